@@ -1,0 +1,28 @@
+#pragma once
+// Growable byte buffer and the small array and byte-order helpers that the
+// readers share. Results are PDF_RESULT values: 0, or 5000 when memory runs out.
+
+#include <cstddef>
+#include <cstdint>
+
+// Owns one growable byte array. All-zero is the empty buffer; the holder
+// frees it with FreeByteBuffer.
+struct ByteBufferTD {
+  int32_t length = 0;    // valid bytes
+  int32_t capacity = 0;  // bytes allocated in data
+  int32_t position = 0;  // where the next append writes and the next byte is read
+  uint8_t* data = nullptr;
+};
+
+int AllocZeroed(void** out, size_t size);
+// Makes room for element `index` in an array of `count` elements (capacity);
+// grows by at least `minGrowth`, new elements zeroed.
+int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth);
+int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
+int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
+int FreeByteBuffer(ByteBufferTD* buffer);
+ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b);
+ByteBufferTD* RewindByteBuffer(ByteBufferTD* buffer, int clear);
+int GetByteBufferByte(ByteBufferTD* buffer);
+uint32_t GetUInt32LE(const uint8_t* p);
+void PutUInt32LE(uint32_t value, uint8_t* p);
