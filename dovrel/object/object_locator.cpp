@@ -2,21 +2,320 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include <new>
+#include <string>
 
-// Placeholder until the cross-reference table exists: no object can be found.
-int SeekObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  (void)ctx;
-  (void)objectNumber;
-  (void)generation;
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/filter_list.h"
+#include "object/filter_reader.h"
+#include "object/memory_stream.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "object/xref_rebuild.h"
+#include "object/xref_table.h"
+
+namespace {
+
+// What a compressed object's copy ends with, so that "endobj" reads as a
+// token exactly as in a file.
+constexpr char kObjectTrailer[] = "\r\nendobj ";
+constexpr int32_t kObjectTrailerLength = 9;
+
+int32_t NextStackKey(const StreamStackTD& stack) {
+  return stack.empty() ? 0 : stack.rbegin()->first + 1;
+}
+
+std::istream* BottomStream(DocContextTD* ctx) {
+  return ctx->streamStack.empty() ? nullptr : ctx->streamStack.begin()->second.stream;
+}
+
+bool Rebuild(DocContextTD* ctx) {
+  std::istream* file = BottomStream(ctx);
+  if (file == nullptr) return false;
+  return RebuildCrossReference(ctx, file) == PDF_OK;
+}
+
+// Removes the top entry (not the bottom one) and destroys what it owns.
+void PopStackEntry(DocContextTD* ctx) {
+  if (ctx->streamStack.size() < 2) return;
+  auto top = std::prev(ctx->streamStack.end());
+  if (top->second.memoryStream != nullptr) {
+    delete top->second.stream;  // reads the memory stream's buffer: goes first
+    MemStreamClose(top->second.memoryStream);
+  }
+  ctx->streamStack.erase(top);
+}
+
+// Pops entries above `size` (failure paths put the stack back as it was).
+void TrimStack(DocContextTD* ctx, size_t size) {
+  while (ctx->streamStack.size() > size && ctx->streamStack.size() >= 2) PopStackEntry(ctx);
+}
+
+int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild);
+
+// Type 0 or 1: the object lies in the file at the entry's offset.
+int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+                    bool mayRebuild) {
+  std::istream* const savedInput = ctx->input;
+  const size_t savedDepth = ctx->streamStack.size();
+  SelectFileStream(ctx, 1);
+  std::istream* in = ctx->input;
+  SeekStream(in, offset, 0);
+
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  bool matches = false;
+  if (r == PDF_OK && IsNumberToken(token) && ConvertTextToInt(token.c_str()) == objectNumber) {
+    // The generation in the header is not compared with the one asked for.
+    std::string genToken;
+    r = ReadStreamToken(in, genToken);
+    if (r == PDF_OK) r = ReadStreamToken(in, token);
+    if (r != PDF_OK) {
+      TrimStack(ctx, savedDepth);
+      ctx->input = savedInput;
+      return r;
+    }
+    matches = IsNumberToken(genToken) && TokenEquals(token, "obj");
+    if (matches) return PDF_OK;
+  }
+
+  // Header unreadable or not the object's: undo the push, then rebuild once.
+  TrimStack(ctx, savedDepth);
+  ctx->input = savedInput;
+  const bool canRebuild = !ctx->xrefTable.empty() && !ctx->xrefTable[0].empty();
+  if (canRebuild) {
+    if (!mayRebuild || !Rebuild(ctx)) return PDF_ERR_READ;
+    ctx->input = savedInput;
+    return SeekObjectOnce(ctx, objectNumber, generation, false);
+  }
+  if (r != PDF_OK) {
+    SeekStream(BottomStream(ctx), offset, 0);
+    return r;
+  }
   return PDF_ERR_READ;
 }
 
-void LeaveObject(DocContextTD* ctx, std::streampos saved) {
-  if (ctx->streamStack.size() >= 2) ctx->streamStack.erase(std::prev(ctx->streamStack.end()));
-  if (!ctx->streamStack.empty()) ctx->input = ctx->streamStack.rbegin()->second.stream;
-  if (saved > 0 && ctx->input) {
-    ctx->input->clear();
-    ctx->input->seekg(saved);
+// Type 2: the object lies in the object stream named by the entry's offset.
+int SeekCompressedObject(DocContextTD* ctx, int32_t objectStreamNumber) {
+  std::istream* const savedInput = ctx->input;
+  const size_t savedDepth = ctx->streamStack.size();
+  // The object stream itself must be stored plainly; its number is never an offset.
+  const XrefEntryTD* stm = FindXrefEntry(&ctx->xrefTable, objectStreamNumber, 0);
+  if (stm == nullptr || stm->type >= 2) return PDF_ERR_READ;
+  SelectFileStream(ctx, 0);
+  SeekStream(ctx->input, stm->offset, 0);
+  const int r = ReadObjectStreamObject(ctx);
+  if (r != PDF_OK) {
+    TrimStack(ctx, savedDepth);
+    ctx->input = savedInput;
   }
+  return r;
+}
+
+int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
+  XrefTableTD& table = ctx->xrefTable;
+  if (generation < 0 || static_cast<size_t>(generation) >= table.size() ||
+      table[static_cast<size_t>(generation)].empty())
+    return PDF_ERR_READ;
+
+  if (objectNumber <= 0 || objectNumber > table[static_cast<size_t>(generation)].rbegin()->first) {
+    if (table[0].empty() || !mayRebuild) return PDF_ERR_READ;
+    std::istream* const savedInput = ctx->input;
+    if (!Rebuild(ctx)) return PDF_ERR_READ;
+    ctx->input = savedInput;
+    mayRebuild = false;
+  }
+
+  const XrefEntryTD* entry = FindXrefEntry(&table, objectNumber, generation);
+  if (entry == nullptr) return PDF_ERR_READ;
+  ctx->objectNumber = objectNumber;
+  ctx->objectGeneration = generation;
+  if (entry->type >= 2) return SeekCompressedObject(ctx, entry->offset);
+  return SeekPlainObject(ctx, objectNumber, generation, entry->offset, mayRebuild);
+}
+
+// Object-stream dictionary values that ReadObjectStreamObject collects.
+struct ObjStmDictTD {
+  int32_t first = -1;
+  int32_t count = -1;
+};
+
+// Next raw token as an integer; 1000 when it is not a number.
+int ReadRawInteger(std::istream* in, int32_t* value) {
+  std::string token;
+  const int r = ReadRawToken(in, token);
+  if (r != PDF_OK) return r;
+  if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+  *value = ConvertTextToInt(token.c_str());
+  return PDF_OK;
+}
+
+int ReadLengthValueArg(DocContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
+
+// Walks the object stream's dictionary (the input after "N G obj").
+int ReadObjStmDictionary(DocContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
+  std::string token;
+  int depth = 0;
+  for (;;) {
+    int r = ReadRawToken(ctx->input, token);
+    if (r != PDF_OK) return r;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) return PDF_OK;
+    } else if (token == "obj" || token == "endobj" || token == "stream") {
+      return PDF_OK;
+    } else if (depth == 1 && token == "/Type") {
+      r = ReadRawToken(ctx->input, token);
+      if (r != PDF_OK) return r;
+      if (token != "/ObjStm") return PDF_ERR_SYNTAX;
+    } else if (depth == 1 && token == "/Length") {
+      // Keep the file stream current when the length object lives in another
+      // object stream. A length that cannot be resolved is an error here: the
+      // stream cannot be sized without it.
+      SelectFileStream(ctx, 1);
+      r = ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg);
+      if (r != PDF_OK) return r;
+    } else if (depth == 1 && token == "/Filter") {
+      r = ReadFilterList(ctx, list);
+      if (r != PDF_OK) return r;
+    } else if (depth == 1 && token == "/DecodeParms") {
+      r = ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
+      if (r != PDF_OK) return r;
+    } else if (depth == 1 && token == "/First") {
+      r = ReadRawInteger(ctx->input, &dict->first);
+      if (r != PDF_OK) return r;
+    } else if (depth == 1 && token == "/N") {
+      r = ReadRawInteger(ctx->input, &dict->count);
+      if (r != PDF_OK) return r;
+    }
+  }
+}
+
+// Finds the wanted object in the decoded offset table: [start, end) relative
+// to /First. 1000 for a malformed table, 1002 when the object is not listed.
+int LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int32_t wanted,
+                         int64_t* start, int64_t* end) {
+  if (dict.count <= 0 || dict.first < 0 || dict.first > data.length) return PDF_ERR_SYNTAX;
+  const int64_t span = static_cast<int64_t>(data.length) - dict.first;
+  int32_t position = 0;
+  std::string number;
+  std::string offset;
+  bool found = false;
+  for (int32_t i = 0; i < dict.count; ++i) {
+    ReadBufferTokenEscaped(data.data, &position, data.length, number);
+    ReadBufferTokenEscaped(data.data, &position, data.length, offset);
+    if (!IsNumberToken(number) || !IsNumberToken(offset)) return PDF_ERR_SYNTAX;
+    const int64_t value = ConvertTextToInt(offset.c_str());
+    if (found) {
+      *end = value;
+      break;
+    }
+    if (ConvertTextToInt(number.c_str()) == wanted) {
+      found = true;
+      *start = value;
+      *end = span;  // the last object runs to the end of the data
+    }
+  }
+  if (!found) return PDF_ERR_READ;
+  if (*start < 0 || *start > *end || *end > span) return PDF_ERR_SYNTAX;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int SeekObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
+  if (ctx == nullptr || ctx->streamStack.empty()) return PDF_ERR_READ;
+  // Every open visit holds one stack entry; a chain this deep is a loop.
+  if (ctx->streamStack.size() > static_cast<size_t>(kMaxObjectDepth)) return PDF_ERR_READ;
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  const int r = SeekObjectOnce(ctx, objectNumber, generation, true);
+  if (r != PDF_OK) {
+    ctx->objectNumber = savedNumber;
+    ctx->objectGeneration = savedGeneration;
+  }
+  return r;
+}
+
+void LeaveObject(DocContextTD* ctx, std::streampos saved) {
+  if (ctx == nullptr) return;
+  PopStackEntry(ctx);
+  if (!ctx->streamStack.empty()) ctx->input = ctx->streamStack.rbegin()->second.stream;
+  if (saved > 0 && ctx->input != nullptr) SeekStream(ctx->input, static_cast<std::streamoff>(saved), 0);
+}
+
+void SelectFileStream(DocContextTD* ctx, int32_t push) {
+  if (ctx == nullptr) return;
+  for (const auto& [depth, entry] : ctx->streamStack) {
+    if (entry.memoryStream == nullptr && entry.stream != ctx->input) {
+      ctx->input = entry.stream;
+      break;
+    }
+  }
+  if (push > 0) ctx->streamStack[NextStackKey(ctx->streamStack)] = StreamEntryTD{ctx->input, nullptr};
+}
+
+int ReadObjectStreamObject(DocContextTD* ctx) {
+  if (ctx == nullptr || ctx->input == nullptr) return PDF_ERR_READ;
+  ObjRefTD header{0, 0};
+  ReadObjectRef(ctx->input, &header);
+  if (header.objectNumber <= 0) return PDF_ERR_SYNTAX;
+  const int32_t wanted = ctx->objectNumber;
+  const int32_t wantedGeneration = ctx->objectGeneration;
+  // Reading the object stream is a nested read: the caller's /Length stays.
+  const int32_t savedLength = ctx->streamLength;
+  const size_t depthAtEntry = ctx->streamStack.size();
+
+  FilterListTD list;
+  ByteBufferTD data{};
+  ObjStmDictTD dict;
+  int r = ReadObjStmDictionary(ctx, &list, &dict);
+
+  if (r == PDF_OK) {
+    const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, wanted, wantedGeneration);
+    if (entry == nullptr) {
+      r = PDF_ERR_READ;
+    } else {
+      ctx->objectNumber = entry->offset;
+      ctx->objectGeneration = 0;
+      r = ReadStreamData(ctx, &data, &list, 1, nullptr);
+      ctx->objectNumber = wanted;
+      ctx->objectGeneration = wantedGeneration;
+    }
+  }
+  ctx->streamLength = savedLength;
+
+  int64_t start = 0;
+  int64_t end = 0;
+  if (r == PDF_OK) r = LocateInObjectStream(data, dict, wanted, &start, &end);
+
+  // Drop the entries pushed for /Length; the file stream was current on entry.
+  while (ctx->streamStack.size() > depthAtEntry && ctx->streamStack.size() >= 2) LeaveObject(ctx, 0);
+
+  if (r == PDF_OK) {
+    const int64_t from = dict.first + start;
+    const int32_t size = static_cast<int32_t>(end - start);
+    CMemoryStream* memory = MemStreamOpen(static_cast<uint32_t>(size) + kObjectTrailerLength);
+    std::istream* stream = nullptr;
+    if (memory != nullptr) {
+      if (size > 0) MemStreamWrite(data.data + from, 1, size, memory);
+      MemStreamWrite(kObjectTrailer, 1, kObjectTrailerLength, memory);
+      if (MemStreamError(memory) == 0) stream = new (std::nothrow) std::istream(memory->Buf());
+    }
+    if (stream == nullptr) {
+      MemStreamClose(memory);
+      r = PDF_ERR_NOMEMORY;
+    } else {
+      ctx->streamStack[NextStackKey(ctx->streamStack)] = StreamEntryTD{stream, memory};
+      ctx->input = stream;
+      stream->clear();
+    }
+  }
+  FreeByteBuffer(&data);
+  ReleaseFilterList(&list);
+  return r;
 }

@@ -1,11 +1,266 @@
 #include "object/stream_data.h"
 
-#include "document/doc_context.h"
+#include <dovrel/pdf_result.h>
 
-// Placeholder: the stored length is trusted until the repair is built.
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "decode/security_handler.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/filter_list.h"
+#include "object/filter_reader.h"
+#include "object/object_locator.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "object/xref_table.h"
+
+namespace {
+
+constexpr char kEndStream[] = "endstream";
+constexpr int32_t kEndStreamLength = 9;
+// From just after "endobj" back to where a "endstream" directly in front of
+// it would begin: strlen("endobj") + 10.
+constexpr int64_t kSearchBackFromEndobj = 16;
+// Bytes between the data and the next object in a tidy file: EOL "endstream"
+// EOL "endobj" EOL.
+constexpr int64_t kTidyTail = 17;
+
+// Bytes of the stream, or -1 when it cannot be sized. The read position is
+// kept.
+int64_t StreamSize(std::istream* in) {
+  const int64_t here = TellStream(in);
+  if (here < 0) return -1;
+  SeekStream(in, 0, 2);
+  const int64_t size = TellStream(in);
+  SeekStream(in, here, 0);
+  return size;
+}
+
+bool ReadsEndStreamAt(std::istream* in, int64_t position) {
+  SeekStream(in, position, 0);
+  std::string token;
+  return ReadStreamToken(in, token) == PDF_OK && token == kEndStream;
+}
+
+}  // namespace
+
 int RepairStreamLength(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  (void)ctx;
-  (void)objectNumber;
-  (void)generation;
-  return 0;
+  const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, objectNumber, generation);
+  if (entry == nullptr || entry->type >= 2) return PDF_OK;
+  std::istream* in = ctx->input;
+  const int64_t s = TellStream(in);
+  if (s < 0) return PDF_ERR_READ;
+  const int64_t size = StreamSize(in);
+  const int64_t l = ctx->streamLength;
+  // A length that points outside the file cannot be probed; it is searched for.
+  const bool plausible = l >= 0 && size >= 0 && s + l <= size;
+
+  if (plausible) {
+    const int64_t gap = static_cast<int64_t>(entry->endOffset) - s - l;
+    if (gap == 0 || gap == kTidyTail) return PDF_OK;
+    if (ReadsEndStreamAt(in, s + l)) {
+      SeekStream(in, s, 0);
+      return PDF_OK;
+    }
+  }
+
+  SeekStream(in, s, 0);
+  int r = SkipToKeyword(in, "endobj", nullptr);
+  if (r != PDF_OK) return r;
+  int64_t position = TellStream(in) - kSearchBackFromEndobj;
+
+  // Backward search for "endstream", one byte at a time, not below S.
+  char window[kEndStreamLength];
+  int belowStart = 0;
+  bool found = false;
+  std::string token;
+  while (!found) {
+    if (position < s) {
+      if (!plausible) return PDF_ERR_SYNTAX;  // no "endstream" inside the object
+      ++belowStart;
+      SeekStream(in, s + l, 0);
+      r = ReadStreamToken(in, token);
+      if (r != PDF_OK) return r;
+      if (token == "endobj") {
+        SeekStream(in, s, 0);
+        return PDF_OK;
+      }
+      const int64_t afterToken = TellStream(in);
+      if (belowStart >= 2) {
+        position = afterToken;
+        break;
+      }
+      position = afterToken - 1;
+      continue;
+    }
+    SeekStream(in, position, 0);
+    r = ReadStreamBlock(window, 1, kEndStreamLength, in);
+    if (r != PDF_OK) return r;
+    if (std::memcmp(window, kEndStream, kEndStreamLength) == 0) {
+      position -= 2;  // onto the two bytes in front of "endstream"
+      found = true;
+    } else {
+      --position;
+    }
+  }
+
+  SeekStream(in, position, 0);
+  char tail[2];
+  r = ReadStreamBlock(tail, 1, 2, in);
+  if (r != PDF_OK) return r;
+  const int64_t p = TellStream(in);
+  int64_t dataEnd = p;
+  if (tail[0] == '\r' && tail[1] == '\n') dataEnd = p - 2;
+  else if (tail[1] == '\n' || tail[1] == '\r' || tail[1] == ' ') dataEnd = p - 1;
+
+  const int64_t repaired = dataEnd - s;
+  SeekStream(in, s, 0);
+  ctx->streamLength = repaired < INT32_MIN ? INT32_MIN : static_cast<int32_t>(repaired > INT32_MAX ? INT32_MAX : repaired);
+  return repaired < 0 ? PDF_ERR_SYNTAX : PDF_OK;
+}
+
+int ReadStreamData(DocContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
+                   const ObjRefTD* repairRef) {
+  std::istream* in = ctx->input;
+  int r;
+  if (expectKeyword != 0) {
+    r = SkipToKeyword(in, "stream", nullptr);
+    if (r != PDF_OK) return r;
+  }
+  // The tokenizer consumed the character after the keyword: start the
+  // end-of-line test on it.
+  SeekStream(in, -1, 1);
+  for (;;) {
+    char c = 0;
+    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+    if (c == '\r') continue;
+    if (c == '\n') break;
+    if (UnreadStreamChar(in) != PDF_OK) return PDF_ERR_READ;
+    break;
+  }
+
+  if (repairRef != nullptr) {
+    r = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
+    if (r != PDF_OK) return r;
+  }
+
+  const int32_t n = ctx->streamLength;
+  if (n < 0) return PDF_ERR_SYNTAX;
+  // Never size the buffer beyond the bytes really there: a longer /Length
+  // would be a short read anyway.
+  const int64_t here = TellStream(in);
+  const int64_t size = StreamSize(in);
+  if (here < 0 || size < 0 || n > size - here || n == INT32_MAX) return PDF_ERR_READ;
+  r = ResetByteBuffer(out, n + 1);
+  if (r != PDF_OK) return r;
+  if (n > 0) {
+    r = ReadStreamBlock(out->data, 1, n, in);
+    if (r != PDF_OK) return PDF_ERR_READ;
+  }
+  out->length = n;
+
+  if (ctx->encryptState != 0) {
+    int32_t count = out->length;
+    r = DecryptStreamData(ctx, ctx->encryptInfo, ctx->objectNumber, ctx->objectGeneration, out->data, &count);
+    if (r != PDF_OK) {
+      FreeByteBuffer(out);
+      return r;
+    }
+    out->length = count < 0 ? 0 : (count > n ? n : count);
+  }
+
+  ByteBufferTD work{};
+  r = ApplyFilterChain(out, &work, list);
+  FreeByteBuffer(&work);
+  return r;
+}
+
+namespace {
+
+// Walks a stream dictionary from just after its "<<", handing the stream
+// keys to HandleStreamDictKey. *sawStream is set when the walk ran into the
+// "stream" keyword (an unbalanced dictionary).
+int WalkStreamDictionary(DocContextTD* ctx, FilterListTD* list, bool* sawStream, bool* sawEndobj) {
+  std::string token;
+  std::string skipped;
+  int depth = 1;
+  for (;;) {
+    int r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) return r;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) return PDF_OK;
+    } else if (token == "stream") {
+      *sawStream = true;
+      return PDF_OK;
+    } else if (token == "endobj") {
+      *sawEndobj = true;
+      return PDF_OK;
+    } else if (token == "(") {
+      r = ReadBalancedBlock(ctx->input, '(', ')', skipped);
+      if (r != PDF_OK) return r;
+    } else if (token == "<") {
+      r = ReadBalancedBlock(ctx->input, '<', '>', skipped);
+      if (r != PDF_OK) return r;
+    } else if (depth == 1) {
+      r = HandleStreamDictKey(ctx, list, token);
+      if (r != PDF_OK) return r;
+    }
+  }
+}
+
+// The stream whose dictionary begins at the current position (just after "<<").
+int LoadStreamHere(DocContextTD* ctx, ByteBufferTD* out) {
+  FilterListTD list;
+  bool sawStream = false;
+  bool sawEndobj = false;
+  int r = WalkStreamDictionary(ctx, &list, &sawStream, &sawEndobj);
+  if (r != PDF_OK) {
+    ReleaseFilterList(&list);
+    return r;
+  }
+  const ObjRefTD self{ctx->objectNumber, ctx->objectGeneration};
+  r = sawEndobj ? PDF_ERR_READ : ReadStreamData(ctx, out, &list, sawStream ? 0 : 1, &self);
+  ReleaseFilterList(&list);
+  if (r != PDF_OK) {
+    FreeByteBuffer(out);  // an unreadable body reads as empty
+    return PDF_OK;
+  }
+  out->position = out->length;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int LoadContentStream(DocContextTD* ctx, ByteBufferTD* out) {
+  std::istream* in = ctx->input;
+  const int64_t start = TellStream(in);
+  ObjRefTD ref{0, 0};
+  ReadObjectRef(in, &ref);
+  std::string token;
+  if (ref.objectNumber <= 0) {
+    if (start >= 0) SeekStream(in, start, 0);
+    const int r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token != "<<") return PDF_ERR_STATE;
+    return LoadStreamHere(ctx, out);
+  }
+
+  const int64_t after = TellStream(in);
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  if (r != PDF_OK) {
+    SeekStream(ctx->input, after, 0);
+    return r;
+  }
+  r = ReadStreamToken(ctx->input, token);
+  if (r == PDF_OK) r = token == "<<" ? LoadStreamHere(ctx, out) : PDF_ERR_STATE;
+  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
+  ctx->objectNumber = savedNumber;
+  ctx->objectGeneration = savedGeneration;
+  return r;
 }

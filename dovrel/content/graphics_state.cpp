@@ -1,0 +1,298 @@
+#include "content/graphics_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_interpreter.h"
+#include "content/content_order.h"
+#include "content/document_link.h"
+#include "content/path_interpreter.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "content/pending_handlers.h"
+
+GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
+  GraphicsStateStackTD& stack = ctx->graphicsStack;
+  if (stack.states.empty()) {
+    stack.states.emplace_back();
+    stack.index = 0;
+  }
+  if (stack.index < 0 || stack.index >= static_cast<int32_t>(stack.states.size())) {
+    stack.index = static_cast<int32_t>(stack.states.size()) - 1;
+  }
+  return &stack.states[static_cast<size_t>(stack.index)];
+}
+
+int PushGraphicsState(GraphicsStateStackTD* stack) {
+  if (stack->states.empty()) stack->states.emplace_back();
+  if (stack->index < 0 || stack->index >= static_cast<int32_t>(stack->states.size())) return PDF_ERR_STATE;
+  try {
+    const size_t below = static_cast<size_t>(stack->index);
+    if (stack->states.size() > below + 1) {
+      stack->states[below + 1] = stack->states[below];
+    } else {
+      GraphicsStateTD copy = stack->states[below];
+      stack->states.push_back(std::move(copy));
+    }
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  stack->index += 1;
+  return PDF_OK;
+}
+
+namespace {
+
+int RecordMatrixItem(DocContextTD* ctx, int32_t kind, const MatrixTD& m) {
+  const int r = RecordContentOrder(ctx, kind);
+  if (r != PDF_OK) return r;
+  try {
+    ctx->matrixItems.push_back(MatrixItemTD{21, m});
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  ctx->sequenceCounter += 1;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int HandleSaveStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack) {
+  if (IsRecordingMode(ctx)) {
+    const int r = RecordMatrixItem(ctx, ORDER_SAVE, MatrixTD());
+    if (r != PDF_OK) return r;
+  }
+  if (stack->states.empty()) stack->states.emplace_back();
+  if (stack->index >= kMaxGraphicsStateDepth) {
+    // Too deep to keep: count the level so its Q stays in step.
+    stack->extraDepth += 1;
+    return PDF_OK;
+  }
+  GraphicsStateTD& current = stack->states[static_cast<size_t>(stack->index)];
+  current.currentClip.kind &= ~CLIP_LOCAL_BIT;
+  return PushGraphicsState(stack);
+}
+
+int HandleRestoreStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack) {
+  if (stack->extraDepth <= 0 && stack->index <= 0) return PDF_ERR_STATE;
+  if (IsRecordingMode(ctx)) {
+    const int r = RecordMatrixItem(ctx, ORDER_RESTORE, MatrixTD());
+    if (r != PDF_OK) return r;
+  }
+  if (stack->extraDepth > 0) {
+    stack->extraDepth -= 1;
+    return PDF_OK;
+  }
+  GraphicsStateTD& current = stack->states[static_cast<size_t>(stack->index)];
+  if ((current.currentClip.kind & CLIP_LOCAL_BIT) != 0) ClearClipPathRef(&current.currentClip);
+  stack->index -= 1;
+  if (static_cast<int32_t>(stack->states.size()) > stack->index + 1) stack->states.pop_back();
+  return PDF_OK;
+}
+
+void ResetGraphicsStack(GraphicsStateStackTD* stack) {
+  if (stack->states.empty()) stack->states.emplace_back();
+  stack->states.resize(1);
+  stack->states[0].Reset();
+  stack->index = 0;
+  stack->extraDepth = 0;
+}
+
+int BeginNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
+  try {
+    GraphicsStateTD state = *CurrentGraphicsState(ctx);
+    state.clipIndices = ClipPathsInForce(ctx->graphicsStack);
+    if (static_cast<int32_t>(state.clipIndices.size()) > kMaxClipsPerState) {
+      state.clipIndices.resize(static_cast<size_t>(kMaxClipsPerState));
+    }
+    GraphicsStateStackTD fresh;
+    fresh.states.push_back(std::move(state));
+    *saved = std::move(ctx->graphicsStack);
+    ctx->graphicsStack = std::move(fresh);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  return PDF_OK;
+}
+
+void EndNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
+  ctx->graphicsStack = std::move(*saved);
+  *saved = GraphicsStateStackTD();
+}
+
+void ConcatMatrixToCTM(const float m[6], const float ctm[6], float out[6]) {
+  const long double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
+  const long double ta = ctm[0], tb = ctm[1], tc = ctm[2], td = ctm[3], te = ctm[4], tf = ctm[5];
+  const long double r[6] = {
+      a * ta + b * tc,      a * tb + b * td,      c * ta + d * tc,
+      c * tb + d * td,      e * ta + f * tc + te, e * tb + f * td + tf,
+  };
+  for (int i = 0; i < 6; ++i) out[i] = ConvertDoubleToFloat(static_cast<double>(r[i]));
+}
+
+MatrixTD MultiplyMatrices(const MatrixTD& m, const MatrixTD& ctm) {
+  const float mv[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  const float tv[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+  float out[6];
+  ConcatMatrixToCTM(mv, tv, out);
+  return MatrixTD{out[0], out[1], out[2], out[3], out[4], out[5]};
+}
+
+void TransformPoint(const MatrixTD& m, float* x, float* y) {
+  const double px = *x;
+  const double py = *y;
+  *x = ConvertDoubleToFloat(m.a * px + m.c * py + m.e);
+  *y = ConvertDoubleToFloat(m.b * px + m.d * py + m.f);
+}
+
+int IsRecordingMode(const DocContextTD* ctx) {
+  return (InterpreterOptionBits(ctx) & 0xF0000000u) != 0 ? 1 : 0;
+}
+
+namespace {
+
+// The matrix of the last six operands; the identity with fewer.
+MatrixTD MatrixFromSlots(const char (*slots)[256], int32_t count) {
+  if (count < 6 || count > kOperandSlots) return MatrixTD();
+  const int32_t first = count - 6;
+  return MatrixTD{OperandFloat(slots[first]),     OperandFloat(slots[first + 1]),
+                  OperandFloat(slots[first + 2]), OperandFloat(slots[first + 3]),
+                  OperandFloat(slots[first + 4]), OperandFloat(slots[first + 5])};
+}
+
+MatrixTD MatrixFromFloats(const float* values, int32_t count) {
+  if (count < 6) return MatrixTD();
+  const int32_t first = count - 6;
+  return MatrixTD{values[first],     values[first + 1], values[first + 2],
+                  values[first + 3], values[first + 4], values[first + 5]};
+}
+
+int ConcatOrRecord(DocContextTD* ctx, MatrixTD* ctm, const MatrixTD& m, bool haveMatrix) {
+  if (IsRecordingMode(ctx)) {
+    const int r = RecordMatrixItem(ctx, ORDER_CM, m);
+    *ctm = MatrixTD();
+    return r;
+  }
+  if (haveMatrix) *ctm = MultiplyMatrices(m, *ctm);
+  return PDF_OK;
+}
+
+}  // namespace
+
+void ApplyCmText(MatrixTD* ctm, const char (*slots)[256], int32_t count) {
+  if (count < 6) return;
+  *ctm = MultiplyMatrices(MatrixFromSlots(slots, count), *ctm);
+}
+
+void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count) {
+  if (count < 6) return;
+  *ctm = MultiplyMatrices(MatrixFromFloats(values, count), *ctm);
+}
+
+int HandleConcatMatrixText(DocContextTD* ctx, MatrixTD* ctm, const char (*slots)[256], int32_t count) {
+  return ConcatOrRecord(ctx, ctm, MatrixFromSlots(slots, count), count >= 6);
+}
+
+int HandleConcatMatrixValues(DocContextTD* ctx, MatrixTD* ctm, const float* values, int32_t count) {
+  return ConcatOrRecord(ctx, ctm, MatrixFromFloats(values, count), count >= 6);
+}
+
+int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op, int32_t count,
+                           const char (*slots)[256], const char* name) {
+  if (count <= 0 || op == nullptr || op[0] != 'T' || op[1] == '\0' || op[2] != '\0') return PDF_OK;
+  switch (op[1]) {
+    case 'c':
+      state->charSpacing = OperandFloat(slots[0]);
+      break;
+    case 'w':
+      state->wordSpacing = OperandFloat(slots[0]);
+      break;
+    case 'L':
+      state->leading = -OperandFloat(slots[0]);
+      break;
+    case 'f': {
+      state->fontSize = OperandFloat(slots[0]);
+      if (name != nullptr && name[0] != '\0') {
+        std::strncpy(state->fontName, name, sizeof(state->fontName) - 1);
+        state->fontName[sizeof(state->fontName) - 1] = '\0';
+        int32_t index = -1;
+        if (FindFontResource(ctx, name, InterpreterPageNumber(ctx), &index) == 0 && index >= 0) {
+          state->fontIndex = index;
+        }
+      }
+      break;
+    }
+    case 'r':
+      state->renderingMode = OperandInt(slots[0]);
+      break;
+    case 's':
+      state->textRise = OperandFloat(slots[0]);
+      break;
+    default:
+      break;
+  }
+  return PDF_OK;
+}
+
+std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack) {
+  std::vector<int32_t> out;
+  std::unordered_set<int32_t> seen;
+  const int32_t top = std::min<int32_t>(stack.index, static_cast<int32_t>(stack.states.size()) - 1);
+  for (int32_t level = 0; level <= top; ++level) {
+    for (const int32_t index : stack.states[static_cast<size_t>(level)].clipIndices) {
+      if (seen.insert(index).second) out.push_back(index);
+    }
+  }
+  return out;
+}
+
+int CollectClipPathIndices(DocContextTD* ctx, int32_t** out, int32_t* count) {
+  std::vector<int32_t> indices;
+  try {
+    indices = ClipPathsInForce(ctx->graphicsStack);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  if (indices.empty()) return PDF_OK;
+  const int64_t n = static_cast<int64_t>(indices.size());
+  if (ctx->pageClipRefCount + n > kMaxPageClipRefs) return PDF_ERR_NOMEMORY;
+  const int32_t start = *count < 0 ? 0 : *count;
+  int32_t* array = static_cast<int32_t*>(std::calloc(static_cast<size_t>(start + n + 1), sizeof(int32_t)));
+  if (array == nullptr) return PDF_ERR_NOMEMORY;
+  if (*out != nullptr && start > 0) std::memcpy(array, *out, static_cast<size_t>(start) * sizeof(int32_t));
+  std::free(*out);
+  for (int64_t i = 0; i < n; ++i) array[start + i] = indices[static_cast<size_t>(i)];
+  *out = array;
+  *count = start + static_cast<int32_t>(n);
+  ctx->pageClipRefCount += n;
+  return PDF_OK;
+}
+
+void ClearByteBuffer(ByteBufferTD* buffer) {
+  buffer->length = 0;
+  buffer->capacity = 0;
+  buffer->position = 0;
+  buffer->data = nullptr;
+}
+
+void ClearClipPathRef(ClippingPathTD* clip) { *clip = ClippingPathTD(); }
+
+void ClearDashPattern(DashPatternTD* dash) { *dash = DashPatternTD(); }
+
+int ReadRectCallback(DocContextTD* ctx, void* rect) {
+  float* values = static_cast<float*>(rect);
+  PdfRectTD r;
+  ReadRectValue(ctx->input, &r);
+  values[0] = r.llx;
+  values[1] = r.lly;
+  values[2] = r.urx;
+  values[3] = r.ury;
+  return PDF_OK;
+}

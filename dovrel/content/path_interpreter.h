@@ -1,0 +1,38 @@
+#pragma once
+// Path objects of a content stream: construction operators followed by one
+// painting or clipping operator become one GraphicGroupTD in the page's path
+// list, with points mapped by the CTM, a copy of the paint state, the
+// clipping paths in force and a paint code. W and W* also make the path the
+// current clipping path of the graphics state.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_graphics.h>
+
+struct DocContextTD;
+struct ByteBufferTD;
+struct OperandAreaTD;
+
+// Growth bounds of one page's path data; beyond them the page ends with 5000.
+constexpr int32_t kMaxPagePaths = 1000000;
+constexpr int64_t kMaxPageSegments = 4000000;
+constexpr int64_t kMaxPageClipRefs = 16000000;  // clip indices listed over all items
+constexpr int32_t kPathListStep = 50000;
+
+// Reads the rest of one path object; `op` is the operator the dispatcher met
+// (already consumed). Appends at most one path. 0; 1002 for too many
+// operands; 5000 when memory or a page bound runs out; a token-reader failure.
+int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, int32_t* position,
+                        OperandAreaTD* operands);
+
+bool IsPathConstructionOperator(const char* op);
+// Appends one segment when the operand count fits the operator. 0 or 5000.
+int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, const char* op, const OperandAreaTD& operands);
+// Paint code and fill rule of a painting or clipping operator; 0 for others.
+int32_t PaintCodeOf(const char* op, int32_t* fillRule);
+// Fills the path's paint record from the current graphics state.
+void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path);
+
+// Frees the segments and clip lists of every path and empties the list.
+void FreePagePaths(DocContextTD* ctx);

@@ -1,0 +1,12 @@
+#pragma once
+// LZW through the graphics library.
+
+#include "decode/codec_dispatch.h"
+
+// Decodes the whole input in one call (PDF form, or the GIF form when the
+// request's lzwForm word is set). 0 when the decoder used the input to its end
+// (CR and LF after its stop count as used in the PDF form); otherwise the stop
+// position, with nothing appended.
+int DecodeLzwData(CodecBufferTD* input, CodecBufferTD* output, const CodecSpecTD* spec);
+int DecodeLzwWithGraphicsLibrary(const uint8_t* bytes, int32_t length, CodecBufferTD* output,
+                                 const CodecSpecTD* spec);

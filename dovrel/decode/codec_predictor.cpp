@@ -1,0 +1,150 @@
+#include "decode/codec_predictor.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool IsPngPredictor(int32_t predictor) { return predictor >= 10 && predictor <= 15; }
+
+inline uint8_t SourceByte(const uint8_t* source, int32_t length, int64_t index) {
+  return index < length ? source[index] : 0;  // missing bytes of a short last row read as 0
+}
+
+inline uint8_t Paeth(int left, int above, int upperLeft) {
+  const int p = left + above - upperLeft;
+  const int pa = std::abs(p - left);
+  const int pb = std::abs(p - above);
+  const int pc = std::abs(p - upperLeft);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
+  if (pb <= pc) return static_cast<uint8_t>(above);
+  return static_cast<uint8_t>(upperLeft);
+}
+
+int PredictPngRows(const uint8_t* source, int32_t length, uint8_t* target,
+                   const PredictorLayoutTD& layout) {
+  const int64_t rb = layout.rowBytes;
+  const int64_t bpp = layout.bytesPerPixel;
+  for (int64_t r = 0; r < layout.rows; ++r) {
+    const int64_t in = r * (rb + 1);
+    const uint8_t tag = SourceByte(source, length, in);
+    if (tag > 4) return CODEC_ERR_PREDICTOR;
+    uint8_t* row = target + r * rb;
+    const uint8_t* above = r > 0 ? row - rb : nullptr;
+    for (int64_t j = 0; j < rb; ++j) {
+      const int raw = SourceByte(source, length, in + 1 + j);
+      const int left = j >= bpp ? row[j - bpp] : 0;
+      const int up = above != nullptr ? above[j] : 0;
+      const int upLeft = (above != nullptr && j >= bpp) ? above[j - bpp] : 0;
+      int value = raw;
+      switch (tag) {
+        case 1: value = raw + left; break;
+        case 2: value = raw + up; break;
+        case 3: value = raw + (left + up) / 2; break;
+        case 4: value = raw + Paeth(left, up, upLeft); break;
+        default: break;
+      }
+      row[j] = static_cast<uint8_t>(value & 0xFF);
+    }
+  }
+  return CODEC_OK;
+}
+
+int PredictTiffRows(const uint8_t* source, int32_t length, uint8_t* target,
+                    const PredictorLayoutTD& layout, const FilterParamsTD& p) {
+  const int32_t bits = p.bitsPerComponent;
+  const int32_t colors = p.colors;
+  const bool packed = (bits == 1 || bits == 2 || bits == 4) && colors == 1;
+  if (!packed && bits != 8 && bits != 16) return CODEC_ERR_PREDICTOR;
+
+  const int64_t rb = layout.rowBytes;
+  const int64_t total = static_cast<int64_t>(layout.rows) * rb;
+  const int64_t copy = total < length ? total : length;
+  std::memcpy(target, source, static_cast<size_t>(copy));
+
+  for (int64_t r = 0; r < layout.rows; ++r) {
+    uint8_t* row = target + r * rb;
+    if (bits == 8) {
+      for (int64_t j = colors; j < rb; ++j) row[j] = static_cast<uint8_t>(row[j] + row[j - colors]);
+    } else if (bits == 16) {
+      const int64_t step = 2LL * colors;
+      for (int64_t j = step; j + 1 < rb; j += 2) {
+        const unsigned sum = ((static_cast<unsigned>(row[j]) << 8) | row[j + 1]) +
+                             ((static_cast<unsigned>(row[j - step]) << 8) | row[j - step + 1]);
+        row[j] = static_cast<uint8_t>((sum >> 8) & 0xFF);
+        row[j + 1] = static_cast<uint8_t>(sum & 0xFF);
+      }
+    } else {
+      const unsigned mask = (1u << bits) - 1u;
+      const int64_t samples = p.columns;
+      unsigned previous = 0;
+      for (int64_t s = 0; s < samples; ++s) {
+        const int64_t bit = s * bits;
+        const int64_t byte = bit / 8;
+        const int shift = 8 - bits - static_cast<int>(bit % 8);
+        const unsigned raw = (row[byte] >> shift) & mask;
+        const unsigned value = s == 0 ? raw : ((raw + previous) & mask);
+        row[byte] = static_cast<uint8_t>((row[byte] & ~(mask << shift)) | (value << shift));
+        previous = value;
+      }
+    }
+  }
+  return CODEC_OK;
+}
+
+}  // namespace
+
+int PredictRows(const uint8_t* source, int32_t length, uint8_t* target,
+                const PredictorLayoutTD& layout, const CodecSpecTD* spec) {
+  if (IsPngPredictor(spec->params.predictor)) return PredictPngRows(source, length, target, layout);
+  return PredictTiffRows(source, length, target, layout, spec->params);
+}
+
+int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec) {
+  const FilterParamsTD& p = spec->params;
+  if (data->length <= 0 || data->data == nullptr) return CODEC_OK;
+  if (p.predictor != 2 && !IsPngPredictor(p.predictor)) return CODEC_OK;
+
+  if (p.columns <= 0 || p.bitsPerComponent <= 0 || p.colors <= 0) {
+    RewindCodecBuffer(data, 1);
+    return CODEC_ERR_PREDICTOR;
+  }
+
+  // Every product in 64 bits: the three words are each below 2^31, so
+  // bits x colors fits, and columns is bounded before it is multiplied.
+  const int64_t limit = GetCodecOutputLimit();
+  const int64_t pixelBits = static_cast<int64_t>(p.bitsPerComponent) * p.colors;
+  if (pixelBits > limit * 8 || p.columns > limit * 8 / pixelBits) {
+    RewindCodecBuffer(data, 1);
+    return CODEC_ERR_PREDICTOR;
+  }
+  const int64_t rowBytes = (static_cast<int64_t>(p.columns) * pixelBits + 7) / 8;  // <= limit
+  const bool png = IsPngPredictor(p.predictor);
+  const int64_t length = data->length;
+  // Rows the data can hold (a last partial row counts); a larger /Rows stops
+  // at the data.
+  const int64_t available = png ? (length + rowBytes) / (rowBytes + 1) : (length + rowBytes - 1) / rowBytes;
+  int64_t rows = p.rows;
+  if (rows <= 0 || rows > available) rows = available;
+  const int64_t total = rows * rowBytes;
+  if (total > limit) {
+    RewindCodecBuffer(data, 1);
+    return CODEC_ERR_PREDICTOR;
+  }
+
+  PredictorLayoutTD layout;
+  layout.rowBytes = static_cast<int32_t>(rowBytes);
+  layout.rows = static_cast<int32_t>(rows);
+  layout.bytesPerPixel = static_cast<int32_t>((pixelBits + 7) / 8);
+
+  uint8_t* block = nullptr;
+  if (AllocCodecBlock(&block, static_cast<int32_t>(total)) != CODEC_OK) {
+    RewindCodecBuffer(data, 1);
+    return CODEC_ERR_MEMORY;
+  }
+  int rc = PredictRows(data->data, data->length, block, layout, spec);
+  RewindCodecBuffer(data, 1);
+  if (rc == CODEC_OK) rc = AppendToCodecBuffer(data, block, static_cast<int32_t>(total));
+  FreeAndNull(&block);
+  return rc;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// TIFF predictor 2 and the PNG predictors, applied to decoded data in place.
+
+#include <cstdint>
+
+#include "decode/codec_dispatch.h"
+
+// Undoes the predictor named in the request over the output buffer. Predictor
+// values other than 2 and 10..15 leave the data as it is. On failure (-1) the
+// output is left empty.
+int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec);
+
+// Predictor layout of one call, checked and computed without overflow.
+struct PredictorLayoutTD {
+  int32_t rowBytes = 0;       // bytes per row, without the PNG tag byte
+  int32_t rows = 0;           // rows in the result
+  int32_t bytesPerPixel = 0;  // PNG left distance
+};
+
+// Undoes the predictor over `length` bytes of `source` into `target`, which
+// holds layout.rows x layout.rowBytes zeroed bytes. Never reads past length.
+// 0 or -1.
+int PredictRows(const uint8_t* source, int32_t length, uint8_t* target,
+                const PredictorLayoutTD& layout, const CodecSpecTD* spec);

@@ -1,0 +1,160 @@
+#include "object/byte_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include <dovrel/pdf_result.h>
+
+namespace {
+
+// First allocation for n bytes: the next multiple of 32 above n. 0 when the
+// size does not fit a 32-bit count.
+int64_t FirstAllocationSize(int64_t n) {
+  int64_t size = (n / 32 + 1) * 32;
+  return size > INT32_MAX ? 0 : size;
+}
+
+// Growth for an append that needs `need` bytes: the next multiple of 1,024
+// above it (linear, not doubled). 0 when it does not fit a 32-bit count.
+int64_t GrowthSize(int64_t need) {
+  int64_t size = (need / 1024 + 1) * 1024;
+  return size > INT32_MAX ? 0 : size;
+}
+
+bool PointsInto(const void* p, const uint8_t* block, int64_t size) {
+  if (block == nullptr || size <= 0) return false;
+  std::less_equal<const void*> le;
+  std::less<const void*> lt;
+  return le(block, p) && lt(p, block + size);
+}
+
+}  // namespace
+
+int AllocZeroed(void** out, size_t size) {
+  // calloc(0) may answer null; a zero-size request still gets a real block.
+  *out = calloc(size == 0 ? 1 : size, 1);
+  return *out == nullptr ? PDF_ERR_NOMEMORY : PDF_OK;
+}
+
+int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth) {
+  int64_t have = *count;
+  if (index < have) return PDF_OK;
+  if (have < 0) return PDF_ERR_NOMEMORY;
+  int64_t growth = static_cast<int64_t>(index) - have;
+  if (minGrowth > growth) growth = minGrowth;
+  if (growth <= 0) return PDF_OK;
+  int64_t newCount = have + growth;
+  if (newCount > INT32_MAX) return PDF_ERR_NOMEMORY;
+  size_t newBytes = 0;
+  size_t oldBytes = static_cast<size_t>(have) * elementSize;  // fits: newBytes bounds it
+  if (__builtin_mul_overflow(static_cast<size_t>(newCount), elementSize, &newBytes) || newBytes == 0)
+    return PDF_ERR_NOMEMORY;
+  void* grown = realloc(*array, newBytes);
+  if (grown == nullptr) return PDF_ERR_NOMEMORY;
+  memset(static_cast<uint8_t*>(grown) + oldBytes, 0, newBytes - oldBytes);
+  *array = grown;
+  *count = static_cast<int32_t>(newCount);
+  return PDF_OK;
+}
+
+int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
+  if (n > 0 && buffer->capacity <= n) {
+    int64_t size = FirstAllocationSize(n);
+    if (size == 0) return PDF_ERR_NOMEMORY;
+    if (buffer->capacity == 0 && buffer->data == nullptr) {
+      void* block = calloc(static_cast<size_t>(size), 1);
+      if (block == nullptr) return PDF_ERR_NOMEMORY;
+      buffer->data = static_cast<uint8_t*>(block);
+    } else {
+      void* block = realloc(buffer->data, static_cast<size_t>(size));
+      if (block == nullptr) return PDF_ERR_NOMEMORY;
+      buffer->data = static_cast<uint8_t*>(block);
+      if (buffer->capacity == 0) memset(buffer->data, 0, static_cast<size_t>(size));
+    }
+    buffer->capacity = static_cast<int32_t>(size);
+  }
+  if (buffer->data != nullptr && buffer->length > 0) {
+    int32_t used = buffer->length < buffer->capacity ? buffer->length : buffer->capacity;
+    memset(buffer->data, 0, static_cast<size_t>(used));
+  }
+  buffer->position = 0;
+  buffer->length = 0;
+  return PDF_OK;
+}
+
+int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
+  if (n <= 0) return PDF_OK;
+  // The source may lie inside the buffer itself; keep it as an offset so
+  // that a moving realloc does not leave it dangling.
+  bool inside = PointsInto(source, buffer->data, buffer->capacity);
+  ptrdiff_t sourceOffset = inside ? static_cast<const uint8_t*>(source) - buffer->data : 0;
+
+  if (buffer->capacity == 0 && buffer->data == nullptr) {
+    int64_t size = FirstAllocationSize(n);
+    if (size == 0) return PDF_ERR_NOMEMORY;
+    void* block = calloc(static_cast<size_t>(size), 1);
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    buffer->data = static_cast<uint8_t*>(block);
+    buffer->capacity = static_cast<int32_t>(size);
+  }
+  // Also covers a position already beyond the allocation.
+  if (static_cast<int64_t>(n) >= static_cast<int64_t>(buffer->capacity) - buffer->position) {
+    int64_t size = GrowthSize(static_cast<int64_t>(buffer->position) + n);
+    if (size == 0) return PDF_ERR_NOMEMORY;
+    void* block = realloc(buffer->data, static_cast<size_t>(size));
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    uint8_t* grown = static_cast<uint8_t*>(block);
+    int32_t oldCapacity = buffer->capacity < 0 ? 0 : buffer->capacity;
+    memset(grown + oldCapacity, 0, static_cast<size_t>(size - oldCapacity));
+    buffer->data = grown;
+    buffer->capacity = static_cast<int32_t>(size);
+  }
+  const void* from = inside ? buffer->data + sourceOffset : source;
+  memmove(buffer->data + buffer->position, from, static_cast<size_t>(n));
+  buffer->position += n;
+  buffer->length = buffer->position;
+  return PDF_OK;
+}
+
+int FreeByteBuffer(ByteBufferTD* buffer) {
+  free(buffer->data);
+  buffer->data = nullptr;
+  buffer->length = 0;
+  buffer->capacity = 0;
+  buffer->position = 0;
+  return PDF_OK;
+}
+
+ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b) {
+  ByteBufferTD held = *a;
+  *a = *b;
+  *b = held;
+  return a;
+}
+
+ByteBufferTD* RewindByteBuffer(ByteBufferTD* buffer, int clear) {
+  buffer->position = 0;
+  if (clear != 0) buffer->length = 0;
+  return buffer;
+}
+
+int GetByteBufferByte(ByteBufferTD* buffer) {
+  // A cursor moved beyond the valid bytes by its holder reads as the end.
+  if (buffer->position >= buffer->length || buffer->position < 0 ||
+      buffer->position >= buffer->capacity || buffer->data == nullptr)
+    return -1;
+  return buffer->data[buffer->position++];
+}
+
+uint32_t GetUInt32LE(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutUInt32LE(uint32_t value, uint8_t* p) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+  p[3] = static_cast<uint8_t>(value >> 24);
+}

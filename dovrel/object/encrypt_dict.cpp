@@ -1,0 +1,205 @@
+#include "object/encrypt_dict.h"
+
+#include <cstring>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/resolved_value.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+namespace {
+
+// Raw string texts keep room for their terminating zero.
+constexpr int32_t kMaxEncryptTextBytes = kEncryptTextSize - 1;
+
+// Copies a crypt-filter name, cut to what the field holds with its zero.
+void CopyFilterName(char (&field)[kCryptFilterNameSize], const std::string& name) {
+  std::memset(field, 0, sizeof field);
+  const size_t n = name.size() < sizeof field - 1 ? name.size() : sizeof field - 1;
+  std::memcpy(field, name.data(), n);
+}
+
+// Walks the /CF dictionary; the last CFM of AESV2 or AESV3 sets the crypt kind.
+int ReadCryptFilters(DocContextTD* ctx, std::string& token) {
+  int depth = 0;
+  for (;;) {
+    int rc = ReadStreamToken(ctx->input, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, "<<")) {
+      ++depth;
+    } else if (TokenEquals(token, ">>")) {
+      if (--depth <= 0) return 0;
+    } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
+      return 0;
+    } else if (TokenEquals(token, "CFM")) {
+      rc = ReadStreamToken(ctx->input, token);
+      if (rc != 0) return rc;
+      if (TokenEquals(token, "AESV2")) ctx->encryptInfo.cryptKind = CRYPT_AESV2;
+      else if (TokenEquals(token, "AESV3")) ctx->encryptInfo.cryptKind = CRYPT_AESV3;
+    }
+  }
+}
+
+}  // namespace
+
+int ReadEncryptString(DocContextTD* ctx, char* field, int32_t n) {
+  char text[kEncryptTextSize] = {};
+  int32_t stored = 0;
+  char c = 0;
+
+  // Find the string's opening delimiter.
+  for (;;) {
+    if (ReadStreamChar(ctx->input, &c) != 0) {
+      std::memset(field, 0, kEncryptTextSize);
+      return PDF_ERR_READ;
+    }
+    if (c == '<' || c == '(' || c == 0) break;
+  }
+  text[stored++] = c;
+
+  int rc = 0;
+  if (c == '<') {
+    // The digits of a well-formed value come as a block, then up to '>'.
+    for (int32_t i = 1; i < n && stored < kMaxEncryptTextBytes; ++i) {
+      if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      text[stored++] = c;
+    }
+    while (rc == 0 && stored < kMaxEncryptTextBytes) {
+      if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      text[stored++] = c;
+      if (c == '>') break;
+    }
+  } else {
+    // Literal: balanced parentheses belong to the string; a backslash
+    // travels with the byte after it, so "\)" never closes it.
+    int depth = 0;
+    while (stored < kMaxEncryptTextBytes) {
+      if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      text[stored++] = c;
+      if (c == '\\') {
+        if (stored >= kMaxEncryptTextBytes) break;
+        if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+        text[stored++] = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (depth == 0) break;
+        --depth;
+      }
+    }
+  }
+
+  std::memcpy(field, text, kEncryptTextSize);
+  field[kMaxEncryptTextBytes] = 0;
+  return rc;
+}
+
+int ReadEncryptDictionary(DocContextTD* ctx) {
+  EncryptInfoTD& info = ctx->encryptInfo;
+  info.cryptKind = CRYPT_RC4;
+  info.EncryptMetadata = 1;
+  int32_t r = 0;
+  int32_t v = 0;
+  int depth = 0;
+  std::string token;
+
+  for (bool done = false; !done;) {
+    int rc = ReadStreamToken(ctx->input, token);
+    if (rc != 0) return rc;
+
+    if (TokenEquals(token, "<<")) {
+      ++depth;
+    } else if (TokenEquals(token, ">>")) {
+      if (--depth <= 0) done = true;
+    } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
+      done = true;
+    } else if (TokenEquals(token, "null")) {
+      return PDF_OK;
+    } else if (TokenEquals(token, "Filter")) {
+      rc = ReadStreamToken(ctx->input, token);
+      if (rc != 0) return rc;
+      // Another security handler: nothing more here is ours to read.
+      if (!TokenEquals(token, "Standard")) done = true;
+    } else if (TokenEquals(token, "R") || TokenEquals(token, "V") || TokenEquals(token, "Length")) {
+      const char key = token[0];
+      rc = ReadStreamToken(ctx->input, token);
+      if (rc != 0) return rc;
+      if (IsNumberToken(token)) {
+        const int32_t value = ConvertTextToInt(token.c_str());
+        if (key == 'R') { info.R = value; r = value; }
+        else if (key == 'V') { info.V = value; v = value; }
+        else info.Length = value;
+      }
+    } else if (TokenEquals(token, "P")) {
+      rc = ReadStreamToken(ctx->input, token);
+      if (rc != 0) return rc;
+      info.P = ParseIntegerText(token.c_str(), 0);
+    } else if (TokenEquals(token, "O")) {
+      if ((rc = ReadEncryptString(ctx, info.O, 32)) != 0) return rc;
+    } else if (TokenEquals(token, "U")) {
+      if ((rc = ReadEncryptString(ctx, info.U, 32)) != 0) return rc;
+    } else if (TokenEquals(token, "OE")) {
+      if ((rc = ReadEncryptString(ctx, info.OE, 32)) != 0) return rc;
+    } else if (TokenEquals(token, "UE")) {
+      if ((rc = ReadEncryptString(ctx, info.UE, 32)) != 0) return rc;
+    } else if (TokenEquals(token, "Perms")) {
+      if ((rc = ReadEncryptString(ctx, info.Perms, 16)) != 0) return rc;
+    } else if (TokenEquals(token, "EncryptMetadata")) {
+      rc = ReadStreamToken(ctx->input, token);
+      if (rc != 0) return rc;
+      if (TokenEquals(token, "false")) info.EncryptMetadata = 0;
+    } else if (TokenEquals(token, "StrF") || TokenEquals(token, "StmF")) {
+      const bool isStrF = TokenEquals(token, "StrF") != 0;
+      rc = ReadStreamToken(ctx->input, token);
+      if (rc != 0) return rc;
+      CopyFilterName(isStrF ? info.StrF : info.StmF, token);
+    } else if (TokenEquals(token, "CF")) {
+      rc = ReadCryptFilters(ctx, token);
+      if (rc != 0) return rc;
+    }
+  }
+
+  // Revisions below 4 know only RC4 and always encrypt metadata.
+  if (r < 4 && v < 4) {
+    info.EncryptMetadata = 1;
+    info.cryptKind = CRYPT_RC4;
+  }
+  if (info.Length <= 0) info.Length = 40;
+  ctx->encryptState = ENCRYPT_OPEN;
+  return PDF_OK;
+}
+
+int ReadEncryptReference(DocContextTD* ctx) {
+  const int64_t start = TellStream(ctx->input);
+  EncryptInfoTD& info = ctx->encryptInfo;
+
+  // A dictionary read through a reference is never read again.
+  if (info.encryptRef.objectNumber > 0 && info.cryptKind != CRYPT_NONE) return PDF_OK;
+
+  ClearObjectRef(&info.encryptRef);
+  ReadObjectRef(ctx->input, &info.encryptRef);
+  if (info.encryptRef.objectNumber < 1) return ReadEncryptDictionary(ctx);
+
+  ctx->encryptState = ENCRYPT_NEEDS_PASSWORD;
+
+  if (ctx->headerOffset < 1) {
+    SeekStream(ctx->input, start, 0);
+    return ReadResolvedValue(ctx, ReadEncryptDictionary);
+  }
+
+  // While loading, table offsets still lack the bytes before "%PDF", so the
+  // object is located here rather than through the object locator.
+  const XrefEntryTD* entry =
+      FindXrefEntry(&ctx->xrefTable, info.encryptRef.objectNumber, info.encryptRef.generation);
+  if (entry == nullptr) return PDF_OK;
+  SeekStream(ctx->input, static_cast<int64_t>(entry->offset) + ctx->headerOffset, 0);
+  int rc = SkipToKeyword(ctx->input, "obj", nullptr);
+  if (rc != 0) return rc;
+  rc = ReadEncryptDictionary(ctx);
+  if (rc != 0) return rc;
+  SeekStream(ctx->input, start, 0);
+  return PDF_OK;
+}

@@ -1,0 +1,379 @@
+#include "object/filter_reader.h"
+
+#include <dovrel/pdf_result.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "decode/codec_buffer.h"
+#include "decode/codec_dispatch.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/object_locator.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+struct FilterNameTD {
+  const char* name;
+  int32_t code;
+};
+
+constexpr FilterNameTD kFilterNames[] = {
+    {"FlateDecode", FILTER_FLATE},       {"Fl", FILTER_FLATE},
+    {"LZWDecode", FILTER_LZW},           {"LZW", FILTER_LZW},
+    {"ASCIIHexDecode", FILTER_ASCIIHEX}, {"AHx", FILTER_ASCIIHEX},
+    {"ASCII85Decode", FILTER_ASCII85},   {"A85", FILTER_ASCII85},
+    {"RunLengthDecode", FILTER_RUNLENGTH}, {"RL", FILTER_RUNLENGTH},
+    {"CCITTFaxDecode", FILTER_CCITTFAX}, {"CCF", FILTER_CCITTFAX},
+    {"DCTDecode", FILTER_DCT},           {"DCT", FILTER_DCT},
+    {"JBIG2Decode", FILTER_JBIG2},       {"JPXDecode", FILTER_JPX},
+};
+
+FilterParamsTD* EntryAtCursor(FilterListTD* list) {
+  if (list->cursor < 0 || static_cast<size_t>(list->cursor) >= list->entries.size()) return nullptr;
+  return &list->entries[static_cast<size_t>(list->cursor)];
+}
+
+void AppendDefaultEntry(FilterListTD* list) {
+  list->entries.emplace_back();
+  SetFilterDefaults(&list->entries.back());
+}
+
+// Makes an entry stand at the cursor for a parameter dictionary.
+void PrepareEntryAtCursor(FilterListTD* list) {
+  if (FilterParamsTD* entry = EntryAtCursor(list)) {
+    SetFilterDefaults(entry);
+  } else {
+    AppendDefaultEntry(list);
+  }
+}
+
+// The ByteBufferTD and CodecBufferTD records describe the same block; the
+// four values move across, the bytes stay where they are.
+CodecBufferTD ToCodec(const ByteBufferTD& b) {
+  CodecBufferTD c;
+  c.capacity = b.capacity;
+  c.position = b.position;
+  c.length = b.length;
+  c.data = b.data;
+  return c;
+}
+
+void FromCodec(const CodecBufferTD& c, ByteBufferTD* b) {
+  b->capacity = c.capacity;
+  b->position = c.position;
+  b->length = c.length;
+  b->data = c.data;
+}
+
+// Reads a /Filter value given as "N G R".
+int ReadIndirectFilterList(DocContextTD* ctx, FilterListTD* list, const std::string& numberToken) {
+  std::istream* in = ctx->input;
+  const int32_t objectNumber = ConvertTextToInt(numberToken.c_str());
+  int32_t generation = 0;
+  const int64_t beforeGeneration = TellStream(in);
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (IsNumberToken(token)) {
+    generation = ConvertTextToInt(token.c_str());
+  } else {
+    SeekStream(in, beforeGeneration, 0);  // leave a non-number for the next read
+  }
+  const int64_t after = TellStream(in);
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  r = SeekObject(ctx, objectNumber, generation);
+  if (r != PDF_OK) {
+    SeekStream(ctx->input, after, 0);
+    return r;
+  }
+  r = ReadFilterList(ctx, list);
+  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
+  ctx->objectNumber = savedNumber;
+  ctx->objectGeneration = savedGeneration;
+  if (r != PDF_OK) return r;
+  return ReadStreamToken(ctx->input, token);  // the "R"
+}
+
+// Columns / Rows: a direct or indirect integer. The stream-length slot that
+// ReadLengthValue writes is borrowed and put back.
+int ReadResolvedInteger(DocContextTD* ctx, int32_t* value) {
+  const int32_t savedLength = ctx->streamLength;
+  ctx->streamLength = *value;  // an absent reference leaves the value as it was
+  const int r = ReadResolvedValue(ctx, ReadLengthValue);
+  if (r == PDF_OK) *value = ctx->streamLength;
+  ctx->streamLength = savedLength;
+  return r;
+}
+
+int ReadJbig2Globals(DocContextTD* ctx, FilterListTD* list) {
+  const int32_t savedLength = ctx->streamLength;
+  ByteBufferTD globals{};
+  const int r = LoadContentStream(ctx, &globals);
+  ctx->streamLength = savedLength;
+  if (r != PDF_OK) {
+    FreeByteBuffer(&globals);
+    return r;
+  }
+  FilterParamsTD* entry = EntryAtCursor(list);
+  if (entry == nullptr) {
+    FreeByteBuffer(&globals);
+    return PDF_OK;
+  }
+  std::free(entry->jbig2Globals);
+  entry->jbig2Globals = globals.data;  // the entry owns the block from now on
+  entry->jbig2GlobalsLength = globals.length;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int32_t FilterCodeFromName(const std::string& name) {
+  for (const FilterNameTD& f : kFilterNames)
+    if (name == f.name) return f.code;
+  return FILTER_OTHER;
+}
+
+int IsKnownFilterCode(int32_t code) { return code >= FILTER_FLATE && code <= FILTER_JPX ? 1 : 0; }
+
+FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry) {
+  if (entry == nullptr) return entry;
+  switch (entry->kind) {
+    case FILTER_FLATE:
+    case FILTER_LZW:
+      if (entry->predictor <= 0) entry->predictor = 1;
+      if (entry->colors <= 0) entry->colors = 1;
+      if (entry->columns <= 0) entry->columns = 1;
+      if (entry->bitsPerComponent <= 0) entry->bitsPerComponent = 8;
+      if (entry->kind == FILTER_LZW) entry->earlyChange = 1;
+      break;
+    case FILTER_ASCIIHEX:
+    case FILTER_ASCII85:
+    case FILTER_RUNLENGTH:
+    case FILTER_CCITTFAX:
+    case FILTER_DCT:
+    case FILTER_JBIG2:
+    case FILTER_JPX:
+      break;
+    default:
+      entry->earlyChange = 1;
+      break;
+  }
+  return entry;
+}
+
+int AddFilter(FilterListTD* list, int32_t code) {
+  if (FilterParamsTD* entry = EntryAtCursor(list)) {
+    entry->kind = code;
+  } else {
+    list->entries.emplace_back();
+    list->entries.back().kind = code;
+    SetFilterDefaults(&list->entries.back());
+  }
+  ++list->cursor;
+  return PDF_OK;
+}
+
+int ReadFilterList(DocContextTD* ctx, FilterListTD* list) {
+  std::string token;
+  int r = ReadStreamToken(ctx->input, token);
+  if (r != PDF_OK) return r;
+
+  if (token == "[") {
+    list->entries.emplace_back();
+    for (;;) {
+      r = ReadStreamToken(ctx->input, token);
+      if (r != PDF_OK) return r;
+      if (token == "]") break;
+      const int32_t code = FilterCodeFromName(token);
+      if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
+      // Parameters read earlier may already have set EarlyChange here.
+      FilterParamsTD* existing = EntryAtCursor(list);
+      const bool existed = existing != nullptr;
+      const int32_t earlyChange = existed ? existing->earlyChange : 0;
+      const int32_t placed = list->cursor;
+      AddFilter(list, code);
+      FilterParamsTD& entry = list->entries[static_cast<size_t>(placed)];
+      SetFilterDefaults(&entry);
+      if (existed) entry.earlyChange = earlyChange;
+    }
+    list->cursor = 0;
+    return PDF_OK;
+  }
+
+  if (IsNumberToken(token)) return ReadIndirectFilterList(ctx, list, token);
+
+  int32_t earlyChange = 1;
+  if (FilterParamsTD* entry = EntryAtCursor(list)) {
+    earlyChange = entry->earlyChange;
+  } else {
+    list->entries.emplace_back();
+  }
+  const int32_t code = FilterCodeFromName(token);
+  if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
+  const int32_t placed = list->cursor;
+  AddFilter(list, code);
+  FilterParamsTD& entry = list->entries[static_cast<size_t>(placed)];
+  SetFilterDefaults(&entry);
+  entry.earlyChange = earlyChange;
+  list->cursor = 0;
+  return PDF_OK;
+}
+
+int ReadDecodeParms(DocContextTD* ctx, FilterListTD* list) {
+  std::string token;
+  std::string value;
+  int depth = 0;
+  bool inArray = false;
+  for (;;) {
+    int r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) return r;
+    if (token == "[") {
+      inArray = true;
+      continue;
+    }
+    if (token == "]" || token == "obj" || token == "endobj") {
+      list->cursor = 0;
+      return PDF_OK;
+    }
+    if (token == "null" && !inArray && depth == 0) {
+      // A lone null is the whole value; the enclosing dictionary goes on.
+      list->cursor = 0;
+      return PDF_OK;
+    }
+    if (token == "<<" || token == "null") {
+      ++depth;
+      if (token == "null") {
+        list->entries.emplace_back();  // the array position is passed over
+        ++list->cursor;
+      }
+      PrepareEntryAtCursor(list);
+      continue;
+    }
+    if (token == ">>") {
+      --depth;
+      ++list->cursor;
+      if (depth <= 0 && !inArray) {
+        list->cursor = 0;
+        return PDF_OK;
+      }
+      if (static_cast<size_t>(list->cursor) > list->entries.size()) {
+        while (static_cast<size_t>(list->cursor) >= list->entries.size()) AppendDefaultEntry(list);
+      }
+      continue;
+    }
+
+    FilterParamsTD* entry = EntryAtCursor(list);
+    if (token == "Columns" || token == "Rows") {
+      int32_t scratch = 0;
+      int32_t* field = entry == nullptr ? &scratch : token == "Columns" ? &entry->columns : &entry->rows;
+      r = ReadResolvedInteger(ctx, field);
+      if (r != PDF_OK) return r;
+      continue;
+    }
+    if (token == "JBIG2Globals") {
+      r = ReadJbig2Globals(ctx, list);
+      if (r != PDF_OK) return r;
+      continue;
+    }
+    const bool integerKey = token == "K" || token == "Colors" || token == "Predictor";
+    const bool numberKey = token == "EarlyChange" || token == "BitsPerComponent";
+    const bool flagKey = token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine";
+    if (!integerKey && !numberKey && !flagKey) continue;
+    r = ReadStreamToken(ctx->input, value);
+    if (r != PDF_OK) return r;
+    if (entry == nullptr) continue;  // no entry to hold it: read and dropped
+    if (integerKey) {
+      const int32_t v = ConvertTextToInt(value.c_str());
+      if (token == "K") entry->k = v;
+      else if (token == "Colors") entry->colors = v;
+      else entry->predictor = v;
+    } else if (numberKey) {
+      if (!IsNumberToken(value)) continue;
+      const int32_t v = ConvertTextToInt(value.c_str());
+      if (token == "EarlyChange") entry->earlyChange = v;
+      else entry->bitsPerComponent = v;
+    } else if (value == "true") {
+      if (token == "BlackIs1") entry->blackIs1 |= FILTER_BLACKIS1_BIT;
+      else if (token == "EncodedByteAlign") entry->encodedByteAlign |= FILTER_ENCODEDBYTEALIGN_BIT;
+      else entry->flags |= FILTER_ENDOFLINE_BIT;
+    }
+  }
+}
+
+int HandleStreamDictKey(DocContextTD* ctx, FilterListTD* list, const std::string& key) {
+  if (key == "Length") return ReadResolvedValue(ctx, ReadLengthValue);
+  if (key == "Filter") {
+    // An unsupported name leaves the chain as far as it was built.
+    ReadFilterList(ctx, list);
+    return PDF_OK;
+  }
+  if (key == "DecodeParms") return ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
+  return PDF_OK;
+}
+
+int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace) {
+  (void)colorSpace;
+  RewindByteBuffer(input, 0);
+  RewindByteBuffer(output, 1);
+  if (entry->predictor == 0) entry->predictor = 1;
+  if (entry->kind == FILTER_DCT) {
+    // No JPEG decoder is wired in yet: the step yields nothing, as a decoder
+    // failure does, and the chain ends there.
+    return PDF_OK;
+  }
+  CodecBufferTD in = ToCodec(*input);
+  CodecBufferTD out = ToCodec(*output);
+  const int r = DecodeFilterData(&in, &out, entry);
+  FromCodec(in, input);
+  FromCodec(out, output);
+  if (r != CODEC_OK) {
+    output->length = 0;
+    output->position = 0;
+  }
+  return r;
+}
+
+int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list) {
+  for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
+    FilterParamsTD& entry = list->entries[i];
+    if (entry.kind == FILTER_NONE) continue;
+    const int r = ApplyFilter(data, work, &entry, nullptr);
+    if (r != PDF_OK) {
+      FreeByteBuffer(data);
+      FreeByteBuffer(work);
+      return r;
+    }
+    SwapByteBuffers(data, work);
+  }
+  return PDF_OK;
+}
+
+int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry) {
+  RewindByteBuffer(input, 0);
+  RewindByteBuffer(output, 1);
+  CodecBufferTD in = ToCodec(*input);
+  CodecBufferTD out = ToCodec(*output);
+  const int r = EncodeFilterData(&in, &out, entry, 0);
+  FromCodec(in, input);
+  FromCodec(out, output);
+  if (r != CODEC_OK) {
+    output->length = 0;
+    output->position = 0;
+  }
+  return r;
+}
+
+void ReleaseFilterList(FilterListTD* list) {
+  if (list == nullptr) return;
+  for (FilterParamsTD& entry : list->entries) {
+    std::free(entry.jbig2Globals);
+    entry.jbig2Globals = nullptr;
+    entry.jbig2GlobalsLength = 0;
+  }
+  ClearFilterList(list);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Reading /Filter and /DecodeParms into a FilterListTD, and running the
+// chain of a stream through the codecs one filter at a time.
+
+#include <cstdint>
+#include <string>
+
+#include "object/filter_list.h"
+
+struct DocContextTD;
+struct ByteBufferTD;
+
+// FILTER_KIND of a filter name (without '/'); exact, case-sensitive match.
+int32_t FilterCodeFromName(const std::string& name);
+// 1 for codes 1 to 9.
+int IsKnownFilterCode(int32_t code);
+// Fills the defaults of the entry's kind; answers the entry.
+FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry);
+// Places code at the cursor (appending when needed) and advances it. Always 0.
+int AddFilter(FilterListTD* list, int32_t code);
+
+// Reads the /Filter value at the current position (a name, an array of
+// names, or a reference to either). 0, 2000 for an unknown name, or a read
+// failure.
+int ReadFilterList(DocContextTD* ctx, FilterListTD* list);
+// A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
+// an array of them) into the entries at the cursor. 0 or a read failure.
+int ReadDecodeParms(DocContextTD* ctx, FilterListTD* list);
+// Reads the value of "Length", "Filter" or "DecodeParms" of a stream
+// dictionary; any other key reads nothing. "Filter" always answers 0.
+int HandleStreamDictKey(DocContextTD* ctx, FilterListTD* list, const std::string& key);
+
+// Decodes one step from input into output. colorSpace (may be null)
+// receives the raster colour space of a DCT step. 0 or the codec's code.
+int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace);
+// Runs the chain over data (work is the scratch buffer, exchanged with data
+// after each step). 0, or the failing step's code with both buffers freed.
+int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list);
+// Encodes input with the entry's filter into output. 0 or the encoder's code.
+int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);
+
+// Frees the JBIG2Globals bytes of every entry, whatever its kind (parameters
+// read before their /Filter may sit on an entry that never became JBIG2),
+// then empties the list like ClearFilterList.
+void ReleaseFilterList(FilterListTD* list);

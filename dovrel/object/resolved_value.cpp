@@ -1,0 +1,357 @@
+#include "object/resolved_value.h"
+
+#include <dovrel/pdf_result.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "decode/security_handler.h"
+#include "document/doc_context.h"
+#include "object/object_locator.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "text/string_unescape.h"
+#include "text/text_string_convert.h"
+
+namespace {
+
+// Longest hex body ReadStringBytes takes (the literal reader's own limit).
+constexpr int32_t kHexBytesBodyLimit = 0;  // max(0, 65535) - 1 characters
+
+// The identity and stream position around one visit of a referenced object.
+struct VisitTD {
+  int32_t savedNumber = 0;
+  int32_t savedGeneration = 0;
+  int64_t after = 0;  // just after "N G R"
+};
+
+// Reads "N G R" at the current position. True with *ref set for a reference;
+// otherwise the stream is back where it was.
+bool ReadReference(DocContextTD* ctx, ObjRefTD* ref) {
+  const int64_t start = TellStream(ctx->input);
+  *ref = ObjRefTD{0, 0};
+  ReadObjectRef(ctx->input, ref);
+  if (ref->objectNumber > 0) return true;
+  if (start >= 0) SeekStream(ctx->input, start, 0);
+  return false;
+}
+
+// SeekObject with the bracket's bookkeeping. On failure the stream is back
+// after "R" and the identity is the caller's.
+int EnterObject(DocContextTD* ctx, const ObjRefTD& ref, VisitTD* visit) {
+  visit->savedNumber = ctx->objectNumber;
+  visit->savedGeneration = ctx->objectGeneration;
+  visit->after = TellStream(ctx->input);
+  const int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  if (r != PDF_OK) {
+    if (visit->after >= 0) SeekStream(ctx->input, visit->after, 0);
+    ctx->objectNumber = visit->savedNumber;
+    ctx->objectGeneration = visit->savedGeneration;
+  }
+  return r;
+}
+
+void ExitObject(DocContextTD* ctx, const VisitTD& visit) {
+  LeaveObject(ctx, std::streampos(visit.after > 0 ? visit.after : 0));
+  ctx->objectNumber = visit.savedNumber;
+  ctx->objectGeneration = visit.savedGeneration;
+}
+
+// Strings go through the security handler only when they really are
+// encrypted: not inside an object stream (its data were decrypted whole) and
+// not with the Identity string filter. Otherwise they read as in a plain file.
+bool StringsEncrypted(DocContextTD* ctx) {
+  if (ctx->encryptState == 0 || IsInObjectStream(ctx)) return false;
+  return std::strncmp(ctx->encryptInfo.StrF, "Identity", sizeof ctx->encryptInfo.StrF) != 0;
+}
+
+ObjRefTD IdentityOf(const DocContextTD* ctx, const ObjRefTD* identity) {
+  return identity != nullptr ? *identity : ctx->infoRef;
+}
+
+// How a string value was read.
+enum class StringKind { kNone, kLiteral, kHex };
+
+// Reads one string value (the shared first steps of the three readers).
+// literalLimit: n of the literal reader (0 for the default 65,534 characters);
+// wideHex: hex body read by the literal reader (65,534 characters) instead of
+// the balanced-block reader (1,023). *decryptFailed is set when the handler
+// could not decrypt; the raw token is then delivered.
+int ReadStringRaw(DocContextTD* ctx, const ObjRefTD* identity, int32_t literalLimit, bool wideHex,
+                  std::string* bytes, StringKind* kind, bool* decryptFailed) {
+  bytes->clear();
+  *kind = StringKind::kNone;
+  *decryptFailed = false;
+  std::string token;
+  int r = ReadStreamToken(ctx->input, token);
+  if (r != PDF_OK) return r;
+  const ObjRefTD id = IdentityOf(ctx, identity);
+  const bool encrypted = StringsEncrypted(ctx);
+
+  if (token == "(") {
+    *kind = StringKind::kLiteral;
+    int32_t n = literalLimit;
+    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->input, '(', ')', *bytes, &n)
+                         : ReadLiteralStringBody(ctx->input, '(', ')', *bytes, &n);
+    if (r != PDF_OK) return r;
+    bytes->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes->size()))));
+    if (encrypted && !bytes->empty()) {
+      std::string sealed = "(" + *bytes + ")";
+      r = DecryptStringToken(ctx, ctx->encryptInfo, id, sealed);
+      if (r == PDF_ERR_SYNTAX) *decryptFailed = true;
+      else if (r != PDF_OK) return r;
+      *bytes = std::move(sealed);
+    }
+    return PDF_OK;
+  }
+
+  if (token == "<") {
+    *kind = StringKind::kHex;
+    std::string body;
+    if (wideHex) {
+      int32_t n = kHexBytesBodyLimit;
+      r = ReadLiteralStringBody(ctx->input, '<', '>', body, &n);
+      if (r != PDF_OK) return r;
+      body.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(body.size()))));
+    } else {
+      r = ReadBalancedBlock(ctx->input, '<', '>', body);
+      if (r != PDF_OK) return r;
+    }
+    if (encrypted && !body.empty()) {
+      std::string sealed = "<" + body + ">";
+      r = DecryptStringToken(ctx, ctx->encryptInfo, id, sealed);
+      if (r == PDF_ERR_SYNTAX) {
+        *decryptFailed = true;
+        *bytes = std::move(sealed);
+        return PDF_OK;
+      }
+      if (r != PDF_OK) return r;
+      *bytes = std::move(sealed);  // the handler decoded the digits itself
+      return PDF_OK;
+    }
+    int32_t n = static_cast<int32_t>(std::min<size_t>(body.size(), INT32_MAX));
+    DecodeHexStringBody(bytes, body, &n);
+    return PDF_OK;
+  }
+  return PDF_OK;  // not a string: no bytes
+}
+
+int32_t Count(const std::string& s) { return static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX)); }
+
+// Zeroes the destination and copies at most min(limit, capacity) bytes.
+int32_t CopyOut(const std::string& bytes, uint8_t* destination, int32_t capacity, int32_t limit) {
+  if (destination == nullptr || capacity <= 0) return 0;
+  std::memset(destination, 0, static_cast<size_t>(capacity));
+  const int32_t n = std::min({Count(bytes), capacity, limit});
+  if (n > 0) std::memcpy(destination, bytes.data(), static_cast<size_t>(n));
+  return n;
+}
+
+}  // namespace
+
+int ReadResolvedValue(DocContextTD* ctx, ValueReaderFn reader) {
+  ObjRefTD ref;
+  if (!ReadReference(ctx, &ref)) return reader(ctx);
+  VisitTD visit;
+  if (EnterObject(ctx, ref, &visit) != PDF_OK) return PDF_OK;  // the value counts as absent
+  const int r = reader(ctx);
+  ExitObject(ctx, visit);
+  return r;
+}
+
+int ReadResolvedValueWith(DocContextTD* ctx, void* arg, ValueReaderArgFn reader) {
+  ObjRefTD ref;
+  if (!ReadReference(ctx, &ref)) return reader(ctx, arg);
+  VisitTD visit;
+  const int seek = EnterObject(ctx, ref, &visit);
+  if (seek != PDF_OK) return seek;
+  const int r = reader(ctx, arg);
+  ExitObject(ctx, visit);
+  return r;
+}
+
+int ReadResolvedFilterParams(DocContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
+  ObjRefTD ref;
+  if (!ReadReference(ctx, &ref)) return reader(ctx, list);
+  VisitTD visit;
+  const int seek = EnterObject(ctx, ref, &visit);
+  if (seek != PDF_OK) return seek;
+  const int r = reader(ctx, list);
+  ExitObject(ctx, visit);
+  return r;
+}
+
+int ReadLengthValue(DocContextTD* ctx) {
+  std::string token;
+  const int r = ReadStreamToken(ctx->input, token);
+  if (r != PDF_OK) return r;
+  if (!IsNumberToken(token)) return PDF_ERR_READ;
+  ctx->streamLength = ConvertTextToInt(token.c_str());
+  return PDF_OK;
+}
+
+int ReadIntArrayValue(DocContextTD* ctx, void* intArray) {
+  auto* out = static_cast<IntArrayOutTD*>(intArray);
+  if (out != nullptr) out->count = 0;
+  std::string token;
+  int depth = 0;
+  for (;;) {
+    const int r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) return r;
+    if (token == "[") {
+      ++depth;
+    } else if (token == "]") {
+      if (depth <= 1) return PDF_OK;
+      --depth;
+    } else if (token == "obj" || token == "endobj") {
+      return PDF_OK;
+    } else if (IsNumberToken(token) && out != nullptr && out->values != nullptr &&
+               out->count < out->capacity) {
+      out->values[out->count++] = ConvertTextToInt(token.c_str());
+    }
+  }
+}
+
+int ReadTrailerIdValue(DocContextTD* ctx) {
+  std::istream* in = ctx->input;
+  int64_t mark = TellStream(in);
+  std::string token;
+  int r = ReadRawToken(in, token);
+  if (r != PDF_OK) return r;
+  if (!token.empty() && token[0] == '%') {
+    char c = 0;
+    do {
+      r = ReadStreamChar(in, &c);
+      if (r != PDF_OK) return r;
+    } while (c != '\r' && c != '\n');
+    mark = TellStream(in);
+  } else {
+    SeekStream(in, mark, 0);
+  }
+
+  r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (token == "[") {
+    mark = TellStream(in);
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+  }
+  if (token != "<" && token != "(") return PDF_ERR_PAGE;
+  char open = token[0];
+  char close = open == '<' ? '>' : ')';
+  SeekStream(in, mark, 0);
+  std::string first;
+  r = ReadBalancedBlock(in, open, close, first);
+  if (r != PDF_OK) return r;
+  if (ctx->secondFileId.empty()) {
+    // The field holds a NUL-terminated text: cut the element to fit.
+    char* field = ctx->encryptInfo.firstFileId;
+    std::memset(field, 0, sizeof ctx->encryptInfo.firstFileId);
+    const size_t n = std::min(std::strlen(first.c_str()), sizeof ctx->encryptInfo.firstFileId - 1);
+    std::memcpy(field, first.data(), n);
+  }
+
+  mark = TellStream(in);
+  r = ReadStreamToken(in, token);
+  if (r != PDF_OK || (token != "<" && token != "(")) {
+    SeekStream(in, mark, 0);
+    return PDF_OK;
+  }
+  open = token[0];
+  close = open == '<' ? '>' : ')';
+  SeekStream(in, mark, 0);
+  std::string second;
+  r = ReadBalancedBlock(in, open, close, second);
+  if (r != PDF_OK) return r;
+  if (ctx->secondFileId.empty()) ctx->secondFileId = second;
+  return PDF_OK;
+}
+
+int ReadStringBytes(DocContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
+                    int32_t capacity) {
+  std::string bytes;
+  StringKind kind;
+  bool decryptFailed;
+  const int32_t hint = n != nullptr ? *n : 0;
+  const int r = ReadStringRaw(ctx, identity, hint, true, &bytes, &kind, &decryptFailed);
+  if (r != PDF_OK) return r;
+  int32_t count = Count(bytes);
+  if (kind == StringKind::kLiteral) UnescapeLiteralString(&bytes, &count);
+  UnescapeUtf16String(&bytes, &count);
+  const int32_t copied = CopyOut(bytes, destination, capacity, INT32_MAX);
+  if (n != nullptr) *n = copied;
+  return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+}
+
+int ReadStringValue(DocContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+  std::string bytes;
+  StringKind kind;
+  bool decryptFailed;
+  const int r = ReadStringRaw(ctx, identity, 0, false, &bytes, &kind, &decryptFailed);
+  if (r != PDF_OK) return r;
+  int32_t count = Count(bytes);
+  if (kind == StringKind::kLiteral) {
+    if (StringsEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &count);
+    else UnescapeLiteralString(&bytes, &count);
+  }
+  UnescapeUtf16String(&bytes, &count);
+  if (out != nullptr) *out = std::move(bytes);
+  return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+}
+
+int ReadTextString(DocContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
+                   uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag) {
+  ObjRefTD ref;
+  if (ReadReference(ctx, &ref)) {
+    VisitTD visit;
+    const int seek = EnterObject(ctx, ref, &visit);
+    if (seek != PDF_OK) return seek;
+    const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, convertFlag);
+    ExitObject(ctx, visit);
+    return r;
+  }
+
+  std::string bytes;
+  StringKind kind;
+  bool decryptFailed;
+  const int r = ReadStringRaw(ctx, identity, 0, false, &bytes, &kind, &decryptFailed);
+  if (r != PDF_OK) return r;
+  int32_t n = Count(bytes);
+  if (kind == StringKind::kLiteral) {
+    if (StringsEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &n);
+    else UnescapeLiteralString(&bytes, &n);
+  }
+  int32_t limit = kTextStringPlainLimit;
+  if (convertFlag != nullptr && *convertFlag != 0) {
+    UnescapeUtf16String(&bytes, &n);
+    ConvertTextString(&bytes, ctx, &n, targetEncoding);
+    limit = kTextStringConvertedLimit;
+  }
+  bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));
+  const int32_t copied = CopyOut(bytes, destination, capacity, limit);
+  if (count != nullptr) *count = copied;
+  return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+}
+
+void DecodeHexStringBody(std::string* out, const std::string& body, int32_t* n) {
+  if (out == nullptr || n == nullptr) return;
+  const size_t count = static_cast<size_t>(std::clamp<int64_t>(*n, 0, static_cast<int64_t>(body.size())));
+  int high = -1;
+  int32_t appended = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const char c = body[i];
+    int v;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out->push_back(static_cast<char>(high * 16 + v));
+      ++appended;
+      high = -1;
+    }
+  }
+  *n = appended;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Reading a dictionary value that may stand in place or be an indirect
+// reference "N G R": the resolved-value readers hand the value (or the
+// referenced object's body) to a callback, bracketing the visit with
+// SeekObject / LeaveObject. Also the shared value callbacks (/Length, integer
+// arrays, the trailer's /ID) and the string readers that decrypt, unescape
+// and convert string values.
+//
+// Results are PDF_RESULT values (0 success, 1002 read failure or end, ...).
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+
+struct DocContextTD;
+struct FilterListTD;
+
+// Callbacks run with the current stream at the value (direct case) or just
+// after the referenced object's "obj". They must not leave the object.
+using ValueReaderFn = int (*)(DocContextTD* ctx);
+using ValueReaderArgFn = int (*)(DocContextTD* ctx, void* arg);
+using FilterParamsReaderFn = int (*)(DocContextTD* ctx, FilterListTD* list);
+
+// A reference that leads nowhere counts as an absent value: 0, the stream
+// after "R".
+int ReadResolvedValue(DocContextTD* ctx, ValueReaderFn reader);
+// The same, but a reference that leads nowhere answers SeekObject's code
+// (the stream after "R").
+int ReadResolvedValueWith(DocContextTD* ctx, void* arg, ValueReaderArgFn reader);
+int ReadResolvedFilterParams(DocContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
+
+// ---- Shared callbacks ----
+
+// Sets ctx->streamLength from one number token; 1002 when the token is not a number.
+int ReadLengthValue(DocContextTD* ctx);
+
+// Destination of ReadIntArrayValue: at most `capacity` values are stored;
+// `count` receives how many were.
+struct IntArrayOutTD {
+  int32_t* values = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+};
+// A ValueReaderArgFn whose arg is an IntArrayOutTD*. Nested arrays are
+// flattened; numbers beyond the capacity are dropped.
+int ReadIntArrayValue(DocContextTD* ctx, void* intArray);
+
+// Keeps the two elements of the trailer's /ID (with their delimiters): the
+// first in the encryption block, the second in ctx->secondFileId; only the
+// first /ID read counts. 6000 when the first element is not a string.
+int ReadTrailerIdValue(DocContextTD* ctx);
+
+// ---- String readers ----
+// identity: the object whose key decrypts the string; null means the Info
+// dictionary's reference. A value that is not a string gives 0 bytes and 0.
+// A string the security handler cannot decrypt is delivered raw (with its
+// delimiters) and the result is 1000.
+
+// *n in: the literal-string limit hint; out: the bytes delivered. At most
+// `capacity` bytes are written (the rest of the string is dropped); the
+// destination's first `capacity` bytes are zeroed first. No NUL is added
+// beyond the delivered bytes.
+int ReadStringBytes(DocContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
+                    int32_t capacity);
+
+int ReadStringValue(DocContextTD* ctx, const ObjRefTD* identity, std::string* out);
+
+// Follows an indirect reference first. With *convertFlag non-zero the text
+// is converted to targetEncoding and at most 512 bytes are delivered;
+// otherwise at most 256. Never more than `capacity` (destination zeroed first).
+int ReadTextString(DocContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
+                   uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag);
+
+// Appends the bytes of the hex digits among body's first *n characters (non
+// digits skipped, an odd last digit dropped); *n becomes the bytes appended.
+void DecodeHexStringBody(std::string* out, const std::string& body, int32_t* n);
+
+// Limits of the text-string copy.
+constexpr int32_t kTextStringPlainLimit = 256;
+constexpr int32_t kTextStringConvertedLimit = 512;

@@ -1,0 +1,625 @@
+#include "object/tokenizer.h"
+
+#include <dovrel/pdf_result.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr int kReadFailed = PDF_ERR_READ;
+
+// Tokens are built in the caller's string; keeping its storage means a reader
+// that loops over tokens allocates only when a token outgrows every earlier one.
+void PrepareToken(std::string& token) {
+  token.clear();
+  if (token.capacity() < 32) token.reserve(32);
+}
+
+bool IsWhite(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+bool IsDelimiter(char c) {
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool StreamUnclean(const std::istream* stream) { return stream->rdstate() != std::ios_base::goodbit; }
+
+// After the first character of a delimiter token: "<<" and ">>" are one token,
+// anything else goes back to the stream.
+int FinishDelimiterToken(std::istream* stream, char first, std::string& token) {
+  char next = 0;
+  if (ReadStreamChar(stream, &next) != 0) return kReadFailed;
+  if (next == first && (first == '<' || first == '>')) {
+    token.push_back(next);
+    return 0;
+  }
+  return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
+}
+
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Low four bits of the character, letters shifted so that 'a'/'A' give 10.
+// Applied to any byte, hexadecimal or not, as names are decoded leniently.
+unsigned NameNibble(unsigned char c) {
+  unsigned v = c;
+  if (c > '9') v += 9;
+  return v & 0x0F;
+}
+
+enum class BlockMode { Balanced, Literal, LiteralEncrypted };
+
+// Reads a block body after its opening delimiter. See the header for the
+// three flavours; the nesting rule lets the same reader take a block either
+// from just after or from just before its opening delimiter.
+int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string& body, int64_t limit,
+                       BlockMode mode, int32_t* n) {
+  body.clear();
+  if (!stream) return kReadFailed;
+  int64_t depth = 0;
+  int64_t backslashRun = 0;  // backslashes directly before the current character, as read
+  bool firstChar = true;
+  const bool keepBackslashes = mode == BlockMode::LiteralEncrypted;
+  auto setLength = [n](size_t length) {
+    if (n) *n = static_cast<int32_t>(length);
+  };
+
+  for (;;) {
+    char c = 0;
+    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    const bool escaped = (backslashRun & 1) != 0;
+    backslashRun = (c == '\\') ? backslashRun + 1 : 0;
+    const bool wasFirst = firstChar;
+    firstChar = false;
+
+    if (mode == BlockMode::Literal && c == '\r' && !body.empty() && body.back() == '\\') {
+      body.pop_back();  // backslash + CR continues the line
+      continue;
+    }
+    body.push_back(c);
+
+    if (c == open) {
+      if (!escaped) {
+        ++depth;
+      } else if (!keepBackslashes && body.size() >= 2) {
+        body.erase(body.size() - 2, 1);
+      }
+    } else if (c == close) {
+      if (!escaped) {
+        if (depth == 0) {
+          if (wasFirst) {
+            setLength(0);
+            return 0;
+          }
+          body.pop_back();
+          setLength(body.size());
+          return 0;
+        }
+        if (depth == 1) {
+          setLength(body.size() - 1);
+          return 0;
+        }
+        --depth;
+      } else if (!keepBackslashes && body.size() >= 2) {
+        body.erase(body.size() - 2, 1);
+      }
+    }
+
+    if (static_cast<int64_t>(body.size()) >= limit) {
+      setLength(body.size());
+      return 0;
+    }
+  }
+}
+
+int64_t LiteralLimit(const int32_t* n) {
+  const int64_t given = n ? *n : 0;
+  return (given > 65535 ? given : 65535) - 1;
+}
+
+// Value of a decimal text that std::from_chars found out of range: huge when
+// its leading digit stands left of the point (after the exponent), else zero.
+double OutOfRangeMagnitude(const char* p, const char* end) {
+  bool afterPoint = false;
+  bool seenNonZero = false;
+  int64_t intDigits = 0;
+  int64_t zerosAfterPoint = 0;
+  const char* q = p;
+  for (; q < end; ++q) {
+    if (*q == '.') {
+      afterPoint = true;
+      continue;
+    }
+    if (*q < '0' || *q > '9') break;
+    if (!seenNonZero) {
+      if (*q != '0') {
+        seenNonZero = true;
+        if (!afterPoint) intDigits = 1;
+      } else if (afterPoint) {
+        ++zerosAfterPoint;
+      }
+    } else if (!afterPoint) {
+      ++intDigits;
+    }
+  }
+  int64_t exponent = 0;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+      if (exponent < 1000000000) exponent = exponent * 10 + (*q - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  const int64_t magnitude = (intDigits > 0 ? intDigits : -zerosAfterPoint) + exponent;
+  return magnitude > 0 ? HUGE_VAL : 0.0;
+}
+
+}  // namespace
+
+// ---- Stream primitives ----
+
+int ReadStreamChar(std::istream* stream, char* out) {
+  char c = 0;
+  if (!stream) {
+    if (out) *out = 0;
+    return kReadFailed;
+  }
+  stream->get(c);
+  if (out) *out = c;
+  return StreamUnclean(stream) ? kReadFailed : 0;
+}
+
+int UnreadStreamChar(std::istream* stream) {
+  if (!stream) return kReadFailed;
+  std::streambuf* buffer = stream->rdbuf();
+  if (!(stream->rdstate() & (std::ios_base::failbit | std::ios_base::badbit)) && buffer) {
+    // Stepping back inside the get area is cheap; a file buffer would
+    // otherwise drop and refill its whole buffer for every look-ahead.
+    if (std::streambuf::traits_type::eq_int_type(buffer->sungetc(), std::streambuf::traits_type::eof())) {
+      buffer->pubseekoff(-1, std::ios_base::cur, std::ios_base::in);
+    }
+  }
+  return StreamUnclean(stream) ? kReadFailed : 0;
+}
+
+int ReadStreamBlock(void* destination, int32_t elementSize, int32_t count, std::istream* stream) {
+  if (!stream) return kReadFailed;
+  if (elementSize < 0 || count < 0) return kReadFailed;
+  const int64_t total = static_cast<int64_t>(elementSize) * count;
+  if (total == 0) return StreamUnclean(stream) ? kReadFailed : 0;
+  if (!destination) return kReadFailed;
+  stream->read(static_cast<char*>(destination), static_cast<std::streamsize>(total));
+  return StreamUnclean(stream) ? kReadFailed : 0;
+}
+
+int SeekStream(std::istream* stream, int64_t position, int origin) {
+  if (!stream) return 0;
+  stream->clear();
+  std::streambuf* buffer = stream->rdbuf();
+  if (buffer) {
+    std::ios_base::seekdir dir = std::ios_base::beg;
+    bool known = true;
+    switch (origin) {
+      case 0: dir = std::ios_base::beg; break;
+      case 1: dir = std::ios_base::cur; break;
+      case 2: dir = std::ios_base::end; break;
+      default: known = false; break;
+    }
+    if (known) buffer->pubseekoff(static_cast<std::streamoff>(position), dir, std::ios_base::in);
+  }
+  stream->clear();
+  return 0;
+}
+
+int64_t TellStream(std::istream* stream) {
+  if (!stream || stream->fail() || !stream->rdbuf()) return -1;
+  const std::streampos pos = stream->rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  return static_cast<int64_t>(static_cast<std::streamoff>(pos));
+}
+
+// ---- Tokenizers ----
+
+int ReadStreamToken(std::istream* stream, std::string& token) {
+  PrepareToken(token);
+  char c = 0;
+  for (;;) {
+    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (c == '%') {
+      // A comment runs to the line end; a '/' also ends it and goes with it.
+      do {
+        if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+      } while (c != '\r' && c != '\n' && c != '/');
+      continue;
+    }
+    if (IsWhite(c) || c == '/') continue;
+    break;
+  }
+  token.push_back(c);
+  if (IsDelimiter(c)) return FinishDelimiterToken(stream, c, token);
+  for (;;) {
+    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (c == '\0' || IsWhite(c)) return 0;
+    if (c == '%' || c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
+    token.push_back(c);
+  }
+}
+
+int ReadRawToken(std::istream* stream, std::string& token) {
+  constexpr size_t kMaxRawToken = 255;
+  PrepareToken(token);
+  char c = 0;
+  do {
+    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+  } while (IsWhite(c));
+  token.push_back(c);
+  if (IsDelimiter(c)) return FinishDelimiterToken(stream, c, token);
+  while (token.size() < kMaxRawToken) {
+    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (IsWhite(c)) return 0;
+    if (c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
+    token.push_back(c);
+  }
+  return 0;
+}
+
+void ReadUntilChar(std::istream* stream, std::string& text, char terminator) {
+  text.clear();
+  char c = 0;
+  do {
+    if (ReadStreamChar(stream, &c) != 0) return;
+  } while (IsWhite(c) || c == '/');
+  while (c != terminator) {
+    text.push_back(c);
+    if (ReadStreamChar(stream, &c) != 0) return;
+  }
+}
+
+int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token) {
+  PrepareToken(token);
+  if (!bytes || !position || *position < 0 || *position >= end) return 0;
+  int32_t pos = *position;
+  while (pos < end && (IsWhite(static_cast<char>(bytes[pos])) || bytes[pos] == '/')) ++pos;
+  if (pos >= end) {
+    *position = pos;
+    return 0;
+  }
+  const char first = static_cast<char>(bytes[pos++]);
+  token.push_back(first);
+  if (IsDelimiter(first)) {
+    if ((first == '<' || first == '>') && pos < end && bytes[pos] == static_cast<uint8_t>(first)) {
+      token.push_back(first);
+      ++pos;
+    }
+    *position = pos;
+    return 0;
+  }
+  while (pos < end) {
+    const char c = static_cast<char>(bytes[pos]);
+    if (IsWhite(c)) {
+      ++pos;
+      break;
+    }
+    if (c == '/' || IsDelimiter(c)) break;
+    token.push_back(c);
+    ++pos;
+  }
+  *position = pos;
+  return 0;
+}
+
+int ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token) {
+  PrepareToken(token);
+  if (!bytes || !position || *position < 0 || *position >= end) return 0;
+  int32_t pos = *position;
+  while (pos < end) {
+    const char c = static_cast<char>(bytes[pos]);
+    const bool started = !token.empty();
+    switch (c) {
+      case '\r':
+      case '\n':
+        if (IsEscapedAt(bytes, pos)) {  // an escaped line end is dropped wherever it stands
+          ++pos;
+          continue;
+        }
+        [[fallthrough]];
+      case '\t':
+      case ' ':
+        ++pos;
+        if (started) goto done;
+        continue;
+      case '(': case ')': case '[': case ']':
+        if (!started) {
+          token.push_back(c);
+          ++pos;
+          goto done;
+        }
+        if (IsEscapedAt(bytes, pos)) {
+          token.push_back(c);
+          ++pos;
+          continue;
+        }
+        goto done;
+      case '/':
+        if (started) goto done;
+        token.push_back(c);
+        ++pos;
+        continue;
+      case '<': case '>':
+        if (started) goto done;
+        token.push_back(c);
+        ++pos;
+        if (pos < end && bytes[pos] == static_cast<uint8_t>(c)) {
+          token.push_back(c);
+          ++pos;
+        }
+        goto done;
+      case '{': case '}':
+        if (started) goto done;
+        token.push_back(c);
+        ++pos;
+        goto done;
+      default:
+        token.push_back(c);
+        ++pos;
+        continue;
+    }
+  }
+done:
+  *position = pos;
+  return 0;
+}
+
+int IsEscapedAt(const uint8_t* bytes, int32_t index) {
+  if (!bytes || index <= 0) return 0;
+  int32_t run = 0;
+  for (int32_t i = index - 1; i >= 0 && bytes[i] == '\\'; --i) ++run;
+  return run & 1;
+}
+
+int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
+                        int* found) {
+  if (found) *found = 0;
+  if (!bytes || !position || !keyword) return 0;
+  // "ET" inside a string must not end a text object, so parentheses are counted.
+  const bool outsideStringsOnly = std::strcmp(keyword, "ET") == 0;
+  int64_t depth = 0;
+  std::string token;
+  while (*position < end) {
+    const int32_t before = *position;
+    ReadBufferToken(bytes, position, end, token);
+    if (*position <= before) break;
+    if (token == "(") {
+      if (!IsEscapedAt(bytes, *position - 1)) ++depth;
+    } else if (token == ")") {
+      if (!IsEscapedAt(bytes, *position - 1)) --depth;
+    }
+    if (token == keyword && (!outsideStringsOnly || depth == 0)) {
+      if (found) *found = 1;
+      break;
+    }
+  }
+  return 0;
+}
+
+// ---- Delimited blocks ----
+
+int ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body) {
+  return ReadDelimitedBlock(stream, open, close, body, 1023, BlockMode::Balanced, nullptr);
+}
+
+int ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n) {
+  return ReadDelimitedBlock(stream, open, close, body, LiteralLimit(n), BlockMode::Literal, n);
+}
+
+int ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char close, std::string& body,
+                                   int32_t* n) {
+  return ReadDelimitedBlock(stream, open, close, body, LiteralLimit(n), BlockMode::LiteralEncrypted, n);
+}
+
+// ---- String and number helpers ----
+
+int StrEqual(const char* a, const char* b) {
+  return std::strcmp(a ? a : "", b ? b : "") == 0 ? 1 : 0;
+}
+
+int TokenEquals(const std::string& token, const char* text) {
+  if (!text) return 0;
+  return token == text ? 1 : 0;
+}
+
+int CompareNoCaseN(const char* a, const char* b, int32_t n) {
+  if (n <= 0 || !a || !b) return 1;
+  const size_t count = static_cast<size_t>(n);
+  if (strnlen(a, count) < count || strnlen(b, count) < count) return 1;
+  for (size_t i = 0; i < count; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return 1;
+  }
+  return 0;
+}
+
+int IsNumberText(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  if (*p == '-') ++p;
+  if (*p == '\0') return 0;
+  for (; *p; ++p) {
+    if (!((*p >= '0' && *p <= '9') || *p == '.')) return 0;
+  }
+  return 1;
+}
+
+int IsNumberToken(const std::string& token) {
+  if (token.empty()) return 0;
+  return IsNumberText(token.c_str());
+}
+
+int32_t ParseIntegerText(const char* text, int kind) {
+  if (!text) return 0;
+  uint32_t radix = 10;
+  if (kind == 2) radix = 16;
+  else if (kind == 3) radix = 8;
+  else if (kind == 4) radix = 2;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  bool negative = false;
+  if (radix == 10 && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  // Unsigned arithmetic: the value wraps at 32 bits without undefined behaviour.
+  uint32_t value = 0;
+  for (;; ++p) {
+    const int digit = HexValue(*p);
+    if (digit < 0 || static_cast<uint32_t>(digit) >= radix) break;
+    value = value * radix + static_cast<uint32_t>(digit);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+uint16_t GetUInt16(int byteOrder, const uint8_t* p) {
+  if (!p) return 0;
+  if (byteOrder == 1) return static_cast<uint16_t>((p[0] << 8) | p[1]);
+  return static_cast<uint16_t>((p[1] << 8) | p[0]);
+}
+
+char* CopyCString(char* destination, const char* source, int32_t count) {
+  if (!source || *source == '\0' || !destination) return nullptr;
+  if (count <= 0) {
+    std::memcpy(destination, source, std::strlen(source) + 1);
+    return destination;
+  }
+  const size_t wanted = static_cast<size_t>(count);
+  const size_t available = strnlen(source, wanted);  // never read past the source's end
+  std::memcpy(destination, source, available);
+  std::memset(destination + available, 0, wanted - available + 1);
+  return destination;
+}
+
+char* AppendCString(char* destination, const char* source, int32_t count) {
+  (void)count;
+  if (destination && source && *source) std::strcat(destination, source);
+  return destination;
+}
+
+void DropFirstChar(char* text) {
+  if (!text || *text == '\0') return;
+  std::memmove(text, text + 1, std::strlen(text));
+}
+
+void EraseFirstChar(std::string& text) {
+  if (!text.empty()) text.erase(0, 1);
+}
+
+int ObjRefEquals(const ObjRefTD* a, const ObjRefTD* b) {
+  if (!a || !b) return 0;
+  return (a->objectNumber == b->objectNumber && a->generation == b->generation) ? 1 : 0;
+}
+
+ObjRefTD* ClearObjectRef(ObjRefTD* ref) {
+  if (ref) {
+    ref->objectNumber = 0;
+    ref->generation = 0;
+  }
+  return ref;
+}
+
+void DecodeNameEscapes(std::string& name) {
+  constexpr size_t kWorkSize = 1024;
+  constexpr size_t kMaxDecoded = 256;
+  char work[kWorkSize] = {};
+  size_t count = 0;
+  const size_t length = name.size();
+  size_t i = 0;
+  while (i < length && count < kMaxDecoded) {
+    char c = name[i++];
+    if (c == '#') {
+      if (i >= length) break;
+      const char marked = name[i++];
+      if (HexValue(static_cast<unsigned char>(marked)) >= 0) {
+        const unsigned high = NameNibble(static_cast<unsigned char>(marked));
+        unsigned low = 0;
+        if (i < length) low = NameNibble(static_cast<unsigned char>(name[i++]));
+        work[count++] = static_cast<char>((high << 4) | low);
+        continue;
+      }
+      c = marked;
+    }
+    if (c == ',' || c == '_') {
+      // Style suffixes (",Bold", "_Italic") are kept as written; cut to fit the work area.
+      const size_t start = i - 1;
+      const size_t room = kWorkSize - 1 - count;
+      const size_t take = std::min(length - start, room);
+      std::memcpy(work + count, name.data() + start, take);
+      count += take;
+      break;
+    }
+    work[count++] = c;
+  }
+  name.assign(work, strnlen(work, count));
+}
+
+double ConvertTextToDouble(const char* text) {
+  if (!text) return 0.0;
+  const char* p = text;
+  while (IsCSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p == '+' || *p == '-') return 0.0;
+  const char* end = p + std::strlen(p);
+  double value = 0.0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    const auto r = std::from_chars(p + 2, end, value, std::chars_format::hex);
+    if (r.ec == std::errc::result_out_of_range) value = HUGE_VAL;
+    else if (r.ec != std::errc()) value = 0.0;
+  } else {
+    const auto r = std::from_chars(p, end, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) value = OutOfRangeMagnitude(p, r.ptr);
+    else if (r.ec != std::errc()) value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+int32_t ConvertTextToInt(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  while (IsCSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  constexpr int64_t kCap = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > kCap) value = kCap;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(value);
+}
+
+float ConvertDoubleToFloat(double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}

@@ -1,0 +1,281 @@
+#include "object/value_reader.h"
+
+#include <dovrel/pdf_result.h>
+
+#include <cstring>
+#include <limits>
+
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/object_locator.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+constexpr int kReadFailed = PDF_ERR_READ;
+
+float TokenToFloat(const std::string& token) {
+  return ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+}
+
+// Bytes between the read position and the end of the stream; -1 when unknown.
+int64_t RemainingStreamBytes(std::istream* stream) {
+  std::streambuf* buffer = stream->rdbuf();
+  if (!buffer || stream->fail()) return -1;
+  const std::streampos here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  if (here == std::streampos(-1)) return -1;
+  const std::streampos end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+  buffer->pubseekpos(here, std::ios_base::in);
+  if (end == std::streampos(-1) || end < here) return -1;
+  return static_cast<int64_t>(end - here);
+}
+
+}  // namespace
+
+int ReadObjectRef(std::istream* stream, ObjRefTD* ref) {
+  if (!stream || !ref) return 1;
+  const int64_t start = TellStream(stream);
+  std::string token;
+  bool found = false;
+  do {
+    if (ref->objectNumber <= 0) {
+      if (ReadStreamToken(stream, token) != 0 || !IsNumberToken(token)) break;
+      ref->objectNumber = ConvertTextToInt(token.c_str());
+    }
+    if (ReadStreamToken(stream, token) != 0 || !IsNumberToken(token)) break;
+    ref->generation = ConvertTextToInt(token.c_str());
+    if (ReadStreamToken(stream, token) != 0) break;
+    found = token == "R" || token == "obj";
+  } while (false);
+  if (found) return 0;
+  stream->clear();
+  ClearObjectRef(ref);
+  SeekStream(stream, start, 0);
+  return 1;
+}
+
+int ReadIntegerValue(std::istream* stream, int32_t* value) {
+  if (!stream) return 1;
+  const int64_t start = TellStream(stream);
+  std::string token;
+  ReadStreamToken(stream, token);
+  // A number cut off by the end of the stream is still a number.
+  if (IsNumberToken(token)) {
+    if (value) *value = ConvertTextToInt(token.c_str());
+    return 0;
+  }
+  stream->clear();
+  SeekStream(stream, start, 0);
+  return 1;
+}
+
+int ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode) {
+  std::string token;
+  const int result = ReadStreamToken(stream, token);
+  if (token != "null" && IsNumberToken(token)) {
+    if (mode == 1 && f) *f = TokenToFloat(token);
+    else if (i) *i = ConvertTextToInt(token.c_str());
+  }
+  return result;
+}
+
+std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
+  if (!stream || !rect) return stream;
+  const int64_t start = TellStream(stream);
+  float* fields[4] = {&rect->llx, &rect->lly, &rect->urx, &rect->ury};
+  std::string token;
+  // "[", four numbers, "]"; the brackets themselves are not checked.
+  for (int k = 0; k < 6; ++k) {
+    if (ReadStreamToken(stream, token) != 0) break;
+    if (k >= 1 && k <= 4 && IsNumberToken(token)) *fields[k - 1] = TokenToFloat(token);
+  }
+  if (stream->rdstate() != std::ios_base::goodbit) {
+    *rect = PdfRectTD{0.0f, 0.0f, 0.0f, 0.0f};
+    stream->clear();
+    SeekStream(stream, start, 0);
+  }
+  return stream;
+}
+
+int ReadFloatArray(DocContextTD* ctx, float* values, int32_t maxCount) {
+  if (!ctx || !ctx->input) return 0;
+  ObjRefTD ref{0, 0};
+  bool entered = false;
+  int64_t resume = -1;
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  if (ReadObjectRef(ctx->input, &ref) == 0) {
+    resume = TellStream(ctx->input);
+    if (SeekObject(ctx, ref.objectNumber, ref.generation) != 0) {
+      // The array is missing: reading on here would take the caller's own
+      // dictionary for the array.
+      SeekStream(ctx->input, resume, 0);
+      return 0;
+    }
+    entered = true;
+  }
+
+  if (values && maxCount > 0 && ctx->input) {
+    std::string token;
+    int32_t stored = 0;
+    for (;;) {
+      const int result = ReadStreamToken(ctx->input, token);
+      // Examined even after a failed read: a number cut off by the end counts.
+      if (IsNumberToken(token)) values[stored++] = TokenToFloat(token);
+      if (result != 0 || stored >= maxCount || token == "]") break;
+    }
+  }
+
+  if (entered) {
+    if (ctx->input) ctx->input->clear();
+    // Back to where the reference ended, so the caller can go on reading.
+    LeaveObject(ctx, resume > 0 ? std::streampos(resume) : std::streampos(0));
+    ctx->objectNumber = savedNumber;
+    ctx->objectGeneration = savedGeneration;
+  }
+  if (ctx->input) ctx->input->clear();
+  return 0;
+}
+
+int SkipToKeyword(std::istream* stream, const char* keyword, const int* stopAtEndobj) {
+  if (!keyword) return 1;
+  std::string token;
+  for (;;) {
+    const int result = ReadStreamToken(stream, token);
+    if (result != 0) return result;
+    if (token == keyword) return 0;
+    if (stopAtEndobj && token == "endobj") return 1;
+  }
+}
+
+int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj) {
+  if (!keyword) return 1;
+  std::string token;
+  for (;;) {
+    const int result = ReadRawToken(stream, token);
+    if (result != 0) return result;
+    if (token == keyword) return 0;
+    if (stopAtEndobj && token == "endobj") return 1;
+  }
+}
+
+int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords) {
+  if (keywords.empty()) return 1;
+  for (;;) {
+    const int result = ReadRawToken(stream, token);
+    if (result != 0) return result;
+    if (token == "endobj") return 1;
+    for (const std::string& keyword : keywords) {
+      if (token == keyword) return 0;
+    }
+  }
+}
+
+int SkipDirectValue(DocContextTD* ctx) {
+  if (!ctx || !ctx->input) return kReadFailed;
+  std::istream* stream = ctx->input;
+  ObjRefTD ref{0, 0};
+  if (ReadObjectRef(stream, &ref) == 0) return 0;
+
+  std::string token;
+  int result = ReadStreamToken(stream, token);
+  if (result != 0) return result;
+  std::string body;
+  if (token == "[") return SkipToKeyword(stream, "]", nullptr);
+  if (token == "<") return SkipToKeyword(stream, ">", nullptr);
+  if (token == "(") return ReadBalancedBlock(stream, '(', ')', body);
+  if (token == "<<") {
+    int64_t depth = 1;
+    while (depth > 0) {
+      result = ReadStreamToken(stream, token);
+      if (result != 0) return result;
+      if (token == "<<") {
+        ++depth;
+      } else if (token == ">>") {
+        --depth;
+      } else if (token == "<") {
+        result = ReadBalancedBlock(stream, '<', '>', body);
+      } else if (token == "(") {
+        result = ReadBalancedBlock(stream, '(', ')', body);
+      }
+      if (result != 0) return result;
+    }
+  }
+  return 0;
+}
+
+int CountArrayReferences(DocContextTD* ctx, int32_t* count) {
+  if (count) *count = 0;
+  if (!ctx || !ctx->input) return kReadFailed;
+  std::istream* stream = ctx->input;
+  const int64_t start = TellStream(stream);
+  int32_t found = 0;
+  std::string token;
+  std::string body;
+  for (;;) {
+    int result = ReadStreamToken(stream, token);
+    if (result != 0) return result;
+    if (token == "R") {
+      if (found < std::numeric_limits<int32_t>::max()) ++found;
+      if (count) *count = found;
+    } else if (token == "(") {
+      result = ReadBalancedBlock(stream, '(', ')', body);
+      if (result != 0) return result;
+    } else if (token == "]") {
+      SeekStream(stream, start, 0);
+      return 0;
+    }
+  }
+}
+
+int SkipLineEnd(DocContextTD* ctx) {
+  if (!ctx || !ctx->input) return kReadFailed;
+  SeekStream(ctx->input, -1, 1);
+  for (;;) {
+    char c = 0;
+    if (ReadStreamChar(ctx->input, &c) != 0) {
+      LeaveObject(ctx, std::streampos(0));
+      return kReadFailed;
+    }
+    if (c == '\r') continue;
+    if (c != '\n') UnreadStreamChar(ctx->input);
+    return 0;
+  }
+}
+
+int ReadRawStreamData(DocContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+                      std::istream* stream, int expectKeyword) {
+  if (!ctx || !buffer || !stream) return kReadFailed;
+  if (expectKeyword) {
+    const int result = SkipToKeyword(stream, "stream", nullptr);
+    if (result != 0) return result;
+  }
+  // The line end after "stream": CRs, then one LF.
+  for (;;) {
+    char c = 0;
+    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (c == '\r') continue;
+    if (c != '\n' && UnreadStreamChar(stream) != 0) return kReadFailed;
+    break;
+  }
+  if (repairRef) {
+    const int result = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
+    if (result != 0) return result;
+  }
+  // A /Length that is negative or runs past the data is refused before any
+  // allocation, so a hostile length cannot ask for more than the file holds.
+  const int64_t length = ctx->streamLength;
+  const int64_t remaining = RemainingStreamBytes(stream);
+  if (length < 0 || remaining < 0 || length > remaining ||
+      length + 1 > std::numeric_limits<int32_t>::max()) {
+    return kReadFailed;
+  }
+  int result = ResetByteBuffer(buffer, static_cast<int32_t>(length + 1));
+  if (result != 0) return result;
+  result = ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream);
+  if (result != 0) return result;
+  buffer->length = static_cast<int32_t>(length);
+  buffer->position = 0;
+  return 0;
+}

@@ -1,0 +1,551 @@
+#include "object/xref_loader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/encrypt_dict.h"
+#include "object/filter_list.h"
+#include "object/filter_reader.h"
+#include "object/resolved_value.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+namespace {
+
+// How far before a section offset the search for a misplaced "xref" starts,
+// and how close a found "xref" may lie to a section already read.
+constexpr int64_t kXrefSearchWindow = 100;
+// "startxref" is looked for in this many bytes at the end of the file first.
+constexpr int64_t kStartxrefTail = 200;
+
+int32_t TokenInt(const std::string& token) { return ConvertTextToInt(token.c_str()); }
+
+// Inserts a classic or stream entry unless its (number, generation) is known:
+// the newest section is read first and wins. A generation beyond the table's
+// bound is refused (false).
+bool InsertXrefEntry(DocContextTD* ctx, const XrefEntryTD& entry) {
+  if (!GrowXrefTable(&ctx->xrefTable, entry.generation)) return false;
+  XrefGenerationMapTD& map = ctx->xrefTable[static_cast<size_t>(entry.generation)];
+  return map.emplace(entry.objectNumber, entry).second;
+}
+
+// Skips the rest of a line after a comment token.
+void SkipRestOfLine(std::istream* stream) {
+  char c = 0;
+  while (ReadStreamChar(stream, &c) == 0) {
+    if (c == '\r' || c == '\n') return;
+  }
+}
+
+// Skips a /DecodeParms value of a trailer that is not a reference.
+int SkipTrailerDecodeParms(DocContextTD* ctx, std::string& token) {
+  int rc = ReadStreamToken(ctx->input, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "<<")) return 0;
+  int depth = 1;
+  while (depth > 0) {
+    rc = ReadStreamToken(ctx->input, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, "<<")) ++depth;
+    else if (TokenEquals(token, ">>")) --depth;
+    else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) break;
+  }
+  return 0;
+}
+
+// A direct /Info dictionary in a trailer. Its text values belong to the
+// document information, which the document layer keeps; here they are read
+// past so that the walk stays on the dictionary's keys.
+int ReadDirectInfoDictionary(DocContextTD* ctx) {
+  std::string token;
+  const int64_t start = TellStream(ctx->input);
+  int rc = ReadStreamToken(ctx->input, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "<<")) SeekStream(ctx->input, start, 0);
+  static const char* const kTextKeys[] = {"CreationDate", "ModDate", "Producer", "Author",
+                                          "Title",        "Creator", "Subject",  "Keywords"};
+  for (;;) {
+    rc = ReadStreamToken(ctx->input, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, ">>")) return 0;
+    for (const char* key : kTextKeys) {
+      if (TokenEquals(token, key)) {
+        rc = SkipDirectValue(ctx);
+        if (rc != 0) return rc;
+        break;
+      }
+    }
+  }
+}
+
+// Releases what one cross-reference stream read holds, on every path out.
+struct XrefStreamBuffers {
+  ByteBufferTD data;
+  ByteBufferTD work;
+  FilterListTD filters;
+  ~XrefStreamBuffers() {
+    FreeByteBuffer(&data);
+    FreeByteBuffer(&work);
+    ClearFilterList(&filters);
+  }
+};
+
+// Reads "[ w1 w2 w3 ]"; widths outside 0..4 are refused.
+int ReadXrefWidths(std::istream* in, std::string& token, int32_t (&w)[3]) {
+  int rc = ReadRawToken(in, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "[")) return PDF_ERR_SYNTAX;
+  for (int32_t& width : w) {
+    rc = ReadRawToken(in, token);
+    if (rc != 0) return rc;
+    if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+    width = TokenInt(token);
+    if (width < 0 || width > 4) return PDF_ERR_SYNTAX;
+  }
+  rc = ReadRawToken(in, token);
+  if (rc != 0) return rc;
+  return TokenEquals(token, "]") ? 0 : PDF_ERR_SYNTAX;
+}
+
+// Reads "[ first count first count ... ]".
+int ReadXrefIndex(std::istream* in, std::string& token,
+                  std::vector<std::pair<int32_t, int32_t>>& pairs) {
+  int rc = ReadRawToken(in, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "[")) return PDF_ERR_SYNTAX;
+  for (;;) {
+    rc = ReadRawToken(in, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, "]")) return 0;
+    if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+    const int32_t first = TokenInt(token);
+    rc = ReadRawToken(in, token);
+    if (rc != 0) return rc;
+    if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+    pairs.emplace_back(first, TokenInt(token));
+  }
+}
+
+}  // namespace
+
+int GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value) {
+  *value = 0;
+  if (n < 0 || n > 4) return PDF_ERR_SYNTAX;
+  if (n == 0) return 0;
+  if (buffer->data == nullptr || buffer->position < 0 || buffer->position > buffer->length ||
+      buffer->length - buffer->position < n) {
+    return PDF_ERR_SYNTAX;
+  }
+  uint32_t acc = 0;
+  for (int32_t i = 0; i < n; ++i) acc = (acc << 8) | buffer->data[buffer->position + i];
+  buffer->position += n;
+  *value = static_cast<int32_t>(acc);
+  return 0;
+}
+
+int LoadCrossReference(DocContextTD* ctx) {
+  std::istream* in = ctx->input;
+  std::string token;
+
+  SeekStream(in, 0, 2);
+  const int64_t fileSize = TellStream(in);
+  if (fileSize <= 0) return PDF_ERR_READ;
+
+  SeekStream(in, fileSize > kStartxrefTail ? fileSize - kStartxrefTail : 0, 0);
+  if (SkipToKeyword(in, "startxref", nullptr) == 0) {
+    // A small update can leave an older "startxref" in the tail too; the
+    // newest section is named by the last one.
+    int64_t last = TellStream(in);
+    while (SkipToKeyword(in, "startxref", nullptr) == 0) last = TellStream(in);
+    SeekStream(in, last, 0);
+  } else {
+    // Trailing garbage: the last "startxref" anywhere in the file counts.
+    SeekStream(in, 0, 0);
+    int64_t last = -1;
+    while (SkipToKeyword(in, "startxref", nullptr) == 0) last = TellStream(in);
+    if (last < 0) return PDF_ERR_READ;
+    SeekStream(in, last, 0);
+  }
+
+  int32_t offset = 0;
+  if (ReadIntegerValue(in, &offset) != 0) offset = 0;
+
+  if (offset < 10) {
+    // No usable offset here: take the first "startxref" whose number is.
+    SeekStream(in, 0, 0);
+    int32_t kept = offset;
+    for (;;) {
+      const int rc = SkipToKeyword(in, "startxref", nullptr);
+      if (rc != 0) return rc;
+      const int readRc = ReadStreamToken(in, token);
+      if (readRc == 0 && IsNumberToken(token)) {
+        kept = TokenInt(token);
+        if (kept > 10) break;
+      }
+      const int64_t pos = TellStream(in);
+      if (readRc != 0 || pos < 0 || pos >= fileSize) break;
+    }
+    offset = kept;
+  }
+
+  XrefSectionListTD sections;
+  sections.fileSize = fileSize;
+  const int rc = ReadXrefTable(ctx, offset, &sections);
+  if (rc != 0) return rc;
+
+  FinishXrefLoad(ctx);
+  ctx->infoPosition = 0;
+  return PDF_OK;
+}
+
+int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections) {
+  std::istream* in = ctx->input;
+  std::string token;
+
+  const int64_t pos = static_cast<int64_t>(offset) + ctx->headerOffset;
+  if (pos < 0 || pos >= sections->fileSize || pos > INT32_MAX) return PDF_ERR_READ;
+  // A section already entered ends the chain: a /Prev or /XRefStm loop.
+  if (!sections->visited.insert(pos).second) return PDF_OK;
+  if (++sections->sectionCount > XREF_MAX_SECTIONS) return PDF_ERR_SYNTAX;
+
+  const int32_t sectionOffset = static_cast<int32_t>(pos);
+  ctx->offsetIndex.emplace(sectionOffset, ObjRefTD{0, 0});
+  SeekStream(in, pos, 0);
+
+  int rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+
+  bool searched = false;
+  if (!TokenEquals(token, "xref")) {
+    if (IsNumberToken(token) && ReadXrefStream(ctx, sections) == 0) return PDF_OK;
+    // The offset is off: look for a nearby "xref" not yet read.
+    SeekStream(in, pos > kXrefSearchWindow ? pos - kXrefSearchWindow : 0, 0);
+    for (;;) {
+      rc = SkipToKeyword(in, "xref", nullptr);
+      if (rc != 0) return rc;
+      const int64_t found = TellStream(in);
+      const bool nearRead =
+          std::any_of(sections->classicOffsets.begin(), sections->classicOffsets.end(),
+                      [found](int32_t v) { return std::llabs(found - v) < kXrefSearchWindow; });
+      if (!nearRead) break;
+    }
+    searched = true;
+  }
+  sections->classicOffsets.push_back(sectionOffset);
+
+  // Subsections up to "trailer".
+  rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+  while (!TokenEquals(token, "trailer")) {
+    int32_t first = TokenInt(token);
+    rc = ReadStreamToken(in, token);
+    if (rc != 0) return rc;
+    const int32_t count = TokenInt(token);
+    for (int32_t i = 0; i < count; ++i) {
+      rc = ReadStreamToken(in, token);
+      if (rc != 0) return rc;
+      if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+      const int32_t entryOffset = TokenInt(token);
+
+      rc = ReadStreamToken(in, token);
+      if (rc != 0) return rc;
+      int32_t generation = TokenInt(token);
+      if (generation == 65535) {
+        generation = 0;
+        // A subsection wrongly headed 1 that holds the free-list head.
+        if (entryOffset == 0 && i == 0) first = 0;
+      }
+      if (generation < 0) return PDF_ERR_SYNTAX;
+      const bool accepted = GrowXrefTable(&ctx->xrefTable, generation);
+
+      rc = ReadStreamToken(in, token);
+      if (rc != 0) return rc;
+      const int64_t objectNumber = static_cast<int64_t>(first) + i;
+      if (!accepted || objectNumber > INT32_MAX || TokenEquals(token, "f")) continue;
+
+      const bool inUse = TokenEquals(token, "n") != 0;
+      const XrefEntryTD entry{0, 0, entryOffset, generation, static_cast<int32_t>(objectNumber), 0,
+                              inUse ? 1 : 0};
+      if (InsertXrefEntry(ctx, entry) && inUse) {
+        ctx->offsetIndex.emplace(entryOffset, ObjRefTD{entry.objectNumber, generation});
+      }
+    }
+    rc = ReadStreamToken(in, token);
+    if (rc != 0) return rc;
+    while (!token.empty() && token[0] == '%') {
+      SkipRestOfLine(in);
+      rc = ReadStreamToken(in, token);
+      if (rc != 0) return rc;
+    }
+  }
+
+  if (searched && ctx->xrefTable[0].empty()) return PDF_ERR_SYNTAX;
+
+  // The trailer dictionary.
+  rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "<<")) return PDF_OK;
+
+  int32_t xrefStm = 0;
+  int32_t prev = 0;
+  int64_t encryptPos = 0;
+  int64_t infoPos = 0;
+  for (;;) {
+    rc = ReadStreamToken(in, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, ">>")) break;
+    if (TokenEquals(token, "DecodeParms")) {
+      ObjRefTD ref{};
+      if (ReadObjectRef(in, &ref) != 0) {
+        rc = SkipTrailerDecodeParms(ctx, token);
+        if (rc != 0) return rc;
+      }
+    } else if (TokenEquals(token, "XRefStm") || TokenEquals(token, "Prev")) {
+      int32_t& target = TokenEquals(token, "Prev") ? prev : xrefStm;
+      rc = ReadStreamToken(in, token);
+      if (rc != 0) return rc;
+      target = TokenInt(token);
+    } else if (TokenEquals(token, "Root")) {
+      if (ctx->rootRef.objectNumber <= 0) {
+        ReadObjectRef(in, &ctx->rootRef);
+        if (ctx->rootRef.objectNumber <= 0) return PDF_ERR_READ;
+      }
+    } else if (TokenEquals(token, "Info")) {
+      infoPos = TellStream(in);
+    } else if (TokenEquals(token, "ID")) {
+      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
+      if (rc != 0) return rc;
+    } else if (TokenEquals(token, "Encrypt")) {
+      if (ctx->encryptInfo.Length < 1) encryptPos = TellStream(in);
+    }
+  }
+
+  // Older sections after this one's entries, so newer entries win.
+  if (xrefStm > 0) {
+    rc = ReadXrefTable(ctx, xrefStm, sections);
+    if (rc != 0) return rc;
+  }
+  if (prev > 0) {
+    rc = ReadXrefTable(ctx, prev, sections);
+    if (rc != 0) return rc;
+  }
+
+  if (encryptPos > 0) {
+    SeekStream(in, encryptPos, 0);
+    ObjRefTD ref{};
+    ReadObjectRef(in, &ref);
+    if (ref.objectNumber > 0) {
+      const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, ref.objectNumber, ref.generation);
+      // Table offsets still count from "%PDF" while loading.
+      if (entry != nullptr && entry->offset > 0) {
+        SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->headerOffset, 0);
+      }
+    }
+    rc = ReadEncryptReference(ctx);
+    if (rc != 0) return rc;
+  }
+
+  if (infoPos > 0) {
+    SeekStream(in, infoPos, 0);
+    if (infoPos > ctx->infoPosition) {
+      ObjRefTD ref{};
+      ReadObjectRef(in, &ref);
+      ctx->infoPosition = static_cast<int32_t>(infoPos);
+      if (!ObjRefEquals(&ref, &ctx->infoRef)) ctx->infoRef = ref;
+      if (ctx->infoRef.objectNumber <= 0) {
+        rc = ReadDirectInfoDictionary(ctx);
+        if (rc != 0) return rc;
+      }
+    }
+  }
+  return PDF_OK;
+}
+
+int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
+  std::istream* in = ctx->input;
+  std::string token;
+
+  int rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+  if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+  rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "obj")) return PDF_ERR_SYNTAX;
+
+  XrefStreamBuffers buffers;
+  int32_t size = 0;
+  int32_t prev = 0;
+  int32_t w[3] = {0, 0, 0};
+  bool haveW = false;
+  bool haveIndex = false;
+  std::vector<std::pair<int32_t, int32_t>> index;
+  int64_t encryptPos = 0;
+  bool atStreamKeyword = false;
+
+  for (int depth = 0;;) {
+    rc = ReadRawToken(in, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, "<<")) {
+      ++depth;
+    } else if (TokenEquals(token, ">>")) {
+      if (--depth <= 0) break;
+    } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
+      break;
+    } else if (TokenEquals(token, "stream")) {
+      atStreamKeyword = true;
+      break;
+    } else if (TokenEquals(token, "/Type")) {
+      rc = ReadRawToken(in, token);
+      if (rc != 0) return rc;
+      if (!TokenEquals(token, "/XRef")) return PDF_ERR_SYNTAX;
+    } else if (TokenEquals(token, "/Size") || TokenEquals(token, "/Prev")) {
+      int32_t& target = TokenEquals(token, "/Size") ? size : prev;
+      rc = ReadRawToken(in, token);
+      if (rc != 0) return rc;
+      target = TokenInt(token);
+    } else if (TokenEquals(token, "/Length")) {
+      rc = ReadResolvedValue(ctx, ReadLengthValue);
+      if (rc != 0) return rc;
+    } else if (TokenEquals(token, "/Filter")) {
+      rc = ReadFilterList(ctx, &buffers.filters);
+      if (rc != 0) return rc;
+    } else if (TokenEquals(token, "/DecodeParms")) {
+      if (ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms) != 0) break;
+    } else if (TokenEquals(token, "/W")) {
+      rc = ReadXrefWidths(in, token, w);
+      if (rc != 0) return rc == PDF_ERR_READ ? rc : PDF_ERR_SYNTAX;
+      haveW = true;
+    } else if (TokenEquals(token, "/Index")) {
+      index.clear();
+      rc = ReadXrefIndex(in, token, index);
+      if (rc != 0) return rc;
+      haveIndex = true;
+    } else if (TokenEquals(token, "/Root")) {
+      if (ctx->rootRef.objectNumber <= 0) ReadObjectRef(in, &ctx->rootRef);
+    } else if (TokenEquals(token, "/Info")) {
+      if (ctx->infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->infoRef);
+    } else if (TokenEquals(token, "/ID")) {
+      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
+      if (rc != 0) return rc;
+    } else if (TokenEquals(token, "/Encrypt")) {
+      encryptPos = TellStream(in);
+    }
+  }
+
+  // Rows without widths carry nothing; a length beyond the file is damage.
+  const int32_t rowSize = w[0] + w[1] + w[2];
+  if (!haveW || rowSize == 0) return PDF_ERR_SYNTAX;
+  if (ctx->streamLength < 0 || ctx->streamLength > sections->fileSize) return PDF_ERR_SYNTAX;
+
+  rc = ReadRawStreamData(ctx, nullptr, &buffers.data, in, atStreamKeyword ? 0 : 1);
+  if (rc != 0) return rc;
+  rc = ApplyFilterChain(&buffers.data, &buffers.work, &buffers.filters);
+  if (rc != 0) return rc;
+  if (buffers.data.length <= 0 || buffers.data.data == nullptr) return PDF_ERR_SYNTAX;
+  buffers.data.position = 0;
+
+  if (!haveIndex) index.assign(1, {0, size});
+
+  // Rows come only from the decoded data, and no more of them than the file
+  // has bytes (every object needs some).
+  int64_t rowsLeft = std::min<int64_t>(buffers.data.length / rowSize, sections->fileSize);
+  for (const auto& [first, count] : index) {
+    if (count <= 0) continue;
+    const int64_t rows = std::min<int64_t>(count, rowsLeft);
+    rowsLeft -= rows;
+    for (int64_t j = 0; j < rows; ++j) {
+      int32_t type = 0;
+      int32_t field2 = 0;
+      int32_t field3 = 0;
+      GetBigEndianField(&buffers.data, w[0], &type);
+      GetBigEndianField(&buffers.data, w[1], &field2);
+      GetBigEndianField(&buffers.data, w[2], &field3);
+
+      const int64_t objectNumber = static_cast<int64_t>(first) + j;
+      if (objectNumber > INT32_MAX || objectNumber < INT32_MIN) continue;
+      XrefEntryTD entry{type, 0, field2, 0, static_cast<int32_t>(objectNumber), 0, type != 0 ? 1 : 0};
+      if (type == 0 || type == 1) {
+        entry.generation = field3;
+        if (field3 < 0 || field3 > XREF_MAX_GENERATION) continue;
+        ctx->offsetIndex.emplace(field2, ObjRefTD{entry.objectNumber, field3});
+      } else if (type == 2) {
+        entry.index = field3;
+      } else {
+        continue;
+      }
+      InsertXrefEntry(ctx, entry);
+    }
+    if (rowsLeft == 0) break;
+  }
+
+  // Release before following the chain; the chain may be long.
+  FreeByteBuffer(&buffers.data);
+  FreeByteBuffer(&buffers.work);
+  ClearFilterList(&buffers.filters);
+
+  if (prev > 0) {
+    rc = ReadXrefTable(ctx, prev, sections);
+    if (rc != 0) return rc;
+  }
+
+  if (encryptPos > 0) {
+    const int64_t back = TellStream(in);
+    SeekStream(in, encryptPos, 0);
+    rc = ReadEncryptReference(ctx);
+    if (rc != 0) return rc;
+    SeekStream(in, back, 0);
+  }
+  return PDF_OK;
+}
+
+void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index) {
+  const int32_t lowest = index->empty() ? 0 : index->begin()->first;
+  for (XrefGenerationMapTD& map : *table) {
+    for (auto& [number, entry] : map) {
+      auto it = index->find(entry.offset);
+      if (it != index->end() && ++it != index->end()) {
+        entry.endOffset = it->first;
+      } else {
+        entry.endOffset = lowest;
+      }
+    }
+  }
+}
+
+void FinishXrefLoad(DocContextTD* ctx) {
+  if (AuthenticateDocument(ctx, ctx->encryptInfo, ctx->encryptState) != 0) {
+    ctx->encryptState = ENCRYPT_NEEDS_PASSWORD;
+  }
+  ComputeObjectEndOffsets(&ctx->xrefTable, &ctx->offsetIndex);
+
+  const int32_t shift = ctx->headerOffset;
+  if (shift > 0) {
+    auto shifted = [shift](int32_t value) {
+      return value > 0 && value <= INT32_MAX - shift ? value + shift : value;
+    };
+    for (XrefGenerationMapTD& map : ctx->xrefTable) {
+      for (auto& [number, entry] : map) {
+        if (entry.type != 0 && entry.type != 1) continue;
+        entry.offset = shifted(entry.offset);
+        entry.endOffset = shifted(entry.endOffset);
+      }
+    }
+  }
+  ctx->headerOffset = 0;
+}
+
+int32_t GetMaxObjectNumber(DocContextTD* ctx) {
+  int32_t highest = -1;
+  for (const XrefGenerationMapTD& map : ctx->xrefTable) {
+    if (!map.empty()) highest = std::max(highest, map.rbegin()->first);
+  }
+  return highest;
+}

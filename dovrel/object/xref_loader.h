@@ -1,0 +1,55 @@
+#pragma once
+// Loading the cross-reference at open: "startxref", classic tables with their
+// trailers, cross-reference streams, and the /Prev and /XRefStm links of
+// incremental updates. Fills the document's XrefTableTD and OffsetIndexTD,
+// takes /Root, /Info, /ID and /Encrypt from the trailers, and finishes with
+// the decryption set-up, end offsets and the header-offset fix-up.
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "object/xref_table.h"
+
+struct DocContextTD;
+struct ByteBufferTD;
+
+// Most sections one load follows (the chain is read recursively, newest first).
+constexpr int32_t XREF_MAX_SECTIONS = 1024;
+
+// Shared by every section read in one load.
+struct XrefSectionListTD {
+  std::vector<int32_t> classicOffsets;  // classic sections read (header offset included)
+  std::set<int64_t> visited;            // every section offset entered, to end loops
+  int64_t fileSize = 0;                 // size of the input stream
+  int32_t sectionCount = 0;
+};
+
+// Reads the whole cross-reference chain from the last "startxref" and
+// finishes the load. 0, or the first failure's PDF_RESULT (the caller then
+// rebuilds; what was read stays in the table).
+int LoadCrossReference(DocContextTD* ctx);
+
+// Reads the section at `offset` (as written in the file; the header offset is
+// added here), classic or stream, and everything it links to.
+int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections);
+
+// Entered just after the object number of "N G obj" of a cross-reference
+// stream; reads it and its /Prev chain.
+int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections);
+
+// Reads n (0..4) bytes at the buffer's position as a big-endian unsigned
+// number and advances past them; 0 when n is 0. Refuses (1000, *value 0,
+// position unchanged) a width outside 0..4 or bytes beyond the data.
+int GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value);
+
+// Sets every entry's end offset: the next higher key of the index after the
+// entry's offset, or the lowest key when there is none (or the offset is no key).
+void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index);
+
+// Decryption set-up, end offsets, and folding the header offset into the
+// entries. Also the last step of the rebuild.
+void FinishXrefLoad(DocContextTD* ctx);
+
+// Highest object number over all generation maps; -1 for an empty table.
+int32_t GetMaxObjectNumber(DocContextTD* ctx);

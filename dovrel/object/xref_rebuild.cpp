@@ -1,0 +1,641 @@
+#include "object/xref_rebuild.h"
+
+#include <climits>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/encrypt_dict.h"
+#include "object/resolved_value.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "object/xref_loader.h"
+
+namespace {
+
+void SeekTo(std::istream& stream, int64_t position) {
+  stream.clear();
+  stream.seekg(static_cast<std::streamoff>(position), std::ios::beg);
+}
+
+int64_t Tell(std::istream& stream) {
+  const std::streampos p = stream.tellg();
+  return p == std::streampos(-1) ? -1 : static_cast<int64_t>(static_cast<std::streamoff>(p));
+}
+
+// Value of a token of digits; false when it does not fit 32 bits.
+bool DigitsValue(const std::string& token, int32_t* value) {
+  if (token.empty() || !IsDigits(token)) return false;
+  int64_t v = 0;
+  for (char c : token) {
+    v = v * 10 + (c - '0');
+    if (v > INT32_MAX) return false;
+  }
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// Passes over "N G R" (two integers and a character).
+void PassReference(std::istream& stream) {
+  int32_t a = 0;
+  char c = 0;
+  if (ReadInteger(stream, &a) && ReadInteger(stream, &a)) ReadFormattedChar(stream, &c);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cross-reference chain
+
+bool CXrefReader::FindToken(std::istream& stream, const char* text) {
+  std::string token;
+  for (;;) {
+    if (!ReadToken(stream, token)) throw VELLUM::CFileError();
+    if (token == text) return true;
+  }
+}
+
+bool CXrefReader::Parse(std::istream& /*stream*/) {
+  CPdfInputStream& s = *owner_;
+  s.clear();
+  s.seekg(0, std::ios::end);
+  const int64_t end = Tell(s);
+  if (end < 0) return false;
+
+  // The last "startxref": first within the final 300 bytes, else anywhere.
+  auto findLast = [&s](int64_t from) {
+    SeekTo(s, from);
+    int64_t after = -1;
+    for (;;) {
+      try {
+        FindToken(s, "startxref");
+      } catch (const VELLUM::CFileError&) {
+        break;
+      }
+      after = Tell(s);
+      if (after < 0) break;
+    }
+    return after;
+  };
+  bool wholeFile = false;
+  int64_t after = findLast(end > 300 ? end - 300 : 0);
+  if (after < 0) {
+    wholeFile = true;
+    after = findLast(0);
+  }
+  SeekTo(s, after < 0 ? 0 : after);
+
+  std::string token;
+  int32_t offset = 0;
+  ReadToken(s, token);
+  if (!DigitsValue(token, &offset)) offset = 0;
+  if (offset < 10) {
+    if (wholeFile) return false;
+    for (;;) {
+      s.clear();
+      FindToken(s, "startxref");  // throws at the end of the file
+      ReadToken(s, token);
+      if (token.empty() || !IsDigits(token)) continue;
+      int32_t v = 0;
+      if (!DigitsValue(token, &v) || v <= 10) return false;
+      offset = v;
+      break;
+    }
+  }
+
+  // Section loop. A section met twice means the /Prev chain loops: everything
+  // reachable has been read, so the chain ends there.
+  std::set<int64_t> visited;
+  int64_t position = static_cast<int64_t>(offset) + s.headerOffset;
+  int32_t prev = -1;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      if (prev == -1) break;
+      position = static_cast<int64_t>(prev) + s.headerOffset;
+    }
+    if (!visited.insert(position).second) break;
+    SeekTo(s, position);
+    if (s.fail() || Tell(s) != position) return false;
+    if (!ReadToken(s, token)) return false;
+    if (token == "xref") {
+      if (!ParseXrefSection(s)) return false;
+      prev = ParseTrailerPrev(s);
+    } else {
+      int32_t number = 0;
+      if (!DigitsValue(token, &number)) return false;
+      if (!ParseXrefStream(s, number, &prev)) return false;
+    }
+  }
+  return true;
+}
+
+bool CXrefReader::ParseXrefSection(std::istream& stream) {
+  CPdfInputStream& s = *owner_;
+  int64_t mark = 0;
+  for (;;) {
+    mark = Tell(stream);
+    int32_t first = 0;
+    int32_t count = 0;
+    if (!ReadInteger(stream, &first)) break;
+    if (!ReadInteger(stream, &count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t offset = 0;
+      int32_t generation = 0;
+      char type = 0;
+      if (!ReadInteger(stream, &offset) || !ReadInteger(stream, &generation) ||
+          !ReadFormattedChar(stream, &type)) {
+        return false;
+      }
+      const int64_t number = static_cast<int64_t>(first) + i;
+      if (offset <= 0 || number > INT32_MAX) continue;
+      XrefReaderEntryTD entry;
+      entry.offset = static_cast<int32_t>(static_cast<int64_t>(offset) + s.headerOffset);
+      entry.type = type == 'f' ? XREF_READER_FREE : XREF_READER_IN_USE;
+      map.emplace(XrefReaderRefTD{static_cast<int32_t>(number), generation}, entry);
+    }
+  }
+  SeekTo(stream, mark);
+  std::string token;
+  int64_t skipped = 0;
+  int64_t used = 0;
+  ReadToken(stream, token, &skipped, &used);
+  if (token == "trailer") {
+    SeekTo(stream, mark + skipped);
+    return true;
+  }
+  if (token == "%") {
+    // A comment line of a lone '%' may stand before the trailer.
+    int64_t at = mark + used;
+    while (ReadToken(stream, token, &skipped, &used)) {
+      if (token == "trailer") {
+        SeekTo(stream, at + skipped);
+        return true;
+      }
+      at += used;
+    }
+    return false;
+  }
+  return false;
+}
+
+int32_t CXrefReader::ParseTrailerPrev(std::istream& stream) {
+  CPdfInputStream& s = *owner_;
+  std::string token;
+  if (!ReadToken(stream, token) || token != "trailer") return -1;
+  if (s.trailerPositions.empty()) s.trailerPositions.push_back(static_cast<int32_t>(Tell(stream)));
+  if (!IsArrayOrDictStart(stream)) return -1;
+  int32_t prev = -1;
+  int depth = 1;
+  while (stream.good() && ReadToken(stream, token)) {
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) break;
+    } else if (token == "/Size") {
+      int32_t size = 0;
+      ReadInteger(stream, &size);
+    } else if (token == "/Prev") {
+      int32_t value = 0;
+      if (ReadInteger(stream, &value)) prev = value;
+    } else if (token == "/Root" || token == "/Info") {
+      PassReference(stream);
+    }
+  }
+  return prev;
+}
+
+bool CXrefReader::ParseXrefStream(std::istream& stream, int32_t number, int32_t* prevOut) {
+  CPdfInputStream& s = *owner_;
+  objectNumber = number;
+  if (!ReadInteger(stream, &generation)) return false;
+  std::string token;
+  if (!ReadToken(stream, token) || token != "obj") return false;
+  if (s.trailerPositions.empty()) s.trailerPositions.push_back(static_cast<int32_t>(Tell(stream)));
+  flags |= XREF_READER_SELF;
+  s.xrefStreamFlag = 1;
+  if (!IsArrayOrDictStart(stream)) return false;
+
+  CStreamObject body;
+  int32_t size = 0;
+  int32_t widths[3] = {0, 0, 0};
+  std::vector<std::pair<int32_t, int32_t>> index;
+  bool haveIndex = false;
+  int32_t prev = -1;
+  int64_t decodeParmsPos = 0;
+  CStringObject idString;
+
+  for (;;) {
+    const int64_t before = Tell(stream);
+    if (!ReadToken(stream, token)) return false;
+    if (token == "endobj") {
+      *prevOut = prev;
+      return true;
+    }
+    if (token == "/Type") {
+      if (!ReadToken(stream, token) || token != "/XRef") return false;
+    } else if (token == "/Size") {
+      ReadInteger(stream, &size);
+    } else if (token == "/Length") {
+      const int64_t valueStart = Tell(stream);
+      if (!body.ReadLength(s)) return false;
+      SeekTo(stream, valueStart);
+    } else if (token == "/DecodeParms") {
+      decodeParmsPos = before;
+    } else if (token == "/Filter") {
+      if (!body.ParseFilter(stream, decodeParmsPos)) return false;
+    } else if (token == "/W") {
+      if (!ReadToken(stream, token) || token != "[") return false;
+      for (int32_t& w : widths) {
+        // A field wider than 4 bytes cannot be a 32-bit value.
+        if (!ReadInteger(stream, &w) || w < 0 || w > 4) return false;
+      }
+      if (!ReadToken(stream, token) || token != "]") return false;
+    } else if (token == "/Index") {
+      if (!ReadToken(stream, token) || token != "[") return false;
+      haveIndex = true;
+      for (;;) {
+        if (!ReadToken(stream, token)) return false;
+        if (token == "]") break;
+        int32_t firstNumber = 0;
+        int32_t count = 0;
+        if (!DigitsValue(token, &firstNumber) || !ReadInteger(stream, &count)) return false;
+        index.emplace_back(firstNumber, count);
+      }
+    } else if (token == "/Prev") {
+      ReadInteger(stream, &prev);
+    } else if (token == "/Root" || token == "/Info") {
+      PassReference(stream);
+    } else if (token == "/ID") {
+      for (int element = 0; element < 2; ++element) {
+        if (element == 0) ReadToken(stream, token);  // the array's "["
+        if (!ReadToken(stream, token) || (token != "<" && token != "(")) return false;
+        idString.Reset();
+        idString.hex = token == "<" ? 1 : 0;
+        idString.Parse(stream);
+      }
+    } else if (token == "stream") {
+      body.Load(stream);  // throws VELLUM::CFileError when the body cannot be read
+      int32_t dataLength = static_cast<int32_t>(body.data.size());
+      if (body.DecodeData(&body.data, &dataLength) != 0) return false;
+      if (!haveIndex) index.assign(1, {0, size});
+      const auto* bytes = reinterpret_cast<const uint8_t*>(body.data.data());
+      const size_t total = body.data.size();
+      const size_t rowWidth = static_cast<size_t>(widths[0]) + widths[1] + widths[2];
+      size_t at = 0;
+      bool exhausted = rowWidth == 0;  // rows of no bytes describe nothing
+      for (const auto& [firstNumber, count] : index) {
+        for (int32_t row = 0; row < count && !exhausted; ++row) {
+          // Rows are read only while a whole row lies inside the data.
+          if (total - at < rowWidth) {
+            exhausted = true;
+            break;
+          }
+          const int64_t objectNo = static_cast<int64_t>(firstNumber) + row;
+          uint32_t type = 0;
+          uint32_t field2 = 0;
+          uint32_t field3 = 0;
+          ReadBigEndian(bytes, total, &at, widths[0], &type);
+          ReadBigEndian(bytes, total, &at, widths[1], &field2);
+          ReadBigEndian(bytes, total, &at, widths[2], &field3);
+          if (objectNo > INT32_MAX) {
+            exhausted = true;
+            break;
+          }
+          XrefReaderEntryTD entry;
+          if (type == XREF_READER_FREE || type == XREF_READER_IN_USE) {
+            entry.offset = static_cast<int32_t>(static_cast<int64_t>(field2) + s.headerOffset);
+          } else if (type == XREF_READER_COMPRESSED) {
+            entry.offset = static_cast<int32_t>(field2);
+          } else {
+            continue;  // unknown row types describe nothing
+          }
+          entry.second = widths[2] > 0 ? field3 : 0;
+          entry.type = static_cast<uint8_t>(type);
+          const auto number32 = static_cast<int32_t>(objectNo);
+          entry.flags = (number32 == objectNumber && generation == 0) ? static_cast<uint8_t>(flags) : 0;
+          map.emplace(XrefReaderRefTD{number32, 0}, entry);
+        }
+        if (exhausted) break;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Verification and scanning
+
+bool CPdfInputStream::VerifyXref() {
+  bool sound = true;
+  SeekTo(*this, 0);
+  setf(std::ios::skipws);
+  std::string token;
+  for (auto& [ref, entry] : xref.map) {
+    if (entry.type != XREF_READER_IN_USE || (entry.flags & XREF_READER_SELF) != 0 || ref.objectNumber == 0) {
+      continue;
+    }
+    SeekTo(*this, entry.offset);
+    int32_t number = 0;
+    int32_t gen = 0;
+    const bool ok = !fail() && ReadInteger(*this, &number) && number == ref.objectNumber &&
+                    ReadInteger(*this, &gen) && gen == ref.generation && ReadToken(*this, token) &&
+                    token == "obj";
+    if (!ok) {
+      clear();
+      sound = false;
+      entry.offset = -1;
+    }
+  }
+  return sound;
+}
+
+bool CPdfInputStream::FindObject(FoundObjectTD* found) {
+  int64_t position = Tell(*this);
+  if (position < 0) return false;
+  int64_t starts[2] = {-1, -1};  // start of the token one and two places back
+  std::string token;
+  int64_t skipped = 0;
+  int64_t used = 0;
+  for (;;) {
+    ReadToken(*this, token, &skipped, &used);
+    if (fail()) return false;
+    const int64_t start = position + skipped;
+    position += used;
+    if (token == "obj" && starts[1] >= 0) {
+      SeekTo(*this, starts[1]);
+      if (ReadObjectHeader(found)) return true;
+      setstate(std::ios::failbit);
+      return false;
+    }
+    if (token == "trailer" && position <= INT32_MAX) {
+      trailerPositions.push_back(static_cast<int32_t>(position));
+    }
+    starts[1] = starts[0];
+    starts[0] = start;
+    if (!good()) return false;
+  }
+}
+
+bool CPdfInputStream::ReadTrailer(int32_t position, XrefReaderRefTD* root) {
+  SeekTo(*this, position);
+  setf(std::ios::skipws);
+  std::string token;
+  if (!ReadToken(*this, token) || token != "<<") return false;
+  bool haveRoot = false;
+  // The walk also stops at the next "trailer", so that the walks of all
+  // trailers together read the file about once.
+  while (good() && ReadToken(*this, token)) {
+    if (token == ">>" || token == "trailer") break;
+    if (token == "/Size" || token == "/Prev") {
+      int32_t v = 0;
+      ReadInteger(*this, &v);
+    } else if (token == "/Root") {
+      char c = 0;
+      if (ReadInteger(*this, &root->objectNumber) && ReadInteger(*this, &root->generation) &&
+          ReadFormattedChar(*this, &c)) {
+        haveRoot = true;
+      }
+    } else if (token == "/Encrypt" || token == "/Info") {
+      PassReference(*this);
+    }
+  }
+  if (fail()) return false;
+  return haveRoot;
+}
+
+void CPdfInputStream::ScanObjects(int mode, ObjectMapTD* objects, int32_t* trailerPosition) {
+  auto copyEntry = [](const XrefReaderEntryTD& e) {
+    ObjectMapEntryTD o;
+    o.offset = e.offset;
+    o.second = e.second;
+    o.type = e.type;
+    return o;
+  };
+  if (mode == XREF_VERIFY_SOUND) {
+    for (const auto& [ref, entry] : xref.map) (*objects)[ref] = copyEntry(entry);
+    if (!trailerPositions.empty()) *trailerPosition = trailerPositions.front();
+    return;
+  }
+
+  SeekTo(*this, 0);
+  setf(std::ios::skipws);
+  std::set<XrefReaderRefTD> scanned;  // map entries whose header the scan found
+  FoundObjectTD found;
+  while (FindObject(&found)) {
+    auto it = xref.map.find(found.ref);
+    if (it != xref.map.end()) {
+      it->second.offset = found.offset;
+      scanned.insert(found.ref);
+    } else {
+      ObjectMapEntryTD o;
+      o.offset = found.offset;
+      (*objects)[found.ref] = o;
+    }
+  }
+  if (trailerPositions.empty()) throw VELLUM::CFileError();
+
+  for (const auto& [ref, entry] : xref.map) {
+    ObjectMapEntryTD o = copyEntry(entry);
+    if (scanned.count(ref) != 0) {
+      // The header stands in the file: whatever the table said, it is there.
+      o.type = XREF_READER_IN_USE;
+      o.second = 0;
+    }
+    objects->emplace(ref, o);
+  }
+
+  // Without any /Root reference the newest trailer is still the one to walk,
+  // rather than the start of the file.
+  *trailerPosition = trailerPositions.front();
+  std::vector<XrefReaderRefTD> roots;
+  for (int32_t position : trailerPositions) {
+    XrefReaderRefTD root;
+    if (!ReadTrailer(position, &root)) continue;
+    bool known = false;
+    for (const auto& r : roots) known = known || r == root;
+    if (known) continue;
+    roots.push_back(root);
+    if (roots.size() > 1) throw VELLUM::CFileError();
+    *trailerPosition = position;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One verification or rebuild
+
+CPdfFile::CPdfFile(std::istream* source) : source_(source) {}
+
+CPdfFile::~CPdfFile() { delete stream_; }
+
+int CPdfFile::Open(int32_t* mode) {
+  try {
+    if (source_ == nullptr) return 1;
+    stream_ = new (std::nothrow) CPdfInputStream(*source_);
+    if (stream_ == nullptr || !stream_->good()) return 1;
+    if (stream_->CheckHeader()) {
+      mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
+    } else {
+      if (stream_->xrefStreamFlag != 0) return 1;
+      mode_ = XREF_VERIFY_UNREADABLE;
+    }
+    stream_->ScanObjects(mode_, &objects_, &trailerPosition_);
+    *mode = mode_;
+    return 0;
+  } catch (const VELLUM::CFileError&) {
+    return 1;
+  } catch (...) {
+    return 2;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rebuild
+
+namespace {
+
+// Merges the reader's findings into the document's table. Offsets found by the
+// reader are file positions; the table holds them relative to "%PDF-" until
+// FinishXrefLoad folds the header offset in, so they are shifted back here.
+void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects, bool addOnly) {
+  for (const auto& [ref, o] : objects) {
+    // A free row names the next free object, not a place in the file.
+    if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
+    if (!GrowXrefTable(&ctx->xrefTable, ref.generation)) continue;
+    XrefGenerationMapTD& map = ctx->xrefTable[static_cast<size_t>(ref.generation)];
+    const bool compressed = o.type == XREF_READER_COMPRESSED;
+    int32_t offset = o.offset;
+    if (!compressed && offset >= 1 && ctx->headerOffset > 0 && offset > ctx->headerOffset) {
+      offset -= ctx->headerOffset;
+    }
+    const int32_t inUse = (compressed || o.offset >= 1) ? 1 : 0;
+    auto it = map.find(ref.objectNumber);
+    if (it == map.end()) {
+      XrefEntryTD e;
+      e.type = compressed ? 2 : 0;
+      e.index = compressed ? static_cast<int32_t>(o.second) : 0;
+      e.offset = offset;
+      e.generation = ref.generation;
+      e.objectNumber = ref.objectNumber;
+      e.endOffset = 0;
+      e.inUse = inUse;
+      map.emplace(ref.objectNumber, e);
+    } else if (!addOnly) {
+      XrefEntryTD& e = it->second;
+      e.offset = offset;
+      e.generation = ref.generation;
+      e.objectNumber = ref.objectNumber;
+      e.inUse = inUse;
+      // The offset field means an object stream only for type 2, so the type
+      // has to follow what the reader found.
+      if (compressed) {
+        e.type = 2;
+        e.index = static_cast<int32_t>(o.second);
+      } else if (e.type == 2) {
+        e.type = 0;
+        e.index = 0;
+      }
+    } else {
+      continue;
+    }
+    if (!compressed && o.offset >= 1) {
+      ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
+    }
+  }
+  if (ctx->xrefTable.empty()) ctx->xrefTable.resize(1);
+  XrefGenerationMapTD& first = ctx->xrefTable[0];
+  // The head of the free list is no object.
+  if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
+}
+
+// Skips a direct dictionary whose "<<" was just read (the document's
+// information is not kept in the context yet).
+int PassDirectDictionary(std::istream* input) {
+  std::string token;
+  int depth = 1;
+  while (depth > 0) {
+    const int r = ReadStreamToken(input, token);
+    if (r != 0) return r;
+    if (token == "<<") ++depth;
+    if (token == ">>") --depth;
+  }
+  return 0;
+}
+
+// Takes Root, Info, ID and Encrypt from the trailer at `position` where the
+// context still lacks them. `lenientId`: a bad /ID is passed over.
+int WalkTrailer(DocContextTD* ctx, std::istream* input, int32_t position, bool lenientId) {
+  SeekStream(input, position, 0);
+  std::string token;
+  for (;;) {
+    int r = ReadStreamToken(input, token);
+    if (r != 0) return r;
+    if (TokenEquals(token, ">>")) return 0;
+    if (TokenEquals(token, "Root")) {
+      if (ctx->rootRef.objectNumber > 0) continue;
+      ReadObjectRef(input, &ctx->rootRef);
+      if (ctx->rootRef.objectNumber <= 0) return PDF_ERR_READ;
+    } else if (TokenEquals(token, "Info")) {
+      if (ctx->infoRef.objectNumber > 0) continue;
+      ReadObjectRef(input, &ctx->infoRef);
+      if (ctx->infoRef.objectNumber > 0) continue;
+      const int64_t back = TellStream(input);
+      r = ReadStreamToken(input, token);
+      if (r != 0) return r;
+      if (TokenEquals(token, "<<")) {
+        r = PassDirectDictionary(input);
+        if (r != 0) return r;
+      } else {
+        SeekStream(input, back, 0);
+      }
+    } else if (TokenEquals(token, "ID")) {
+      r = ReadResolvedValue(ctx, ReadTrailerIdValue);
+      if (r != 0 && !lenientId) return r;
+    } else if (TokenEquals(token, "Encrypt")) {
+      if (ctx->encryptInfo.Length >= 1) continue;
+      const int64_t back = TellStream(input);
+      ObjRefTD ref{0, 0};
+      ReadObjectRef(input, &ref);
+      if (ref.objectNumber > 0) {
+        const XrefEntryTD* e = FindXrefEntry(&ctx->xrefTable, ref.objectNumber, ref.generation);
+        if (e == nullptr || e->offset < 1) continue;  // nothing to read there
+        SeekStream(input, back, 0);
+      }
+      r = ReadEncryptReference(ctx);
+      if (r != 0) return r;
+    }
+  }
+}
+
+}  // namespace
+
+int RebuildCrossReference(DocContextTD* ctx, std::istream* input, int32_t caller) {
+  if (ctx == nullptr || input == nullptr) return PDF_ERR_READ;
+  // One run per open: a second one would read the same file to the same end.
+  if (ctx->xrefRebuildRan) return PDF_ERR_READ;
+  ctx->xrefRebuildRan = true;
+  ctx->xrefRebuildMode = XREF_VERIFY_NOT_RUN;
+  ctx->xrefRebuildResult = PDF_ERR_READ;
+
+  CPdfFile file(input);
+  int32_t mode = XREF_VERIFY_NOT_RUN;
+  if (file.Open(&mode) != 0) return PDF_ERR_READ;
+  ctx->xrefRebuildMode = mode;
+  const bool sound = mode == XREF_VERIFY_SOUND;
+  if (sound && caller != REBUILD_AT_OPEN) return PDF_ERR_READ;  // nothing to repair
+
+  MergeObjectMap(ctx, file.ObjectMap(), sound);
+
+  int result = 0;
+  if (ctx->rootRef.objectNumber <= 0 || ctx->infoRef.objectNumber <= 0) {
+    std::istream* saved = ctx->input;
+    ctx->input = input;
+    result = WalkTrailer(ctx, input, file.TrailerPosition(), sound);
+    ctx->input = saved;
+  }
+  if (result == 0) FinishXrefLoad(ctx);
+  ctx->xrefRebuildResult = result;
+  return result;
+}

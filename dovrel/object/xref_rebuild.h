@@ -1,0 +1,71 @@
+#pragma once
+// Verification and rebuild of a damaged cross-reference. A second reader
+// (file_structure_reader.h) parses the chain its own way, checks every in-use
+// offset and, when the data are unreadable or wrong, scans the whole file for
+// object headers; what it finds is merged into the document's table.
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "object/file_structure_reader.h"
+
+struct DocContextTD;
+
+// The second reader's verdict, kept in DocContextTD::xrefRebuildMode.
+enum XREF_VERIFY_MODE : int32_t {
+  XREF_VERIFY_NOT_RUN = -1,   // the reader could not run (or has not run)
+  XREF_VERIFY_SOUND = 0,      // chain read and every in-use offset verified
+  XREF_VERIFY_BAD_OFFSET = 1, // chain read, some in-use offsets wrong: file scanned
+  XREF_VERIFY_UNREADABLE = 2, // chain unreadable (classic sections): file scanned
+};
+
+// Who asks for the rebuild.
+enum REBUILD_CALLER : int32_t {
+  REBUILD_FROM_SEEK = 0,  // an object could not be found
+  REBUILD_AT_OPEN = 1,    // the cross-reference loader failed at open
+};
+
+// Repairs the document's cross-reference from `input` (the document's file
+// stream). Answers 0 when the table was rebuilt and the load finished; 1002
+// when the reader failed or found nothing to repair, or the trailer's /Root is
+// not a reference; a failing token read, /ID or /Encrypt read passes its
+// result on.
+//
+// A sound cross-reference (XREF_VERIFY_SOUND) is nothing to repair: from
+// SeekObject it answers 1002 and changes nothing. At open the loader's failure
+// then lay outside the table (a bad trailer value, say), so the table is kept,
+// the reader's entries are added where it lacks them, missing Root/Info are
+// taken from the trailer (a bad /ID there is passed over), the load is
+// finished and the answer is 0: the document opens.
+//
+// The reader runs at most once per open; every later call answers 1002 at once.
+int RebuildCrossReference(DocContextTD* ctx, std::istream* input,
+                          int32_t caller = REBUILD_FROM_SEEK);
+
+// One verification or rebuild: reads the cross-reference chain with the
+// file-structure reader, verifies it and, when needed, scans the file.
+class CPdfFile {
+ public:
+  explicit CPdfFile(std::istream* source);
+  ~CPdfFile();
+  CPdfFile(const CPdfFile&) = delete;
+  CPdfFile& operator=(const CPdfFile&) = delete;
+
+  // 0 with *mode set (XREF_VERIFY_MODE) and the object map filled; 1 when the
+  // header, the scan or (with a cross-reference stream) the chain cannot be
+  // read; 2 on any other exception.
+  int Open(int32_t* mode);
+
+  const ObjectMapTD& ObjectMap() const { return objects_; }
+  int32_t TrailerPosition() const { return trailerPosition_; }
+  CPdfInputStream* Stream() { return stream_; }
+
+ private:
+  std::string name_;
+  std::istream* source_;
+  CPdfInputStream* stream_ = nullptr;
+  ObjectMapTD objects_;
+  int32_t trailerPosition_ = 0;
+  int32_t mode_ = XREF_VERIFY_SOUND;
+};

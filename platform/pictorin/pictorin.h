@@ -1,0 +1,5 @@
+#pragma once
+// Pictorin, the graphics-decoding layer: everything the document library asks
+// of it is reachable through this header.
+
+#include "pictorin/lzw.h"

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "codec_test_util.h"
+#include "decode/codec_flate.h"
+
+namespace {
+
+using namespace codectest;
+
+Bytes Text(size_t n) {
+  std::mt19937 rng(9);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>("abcdefgh \n"[rng() % 10]);
+  return b;
+}
+
+Bytes ZlibCompress(const Bytes& plain) {
+  uLongf n = compressBound(static_cast<uLong>(plain.size()));
+  Bytes out(n);
+  EXPECT_EQ(compress2(out.data(), &n, plain.data(), static_cast<uLong>(plain.size()), 6), Z_OK);
+  out.resize(n);
+  return out;
+}
+
+TEST(CodecFlate, BadChecksumVersusTruncatedStream) {
+  const Bytes plain = Text(40000);  // several 5,120-byte chunks
+  const Bytes packed = ZlibCompress(plain);
+
+  Bytes badCheck = packed;
+  badCheck.back() ^= 0x5A;  // Adler-32 is the last four bytes
+  Result bad = Decode(Params(FILTER_FLATE), badCheck);
+  EXPECT_EQ(bad.rc, CODEC_ERR_FLATE);
+  EXPECT_TRUE(bad.out.empty());
+
+  // Cut in the middle: what was decoded is kept, and it is a prefix.
+  Bytes cut(packed.begin(), packed.begin() + packed.size() / 2);
+  Result part = Decode(Params(FILTER_FLATE), cut);
+  EXPECT_EQ(part.rc, CODEC_OK);
+  ASSERT_GT(part.out.size(), 5120u);
+  ASSERT_LT(part.out.size(), plain.size());
+  EXPECT_TRUE(std::equal(part.out.begin(), part.out.end(), plain.begin()));
+
+  // Cut just before the checksum: all data, no check.
+  Bytes noCheck(packed.begin(), packed.end() - 4);
+  Result whole = Decode(Params(FILTER_FLATE), noCheck);
+  EXPECT_EQ(whole.rc, CODEC_OK);
+  EXPECT_EQ(whole.out, plain);
+}
+
+TEST(CodecFlate, OtherInputs) {
+  struct Case {
+    const char* name;
+    Bytes in;
+    int rc;
+    Bytes out;
+  };
+  Bytes trailing = ZlibCompress(B("hello"));
+  trailing.insert(trailing.end(), {'\r', '\n', 'j', 'u', 'n', 'k'});
+  const Case cases[] = {
+      {"bytes after the end are ignored", trailing, CODEC_OK, B("hello")},
+      {"empty", {}, CODEC_OK, {}},
+      {"bad header", B("not zlib at all"), CODEC_ERR_FLATE, {}},
+      {"raw deflate without header", {0x4B, 0x04, 0x00}, CODEC_ERR_FLATE, {}},
+  };
+  for (const Case& c : cases) {
+    Result r = Decode(Params(FILTER_FLATE), c.in);
+    EXPECT_EQ(r.rc, c.rc) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST(CodecFlate, OutputLimitStopsABomb) {
+  const Bytes plain(3 * 1024 * 1024, 0);
+  const Bytes packed = ZlibCompress(plain);
+  ASSERT_LT(packed.size(), 10000u);
+  SetCodecOutputLimit(1024 * 1024);
+  Result r = Decode(Params(FILTER_FLATE), packed);
+  SetCodecOutputLimit(0);
+  EXPECT_EQ(r.rc, CODEC_ERR_MEMORY);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(Decode(Params(FILTER_FLATE), packed).out.size(), plain.size());
+}
+
+TEST(CodecFlate, EncoderWritesZlibAtBestCompression) {
+  const Bytes plain = Text(20000);
+  Buffer input(plain);
+  Buffer output(B("previous content"));
+  ASSERT_EQ(DeflateData(input.get(), output.get()), CODEC_OK);
+  const Bytes packed = output.bytes();
+  ASSERT_GE(packed.size(), 2u);
+  EXPECT_EQ(packed[0], 0x78);
+  EXPECT_EQ(packed[1], 0xDA);  // level 9
+  Bytes back(plain.size());
+  uLongf n = static_cast<uLongf>(back.size());
+  ASSERT_EQ(uncompress(back.data(), &n, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+  EXPECT_EQ(back, plain);
+
+  Result empty = Encode(Params(FILTER_FLATE), {});
+  EXPECT_EQ(empty.rc, CODEC_OK);
+  EXPECT_EQ(Decode(Params(FILTER_FLATE), empty.out).out, Bytes{});
+}
+
+}  // namespace

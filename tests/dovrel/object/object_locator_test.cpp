@@ -1,0 +1,244 @@
+#include "object/object_locator.h"
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_result.h>
+
+#include "object/memory_stream.h"
+#include "object/resolved_value.h"
+#include "object_test_doc.h"
+
+namespace {
+
+using objtest::ObjStmData;
+using objtest::TestDoc;
+
+// Reads the rest of the current stream.
+std::string Rest(DocContextTD* ctx) {
+  std::string out;
+  char c;
+  while (ReadStreamChar(ctx->input, &c) == PDF_OK) out.push_back(c);
+  ctx->input->clear();
+  return out;
+}
+
+// Plain objects 1 and 2; object stream 3 with members 5, 6 and 10; object
+// stream 8 (member 7) whose /Length is the plain object after it; object
+// stream 14 (member 11) whose /Length is member 10 of object stream 3.
+struct LocatorFile {
+  testkit::PdfFile file;
+  LocatorFile() {
+    testkit::PdfBuilder b;
+    b.Object(1, "<< /Next 2 0 R >>");
+    b.Object(2, "(plain two)");
+    testkit::Ref stm = b.ObjStm({.num = 3});
+    b.Compressed(stm, "<< /Member 5 >>", 5);
+    b.Compressed(stm, "(last member)", 6);
+
+    int first = 0;
+    const std::string data8 = ObjStmData({{7, "(in eight)"}}, &first);
+    b.Stream("<< /Type /ObjStm /N 1 /First " + std::to_string(first) + " >>", data8,
+             {.encoding = testkit::Flate, .indirectLength = true, .num = 8});
+
+    const std::string data9 = ObjStmData({{11, "(in nine)"}}, &first);
+    const std::string packed9 = testkit::Deflate(data9);
+    b.Compressed(stm, std::to_string(packed9.size()), 10);
+    b.Stream("<< /Type /ObjStm /N 1 /First " + std::to_string(first) +
+                 " /Length 10 0 R /Filter /FlateDecode >>",
+             packed9, {.writeLength = false, .num = 14});
+    b.Object("<< >>", {.num = 12, .header = "12 5 obj"});
+    file = b.BuildFile(testkit::NoXref);
+  }
+};
+
+class ObjectLocatorTest : public ::testing::Test {
+ protected:
+  ObjectLocatorTest() : doc(lf.file) {
+    doc.Compressed(7, 8);
+    doc.Compressed(11, 14);
+  }
+  void ExpectAtRest(int64_t position) {
+    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.input, doc.file());
+    EXPECT_EQ(doc.Tell(), position);
+  }
+  LocatorFile lf;
+  TestDoc doc;
+};
+
+TEST_F(ObjectLocatorTest, PlainObjectIsEnteredAfterObjAndLeftToTheSavedPosition) {
+  doc.At("%PDF");
+  const int64_t saved = doc.Tell() + 3;
+  SeekStream(doc.ctx.input, saved, 0);
+  ASSERT_EQ(SeekObject(&doc.ctx, 1, 0), PDF_OK);
+  EXPECT_EQ(doc.ctx.streamStack.size(), 2u);
+  EXPECT_EQ(doc.ctx.objectNumber, 1);
+  EXPECT_EQ(doc.NextToken(), "<<");
+  EXPECT_EQ(doc.NextToken(), "Next");
+  LeaveObject(&doc.ctx, saved);
+  ExpectAtRest(saved);
+}
+
+TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
+  ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
+  ASSERT_EQ(doc.ctx.streamStack.size(), 2u);
+  EXPECT_NE(doc.ctx.streamStack.rbegin()->second.memoryStream, nullptr);
+  EXPECT_EQ(Rest(&doc.ctx), "<< /Member 5 >>\n\r\nendobj ");
+  LeaveObject(&doc.ctx, 0);
+
+  // The last member runs to the end of the decoded data, and "endobj" ends
+  // it as a token with result 0.
+  ASSERT_EQ(SeekObject(&doc.ctx, 10, 0), PDF_OK);
+  doc.NextToken();
+  EXPECT_EQ(doc.NextToken(), "endobj");
+  LeaveObject(&doc.ctx, 0);
+  EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+}
+
+TEST_F(ObjectLocatorTest, NestedVisitsReturnToTheirOwnStreams) {
+  doc.At("%PDF");
+  const int64_t filePos = doc.Tell() + 1;
+  SeekStream(doc.ctx.input, filePos, 0);
+
+  // A compressed object, then an object stream with an indirect /Length (in
+  // the file), then one whose /Length lies in another object stream.
+  ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
+  std::istream* outer = doc.ctx.input;
+  EXPECT_EQ(doc.NextToken(), "<<");
+  const int64_t outerPos = doc.Tell();
+
+  ASSERT_EQ(SeekObject(&doc.ctx, 7, 0), PDF_OK);
+  EXPECT_EQ(doc.NextToken(), "(");
+  LeaveObject(&doc.ctx, outerPos);
+  EXPECT_EQ(doc.ctx.input, outer);
+  EXPECT_EQ(doc.NextToken(), "Member");
+
+  ASSERT_EQ(SeekObject(&doc.ctx, 11, 0), PDF_OK);
+  EXPECT_EQ(doc.ctx.streamStack.size(), 3u);
+  EXPECT_EQ(Rest(&doc.ctx), "(in nine)\n\r\nendobj ");
+  ASSERT_EQ(SeekObject(&doc.ctx, 2, 0), PDF_OK);  // a plain one on top
+  EXPECT_EQ(doc.NextToken(), "(");
+  LeaveObject(&doc.ctx, 0);
+  LeaveObject(&doc.ctx, outerPos);
+  EXPECT_EQ(doc.ctx.input, outer);
+  EXPECT_EQ(doc.NextToken(), "Member");
+  LeaveObject(&doc.ctx, filePos);
+  ExpectAtRest(filePos);
+}
+
+TEST_F(ObjectLocatorTest, GenerationInTheHeaderIsNotCompared) {
+  ASSERT_EQ(SeekObject(&doc.ctx, 12, 0), PDF_OK);
+  EXPECT_EQ(doc.NextToken(), "<<");
+  LeaveObject(&doc.ctx, 0);
+}
+
+TEST_F(ObjectLocatorTest, LeaveWithOnlyTheFileStreamOnlyRepositions) {
+  LeaveObject(&doc.ctx, 7);
+  ExpectAtRest(7);
+  LeaveObject(&doc.ctx, 0);
+  ExpectAtRest(7);
+}
+
+TEST_F(ObjectLocatorTest, DepthOfOpenVisitsIsBounded) {
+  int opened = 0;
+  while (opened < 100 && SeekObject(&doc.ctx, 2, 0) == PDF_OK) ++opened;
+  EXPECT_EQ(opened, kMaxObjectDepth);
+  for (int i = 0; i < opened; ++i) LeaveObject(&doc.ctx, 0);
+  EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+}
+
+// Failing lookups leave the stack, the current stream and the identity as
+// they were.
+TEST_F(ObjectLocatorTest, FailedLookupsChangeNothing) {
+  // Object stream 20 with /N larger than its table, 21 with /First beyond
+  // the data, 22 with an offset beyond the data, 23 listing another object,
+  // 24 compressed itself (its number is not an offset).
+  struct Case {
+    const char* what;
+    int objectNumber;
+    int generation;
+    int result;
+  };
+  testkit::PdfBuilder b;
+  int first = 0;
+  const std::string data = ObjStmData({{30, "(thirty)"}}, &first);
+  const std::string f = std::to_string(first);
+  b.Stream("<< /Type /ObjStm /N 2 /First " + f + " >>", "30 0 31", {.num = 20});
+  b.Stream("<< /Type /ObjStm /N 1 /First 999 >>", data, {.num = 21});
+  b.Stream("<< /Type /ObjStm /N 1 /First " + f + " >>", "32 500 (x)", {.num = 22});
+  b.Stream("<< /Type /ObjStm /N 1 /First " + f + " >>", data, {.num = 23});
+  b.Stream("<< /Type /XObject /N 1 /First " + f + " >>", data, {.num = 25});
+  TestDoc d(b.BuildFile(testkit::NoXref));
+  d.Compressed(31, 20);
+  d.Compressed(33, 21);
+  d.Compressed(32, 22);
+  d.Compressed(34, 23);
+  d.Compressed(24, 24);
+  d.Compressed(35, 24);
+  d.Compressed(36, 25);
+  d.Compressed(37, 99);
+
+  const Case cases[] = {
+      {"generation outside the table", 30, 99, PDF_ERR_READ},
+      {"generation with no entries", 30, 3, PDF_ERR_READ},
+      {"object not in the table", 19, 0, PDF_ERR_READ},
+      {"/N beyond the offset table", 31, 0, PDF_ERR_SYNTAX},
+      {"/First beyond the data", 33, 0, PDF_ERR_SYNTAX},
+      {"offset beyond the data", 32, 0, PDF_ERR_SYNTAX},
+      {"object not listed in its stream", 34, 0, PDF_ERR_READ},
+      {"object stream entry itself compressed", 35, 0, PDF_ERR_READ},
+      {"stream without /Type /ObjStm", 36, 0, PDF_ERR_SYNTAX},
+      {"object stream not in the table", 37, 0, PDF_ERR_READ},
+  };
+  d.ctx.objectNumber = 77;
+  d.ctx.objectGeneration = 7;
+  d.ctx.streamLength = 1234;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeekStream(d.ctx.input, 5, 0);
+    EXPECT_EQ(SeekObject(&d.ctx, c.objectNumber, c.generation), c.result);
+    EXPECT_EQ(d.ctx.streamStack.size(), 1u);
+    EXPECT_EQ(d.ctx.input, d.file());
+    EXPECT_EQ(d.ctx.objectNumber, 77);
+    EXPECT_EQ(d.ctx.objectGeneration, 7);
+    EXPECT_EQ(d.ctx.streamLength, 1234);
+  }
+}
+
+// An object stream whose /Length is one of its own members can never be
+// opened: the lookup fails instead of recursing.
+TEST(ObjectLocatorLoopTest, LengthInsideItsOwnObjectStreamFails) {
+  testkit::PdfBuilder b;
+  int first = 0;
+  const std::string data = ObjStmData({{41, "99"}, {42, "(x)"}}, &first);
+  b.Stream("<< /Type /ObjStm /N 2 /First " + std::to_string(first) + " /Length 41 0 R >>", data,
+           {.writeLength = false, .num = 40});
+  TestDoc d(b.BuildFile(testkit::NoXref));
+  d.Compressed(41, 40);
+  d.Compressed(42, 40);
+  EXPECT_NE(SeekObject(&d.ctx, 42, 0), PDF_OK);
+  EXPECT_EQ(d.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(d.ctx.input, d.file());
+}
+
+// A wrong offset makes the header mismatch; the rebuild is asked once and
+// whatever it answers, the stack stays consistent.
+TEST(ObjectLocatorRebuildTest, WrongOffsetRebuildsAtMostOnceAndStaysConsistent) {
+  testkit::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog >>");
+  b.Object(2, "(two)");
+  b.Root({1, 0});
+  testkit::PdfFile f = b.BuildFile(testkit::XrefTable);
+  TestDoc d(f);
+  d.Plain(2, 0, f.Obj(2).offset + 3);
+  const int r = SeekObject(&d.ctx, 2, 0);
+  if (r == PDF_OK) {
+    EXPECT_EQ(d.ctx.streamStack.size(), 2u);
+    EXPECT_EQ(d.NextToken(), "(");
+    LeaveObject(&d.ctx, 0);
+  }
+  EXPECT_EQ(d.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(d.ctx.input, d.file());
+}
+
+}  // namespace

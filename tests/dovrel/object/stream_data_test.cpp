@@ -1,0 +1,336 @@
+#include "object/stream_data.h"
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_result.h>
+
+#include <string>
+#include <vector>
+
+#include "object/byte_buffer.h"
+#include "object/filter_list.h"
+#include "object/filter_reader.h"
+#include "object_test_doc.h"
+
+namespace {
+
+using objtest::TestDoc;
+
+std::string Bytes(const ByteBufferTD& b) {
+  return b.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(b.data), b.length);
+}
+
+// Reads the stream object `num` of the document: enter, read the body (with
+// or without the length repair), leave.
+int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
+  if (SeekObject(&d.ctx, num, 0) != PDF_OK) return -12345;
+  FilterListTD list;
+  ByteBufferTD data{};
+  const ObjRefTD self{num, 0};
+  std::string t;
+  // Walk the dictionary to pick up /Length like a stream reader does.
+  while (ReadStreamToken(d.ctx.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
+  SeekStream(d.ctx.input, -6, 1);  // back before "stream": ReadStreamData finds it
+  const int r = ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr);
+  *out = Bytes(data);
+  FreeByteBuffer(&data);
+  ReleaseFilterList(&list);
+  LeaveObject(&d.ctx, 0);
+  return r;
+}
+
+TEST(StreamDataTest, LineEndAfterTheKeyword) {
+  struct Case {
+    const char* afterKeyword;
+    const char* data;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\r\n", "DATA", "DATA"},
+      {"\n", "DATA", "DATA"},
+      {"\r", "\nAB", "AB\n"},     // the LF after a lone CR is the line end
+      {" \r\n", "XY", " \r"},     // a space is data, and so are CR LF after it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.afterKeyword)));
+    testkit::PdfBuilder b;
+    b.Stream("<< >>", c.data, {.afterKeyword = c.afterKeyword, .num = 1});
+    TestDoc d(b.BuildFile(testkit::NoXref));
+    std::string out;
+    EXPECT_EQ(ReadObjectStream(d, 1, true, &out), PDF_OK);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(StreamDataTest, WrongLengthIsRepairedAtEndstream) {
+  struct Case {
+    const char* what;
+    const char* data;
+    const char* beforeEnd;
+    int64_t length;
+    int result;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"correct length", "HELLO", "\n", 5, PDF_OK, "HELLO"},
+      {"CR LF before endstream", "HELLO", "\r\n", 100, PDF_OK, "HELLO"},
+      {"LF before endstream", "HELLO", "\n", 2, PDF_OK, "HELLO"},
+      {"CR before endstream", "HELLO", "\r", 3, PDF_OK, "HELLO"},
+      {"space before endstream", "HELLO", " ", 40, PDF_OK, "HELLO"},
+      {"endstream right after the data", "HELLO", "", 9, PDF_OK, "HELLO"},
+      {"negative length", "HELLO", "\n", -5, PDF_OK, "HELLO"},
+      {"absurd length", "HELLO", "\n", 2147483647, PDF_OK, "HELLO"},
+      {"length far beyond the file", "HELLO", "\n", 99999, PDF_OK, "HELLO"},
+      {"empty body with a positive length", "", "", 5, PDF_ERR_SYNTAX, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    b.Stream("<< >>", c.data, {.length = c.length, .beforeEnd = c.beforeEnd, .num = 1});
+    b.Object(2, "(next)");
+    TestDoc d(b.BuildFile(testkit::NoXref));
+    std::string out;
+    EXPECT_EQ(ReadObjectStream(d, 1, true, &out), c.result);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(StreamDataTest, LengthIsTrustedOnlyWithinTheFileWithoutRepair) {
+  struct Case {
+    int64_t length;
+    int result;
+  };
+  // A length beyond the data never sizes a buffer; a negative one is refused.
+  for (const Case c : {Case{2147483647, PDF_ERR_READ}, Case{99999, PDF_ERR_READ}, Case{-1, PDF_ERR_SYNTAX},
+                       Case{0, PDF_OK}}) {
+    SCOPED_TRACE(c.length);
+    testkit::PdfBuilder b;
+    b.Stream("<< >>", "HELLO", {.length = c.length, .num = 1});
+    TestDoc d(b.BuildFile(testkit::NoXref));
+    std::string out;
+    EXPECT_EQ(ReadObjectStream(d, 1, false, &out), c.result);
+    EXPECT_EQ(out, "");
+  }
+}
+
+// ---- /Filter and /DecodeParms ----
+
+struct EntryExpect {
+  int32_t kind, predictor, columns, colors, bpc, earlyChange;
+  int32_t k = 0, blackIs1 = 0, byteAlign = 0, flags = 0;
+};
+
+void ExpectEntries(const FilterListTD& list, const std::vector<EntryExpect>& expected) {
+  ASSERT_EQ(list.entries.size(), expected.size());
+  EXPECT_EQ(list.cursor, 0);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FilterParamsTD& e = list.entries[i];
+    const EntryExpect& x = expected[i];
+    EXPECT_EQ(e.kind, x.kind);
+    EXPECT_EQ(e.predictor, x.predictor);
+    EXPECT_EQ(e.columns, x.columns);
+    EXPECT_EQ(e.colors, x.colors);
+    EXPECT_EQ(e.bitsPerComponent, x.bpc);
+    EXPECT_EQ(e.earlyChange, x.earlyChange);
+    EXPECT_EQ(e.k, x.k);
+    EXPECT_EQ(e.blackIs1, x.blackIs1);
+    EXPECT_EQ(e.encodedByteAlign, x.byteAlign);
+    EXPECT_EQ(e.flags, x.flags);
+  }
+}
+
+// Hands every token of a dictionary's inside to HandleStreamDictKey.
+void WalkKeys(TestDoc& d, FilterListTD* list) {
+  std::string t;
+  while (ReadStreamToken(d.ctx.input, t) == PDF_OK && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
+}
+
+TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
+  const EntryExpect flate{1, 1, 1, 1, 8, 1};
+  const EntryExpect flate12{1, 12, 4, 1, 8, 0};
+  const EntryExpect a85{4, 0, 0, 0, 0, 0};
+  const EntryExpect placeholder{0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* dict;
+    std::vector<EntryExpect> entries;
+  };
+  const Case cases[] = {
+      {"/Filter [/A85 /Fl] /DecodeParms [null << /Predictor 12 /Columns 4 >>]", {a85, flate12, placeholder}},
+      {"/DecodeParms [null << /Predictor 12 /Columns 4 >>] /Filter [/ASCII85Decode /FlateDecode]",
+       {a85, {1, 12, 4, 1, 8, 1}, placeholder}},
+      {"/Filter /Fl", {flate}},
+      {"/Filter /FlateDecode", {flate}},
+      {"/Filter /LZWDecode", {{2, 1, 1, 1, 8, 1}}},
+      {"/DecodeParms << /EarlyChange 0 >> /Filter /LZWDecode", {{2, 1, 1, 1, 8, 0}}},
+      {"/Filter /LZW /DecodeParms << /EarlyChange 0 >>", {{2, 1, 1, 1, 8, 0}}},
+      {"/Filter /CCF /DecodeParms << /K -1 /Columns 1728 /BlackIs1 true /EndOfLine true "
+       "/EncodedByteAlign false >>",
+       {{6, 0, 1728, 0, 0, 1, -1, 1, 0, 4}}},
+      {"/Filter /CCF /DecodeParms << /BlackIs1 false /EncodedByteAlign true >>", {{6, 0, 0, 0, 0, 1, 0, 0, 1, 0}}},
+      // A lone null is the whole value; the keys after it are still read.
+      {"/DecodeParms null /Filter /Fl", {flate}},
+      // An unknown name stops the chain where it stands (here: nothing placed).
+      {"/Filter /flatedecode", {placeholder}},
+      {"/Filter [/AHx /Crypt /Fl]", {{3, 0, 0, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    TestDoc d(std::string(c.dict) + " endobj ");
+    FilterListTD list;
+    WalkKeys(d, &list);
+    if (std::string(c.dict) == "/Filter [/AHx /Crypt /Fl]") list.cursor = 0;  // left ahead by the stop
+    ExpectEntries(list, c.entries);
+    ReleaseFilterList(&list);
+  }
+}
+
+TEST(FilterReaderTest, UnknownNameIsAnErrorOfTheListReader) {
+  TestDoc d(std::string("/flatedecode "));
+  FilterListTD list;
+  EXPECT_EQ(ReadFilterList(&d.ctx, &list), PDF_ERR_FILTER);
+  ReleaseFilterList(&list);
+}
+
+// Values given by reference: the dictionaries to parse are objects 20 to 23
+// of the file, and the objects they name lie beside them.
+class IndirectFilterTest : public ::testing::Test {
+ protected:
+  static testkit::PdfFile Build() {
+    testkit::PdfBuilder b;
+    b.Object(12, "/FlateDecode");
+    b.Object(13, "<< /Predictor 12 /Columns 14 0 R >>");
+    b.Object(14, "7");
+    b.Object(15, "15 0 R");  // a /Filter that names itself
+    b.Stream("<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 16 0 R >> >>", "X", {.num = 16});
+    b.Stream("<< >>", "GLOBALS", {.num = 17});
+    b.Object(20, "<< /Filter 12 0 R /Next 1 >>");
+    b.Object(21, "<< /Filter /Fl /DecodeParms 13 0 R >>");
+    b.Object(22, "<< /Filter 15 0 R >>");
+    b.Object(23, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 17 0 R >> >>");
+    return b.BuildFile(testkit::NoXref);
+  }
+  IndirectFilterTest() : doc(Build()) { doc.ctx.streamLength = 555; }
+  // Walks the dictionary of object num (a plain object) from just after "<<".
+  int Walk(int num, FilterListTD* list) {
+    doc.After(std::to_string(num) + " 0 obj\n<<");
+    std::string t;
+    int result = PDF_OK;
+    while (ReadStreamToken(doc.ctx.input, t) == PDF_OK && t != ">>" && result == PDF_OK)
+      result = HandleStreamDictKey(&doc.ctx, list, t);
+    return result;
+  }
+  void ExpectAtRest() {
+    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.input, doc.file());
+    EXPECT_EQ(doc.ctx.streamLength, 555);
+  }
+  TestDoc doc;
+};
+
+TEST_F(IndirectFilterTest, FilterByReferenceLeavesTheStreamAfterR) {
+  doc.After("20 0 obj\n<< /Filter");
+  FilterListTD list;
+  EXPECT_EQ(ReadFilterList(&doc.ctx, &list), PDF_OK);
+  ExpectEntries(list, {{1, 1, 1, 1, 8, 1}});
+  EXPECT_EQ(doc.NextToken(), "Next");
+  ExpectAtRest();
+  ReleaseFilterList(&list);
+}
+
+TEST_F(IndirectFilterTest, ParametersByReferenceWithAnIndirectColumns) {
+  FilterListTD list;
+  EXPECT_EQ(Walk(21, &list), PDF_OK);
+  ExpectEntries(list, {{1, 12, 7, 1, 8, 1}});
+  ExpectAtRest();
+  ReleaseFilterList(&list);
+}
+
+TEST_F(IndirectFilterTest, Jbig2GlobalsAreDecodedIntoTheEntry) {
+  FilterListTD list;
+  EXPECT_EQ(Walk(23, &list), PDF_OK);
+  ASSERT_EQ(list.entries.size(), 1u);
+  EXPECT_EQ(list.entries[0].kind, FILTER_JBIG2);
+  ASSERT_EQ(list.entries[0].jbig2GlobalsLength, 7);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(list.entries[0].jbig2Globals), 7), "GLOBALS");
+  ExpectAtRest();
+  ReleaseFilterList(&list);
+}
+
+TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
+  {
+    SCOPED_TRACE("a /Filter object that names itself");
+    doc.After("22 0 obj\n<< /Filter");
+    FilterListTD list;
+    EXPECT_NE(ReadFilterList(&doc.ctx, &list), PDF_OK);
+    ExpectAtRest();
+    ReleaseFilterList(&list);
+  }
+  {
+    SCOPED_TRACE("JBIG2Globals naming its own stream");
+    doc.After("16 0 obj\n<<");
+    FilterListTD list;
+    std::string t;
+    int result = PDF_OK;
+    while (result == PDF_OK && ReadStreamToken(doc.ctx.input, t) == PDF_OK && t != "stream")
+      result = HandleStreamDictKey(&doc.ctx, &list, t);
+    EXPECT_NE(result, PDF_OK);
+    ExpectAtRest();
+    ReleaseFilterList(&list);
+  }
+}
+
+// ---- Whole streams ----
+
+// PNG "Up" rows of width 4 over the given bytes.
+std::string PngUpRows(const std::string& raw) {
+  std::string out;
+  std::string prev(4, '\0');
+  for (size_t i = 0; i < raw.size(); i += 4) {
+    out.push_back('\x02');
+    for (size_t j = 0; j < 4; ++j) out.push_back(static_cast<char>(raw[i + j] - prev[j]));
+    prev = raw.substr(i, 4);
+  }
+  return out;
+}
+
+TEST(LoadContentStreamTest, DecodesByReferenceOrInPlace) {
+  const std::string raw = "ABCDEFGHIJKL";
+  testkit::PdfBuilder b;
+  b.Stream("<< /DecodeParms [null << /Predictor 12 /Columns 4 >>] >>",
+           testkit::HexOf(testkit::Deflate(PngUpRows(raw))) + ">", {.filter = "[/AHx /Fl]", .num = 1});
+  b.Stream("<< /Filter /FlateDecode >>", "not zlib at all", {.num = 2});
+  b.Stream("<< /Filter /DCTDecode >>", "\xFF\xD8 jpeg", {.num = 3});
+  b.Stream("<< >>", "", {.num = 4});
+  b.Object(5, "(not a stream)");
+  b.Object(9, "[1 0 R 2 0 R 3 0 R 4 0 R 5 0 R << /Length 5 >>\nstream\nHELLO\nendstream]");
+  TestDoc d(b.BuildFile(testkit::NoXref));
+  d.ctx.objectNumber = 9;
+  d.After("9 0 obj\n[");
+
+  struct Case {
+    const char* what;
+    int result;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ASCIIHex then Flate with a PNG predictor", PDF_OK, "ABCDEFGHIJKL"},
+      {"a body that does not decode reads as empty", PDF_OK, ""},
+      {"a DCT step gives no bytes yet", PDF_OK, ""},
+      {"an empty body", PDF_OK, ""},
+      {"a value that is no stream", PDF_ERR_STATE, ""},
+      {"a stream dictionary in place", PDF_OK, "HELLO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteBufferTD out{};
+    EXPECT_EQ(LoadContentStream(&d.ctx, &out), c.result);
+    EXPECT_EQ(Bytes(out), c.expected);
+    EXPECT_EQ(out.position, out.length);
+    EXPECT_EQ(d.ctx.streamStack.size(), 1u);
+    EXPECT_EQ(d.ctx.objectNumber, 9);
+    FreeByteBuffer(&out);
+  }
+}
+
+}  // namespace

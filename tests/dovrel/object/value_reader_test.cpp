@@ -1,0 +1,373 @@
+#include "object/value_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/memory_stream.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+std::string NextToken(std::istream* in) {
+  std::string token;
+  ReadStreamToken(in, token);
+  return token;
+}
+
+std::string Rest(std::istream* in) {
+  std::string rest;
+  char c;
+  while (in->get(c)) rest.push_back(c);
+  return rest;
+}
+
+// A document context reading from one in-memory text.
+struct TextContext {
+  explicit TextContext(const std::string& text) : in(text) {
+    ctx.input = &in;
+    ctx.streamStack[0] = StreamEntryTD{&in, nullptr};
+  }
+  std::istringstream in;
+  DocContextTD ctx;
+};
+
+struct OwnedBuffer {
+  ByteBufferTD b{};
+  ~OwnedBuffer() { FreeByteBuffer(&b); }
+};
+
+}  // namespace
+
+TEST(ValueReaderTest, ReadObjectRef) {
+  struct Case {
+    std::string input;
+    int32_t presetNumber;
+    int result;
+    ObjRefTD expected;
+    std::string next;  // token read after the call
+  };
+  const std::vector<Case> cases = {
+      {"12 0 R /X", 0, 0, {12, 0}, "X"},
+      {"12 0 obj <<", 0, 0, {12, 0}, "<<"},
+      {"12 0 [ ", 0, 1, {0, 0}, "12"},  // not a reference: put back
+      {"/Name 0 R ", 0, 1, {0, 0}, "Name"},
+      {"0 R /X", 7, 0, {7, 0}, "X"},  // the number was consumed by the caller
+      {"12 0", 0, 1, {0, 0}, "12"},   // ends early
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    ObjRefTD ref{c.presetNumber, 5};
+    EXPECT_EQ(ReadObjectRef(&in, &ref), c.result) << c.input;
+    EXPECT_EQ(ref.objectNumber, c.expected.objectNumber) << c.input;
+    EXPECT_EQ(ref.generation, c.expected.generation) << c.input;
+    EXPECT_EQ(NextToken(&in), c.next) << c.input;
+  }
+}
+
+TEST(ValueReaderTest, ReadIntegerAndNumberValues) {
+  {
+    std::istringstream in("/Name ");
+    int32_t value = -1;
+    EXPECT_EQ(ReadIntegerValue(&in, &value), 1);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(NextToken(&in), "Name");
+  }
+  {
+    std::istringstream in("-42 x");
+    int32_t value = 0;
+    EXPECT_EQ(ReadIntegerValue(&in, &value), 0);
+    EXPECT_EQ(value, -42);
+  }
+  struct Case {
+    std::string input;
+    int mode;
+    bool giveFloat;
+    int result;
+    float f;
+    int32_t i;
+  };
+  const std::vector<Case> cases = {
+      {"null ", 1, true, 0, -1.0f, -1},
+      {"/N ", 0, true, 0, -1.0f, -1},
+      {"3.7 ", 0, true, 0, -1.0f, 3},
+      {"3.7 ", 1, true, 0, 3.7f, -1},
+      {"3.7 ", 1, false, 0, -1.0f, 3},  // no float output: the int gets it
+      {"-0.5 ", 1, true, 0, -0.5f, -1},
+      {"", 1, true, PDF_ERR_READ, -1.0f, -1},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    float f = -1.0f;
+    int32_t i = -1;
+    EXPECT_EQ(ReadNumberValue(&in, c.giveFloat ? &f : nullptr, &i, c.mode), c.result) << c.input;
+    EXPECT_FLOAT_EQ(f, c.f) << c.input << " mode " << c.mode;
+    EXPECT_EQ(i, c.i) << c.input << " mode " << c.mode;
+  }
+}
+
+TEST(ValueReaderTest, ReadRectValue) {
+  struct Case {
+    std::string input;
+    PdfRectTD expected;
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      {"[0 0 612 792] /X", {0, 0, 612, 792}, " /X"},
+      {"[-1.5 2 3.25 4]\n", {-1.5f, 2, 3.25f, 4}, "\n"},
+      {"[1 2 x 4] ", {1, 2, 9, 4}, " "},         // a non-number leaves its field alone
+      {"[0 0 612", {0, 0, 0, 0}, "[0 0 612"},   // ends early: zeroed, put back
+      {"[0 0 612 792]", {0, 0, 0, 0}, "[0 0 612 792]"},  // "]" as the last byte fails
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    PdfRectTD rect{9, 9, 9, 9};
+    EXPECT_EQ(ReadRectValue(&in, &rect), &in);
+    EXPECT_FLOAT_EQ(rect.llx, c.expected.llx) << c.input;
+    EXPECT_FLOAT_EQ(rect.lly, c.expected.lly) << c.input;
+    EXPECT_FLOAT_EQ(rect.urx, c.expected.urx) << c.input;
+    EXPECT_FLOAT_EQ(rect.ury, c.expected.ury) << c.input;
+    EXPECT_TRUE(in.good()) << c.input;
+    EXPECT_EQ(Rest(&in), c.rest) << c.input;
+  }
+}
+
+TEST(ValueReaderTest, ReadFloatArray) {
+  struct Case {
+    std::string input;
+    int32_t max;
+    std::vector<float> expected;
+    std::string next;
+  };
+  const std::vector<Case> cases = {
+      {"[1 2 3 4] /N", 3, {1, 2, 3}, "4"},
+      {"[1 2] /N", 6, {1, 2}, "N"},
+      {"[1 2", 6, {1, 2}, ""},  // a number cut off by the end still counts
+      {"[1 /A 2.5 null -3] /N", 6, {1, 2.5f, -3}, "N"},
+      {"[1 2] /N", 0, {}, "["},
+  };
+  for (const Case& c : cases) {
+    TextContext t(c.input);
+    std::vector<float> values(8, -99.0f);
+    EXPECT_EQ(ReadFloatArray(&t.ctx, values.data(), c.max), 0) << c.input;
+    const std::vector<float> stored(values.begin(), values.begin() + c.expected.size());
+    EXPECT_EQ(stored, c.expected) << c.input;
+    EXPECT_EQ(values[c.expected.size()], -99.0f) << c.input;  // nothing beyond
+    EXPECT_TRUE(t.in.good()) << c.input;
+    EXPECT_EQ(NextToken(&t.in), c.next) << c.input;
+  }
+}
+
+TEST(ValueReaderTest, ReadFloatArrayThroughMissingReference) {
+  // No cross-reference: the referenced array cannot be found, so nothing is
+  // stored and the caller's dictionary is not taken for the array.
+  TextContext t("5 0 R /Next 1 2 ]");
+  float values[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(ReadFloatArray(&t.ctx, values, 4), 0);
+  EXPECT_EQ(values[0], -1);
+  EXPECT_EQ(t.ctx.input, &t.in);
+  EXPECT_EQ(t.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(NextToken(&t.in), "Next");
+}
+
+TEST(ValueReaderTest, SkipToKeywords) {
+  const int stop = 1;
+  {
+    std::istringstream in("<< >> endobj ");
+    EXPECT_EQ(SkipToKeyword(&in, "stream", &stop), 1);
+  }
+  {
+    std::istringstream in("<< >> endobj ");
+    EXPECT_EQ(SkipToKeyword(&in, "stream", nullptr), PDF_ERR_READ);
+  }
+  {
+    std::istringstream in("<< /Length 3 >> stream\nabc");
+    EXPECT_EQ(SkipToKeyword(&in, "stream", &stop), 0);
+    EXPECT_EQ(Rest(&in), "abc");
+  }
+  {
+    std::istringstream in("/Type /Page /Parent 1 0 R ");
+    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", 1), 0);
+    EXPECT_EQ(NextToken(&in), "Parent");
+  }
+  {
+    std::istringstream in("Page endobj /Page ");
+    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", 1), 1);
+  }
+  std::string token;
+  {
+    std::istringstream in("/A ");
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {}), 1);
+    EXPECT_EQ(NextToken(&in), "A");  // nothing read
+  }
+  {
+    std::istringstream in("/A /B /C ");
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/C", "/B"}), 0);
+    EXPECT_EQ(token, "/B");
+  }
+  {
+    std::istringstream in("/A endobj /B ");
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), 1);
+  }
+  {
+    std::istringstream in("/A ");
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), PDF_ERR_READ);
+  }
+}
+
+TEST(ValueReaderTest, SkipDirectValue) {
+  struct Case {
+    std::string input;
+    int result;
+    std::string next;
+  };
+  const std::vector<Case> cases = {
+      {"<< /A (x\\)) /B << >> >> /Next", 0, "Next"},
+      {"<< /A <4142> /B (>>) /C [1 2] >> /Next", 0, "Next"},
+      {"<< /A << /B << /C 1 >> >> >> /Next", 0, "Next"},
+      {"[1 [2] 3] /Next", 0, "3"},  // the first "]" ends the array
+      {"[/A (b) 1 0 R] /Next", 0, "Next"},
+      {"12 0 R /Next", 0, "Next"},
+      {"12 /Next", 0, "Next"},
+      {"/Name /Next", 0, "Next"},
+      {"true /Next", 0, "Next"},
+      {"(str) /Next", 0, "Next"},
+      {"<4142> /Next", 0, "Next"},
+      {"<< /A 1", PDF_ERR_READ, ""},
+      {"<< /A (open", PDF_ERR_READ, ""},
+      {"[1 2", PDF_ERR_READ, ""},
+  };
+  for (const Case& c : cases) {
+    TextContext t(c.input);
+    EXPECT_EQ(SkipDirectValue(&t.ctx), c.result) << c.input;
+    if (c.result == 0) {
+      EXPECT_EQ(NextToken(&t.in), c.next) << c.input;
+    }
+  }
+}
+
+TEST(ValueReaderTest, SkipDirectValueOnDeepNesting) {
+  // Nesting is counted, not recursed into.
+  std::string dict;
+  for (int i = 0; i < 50000; ++i) dict += "<<";
+  for (int i = 0; i < 50000; ++i) dict += ">>";
+  TextContext t(dict + " /Next");
+  EXPECT_EQ(SkipDirectValue(&t.ctx), 0);
+  EXPECT_EQ(NextToken(&t.in), "Next");
+}
+
+TEST(ValueReaderTest, CountArrayReferences) {
+  {
+    TextContext t("[1 0 R 2 0 R (R) 3 0 R] /Next");
+    int32_t count = -1;
+    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(TellStream(&t.in), 0);
+    EXPECT_EQ(NextToken(&t.in), "[");
+  }
+  {
+    TextContext t("[1 0 R [2 0 R] 3 0 R]");
+    int32_t count = -1;
+    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), 0);
+    EXPECT_EQ(count, 2);  // stops at the nested array's "]"
+  }
+  {
+    TextContext t("[1 0 R 2 0 R");
+    int32_t count = -1;
+    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), PDF_ERR_READ);
+  }
+}
+
+TEST(ValueReaderTest, SkipLineEnd) {
+  struct Case {
+    std::string input;
+    int result;
+    std::string rest;
+  };
+  const std::vector<Case> cases = {
+      {"stream\r\nDATA", 0, "DATA"},
+      {"stream\nDATA", 0, "DATA"},
+      {"stream\r\r\nDATA", 0, "DATA"},
+      {"stream\rDATA", 0, "DATA"},
+      {"stream\n\nDATA", 0, "\nDATA"},
+      {"stream DATA", 0, " DATA"},
+      {"stream\r", PDF_ERR_READ, ""},
+  };
+  for (const Case& c : cases) {
+    TextContext t(c.input);
+    std::string token;
+    ASSERT_EQ(ReadStreamToken(&t.in, token), 0);
+    ASSERT_EQ(token, "stream");
+    EXPECT_EQ(SkipLineEnd(&t.ctx), c.result) << c.input;
+    if (c.result == 0) {
+      EXPECT_EQ(Rest(&t.in), c.rest) << c.input;
+    }
+  }
+}
+
+TEST(ValueReaderTest, ReadRawStreamData) {
+  struct Case {
+    std::string input;
+    int32_t length;
+    int expect;
+    int result;
+    std::string data;
+  };
+  const std::string body = "0123456789";
+  const std::vector<Case> cases = {
+      {"<< /Length 10 >> stream\r\n" + body + "endstream", 10, 1, 0, body},
+      {"<< >> stream\n" + body, 10, 1, 0, body},
+      // The LF that ends the keyword's token and a first data byte LF are both line ends.
+      {"<< >> stream\n\nABC", 3, 1, 0, "ABC"},
+      {"\r\n" + body, 4, 0, 0, "0123"},
+      {"stream\n" + body, 0, 1, 0, ""},
+      {"stream\n" + body, 11, 1, PDF_ERR_READ, ""},   // past the end of the data
+      {"stream\n" + body, -1, 1, PDF_ERR_READ, ""},   // negative /Length
+      {"stream\n" + body, std::numeric_limits<int32_t>::max(), 1, PDF_ERR_READ, ""},
+      {"<< >> endobj", 3, 1, PDF_ERR_READ, ""},       // no "stream" keyword
+  };
+  for (const Case& c : cases) {
+    TextContext t(c.input);
+    t.ctx.streamLength = c.length;
+    OwnedBuffer buffer;
+    EXPECT_EQ(ReadRawStreamData(&t.ctx, nullptr, &buffer.b, &t.in, c.expect), c.result) << c.input;
+    if (c.result == 0) {
+      ASSERT_EQ(buffer.b.length, static_cast<int32_t>(c.data.size())) << c.input;
+      EXPECT_EQ(buffer.b.position, 0);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.b.data), c.data.size()), c.data);
+    } else {
+      // A refused length allocates nothing.
+      EXPECT_EQ(buffer.b.length, 0) << c.input;
+      EXPECT_LE(buffer.b.capacity, 64) << c.input;
+    }
+  }
+}
+
+TEST(ValueReaderTest, ReadRawStreamDataFromMemoryStream) {
+  const std::string text = "1 0 obj << /Length 5 >> stream\r\nHELLO\r\nendstream\r\nendobj ";
+  std::unique_ptr<CMemoryStream> mem(MemStreamOpen(0));
+  ASSERT_EQ(MemStreamWrite(text.data(), 1, static_cast<int32_t>(text.size()), mem.get()),
+            static_cast<int32_t>(text.size()));
+  SeekStream(mem.get(), 0, 0);
+  DocContextTD ctx;
+  ctx.input = mem.get();
+  ctx.streamLength = 5;
+  OwnedBuffer buffer;
+  ASSERT_EQ(ReadRawStreamData(&ctx, nullptr, &buffer.b, mem.get(), 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.b.data), 5), "HELLO");
+  EXPECT_EQ(NextToken(mem.get()), "endstream");
+
+  SeekStream(mem.get(), 0, 0);
+  ctx.streamLength = 1000;
+  OwnedBuffer refused;
+  EXPECT_EQ(ReadRawStreamData(&ctx, nullptr, &refused.b, mem.get(), 1), PDF_ERR_READ);
+  EXPECT_EQ(refused.b.data, nullptr);
+}

@@ -1,0 +1,405 @@
+#include "object/xref_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_result.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "document/doc_context.h"
+#include "object/xref_loader.h"
+#include "support/pdf_builder.h"
+#include "support/pdf_damage.h"
+#include "support/test_paths.h"
+
+namespace {
+
+using testkit::PdfBuilder;
+using testkit::PdfFile;
+
+// A document context over an in-memory file, as the open sets it up.
+struct Doc {
+  explicit Doc(const std::string& bytes, int64_t headerOffset = 0)
+      : in(bytes), ctx(std::make_unique<DocContextTD>()) {
+    ctx->input = &in;
+    ctx->streamStack[0] = StreamEntryTD{&in, nullptr};
+    ctx->headerOffset = static_cast<int32_t>(headerOffset);
+  }
+  int Rebuild(int32_t caller = REBUILD_FROM_SEEK) { return RebuildCrossReference(ctx.get(), &in, caller); }
+  const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx->xrefTable, num, gen); }
+  size_t EntryCount() const {
+    size_t n = 0;
+    for (const auto& m : ctx->xrefTable) n += m.size();
+    return n;
+  }
+  std::istringstream in;
+  std::unique_ptr<DocContextTD> ctx;
+};
+
+// Open result and verdict of the second reader alone.
+int Verify(const std::string& bytes, int32_t* mode) {
+  std::istringstream in(bytes);
+  CPdfFile file(&in);
+  *mode = -1;
+  return file.Open(mode);
+}
+
+// A small document: 1 catalog, 2 pages, 3 page, 4 content.
+void AddDoc(PdfBuilder& b) { testkit::AddDocument(b, {testkit::PageSpec{"BT (x) Tj ET"}}); }
+
+PdfFile Built(testkit::XrefKind kind, const std::function<void(PdfBuilder&)>& more = nullptr) {
+  PdfBuilder b;
+  AddDoc(b);
+  if (more) more(b);
+  return b.BuildFile(kind);
+}
+
+struct VerdictCase {
+  const char* name;
+  std::function<std::string()> file;
+  int open;  // CPdfFile::Open
+  int mode;  // when open is 0
+};
+
+TEST(XrefVerify, VerdictOfTheSecondReader) {
+  const VerdictCase cases[] = {
+      {"sound table", [] { return Built(testkit::XrefTable).bytes; }, 0, XREF_VERIFY_SOUND},
+      {"sound stream", [] { return Built(testkit::XrefStream).bytes; }, 0, XREF_VERIFY_SOUND},
+      {"sound hybrid", [] { return Built(testkit::XrefHybrid).bytes; }, 0, XREF_VERIFY_SOUND},
+      {"one offset 10 bytes off",
+       [] {
+         PdfFile f = Built(testkit::XrefTable);
+         testkit::ShiftXrefEntry(f, 3, 10);
+         return f.bytes;
+       },
+       0, XREF_VERIFY_BAD_OFFSET},
+      {"startxref 0 without a later one",
+       [] {
+         PdfFile f = Built(testkit::XrefTable);
+         testkit::SetStartxref(f, 0);
+         return f.bytes;
+       },
+       0, XREF_VERIFY_UNREADABLE},
+      {"startxref far from the end",
+       [] {
+         PdfFile f = Built(testkit::XrefTable);
+         testkit::Append(f, std::string(400, ' ') + "\n");
+         return f.bytes;
+       },
+       0, XREF_VERIFY_SOUND},
+      {"lone % line before trailer",
+       [] {
+         PdfBuilder b;
+         AddDoc(b);
+         b.Xref({.beforeTrailer = "%\n"});
+         return b.Build(testkit::XrefTable);
+       },
+       0, XREF_VERIFY_SOUND},
+      {"% with text before trailer",
+       [] {
+         PdfBuilder b;
+         AddDoc(b);
+         b.Xref({.beforeTrailer = "%comment\n"});
+         return b.Build(testkit::XrefTable);
+       },
+       0, XREF_VERIFY_UNREADABLE},
+      {"/Prev to itself",
+       [] {
+         PdfFile f = Built(testkit::XrefTable);
+         testkit::MakePrevLoop(f);
+         return f.bytes;
+       },
+       0, XREF_VERIFY_SOUND},
+      {"/Prev to itself, stream",
+       [] {
+         PdfBuilder b;
+         AddDoc(b);
+         b.Xref({.prevSection = 0});
+         return b.Build(testkit::XrefStream);
+       },
+       0, XREF_VERIFY_SOUND},
+      {"stream rows cut short",
+       [] {
+         PdfBuilder b;
+         AddDoc(b);
+         b.Xref({.truncateRows = 2});
+         return b.Build(testkit::XrefStream);
+       },
+       0, XREF_VERIFY_SOUND},
+      {"unreadable xref stream",
+       [] {
+         PdfFile f = Built(testkit::XrefStream);
+         const auto& s = f.Last();
+         const int64_t data = static_cast<int64_t>(f.bytes.find("stream\n", static_cast<size_t>(s.xref))) + 7;
+         testkit::Overwrite(f, data, "garbage!");
+         return f.bytes;
+       },
+       1, 0},
+      {"xref stream field wider than 4 bytes",
+       [] {
+         PdfBuilder b;
+         AddDoc(b);
+         b.Xref({.w = {1, 5, 1}});
+         return b.Build(testkit::XrefStream);
+       },
+       1, 0},
+      {"no trailer and no table", [] { return Built(testkit::NoXref).bytes; }, 1, 0},
+      {"two different roots",
+       [] {
+         PdfBuilder b;
+         AddDoc(b);
+         b.Update();
+         b.Object("<< /Type /Catalog /Pages 2 0 R >>", {.num = 9});
+         b.Root({9, 0});
+         PdfFile f = b.BuildFile(testkit::XrefTable);
+         testkit::SetStartxref(f, 0);
+         return f.bytes;
+       },
+       1, 0},
+      {"unsupported header", [] { return std::string("%PDF-2.0\n1 0 obj\n<<>>\nendobj\ntrailer\n<</Root 1 0 R>>\n"); },
+       1, 0},
+      {"empty file", [] { return std::string(); }, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t mode = -1;
+    EXPECT_EQ(Verify(c.file(), &mode), c.open);
+    if (c.open == 0) EXPECT_EQ(mode, c.mode);
+  }
+}
+
+TEST(XrefRebuild, WrongOffsetIsRepairedInTableAndIndex) {
+  PdfFile f = Built(testkit::XrefTable);
+  testkit::ShiftXrefEntry(f, 3, 10);
+  Doc d(f.bytes);
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
+  const int64_t real = f.Obj(3).offset;
+  const XrefEntryTD* e = d.Entry(3);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->offset, real);
+  EXPECT_EQ(e->inUse, 1);
+  auto it = d.ctx->offsetIndex.find(static_cast<int32_t>(real));
+  ASSERT_NE(it, d.ctx->offsetIndex.end());
+  EXPECT_EQ(it->second.objectNumber, 3);
+  for (int num : {1, 2, 4}) {
+    ASSERT_NE(d.Entry(num), nullptr);
+    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset);
+  }
+  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);  // taken from the trailer
+}
+
+TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
+  PdfBuilder b;
+  AddDoc(b);
+  b.Object("(old seven)", {.num = 7});
+  b.Update();
+  b.Object("(new seven)", {.num = 7});
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  testkit::SetStartxref(f, 0);
+  Doc d(f.bytes);
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_UNREADABLE);
+  ASSERT_NE(d.Entry(7), nullptr);
+  EXPECT_EQ(d.Entry(7)->offset, f.Obj(7).offset);  // the newest object 7
+  int64_t older = -1;
+  for (const auto& o : f.objects) {
+    if (o.num == 7 && o.section == 0) older = o.offset;
+  }
+  EXPECT_GT(older, 0);
+  EXPECT_NE(older, f.Obj(7).offset);
+  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);
+}
+
+TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
+  const std::function<std::string()> files[] = {
+      [] { return Built(testkit::NoXref).bytes; },
+      [] {
+        PdfFile f = Built(testkit::XrefStream);
+        testkit::Overwrite(f, static_cast<int64_t>(f.bytes.find("stream\n", static_cast<size_t>(f.Last().xref))) + 7,
+                           "garbage!");
+        return f.bytes;
+      },
+      [] {
+        PdfBuilder b;
+        AddDoc(b);
+        b.Update();
+        b.Object("<< /Type /Catalog /Pages 2 0 R >>", {.num = 9});
+        b.Root({9, 0});
+        PdfFile f = b.BuildFile(testkit::XrefTable);
+        testkit::SetStartxref(f, 0);
+        return f.bytes;
+      },
+  };
+  for (const auto& file : files) {
+    Doc d(file());
+    EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
+    EXPECT_EQ(d.EntryCount(), 0u);
+    EXPECT_TRUE(d.ctx->offsetIndex.empty());
+    EXPECT_EQ(d.ctx->rootRef.objectNumber, 0);
+  }
+}
+
+TEST(XrefRebuild, TrailerRootThatIsNoReferenceAnswers1002) {
+  PdfBuilder b;
+  AddDoc(b);
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  testkit::ShiftXrefEntry(f, 3, 10);
+  const size_t root = f.bytes.find("/Root 1 0 R");
+  ASSERT_NE(root, std::string::npos);
+  f.bytes.replace(root, 11, "/Root /None");
+  Doc d(f.bytes);
+  EXPECT_EQ(d.Rebuild(), PDF_ERR_READ);
+}
+
+TEST(XrefRebuild, RunsOncePerOpen) {
+  PdfFile f = Built(testkit::XrefTable);
+  testkit::ShiftXrefEntry(f, 3, 10);
+  Doc d(f.bytes);
+  EXPECT_EQ(d.Rebuild(), 0);
+  EXPECT_TRUE(d.ctx->xrefRebuildRan);
+  d.ctx->xrefTable[0].erase(3);
+  EXPECT_EQ(d.Rebuild(), PDF_ERR_READ);  // no second scan
+  EXPECT_EQ(d.Entry(3), nullptr);
+
+  Doc failed(Built(testkit::NoXref).bytes);
+  EXPECT_EQ(failed.Rebuild(), PDF_ERR_READ);
+  EXPECT_EQ(failed.ctx->xrefRebuildMode, XREF_VERIFY_NOT_RUN);
+  EXPECT_EQ(failed.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
+}
+
+TEST(XrefRebuild, SoundTableIsNothingToRepairFromSeekObject) {
+  Doc d(Built(testkit::XrefTable).bytes);
+  EXPECT_EQ(d.Rebuild(REBUILD_FROM_SEEK), PDF_ERR_READ);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
+  EXPECT_EQ(d.EntryCount(), 0u);
+}
+
+TEST(XrefRebuild, SoundTableAtOpenKeepsTheTableAndOpens) {
+  // The loader stops at a trailer /ID that is no string; the table is good.
+  PdfBuilder b;
+  AddDoc(b);
+  b.Trailer("/ID [/x]");
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  Doc d(f.bytes);
+  const int loaded = LoadCrossReference(d.ctx.get());
+  EXPECT_NE(loaded, 0);
+  // What the loader read stays; a marker shows the table is kept, not rebuilt.
+  d.ctx->xrefTable[0][1].endOffset = 4242;
+  ASSERT_EQ(d.Rebuild(REBUILD_AT_OPEN), 0);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
+  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);
+  for (int num : {1, 2, 3, 4}) {
+    ASSERT_NE(d.Entry(num), nullptr) << num;
+    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset);
+    EXPECT_EQ(d.Entry(num)->inUse, 1);
+  }
+
+  // Without the loader's entries the reader's are added.
+  Doc fresh(f.bytes);
+  ASSERT_EQ(fresh.Rebuild(REBUILD_AT_OPEN), 0);
+  ASSERT_NE(fresh.Entry(4), nullptr);
+  EXPECT_EQ(fresh.Entry(4)->offset, f.Obj(4).offset);
+}
+
+TEST(XrefRebuild, EntryWhoseHeaderIsNowhereIsMarkedNotInUse) {
+  PdfBuilder b;
+  AddDoc(b);
+  b.Object("(lost)", {.num = 8, .header = "99 0 obj"});
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  Doc d(f.bytes);
+  XrefEntryTD loaded;
+  loaded.offset = static_cast<int32_t>(f.Obj(8).offset);
+  loaded.objectNumber = 8;
+  loaded.inUse = 1;
+  d.ctx->xrefTable[0][8] = loaded;  // as the loader read the row
+  d.ctx->xrefTable[0][0] = XrefEntryTD{};
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
+  ASSERT_NE(d.Entry(8), nullptr);
+  EXPECT_EQ(d.Entry(8)->offset, -1);
+  EXPECT_EQ(d.Entry(8)->inUse, 0);
+  ASSERT_NE(d.Entry(99), nullptr);  // the header the scan found
+  EXPECT_EQ(d.Entry(99)->offset, f.Obj(8).offset);
+  EXPECT_EQ(d.Entry(0)->objectNumber, -1);  // the head of the free list
+}
+
+TEST(XrefRebuild, KnownRootAndInfoSkipTheTrailerButFinishTheLoad) {
+  PdfFile f = Built(testkit::XrefTable);
+  testkit::ShiftXrefEntry(f, 3, 10);
+  const size_t root = f.bytes.find("/Root 1 0 R");
+  ASSERT_NE(root, std::string::npos);
+  f.bytes.replace(root, 11, "/Root /None");
+  Doc d(f.bytes);
+  d.ctx->rootRef = ObjRefTD{1, 0};
+  d.ctx->infoRef = ObjRefTD{2, 0};
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);
+  ASSERT_NE(d.Entry(3), nullptr);
+  EXPECT_NE(d.Entry(3)->endOffset, 0);  // end offsets were computed
+}
+
+TEST(XrefRebuild, CompressedAndFreeRowsMergeByTheirType) {
+  PdfBuilder b;
+  AddDoc(b);
+  auto stm = b.ObjStm();
+  auto member = b.Compressed(stm, "(member)");
+  b.Free(20, 1, 0);
+  b.Xref({.shift = {{3, 10}}});
+  PdfFile f = b.BuildFile(testkit::XrefStream);
+  Doc d(f.bytes);
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
+  const XrefEntryTD* e = d.Entry(member.num);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->type, 2);
+  EXPECT_EQ(e->offset, stm.num);
+  EXPECT_EQ(e->index, f.Obj(member.num).index);
+  EXPECT_EQ(e->inUse, 1);
+  EXPECT_EQ(d.Entry(20), nullptr);  // a free row is no object
+  EXPECT_EQ(d.Entry(3)->offset, f.Obj(3).offset);
+}
+
+TEST(XrefRebuild, OffsetsCountFromTheFileStartAfterTheLoadFinishes) {
+  PdfBuilder b;
+  b.Prefix(std::string(37, '#') + "\n");
+  AddDoc(b);
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  testkit::ShiftXrefEntry(f, 3, 10);
+  ASSERT_GT(f.headerOffset, 0);
+  Doc d(f.bytes, f.headerOffset);
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->headerOffset, 0);
+  for (int num : {1, 2, 3, 4}) {
+    ASSERT_NE(d.Entry(num), nullptr);
+    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset) << num;
+  }
+}
+
+TEST(XrefRebuild, EveryDamagedCorpusFileEndsCleanly) {
+  const std::filesystem::path dir = testkit::CorpusFile("robustness/damaged");
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++files;
+    for (int32_t caller : {REBUILD_AT_OPEN, REBUILD_FROM_SEEK}) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      auto ctx = std::make_unique<DocContextTD>();
+      ctx->input = &in;
+      ctx->streamStack[0] = StreamEntryTD{&in, nullptr};
+      const int r = RebuildCrossReference(ctx.get(), &in, caller);
+      EXPECT_TRUE(ctx->xrefRebuildRan);
+      if (r == 0) EXPECT_NE(ctx->xrefRebuildMode, XREF_VERIFY_NOT_RUN);
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
