@@ -42,12 +42,27 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
 // at the current input position: loads and interprets the content.
 int ReadPageContents(DocContextTD* ctx);
 
+// Page begin: sequence counter, content-stream list and index, the page's
+// path budgets and the text-object counter back to 0.
+void BeginInterpreterPage(DocContextTD* ctx);
+// Page end: frees the page's paths, empties the order maps, the recorded
+// matrices and the stream list, and resets the state stack to one default state.
+void EndInterpreterPage(DocContextTD* ctx);
+
 // The content tokenizer over buffer from *position. Whitespace is NUL, TAB,
 // LF, CR and space; ( ) [ ] < > { } are tokens of their own ("<<" and ">>"
 // two-character ones); "/" starts a token and ends a regular one; "%" is not
 // special. At the end of the buffer the next listed page stream is loaded
 // into it (page level only). An empty token means the content is over.
 int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token);
+// The same, also giving where the token starts in the buffer (after any
+// refill), so a caller can hand the token back by resetting the position.
+int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
+                       int32_t* tokenStart);
+
+// The name under which Do looks an XObject up: during pattern replay "P",
+// the digits of the nesting depth from the least significant up, then the name.
+std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name);
 
 // The operators handed to the path interpreter.
 bool IsPathOperator(const char* op);

@@ -51,6 +51,7 @@ int PushGraphicsState(GraphicsStateStackTD* stack) {
 namespace {
 
 int RecordMatrixItem(DocContextTD* ctx, int32_t kind, const MatrixTD& m) {
+  if (ctx->matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return PDF_ERR_NOMEMORY;
   const int r = RecordContentOrder(ctx, kind);
   if (r != PDF_OK) return r;
   try {
@@ -223,7 +224,7 @@ int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char
         std::strncpy(state->fontName, name, sizeof(state->fontName) - 1);
         state->fontName[sizeof(state->fontName) - 1] = '\0';
         int32_t index = -1;
-        if (FindFontResource(ctx, name, InterpreterPageNumber(ctx), &index) == 0 && index >= 0) {
+        if (FindFontResource(ctx, name, InterpreterPageNumber(ctx), nullptr, &index) == 0 && index >= 0) {
           state->fontIndex = index;
         }
       }

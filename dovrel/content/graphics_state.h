@@ -20,6 +20,8 @@ constexpr int32_t kMaxGraphicsStateDepth = 1024;
 // Most clipping paths one state lists; later ones still clip through the
 // state's current-clip fields but are not listed on new items.
 constexpr int32_t kMaxClipsPerState = 4096;
+// Most cm, q and Q items one page records; beyond it the page ends with 5000.
+constexpr int32_t kMaxPageMatrixItems = 1000000;
 
 struct DashPatternTD {
   int32_t count = 0;  // 0 to 6

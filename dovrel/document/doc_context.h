@@ -10,9 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <dovrel/pdf_document.h>
+#include <dovrel/pdf_embedded_file.h>
+#include <dovrel/pdf_info.h>
+#include <dovrel/pdf_page.h>
+
 #include "content/content_order.h"
 #include "content/graphics_state.h"
 #include "decode/security_handler.h"
+#include "document/page_geometry.h"
+#include "graphics/colour_types.h"
+#include "graphics/image_types.h"
+#include "interactive/interactive_types.h"
+#include "text/font_types.h"
 #include "object/xref_table.h"
 
 class CMemoryStream;
@@ -57,6 +67,69 @@ struct DocContextTD {
   int32_t xrefRebuildResult = 0;   // what the run answered
   int32_t xrefRebuildMode = -1;    // its verdict (XREF_VERIFY_MODE), -1 when it could not run
 
+  // ---- Document model and page API ----
+  FileOpenOptionTD openOptions;    // the caller's options, copied whole at open
+  std::string encodingName;        // output encoding of text (from the options)
+  std::string languageName;
+  std::istream* ownedStream = nullptr;  // opened by Pdf_FileOpenFilename; closed with the document
+  bool dataReleased = false;       // ReleaseDocumentData ran (Pdf_FileEnd, or Pdf_FileClose for it)
+  std::map<std::string, ObjRefTD> catalogEntries;  // "Pages", "Outlines", "Names", "AcroForm", "Dests"
+  std::map<int32_t, ObjRefTD> pageMap;             // page number (1-based) -> page object
+  std::map<int32_t, int32_t> pageObjectMap;        // page object number -> first page number
+  int32_t firstFreeObjectNumber = 0;  // one above the highest object number of the table
+  int32_t currentPage = 0;         // page a lazy walk looks for; the open page
+  int32_t pageCount = 0;           // /Count of the Pages root
+  std::vector<PagesNodeInfoTD> pagesNodes;           // inheritable geometry of Pages nodes
+  std::map<int32_t, PagesNodeInfoTD> pageGeometryCache;  // geometry of pages read by Pdf_GetPaperInfo
+  PaperInfoTD paperInfo{};         // the open page's geometry
+  InfoDicTD infoDic;               // document information; the header check writes its version
+  std::multimap<std::string, ObjRefTD> embeddedFileNames;  // name-tree keys -> file specifications
+  std::map<std::string, ObjRefTD> namedDestinations;
+  EmbeddedFileListTD embeddedFiles{};
+  std::string baseUri;
+  bool nameTreesRead = false;      // the catalog's /Names was read (only once per document)
+  std::map<int64_t, bool> nameTreeNodes;  // name-tree node objects read ((number << 32) | generation)
+  std::map<std::string, ByteBufferTD> documentBuffers;
+  std::vector<int32_t> thumbnails;  // never filled
+  FontTblTD fontTable;
+  uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
+
+  // ---- Open page ----
+  int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page
+  int32_t itemSequence = 0;        // delivery cursor over the page's sequence numbers
+  std::map<int32_t, std::pair<int32_t, int32_t>> patternReplayIndex;  // pattern id -> first, last
+  int32_t replayCursor = 0;
+  int32_t replayLimit = 0;
+  int32_t type3Delivery[4] = {-1, -1, -1, 0};  // glyph index, font index, code, saved cursor
+  float visiblePageWidth = 0.0f;   // page size of the text visibility test
+  float visiblePageHeight = 0.0f;
+
+  // ---- Text and fonts ----
+  std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first
+  std::map<std::string, int32_t> fontResourceNames;
+  std::map<std::string, CMapNameTD> cmapNames;
+  std::map<std::string, EncodingLanguageTD> encodingLanguages;
+  std::map<std::string, int32_t> glyphCodes;
+  std::vector<TxtTD*> textRuns;    // the page's runs, drawing order
+  TextConverterTD textConverter;
+
+  // ---- Colour, functions, shadings and images ----
+  ColorSpaceTD userColorSpaces[USERCS_COUNT];  // the caller's ICC profiles (family 1 until set)
+  std::vector<ColorSpaceTD> colorSpaces;
+  std::vector<FunctionTD> functions;
+  std::vector<ShadingTD> shadings;
+  std::vector<ImgTD> images;       // the page's images, drawing order
+  std::map<int32_t, int32_t> imageCache;  // image object number -> index in images
+  int32_t functionWords[4] = {};   // working words of the function reader
+
+  // ---- Interactive features ----
+  AcroFormTD acroForm;
+  std::vector<int32_t> pageFields;  // form fields with widgets on the open page
+  std::vector<AnnotEntryTD> annotations;  // the open page's
+  std::vector<OutlineItemTD> outlines;
+  std::vector<PageActionTD> openActions;
+  std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
+
   // ---- Content interpreter ----
   // Page-level state lives from page begin to page end; the stack for the
   // whole document (one default state from open on).
@@ -72,6 +145,8 @@ struct DocContextTD {
   char currentName[256] = {};      // last name operand or unrecognised operator
   std::vector<ObjRefTD> contentStreams;  // the page's /Contents streams
   int32_t contentStreamIndex = 0;  // next of them to load
+  ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted
+  int32_t contentLoads = 0;        // streams loaded into it by the tokenizer so far
   std::vector<GraphicGroupTD> pathList;  // painted and clipping paths, drawing order
   std::vector<MatrixItemTD> matrixItems; // recording mode: cm, q, Q
   int64_t pageSegmentCount = 0;    // segments made on the page (bounded)

@@ -141,6 +141,7 @@ int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, 
 struct ObjStmDictTD {
   int32_t first = -1;
   int32_t count = -1;
+  bool sawStreamKeyword = false;  // the walk ran into "stream" (unbalanced dictionary)
 };
 
 // Next raw token as an integer; 1000 when it is not a number.
@@ -166,17 +167,18 @@ int ReadObjStmDictionary(DocContextTD* ctx, FilterListTD* list, ObjStmDictTD* di
       ++depth;
     } else if (token == ">>") {
       if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj" || token == "stream") {
+    } else if (token == "obj" || token == "endobj") {
+      return PDF_OK;
+    } else if (token == "stream") {
+      dict->sawStreamKeyword = true;
       return PDF_OK;
     } else if (depth == 1 && token == "/Type") {
       r = ReadRawToken(ctx->input, token);
       if (r != PDF_OK) return r;
       if (token != "/ObjStm") return PDF_ERR_SYNTAX;
     } else if (depth == 1 && token == "/Length") {
-      // Keep the file stream current when the length object lives in another
-      // object stream. A length that cannot be resolved is an error here: the
-      // stream cannot be sized without it.
-      SelectFileStream(ctx, 1);
+      // A length that cannot be resolved is an error here: the stream cannot
+      // be sized without it.
       r = ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg);
       if (r != PDF_OK) return r;
     } else if (depth == 1 && token == "/Filter") {
@@ -269,6 +271,10 @@ int ReadObjectStreamObject(DocContextTD* ctx) {
   // Reading the object stream is a nested read: the caller's /Length stays.
   const int32_t savedLength = ctx->streamLength;
   const size_t depthAtEntry = ctx->streamStack.size();
+  // The object stream is read from the file: with the file stream on top of
+  // the stack, a visit for an indirect /Length returns to it, and the data
+  // are decrypted even when an outer compressed object is open.
+  SelectFileStream(ctx, 1);
 
   FilterListTD list;
   ByteBufferTD data{};
@@ -282,7 +288,7 @@ int ReadObjectStreamObject(DocContextTD* ctx) {
     } else {
       ctx->objectNumber = entry->offset;
       ctx->objectGeneration = 0;
-      r = ReadStreamData(ctx, &data, &list, 1, nullptr);
+      r = ReadStreamData(ctx, &data, &list, dict.sawStreamKeyword ? 0 : 1, nullptr);
       ctx->objectNumber = wanted;
       ctx->objectGeneration = wantedGeneration;
     }
@@ -293,7 +299,7 @@ int ReadObjectStreamObject(DocContextTD* ctx) {
   int64_t end = 0;
   if (r == PDF_OK) r = LocateInObjectStream(data, dict, wanted, &start, &end);
 
-  // Drop the entries pushed for /Length; the file stream was current on entry.
+  // Drop the file entry pushed above.
   while (ctx->streamStack.size() > depthAtEntry && ctx->streamStack.size() >= 2) LeaveObject(ctx, 0);
 
   if (r == PDF_OK) {

@@ -219,11 +219,12 @@ int ReadTrailerIdValue(DocContextTD* ctx) {
   int r = ReadRawToken(in, token);
   if (r != PDF_OK) return r;
   if (!token.empty() && token[0] == '%') {
+    // The comment runs to the line end, unless the token already ended there.
     char c = 0;
-    do {
-      r = ReadStreamChar(in, &c);
-      if (r != PDF_OK) return r;
-    } while (c != '\r' && c != '\n');
+    SeekStream(in, -1, 1);
+    r = ReadStreamChar(in, &c);
+    while (r == PDF_OK && c != '\r' && c != '\n') r = ReadStreamChar(in, &c);
+    if (r != PDF_OK) return r;
     mark = TellStream(in);
   } else {
     SeekStream(in, mark, 0);

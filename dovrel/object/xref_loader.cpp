@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <dovrel/pdf_info.h>
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
@@ -61,29 +63,15 @@ int SkipTrailerDecodeParms(DocContextTD* ctx, std::string& token) {
   return 0;
 }
 
-// A direct /Info dictionary in a trailer. Its text values belong to the
-// document information, which the document layer keeps; here they are read
-// past so that the walk stays on the dictionary's keys.
+// A direct /Info dictionary in a trailer: the stream stands at its "<<" (or
+// just inside it).
 int ReadDirectInfoDictionary(DocContextTD* ctx) {
   std::string token;
   const int64_t start = TellStream(ctx->input);
   int rc = ReadStreamToken(ctx->input, token);
   if (rc != 0) return rc;
   if (!TokenEquals(token, "<<")) SeekStream(ctx->input, start, 0);
-  static const char* const kTextKeys[] = {"CreationDate", "ModDate", "Producer", "Author",
-                                          "Title",        "Creator", "Subject",  "Keywords"};
-  for (;;) {
-    rc = ReadStreamToken(ctx->input, token);
-    if (rc != 0) return rc;
-    if (TokenEquals(token, ">>")) return 0;
-    for (const char* key : kTextKeys) {
-      if (TokenEquals(token, key)) {
-        rc = SkipDirectValue(ctx);
-        if (rc != 0) return rc;
-        break;
-      }
-    }
-  }
+  return ReadInfoDictionaryFields(ctx, &ctx->infoDic);
 }
 
 // Releases what one cross-reference stream read holds, on every path out.
@@ -135,6 +123,48 @@ int ReadXrefIndex(std::istream* in, std::string& token,
 }
 
 }  // namespace
+
+int ReadInfoDictionaryFields(DocContextTD* ctx, InfoDicTD* info) {
+  struct TextKey {
+    const char* key;
+    const char* encoding;
+    void* field;
+    int32_t capacity;  // bytes, the terminating zero kept out
+  };
+  const int32_t wide = static_cast<int32_t>(sizeof(char16_t)) * (kInfoTextSize - 1);
+  const TextKey keys[] = {
+      {"CreationDate", "Shift_JIS", info ? info->CreationDate : nullptr, kInfoTextSize - 1},
+      {"ModDate", "Shift_JIS", info ? info->ModDate : nullptr, kInfoTextSize - 1},
+      {"Producer", "UTF-16", info ? info->Producer : nullptr, wide},
+      {"Author", "UTF-16", info ? info->Author : nullptr, wide},
+      {"Title", "UTF-16", info ? info->Title : nullptr, wide},
+      {"Creator", "UTF-16", info ? info->Creator : nullptr, wide},
+      {"Subject", "UTF-16", info ? info->Subject : nullptr, wide},
+      {"Keywords", "UTF-16", info ? info->Keywords : nullptr, wide},
+  };
+  std::string token;
+  for (;;) {
+    int rc = ReadStreamToken(ctx->input, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, ">>")) return 0;
+    for (const TextKey& k : keys) {
+      if (!TokenEquals(token, k.key)) continue;
+      if (k.field == nullptr) {
+        rc = SkipDirectValue(ctx);
+      } else {
+        uint8_t text[2 * kTextStringConvertedLimit] = {};
+        int32_t count = 0;
+        const int32_t convert = 1;
+        rc = ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, &convert);
+        const size_t fieldBytes = static_cast<size_t>(k.capacity) + (k.capacity == kInfoTextSize - 1 ? 1 : 2);
+        std::memset(k.field, 0, fieldBytes);
+        std::memcpy(k.field, text, static_cast<size_t>(std::clamp(count, 0, k.capacity)));
+      }
+      if (rc != 0) return rc;
+      break;
+    }
+  }
+}
 
 int GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value) {
   *value = 0;
@@ -225,8 +255,12 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
 
   bool searched = false;
   if (!TokenEquals(token, "xref")) {
-    if (IsNumberToken(token) && ReadXrefStream(ctx, sections) == 0) return PDF_OK;
+    if (IsNumberToken(token)) {
+      rc = ReadXrefStream(ctx, sections);
+      if (rc == 0 || sections->chainFailed) return rc;
+    }
     // The offset is off: look for a nearby "xref" not yet read.
+    if (++sections->searchCount > XREF_MAX_SEARCHES) return PDF_ERR_SYNTAX;
     SeekStream(in, pos > kXrefSearchWindow ? pos - kXrefSearchWindow : 0, 0);
     for (;;) {
       rc = SkipToKeyword(in, "xref", nullptr);
@@ -493,7 +527,10 @@ int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
 
   if (prev > 0) {
     rc = ReadXrefTable(ctx, prev, sections);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+      sections->chainFailed = true;
+      return rc;
+    }
   }
 
   if (encryptPos > 0) {

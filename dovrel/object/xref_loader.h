@@ -13,9 +13,12 @@
 
 struct DocContextTD;
 struct ByteBufferTD;
+struct InfoDicTD;
 
 // Most sections one load follows (the chain is read recursively, newest first).
 constexpr int32_t XREF_MAX_SECTIONS = 1024;
+// Most searches for a misplaced "xref" in one load (each may scan the file).
+constexpr int32_t XREF_MAX_SEARCHES = 16;
 
 // Shared by every section read in one load.
 struct XrefSectionListTD {
@@ -23,6 +26,10 @@ struct XrefSectionListTD {
   std::set<int64_t> visited;            // every section offset entered, to end loops
   int64_t fileSize = 0;                 // size of the input stream
   int32_t sectionCount = 0;
+  int32_t searchCount = 0;
+  // Set when a section linked from a cross-reference stream failed: the
+  // stream itself was sound, so its offset is not searched around.
+  bool chainFailed = false;
 };
 
 // Reads the whole cross-reference chain from the last "startxref" and
@@ -50,6 +57,12 @@ void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index);
 // Decryption set-up, end offsets, and folding the header offset into the
 // entries. Also the last step of the rebuild.
 void FinishXrefLoad(DocContextTD* ctx);
+
+// Reads the keys of an Info dictionary up to its ">>" (the stream stands
+// inside it): the dates in "Shift_JIS", the other texts in "UTF-16", each into
+// its field of `info`; other keys pass token by token. A null `info` reads
+// the text values past. 0 or the first read failure.
+int ReadInfoDictionaryFields(DocContextTD* ctx, InfoDicTD* info);
 
 // Highest object number over all generation maps; -1 for an empty table.
 int32_t GetMaxObjectNumber(DocContextTD* ctx);

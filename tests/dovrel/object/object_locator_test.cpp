@@ -221,6 +221,32 @@ TEST(ObjectLocatorLoopTest, LengthInsideItsOwnObjectStreamFails) {
   EXPECT_EQ(d.ctx.input, d.file());
 }
 
+// In an encrypted document an object stream opened while another compressed
+// object is open is still decrypted (it is read from the file).
+TEST(ObjectLocatorEncryptedTest, NestedObjectStreamIsDecrypted) {
+  testkit::PdfBuilder b;
+  int first3 = 0;
+  int first4 = 0;
+  const std::string data3 = ObjStmData({{5, "(five)"}}, &first3);
+  const std::string data4 = ObjStmData({{6, "(six)"}}, &first4);
+  b.Stream("<< /Type /ObjStm /N 1 /First " + std::to_string(first3) + " >>",
+           objtest::SealForObject(data3, 3), {.num = 3});
+  b.Stream("<< /Type /ObjStm /N 1 /First " + std::to_string(first4) + " >>",
+           objtest::SealForObject(data4, 4), {.num = 4});
+  TestDoc d(b.BuildFile(testkit::NoXref));
+  d.Compressed(5, 3);
+  d.Compressed(6, 4);
+  objtest::SetUpRc4Block(&d.ctx.encryptInfo);
+  d.ctx.encryptState = ENCRYPT_OPEN;
+
+  ASSERT_EQ(SeekObject(&d.ctx, 5, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&d.ctx, 6, 0), PDF_OK);
+  EXPECT_EQ(Rest(&d.ctx), "(six)\n\r\nendobj ");
+  LeaveObject(&d.ctx, 0);
+  EXPECT_EQ(Rest(&d.ctx), "(five)\n\r\nendobj ");
+  LeaveObject(&d.ctx, 0);
+}
+
 // A wrong offset makes the header mismatch; the rebuild is asked once and
 // whatever it answers, the stack stays consistent.
 TEST(ObjectLocatorRebuildTest, WrongOffsetRebuildsAtMostOnceAndStaysConsistent) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/security_handler.h"
 #include "document/doc_context.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
@@ -96,6 +97,25 @@ inline std::string ObjStmData(const std::vector<std::pair<int, std::string>>& me
   }
   *first = static_cast<int>(table.size());
   return table + bodies;
+}
+
+// An RC4 (40-bit) encryption block, and data as the file holds them for
+// object (num, 0) under it (RC4 is its own inverse).
+inline void SetUpRc4Block(EncryptInfoTD* block) {
+  block->cryptKind = CRYPT_RC4;
+  block->Length = 40;
+  block->R = 2;
+  for (int i = 0; i < 5; ++i) block->fileKey[i] = static_cast<uint8_t>(i + 1);
+}
+inline std::string SealForObject(const std::string& plain, int num) {
+  EncryptInfoTD block;
+  SetUpRc4Block(&block);
+  SecurityParamsTD params;
+  MakeDecryptParams(block, params);
+  std::string bytes = plain;
+  int32_t n = static_cast<int32_t>(bytes.size());
+  CStandardSecurityHandler().DecryptData(params, num, 0, reinterpret_cast<uint8_t*>(bytes.data()), &n);
+  return bytes;
 }
 
 }  // namespace objtest

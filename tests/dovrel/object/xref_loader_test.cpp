@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include <dovrel/pdf_info.h>
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
@@ -363,6 +364,16 @@ TEST_P(XrefLoaderChain, PrevLoopsEnd) {
   }
 }
 
+TEST_P(XrefLoaderChain, OverlongChainIsRefused) {
+  PdfBuilder b;
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  for (int i = 0; i < XREF_MAX_SECTIONS; ++i) b.Update().Object("(x)");
+  PdfFile f = b.BuildFile(GetParam());
+  XrefDoc doc(f);
+  EXPECT_EQ(doc.Load(), PDF_ERR_SYNTAX);
+  EXPECT_NE(doc.Entry(XREF_MAX_SECTIONS + 1), nullptr);  // the newest section was read
+}
+
 TEST_P(XrefLoaderChain, PrevOutsideTheFileFailsKeepingNewerEntries) {
   PdfBuilder b;
   b.Root(b.Object("<< /Type /Catalog >>"));
@@ -477,6 +488,55 @@ TEST(XrefLoaderChainHybrid, ClassicEntryWinsOverItsXRefStm) {
   ASSERT_NE(doc.Entry(1), nullptr);
   EXPECT_EQ(doc.Entry(1)->offset, static_cast<int32_t>(obj));
   EXPECT_EQ(doc.Entry(1)->type, 0);
+}
+
+// ---------------------------------------------------------------- /Info
+
+TEST(XrefLoaderInfo, NewestReferenceWinsAndDirectDictionariesAreRead) {
+  PdfBuilder b;
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  b.Info(b.Object("<< /Title (old) >>"));
+  b.Update();
+  auto newer = b.Object("<< /Title (new) >>");
+  b.Info(newer);
+  XrefDoc doc(b.BuildFile(testkit::XrefTable));
+  ASSERT_EQ(doc.Load(), PDF_OK);
+  EXPECT_EQ(doc.ctx().infoRef.objectNumber, newer.num);
+  EXPECT_EQ(doc.ctx().infoPosition, 0);
+
+  // A direct dictionary (with ">>" inside a string) in a trailer with /Prev.
+  PdfBuilder d;
+  d.Root(d.Object("<< /Type /Catalog >>"));
+  d.Update();
+  d.Object("(two)");
+  d.Info("<< /Title (a >> b) /Custom [1 2] /Author <FEFF0041> >>");
+  XrefDoc direct(d.BuildFile(testkit::XrefTable));
+  ASSERT_EQ(direct.Load(), PDF_OK);
+  EXPECT_EQ(direct.ctx().infoRef.objectNumber, 0);
+  EXPECT_EQ(std::u16string(direct.ctx().infoDic.Title), u"a >> b");
+  EXPECT_EQ(std::u16string(direct.ctx().infoDic.Author), u"A");
+  EXPECT_NE(direct.Entry(1), nullptr);
+  EXPECT_NE(direct.Entry(2), nullptr);
+}
+
+TEST(XrefLoaderInfo, ReadsTextFieldsOfADictionary) {
+  XrefDoc doc(" /Title (Hel>>lo) /Custom [1 /x] /Producer <FEFF00410042> /Keywords 7 /ModDate "
+              "(D:20240102030405+09'00') >> /After");
+  auto info = std::make_unique<InfoDicTD>();
+  ASSERT_EQ(ReadInfoDictionaryFields(&doc.ctx(), info.get()), PDF_OK);
+  EXPECT_EQ(std::u16string(info->Title), u"Hel>>lo");
+  EXPECT_EQ(std::u16string(info->Producer), u"AB");
+  EXPECT_NE(std::string(info->ModDate).find("2024"), std::string::npos);  // its form is the converter's
+  EXPECT_EQ(info->Keywords[0], 0);
+  std::string after;
+  *doc.ctx().input >> after;
+  EXPECT_EQ(after, "/After");
+
+  // Without a record the values are only read past.
+  XrefDoc past(" /Title (a >> b) /Author (c) >> /After");
+  ASSERT_EQ(ReadInfoDictionaryFields(&past.ctx(), nullptr), PDF_OK);
+  *past.ctx().input >> after;
+  EXPECT_EQ(after, "/After");
 }
 
 // ---------------------------------------------------------------- startxref

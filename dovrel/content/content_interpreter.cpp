@@ -1,0 +1,556 @@
+#include "content/content_interpreter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ios>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_order.h"
+#include "content/device_color.h"
+#include "content/document_link.h"
+#include "content/graphics_state.h"
+#include "content/path_interpreter.h"
+#include "content/pending_handlers.h"
+#include "content/string_operand.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/object_locator.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+// ---- operands ----
+
+void OperandAreaTD::ClearNumbers() {
+  for (int32_t i = 0; i < kOperandSlots; ++i) slots[i][0] = '\0';
+  count = 0;
+  spoiled = 0;
+}
+
+void OperandAreaTD::Clear() {
+  ClearNumbers();
+  name[0] = '\0';
+}
+
+void OperandAreaTD::PushNumber(const std::string& token) {
+  if (token.size() >= static_cast<size_t>(kOperandSlotBytes)) {
+    spoiled = 1;  // no slot holds it: the operator it belongs to is skipped
+  } else if (count >= 0 && count < kOperandSlots) {
+    std::memcpy(slots[count], token.data(), token.size());
+    slots[count][token.size()] = '\0';
+  }
+  if (count < kOperandSlots + 1) count += 1;
+}
+
+float OperandFloat(const char* slot) { return ConvertDoubleToFloat(ConvertTextToDouble(slot)); }
+
+int32_t OperandInt(const char* slot) { return ConvertTextToInt(slot); }
+
+bool IsContentNumber(const std::string& token) {
+  size_t i = 0;
+  if (!token.empty() && token[0] == '-') i = 1;
+  if (i >= token.size()) return false;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if ((c < '0' || c > '9') && c != '.') return false;
+  }
+  return true;
+}
+
+bool IsPathOperator(const char* op) {
+  static const char* const kOperators[] = {
+      "re", "f*", "b*", "B*", "sh", "W*", "cs", "CS", "gs", "rg", "RG", "sc", "SC", "scn", "SCN", "ri",
+      "b",  "c",  "d",  "f",  "g",  "h",  "i",  "j",  "k",  "l",  "m",  "n",  "B",  "F",   "G",   "J",
+      "K",  "M",  "S",  "W",  "s",  "v",  "w",  "y",
+  };
+  if (op == nullptr) return false;
+  for (const char* candidate : kOperators) {
+    if (std::strcmp(op, candidate) == 0) return true;
+  }
+  return false;
+}
+
+// ---- tokenizer ----
+
+namespace {
+
+bool IsContentWhite(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+bool IsContentDelimiter(uint8_t c) {
+  return c == '(' || c == ')' || c == '[' || c == ']' || c == '<' || c == '>' || c == '{' || c == '}';
+}
+
+int AppendCarriageReturn(ByteBufferTD* buffer) {
+  const uint8_t cr = 0x0D;
+  buffer->position = buffer->length;
+  return AppendByteBuffer(buffer, &cr, 1);
+}
+
+// Loads listed stream `ref` into out (emptied first) and appends a CR.
+int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+  const int64_t saved = TellStream(ctx->input);
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  if (r != PDF_OK) {
+    if (saved >= 0) SeekStream(ctx->input, saved, 0);
+    return r;
+  }
+  r = LoadContentStream(ctx, out);
+  if (r == PDF_OK) r = AppendCarriageReturn(out);
+  LeaveObject(ctx, std::streampos(saved > 0 ? saved : 0));
+  ctx->objectNumber = savedNumber;
+  ctx->objectGeneration = savedGeneration;
+  return r;
+}
+
+// At the end of the page's content buffer: the next listed stream replaces
+// it. *loaded tells whether there is anything more to read.
+int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
+  *loaded = false;
+  if (ctx->nestingDepth != 0 || buffer != ctx->pageContent) return PDF_OK;
+  if (ctx->contentStreamIndex < 0 ||
+      ctx->contentStreamIndex >= static_cast<int32_t>(ctx->contentStreams.size())) {
+    return PDF_OK;
+  }
+  const ObjRefTD ref = ctx->contentStreams[static_cast<size_t>(ctx->contentStreamIndex)];
+  const int r = LoadListedStream(ctx, ref, buffer);
+  if (r != PDF_OK) {
+    FreeByteBuffer(buffer);
+    *position = 0;
+    return r;
+  }
+  ctx->contentStreamIndex += 1;
+  ctx->contentLoads += 1;
+  ctx->streamLength = buffer->length;
+  *position = 0;
+  *loaded = true;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
+                       int32_t* tokenStart) {
+  token.clear();
+  token.reserve(32);
+  int32_t p = *position < 0 ? 0 : *position;
+  bool loaded = false;
+  for (;;) {
+    while (p < buffer->length && IsContentWhite(buffer->data[p])) ++p;
+    if (p < buffer->length) break;
+    const int r = RefillContent(ctx, buffer, &p, &loaded);
+    if (r != PDF_OK || !loaded) {
+      *position = p;
+      if (tokenStart != nullptr) *tokenStart = p;
+      return r;
+    }
+  }
+  if (tokenStart != nullptr) *tokenStart = p;
+  const uint8_t* d = buffer->data;
+  const int32_t end = buffer->length;
+  const uint8_t first = d[p++];
+  token.push_back(static_cast<char>(first));
+  if (IsContentDelimiter(first)) {
+    if ((first == '<' || first == '>') && p < end && d[p] == first) {
+      token.push_back(static_cast<char>(d[p]));
+      ++p;
+    }
+  } else {
+    while (p < end) {
+      const uint8_t c = d[p];
+      if (IsContentWhite(c) && c != 0) {
+        ++p;  // the white space that ends a token is consumed
+        break;
+      }
+      if (c == '/' || IsContentDelimiter(c)) break;
+      if (token.size() >= static_cast<size_t>(kMaxContentToken)) break;
+      token.push_back(static_cast<char>(c));
+      ++p;
+    }
+  }
+  *position = p;
+  if (p >= end) {
+    int32_t next = p;
+    const int r = RefillContent(ctx, buffer, &next, &loaded);
+    if (r != PDF_OK) {
+      *position = next;
+      return r;
+    }
+    if (loaded) *position = next;
+  }
+  return PDF_OK;
+}
+
+int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token) {
+  return ReadContentTokenAt(ctx, buffer, position, token, nullptr);
+}
+
+// ---- the dispatcher ----
+
+namespace {
+
+void CopyBounded(char* destination, size_t size, const char* source, size_t length) {
+  const size_t n = std::min(length, size - 1);
+  std::memcpy(destination, source, n);
+  destination[n] = '\0';
+}
+
+void SetNameSlot(DocContextTD* ctx, OperandAreaTD* ops, const std::string& text) {
+  CopyBounded(ops->name, sizeof(ops->name), text.data(), text.size());
+  CopyBounded(ctx->currentName, sizeof(ctx->currentName), text.data(), text.size());
+}
+
+bool IsFillColorOperator(const std::string& op) {
+  return op == "rg" || op == "scn" || op == "sc" || op == "g" || op == "k" || op == "cs";
+}
+
+bool IsStrokeColorOperator(const std::string& op) {
+  return op == "RG" || op == "SCN" || op == "SC" || op == "G" || op == "K" || op == "CS";
+}
+
+// rg g k cs sc scn and their stroke forms.
+int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, OperandAreaTD* ops,
+                        int32_t* position) {
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  const bool stroke = IsStrokeColorOperator(op);
+  ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
+  char* spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
+  const size_t spaceSize = sizeof(state->fillColorSpace);
+
+  float values[8] = {};
+  const int32_t n = std::min<int32_t>(ops->count, 8);
+  for (int32_t i = 0; i < n; ++i) values[i] = OperandFloat(ops->slots[i]);
+
+  const char lower0 = static_cast<char>(op[0] | 0x20);
+  const bool device = op.size() <= 2 && (lower0 == 'r' || lower0 == 'g' || lower0 == 'k' || lower0 == 'c');
+  const bool isScn = op == "scn" || op == "SCN";
+  int r = PDF_OK;
+  if (n > 0 && device) {
+    MakeDeviceColor(ctx, target, values, n, 1);
+    const char* deviceName = nullptr;
+    if (lower0 == 'r') deviceName = "DeviceRGB";
+    if (lower0 == 'g') deviceName = "DeviceGray";
+    if (lower0 == 'k') deviceName = "DeviceCMYK";
+    if (deviceName != nullptr) CopyBounded(spaceName, spaceSize, deviceName, std::strlen(deviceName));
+    ops->name[0] = '\0';
+  } else if (n > 0) {
+    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, values, n, position);
+  } else if (!isScn) {
+    char before[kOperandSlotBytes];
+    std::memcpy(before, ops->name, sizeof(before));
+    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, nullptr, 0, position);
+    // The state may have moved if the handler touched the stack; look again.
+    state = CurrentGraphicsState(ctx);
+    target = stroke ? &state->strokeColor : &state->fillColor;
+    spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
+    if (before[0] != '\0') CopyBounded(spaceName, spaceSize, before, std::strlen(before));
+  }
+  if (r != PDF_OK && r != 1) return r;
+  ResolveColorSpaceName(ctx, target, ops->name);
+  return PDF_OK;
+}
+
+// "[": an array of numbers (a dash array) and the number after it.
+int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* ops, int32_t* position,
+                       bool* endRun) {
+  ops->ClearNumbers();
+  std::string token;
+  for (;;) {
+    const int r = ReadContentToken(ctx, buffer, position, token);
+    if (r != PDF_OK) return r;
+    if (token.size() >= static_cast<size_t>(kMaxContentToken)) {
+      *endRun = true;
+      return PDF_OK;
+    }
+    if (!IsContentNumber(token) || token.size() >= static_cast<size_t>(kOperandSlotBytes)) break;
+    ops->PushNumber(token);
+  }
+  if (token.empty()) return PDF_OK;
+  int32_t start = *position;
+  const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
+  if (r != PDF_OK) return r;
+  if (token.size() >= static_cast<size_t>(kMaxContentToken)) {
+    *endRun = true;
+    return PDF_OK;
+  }
+  if (IsContentNumber(token) && token.size() < static_cast<size_t>(kOperandSlotBytes)) {
+    ops->PushNumber(token);
+  } else {
+    *position = start;  // not the phase: read again as the operator it is
+  }
+  if (ops->count > kOperandSlots) {
+    // No room for the array: the operator that takes it is skipped.
+    ops->ClearNumbers();
+    ops->spoiled = 1;
+  }
+  return PDF_OK;
+}
+
+}  // namespace
+
+std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name) {
+  if (ctx->replayMarker != kPatternReplayMarker) return name;
+  std::string prefixed = "P";
+  for (int64_t depth = ctx->nestingDepth; depth > 0; depth /= 10) {
+    prefixed.push_back(static_cast<char>('0' + depth % 10));
+  }
+  return prefixed + name;
+}
+
+namespace {
+
+int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
+  std::string name = ops->name;
+  if (name.empty()) {
+    name = ctx->currentName;
+    ctx->currentName[0] = '\0';
+  }
+  if (name.empty() && ops->count == 1) name = ops->slots[0];
+  name = XObjectResourceName(ctx, name);
+  int r = InterpretFormXObject(ctx, name, nullptr);
+  if (r == 5) {
+    const MatrixTD& ctm = CurrentGraphicsState(ctx)->ctm;
+    const float placement[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+    r = ReadImageXObject(ctx, placement, name.c_str(), 0);
+  }
+  ops->name[0] = '\0';
+  return r;
+}
+
+int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+  const int32_t loadsBefore = ctx->contentLoads;
+  int32_t start = *position;
+  ScanInlineImage(ctx, buffer, position);
+  if (ctx->contentLoads != loadsBefore) start = 0;  // the dictionary ran into the next stream
+  const int32_t end = std::min(*position, buffer->length);
+  ByteBufferTD bytes{};
+  int r = PDF_OK;
+  if (end > start) r = AppendByteBuffer(&bytes, buffer->data + start, end - start);
+  if (r == PDF_OK) ReadInlineImage(ctx, &bytes, CurrentGraphicsState(ctx)->ctm);
+  FreeByteBuffer(&bytes);
+  if (r != PDF_OK) return r;
+  std::string token;
+  return ReadContentToken(ctx, buffer, position, token);  // the "EI"
+}
+
+int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, OperandAreaTD* ops,
+                       int32_t* position) {
+  if ((InterpreterPageFlags(ctx) & kPageFlagNoPaths) == 0) {
+    const size_t before = ctx->pathList.size();
+    OperandAreaTD copy = *ops;
+    const int r = InterpretPathObject(ctx, buffer, op, position, &copy);
+    if (r == PDF_ERR_NOMEMORY) return r;
+    if (ctx->pathList.size() > before) {
+      const int o = RecordContentOrder(ctx, ORDER_PATH);
+      if (o != PDF_OK) return o;
+      ctx->pathList[before].sequence = ctx->sequenceCounter;
+      ctx->sequenceCounter += 1;
+    }
+  }
+  ops->ClearNumbers();
+  if (op.size() < static_cast<size_t>(kOperandSlotBytes)) CopyBounded(ops->name, sizeof(ops->name), op.data(), op.size());
+  return PDF_OK;
+}
+
+// Operators that use the operands collected before them; too many operands,
+// or one that did not fit its slot, make them do nothing.
+bool ConsumesOperands(const std::string& token) {
+  return !(token == "q" || token == "Q" || token == "BT" || token == "Do" || token == "BI");
+}
+
+}  // namespace
+
+int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
+  const int32_t savedLength = ctx->streamLength;
+  ctx->streamLength = buffer->length;
+  OperandAreaTD ops;
+  ops.Clear();
+  int result = PDF_OK;
+  int32_t position = 0;
+  std::string token;
+  std::string text;
+  while (buffer->length > 0 && position < buffer->length) {
+    const int r = ReadContentToken(ctx, buffer, &position, token);
+    if (r != PDF_OK) {
+      result = r;
+      break;
+    }
+    if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) break;
+
+    if (token[0] == '/') {
+      const std::string name = token.size() > 1 ? token.substr(1) : token;
+      SetNameSlot(ctx, &ops, name);
+      ops.ClearNumbers();
+      continue;
+    }
+    if (token == "(") {
+      ReadStringOperand(ctx, -1, reinterpret_cast<const char*>(buffer->data), '(', ')', &text, &position,
+                        buffer->length);
+      ops.ClearNumbers();
+      continue;
+    }
+    if (IsContentNumber(token)) {
+      ops.PushNumber(token);
+      continue;
+    }
+    if (token == "[") {
+      bool endRun = false;
+      const int a = HandleArrayOperand(ctx, buffer, &ops, &position, &endRun);
+      if (a != PDF_OK) {
+        result = a;
+        break;
+      }
+      if (endRun) break;
+      continue;
+    }
+    if (ConsumesOperands(token) && ops.Overflowed()) {
+      // The operator's operands are unusable: skip it, keep the page.
+      ops.ClearNumbers();
+      continue;
+    }
+
+    GraphicsStateTD* state = CurrentGraphicsState(ctx);
+    int r2 = PDF_OK;
+    if (token.size() == 2 && token[0] == 'T') {
+      ApplyTextStateOperator(ctx, state, token.c_str(), ops.count, ops.slots, ops.name);
+      ops.ClearNumbers();
+    } else if (token == "q") {
+      r2 = HandleSaveStateOperator(ctx, &ctx->graphicsStack);
+    } else if (token == "Q") {
+      r2 = HandleRestoreStateOperator(ctx, &ctx->graphicsStack);
+      if (r2 == PDF_ERR_STATE) r2 = PDF_OK;  // nothing saved: the stray Q is dropped
+    } else if (token == "BT") {
+      ctx->textObjectCount += 1;
+      InterpretTextObject(ctx, buffer, &position);
+    } else if (token == "Do") {
+      r2 = HandleDoOperator(ctx, &ops);
+    } else if (token == "cm") {
+      r2 = HandleConcatMatrixText(ctx, &state->ctm, ops.slots, ops.count);
+      ops.ClearNumbers();
+    } else if ((token == "d0" || token == "d1") && ops.count > 0) {
+      const int32_t n = std::min<int32_t>(ops.count, 6);
+      for (int32_t i = 0; i < n; ++i) ctx->glyphMetrics[i] = OperandFloat(ops.slots[i]);
+      ops.ClearNumbers();
+    } else if (token == "BI") {
+      r2 = HandleInlineImage(ctx, buffer, &position);
+    } else if (token == "gs") {
+      ApplyExtGState(ctx, ops.name);
+      ops.ClearNumbers();
+      ops.name[0] = '\0';
+    } else if (token == "ri") {
+      ops.ClearNumbers();
+      ops.name[0] = '\0';
+    } else if (IsFillColorOperator(token) || IsStrokeColorOperator(token)) {
+      r2 = HandleColorOperator(ctx, buffer, token, &ops, &position);
+      ops.ClearNumbers();
+    } else if (token == "d" && ops.count > 0) {
+      ClearDashPattern(&state->dash);
+      const int32_t n = std::min<int32_t>(ops.count - 1, 6);
+      for (int32_t i = 0; i < n; ++i) state->dash.lengths[i] = OperandFloat(ops.slots[i]);
+      state->dash.count = n;
+      state->dash.phase = OperandFloat(ops.slots[ops.count - 1]);
+      ops.ClearNumbers();
+    } else if (token == "j") {
+      state->lineJoin = OperandInt(ops.slots[0]);
+      ops.ClearNumbers();
+    } else if (token == "J") {
+      state->lineCap = OperandInt(ops.slots[0]);
+      ops.ClearNumbers();
+    } else if (token == "i") {
+      state->flatness = OperandFloat(ops.slots[0]);
+      ops.ClearNumbers();
+    } else if (token == "w") {
+      state->lineWidth = OperandFloat(ops.slots[0]);
+      ops.ClearNumbers();
+    } else if (token == "M") {
+      state->miterLimit = OperandFloat(ops.slots[0]);
+      ops.ClearNumbers();
+    } else if (IsPathOperator(token.c_str())) {
+      r2 = HandlePathOperator(ctx, buffer, token, &ops, &position);
+    } else {
+      // Marked content, compatibility sections and unknown operators.
+      SetNameSlot(ctx, &ops, token);
+      ops.ClearNumbers();
+    }
+    if (r2 != PDF_OK) {
+      result = r2;
+      break;
+    }
+  }
+  ctx->streamLength = savedLength;
+  return result;
+}
+
+// ---- page contents ----
+
+int ReadPageContents(DocContextTD* ctx) {
+  std::istream* in = ctx->input;
+  const int64_t start = TellStream(in);
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  ByteBufferTD content{};
+  ctx->contentStreams.clear();
+  ctx->contentStreamIndex = 0;
+  if (r == PDF_OK && token == "[") {
+    for (;;) {
+      ObjRefTD ref{0, 0};
+      if (ReadObjectRef(ctx->input, &ref) == 0) {
+        if (ref.objectNumber > 0) ctx->contentStreams.push_back(ref);
+        continue;
+      }
+      if (ReadStreamToken(ctx->input, token) != PDF_OK) break;
+      if (token == "]" || token == "endobj") break;
+      // "null" and anything else that is no reference: passed over.
+    }
+    r = ResetByteBuffer(&content, kContentBatchBytes);
+    ByteBufferTD scratch{};
+    while (r == PDF_OK && ctx->contentStreamIndex < static_cast<int32_t>(ctx->contentStreams.size()) &&
+           content.length < kContentBatchBytes) {
+      const ObjRefTD ref = ctx->contentStreams[static_cast<size_t>(ctx->contentStreamIndex)];
+      r = LoadListedStream(ctx, ref, &scratch);
+      if (r != PDF_OK) break;
+      content.position = content.length;
+      r = AppendByteBuffer(&content, scratch.data, scratch.length);
+      ctx->contentStreamIndex += 1;
+    }
+    FreeByteBuffer(&scratch);
+  } else {
+    if (start >= 0) SeekStream(in, start, 0);
+    r = ResetByteBuffer(&content, kContentBatchBytes);
+    if (r == PDF_OK) r = LoadContentStream(ctx, &content);
+    if (r == PDF_OK) r = AppendCarriageReturn(&content);
+  }
+  if (r == PDF_OK) {
+    ctx->pageContent = &content;
+    ctx->contentLoads = 0;
+    r = InterpretContentStream(ctx, &content);
+    ctx->pageContent = nullptr;
+  }
+  FreeByteBuffer(&content);
+  return r;
+}
+
+void BeginInterpreterPage(DocContextTD* ctx) {
+  ctx->sequenceCounter = 0;
+  ctx->contentStreams.clear();
+  ctx->contentStreamIndex = 0;
+  ctx->contentLoads = 0;
+  ctx->streamLength = 0;
+  ctx->textObjectCount = 0;
+  ctx->pageSegmentCount = 0;
+  ctx->pageClipRefCount = 0;
+}
+
+void EndInterpreterPage(DocContextTD* ctx) {
+  FreePagePaths(ctx);
+  ResetGraphicsStack(&ctx->graphicsStack);
+  ctx->orderMap.clear();
+  ctx->nestedOrderMap.clear();
+  ctx->patternOrderMap.clear();
+  ctx->matrixItems.clear();
+  ctx->contentStreams.clear();
+  ctx->contentStreamIndex = 0;
+  ctx->sequenceCounter = 0;
+}

@@ -1,0 +1,9 @@
+#include "content/document_link.h"
+
+#include "document/doc_context.h"
+
+uint32_t InterpreterOptionBits(const DocContextTD* ctx) { return ctx->openOptions.optionBits; }
+
+int32_t InterpreterPageFlags(const DocContextTD* ctx) { return ctx->pageFlags; }
+
+int32_t InterpreterPageNumber(const DocContextTD* ctx) { return ctx->currentPage; }

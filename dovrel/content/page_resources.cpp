@@ -1,0 +1,7 @@
+#include "content/page_resources.h"
+
+#include "object/value_reader.h"
+
+int ReadResourcesDictOnce(DocContextTD* ctx, int32_t /*mode*/) { return SkipDirectValue(ctx); }
+
+void ClearResourceRegistry(DocContextTD* /*ctx*/) {}

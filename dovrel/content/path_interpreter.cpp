@@ -1,0 +1,360 @@
+#include "content/path_interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_interpreter.h"
+#include "content/device_color.h"
+#include "content/document_link.h"
+#include "content/graphics_state.h"
+#include "content/pending_handlers.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+
+bool IsPathConstructionOperator(const char* op) {
+  return std::strcmp(op, "re") == 0 || std::strcmp(op, "c") == 0 || std::strcmp(op, "h") == 0 ||
+         std::strcmp(op, "l") == 0 || std::strcmp(op, "m") == 0 || std::strcmp(op, "v") == 0 ||
+         std::strcmp(op, "y") == 0;
+}
+
+int32_t PaintCodeOf(const char* op, int32_t* fillRule) {
+  struct Row {
+    const char* op;
+    int32_t code;
+    int32_t rule;
+  };
+  static const Row kRows[] = {
+      {"n", PAINT_END, FILL_NONE},
+      {"S", PAINT_STROKE, FILL_NONE},
+      {"s", PAINT_CLOSE_STROKE, FILL_NONE},
+      {"W", PAINT_CLIP, FILL_NONE},
+      {"W*", PAINT_CLIP_EVENODD, FILL_NONE},
+      {"f", PAINT_FILL, FILL_NONZERO},
+      {"F", PAINT_FILL, FILL_NONZERO},
+      {"f*", PAINT_FILL_EVENODD, FILL_EVENODD},
+      {"B", PAINT_FILL_STROKE, FILL_NONZERO},
+      {"b", PAINT_CLOSE_FILL_STROKE, FILL_NONZERO},
+      {"B*", PAINT_FILL_STROKE_EVENODD, FILL_EVENODD},
+      {"b*", PAINT_CLOSE_FILL_STROKE_EVENODD, FILL_EVENODD},
+      {"sh", PAINT_SHADING, FILL_NONE},
+  };
+  for (const Row& row : kRows) {
+    if (std::strcmp(op, row.op) == 0) {
+      if (fillRule != nullptr) *fillRule = row.rule;
+      return row.code;
+    }
+  }
+  return PAINT_NONE;
+}
+
+namespace {
+
+void FreePath(GraphicGroupTD* path) {
+  std::free(path->segments);
+  std::free(path->clipIndices);
+  path->segments = nullptr;
+  path->clipIndices = nullptr;
+  path->segmentCount = 0;
+  path->segmentCapacity = 0;
+  path->clipCount = 0;
+}
+
+// Room for one more segment, within the page's bound.
+int ReserveSegment(DocContextTD* ctx, GraphicGroupTD* path) {
+  if (ctx->pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
+  if (path->segmentCount < path->segmentCapacity) return PDF_OK;
+  int64_t capacity = path->segmentCapacity + std::max<int64_t>(4, path->segmentCapacity / 2);
+  capacity = (capacity + 3) / 4 * 4;
+  if (capacity > kMaxPageSegments) capacity = kMaxPageSegments;
+  void* grown = std::realloc(path->segments, static_cast<size_t>(capacity) * sizeof(PathSegmentTD));
+  if (grown == nullptr) return PDF_ERR_NOMEMORY;
+  path->segments = static_cast<PathSegmentTD*>(grown);
+  for (int64_t i = path->segmentCapacity; i < capacity; ++i) path->segments[i] = PathSegmentTD();
+  path->segmentCapacity = static_cast<int32_t>(capacity);
+  return PDF_OK;
+}
+
+void CopyName16(char (&field)[16], const char* name) {
+  const size_t n = std::min(std::strlen(name), sizeof(field) - 1);
+  std::memset(field, 0, sizeof(field));
+  std::memcpy(field, name, n);
+}
+
+void CopyName64(char* field, const char* name) {
+  const size_t n = std::min(std::strlen(name), static_cast<size_t>(63));
+  std::memcpy(field, name, n);
+  field[n] = '\0';
+}
+
+// A colour operator met inside a path object: device colours from the
+// operands (negative values taken as 0), else the name as the colour space.
+void HandleColorInPath(DocContextTD* ctx, const std::string& op, OperandAreaTD* ops, bool stroke) {
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
+  const int32_t n = std::min<int32_t>(ops->count, 8);
+  if (n > 0) {
+    float values[8] = {};
+    for (int32_t i = 0; i < n; ++i) values[i] = std::max(0.0f, OperandFloat(ops->slots[i]));
+    MakeDeviceColor(ctx, target, values, n, 1);
+  } else {
+    CopyName64(stroke ? state->strokeColorSpace : state->fillColorSpace, ops->name);
+  }
+  (void)op;
+  ResolveColorSpaceName(ctx, target, ops->name);
+}
+
+// "[" inside a path object: numbers up to "]", then the number after it.
+int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, OperandAreaTD* ops) {
+  ops->ClearNumbers();
+  std::string token;
+  for (;;) {
+    const int r = ReadContentToken(ctx, buffer, position, token);
+    if (r != PDF_OK) return r;
+    if (token.empty() || token == "]") break;
+    if (IsContentNumber(token)) ops->PushNumber(token);
+  }
+  if (token.empty()) return PDF_OK;
+  int32_t start = *position;
+  const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
+  if (r != PDF_OK) return r;
+  if (IsContentNumber(token)) ops->PushNumber(token);
+  else *position = start;
+  return PDF_OK;
+}
+
+// Appends the finished path; for W / W* the state then holds it as its clip.
+int AppendPath(DocContextTD* ctx, GraphicGroupTD* path) {
+  std::vector<GraphicGroupTD>& list = ctx->pathList;
+  if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return PDF_ERR_NOMEMORY;
+  try {
+    if (list.size() % kPathListStep == 0 && list.capacity() < list.size() + kPathListStep) {
+      list.reserve(list.size() + kPathListStep);
+    }
+    list.push_back(*path);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  *path = GraphicGroupTD();  // the list owns the arrays now
+  const int32_t index = static_cast<int32_t>(list.size()) - 1;
+  const GraphicGroupTD& added = list.back();
+  if (added.paintCode == PAINT_CLIP || added.paintCode == PAINT_CLIP_EVENODD) {
+    GraphicsStateTD* state = CurrentGraphicsState(ctx);
+    state->currentClip.kind = added.paintCode == PAINT_CLIP ? CLIP_NONZERO_LOCAL : CLIP_EVENODD_LOCAL;
+    state->currentClip.segmentCount = added.segmentCount;
+    state->currentClip.segmentCapacity = added.segmentCapacity;
+    state->currentClip.segments = added.segments;
+    if (state->clipIndices.size() < static_cast<size_t>(kMaxClipsPerState)) {
+      try {
+        state->clipIndices.push_back(index);
+      } catch (const std::bad_alloc&) {
+        return PDF_ERR_NOMEMORY;
+      }
+    }
+  }
+  return PDF_OK;
+}
+
+// Paints the path with `code`, finishes it and appends it. *handled is
+// false when the path is dropped.
+int FinishPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, GraphicGroupTD* path, int32_t code,
+               int32_t fillRule, const OperandAreaTD& ops) {
+  path->paint.fillRule = fillRule;
+  CopyPaintStateToPath(ctx, path);
+  path->paintCode = code;
+  const bool clip = code == PAINT_CLIP || code == PAINT_CLIP_EVENODD;
+  if (!clip) {
+    const int r = CollectClipPathIndices(ctx, &path->clipIndices, &path->clipCount);
+    if (r != PDF_OK) return r;
+  } else {
+    std::string token;
+    int32_t start = *position;
+    const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
+    if (r != PDF_OK) return r;
+    if (token == "n") path->paint.fillRule = FILL_CLIP_ONLY;
+    else *position = start;
+  }
+  if (code == PAINT_SHADING) {
+    const int32_t id = FindShadingForName(ctx, ops.name, InterpreterPageNumber(ctx));
+    if (id < 0 || id >= 65535) {
+      FreePath(path);
+      return PDF_OK;
+    }
+    path->paint.shadingId = id;
+  }
+  return AppendPath(ctx, path);
+}
+
+}  // namespace
+
+int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, const char* op, const OperandAreaTD& operands) {
+  int32_t type = 0;
+  int32_t needed = 0;
+  int32_t points = 0;
+  switch (op[0]) {
+    case 'r': type = SEG_RECT; needed = 4; points = 2; break;
+    case 'c': type = SEG_CURVETO; needed = 6; points = 3; break;
+    case 'v': type = SEG_CURVE_V; needed = 4; points = 2; break;
+    case 'y': type = SEG_CURVE_Y; needed = 4; points = 2; break;
+    case 'l': type = SEG_LINETO; needed = 2; points = 1; break;
+    case 'm': type = SEG_MOVETO; needed = 2; points = 1; break;
+    case 'h': type = SEG_CLOSE; needed = 0; points = 0; break;
+    default: return PDF_OK;
+  }
+  if (operands.count != needed) return PDF_OK;
+  const int r = ReserveSegment(ctx, path);
+  if (r != PDF_OK) return r;
+  float v[6] = {};
+  for (int32_t i = 0; i < needed; ++i) v[i] = OperandFloat(operands.slots[i]);
+  if (type == SEG_RECT) {
+    v[2] = v[0] + v[2];
+    v[3] = v[1] + v[3];
+  }
+  PathSegmentTD& s = path->segments[path->segmentCount];
+  s = PathSegmentTD();
+  s.type = type;
+  s.pointCount = points;
+  float* xy[4][2] = {{&s.x0, &s.y0}, {&s.x1, &s.y1}, {&s.x2, &s.y2}, {&s.x3, &s.y3}};
+  const MatrixTD& ctm = CurrentGraphicsState(ctx)->ctm;
+  for (int32_t i = 0; i < points; ++i) {
+    float x = v[2 * i];
+    float y = v[2 * i + 1];
+    TransformPoint(ctm, &x, &y);
+    *xy[i][0] = x;
+    *xy[i][1] = y;
+  }
+  path->segmentCount += 1;
+  ctx->pageSegmentCount += 1;
+  return PDF_OK;
+}
+
+void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path) {
+  const GraphicsStateTD& st = *CurrentGraphicsState(ctx);
+  PathPaintTD& p = path->paint;
+  const float scale = std::fabs(st.ctm.a) > 0.01f ? st.ctm.a : st.ctm.b;
+  p.lineWidth = st.lineWidth * scale;
+  p.lineCap = st.lineCap;
+  p.lineJoin = st.lineJoin;
+  p.flatness = st.flatness;
+  p.miterLimit = st.miterLimit;
+  CopyName16(p.fillColorSpace, st.fillColorSpace);
+  CopyName16(p.strokeColorSpace, st.strokeColorSpace);
+  p.halftoneId = st.halftoneId;
+  p.smoothness = st.smoothness;
+  p.strokeAdjust = st.strokeAdjust;
+  p.blendModeCount = st.blendModeCount;
+  p.blendModes = st.blendModes;
+  p.softMaskId = st.softMaskId;
+  p.strokeAlpha = st.strokeAlpha;
+  p.fillAlpha = st.fillAlpha;
+  p.alphaIsShape = st.alphaIsShape;
+  p.leading = st.leading;
+  p.strokeColor = st.strokeColor;
+  p.fillColor = st.fillColor;
+  p.strokeColor.moreComponents = nullptr;
+  p.fillColor.moreComponents = nullptr;
+  p.dashCount = std::clamp(st.dash.count, 0, 6);
+  p.dashPhase = st.dash.phase;
+  std::memcpy(p.dashLengths, st.dash.lengths, sizeof(p.dashLengths));
+}
+
+int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, int32_t* position,
+                        OperandAreaTD* operands) {
+  GraphicGroupTD path;
+  OperandAreaTD& ops = *operands;
+  std::string token = op;
+  int32_t tokenStart = *position;
+  int result = PDF_OK;
+  bool first = true;
+  for (;;) {
+    if (!first) {
+      const int r = ReadContentTokenAt(ctx, buffer, position, token, &tokenStart);
+      if (r != PDF_OK) {
+        result = r;
+        break;
+      }
+      if (token.empty()) break;  // content over before the path was painted
+    }
+    first = false;
+
+    if (IsContentNumber(token)) {
+      ops.PushNumber(token);
+      continue;
+    }
+    if (token == "[") {
+      const int r = ReadArrayInPath(ctx, buffer, position, &ops);
+      if (r != PDF_OK) {
+        result = r;
+        break;
+      }
+      continue;
+    }
+    if (token == "q" || token == "Q" || token == "BT" || token == "ET" || token == "Do") {
+      *position = tokenStart;  // abandoned; the dispatcher handles the operator
+      break;
+    }
+    if (!token.empty() && token[0] == '/') {
+      const size_t n = std::min(token.size() - 1, sizeof(ops.name) - 1);
+      std::memcpy(ops.name, token.data() + 1, n);
+      ops.name[n] = '\0';
+      ops.ClearNumbers();
+      continue;
+    }
+    if (ops.Overflowed()) {
+      ops.ClearNumbers();  // unusable operands: this operator is skipped
+      continue;
+    }
+    if (token == "gs") {
+      ApplyExtGState(ctx, ops.name);
+      ops.ClearNumbers();
+      continue;
+    }
+    if (IsPathConstructionOperator(token.c_str())) {
+      const int r = AddPathSegment(ctx, &path, token.c_str(), ops);
+      ops.ClearNumbers();
+      if (r != PDF_OK) {
+        result = r;
+        break;
+      }
+      continue;
+    }
+    int32_t fillRule = FILL_NONE;
+    const int32_t code = PaintCodeOf(token.c_str(), &fillRule);
+    if (code == PAINT_END && path.segmentCount == 0) break;
+    if (code != PAINT_NONE) {
+      result = FinishPath(ctx, buffer, position, &path, code, fillRule, ops);
+      break;
+    }
+    const bool stroke = token == "RG" || token == "SCN" || token == "SC" || token == "G" || token == "K" ||
+                        token == "CS";
+    const bool fill = token == "rg" || token == "scn" || token == "sc" || token == "g" || token == "k" ||
+                      token == "cs";
+    if (stroke || fill) {
+      HandleColorInPath(ctx, token, &ops, stroke);
+      ops.ClearNumbers();
+      continue;
+    }
+    const size_t n = std::min(token.size(), sizeof(ops.name) - 1);
+    std::memcpy(ops.name, token.data(), n);
+    ops.name[n] = '\0';
+    ops.ClearNumbers();
+  }
+  FreePath(&path);  // nothing left when the path went to the list
+  return result;
+}
+
+void FreePagePaths(DocContextTD* ctx) {
+  for (GraphicGroupTD& path : ctx->pathList) FreePath(&path);
+  ctx->pathList.clear();
+  // The states' clip fields pointed into the freed arrays.
+  for (GraphicsStateTD& state : ctx->graphicsStack.states) {
+    ClearClipPathRef(&state.currentClip);
+    state.clipIndices.clear();
+  }
+  ctx->pageSegmentCount = 0;
+  ctx->pageClipRefCount = 0;
+}

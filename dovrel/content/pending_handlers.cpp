@@ -1,0 +1,166 @@
+#include "content/pending_handlers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_interpreter.h"
+#include "content/graphics_state.h"
+#include "content/string_operand.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+
+int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+  std::string token;
+  std::string text;
+  for (;;) {
+    const int r = ReadContentToken(ctx, buffer, position, token);
+    if (r != PDF_OK) return r;
+    if (token.empty() || token == "ET") return PDF_OK;
+    if (token == "(") {
+      ReadStringOperand(ctx, -1, reinterpret_cast<const char*>(buffer->data), '(', ')', &text, position,
+                        buffer->length);
+    } else if (token == "BI") {
+      const int s = ScanInlineImage(ctx, buffer, position);
+      if (s != PDF_OK) return s;
+      const int e = ReadContentToken(ctx, buffer, position, token);
+      if (e != PDF_OK) return e;
+    }
+  }
+}
+
+int ApplyExtGState(DocContextTD*, const char*) { return PDF_OK; }
+
+int InterpretFormXObject(DocContextTD*, const std::string&, const ObjRefTD*) { return 5; }
+
+int ReadImageXObject(DocContextTD*, const float*, const char*, int32_t) { return PDF_OK; }
+
+namespace {
+
+bool IsContentSpace(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsContentDelimiter(uint8_t c) {
+  return c == '(' || c == ')' || c == '[' || c == ']' || c == '<' || c == '>' || c == '{' || c == '}' ||
+         c == '/';
+}
+
+// Offset of the first "EI" from `from` that stands alone (white space before
+// it, white space, a delimiter or the end after it); the end when none.
+int32_t FindEndOfImage(const ByteBufferTD* buffer, int32_t from) {
+  const uint8_t* d = buffer->data;
+  const int32_t end = buffer->length;
+  for (int32_t p = from < 0 ? 0 : from; p + 1 < end; ++p) {
+    if (d[p] != 'E' || d[p + 1] != 'I') continue;
+    if (p > 0 && !IsContentSpace(d[p - 1])) continue;
+    if (p + 2 < end && !IsContentSpace(d[p + 2]) && !IsContentDelimiter(d[p + 2])) continue;
+    return p;
+  }
+  return end;
+}
+
+}  // namespace
+
+int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t bits = 8;
+  int64_t components = 3;
+  bool filtered = false;
+  std::string token;
+  std::string value;
+  for (;;) {
+    int r = ReadContentToken(ctx, buffer, position, token);
+    if (r != PDF_OK) return r;
+    if (token.empty() || token == "ID") break;
+    if (token.size() < 2 || token[0] != '/') continue;
+    const std::string key = token.substr(1);
+    const bool isWidth = key == "W" || key == "Width";
+    const bool isHeight = key == "H" || key == "Height";
+    const bool isBits = key == "BPC" || key == "BitsPerComponent";
+    const bool isSpace = key == "CS" || key == "ColorSpace";
+    const bool isFilter = key == "F" || key == "Filter";
+    const bool isMask = key == "IM" || key == "ImageMask";
+    if (!isWidth && !isHeight && !isBits && !isSpace && !isFilter && !isMask) continue;
+    r = ReadContentToken(ctx, buffer, position, value);
+    if (r != PDF_OK) return r;
+    if (value.empty()) break;
+    if (value == "ID") break;
+    if (isWidth) width = OperandInt(value.c_str());
+    if (isHeight) height = OperandInt(value.c_str());
+    if (isBits) bits = OperandInt(value.c_str());
+    if (isSpace) {
+      if (value == "/DeviceCMYK" || value == "/CMYK") components = 4;
+      else if (value == "/DeviceRGB" || value == "/RGB") components = 3;
+      else if (value == "/G" || value == "/DeviceGray") components = 1;
+    }
+    if (isFilter) filtered = true;
+    if (isMask && value == "true") {
+      components = 1;
+      bits = 1;
+    }
+  }
+  if (*position >= buffer->length) return PDF_OK;
+  if (!filtered && width > 0 && height > 0 && bits > 0 && width <= 1000000 && height <= 1000000 && bits <= 32) {
+    // Unfiltered data has a known size: take the "EI" right after it when it is there.
+    const int64_t rowBits = width * components * bits;
+    const int64_t size = (rowBits + 7) / 8 * height;
+    if (size < buffer->length - static_cast<int64_t>(*position)) {
+      int32_t p = *position + static_cast<int32_t>(size);
+      while (p < buffer->length && IsContentSpace(buffer->data[p])) ++p;
+      const uint8_t* d = buffer->data;
+      const int32_t end = buffer->length;
+      if (p + 1 < end && d[p] == 'E' && d[p + 1] == 'I' &&
+          (p + 2 >= end || IsContentSpace(d[p + 2]) || IsContentDelimiter(d[p + 2]))) {
+        *position = p;
+        return PDF_OK;
+      }
+    }
+  }
+  *position = FindEndOfImage(buffer, *position);
+  return PDF_OK;
+}
+
+int ReadInlineImage(DocContextTD*, ByteBufferTD*, MatrixTD) { return PDF_OK; }
+
+int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD*, const char* op, char*, const float* operands,
+                       int32_t count, int32_t*) {
+  if (count <= 0) return PDF_OK;
+  // Device fallback by the number of components.
+  float r = 0.0f, g = 0.0f, b = 0.0f;
+  int32_t family = CS_DEVICEGRAY;
+  if (count >= 4) {
+    family = CS_DEVICECMYK;
+    r = 1.0f - std::min(1.0f, operands[0] * (1.0f - operands[3]) + operands[3]);
+    g = 1.0f - std::min(1.0f, operands[1] * (1.0f - operands[3]) + operands[3]);
+    b = 1.0f - std::min(1.0f, operands[2] * (1.0f - operands[3]) + operands[3]);
+  } else if (count == 3) {
+    family = CS_DEVICERGB;
+    r = operands[0];
+    g = operands[1];
+    b = operands[2];
+  } else {
+    r = g = b = operands[0];
+  }
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  ColorValueTD* target = (op[0] >= 'A' && op[0] <= 'Z') ? &state->strokeColor : &state->fillColor;
+  target->red = r;
+  target->green = g;
+  target->blue = b;
+  target->family = family;
+  return PDF_OK;
+}
+
+void ResolveColorSpaceName(DocContextTD*, ColorValueTD*, const char*) {}
+
+void ConvertOperandsWithUserProfile(DocContextTD*, const char*, const float*, int32_t, ColorValueTD*) {}
+
+int FindFontResource(DocContextTD*, const char*, int32_t, FontTD** font, int32_t* index) {
+  if (font != nullptr) *font = nullptr;
+  if (index != nullptr) *index = -1;
+  return PDF_OK;
+}
+
+int FontAllowsShortOctal(DocContextTD*, int32_t) { return 0; }
+
+int32_t FindShadingForName(DocContextTD*, const char*, int32_t) { return -1; }

@@ -1,0 +1,54 @@
+#pragma once
+// Handlers the interpreter calls whose real work belongs to other units
+// (text objects, ExtGState, XObjects, inline images, colour spaces, fonts,
+// shadings, user ICC profiles). Until those units exist, the versions here
+// keep the interpreter in step with the content and change nothing else:
+// a text object is passed over to ET, an inline image to EI, gs and Do
+// answer 0, colour operators set device colours only. Each one moves to its
+// own unit, with this signature, when that unit is written.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_graphics.h>
+
+struct DocContextTD;
+struct ByteBufferTD;
+struct FontTD;
+
+// Text object: entered just after "BT"; leaves the position after "ET" (or
+// at the end of the content). 0 or a token-reader failure.
+int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
+
+// gs with the ExtGState name. Always 0.
+int ApplyExtGState(DocContextTD* ctx, const char* name);
+
+// Do: 0 when a form was run or excluded, 5 when the name is not a form.
+int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
+// Do of an image XObject (placement = the CTM). 0 or a failure ending the run.
+int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
+
+// BI: entered just after "BI"; leaves the position in front of "EI" (or at
+// the end of the data). 0 or a token-reader failure.
+int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
+// The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
+int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
+
+// sc / scn (and cs / CS without operands) in the current colour space.
+// 0, 1, or a token-reader failure.
+int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, char* name,
+                       const float* operands, int32_t count, int32_t* position);
+// Sets family and id when the name denotes a colour space, pattern or shading.
+void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name);
+// The caller's ICC input/output profiles; nothing when they are not set.
+void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
+                                    ColorValueTD* out);
+
+// Font of a Tf operand on a page: 0 with *index (and *font) when found.
+int FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index);
+// 1 when the font at fontIndex takes one- and two-digit octal escapes.
+int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
+
+// Identifier of the shading named on the page (sh), or -1 when none.
+int32_t FindShadingForName(DocContextTD* ctx, const char* name, int32_t page);

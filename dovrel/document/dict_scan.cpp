@@ -1,0 +1,136 @@
+#include "document/dict_scan.h"
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/object_locator.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+int EnterObjectVisit(DocContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit) {
+  visit->entered = false;
+  visit->savedNumber = ctx->objectNumber;
+  visit->savedGeneration = ctx->objectGeneration;
+  visit->resume = TellStream(ctx->input);
+  if (ref.objectNumber <= 0) return PDF_ERR_READ;
+  const int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  if (r != PDF_OK) {
+    if (visit->resume >= 0 && ctx->input != nullptr) SeekStream(ctx->input, visit->resume, 0);
+    ctx->objectNumber = visit->savedNumber;
+    ctx->objectGeneration = visit->savedGeneration;
+    return r;
+  }
+  visit->entered = true;
+  return PDF_OK;
+}
+
+void LeaveObjectVisit(DocContextTD* ctx, ObjectVisitTD* visit) {
+  if (!visit->entered) return;
+  visit->entered = false;
+  if (ctx->input != nullptr) ctx->input->clear();
+  LeaveObject(ctx, std::streampos(visit->resume > 0 ? visit->resume : 0));
+  ctx->objectNumber = visit->savedNumber;
+  ctx->objectGeneration = visit->savedGeneration;
+}
+
+int SkipLiteralString(std::istream* in) {
+  int64_t depth = 1;
+  bool escaped = false;
+  for (;;) {
+    char c = 0;
+    const int r = ReadStreamChar(in, &c);
+    if (r != PDF_OK) return r;
+    if (escaped) {
+      escaped = false;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return PDF_OK;
+    }
+  }
+}
+
+namespace {
+
+// Passes over nested values until `close` balances the opening already read.
+int SkipNested(std::istream* in, const char* open, const char* close) {
+  int64_t depth = 1;
+  std::string token;
+  for (;;) {
+    int r = ReadRawToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token == open) {
+      ++depth;
+    } else if (token == close) {
+      if (--depth == 0) return PDF_OK;
+    } else if (token == "(") {
+      r = SkipLiteralString(in);
+      if (r != PDF_OK) return r;
+    } else if (token == "endobj" || token == "obj") {
+      return DICT_SCAN_END;  // the object ends inside the value
+    }
+  }
+}
+
+}  // namespace
+
+int SkipArray(std::istream* in) { return SkipNested(in, "[", "]"); }
+
+int SkipDictionary(std::istream* in) { return SkipNested(in, "<<", ">>"); }
+
+int NextDictKey(std::istream* in, DictScanTD* scan, std::string& token) {
+  for (;;) {
+    int r = ReadRawToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token == "endobj" || token == "obj" || token == "stream") return DICT_SCAN_END;
+    if (token == "<<") {
+      ++scan->depth;
+      scan->started = true;
+      continue;
+    }
+    if (!scan->started) {
+      // A body that is not a dictionary ("null", a number, ...) has no keys.
+      return DICT_SCAN_END;
+    }
+    if (token == ">>") {
+      if (--scan->depth <= 0) return DICT_SCAN_END;
+      continue;
+    }
+    if (token == "(") {
+      r = SkipLiteralString(in);
+      if (r != PDF_OK) return r;
+      continue;
+    }
+    const bool topLevel = scan->depth == 1 && scan->arrayDepth == 0;
+    if (token == "[") {
+      if (topLevel && scan->reportArrays) return DICT_SCAN_TOKEN;
+      ++scan->arrayDepth;
+      continue;
+    }
+    if (token == "]") {
+      if (scan->arrayDepth > 0) --scan->arrayDepth;
+      continue;
+    }
+    if (topLevel && token.size() > 1 && token[0] == '/') return DICT_SCAN_TOKEN;
+  }
+}
+
+int ReadReferenceArray(std::istream* in, std::vector<ObjRefTD>* refs, size_t maxCount) {
+  for (;;) {
+    ObjRefTD ref{};
+    if (ReadObjectRef(in, &ref) != 0 || ref.objectNumber <= 0) break;
+    if (refs->size() < maxCount) refs->push_back(ref);
+  }
+  return SkipArray(in);
+}
+
+int ReadIntegerCallback(DocContextTD* ctx, void* value) {
+  std::string token;
+  const int r = ReadStreamToken(ctx->input, token);
+  if (r != PDF_OK) return r;
+  if (!IsNumberToken(token)) return 1;
+  *static_cast<int32_t*>(value) = ConvertTextToInt(token.c_str());
+  return PDF_OK;
+}

@@ -1,0 +1,296 @@
+#include "document/embedded_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "decode/security_handler.h"
+#include "document/doc_context.h"
+#include "object/filter_list.h"
+#include "object/filter_reader.h"
+#include "object/object_locator.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+namespace {
+
+// Bytes of a file specification's name that are kept before conversion.
+constexpr size_t kRawNameLimit = 256;
+// Area into which a file-attachment's name is read.
+constexpr int32_t kFileSpecNameArea = 1024;
+
+ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->objectNumber, ctx->objectGeneration}; }
+
+// UTF-16 output in big-endian order when the first converter word asks for it.
+bool BigEndianOutput(const DocContextTD* ctx) { return ctx->openOptions.converterWord1 >= 1; }
+
+void RestoreIdentity(DocContextTD* ctx, const ObjRefTD& identity) {
+  ctx->objectNumber = identity.objectNumber;
+  ctx->objectGeneration = identity.generation;
+}
+
+// The /EF dictionary's first value, the embedded stream, into data. The
+// input stands after the "EF" key.
+int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBufferTD* data) {
+  std::istream* in = ctx->input;
+  ObjRefTD ef{};
+  int64_t remembered = -1;
+  if (ReadObjectRef(in, &ef) == 0 && ef.objectNumber > 0) {
+    remembered = TellStream(in);
+    const int r = SeekObject(ctx, ef.objectNumber, ef.generation);
+    if (r != PDF_OK) {
+      RestoreIdentity(ctx, fileSpec);
+      return r;
+    }
+  }
+  std::string open;
+  std::string firstKey;
+  int r = ReadStreamToken(ctx->input, open);
+  if (r == PDF_OK) r = ReadStreamToken(ctx->input, firstKey);
+  if (r == PDF_OK && firstKey != ">>") {
+    // A stream that cannot be read leaves the data empty: "no data" to the caller.
+    ReadResolvedValueWith(ctx, data, ReadEmbeddedFileStream);
+  }
+  if (remembered >= 0) {
+    LeaveObject(ctx, std::streampos(remembered));
+    RestoreIdentity(ctx, fileSpec);
+  }
+  return r;
+}
+
+void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
+  const char high = static_cast<char>(unit >> 8);
+  const char low = static_cast<char>(unit & 0xFF);
+  if (bigEndian) {
+    out.push_back(high);
+    out.push_back(low);
+  } else {
+    out.push_back(low);
+    out.push_back(high);
+  }
+}
+
+}  // namespace
+
+int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data) {
+  if (key == nullptr || key->key == nullptr || key->length <= 0) return PDF_ERR_NOKEY;
+  const std::string name(reinterpret_cast<const char*>(key->key), static_cast<size_t>(key->length));
+  const auto range = ctx->embeddedFileNames.equal_range(name);
+  if (range.first == range.second) return PDF_ERR_NOKEY;
+  auto chosen = range.first;
+  for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
+  const ObjRefTD fileSpec = chosen->second;
+
+  const ObjRefTD saved = CurrentObject(ctx);
+  int r = SeekObject(ctx, fileSpec.objectNumber, fileSpec.generation);
+  if (r != PDF_OK) return r;
+  std::istream* in = ctx->input;
+  size_t nameLength = 0;
+  std::string token;
+  for (;;) {
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) break;
+    if (token == "endobj" || token == "obj") break;
+    if (token == "UF" || token == "F") {
+      std::string value;
+      r = ReadStringValue(ctx, &fileSpec, &value);
+      if (r != PDF_OK && r != PDF_ERR_SYNTAX) break;  // 1000: kept as delivered
+      r = PDF_OK;
+      // An empty value never replaces a name (the /EF dictionary's own /UF
+      // and /F keys, met on the way out, hold references, not names).
+      if (!value.empty() && (token == "UF" || nameLength == 0)) {
+        nameLength = value.size() < kRawNameLimit ? value.size() : kRawNameLimit;
+        std::memcpy(data->fileName, value.data(), nameLength);
+      }
+    } else if (token == "Type") {
+      r = ReadStreamToken(in, token);
+      if (r != PDF_OK) break;
+    } else if (token == "EF") {
+      r = ReadEmbeddedFileEntry(ctx, fileSpec, &data->data);
+      if (r != PDF_OK) break;
+      in = ctx->input;
+    }
+  }
+  LeaveObject(ctx, std::streampos(0));
+  RestoreIdentity(ctx, saved);
+  if (r != PDF_OK) return r;
+
+  ByteBufferTD converted{};
+  r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), &converted);
+  int32_t written = 0;
+  if (r == PDF_OK && converted.length > 0 && converted.data[0] != 0) {
+    written = converted.length < static_cast<int32_t>(sizeof data->fileName) - 1
+                  ? converted.length
+                  : static_cast<int32_t>(sizeof data->fileName) - 1;
+    std::memcpy(data->fileName, converted.data, static_cast<size_t>(written));
+    data->fileName[written] = '\0';
+  }
+  FreeByteBuffer(&converted);
+  ctx->streamLength = written;
+  return r;
+}
+
+int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
+  auto* data = static_cast<ByteBufferTD*>(out);
+  const int32_t savedLength = ctx->streamLength;
+  ctx->streamLength = 0;
+  FilterListTD list;
+  ByteBufferTD text{};
+  bool atStream = false;
+  int r;
+  std::string token;
+  for (;;) {
+    r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) break;
+    if (token == "stream") {
+      atStream = true;
+      break;
+    }
+    if (token == "endobj" || token == "obj") break;
+    if (token == "Length" || token == "Filter" || token == "DecodeParms") {
+      r = HandleStreamDictKey(ctx, &list, token);
+      if (r != PDF_OK) break;
+    } else if (token == "(") {
+      std::string body;
+      r = ReadBalancedBlock(ctx->input, '(', ')', body);
+      if (r != PDF_OK) break;
+      if (ctx->encryptState != 0) {
+        std::string sealed = "(" + body + ")";
+        if (DecryptStringToken(ctx, ctx->encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
+      }
+      FreeByteBuffer(&text);  // the last string counts
+      r = ConvertFileNameToUtf16(ctx, body, &text);
+      if (r != PDF_OK) break;
+    }
+  }
+  if (r == PDF_OK) {
+    // Without a stream body (or its length) the object's string is the content.
+    if (ctx->streamLength <= 0 || !atStream) {
+      r = AppendByteBuffer(data, text.data, text.length);
+    } else {
+      const ObjRefTD current = CurrentObject(ctx);
+      r = ReadStreamData(ctx, data, &list, 0, &current);
+    }
+  }
+  ReleaseFilterList(&list);
+  FreeByteBuffer(&text);
+  ctx->streamLength = savedLength;
+  return r;
+}
+
+int ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out) {
+  if (name.empty()) return PDF_OK;
+  const bool bigEndian = BigEndianOutput(ctx);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  std::string converted;
+  if (name.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+    const bool markBigEndian = bytes[0] == 0xFE;
+    converted.assign(name, 2, std::string::npos);
+    if (converted.size() % 2 != 0) converted.push_back('\0');
+    if (markBigEndian != bigEndian) {
+      for (size_t i = 0; i + 1 < converted.size(); i += 2) std::swap(converted[i], converted[i + 1]);
+    }
+  } else {
+    converted.reserve(name.size() * 2);
+    for (const uint8_t b : name) AppendUnit(converted, static_cast<char16_t>(b), bigEndian);
+  }
+  if (converted.size() > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
+  return AppendByteBuffer(out, converted.data(), static_cast<int32_t>(converted.size()));
+}
+
+int MakeTempFilePath(std::string* path, int* fd) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder != "/") folder += '/';
+  std::string pattern = folder + "dovrel-XXXXXX";
+  if (pattern.size() >= static_cast<size_t>(kEmbedFilePathSize)) return PDF_ERR_TEMPFILE;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int descriptor = mkstemp(name.data());  // O_EXCL, mode 0600
+  if (descriptor < 0) return PDF_ERR_TEMPFILE;
+  fchmod(descriptor, S_IRUSR | S_IWUSR);
+  *path = name.data();
+  *fd = descriptor;
+  return PDF_OK;
+}
+
+int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
+  auto* target = static_cast<ByteBufferTD*>(fileName);
+  uint8_t area[kFileSpecNameArea] = {};
+  std::string token;
+  int depth = 0;
+  int r;
+  for (;;) {
+    r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) break;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) break;
+    } else if (token == "obj" || token == "endobj") {
+      break;
+    } else if ((token == "F" || token == "UF") && target->length <= 0) {
+      const ObjRefTD current = CurrentObject(ctx);
+      int32_t n = 0;
+      ReadStringBytes(ctx, &current, area, &n, kFileSpecNameArea);
+      break;
+    }
+  }
+  const void* zero = std::memchr(area, 0, sizeof area);
+  const int32_t count = zero != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - area)
+                                        : kFileSpecNameArea;
+  const int appended = AppendByteBuffer(target, area, count);
+  return appended != PDF_OK ? appended : r;
+}
+
+int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {
+  if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  *out = handle->embeddedFiles;
+  return PDF_OK;
+}
+
+int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, char* path) {
+  if (handle == nullptr || path == nullptr) return PDF_ERR_HANDLE;
+  EmbeddedFileDataTD data{};
+  int r = ReadEmbeddedFile(handle, key, &data);
+  if (r == PDF_OK && data.data.length <= 0) r = PDF_ERR_NODATA;
+  std::string made;
+  int fd = -1;
+  if (r == PDF_OK) r = MakeTempFilePath(&made, &fd);
+  if (r == PDF_OK) {
+    const uint8_t* p = data.data.data;
+    size_t left = static_cast<size_t>(data.data.length);
+    while (left > 0) {
+      const ssize_t n = write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    close(fd);
+    std::memcpy(path, made.c_str(), made.size() + 1);
+  }
+  FreeByteBuffer(&data.data);
+  return r;
+}
+
+int Pdf_GetEmbedFileStream(DocContextTD* handle, const EmbeddedFileKeyTD* key, std::ostream& out) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  EmbeddedFileDataTD data{};
+  int r = ReadEmbeddedFile(handle, key, &data);
+  if (r == PDF_OK && data.data.length <= 0) r = PDF_ERR_NODATA;
+  if (r == PDF_OK) out.write(reinterpret_cast<const char*>(data.data.data), data.data.length);
+  FreeByteBuffer(&data.data);
+  return r;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Reading the embedded files that the name tree and file-attachment
+// annotations list: the file specification, the embedded stream, the file
+// name in UTF-16, and extraction into a private temporary file.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_embedded_file.h>
+
+#include "object/byte_buffer.h"
+
+struct DocContextTD;
+
+// One embedded file read into caller memory. The caller zeroes it first and
+// frees data.
+struct EmbeddedFileDataTD {
+  char fileName[256];  // the name in UTF-16, zero-terminated (at most 255 bytes)
+  ByteBufferTD data;
+};
+
+// Reads the file specification of the key (the entry at key->index among
+// equal keys; the last one when the index is past them) and its embedded
+// stream into data. /UF wins over /F. The stream-length slot receives the
+// byte count of the name written. 0; -1 for a key without bytes or not in
+// the document; or the object layer's failure.
+int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data);
+
+// A ValueReaderArgFn (arg: ByteBufferTD*): reads a stream (decrypted and
+// decoded) or, when there is no stream body, the last literal string of the
+// object, converted as a file name, into the buffer.
+int ReadEmbeddedFileStream(DocContextTD* ctx, void* out);
+
+// Appends name in UTF-16 to out: a name with a byte-order mark keeps its
+// units (swapped to the byte order the open options ask for); any other
+// name is taken as 8-bit text. 0 or 5000.
+int ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out);
+
+// Creates a new file exclusively, mode 0600, in $TMPDIR (an absolute path)
+// or /tmp, with a random name of the library's own. 0 with *path and an
+// open descriptor *fd; 1005 when no file could be made or the path would
+// not fit kEmbedFilePathSize.
+int MakeTempFilePath(std::string* path, int* fd);
+
+// A ValueReaderArgFn (arg: ByteBufferTD*, the file-name buffer of a
+// file-attachment annotation) for a file specification: while that buffer
+// is empty, the first /F or /UF string (at most 1,024 bytes, up to its first
+// zero byte) is appended to it. 0, 5000, or a read failure.
+int ReadFileSpecCallback(DocContextTD* ctx, void* fileName);

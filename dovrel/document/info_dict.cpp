@@ -1,0 +1,91 @@
+#include "document/info_dict.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/object_locator.h"
+#include "object/xref_loader.h"
+#include "object/xref_table.h"
+
+namespace {
+
+// Millimetres per point, as the size text has always been computed.
+constexpr double kMillimetresPerPoint = 0.35277777777777775;
+
+// Appends value with two decimals, independent of the C locale.
+void AppendFixed2(std::string& text, double value) {
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+  if (result.ec == std::errc()) text.append(digits, result.ptr);
+}
+
+}  // namespace
+
+int ReadInfoDictionary(DocContextTD* ctx) {
+  const ObjRefTD ref = ctx->infoRef;
+  if (ref.objectNumber < 1) return PDF_OK;
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  if (r != PDF_OK) return r;
+  const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, ref.objectNumber, ref.generation);
+  if (entry == nullptr) {
+    LeaveObject(ctx, std::streampos(0));
+    ctx->objectNumber = savedNumber;
+    ctx->objectGeneration = savedGeneration;
+    return PDF_ERR_READ;
+  }
+  // P is taken while the document's state still says "encrypted": an Info
+  // object inside an object stream has its state zeroed just below.
+  const int32_t savedState = ctx->encryptState;
+  if (savedState > 0) ctx->infoDic.P = ctx->encryptInfo.P;
+  // The object stream was decrypted as a whole; its strings must not be
+  // decrypted a second time.
+  if (entry->type == 2) ctx->encryptState = 0;
+
+  r = ReadInfoDictionaryFields(ctx, &ctx->infoDic);
+
+  ctx->encryptState = savedState;
+  LeaveObject(ctx, std::streampos(0));
+  ctx->objectNumber = savedNumber;
+  ctx->objectGeneration = savedGeneration;
+  return r;
+}
+
+bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {
+  const int32_t rotation = ((paper.rotation % 360) + 360) % 360;
+  const PdfRectTD* box = nullptr;
+  if (paper.cropBox.urx > 0.0f && paper.cropBox.ury > 0.0f) box = &paper.cropBox;
+  else if (paper.mediaBox.urx > 0.0f && paper.mediaBox.ury > 0.0f) box = &paper.mediaBox;
+  if (box == nullptr) return false;
+  const double width = static_cast<double>(box->urx - box->llx) * kMillimetresPerPoint;
+  const double height = static_cast<double>(box->ury - box->lly) * kMillimetresPerPoint;
+  const bool exchanged = rotation == 90 || rotation == 270;
+  std::string out;
+  AppendFixed2(out, exchanged ? height : width);
+  out += " mm X ";
+  AppendFixed2(out, exchanged ? width : height);
+  out += " mm";
+  const size_t n = out.size() < static_cast<size_t>(kInfoTextSize - 1) ? out.size() : kInfoTextSize - 1;
+  std::memset(text, 0, kInfoTextSize);
+  std::memcpy(text, out.data(), n);
+  return true;
+}
+
+int Pdf_GetInfoDic(DocContextTD* handle, InfoDicTD* out) {
+  if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  ReadInfoDictionary(handle);  // what could not be read keeps its earlier value
+  *out = handle->infoDic;
+  FormatPageSizeText(handle->paperInfo, out->pageSize);
+  return PDF_OK;
+}
+
+const char* Pdf_GetBaseURI(DocContextTD* handle, int* length) {
+  if (handle == nullptr || handle->baseUri.empty()) return nullptr;
+  if (length != nullptr) *length = static_cast<int>(handle->baseUri.size());
+  return handle->baseUri.c_str();
+}

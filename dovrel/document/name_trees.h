@@ -1,0 +1,50 @@
+#pragma once
+// Readers of the catalog's /Names, /Dests and /URI values: the named
+// destinations of the /Dests name tree and the embedded files of the
+// /EmbeddedFiles tree (a map, a multimap and the key list handed to hosts),
+// the older /Dests dictionary, and the base URI.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+
+struct DocContextTD;
+
+// A ValueReaderFn for the catalog's /Names dictionary (the input at its
+// "<<" or just after its "obj"): reads both trees the first time it is
+// called for a document and answers 0 at once afterwards, so the
+// embedded-file keys are entered only once. Each node object is read at
+// most once, which ends /Kids loops. 0 or the first read failure.
+int ReadNameTrees(DocContextTD* ctx);
+
+// A ValueReaderFn: one node of the /EmbeddedFiles tree and, through its
+// /Kids, the nodes below it.
+int ReadNameTreeNode(DocContextTD* ctx);
+
+// On the entered catalog /Dests dictionary (the older form of named
+// destinations): each destination's text ("[...]", or "[]" for a value
+// that is neither an array nor a dictionary with /D) is kept in the
+// document's buffer map under its name. Nothing consults it yet.
+int ReadDestsDictionary(DocContextTD* ctx);
+
+// At the /URI value inside the catalog (a dictionary or a reference): keeps
+// its /Base string as the base URI and leaves the position after the value.
+// 0 or a read failure.
+int ReadUriDictionary(DocContextTD* ctx);
+// A ValueReaderFn on the /URI dictionary itself.
+int ReadUriBase(DocContextTD* ctx);
+
+// Enters an embedded file: the key (converted in place to UTF-16) goes into
+// the name multimap after its equal keys, and one EmbeddedFileKeyTD is
+// appended to the key list. 0, or 5000 when the list cannot grow (nothing
+// is added then).
+int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation);
+
+// Finds a named destination (name: zero-terminated bytes as the tree holds
+// them); out is written only when found. Reads the catalog's name trees
+// first when they were not read yet. Always 0.
+int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out);
+
+// File end: empties the name maps and frees the key list with its bytes.
+void ReleaseNameTrees(DocContextTD* ctx);

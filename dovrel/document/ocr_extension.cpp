@@ -1,0 +1,319 @@
+#include "document/ocr_extension.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/path_interpreter.h"
+#include "document/doc_context.h"
+#include "document/page_geometry.h"
+#include "graphics/image_types.h"
+#include "object/byte_buffer.h"
+#include "text/font_types.h"
+
+namespace {
+
+// Process-wide binding; documents are begun and ended one at a time.
+void* gModule = nullptr;
+int32_t gLoadCount = 0;
+ScanletEntryPointsTD gEntry;
+
+constexpr char16_t kJapaneseFont[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";  // MS PGothic
+constexpr char16_t kLatinFont[] = u"Arial";
+
+template <typename Fn>
+bool Bind(void* module, const char* name, Fn* out) {
+  void* symbol = dlsym(module, name);
+  *out = reinterpret_cast<Fn>(symbol);
+  return symbol != nullptr;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string ProgramPath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// Copies that point into the module's memory are cut: it is released at
+// the end of the analysis.
+void DropBorrowedPointers(ColorValueTD* color) { color->moreComponents = nullptr; }
+
+bool CopyBuffer(ByteBufferTD* target, const ByteBufferTD& source) {
+  if (source.data == nullptr || source.length <= 0) return true;
+  const int32_t n = source.length <= source.capacity || source.capacity <= 0 ? source.length : source.capacity;
+  return AppendByteBuffer(target, source.data, n) == PDF_OK;
+}
+
+void FreeRun(TxtTD* run) {
+  FreeByteBuffer(&run->text);
+  FreeByteBuffer(&run->other);
+  std::free(run->trailingBlock);
+  delete run;
+}
+
+}  // namespace
+
+std::string OcrModuleFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OcrModuleFolder), &info) == 0 || info.dli_fname == nullptr ||
+      info.dli_fname[0] == '\0') {
+    return {};
+  }
+  // For code of the program itself the loader names argv[0], which may be
+  // a bare or relative name; a library loaded by a relative path is taken
+  // from the current folder as it is now.
+  std::string file;
+  if (std::strcmp(info.dli_fname, program_invocation_name) == 0) {
+    file = ProgramPath();
+  } else if (info.dli_fname[0] == '/') {
+    file = info.dli_fname;
+  } else if (char* resolved = realpath(info.dli_fname, nullptr)) {
+    file = resolved;
+    std::free(resolved);
+  }
+  if (file.empty() || file[0] != '/') return {};
+  return FolderOf(file);
+}
+
+bool LoadOcrExtensionFrom(const std::string& folder) {
+  if (gModule != nullptr) {
+    ++gLoadCount;
+    return true;
+  }
+  if (folder.empty() || folder[0] != '/') return false;
+  const std::string path = (folder == "/" ? folder : folder + "/") + kScanletModuleName;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    dlerror();  // absence is not an error of the document
+    return false;
+  }
+  ScanletEntryPointsTD entry;
+  const bool complete = Bind(module, "SCX_Initialize", &entry.initialize) &&
+                        Bind(module, "SCX_Finish", &entry.finish) &&
+                        Bind(module, "SCX_GetOCROption", &entry.getOcrOption) &&
+                        Bind(module, "SCX_IsImagePage", &entry.isImagePage) &&
+                        Bind(module, "SCX_ImagePageAnalyze", &entry.imagePageAnalyze) &&
+                        Bind(module, "SCX_ImagePageAnalyzeEnd", &entry.imagePageAnalyzeEnd);
+  if (!complete) {
+    dlclose(module);
+    dlerror();
+    return false;
+  }
+  gModule = module;
+  gEntry = entry;
+  gLoadCount = 1;
+  return true;
+}
+
+bool LoadOcrExtension() { return LoadOcrExtensionFrom(OcrModuleFolder()); }
+
+void UnloadOcrExtension() {
+  if (gModule == nullptr) return;
+  if (--gLoadCount > 0) return;
+  dlclose(gModule);
+  gModule = nullptr;
+  gLoadCount = 0;
+  gEntry = ScanletEntryPointsTD{};
+}
+
+bool IsOcrExtensionLoaded() { return gModule != nullptr; }
+
+void OcrInitialize() {
+  if (gModule != nullptr) gEntry.initialize();
+}
+
+void OcrImagePageAnalyzeEnd() {
+  if (gModule != nullptr) gEntry.imagePageAnalyzeEnd();
+}
+
+void OcrFinish() {
+  if (gModule != nullptr) gEntry.finish();
+}
+
+void FillOcrOptionBlock(ScanletOcrOptionTD* o) {
+  std::memset(o, 0, sizeof *o);
+  o->int0 = 0;
+  o->int4 = 400;
+  o->byte8 = 0;
+  o->int12 = 1;
+  o->byte16 = 1;
+  o->byte17 = 1;
+  o->int20 = 0;
+  o->int24 = 0;
+  o->byte28 = 0;
+  o->byte29 = 1;
+  o->byte30 = 1;
+  o->byte31 = 1;
+  o->int32 = 300;
+  o->byte36 = 1;
+  o->byte37 = 1;
+  o->int40 = 159;
+  o->byte44 = 1;
+  o->byte45 = 1;
+  o->int48 = 0;
+  o->int52 = 40;
+  o->int56 = 75;
+  o->int60 = 50;
+  o->int64 = 15;
+  std::memcpy(o->font68, kJapaneseFont, sizeof kJapaneseFont);
+  std::memcpy(o->font580, kLatinFont, sizeof kLatinFont);
+  o->int1092 = 8;
+  o->int1096 = 1;
+  o->byte1100 = 0;
+  o->byte1101 = 0;
+}
+
+int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
+  if (ctx == nullptr || paper == nullptr || ctx->ocrLoaded == 0 || gModule == nullptr) return PDF_OK;
+  ScanletOcrOptionTD option;
+  FillOcrOptionBlock(&option);
+  gEntry.getOcrOption(&option);
+  if (gEntry.isImagePage(ctx, &option) != 1) return PDF_OK;
+
+  ScanletTextListTD* texts = nullptr;
+  ScanletImageListTD* images = nullptr;
+  ScanletGraphicListTD* graphics = nullptr;
+  int32_t exchange = 0;
+  const int32_t analyzed = gEntry.imagePageAnalyze(pageNumber, ctx, &texts, &images, &graphics, &exchange);
+  if (analyzed != 0) return analyzed;
+
+  const float width = paper->pageBox.urx - paper->pageBox.llx;
+  const float height = paper->pageBox.ury - paper->pageBox.lly;
+  const int32_t rotation = NormalizeRotation(paper->rotation);
+  PdfRectTD box{0.0f, 0.0f, width, height};
+  if (exchange != 0 || rotation == 90 || rotation == 270) {
+    box = PdfRectTD{0.0f, 0.0f, height, width};
+    paper->upright = paper->upright == 1 ? 0 : 1;
+  }
+  paper->pageBox = box;
+  paper->mediaBox = box;
+  paper->cropBox = box;
+  paper->artBox = box;
+  paper->bleedBox = box;
+  paper->trimBox = box;
+  paper->rotation = 0;
+
+  int r = PDF_OK;
+  if (texts != nullptr) r = ImportOcrTextRuns(ctx, texts);
+  if (r == PDF_OK && images != nullptr) r = ImportOcrImages(ctx, images);
+  if (r == PDF_OK && graphics != nullptr) r = ImportOcrGraphics(ctx, graphics);
+  return r;
+}
+
+int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
+  FreeTextRuns(ctx);
+  if (list->items == nullptr) return PDF_OK;
+  for (int64_t i = 0; i < list->count; ++i) {
+    const TxtTD* source = list->items[i];
+    if (source == nullptr) continue;
+    TxtTD* run = new (std::nothrow) TxtTD();
+    if (run == nullptr) return PDF_ERR_NOMEMORY;
+    run->sequence = source->sequence;
+    run->item = source->item;
+    DropBorrowedPointers(&run->item.strokeColor);
+    run->words[0] = 1;
+    run->words[2] = 0;
+    run->trailingWord = 1;
+    run->trailingBlock = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+    bool copied = run->trailingBlock != nullptr && CopyBuffer(&run->text, source->text) &&
+                  CopyBuffer(&run->other, source->other);
+    if (copied) {
+      if (source->trailingBlock != nullptr) run->trailingBlock[0] = source->trailingBlock[0];
+      try {
+        ctx->textRuns.push_back(run);
+      } catch (const std::bad_alloc&) {
+        copied = false;
+      }
+    }
+    if (!copied) {
+      FreeRun(run);
+      return PDF_ERR_NOMEMORY;
+    }
+  }
+  return PDF_OK;
+}
+
+int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
+  for (ImgTD& image : ctx->images) FreeImageData(&image);
+  ctx->images.clear();
+  ctx->imageCache.clear();  // its indices pointed into the list just emptied
+  if (list->items == nullptr) return PDF_OK;
+  for (int64_t i = 0; i < list->count; ++i) {
+    const ImgTD& source = list->items[i];
+    ImgTD image{};
+    image.id = source.id;
+    image.x = source.x;
+    image.y = source.y;
+    image.sampleWidth = source.sampleWidth;
+    image.sampleHeight = source.sampleHeight;
+    image.scaleX = source.scaleX;
+    image.scaleY = source.scaleY;
+    image.words[0] = source.words[0];
+    image.words[1] = source.words[1];
+    image.matrix = source.matrix;
+    image.dataForm = 2;  // encoded bytes for the graphics library
+    image.strokeAlpha = 1.0f;
+    image.fillAlpha = 1.0f;
+    bool copied = CopyBuffer(&image.data, source.data);
+    if (copied) {
+      try {
+        ctx->images.push_back(image);
+      } catch (const std::bad_alloc&) {
+        copied = false;
+      }
+    }
+    if (!copied) {
+      FreeImageData(&image);
+      return PDF_ERR_NOMEMORY;
+    }
+  }
+  return PDF_OK;
+}
+
+int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
+  FreePagePaths(ctx);
+  if (list->items == nullptr) return PDF_OK;
+  for (int64_t i = 0; i < list->count; ++i) {
+    const GraphicGroupTD& source = list->items[i];
+    if (static_cast<int64_t>(ctx->pathList.size()) >= kMaxPagePaths) return PDF_ERR_NOMEMORY;
+    GraphicGroupTD path{};
+    path.paint = source.paint;
+    path.paint.blendModes = nullptr;  // the module's ExtGState data
+    path.paint.blendModeCount = 0;
+    DropBorrowedPointers(&path.paint.strokeColor);
+    DropBorrowedPointers(&path.paint.fillColor);
+    path.sequence = source.sequence;
+    // Every segment the graphic came with.
+    const int32_t count = source.segments != nullptr && source.segmentCount > 0 ? source.segmentCount : 0;
+    if (count > kMaxPageSegments - ctx->pageSegmentCount) return PDF_ERR_NOMEMORY;
+    if (count > 0) {
+      path.segments = static_cast<PathSegmentTD*>(std::malloc(static_cast<size_t>(count) * sizeof(PathSegmentTD)));
+      if (path.segments == nullptr) return PDF_ERR_NOMEMORY;
+      std::memcpy(path.segments, source.segments, static_cast<size_t>(count) * sizeof(PathSegmentTD));
+      path.segmentCount = count;
+      path.segmentCapacity = count;
+    }
+    try {
+      ctx->pathList.push_back(path);
+    } catch (const std::bad_alloc&) {
+      std::free(path.segments);
+      return PDF_ERR_NOMEMORY;
+    }
+    ctx->pageSegmentCount += count;
+  }
+  return PDF_OK;
+}

@@ -1,0 +1,277 @@
+#include "document/page_geometry.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <dovrel/pdf_api.h>
+#include <dovrel/pdf_result.h>
+
+#include "document/catalog.h"
+#include "document/dict_scan.h"
+#include "document/doc_context.h"
+#include "document/page_tree.h"
+#include "object/resolved_value.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+namespace {
+
+// The width an unknown MediaBox gets: US Letter.
+constexpr float kDefaultPageWidth = 612.0f;
+constexpr float kDefaultPageHeight = 792.0f;
+
+// Longest /Parent chain followed (a deeper one is damage, or a loop).
+constexpr int32_t kMaxParentClimb = 256;
+
+PdfRectTD* BoxOfKey(PaperInfoTD* info, const std::string& key) {
+  if (key == "/MediaBox") return &info->mediaBox;
+  if (key == "/CropBox") return &info->cropBox;
+  if (key == "/ArtBox") return &info->artBox;
+  if (key == "/BleedBox") return &info->bleedBox;
+  if (key == "/TrimBox") return &info->trimBox;
+  return nullptr;
+}
+
+int64_t RefKey(const ObjRefTD& ref) {
+  return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);
+}
+
+// The top-level /Parent of the entered object, from the current position.
+int ReadParentReference(DocContextTD* ctx, ObjRefTD* parent) {
+  *parent = ObjRefTD{};
+  DictScanTD scan;
+  std::string token;
+  for (;;) {
+    const int r = NextDictKey(ctx->input, &scan, token);
+    if (r == DICT_SCAN_END) return PDF_OK;
+    if (r != PDF_OK) return r;
+    if (token == "/Parent") {
+      ReadObjectRef(ctx->input, parent);
+      if (parent->objectNumber <= 0) *parent = ObjRefTD{};
+      return PDF_OK;
+    }
+  }
+}
+
+void SwapY(PdfRectTD* box) { std::swap(box->lly, box->ury); }
+
+// Every box given as left, top, right, bottom (the page box stays as it is).
+void BoxesTopDown(PaperInfoTD* info) {
+  SwapY(&info->mediaBox);
+  SwapY(&info->cropBox);
+  SwapY(&info->bleedBox);
+  SwapY(&info->trimBox);
+  SwapY(&info->artBox);
+}
+
+// Restores the current page on every return of Pdf_GetPaperInfo.
+struct CurrentPageGuard {
+  DocContextTD* ctx;
+  int32_t saved;
+  ~CurrentPageGuard() { ctx->currentPage = saved; }
+};
+
+}  // namespace
+
+int32_t NormalizeRotation(int32_t rotation) {
+  const int32_t r = rotation % 360;  // in -359..359: no overflow below
+  return r < 0 ? r + 360 : r;
+}
+
+uint8_t IsUprightRotation(int32_t rotation) {
+  const int32_t r = NormalizeRotation(rotation);
+  return (r == 90 || r == 270) ? 0 : 1;
+}
+
+void ClearPdfRect(PdfRectTD* rect) { *rect = PdfRectTD{0.0f, 0.0f, 0.0f, 0.0f}; }
+
+void ResetPaperInfo(PaperInfoTD* info) {
+  info->rotation = 0;
+  ClearPdfRect(&info->pageBox);
+  info->upright = 0;
+  ClearPdfRect(&info->mediaBox);
+  ClearPdfRect(&info->cropBox);
+  ClearPdfRect(&info->bleedBox);
+  ClearPdfRect(&info->trimBox);
+  ClearPdfRect(&info->artBox);
+}
+
+bool IsDegenerateBox(const PdfRectTD& box) {
+  // Written so that NaN sizes also count as missing.
+  return !(std::fabs(box.urx - box.llx) >= kDegenerateBoxSize) ||
+         !(std::fabs(box.ury - box.lly) >= kDegenerateBoxSize);
+}
+
+PdfRectTD OrderedBox(const PdfRectTD& box) {
+  return PdfRectTD{std::fmin(box.llx, box.urx), std::fmin(box.lly, box.ury), std::fmax(box.llx, box.urx),
+                   std::fmax(box.lly, box.ury)};
+}
+
+int FindPagesNodeInfo(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
+  if (ctx == nullptr || objectNumber <= 0) return -1;
+  const std::vector<PagesNodeInfoTD>& nodes = ctx->pagesNodes;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].ref.objectNumber == objectNumber && nodes[i].ref.generation == generation)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int ReadPageBoxCallback(DocContextTD* ctx, void* rect) {
+  auto* out = static_cast<PdfRectTD*>(rect);
+  std::string token;
+  int r = ReadStreamToken(ctx->input, token);
+  if (r != PDF_OK) return r;
+  if (token != "[") return PDF_OK;  // not an array: no box
+  float values[4] = {};
+  int count = 0;
+  for (;;) {
+    r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) return r;
+    if (token == "]") break;
+    if (token == "endobj" || token == "obj") break;
+    if (!IsNumberToken(token)) break;
+    if (count < 4) values[count] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+    ++count;
+  }
+  if (count >= 4) *out = PdfRectTD{values[0], values[1], values[2], values[3]};
+  return PDF_OK;
+}
+
+int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out) {
+  PdfRectTD* target = BoxOfKey(out, key);
+  if (target == nullptr) return PDF_OK;
+  PdfRectTD box{};
+  const int r = ReadResolvedValueWith(ctx, &box, ReadPageBoxCallback);
+  if (r != PDF_OK) return r;
+  if (box.lly > box.ury) std::swap(box.lly, box.ury);
+  *target = box;
+  return PDF_OK;
+}
+
+int ReadPaperInfo(DocContextTD* ctx, PaperInfoTD* geometry, int32_t cachePage, const ObjRefTD& pageRef) {
+  DictScanTD scan;
+  std::string token;
+  for (;;) {
+    int r = NextDictKey(ctx->input, &scan, token);
+    if (r == DICT_SCAN_END) break;
+    if (r != PDF_OK) return r;
+    if (token == "/Rotate") {
+      int32_t rotation = 0;
+      r = ReadResolvedValueWith(ctx, &rotation, ReadIntegerCallback);
+      if (r == 1) break;  // not an integer: what was read so far stands
+      if (r != PDF_OK) return r;
+      geometry->rotation = rotation;
+      geometry->upright = IsUprightRotation(rotation);
+    } else if (BoxOfKey(geometry, token) != nullptr) {
+      r = ReadPageBox(ctx, token, geometry);
+      if (r != PDF_OK) return r;
+    }
+  }
+  if (cachePage > 0 && !IsDegenerateBox(geometry->mediaBox)) {
+    ctx->pageGeometryCache[cachePage] = PagesNodeInfoTD{*geometry, pageRef};
+  }
+  return PDF_OK;
+}
+
+int ApplyPageBoxDefaults(PaperInfoTD* info) {
+  if (IsDegenerateBox(info->mediaBox)) {
+    info->mediaBox.urx = kDefaultPageWidth;
+    info->mediaBox.ury = kDefaultPageHeight;
+  }
+  info->upright = IsUprightRotation(info->rotation);
+  if (IsDegenerateBox(info->cropBox)) info->cropBox = info->mediaBox;
+  if (IsDegenerateBox(info->artBox)) info->artBox = info->cropBox;
+  if (IsDegenerateBox(info->bleedBox)) info->bleedBox = info->cropBox;
+  if (IsDegenerateBox(info->trimBox)) info->trimBox = info->cropBox;
+  info->pageBox = OrderedBox(info->cropBox);
+  return PDF_OK;
+}
+
+int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  DocContextTD* ctx = handle;
+  if (page < 1 || page > ctx->pageCount) return PDF_NONE;
+  if (out == nullptr) return PDF_ERR_HANDLE;
+  if (ctx->input == nullptr) return PDF_ERR_READ;
+
+  CurrentPageGuard guard{ctx, ctx->currentPage};
+  ctx->currentPage = page;
+
+  auto found = ctx->pageMap.find(page);
+  if (found == ctx->pageMap.end()) {
+    const int r = BuildPageMap(ctx);
+    if (r != PDF_OK) return r;
+    found = ctx->pageMap.find(page);
+    if (found == ctx->pageMap.end()) return PDF_OK;  // the tree does not hold it
+  }
+  const ObjRefTD pageRef = found->second;
+
+  // The page's own keys over what its parent node passes down.
+  ObjectVisitTD visit;
+  int r = EnterObjectVisit(ctx, pageRef, &visit);
+  if (r != PDF_OK) return r;
+  const int64_t start = TellStream(ctx->input);
+  ObjRefTD parent{};
+  r = ReadParentReference(ctx, &parent);
+  if (r != PDF_OK) {
+    LeaveObjectVisit(ctx, &visit);
+    return r;
+  }
+  PaperInfoTD geometry = ctx->paperInfo;
+  if (parent.objectNumber > 0) {
+    const int index = FindPagesNodeInfo(ctx, parent.objectNumber, parent.generation);
+    if (index >= 0) {
+      geometry = ctx->pagesNodes[static_cast<size_t>(index)].info;
+    } else if (!ctx->pagesNodes.empty()) {
+      geometry = ctx->pagesNodes.front().info;
+    }
+  }
+  geometry.upright = IsUprightRotation(geometry.rotation);
+  SeekStream(ctx->input, start, 0);
+  r = ReadPaperInfo(ctx, &geometry, page, pageRef);
+  LeaveObjectVisit(ctx, &visit);
+  if (r != PDF_OK) return r;
+
+  // A MediaBox that nothing gave so far comes from the ancestors, or is Letter.
+  std::set<int64_t> climbed{RefKey(pageRef)};
+  for (int32_t steps = 0; IsDegenerateBox(geometry.mediaBox) && parent.objectNumber > 0; ++steps) {
+    if (steps >= kMaxParentClimb || !climbed.insert(RefKey(parent)).second) break;
+    r = EnterObjectVisit(ctx, parent, &visit);
+    if (r != PDF_OK) return r;
+    const int64_t nodeStart = TellStream(ctx->input);
+    ObjRefTD grandParent{};
+    r = ReadParentReference(ctx, &grandParent);
+    if (r == PDF_OK && grandParent.objectNumber <= 0) {
+      geometry.mediaBox.urx = kDefaultPageWidth;
+      geometry.mediaBox.ury = kDefaultPageHeight;
+      LeaveObjectVisit(ctx, &visit);
+      break;
+    }
+    if (r == PDF_OK) {
+      const int index = FindPagesNodeInfo(ctx, grandParent.objectNumber, grandParent.generation);
+      if (index >= 0) {
+        geometry.mediaBox = ctx->pagesNodes[static_cast<size_t>(index)].info.mediaBox;
+      } else if (ctx->pagesNodes.empty()) {
+        // The node's own dictionary, over what the document held before the call.
+        PaperInfoTD own = ctx->paperInfo;
+        SeekStream(ctx->input, nodeStart, 0);
+        r = ReadPaperInfo(ctx, &own, 0, parent);
+        if (r == PDF_OK) geometry = own;
+      }
+    }
+    LeaveObjectVisit(ctx, &visit);
+    if (r != PDF_OK) return r;
+    parent = grandParent;
+  }
+
+  if (IsDegenerateBox(geometry.cropBox)) geometry.cropBox = geometry.mediaBox;
+  geometry.upright = IsUprightRotation(geometry.rotation);
+  const PdfRectTD crop = OrderedBox(geometry.cropBox);
+  geometry.pageBox = geometry.upright ? crop : PdfRectTD{crop.lly, crop.llx, crop.ury, crop.urx};
+  BoxesTopDown(&geometry);
+  *out = geometry;
+  return PDF_OK;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Page geometry: the boxes and rotation of a page, inherited through the
+// Pages nodes, their defaults, and Pdf_GetPaperInfo.
+//
+// The node list holds the inheritable geometry of Pages nodes (looked up by
+// reference). The geometry ReadPaperInfo reads for single pages is cached
+// apart from it, so a page never changes what its siblings inherit.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_page.h>
+
+struct DocContextTD;
+
+// Geometry of one Pages node (or page) with the node's reference.
+struct PagesNodeInfoTD {
+  PaperInfoTD info;
+  ObjRefTD ref{};
+};
+
+// Below this width or height a box counts as missing.
+constexpr float kDegenerateBoxSize = 0.1f;
+
+// The one rule for the upright flag: the rotation brought into 0..359 is
+// upright unless it is 90 or 270 (so 450 counts as 90, -90 as 270).
+uint8_t IsUprightRotation(int32_t rotation);
+// ((rotation mod 360) + 360) mod 360, without overflow.
+int32_t NormalizeRotation(int32_t rotation);
+
+void ClearPdfRect(PdfRectTD* rect);
+void ResetPaperInfo(PaperInfoTD* info);  // everything 0, the upright flag included
+// |x1 - x0| or |y1 - y0| below kDegenerateBoxSize.
+bool IsDegenerateBox(const PdfRectTD& box);
+// The box with x0 <= x1 and y0 <= y1.
+PdfRectTD OrderedBox(const PdfRectTD& box);
+
+// Index of the first node record of (objectNumber, generation); -1 when
+// objectNumber <= 0 or there is none.
+int FindPagesNodeInfo(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+
+// Reads the box value of `key` ("/MediaBox", "/CropBox", "/ArtBox",
+// "/BleedBox", "/TrimBox"; other keys read nothing) at the current position,
+// directly or through a reference, into that box of *out. The lower and
+// upper y are exchanged when the lower is larger. 0 or the read failure.
+int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out);
+// A ValueReaderArgFn: four numbers of an array into the PdfRectTD at arg.
+int ReadPageBoxCallback(DocContextTD* ctx, void* rect);
+
+// Reads the page dictionary at the current position (just after "obj") over
+// *geometry: boxes and /Rotate (the upright flag follows the rotation).
+// cachePage > 0 keeps the result in the page-geometry cache under that page.
+// 0 or a read failure.
+int ReadPaperInfo(DocContextTD* ctx, PaperInfoTD* geometry, int32_t cachePage, const ObjRefTD& pageRef);
+
+// Defaults of an open page: MediaBox 612 x 792 (upright) when missing,
+// CropBox = MediaBox, the other boxes = CropBox, page box = ordered CropBox.
+int ApplyPageBoxDefaults(PaperInfoTD* info);

@@ -1,0 +1,33 @@
+#pragma once
+// The page tree: the Pages root's attributes, the full walk that numbers
+// every page (OPENOPT_NAVIGATION) and the lazy walk that goes only as deep
+// as the page looked for, skipping subtrees by their /Count.
+//
+// Every node is visited at most once per walk (a /Kids or /Parent loop ends
+// there) and the tree's depth is bounded; pages are numbered 1, 2, ... in
+// document order and the numbering stops at the page count. Pages nodes get
+// a node record holding the geometry they pass down: their own boxes and
+// /Rotate over their parent's.
+
+#include <cstdint>
+
+struct DocContextTD;
+
+// Deepest page tree followed.
+constexpr int32_t kMaxPageTreeDepth = 128;
+// Most /Kids entries taken from one node.
+constexpr int32_t kMaxKidsPerNode = 1 << 20;
+// Up to this page count the lazy walk reads every kid of a node it descends into.
+constexpr int32_t kSmallDocumentPages = 16;
+
+// Reads /Count, the boxes, /Rotate and /Resources of the Pages root (entered
+// here). The root gets a node record when it has a box or a rotation.
+int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+
+// Full walk from the entered node (the current object): pages are entered in
+// the page map and the page-object map. 0 or a token-read failure.
+int WalkPageTreeNode(DocContextTD* ctx, int32_t* pageCounter);
+
+// Lazy walk from the Pages root towards ctx->currentPage. 0 when the catalog
+// has no Pages entry; otherwise 0 or the failure of entering or reading a node.
+int BuildPageMap(DocContextTD* ctx);

@@ -1,0 +1,60 @@
+#pragma once
+// The exported function interface of the document library. The handle is the
+// document context that Pdf_FileOpen makes; the caller only passes it on.
+// Every function answers a PDF_RESULT (pdf_result.h).
+//
+// Order of use: Pdf_FileOpen (or Pdf_FileOpenFilename); Pdf_FileBegin with
+// the password (empty when none is needed); pages and queries; Pdf_FileEnd;
+// Pdf_FileClose. After a failed open, Pdf_FileClose alone.
+
+#include <cstdint>
+#include <iosfwd>
+
+#include <dovrel/export.h>
+#include <dovrel/pdf_document.h>
+#include <dovrel/pdf_page.h>
+#include <dovrel/pdf_result.h>
+
+struct DocContextTD;
+
+// ---- Life cycle ----
+
+// source: seekable, raw bytes; stays the caller's and must outlive the
+// document. 0, 3100 + RESTRICT_MASK (a success), or the failing step's code.
+// *handle is stored as soon as the context exists, also when a later step
+// fails. *encryptState is written only for an encrypted document.
+DOVREL_API int Pdf_FileOpen(std::istream* source, DocContextTD** handle,
+                            const FileOpenOptionTD* options, int* encryptState);
+// Opens the file itself; the document owns that stream until Pdf_FileClose.
+// A path that cannot be opened answers 1002 (with a handle to close).
+DOVREL_API int Pdf_FileOpenFilename(const char* path, DocContextTD** handle,
+                                    const FileOpenOptionTD* options, int* encryptState);
+// Reads the catalog and the page tree root. password may be null (the one
+// held is tried again). 5002 leaves the document ready for another try.
+DOVREL_API int Pdf_FileBegin(DocContextTD* handle, const char* password);
+// Releases what the document read; only Pdf_FileClose may follow.
+DOVREL_API int Pdf_FileEnd(DocContextTD* handle);
+// Destroys the document (and the stream Pdf_FileOpenFilename opened).
+DOVREL_API int Pdf_FileClose(DocContextTD* handle);
+
+// ---- Comment lines between the header and the first object ----
+
+// Counts the comment's bytes into *length (0 first). 1002 when the file
+// ends before the first object.
+DOVREL_API int Pdf_CheckHeaderComment(DocContextTD* handle, int* length);
+// Copies `length` bytes from the comment's first '%' into buffer (zeroed first).
+DOVREL_API int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length);
+// Writes the comment to out; 5001 when there is none.
+DOVREL_API int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out);
+
+// ---- Pages ----
+
+// The /Count of the Pages root read at Pdf_FileBegin (0 when it had none).
+DOVREL_API int Pdf_GetPageCount(DocContextTD* handle, int* count);
+// As Pdf_GetPageCount, but reads /Count from the file when it is not known
+// yet (also before Pdf_FileBegin).
+DOVREL_API int Pdf_GetPagesNumber(DocContextTD* handle, int* count);
+// Geometry of a page (1-based), boxes as left, top, right, bottom.
+// 0xFFFF for a page out of range; 0 with out untouched for a page that the
+// page tree does not hold.
+DOVREL_API int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out);

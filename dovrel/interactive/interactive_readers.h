@@ -1,0 +1,21 @@
+#pragma once
+// Readers of the interactive layer that the catalog step starts.
+// Placeholders: they read nothing yet.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct DocContextTD;
+
+// Reads the interactive form at the current position (the entered /AcroForm
+// object). The catalog step ignores its result.
+int ReadAcroForm(DocContextTD* ctx);
+
+// {index in the outline list, outline object number} of every item read.
+using OutlineVisitListTD = std::vector<std::pair<int32_t, int32_t>>;
+
+// Reads the outline items reachable from the given item into the outline
+// list, never reading an object of the visited list twice.
+int ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
+                    int32_t* counter);

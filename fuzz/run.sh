@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Writes the seeds and runs every harness for FUZZ_SECONDS seconds (default
+# 60). Working corpora and crash artifacts stay in the build folder.
+# Usage: fuzz/run.sh [build folder]   (FUZZ_HARNESSES picks a subset)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/fuzz}" && pwd)
+seconds=${FUZZ_SECONDS:-60}
+harnesses=${FUZZ_HARNESSES:-"tokenizer codec document"}
+corpus=$root/../shared/corpus
+max_seed=$((1024 * 1024))
+
+seeds=$build/seeds
+rm -rf "$seeds"
+if [ -d "$corpus" ]; then
+  "$build/fuzz_seed_generator" "$seeds" "$corpus" || exit 1
+else
+  "$build/fuzz_seed_generator" "$seeds" || exit 1
+fi
+# Whole files: the shared real-world PDFs and the encrypted test fixtures.
+mkdir -p "$seeds/files"
+{
+  [ -d "$corpus" ] && find "$corpus" -name '*.pdf' -type f -size -$((max_seed + 1))c
+  find "$root/tests/dovrel/decode/fixtures" -name '*.pdf' -type f
+} | while IFS= read -r f; do
+  cp "$f" "$seeds/files/$(printf '%s' "$f" | cksum | cut -d' ' -f1)_$(basename "$f")"
+done
+
+failed=""
+for h in $harnesses; do
+  mkdir -p "$build/corpus/$h" "$build/artifacts/$h"
+  extra=()
+  dirs=("$build/corpus/$h" "$seeds/$h")
+  case $h in
+    tokenizer) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+    document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+  esac
+  echo "== fuzz_$h for ${seconds}s"
+  if ! "$build/fuzz_$h" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$h/" "${extra[@]}" "${dirs[@]}"; then
+    failed="$failed $h"
+  fi
+done
+if [ -n "$failed" ]; then
+  echo "fuzz: failures in:$failed (inputs in $build/artifacts/)" >&2
+  exit 1
+fi

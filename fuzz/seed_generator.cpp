@@ -1,0 +1,435 @@
+// Writes the seed inputs of the fuzz harnesses:
+//   <out>/tokenizer/  syntax snippets and small documents
+//   <out>/codec/      header + encoded data for every codec, plus the encoded
+//                     streams of the real-world files (when a corpus is given)
+//   <out>/document/   documents made with the test kit: every cross-reference
+//                     form, object streams, updates, and the usual damage
+// Usage: fuzz_seed_generator <out> [corpus folder]
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/codec_buffer.h"
+#include "decode/codec_dispatch.h"
+#include "object/filter_list.h"
+#include "support/pdf_builder.h"
+#include "support/pdf_damage.h"
+#include "support/test_paths.h"
+#include "targets/fuzz_targets.h"
+
+namespace fs = std::filesystem;
+using testkit::PdfBuilder;
+using testkit::PdfFile;
+
+namespace {
+
+constexpr size_t kMaxCodecSeedData = 64 * 1024;
+constexpr int kMaxCodecSeedsPerKind = 40;
+
+bool WriteSeed(const fs::path& dir, const std::string& name, const std::string& bytes) {
+  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// ---------------------------------------------------------------- tokenizer
+
+void TokenizerSeeds(const fs::path& dir) {
+  static const char* const kSnippets[] = {
+      "<< /Type /Page /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+      "12 0 obj\n<< /Length 5 >>\nstream\r\nhello\nendstream\nendobj\n",
+      "(a (nested) string with \\) escapes \\\\ and \\\r\n continuation)",
+      "(unbalanced ( string",
+      "<48656C6C6F> <4 8 6> <>",
+      "/Name#20With#23Escapes /A#4 /Bold,Italic /X_Y",
+      "[ 1 2.5 -3 .5 -.25 1e10 0x1F 4.5.6 -- ] null true false",
+      "% a comment\n/Key % another/Value\n(text)",
+      "1 0 R 2 0 R 3 0 obj 4 x R [5 0 R 6 0 R]",
+      "xref\n0 3\n0000000000 65535 f \n0000000015 00000 n \ntrailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n9\n%%EOF",
+      "BT /F1 12 Tf 72 720 Td (Hello \\(ET\\) world) Tj ET",
+      "{ } { nested { } } <<>> >> << << >>",
+      "99999999999999999999 -2147483649 1.7976931348623157e309 0.0000000000000000000001",
+      "[/Rect [ 1 2 3 4 ] /Rect 5 0 R]",
+      "stream\r\r\nabc",
+      "\\\\\\(\\\\)",
+  };
+  int i = 0;
+  for (const char* s : kSnippets) WriteSeed(dir, "snippet_" + std::to_string(i++), s);
+  WriteSeed(dir, "minimal.pdf", testkit::MinimalPdf(1));
+  WriteSeed(dir, "minimal_xrefstream.pdf", testkit::MinimalPdf(2, testkit::XrefStream));
+}
+
+// ---------------------------------------------------------------- codec
+
+// Header of codec_target.cpp; values are clamped to what one byte holds.
+struct CodecSeedParams {
+  int kind = 0;
+  int predictor = 0;
+  int colors = 0;
+  int bitsPerComponent = 0;
+  int columns = 0;
+  int rows = 0;
+  int earlyChange = 0;
+  int lzwForm = 0;
+  int gifParam = 0;
+  int roundTrip = 0;
+  int secondKind = 0;
+};
+
+uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 0xF7)); }
+
+std::string CodecHeader(const CodecSeedParams& p) {
+  std::string h(kCodecFuzzHeaderSize, '\0');
+  h[0] = static_cast<char>(Byte(p.kind));
+  h[1] = static_cast<char>(Byte(p.predictor));
+  h[2] = static_cast<char>(Byte(p.colors));
+  h[3] = static_cast<char>(Byte(p.bitsPerComponent));
+  const int columns = std::clamp(p.columns, 0, 0xF7FF);
+  h[4] = static_cast<char>(columns & 0xFF);
+  h[5] = static_cast<char>(columns >> 8);
+  const int rows = std::clamp(p.rows, 0, 0xF7FF);
+  h[6] = static_cast<char>(rows & 0xFF);
+  h[7] = static_cast<char>(rows >> 8);
+  h[8] = static_cast<char>(Byte(p.earlyChange));
+  h[9] = static_cast<char>(Byte(p.lzwForm));
+  h[10] = static_cast<char>(Byte(p.gifParam));
+  h[15] = static_cast<char>((p.roundTrip & 1) | ((p.secondKind & 0x0F) << 4));
+  return h;
+}
+
+std::string Encode(int kind, const std::string& data) {
+  CodecBufferTD in, out;
+  InitCodecBuffer(&in);
+  InitCodecBuffer(&out);
+  AppendCodecData(&in, data.data(), static_cast<int32_t>(data.size()));
+  FilterParamsTD params;
+  params.kind = kind;
+  std::string encoded;
+  if (EncodeFilterData(&in, &out, &params, 2) == CODEC_OK && out.length > 0) {
+    encoded.assign(reinterpret_cast<const char*>(out.data), static_cast<size_t>(out.length));
+  }
+  ReleaseCodecBuffer(&in);
+  ReleaseCodecBuffer(&out);
+  return encoded;
+}
+
+// PDF-form LZW, 9 to 12-bit codes, clear code first, early change 1.
+std::string LzwEncode(const std::string& data) {
+  std::string out;
+  uint32_t bitBuffer = 0;
+  int bitCount = 0;
+  int width = 9;
+  auto put = [&](int code) {
+    bitBuffer = (bitBuffer << width) | static_cast<uint32_t>(code);
+    bitCount += width;
+    while (bitCount >= 8) {
+      out.push_back(static_cast<char>((bitBuffer >> (bitCount - 8)) & 0xFF));
+      bitCount -= 8;
+    }
+  };
+  std::map<std::string, int> table;
+  auto reset = [&] {
+    table.clear();
+    for (int c = 0; c < 256; ++c) table[std::string(1, static_cast<char>(c))] = c;
+  };
+  reset();
+  int next = 258;
+  put(256);
+  std::string w;
+  for (char c : data) {
+    std::string wc = w + c;
+    if (table.count(wc)) {
+      w = wc;
+      continue;
+    }
+    put(table[w]);
+    table[wc] = next++;
+    if (next + 1 > (1 << width) && width < 12) ++width;
+    if (next >= 4094) {
+      put(256);
+      reset();
+      next = 258;
+      width = 9;
+    }
+    w = std::string(1, c);
+  }
+  if (!w.empty()) put(table[w]);
+  put(257);
+  if (bitCount > 0) out.push_back(static_cast<char>((bitBuffer << (8 - bitCount)) & 0xFF));
+  return out;
+}
+
+// Rows of `columns` bytes, each with a PNG tag byte cycling through 0..4.
+std::string PngRows(int columns, int rows) {
+  std::string out;
+  for (int r = 0; r < rows; ++r) {
+    out.push_back(static_cast<char>(r % 5));
+    for (int c = 0; c < columns; ++c) out.push_back(static_cast<char>((r * 7 + c * 13) & 0xFF));
+  }
+  return out;
+}
+
+void BuiltCodecSeeds(const fs::path& dir) {
+  const std::string text =
+      "BT /F1 12 Tf 72 720 Td (Hello world, hello world, hello world) Tj ET\n"
+      "0 0 1 rg 10 10 100 100 re f q 1 0 0 1 50 50 cm Q";
+  std::string binary;
+  for (int i = 0; i < 600; ++i) binary.push_back(static_cast<char>((i * 31) ^ (i >> 3)));
+  int n = 0;
+  auto seed = [&](const CodecSeedParams& p, const std::string& data) {
+    WriteSeed(dir, "built_" + std::to_string(n++), CodecHeader(p) + data);
+  };
+  for (int kind : {FILTER_FLATE, FILTER_ASCIIHEX, FILTER_ASCII85, FILTER_RUNLENGTH}) {
+    seed({.kind = kind, .roundTrip = 1}, Encode(kind, text));
+    seed({.kind = kind, .roundTrip = 1}, Encode(kind, binary));
+    seed({.kind = kind}, Encode(kind, std::string(5000, '\0')));
+  }
+  seed({.kind = FILTER_ASCIIHEX}, "48 65 6c 6C 6f>");
+  seed({.kind = FILTER_ASCIIHEX}, "486>");
+  seed({.kind = FILTER_ASCII85}, "<~87cURD]i,\"Ebo80~>");
+  seed({.kind = FILTER_ASCII85}, "zz!!!~>");
+  seed({.kind = FILTER_RUNLENGTH}, std::string("\x02" "abc" "\xfe" "x" "\x80", 7));
+  seed({.kind = FILTER_LZW, .earlyChange = 1}, LzwEncode(text));
+  seed({.kind = FILTER_LZW, .earlyChange = 1}, LzwEncode(binary + binary + binary));
+  seed({.kind = FILTER_LZW, .lzwForm = 1, .gifParam = 8}, LzwEncode(text));
+  // Predictors over Flate data, and over raw data (kind 0 runs the predictor alone).
+  const std::string rows = PngRows(12, 20);
+  for (int predictor : {10, 11, 12, 13, 14, 15}) {
+    seed({.kind = FILTER_FLATE, .predictor = predictor, .colors = 3, .bitsPerComponent = 8, .columns = 4},
+         Encode(FILTER_FLATE, rows));
+  }
+  seed({.kind = FILTER_FLATE, .predictor = 12, .colors = 1, .bitsPerComponent = 16, .columns = 6},
+       Encode(FILTER_FLATE, rows));
+  seed({.kind = FILTER_FLATE, .predictor = 2, .colors = 3, .bitsPerComponent = 8, .columns = 4},
+       Encode(FILTER_FLATE, binary));
+  seed({.kind = FILTER_FLATE, .predictor = 2, .colors = 1, .bitsPerComponent = 1, .columns = 17},
+       Encode(FILTER_FLATE, binary));
+  seed({.kind = FILTER_NONE, .predictor = 12, .colors = 1, .bitsPerComponent = 8, .columns = 12}, rows);
+  seed({.kind = FILTER_LZW, .predictor = 2, .colors = 4, .bitsPerComponent = 4, .columns = 9,
+        .earlyChange = 1},
+       LzwEncode(binary));
+  // Chains: ASCII85 then Flate, ASCIIHex then RunLength.
+  seed({.kind = FILTER_ASCII85, .secondKind = FILTER_FLATE}, Encode(FILTER_ASCII85, Encode(FILTER_FLATE, text)));
+  seed({.kind = FILTER_ASCIIHEX, .secondKind = FILTER_RUNLENGTH},
+       Encode(FILTER_ASCIIHEX, Encode(FILTER_RUNLENGTH, binary)));
+  for (int kind : {FILTER_CCITTFAX, FILTER_DCT, FILTER_JBIG2, FILTER_JPX, FILTER_OTHER}) {
+    seed({.kind = kind, .columns = 16, .rows = 4}, binary.substr(0, 64));
+  }
+}
+
+// ---- streams of the real-world files ----
+
+int FilterKind(std::string_view name) {
+  static const std::map<std::string_view, int> kNames = {
+      {"FlateDecode", FILTER_FLATE},   {"Fl", FILTER_FLATE},        {"LZWDecode", FILTER_LZW},
+      {"LZW", FILTER_LZW},             {"ASCIIHexDecode", FILTER_ASCIIHEX}, {"AHx", FILTER_ASCIIHEX},
+      {"ASCII85Decode", FILTER_ASCII85}, {"A85", FILTER_ASCII85},  {"RunLengthDecode", FILTER_RUNLENGTH},
+      {"RL", FILTER_RUNLENGTH},        {"CCITTFaxDecode", FILTER_CCITTFAX}, {"CCF", FILTER_CCITTFAX},
+      {"DCTDecode", FILTER_DCT},       {"DCT", FILTER_DCT},         {"JBIG2Decode", FILTER_JBIG2},
+      {"JPXDecode", FILTER_JPX},
+  };
+  auto it = kNames.find(name);
+  return it == kNames.end() ? 0 : it->second;
+}
+
+// Integer after "/Key" in the dictionary text; fallback when absent.
+int DictInt(std::string_view dict, std::string_view key, int fallback) {
+  const std::string wanted = "/" + std::string(key);
+  size_t at = dict.find(wanted);
+  while (at != std::string_view::npos) {
+    const size_t after = at + wanted.size();
+    if (after < dict.size() && (dict[after] == ' ' || dict[after] == '\n' || dict[after] == '\r')) {
+      size_t p = after;
+      while (p < dict.size() && (dict[p] == ' ' || dict[p] == '\n' || dict[p] == '\r')) ++p;
+      int value = 0;
+      bool any = false;
+      while (p < dict.size() && dict[p] >= '0' && dict[p] <= '9' && value < 100000) {
+        value = value * 10 + (dict[p++] - '0');
+        any = true;
+      }
+      return any ? value : fallback;
+    }
+    at = dict.find(wanted, after);
+  }
+  return fallback;
+}
+
+// The first filter named in the dictionary text, or 0.
+int FirstFilter(std::string_view dict) {
+  size_t at = dict.find("/Filter");
+  if (at == std::string_view::npos) return 0;
+  size_t p = at + 7;
+  while (p < dict.size() && (dict[p] == ' ' || dict[p] == '[' || dict[p] == '\n' || dict[p] == '\r')) ++p;
+  if (p >= dict.size() || dict[p] != '/') return 0;
+  const size_t start = ++p;
+  while (p < dict.size() && std::isalnum(static_cast<unsigned char>(dict[p]))) ++p;
+  return FilterKind(dict.substr(start, p - start));
+}
+
+void CorpusCodecSeeds(const fs::path& dir, const fs::path& corpus) {
+  std::map<int, int> perKind;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(corpus, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".pdf") files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    const std::string bytes = testkit::ReadFileBytes(file.string());
+    size_t at = 0;
+    while ((at = bytes.find("stream", at)) != std::string::npos) {
+      const size_t keyword = at;
+      at += 6;
+      if (keyword >= 3 && bytes.compare(keyword - 3, 3, "end") == 0) continue;
+      size_t data = at;
+      if (data < bytes.size() && bytes[data] == '\r') ++data;
+      if (data < bytes.size() && bytes[data] == '\n') ++data;
+      if (data == at) continue;
+      const size_t dictStart = bytes.rfind("obj", keyword);
+      if (dictStart == std::string::npos || keyword - dictStart > 4096) continue;
+      const std::string_view dict(bytes.data() + dictStart, keyword - dictStart);
+      const int kind = FirstFilter(dict);
+      if (kind == 0 || perKind[kind] >= kMaxCodecSeedsPerKind) continue;
+      size_t end = bytes.find("endstream", data);
+      if (end == std::string::npos) end = bytes.size();
+      const size_t length = std::min(end - data, kMaxCodecSeedData);
+      CodecSeedParams p;
+      p.kind = kind;
+      p.predictor = DictInt(dict, "Predictor", 0);
+      p.colors = DictInt(dict, "Colors", 0);
+      p.bitsPerComponent = DictInt(dict, "BitsPerComponent", 0);
+      p.columns = DictInt(dict, "Columns", 0);
+      p.rows = DictInt(dict, "Rows", 0);
+      p.earlyChange = DictInt(dict, "EarlyChange", kind == FILTER_LZW ? 1 : 0);
+      const std::string name = "corpus_" + std::to_string(kind) + "_" + std::to_string(perKind[kind]++);
+      WriteSeed(dir, name, CodecHeader(p) + bytes.substr(data, length));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- document
+
+std::vector<testkit::PageSpec> Pages(int count) {
+  std::vector<testkit::PageSpec> pages(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    pages[i].content = "BT /F1 12 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET 0 0 m 100 100 l S";
+    pages[i].resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  }
+  return pages;
+}
+
+PdfFile BuildDoc(int pageCount, testkit::XrefKind kind) {
+  PdfBuilder b;
+  testkit::AddDocument(b, Pages(pageCount));
+  return b.BuildFile(kind);
+}
+
+void DocumentSeeds(const fs::path& dir) {
+  using namespace testkit;
+  WriteSeed(dir, "table.pdf", MinimalPdf(2, XrefTable));
+  WriteSeed(dir, "xrefstream.pdf", MinimalPdf(3, XrefStream));
+  WriteSeed(dir, "hybrid.pdf", MinimalPdf(2, XrefHybrid));
+  WriteSeed(dir, "noxref.pdf", MinimalPdf(1, NoXref));
+  WriteSeed(dir, "nopages.pdf", MinimalPdf(0, XrefTable));
+
+  {  // page boxes, rotation, inheritance, Flate content
+    PdfBuilder b;
+    auto pages = Pages(3);
+    pages[0].rotate = 90;
+    pages[0].cropBox = "[10 10 600 780]";
+    pages[1].mediaBox = "";
+    pages[1].rotate = -270;
+    pages[1].encoding = Flate;
+    pages[2].mediaBox = "[612 792 0 0]";
+    pages[2].extra = "/BleedBox [0 0 1 1] /TrimBox [1 1 2 2] /ArtBox 9 0 R";
+    AddDocument(b, pages, DocOpts{.pagesExtra = "/MediaBox [0 0 595 842] /Rotate 180"});
+    WriteSeed(dir, "boxes.pdf", b.Build(XrefTable));
+  }
+  {  // nested page tree nodes
+    PdfBuilder b;
+    auto catalog = b.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /MediaBox [0 0 200 200] >>");
+    b.Object("<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>");
+    b.Object("<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+    b.Object("<< /Type /Page /Parent 3 0 R >>");
+    b.Object("<< /Type /Page /Parent 3 0 R /Contents [7 0 R 7 0 R] >>");
+    b.Stream("<< >>", "0 0 m 10 10 l S", Flate);
+    b.Root(catalog);
+    WriteSeed(dir, "tree.pdf", b.Build(XrefTable));
+    WriteSeed(dir, "tree_xrefstream.pdf", b.Build(XrefStream));
+  }
+  {  // object streams and an incremental update
+    PdfBuilder b;
+    auto catalog = b.Reserve();
+    auto stm = b.ObjStm();
+    b.Compressed(stm, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", 3);
+    b.Object(4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 300] /Contents 5 0 R >>");
+    b.Stream("<< >>", "BT (objstm) Tj ET", StreamOpts{.encoding = Flate, .num = 5});
+    b.Object(catalog.num, "<< /Type /Catalog /Pages 3 0 R >>");
+    b.Root(catalog).Info("<< /Title (Seed) >>");
+    b.Update();
+    b.Object(4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 400 400] /Rotate 270 >>");
+    b.Root(catalog);
+    WriteSeed(dir, "objstm_update.pdf", b.Build(XrefStream));
+    WriteSeed(dir, "objstm_update_hybrid.pdf", b.Build(XrefHybrid));
+  }
+  {  // damage
+    PdfFile f = BuildDoc(3, XrefTable);
+    ShiftXrefEntry(f, 3, 7);
+    WriteSeed(dir, "damaged_shifted.pdf", f.bytes);
+    PdfFile g = BuildDoc(2, XrefTable);
+    SetStartxref(g, 12345678);
+    WriteSeed(dir, "damaged_startxref.pdf", g.bytes);
+    PdfFile h = BuildDoc(2, XrefTable);
+    MakePrevLoop(h);
+    WriteSeed(dir, "damaged_prevloop.pdf", h.bytes);
+    PdfFile k = BuildDoc(2, XrefStream);
+    DropTail(k, 40);
+    WriteSeed(dir, "damaged_truncated.pdf", k.bytes);
+    PdfFile m = BuildDoc(2, XrefTable);
+    DeleteXrefTable(m);
+    WriteSeed(dir, "damaged_noxref.pdf", m.bytes);
+  }
+  {  // bad stream lengths, indirect length, junk before the header
+    PdfBuilder b;
+    b.Prefix("junk before the header\n");
+    auto d = AddDocument(b, Pages(1));
+    b.Stream("<< >>", "BT (long) Tj ET", StreamOpts{.lengthDelta = 40});
+    b.Stream("<< >>", "BT (short) Tj ET", StreamOpts{.indirectLength = true, .lengthDelta = -5});
+    (void)d;
+    WriteSeed(dir, "damaged_lengths.pdf", b.Build(XrefTable));
+  }
+  {  // an encryption dictionary the reader must refuse or handle
+    PdfBuilder b;
+    AddDocument(b, Pages(1));
+    b.Encrypt("<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O <00112233445566778899aabbccddeeff"
+              "00112233445566778899aabbccddeeff> /U <00112233445566778899aabbccddeeff00112233445566778899"
+              "aabbccddeeff> >>");
+    b.Id("0123456789abcdef", "0123456789abcdef");
+    WriteSeed(dir, "encrypt_dict.pdf", b.Build(XrefTable));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <seed folder> [corpus folder]\n", argv[0]);
+    return 2;
+  }
+  const fs::path out = argv[1];
+  for (const char* harness : {"tokenizer", "codec", "document"}) fs::create_directories(out / harness);
+  TokenizerSeeds(out / "tokenizer");
+  BuiltCodecSeeds(out / "codec");
+  if (argc >= 3 && fs::is_directory(argv[2])) CorpusCodecSeeds(out / "codec", argv[2]);
+  DocumentSeeds(out / "document");
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Per-input entry points of the fuzz harnesses. The libFuzzer mains in fuzz/
+// and the regression replay in tests/dovrel/fuzz/ call the same functions, so
+// a saved input replays exactly what the fuzzer ran.
+//
+// Each answers 0, or a non-zero code when the library broke one of its own
+// documented promises on that input (the harness then aborts so the fuzzer
+// keeps the input). Crashes, leaks and undefined behaviour are left to the
+// sanitizers.
+
+#include <cstddef>
+#include <cstdint>
+
+// Inputs above this size are skipped: every harness stays fast per input.
+constexpr size_t kFuzzMaxInputSize = 1024 * 1024;
+// Decompression bound while a harness runs (the codecs' output limit).
+constexpr int32_t kFuzzCodecOutputLimit = 64 * 1024 * 1024;
+
+// Tokenizers, block readers, value readers and number helpers over the bytes,
+// read through a std::istringstream or a CMemoryStream and through the
+// buffer tokenizers.
+int FuzzTokenizerOne(const uint8_t* data, size_t size);
+
+// One decoding step through the codec dispatch. The first kCodecFuzzHeaderSize
+// bytes choose the filter and its parameters (see codec_target.cpp); the rest
+// is the encoded data.
+constexpr size_t kCodecFuzzHeaderSize = 16;
+int FuzzCodecOne(const uint8_t* data, size_t size);
+
+// A whole document from memory: open, begin (empty password, then a few
+// common ones when a password is asked for), the page queries, end, close.
+int FuzzDocumentOne(const uint8_t* data, size_t size);

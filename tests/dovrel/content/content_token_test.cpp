@@ -1,0 +1,111 @@
+// The content tokenizer, string operands and device colours.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/device_color.h"
+#include "content/string_operand.h"
+#include "content_test_util.h"
+
+namespace {
+
+using contenttest::ContentDoc;
+
+std::vector<std::string> Tokens(const std::string& content) {
+  ContentDoc doc;
+  ByteBufferTD buffer{};
+  AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size()));
+  std::vector<std::string> out;
+  int32_t position = 0;
+  std::string token;
+  for (int guard = 0; guard < 100; ++guard) {
+    EXPECT_EQ(ReadContentToken(&doc.ctx, &buffer, &position, token), 0);
+    if (token.empty()) break;
+    out.push_back(token);
+  }
+  FreeByteBuffer(&buffer);
+  return out;
+}
+
+TEST(ContentToken, Splitting) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Tokens("<</A 1>>[2 3]{x}"), (V{"<<", "/A", "1", ">>", "[", "2", "3", "]", "{", "x", "}"}));
+  EXPECT_EQ(Tokens("/a/b//c"), (V{"/a", "/b", "/", "/c"}));
+  EXPECT_EQ(Tokens("  \t\r\n%c re\f"), (V{"%c", "re\f"}));  // % is plain, form feed is no space
+  EXPECT_EQ(Tokens(std::string("a\0b c", 5)), (V{std::string("a\0b", 3), "c"}));
+  EXPECT_EQ(Tokens("(x)<ab>"), (V{"(", "x", ")", "<", "ab", ">"}));
+  EXPECT_EQ(Tokens(""), V{});
+}
+
+TEST(ContentToken, Numbers) {
+  for (const char* yes : {"0", "-1", "1.5", ".5", "-.5", "1.2.3", "-"}) {
+    EXPECT_EQ(IsContentNumber(yes), std::string(yes) != "-") << yes;
+  }
+  for (const char* no : {"+1", "1e5", "", "a1", "1-"}) EXPECT_FALSE(IsContentNumber(no)) << no;
+  EXPECT_FLOAT_EQ(OperandFloat("1.2.3"), 1.2f);
+  EXPECT_FLOAT_EQ(OperandFloat(""), 0.0f);
+  EXPECT_EQ(OperandInt("-7.9"), -7);
+}
+
+TEST(ContentToken, StringOperand) {
+  struct Case {
+    std::string data;  // after the opening delimiter
+    std::string bytes;
+    int32_t consumed;
+  };
+  const Case cases[] = {
+      {"a(b)c) rest", "a(b)c", 6},
+      {"a\\(b\\)c) x", "a(b)c", 8},
+      {"\\n\\r\\t\\b\\f\\\\)", "\n\r\t\b\f\\", 13},
+      {"\\101\\0601)", "A01", 10},
+      {"\\1x\\12)", "x", 7},  // short octal: no font takes it here
+      {"line\\\ncont)", "linecont", 11},
+      {"\\q)", "\\q", 3},
+      {"cut at end", "cut at end", 10},
+  };
+  ContentDoc doc;
+  for (const Case& c : cases) {
+    std::string out;
+    int32_t position = 0;
+    const int n = ReadStringOperand(&doc.ctx, -1, c.data.data(), '(', ')', &out, &position,
+                                    static_cast<int32_t>(c.data.size()));
+    EXPECT_EQ(out, c.bytes) << c.data;
+    EXPECT_EQ(n, static_cast<int>(c.bytes.size())) << c.data;
+    EXPECT_EQ(position, c.consumed) << c.data;
+  }
+}
+
+TEST(DeviceColor, Conversions) {
+  float r, g, b;
+  CmykToRgb(0.0f, 0.5f, 1.0f, 0.0f, &r, &g, &b);
+  EXPECT_FLOAT_EQ(r, 1.0f);
+  EXPECT_FLOAT_EQ(g, 0.5f);
+  EXPECT_FLOAT_EQ(b, 0.0f);
+  CmykToRgb(-1.0f, 0.0f, 0.0f, 0.0f, &r, &g, &b);  // no lower limit
+  EXPECT_FLOAT_EQ(r, 2.0f);
+
+  ContentDoc doc;
+  const float v[4] = {0.2f, 0.4f, 0.6f, 0.5f};
+  struct Case {
+    int32_t count;
+    int32_t family;
+    float red;
+  };
+  for (const Case& c : {Case{1, CS_DEVICEGRAY, 0.2f}, Case{3, CS_DEVICERGB, 0.2f},
+                        Case{4, CS_DEVICECMYK, 1.0f - 0.6f}, Case{2, 99, 7.0f}}) {
+    ColorValueTD color;
+    color.family = 99;
+    color.red = 7.0f;
+    MakeDeviceColor(&doc.ctx, &color, v, c.count, 1);
+    EXPECT_EQ(color.family, c.family) << c.count;
+    EXPECT_FLOAT_EQ(color.red, c.red) << c.count;
+    if (c.family != 99) {
+      EXPECT_EQ(color.componentCount, c.count);
+      EXPECT_FLOAT_EQ(color.components[c.count - 1], v[c.count - 1]);
+    }
+  }
+}
+
+}  // namespace
