@@ -1,7 +1,7 @@
 # Set-up and build entry points; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test clean
+.PHONY: deps build test bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -15,5 +15,23 @@ test: deps
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF -DTABULON_BENCH=ON
+	cmake --build build/bench -j $(JOBS) --target tabulon_bench
+	build/bench/bench/tabulon_bench
+
 clean:
 	rm -rf build
+
+# Fuzzing (clang + libFuzzer; a separate CMake project in fuzz/): builds the
+# harnesses and runs each for FUZZ_SECONDS from seeds. Corpora and crash
+# inputs stay in build/fuzz.
+FUZZ_SECONDS ?= 60
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
+
+.PHONY: fuzz
+fuzz: deps
+	cmake -S fuzz -B build/fuzz -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build build/fuzz -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build/fuzz

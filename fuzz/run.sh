@@ -32,7 +32,8 @@ for h in $harnesses; do
   extra=()
   dirs=("$build/corpus/$h" "$seeds/$h")
   case $h in
-    tokenizer) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+    codec) extra=(-max_len=16384) ;;
+    tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
   esac
   echo "== fuzz_$h for ${seconds}s"

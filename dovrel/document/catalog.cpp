@@ -31,7 +31,10 @@ int SkipInlineDictionary(DocContextTD* ctx, bool watchPages) {
   for (;;) {
     int r = ReadRawToken(ctx->input, token);
     if (r != PDF_OK) return r;
-    if (token == "<<") {
+    if (IsRawComment(token)) {
+      r = SkipCommentRest(ctx->input);
+      if (r != PDF_OK) return r;
+    } else if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
       if (--depth == 0) return PDF_OK;

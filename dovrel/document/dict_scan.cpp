@@ -52,6 +52,16 @@ int SkipLiteralString(std::istream* in) {
   }
 }
 
+int SkipCommentRest(std::istream* in) {
+  char c = 0;
+  SeekStream(in, -1, 1);
+  int r = ReadStreamChar(in, &c);
+  while (r == PDF_OK && c != '\r' && c != '\n') r = ReadStreamChar(in, &c);
+  return r;
+}
+
+bool IsRawComment(const std::string& token) { return !token.empty() && token[0] == '%'; }
+
 namespace {
 
 // Passes over nested values until `close` balances the opening already read.
@@ -61,7 +71,10 @@ int SkipNested(std::istream* in, const char* open, const char* close) {
   for (;;) {
     int r = ReadRawToken(in, token);
     if (r != PDF_OK) return r;
-    if (token == open) {
+    if (IsRawComment(token)) {
+      r = SkipCommentRest(in);
+      if (r != PDF_OK) return r;
+    } else if (token == open) {
       ++depth;
     } else if (token == close) {
       if (--depth == 0) return PDF_OK;
@@ -84,6 +97,11 @@ int NextDictKey(std::istream* in, DictScanTD* scan, std::string& token) {
   for (;;) {
     int r = ReadRawToken(in, token);
     if (r != PDF_OK) return r;
+    if (IsRawComment(token)) {
+      r = SkipCommentRest(in);
+      if (r != PDF_OK) return r;
+      continue;
+    }
     if (token == "endobj" || token == "obj" || token == "stream") return DICT_SCAN_END;
     if (token == "<<") {
       ++scan->depth;

@@ -52,6 +52,11 @@ int SkipDictionary(std::istream* in);
 // Passes over a literal string whose "(" was read. 0 or a read failure.
 int SkipLiteralString(std::istream* in);
 
+// A raw token that begins a '%' comment, and passing over the rest of its
+// line (the tokenizer may have taken the line end already).
+bool IsRawComment(const std::string& token);
+int SkipCommentRest(std::istream* in);
+
 // Reads references "N G R" until something else (then put back), at most
 // maxCount of them; the rest of the array is then passed over to its "]".
 // Entered just after the "[". As SkipArray.

@@ -62,8 +62,8 @@ bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {
   if (paper.cropBox.urx > 0.0f && paper.cropBox.ury > 0.0f) box = &paper.cropBox;
   else if (paper.mediaBox.urx > 0.0f && paper.mediaBox.ury > 0.0f) box = &paper.mediaBox;
   if (box == nullptr) return false;
-  const double width = static_cast<double>(box->urx - box->llx) * kMillimetresPerPoint;
-  const double height = static_cast<double>(box->ury - box->lly) * kMillimetresPerPoint;
+  const double width = (static_cast<double>(box->urx) - box->llx) * kMillimetresPerPoint;
+  const double height = (static_cast<double>(box->ury) - box->lly) * kMillimetresPerPoint;
   const bool exchanged = rotation == 90 || rotation == 270;
   std::string out;
   AppendFixed2(out, exchanged ? height : width);

@@ -8,6 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
+#include "document/catalog.h"
 #include "document/doc_context.h"
 #include "object/byte_buffer.h"
 #include "object/object_locator.h"
@@ -175,8 +176,15 @@ int ReadNamesNode(DocContextTD* ctx) {
         return PDF_OK;
       }
     } else if (token == "Names") {
+      const int64_t value = TellStream(ctx->input);
       r = ReadStreamToken(ctx->input, token);  // the "["
       if (r != PDF_OK) return r;
+      if (token == "<<") {
+        // The catalog's /Names dictionary written in place (the walk then
+        // runs over the catalog itself): its keys are read by this walk.
+        SeekStream(ctx->input, value, 0);
+        continue;
+      }
       ReadDestinationPairs(ctx);
     }
   }
@@ -362,9 +370,8 @@ int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, 
 int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
   if (name == nullptr || name[0] == '\0') return PDF_OK;
   if (!ctx->nameTreesRead) {
-    const auto entry = ctx->catalogEntries.find("Names");
-    const ObjRefTD names = entry != ctx->catalogEntries.end() ? entry->second : ObjRefTD{};
-    if (names.objectNumber > 0) {
+    ObjRefTD names{};
+    if (FindCatalogEntry(ctx, "Names", &names)) {
       const int32_t savedNumber = ctx->objectNumber;
       const int32_t savedGeneration = ctx->objectGeneration;
       if (SeekObject(ctx, names.objectNumber, names.generation) == PDF_OK) {

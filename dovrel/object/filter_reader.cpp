@@ -8,6 +8,8 @@
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "document/doc_context.h"
+#include "graphics/colour_types.h"
+#include "graphics/image_types.h"
 #include "object/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
@@ -40,6 +42,14 @@ FilterParamsTD* EntryAtCursor(FilterListTD* list) {
 void AppendDefaultEntry(FilterListTD* list) {
   list->entries.emplace_back();
   SetFilterDefaults(&list->entries.back());
+}
+
+// The entry that AddFilter filled for a cursor of `placed`: the one there,
+// or the one it appended.
+FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
+  if (placed >= 0 && static_cast<size_t>(placed) < list->entries.size())
+    return list->entries[static_cast<size_t>(placed)];
+  return list->entries.back();
 }
 
 // Makes an entry stand at the cursor for a parameter dictionary.
@@ -130,6 +140,34 @@ int ReadJbig2Globals(DocContextTD* ctx, FilterListTD* list) {
   return PDF_OK;
 }
 
+// True when the caller's ICC profiles convert images of this many
+// components (then a JPEG must be decoded here, not handed on).
+bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
+  int32_t input;
+  switch (components) {
+    case 1: input = USERCS_INPUT_GRAY; break;
+    case 3: input = USERCS_INPUT_RGB; break;
+    case 4: input = USERCS_INPUT_CMYK; break;
+    default: return false;
+  }
+  const ColorSpaceTD& out = ctx->userColorSpaces[USERCS_OUTPUT_RGB];
+  const ColorSpaceTD& in = ctx->userColorSpaces[input];
+  return out.familyBlock.data != nullptr && out.icc.profile != nullptr && in.familyBlock.data != nullptr &&
+         in.icc.transform != nullptr;
+}
+
+// Whether the image may stay JPEG data in front of a DCT step.
+bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t components, int32_t decodeCount,
+                   int32_t family) {
+  if (image->scaleY < 0.0f && image->scaleX > 0.0f) return false;
+  if (UserConversionApplies(ctx, components)) return false;
+  if (decodeCount != 0 || components == 4) return false;
+  if (family == CS_LAB || family == CS_ICCBASED || family == CS_SEPARATION || family == CS_DEVICEN ||
+      family == CS_NCHANNEL)
+    return false;
+  return image->name[0] != '\0';
+}
+
 }  // namespace
 
 int32_t FilterCodeFromName(const std::string& name) {
@@ -197,7 +235,7 @@ int ReadFilterList(DocContextTD* ctx, FilterListTD* list) {
       const int32_t earlyChange = existed ? existing->earlyChange : 0;
       const int32_t placed = list->cursor;
       AddFilter(list, code);
-      FilterParamsTD& entry = list->entries[static_cast<size_t>(placed)];
+      FilterParamsTD& entry = ReceivedEntry(list, placed);
       SetFilterDefaults(&entry);
       if (existed) entry.earlyChange = earlyChange;
     }
@@ -217,7 +255,7 @@ int ReadFilterList(DocContextTD* ctx, FilterListTD* list) {
   if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
   const int32_t placed = list->cursor;
   AddFilter(list, code);
-  FilterParamsTD& entry = list->entries[static_cast<size_t>(placed)];
+  FilterParamsTD& entry = ReceivedEntry(list, placed);
   SetFilterDefaults(&entry);
   entry.earlyChange = earlyChange;
   list->cursor = 0;
@@ -349,6 +387,48 @@ int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list)
       return r;
     }
     SwapByteBuffers(data, work);
+  }
+  return PDF_OK;
+}
+
+int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
+                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
+                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
+                          int32_t bitsPerComponent) {
+  for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
+    FilterParamsTD& entry = list->entries[i];
+    if (entry.kind == FILTER_NONE) continue;
+    if (entry.kind == FILTER_DCT) {
+      if (dctFlag != nullptr) *dctFlag = 1;
+      entry.colors = components;
+      if (KeepsJpegData(ctx, image, components, decodeCount, family)) {
+        image->dataForm = 2;
+        return PDF_OK;
+      }
+    } else if (entry.kind == FILTER_CCITTFAX) {
+      entry.columns = width;
+      entry.rows = height;
+      image->dataForm = 1;
+    }
+    if (entry.columns <= 1) entry.columns = width;
+    if (entry.rows <= 1) entry.rows = height;
+    if (entry.bitsPerComponent <= 0) entry.bitsPerComponent = bitsPerComponent;
+    if (entry.kind == FILTER_FLATE || entry.kind == FILTER_LZW) {
+      // Parameters that disagree with the image: let the data decide the rows.
+      if (entry.bitsPerComponent != bitsPerComponent || entry.colors != components) entry.rows = 0;
+      if (entry.colors <= 1) entry.colors = 1;
+    }
+    if (entry.kind == FILTER_JPX && entry.colors < 1) entry.colors = components;
+    const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
+    if (r != PDF_OK) {
+      FreeByteBuffer(data);
+      FreeByteBuffer(work);
+      FreeByteBuffer(&image->data);
+      return r;
+    }
+    SwapByteBuffers(data, work);
+    work->position = 0;
+    work->length = 0;
   }
   return PDF_OK;
 }

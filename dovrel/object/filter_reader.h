@@ -9,6 +9,7 @@
 
 struct DocContextTD;
 struct ByteBufferTD;
+struct ImgTD;
 
 // FILTER_KIND of a filter name (without '/'); exact, case-sensitive match.
 int32_t FilterCodeFromName(const std::string& name);
@@ -36,6 +37,15 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
 // Runs the chain over data (work is the scratch buffer, exchanged with data
 // after each step). 0, or the failing step's code with both buffers freed.
 int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list);
+// The chain of an image's data: fills the parameters the image implies, and
+// stops in front of a DCT step (data form 2, bytes left as JPEG) when the
+// image can be handed on encoded. *dctFlag is set when a DCT step is met;
+// *rasterColorSpace receives a DCT raster's colour space. On a failure data,
+// work and the image's own buffer are freed. 0 or the failing step's code.
+int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
+                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
+                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
+                          int32_t bitsPerComponent);
 // Encodes input with the entry's filter into output. 0 or the encoder's code.
 int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);
 

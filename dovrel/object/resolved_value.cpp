@@ -92,7 +92,7 @@ int ReadStringRaw(DocContextTD* ctx, const ObjRefTD* identity, int32_t literalLi
     *kind = StringKind::kLiteral;
     int32_t n = literalLimit;
     r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->input, '(', ')', *bytes, &n)
-                         : ReadLiteralStringBody(ctx->input, '(', ')', *bytes, &n);
+                  : ReadLiteralStringBody(ctx->input, '(', ')', *bytes, &n);
     if (r != PDF_OK) return r;
     bytes->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes->size()))));
     if (encrypted && !bytes->empty()) {
@@ -116,6 +116,7 @@ int ReadStringRaw(DocContextTD* ctx, const ObjRefTD* identity, int32_t literalLi
     } else {
       r = ReadBalancedBlock(ctx->input, '<', '>', body);
       if (r != PDF_OK) return r;
+      if (body == ">") body.clear();  // "<>": the block reader keeps a lone closing '>'
     }
     if (encrypted && !body.empty()) {
       std::string sealed = "<" + body + ">";
@@ -242,7 +243,7 @@ int ReadTrailerIdValue(DocContextTD* ctx) {
   char close = open == '<' ? '>' : ')';
   SeekStream(in, mark, 0);
   std::string first;
-  r = ReadBalancedBlock(in, open, close, first);
+  r = ReadDelimitedElement(in, open, close, first);
   if (r != PDF_OK) return r;
   if (ctx->secondFileId.empty()) {
     // The field holds a NUL-terminated text: cut the element to fit.
@@ -262,7 +263,7 @@ int ReadTrailerIdValue(DocContextTD* ctx) {
   close = open == '<' ? '>' : ')';
   SeekStream(in, mark, 0);
   std::string second;
-  r = ReadBalancedBlock(in, open, close, second);
+  r = ReadDelimitedElement(in, open, close, second);
   if (r != PDF_OK) return r;
   if (ctx->secondFileId.empty()) ctx->secondFileId = second;
   return PDF_OK;

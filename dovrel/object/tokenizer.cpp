@@ -64,11 +64,11 @@ unsigned NameNibble(unsigned char c) {
 
 enum class BlockMode { Balanced, Literal, LiteralEncrypted };
 
-// Reads a block body after its opening delimiter. See the header for the
-// three flavours; the nesting rule lets the same reader take a block either
-// from just after or from just before its opening delimiter.
+// Reads a block body. Called after the opening delimiter, nested pairs stay in
+// the body and the closing delimiter that balances the block ends it and is
+// dropped. Called before it (fromOpening), the body holds both delimiters.
 int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string& body, int64_t limit,
-                       BlockMode mode, int32_t* n) {
+                       BlockMode mode, int32_t* n, bool fromOpening = false) {
   body.clear();
   if (!stream) return kReadFailed;
   int64_t depth = 0;
@@ -110,7 +110,7 @@ int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string&
           setLength(body.size());
           return 0;
         }
-        if (depth == 1) {
+        if (depth == 1 && fromOpening) {
           setLength(body.size() - 1);
           return 0;
         }
@@ -422,6 +422,10 @@ int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, co
 
 int ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body) {
   return ReadDelimitedBlock(stream, open, close, body, 1023, BlockMode::Balanced, nullptr);
+}
+
+int ReadDelimitedElement(std::istream* stream, char open, char close, std::string& body) {
+  return ReadDelimitedBlock(stream, open, close, body, 1023, BlockMode::Balanced, nullptr, true);
 }
 
 int ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n) {

@@ -38,8 +38,14 @@ int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, co
                         int* found);
 
 // ---- Delimited blocks (called just after the opening delimiter) ----
+// Nested pairs stay in the body; the delimiter that closes the block ends it
+// and is not part of the body. A closing delimiter as the very first character
+// stays as the whole body (an empty string), with length 0.
 // At most 1,023 characters; the backslash of an escaped delimiter is removed.
 int ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body);
+// The same, called just before the opening delimiter: the body holds the
+// whole balanced element with both delimiters (and any whitespace before it).
+int ReadDelimitedElement(std::istream* stream, char open, char close, std::string& body);
 // At most max(*n, 65535) - 1 characters; backslash + CR is a line continuation.
 // *n receives the number of characters before the closing delimiter.
 int ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n);

@@ -4,6 +4,7 @@
 
 #include <dovrel/pdf_api.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -49,7 +50,8 @@ void WalkPages(DocContextTD* doc) {
   Pdf_GetPagesNumber(doc, &pages);
   const int walked = count < kMaxPagesVisited ? count : kMaxPagesVisited;
   for (int page = 1; page <= walked; ++page) VisitPage(doc, page);
-  for (int page : {count, count + 1, 0, -1}) VisitPage(doc, page);
+  const int beyond = count < INT32_MAX ? count + 1 : INT32_MIN;
+  for (int page : {count, beyond, 0, -1, INT32_MAX}) VisitPage(doc, page);
 }
 
 }  // namespace fuzz_document

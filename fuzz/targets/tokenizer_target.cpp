@@ -310,23 +310,28 @@ int FuzzTokenizerOne(const uint8_t* data, size_t size) {
   const int32_t streamLength = lengthChoice < 248 ? lengthChoice : streamLengths[lengthChoice - 248];
   const char terminator = static_cast<char>(choices.Take());
 
+  // Two more passes besides the token pass; reading every pass over every
+  // input would make each input many times slower.
+  const uint8_t passA = choices.Take();
+  const uint8_t passB = choices.Take();
+
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  int fault = 0;
-  auto run = [&](auto pass) {
-    if (fault != 0) return;
-    Source source(bytes, memoryStream, blockSize);
-    fault = pass(source.Get());
+  auto pass = [&](int index, std::istream* s) -> int {
+    switch (index) {
+      case 0: return RawTokenPass(s);
+      case 1: return UntilCharPass(s, terminator);
+      case 2: case 3: case 4: return BlockPass(s, pair[0], pair[1], index - 2, literalLimit);
+      case 5: case 6: case 7: case 8: return ValuePass(s, index - 5);
+      case 9: case 10: case 11: case 12: return SkipPass(s, index - 9);
+      default: return ContextPass(s, index - 13, floatCount, streamLength);
+    }
   };
-  run([](std::istream* s) { return StreamTokenPass(s); });
-  run([](std::istream* s) { return RawTokenPass(s); });
-  run([&](std::istream* s) { return UntilCharPass(s, terminator); });
-  for (int mode = 0; mode < 3; ++mode) {
-    run([&](std::istream* s) { return BlockPass(s, pair[0], pair[1], mode, literalLimit); });
-  }
-  for (int which = 0; which < 4; ++which) run([&](std::istream* s) { return ValuePass(s, which); });
-  for (int which = 0; which < 4; ++which) run([&](std::istream* s) { return SkipPass(s, which); });
-  for (int which = 0; which < 5; ++which) {
-    run([&](std::istream* s) { return ContextPass(s, which, floatCount, streamLength); });
+  constexpr int kPassCount = 18;
+  int fault = 0;
+  for (int index : {-1, passA % kPassCount, passB % kPassCount}) {
+    if (fault != 0) break;
+    Source source(bytes, memoryStream, blockSize);
+    fault = index < 0 ? StreamTokenPass(source.Get()) : pass(index, source.Get());
   }
   if (fault != 0) return fault;
 

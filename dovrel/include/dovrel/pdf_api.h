@@ -12,6 +12,8 @@
 
 #include <dovrel/export.h>
 #include <dovrel/pdf_document.h>
+#include <dovrel/pdf_embedded_file.h>  // Pdf_GetEmbedFilesList, Pdf_GetEmbedFilePath, Pdf_GetEmbedFileStream
+#include <dovrel/pdf_info.h>           // Pdf_GetInfoDic, Pdf_GetBaseURI
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_result.h>
 

@@ -32,7 +32,7 @@ struct LocatorFile {
     b.Object(1, "<< /Next 2 0 R >>");
     b.Object(2, "(plain two)");
     testkit::Ref stm = b.ObjStm({.num = 3});
-    b.Compressed(stm, "<< /Member 5 >>", 5);
+    b.Compressed(stm, "<< /Member 11 0 R >>", 5);
     b.Compressed(stm, "(last member)", 6);
 
     int first = 0;
@@ -47,6 +47,7 @@ struct LocatorFile {
                  " /Length 10 0 R /Filter /FlateDecode >>",
              packed9, {.writeLength = false, .num = 14});
     b.Object("<< >>", {.num = 12, .header = "12 5 obj"});
+    b.Object(15, "<< /A 5 0 R /B 11 0 R /C 7 0 R /D 2 0 R /End 1 >>");
     file = b.BuildFile(testkit::NoXref);
   }
 };
@@ -83,7 +84,7 @@ TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
   ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
   ASSERT_EQ(doc.ctx.streamStack.size(), 2u);
   EXPECT_NE(doc.ctx.streamStack.rbegin()->second.memoryStream, nullptr);
-  EXPECT_EQ(Rest(&doc.ctx), "<< /Member 5 >>\n\r\nendobj ");
+  EXPECT_EQ(Rest(&doc.ctx), "<< /Member 11 0 R >>\n\r\nendobj ");
   LeaveObject(&doc.ctx, 0);
 
   // The last member runs to the end of the decoded data, and "endobj" ends
@@ -124,6 +125,65 @@ TEST_F(ObjectLocatorTest, NestedVisitsReturnToTheirOwnStreams) {
   EXPECT_EQ(doc.NextToken(), "Member");
   LeaveObject(&doc.ctx, filePos);
   ExpectAtRest(filePos);
+}
+
+// What a callback saw inside a referenced object.
+struct Visit {
+  int32_t objectNumber = 0;
+  size_t stackSize = 0;
+  int32_t innerObjectNumber = 0;
+  std::string innerFirst;
+  std::string afterInner;
+};
+
+// Records the identity; inside object 5 also follows its /Member 11 0 R
+// (object stream 14, whose /Length is in object stream 3, the stream that
+// holds object 5 itself).
+int RecordVisit(DocContextTD* ctx, void* arg) {
+  auto* v = static_cast<Visit*>(arg);
+  v->objectNumber = ctx->objectNumber;
+  v->stackSize = ctx->streamStack.size();
+  if (ctx->objectNumber != 5) return PDF_OK;
+  std::string t;
+  ReadStreamToken(ctx->input, t);  // "<<"
+  ReadStreamToken(ctx->input, t);  // "Member"
+  const int r = ReadResolvedValueWith(ctx, v, [](DocContextTD* c, void* a) {
+    auto* inner = static_cast<Visit*>(a);
+    inner->innerObjectNumber = c->objectNumber;
+    return ReadStreamToken(c->input, inner->innerFirst);
+  });
+  ReadStreamToken(ctx->input, v->afterInner);
+  v->objectNumber = ctx->objectNumber;  // back to 5 after the inner visit
+  return r;
+}
+
+TEST_F(ObjectLocatorTest, BracketsRestoreTheIdentityThroughObjectStreams) {
+  struct Case {
+    const char* key;
+    int32_t inside;
+    const char* next;
+  };
+  const Case cases[] = {{"/A", 5, "B"}, {"/B", 11, "C"}, {"/C", 7, "D"}, {"/D", 2, "End"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    doc.ctx.objectNumber = 15;
+    doc.ctx.objectGeneration = 0;
+    doc.After(c.key, "15 0 obj");
+    Visit v;
+    EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, &v, RecordVisit), PDF_OK);
+    EXPECT_EQ(v.objectNumber, c.inside);
+    EXPECT_EQ(v.stackSize, 2u);
+    if (c.inside == 5) {
+      EXPECT_EQ(v.innerObjectNumber, 11);
+      EXPECT_EQ(v.innerFirst, "(");
+      EXPECT_EQ(v.afterInner, ">>");
+    }
+    EXPECT_EQ(doc.NextToken(), c.next);
+    EXPECT_EQ(doc.ctx.objectNumber, 15);
+    EXPECT_EQ(doc.ctx.objectGeneration, 0);
+    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.input, doc.file());
+  }
 }
 
 TEST_F(ObjectLocatorTest, GenerationInTheHeaderIsNotCompared) {

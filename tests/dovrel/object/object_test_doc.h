@@ -65,9 +65,10 @@ class TestDoc {
     if (p == std::string::npos) throw std::runtime_error("text not in file");
     SeekStream(ctx.input, static_cast<int64_t>(p), 0);
   }
-  // Puts the file stream just after the first occurrence of text.
-  void After(std::string_view text) {
-    At(text);
+  // Puts the file stream just after the first occurrence of text (after
+  // the first occurrence of anchor, when given).
+  void After(std::string_view text, std::string_view anchor = {}) {
+    At(text, anchor.empty() ? 0 : bytes_.find(anchor));
     SeekStream(ctx.input, static_cast<int64_t>(text.size()), 1);
   }
   std::string NextToken() {

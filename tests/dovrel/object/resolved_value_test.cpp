@@ -200,6 +200,7 @@ TEST(StringReaderTest, ValuesOfAPlainDocument) {
       {"<414> ", "A"},                // odd digit count: the last digit is dropped
       {"/X ", ""},                    // not a string
       {"() ", ""},
+      {"(a (b) c) ", "a (b) c"},      // balanced parentheses belong to the string
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -288,6 +289,7 @@ class EncryptedStringTest : public ::testing::Test {
     b.Object(12, "<" + testkit::HexOf(Seal("Hello", 12)) + ">");
     b.Object(13, "(" + Octal(Seal("a\\101", 13)) + ")");
     b.Object(14, "14 0 R");
+    b.Object(15, "<> ()");
     b.Object(20, "<< /Title 12 0 R /Text 14 0 R >>");
     return b.BuildFile(testkit::NoXref);
   }
@@ -318,6 +320,16 @@ TEST_F(EncryptedStringTest, DecryptedLiteralKeepsOctalEscapes) {
   std::string value;
   EXPECT_EQ(ReadStringValue(&doc.ctx, &id, &value), PDF_OK);
   EXPECT_EQ(value, "a\\101");
+}
+
+TEST_F(EncryptedStringTest, EmptyStringsStayEmpty) {
+  doc.After("15 0 obj\n");
+  const ObjRefTD id{15, 0};
+  for (int i = 0; i < 2; ++i) {
+    std::string value = "old";
+    EXPECT_EQ(ReadStringValue(&doc.ctx, &id, &value), PDF_OK);
+    EXPECT_EQ(value, "");
+  }
 }
 
 TEST_F(EncryptedStringTest, TextStringNamingItselfEndsWithAnError) {

@@ -4,12 +4,15 @@
 
 #include <dovrel/pdf_result.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "object/byte_buffer.h"
 #include "object/filter_list.h"
 #include "object/filter_reader.h"
+#include "graphics/image_types.h"
 #include "object_test_doc.h"
 
 namespace {
@@ -331,6 +334,125 @@ TEST(LoadContentStreamTest, DecodesByReferenceOrInPlace) {
     EXPECT_EQ(d.ctx.objectNumber, 9);
     FreeByteBuffer(&out);
   }
+}
+
+// ---- The image chain ----
+
+class ImageFilterChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::strcpy(image.name, "Im1");
+    image.scaleX = 1.0f;
+    image.scaleY = 1.0f;
+  }
+  void Fill(ByteBufferTD* b, const std::string& bytes) {
+    AppendByteBuffer(b, bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  FilterListTD List(std::initializer_list<int32_t> kinds) {
+    FilterListTD list;
+    for (int32_t k : kinds) {
+      list.entries.emplace_back();
+      list.entries.back().kind = k;
+      SetFilterDefaults(&list.entries.back());
+    }
+    return list;
+  }
+  int Run(FilterListTD* list, int32_t components, int32_t decodeCount, int32_t family) {
+    return ApplyImageFilterChain(&ctx, &data, &work, list, &image, &dctFlag, &rasterColorSpace, components,
+                                 decodeCount, family, 4, 3, 8);
+  }
+  void TearDown() override {
+    FreeByteBuffer(&data);
+    FreeByteBuffer(&work);
+    FreeImageData(&image);
+  }
+  DocContextTD ctx;
+  ImgTD image;
+  ByteBufferTD data{};
+  ByteBufferTD work{};
+  int32_t dctFlag = 0;
+  int32_t rasterColorSpace = 0;
+};
+
+TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
+  struct Case {
+    const char* what;
+    int32_t components, decodeCount, family;
+    float scaleX, scaleY;
+    const char* name;
+    bool keepsJpeg;
+  };
+  const Case cases[] = {
+      {"plain RGB image", 3, 0, 2, 1, 1, "Im1", true},
+      {"four components", 4, 0, 3, 1, 1, "Im1", false},
+      {"with /Decode", 3, 6, 2, 1, 1, "Im1", false},
+      {"ICCBased", 3, 0, 7, 1, 1, "Im1", false},
+      {"flipped vertically only", 3, 0, 2, 1, -1, "Im1", false},
+      {"flipped both ways", 3, 0, 2, -1, -1, "Im1", true},
+      {"no name", 3, 0, 2, 1, 1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeByteBuffer(&data);
+    Fill(&data, "\xFF\xD8jpeg");
+    image.dataForm = 0;
+    image.scaleX = c.scaleX;
+    image.scaleY = c.scaleY;
+    std::strcpy(image.name, c.name);
+    dctFlag = 0;
+    FilterListTD list = List({FILTER_DCT});
+    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), PDF_OK);
+    EXPECT_EQ(dctFlag, 1);
+    EXPECT_EQ(list.entries[0].colors, c.components);
+    EXPECT_EQ(image.dataForm, c.keepsJpeg ? 2 : 0);
+    // Without a JPEG decoder a decoded DCT step gives no bytes.
+    EXPECT_EQ(Bytes(data), c.keepsJpeg ? std::string("\xFF\xD8jpeg") : std::string());
+    ReleaseFilterList(&list);
+  }
+}
+
+TEST_F(ImageFilterChainTest, ImageFillsTheParametersOfItsSteps) {
+  Fill(&data, testkit::Deflate("ABCDEFGHIJKL"));
+  FilterListTD list = List({FILTER_FLATE});
+  EXPECT_EQ(Run(&list, 3, 0, 2), PDF_OK);
+  EXPECT_EQ(Bytes(data), "ABCDEFGHIJKL");
+  const FilterParamsTD& e = list.entries[0];
+  EXPECT_EQ(e.columns, 4);
+  EXPECT_EQ(e.rows, 0);  // Colors 1 disagrees with three components
+  EXPECT_EQ(e.bitsPerComponent, 8);
+  EXPECT_EQ(e.colors, 1);
+  EXPECT_EQ(work.length, 0);
+  ReleaseFilterList(&list);
+}
+
+TEST_F(ImageFilterChainTest, CcittTakesTheImageSizeAndAFailureFreesEverything) {
+  Fill(&data, "not flate");
+  Fill(&image.data, "old");
+  FilterListTD list = List({FILTER_CCITTFAX});
+  list.entries[0].columns = 99;
+  list.entries[0].rows = 99;
+  // Whatever the step yields, its size came from the image.
+  const int r = Run(&list, 1, 0, 1);
+  EXPECT_EQ(list.entries[0].columns, 4);
+  EXPECT_EQ(list.entries[0].rows, 3);
+  EXPECT_EQ(image.dataForm, 1);
+  if (r != PDF_OK) {
+    EXPECT_EQ(data.data, nullptr);
+    EXPECT_EQ(work.data, nullptr);
+    EXPECT_EQ(image.data.data, nullptr);
+  }
+  ReleaseFilterList(&list);
+
+  // A Flate step over bad data fails: data, work and the image's bytes go.
+  FreeByteBuffer(&data);
+  Fill(&data, "not flate");
+  Fill(&image.data, "old");
+  FilterListTD flate = List({FILTER_FLATE});
+  EXPECT_NE(Run(&flate, 1, 0, 1), PDF_OK);
+  EXPECT_EQ(data.data, nullptr);
+  EXPECT_EQ(work.data, nullptr);
+  EXPECT_EQ(image.data.data, nullptr);
+  ReleaseFilterList(&flate);
 }
 
 }  // namespace

@@ -374,10 +374,10 @@ int ReadBlock(Block reader, std::istream* in, char open, char close, std::string
 
 TEST(DelimitedBlockTest, Cases) {
   const std::vector<BlockCase> cases = {
-      // A nested pair ends a block read from after its opening delimiter.
-      {Block::Balanced, '(', ')', "a(b)c) rest", 0, "a(b)", 0, "c) rest"},
-      // Read from before its opening delimiter the whole balanced block comes back.
-      {Block::Balanced, '(', ')', "(a(b)c) rest", 0, "(a(b)c)", 0, " rest"},
+      // Nested pairs stay in the body; the balancing delimiter ends the block.
+      {Block::Balanced, '(', ')', "a(b)c) rest", 0, "a(b)c", 0, " rest"},
+      {Block::Balanced, '(', ')', "Report (draft (2)) v2) x", 0, "Report (draft (2)) v2", 0, " x"},
+      {Block::Balanced, '[', ']', "1 [2] 3] x", 0, "1 [2] 3", 0, " x"},
       {Block::Balanced, '(', ')', "a\\)b) ", 0, "a)b", 0, " "},
       {Block::Balanced, '(', ')', "a\\\\) ", 0, "a\\\\", 0, " "},
       {Block::Balanced, '(', ')', ") ", 0, ")", 0, " "},
@@ -385,7 +385,7 @@ TEST(DelimitedBlockTest, Cases) {
       {Block::Balanced, '(', ')', "x\\\r\ny) ", 0, "x\\\r\ny", 0, " "},  // backslash + CR kept
       {Block::Balanced, '<', '>', "4142> x", 0, "4142", 0, " x"},
       {Block::Balanced, '(', ')', "abc", PDF_ERR_READ, "", 0, ""},
-      {Block::Literal, '(', ')', "a(b)c) ", 0, "a(b)", 3, "c) "},
+      {Block::Literal, '(', ')', "a(b)c) ", 0, "a(b)c", 5, " "},
       {Block::Literal, '(', ')', ") ", 0, ")", 0, " "},
       {Block::Literal, '(', ')', "plain) ", 0, "plain", 5, " "},
       {Block::Literal, '(', ')', "ab\\\r\ncd)", 0, "ab\ncd", 5, ""},
@@ -440,8 +440,16 @@ TEST(DelimitedBlockTest, WorksOnMemoryStream) {
   auto in = MemoryStreamWith("a(b)c) rest");
   std::string body;
   ASSERT_EQ(ReadBalancedBlock(in.get(), '(', ')', body), 0);
-  EXPECT_EQ(body, "a(b)");
-  EXPECT_EQ(Rest(*in), "c) rest");
+  EXPECT_EQ(body, "a(b)c");
+  EXPECT_EQ(Rest(*in), " rest");
+}
+
+TEST(DelimitedBlockTest, ElementReadFromItsOpeningDelimiter) {
+  std::istringstream in("(a(b)c) rest");
+  std::string body;
+  ASSERT_EQ(ReadDelimitedElement(&in, '(', ')', body), 0);
+  EXPECT_EQ(body, "(a(b)c)");
+  EXPECT_EQ(Rest(in), " rest");
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,234 @@
+#include "document/doc_lifecycle.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include <dovrel/pdf_api.h>
+#include <dovrel/pdf_result.h>
+
+#include "decode/security_handler.h"
+#include "document/catalog.h"
+#include "document/doc_context.h"
+#include "document/doc_release.h"
+#include "document/ocr_extension.h"
+#include "object/byte_buffer.h"
+#include "object/tokenizer.h"
+#include "object/xref_loader.h"
+#include "object/xref_rebuild.h"
+#include "text/standard_fonts.h"
+#include "text/text_converter.h"
+
+static_assert(static_cast<int>(ENCRYPT_NONE) == 0 && static_cast<int>(ENCRYPT_NEEDS_PASSWORD) == 1 &&
+                  static_cast<int>(ENCRYPT_OPEN) == 2,
+              "encryption states as exported");
+
+namespace {
+
+// Room reserved in the font table at open.
+constexpr int32_t kFontTableReserve = 10;
+
+const char* const kHeaderVersions[] = {"1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
+
+// A NUL-terminated copy of a fixed field, never reading past it.
+std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// Pdf_FileOpen with the context handed back through *made (null when none
+// was made).
+int OpenDocument(std::istream* source, DocContextTD** made, const FileOpenOptionTD* options,
+                 int* encryptState) {
+  *made = nullptr;
+  DocContextTD* ctx = new (std::nothrow) DocContextTD();
+  if (ctx == nullptr) return PDF_ERR_NOMEMORY;
+  *made = ctx;
+
+  ctx->ocrLoaded = 0;
+  ctx->openOptions = *options;
+  ctx->openOptions.encodingName[sizeof ctx->openOptions.encodingName - 1] = '\0';
+  ctx->openOptions.languageName[sizeof ctx->openOptions.languageName - 1] = '\0';
+  ctx->languageName = FieldText(options->languageName, sizeof options->languageName);
+  ctx->encodingName = FieldText(options->encodingName, sizeof options->encodingName);
+
+  ctx->streamStack[static_cast<int32_t>(ctx->streamStack.size())] = StreamEntryTD{source, nullptr};
+  int r = InitDocumentDefaults(ctx);
+  if (r != PDF_OK) return r;
+  ResetEncryptInfo(ctx);
+  ResetDocumentStrings(ctx);
+  ctx->input = source;
+
+  r = CheckPdfHeader(ctx, source);
+  if (r != PDF_OK) return r;
+  if (LoadCrossReference(ctx) != PDF_OK) {
+    // Also answers 0 when the second reader finds the table sound: the
+    // loader's failure then lay outside it (a bad trailer value) and the
+    // table read so far is kept.
+    r = RebuildCrossReference(ctx, source, REBUILD_AT_OPEN);
+    if (r != PDF_OK) return r;
+  }
+  r = CreateStandardFonts(ctx);
+  if (r != PDF_OK) return r;
+
+  if (ctx->encryptState == ENCRYPT_NONE) return PDF_OK;
+  if (encryptState != nullptr) *encryptState = ctx->encryptState;
+  return RestrictionResult(ctx->encryptInfo.P);
+}
+
+}  // namespace
+
+int RestrictionResult(int32_t permissions) {
+  const uint32_t p = static_cast<uint32_t>(permissions);
+  int32_t mask = 0;
+  for (const int32_t bit : {RESTRICT_PRINT, RESTRICT_MODIFY, RESTRICT_COPY, RESTRICT_ANNOTATE}) {
+    if ((p & static_cast<uint32_t>(bit)) == 0) mask |= bit;
+  }
+  if (mask != 0) return PDF_RESTRICTED + mask;
+  return (p & 0xF00u) != 0xF00u ? PDF_RESTRICTED : PDF_OK;
+}
+
+int InitDocumentDefaults(DocContextTD* ctx) {
+  ResetXrefTable(&ctx->xrefTable);
+  ctx->graphicsStack.states.clear();
+  ctx->graphicsStack.states.emplace_back();
+  ctx->graphicsStack.index = 0;
+  std::free(ctx->fontTable.entries);
+  ctx->fontTable = FontTblTD{};
+  void* entries = nullptr;
+  const int r = GrowArray(&entries, 0, &ctx->fontTable.capacity, sizeof(FontTblDataTD), kFontTableReserve);
+  if (r != PDF_OK) return r;
+  ctx->fontTable.entries = static_cast<FontTblDataTD*>(entries);
+  LoadFontLookupTables(ctx);
+  return PDF_OK;
+}
+
+int ResetDocumentStrings(DocContextTD* ctx) {
+  ctx->secondFileId.clear();
+  InfoDicTD& info = ctx->infoDic;
+  for (char16_t* text : {info.Author, info.Creator, info.Producer, info.Title, info.Subject, info.Keywords})
+    text[0] = 0;
+  info.CreationDate[0] = '\0';
+  info.ModDate[0] = '\0';
+  ctx->rootRef = ObjRefTD{};
+  ctx->infoRef = ObjRefTD{};
+  ctx->currentPage = 0;
+  ctx->pageCount = 0;
+  return PDF_OK;
+}
+
+int CheckPdfHeader(DocContextTD* ctx, std::istream* stream) {
+  int64_t position = TellStream(stream);
+  if (position < 0) return PDF_ERR_READ;
+  for (;;) {
+    char c = 0;
+    if (ReadStreamChar(stream, &c) != PDF_OK) return PDF_ERR_READ;
+    ++position;  // the position after the byte
+    if (c != '%') {
+      if (position > kMaxHeaderOffset) return PDF_ERR_SYNTAX;
+      continue;
+    }
+    if (position > kMaxHeaderOffset + 1) return PDF_ERR_SYNTAX;
+    // The '%' and the seven bytes after it.
+    char header[8] = {};
+    header[0] = '%';
+    if (ReadStreamBlock(header + 1, 1, 7, stream) != PDF_OK) return PDF_ERR_READ;
+    if (std::memcmp(header, "%PDF-", 5) != 0) {
+      position += 7;  // another comment: scanning goes on after it
+      continue;
+    }
+    const int64_t offset = position - 1;
+    ctx->headerOffset = static_cast<int32_t>(offset);
+    for (const char* version : kHeaderVersions) {
+      if (std::memcmp(header + 5, version, 3) == 0) {
+        std::memset(ctx->infoDic.version, 0, sizeof ctx->infoDic.version);
+        std::memcpy(ctx->infoDic.version, version, 3);
+        return PDF_OK;
+      }
+    }
+    return PDF_ERR_VERSION;
+  }
+}
+
+int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOptionTD* options,
+                 int* encryptState) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  if (source == nullptr || options == nullptr) {
+    *handle = nullptr;
+    return PDF_ERR_HANDLE;
+  }
+  DocContextTD* made = nullptr;
+  const int r = OpenDocument(source, &made, options, encryptState);
+  if (made != nullptr) *handle = made;  // stored also when a later step failed
+  return r;
+}
+
+int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpenOptionTD* options,
+                         int* encryptState) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  if (path == nullptr || options == nullptr) {
+    *handle = nullptr;
+    return PDF_ERR_HANDLE;
+  }
+  // A path that cannot be opened leaves the stream failed: the header check answers 1002.
+  auto* file = new (std::nothrow) std::ifstream(path, std::ios::in | std::ios::binary);
+  if (file == nullptr) return PDF_ERR_NOMEMORY;
+  DocContextTD* made = nullptr;
+  const int r = OpenDocument(file, &made, options, encryptState);
+  if (made == nullptr) {
+    delete file;
+    return r;
+  }
+  // Whatever the result, the document keeps the stream it reads until it is closed.
+  made->ownedStream = file;
+  *handle = made;
+  return r;
+}
+
+int Pdf_FileBegin(DocContextTD* handle, const char* password) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  DocContextTD* ctx = handle;
+  if (ctx->input == nullptr) return PDF_ERR_READ;
+  SeekStream(ctx->input, 16, 0);
+  if (ctx->encryptState > 0) {
+    // Cut to the buffer (254 bytes and a NUL); null keeps the one held.
+    SetEncryptPassword(ctx->encryptInfo, password);
+    const int r = AuthenticateDocument(ctx, ctx->encryptInfo, ctx->encryptState);
+    if (r != PDF_OK) return r;
+  }
+  const int result = ReadDocumentCatalog(ctx);
+  // Loaded once per document, so the one unload of Pdf_FileEnd balances it.
+  if ((ctx->openOptions.optionBits & OPENOPT_OCR) != 0 && ctx->ocrLoaded == 0) {
+    ctx->ocrLoaded = LoadOcrExtension() ? 1 : 0;
+    if (ctx->ocrLoaded == 1) OcrInitialize();
+  }
+  ctx->currentPage = 0;
+  ctx->orderMap.clear();
+  return result;
+}
+
+int Pdf_FileEnd(DocContextTD* handle) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  DocContextTD* ctx = handle;
+  if (ctx->dataReleased) return PDF_OK;  // ended before: nothing is released twice
+  CloseTextConverter(&ctx->textConverter);
+  ReleaseDocumentData(ctx);
+  if (ctx->ocrLoaded != 0) {
+    OcrImagePageAnalyzeEnd();
+    OcrFinish();
+    UnloadOcrExtension();
+  }
+  return PDF_OK;
+}
+
+int Pdf_FileClose(DocContextTD* handle) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  DocContextTD* ctx = handle;
+  // A document closed without being ended (a failed open, say) is ended
+  // here, so nothing it read is left behind.
+  Pdf_FileEnd(ctx);
+  WipeEncryptSecrets(ctx->encryptInfo);
+  std::istream* owned = ctx->ownedStream;
+  delete ctx;
+  delete owned;
+  return PDF_OK;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The life cycle of a document: the exports Pdf_FileOpen,
+// Pdf_FileOpenFilename, Pdf_FileBegin, Pdf_FileEnd and Pdf_FileClose (their
+// declarations are in <dovrel/pdf_api.h>) and the steps they are made of.
+
+#include <cstdint>
+#include <istream>
+
+struct DocContextTD;
+
+// Bytes of a header offset: "%PDF-" must start within the first 1,025 bytes.
+constexpr int64_t kMaxHeaderOffset = 1024;
+
+// Ten empty generation maps, one default graphics state, room for ten
+// font-table rows, the text lookup tables. 0 or 5000.
+int InitDocumentDefaults(DocContextTD* ctx);
+// Empties the second file identifier and the information texts (not the
+// version), clears the Root and Info references, current page and page count.
+int ResetDocumentStrings(DocContextTD* ctx);
+// Finds "%PDF-1.0" .. "%PDF-1.7" from the stream's position on: 0 with the
+// header offset and the version text stored; 1000 when no "%" comes within
+// the first 1,025 bytes, 1001 for another version, 1002 when reading fails.
+int CheckPdfHeader(DocContextTD* ctx, std::istream* stream);
+// The restriction result of an encrypted document's permission word P:
+// 3100 + RESTRICT_MASK, 3100 when only the bits 0x100..0x800 are missing, else 0.
+int RestrictionResult(int32_t permissions);

@@ -1,0 +1,15 @@
+#pragma once
+// Releasing what a document read (the back end of Pdf_FileEnd) and the
+// Type3 sub-contexts of fonts.
+
+struct DocContextTD;
+
+// Frees outlines, fonts, form fields, page lists, object streams, the font
+// table, colour records, actions, name trees and embedded-file keys, empties
+// the page maps and the cross-reference table, and wipes the password and
+// file key. The context stays a valid object; the caller's stream is left
+// alone. Running it again changes nothing. Always 0.
+int ReleaseDocumentData(DocContextTD* ctx);
+
+// Frees a Type3 sub-context's page lists and then the sub-context itself.
+int FreePageLists(DocContextTD* sub);

@@ -1,0 +1,87 @@
+#include "document/header_comment.h"
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include <dovrel/pdf_api.h>
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+// Reads the comment from offset 8, handing every byte of it to sink.
+// 0 at the first object, 1002 when the input ends first.
+template <typename Sink>
+int WalkHeaderComment(std::istream* in, Sink sink) {
+  SeekStream(in, kHeaderCommentStart, 0);
+  char c = 0;
+  do {
+    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+  } while (c != '%');
+  for (;;) {
+    sink(c);
+    if (c == '\r' || c == '\n') {
+      // Line ends and spaces after them belong to the comment; the next
+      // byte decides whether the comment goes on.
+      do {
+        if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+        if (c == '\r' || c == '\n' || c == ' ') sink(c);
+      } while (c == '\r' || c == '\n' || c == ' ');
+      if (c >= '1' && c <= '9') return PDF_OK;
+      continue;
+    }
+    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+  }
+}
+
+}  // namespace
+
+int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
+  if (length != nullptr) *length = 0;
+  if (handle == nullptr || length == nullptr) return PDF_ERR_HANDLE;
+  std::istream* in = handle->input;
+  if (in == nullptr) return PDF_ERR_READ;
+  const int64_t saved = TellStream(in);
+  int count = 0;
+  const int r = WalkHeaderComment(in, [&count](char) {
+    if (count < INT32_MAX) ++count;
+  });
+  *length = count;
+  if (r != PDF_OK) return r;  // the position stays where the reading stopped
+  SeekStream(in, saved, 0);
+  return PDF_OK;
+}
+
+int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
+  if (handle == nullptr || buffer == nullptr || length <= 0) return PDF_ERR_HANDLE;
+  std::istream* in = handle->input;
+  if (in == nullptr) return PDF_ERR_READ;
+  const int64_t saved = TellStream(in);
+  std::memset(buffer, 0, static_cast<size_t>(length));
+  SeekStream(in, kHeaderCommentStart, 0);
+  char c = 0;
+  do {
+    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+  } while (c != '%');
+  UnreadStreamChar(in);
+  in->read(reinterpret_cast<char*>(buffer), length);  // a short read is not reported
+  SeekStream(in, saved, 0);
+  return PDF_OK;
+}
+
+int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) {
+  if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  std::istream* in = handle->input;
+  if (in == nullptr) return PDF_ERR_READ;
+  const int64_t saved = TellStream(in);
+  std::string comment;
+  const int r = WalkHeaderComment(in, [&comment](char c) { comment.push_back(c); });
+  if (r != PDF_OK) return r;
+  SeekStream(in, saved, 0);
+  if (comment.empty()) return PDF_ERR_HANDLE;
+  out->write(comment.data(), static_cast<std::streamsize>(comment.size()));
+  return PDF_OK;
+}
