@@ -407,6 +407,22 @@ void DocumentSeeds(const fs::path& dir) {
     (void)d;
     WriteSeed(dir, "damaged_lengths.pdf", b.Build(XrefTable));
   }
+  {  // info, base URI, embedded files, outlines; ends in CR, which turns on navigation
+    PdfBuilder b;
+    auto data = b.Stream("<< /Type /EmbeddedFile /Params << /Size 26 >> >>",
+                         "abcdefghijklmnopqrstuvwxyz", Flate);
+    auto spec = b.Object("<< /Type /Filespec /F (a.txt) /UF (a.txt) /EF << /F " + data.R() + " >> >>");
+    auto outline = b.Reserve();
+    auto item = b.Object("<< /Title (Chapter) /Parent " + outline.R() + " /Dest [3 0 R /Fit] >>");
+    b.Object(outline.num, "<< /Type /Outlines /First " + item.R() + " /Last " + item.R() + " /Count 1 >>");
+    b.Info(b.Object("<< /Title (Seed title) /Author <FEFF00410042> /CreationDate (D:20240102030405+01'00') >>"));
+    AddDocument(b, Pages(1),
+                DocOpts{.catalogExtra = "/URI << /Base (http://example.invalid/) >> /Outlines " +
+                                        outline.R() + " /Names << /EmbeddedFiles << /Names [(a.txt) " +
+                                        spec.R() + " (b.txt) " + spec.R() + "] >> >>"});
+    b.Xref(XrefOpts{.eof = "%%EOF\r"});
+    WriteSeed(dir, "navigation.pdf", b.Build(XrefTable));
+  }
   {  // an encryption dictionary the reader must refuse or handle
     PdfBuilder b;
     AddDocument(b, Pages(1));

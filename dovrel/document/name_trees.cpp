@@ -22,6 +22,8 @@ namespace {
 
 // Growth of the key list, in elements.
 constexpr int32_t kKeyListGrowth = 10;
+// Name-tree nodes read inside one another.
+constexpr int32_t kMaxTreeDepth = 64;
 // References followed for one destination of the /Dests dictionary.
 constexpr int kMaxDestinationLevel = 3;
 
@@ -36,13 +38,19 @@ int64_t NodeKey(const ObjRefTD& ref) {
 // passed over (its "N G R" consumed), which ends /Kids loops and keeps a
 // shared node from entering its names twice.
 int ReadTreeNodeOnce(DocContextTD* ctx, ValueReaderFn reader) {
+  // Nodes written in place nest without any object visit to bound them.
+  thread_local int32_t depth = 0;
+  if (depth >= kMaxTreeDepth) return PDF_OK;  // the caller's walk passes over the rest
   const int64_t start = TellStream(ctx->input);
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0) {
     if (!ctx->nameTreeNodes.emplace(NodeKey(ref), true).second) return PDF_OK;
     SeekStream(ctx->input, start, 0);
   }
-  return ReadResolvedValue(ctx, reader);
+  ++depth;
+  const int r = ReadResolvedValue(ctx, reader);
+  --depth;
+  return r;
 }
 
 // Passes over the array whose "[" comes next; 0 when it is not an array or

@@ -8,7 +8,6 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
-#include "document/catalog.h"
 #include "document/dict_scan.h"
 #include "document/doc_context.h"
 #include "document/page_tree.h"

@@ -70,9 +70,12 @@ void AppendUnits(const std::vector<char16_t>& units, Target target, std::string*
 int ConvertTextString(std::string* text, DocContextTD* /*ctx*/, int32_t* n, const char* targetEncoding) {
   if (text == nullptr || n == nullptr || *n < 1) return 0;
   const Target target = TargetFromName(targetEncoding);
-  if (target == Target::kUnknown) return 0;
   const size_t count = std::min(static_cast<size_t>(*n), text->size());
   const auto* in = reinterpret_cast<const uint8_t*>(text->data());
+  const bool isDate = count >= 2 && in[0] == 'D' && in[1] == ':';
+  // Other targets are left to the full converter; a date is plain ASCII in
+  // every 8-bit target, so it is formatted here all the same.
+  if (target == Target::kUnknown && !isDate) return 0;
 
   std::vector<char16_t> units;
   units.reserve(count);
@@ -81,7 +84,7 @@ int ConvertTextString(std::string* text, DocContextTD* /*ctx*/, int32_t* n, cons
     for (size_t i = 2; i + 1 < count; i += 2)
       units.push_back(bigEndian ? static_cast<char16_t>((in[i] << 8) | in[i + 1])
                                 : static_cast<char16_t>((in[i + 1] << 8) | in[i]));
-  } else if (count >= 2 && in[0] == 'D' && in[1] == ':') {
+  } else if (isDate) {
     // Date: YYYYMMDDHHmmSS becomes YYYY/MM/DD HH:mm:SS; the zone is dropped.
     size_t copied = 0;
     for (size_t i = 2; i < count && copied < 19; ++i) {
@@ -123,7 +126,11 @@ int ConvertTextString(std::string* text, DocContextTD* /*ctx*/, int32_t* n, cons
   }
 
   std::string out;
-  AppendUnits(units, target, &out);
+  if (target == Target::kUnknown) {
+    for (char16_t u : units) out.push_back(u < 0x80 ? static_cast<char>(u) : '?');
+  } else {
+    AppendUnits(units, target, &out);
+  }
   *text = std::move(out);
   *n = static_cast<int32_t>(std::min<size_t>(text->size(), INT32_MAX));
   return 0;

@@ -77,13 +77,6 @@ struct Buffers {
   }
 };
 
-// Lowers the codecs' output limit for the input and puts it back after.
-struct OutputLimit {
-  int32_t saved;
-  OutputLimit() : saved(SetCodecOutputLimit(kFuzzCodecOutputLimit)) {}
-  ~OutputLimit() { SetCodecOutputLimit(saved); }
-};
-
 int Decode(CodecBufferTD* in, CodecBufferTD* out, const FilterParamsTD& params) {
   DecodeFilterData(in, out, &params);
   if (!BufferSound(*in) || !BufferSound(*out)) return kFaultBufferState;
@@ -119,7 +112,7 @@ int FuzzCodecOne(const uint8_t* data, size_t size) {
   const uint8_t* body = data + kCodecFuzzHeaderSize;
   const int32_t bodySize = static_cast<int32_t>(size - kCodecFuzzHeaderSize);
 
-  OutputLimit limit;
+  FuzzOutputLimit limit;
   Buffers b;
   if (AppendCodecData(&b.input, body, bodySize) != CODEC_OK) return 0;
 

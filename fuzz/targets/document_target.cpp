@@ -1,14 +1,19 @@
 // A whole document from memory through the exported interface, in the order
 // a caller uses it: open, begin (the empty password first, then a few common
-// ones when the document asks for one), page queries, end, close.
+// ones when the document asks for one), the document and page queries, end,
+// close. Embedded files are extracted to a stream only: the harness writes no
+// files.
 
 #include <dovrel/pdf_api.h>
 
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
-#include "decode/codec_buffer.h"
 #include "fuzz_targets.h"
 
 namespace fuzz_document {
@@ -16,18 +21,14 @@ namespace fuzz_document {
 // Pages visited per document: the first ones, the last one and a few numbers
 // outside the document; a hostile /Count must not make one input slow.
 constexpr int kMaxPagesVisited = 64;
+// Embedded files extracted per document.
+constexpr int32_t kMaxEmbeddedFiles = 8;
 
 enum DocumentFault : int {
   kFaultNoHandle = 1,  // open answered without a handle to close
 };
 
 const char* const kPasswords[] = {"user", "owner", "test", "asdfzxcv", "view", "master", "userpass"};
-
-struct OutputLimit {
-  int32_t saved;
-  OutputLimit() : saved(SetCodecOutputLimit(kFuzzCodecOutputLimit)) {}
-  ~OutputLimit() { SetCodecOutputLimit(saved); }
-};
 
 int Begin(DocContextTD* doc) {
   int result = Pdf_FileBegin(doc, "");
@@ -36,6 +37,54 @@ int Begin(DocContextTD* doc) {
     result = Pdf_FileBegin(doc, password);
   }
   return result;
+}
+
+// An output stream that only counts what it is given, so extracted bytes
+// cost no memory.
+class CountingBuf : public std::streambuf {
+ public:
+  int64_t count = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++count;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count += n;
+    return n;
+  }
+};
+
+// The comment lines between the header and the first object.
+void ReadHeaderComment(DocContextTD* doc) {
+  int length = 0;
+  if (Pdf_CheckHeaderComment(doc, &length) != PDF_OK) return;
+  if (length > 0 && length <= 64 * 1024) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(length));
+    Pdf_GetHeaderComment(doc, buffer.data(), length);
+  }
+  CountingBuf sink;
+  std::ostream out(&sink);
+  Pdf_GetHeaderCommentStream(doc, &out);
+}
+
+// Document-level queries after a successful begin.
+void ReadDocumentData(DocContextTD* doc) {
+  auto info = std::make_unique<InfoDicTD>();
+  Pdf_GetInfoDic(doc, info.get());
+  int uriLength = 0;
+  Pdf_GetBaseURI(doc, &uriLength);
+
+  EmbeddedFileListTD files;
+  if (Pdf_GetEmbedFilesList(doc, &files) == PDF_OK && files.keys != nullptr) {
+    const int32_t extracted = files.count < kMaxEmbeddedFiles ? files.count : kMaxEmbeddedFiles;
+    for (int32_t i = 0; i < extracted; ++i) {
+      CountingBuf sink;
+      std::ostream out(&sink);
+      Pdf_GetEmbedFileStream(doc, &files.keys[i], out);
+    }
+  }
 }
 
 void VisitPage(DocContextTD* doc, int page) {
@@ -59,7 +108,7 @@ void WalkPages(DocContextTD* doc) {
 int FuzzDocumentOne(const uint8_t* data, size_t size) {
   using namespace fuzz_document;
   if (size > kFuzzMaxInputSize) return 0;
-  OutputLimit limit;
+  FuzzOutputLimit limit;
   std::istringstream source(std::string(reinterpret_cast<const char*>(data), size));
   FileOpenOptionTD options;
   // The last byte's low bit turns on the walk of the navigation structures.
@@ -71,9 +120,11 @@ int FuzzDocumentOne(const uint8_t* data, size_t size) {
   if (doc == nullptr) return opened == PDF_OK ? kFaultNoHandle : 0;
   const bool usable = opened == PDF_OK || (opened >= PDF_RESTRICTED && opened <= PDF_RESTRICTED_LAST);
   if (usable) {
-    int headerLength = 0;
-    Pdf_CheckHeaderComment(doc, &headerLength);
-    if (Begin(doc) == PDF_OK) WalkPages(doc);
+    ReadHeaderComment(doc);
+    if (Begin(doc) == PDF_OK) {
+      ReadDocumentData(doc);
+      WalkPages(doc);
+    }
     Pdf_FileEnd(doc);
   }
   Pdf_FileClose(doc);

@@ -11,10 +11,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode/codec_buffer.h"
+
 // Inputs above this size are skipped: every harness stays fast per input.
 constexpr size_t kFuzzMaxInputSize = 1024 * 1024;
 // Decompression bound while a harness runs (the codecs' output limit).
 constexpr int32_t kFuzzCodecOutputLimit = 64 * 1024 * 1024;
+
+// Holds the lower limit while one input runs and puts the old one back.
+struct FuzzOutputLimit {
+  int32_t saved;
+  FuzzOutputLimit() : saved(SetCodecOutputLimit(kFuzzCodecOutputLimit)) {}
+  ~FuzzOutputLimit() { SetCodecOutputLimit(saved); }
+  FuzzOutputLimit(const FuzzOutputLimit&) = delete;
+  FuzzOutputLimit& operator=(const FuzzOutputLimit&) = delete;
+};
 
 // Tokenizers, block readers, value readers and number helpers over the bytes,
 // read through a std::istringstream or a CMemoryStream and through the

@@ -61,8 +61,8 @@ TEST(DocumentCorpusPages, NormalFilesReportQpdfPageCount) {
     const std::string path = testkit::CorpusFile(entry.path);
     std::string failure;
     int mapped = -1;
-    // The converter's options: pages are found lazily.
-    EXPECT_EQ(PageCountOf(path, OPENOPT_OCR, &failure, &mapped), entry.pages) << failure;
+    // Pages found lazily, as the converter finds them.
+    EXPECT_EQ(PageCountOf(path, 0, &failure, &mapped), entry.pages) << failure;
     EXPECT_EQ(failure, "");
     // With the navigation structures: the full walk maps every page.
     failure.clear();

@@ -289,7 +289,7 @@ TEST(ConvertFileNameToUtf16, ByteOrderFollowsTheOpenOptions) {
 
 TEST(ReadFileSpecCallback, FirstNameUpToItsAreaAndItsFirstZeroByte) {
   struct Case {
-    std::string spec;
+    std::string fileSpec;
     std::string before;  // what the file-name buffer already holds
     std::string after;
   };
@@ -302,7 +302,7 @@ TEST(ReadFileSpecCallback, FirstNameUpToItsAreaAndItsFirstZeroByte) {
   };
   for (const Case& c : cases) {
     DocContextTD ctx;
-    std::istringstream in(c.spec);
+    std::istringstream in(c.fileSpec);
     ctx.input = &in;
     ctx.streamStack[0] = StreamEntryTD{&in, nullptr};
     ByteBufferTD name{};

@@ -49,10 +49,8 @@ TEST(PdfGetInfoDic, TextsAndVersion) {
   EXPECT_STREQ(info.pageSize, "");  // no page begun yet
 }
 
-// The dates are converted to "Shift_JIS", which the built-in text converter
-// does not write yet (it leaves such targets unchanged): enable this with the
-// full converter.
-TEST(PdfGetInfoDic, DISABLED_DatesBecomeYearMonthDayTime) {
+// The dates are read for the "Shift_JIS" target; their text is plain ASCII.
+TEST(PdfGetInfoDic, DatesBecomeYearMonthDayTime) {
   OpenedDoc doc(DocWithInfo("<< /CreationDate (D:20240102030405+09'00') /ModDate (D:19991231235959Z) >>"));
   ASSERT_EQ(doc.Begin(), PDF_OK);
   InfoDicTD info;

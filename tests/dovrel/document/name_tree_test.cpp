@@ -71,6 +71,16 @@ TEST(NamedDestinations, KidsListingTheSameNodesManyTimesAreReadOnce) {
   EXPECT_EQ(Lookup(doc.handle, "n").objectNumber, 30);
 }
 
+TEST(NamedDestinations, DeeplyNestedNodesInPlaceDoNotExhaustTheStack) {
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested += "<< /Dests ";
+  nested += "<< /Names [(deep) 30 0 R] >>";
+  for (int i = 0; i < 20000; ++i) nested += " >>";
+  OpenedDoc doc(Doc("/Names 20 0 R", {{20, "<< /Dests " + nested + " >>"}, {30, "[3 0 R /Fit]"}}));
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  EXPECT_EQ(Lookup(doc.handle, "deep").objectNumber, 30);
+}
+
 TEST(NamedDestinations, NameTreesAreReadOncePerDocument) {
   // No /Dests tree: the destination map stays empty after the read.
   const std::vector<std::pair<int, std::string>> objects = {
