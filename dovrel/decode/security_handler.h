@@ -9,16 +9,10 @@
 #include <string>
 
 #include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_document.h>  // ENCRYPT_STATE, PASSWORD_CLASS
 
 struct DocContextTD;
 struct ByteBufferTD;
-
-// Encryption state of a document (the int kept in the document context).
-enum ENCRYPT_STATE : int32_t {
-  ENCRYPT_NONE = 0,            // no /Encrypt in the trailer
-  ENCRYPT_NEEDS_PASSWORD = 1,  // a password is needed
-  ENCRYPT_OPEN = 2,            // dictionary read and the held password accepted
-};
 
 // Crypt kind of the encryption block.
 enum CRYPT_KIND : int32_t {
@@ -26,17 +20,6 @@ enum CRYPT_KIND : int32_t {
   CRYPT_RC4 = 1,
   CRYPT_AESV2 = 2,  // AES-128
   CRYPT_AESV3 = 3,  // AES-256
-};
-
-// Answer of ApplySourcePassword / Pdf_SetSourcePassword.
-enum PASSWORD_CLASS : int32_t {
-  PWCLASS_NOT_APPLICABLE = 1,      // not encrypted, or malformed Encrypt strings
-  PWCLASS_OWNER_EMPTY_USER = 2,    // owner password; the user password is empty
-  PWCLASS_OWNER = 3,               // owner password only
-  PWCLASS_USER = 4,                // user password only
-  PWCLASS_NEITHER = 5,
-  PWCLASS_NOT_OWNER_EMPTY_USER = 6,  // not the owner password; user password empty
-  PWCLASS_BOTH = 7,                // both owner and user password
 };
 
 constexpr int32_t kEncryptTextSize = 255;    // raw string texts, password

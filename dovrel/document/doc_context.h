@@ -95,11 +95,12 @@ struct DocContextTD {
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
 
   // ---- Open page ----
+  // The page's sequence counter, text-object counter and replay word are the
+  // interpreter's (sequenceCounter, textObjectCount, replayMarker below).
   int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page
-  int32_t itemSequence = 0;        // delivery cursor over the page's sequence numbers
   std::map<int32_t, std::pair<int32_t, int32_t>> patternReplayIndex;  // pattern id -> first, last
-  int32_t replayCursor = 0;
-  int32_t replayLimit = 0;
+  int32_t replayCursor = 0;        // next sequence number of the pattern cell delivered
+  int32_t replayLimit = 0;         // one past the cell's last
   int32_t type3Delivery[4] = {-1, -1, -1, 0};  // glyph index, font index, code, saved cursor
   float visiblePageWidth = 0.0f;   // page size of the text visibility test
   float visiblePageHeight = 0.0f;

@@ -1,12 +1,10 @@
 #include "document/page_state.h"
 
-#include <cstdlib>
-
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/page_begin.h"
 #include "graphics/colour_types.h"
-#include "graphics/image_types.h"
 
 int ClearPageContentState(DocContextTD* ctx) {
   if (ctx == nullptr) return PDF_OK;
@@ -15,12 +13,12 @@ int ClearPageContentState(DocContextTD* ctx) {
   ctx->graphicsStack.index = 0;
   for (ColorSpaceTD& space : ctx->colorSpaces) FreeColorSpaceData(&space);
   ctx->colorSpaces.clear();
-  for (ImgTD& image : ctx->images) FreeImageData(&image);
-  ctx->images.clear();
-  for (GraphicGroupTD& path : ctx->pathList) {
-    std::free(path.segments);
-    std::free(path.clipIndices);
-  }
-  ctx->pathList.clear();
+  ClearPageImages(ctx);
+  ClearPageGraphics(ctx);
+  ctx->orderMap.clear();
+  ctx->nestedOrderMap.clear();
+  ctx->patternOrderMap.clear();
+  ctx->patternReplayIndex.clear();
+  ctx->matrixItems.clear();
   return PDF_OK;
 }

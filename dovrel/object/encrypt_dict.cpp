@@ -167,7 +167,10 @@ int ReadEncryptDictionary(DocContextTD* ctx) {
     info.EncryptMetadata = 1;
     info.cryptKind = CRYPT_RC4;
   }
-  if (info.Length <= 0) info.Length = 40;
+  // Without /Length the crypt method decides: AES keys have fixed sizes.
+  if (info.Length <= 0) {
+    info.Length = info.cryptKind == CRYPT_AESV2 ? 128 : info.cryptKind == CRYPT_AESV3 ? 256 : 40;
+  }
   ctx->encryptState = ENCRYPT_OPEN;
   return PDF_OK;
 }

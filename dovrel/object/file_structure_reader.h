@@ -176,9 +176,15 @@ class CPdfInputStream : public std::istream {
 
   // Verification and scanning of the cross-reference.
   bool VerifyXref();
+  // True when "N G obj" of ref stands at offset (the stream state is cleared
+  // after a failed read).
+  bool HasObjectHeaderAt(int64_t offset, const XrefReaderRefTD& ref);
   bool FindObject(FoundObjectTD* found);
   bool ReadTrailer(int32_t position, XrefReaderRefTD* root);
-  void ScanObjects(int mode, ObjectMapTD* objects, int32_t* trailerPosition);
+  // scanSound: with a verified chain (mode 0) the file is scanned too, for
+  // objects the chain does not list; the chain's entries and its newest
+  // trailer stay as they are.
+  void ScanObjects(int mode, ObjectMapTD* objects, int32_t* trailerPosition, bool scanSound = false);
 
   CXrefReader xref;
   int32_t headerOffset = 0;

@@ -56,39 +56,83 @@ void TrimStack(DocContextTD* ctx, size_t size) {
 
 int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild);
 
-// Type 0 or 1: the object lies in the file at the entry's offset.
-int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
-                    bool mayRebuild) {
+// A rebuild needs a table to repair: entries in generation 0.
+bool CanRebuild(const DocContextTD* ctx) { return !ctx->xrefTable.empty() && !ctx->xrefTable[0].empty(); }
+
+// Runs the rebuild when this lookup may, keeping the caller's current stream.
+bool RebuildForLookup(DocContextTD* ctx, bool mayRebuild) {
+  if (!mayRebuild || !CanRebuild(ctx)) return false;
+  std::istream* const savedInput = ctx->input;
+  const bool rebuilt = Rebuild(ctx);
+  ctx->input = savedInput;
+  return rebuilt;
+}
+
+enum HeaderMatch { HEADER_EXACT, HEADER_OTHER_GENERATION, HEADER_WRONG };
+
+// Pushes the file stream, seeks to offset and reads "N G obj". On a match
+// (exact, or only the generation differing) the entry stays pushed and the
+// stream stands after "obj"; otherwise the stack and the current stream are
+// put back. Answers 0 or the read failure.
+int EnterPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+                     HeaderMatch* match) {
   std::istream* const savedInput = ctx->input;
   const size_t savedDepth = ctx->streamStack.size();
+  *match = HEADER_WRONG;
   SelectFileStream(ctx, 1);
   std::istream* in = ctx->input;
   SeekStream(in, offset, 0);
 
   std::string token;
   int r = ReadStreamToken(in, token);
-  bool matches = false;
   if (r == PDF_OK && IsNumberToken(token) && ConvertTextToInt(token.c_str()) == objectNumber) {
-    // The generation in the header is not compared with the one asked for.
     std::string genToken;
     r = ReadStreamToken(in, genToken);
     if (r == PDF_OK) r = ReadStreamToken(in, token);
-    if (r != PDF_OK) {
-      TrimStack(ctx, savedDepth);
-      ctx->input = savedInput;
-      return r;
+    if (r == PDF_OK && IsNumberToken(genToken) && TokenEquals(token, "obj")) {
+      *match = ConvertTextToInt(genToken.c_str()) == generation ? HEADER_EXACT : HEADER_OTHER_GENERATION;
+      return PDF_OK;
     }
-    matches = IsNumberToken(genToken) && TokenEquals(token, "obj");
-    if (matches) return PDF_OK;
   }
-
-  // Header unreadable or not the object's: undo the push, then rebuild once.
   TrimStack(ctx, savedDepth);
   ctx->input = savedInput;
-  const bool canRebuild = !ctx->xrefTable.empty() && !ctx->xrefTable[0].empty();
-  if (canRebuild) {
-    if (!mayRebuild || !Rebuild(ctx)) return PDF_ERR_READ;
+  return r;
+}
+
+// Type 0 or 1: the object lies in the file at the entry's offset.
+int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+                    bool mayRebuild) {
+  std::istream* const savedInput = ctx->input;
+  const size_t savedDepth = ctx->streamStack.size();
+  HeaderMatch match = HEADER_WRONG;
+  const int r = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
+  if (r == PDF_OK && match == HEADER_EXACT) return PDF_OK;
+
+  if (r == PDF_OK && match == HEADER_OTHER_GENERATION) {
+    // The object is there under another generation. A rebuild may know the
+    // right place; when it cannot run or knows none, the object is taken as
+    // it stands.
+    if (!mayRebuild || !CanRebuild(ctx) || ctx->xrefRebuildRan) return PDF_OK;
+    TrimStack(ctx, savedDepth);
     ctx->input = savedInput;
+    const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, objectNumber, generation);
+    const XrefEntryTD before = entry != nullptr ? *entry : XrefEntryTD{};
+    if (RebuildForLookup(ctx, true) && SeekObjectOnce(ctx, objectNumber, generation, false) == PDF_OK) {
+      return PDF_OK;
+    }
+    // The rebuild knew no better place: the entry reads as it did.
+    if (!GrowXrefTable(&ctx->xrefTable, generation)) return PDF_ERR_READ;
+    ctx->xrefTable[static_cast<size_t>(generation)][objectNumber] = before;
+    ctx->objectNumber = objectNumber;
+    ctx->objectGeneration = generation;
+    const int again = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
+    if (again == PDF_OK && match == HEADER_WRONG) return PDF_ERR_READ;
+    return again;
+  }
+
+  // Header unreadable or not the object's: rebuild once and retry.
+  if (CanRebuild(ctx)) {
+    if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
     return SeekObjectOnce(ctx, objectNumber, generation, false);
   }
   if (r != PDF_OK) {
@@ -98,15 +142,40 @@ int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation,
   return PDF_ERR_READ;
 }
 
+// True when "N G obj" of the object stream stands at its entry's offset;
+// the file stream is left there.
+bool ObjectStreamHeaderMatches(DocContextTD* ctx, int32_t objectStreamNumber, int32_t offset) {
+  std::istream* in = ctx->input;
+  SeekStream(in, offset, 0);
+  std::string number;
+  std::string gen;
+  std::string keyword;
+  const bool ok = ReadStreamToken(in, number) == PDF_OK && IsNumberToken(number) &&
+                  ConvertTextToInt(number.c_str()) == objectStreamNumber && ReadStreamToken(in, gen) == PDF_OK &&
+                  IsNumberToken(gen) && ReadStreamToken(in, keyword) == PDF_OK && TokenEquals(keyword, "obj");
+  in->clear();
+  SeekStream(in, offset, 0);
+  return ok;
+}
+
 // Type 2: the object lies in the object stream named by the entry's offset.
-int SeekCompressedObject(DocContextTD* ctx, int32_t objectStreamNumber) {
+int SeekCompressedObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t objectStreamNumber,
+                         bool mayRebuild) {
   std::istream* const savedInput = ctx->input;
   const size_t savedDepth = ctx->streamStack.size();
   // The object stream itself must be stored plainly; its number is never an offset.
   const XrefEntryTD* stm = FindXrefEntry(&ctx->xrefTable, objectStreamNumber, 0);
-  if (stm == nullptr || stm->type >= 2) return PDF_ERR_READ;
-  SelectFileStream(ctx, 0);
-  SeekStream(ctx->input, stm->offset, 0);
+  bool found = stm != nullptr && stm->type < 2;
+  if (found) {
+    SelectFileStream(ctx, 0);
+    found = ObjectStreamHeaderMatches(ctx, objectStreamNumber, stm->offset);
+    if (!found) ctx->input = savedInput;
+  }
+  if (!found) {
+    // The object stream cannot be found where the table says: rebuild once.
+    if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
+    return SeekObjectOnce(ctx, objectNumber, generation, false);
+  }
   const int r = ReadObjectStreamObject(ctx);
   if (r != PDF_OK) {
     TrimStack(ctx, savedDepth);
@@ -121,20 +190,24 @@ int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, 
       table[static_cast<size_t>(generation)].empty())
     return PDF_ERR_READ;
 
-  if (objectNumber <= 0 || objectNumber > table[static_cast<size_t>(generation)].rbegin()->first) {
-    if (table[0].empty() || !mayRebuild) return PDF_ERR_READ;
-    std::istream* const savedInput = ctx->input;
-    if (!Rebuild(ctx)) return PDF_ERR_READ;
-    ctx->input = savedInput;
+  // An object number beyond the table, or one the table lacks: the
+  // cross-reference is incomplete, so it is rebuilt once before the lookup.
+  const bool outOfRange =
+      objectNumber <= 0 || objectNumber > table[static_cast<size_t>(generation)].rbegin()->first;
+  const XrefEntryTD* entry = outOfRange ? nullptr : FindXrefEntry(&table, objectNumber, generation);
+  if (entry == nullptr) {
+    if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
     mayRebuild = false;
+    entry = FindXrefEntry(&ctx->xrefTable, objectNumber, generation);
+    if (entry == nullptr) return PDF_ERR_READ;
   }
-
-  const XrefEntryTD* entry = FindXrefEntry(&table, objectNumber, generation);
-  if (entry == nullptr) return PDF_ERR_READ;
   ctx->objectNumber = objectNumber;
   ctx->objectGeneration = generation;
-  if (entry->type >= 2) return SeekCompressedObject(ctx, entry->offset);
-  return SeekPlainObject(ctx, objectNumber, generation, entry->offset, mayRebuild);
+  // Copies: a rebuild inside the calls below may move the table's entries.
+  const int32_t type = entry->type;
+  const int32_t offset = entry->offset;
+  if (type >= 2) return SeekCompressedObject(ctx, objectNumber, generation, offset, mayRebuild);
+  return SeekPlainObject(ctx, objectNumber, generation, offset, mayRebuild);
 }
 
 // Object-stream dictionary values that ReadObjectStreamObject collects.

@@ -256,6 +256,8 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
   bool searched = false;
   if (!TokenEquals(token, "xref")) {
     if (IsNumberToken(token)) {
+      sections->streamNumber = TokenInt(token);
+      sections->streamOffset = offset;
       rc = ReadXrefStream(ctx, sections);
       if (rc == 0 || sections->chainFailed) return rc;
     }
@@ -406,10 +408,15 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
 int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
   std::istream* in = ctx->input;
   std::string token;
+  // Where this stream itself stands (the chain below overwrites the record).
+  const int32_t selfNumber = sections->streamNumber;
+  const int32_t selfOffset = sections->streamOffset;
+  sections->streamNumber = -1;
 
   int rc = ReadStreamToken(in, token);
   if (rc != 0) return rc;
   if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+  const int32_t selfGeneration = TokenInt(token);
   rc = ReadStreamToken(in, token);
   if (rc != 0) return rc;
   if (!TokenEquals(token, "obj")) return PDF_ERR_SYNTAX;
@@ -505,6 +512,13 @@ int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
 
       const int64_t objectNumber = static_cast<int64_t>(first) + j;
       if (objectNumber > INT32_MAX || objectNumber < INT32_MIN) continue;
+      if (objectNumber == selfNumber && selfOffset >= 0 && selfGeneration >= 0) {
+        // The stream's own row is not needed to read it and writers get it
+        // wrong; the stream was just read at its section offset.
+        type = 1;
+        field2 = selfOffset;
+        field3 = selfGeneration;
+      }
       XrefEntryTD entry{type, 0, field2, 0, static_cast<int32_t>(objectNumber), 0, type != 0 ? 1 : 0};
       if (type == 0 || type == 1) {
         entry.generation = field3;

@@ -30,6 +30,11 @@ struct XrefSectionListTD {
   // Set when a section linked from a cross-reference stream failed: the
   // stream itself was sound, so its offset is not searched around.
   bool chainFailed = false;
+  // The cross-reference stream about to be read: its object number and its
+  // offset as written in the file (set by ReadXrefTable before it calls
+  // ReadXrefStream).
+  int32_t streamNumber = -1;
+  int32_t streamOffset = -1;
 };
 
 // Reads the whole cross-reference chain from the last "startxref" and

@@ -328,23 +328,28 @@ bool CXrefReader::ParseXrefStream(std::istream& stream, int32_t number, int32_t*
 // ---------------------------------------------------------------------------
 // Verification and scanning
 
+bool CPdfInputStream::HasObjectHeaderAt(int64_t offset, const XrefReaderRefTD& ref) {
+  setf(std::ios::skipws);
+  SeekTo(*this, offset);
+  int32_t number = 0;
+  int32_t gen = 0;
+  std::string token;
+  const bool ok = offset >= 0 && !fail() && ReadInteger(*this, &number) && number == ref.objectNumber &&
+                  ReadInteger(*this, &gen) && gen == ref.generation && ReadToken(*this, token) &&
+                  token == "obj";
+  if (!ok) clear();
+  return ok;
+}
+
 bool CPdfInputStream::VerifyXref() {
   bool sound = true;
   SeekTo(*this, 0);
   setf(std::ios::skipws);
-  std::string token;
   for (auto& [ref, entry] : xref.map) {
     if (entry.type != XREF_READER_IN_USE || (entry.flags & XREF_READER_SELF) != 0 || ref.objectNumber == 0) {
       continue;
     }
-    SeekTo(*this, entry.offset);
-    int32_t number = 0;
-    int32_t gen = 0;
-    const bool ok = !fail() && ReadInteger(*this, &number) && number == ref.objectNumber &&
-                    ReadInteger(*this, &gen) && gen == ref.generation && ReadToken(*this, token) &&
-                    token == "obj";
-    if (!ok) {
-      clear();
+    if (!HasObjectHeaderAt(entry.offset, ref)) {
       sound = false;
       entry.offset = -1;
     }
@@ -406,7 +411,7 @@ bool CPdfInputStream::ReadTrailer(int32_t position, XrefReaderRefTD* root) {
   return haveRoot;
 }
 
-void CPdfInputStream::ScanObjects(int mode, ObjectMapTD* objects, int32_t* trailerPosition) {
+void CPdfInputStream::ScanObjects(int mode, ObjectMapTD* objects, int32_t* trailerPosition, bool scanSound) {
   auto copyEntry = [](const XrefReaderEntryTD& e) {
     ObjectMapEntryTD o;
     o.offset = e.offset;
@@ -414,9 +419,27 @@ void CPdfInputStream::ScanObjects(int mode, ObjectMapTD* objects, int32_t* trail
     o.type = e.type;
     return o;
   };
-  if (mode == XREF_VERIFY_SOUND) {
+  if (mode == XREF_VERIFY_SOUND && !scanSound) {
     for (const auto& [ref, entry] : xref.map) (*objects)[ref] = copyEntry(entry);
     if (!trailerPositions.empty()) *trailerPosition = trailerPositions.front();
+    return;
+  }
+  if (mode == XREF_VERIFY_SOUND) {
+    // The chain is verified: its entries (free ones included) and its newest
+    // trailer stand; the scan only supplies objects the chain does not list.
+    SeekTo(*this, 0);
+    setf(std::ios::skipws);
+    FoundObjectTD found;
+    while (FindObject(&found)) {
+      if (xref.map.count(found.ref) == 0) {
+        ObjectMapEntryTD o;
+        o.offset = found.offset;
+        (*objects)[found.ref] = o;  // a later header of the same reference wins
+      }
+    }
+    for (const auto& [ref, entry] : xref.map) (*objects)[ref] = copyEntry(entry);
+    if (trailerPositions.empty()) throw VELLUM::CFileError();
+    *trailerPosition = trailerPositions.front();
     return;
   }
 
@@ -470,7 +493,7 @@ CPdfFile::CPdfFile(std::istream* source) : source_(source) {}
 
 CPdfFile::~CPdfFile() { delete stream_; }
 
-int CPdfFile::Open(int32_t* mode) {
+int CPdfFile::Open(int32_t* mode, bool scanSound) {
   try {
     if (source_ == nullptr) return 1;
     stream_ = new (std::nothrow) CPdfInputStream(*source_);
@@ -481,7 +504,7 @@ int CPdfFile::Open(int32_t* mode) {
       if (stream_->xrefStreamFlag != 0) return 1;
       mode_ = XREF_VERIFY_UNREADABLE;
     }
-    stream_->ScanObjects(mode_, &objects_, &trailerPosition_);
+    stream_->ScanObjects(mode_, &objects_, &trailerPosition_, scanSound);
     *mode = mode_;
     return 0;
   } catch (const VELLUM::CFileError&) {
@@ -499,7 +522,7 @@ namespace {
 // Merges the reader's findings into the document's table. Offsets found by the
 // reader are file positions; the table holds them relative to "%PDF-" until
 // FinishXrefLoad folds the header offset in, so they are shifted back here.
-void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects, bool addOnly) {
+void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects) {
   for (const auto& [ref, o] : objects) {
     // A free row names the next free object, not a place in the file.
     if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
@@ -522,7 +545,7 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects, bool addOnly)
       e.endOffset = 0;
       e.inUse = inUse;
       map.emplace(ref.objectNumber, e);
-    } else if (!addOnly) {
+    } else {
       XrefEntryTD& e = it->second;
       e.offset = offset;
       e.generation = ref.generation;
@@ -537,8 +560,6 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects, bool addOnly)
         e.type = 0;
         e.index = 0;
       }
-    } else {
-      continue;
     }
     if (!compressed && o.offset >= 1) {
       ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
@@ -548,6 +569,51 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects, bool addOnly)
   XrefGenerationMapTD& first = ctx->xrefTable[0];
   // The head of the free list is no object.
   if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
+}
+
+// Merge after a verified chain: the table was read from sound data, so it is
+// kept; objects it lacks are added, and an entry is replaced only when its
+// offset does not lead to its own header while the reader knows where that
+// header stands. Answers how many entries were added or replaced.
+int32_t MergeMissingObjects(DocContextTD* ctx, const ObjectMapTD& objects, CPdfInputStream* reader) {
+  int32_t changed = 0;
+  for (const auto& [ref, o] : objects) {
+    if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
+    const bool compressed = o.type == XREF_READER_COMPRESSED;
+    if (!compressed && o.offset < 1) continue;
+    if (!GrowXrefTable(&ctx->xrefTable, ref.generation)) continue;
+    XrefGenerationMapTD& map = ctx->xrefTable[static_cast<size_t>(ref.generation)];
+    int32_t offset = o.offset;
+    if (!compressed && ctx->headerOffset > 0 && offset > ctx->headerOffset) offset -= ctx->headerOffset;
+    auto it = map.find(ref.objectNumber);
+    if (it == map.end()) {
+      XrefEntryTD e;
+      e.type = compressed ? 2 : 0;
+      e.index = compressed ? static_cast<int32_t>(o.second) : 0;
+      e.offset = offset;
+      e.generation = ref.generation;
+      e.objectNumber = ref.objectNumber;
+      e.inUse = 1;
+      map.emplace(ref.objectNumber, e);
+    } else {
+      XrefEntryTD& e = it->second;
+      // Compressed objects cannot be checked here; they stay as the table says.
+      if (compressed || e.type >= 2) continue;
+      if (e.offset == offset && e.inUse == 1) continue;
+      const int64_t filePosition = static_cast<int64_t>(e.offset) + ctx->headerOffset;
+      if (e.offset >= 1 && reader->HasObjectHeaderAt(filePosition, ref)) continue;
+      e.offset = offset;
+      e.generation = ref.generation;
+      e.objectNumber = ref.objectNumber;
+      e.inUse = 1;
+    }
+    ++changed;
+    if (!compressed) ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
+  }
+  if (ctx->xrefTable.empty()) ctx->xrefTable.resize(1);
+  XrefGenerationMapTD& first = ctx->xrefTable[0];
+  if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
+  return changed;
 }
 
 // Skips a direct dictionary whose "<<" was just read (the document's
@@ -621,12 +687,18 @@ int RebuildCrossReference(DocContextTD* ctx, std::istream* input, int32_t caller
 
   CPdfFile file(input);
   int32_t mode = XREF_VERIFY_NOT_RUN;
-  if (file.Open(&mode) != 0) return PDF_ERR_READ;
+  // Even when the chain verifies, the table has failed someone (the loader
+  // at open, or a lookup): the file is scanned for what the chain lacks.
+  if (file.Open(&mode, true) != 0) return PDF_ERR_READ;
   ctx->xrefRebuildMode = mode;
   const bool sound = mode == XREF_VERIFY_SOUND;
-  if (sound && caller != REBUILD_AT_OPEN) return PDF_ERR_READ;  // nothing to repair
 
-  MergeObjectMap(ctx, file.ObjectMap(), sound);
+  if (sound) {
+    const int32_t changed = MergeMissingObjects(ctx, file.ObjectMap(), file.Stream());
+    if (changed == 0 && caller != REBUILD_AT_OPEN) return PDF_ERR_READ;  // nothing to repair
+  } else {
+    MergeObjectMap(ctx, file.ObjectMap());
+  }
 
   int result = 0;
   if (ctx->rootRef.objectNumber <= 0 || ctx->infoRef.objectNumber <= 0) {

@@ -32,12 +32,15 @@ enum REBUILD_CALLER : int32_t {
 // not a reference; a failing token read, /ID or /Encrypt read passes its
 // result on.
 //
-// A sound cross-reference (XREF_VERIFY_SOUND) is nothing to repair: from
-// SeekObject it answers 1002 and changes nothing. At open the loader's failure
-// then lay outside the table (a bad trailer value, say), so the table is kept,
-// the reader's entries are added where it lacks them, missing Root/Info are
-// taken from the trailer (a bad /ID there is passed over), the load is
-// finished and the answer is 0: the document opens.
+// A sound cross-reference (XREF_VERIFY_SOUND) is no reason to drop the table:
+// it is kept, and the objects it lacks (listed by the chain, or found by
+// scanning the file) are added; an entry is replaced only when its offset
+// does not lead to its own "N G obj" and the reader knows where that header
+// stands. Missing Root/Info are taken from the chain's newest trailer (a bad
+// /ID there is passed over). At open the answer is then 0 (the loader's
+// failure lay outside the table: a bad trailer value, a /Prev that is no
+// number); from SeekObject it is 1002, with nothing changed, when nothing
+// was added or replaced.
 //
 // The reader runs at most once per open; every later call answers 1002 at once.
 int RebuildCrossReference(DocContextTD* ctx, std::istream* input,
@@ -54,8 +57,9 @@ class CPdfFile {
 
   // 0 with *mode set (XREF_VERIFY_MODE) and the object map filled; 1 when the
   // header, the scan or (with a cross-reference stream) the chain cannot be
-  // read; 2 on any other exception.
-  int Open(int32_t* mode);
+  // read; 2 on any other exception. scanSound: scan the file for objects the
+  // chain lacks also when the chain verifies (see ScanObjects).
+  int Open(int32_t* mode, bool scanSound = false);
 
   const ObjectMapTD& ObjectMap() const { return objects_; }
   int32_t TrailerPosition() const { return trailerPosition_; }

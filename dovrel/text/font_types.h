@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_graphics.h>
 
@@ -85,38 +86,6 @@ struct FontTD {
   int32_t toUnicodeCount = 0;
   DocContextTD* type3Context = nullptr;  // made when its glyphs are first needed; freed at page end
   std::vector<Type3GlyphTD> type3Glyphs;
-};
-
-// Everything a text run carries besides its bytes.
-struct TextItemTD {
-  int32_t clipPathIndex = -1;         // clipping path that applies, -1 none
-  float charSpacing = 0.0f;
-  float wordSpacing = 0.0f;
-  ColorValueTD strokeColor{};
-  uint8_t style = 0;                  // 0x1 bold, 0x2 italic
-  MatrixTD firstMatrix{};
-  int32_t renderingMode = 0;
-  float rise = 0.0f;
-  float horizontalScaling = 100.0f;
-  char converterName[32] = {};
-  char languageName[32] = {};
-  float fontSize = 0.0f;
-  int32_t fontIndex = -1;
-  float originX = 0.0f, originY = 0.0f;
-  float advance = 0.0f;
-  MatrixTD textMatrix{};
-  uint8_t vertical = 0;
-};
-
-// One text run of the page, in drawing order.
-struct TxtTD {
-  int32_t sequence = 0;
-  int32_t words[3] = {};
-  TextItemTD item;
-  ByteBufferTD text{};                // UTF-16 after the page was begun
-  ByteBufferTD other{};
-  int32_t trailingWord = 0;
-  int32_t* trailingBlock = nullptr;   // two words, owned (malloc)
 };
 
 // The character-set converter of the document: opened by the first text

@@ -1,10 +1,11 @@
 // A whole document from memory through the exported interface, in the order
 // a caller uses it: open, begin (the empty password first, then a few common
-// ones when the document asks for one), the document and page queries, end,
-// close. Embedded files are extracted to a stream only: the harness writes no
+// ones when the document asks for one), the document queries, every page
+// from begin through its items to its end marker, end, close. Embedded files are extracted to a stream only: the harness writes no
 // files.
 
 #include <dovrel/pdf_api.h>
+#include <dovrel/pdf_content.h>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,8 @@ namespace fuzz_document {
 // Pages visited per document: the first ones, the last one and a few numbers
 // outside the document; a hostile /Count must not make one input slow.
 constexpr int kMaxPagesVisited = 64;
+// Items taken from one page; the walk of a page ends at its end marker long before.
+constexpr int kMaxItemsPerPage = 1 << 20;
 // Embedded files extracted per document.
 constexpr int32_t kMaxEmbeddedFiles = 8;
 
@@ -87,20 +90,36 @@ void ReadDocumentData(DocContextTD* doc) {
   }
 }
 
-void VisitPage(DocContextTD* doc, int page) {
-  PaperInfoTD paper;
-  Pdf_GetPaperInfo(doc, page, &paper);
+// Begins the page, takes its items up to the end marker, ends it.
+void DeliverPage(DocContextTD* doc, int page, int flags) {
+  int number = page;
+  if (Pdf_PageBegin(doc, &number, flags) == PDF_OK) {
+    auto item = std::make_unique<ContentItemTD>();
+    int cursor = 0;
+    for (int i = 0; i < kMaxItemsPerPage; ++i) {
+      *item = ContentItemTD{};
+      if (Pdf_GetContent(doc, item.get(), &cursor) != PDF_OK) break;
+      if (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END) break;
+    }
+  }
+  Pdf_PageEnd(doc);
 }
 
-void WalkPages(DocContextTD* doc) {
+void VisitPage(DocContextTD* doc, int page, int flags) {
+  PaperInfoTD paper;
+  Pdf_GetPaperInfo(doc, page, &paper);
+  DeliverPage(doc, page, flags);
+}
+
+void WalkPages(DocContextTD* doc, int flags) {
   int count = 0;
   Pdf_GetPageCount(doc, &count);
   int pages = 0;
   Pdf_GetPagesNumber(doc, &pages);
   const int walked = count < kMaxPagesVisited ? count : kMaxPagesVisited;
-  for (int page = 1; page <= walked; ++page) VisitPage(doc, page);
+  for (int page = 1; page <= walked; ++page) VisitPage(doc, page, flags);
   const int beyond = count < INT32_MAX ? count + 1 : INT32_MIN;
-  for (int page : {count, beyond, 0, -1, INT32_MAX}) VisitPage(doc, page);
+  for (int page : {count, beyond, 0, -1, INT32_MAX}) VisitPage(doc, page, flags);
 }
 
 }  // namespace fuzz_document
@@ -110,9 +129,14 @@ int FuzzDocumentOne(const uint8_t* data, size_t size) {
   if (size > kFuzzMaxInputSize) return 0;
   FuzzOutputLimit limit;
   std::istringstream source(std::string(reinterpret_cast<const char*>(data), size));
+  // The last byte picks the options (it is a line end in most files): bit 0
+  // the walk of the navigation structures, bit 7 the recording walk, bits 1-6
+  // the page flags from sorting to links only.
+  const uint8_t last = size > 0 ? data[size - 1] : 0;
   FileOpenOptionTD options;
-  // The last byte's low bit turns on the walk of the navigation structures.
-  if (size > 0 && (data[size - 1] & 1)) options.optionBits |= OPENOPT_NAVIGATION;
+  if (last & 0x01) options.optionBits |= OPENOPT_NAVIGATION;
+  if (last & 0x80) options.optionBits |= OPENOPT_RECORDING & 0x10000000u;
+  const int pageFlags = last & 0x7E;
 
   DocContextTD* doc = nullptr;
   int encryptState = 0;
@@ -123,7 +147,7 @@ int FuzzDocumentOne(const uint8_t* data, size_t size) {
     ReadHeaderComment(doc);
     if (Begin(doc) == PDF_OK) {
       ReadDocumentData(doc);
-      WalkPages(doc);
+      WalkPages(doc, pageFlags);
     }
     Pdf_FileEnd(doc);
   }

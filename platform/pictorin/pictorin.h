@@ -3,3 +3,4 @@
 // of it is reachable through this header.
 
 #include "pictorin/lzw.h"
+#include "pictorin/strip_bitmap.h"

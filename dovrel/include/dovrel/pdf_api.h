@@ -60,3 +60,18 @@ DOVREL_API int Pdf_GetPagesNumber(DocContextTD* handle, int* count);
 // 0xFFFF for a page out of range; 0 with out untouched for a page that the
 // page tree does not hold.
 DOVREL_API int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out);
+
+// ---- Permissions, source password and thumbnails ----
+
+// *permissions receives the Encrypt dictionary's P (0 for a document that is
+// not encrypted). 5001 for a null handle or pointer.
+DOVREL_API int Pdf_CheckPermission(DocContextTD* handle, int* permissions);
+// Classifies password (null: empty) against the document: a PASSWORD_CLASS
+// (pdf_document.h); 1 for a null handle. Revisions 2 to 4 use its first 32
+// bytes, revision 5 its first 127. A password of class 2, 3, 4 or 7 replaces
+// the key the document decrypts with; the password itself is not kept.
+DOVREL_API int Pdf_SetSourcePassword(DocContextTD* handle, const char* password);
+// The document keeps no thumbnails: 0xFFFF (5001 for a null handle).
+DOVREL_API int Pdf_GetThumbNailCount(DocContextTD* handle);
+// Delivers nothing: 0 (5001 for a null handle).
+DOVREL_API int Pdf_GetThumbNail(DocContextTD* handle);

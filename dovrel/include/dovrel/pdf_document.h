@@ -24,15 +24,24 @@ struct FileOpenOptionTD {
   int16_t converterShort = 0;
 };
 
-#ifndef DOVREL_BUILD
-// Written by Pdf_FileOpen for an encrypted document. (Inside the library the
-// security handler's header declares the same enum.)
+// Written by Pdf_FileOpen for an encrypted document; the library keeps the
+// same value in the document.
 enum ENCRYPT_STATE : int32_t {
   ENCRYPT_NONE = 0,            // no /Encrypt in the trailer
   ENCRYPT_NEEDS_PASSWORD = 1,  // the empty password was refused: Pdf_FileBegin needs one
   ENCRYPT_OPEN = 2,            // readable with the password held (or nothing is encrypted)
 };
-#endif
+
+// Answer of Pdf_SetSourcePassword: what the password is to the document.
+enum PASSWORD_CLASS : int32_t {
+  PWCLASS_NOT_APPLICABLE = 1,        // not encrypted, or malformed Encrypt strings
+  PWCLASS_OWNER_EMPTY_USER = 2,      // owner password; the user password is empty
+  PWCLASS_OWNER = 3,                 // owner password only
+  PWCLASS_USER = 4,                  // user password only
+  PWCLASS_NEITHER = 5,
+  PWCLASS_NOT_OWNER_EMPTY_USER = 6,  // not the owner password; user password empty
+  PWCLASS_BOTH = 7,                  // both owner and user password
+};
 
 // Added to 3100 by Pdf_FileOpen: a bit is set when the permission bit of the
 // same value is clear in the document's P. 3100 alone: only the high

@@ -273,11 +273,34 @@ TEST(XrefRebuild, RunsOncePerOpen) {
   EXPECT_EQ(failed.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
 }
 
-TEST(XrefRebuild, SoundTableIsNothingToRepairFromSeekObject) {
+TEST(XrefRebuild, SoundCompleteTableIsNothingToRepairFromSeekObject) {
   Doc d(Built(testkit::XrefTable).bytes);
+  ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+  const XrefTableTD loaded = d.ctx->xrefTable;
   EXPECT_EQ(d.Rebuild(REBUILD_FROM_SEEK), PDF_ERR_READ);
   EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
-  EXPECT_EQ(d.EntryCount(), 0u);
+  ASSERT_EQ(d.ctx->xrefTable.size(), loaded.size());
+  for (size_t g = 0; g < loaded.size(); ++g) {
+    ASSERT_EQ(d.ctx->xrefTable[g].size(), loaded[g].size());
+    for (const auto& [num, e] : loaded[g]) EXPECT_EQ(d.ctx->xrefTable[g][num].offset, e.offset) << num;
+  }
+}
+
+TEST(XrefRebuild, SoundChainFromSeekObjectAddsWhatTheTableLacks) {
+  PdfFile f = Built(testkit::XrefTable);
+  Doc d(f.bytes);
+  ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+  // The table lost object 2 and holds a wrong place for object 3.
+  d.ctx->xrefTable[0].erase(2);
+  d.ctx->xrefTable[0][3].offset = static_cast<int32_t>(f.Obj(4).offset);
+  ASSERT_EQ(d.Rebuild(REBUILD_FROM_SEEK), 0);
+  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
+  for (int num : {1, 2, 3, 4}) {
+    ASSERT_NE(d.Entry(num), nullptr) << num;
+    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset) << num;
+    EXPECT_EQ(d.Entry(num)->inUse, 1) << num;
+  }
+  EXPECT_EQ(d.ctx->offsetIndex.count(static_cast<int32_t>(f.Obj(2).offset)), 1u);
 }
 
 TEST(XrefRebuild, SoundTableAtOpenKeepsTheTableAndOpens) {

@@ -1,0 +1,191 @@
+#include "document/image_strips.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+#include "object/byte_buffer.h"
+#include "pictorin/pictorin.h"
+
+namespace {
+
+int NoRasterDecoder(const uint8_t*, int32_t, ByteBufferTD*) { return PDF_OK; }
+
+StripRasterDecoderFn gRasterDecoder = NoRasterDecoder;
+
+enum class StripForm { Decoded, Bitmap };
+
+constexpr int32_t kDepthByte = 28;  // biBitCount in a BMP header
+
+// A sample count as an int: 0 unless it is a finite value in range.
+int32_t SampleCount(float value) {
+  if (!(value >= 1.0f && value < 2147483520.0f)) return 0;
+  return static_cast<int32_t>(value);
+}
+
+float VerticalFactor(const ImgTD& image) { return image.scaleY > 0.001f ? image.scaleY : 1.0f; }
+
+// The next record lies right below the last strip joined, as wide and as thin as a strip.
+bool ContinuesDown(float x, float y, float width, const ImgTD& next) {
+  const float drawn = std::fabs(next.scaleY * next.sampleHeight);
+  return std::fabs(x - next.x) < 0.1f && drawn + 3.0f >= std::fabs(y - next.y) && y > next.y &&
+         width == next.sampleWidth && drawn < kMaxStripDrawnHeight;
+}
+
+bool HasBytes(const ByteBufferTD& buffer, int32_t n) { return buffer.data != nullptr && buffer.length >= n; }
+
+// The BMP of one encoded strip: decoded rows turned into a bitmap of the
+// record's sample size. 0, 1 (no rows or no layout fits them), 5000, or the
+// decoder's code.
+int DecodedStripBmp(const ImgTD& record, std::vector<uint8_t>* bmp) {
+  ByteBufferTD rows{};
+  int r = gRasterDecoder(record.data.data, record.data.length, &rows);
+  if (r == PDF_OK) {
+    const int32_t w = SampleCount(record.sampleWidth);
+    const int32_t h = SampleCount(record.sampleHeight);
+    const size_t n = rows.data != nullptr && rows.length > 0 ? static_cast<size_t>(rows.length) : 0;
+    const int c = qvgs::RasterRowsToBmp(rows.data, n, w, h, bmp);
+    if (c == qvgs::RASTER_BMP_NO_MEMORY) r = PDF_ERR_NOMEMORY;
+    else if (c != qvgs::RASTER_BMP_OK || bmp->empty()) r = 1;
+  }
+  FreeByteBuffer(&rows);
+  return r;
+}
+
+// Adds the rows of one record to the join. 0, or why they cannot be had.
+int AddStripRows(StripForm form, const ImgTD& record, qvgs::BmpStripJoin* join) {
+  if (form == StripForm::Bitmap) {
+    if (!HasBytes(record.data, 1)) return 1;
+    return join->Add(record.data.data, static_cast<size_t>(record.data.length)) ? PDF_OK : 1;
+  }
+  std::vector<uint8_t> bmp;
+  int r = PDF_OK;
+  try {
+    r = DecodedStripBmp(record, &bmp);
+  } catch (const std::bad_alloc&) {
+    r = PDF_ERR_NOMEMORY;
+  }
+  if (r != PDF_OK) return r;
+  return join->Add(bmp.data(), bmp.size()) ? PDF_OK : 1;
+}
+
+int MergeStrips(StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
+  if (index < 0 || static_cast<size_t>(index) >= images.size()) return PDF_ERR_READ;
+  const ImgTD& first = images[static_cast<size_t>(index)];
+  if (!HasBytes(first.data, 3)) {
+    *cursor += 1;
+    return PDF_OK;
+  }
+  dst->data.position = dst->data.length;
+  if (AppendByteBuffer(&dst->data, first.data.data, first.data.length) != PDF_OK) return PDF_ERR_NOMEMORY;
+  CopyImageToItem(dst, first);
+  if (form == StripForm::Decoded) dst->dataForm = IMAGE_JPEG;
+  if (first.sampleWidth > kMaxStripSamples && first.sampleHeight > kMaxStripSamples) {
+    *cursor += 1;
+    return PDF_OK;
+  }
+
+  qvgs::BmpStripJoin join;
+  uint8_t depth = 0;
+  if (form == StripForm::Bitmap) {
+    if (first.data.length <= qvgs::kBmpHeaderBytes) {
+      *cursor += 1;
+      return PDF_OK;
+    }
+    depth = first.data.data[kDepthByte];
+  }
+  const int firstRows = AddStripRows(form, first, &join);
+  *cursor += 1;
+  if (firstRows != PDF_OK) return firstRows;  // delivered alone, as it is
+
+  float x = first.x;
+  float y = first.y;
+  float width = first.sampleWidth;
+  double heightSum = first.sampleHeight;
+  double drawnSum = static_cast<double>(first.sampleHeight) * VerticalFactor(first);
+  int32_t joined = 0;
+  bool write = false;
+  for (size_t n = static_cast<size_t>(index) + 1; n < images.size(); ++n) {
+    const ImgTD& next = images[n];
+    if (!ContinuesDown(x, y, width, next)) break;
+    if (form == StripForm::Bitmap) {
+      if (next.dataForm != IMAGE_BITMAP || !HasBytes(next.data, kDepthByte + 1) ||
+          next.data.data[kDepthByte] != depth)
+        break;
+      if (next.data.length <= qvgs::kBmpHeaderBytes) {
+        // A strip without pixels ends the picture.
+        *cursor += 1;
+        write = true;
+        break;
+      }
+    } else if (next.dataForm != IMAGE_JPEG) {
+      break;
+    }
+    // A strip whose rows cannot be had is left for the next call.
+    if (AddStripRows(form, next, &join) != PDF_OK) break;
+    x = next.x;
+    y = next.y;
+    width = next.sampleWidth;
+    heightSum += next.sampleHeight;
+    drawnSum += static_cast<double>(next.sampleHeight) * VerticalFactor(next);
+    *cursor += 1;
+    ++joined;
+  }
+  if (joined == 0 && !write) return PDF_OK;
+
+  std::vector<uint8_t> bmp;
+  bool written = false;
+  try {
+    written = join.Write(&bmp);
+  } catch (const std::bad_alloc&) {
+    written = false;
+  }
+  if (!written) return PDF_ERR_NOMEMORY;
+  dst->data.length = 0;
+  dst->data.position = 0;
+  if (AppendByteBuffer(&dst->data, bmp.data(), static_cast<int32_t>(bmp.size())) != PDF_OK) {
+    return PDF_ERR_NOMEMORY;
+  }
+  CopyImageToItem(dst, first);
+  dst->y = std::fmin(first.y, y);
+  if (heightSum > 0.0) dst->scaleY = static_cast<float>(drawnSum / heightSum);
+  dst->sampleWidth = static_cast<float>(join.width());
+  dst->sampleHeight = static_cast<float>(join.height());
+  dst->dataForm = IMAGE_BITMAP;
+  return PDF_OK;
+}
+
+}  // namespace
+
+void SetStripRasterDecoder(StripRasterDecoderFn decoder) {
+  gRasterDecoder = decoder != nullptr ? decoder : NoRasterDecoder;
+}
+
+int CopyImageToItem(ImgTD* dst, const ImgTD& src) {
+  dst->id = src.id;
+  dst->x = src.x;
+  dst->y = src.y;
+  dst->sampleWidth = src.sampleWidth;
+  dst->sampleHeight = src.sampleHeight;
+  dst->words[0] = src.words[0];
+  dst->words[1] = src.words[1];
+  dst->scaleX = src.scaleX;
+  dst->scaleY = src.scaleY;
+  dst->dataForm = src.dataForm;
+  dst->matrix = src.matrix;
+  const size_t n = strnlen(src.name, sizeof(src.name) - 1);
+  std::memcpy(dst->name, src.name, n);
+  dst->name[n] = '\0';
+  return PDF_OK;
+}
+
+int MergeImageStripsDecoded(DocContextTD* /*ctx*/, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index,
+                            int32_t* cursor) {
+  return MergeStrips(StripForm::Decoded, dst, images, index, cursor);
+}
+
+int MergeImageStripsBitmap(ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
+  return MergeStrips(StripForm::Bitmap, dst, images, index, cursor);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Joining of image strips: a picture drawn as a stack of thin horizontal
+// images is handed out as one image item. Content delivery gives the image
+// at an index of the page's image list to one of the two merge operations
+// (by its data form); the operation copies it into the item's image part,
+// joins every following image that continues it downwards into one
+// bottom-up BMP, and advances the walk's cursor past every record it used.
+
+#include <cstdint>
+#include <vector>
+
+#include <dovrel/pdf_content.h>
+
+struct DocContextTD;
+
+// Decodes one encoded strip (JPEG data) into raw top-down rows: RGB
+// triples, grey bytes or 1-bit rows, appended to *rows. 0 or a failure.
+using StripRasterDecoderFn = int (*)(const uint8_t* bytes, int32_t n, ByteBufferTD* rows);
+// The graphics library does not decode rasters yet: until a decoder is set,
+// an encoded strip yields no rows and is delivered alone, still encoded.
+// Null puts the default back.
+void SetStripRasterDecoder(StripRasterDecoderFn decoder);
+
+// Copies the placement of src into an image part: id, x, y, sample width and
+// height, b and c, both scales, data form, matrix and name. Clip keys,
+// object number, family, bytes, alphas and fill colour are left alone. 0.
+int CopyImageToItem(ImgTD* dst, const ImgTD& src);
+
+// The image at index holds encoded data (IMAGE_JPEG) or a BMP file
+// (IMAGE_BITMAP). dst is the item's cleared image part with its own buffer.
+// Both answer 0 or the code of a failing step (which delivery does not pass
+// on); the cursor stays unchanged only when the first record's bytes could
+// not be copied.
+int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index,
+                            int32_t* cursor);
+int MergeImageStripsBitmap(ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor);
+
+// Strips are joined only while each is less than this high on the page ...
+constexpr float kMaxStripDrawnHeight = 35.0f;
+// ... and an image larger than this in both directions is never a strip.
+constexpr float kMaxStripSamples = 100.0f;

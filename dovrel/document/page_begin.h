@@ -1,0 +1,60 @@
+#pragma once
+// Page begin and end (Pdf_PageBegin, Pdf_PageEnd) and the switches of the
+// delivery to a tiling pattern's cell (Pdf_PatternBegin, Pdf_PatternEnd) or
+// a Type3 glyph procedure (Pdf_Type3GlyphBegin, Pdf_Type3GlyphEnd); the
+// exports are declared in <dovrel/pdf_content.h>.
+//
+// Pdf_PageBegin reads the page object: geometry inherited from its Pages
+// node, its own boxes and /Rotate, its resources, its content streams (the
+// interpreter fills the page's lists) and, with page flags 0x10, 0x20 or
+// 0x40, its annotations and form widgets; then it finishes the text runs,
+// defaults the boxes and lets the OCR module replace the items of an image
+// page. A failure while reading annotations drops the annotations, not the
+// page. A page begun while the previous one was not ended frees the
+// previous page's lists first.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+
+struct DocContextTD;
+struct ObjectVisitTD;
+struct ByteBufferTD;
+
+// Resets the per-page state before a page is read (the lists of a page not
+// ended are freed first). 0.
+int BeginPageContent(DocContextTD* ctx);
+// Frees the page's lists, order maps and Type3 sub-contexts and resets the
+// graphics-state stack (the back end of Pdf_PageEnd). 0.
+int EndPageContent(DocContextTD* ctx);
+
+// Reads the page's contents and annotations (in the order they stand in the
+// file; a position of 0 or less is an absent value), leaves the page object
+// (pageVisit) and finishes the text runs. 0 or the contents' failure.
+int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
+                       const ObjRefTD& pageRef, ObjectVisitTD* pageVisit);
+// Reads the /Annots value at the current position (a reference to an array
+// or an array) and each annotation it refers to. 0 or the first failure;
+// the input is left where the value ended (direct) or the array object left.
+int ReadPageAnnotations(DocContextTD* ctx);
+
+// Frees the bytes and clip keys of every image of the page and empties the
+// list (and the image cache whose indices pointed into it).
+void ClearPageImages(DocContextTD* ctx);
+// Frees the segments and clip lists of every path of the page and empties the list.
+void ClearPageGraphics(DocContextTD* ctx);
+
+// Interprets content as the cell of pattern patternId on a graphics-state
+// stack of its own (one default state with the current CTM), records the
+// cell's items for replay and switches delivery to them. On failure the
+// page's stack and the replay members are as they were before. 0 or the
+// interpreter's code.
+int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content);
+
+// The delivery record takes the font and code; when a recorded glyph of the
+// font is named glyphName, delivery switches to it: *cursor is saved and
+// becomes the glyph's first sequence number, and the outputs receive its
+// width and box. 0 (also when no glyph has that name).
+int StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
+                    int32_t* cursor, int* width, int* lowerLeft, int* upperRight);

@@ -1,0 +1,60 @@
+#pragma once
+// What page begin, page end and content delivery call in subsystems that are
+// not written yet: resources and tiling patterns, fonts and text runs, Type3
+// glyph procedures, annotations and form fields. Each stand-in does nothing
+// (or finds nothing) and keeps the caller in step. They live in their own
+// namespace so the real operation, once written in its own unit under the
+// same name, can replace the call without clashing with the stand-in.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_content.h>
+
+struct DocContextTD;
+struct FontTD;
+
+namespace page_pending {
+
+// ---- resources (content interpreter) ----
+// 1 when (key, object number) was registered before; otherwise registers it
+// and answers 0. Nothing is registered yet: always 0.
+int RegisterResourceObject(DocContextTD* ctx, const char* key, int32_t objectNumber);
+// A ValueReaderFn over the page's Resources dictionary. Reads nothing.
+int ReadPageResourcesDict(DocContextTD* ctx);
+// Reads the Resources value at the current position for that page. Reads nothing.
+int ReadResourcesObject(DocContextTD* ctx, const ObjRefTD* pageRef);
+// The page word of every ExtGState record becomes the page. No records yet.
+void SetExtGStatePage(DocContextTD* ctx, int32_t page);
+// The content of the tiling pattern with that id; null when there is none.
+// No patterns are read yet.
+ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
+
+// ---- fonts and text runs ----
+// Reads the fonts of the /Font dictionary of that resources object. Nothing yet.
+int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation);
+// Converts the run's bytes to the output encoding. Leaves them as they are.
+int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
+void MergeDuplicateTextRuns(DocContextTD* ctx);
+void SortTextRuns(DocContextTD* ctx);
+// Name of the first glyph slot of the font with that code; empty when none.
+// Fonts have no glyph slots yet.
+std::string GlyphNameForCode(const FontTD* font, int32_t code);
+// A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
+// interpret every glyph procedure in a sub-context. Reads nothing.
+int ReadType3CharProcs(DocContextTD* ctx, void* font);
+
+// ---- annotations and form fields ----
+// Reads the annotation at the current position (its object entered). Nothing yet.
+int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+int CollectPageFields(DocContextTD* ctx, const ObjRefTD* pageRef);
+void SortPageFields(DocContextTD* ctx, std::vector<int32_t>* fields, int32_t first, int32_t last);
+int ResolveFieldFonts(DocContextTD* ctx, const char* languageName, const char* encodingName);
+void MarkDecoratedText(DocContextTD* ctx);
+void SortAnnotations(DocContextTD* ctx, int32_t first, int32_t last);
+// Brings the field's widgets on the current page to the front of its list.
+void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field);
+
+}  // namespace page_pending

@@ -1,0 +1,32 @@
+#include "document/security_exports.h"
+
+#include <dovrel/pdf_api.h>
+#include <dovrel/pdf_result.h>
+
+#include "decode/security_handler.h"
+#include "document/doc_context.h"
+
+int Pdf_CheckPermission(DocContextTD* handle, int* permissions) {
+  if (handle == nullptr || permissions == nullptr) return PDF_ERR_HANDLE;
+  *permissions = handle->encryptState != ENCRYPT_NONE ? handle->encryptInfo.P : 0;
+  return PDF_OK;
+}
+
+int Pdf_SetSourcePassword(DocContextTD* handle, const char* password) {
+  if (handle == nullptr) return PWCLASS_NOT_APPLICABLE;
+  // The handler decides how much of the password counts (32 bytes up to
+  // revision 4, 127 for revision 5); it is never kept in the document.
+  return ApplySourcePassword(handle, password != nullptr ? password : "");
+}
+
+int Pdf_GetThumbNailCount(DocContextTD* handle) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  const size_t count = handle->thumbnails.size();
+  if (count >= 1 && count < static_cast<size_t>(kThumbnailCountNone)) return static_cast<int>(count);
+  return kThumbnailCountNone;
+}
+
+int Pdf_GetThumbNail(DocContextTD* handle) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  return PDF_OK;  // the document keeps no thumbnails to deliver
+}

@@ -1,0 +1,192 @@
+#pragma once
+// Encrypted documents opened through the exports, and readers that take
+// their strings and streams through the object layer as the library does.
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_api.h>
+
+#include "doc_test_util.h"
+#include "document/doc_context.h"
+#include "object/byte_buffer.h"
+#include "object/filter_list.h"
+#include "object/filter_reader.h"
+#include "object/object_locator.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+namespace sectest {
+
+inline std::string FixturePath(const std::string& name) {
+  return std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/decode/fixtures/encrypted/" + name;
+}
+
+inline std::unique_ptr<std::istream> FileStream(const std::string& path) {
+  return std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+}
+
+inline std::unique_ptr<std::istream> BytesStream(std::string bytes) {
+  return std::make_unique<std::istringstream>(std::move(bytes));
+}
+
+// Opened from the caller's stream (kept alive here), ended and closed at
+// the end of the scope.
+class SecureDoc {
+ public:
+  explicit SecureDoc(std::unique_ptr<std::istream> source, uint32_t bits = OPENOPT_NAVIGATION)
+      : source_(std::move(source)) {
+    const FileOpenOptionTD options = doctest::Options(bits);
+    openResult = Pdf_FileOpen(source_.get(), &handle, &options, &encryptState);
+  }
+  SecureDoc(const SecureDoc&) = delete;
+  SecureDoc& operator=(const SecureDoc&) = delete;
+  ~SecureDoc() {
+    if (handle != nullptr) {
+      Pdf_FileEnd(handle);
+      Pdf_FileClose(handle);
+    }
+  }
+  bool Opened() const { return openResult == PDF_OK || (openResult >= 3100 && openResult <= 3199); }
+
+  DocContextTD* handle = nullptr;
+  int openResult = -1;
+  int encryptState = -7;  // written only for encrypted documents
+
+ private:
+  std::unique_ptr<std::istream> source_;
+};
+
+// Runs body inside the object (SeekObject ... LeaveObject), restoring the
+// current object identity afterwards.
+inline int InObject(DocContextTD* ctx, const ObjRefTD& ref, const std::function<int()>& body) {
+  const int32_t savedNumber = ctx->objectNumber;
+  const int32_t savedGeneration = ctx->objectGeneration;
+  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  if (r == PDF_OK) {
+    r = body();
+    LeaveObject(ctx, 0);
+  }
+  ctx->objectNumber = savedNumber;
+  ctx->objectGeneration = savedGeneration;
+  return r;
+}
+
+// Bytes of a string entry of the Info dictionary (not converted).
+inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
+  out->clear();
+  const ObjRefTD info = ctx->infoRef;
+  return InObject(ctx, info, [&] {
+    const int stop = 1;
+    int r = SkipToKeyword(ctx->input, key, &stop);
+    if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
+    uint8_t text[kTextStringPlainLimit] = {};
+    int32_t count = 0;
+    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, nullptr);
+    out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
+    return r;
+  });
+}
+
+// Decoded /Contents of a page (the page map must hold it).
+inline int PageContents(DocContextTD* ctx, int32_t page, std::string* out) {
+  out->clear();
+  const auto it = ctx->pageMap.find(page);
+  if (it == ctx->pageMap.end()) return PDF_ERR_STATE;
+  return InObject(ctx, it->second, [&] {
+    const int stop = 1;
+    int r = SkipToKeyword(ctx->input, "Contents", &stop);
+    if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
+    ByteBufferTD buffer{};
+    r = LoadContentStream(ctx, &buffer);
+    if (buffer.data != nullptr) out->assign(reinterpret_cast<const char*>(buffer.data), buffer.length);
+    FreeByteBuffer(&buffer);
+    return r;
+  });
+}
+
+struct StreamReadTD {
+  ObjRefTD ref{};
+  int result = 0;
+  std::string bytes;  // decrypted and decoded
+};
+
+// Reads the object's dictionary; when a stream body follows, reads it
+// decrypted and decoded. *isStream tells whether it was a stream (cross-
+// reference streams, never encrypted and never read through here by the
+// library, count as not a stream).
+inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* bytes) {
+  *isStream = false;
+  std::string token;
+  int r = ReadStreamToken(ctx->input, token);
+  if (r != PDF_OK || token != "<<") return r;
+  FilterListTD list;
+  std::string skipped;
+  std::string previous;
+  bool xref = false;
+  bool sawStream = false;
+  int depth = 1;
+  while (r == PDF_OK) {
+    r = ReadStreamToken(ctx->input, token);
+    if (r != PDF_OK) break;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth > 0) continue;
+      r = ReadStreamToken(ctx->input, token);
+      sawStream = r == PDF_OK && token == "stream";
+      break;
+    } else if (token == "stream") {
+      sawStream = true;
+      break;
+    } else if (token == "endobj") {
+      break;
+    } else if (token == "(") {
+      r = ReadBalancedBlock(ctx->input, '(', ')', skipped);
+    } else if (token == "<") {
+      r = ReadBalancedBlock(ctx->input, '<', '>', skipped);
+    } else if (depth == 1) {
+      if (previous == "Type" && token == "XRef") xref = true;
+      r = HandleStreamDictKey(ctx, &list, token);
+    }
+    previous = token;
+  }
+  if (r == PDF_OK && sawStream && !xref) {
+    *isStream = true;
+    const ObjRefTD self{ctx->objectNumber, ctx->objectGeneration};
+    ByteBufferTD out{};
+    r = ReadStreamData(ctx, &out, &list, 0, &self);
+    if (r == PDF_OK && out.data != nullptr) bytes->assign(reinterpret_cast<const char*>(out.data), out.length);
+    FreeByteBuffer(&out);
+  }
+  ReleaseFilterList(&list);
+  return r;
+}
+
+// Every in-use object of the table stored in the file itself (classic
+// entries and type-1 stream rows) that is a stream.
+inline std::vector<StreamReadTD> ReadAllStreams(DocContextTD* ctx) {
+  std::vector<ObjRefTD> refs;
+  for (const XrefGenerationMapTD& generation : ctx->xrefTable) {
+    for (const auto& [number, entry] : generation) {
+      if (entry.type != 2 && entry.inUse != 0) refs.push_back(ObjRefTD{number, entry.generation});
+    }
+  }
+  std::vector<StreamReadTD> streams;
+  for (const ObjRefTD& ref : refs) {
+    bool isStream = false;
+    std::string bytes;
+    const int r = InObject(ctx, ref, [&] { return ReadObjectStream(ctx, &isStream, &bytes); });
+    if (isStream) streams.push_back(StreamReadTD{ref, r, std::move(bytes)});
+  }
+  return streams;
+}
+
+}  // namespace sectest
