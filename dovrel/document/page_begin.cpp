@@ -224,6 +224,13 @@ int BeginPageContent(DocContextTD* ctx) {
   ctx->textRuns.clear();
   ctx->visiblePageWidth = 0.0f;
   ctx->visiblePageHeight = 0.0f;
+  // A pattern cell or glyph left open belonged to the previous page (its
+  // replay index and sub-contexts are gone): delivery starts on the page.
+  ctx->replayMarker = 0;
+  ctx->replayCursor = 0;
+  ctx->replayLimit = 0;
+  ctx->type3Delivery[0] = ctx->type3Delivery[1] = ctx->type3Delivery[2] = -1;
+  ctx->type3Delivery[3] = 0;
   return PDF_OK;
 }
 

@@ -23,7 +23,7 @@ struct ObjectVisitTD;
 struct ByteBufferTD;
 
 // Resets the per-page state before a page is read (the lists of a page not
-// ended are freed first). 0.
+// ended are freed first, a pattern cell or glyph left open is closed). 0.
 int BeginPageContent(DocContextTD* ctx);
 // Frees the page's lists, order maps and Type3 sub-contexts and resets the
 // graphics-state stack (the back end of Pdf_PageEnd). 0.

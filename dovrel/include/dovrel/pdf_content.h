@@ -184,7 +184,9 @@ struct ContentItemTD {
 
 // page: 1-based page number (read only). 0; 5001 null handle; 6000 above the
 // page count; 0 with an empty page for a page the page tree does not hold;
-// or the failing step's code (what was read stays until Pdf_PageEnd).
+// or the failing step's code (what was read stays until Pdf_PageEnd). A
+// page begun while another is open frees that one first (and closes a
+// pattern cell or glyph left open).
 DOVREL_API int Pdf_PageBegin(DocContextTD* handle, int* page, int flags);
 // Fills *item with the item at *cursor (0 for the first of a page) and
 // advances the cursor. 0; 5001; 5000 when an image's bytes cannot be copied.

@@ -145,7 +145,9 @@ TEST(PagePattern, TheCellIsInterpretedOnceAndReplayedUpTo33) {
     for (int i = 0; i < 4; ++i) {
       ASSERT_EQ(page.Next(), PDF_OK);
       kinds.push_back(page.item.kind);
-      if (i == 0) EXPECT_EQ(page.item.path.segments[0].x0, 100);
+      if (i == 0) {
+        EXPECT_EQ(page.item.path.segments[0].x0, 100);
+      }
     }
     EXPECT_EQ(kinds, K({CONTENT_PATH, CONTENT_PATH, CONTENT_PATTERN_END, CONTENT_PATTERN_END}));
     EXPECT_EQ(page.cursor, 4);  // the caller's cursor is not used
@@ -156,6 +158,10 @@ TEST(PagePattern, TheCellIsInterpretedOnceAndReplayedUpTo33) {
   EXPECT_EQ(Pdf_PatternEnd(ctx), PDF_OK);
   EXPECT_EQ(Pdf_PatternBegin(ctx, 8), PDF_ERR_READ);  // no such pattern
   EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));  // the page's own
+  // A cell left open does not outlive its page.
+  ASSERT_EQ(Pdf_PatternBegin(ctx, 7), PDF_OK);
+  ASSERT_EQ(page.Begin(1), PDF_OK);
+  EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
   FreeByteBuffer(&cell);
 }
 
@@ -241,6 +247,11 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
     EXPECT_EQ(page.End(), PDF_OK);
     EXPECT_EQ(font->type3Context, nullptr);  // made again when next needed
+
+    // A glyph left open does not outlive its page.
+    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), PDF_OK);
+    ASSERT_EQ(page.Begin(1), PDF_OK);
+    EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
   }
 }
 

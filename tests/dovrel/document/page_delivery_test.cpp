@@ -314,8 +314,12 @@ TEST(PageDelivery, AnnotationAndWidgetItemsOnlyWhenAsked) {
     const std::vector<ContentItemTD> items = page.Walk();
     EXPECT_EQ(OpenPage::Kinds(items), c.kinds);
     for (const ContentItemTD& i : items) {
-      if (i.kind == CONTENT_ANNOTATION) EXPECT_EQ(i.annotation, &ctx->annotations[0]);
-      if (i.kind == CONTENT_WIDGET) EXPECT_EQ(i.widget, &ctx->acroForm.fields[0]);
+      if (i.kind == CONTENT_ANNOTATION) {
+        EXPECT_EQ(i.annotation, &ctx->annotations[0]);
+      }
+      if (i.kind == CONTENT_WIDGET) {
+        EXPECT_EQ(i.widget, &ctx->acroForm.fields[0]);
+      }
     }
   }
 }

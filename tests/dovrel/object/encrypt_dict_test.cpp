@@ -50,8 +50,9 @@ TEST(EncryptDictionary, ReadsFieldsAndApplies) {
        "/AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF >>", 0, CRYPT_AESV2, 128, 1, 4, ENCRYPT_OPEN},
       {"revision 3 is RC4 whatever it says", "<< /Filter /Standard /V 2 /R 3 /EncryptMetadata false "
        "/CF << /X << /CFM /AESV2 >> >> >>", 0, CRYPT_RC4, 40, 1, 3, ENCRYPT_OPEN},
-      {"last AES filter wins, V2 leaves it", "<< /Filter /Standard /V 4 /R 4 /CF << /A << /CFM /AESV2 "
-       ">> /B << /CFM /V2 >> >> >>", 0, CRYPT_AESV2, 40, 1, 4, ENCRYPT_OPEN},
+      {"last AES filter wins, V2 leaves it; no /Length means the AES key size",
+       "<< /Filter /Standard /V 4 /R 4 /CF << /A << /CFM /AESV2 "
+       ">> /B << /CFM /V2 >> >> >>", 0, CRYPT_AESV2, 128, 1, 4, ENCRYPT_OPEN},
       {"AESV3", "<< /Filter /Standard /V 5 /R 5 /Length 256 /CF << /StdCF << /CFM /AESV3 >> >> "
        "/EncryptMetadata false >>", 0, CRYPT_AESV3, 256, 0, 5, ENCRYPT_OPEN},
       {"null", "null ", 0, CRYPT_RC4, 0, 1, 0, ENCRYPT_NONE},

@@ -1,6 +1,7 @@
 #include "object/tokenizer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -86,7 +87,10 @@ class StreamTokenTest : public ::testing::TestWithParam<StreamKind> {
         return Tokenize(read, in.get(), limit);
       }
       case StreamKind::File: {
-        const std::string path = ::testing::TempDir() + "tokenizer_test_input.bin";
+        // Tests run as parallel processes: every input file has its own name.
+        static int serial = 0;
+        const std::string path = ::testing::TempDir() + "tokenizer_test_input_" +
+                                 std::to_string(getpid()) + "_" + std::to_string(++serial) + ".bin";
         {
           std::ofstream out(path, std::ios::binary | std::ios::trunc);
           out << text;
