@@ -32,7 +32,7 @@ for h in $harnesses; do
   extra=()
   dirs=("$build/corpus/$h" "$seeds/$h")
   case $h in
-    codec) extra=(-max_len=16384) ;;
+    codec) extra=(-max_len=131072) ;;
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
   esac
