@@ -185,16 +185,16 @@ int SeekCompressedObject(DocContextTD* ctx, int32_t objectNumber, int32_t genera
 }
 
 int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
+  if (generation < 0 || generation > XREF_MAX_GENERATION) return PDF_ERR_READ;
   XrefTableTD& table = ctx->xrefTable;
-  if (generation < 0 || static_cast<size_t>(generation) >= table.size() ||
-      table[static_cast<size_t>(generation)].empty())
-    return PDF_ERR_READ;
-
-  // An object number beyond the table, or one the table lacks: the
-  // cross-reference is incomplete, so it is rebuilt once before the lookup.
-  const bool outOfRange =
-      objectNumber <= 0 || objectNumber > table[static_cast<size_t>(generation)].rbegin()->first;
-  const XrefEntryTD* entry = outOfRange ? nullptr : FindXrefEntry(&table, objectNumber, generation);
+  // An object number beyond its generation's entries, or one the table
+  // lacks (its generation's map empty included): the cross-reference is
+  // incomplete, so it is rebuilt once before the lookup.
+  const XrefEntryTD* entry = nullptr;
+  const auto g = static_cast<size_t>(generation);
+  if (g < table.size() && !table[g].empty() && objectNumber > 0 && objectNumber <= table[g].rbegin()->first) {
+    entry = FindXrefEntry(&table, objectNumber, generation);
+  }
   if (entry == nullptr) {
     if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
     mayRebuild = false;

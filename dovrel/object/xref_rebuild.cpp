@@ -519,6 +519,13 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
 
 namespace {
 
+// The head of the free list is no object.
+void MarkFreeListHead(DocContextTD* ctx) {
+  if (ctx->xrefTable.empty()) ctx->xrefTable.resize(1);
+  XrefGenerationMapTD& first = ctx->xrefTable[0];
+  if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
+}
+
 // Merges the reader's findings into the document's table. Offsets found by the
 // reader are file positions; the table holds them relative to "%PDF-" until
 // FinishXrefLoad folds the header offset in, so they are shifted back here.
@@ -565,10 +572,7 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects) {
       ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
     }
   }
-  if (ctx->xrefTable.empty()) ctx->xrefTable.resize(1);
-  XrefGenerationMapTD& first = ctx->xrefTable[0];
-  // The head of the free list is no object.
-  if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
+  MarkFreeListHead(ctx);
 }
 
 // Merge after a verified chain: the table was read from sound data, so it is
@@ -610,9 +614,6 @@ int32_t MergeMissingObjects(DocContextTD* ctx, const ObjectMapTD& objects, CPdfI
     ++changed;
     if (!compressed) ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
   }
-  if (ctx->xrefTable.empty()) ctx->xrefTable.resize(1);
-  XrefGenerationMapTD& first = ctx->xrefTable[0];
-  if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
   return changed;
 }
 
@@ -696,6 +697,7 @@ int RebuildCrossReference(DocContextTD* ctx, std::istream* input, int32_t caller
   if (sound) {
     const int32_t changed = MergeMissingObjects(ctx, file.ObjectMap(), file.Stream());
     if (changed == 0 && caller != REBUILD_AT_OPEN) return PDF_ERR_READ;  // nothing to repair
+    MarkFreeListHead(ctx);
   } else {
     MergeObjectMap(ctx, file.ObjectMap());
   }

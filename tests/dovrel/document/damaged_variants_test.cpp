@@ -1,7 +1,7 @@
 // Damaged copies of a good multi-page document open through the exported life
-// cycle and deliver the good document's page count and paper information
-// wherever the data they need is still in the file; where it is not, they
-// answer a clean code.
+// cycle and deliver the good document's page count, paper information and
+// item kinds wherever the data they need is still in the file; where it is
+// not, they answer a clean code.
 
 #include <cctype>
 #include <cstring>
@@ -409,6 +409,31 @@ TEST(DocumentDamagedVariants, LookupsRebuildOnceAndKeepTheRepair) {
   for (int num : {kCatalog, kPages, kMiddle, kFont, 12}) {
     ASSERT_EQ(SeekObject(doc.handle, num, 0), PDF_OK) << num;
     LeaveObject(doc.handle, 0);
+  }
+}
+
+// Objects that no row lists, in a generation the table has no entry of and
+// below the highest number, are found by the rebuild of the first lookup.
+TEST(DocumentDamagedVariants, ObjectsListedNowhereAreFoundByTheRebuild) {
+  for (XrefKind kind : {testkit::XrefTable, testkit::XrefStream}) {
+    SCOPED_TRACE(KindName(kind));
+    PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Type /Pages /Kids [3 1 R 4 0 R] /Count 2 >>");
+    b.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>", {.num = 3, .gen = 1, .inXref = false});
+    b.Object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] >>", {.num = 4, .inXref = false});
+    b.Object(5, "(highest)");
+    b.Root({1, 0});
+    OpenedDoc doc(b.Build(kind));
+    ASSERT_EQ(doc.openResult, PDF_OK);
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    ASSERT_EQ(doc.PageCount(), 2);
+    PaperInfoTD info;
+    ASSERT_EQ(Pdf_GetPaperInfo(doc.handle, 1, &info), PDF_OK);
+    EXPECT_EQ(info.mediaBox.urx, 300.0f);
+    ASSERT_EQ(Pdf_GetPaperInfo(doc.handle, 2, &info), PDF_OK);
+    EXPECT_EQ(info.mediaBox.urx, 500.0f);
+    EXPECT_TRUE(doc.handle->xrefRebuildRan);
   }
 }
 

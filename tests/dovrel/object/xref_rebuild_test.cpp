@@ -274,15 +274,20 @@ TEST(XrefRebuild, RunsOncePerOpen) {
 }
 
 TEST(XrefRebuild, SoundCompleteTableIsNothingToRepairFromSeekObject) {
-  Doc d(Built(testkit::XrefTable).bytes);
+  // A stream's row 0 enters the table as object 0.
+  Doc d(Built(testkit::XrefStream).bytes);
   ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+  ASSERT_EQ(d.ctx->xrefTable[0].count(0), 1u);
   const XrefTableTD loaded = d.ctx->xrefTable;
   EXPECT_EQ(d.Rebuild(REBUILD_FROM_SEEK), PDF_ERR_READ);
   EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
   ASSERT_EQ(d.ctx->xrefTable.size(), loaded.size());
   for (size_t g = 0; g < loaded.size(); ++g) {
     ASSERT_EQ(d.ctx->xrefTable[g].size(), loaded[g].size());
-    for (const auto& [num, e] : loaded[g]) EXPECT_EQ(d.ctx->xrefTable[g][num].offset, e.offset) << num;
+    for (const auto& [num, e] : loaded[g]) {
+      EXPECT_EQ(d.ctx->xrefTable[g][num].offset, e.offset) << num;
+      EXPECT_EQ(d.ctx->xrefTable[g][num].objectNumber, e.objectNumber) << num;
+    }
   }
 }
 
