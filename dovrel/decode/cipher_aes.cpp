@@ -206,6 +206,23 @@ void CAes::DecryptBlock(const uint8_t in[16], uint8_t out[16]) const {
   PutBE(last(s3, s2, s1, s0, rk[3]), out + 12);
 }
 
+void CAes::EncryptChained(const uint8_t in[16], uint8_t chain[16], uint8_t out[16]) const {
+  uint8_t x[16];
+  for (int k = 0; k < 16; ++k) x[k] = static_cast<uint8_t>(in[k] ^ (mode_ == AES_MODE_CBC ? chain[k] : 0));
+  EncryptBlock(x, out);
+  std::memcpy(chain, out, 16);
+}
+
+void CAes::DecryptChained(const uint8_t in[16], uint8_t chain[16], uint8_t out[16]) const {
+  uint8_t cipher[16];
+  std::memcpy(cipher, in, 16);  // in and out may be the same
+  DecryptBlock(cipher, out);
+  if (mode_ == AES_MODE_CBC) {
+    for (int k = 0; k < 16; ++k) out[k] ^= chain[k];
+    std::memcpy(chain, cipher, 16);
+  }
+}
+
 void CAes::Cfb1(const uint8_t* input, int32_t blocks, uint8_t* output, bool decrypt) const {
   uint8_t reg[16];
   std::memcpy(reg, iv_, 16);
@@ -238,14 +255,7 @@ int CAes::BlockEncrypt(const uint8_t* input, int32_t bits, uint8_t* output) {
   }
   uint8_t chain[16];
   std::memcpy(chain, iv_, 16);
-  for (int32_t b = 0; b < blocks; ++b) {
-    uint8_t x[16];
-    for (int k = 0; k < 16; ++k) {
-      x[k] = static_cast<uint8_t>(input[16 * b + k] ^ (mode_ == AES_MODE_CBC ? chain[k] : 0));
-    }
-    EncryptBlock(x, output + 16 * b);
-    std::memcpy(chain, output + 16 * b, 16);
-  }
+  for (int32_t b = 0; b < blocks; ++b) EncryptChained(input + 16 * b, chain, output + 16 * b);
   return 128 * blocks;
 }
 
@@ -260,15 +270,7 @@ int CAes::BlockDecrypt(const uint8_t* input, int32_t bits, uint8_t* output) {
   }
   uint8_t chain[16];
   std::memcpy(chain, iv_, 16);
-  for (int32_t b = 0; b < blocks; ++b) {
-    uint8_t cipher[16];
-    std::memcpy(cipher, input + 16 * b, 16);  // input and output may be the same
-    DecryptBlock(cipher, output + 16 * b);
-    if (mode_ == AES_MODE_CBC) {
-      for (int k = 0; k < 16; ++k) output[16 * b + k] ^= chain[k];
-      std::memcpy(chain, cipher, 16);
-    }
-  }
+  for (int32_t b = 0; b < blocks; ++b) DecryptChained(input + 16 * b, chain, output + 16 * b);
   return 128 * blocks;
 }
 
@@ -286,13 +288,7 @@ int CAes::PadEncrypt(const uint8_t* input, int32_t bytes, uint8_t* output) {
   uint8_t chain[16];
   std::memcpy(chain, iv_, 16);
   for (int32_t b = 0; b <= full; ++b) {
-    const uint8_t* src = b < full ? input + 16 * b : last;
-    uint8_t x[16];
-    for (int k = 0; k < 16; ++k) {
-      x[k] = static_cast<uint8_t>(src[k] ^ (mode_ == AES_MODE_CBC ? chain[k] : 0));
-    }
-    EncryptBlock(x, output + 16 * b);
-    std::memcpy(chain, output + 16 * b, 16);
+    EncryptChained(b < full ? input + 16 * b : last, chain, output + 16 * b);
   }
   return 16 * (full + 1);
 }
@@ -308,13 +304,7 @@ int CAes::PadDecrypt(const uint8_t* input, int32_t bytes, uint8_t* output) {
   std::memcpy(chain, iv_, 16);
   uint8_t plain[16];
   for (int32_t b = 0; b < blocks; ++b) {
-    uint8_t cipher[16];
-    std::memcpy(cipher, input + 16 * b, 16);
-    DecryptBlock(cipher, plain);
-    if (mode_ == AES_MODE_CBC) {
-      for (int k = 0; k < 16; ++k) plain[k] ^= chain[k];
-      std::memcpy(chain, cipher, 16);
-    }
+    DecryptChained(input + 16 * b, chain, plain);
     if (b + 1 < blocks) std::memcpy(output + 16 * b, plain, 16);
   }
   const int32_t p = plain[15];

@@ -41,6 +41,10 @@ class CAes {
  private:
   void EncryptBlock(const uint8_t in[16], uint8_t out[16]) const;
   void DecryptBlock(const uint8_t in[16], uint8_t out[16]) const;
+  // One ECB or CBC block; chain holds the previous cipher block (the IV at
+  // first) and moves on. in and out may be the same.
+  void EncryptChained(const uint8_t in[16], uint8_t chain[16], uint8_t out[16]) const;
+  void DecryptChained(const uint8_t in[16], uint8_t chain[16], uint8_t out[16]) const;
   // One CFB1 pass over whole blocks; decrypt shifts the input bits in.
   void Cfb1(const uint8_t* input, int32_t blocks, uint8_t* output, bool decrypt) const;
 

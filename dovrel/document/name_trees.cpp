@@ -53,6 +53,26 @@ int ReadTreeNodeOnce(DocContextTD* ctx, ValueReaderFn reader) {
   return r;
 }
 
+// One step of a walk over a dictionary's tokens: reads tokens, keeping the
+// "<<" nesting in *depth, until one the caller may look at (never "<<" or
+// ">>"). false when the walk is over: its dictionary closed, the object ended
+// ("obj" or "endobj"), or a read failure (left in *result).
+bool NextWalkToken(DocContextTD* ctx, std::string& token, int* depth, int* result) {
+  for (;;) {
+    *result = ReadStreamToken(ctx->input, token);
+    if (*result != PDF_OK) return false;
+    if (token == "<<") {
+      ++*depth;
+    } else if (token == ">>") {
+      if (--*depth <= 0) return false;
+    } else if (token == "obj" || token == "endobj") {
+      return false;
+    } else {
+      return true;
+    }
+  }
+}
+
 // Passes over the array whose "[" comes next; 0 when it is not an array or
 // the object ends inside it.
 int SkipLimitsArray(DocContextTD* ctx, bool* ended) {
@@ -150,16 +170,9 @@ int ReadEmbeddedFilePairs(DocContextTD* ctx) {
 int ReadNamesNode(DocContextTD* ctx) {
   std::string token;
   int depth = 0;
-  for (;;) {
-    int r = ReadStreamToken(ctx->input, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (token == "Limits") {
+  int r = PDF_OK;
+  while (NextWalkToken(ctx, token, &depth, &r)) {
+    if (token == "Limits") {
       bool ended = false;
       r = SkipLimitsArray(ctx, &ended);
       if (r != PDF_OK || ended) return r;
@@ -196,6 +209,7 @@ int ReadNamesNode(DocContextTD* ctx) {
       ReadDestinationPairs(ctx);
     }
   }
+  return r;
 }
 
 
@@ -227,21 +241,13 @@ int ReadDestinationText(DocContextTD* ctx, std::string* text, int level) {
   }
   if (token != "<<") return PDF_OK;
   int depth = 1;
-  while (depth > 0) {
-    r = ReadStreamToken(ctx->input, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      --depth;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (depth == 1 && token == "D" && level < kMaxDestinationLevel) {
+  while (NextWalkToken(ctx, token, &depth, &r)) {
+    if (depth == 1 && token == "D" && level < kMaxDestinationLevel) {
       r = ReadDestinationText(ctx, text, level + 1);
       if (r != PDF_OK) return r;
     }
   }
-  return PDF_OK;
+  return r;
 }
 
 }  // namespace
@@ -257,16 +263,9 @@ int ReadNameTrees(DocContextTD* ctx) {
 int ReadNameTreeNode(DocContextTD* ctx) {
   std::string token;
   int depth = 0;
-  for (;;) {
-    int r = ReadStreamToken(ctx->input, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (token == "Kids") {
+  int r = PDF_OK;
+  while (NextWalkToken(ctx, token, &depth, &r)) {
+    if (token == "Kids") {
       r = ReadStreamToken(ctx->input, token);
       if (r != PDF_OK) return r;
       if (token != "[") return PDF_OK;
@@ -284,21 +283,15 @@ int ReadNameTreeNode(DocContextTD* ctx) {
       if (r != PDF_OK) return r;
     }
   }
+  return r;
 }
 
 int ReadDestsDictionary(DocContextTD* ctx) {
   std::string token;
   int depth = 0;
-  for (;;) {
-    int r = ReadStreamToken(ctx->input, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (depth == 1) {
+  int r = PDF_OK;
+  while (NextWalkToken(ctx, token, &depth, &r)) {
+    if (depth == 1) {
       std::string text;
       r = ReadDestinationText(ctx, &text, 0);
       if (r != PDF_OK) return r;
@@ -313,21 +306,15 @@ int ReadDestsDictionary(DocContextTD* ctx) {
       }
     }
   }
+  return r;
 }
 
 int ReadUriBase(DocContextTD* ctx) {
   std::string token;
   int depth = 0;
-  for (;;) {
-    const int r = ReadStreamToken(ctx->input, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (token == "Base") {
+  int r = PDF_OK;
+  while (NextWalkToken(ctx, token, &depth, &r)) {
+    if (token == "Base") {
       const ObjRefTD current = CurrentObject(ctx);
       std::string base;
       ReadStringValue(ctx, &current, &base);
@@ -335,6 +322,7 @@ int ReadUriBase(DocContextTD* ctx) {
       return PDF_OK;
     }
   }
+  return r;
 }
 
 int ReadUriDictionary(DocContextTD* ctx) {

@@ -526,6 +526,21 @@ void MarkFreeListHead(DocContextTD* ctx) {
   if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
 }
 
+// A table entry for an object the reader found; offset is already relative
+// to "%PDF-" for objects in the file.
+XrefEntryTD NewXrefEntry(const XrefReaderRefTD& ref, const ObjectMapEntryTD& o, int32_t offset,
+                         int32_t inUse) {
+  const bool compressed = o.type == XREF_READER_COMPRESSED;
+  XrefEntryTD e;
+  e.type = compressed ? 2 : 0;
+  e.index = compressed ? static_cast<int32_t>(o.second) : 0;
+  e.offset = offset;
+  e.generation = ref.generation;
+  e.objectNumber = ref.objectNumber;
+  e.inUse = inUse;
+  return e;
+}
+
 // Merges the reader's findings into the document's table. Offsets found by the
 // reader are file positions; the table holds them relative to "%PDF-" until
 // FinishXrefLoad folds the header offset in, so they are shifted back here.
@@ -543,15 +558,7 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects) {
     const int32_t inUse = (compressed || o.offset >= 1) ? 1 : 0;
     auto it = map.find(ref.objectNumber);
     if (it == map.end()) {
-      XrefEntryTD e;
-      e.type = compressed ? 2 : 0;
-      e.index = compressed ? static_cast<int32_t>(o.second) : 0;
-      e.offset = offset;
-      e.generation = ref.generation;
-      e.objectNumber = ref.objectNumber;
-      e.endOffset = 0;
-      e.inUse = inUse;
-      map.emplace(ref.objectNumber, e);
+      map.emplace(ref.objectNumber, NewXrefEntry(ref, o, offset, inUse));
     } else {
       XrefEntryTD& e = it->second;
       e.offset = offset;
@@ -591,14 +598,7 @@ int32_t MergeMissingObjects(DocContextTD* ctx, const ObjectMapTD& objects, CPdfI
     if (!compressed && ctx->headerOffset > 0 && offset > ctx->headerOffset) offset -= ctx->headerOffset;
     auto it = map.find(ref.objectNumber);
     if (it == map.end()) {
-      XrefEntryTD e;
-      e.type = compressed ? 2 : 0;
-      e.index = compressed ? static_cast<int32_t>(o.second) : 0;
-      e.offset = offset;
-      e.generation = ref.generation;
-      e.objectNumber = ref.objectNumber;
-      e.inUse = 1;
-      map.emplace(ref.objectNumber, e);
+      map.emplace(ref.objectNumber, NewXrefEntry(ref, o, offset, 1));
     } else {
       XrefEntryTD& e = it->second;
       // Compressed objects cannot be checked here; they stay as the table says.

@@ -8,7 +8,6 @@
 #include <fstream>
 
 namespace testkit {
-namespace {
 
 std::string Str(int64_t v) {
   char buf[32];
@@ -16,13 +15,14 @@ std::string Str(int64_t v) {
   return std::string(buf, r.ptr);
 }
 
-// Zero-padded to width characters (a minus sign takes one of them).
 std::string Padded(int64_t v, int width) {
   std::string digits = Str(v < 0 ? -v : v);
   int room = width - (v < 0 ? 1 : 0);
   if (static_cast<int>(digits.size()) < room) digits.insert(0, room - digits.size(), '0');
   return v < 0 ? "-" + digits : digits;
 }
+
+namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 

@@ -313,4 +313,9 @@ std::string MinimalPdf(int pageCount = 1, XrefKind kind = XrefTable);
 // << /Type /Font /Subtype /Type1 /BaseFont /<baseFont> [/Encoding /<encoding>] >>
 Ref AddStandardFont(PdfBuilder& b, std::string_view baseFont, std::string_view encoding = "");
 
+// Decimal text of v, locale-independent.
+std::string Str(int64_t v);
+// The same zero-padded to width characters (a minus sign takes one of them).
+std::string Padded(int64_t v, int width);
+
 }  // namespace testkit

@@ -8,19 +8,6 @@
 namespace testkit {
 namespace {
 
-std::string Str(int64_t v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string Padded(int64_t v, int width) {
-  std::string digits = Str(v < 0 ? -v : v);
-  int room = width - (v < 0 ? 1 : 0);
-  if (static_cast<int>(digits.size()) < room) digits.insert(0, room - digits.size(), '0');
-  return v < 0 ? "-" + digits : digits;
-}
-
 // Every recorded position of the file, for moving them after an edit.
 template <typename Fn>
 void ForEachPosition(PdfFile& f, Fn fn) {

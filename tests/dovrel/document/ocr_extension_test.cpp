@@ -20,6 +20,7 @@
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
 #include "dovrel/document/doc_test_util.h"
+#include "dovrel/document/ocr_test_util.h"
 #include "support/pdf_builder.h"
 #include "graphics/image_types.h"
 #include "support/scanlet_standin/scanlet_standin.h"
@@ -27,18 +28,7 @@
 
 namespace {
 
-// The stand-in module is built next to libdovrel.so (build/dovrel); this
-// program lives in build/tests. DOVREL_SCANLET_DIR overrides the folder.
-std::string StandinFolder() {
-  if (const char* dir = std::getenv("DOVREL_SCANLET_DIR"); dir != nullptr && dir[0] == '/') return dir;
-  const std::string here = OcrModuleFolder();
-  if (here.empty()) return {};
-  char* resolved = realpath((here + "/../dovrel").c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string folder = resolved;
-  std::free(resolved);
-  return folder;
-}
+using ocrtest::StandinFolder;
 
 std::string ProgramFolder() {
   char buffer[4096];

@@ -14,25 +14,15 @@
 
 #include "document/ocr_extension.h"
 #include "page_test_util.h"
+#include "ocr_test_util.h"
 #include "support/scanlet_standin/scanlet_standin.h"
 
 namespace {
 
 using pagetest::Doc;
 using pagetest::OpenPage;
+using ocrtest::StandinFolder;
 using testkit::PageSpec;
-
-// The stand-in module's folder: build/dovrel beside this program's build/tests.
-std::string StandinFolder() {
-  if (const char* dir = std::getenv("DOVREL_SCANLET_DIR"); dir != nullptr && dir[0] == '/') return dir;
-  const std::string here = OcrModuleFolder();
-  if (here.empty()) return {};
-  char* resolved = realpath((here + "/../dovrel").c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string folder = resolved;
-  std::free(resolved);
-  return folder;
-}
 
 class PageOcr : public testing::Test {
  protected:

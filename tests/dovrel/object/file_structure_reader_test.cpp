@@ -157,7 +157,9 @@ TEST(FileStructureStreamBody, OneEndOfLineThenExactlyLengthBytes) {
     CStreamObject obj;
     obj.length = c.length;
     EXPECT_EQ(obj.Parse(in), c.ok);
-    if (c.ok || c.length > 0) EXPECT_EQ(obj.data, c.data);
+    if (c.ok || c.length > 0) {
+      EXPECT_EQ(obj.data, c.data);
+    }
     EXPECT_TRUE(in.flags() & std::ios::skipws);
   }
   // Load turns a refused body into the reader's exception.

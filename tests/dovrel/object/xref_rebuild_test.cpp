@@ -169,7 +169,9 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
     SCOPED_TRACE(c.name);
     int32_t mode = -1;
     EXPECT_EQ(Verify(c.file(), &mode), c.open);
-    if (c.open == 0) EXPECT_EQ(mode, c.mode);
+    if (c.open == 0) {
+      EXPECT_EQ(mode, c.mode);
+    }
   }
 }
 
@@ -424,7 +426,9 @@ TEST(XrefRebuild, EveryDamagedCorpusFileEndsCleanly) {
       ctx->streamStack[0] = StreamEntryTD{&in, nullptr};
       const int r = RebuildCrossReference(ctx.get(), &in, caller);
       EXPECT_TRUE(ctx->xrefRebuildRan);
-      if (r == 0) EXPECT_NE(ctx->xrefRebuildMode, XREF_VERIFY_NOT_RUN);
+      if (r == 0) {
+        EXPECT_NE(ctx->xrefRebuildMode, XREF_VERIFY_NOT_RUN);
+      }
     }
   }
   EXPECT_GT(files, 0);
