@@ -228,7 +228,7 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
     run->words[0] = 1;
     run->words[2] = 0;
     run->trailingWord = 1;
-    run->trailingBlock = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+    run->trailingBlock = static_cast<float*>(std::calloc(2, sizeof(float)));
     bool copied = run->trailingBlock != nullptr && CopyBuffer(&run->text, source->text) &&
                   CopyBuffer(&run->other, source->other);
     if (copied) {

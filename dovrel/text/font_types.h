@@ -10,25 +10,12 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 #include <dovrel/pdf_document.h>
+#include <dovrel/pdf_font.h>  // FontTblDataTD, FontTblTD
 #include <dovrel/pdf_graphics.h>
 
 #include "object/byte_buffer.h"
 
 struct DocContextTD;
-
-// One row of the font table handed to the converter (Pdf_MakeFontTblData).
-struct FontTblDataTD {
-  char fontName[64] = {};
-  int32_t fontKind = 0;
-  int32_t flags = 0;
-};
-
-// The document's font table: {count, capacity, entries}; entries from GrowArray.
-struct FontTblTD {
-  int32_t count = 0;
-  int32_t capacity = 0;
-  FontTblDataTD* entries = nullptr;
-};
 
 // A predefined CMap: name, flags, name of its converter encoding.
 struct CMapNameTD {

@@ -13,6 +13,7 @@
 #include <dovrel/export.h>
 #include <dovrel/pdf_content.h>           // Pdf_PageBegin, Pdf_GetContent, Pdf_PageEnd, ...
 #include <dovrel/pdf_document.h>
+#include <dovrel/pdf_font.h>           // Pdf_MakeFontTblData
 #include <dovrel/pdf_embedded_file.h>  // Pdf_GetEmbedFilesList, Pdf_GetEmbedFilePath, Pdf_GetEmbedFileStream
 #include <dovrel/pdf_info.h>           // Pdf_GetInfoDic, Pdf_GetBaseURI
 #include <dovrel/pdf_page.h>

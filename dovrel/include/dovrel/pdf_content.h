@@ -136,7 +136,7 @@ struct TxtTD {
   ByteBufferTD other{};               // the bytes as shown, kept when the run is decoded
   int32_t trailingWord = 0;           // content-text flag: 1 for runs of a text object
   int32_t glyphEndCount = 0;          // values at trailingBlock
-  int32_t* trailingBlock = nullptr;   // glyph end positions along the run (owned, malloc); null without bytes
+  float* trailingBlock = nullptr;     // glyph end positions along the run (owned, malloc); null without bytes
 };
 
 // One image as placed on the page.

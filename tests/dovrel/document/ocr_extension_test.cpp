@@ -273,7 +273,7 @@ TEST_F(OcrPage, ItemsAreReplacedByCopiesOfTheModulesResults) {
     EXPECT_EQ(run.other.data[0], 0xAB);
     EXPECT_EQ(run.trailingWord, 1);
     ASSERT_NE(run.trailingBlock, nullptr);
-    EXPECT_EQ(run.trailingBlock[0], kStandinTrailingWord);
+    EXPECT_EQ(run.trailingBlock[0], kStandinTrailingEnd);
   }
 
   ASSERT_EQ(ctx_->images.size(), 1u);

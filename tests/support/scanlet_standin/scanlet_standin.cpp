@@ -19,7 +19,7 @@ struct AnalysisTD {
   std::vector<GraphicGroupTD> graphics;
   std::vector<std::vector<PathSegmentTD>> segments;
   std::vector<std::vector<uint8_t>> bytes;
-  int32_t trailing[2] = {kStandinTrailingWord, 0};
+  float trailing[2] = {kStandinTrailingEnd, 0.0f};
   ScanletTextListTD textList;
   ScanletImageListTD imageList;
   ScanletGraphicListTD graphicList;

@@ -39,6 +39,6 @@ struct ScanletStandinStateTD {
 constexpr int32_t kStandinOptionBump = 1;
 // Contents of the delivered items.
 constexpr int32_t kStandinFirstSequence = 100;
-constexpr int32_t kStandinTrailingWord = 77;
+constexpr float kStandinTrailingEnd = 77.5f;
 
 using ScanletStandinStateFn = ScanletStandinStateTD* (*)();
