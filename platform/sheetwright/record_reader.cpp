@@ -323,9 +323,9 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& 
   out.margins[3] = MarginInches(record.bottomMargin);
 
   if (!FieldText(record.pageHeader, text)) return IXWCpp::XW_BAD_ARGUMENT;
-  out.header = CutHeaderText(CleanUtf8(text));
+  out.header = HeaderText(text);
   if (!FieldText(record.pageFooter, text)) return IXWCpp::XW_BAD_ARGUMENT;
-  out.footer = CutHeaderText(CleanUtf8(text));
+  out.footer = HeaderText(text);
 
   for (int rowsBefore : record.pageBreaks) {
     if (rowsBefore > 0 && rowsBefore < kMaxRows) out.breaks.push_back(static_cast<std::uint32_t>(rowsBefore));

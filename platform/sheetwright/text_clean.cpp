@@ -100,6 +100,36 @@ std::string CutHeaderText(std::string text) {
   return text;
 }
 
+std::string DropPictureCodes(std::string_view text) {
+  constexpr std::string_view kPicture = "&[Picture]";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '&') {
+      out += "&&";
+      i += 2;
+      if (i < text.size() && text[i] == 'G') out += "\xE2\x80\x8B";  // U+200B
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == 'G') {
+      i += 2;
+      continue;
+    }
+    if (text.substr(i, kPicture.size()) == kPicture) {
+      i += kPicture.size();
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+std::string HeaderText(std::u16string_view text) { return CutHeaderText(DropPictureCodes(CleanUtf8(text))); }
+
 std::u32string FoldCase(std::u32string_view text) {
   std::u32string out(text);
   for (char32_t& c : out) {

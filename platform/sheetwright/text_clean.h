@@ -29,6 +29,15 @@ std::string CleanUtf8(std::u16string_view text, std::size_t maxUnits = static_ca
 // boundary, never ending in a lone '&' (the start of a control code).
 std::string CutHeaderText(std::string text);
 
+// Header and footer codes asking for a picture (&G, &[Picture]) are dropped:
+// the records carry no header pictures, and libxlsxwriter refuses a header
+// whose placeholders have none. A literal ampersand before G ("&&G") gets a
+// zero-width space so that it is not taken for one.
+std::string DropPictureCodes(std::string_view text);
+
+// The page header or footer as written: cleaned, picture codes dropped, cut.
+std::string HeaderText(std::u16string_view text);
+
 // Sheet names a spreadsheet accepts, unique ignoring case among taken.
 std::string MakeSheetName(std::u16string_view wanted, std::size_t sheetNumber,
                           const std::vector<std::string>& taken);

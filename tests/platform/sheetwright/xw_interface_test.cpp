@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "record_builder.h"
@@ -419,6 +420,58 @@ TEST(SheetwrightWorkbook, TextBoxesAndPicturesGoIntoTheDrawingPart) {
   EXPECT_NE(Part(path, "xl/worksheets/sheet2.xml").find("<drawing "), std::string::npos);
   EXPECT_NE(Part(path, "xl/worksheets/_rels/sheet2.xml.rels").find("../drawings/drawing2.xml"), std::string::npos);
   ExpectPythonCheck("drawing", path);
+}
+
+TEST(SheetwrightWorkbook, LooksAndLimitsReachTheParts) {
+  TestFolder folder;
+  const std::string path = folder.File("looks.xlsx");
+  Writer w;
+  const int papers[] = {XW_PAPER_A5, XW_PAPER_B5, XW_PAPER_A4, XW_PAPER_B4, XW_PAPER_A3, 7};
+  for (int paper : papers) {
+    CXWSheet sheet{};
+    sheet.paperSize = paper;
+    if (paper == XW_PAPER_A5) {
+      AddColumn(sheet, 2000.0);  // beyond Excel's 255 characters
+      CXWRow* row = AddRow(sheet, 15.0);
+      CXWCell* notANumber = NewCell(0, 0);
+      notANumber->content = XW_CONTENT_REAL;
+      CXWCellText* value = NewText(u"0.00");
+      value->realFlag = 1;
+      value->realValue = std::numeric_limits<double>::quiet_NaN();
+      Append(notANumber->texts, value);
+      notANumber->fillFlag = 1;  // black
+      Append(row->cells, notANumber);
+      CXWCell* crossed = NewCell(0, 1);
+      crossed->lines[XW_LINE_DIAGONAL_DOWN] = Line(0.2);
+      crossed->lines[XW_LINE_DIAGONAL_UP] = Line(3.0);
+      crossed->lines[XW_LINE_LEFT] = Line(3.0);
+      Append(row->cells, crossed);
+      CXWCell* noTexts = NewCell(0, 2);
+      noTexts->content = XW_CONTENT_INTEGER;
+      Append(row->cells, noTexts);
+      SetText(sheet.pageHeader, u"&LLogo &G&RR&&G");
+      for (int i = 1; i <= 1100; ++i) sheet.pageBreaks.push_back(i);
+    }
+    ASSERT_EQ(w.Write(sheet), XW_OK);
+  }
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const char* codes[] = {"11", "13", "9", "12", "8", "9"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string xml = Part(path, "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+    EXPECT_NE(xml.find(std::string("paperSize=\"") + codes[i] + "\""), std::string::npos) << i;
+  }
+  const std::string first = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(first.find("nan"), std::string::npos);
+  EXPECT_NE(first.find("<rowBreaks count=\"1023\""), std::string::npos);
+  EXPECT_NE(first.find("width=\"255.7"), std::string::npos) << first.substr(0, 800);
+  EXPECT_EQ(CountOf(first, "<v>"), 0u);  // no value in any cell
+  const std::string styles = Part(path, "xl/styles.xml");
+  EXPECT_NE(styles.find("<fgColor rgb=\"FF000000\"/>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("diagonalUp=\"1\" diagonalDown=\"1\""), std::string::npos);
+  EXPECT_NE(styles.find("<diagonal style=\"hair\">"), std::string::npos);
+  EXPECT_NE(styles.find("<left style=\"thick\">"), std::string::npos);
+  ExpectPythonCheck("loads", path);
 }
 
 TEST(SheetwrightWorkbook, RefusesMalformedRecordsAndCallsOutOfOrder) {
