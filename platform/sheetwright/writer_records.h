@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <type_traits>
 
 namespace IXWCpp {
 
@@ -212,6 +213,12 @@ struct CXWSheet {
   CXWField pageFooter;  // UTF-16
   std::list<int> pageBreaks;  // break after this many rows
 };
+
+// The records are plain data a caller fills field by field.
+static_assert(std::is_standard_layout_v<CXWField> && std::is_standard_layout_v<CXWCell> &&
+              std::is_standard_layout_v<CXWCellText> && std::is_standard_layout_v<CXWDrawing> &&
+              std::is_standard_layout_v<CXWRow> && std::is_standard_layout_v<CXWDocProperty>);
+static_assert(sizeof(CXWColor) == 12 && sizeof(CXWLine) == 24 && sizeof(CXWColumn) == 8);
 
 // Releases what the records own. Each frees the strings, arrays and records
 // the given record points to (records are deleted), and leaves it empty.
