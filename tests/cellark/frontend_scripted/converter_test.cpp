@@ -102,6 +102,30 @@ TEST(ConverterScripted, CopyRestrictionComesFromTheOpen) {
   }
 }
 
+TEST(ConverterScripted, ComposerExistsOnlyForABegunDocument) {
+  CGRDXConverterImp imp;
+  std::istringstream locked(kLocked);
+  PWDTYPE pwd;
+  imp.OpenPDFFile(locked, pwd, 0, nullptr);
+  EXPECT_FALSE(imp.Composer());
+  imp.SetPDFPassword(pwd, "asdf");
+  ASSERT_TRUE(imp.Composer());
+  try {
+    imp.Composer()->BuildSheet();
+    ADD_FAILURE() << "no throw";
+  } catch (const CErrException& e) {
+    EXPECT_EQ(e.Code(), 5);
+  }
+  try {
+    imp.CreateComposer(1);
+    ADD_FAILURE() << "no throw";
+  } catch (const CErrException& e) {
+    EXPECT_EQ(e.Code(), 5);
+    EXPECT_EQ(e.Unit(), "CGRDXConverterImp");
+  }
+  EXPECT_TRUE(imp.Composer());
+}
+
 TEST(ConverterScripted, PageSelectionModeZeroKeepsTheStoredRange) {
   CGRDXConverterImp imp;
   std::vector<int> range = {2, 5};
