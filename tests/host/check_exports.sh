@@ -5,7 +5,7 @@ set -eu
 lib=$1
 nm -D --defined-only "$lib" | c++filt > exports.txt
 cat exports.txt
-if grep -v -e ' tabulon::' -e 'for tabulon::CErrException$' exports.txt; then
+if grep -v -e ' tabulon::CGRDXConverter::' -e ' tabulon::CErrException::' -e 'for tabulon::CErrException$' exports.txt; then
   echo "unexpected exports" >&2
   exit 1
 fi
