@@ -10,6 +10,10 @@
 #include "analysis/text_rulings.h"
 
 
+namespace IXWCpp {
+struct CXWDrawing;
+}  // namespace IXWCpp
+
 class CGRDXTextBlock;
 using CTextBlockPtr = CCountedPtr<CGRDXTextBlock>;
 using CTextBlockList = std::vector<CTextBlockPtr>;
@@ -79,6 +83,9 @@ class CGRDXTextBlock final : public CGRDXMeta {
   [[nodiscard]] bool HasRuleInside(const CGRDXGraphic& graphic) const;
   void MergeAdjacentLines();
   void JoinMarkedLines();
+  // Fills a writer drawing as a text box holding the runs of the blocks (one
+  // entry of the list of vertical text).
+  static void FillTextBox(const CTextBlockList& blocks, IXWCpp::CXWDrawing& drawing, const CGRDXFont& fonts);
 
  private:
   CTextRunList runs_;

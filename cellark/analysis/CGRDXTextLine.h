@@ -11,6 +11,10 @@
 #include "analysis/text_rulings.h"
 
 
+namespace IXWCpp {
+struct CXWField;
+}  // namespace IXWCpp
+
 class CGRDXTextLine;
 using CTextLinePtr = CCountedPtr<CGRDXTextLine>;
 using CTextLineList = std::vector<CTextLinePtr>;
@@ -58,6 +62,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   int DetectKind();
   [[nodiscard]] bool HasTriangleSign() const;
   [[nodiscard]] std::u16string GetText() const;
+  // One new cell text per run in the field's pointer array, filled with the
+  // line's kind; answers the number written.
+  int FillCellTexts(IXWCpp::CXWField& field, const CGRDXFont& fonts) const;
 
  private:
   const CGRDXTextRun& LastRun() const;

@@ -13,6 +13,12 @@
 #include "compose/CGRDXNumberFormat.h"
 
 
+namespace IXWCpp {
+struct CXWCellText;
+struct CXWFont;
+}  // namespace IXWCpp
+class CGRDXFont;
+
 class CGRDXTextRun;
 using CTextRunPtr = CCountedPtr<CGRDXTextRun>;
 using CTextRunList = std::vector<CTextRunPtr>;
@@ -113,6 +119,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   // Makes the run trunc(w / 2.35) spaces (at least one) in a default style;
   // answers the count, 0 (nothing changed) for a negative width.
   int MakeBlank(float w);
+  // Fills a writer cell text: the text (kind 1 and anything that is not a
+  // number), or a number (kinds 2 and 3) with its format and value.
+  void FillCellText(IXWCpp::CXWCellText& record, int kind, const CGRDXFont& fonts) const;
+  void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts) const;
 
  private:
   // operator= without the text.
