@@ -125,6 +125,9 @@ class CGRDXTextRun final : public CGRDXMeta {
   void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts) const;
 
  private:
+  // Widens the trimmed range [first, end) by one ASCII space at each edge
+  // for text that is not numeric.
+  static void KeepEdgeSpaces(const std::u16string& s, size_t& first, size_t& end);
   // operator= without the text.
   void CopyFieldsFrom(const CGRDXTextRun& other);
   void FoldFullWidth(std::u16string& text);
