@@ -1,5 +1,6 @@
 #include "metaquill/emf_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>

@@ -117,6 +117,30 @@ TEST(ImagentConvert, BmpToPngAtEveryDepthOrderAndRotation) {
   }
 }
 
+TEST(ImagentConvert, LaterHeadersAreReadByTheirFirst40Bytes) {
+  TempDir dir;
+  const std::vector<uint32_t> pixels = {A, B, C, D, E, F};
+  for (uint32_t headerSize : {108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    std::vector<uint8_t> bmp = picfix::MakeBmp(24, false, 2, 3, pixels);
+    const uint32_t extra = headerSize - 40;
+    bmp.insert(bmp.begin() + 54, extra, 0);
+    auto put = [&bmp](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = uint8_t(v >> (8 * i));
+    };
+    put(2, uint32_t(bmp.size()));
+    put(10, 54 + extra);
+    put(14, headerSize);
+    const std::string in = dir.Path("v.bmp"), out = dir.Path("v.png");
+    WriteBytes(in, bmp);
+    ASSERT_EQ(imagent::convert(in.c_str(), imagent::kFileBmp, out.c_str(), imagent::kFilePng, 0, 0), 0);
+    int w = 0, h = 0;
+    std::vector<uint32_t> got;
+    ASSERT_TRUE(ReadPng(out, w, h, got));
+    EXPECT_EQ(got, pixels);
+  }
+}
+
 // Decodes and answers the size and the colour of the middle pixel.
 void JpegSizeAndMiddle(const std::vector<uint8_t>& bytes, uint32_t& w, uint32_t& h, uint32_t& rgb) {
   imagent::Raster r;

@@ -233,6 +233,14 @@ std::vector<Fixture> Fixtures() {
                                   MatrixTD{-80, 0, 0, 60, 100, 90});
                },
                RectTD{20, 30, 100, 90}});
+  f.push_back({"image_reversed_rows",
+               [](CMetaquill& q) {
+                 // Drawn with reversed rows (vertical scale below 0): the
+                 // library's bytes already hold the rows in page order.
+                 return DrawImage(q, picfix::MakeBmp(24, false, 8, 8, kQuadrants), IMAGE_BITMAP, 8, 8,
+                                  MatrixTD{80, 0, 0, -60, 20, 30});
+               },
+               RectTD{20, 30, 100, 90}});
   f.push_back({"image_clipped",
                [](CMetaquill& q) {
                  Clip c({Rect(40, 40, 80, 120)}, CLIP_NONZERO);

@@ -62,6 +62,8 @@ SAMPLES = [
     ("image_skewed", 45, 82, BLUE, "skewed bottom-left"),
     ("image_flipped", 40, 45, GREEN, "flipped: top-right shown left"),
     ("image_flipped", 80, 45, RED, "flipped: top-left shown right"),
+    ("image_reversed_rows", 40, 45, RED, "rows in page order: top-left"),
+    ("image_reversed_rows", 40, 75, BLUE, "rows in page order: bottom-left"),
     ("image_clipped", 30, 45, WHITE, "image outside the clip"),
     ("image_clipped", 50, 45, RED, "image inside the clip"),
 ]
