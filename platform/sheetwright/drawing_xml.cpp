@@ -17,7 +17,7 @@ std::string Rgb(std::uint32_t rgb) {
   return buffer;
 }
 
-std::string Position(const DrawingSpec& d) {
+std::string Position(const DrawingModel& d) {
   const long long x = ToEmu(d.left);
   const long long y = ToEmu(d.top);
   const long long cx = ToEmu(d.right - d.left);
@@ -27,13 +27,13 @@ std::string Position(const DrawingSpec& d) {
   return out;
 }
 
-std::string Transform(const DrawingSpec& d) {
+std::string Transform(const DrawingModel& d) {
   return "<a:xfrm><a:off x=\"" + std::to_string(ToEmu(d.left)) + "\" y=\"" + std::to_string(ToEmu(d.top)) +
          "\"/><a:ext cx=\"" + std::to_string(ToEmu(d.right - d.left)) + "\" cy=\"" +
          std::to_string(ToEmu(d.bottom - d.top)) + "\"/></a:xfrm>";
 }
 
-std::string RunProperties(const FontSpec& font, std::string_view element) {
+std::string RunProperties(const FontModel& font, std::string_view element) {
   std::string out = "<a:" + std::string(element) + " lang=\"ja-JP\" altLang=\"en-US\"";
   if (font.size > 0.0) {
     const long size = std::clamp(std::lround(font.size * 100.0), 100L, 400000L);
@@ -75,7 +75,7 @@ std::string EmptyDrawingPart() {
          std::string(kDrawingPartEnd);
 }
 
-std::string TextBoxAnchor(const DrawingSpec& box, int id) {
+std::string TextBoxAnchor(const DrawingModel& box, int id) {
   const std::string number = std::to_string(id);
   std::string out = "<xdr:absoluteAnchor>" + Position(box);
   out += "<xdr:sp macro=\"\" textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"" + number + "\" name=\"TextBox " + number +
@@ -101,7 +101,7 @@ std::string TextBoxAnchor(const DrawingSpec& box, int id) {
   return out;
 }
 
-std::string PictureAnchor(const DrawingSpec& picture, int id, std::string_view relId) {
+std::string PictureAnchor(const DrawingModel& picture, int id, std::string_view relId) {
   const std::string number = std::to_string(id);
   std::string out = "<xdr:absoluteAnchor>" + Position(picture);
   out += "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + number + "\" name=\"Picture " + number +

@@ -25,10 +25,10 @@ inline constexpr std::string_view kDrawingPartEnd = "</xdr:wsDr>";
 
 // A text box of one paragraph per text, written top to bottom in vertical
 // East Asian direction. id is unique within the drawing part.
-std::string TextBoxAnchor(const DrawingSpec& box, int id);
+std::string TextBoxAnchor(const DrawingModel& box, int id);
 
 // A picture whose image is the relationship relId of the drawing part.
-std::string PictureAnchor(const DrawingSpec& picture, int id, std::string_view relId);
+std::string PictureAnchor(const DrawingModel& picture, int id, std::string_view relId);
 
 std::string EmptyRelationships();
 inline constexpr std::string_view kRelationshipsEnd = "</Relationships>";

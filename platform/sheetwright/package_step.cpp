@@ -273,7 +273,7 @@ void AddPart(Package& package, const std::string& name, std::string content) {
   package.added.push_back(name);
 }
 
-[[nodiscard]] XWErr AddSheetDrawings(Package& package, unzFile zip, std::size_t sheetNumber, const SheetSpec& sheet,
+[[nodiscard]] XWErr AddSheetDrawings(Package& package, unzFile zip, std::size_t sheetNumber, const SheetModel& sheet,
                                      std::string*& contentTypes) {
   const std::string sheetPart = "xl/worksheets/sheet" + std::to_string(sheetNumber) + ".xml";
   const std::string sheetRels = "xl/worksheets/_rels/sheet" + std::to_string(sheetNumber) + ".xml.rels";
@@ -316,12 +316,12 @@ void AddPart(Package& package, const std::string& name, std::string content) {
   if (!PartText(package, zip, drawingPart, drawing)) return IXWCpp::XW_WRITER;
   int shapeId = HighestAttributeNumber(*drawing, "id", "");
   std::string anchors;
-  for (const DrawingSpec& spec : sheet.drawings) {
-    if (spec.textBox) {
-      anchors += TextBoxAnchor(spec, ++shapeId);
+  for (const DrawingModel& model : sheet.drawings) {
+    if (model.textBox) {
+      anchors += TextBoxAnchor(model, ++shapeId);
       continue;
     }
-    if (spec.format != ImageFormat::Emf) continue;
+    if (model.format != ImageFormat::Emf) continue;
     if (!package.Has(drawingRels)) AddPart(package, drawingRels, EmptyRelationships());
     std::string* pictureRels = nullptr;
     if (!PartText(package, zip, drawingRels, pictureRels)) return IXWCpp::XW_WRITER;
@@ -330,13 +330,13 @@ void AddPart(Package& package, const std::string& name, std::string content) {
     const std::string mediaName = "image" + std::to_string(media) + ".emf";
     const std::string mediaPart = "xl/media/" + mediaName;
     package.added.push_back(mediaPart);
-    package.addedBinary[mediaPart] = &spec.bytes;
+    package.addedBinary[mediaPart] = &model.bytes;
     package.names.insert(mediaPart);
     const std::string relId = "rId" + std::to_string(HighestAttributeNumber(*pictureRels, "Id", "rId") + 1);
     if (!InsertBefore(*pictureRels, kRelationshipsEnd, Relationship(relId, kImageRelType, "../media/" + mediaName))) {
       return IXWCpp::XW_WRITER;
     }
-    anchors += PictureAnchor(spec, ++shapeId, relId);
+    anchors += PictureAnchor(model, ++shapeId, relId);
   }
   if (!InsertBefore(*drawing, kDrawingPartEnd, anchors)) return IXWCpp::XW_WRITER;
   return IXWCpp::XW_OK;
@@ -350,7 +350,7 @@ bool ReadPackagePart(const std::string& zipPath, const std::string& partName, st
   return in.file != nullptr && ReadEntry(in.file, partName, out);
 }
 
-XWErr AddDrawingParts(const std::string& inPath, const std::string& outPath, const std::vector<SheetSpec>& sheets) {
+XWErr AddDrawingParts(const std::string& inPath, const std::string& outPath, const std::vector<SheetModel>& sheets) {
   ZipReader in;
   in.file = unzOpen64(inPath.c_str());
   if (in.file == nullptr) return IXWCpp::XW_WRITER;

@@ -13,7 +13,7 @@ namespace sheetwright {
 
 // sheets are in workbook order: sheets[i] is the part xl/worksheets/sheet<i+1>.xml.
 [[nodiscard]] IXWCpp::XWErr AddDrawingParts(const std::string& inPath, const std::string& outPath,
-                                            const std::vector<SheetSpec>& sheets);
+                                            const std::vector<SheetModel>& sheets);
 
 // The uncompressed bytes of one part of a package; false when it is missing
 // or cannot be read.

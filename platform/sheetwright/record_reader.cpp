@@ -73,7 +73,7 @@ std::uint32_t ToRgb(const IXWCpp::CXWColor& color) {
   return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
 }
 
-[[nodiscard]] bool ReadFont(const IXWCpp::CXWFont& record, FontSpec& out) {
+[[nodiscard]] bool ReadFont(const IXWCpp::CXWFont& record, FontModel& out) {
   std::u16string_view name;
   if (!FieldText(record.name, name)) return false;
   out.name = CleanUtf8(name, kMaxFontNameUnits);
@@ -85,8 +85,8 @@ std::uint32_t ToRgb(const IXWCpp::CXWColor& color) {
   return true;
 }
 
-BorderSpec ReadLine(const IXWCpp::CXWLine& line) {
-  BorderSpec out;
+BorderModel ReadLine(const IXWCpp::CXWLine& line) {
+  BorderModel out;
   if (line.present == 0) return out;
   const double width = line.width;
   if (!(width >= 0.3)) {
@@ -111,8 +111,8 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   return true;
 }
 
-[[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, std::vector<CellSpec>& cells) {
-  CellSpec cell;
+[[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, std::vector<CellModel>& cells) {
+  CellModel cell;
   if (!ClipRange(record.firstRow, record.rowSpan, kMaxRows, cell.firstRow, cell.lastRow) ||
       !ClipRange(record.firstColumn, record.columnSpan, kMaxColumns, cell.firstColumn, cell.lastColumn)) {
     return IXWCpp::XW_OK;  // outside the sheet: dropped
@@ -160,8 +160,8 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   cell.filled = record.fillFlag != 0;
   cell.fillRgb = ToRgb(record.fillColor);
   for (int side = 0; side < 4; ++side) cell.sides[side] = ReadLine(record.lines[side]);
-  const BorderSpec down = ReadLine(record.lines[IXWCpp::XW_LINE_DIAGONAL_DOWN]);
-  const BorderSpec up = ReadLine(record.lines[IXWCpp::XW_LINE_DIAGONAL_UP]);
+  const BorderModel down = ReadLine(record.lines[IXWCpp::XW_LINE_DIAGONAL_DOWN]);
+  const BorderModel up = ReadLine(record.lines[IXWCpp::XW_LINE_DIAGONAL_UP]);
   cell.diagonalDown = down.style != BorderStyle::None;
   cell.diagonalUp = up.style != BorderStyle::None;
   cell.diagonal = cell.diagonalDown ? down : up;
@@ -211,8 +211,8 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
 
 double Anchor(double value) { return std::clamp(Finite(value), 0.0, kMaxAnchorPoints); }
 
-[[nodiscard]] XWErr ReadDrawing(const IXWCpp::CXWDrawing& record, std::vector<DrawingSpec>& drawings) {
-  DrawingSpec drawing;
+[[nodiscard]] XWErr ReadDrawing(const IXWCpp::CXWDrawing& record, std::vector<DrawingModel>& drawings) {
+  DrawingModel drawing;
   if (record.kind == IXWCpp::XW_DRAWING_PICTURE) {
     std::u16string_view name;
     if (!FieldText(record.fileName, name)) return IXWCpp::XW_BAD_ARGUMENT;
@@ -277,8 +277,8 @@ int PaperCode(std::int32_t size) {
 
 }  // namespace
 
-XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& takenNames, SheetSpec& out) {
-  out = SheetSpec{};
+XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& takenNames, SheetModel& out) {
+  out = SheetModel{};
   std::u16string_view text;
   if (!FieldText(record.name, text)) return IXWCpp::XW_BAD_ARGUMENT;
   out.name = MakeSheetName(text, takenNames.size() + 1, takenNames);
@@ -337,8 +337,8 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& 
   return IXWCpp::XW_OK;
 }
 
-XWErr ReadDocProperty(const IXWCpp::CXWDocProperty& record, DocumentSpec& out) {
-  out = DocumentSpec{};
+XWErr ReadDocProperty(const IXWCpp::CXWDocProperty& record, DocumentModel& out) {
+  out = DocumentModel{};
   const std::pair<const IXWCpp::CXWField*, std::string*> fields[] = {
       {&record.title, &out.title}, {&record.subject, &out.subject},
       {&record.author, &out.author}, {&record.keywords, &out.keywords}};
@@ -350,7 +350,7 @@ XWErr ReadDocProperty(const IXWCpp::CXWDocProperty& record, DocumentSpec& out) {
   return IXWCpp::XW_OK;
 }
 
-bool CellSpec::HasLook() const {
+bool CellModel::HasLook() const {
   if (filled || diagonalDown || diagonalUp) return true;
   for (const auto& side : sides) {
     if (side.style != BorderStyle::None) return true;
@@ -358,7 +358,7 @@ bool CellSpec::HasLook() const {
   return false;
 }
 
-bool SheetSpec::NeedsPackageStep() const {
+bool SheetModel::NeedsPackageStep() const {
   for (const auto& drawing : drawings) {
     if (drawing.textBox || drawing.format == ImageFormat::Emf) return true;
   }

@@ -13,8 +13,8 @@ namespace sheetwright {
 // Reads the whole sheet record. takenNames are the names of the sheets
 // written before; the new sheet gets a valid name unique among them.
 [[nodiscard]] IXWCpp::XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& takenNames,
-                                      SheetSpec& out);
+                                      SheetModel& out);
 
-[[nodiscard]] IXWCpp::XWErr ReadDocProperty(const IXWCpp::CXWDocProperty& record, DocumentSpec& out);
+[[nodiscard]] IXWCpp::XWErr ReadDocProperty(const IXWCpp::CXWDocProperty& record, DocumentModel& out);
 
 }  // namespace sheetwright

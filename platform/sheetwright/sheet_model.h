@@ -12,7 +12,7 @@ namespace sheetwright {
 inline constexpr std::int64_t kMaxRows = 1048576;
 inline constexpr std::int64_t kMaxColumns = 16384;
 
-struct FontSpec {
+struct FontModel {
   std::string name;  // empty: the default
   double size = 0.0; // 0: the default
   std::uint32_t rgb = 0;
@@ -22,19 +22,19 @@ struct FontSpec {
 
 enum class BorderStyle : std::uint8_t { None, Hair, Thin, Medium, Thick };
 
-struct BorderSpec {
+struct BorderModel {
   BorderStyle style = BorderStyle::None;
   std::uint32_t rgb = 0;
 };
 
 struct TextRun {
   std::string text;
-  FontSpec font;
+  FontModel font;
 };
 
 enum class CellValue : std::uint8_t { Empty, Text, Number };
 
-struct CellSpec {
+struct CellModel {
   std::int64_t firstRow = 0;
   std::int64_t firstColumn = 0;
   std::int64_t lastRow = 0;
@@ -43,11 +43,11 @@ struct CellSpec {
   std::vector<TextRun> runs;  // text: one plain string or a rich string
   double number = 0.0;
   std::string numberFormat;   // empty: General
-  FontSpec font;
+  FontModel font;
   bool filled = false;
   std::uint32_t fillRgb = 0;
-  std::array<BorderSpec, 4> sides;  // left, right, top, bottom
-  BorderSpec diagonal;
+  std::array<BorderModel, 4> sides;  // left, right, top, bottom
+  BorderModel diagonal;
   bool diagonalDown = false;  // upper left to lower right
   bool diagonalUp = false;
   int horizontalAlign = 0;
@@ -61,10 +61,10 @@ enum class ImageFormat : std::uint8_t { Unknown, Png, Jpeg, Bmp, Emf };
 
 struct Paragraph {
   std::string text;
-  FontSpec font;
+  FontModel font;
 };
 
-struct DrawingSpec {
+struct DrawingModel {
   bool textBox = false;
   double left = 0.0;  // points from the sheet's top left
   double top = 0.0;
@@ -76,12 +76,12 @@ struct DrawingSpec {
   double lineSpacing = 0.0;  // points; 0: the default
 };
 
-struct SheetSpec {
+struct SheetModel {
   std::string name;
   std::vector<double> rowHeights;  // points; negative: no row record
   std::vector<double> columnWidths;  // points
-  std::vector<CellSpec> cells;
-  std::vector<DrawingSpec> drawings;
+  std::vector<CellModel> cells;
+  std::vector<DrawingModel> drawings;
   int paperCode = 9;
   bool landscape = false;
   double margins[4] = {-1, -1, -1, -1};  // inches left, right, top, bottom; negative: default
@@ -92,7 +92,7 @@ struct SheetSpec {
   bool NeedsPackageStep() const;
 };
 
-struct DocumentSpec {
+struct DocumentModel {
   std::string title;
   std::string subject;
   std::string author;

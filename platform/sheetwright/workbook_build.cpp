@@ -50,7 +50,7 @@ std::uint8_t VerticalCode(int align) {
   }
 }
 
-void ApplyFont(lxw_format* format, const FontSpec& font) {
+void ApplyFont(lxw_format* format, const FontModel& font) {
   if (!font.name.empty()) format_set_font_name(format, font.name.c_str());
   if (font.size > 0.0) format_set_font_size(format, font.size);
   if (font.rgb != 0) format_set_font_color(format, font.rgb);
@@ -58,7 +58,7 @@ void ApplyFont(lxw_format* format, const FontSpec& font) {
   if (font.italic) format_set_italic(format);
 }
 
-std::string FontKey(const FontSpec& font) {
+std::string FontKey(const FontModel& font) {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%.4f|%06x|%d%d|", font.size, font.rgb, font.bold, font.italic);
   return buffer + font.name;
@@ -69,11 +69,11 @@ class FormatCache {
  public:
   explicit FormatCache(lxw_workbook* workbook) : workbook_(workbook) {}
 
-  lxw_format* ForFont(const FontSpec& font) {
+  lxw_format* ForFont(const FontModel& font) {
     return Find("f" + FontKey(font), [&](lxw_format* format) { ApplyFont(format, font); });
   }
 
-  lxw_format* ForCell(const CellSpec& cell, const FontSpec& font) {
+  lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
     std::string key = "c" + FontKey(font);
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "|%d%06x|%d%d|%d%d%06x|", cell.filled, cell.filled ? cell.fillRgb : 0,
@@ -207,7 +207,7 @@ class Occupancy {
 
 // The font of a cell's format: its own font record, or the font of its only
 // run when the record was left empty.
-const FontSpec& CellFont(const CellSpec& cell) {
+const FontModel& CellFont(const CellModel& cell) {
   const bool unset = cell.font.name.empty() && cell.font.size == 0.0 && cell.font.rgb == 0 && !cell.font.bold &&
                      !cell.font.italic;
   if (unset && cell.runs.size() == 1) return cell.runs.front().font;
@@ -216,7 +216,7 @@ const FontSpec& CellFont(const CellSpec& cell) {
 
 [[nodiscard]] XWErr Check(lxw_error error) { return error == LXW_NO_ERROR ? IXWCpp::XW_OK : IXWCpp::XW_WRITER; }
 
-[[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellSpec& cell,
+[[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellModel& cell,
                                lxw_format* format, lxw_row_t row, lxw_col_t column) {
   switch (cell.value) {
     case CellValue::Number:
@@ -241,9 +241,9 @@ const FontSpec& CellFont(const CellSpec& cell) {
   return IXWCpp::XW_OK;
 }
 
-[[nodiscard]] XWErr WriteCells(lxw_worksheet* sheet, FormatCache& formats, const SheetSpec& spec) {
+[[nodiscard]] XWErr WriteCells(lxw_worksheet* sheet, FormatCache& formats, const SheetModel& model) {
   Occupancy occupancy;
-  for (const CellSpec& cell : spec.cells) {
+  for (const CellModel& cell : model.cells) {
     const Range range{cell.firstRow, cell.firstColumn, cell.lastRow, cell.lastColumn};
     if (occupancy.Taken(cell.firstRow, cell.firstColumn)) continue;  // the first content stays
     lxw_format* format = formats.ForCell(cell, CellFont(cell));
@@ -268,8 +268,8 @@ const FontSpec& CellFont(const CellSpec& cell) {
 
 int PointsToPixels(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
 
-[[nodiscard]] XWErr WritePictures(lxw_worksheet* sheet, const SheetSpec& spec) {
-  for (const DrawingSpec& drawing : spec.drawings) {
+[[nodiscard]] XWErr WritePictures(lxw_worksheet* sheet, const SheetModel& model) {
+  for (const DrawingModel& drawing : model.drawings) {
     if (drawing.textBox || drawing.format == ImageFormat::Emf) continue;  // the package step adds these
     lxw_image_options options{};
     // Offsets from the first cell: libxlsxwriter walks them over the rows
@@ -296,36 +296,36 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
   return IXWCpp::XW_OK;
 }
 
-[[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetSpec& spec) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, spec.name.c_str());
+[[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetModel& model) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, model.name.c_str());
   if (sheet == nullptr) return IXWCpp::XW_WRITER;
-  for (std::size_t i = 0; i < spec.columnWidths.size(); ++i) {
-    if (spec.columnWidths[i] < 0.0) continue;
-    const int pixels = std::clamp(PointsToPixels(spec.columnWidths[i]), 0, kMaxColumnPixels);
+  for (std::size_t i = 0; i < model.columnWidths.size(); ++i) {
+    if (model.columnWidths[i] < 0.0) continue;
+    const int pixels = std::clamp(PointsToPixels(model.columnWidths[i]), 0, kMaxColumnPixels);
     const auto column = static_cast<lxw_col_t>(i);
     if (XWErr err = Check(worksheet_set_column_pixels(sheet, column, column, pixels, nullptr)); err != IXWCpp::XW_OK) {
       return err;
     }
   }
-  for (std::size_t i = 0; i < spec.rowHeights.size(); ++i) {
-    if (spec.rowHeights[i] < 0.0) continue;
-    XWErr err = Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(i), spec.rowHeights[i], nullptr));
+  for (std::size_t i = 0; i < model.rowHeights.size(); ++i) {
+    if (model.rowHeights[i] < 0.0) continue;
+    XWErr err = Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(i), model.rowHeights[i], nullptr));
     if (err != IXWCpp::XW_OK) return err;
   }
-  if (XWErr err = WriteCells(sheet, formats, spec); err != IXWCpp::XW_OK) return err;
-  if (XWErr err = WritePictures(sheet, spec); err != IXWCpp::XW_OK) return err;
+  if (XWErr err = WriteCells(sheet, formats, model); err != IXWCpp::XW_OK) return err;
+  if (XWErr err = WritePictures(sheet, model); err != IXWCpp::XW_OK) return err;
 
-  worksheet_set_paper(sheet, static_cast<std::uint8_t>(spec.paperCode));
-  if (spec.landscape) worksheet_set_landscape(sheet);
-  worksheet_set_margins(sheet, spec.margins[0], spec.margins[1], spec.margins[2], spec.margins[3]);
-  if (!spec.header.empty()) {
-    if (XWErr err = Check(worksheet_set_header(sheet, spec.header.c_str())); err != IXWCpp::XW_OK) return err;
+  worksheet_set_paper(sheet, static_cast<std::uint8_t>(model.paperCode));
+  if (model.landscape) worksheet_set_landscape(sheet);
+  worksheet_set_margins(sheet, model.margins[0], model.margins[1], model.margins[2], model.margins[3]);
+  if (!model.header.empty()) {
+    if (XWErr err = Check(worksheet_set_header(sheet, model.header.c_str())); err != IXWCpp::XW_OK) return err;
   }
-  if (!spec.footer.empty()) {
-    if (XWErr err = Check(worksheet_set_footer(sheet, spec.footer.c_str())); err != IXWCpp::XW_OK) return err;
+  if (!model.footer.empty()) {
+    if (XWErr err = Check(worksheet_set_footer(sheet, model.footer.c_str())); err != IXWCpp::XW_OK) return err;
   }
-  if (!spec.breaks.empty()) {
-    std::vector<lxw_row_t> breaks(spec.breaks.begin(), spec.breaks.end());
+  if (!model.breaks.empty()) {
+    std::vector<lxw_row_t> breaks(model.breaks.begin(), model.breaks.end());
     breaks.push_back(0);
     if (XWErr err = Check(worksheet_set_h_pagebreaks(sheet, breaks.data())); err != IXWCpp::XW_OK) return err;
   }
@@ -336,8 +336,8 @@ char* OrNull(const std::string& text) { return text.empty() ? nullptr : const_ca
 
 }  // namespace
 
-XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentSpec* properties,
-                    const std::vector<SheetSpec>& sheets) {
+XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
+                    const std::vector<SheetModel>& sheets) {
   lxw_workbook_options options{};
   options.constant_memory = LXW_FALSE;
   options.tmpdir = const_cast<char*>(tmpdir);
@@ -355,7 +355,7 @@ XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentS
   }
   {
     FormatCache formats(workbook);
-    for (const SheetSpec& sheet : sheets) {
+    for (const SheetModel& sheet : sheets) {
       if (result != IXWCpp::XW_OK) break;
       result = WriteSheet(workbook, formats, sheet);
     }

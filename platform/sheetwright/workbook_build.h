@@ -12,7 +12,7 @@ namespace sheetwright {
 // path: where libxlsxwriter writes; tmpdir: its scratch folder (nullptr: the
 // library's default). With no sheets the workbook gets libxlsxwriter's one
 // default sheet.
-[[nodiscard]] IXWCpp::XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentSpec* properties,
-                                          const std::vector<SheetSpec>& sheets);
+[[nodiscard]] IXWCpp::XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
+                                          const std::vector<SheetModel>& sheets);
 
 }  // namespace sheetwright

@@ -15,8 +15,8 @@ namespace IXWCpp {
 
 struct IXWCppInterface::State {
   bool documentOpen = false;
-  std::optional<sheetwright::DocumentSpec> properties;
-  std::vector<sheetwright::SheetSpec> sheets;
+  std::optional<sheetwright::DocumentModel> properties;
+  std::vector<sheetwright::SheetModel> sheets;
 };
 
 IXWCppInterface::IXWCppInterface() : state_(std::make_unique<State>()) {}
@@ -35,9 +35,9 @@ XWErr IXWCppInterface::setDocumentProperty(const CXWDocProperty* property) {
   if (property == nullptr) return XW_BAD_ARGUMENT;
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
   try {
-    sheetwright::DocumentSpec spec;
-    if (XWErr err = sheetwright::ReadDocProperty(*property, spec); err != XW_OK) return err;
-    state_->properties = std::move(spec);
+    sheetwright::DocumentModel model;
+    if (XWErr err = sheetwright::ReadDocProperty(*property, model); err != XW_OK) return err;
+    state_->properties = std::move(model);
     return XW_OK;
   } catch (const std::bad_alloc&) {
     return XW_NO_MEMORY;
@@ -51,9 +51,9 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
     std::vector<std::string> taken;
     taken.reserve(state_->sheets.size());
     for (const auto& written : state_->sheets) taken.push_back(written.name);
-    sheetwright::SheetSpec spec;
-    if (XWErr err = sheetwright::ReadSheet(*sheet, taken, spec); err != XW_OK) return err;
-    state_->sheets.push_back(std::move(spec));
+    sheetwright::SheetModel model;
+    if (XWErr err = sheetwright::ReadSheet(*sheet, taken, model); err != XW_OK) return err;
+    state_->sheets.push_back(std::move(model));
     return XW_OK;
   } catch (const std::bad_alloc&) {
     return XW_NO_MEMORY;
@@ -70,7 +70,7 @@ XWErr IXWCppInterface::saveDocument(const char* path) {
       bool packaged = false;
       for (const auto& sheet : state.sheets) packaged |= sheet.NeedsPackageStep();
       const std::string built = packaged ? contentPath + ".plain" : contentPath;
-      const sheetwright::DocumentSpec* properties = state.properties ? &*state.properties : nullptr;
+      const sheetwright::DocumentModel* properties = state.properties ? &*state.properties : nullptr;
       XWErr err = sheetwright::BuildWorkbook(built, sheetwright::TemporaryFolderVariable(), properties, state.sheets);
       if (err != XW_OK || !packaged) return err;
       return sheetwright::AddDrawingParts(built, contentPath, state.sheets);

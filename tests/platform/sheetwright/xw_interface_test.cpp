@@ -40,6 +40,31 @@ void ExpectPythonCheck(const std::string& check, const std::string& workbook) {
   EXPECT_EQ(RunWorkbookCheck(check, workbook), 0) << check << " on " << workbook;
 }
 
+// Points TMPDIR elsewhere for one test and puts it back.
+class TmpdirOverride {
+ public:
+  explicit TmpdirOverride(const std::string& path) {
+    if (const char* old = std::getenv("TMPDIR")) {
+      had_ = true;
+      old_ = old;
+    }
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TmpdirOverride() {
+    if (had_) {
+      ::setenv("TMPDIR", old_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TmpdirOverride(const TmpdirOverride&) = delete;
+  TmpdirOverride& operator=(const TmpdirOverride&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 class Writer {
  public:
   Writer() {
@@ -224,9 +249,7 @@ TEST(SheetwrightWorkbook, FailedSavesLeaveTheTargetAsItWas) {
   ASSERT_EQ(::mkdir(subfolder.c_str(), 0700), 0);
 
   // libxlsxwriter's own scratch files and ours go to TMPDIR.
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
-  ::setenv("TMPDIR", scratch.Path().c_str(), 1);
+  TmpdirOverride tmpdir(scratch.Path());
 
   Writer w;
   CXWSheet sheet{};
@@ -260,11 +283,6 @@ TEST(SheetwrightWorkbook, FailedSavesLeaveTheTargetAsItWas) {
   EXPECT_NE(ReadWholeFile(target), original);
   EXPECT_TRUE(FolderEntries(scratch.Path()).empty());
 
-  if (oldTmp != nullptr) {
-    ::setenv("TMPDIR", savedTmp.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
 }
 
 TEST(SheetwrightWorkbook, SheetNamesBecomeValidAndUnique) {
