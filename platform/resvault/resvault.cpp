@@ -92,12 +92,31 @@ std::mutex& CacheMutex() {
   return mutex;
 }
 
-std::map<std::string, std::shared_ptr<const resvault::CMapTD>>& Cache() {
-  static std::map<std::string, std::shared_ptr<const resvault::CMapTD>> cache;
+// Loaded CMaps by name, and by handle (handle k is entry k - 1).
+struct CacheTD {
+  std::map<std::string, uint32_t> byName;
+  std::vector<std::shared_ptr<const resvault::CMapTD>> byHandle;
+};
+
+CacheTD& Cache() {
+  static CacheTD cache;
   return cache;
 }
 
 std::shared_ptr<const resvault::CMapTD> LoadPredefined(const char* name, int depth);
+
+uint32_t FindLoaded(const char* name) {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  auto found = Cache().byName.find(name);
+  return found == Cache().byName.end() ? 0 : found->second;
+}
+
+std::shared_ptr<const resvault::CMapTD> CMapByHandle(uint32_t handle) {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  const CacheTD& cache = Cache();
+  if (handle == 0 || handle > cache.byHandle.size()) return nullptr;
+  return cache.byHandle[handle - 1];
+}
 
 // Resolves the CMap a parsed one builds on; a name outside the table, or a
 // chain deeper than the limit, leaves the CMap without it.
@@ -112,11 +131,7 @@ void ResolveParent(resvault::CMapTD& cmap, int depth) {
 std::shared_ptr<const resvault::CMapTD> LoadPredefined(const char* name, int depth) {
   const PredefinedNameTD* row = FindPredefined(name);
   if (row == nullptr) return nullptr;
-  {
-    std::lock_guard<std::mutex> lock(CacheMutex());
-    auto found = Cache().find(row->name);
-    if (found != Cache().end()) return found->second;
-  }
+  if (uint32_t handle = FindLoaded(row->name)) return CMapByHandle(handle);
   std::shared_ptr<const resvault::CMapTD> loaded;
   if (std::strcmp(row->name, "Identity-H") == 0) {
     loaded = MakeIdentity(row->name, 0);
@@ -137,34 +152,44 @@ std::shared_ptr<const resvault::CMapTD> LoadPredefined(const char* name, int dep
   if (loaded == nullptr) return nullptr;
   std::lock_guard<std::mutex> lock(CacheMutex());
   // Another caller may have loaded it meanwhile; the first one stays.
-  auto inserted = Cache().emplace(row->name, loaded);
-  return inserted.first->second;
+  CacheTD& cache = Cache();
+  auto found = cache.byName.find(row->name);
+  if (found != cache.byName.end()) return cache.byHandle[found->second - 1];
+  cache.byHandle.push_back(loaded);
+  cache.byName.emplace(row->name, static_cast<uint32_t>(cache.byHandle.size()));
+  return loaded;
 }
 
 }  // namespace
 
-bool ResvaultIsPredefinedName(const char* name) {
+bool Resvault_IsPredefinedName(const char* name) {
   return name != nullptr && FindPredefined(name) != nullptr;
 }
 
-int ResvaultLoadCMap(const char* name, int32_t versionFlag, PredefinedCMapTD* block, int32_t reserved) {
+int Resvault_LoadCMap(const char* name, int32_t versionFlag, PredefinedCMapTD* block, int32_t option) {
   if (name == nullptr || block == nullptr) return 5001;
   std::shared_ptr<const resvault::CMapTD> cmap = LoadPredefined(name, 0);
   if (cmap == nullptr) return 1;
-  block->handle = cmap.get();  // the cache keeps it alive
+  block->handle = FindLoaded(name);
   std::memset(block->registry, 0, sizeof block->registry);
   std::strncpy(block->registry, cmap->registry.c_str(), sizeof block->registry - 1);
   block->writingMode = cmap->writingMode;
   return 0;
 }
 
-uint32_t ResvaultMapCode(const resvault::CMapTD* handle, uint32_t code, int32_t codeLength) {
-  if (handle == nullptr) return 0;
-  if (codeLength == 0) codeLength = code > 0xFF ? (code > 0xFFFF ? (code > 0xFFFFFF ? 4 : 3) : 2) : 1;
-  return resvault::MapCodeToCid(*handle, code, codeLength);
+const resvault::CMapTD* Resvault_CMapOf(uint32_t handle) {
+  // Loaded CMaps stay in the cache for the life of the process.
+  return CMapByHandle(handle).get();
 }
 
-int ResvaultParseEmbeddedCMap(const uint8_t* data, size_t length, std::shared_ptr<const resvault::CMapTD>* out) {
+uint32_t Resvault_CodeToCid(uint32_t handle, uint32_t code, int32_t codeLength) {
+  const resvault::CMapTD* cmap = Resvault_CMapOf(handle);
+  if (cmap == nullptr) return 0;
+  if (codeLength == 0) codeLength = code > 0xFF ? (code > 0xFFFF ? (code > 0xFFFFFF ? 4 : 3) : 2) : 1;
+  return resvault::MapCodeToCid(*cmap, code, codeLength);
+}
+
+int Resvault_ParseEmbeddedCMap(const uint8_t* data, size_t length, std::shared_ptr<const resvault::CMapTD>* out) {
   if (data == nullptr || out == nullptr) return 5001;
   auto cmap = std::make_shared<resvault::CMapTD>();
   if (!resvault::ParseCMapText(data, length, *cmap)) return 1;

@@ -11,7 +11,7 @@ namespace {
 struct LoadedCMap {
   PredefinedCMapTD block{};
   int result = -1;
-  explicit LoadedCMap(const char* name) { result = ResvaultLoadCMap(name, 8, &block, 1); }
+  explicit LoadedCMap(const char* name) { result = Resvault_LoadCMap(name, 8, &block, 1); }
 };
 
 struct CodeCase {
@@ -46,7 +46,7 @@ TEST(Resvault, CodesMapToTheCidsOfTheFiles) {
   for (const CodeCase& c : cases) {
     LoadedCMap loaded(c.cmap);
     ASSERT_EQ(loaded.result, 0) << c.cmap;
-    EXPECT_EQ(ResvaultMapCode(loaded.block.handle, c.code, c.length), c.cid) << c.cmap << " " << std::hex << c.code;
+    EXPECT_EQ(Resvault_CodeToCid(loaded.block.handle, c.code, c.length), c.cid) << c.cmap << " " << std::hex << c.code;
   }
 }
 
@@ -64,9 +64,9 @@ TEST(Resvault, BlockCarriesRegistryAndWritingMode) {
 
 TEST(Resvault, DefaultLengthTakesShortCodesAsOneByte) {
   LoadedCMap loaded("90ms-RKSJ-H");
-  EXPECT_EQ(ResvaultMapCode(loaded.block.handle, 0x81), 0u);
-  EXPECT_EQ(ResvaultMapCode(loaded.block.handle, 0x8140), 633u);
-  EXPECT_EQ(ResvaultMapCode(nullptr, 0x8140), 0u);
+  EXPECT_EQ(Resvault_CodeToCid(loaded.block.handle, 0x81), 0u);
+  EXPECT_EQ(Resvault_CodeToCid(loaded.block.handle, 0x8140), 633u);
+  EXPECT_EQ(Resvault_CodeToCid(0, 0x8140), 0u);
 }
 
 TEST(Resvault, OnlyTableNamesAreLoaded) {
@@ -75,17 +75,17 @@ TEST(Resvault, OnlyTableNamesAreLoaded) {
   for (const char* name : {"Adobe-Japan1-UCS2", "../Adobe-Japan1/H", "/usr/share/poppler/cMap/Adobe-Japan1/H",
                            "identity-h", "", "Unknown-Cmap", "UniJIS-UTF32-H"}) {
     PredefinedCMapTD block{};
-    EXPECT_EQ(ResvaultLoadCMap(name, 1, &block, 1), 1) << name;
-    EXPECT_EQ(block.handle, nullptr) << name;
+    EXPECT_EQ(Resvault_LoadCMap(name, 1, &block, 1), 1) << name;
+    EXPECT_EQ(block.handle, 0u) << name;
   }
   PredefinedCMapTD block{};
-  EXPECT_EQ(ResvaultLoadCMap(nullptr, 1, &block, 1), 5001);
-  EXPECT_EQ(ResvaultLoadCMap("H", 1, nullptr, 1), 5001);
+  EXPECT_EQ(Resvault_LoadCMap(nullptr, 1, &block, 1), 5001);
+  EXPECT_EQ(Resvault_LoadCMap("H", 1, nullptr, 1), 5001);
 }
 
 std::shared_ptr<const resvault::CMapTD> Parse(const std::string& text, int* result = nullptr) {
   std::shared_ptr<const resvault::CMapTD> cmap;
-  int r = ResvaultParseEmbeddedCMap(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &cmap);
+  int r = Resvault_ParseEmbeddedCMap(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &cmap);
   if (result != nullptr) *result = r;
   return cmap;
 }
@@ -106,12 +106,12 @@ TEST(ResvaultEmbedded, ParsesRangesCharsNotdefsAndHeader) {
   EXPECT_EQ(cmap->supplement, 1);
   EXPECT_EQ(cmap->name, "Test-V");
   EXPECT_EQ(cmap->writingMode, 1);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x05, 1), 3u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x21, 1), 101u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x80FF, 2), 755u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x8100, 2), 42u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x8101, 2), 0u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x80, 1), 0u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x05, 1), 3u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x21, 1), 101u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x80FF, 2), 755u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x8100, 2), 42u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x8101, 2), 0u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x80, 1), 0u);
   const uint8_t twoByte[] = {0x81, 0x00}, oneByte[] = {0x41}, outside[] = {0x7F + 1};
   int32_t length = 0;
   EXPECT_TRUE(MatchCodespace(*cmap, twoByte, 2, &length));
@@ -124,8 +124,8 @@ TEST(ResvaultEmbedded, ParsesRangesCharsNotdefsAndHeader) {
 TEST(ResvaultEmbedded, UsecmapResolvesOnlyPredefinedNames) {
   auto child = Parse("/90ms-RKSJ-H usecmap 1 begincidchar <8140> 7 endcidchar");
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(ResvaultMapCode(child.get(), 0x8140, 2), 7u);    // its own entry first
-  EXPECT_EQ(ResvaultMapCode(child.get(), 0x8141, 2), 634u);  // then the parent's
+  EXPECT_EQ(resvault::MapCodeToCid(*child, 0x8140, 2), 7u);    // its own entry first
+  EXPECT_EQ(resvault::MapCodeToCid(*child, 0x8141, 2), 634u);  // then the parent's
   EXPECT_EQ(child->registry, "Adobe");
   auto orphan = Parse("/Adobe-Japan1-UCS2 usecmap 1 begincidchar <01> 7 endcidchar");
   ASSERT_NE(orphan, nullptr);
@@ -145,16 +145,16 @@ TEST(ResvaultEmbedded, DamagedEntriesAreSkipped) {
       "1 begincidrange <50> <51>",  // cut off
       &result);
   ASSERT_EQ(result, 0);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x25, 1), 0u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x0011, 2), 0u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x44, 1), 13u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x47, 1), 20u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x46, 1), 0u);
-  EXPECT_EQ(ResvaultMapCode(cmap.get(), 0x50, 1), 0u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x25, 1), 0u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x0011, 2), 0u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x44, 1), 13u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x47, 1), 20u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x46, 1), 0u);
+  EXPECT_EQ(resvault::MapCodeToCid(*cmap, 0x50, 1), 0u);
   int empty = -1;
   EXPECT_EQ(Parse("%!PS only a comment\n", &empty), nullptr);
   EXPECT_EQ(empty, 1);
-  EXPECT_EQ(ResvaultParseEmbeddedCMap(nullptr, 0, nullptr), 5001);
+  EXPECT_EQ(Resvault_ParseEmbeddedCMap(nullptr, 0, nullptr), 5001);
 }
 
 }  // namespace
