@@ -112,7 +112,7 @@ struct DocContextTD {
   std::map<std::string, EncodingLanguageTD> encodingLanguages;
   std::map<std::string, int32_t> glyphCodes;
   std::vector<TxtTD*> textRuns;    // the page's runs, drawing order
-  TextConverterTD textConverter;
+  PageTextConverterTD textConverter;
 
   // ---- Colour, functions, shadings and images ----
   ColorSpaceTD userColorSpaces[USERCS_COUNT];  // the caller's ICC profiles (family 1 until set)

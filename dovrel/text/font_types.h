@@ -14,6 +14,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "object/byte_buffer.h"
+#include "text/text_converter.h"
 
 struct DocContextTD;
 
@@ -75,13 +76,6 @@ struct FontTD {
   std::vector<Type3GlyphTD> type3Glyphs;
 };
 
-// The character-set converter of the document: opened by the first text
-// conversion, closed by Pdf_FileEnd.
-struct TextConverterTD {
-  void* descriptor = nullptr;
-  FileOpenOptionTD target;            // encoding, language and converter words
-  int32_t openWord = 0;               // above 0 while open
-};
 
 // Frees the buffers a font owns (not its Type3 sub-context, not the font).
 void FreeFontBuffers(FontTD* font);
