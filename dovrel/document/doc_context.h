@@ -107,10 +107,12 @@ struct DocContextTD {
 
   // ---- Text and fonts ----
   std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first
-  std::map<std::string, int32_t> fontResourceNames;
-  std::map<std::string, CMapNameTD> cmapNames;
-  std::map<std::string, EncodingLanguageTD> encodingLanguages;
-  std::map<std::string, int32_t> glyphCodes;
+  FontResourceMapTD fontResources; // (resource name, page) -> font index
+  // Lookup maps over the constant tables, built at open: exact names.
+  std::map<std::string, const CMapNameTD*> cmapNames;
+  std::map<std::string, const EncodingLanguageTD*> encodingLanguages;
+  std::map<std::string, uint8_t> glyphCodes;
+  std::string currentResourceName; // key under which the font being read was named
   std::vector<TxtTD*> textRuns;    // the page's runs, drawing order
   PageTextConverterTD textConverter;
 

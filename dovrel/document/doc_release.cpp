@@ -59,14 +59,13 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   // Fonts, with the Type3 sub-contexts they made.
   for (FontTD*& font : ctx->fonts) {
     if (font == nullptr) continue;
-    FreeFontBuffers(font);
     if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    delete font;
+    FreeFontRecord(font);
     font = nullptr;
   }
   ctx->fonts.clear();
   ctx->outlines.clear();
-  ctx->fontResourceNames.clear();
+  ctx->fontResources.clear();
 
   FreeFormFields(ctx);
   FreeTextRuns(ctx);

@@ -473,10 +473,10 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   *width = 0;
   lowerLeft[0] = lowerLeft[1] = 0;
   upperRight[0] = upperRight[1] = 0;
-  const std::string name = page_pending::GlyphNameForCode(font, code);
+  const std::string name = GlyphNameForCode(font, code);
   if (font->type3Context == nullptr && font->charProcsPosition > 0 && ctx->input != nullptr) {
     ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, font->ref, &visit);
+    int r = EnterObjectVisit(ctx, font->charProcsRef, &visit);
     if (r != PDF_OK) return r;
     SeekInput(ctx, font->charProcsPosition);
     r = ReadResolvedValueWith(ctx, font, page_pending::ReadType3CharProcs);

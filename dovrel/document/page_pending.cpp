@@ -14,7 +14,6 @@ int ReadPageFonts(DocContextTD*, const char*, int32_t, int32_t) { return PDF_OK;
 int DecodeTextRun(DocContextTD*, TxtTD*) { return PDF_OK; }
 void MergeDuplicateTextRuns(DocContextTD*) {}
 void SortTextRuns(DocContextTD*) {}
-std::string GlyphNameForCode(const FontTD*, int32_t) { return std::string(); }
 int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
 
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }

@@ -39,9 +39,6 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
 int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
 void MergeDuplicateTextRuns(DocContextTD* ctx);
 void SortTextRuns(DocContextTD* ctx);
-// Name of the first glyph slot of the font with that code; empty when none.
-// Fonts have no glyph slots yet.
-std::string GlyphNameForCode(const FontTD* font, int32_t code);
 // A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
 // interpret every glyph procedure in a sub-context. Reads nothing.
 int ReadType3CharProcs(DocContextTD* ctx, void* font);
