@@ -17,6 +17,7 @@
 
 #include "content/content_order.h"
 #include "content/graphics_state.h"
+#include "content/resource_types.h"
 #include "decode/security_handler.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
@@ -104,6 +105,12 @@ struct DocContextTD {
   int32_t type3Delivery[4] = {-1, -1, -1, 0};  // glyph index, font index, code, saved cursor
   float visiblePageWidth = 0.0f;   // page size of the text visibility test
   float visiblePageHeight = 0.0f;
+
+  // ---- Resources ----
+  ResourceRegistryTD resourceRegistry;          // resource objects read so far
+  std::vector<NamedResourceTD> namedResources;  // patterns named by Resources
+  XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
+  std::vector<int32_t> resourceWalk;            // objects whose Resources are being walked, outermost first
 
   // ---- Text and fonts ----
   std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first

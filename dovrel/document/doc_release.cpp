@@ -5,6 +5,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/page_resources.h"
+#include "content/resource_registry.h"
 #include "decode/security_handler.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
@@ -66,6 +67,10 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ctx->fonts.clear();
   ctx->outlines.clear();
   ctx->fontResources.clear();
+  ctx->namedResources.clear();
+  ctx->xobjectMap.clear();
+  ctx->resourceWalk.clear();
+  ctx->currentResourceName.clear();
 
   FreeFormFields(ctx);
   FreeTextRuns(ctx);

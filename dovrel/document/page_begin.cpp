@@ -12,7 +12,9 @@
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/graphics_state.h"
+#include "content/page_resources.h"
 #include "content/path_interpreter.h"
+#include "content/resource_registry.h"
 #include "document/content_delivery.h"
 #include "document/dict_scan.h"
 #include "document/doc_context.h"
@@ -26,6 +28,7 @@
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
+#include "text/font_reader.h"
 #include "text/font_types.h"
 
 namespace {
@@ -79,15 +82,16 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valuePosition) {
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0 &&
-      page_pending::RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
+      RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
     page_pending::SetExtGStatePage(ctx, ctx->currentPage);
-    return page_pending::ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);
+    (void)ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);  // 1: no /Font, nothing to register
+    return PDF_OK;
   }
   SeekInput(ctx, valuePosition);
-  int r = ReadResolvedValue(ctx, page_pending::ReadPageResourcesDict);
+  int r = ReadResolvedValue(ctx, ReadPageResourcesDict);
   if (r != PDF_OK) return r;
   SeekInput(ctx, valuePosition);
-  r = page_pending::ReadResourcesObject(ctx, &pageRef);
+  r = ReadResourcesObject(ctx, &pageRef);
   ctx->input->clear();
   return r;
 }

@@ -4,13 +4,9 @@
 
 namespace page_pending {
 
-int RegisterResourceObject(DocContextTD*, const char*, int32_t) { return 0; }
-int ReadPageResourcesDict(DocContextTD*) { return PDF_OK; }
-int ReadResourcesObject(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 void SetExtGStatePage(DocContextTD*, int32_t) {}
 ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
 
-int ReadPageFonts(DocContextTD*, const char*, int32_t, int32_t) { return PDF_OK; }
 int DecodeTextRun(DocContextTD*, TxtTD*) { return PDF_OK; }
 void MergeDuplicateTextRuns(DocContextTD*) {}
 void SortTextRuns(DocContextTD*) {}
