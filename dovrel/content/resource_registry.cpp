@@ -61,7 +61,10 @@ int32_t FindFontByName(const DocContextTD* ctx, const std::string& name, int32_t
   int32_t last = -1;
   for (size_t i = 0; i < ctx->fonts.size(); ++i) {
     const FontTD* font = ctx->fonts[i];
-    if (font == nullptr || (font->resourceName != name && font->matchName != name)) continue;
+    if (font == nullptr) continue;
+    // An empty resource name (the standard fonts') names nothing.
+    const bool named = !font->resourceName.empty() && font->resourceName == name;
+    if (!named && font->matchName != name) continue;
     const auto index = static_cast<int32_t>(i);
     last = index;
     if (font->page == page) return index;
