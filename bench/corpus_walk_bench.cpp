@@ -11,7 +11,7 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_content.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 
 int ClearPageContentState(DocContextTD* ctx) {
   if (ctx == nullptr) return PDF_OK;
-  ctx->pageFields.clear();
-  ctx->graphicsStack.states.clear();
-  ctx->graphicsStack.index = 0;
-  for (ColorSpaceTD& space : ctx->colorSpaces) FreeColorSpaceData(&space);
-  ctx->colorSpaces.clear();
+  ctx->page.pageFields.clear();
+  ctx->interp.graphicsStack.states.clear();
+  ctx->interp.graphicsStack.index = 0;
+  for (ColorSpaceTD& space : ctx->colour.colorSpaces) FreeColorSpaceData(&space);
+  ctx->colour.colorSpaces.clear();
   ClearPageImages(ctx);
   ClearPageGraphics(ctx);
-  ctx->orderMap.clear();
-  ctx->nestedOrderMap.clear();
-  ctx->patternOrderMap.clear();
-  ctx->patternReplayIndex.clear();
-  ctx->matrixItems.clear();
+  ctx->page.orderMap.clear();
+  ctx->page.nestedOrderMap.clear();
+  ctx->page.patternOrderMap.clear();
+  ctx->page.patternReplayIndex.clear();
+  ctx->page.matrixItems.clear();
   return PDF_OK;
 }
