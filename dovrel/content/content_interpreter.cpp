@@ -31,6 +31,7 @@ void OperandAreaTD::ClearNumbers() {
 void OperandAreaTD::Clear() {
   ClearNumbers();
   name[0] = '\0';
+  lastName[0] = '\0';
 }
 
 void OperandAreaTD::PushNumber(const std::string& token) {
@@ -197,9 +198,9 @@ void CopyBounded(char* destination, size_t size, const char* source, size_t leng
   destination[n] = '\0';
 }
 
-void SetNameSlot(DocContextTD* ctx, OperandAreaTD* ops, const std::string& text) {
+void SetNameSlot(OperandAreaTD* ops, const std::string& text) {
   CopyBounded(ops->name, sizeof(ops->name), text.data(), text.size());
-  CopyBounded(ctx->interp.currentName, sizeof(ctx->interp.currentName), text.data(), text.size());
+  CopyBounded(ops->lastName, sizeof(ops->lastName), text.data(), text.size());
 }
 
 bool IsFillColorOperator(const std::string& op) {
@@ -304,8 +305,8 @@ namespace {
 int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
   std::string name = ops->name;
   if (name.empty()) {
-    name = ctx->interp.currentName;
-    ctx->interp.currentName[0] = '\0';
+    name = ops->lastName;
+    ops->lastName[0] = '\0';
   }
   if (name.empty() && ops->count == 1) name = ops->slots[0];
   name = XObjectResourceName(ctx, name);
@@ -381,7 +382,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
 
     if (token[0] == '/') {
       const std::string name = token.size() > 1 ? token.substr(1) : token;
-      SetNameSlot(ctx, &ops, name);
+      SetNameSlot(&ops, name);
       ops.ClearNumbers();
       continue;
     }
@@ -471,7 +472,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       r2 = HandlePathOperator(ctx, buffer, token, &ops, &position);
     } else {
       // Marked content, compatibility sections and unknown operators.
-      SetNameSlot(ctx, &ops, token);
+      SetNameSlot(&ops, token);
       ops.ClearNumbers();
     }
     if (r2 != PDF_OK) {
@@ -484,6 +485,26 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
 }
 
 // ---- page contents ----
+
+namespace {
+
+// Names the buffer that holds the page's content while it is interpreted:
+// only that buffer is refilled from the page's next listed stream.
+class PageContentScope {
+ public:
+  PageContentScope(DocContextTD* ctx, ByteBufferTD* content) : ctx_(ctx), saved_(ctx->interp.pageContent) {
+    ctx_->interp.pageContent = content;
+  }
+  ~PageContentScope() { ctx_->interp.pageContent = saved_; }
+  PageContentScope(const PageContentScope&) = delete;
+  PageContentScope& operator=(const PageContentScope&) = delete;
+
+ private:
+  DocContextTD* ctx_;
+  ByteBufferTD* saved_;
+};
+
+}  // namespace
 
 int ReadPageContents(DocContextTD* ctx) {
   std::istream* in = ctx->reading.input;
@@ -523,34 +544,11 @@ int ReadPageContents(DocContextTD* ctx) {
     if (r == PDF_OK) r = AppendCarriageReturn(&content);
   }
   if (r == PDF_OK) {
-    ctx->interp.pageContent = &content;
+    PageContentScope scope(ctx, &content);
     ctx->page.contentLoads = 0;
     r = InterpretContentStream(ctx, &content);
-    ctx->interp.pageContent = nullptr;
   }
   FreeByteBuffer(&content);
   return r;
 }
 
-void BeginInterpreterPage(DocContextTD* ctx) {
-  ctx->page.sequenceCounter = 0;
-  ctx->page.contentStreams.clear();
-  ctx->page.contentStreamIndex = 0;
-  ctx->page.contentLoads = 0;
-  ctx->reading.streamLength = 0;
-  ctx->page.textObjectCount = 0;
-  ctx->page.pageSegmentCount = 0;
-  ctx->page.pageClipRefCount = 0;
-}
-
-void EndInterpreterPage(DocContextTD* ctx) {
-  FreePagePaths(ctx);
-  ResetGraphicsStack(&ctx->interp.graphicsStack);
-  ctx->page.orderMap.clear();
-  ctx->page.nestedOrderMap.clear();
-  ctx->page.patternOrderMap.clear();
-  ctx->page.matrixItems.clear();
-  ctx->page.contentStreams.clear();
-  ctx->page.contentStreamIndex = 0;
-  ctx->page.sequenceCounter = 0;
-}

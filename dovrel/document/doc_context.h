@@ -91,8 +91,7 @@ struct InterpreterTD {
   int32_t nestingDepth = 0;        // 0 page, +2 per form level, 1 in a Type3 glyph
   int32_t replayMarker = 0;        // kPatternReplayMarker while a pattern cell replays
   float glyphMetrics[6] = {};      // d0 / d1 operands
-  char currentName[256] = {};      // last name operand or unrecognised operator
-  ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted
+  ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted (PageContentScope)
 };
 
 // The open page: filled from page begin, emptied as one at page end.

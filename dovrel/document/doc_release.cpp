@@ -69,8 +69,6 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ctx->text.fontResourceNames.clear();
 
   FreeFormFields(ctx);
-  FreeTextRuns(ctx);
-  FreeAnnotations(ctx);
   ClearPageContentState(ctx);
 
   ctx->doc.pageMap.clear();
@@ -94,21 +92,5 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   WipeEncryptSecrets(ctx->security.encryptInfo);
   ctx->doc.dataReleased = true;
-  return PDF_OK;
-}
-
-int FreePageLists(DocContextTD* sub) {
-  if (sub == nullptr) return PDF_OK;
-  for (ImgTD& image : sub->page.images) FreeImageData(&image);
-  sub->page.images.clear();
-  FreeTextRuns(sub);
-  for (GraphicGroupTD& path : sub->page.pathList) {
-    std::free(path.segments);
-    std::free(path.clipIndices);
-  }
-  sub->page.pathList.clear();
-  sub->interp.graphicsStack.states.clear();
-  sub->interp.graphicsStack.index = 0;
-  delete sub;
   return PDF_OK;
 }

@@ -1,4 +1,5 @@
 #include "document/page_begin.h"
+#include "document/page_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,47 +205,16 @@ int32_t ToInt(float value) {
 
 }  // namespace
 
-void ClearPageImages(DocContextTD* ctx) {
-  for (ImgTD& image : ctx->page.images) FreeImageData(&image);
-  ctx->page.images.clear();
-  ctx->page.imageCache.clear();
-}
-
-void ClearPageGraphics(DocContextTD* ctx) { FreePagePaths(ctx); }
-
 int BeginPageContent(DocContextTD* ctx) {
-  EndPageContent(ctx);  // nothing to free unless the previous page was not ended
-  ctx->page.pageFields.clear();
-  BeginInterpreterPage(ctx);
+  ReleasePage(ctx);  // nothing to free unless the previous page was not ended
   ResetPaperInfo(&ctx->doc.paperInfo);
   ctx->doc.paperInfo.upright = 1;
   ctx->reading.objectNumber = 0;
   ctx->reading.objectGeneration = 0;
   ctx->reading.streamLength = 0;
-  ctx->page.textRuns.clear();
-  ctx->page.visiblePageWidth = 0.0f;
-  ctx->page.visiblePageHeight = 0.0f;
-  // A pattern cell or glyph left open belonged to the previous page (its
-  // replay index and sub-contexts are gone): delivery starts on the page.
+  // A pattern cell left open belonged to the previous page: delivery starts
+  // on the page.
   ctx->interp.replayMarker = 0;
-  ctx->page.replayCursor = 0;
-  ctx->page.replayLimit = 0;
-  ctx->page.type3Delivery[0] = ctx->page.type3Delivery[1] = ctx->page.type3Delivery[2] = -1;
-  ctx->page.type3Delivery[3] = 0;
-  return PDF_OK;
-}
-
-int EndPageContent(DocContextTD* ctx) {
-  EndInterpreterPage(ctx);  // paths, state stack, order maps, recorded matrices, stream list
-  ctx->page.patternReplayIndex.clear();
-  FreeTextRuns(ctx);
-  ClearPageImages(ctx);
-  FreeAnnotations(ctx);
-  for (FontTD* font : ctx->text.fonts) {
-    if (font == nullptr || font->type3Context == nullptr) continue;
-    FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
-    font->type3Context = nullptr;
-  }
   return PDF_OK;
 }
 
@@ -330,8 +300,8 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   const int32_t number = *page;
   if (number > ctx->doc.pageCount) return PDF_ERR_PAGE;
   ctx->doc.currentPage = number;
+  BeginPageContent(ctx);
   ctx->page.pageFlags = flags;
-  BeginPageContent(ctx);  // also the text-object counter
   if (number <= 0 || ctx->reading.input == nullptr) return PDF_OK;
 
   auto found = ctx->doc.pageMap.find(number);
@@ -366,7 +336,7 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
 
 int Pdf_PageEnd(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  EndPageContent(handle);
+  ReleasePage(handle);
   if (handle->doc.ocrLoaded != 0) OcrImagePageAnalyzeEnd();
   return PDF_OK;
 }

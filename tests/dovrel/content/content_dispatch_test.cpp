@@ -189,7 +189,6 @@ TEST(ContentDispatch, ColourOperators) {
   EXPECT_EQ(std::string(State(cut).fillColorSpace), longName.substr(0, 63));
   EXPECT_EQ(std::string(State(cut).fontName), longName.substr(0, 63));
   EXPECT_EQ(std::string(cut.paths().at(0).paint.fillColorSpace), longName.substr(0, 15));
-  EXPECT_EQ(std::string(cut.ctx.interp.currentName), longName);
 
   // Inside a path object: device colours, negative operands taken as 0.
   ContentDoc inPath;
