@@ -32,12 +32,12 @@ TEST(ResourceRegistry, KeyKeepsItsFirstNumber) {
 
 TEST(ResourceRegistry, PatternNames) {
   DocContextTD ctx;
-  ctx.currentPage = 1;
+  ctx.doc.currentPage = 1;
   const ObjRefTD page{3, 0};
   EXPECT_EQ(RegisterPatternResource(&ctx, "P0", ObjRefTD{20, 0}, page), 0);
   EXPECT_EQ(RegisterPatternResource(&ctx, "P0", ObjRefTD{20, 0}, page), 1);
   EXPECT_EQ(RegisterPatternResource(&ctx, "P1", ObjRefTD{20, 0}, page), 1);  // same pattern, second name
-  EXPECT_EQ(ctx.namedResources.size(), 2u);
+  EXPECT_EQ(ctx.resources.namedResources.size(), 2u);
   EXPECT_EQ(RegisterPatternResource(&ctx, "P1", ObjRefTD{21, 0}, page), 0);
 }
 
@@ -52,18 +52,18 @@ TEST(ResourceRegistry, XObjectsNamedOnPages) {
   pagetest::OpenPage page(b.Build());
   ASSERT_EQ(page.beginResult, PDF_OK);
   DocContextTD* ctx = page.ctx();
-  ASSERT_EQ(ctx->xobjectMap.size(), 2u);
-  const XObjectEntryTD& im1 = ctx->xobjectMap.find("Im1")->second;
+  ASSERT_EQ(ctx->resources.xobjectMap.size(), 2u);
+  const XObjectEntryTD& im1 = ctx->resources.xobjectMap.find("Im1")->second;
   EXPECT_EQ(im1.ref.objectNumber, 20);
   EXPECT_EQ(im1.page, 1);
   EXPECT_EQ(im1.parent.objectNumber, d.page[0].num);
   EXPECT_EQ(IsXObjectRegistered(ctx, im1), 1);
   ASSERT_EQ(page.End(), PDF_OK);
   ASSERT_EQ(page.Begin(2), PDF_OK);
-  EXPECT_EQ(ctx->xobjectMap.count("Im1"), 2u);  // once per page
+  EXPECT_EQ(ctx->resources.xobjectMap.count("Im1"), 2u);  // once per page
   ASSERT_EQ(page.End(), PDF_OK);
   ASSERT_EQ(page.Begin(2), PDF_OK);
-  EXPECT_EQ(ctx->xobjectMap.count("Im1"), 2u);  // not twice for the same page
+  EXPECT_EQ(ctx->resources.xobjectMap.count("Im1"), 2u);  // not twice for the same page
 }
 
 }  // namespace

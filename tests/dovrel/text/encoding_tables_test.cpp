@@ -8,7 +8,7 @@
 #include <dovrel/pdf_content.h>
 
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "text/encoding_lookup.h"
 #include "text/encoding_tables.h"
 #include "text/font_types.h"
@@ -79,7 +79,7 @@ TEST_F(Lookups, PredefinedCMapsAndConverterNames) {
 TEST_F(Lookups, LanguagesOfEncodings) {
   auto* owned = new FontTD();
   owned->encodingName = "KSCms-UHC-HW-V";
-  ctx.fonts.push_back(owned);
+  ctx.text.fonts.push_back(owned);
   TextItemTD item{};
   item.fontIndex = 0;
   std::strcpy(item.languageName, "Before");
@@ -93,7 +93,7 @@ TEST_F(Lookups, LanguagesOfEncodings) {
   item.fontIndex = 7;  // not a font of the list: nothing happens
   SetTextLanguage(&ctx, &item);
   delete owned;
-  ctx.fonts.clear();
+  ctx.text.fonts.clear();
 
   const struct {
     const char* in;

@@ -36,7 +36,7 @@ TEST(FontTable, StandardFontsRightAfterOpen) {
   EXPECT_EQ(Text(table.entries[13].baseFont), "ZapfDingbats");
   for (int i = 0; i < 14; ++i) {
     EXPECT_EQ(table.entries[i].flags, -1) << i;
-    const FontTD* font = doc.handle->fonts[static_cast<size_t>(i)];
+    const FontTD* font = doc.handle->text.fonts[static_cast<size_t>(i)];
     EXPECT_EQ(font->decoding, FONT_DECODING_STANDARD);
     EXPECT_EQ(font->kind, FONT_KIND_TYPE1);
     EXPECT_EQ(font->firstChar, 0);
@@ -55,7 +55,7 @@ TEST(FontTable, StandardFontsRightAfterOpen) {
 TEST(FontTable, StandardWidthsComeFromTheMetrics) {
   doctest::OpenedDoc doc(testkit::MinimalPdf(1));
   ASSERT_EQ(doc.openResult, PDF_OK);
-  const FontTD* helvetica = doc.handle->fonts[4];
+  const FontTD* helvetica = doc.handle->text.fonts[4];
   const struct {
     int code;
     uint16_t width;
@@ -68,7 +68,7 @@ TEST(FontTable, StandardWidthsComeFromTheMetrics) {
   uint16_t width = 0;
   EXPECT_FALSE(helvetica->WidthOf(256, &width));
   EXPECT_FALSE(helvetica->WidthOf(-1, &width));
-  ASSERT_TRUE(doc.handle->fonts[0]->WidthOf(200, &width));
+  ASSERT_TRUE(doc.handle->text.fonts[0]->WidthOf(200, &width));
   EXPECT_EQ(width, 600);  // Courier is fixed pitch
 }
 
@@ -384,7 +384,7 @@ TEST(FontReaderSafety, CyclesAndDamageEndTheWalk) {
     for (const auto& [num, body] : c.objects) b.Object(num, body);
     OpenPage page(b.Build());
     EXPECT_EQ(page.beginResult, PDF_OK) << c.resources;
-    EXPECT_TRUE(page.ctx()->resourceWalk.empty());
+    EXPECT_TRUE(page.ctx()->resources.walk.empty());
   }
 }
 

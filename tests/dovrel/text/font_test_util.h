@@ -36,7 +36,7 @@ inline int32_t LookupIndex(DocContextTD* ctx, const char* name, int page) {
 // The fonts read beyond the standard fourteen.
 inline std::vector<const FontTD*> ReadFonts(DocContextTD* ctx) {
   std::vector<const FontTD*> fonts;
-  for (size_t i = kStandard; i < ctx->fonts.size(); ++i) fonts.push_back(ctx->fonts[i]);
+  for (size_t i = kStandard; i < ctx->text.fonts.size(); ++i) fonts.push_back(ctx->text.fonts[i]);
   return fonts;
 }
 
