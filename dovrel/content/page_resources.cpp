@@ -9,7 +9,7 @@
 #include "content/content_interpreter.h"
 #include "content/pending_handlers.h"
 #include "content/resource_registry.h"
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
@@ -32,14 +32,14 @@ constexpr int32_t kSkipColorSpaces = 0x100;  // page flag: no colour spaces, no 
 class ResourceWalkScope {
  public:
   ResourceWalkScope(DocContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
-    std::vector<int32_t>& walk = ctx->resourceWalk;
+    std::vector<int32_t>& walk = ctx->resources.walk;
     if (walk.size() >= kMaxResourceWalkDepth) return;
     if (objectNumber > 0 && std::find(walk.begin(), walk.end(), objectNumber) != walk.end()) return;
     walk.push_back(objectNumber);
     entered_ = true;
   }
   ~ResourceWalkScope() {
-    if (entered_) ctx_->resourceWalk.pop_back();
+    if (entered_) ctx_->resources.walk.pop_back();
   }
   ResourceWalkScope(const ResourceWalkScope&) = delete;
   ResourceWalkScope& operator=(const ResourceWalkScope&) = delete;
@@ -56,28 +56,28 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 }
 
 ObjRefTD PageRef(const DocContextTD* ctx, int32_t page) {
-  const auto it = ctx->pageMap.find(page);
-  return it != ctx->pageMap.end() ? it->second : ObjRefTD{};
+  const auto it = ctx->doc.pageMap.find(page);
+  return it != ctx->doc.pageMap.end() ? it->second : ObjRefTD{};
 }
 
 // When the value at the current position is a reference already registered
 // under key; the input is back at the value either way.
 bool RegisteredReference(DocContextTD* ctx, const char* key) {
-  const int64_t value = TellStream(ctx->input);
+  const int64_t value = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  const bool isRef = ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0;
-  SeekStream(ctx->input, value, 0);
+  const bool isRef = ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0;
+  SeekStream(ctx->reading.input, value, 0);
   return isRef && RegisterResourceObject(ctx, key, ref.objectNumber) == 1;
 }
 
 // Hands the value at the current position to reader, following a reference
 // (a reference that leads nowhere is an absent value: 0). Leaves the input
 // after a reference, or where the reader stopped.
-int ReadValueWith(DocContextTD* ctx, void* arg, ValueReaderArgFn reader) {
-  const int64_t value = TellStream(ctx->input);
+int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, void*)) {
+  const int64_t value = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) != 0 || ref.objectNumber <= 0) {
-    SeekStream(ctx->input, value, 0);
+  if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) {
+    SeekStream(ctx->reading.input, value, 0);
     return reader(ctx, arg);
   }
   ObjectVisitTD visit;
@@ -104,41 +104,41 @@ int XObjectEntries(DocContextTD* ctx, void* arg) {
   int32_t page = 0;
   ObjRefTD parent{};
   if (xobjects->pageLevel) {
-    const auto it = ctx->pageMap.find(ctx->currentPage);
-    if (it == ctx->pageMap.end()) return PDF_OK;
-    page = ctx->currentPage;
+    const auto it = ctx->doc.pageMap.find(ctx->doc.currentPage);
+    if (it == ctx->doc.pageMap.end()) return PDF_OK;
+    page = ctx->doc.currentPage;
     parent = it->second;
   } else {
-    page = SaturatingAdd(ctx->pageCount, xobjects->objectNumber);
-    parent = PageRef(ctx, ctx->pageCount);
+    page = SaturatingAdd(ctx->doc.pageCount, xobjects->objectNumber);
+    parent = PageRef(ctx, ctx->doc.pageCount);
   }
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     ObjRefTD ref{};
-    if (ReadObjectRef(ctx->input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;
+    if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;
     XObjectEntryTD entry{XObjectResourceName(ctx, key.substr(1)), ref, page, parent};
-    if (IsXObjectRegistered(ctx, entry) == 0) ctx->xobjectMap.emplace(entry.name, entry);
+    if (IsXObjectRegistered(ctx, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
   }
 }
 
 // The walk of one Resources dictionary (input at its "<<").
 int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent) {
-  const bool skipColor = (ctx->pageFlags & kSkipColorSpaces) != 0;
-  const int32_t walkedObject = ctx->objectNumber;
+  const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
+  const int32_t walkedObject = ctx->reading.objectNumber;
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->input);
+    const int64_t value = TellStream(ctx->reading.input);
     if (key == "/Font") {
       if (kind != WalkKind::kPatternsOnly && !RegisteredReference(ctx, "Font")) {
-        r = ReadResolvedValue(ctx, ReadFontResources);
+        r = ReadResolvedValue(ctx, DocumentReader<ReadFontResources>);
       }
     } else if (key == "/XObject") {
       if (kind != WalkKind::kPatternsOnly) {
@@ -146,27 +146,27 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent) {
         r = ReadValueWith(ctx, &arg, XObjectEntries);
       }
     } else if (key == "/ExtGState") {
-      r = ReadResolvedValue(ctx, ReadExtGStateResources);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadExtGStateResources>);
     } else if (key == "/ColorSpace") {
       if (kind != WalkKind::kPatternsOnly && !skipColor && !RegisteredReference(ctx, "ColorSpace")) {
-        r = ReadResolvedValue(ctx, ReadColorSpaceResources);
+        r = ReadResolvedValue(ctx, DocumentReader<ReadColorSpaceResources>);
       }
     } else if (key == "/Pattern") {
       if (kind == WalkKind::kNested && !skipColor) {
-        const int32_t page = ctx->currentPage > 0 ? ctx->currentPage : 0;
+        const int32_t page = ctx->doc.currentPage > 0 ? ctx->doc.currentPage : 0;
         ObjRefTD owner = page > 0 ? PageRef(ctx, page) : ObjRefTD{};
-        if (page <= 0 && !ctx->pageMap.empty()) owner = ctx->pageMap.begin()->second;
+        if (page <= 0 && !ctx->doc.pageMap.empty()) owner = ctx->doc.pageMap.begin()->second;
         r = ReadPatternResources(ctx, &owner);
       } else if (kind == WalkKind::kPatternsOnly) {
         r = ReadPatternResources(ctx, &parent);
       }
     } else if (key == "/Shading") {
-      if (kind != WalkKind::kPatternsOnly) r = ReadResolvedValue(ctx, ReadShadingResources);
+      if (kind != WalkKind::kPatternsOnly) r = ReadResolvedValue(ctx, DocumentReader<ReadShadingResources>);
     }
     if (r != PDF_OK) return r;
     // Every value is passed over from its start, whatever its reader left.
-    SeekStream(ctx->input, value, 0);
-    r = SkipValue(ctx->input);
+    SeekStream(ctx->reading.input, value, 0);
+    r = SkipValue(ctx->reading.input);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
   }
@@ -177,19 +177,19 @@ int PatternEntries(DocContextTD* ctx, void* arg) {
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->input);
+    const int64_t value = TellStream(ctx->reading.input);
     ObjRefTD ref{};
-    if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0 &&
+    if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
         RegisterPatternResource(ctx, key.substr(1), ref, parent) == 0) {
       r = ReadTilingPattern(ctx, &ref);
       if (r == PDF_OK && LastTilingPatternType(ctx) == 1) r = ReadObjectResources(ctx, ref);
       if (r != PDF_OK) return r;
     }
-    SeekStream(ctx->input, value, 0);
-    r = SkipValue(ctx->input);
+    SeekStream(ctx->reading.input, value, 0);
+    r = SkipValue(ctx->reading.input);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
   }
@@ -198,22 +198,22 @@ int PatternEntries(DocContextTD* ctx, void* arg) {
 // A Resources value of the second walk; a body that is itself a reference
 // is followed, each object at most once along the way.
 int NestedWalkValue(DocContextTD* ctx, void* arg) {
-  ResourceWalkScope scope(ctx, ctx->objectNumber);
+  ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
   if (!scope.entered()) return PDF_OK;
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0) {
-    SeekStream(ctx->input, start, 0);
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
+    SeekStream(ctx->reading.input, start, 0);
     return ReadValueWith(ctx, arg, NestedWalkValue);
   }
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
   return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent);
 }
 
 int PageWalk(DocContextTD* ctx) { return WalkResources(ctx, WalkKind::kPage, ObjRefTD{}); }
 
 int NestedWalk(DocContextTD* ctx) {
-  ResourceWalkScope scope(ctx, ctx->objectNumber);
+  ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
   if (!scope.entered()) return PDF_OK;
   return WalkResources(ctx, WalkKind::kNested, ObjRefTD{});
 }
@@ -221,24 +221,24 @@ int NestedWalk(DocContextTD* ctx) {
 }  // namespace
 
 int ReadPageResourcesDict(DocContextTD* ctx) {
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   const int r = PageWalk(ctx);
-  if (r == PDF_OK && start >= 0) SeekStream(ctx->input, start, 0);
+  if (r == PDF_OK && start >= 0) SeekStream(ctx->reading.input, start, 0);
   return r;
 }
 
 int ReadResourcesDictOnce(DocContextTD* ctx, int32_t force) {
-  const int64_t value = TellStream(ctx->input);
+  const int64_t value = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0 && force == 0 &&
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 && force == 0 &&
       RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
     return PDF_OK;
   }
-  SeekStream(ctx->input, value, 0);
-  const int r = ReadResolvedValue(ctx, ReadResourcesDict);
+  SeekStream(ctx->reading.input, value, 0);
+  const int r = ReadResolvedValue(ctx, DocumentReader<ReadResourcesDict>);
   if (r != PDF_OK) return r;
-  SeekStream(ctx->input, value, 0);
-  const int s = SkipValue(ctx->input);
+  SeekStream(ctx->reading.input, value, 0);
+  const int s = SkipValue(ctx->reading.input);
   return s == DICT_SCAN_END ? PDF_OK : s;
 }
 
@@ -260,13 +260,13 @@ int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
   DictScanTD scan;
   std::string key;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, key);
+    r = NextDictKey(ctx->reading.input, &scan, key);
     if (r != PDF_OK) break;
     if (key == "/Resources") {
       r = ReadNestedResourcesDict(ctx, &object);
       break;
     }
-    r = SkipValue(ctx->input);
+    r = SkipValue(ctx->reading.input);
     if (r != PDF_OK) break;
   }
   if (r == DICT_SCAN_END) r = PDF_OK;
@@ -280,7 +280,7 @@ int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {
 }
 
 int ReadXObjectResources(DocContextTD* ctx, int32_t* pageLevel) {
-  XObjectArgTD arg{pageLevel != nullptr && *pageLevel != 0, ctx->objectNumber};
+  XObjectArgTD arg{pageLevel != nullptr && *pageLevel != 0, ctx->reading.objectNumber};
   return ReadValueWith(ctx, &arg, XObjectEntries);
 }
 
@@ -288,7 +288,7 @@ int ReadIndirectReference(DocContextTD* ctx, int64_t position, ObjRefTD* out, co
   *out = ObjRefTD{};
   if (token == "<<" || token == "[") return PDF_OK;
   if (!IsNumberToken(token)) return 1;
-  SeekStream(ctx->input, position, 0);
-  if (ReadObjectRef(ctx->input, out) != 0) *out = ObjRefTD{};
+  SeekStream(ctx->reading.input, position, 0);
+  if (ReadObjectRef(ctx->reading.input, out) != 0) *out = ObjRefTD{};
   return PDF_OK;
 }

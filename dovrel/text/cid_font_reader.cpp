@@ -10,10 +10,10 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
@@ -32,7 +32,7 @@ namespace {
 constexpr size_t kMaxBaseFont = 63;
 constexpr size_t kMaxSystemInfoText = 1024;
 
-FontTD* LastFont(DocContextTD* ctx) { return ctx->fonts.empty() ? nullptr : ctx->fonts.back(); }
+FontTD* LastFont(DocContextTD* ctx) { return ctx->text.fonts.empty() ? nullptr : ctx->text.fonts.back(); }
 
 bool EndsValue(const std::string& token) {
   return token == "obj" || token == "endobj" || token == ">>" || token == "<<" || token == "stream";
@@ -63,7 +63,7 @@ int ReadWidthArrayValue(DocContextTD* ctx, void* arg) {
 
 std::string ReadNameToken(DocContextTD* ctx, int* result) {
   std::string token;
-  *result = ReadStreamToken(ctx->input, token);
+  *result = ReadStreamToken(ctx->reading.input, token);
   return token;
 }
 
@@ -82,16 +82,16 @@ int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
   const int32_t depth = *static_cast<const int32_t*>(arg);
   FontTD* font = LastFont(ctx);
   if (font == nullptr) return SkipDirectValue(ctx);
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token == "[") {
     if (depth > 0) return PDF_OK;
     int32_t inner = depth + 1;
-    return ReadResolvedValueWith(ctx, &inner, ReadCIDFontValue);
+    return ReadResolvedValueWith(ctx, &inner, DocumentReader<ReadCIDFontValue>);
   }
-  if (start < 0 || SeekStream(ctx->input, start, 0) != 0 || TellStream(ctx->input) != start) return PDF_ERR_READ;
+  if (start < 0 || SeekStream(ctx->reading.input, start, 0) != 0 || TellStream(ctx->reading.input) != start) return PDF_ERR_READ;
 
   font->cidFont.reset(new (std::nothrow) CidFontTD());
   if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
@@ -99,10 +99,10 @@ int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
   DictScanTD scan;
   std::string key;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, key);
+    r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->input);
+    const int64_t value = TellStream(ctx->reading.input);
     bool readerValue = true;
     float number = 0.0f;
     int32_t integer = 0;
@@ -116,15 +116,15 @@ int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
       (key == "/Type" ? cid.type : key == "/Subtype" ? cid.subtype : cid.baseFont) = name;
     } else if (key == "/WinCharSet" || key == "/DW") {
       readerValue = false;
-      r = ReadNumberValue(ctx->input, &number, &integer, 1);
+      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       (key == "/DW" ? cid.defaultWidth : cid.winCharSet) = ClampToInt(number);
     } else if (key == "/CIDSystemInfo") {
-      r = ReadResolvedValue(ctx, ReadCIDSystemInfo);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadCIDSystemInfo>);
     } else if (key == "/CIDToGIDMap") {
-      r = ReadResolvedValue(ctx, ReadCIDToGIDMap);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadCIDToGIDMap>);
     } else if (key == "/FontDescriptor") {
       // The descendant's descriptor becomes the Type0 font's.
-      r = ReadResolvedValue(ctx, ReadFontDescriptor);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadFontDescriptor>);
     } else if (key == "/DW2") {
       float values[2] = {880.0f, -1000.0f};
       r = ReadFloatArray(ctx, values, 2);
@@ -132,17 +132,17 @@ int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
       font->description.dw2[1] = ClampToInt(values[1]);
     } else if (key == "/W" || key == "/W2") {
       WidthArrayArgs args{key == "/W" ? &cid.widths : &cid.verticalWidths, key == "/W" ? 1 : 3};
-      r = ReadResolvedValueWith(ctx, &args, ReadWidthArrayValue);
+      r = ReadResolvedValueWith(ctx, &args, DocumentReader<ReadWidthArrayValue>);
     } else {
       readerValue = false;
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
     }
     if (r != PDF_OK) return r;
     if (readerValue) {
       // Readers may stop inside their value; the walk goes on after it.
-      SeekStream(ctx->input, value, 0);
-      r = SkipValue(ctx->input);
+      SeekStream(ctx->reading.input, value, 0);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
       if (r != PDF_OK) return r;
     }
@@ -164,11 +164,11 @@ int ReadCIDSystemInfo(DocContextTD* ctx) {
     if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
   }
   CidSystemInfoTD& info = font->cidFont->systemInfo;
-  const ObjRefTD identity{ctx->objectNumber, ctx->objectGeneration};
+  const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (key == "/Registry" || key == "/Ordering") {
@@ -180,10 +180,10 @@ int ReadCIDSystemInfo(DocContextTD* ctx) {
     } else if (key == "/Supplement") {
       float number = 0.0f;
       int32_t integer = 0;
-      r = ReadNumberValue(ctx->input, &number, &integer, 1);
+      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       info.supplement = ClampToInt(number);
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) break;
     }
     if (r != PDF_OK) return r;
@@ -194,23 +194,23 @@ int ReadCIDSystemInfo(DocContextTD* ctx) {
 
 int ReadCidWidthArray(DocContextTD* ctx, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "[") return PDF_OK;
   try {
     for (;;) {
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token == "]" || EndsValue(token)) return PDF_OK;
       if (!IsNumberToken(token)) continue;
       CidWidthEntryTD entry;
       entry.firstCid = ConvertTextToInt(token.c_str());
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token == "[") {
         // List form: widths of first, first + 1, ...
         for (;;) {
-          r = ReadStreamToken(ctx->input, token);
+          r = ReadStreamToken(ctx->reading.input, token);
           if (r != PDF_OK) return r;
           if (token == "]") break;
           if (EndsValue(token) || token == "[") {
@@ -223,7 +223,7 @@ int ReadCidWidthArray(DocContextTD* ctx, std::vector<CidWidthEntryTD>* entries, 
         // Range form: last CID and the values for every CID of the range.
         entry.lastCid = ConvertTextToInt(token.c_str());
         for (int32_t k = 0; k < valuesPerRange; ++k) {
-          r = ReadStreamToken(ctx->input, token);
+          r = ReadStreamToken(ctx->reading.input, token);
           if (r != PDF_OK) return r;
           if (!IsNumberToken(token)) return PDF_OK;  // a cut entry ends the array
           entry.values.push_back(ConvertTextToInt(token.c_str()));
@@ -241,33 +241,33 @@ int ReadCidWidthArray(DocContextTD* ctx, std::vector<CidWidthEntryTD>* entries, 
 int ReadCIDToGIDMap(DocContextTD* ctx) {
   FontTD* font = LastFont(ctx);
   if (font == nullptr) return SkipDirectValue(ctx);
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "<<") return PDF_OK;  // /Identity: no map
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
 
   LengthSlotGuard lengthSlot(ctx);
-  ctx->streamLength = 0;
+  ctx->reading.streamLength = 0;
   OwnedFilterList filters;
   bool streamKey = false;
   DictScanTD scan;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, token);
+    r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (token == "/Length" || token == "/Filter" || token == "/DecodeParms") {
       streamKey = true;
       r = HandleStreamDictKey(ctx, &filters.list, token.substr(1));
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) break;
     }
     if (r != PDF_OK) return r;
   }
   if (!streamKey) return PDF_OK;
-  if (token != "stream" && (ReadStreamToken(ctx->input, token) != PDF_OK || token != "stream")) return PDF_OK;
+  if (token != "stream" && (ReadStreamToken(ctx->reading.input, token) != PDF_OK || token != "stream")) return PDF_OK;
   OwnedBuffer data;
   // A map that cannot be read is no map; the font reads on.
   if (ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;

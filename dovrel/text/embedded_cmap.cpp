@@ -4,7 +4,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "resvault/resvault.h"
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"

@@ -13,27 +13,27 @@ namespace {
 
 const CMapNameTD* FindCMap(const DocContextTD* ctx, const std::string& name) {
   if (name.empty()) return nullptr;
-  const auto it = ctx->cmapNames.find(name);
-  return it != ctx->cmapNames.end() ? it->second : nullptr;
+  const auto it = ctx->text.cmapNames.find(name);
+  return it != ctx->text.cmapNames.end() ? it->second : nullptr;
 }
 
 }  // namespace
 
 void LoadFontLookupTables(DocContextTD* ctx) {
-  ctx->glyphCodes.clear();
-  ctx->cmapNames.clear();
-  ctx->encodingLanguages.clear();
-  for (const GlyphNameTD& row : kGlyphNames) ctx->glyphCodes.emplace(row.glyphName, row.code);
-  for (const CMapNameTD& row : kCMapNames) ctx->cmapNames.emplace(row.name, &row);
+  ctx->text.glyphCodes.clear();
+  ctx->text.cmapNames.clear();
+  ctx->text.encodingLanguages.clear();
+  for (const GlyphNameTD& row : kGlyphNames) ctx->text.glyphCodes.emplace(row.glyphName, row.code);
+  for (const CMapNameTD& row : kCMapNames) ctx->text.cmapNames.emplace(row.name, &row);
   for (const EncodingLanguageTD& row : kEncodingLanguages) {
-    ctx->encodingLanguages.emplace(std::string(FixedFieldText(row.name)), &row);
+    ctx->text.encodingLanguages.emplace(std::string(FixedFieldText(row.name)), &row);
   }
 }
 
 uint8_t GlyphCodeForName(const DocContextTD* ctx, const std::string& name, bool* known) {
-  const auto it = ctx->glyphCodes.find(name);
-  if (known != nullptr) *known = it != ctx->glyphCodes.end();
-  return it != ctx->glyphCodes.end() ? it->second : 0;
+  const auto it = ctx->text.glyphCodes.find(name);
+  if (known != nullptr) *known = it != ctx->text.glyphCodes.end();
+  return it != ctx->text.glyphCodes.end() ? it->second : 0;
 }
 
 int LookupPredefinedCMap(const DocContextTD* ctx, const std::string& name, FontTD* font) {
@@ -54,13 +54,13 @@ int GetCMapConverterName(const DocContextTD* ctx, char (&out)[32], const std::st
 }
 
 void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item) {
-  if (item->fontIndex < 0 || static_cast<size_t>(item->fontIndex) >= ctx->fonts.size()) return;
-  const FontTD* font = ctx->fonts[static_cast<size_t>(item->fontIndex)];
+  if (item->fontIndex < 0 || static_cast<size_t>(item->fontIndex) >= ctx->text.fonts.size()) return;
+  const FontTD* font = ctx->text.fonts[static_cast<size_t>(item->fontIndex)];
   if (font == nullptr) return;
   item->vertical = static_cast<uint8_t>(font->vertical);
   if (font->encodingName.empty()) return;
-  const auto it = ctx->encodingLanguages.find(font->encodingName);
-  if (it == ctx->encodingLanguages.end()) return;
+  const auto it = ctx->text.encodingLanguages.find(font->encodingName);
+  if (it == ctx->text.encodingLanguages.end()) return;
   CopyFixedField(item->languageName, FixedFieldText(it->second->language));
   item->vertical = it->second->vertical;
 }

@@ -10,7 +10,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
@@ -31,12 +31,12 @@ namespace {
 
 constexpr int32_t kLastInPagePage = 65535;
 
-int32_t LastFontIndex(const DocContextTD* ctx) { return static_cast<int32_t>(ctx->fonts.size()) - 1; }
+int32_t LastFontIndex(const DocContextTD* ctx) { return static_cast<int32_t>(ctx->text.fonts.size()) - 1; }
 
 // Marks a font read earlier as named on the current page under key.
 void RegisterKnownFont(DocContextTD* ctx, const std::string& key, int32_t index) {
-  RegisterFontResource(ctx, key, ctx->currentPage, index);
-  ctx->fonts[static_cast<size_t>(index)]->page = ctx->currentPage;
+  RegisterFontResource(ctx, key, ctx->doc.currentPage, index);
+  ctx->text.fonts[static_cast<size_t>(index)]->page = ctx->doc.currentPage;
 }
 
 int32_t VersionFlag(const char (&version)[16]) {
@@ -51,7 +51,7 @@ int32_t VersionFlag(const char (&version)[16]) {
 // The name value of a key (one token; names come without their "/").
 std::string ReadName(DocContextTD* ctx, int* result) {
   std::string token;
-  *result = ReadStreamToken(ctx->input, token);
+  *result = ReadStreamToken(ctx->reading.input, token);
   return token;
 }
 
@@ -65,8 +65,8 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
   const bool cidType2 = font->cidFont != nullptr && font->cidFont->subtype == "CIDFontType2";
   bool counted = false;
   if (!hasToUnicode) {
-    for (size_t i = 0; i < kStandardFontCount && i < ctx->fonts.size(); ++i) {
-      const std::string& standard = ctx->fonts[i]->matchName;
+    for (size_t i = 0; i < kStandardFontCount && i < ctx->text.fonts.size(); ++i) {
+      const std::string& standard = ctx->text.fonts[i]->matchName;
       if (!standard.empty() && ContainsText(font->matchName, standard)) counted = true;
     }
   }
@@ -91,15 +91,15 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
 // Steps after the second pass: name, predefined CMap, flags, code table,
 // decoding, decodability, map entry and description.
 int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
-  if (!ctx->currentResourceName.empty()) font->resourceName = ctx->currentResourceName;
-  ctx->currentResourceName.clear();
+  if (!ctx->text.currentResourceName.empty()) font->resourceName = ctx->text.currentResourceName;
+  ctx->text.currentResourceName.clear();
 
   if (font->kind == FONT_KIND_TYPE0 && !font->encodingName.empty()) {
     if (font->predefinedCMap == nullptr) {
       font->predefinedCMap.reset(new (std::nothrow) PredefinedCMapTD());
       if (font->predefinedCMap == nullptr) return PDF_ERR_NOMEMORY;
     }
-    const int r = Resvault_LoadCMap(font->encodingName.c_str(), VersionFlag(ctx->infoDic.version),
+    const int r = Resvault_LoadCMap(font->encodingName.c_str(), VersionFlag(ctx->file.infoDic.version),
                                     font->predefinedCMap.get(), 1);
     if (r != 0) return r;
     font->vertical = font->predefinedCMap->writingMode;
@@ -120,8 +120,8 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   }
   font->description.decodability = TextDecodability(ctx, font);
 
-  font->page = ctx->currentPage;
-  RegisterFontResource(ctx, font->resourceName, ctx->currentPage, LastFontIndex(ctx));
+  font->page = ctx->doc.currentPage;
+  RegisterFontResource(ctx, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
 
   CopyFixedField(font->description.baseFont, font->matchName);
   CopyFixedField(font->description.encodingName, font->encodingName);
@@ -135,13 +135,13 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
     font->description.program = descriptor.program.data;
   }
   font->description.fontMatrix = font->matrix;
-  if (ctx->currentPage > kLastInPagePage) font->flags = kFontOutOfPage;
+  if (ctx->doc.currentPage > kLastInPagePage) font->flags = kFontOutOfPage;
   return PDF_OK;
 }
 
 // The Encoding entry: the name or dictionary, then the base table it selects.
 int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, bool* baseTableApplied) {
-  const int r = ReadResolvedValue(ctx, ReadEncodingDict);
+  const int r = ReadResolvedValue(ctx, DocumentReader<ReadEncodingDict>);
   if (r != PDF_OK) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
@@ -172,22 +172,22 @@ int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, bool* baseTableApplied) {
 
 // DescendantFonts: only the first descendant is read.
 int ReadDescendantFonts(DocContextTD* ctx) {
-  const int64_t before = TellStream(ctx->input);
+  const int64_t before = TellStream(ctx->reading.input);
   std::string token;
-  const bool array = ReadStreamToken(ctx->input, token) == PDF_OK && token == "[";
+  const bool array = ReadStreamToken(ctx->reading.input, token) == PDF_OK && token == "[";
   if (!array) {
     if (before < 0) return PDF_ERR_READ;
-    SeekStream(ctx->input, before, 0);
-    if (TellStream(ctx->input) != before) return PDF_ERR_READ;
+    SeekStream(ctx->reading.input, before, 0);
+    if (TellStream(ctx->reading.input) != before) return PDF_ERR_READ;
   }
-  return ReadResolvedValue(ctx, ReadCIDFontDict);
+  return ReadResolvedValue(ctx, DocumentReader<ReadCIDFontDict>);
 }
 
 }  // namespace
 
 int32_t FindFontByObject(const DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  for (size_t i = 0; i < ctx->fonts.size(); ++i) {
-    const FontTD* font = ctx->fonts[i];
+  for (size_t i = 0; i < ctx->text.fonts.size(); ++i) {
+    const FontTD* font = ctx->text.fonts[i];
     if (font != nullptr && font->objectNumber == objectNumber && font->generation == generation) {
       return static_cast<int32_t>(i);
     }
@@ -196,40 +196,40 @@ int32_t FindFontByObject(const DocContextTD* ctx, int32_t objectNumber, int32_t 
 }
 
 void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t page, int32_t index) {
-  ctx->fontResources.emplace(FontKeyTD{name, page}, index);
+  ctx->text.fontResources.emplace(FontKeyTD{name, page}, index);
 }
 
 int ReadFontDictionary(DocContextTD* ctx) {
   {
     std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD());
     if (fresh == nullptr) return PDF_ERR_NOMEMORY;
-    fresh->objectNumber = ctx->objectNumber;
-    fresh->generation = ctx->objectGeneration;
+    fresh->objectNumber = ctx->reading.objectNumber;
+    fresh->generation = ctx->reading.objectGeneration;
     fresh->description.flags = -1;
     try {
-      ctx->fonts.push_back(fresh.get());
+      ctx->text.fonts.push_back(fresh.get());
     } catch (const std::bad_alloc&) {
       return PDF_ERR_NOMEMORY;
     }
     fresh.release();
   }
-  FontTD* font = ctx->fonts.back();
+  FontTD* font = ctx->text.fonts.back();
   LengthSlotGuard lengthSlot(ctx);
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   if (start < 0) return PDF_ERR_READ;
 
   // First pass: the kind, which the Encoding entry depends on.
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (key == "/Subtype") {
       const std::string subtype = ReadName(ctx, &r);
       if (r == PDF_OK) SetFontKindFromSubtype(font, subtype);
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) break;
     }
     if (r != PDF_OK) return r;
@@ -237,7 +237,7 @@ int ReadFontDictionary(DocContextTD* ctx) {
   font->firstChar = 0;
   font->lastChar = 255;
   font->decoding = FONT_DECODING_CODE_TABLE;
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
 
   // Second pass. Widths are read last, once FirstChar and LastChar are both
   // known. Values handed to a reader are passed over again from their start,
@@ -246,10 +246,10 @@ int ReadFontDictionary(DocContextTD* ctx) {
   int64_t widthsPosition = -1;
   scan = DictScanTD{};
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->input);
+    const int64_t value = TellStream(ctx->reading.input);
     bool readerValue = true;
     bool endPass = false;
     if (key == "/Subtype") {
@@ -266,14 +266,14 @@ int ReadFontDictionary(DocContextTD* ctx) {
     } else if (key == "/FirstChar" || key == "/LastChar") {
       readerValue = false;
       int32_t number = 0;
-      r = ReadNumberValue(ctx->input, nullptr, &number, 0);
+      r = ReadNumberValue(ctx->reading.input, nullptr, &number, 0);
       (key == "/FirstChar" ? font->firstChar : font->lastChar) = number;
     } else if (key == "/CIDSystemInfo") {
       if (font->cidFont == nullptr) {
         font->cidFont.reset(new (std::nothrow) CidFontTD());
         if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
       }
-      r = ReadResolvedValue(ctx, ReadCIDSystemInfo);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadCIDSystemInfo>);
     } else if (key == "/Encoding") {
       r = ReadEncodingEntry(ctx, font, &baseTableApplied);
     } else if (key == "/ToUnicode") {
@@ -282,8 +282,8 @@ int ReadFontDictionary(DocContextTD* ctx) {
       (void)ReadToUnicodeStream(ctx, font);
       if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
     } else if (key == "/CharProcs") {
-      if (ctx->currentPage == font->page) {
-        r = ReadResolvedValueWith(ctx, font, page_pending::ReadType3CharProcs);
+      if (ctx->doc.currentPage == font->page) {
+        r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);
       } else {
         // Read when a glyph of the font is first asked for.
         font->charProcsRef = ObjRefTD{font->objectNumber, font->generation};
@@ -291,11 +291,11 @@ int ReadFontDictionary(DocContextTD* ctx) {
       }
     } else if (key == "/FontMatrix" || key == "/FontBBox") {
       // A broken array ends the pass; the font is still finished and registered.
-      endPass = ReadResolvedValue(ctx, key == "/FontMatrix" ? ReadFontMatrix : ReadFontBBox) != PDF_OK;
+      endPass = ReadResolvedValue(ctx, key == "/FontMatrix" ? DocumentReader<ReadFontMatrix> : DocumentReader<ReadFontBBox>) != PDF_OK;
     } else if (key == "/Widths") {
       widthsPosition = value;
     } else if (key == "/FontDescriptor") {
-      r = ReadResolvedValue(ctx, ReadFontDescriptor);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadFontDescriptor>);
       if (r == PDF_OK && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
           font->decoding == FONT_DECODING_CODE_TABLE) {
         font->decoding = FONT_DECODING_PROGRAM;
@@ -306,16 +306,16 @@ int ReadFontDictionary(DocContextTD* ctx) {
     if (r != PDF_OK) return r;
     if (endPass) break;
     if (readerValue) {
-      SeekStream(ctx->input, value, 0);
-      r = SkipValue(ctx->input);
+      SeekStream(ctx->reading.input, value, 0);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) break;
       if (r != PDF_OK) return r;
     }
   }
 
   if (widthsPosition >= 0) {
-    SeekStream(ctx->input, widthsPosition, 0);
-    const int r = ReadResolvedValue(ctx, ReadWidthsArray);
+    SeekStream(ctx->reading.input, widthsPosition, 0);
+    const int r = ReadResolvedValue(ctx, DocumentReader<ReadWidthsArray>);
     if (r != PDF_OK) return r;
   }
   return FinishFont(ctx, font, baseTableApplied);
@@ -325,41 +325,41 @@ int ReadFontResources(DocContextTD* ctx) {
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     const std::string name = key.substr(1);
-    ctx->currentResourceName = name;
-    const int64_t value = TellStream(ctx->input);
+    ctx->text.currentResourceName = name;
+    const int64_t value = TellStream(ctx->reading.input);
     ObjRefTD ref{};
-    if (ReadObjectRef(ctx->input, &ref) != 0) ref = ObjRefTD{};
-    SeekStream(ctx->input, value, 0);
+    if (ReadObjectRef(ctx->reading.input, &ref) != 0) ref = ObjRefTD{};
+    SeekStream(ctx->reading.input, value, 0);
 
     const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx, ref.objectNumber, ref.generation) : 0;
     if (known > 0) {
       RegisterKnownFont(ctx, name, known);
-      ctx->currentResourceName.clear();
-      r = SkipValue(ctx->input);
+      ctx->text.currentResourceName.clear();
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
       if (r != PDF_OK) return r;
       continue;
     }
-    const size_t before = ctx->fonts.size();
-    r = ReadResolvedValue(ctx, ReadFontDictionary);
-    if (r == PDF_OK && ctx->fonts.size() > before) {
-      ctx->fonts.back()->objectNumber = ref.objectNumber;
-      ctx->fonts.back()->generation = ref.generation;
+    const size_t before = ctx->text.fonts.size();
+    r = ReadResolvedValue(ctx, DocumentReader<ReadFontDictionary>);
+    if (r == PDF_OK && ctx->text.fonts.size() > before) {
+      ctx->text.fonts.back()->objectNumber = ref.objectNumber;
+      ctx->text.fonts.back()->generation = ref.generation;
     } else if (r != PDF_OK) {
       // A font that cannot be read is dropped.
-      if (ctx->fonts.size() > before) {
-        FreeFontRecord(ctx->fonts.back());
-        ctx->fonts.pop_back();
+      if (ctx->text.fonts.size() > before) {
+        FreeFontRecord(ctx->text.fonts.back());
+        ctx->text.fonts.pop_back();
       }
-      ctx->currentResourceName.clear();
+      ctx->text.currentResourceName.clear();
     }
     // The walk goes on after the value, wherever the reader stopped.
-    SeekStream(ctx->input, value, 0);
-    r = SkipValue(ctx->input);
+    SeekStream(ctx->reading.input, value, 0);
+    r = SkipValue(ctx->reading.input);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
   }
@@ -373,16 +373,16 @@ int RegisterPageFontEntries(DocContextTD* ctx) {
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     ObjRefTD ref{};
-    if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0) {
+    if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
       const int32_t index = FindFontByObject(ctx, ref.objectNumber, ref.generation);
       if (index > 0) RegisterKnownFont(ctx, key.substr(1), index);
       continue;
     }
-    r = SkipValue(ctx->input);
+    r = SkipValue(ctx->reading.input);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
   }
@@ -398,14 +398,14 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
   std::string token;
   int result = 1;
   for (;;) {
-    const int k = NextDictKey(ctx->input, &scan, token);
+    const int k = NextDictKey(ctx->reading.input, &scan, token);
     if (k != PDF_OK) break;
     if (token == key) {
       // The /Font value may stand in place or be a reference.
-      result = ReadResolvedValue(ctx, RegisterPageFontEntries) == PDF_OK ? PDF_OK : 1;
+      result = ReadResolvedValue(ctx, DocumentReader<RegisterPageFontEntries>) == PDF_OK ? PDF_OK : 1;
       break;
     }
-    if (SkipValue(ctx->input) != PDF_OK) break;
+    if (SkipValue(ctx->reading.input) != PDF_OK) break;
   }
   LeaveObjectVisit(ctx, &visit);
   return result;

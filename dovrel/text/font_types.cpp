@@ -23,14 +23,14 @@ void FreeFontRecord(FontTD* font) { delete font; }
 
 void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (TxtTD* run : ctx->textRuns) {
+  for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     FreeByteBuffer(&run->text);
     FreeByteBuffer(&run->other);
     std::free(run->trailingBlock);
     delete run;
   }
-  ctx->textRuns.clear();
+  ctx->page.textRuns.clear();
 }
 
 std::string GlyphNameForCode(const FontTD* font, int32_t code) {

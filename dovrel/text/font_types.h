@@ -16,7 +16,7 @@
 #include <dovrel/pdf_font.h>  // FontTblDataTD, FontTblTD
 #include <dovrel/pdf_graphics.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "resvault/resvault.h"  // PredefinedCMapTD
 #include "text/cid_font.h"
 #include "text/encoding_tables.h"

@@ -9,10 +9,10 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-FontTD* LastFont(DocContextTD* ctx) { return ctx->fonts.empty() ? nullptr : ctx->fonts.back(); }
+FontTD* LastFont(DocContextTD* ctx) { return ctx->text.fonts.empty() ? nullptr : ctx->text.fonts.back(); }
 
 bool EndsObject(const std::string& token) { return token == "obj" || token == "endobj"; }
 
@@ -55,11 +55,11 @@ struct OwnedBuffer {
 int ReadNumberArray(DocContextTD* ctx, float* values, int32_t max, int32_t* count) {
   *count = 0;
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "[") return 1;
   for (;;) {
-    r = ReadStreamToken(ctx->input, token);
+    r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "]") return PDF_OK;
     if (EndsObject(token) || token == ">>" || token == "<<") return 1;
@@ -71,7 +71,7 @@ int ReadNumberArray(DocContextTD* ctx, float* values, int32_t max, int32_t* coun
 
 std::string ReadNameValue(DocContextTD* ctx, int* result) {
   std::string token;
-  *result = ReadStreamToken(ctx->input, token);
+  *result = ReadStreamToken(ctx->reading.input, token);
   return token;
 }
 
@@ -113,34 +113,34 @@ int ReadFontDescriptor(DocContextTD* ctx) {
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     float number = 0.0f;
     int32_t integer = 0;
     if (key == "/Ascent" || key == "/Descent") {
-      r = ReadNumberValue(ctx->input, &number, &integer, 1);
+      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       (key == "/Ascent" ? font->description.ascent : font->description.descent) = number;
     } else if (key == "/FontWeight") {
-      r = ReadNumberValue(ctx->input, &number, &integer, 1);
+      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       font->description.fontWeight = static_cast<int16_t>(static_cast<int32_t>(std::clamp(number, -32768.0f, 32767.0f)));
     } else if (key == "/ItalicAngle") {
-      r = ReadNumberValue(ctx->input, &number, &integer, 1);
+      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       font->italicAngle = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
       font->description.italicAngle = font->italicAngle;
     } else if (key == "/Flags") {
-      r = ReadNumberValue(ctx->input, nullptr, &integer, 0);
+      r = ReadNumberValue(ctx->reading.input, nullptr, &integer, 0);
       descriptor.flags = integer;
       font->description.flags = integer;
     } else if (key == "/AvgWidth" || key == "/MaxWidth" || key == "/MissingWidth") {
-      r = ReadNumberValue(ctx->input, &number, &integer, 1);
+      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       const auto value = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
       if (key == "/AvgWidth") descriptor.avgWidth = value;
       else if (key == "/MaxWidth") descriptor.maxWidth = value;
       else descriptor.missingWidth = value;
     } else if (key == "/FontBBox") {
       // A box that cannot be read ends the descriptor; what was read stays.
-      if (ReadResolvedValue(ctx, ReadFontBBox) != PDF_OK) return PDF_OK;
+      if (ReadResolvedValue(ctx, DocumentReader<ReadFontBBox>) != PDF_OK) return PDF_OK;
     } else if (key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") {
       if (key == "/FontFile3") {
         descriptor.fontFileKind = 3;
@@ -148,9 +148,9 @@ int ReadFontDescriptor(DocContextTD* ctx) {
         descriptor.embedded = 1;
         descriptor.fontFileKind = key == "/FontFile" ? 1 : 2;
       }
-      (void)ReadResolvedValue(ctx, ReadFontProgram);  // a program that cannot be read leaves none
+      (void)ReadResolvedValue(ctx, DocumentReader<ReadFontProgram>);  // a program that cannot be read leaves none
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
     }
     if (r != PDF_OK) return r;
@@ -162,17 +162,17 @@ int ReadFontProgram(DocContextTD* ctx) {
   if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
   FontDescriptorTD& descriptor = *font->descriptor;
   LengthSlotGuard lengthSlot(ctx);
-  ctx->streamLength = 0;
+  ctx->reading.streamLength = 0;
   OwnedFilterList filters;
   DictScanTD scan;
   std::string key;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, key);
+    int r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (key == "/Filter" || key == "/DecodeParms" || key == "/Length") {
       r = HandleStreamDictKey(ctx, &filters.list, key.substr(1));
-      if (key == "/Length") descriptor.length = ctx->streamLength;
+      if (key == "/Length") descriptor.length = ctx->reading.streamLength;
     } else if (key == "/Subtype") {
       const std::string subtype = ReadNameValue(ctx, &r);
       if (subtype == "Type1C") descriptor.programSubtype = 1;
@@ -183,13 +183,13 @@ int ReadFontProgram(DocContextTD* ctx) {
       if (r == PDF_OK) (key == "/Length1" ? descriptor.length1 : key == "/Length2" ? descriptor.length2 : descriptor.length3) = value;
       if (r == 1) r = PDF_OK;
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
     }
     if (r != PDF_OK) return r;
   }
   // The dictionary ends at its ">>"; the data follow "stream".
-  if (key != "stream" && (ReadStreamToken(ctx->input, key) != PDF_OK || key != "stream")) return PDF_OK;
+  if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
   OwnedBuffer data;
   const int r = ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr);
   if (r != PDF_OK) return r;
@@ -210,12 +210,12 @@ int ReadWidthsArray(DocContextTD* ctx) {
     return PDF_ERR_NOMEMORY;
   }
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "[") return PDF_OK;
   size_t stored = 0;
   for (;;) {
-    r = ReadStreamToken(ctx->input, token);
+    r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "]" || EndsObject(token) || token == ">>") return PDF_OK;
     if (stored < count) {
@@ -257,7 +257,7 @@ int ReadDifferencesArray(DocContextTD* ctx) {
   while (slots < 256 && font->description.glyphs[slots].glyphName[0] != '\0') ++slots;
   std::string token;
   for (;;) {
-    const int r = ReadRawToken(ctx->input, token);
+    const int r = ReadRawToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "]" || EndsObject(token) || token == ">>") return PDF_OK;
     if (token == "[") continue;
@@ -286,24 +286,24 @@ int ReadDifferencesArray(DocContextTD* ctx) {
 int ReadEncodingDict(DocContextTD* ctx) {
   FontTD* font = LastFont(ctx);
   if (font == nullptr) return SkipDirectValue(ctx);
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "<<") {
     font->encodingName = token;
     return PDF_OK;
   }
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
 
   LengthSlotGuard lengthSlot(ctx);
-  ctx->streamLength = 0;
+  ctx->reading.streamLength = 0;
   OwnedFilterList filters;
   int32_t writingMode = 0;
   bool cmapDictionary = false;
   DictScanTD scan;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, token);
+    r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (token == "/Type") {
@@ -312,7 +312,7 @@ int ReadEncodingDict(DocContextTD* ctx) {
     } else if (token == "/BaseEncoding") {
       font->encodingName = ReadNameValue(ctx, &r);
     } else if (token == "/Differences") {
-      r = ReadResolvedValue(ctx, ReadDifferencesArray);
+      r = ReadResolvedValue(ctx, DocumentReader<ReadDifferencesArray>);
     } else if (token == "/CMapName") {
       cmapDictionary = true;
       (void)ReadNameValue(ctx, &r);
@@ -322,17 +322,17 @@ int ReadEncodingDict(DocContextTD* ctx) {
     } else if (token == "/Length" || token == "/Filter" || token == "/DecodeParms") {
       r = HandleStreamDictKey(ctx, &filters.list, token.substr(1));
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
     }
     if (r != PDF_OK) return r;
   }
   // An embedded CMap (a stream) stands for two-byte codes: identity until
   // its own mappings are parsed.
-  const int64_t afterDictionary = TellStream(ctx->input);
-  const bool isStream = token == "stream" || (ReadStreamToken(ctx->input, token) == PDF_OK && token == "stream");
+  const int64_t afterDictionary = TellStream(ctx->reading.input);
+  const bool isStream = token == "stream" || (ReadStreamToken(ctx->reading.input, token) == PDF_OK && token == "stream");
   if (!isStream) {
-    SeekStream(ctx->input, afterDictionary, 0);
+    SeekStream(ctx->reading.input, afterDictionary, 0);
     if (!cmapDictionary) return PDF_OK;
   }
   if (font->kind != FONT_KIND_TYPE0 && !cmapDictionary) return PDF_OK;

@@ -8,8 +8,8 @@
 
 class LengthSlotGuard {
  public:
-  explicit LengthSlotGuard(DocContextTD* ctx) : ctx_(ctx), saved_(ctx->streamLength) {}
-  ~LengthSlotGuard() { ctx_->streamLength = saved_; }
+  explicit LengthSlotGuard(DocContextTD* ctx) : ctx_(ctx), saved_(ctx->reading.streamLength) {}
+  ~LengthSlotGuard() { ctx_->reading.streamLength = saved_; }
   LengthSlotGuard(const LengthSlotGuard&) = delete;
   LengthSlotGuard& operator=(const LengthSlotGuard&) = delete;
 

@@ -15,7 +15,7 @@ constexpr size_t kFontListReserve = 16;
 
 int CreateStandardFonts(DocContextTD* ctx) {
   try {
-    ctx->fonts.reserve(std::max(ctx->fonts.capacity(), kFontListReserve));
+    ctx->text.fonts.reserve(std::max(ctx->text.fonts.capacity(), kFontListReserve));
     for (const StandardFontTD& row : kStandardFonts) {
       std::unique_ptr<FontTD> font(new FontTD());
       font->description.flags = -1;
@@ -28,7 +28,7 @@ int CreateStandardFonts(DocContextTD* ctx) {
       font->decoding = FONT_DECODING_STANDARD;
       font->kind = FONT_KIND_TYPE1;
       CopyFixedField(font->description.baseFont, row.name);
-      ctx->fonts.push_back(font.get());
+      ctx->text.fonts.push_back(font.get());
       font.release();
     }
   } catch (const std::bad_alloc&) {

@@ -5,7 +5,7 @@
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "text/font_types.h"
 
 namespace {

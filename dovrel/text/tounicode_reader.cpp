@@ -8,10 +8,10 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -204,30 +204,30 @@ int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, cons
 int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font) {
   if (font == nullptr) return PDF_OK;
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
+  if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
   ObjectVisitTD visit;
   int r = EnterObjectVisit(ctx, ref, &visit);
   if (r != PDF_OK) return r;
   VisitGuard leave{ctx, &visit};
 
   LengthSlotGuard lengthSlot(ctx);
-  ctx->streamLength = 0;
+  ctx->reading.streamLength = 0;
   OwnedFilterList filters;
   DictScanTD scan;
   std::string key;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, key);
+    r = NextDictKey(ctx->reading.input, &scan, key);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (key == "/Length" || key == "/Filter" || key == "/DecodeParms") {
       r = HandleStreamDictKey(ctx, &filters.list, key.substr(1));
     } else {
-      r = SkipValue(ctx->input);
+      r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) break;
     }
     if (r != PDF_OK) return r;
   }
-  if (key != "stream" && (ReadStreamToken(ctx->input, key) != PDF_OK || key != "stream")) return PDF_OK;
+  if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
   OwnedBuffer data;
   if (ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr) != PDF_OK || data.buffer.length <= 0) return PDF_OK;
   return ParseToUnicodeCMap(ctx, font, data.buffer.length, data.buffer.data);

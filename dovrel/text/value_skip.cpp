@@ -4,7 +4,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "object/tokenizer.h"
 
 int SkipValue(std::istream* in) {

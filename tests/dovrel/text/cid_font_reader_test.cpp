@@ -40,7 +40,7 @@ std::string FontPage(const std::string& font, const std::vector<std::string>& ex
 // The font read for the page (the first after the standard fourteen).
 const FontTD* ReadFont(pagetest::OpenPage& page) {
   DocContextTD* ctx = page.ctx();
-  return ctx->fonts.size() > 14 ? ctx->fonts[14] : nullptr;
+  return ctx->text.fonts.size() > 14 ? ctx->text.fonts[14] : nullptr;
 }
 
 std::string Type0(const std::string& encoding, const std::string& rest = "") {
@@ -182,8 +182,8 @@ TEST(CidFontReader, EmbeddedCMapMapsCodesForWidths) {
                                    {Descendant("Japan1", "/DW 1000 /W [1 1 500 100 100 800]"),
                                     "stream:<< /Type /CMap /CMapName /Test-H >>|" + cmap}));
   DocContextTD* ctx = page.ctx();
-  ASSERT_GT(ctx->fonts.size(), 14u);
-  const FontTD* font = ctx->fonts[14];
+  ASSERT_GT(ctx->text.fonts.size(), 14u);
+  const FontTD* font = ctx->text.fonts[14];
   ASSERT_NE(font->embeddedCMap, nullptr);
   EXPECT_EQ(font->encodingName, "Identity-H");
   // " " is CID 1 (500 wide), 0x8140 CID 100 (800): one byte, then two.
