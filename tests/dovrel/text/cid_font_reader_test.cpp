@@ -2,12 +2,14 @@
 // widths, CIDToGIDMap, ToUnicode streams and embedded CMaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../document/page_test_util.h"
 #include "document/doc_context.h"
 #include "support/pdf_builder.h"
+#include "support/test_paths.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
 
@@ -171,6 +173,25 @@ TEST(CidFontReader, ToUnicodeStreams) {
   ASSERT_NE(font, nullptr);
   EXPECT_TRUE(font->toUnicode.empty());
   EXPECT_EQ(font->decoding, FONT_DECODING_CMAP);
+}
+
+// LibreOffice writes one-byte ToUnicode maps for its embedded subsets.
+TEST(CidFontReader, ToUnicodeOfARealFile) {
+  const std::string bytes =
+      testkit::ReadFileBytes(std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/text/fixtures/libreoffice_table.pdf");
+  ASSERT_FALSE(bytes.empty());
+  pagetest::OpenPage page(bytes);
+  std::vector<size_t> counts;
+  for (size_t i = 14; i < page.ctx()->text.fonts.size(); ++i) {
+    const FontTD* font = page.ctx()->text.fonts[i];
+    counts.push_back(font->toUnicode.size());
+    for (const ToUnicodeEntryTD& e : font->toUnicode) {
+      EXPECT_EQ(e.sourceDigits, 2);
+      if (e.firstDestination == 0x20AC) EXPECT_TRUE(e.sourceCode == 0x11 || e.sourceCode == 0x10);  // the euro sign
+    }
+  }
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, std::vector<size_t>({20, 32}));
 }
 
 TEST(CidFontReader, EmbeddedCMapMapsCodesForWidths) {
