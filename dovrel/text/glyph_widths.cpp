@@ -77,7 +77,7 @@ void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, fl
     if (std::isfinite(scaled) && std::fabs(scaled) < 2147483647.0) *sum += static_cast<float>(static_cast<int32_t>(scaled));
     return;
   }
-  if (code < 256 && (w <= 100 || w > 10000)) {
+  if (code >= 0 && code < 256 && (w <= 100 || w > 10000)) {
     // A width that cannot be right: the standard font of the same name has it.
     for (const StandardFontTD& standard : kStandardFonts) {
       if (font->matchName == standard.name) {
