@@ -199,7 +199,8 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         ++spaces;
       }
       GetGlyphWidth(ctx, font, byte, &widthSum);
-    } else if (font->cidFont != nullptr) {
+    } else if (font->cidFont != nullptr || font->kind == FONT_KIND_TYPE0) {
+      // A Type0 font without its CID font measures 0 per code.
       // A byte the CMap maps to no CID alone is the first of a two-byte code;
       // an embedded CMap says by its code space.
       int32_t spaceLength = 0;
