@@ -123,8 +123,18 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
 
 void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name) {
   if (ctx == nullptr || color == nullptr || name == nullptr || name[0] == '\0') return;
-  const ColorSpaceTD* space = FindColorSpaceByName(ctx, name, ctx->doc.currentPage);
-  if (space == nullptr) return;
-  color->family = space->family;
-  color->colorSpaceId = space->id.objectNumber;
+  const int32_t page = ctx->doc.currentPage;
+  if (const ColorSpaceTD* space = FindColorSpaceByName(ctx, name, page)) {
+    color->family = space->family;
+    color->colorSpaceId = space->id.objectNumber;
+    return;
+  }
+  for (const NamedResourceTD& pattern : ctx->resources.namedResources) {
+    if (pattern.page != page || pattern.name != name) continue;
+    if (pattern.ref.objectNumber > 0) {
+      color->family = CS_PATTERN;
+      color->colorSpaceId = pattern.ref.objectNumber;
+    }
+    return;
+  }
 }

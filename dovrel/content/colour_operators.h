@@ -18,5 +18,6 @@ struct ByteBufferTD;
 int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, char* name,
                        const float* operands, int32_t count, int32_t* position);
 
-// Sets family and id when name denotes a colour space on the current page.
+// Sets family and id when name denotes a colour space or a Pattern resource
+// on the current page.
 void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name);

@@ -123,11 +123,10 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) 
 
 int ReadInlineImage(DocContextTD*, ByteBufferTD*, MatrixTD) { return PDF_OK; }
 
-int FindFontResource(DocContextTD*, const char*, int32_t, FontTD** font, int32_t* index) {
-  if (font != nullptr) *font = nullptr;
-  if (index != nullptr) *index = -1;
-  return PDF_OK;
-}
+int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
+int ReadShadingResources(DocContextTD*) { return PDF_OK; }
+int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
+int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 
 int FontAllowsShortOctal(DocContextTD*, int32_t) { return 0; }
 

@@ -35,10 +35,18 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 // The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
-// Font of a Tf operand on a page: 0 with *index (and *font) when found.
-int FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index);
 // 1 when the font at fontIndex takes one- and two-digit octal escapes.
 int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
+
+// Value readers of the ExtGState and Shading sub-dictionaries of a
+// Resources dictionary. Record nothing yet (the walk passes over the value
+// itself).
+int ReadExtGStateResources(DocContextTD* ctx);
+int ReadShadingResources(DocContextTD* ctx);
+// Reads a pattern object into the document's pattern list. Nothing yet.
+int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
+// Pattern type of the last pattern read (1 tiling); 0 while none is read.
+int32_t LastTilingPatternType(const DocContextTD* ctx);
 
 // Identifier of the shading named on the page (sh), or -1 when none.
 int32_t FindShadingForName(DocContextTD* ctx, const char* name, int32_t page);
