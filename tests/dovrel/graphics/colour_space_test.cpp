@@ -182,3 +182,27 @@ TEST(ColourFormulaTest, XyzToSrgbCompandsSmallValuesLinearly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spaces that lead back to themselves (a Pattern over itself, a Separation
+// whose alternate is itself) end their conversion.
+TEST(SelfReferringSpaceTest, ConversionEnds) {
+  testkit::PdfBuilder b;
+  const auto pattern = b.Reserve();
+  const auto separation = b.Reserve();
+  const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  b.Object(pattern.num, "[/Pattern " + pattern.R() + "]");
+  b.Object(separation.num, "[/Separation /X " + separation.R() + " " + tint.R() + "]");
+  const auto resources = b.Object("<< /P " + pattern.R() + " /S " + separation.R() + " >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.loadResult, 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  EXPECT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
+  EXPECT_EQ(doc.Run("/P cs 0.5 scn 0 0 1 1 re f /S cs 0.5 scn 0 0 1 1 re f"), 0);
+  ASSERT_EQ(doc.paths().size(), 2u);
+  EXPECT_EQ(doc.paths()[1].paint.fillColor.family, CS_SEPARATION);
+}
+
+}  // namespace
