@@ -63,32 +63,26 @@ void XyzToSrgb(float x, float y, float z, bool companding, float* r, float* g, f
   *b = c[2];
 }
 
-void ConvertCalGrayColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
-                         ColorValueTD* out) {
+namespace {
+
+void CalGrayRgb(const ColorSpaceTD& space, const std::vector<float>& operands, ColorValueTD* out) {
   const CalGrayTD block = space.calGray ? *space.calGray : CalGrayTD{};
   const float a = Power(Operand(operands, 0), block.gamma);
-  float r, g, b;
-  XyzToSrgb(block.whitePoint[0] * a, block.whitePoint[1] * a, block.whitePoint[2] * a, false, &r, &g, &b);
-  SetRgb(out, r, g, b);
-  UserRgb(ctx, out);
+  XyzToSrgb(block.whitePoint[0] * a, block.whitePoint[1] * a, block.whitePoint[2] * a, false, &out->red,
+            &out->green, &out->blue);
 }
 
-void ConvertCalRgbColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
-                        ColorValueTD* out) {
+void CalRgbRgb(const ColorSpaceTD& space, const std::vector<float>& operands, ColorValueTD* out) {
   const CalRGBTD block = space.calRgb ? *space.calRgb : CalRGBTD{};
   const float a = Power(Operand(operands, 0), block.gamma[0]);
-  const float bb = Power(Operand(operands, 1), block.gamma[1]);
+  const float b = Power(Operand(operands, 1), block.gamma[1]);
   const float c = Power(Operand(operands, 2), block.gamma[2]);
   const float* m = block.matrix;
-  float r, g, b;
-  XyzToSrgb(m[0] * a + m[3] * bb + m[6] * c, m[1] * a + m[4] * bb + m[7] * c, m[2] * a + m[5] * bb + m[8] * c, false,
-            &r, &g, &b);
-  SetRgb(out, r, g, b);
-  UserRgb(ctx, out);
+  XyzToSrgb(m[0] * a + m[3] * b + m[6] * c, m[1] * a + m[4] * b + m[7] * c, m[2] * a + m[5] * b + m[8] * c, false,
+            &out->red, &out->green, &out->blue);
 }
 
-void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
-                     ColorValueTD* out) {
+void LabRgb(const ColorSpaceTD& space, const std::vector<float>& operands, ColorValueTD* out) {
   const LabTD block = space.lab ? *space.lab : LabTD{};
   const float l = Operand(operands, 0);
   float a = Operand(operands, 1);
@@ -100,9 +94,27 @@ void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::ve
   const float fy = (l + 16.0f) * 0.00862069f;
   const float fx = fy + 0.002f * a;
   const float fz = fy - 0.005f * bs;
-  float r, g, b;
-  XyzToSrgb(fx * fx * fx * 0.95047f, fy * fy * fy, fz * fz * fz * 1.0883f, true, &r, &g, &b);
-  SetRgb(out, r, g, b);
+  XyzToSrgb(fx * fx * fx * 0.95047f, fy * fy * fy, fz * fz * fz * 1.0883f, true, &out->red, &out->green,
+            &out->blue);
+}
+
+}  // namespace
+
+void ConvertCalGrayColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                         ColorValueTD* out) {
+  CalGrayRgb(space, operands, out);
+  UserRgb(ctx, out);
+}
+
+void ConvertCalRgbColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                        ColorValueTD* out) {
+  CalRgbRgb(space, operands, out);
+  UserRgb(ctx, out);
+}
+
+void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                     ColorValueTD* out) {
+  LabRgb(space, operands, out);
   UserRgb(ctx, out);
 }
 
@@ -211,4 +223,82 @@ int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const cha
                       const std::vector<float>& operands, ColorValueTD* out) {
   if (ctx == nullptr || out == nullptr) return 1;
   return ConvertAt(ctx, name, id, op, operands, out, 0);
+}
+
+int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+                            int32_t functionIndex) {
+  if (ctx == nullptr || values == nullptr || !space.separation) return 1;
+  if (functionIndex < 0 || static_cast<size_t>(functionIndex) >= ctx->colour.functions.size()) return 1;
+  std::vector<float> outputs;
+  EvaluateFunction(ctx, ctx->colour.functions[static_cast<size_t>(functionIndex)], *values, &outputs);
+  if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
+  const SeparationTD& sep = *space.separation;
+  if (sep.alternateName.empty() && sep.info.alternateId > 0) {
+    const ColorSpaceTD* alternate = FindColorSpaceById(ctx, sep.info.alternateId);
+    if (alternate == nullptr) return 1;
+    ColorValueTD rgb;
+    switch (alternate->family) {
+      case CS_CALGRAY: CalGrayRgb(*alternate, outputs, &rgb); break;
+      case CS_CALRGB: CalRgbRgb(*alternate, outputs, &rgb); break;
+      case CS_LAB: LabRgb(*alternate, outputs, &rgb); break;
+      case CS_ICCBASED: {
+        const int32_t n = alternate->iccBased ? alternate->iccBased->info.n : 0;
+        if ((n != 1 && n != 3 && n != 4) || static_cast<int32_t>(outputs.size()) < n) {
+          *values = std::move(outputs);
+          return 1;
+        }
+        const float* range = alternate->iccBased->info.range;
+        std::vector<float> normalised;
+        for (int32_t i = 0; i < n; ++i) {
+          const float lo = range[2 * i];
+          const float hi = range[2 * i + 1];
+          normalised.push_back(hi != lo ? (outputs[static_cast<size_t>(i)] - lo) / (hi - lo)
+                                        : outputs[static_cast<size_t>(i)]);
+        }
+        *values = std::move(normalised);
+        return PDF_OK;
+      }
+      default:
+        *values = std::move(outputs);
+        return 1;
+    }
+    *values = {rgb.red, rgb.green, rgb.blue};
+    return PDF_OK;
+  }
+  *values = std::move(outputs);
+  return PDF_OK;
+}
+
+namespace {
+
+// Replaces table by entries of four bytes: blue, green, red, 0.
+int ReplaceTable(ByteBufferTD* table, const std::vector<uint8_t>& palette) {
+  int r = ResetByteBuffer(table, 0);
+  if (r == PDF_OK && !palette.empty()) {
+    r = AppendByteBuffer(table, palette.data(), static_cast<int32_t>(palette.size()));
+  }
+  return r;
+}
+
+}  // namespace
+
+int GrayLookupToPalette(ByteBufferTD* table) {
+  if (table == nullptr) return PDF_ERR_HANDLE;
+  std::vector<uint8_t> palette;
+  palette.reserve(static_cast<size_t>(std::max(table->length, 0)) * 4);
+  for (int32_t i = 0; i < table->length; ++i) palette.insert(palette.end(), {table->data[i], table->data[i], table->data[i], 0});
+  return ReplaceTable(table, palette);
+}
+
+int CmykLookupToPalette(ByteBufferTD* table) {
+  if (table == nullptr) return PDF_ERR_HANDLE;
+  std::vector<uint8_t> palette;
+  for (int32_t i = 0; i + 4 <= table->length; i += 4) {
+    const uint8_t* c = table->data + i;
+    float r, g, b;
+    CmykToRgb(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f, &r, &g, &b);
+    const auto byte = [](float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f); };
+    palette.insert(palette.end(), {byte(b), byte(g), byte(r), 0});
+  }
+  return ReplaceTable(table, palette);
 }

@@ -9,6 +9,8 @@
 
 #include <dovrel/pdf_graphics.h>
 
+#include "bytes/byte_buffer.h"
+
 struct DocContextTD;
 struct ColorSpaceTD;
 
@@ -31,3 +33,16 @@ int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const s
 // not found, there are no operands, or a Pattern space has no underlying one.
 int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const char* op,
                       const std::vector<float>& operands, ColorValueTD* out);
+
+// A Separation image sample: values (the sample's components, 0..1) are
+// replaced by the tint transform's outputs (function at functionIndex of the
+// document's list), converted when the alternate is a CalGray, CalRGB or Lab
+// space (3 values) or Range-normalised for an ICCBased one (N values). 0; 1
+// when the alternate space is not in the document or of another family.
+int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+                            int32_t functionIndex);
+
+// Indexed lookup tables as palettes of four bytes per entry (blue, green,
+// red, 0). 0 or 5000.
+[[nodiscard]] int GrayLookupToPalette(ByteBufferTD* table);
+[[nodiscard]] int CmykLookupToPalette(ByteBufferTD* table);

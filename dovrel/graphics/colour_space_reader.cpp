@@ -47,6 +47,21 @@ int32_t NextSyntheticId(const DocContextTD* ctx) {
 
 int ReadColorSpace(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
+// Passes over one value, nested arrays and dictionaries included.
+int SkipValue(DocContextTD* ctx) {
+  std::istream* in = ctx->reading.input;
+  ObjRefTD ref{};
+  if (ReadObjectRef(in, &ref) == 0) return PDF_OK;
+  std::string token;
+  const int r = ReadRawToken(in, token);
+  if (r != PDF_OK) return r;
+  int skipped = PDF_OK;
+  if (token == "[") skipped = SkipArray(in);
+  if (token == "<<") skipped = SkipDictionary(in);
+  if (token == "(") skipped = SkipLiteralString(in);
+  return skipped == DICT_SCAN_END ? PDF_OK : skipped;
+}
+
 // Reads `count` numbers (a possibly indirect array) into values.
 void ReadFloats(DocContextTD* ctx, float* values, int32_t count) { (void)ReadFloatArray(ctx, values, count); }
 
@@ -393,7 +408,7 @@ int ReadNamedColorSpace(DocContextTD* ctx, const std::string& name, int32_t obje
       if (space.id.objectNumber > 0 && space.origin.objectNumber == origin.objectNumber &&
           space.origin.generation == origin.generation && space.originName == name) {
         RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
-        return SkipDirectValue(ctx);
+        return SkipValue(ctx);
       }
     }
   }
