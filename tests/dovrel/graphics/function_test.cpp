@@ -127,12 +127,14 @@ TEST(FunctionTest, FunctionsThatNameThemselvesEnd) {
 TEST(FunctionTest, ReadOnceAndDescribedByTheExport) {
   const FunctionFile file = Build({{"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
                                     std::string("\x00\xff", 2)},
-                                   {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 0.5] /N 1 >>", ""}});
+                                   {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 0.5] /N 1 >>", ""},
+                                   {"<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1] >>", "{ dup 2 div }"}});
   ColourDoc doc(file.bytes);
   ASSERT_EQ(Read(doc, file.nums[0]), 0);
   ASSERT_EQ(Read(doc, file.nums[0]), 0);
   ASSERT_EQ(Read(doc, file.nums[1]), 0);
-  EXPECT_EQ(doc.ctx.colour.functions.size(), 2u);
+  ASSERT_EQ(Read(doc, file.nums[2]), 0);
+  EXPECT_EQ(doc.ctx.colour.functions.size(), 3u);
 
   FunctionInfoTD info;
   int type = -1;
@@ -149,6 +151,13 @@ TEST(FunctionTest, ReadOnceAndDescribedByTheExport) {
   EXPECT_EQ(type, 2);
   EXPECT_EQ(info.exponential.n, 2);
   EXPECT_FLOAT_EQ(info.exponential.c1[1], 0.5f);
+
+  ASSERT_EQ(Pdf_GetFunction(&doc.ctx, file.nums[2], 0, &type, &info), 0);
+  EXPECT_EQ(type, 4);
+  EXPECT_EQ(info.postScript.m, 1);
+  EXPECT_EQ(info.postScript.n, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.postScript.program.data), info.postScript.program.length),
+            "{ dup 2 div }");
 
   EXPECT_EQ(Pdf_GetFunction(&doc.ctx, file.nums[1], 1, &type, &info), 1);
   EXPECT_EQ(Pdf_GetFunction(nullptr, file.nums[1], 0, &type, &info), 5001);
