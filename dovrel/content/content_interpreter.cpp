@@ -15,6 +15,7 @@
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
+#include "graphics/image_xobject.h"
 #include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
