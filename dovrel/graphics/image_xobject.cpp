@@ -321,7 +321,8 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   const std::string imageName = name != nullptr ? name : "";
   ObjRefTD ref{objectNumber, 0};
   if (objectNumber < 1) {
-    if (ctx->resources.xobjectMap.empty()) return 1;
+    // No XObject map: the name is simply unknown, the page goes on.
+    if (ctx->resources.xobjectMap.empty()) return PDF_OK;
     if (!FindXObject(ctx, imageName, &ref)) return PDF_OK;
   }
   if (ref.objectNumber < 1) return PDF_OK;
