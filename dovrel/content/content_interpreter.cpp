@@ -15,6 +15,7 @@
 #include "content/string_operand.h"
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
+#include "object/object_visit.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -90,19 +91,11 @@ int AppendCarriageReturn(ByteBufferTD* buffer) {
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
 int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
-  const int64_t saved = TellStream(ctx->reading.input);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
+  if (r != PDF_OK) return r;
   r = LoadContentStream(ctx, out);
   if (r == PDF_OK) r = AppendCarriageReturn(out);
-  LeaveObject(ctx, std::streampos(saved > 0 ? saved : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }
 

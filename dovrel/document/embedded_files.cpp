@@ -18,6 +18,7 @@
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -35,24 +36,15 @@ ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.o
 // UTF-16 output in big-endian order when the first converter word asks for it.
 bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
 
-void RestoreIdentity(DocContextTD* ctx, const ObjRefTD& identity) {
-  ctx->reading.objectNumber = identity.objectNumber;
-  ctx->reading.objectGeneration = identity.generation;
-}
-
 // The /EF dictionary's first value, the embedded stream, into data. The
 // input stands after the "EF" key.
-int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBufferTD* data) {
+int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   std::istream* in = ctx->reading.input;
   ObjRefTD ef{};
-  int64_t remembered = -1;
+  ObjectVisit visit(ctx);
   if (ReadObjectRef(in, &ef) == 0 && ef.objectNumber > 0) {
-    remembered = TellStream(in);
-    const int r = SeekObject(ctx, ef.objectNumber, ef.generation);
-    if (r != PDF_OK) {
-      RestoreIdentity(ctx, fileSpec);
-      return r;
-    }
+    const int r = visit.Enter(ef);
+    if (r != PDF_OK) return r;
   }
   std::string open;
   std::string firstKey;
@@ -61,10 +53,6 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBuffe
   if (r == PDF_OK && firstKey != ">>") {
     // A stream that cannot be read leaves the data empty: "no data" to the caller.
     ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>);
-  }
-  if (remembered >= 0) {
-    LeaveObject(ctx, std::streampos(remembered));
-    RestoreIdentity(ctx, fileSpec);
   }
   return r;
 }
@@ -92,8 +80,8 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
   const ObjRefTD fileSpec = chosen->second;
 
-  const ObjRefTD saved = CurrentObject(ctx);
-  int r = SeekObject(ctx, fileSpec.objectNumber, fileSpec.generation);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(fileSpec);
   if (r != PDF_OK) return r;
   std::istream* in = ctx->reading.input;
   size_t nameLength = 0;
@@ -117,13 +105,12 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
       r = ReadStreamToken(in, token);
       if (r != PDF_OK) break;
     } else if (token == "EF") {
-      r = ReadEmbeddedFileEntry(ctx, fileSpec, &data->data);
+      r = ReadEmbeddedFileEntry(ctx, &data->data);
       if (r != PDF_OK) break;
       in = ctx->reading.input;
     }
   }
-  LeaveObject(ctx, std::streampos(0));
-  RestoreIdentity(ctx, saved);
+  visit.Leave();
   if (r != PDF_OK) return r;
 
   ByteBufferTD converted{};

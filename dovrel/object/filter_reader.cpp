@@ -1,3 +1,4 @@
+#include "object/object_visit.h"
 #include "object/filter_reader.h"
 
 #include <dovrel/pdf_result.h>
@@ -91,18 +92,11 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
   } else {
     SeekStream(in, beforeGeneration, 0);  // leave a non-number for the next read
   }
-  const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  r = SeekObject(ctx, objectNumber, generation);
-  if (r != PDF_OK) {
-    SeekStream(ctx->reading.input, after, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  r = visit.Enter(ObjRefTD{objectNumber, generation});
+  if (r != PDF_OK) return r;
   r = ReadFilterList(ctx, list);
-  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
+  visit.Leave();
   if (r != PDF_OK) return r;
   return ReadStreamToken(ctx->reading.input, token);  // the "R"
 }

@@ -1,3 +1,4 @@
+#include "object/object_visit.h"
 #include "object/stream_data.h"
 
 #include <dovrel/pdf_result.h>
@@ -250,18 +251,10 @@ int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out) {
     return LoadStreamHere(ctx, out);
   }
 
-  const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    SeekStream(ctx->reading.input, after, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
+  if (r != PDF_OK) return r;
   r = ReadStreamToken(ctx->reading.input, token);
   if (r == PDF_OK) r = token == "<<" ? LoadStreamHere(ctx, out) : PDF_ERR_STATE;
-  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }

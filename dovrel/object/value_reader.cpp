@@ -1,3 +1,4 @@
+#include "object/object_visit.h"
 #include "object/value_reader.h"
 
 #include <dovrel/pdf_result.h>
@@ -101,19 +102,11 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
 int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   if (!ctx || !ctx->reading.input) return 0;
   ObjRefTD ref{0, 0};
-  bool entered = false;
-  int64_t resume = -1;
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
+  ObjectVisit visit(ctx);
   if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
-    resume = TellStream(ctx->reading.input);
-    if (SeekObject(ctx, ref.objectNumber, ref.generation) != 0) {
-      // The array is missing: reading on here would take the caller's own
-      // dictionary for the array.
-      SeekStream(ctx->reading.input, resume, 0);
-      return 0;
-    }
-    entered = true;
+    // A missing array: reading on here would take the caller's own
+    // dictionary for the array.
+    if (visit.Enter(ref) != 0) return 0;
   }
 
   if (values && maxCount > 0 && ctx->reading.input) {
@@ -127,13 +120,8 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
     }
   }
 
-  if (entered) {
-    if (ctx->reading.input) ctx->reading.input->clear();
-    // Back to where the reference ended, so the caller can go on reading.
-    LeaveObject(ctx, resume > 0 ? std::streampos(resume) : std::streampos(0));
-    ctx->reading.objectNumber = savedNumber;
-    ctx->reading.objectGeneration = savedGeneration;
-  }
+  // Back to where the reference ended, so the caller can go on reading.
+  visit.Leave();
   if (ctx->reading.input) ctx->reading.input->clear();
   return 0;
 }

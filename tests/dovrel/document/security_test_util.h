@@ -16,6 +16,7 @@
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
+#include "object/object_visit.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
@@ -64,19 +65,11 @@ class SecureDoc {
   std::unique_ptr<std::istream> source_;
 };
 
-// Runs body inside the object (SeekObject ... LeaveObject), restoring the
-// current object identity afterwards.
+// Runs body inside the object, returning to the caller's place and identity.
 inline int InObject(DocContextTD* ctx, const ObjRefTD& ref, const std::function<int()>& body) {
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r == PDF_OK) {
-    r = body();
-    LeaveObject(ctx, 0);
-  }
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
-  return r;
+  ObjectVisit visit(ctx);
+  const int r = visit.Enter(ref);
+  return r == PDF_OK ? body() : r;
 }
 
 // Bytes of a string entry of the Info dictionary (not converted).
