@@ -319,11 +319,10 @@ int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position
   ScanInlineImage(ctx, buffer, position);
   if (ctx->page.contentLoads != loadsBefore) start = 0;  // the dictionary ran into the next stream
   const int32_t end = std::min(*position, buffer->length);
-  ByteBufferTD bytes{};
+  OwnedByteBuffer bytes;
   int r = PDF_OK;
-  if (end > start) r = AppendByteBuffer(&bytes, buffer->data + start, end - start);
-  if (r == PDF_OK) ReadInlineImage(ctx, &bytes, CurrentGraphicsState(ctx)->ctm);
-  FreeByteBuffer(&bytes);
+  if (end > start) r = AppendByteBuffer(bytes.get(), buffer->data + start, end - start);
+  if (r == PDF_OK) ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm);
   if (r != PDF_OK) return r;
   std::string token;
   return ReadContentToken(ctx, buffer, position, token);  // the "EI"
@@ -504,7 +503,7 @@ int ReadPageContents(DocContextTD* ctx) {
   const int64_t start = TellStream(in);
   std::string token;
   int r = ReadStreamToken(in, token);
-  ByteBufferTD content{};
+  OwnedByteBuffer content;
   ctx->page.contentStreams.clear();
   ctx->page.contentStreamIndex = 0;
   if (r == PDF_OK && token == "[") {
@@ -518,30 +517,28 @@ int ReadPageContents(DocContextTD* ctx) {
       if (token == "]" || token == "endobj") break;
       // "null" and anything else that is no reference: passed over.
     }
-    r = ResetByteBuffer(&content, kContentBatchBytes);
-    ByteBufferTD scratch{};
+    r = ResetByteBuffer(content.get(), kContentBatchBytes);
+    OwnedByteBuffer scratch;
     while (r == PDF_OK && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
-           content.length < kContentBatchBytes) {
+           content->length < kContentBatchBytes) {
       const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
-      r = LoadListedStream(ctx, ref, &scratch);
+      r = LoadListedStream(ctx, ref, scratch.get());
       if (r != PDF_OK) break;
-      content.position = content.length;
-      r = AppendByteBuffer(&content, scratch.data, scratch.length);
+      content->position = content->length;
+      r = AppendByteBuffer(content.get(), scratch->data, scratch->length);
       ctx->page.contentStreamIndex += 1;
     }
-    FreeByteBuffer(&scratch);
   } else {
     if (start >= 0) SeekStream(in, start, 0);
-    r = ResetByteBuffer(&content, kContentBatchBytes);
-    if (r == PDF_OK) r = LoadContentStream(ctx, &content);
-    if (r == PDF_OK) r = AppendCarriageReturn(&content);
+    r = ResetByteBuffer(content.get(), kContentBatchBytes);
+    if (r == PDF_OK) r = LoadContentStream(ctx, content.get());
+    if (r == PDF_OK) r = AppendCarriageReturn(content.get());
   }
   if (r == PDF_OK) {
-    PageContentScope scope(ctx, &content);
+    PageContentScope scope(ctx, content.get());
     ctx->page.contentLoads = 0;
-    r = InterpretContentStream(ctx, &content);
+    r = InterpretContentStream(ctx, content.get());
   }
-  FreeByteBuffer(&content);
   return r;
 }
 

@@ -113,17 +113,16 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   visit.Leave();
   if (r != PDF_OK) return r;
 
-  ByteBufferTD converted{};
-  r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), &converted);
+  OwnedByteBuffer converted;
+  r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), converted.get());
   int32_t written = 0;
-  if (r == PDF_OK && converted.length > 0 && converted.data[0] != 0) {
-    written = converted.length < static_cast<int32_t>(sizeof data->fileName) - 1
-                  ? converted.length
+  if (r == PDF_OK && converted->length > 0 && converted->data[0] != 0) {
+    written = converted->length < static_cast<int32_t>(sizeof data->fileName) - 1
+                  ? converted->length
                   : static_cast<int32_t>(sizeof data->fileName) - 1;
-    std::memcpy(data->fileName, converted.data, static_cast<size_t>(written));
+    std::memcpy(data->fileName, converted->data, static_cast<size_t>(written));
     data->fileName[written] = '\0';
   }
-  FreeByteBuffer(&converted);
   ctx->reading.streamLength = written;
   return r;
 }
@@ -133,7 +132,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   const int32_t savedLength = ctx->reading.streamLength;
   ctx->reading.streamLength = 0;
   FilterListTD list;
-  ByteBufferTD text{};
+  OwnedByteBuffer text;
   bool atStream = false;
   int r;
   std::string token;
@@ -156,22 +155,21 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
         std::string sealed = "(" + body + ")";
         if (DecryptStringToken(ctx, ctx->security.encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
       }
-      FreeByteBuffer(&text);  // the last string counts
-      r = ConvertFileNameToUtf16(ctx, body, &text);
+      FreeByteBuffer(text.get());  // the last string counts
+      r = ConvertFileNameToUtf16(ctx, body, text.get());
       if (r != PDF_OK) break;
     }
   }
   if (r == PDF_OK) {
     // Without a stream body (or its length) the object's string is the content.
     if (ctx->reading.streamLength <= 0 || !atStream) {
-      r = AppendByteBuffer(data, text.data, text.length);
+      r = AppendByteBuffer(data, text->data, text->length);
     } else {
       const ObjRefTD current = CurrentObject(ctx);
       r = ReadStreamData(ctx, data, &list, 0, &current);
     }
   }
   ReleaseFilterList(&list);
-  FreeByteBuffer(&text);
   ctx->reading.streamLength = savedLength;
   return r;
 }

@@ -293,13 +293,10 @@ int ReadDestsDictionary(DocContextTD* ctx) {
       r = ReadDestinationText(ctx, &text, 0);
       if (r != PDF_OK) return r;
       if (ctx->doc.documentBuffers.count(token) == 0) {  // the first of equal names stays
-        ByteBufferTD buffer{};
-        r = AppendByteBuffer(&buffer, text.data(), static_cast<int32_t>(text.size()));
-        if (r != PDF_OK) {
-          FreeByteBuffer(&buffer);
-          return r;
-        }
-        ctx->doc.documentBuffers.emplace(token, buffer);
+        OwnedByteBuffer buffer;
+        r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));
+        if (r != PDF_OK) return r;
+        ctx->doc.documentBuffers.emplace(token, buffer.Release());
       }
     }
   }

@@ -114,21 +114,16 @@ int ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
 
 int ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
   const int32_t savedLength = ctx->reading.streamLength;
-  ByteBufferTD globals{};
-  const int r = LoadContentStream(ctx, &globals);
+  OwnedByteBuffer globals;
+  const int r = LoadContentStream(ctx, globals.get());
   ctx->reading.streamLength = savedLength;
-  if (r != PDF_OK) {
-    FreeByteBuffer(&globals);
-    return r;
-  }
+  if (r != PDF_OK) return r;
   FilterParamsTD* entry = EntryAtCursor(list);
-  if (entry == nullptr) {
-    FreeByteBuffer(&globals);
-    return PDF_OK;
-  }
+  if (entry == nullptr) return PDF_OK;
   std::free(entry->jbig2Globals);
-  entry->jbig2Globals = globals.data;  // the entry owns the block from now on
-  entry->jbig2GlobalsLength = globals.length;
+  const ByteBufferTD held = globals.Release();  // the entry owns the block from now on
+  entry->jbig2Globals = held.data;
+  entry->jbig2GlobalsLength = held.length;
   return PDF_OK;
 }
 

@@ -173,9 +173,8 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
     out->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  ByteBufferTD work{};
-  r = ApplyFilterChain(out, &work, list);
-  FreeByteBuffer(&work);
+  OwnedByteBuffer work;
+  r = ApplyFilterChain(out, work.get(), list);
   return r;
 }
 
