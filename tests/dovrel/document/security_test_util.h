@@ -38,32 +38,6 @@ inline std::unique_ptr<std::istream> BytesStream(std::string bytes) {
   return std::make_unique<std::istringstream>(std::move(bytes));
 }
 
-// Opened from the caller's stream (kept alive here), ended and closed at
-// the end of the scope.
-class SecureDoc {
- public:
-  explicit SecureDoc(std::unique_ptr<std::istream> source, uint32_t bits = OPENOPT_NAVIGATION)
-      : source_(std::move(source)) {
-    const FileOpenOptionTD options = doctest::Options(bits);
-    openResult = Pdf_FileOpen(source_.get(), &handle, &options, &encryptState);
-  }
-  SecureDoc(const SecureDoc&) = delete;
-  SecureDoc& operator=(const SecureDoc&) = delete;
-  ~SecureDoc() {
-    if (handle != nullptr) {
-      Pdf_FileEnd(handle);
-      Pdf_FileClose(handle);
-    }
-  }
-  bool Opened() const { return openResult == PDF_OK || (openResult >= 3100 && openResult <= 3199); }
-
-  DocContextTD* handle = nullptr;
-  int openResult = -1;
-  int encryptState = -7;  // written only for encrypted documents
-
- private:
-  std::unique_ptr<std::istream> source_;
-};
 
 // Runs body inside the object, returning to the caller's place and identity.
 inline int InObject(DocContextTD* ctx, const ObjRefTD& ref, const std::function<int()>& body) {
