@@ -38,8 +38,8 @@ int AllocZeroed(void** out, size_t size);
 // afterwards *count > index. Grows by at least `minGrowth`, new elements
 // zeroed.
 int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth);
-int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
-int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
+[[nodiscard]] int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
+[[nodiscard]] int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
 int FreeByteBuffer(ByteBufferTD* buffer);
 ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b);
 ByteBufferTD* RewindByteBuffer(ByteBufferTD* buffer, int clear);

@@ -52,7 +52,7 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, firstKey);
   if (r == PDF_OK && firstKey != ">>") {
     // A stream that cannot be read leaves the data empty: "no data" to the caller.
-    ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>);
+    static_cast<void>(ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>));
   }
   return r;
 }

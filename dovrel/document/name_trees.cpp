@@ -85,8 +85,7 @@ int SkipLimitsArray(DocContextTD* ctx, bool* ended) {
     *ended = true;
     return PDF_OK;
   }
-  const int stopAtEndobj = 1;
-  r = SkipToKeyword(ctx->reading.input, "]", &stopAtEndobj);
+  r = SkipToKeyword(ctx->reading.input, "]", EndobjStop::kStop);
   if (r == 1) *ended = true;
   return r == 1 ? PDF_OK : r;
 }

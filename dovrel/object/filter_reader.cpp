@@ -1,3 +1,4 @@
+#include "object/codec_result.h"
 #include "object/object_visit.h"
 #include "object/filter_reader.h"
 
@@ -306,7 +307,7 @@ int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::strin
   if (key == "Length") return ReadResolvedValue(ctx, ReadLengthValue);
   if (key == "Filter") {
     // An unsupported name leaves the chain as far as it was built.
-    ReadFilterList(ctx, list);
+    static_cast<void>(ReadFilterList(ctx, list));
     return PDF_OK;
   }
   if (key == "DecodeParms") return ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
@@ -325,10 +326,10 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
   }
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
-  const int r = DecodeFilterData(&in, &out, entry);
+  const int r = PdfResultFromCodec(DecodeFilterData(&in, &out, entry));
   FromCodec(in, input);
   FromCodec(out, output);
-  if (r != CODEC_OK) {
+  if (r != PDF_OK) {
     output->length = 0;
     output->position = 0;
   }
@@ -355,10 +356,10 @@ int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD*
   RewindByteBuffer(output, 1);
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
-  const int r = EncodeFilterData(&in, &out, entry, 0);
+  const int r = PdfResultFromCodec(EncodeFilterData(&in, &out, entry, 0));
   FromCodec(in, input);
   FromCodec(out, output);
-  if (r != CODEC_OK) {
+  if (r != PDF_OK) {
     output->length = 0;
     output->position = 0;
   }

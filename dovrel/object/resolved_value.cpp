@@ -278,13 +278,13 @@ int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* o
 }
 
 int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
-                   uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag) {
+                   uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form) {
   ObjRefTD ref;
   if (ReadReference(ctx, &ref)) {
     ObjectVisit visit(ctx);
     const int seek = visit.Enter(ref);
     if (seek != PDF_OK) return seek;
-    const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, convertFlag);
+    const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, form);
     visit.Leave();
     return r;
   }
@@ -300,7 +300,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
     else UnescapeLiteralString(&bytes, &n);
   }
   int32_t limit = kTextStringPlainLimit;
-  if (convertFlag != nullptr && *convertFlag != 0) {
+  if (form == TextStringForm::kConverted) {
     UnescapeUtf16String(&bytes, &n);
     ConvertTextString(&bytes, ctx, &n, targetEncoding);
     limit = kTextStringConvertedLimit;

@@ -69,7 +69,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
   }
 
   SeekStream(in, s, 0);
-  int r = SkipToKeyword(in, "endobj", nullptr);
+  int r = SkipToKeyword(in, "endobj");
   if (r != PDF_OK) return r;
   int64_t position = TellStream(in) - kSearchBackFromEndobj;
 
@@ -128,7 +128,7 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   std::istream* in = ctx->reading.input;
   int r;
   if (expectKeyword != 0) {
-    r = SkipToKeyword(in, "stream", nullptr);
+    r = SkipToKeyword(in, "stream");
     if (r != PDF_OK) return r;
   }
   // The tokenizer consumed the character after the keyword: start the

@@ -443,9 +443,8 @@ int StrEqual(const char* a, const char* b) {
   return std::strcmp(a ? a : "", b ? b : "") == 0 ? 1 : 0;
 }
 
-int TokenEquals(const std::string& token, const char* text) {
-  if (!text) return 0;
-  return token == text ? 1 : 0;
+bool TokenEquals(const std::string& token, const char* text) {
+  return text != nullptr && token == text;
 }
 
 int CompareNoCaseN(const char* a, const char* b, int32_t n) {
@@ -473,9 +472,8 @@ int IsNumberText(const char* text) {
   return 1;
 }
 
-int IsNumberToken(const std::string& token) {
-  if (token.empty()) return 0;
-  return IsNumberText(token.c_str());
+bool IsNumberToken(const std::string& token) {
+  return !token.empty() && IsNumberText(token.c_str()) != 0;
 }
 
 int32_t ParseIntegerText(const char* text, int kind) {

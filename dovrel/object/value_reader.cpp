@@ -126,25 +126,25 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   return 0;
 }
 
-int SkipToKeyword(std::istream* stream, const char* keyword, const int* stopAtEndobj) {
+int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
   if (!keyword) return 1;
   std::string token;
   for (;;) {
     const int result = ReadStreamToken(stream, token);
     if (result != 0) return result;
     if (token == keyword) return 0;
-    if (stopAtEndobj && token == "endobj") return 1;
+    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
   }
 }
 
-int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj) {
+int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
   if (!keyword) return 1;
   std::string token;
   for (;;) {
     const int result = ReadRawToken(stream, token);
     if (result != 0) return result;
     if (token == keyword) return 0;
-    if (stopAtEndobj && token == "endobj") return 1;
+    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
   }
 }
 
@@ -170,8 +170,8 @@ int SkipDirectValue(FileContextTD* ctx) {
   int result = ReadStreamToken(stream, token);
   if (result != 0) return result;
   std::string body;
-  if (token == "[") return SkipToKeyword(stream, "]", nullptr);
-  if (token == "<") return SkipToKeyword(stream, ">", nullptr);
+  if (token == "[") return SkipToKeyword(stream, "]");
+  if (token == "<") return SkipToKeyword(stream, ">");
   if (token == "(") return ReadBalancedBlock(stream, '(', ')', body);
   if (token == "<<") {
     int64_t depth = 1;
@@ -236,7 +236,7 @@ int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferT
                       std::istream* stream, int expectKeyword) {
   if (!ctx || !buffer || !stream) return kReadFailed;
   if (expectKeyword) {
-    const int result = SkipToKeyword(stream, "stream", nullptr);
+    const int result = SkipToKeyword(stream, "stream");
     if (result != 0) return result;
   }
   // The line end after "stream": CRs, then one LF.

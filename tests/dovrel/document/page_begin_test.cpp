@@ -132,7 +132,7 @@ TEST(PageRecording, ItemsInDrawingOrderWithTheirSequenceNumbers) {
 
 ByteBufferTD Buffer(const std::string& text) {
   ByteBufferTD b{};
-  AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), PDF_OK);
   return b;
 }
 

@@ -51,12 +51,11 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
   out->clear();
   const ObjRefTD info = ctx->file.infoRef;
   return InObject(ctx, info, [&] {
-    const int stop = 1;
-    int r = SkipToKeyword(ctx->reading.input, key, &stop);
+    int r = SkipToKeyword(ctx->reading.input, key, EndobjStop::kStop);
     if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
-    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, nullptr);
+    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
     out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     return r;
   });
@@ -68,8 +67,7 @@ inline int PageContents(DocContextTD* ctx, int32_t page, std::string* out) {
   const auto it = ctx->doc.pageMap.find(page);
   if (it == ctx->doc.pageMap.end()) return PDF_ERR_STATE;
   return InObject(ctx, it->second, [&] {
-    const int stop = 1;
-    int r = SkipToKeyword(ctx->reading.input, "Contents", &stop);
+    int r = SkipToKeyword(ctx->reading.input, "Contents", EndobjStop::kStop);
     if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
     ByteBufferTD buffer{};
     r = LoadContentStream(ctx, &buffer);
