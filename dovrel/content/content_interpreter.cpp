@@ -6,6 +6,8 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "content/content_order.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
@@ -14,9 +16,8 @@
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
-#include "object/object_visit.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -76,12 +77,6 @@ bool IsPathOperator(const char* op) {
 // ---- tokenizer ----
 
 namespace {
-
-bool IsContentWhite(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-bool IsContentDelimiter(uint8_t c) {
-  return c == '(' || c == ')' || c == '[' || c == ']' || c == '<' || c == '>' || c == '{' || c == '}';
-}
 
 int AppendCarriageReturn(ByteBufferTD* buffer) {
   const uint8_t cr = 0x0D;
@@ -146,7 +141,7 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
   const int32_t end = buffer->length;
   const uint8_t first = d[p++];
   token.push_back(static_cast<char>(first));
-  if (IsContentDelimiter(first)) {
+  if (IsDelimiter(first)) {
     if ((first == '<' || first == '>') && p < end && d[p] == first) {
       token.push_back(static_cast<char>(d[p]));
       ++p;
@@ -158,7 +153,7 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
         ++p;  // the white space that ends a token is consumed
         break;
       }
-      if (c == '/' || IsContentDelimiter(c)) break;
+      if (c == '/' || IsDelimiter(c)) break;
       if (token.size() >= static_cast<size_t>(kMaxContentToken)) break;
       token.push_back(static_cast<char>(c));
       ++p;

@@ -1,3 +1,4 @@
+#include "bytes/char_class.h"
 #include "object/resolved_value.h"
 
 #include <dovrel/pdf_result.h>
@@ -317,12 +318,8 @@ void DecodeHexStringBody(std::string* out, const std::string& body, int32_t* n) 
   int high = -1;
   int32_t appended = 0;
   for (size_t i = 0; i < count; ++i) {
-    const char c = body[i];
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else continue;
+    const int v = HexDigitValue(static_cast<uint8_t>(body[i]));
+    if (v < 0) continue;
     if (high < 0) {
       high = v;
     } else {
