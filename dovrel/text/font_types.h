@@ -20,6 +20,7 @@
 #include "resvault/resvault.h"  // PredefinedCMapTD
 #include "text/cid_font.h"
 #include "text/encoding_tables.h"
+#include "text/text_converter.h"
 
 struct DocContextTD;
 
@@ -91,6 +92,7 @@ struct FontTD {
   int32_t vertical = 0;
   int32_t italicAngle = 0;
   std::unique_ptr<PredefinedCMapTD> predefinedCMap;
+  std::shared_ptr<const resvault::CMapTD> embeddedCMap;  // an /Encoding CMap stream, parsed
   int32_t page = -1;             // page on which the font was last read or registered
   int32_t orderingKind = 0;      // 1 Japan1, 2 Japan2, 3 GB, 4 Korea, 5 CNS, 6 other
   std::unique_ptr<FontDescriptorTD> descriptor;
@@ -126,14 +128,6 @@ struct FontKeyOrder {
   bool operator()(const FontKeyTD& a, const FontKeyTD& b) const { return FontKeyLess(a, b); }
 };
 using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
-
-// The character-set converter of the document: opened by the first text
-// conversion, closed by Pdf_FileEnd.
-struct TextConverterTD {
-  void* descriptor = nullptr;
-  FileOpenOptionTD target;            // encoding, language and converter words
-  int32_t openWord = 0;               // above 0 while open
-};
 
 // Name of the first glyph slot given for that code; empty when none.
 std::string GlyphNameForCode(const FontTD* font, int32_t code);
