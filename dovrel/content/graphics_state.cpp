@@ -8,15 +8,15 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/document_link.h"
 #include "content/path_interpreter.h"
+#include "content/pending_handlers.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
-#include "content/pending_handlers.h"
 
 GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
   GraphicsStateStackTD& stack = ctx->interp.graphicsStack;

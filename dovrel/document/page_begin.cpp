@@ -45,22 +45,6 @@ bool IsUsableMediaBox(const PdfRectTD& box) {
   return std::fabs(box.urx - box.llx) > kUsableMediaSize && std::fabs(box.ury - box.lly) > kUsableMediaSize;
 }
 
-// The first top-level /Parent of the entered page, from the current position.
-int ReadPageParent(DocContextTD* ctx, ObjRefTD* parent) {
-  *parent = ObjRefTD{};
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    const int r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    if (token == "/Parent") {
-      if (ReadObjectRef(ctx->reading.input, parent) != 0 || parent->objectNumber <= 0) *parent = ObjRefTD{};
-      return PDF_OK;
-    }
-  }
-}
-
 // Geometry the page inherits from its Pages node.
 void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
   const std::vector<PagesNodeInfoTD>& nodes = ctx->doc.pagesNodes;
@@ -110,7 +94,7 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
   *annotsPosition = 0;
   const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD parent{};
-  int r = ReadPageParent(ctx, &parent);
+  int r = ReadParentReference(ctx->reading.input, &parent);
   if (r != PDF_OK) return r;
   InheritPageGeometry(ctx, parent);
   ctx->doc.paperInfo.upright = 1;

@@ -19,6 +19,7 @@
 #include "object/filter_reader.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
+#include "object/stream_data.h"
 #include "object/value_reader.h"
 
 namespace {
