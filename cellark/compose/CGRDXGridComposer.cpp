@@ -1,0 +1,3 @@
+#include "compose/CGRDXGridComposer.h"
+
+CGRDXGridComposer::~CGRDXGridComposer() = default;

@@ -1,0 +1,102 @@
+#pragma once
+// The implementation behind the exported converter class: owns the document
+// handle, the input streams, the one content-item buffer, the font mapper,
+// the composer and the temporary files of one converter object.
+//
+// Document states: none (constructed or closed), opened (the document waits
+// for a password, or its begin failed), begun. Operations that need a begun
+// document raise CErrException 5 in the other states.
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <cellark/GRDXTypes.h>
+#include <dovrel/pdf_api.h>
+
+#include "compose/CGRDXCompose.h"
+#include "frontend/CGRDXFont.h"
+#include "frontend/CGRDXMeta.h"
+#include "frontend/CTempFileLog.h"
+
+class CGRDXConverterImp {
+ public:
+  enum class DocState { kNone, kOpened, kBegun };
+
+  CGRDXConverterImp();
+  // Ends and closes a document still open and removes the temporary files
+  // made for this object.
+  ~CGRDXConverterImp();
+  CGRDXConverterImp(const CGRDXConverterImp&) = delete;
+  CGRDXConverterImp& operator=(const CGRDXConverterImp&) = delete;
+
+  // *p: the callback's address (0 switches reports off); process-wide.
+  static void SetCallBack(long* p);
+  // Reports progress to the callback set last, when there is one.
+  static void ReportProgress(int done, int selected);
+
+  // Both raise CErrException (2 when the library fails); pwd is written.
+  void OpenPDFFile(std::istream& stream, TABULON_NAMESPACE::PWDTYPE& pwd, int count, const LOGFONT_EX* fonts);
+  void OpenPDFFile(const char* path, TABULON_NAMESPACE::PWDTYPE& pwd, int count, const LOGFONT_EX* fonts);
+  bool IsCopyProtected() const { return copyRestricted_ != 0; }
+  bool IsOwnerPassword(const char* password);
+  void SetPDFPassword(TABULON_NAMESPACE::PWDTYPE pwd, const char* password);
+  void SetConvertPage(const std::vector<int>& pages, TABULON_NAMESPACE::OPTMODE mode);
+  void GetPDFPageCount(int& count);
+  int ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
+  int GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out);
+  void ReleaseTableHeaderString();
+  int GetCellxs(int page, long** out, int rotation);
+  void ReleaseCellxs();
+  // Nothing open: nothing done.
+  void ClosePDFFile();
+
+  // Mode 0 makes the grid composer; any other raises CErrException 5.
+  void CreateComposer(int mode);
+  static void FillOpenOptions(FileOpenOptionTD& options);
+
+  // ---- for the conversion and the page reader ----
+  DocState State() const { return state_; }
+  DocContextTD* Handle() const { return handle_; }
+  ContentItemTD& ContentItem() { return item_; }
+  CGRDXFont& FontMapper() { return fonts_; }
+  CCountedPtr<CGRDXCompose> Composer() const { return composer_; }
+  TABULON_NAMESPACE::OPTMODE PageMode() const { return pageMode_; }
+  const std::vector<int>& Pages() const { return pages_; }
+  int PageCount() const { return pageCount_; }
+  TABULON_NAMESPACE::PWDTYPE PasswordState() const { return passwordState_; }
+  CTempFileLog& TempFiles() { return tempFiles_; }
+  std::map<int, std::string>& ImageFileMap() { return imageFileMap_; }
+  std::vector<std::string>& ImageFileList() { return imageFileList_; }
+  std::vector<std::string>& SheetPictures() { return sheetPictures_; }
+
+ private:
+  // Raises CErrException 5 unless a document is begun.
+  void RequireBegun() const;
+  // Reads the font table and makes the composer: the document is begun.
+  void FinishBegin();
+  // Ends and closes the document when one is open; the handle is gone
+  // afterwards even when the library fails (the failure is raised).
+  void CloseDocument();
+
+  // Declared first: removed last, after every member that may name its files.
+  CTempFileLog tempFiles_;
+  DocState state_ = DocState::kNone;
+  DocContextTD* handle_ = nullptr;
+  std::ifstream ownFile_;
+  CCountedPtr<std::istream> inputStream_;
+  ContentItemTD item_;
+  TABULON_NAMESPACE::OPTMODE pageMode_ = TABULON_NAMESPACE::OPT_ALL_PAGES;
+  std::vector<int> pages_;
+  int pageCount_ = 0;
+  CGRDXFont fonts_;
+  std::map<int, std::string> imageFileMap_;
+  std::vector<std::string> imageFileList_;
+  std::vector<std::string> sheetPictures_;
+  CCountedPtr<CGRDXCompose> composer_;
+  uint8_t copyRestricted_ = 0;
+  TABULON_NAMESPACE::PWDTYPE passwordState_ = TABULON_NAMESPACE::PWD_NONE;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// The converter's public face: one class that opens a PDF document, takes its
+// password and page selection, and converts its tables into an Excel
+// workbook. Every method that answers a GRDXErr catches what goes wrong
+// inside; only the two page queries let a CErrException reach the caller.
+//
+// Order of use: construct; GRDX_SetCallBack; GRDX_OpenPDFFile; when it
+// answers PWD_REQUIRED, GRDX_SetPDFPassword; GRDX_SetConvertPage;
+// GRDX_GetPDFPageCount / GRDX_ConvertToExcel / the page queries;
+// GRDX_ClosePDFFile. A second open closes the document still open, and so
+// does the destructor.
+
+#include <istream>
+#include <vector>
+
+#include <cellark/CErrException.h>
+#include <cellark/GRDXTypes.h>
+#include <cellark/export.h>
+
+class CGRDXConverterImp;
+
+namespace TABULON_NAMESPACE {
+
+class CELLARK_API CGRDXConverter {
+ public:
+  CGRDXConverter();
+  ~CGRDXConverter();
+  // One converter owns one implementation; copies would share it.
+  CGRDXConverter(const CGRDXConverter&) = delete;
+  CGRDXConverter& operator=(const CGRDXConverter&) = delete;
+
+  // *p holds the address of a GRDXCALLBACK (0 switches reports off). The
+  // callback is process-wide: every converter object reports to the one set
+  // last.
+  void GRDX_SetCallBack(long* p);
+
+  // Opens from the caller's stream (which must outlive the document) or from
+  // a path. fonts: count font substitution entries, read during the call
+  // only. pwd receives what the document needs.
+  GRDXErr GRDX_OpenPDFFile(std::istream& stream, PWDTYPE& pwd, int count, const LOGFONT_EX* fonts);
+  GRDXErr GRDX_OpenPDFFile(const char* path, PWDTYPE& pwd, int count, const LOGFONT_EX* fonts);
+
+  // Whether the document forbids copying its content.
+  GRDXBOOLTYPE GRDX_IsCopyProtected();
+  // Whether password is the owner's (false for a password that is both
+  // the owner's and the user's).
+  GRDXBOOLTYPE GRDX_IsOwnerPassword(const char* password);
+  // Begins a document that answered PWD_REQUIRED; pwd is not used.
+  GRDXErr GRDX_SetPDFPassword(PWDTYPE pwd, const char* password);
+
+  // Mode OPT_ALL_PAGES changes nothing; the other modes store pages.
+  GRDXErr GRDX_SetConvertPage(std::vector<int>& pages, OPTMODE mode);
+  GRDXErr GRDX_GetPDFPageCount(int& count);
+
+  GRDXErr GRDX_ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
+
+  // Page queries: they throw CErrException on failure.
+  int GRDX_GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out);
+  void GRDX_ReleaseTableHeaderString();
+  int CGDXGetCellxs(int page, long** out, int rotation);
+  void CGDXReleaseCellxs();
+
+  GRDXErr GRDX_ClosePDFFile();
+
+ private:
+  CGRDXConverterImp* imp_;
+};
+
+}  // namespace TABULON_NAMESPACE

@@ -1,0 +1,76 @@
+#pragma once
+// Result codes, enums and the records a host passes to the converter.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <cellark/export.h>
+
+namespace TABULON_NAMESPACE {
+
+// Result of every exported method that answers a code, and the code of every
+// CErrException. 3 and 7 are not used.
+enum GRDXErr : int32_t {
+  GRDX_OK = 0,
+  GRDX_ERR_INPUT = 1,       // no output path, or a settings file that cannot be read
+  GRDX_ERR_LIBRARY = 2,     // the document library failed, or no temporary file could be made
+  GRDX_ERR_UNEXPECTED = 4,  // anything thrown that is not a CErrException
+  GRDX_ERR_INTERNAL = 5,    // an operation not available in this state or class
+  GRDX_ERR_WRITER = 6,      // the spreadsheet writer failed
+  GRDX_ERR_IMAGE = 8,       // converting an image file failed
+  GRDX_ERR_ROTATION = 9,    // a rotation that is not a multiple of 90 degrees
+};
+
+enum GRDXBOOLTYPE : int32_t {
+  GRDX_FALSE = 0,
+  GRDX_TRUE = 1,
+};
+
+// What the document needs at open.
+enum PWDTYPE : int32_t {
+  PWD_NONE = 0,      // not encrypted
+  PWD_REQUIRED = 1,  // a password must be given (GRDX_SetPDFPassword)
+  PWD_OPEN = 2,      // encrypted, readable without a password
+};
+
+// Page selection of GRDX_SetConvertPage.
+enum OPTMODE : int32_t {
+  OPT_ALL_PAGES = 0,
+  OPT_PAGE_RANGE = 1,  // first and last page number
+  OPT_PAGE_LIST = 2,   // page numbers
+};
+
+// Progress: pages done, pages selected.
+typedef void (*GRDXCALLBACK)(int done, int selected);
+
+}  // namespace TABULON_NAMESPACE
+
+// One font substitution entry (2,052 bytes). Names are UTF-16, at most 256
+// units, ended by a 0 unit (a name that fills its field is cut there).
+#pragma pack(push, 1)
+struct LOGFONT_EX {
+  uint8_t flag1;
+  uint8_t unused1;
+  char16_t name1[256];     // byte 2: the document font name to match
+  uint8_t flag2;
+  uint8_t unused2;
+  char16_t name2[256];     // byte 516: a full face name to match
+  char16_t outName[256];   // byte 1028: the spreadsheet font name
+  char16_t altName[256];   // byte 1540: an alternative exact name
+};
+#pragma pack(pop)
+static_assert(sizeof(LOGFONT_EX) == 2052, "LOGFONT_EX layout");
+static_assert(offsetof(LOGFONT_EX, name1) == 2 && offsetof(LOGFONT_EX, flag2) == 514 &&
+                  offsetof(LOGFONT_EX, name2) == 516 && offsetof(LOGFONT_EX, outName) == 1028 &&
+                  offsetof(LOGFONT_EX, altName) == 1540,
+              "LOGFONT_EX layout");
+
+// Search rectangle of GRDX_GetTableHeaderString, in twips.
+struct QORPDF_RANGE {
+  int32_t flag;    // 0: the call answers 0 at once
+  int32_t top;     // band of rows whose texts are collected: from top ...
+  int32_t bottom;  // ... to bottom
+  int32_t left;    // not used
+  int32_t right;   // not used
+};
+static_assert(sizeof(QORPDF_RANGE) == 20, "QORPDF_RANGE layout");

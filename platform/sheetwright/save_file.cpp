@@ -1,0 +1,161 @@
+#include "sheetwright/save_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace sheetwright {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  bool Close() {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The temporary file beside the target, removed unless it was renamed.
+class TemporaryBeside {
+ public:
+  ~TemporaryBeside() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  bool Create(const std::string& folder) {
+    std::string pattern = folder + "/.sheetwright-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkostemp opens with O_CREAT | O_EXCL and mode 0600: never an existing
+    // file, never through a symbolic link.
+    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    fd_ = std::make_unique<FileDescriptor>(fd);
+    path_ = buffer.data();
+    return true;
+  }
+  int Fd() const { return fd_->Get(); }
+  bool CloseFd() { return fd_->Close(); }
+  const std::string& Path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  std::unique_ptr<FileDescriptor> fd_;
+  std::string path_;
+};
+
+mode_t CurrentUmask() {
+  // Read without changing it: umask() would race with other threads.
+  FILE* status = std::fopen("/proc/self/status", "re");
+  mode_t mask = 022;
+  if (status == nullptr) return mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, "Umask:", 6) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8) & 0777);
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
+[[nodiscard]] bool CopyInto(const std::string& source, int fd) {
+  FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (in.Get() < 0) return false;
+  std::vector<char> buffer(1u << 16);
+  for (;;) {
+    const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t wrote = ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      done += wrote;
+    }
+  }
+}
+
+void SyncFolder(const std::string& folder) {
+  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() >= 0) ::fsync(fd.Get());
+}
+
+}  // namespace
+
+const char* TemporaryFolderVariable() {
+  const char* value = std::getenv("TMPDIR");
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  // Only the plain files this writer put here; nothing is followed.
+  if (DIR* dir = ::opendir(path_.c_str())) {
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(path_.c_str());
+}
+
+bool ScratchFolder::Create() {
+  const char* base = TemporaryFolderVariable();
+  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/sheetwright-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) return false;
+  path_ = buffer.data();
+  return true;
+}
+
+IXWCpp::XWErr ReplaceFile(const char* target,
+                          const std::function<IXWCpp::XWErr(const std::string& contentPath)>& produce) {
+  if (target == nullptr || target[0] == '\0') return IXWCpp::XW_BAD_ARGUMENT;
+  const std::string path(target);
+  if (path.back() == '/') return IXWCpp::XW_BAD_ARGUMENT;  // names a folder
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return IXWCpp::XW_IO;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+
+  TemporaryBeside temporary;
+  if (!temporary.Create(folder)) return IXWCpp::XW_IO;
+  ScratchFolder scratch;
+  if (!scratch.Create()) return IXWCpp::XW_IO;
+  const std::string content = scratch.File("workbook.xlsx");
+  if (IXWCpp::XWErr err = produce(content); err != IXWCpp::XW_OK) return err;
+
+  if (!CopyInto(content, temporary.Fd())) return IXWCpp::XW_IO;
+  if (::fsync(temporary.Fd()) != 0) return IXWCpp::XW_IO;
+  if (::fchmod(temporary.Fd(), 0666 & ~CurrentUmask()) != 0) return IXWCpp::XW_IO;
+  if (!temporary.CloseFd()) return IXWCpp::XW_IO;
+  if (::rename(temporary.Path().c_str(), path.c_str()) != 0) return IXWCpp::XW_IO;
+  temporary.Release();
+  SyncFolder(folder);
+  return IXWCpp::XW_OK;
+}
+
+}  // namespace sheetwright

@@ -1,0 +1,40 @@
+// Replacing a file in one step: the new content is written into a temporary
+// file created exclusively beside the target, flushed, given the mode of a
+// new file and renamed over the target. Until then the target is untouched.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sheetwright/xw_error.h"
+
+namespace sheetwright {
+
+// A private scratch folder (mode 0700) under $TMPDIR or /tmp, removed with
+// everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder() = default;
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  [[nodiscard]] bool Create();
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// $TMPDIR when set to something, else nullptr.
+const char* TemporaryFolderVariable();
+
+// Writes the file at target: produce writes the content into the given
+// scratch path; its bytes are then moved into place. Any failure leaves the
+// target as it was and no temporary file behind.
+[[nodiscard]] IXWCpp::XWErr ReplaceFile(const char* target,
+                                        const std::function<IXWCpp::XWErr(const std::string& contentPath)>& produce);
+
+}  // namespace sheetwright

@@ -1,0 +1,200 @@
+#include "sheetwright/text_clean.h"
+
+#include <algorithm>
+
+namespace sheetwright {
+namespace {
+
+bool XmlCarries(char32_t c) {
+  if (c == 0x9 || c == 0xA || c == 0xD) return true;
+  if (c < 0x20) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if (c == 0xFFFE || c == 0xFFFF) return false;
+  return c <= 0x10FFFF;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::u32string CleanCodePoints(std::u16string_view text, std::size_t maxUnits) {
+  std::u32string out;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (!XmlCarries(c)) continue;
+    const std::size_t width = c >= 0x10000 ? 2 : 1;
+    if (width > maxUnits - units) break;
+    units += width;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string ToUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
+
+std::size_t Utf16Units(std::u32string_view text) {
+  std::size_t units = 0;
+  for (char32_t c : text) units += c >= 0x10000 ? 2 : 1;
+  return units;
+}
+
+std::string CleanUtf8(std::u16string_view text, std::size_t maxUnits) {
+  return ToUtf8(CleanCodePoints(text, maxUnits));
+}
+
+std::u32string FromUtf8(std::string_view text) {
+  // Only our own well-formed UTF-8 comes here.
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (length > text.size() - i) break;
+    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+std::string CutHeaderText(std::string text) {
+  if (text.size() > kMaxHeaderBytes) {
+    std::size_t cut = kMaxHeaderBytes;
+    while (cut > 0 && IsUtf8Continuation(text[cut])) --cut;
+    text.resize(cut);
+  }
+  // An odd run of trailing ampersands ends in a code without its letter.
+  std::size_t ampersands = 0;
+  while (ampersands < text.size() && text[text.size() - 1 - ampersands] == '&') ++ampersands;
+  if (ampersands % 2 == 1) text.pop_back();
+  return text;
+}
+
+std::string DropPictureCodes(std::string_view text) {
+  constexpr std::string_view kPicture = "&[Picture]";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '&') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '&') {
+      out += "&&";
+      i += 2;
+      if (i < text.size() && text[i] == 'G') out += "\xE2\x80\x8B";  // U+200B
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == 'G') {
+      i += 2;
+      continue;
+    }
+    if (text.substr(i, kPicture.size()) == kPicture) {
+      i += kPicture.size();
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+std::string HeaderText(std::u16string_view text) { return CutHeaderText(DropPictureCodes(CleanUtf8(text))); }
+
+std::u32string FoldCase(std::u32string_view text) {
+  std::u32string out(text);
+  for (char32_t& c : out) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) ||
+        (c >= 0x410 && c <= 0x42F)) {
+      c += 0x20;
+    } else if (c >= 0x400 && c <= 0x40F) {
+      c += 0x50;
+    } else if (c >= 0xFF21 && c <= 0xFF3A) {
+      c += 0x20;
+    }
+  }
+  return out;
+}
+
+std::string MakeSheetName(std::u16string_view wanted, std::size_t sheetNumber,
+                          const std::vector<std::string>& taken) {
+  std::u32string name = CleanCodePoints(wanted);
+  for (char32_t& c : name) {
+    if (c == U'[' || c == U']' || c == U':' || c == U'*' || c == U'?' || c == U'/' || c == U'\\') c = U'_';
+    // Line breaks and tabs are legal XML but not in a sheet name.
+    if (c < 0x20) c = U'_';
+  }
+  auto trimApostrophes = [](std::u32string& s) {
+    std::size_t first = s.find_first_not_of(U'\'');
+    if (first == std::u32string::npos) {
+      s.clear();
+      return;
+    }
+    std::size_t last = s.find_last_not_of(U'\'');
+    s = s.substr(first, last - first + 1);
+  };
+  auto cutToUnits = [](std::u32string& s, std::size_t units) {
+    std::size_t used = 0;
+    std::size_t keep = 0;
+    while (keep < s.size()) {
+      const std::size_t width = s[keep] >= 0x10000 ? 2 : 1;
+      if (used + width > units) break;
+      used += width;
+      ++keep;
+    }
+    s.resize(keep);
+  };
+  trimApostrophes(name);
+  cutToUnits(name, kMaxSheetNameUnits);
+  trimApostrophes(name);
+  if (name.empty()) name = FromUtf8("Sheet" + std::to_string(sheetNumber));
+
+  std::vector<std::u32string> folded;
+  folded.reserve(taken.size());
+  for (const auto& t : taken) folded.push_back(FoldCase(FromUtf8(t)));
+  auto isTaken = [&](const std::u32string& candidate) {
+    const std::u32string key = FoldCase(candidate);
+    return std::find(folded.begin(), folded.end(), key) != folded.end();
+  };
+  if (!isTaken(name)) return ToUtf8(name);
+  // Sheets are few; the counter cannot run past the number taken + 1.
+  for (std::size_t counter = 2; counter <= taken.size() + 2; ++counter) {
+    const std::u32string suffix = FromUtf8(" (" + std::to_string(counter) + ")");
+    std::u32string base = name;
+    cutToUnits(base, kMaxSheetNameUnits - suffix.size());
+    std::u32string candidate = base + suffix;
+    if (!isTaken(candidate)) return ToUtf8(candidate);
+  }
+  return ToUtf8(name);  // unreachable: some counter is always free
+}
+
+}  // namespace sheetwright

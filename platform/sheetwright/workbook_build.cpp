@@ -1,0 +1,369 @@
+#include "sheetwright/workbook_build.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "sheetwright/image_probe.h"
+
+namespace sheetwright {
+namespace {
+
+using IXWCpp::XWErr;
+
+constexpr int kMaxColumnPixels = 255 * 7 + 5;  // Excel's 255 characters
+
+// Black is libxlsxwriter's "unset"; a black fill needs its own constant.
+lxw_color_t FillColor(std::uint32_t rgb) { return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb; }
+
+std::uint8_t BorderCode(BorderStyle style) {
+  switch (style) {
+    case BorderStyle::Hair: return LXW_BORDER_HAIR;
+    case BorderStyle::Thin: return LXW_BORDER_THIN;
+    case BorderStyle::Medium: return LXW_BORDER_MEDIUM;
+    case BorderStyle::Thick: return LXW_BORDER_THICK;
+    default: return LXW_BORDER_NONE;
+  }
+}
+
+std::uint8_t HorizontalCode(int align) {
+  switch (align) {
+    case 1: return LXW_ALIGN_LEFT;
+    case 2: return LXW_ALIGN_CENTER;
+    case 3: return LXW_ALIGN_RIGHT;
+    case 4: return LXW_ALIGN_JUSTIFY;
+    case 5: return LXW_ALIGN_DISTRIBUTED;
+    default: return LXW_ALIGN_NONE;
+  }
+}
+
+std::uint8_t VerticalCode(int align) {
+  switch (align) {
+    case 0: return LXW_ALIGN_VERTICAL_TOP;
+    case 1: return LXW_ALIGN_VERTICAL_CENTER;
+    default: return LXW_ALIGN_VERTICAL_BOTTOM;
+  }
+}
+
+void ApplyFont(lxw_format* format, const FontModel& font) {
+  if (!font.name.empty()) format_set_font_name(format, font.name.c_str());
+  if (font.size > 0.0) format_set_font_size(format, font.size);
+  if (font.rgb != 0) format_set_font_color(format, font.rgb);
+  if (font.bold) format_set_bold(format);
+  if (font.italic) format_set_italic(format);
+}
+
+std::string FontKey(const FontModel& font) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%.4f|%06x|%d%d|", font.size, font.rgb, font.bold, font.italic);
+  return buffer + font.name;
+}
+
+// One libxlsxwriter format per distinct look, made on first use.
+class FormatCache {
+ public:
+  explicit FormatCache(lxw_workbook* workbook) : workbook_(workbook) {}
+
+  lxw_format* ForFont(const FontModel& font) {
+    return Find("f" + FontKey(font), [&](lxw_format* format) { ApplyFont(format, font); });
+  }
+
+  lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
+    std::string key = "c" + FontKey(font);
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "|%d%06x|%d%d|%d%d%06x|", cell.filled, cell.filled ? cell.fillRgb : 0,
+                  cell.horizontalAlign, cell.verticalAlign, cell.diagonalDown, cell.diagonalUp, cell.diagonal.rgb);
+    key += buffer;
+    key += static_cast<char>('0' + static_cast<int>(cell.diagonal.style));
+    for (const auto& side : cell.sides) {
+      std::snprintf(buffer, sizeof buffer, "%d%06x", static_cast<int>(side.style), side.rgb);
+      key += buffer;
+    }
+    key += "|" + cell.numberFormat;
+    return Find(key, [&](lxw_format* format) {
+      ApplyFont(format, font);
+      if (!cell.numberFormat.empty()) format_set_num_format(format, cell.numberFormat.c_str());
+      if (cell.filled) {
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        format_set_bg_color(format, FillColor(cell.fillRgb));
+      }
+      using SetStyle = void (*)(lxw_format*, std::uint8_t);
+      using SetColor = void (*)(lxw_format*, lxw_color_t);
+      const SetStyle styles[4] = {format_set_left, format_set_right, format_set_top, format_set_bottom};
+      const SetColor colors[4] = {format_set_left_color, format_set_right_color, format_set_top_color,
+                                  format_set_bottom_color};
+      for (int side = 0; side < 4; ++side) {
+        if (cell.sides[side].style == BorderStyle::None) continue;
+        styles[side](format, BorderCode(cell.sides[side].style));
+        if (cell.sides[side].rgb != 0) colors[side](format, cell.sides[side].rgb);
+      }
+      if (cell.diagonalDown || cell.diagonalUp) {
+        const std::uint8_t type = cell.diagonalDown && cell.diagonalUp ? LXW_DIAGONAL_BORDER_UP_DOWN
+                                  : cell.diagonalDown                  ? LXW_DIAGONAL_BORDER_DOWN
+                                                                       : LXW_DIAGONAL_BORDER_UP;
+        format_set_diag_type(format, type);
+        format_set_diag_border(format, BorderCode(cell.diagonal.style));
+        if (cell.diagonal.rgb != 0) format_set_diag_color(format, cell.diagonal.rgb);
+      }
+      if (cell.horizontalAlign != 0) format_set_align(format, HorizontalCode(cell.horizontalAlign));
+      format_set_align(format, VerticalCode(cell.verticalAlign));
+    });
+  }
+
+ private:
+  template <typename Setup>
+  lxw_format* Find(const std::string& key, Setup setup) {
+    auto found = formats_.find(key);
+    if (found != formats_.end()) return found->second;
+    lxw_format* format = workbook_add_format(workbook_);
+    if (format == nullptr) return nullptr;
+    setup(format);
+    formats_.emplace(key, format);
+    return format;
+  }
+
+  lxw_workbook* workbook_;
+  std::map<std::string, lxw_format*> formats_;
+};
+
+struct Range {
+  std::int64_t firstRow, firstColumn, lastRow, lastColumn;
+  bool Overlaps(const Range& o) const {
+    return firstRow <= o.lastRow && o.firstRow <= lastRow && firstColumn <= o.lastColumn && o.firstColumn <= lastColumn;
+  }
+  bool Holds(std::int64_t row, std::int64_t column) const {
+    return row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn;
+  }
+};
+
+// Which positions already hold something: merged ranges and single cells.
+// Merged ranges are indexed by the rows they cover; a range over very many
+// rows stays in a short list that is searched whole.
+class Occupancy {
+ public:
+  bool Taken(std::int64_t row, std::int64_t column) const {
+    if (cells_.count({row, column}) != 0) return true;
+    return AnyMerged(row, [&](const Range& r) { return r.Holds(row, column); }) ||
+           std::any_of(tall_.begin(), tall_.end(), [&](const Range& r) { return r.Holds(row, column); });
+  }
+
+  bool RangeFree(const Range& range) const {
+    for (const auto& r : tall_) {
+      if (r.Overlaps(range)) return false;
+    }
+    const auto rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
+    if (rows <= kIndexedRows) {
+      for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) {
+        if (AnyMerged(row, [&](const Range& r) { return r.Overlaps(range); })) return false;
+      }
+    } else {
+      for (const auto& r : ranges_) {
+        if (r.Overlaps(range)) return false;
+      }
+    }
+    if (rows <= cells_.size()) {
+      for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) {
+        auto it = cells_.lower_bound({row, range.firstColumn});
+        if (it != cells_.end() && it->first == row && it->second <= range.lastColumn) return false;
+      }
+      return true;
+    }
+    return std::none_of(cells_.begin(), cells_.end(),
+                        [&](const auto& p) { return range.Holds(p.first, p.second); });
+  }
+
+  void AddCell(std::int64_t row, std::int64_t column) { cells_.insert({row, column}); }
+
+  void AddRange(const Range& range) {
+    const auto rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
+    if (rows > kIndexedRows) {
+      tall_.push_back(range);
+      return;
+    }
+    ranges_.push_back(range);
+    for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) byRow_[row].push_back(ranges_.size() - 1);
+  }
+
+ private:
+  static constexpr std::size_t kIndexedRows = 4096;
+
+  template <typename Test>
+  bool AnyMerged(std::int64_t row, Test test) const {
+    auto found = byRow_.find(row);
+    if (found == byRow_.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(), [&](std::size_t i) { return test(ranges_[i]); });
+  }
+
+  std::set<std::pair<std::int64_t, std::int64_t>> cells_;
+  std::vector<Range> ranges_;
+  std::map<std::int64_t, std::vector<std::size_t>> byRow_;
+  std::vector<Range> tall_;
+};
+
+// The font of a cell's format: its own font record, or the font of its only
+// run when the record was left empty.
+const FontModel& CellFont(const CellModel& cell) {
+  const bool unset = cell.font.name.empty() && cell.font.size == 0.0 && cell.font.rgb == 0 && !cell.font.bold &&
+                     !cell.font.italic;
+  if (unset && cell.runs.size() == 1) return cell.runs.front().font;
+  return cell.font;
+}
+
+[[nodiscard]] XWErr Check(lxw_error error) { return error == LXW_NO_ERROR ? IXWCpp::XW_OK : IXWCpp::XW_WRITER; }
+
+[[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellModel& cell,
+                               lxw_format* format, lxw_row_t row, lxw_col_t column) {
+  switch (cell.value) {
+    case CellValue::Number:
+      return Check(worksheet_write_number(sheet, row, column, cell.number, format));
+    case CellValue::Text:
+      if (cell.runs.size() == 1) return Check(worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
+      {
+        std::vector<lxw_rich_string_tuple> tuples(cell.runs.size());
+        std::vector<lxw_rich_string_tuple*> pointers;
+        for (std::size_t i = 0; i < cell.runs.size(); ++i) {
+          tuples[i].format = formats.ForFont(cell.runs[i].font);
+          tuples[i].string = const_cast<char*>(cell.runs[i].text.c_str());
+          pointers.push_back(&tuples[i]);
+        }
+        pointers.push_back(nullptr);
+        return Check(worksheet_write_rich_string(sheet, row, column, pointers.data(), format));
+      }
+    case CellValue::Empty:
+      if (cell.HasLook()) return Check(worksheet_write_blank(sheet, row, column, format));
+      return IXWCpp::XW_OK;
+  }
+  return IXWCpp::XW_OK;
+}
+
+[[nodiscard]] XWErr WriteCells(lxw_worksheet* sheet, FormatCache& formats, const SheetModel& model) {
+  Occupancy occupancy;
+  for (const CellModel& cell : model.cells) {
+    const Range range{cell.firstRow, cell.firstColumn, cell.lastRow, cell.lastColumn};
+    if (occupancy.Taken(cell.firstRow, cell.firstColumn)) continue;  // the first content stays
+    lxw_format* format = formats.ForCell(cell, CellFont(cell));
+    if (format == nullptr) return IXWCpp::XW_NO_MEMORY;
+    const auto row = static_cast<lxw_row_t>(cell.firstRow);
+    const auto column = static_cast<lxw_col_t>(cell.firstColumn);
+    if (cell.Merged() && occupancy.RangeFree(range)) {
+      XWErr err = Check(worksheet_merge_range(sheet, row, column, static_cast<lxw_row_t>(cell.lastRow),
+                                              static_cast<lxw_col_t>(cell.lastColumn), "", format));
+      if (err != IXWCpp::XW_OK) return err;
+      occupancy.AddRange(range);
+      if (cell.value != CellValue::Empty) {
+        if (XWErr e = WriteValue(sheet, formats, cell, format, row, column); e != IXWCpp::XW_OK) return e;
+      }
+      continue;
+    }
+    if (XWErr err = WriteValue(sheet, formats, cell, format, row, column); err != IXWCpp::XW_OK) return err;
+    occupancy.AddCell(cell.firstRow, cell.firstColumn);
+  }
+  return IXWCpp::XW_OK;
+}
+
+int PointsToPixels(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+
+[[nodiscard]] XWErr WritePictures(lxw_worksheet* sheet, const SheetModel& model) {
+  for (const DrawingModel& drawing : model.drawings) {
+    if (drawing.textBox || drawing.format == ImageFormat::Emf) continue;  // the package step adds these
+    lxw_image_options options{};
+    // Offsets from the first cell: libxlsxwriter walks them over the rows
+    // and columns to the cell the picture starts in.
+    options.x_offset = PointsToPixels(drawing.left);
+    options.y_offset = PointsToPixels(drawing.top);
+    options.x_scale = 1.0;
+    options.y_scale = 1.0;
+    ImageSize size;
+    if (ReadImageSize(drawing.bytes, drawing.format, size)) {
+      const double naturalWidth = size.width * 96.0 / size.xDpi;
+      const double naturalHeight = size.height * 96.0 / size.yDpi;
+      const double width = (drawing.right - drawing.left) * 96.0 / 72.0;
+      const double height = (drawing.bottom - drawing.top) * 96.0 / 72.0;
+      if (width >= 1.0 && height >= 1.0 && naturalWidth > 0.0 && naturalHeight > 0.0) {
+        options.x_scale = width / naturalWidth;
+        options.y_scale = height / naturalHeight;
+      }
+    }
+    XWErr err = Check(worksheet_insert_image_buffer_opt(sheet, 0, 0, drawing.bytes.data(), drawing.bytes.size(),
+                                                        &options));
+    if (err != IXWCpp::XW_OK) return err;
+  }
+  return IXWCpp::XW_OK;
+}
+
+[[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetModel& model) {
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, model.name.c_str());
+  if (sheet == nullptr) return IXWCpp::XW_WRITER;
+  for (std::size_t i = 0; i < model.columnWidths.size(); ++i) {
+    if (model.columnWidths[i] < 0.0) continue;
+    const int pixels = std::clamp(PointsToPixels(model.columnWidths[i]), 0, kMaxColumnPixels);
+    const auto column = static_cast<lxw_col_t>(i);
+    if (XWErr err = Check(worksheet_set_column_pixels(sheet, column, column, pixels, nullptr)); err != IXWCpp::XW_OK) {
+      return err;
+    }
+  }
+  for (std::size_t i = 0; i < model.rowHeights.size(); ++i) {
+    if (model.rowHeights[i] < 0.0) continue;
+    XWErr err = Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(i), model.rowHeights[i], nullptr));
+    if (err != IXWCpp::XW_OK) return err;
+  }
+  if (XWErr err = WriteCells(sheet, formats, model); err != IXWCpp::XW_OK) return err;
+  if (XWErr err = WritePictures(sheet, model); err != IXWCpp::XW_OK) return err;
+
+  worksheet_set_paper(sheet, static_cast<std::uint8_t>(model.paperCode));
+  if (model.landscape) worksheet_set_landscape(sheet);
+  worksheet_set_margins(sheet, model.margins[0], model.margins[1], model.margins[2], model.margins[3]);
+  if (!model.header.empty()) {
+    if (XWErr err = Check(worksheet_set_header(sheet, model.header.c_str())); err != IXWCpp::XW_OK) return err;
+  }
+  if (!model.footer.empty()) {
+    if (XWErr err = Check(worksheet_set_footer(sheet, model.footer.c_str())); err != IXWCpp::XW_OK) return err;
+  }
+  if (!model.breaks.empty()) {
+    std::vector<lxw_row_t> breaks(model.breaks.begin(), model.breaks.end());
+    breaks.push_back(0);
+    if (XWErr err = Check(worksheet_set_h_pagebreaks(sheet, breaks.data())); err != IXWCpp::XW_OK) return err;
+  }
+  return IXWCpp::XW_OK;
+}
+
+char* OrNull(const std::string& text) { return text.empty() ? nullptr : const_cast<char*>(text.c_str()); }
+
+}  // namespace
+
+XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
+                    const std::vector<SheetModel>& sheets) {
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_FALSE;
+  options.tmpdir = const_cast<char*>(tmpdir);
+  options.use_zip64 = LXW_FALSE;
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  if (workbook == nullptr) return IXWCpp::XW_WRITER;
+  XWErr result = IXWCpp::XW_OK;
+  if (properties != nullptr) {
+    lxw_doc_properties doc{};
+    doc.title = OrNull(properties->title);
+    doc.subject = OrNull(properties->subject);
+    doc.author = OrNull(properties->author);
+    doc.keywords = OrNull(properties->keywords);
+    result = Check(workbook_set_properties(workbook, &doc));
+  }
+  {
+    FormatCache formats(workbook);
+    for (const SheetModel& sheet : sheets) {
+      if (result != IXWCpp::XW_OK) break;
+      result = WriteSheet(workbook, formats, sheet);
+    }
+  }
+  // The workbook is closed (and freed) on every way out; it writes the file.
+  const lxw_error closed = workbook_close(workbook);
+  if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = IXWCpp::XW_WRITER;
+  return result;
+}
+
+}  // namespace sheetwright

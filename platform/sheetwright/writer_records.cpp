@@ -1,0 +1,124 @@
+#include "sheetwright/writer_records.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace IXWCpp {
+
+void* CWideTextPool::Allocate(std::size_t n, bool exact, std::size_t unitBytes) {
+  if (unitBytes == 0) return nullptr;
+  const std::size_t maxUnits = std::numeric_limits<std::size_t>::max() / unitBytes;
+  const std::size_t freeUnits = static_cast<std::size_t>(limit - end) / unitBytes;
+  if (begin != nullptr && n <= freeUnits) {
+    end += n * unitBytes;
+    return begin;
+  }
+  const std::size_t usedBytes = UsedBytes();
+  const std::size_t oldUnits = CapacityBytes() / unitBytes;
+  const std::size_t growth = (exact || n > 100) ? n : 100;
+  if (growth > maxUnits - oldUnits) return nullptr;
+  const std::size_t newUnits = oldUnits + growth;
+  // A block of zero units still gets an address so that value stays non-null.
+  const std::size_t newBytes = newUnits == 0 ? unitBytes : newUnits * unitBytes;
+  auto* block = static_cast<unsigned char*>(std::malloc(newBytes));
+  if (block == nullptr) return nullptr;
+  if (usedBytes > 0) std::memcpy(block, begin, usedBytes);
+  std::free(begin);
+  begin = block;
+  end = block + usedBytes + n * unitBytes;
+  limit = block + newUnits * unitBytes;
+  return begin;
+}
+
+void CWideTextPool::Free() {
+  std::free(begin);
+  begin = end = limit = nullptr;
+}
+
+void ZeroFourWords(CXWField& field) {
+  field.pool.begin = field.pool.end = field.pool.limit = nullptr;
+  field.value = nullptr;
+}
+
+void CopyWideString(char16_t* destination, std::size_t n, const char16_t* source) {
+  for (std::size_t i = 0; i < n; ++i) {
+    destination[i] = source[i];
+    if (source[i] == u'\0') return;
+  }
+}
+
+bool SetFieldText(CXWField& field, const char16_t* text, std::size_t length) {
+  if (length == std::numeric_limits<std::size_t>::max()) return false;
+  char16_t* block = field.pool.Allocate<char16_t>(length + 1, false);
+  if (block == nullptr) return false;
+  for (std::size_t i = 0; i < length; ++i) block[i] = text[i];
+  block[length] = u'\0';
+  field.value = block;
+  return true;
+}
+
+namespace {
+
+void FreeField(CXWField& field) {
+  field.pool.Free();
+  field.value = nullptr;
+}
+
+// Deletes every record an array field points to, then the array.
+template <typename Record, typename Release>
+void FreeRecordArray(CXWField& field, Release release) {
+  Record** slots = field.Slots<Record>();
+  if (slots != nullptr) {
+    const std::size_t count = field.SlotCount<Record>();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (slots[i] == nullptr) continue;
+      release(*slots[i]);
+      delete slots[i];
+      slots[i] = nullptr;
+    }
+  }
+  FreeField(field);
+}
+
+}  // namespace
+
+void FreeWriterFont(CXWFont& font) { FreeField(font.name); }
+
+void FreeWriterCellText(CXWCellText& text) {
+  FreeField(text.value);
+  FreeField(text.secondText);
+  FreeWriterFont(text.font);
+}
+
+void FreeWriterCell(CXWCell& cell) {
+  FreeRecordArray<CXWCellText>(cell.texts, FreeWriterCellText);
+  FreeWriterFont(cell.font);
+}
+
+void FreeWriterRow(CXWRow& row) { FreeRecordArray<CXWCell>(row.cells, FreeWriterCell); }
+
+void FreeWriterDrawing(CXWDrawing& drawing) {
+  FreeField(drawing.fileName);
+  FreeRecordArray<CXWCellText>(drawing.textBox.texts, FreeWriterCellText);
+}
+
+void FreeWriterDocProperty(CXWDocProperty& property) {
+  FreeField(property.title);
+  FreeField(property.subject);
+  FreeField(property.author);
+  FreeField(property.unused);
+  FreeField(property.keywords);
+}
+
+void FreeWriterSheet(CXWSheet& sheet) {
+  FreeField(sheet.name);
+  FreeRecordArray<CXWRow>(sheet.rows, FreeWriterRow);
+  FreeRecordArray<CXWColumn>(sheet.columns, [](CXWColumn&) {});
+  FreeRecordArray<CXWDrawing>(sheet.drawings, FreeWriterDrawing);
+  FreeField(sheet.pageHeader);
+  FreeField(sheet.pageFooter);
+  sheet.pageBreaks.clear();
+}
+
+}  // namespace IXWCpp

@@ -1,0 +1,83 @@
+#include "sheetwright/xw_interface.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheetwright/package_step.h"
+#include "sheetwright/record_reader.h"
+#include "sheetwright/save_file.h"
+#include "sheetwright/sheet_model.h"
+#include "sheetwright/workbook_build.h"
+
+namespace IXWCpp {
+
+struct IXWCppInterface::State {
+  bool documentOpen = false;
+  std::optional<sheetwright::DocumentModel> properties;
+  std::vector<sheetwright::SheetModel> sheets;
+};
+
+IXWCppInterface::IXWCppInterface() : state_(std::make_unique<State>()) {}
+
+IXWCppInterface::~IXWCppInterface() = default;
+
+void IXWCppInterface::init() { *state_ = State{}; }
+
+XWErr IXWCppInterface::createNewDocument() {
+  *state_ = State{};
+  state_->documentOpen = true;
+  return XW_OK;
+}
+
+XWErr IXWCppInterface::setDocumentProperty(const CXWDocProperty* property) {
+  if (property == nullptr) return XW_BAD_ARGUMENT;
+  if (!state_->documentOpen) return XW_NO_DOCUMENT;
+  try {
+    sheetwright::DocumentModel model;
+    if (XWErr err = sheetwright::ReadDocProperty(*property, model); err != XW_OK) return err;
+    state_->properties = std::move(model);
+    return XW_OK;
+  } catch (const std::bad_alloc&) {
+    return XW_NO_MEMORY;
+  }
+}
+
+XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
+  if (sheet == nullptr) return XW_BAD_ARGUMENT;
+  if (!state_->documentOpen) return XW_NO_DOCUMENT;
+  try {
+    std::vector<std::string> taken;
+    taken.reserve(state_->sheets.size());
+    for (const auto& written : state_->sheets) taken.push_back(written.name);
+    sheetwright::SheetModel model;
+    if (XWErr err = sheetwright::ReadSheet(*sheet, taken, model); err != XW_OK) return err;
+    state_->sheets.push_back(std::move(model));
+    return XW_OK;
+  } catch (const std::bad_alloc&) {
+    return XW_NO_MEMORY;
+  } catch (const std::length_error&) {
+    return XW_NO_MEMORY;
+  }
+}
+
+XWErr IXWCppInterface::saveDocument(const char* path) {
+  if (!state_->documentOpen) return XW_NO_DOCUMENT;
+  const State& state = *state_;
+  try {
+    return sheetwright::ReplaceFile(path, [&state](const std::string& contentPath) -> XWErr {
+      bool packaged = false;
+      for (const auto& sheet : state.sheets) packaged |= sheet.NeedsPackageStep();
+      const std::string built = packaged ? contentPath + ".plain" : contentPath;
+      const sheetwright::DocumentModel* properties = state.properties ? &*state.properties : nullptr;
+      XWErr err = sheetwright::BuildWorkbook(built, sheetwright::TemporaryFolderVariable(), properties, state.sheets);
+      if (err != XW_OK || !packaged) return err;
+      return sheetwright::AddDrawingParts(built, contentPath, state.sheets);
+    });
+  } catch (const std::bad_alloc&) {
+    return XW_NO_MEMORY;
+  }
+}
+
+}  // namespace IXWCpp

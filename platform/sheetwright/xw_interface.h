@@ -1,0 +1,38 @@
+// The spreadsheet writer: collects sheets from the caller's records and
+// saves them as an .xlsx workbook.
+#pragma once
+
+#include <memory>
+
+#include "sheetwright/writer_records.h"
+#include "sheetwright/xw_error.h"
+
+namespace IXWCpp {
+
+class IXWCppInterface {
+ public:
+  IXWCppInterface();
+  ~IXWCppInterface();
+  IXWCppInterface(const IXWCppInterface&) = delete;
+  IXWCppInterface& operator=(const IXWCppInterface&) = delete;
+
+  // Forgets any document begun before.
+  void init();
+  // Begins an empty workbook.
+  [[nodiscard]] XWErr createNewDocument();
+  // Title, subject, author and keywords; empty ones are left out.
+  [[nodiscard]] XWErr setDocumentProperty(const CXWDocProperty* property);
+  // Copies the sheet and everything it points to (picture files included):
+  // the record may be freed as soon as the call returns. Sheets keep the
+  // order they were written in.
+  [[nodiscard]] XWErr writeExcelSheet(const CXWSheet* sheet);
+  // Writes the whole workbook so far at path, replacing what is there only
+  // when everything succeeded. May be called again after more sheets.
+  [[nodiscard]] XWErr saveDocument(const char* path);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace IXWCpp

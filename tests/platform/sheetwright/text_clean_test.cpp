@@ -1,0 +1,73 @@
+#include "sheetwright/text_clean.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace sheetwright;
+
+namespace {
+
+TEST(SheetwrightText, CleaningReplacesLoneSurrogatesAndDropsWhatXmlCannotCarry) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"plain", "plain"},
+      {std::u16string{u'a', 0x0001, u'b', 0x000B, u'\t'}, "ab\t"},
+      {std::u16string{u'x', 0xD800}, "x\xEF\xBF\xBD"},           // high half at the end
+      {std::u16string{0xDC00, u'y'}, "\xEF\xBF\xBDy"},           // low half alone
+      {std::u16string{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},      // a pair stays one character
+      {std::u16string{u'a', 0xFFFE, 0xFFFF, u'b'}, "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanUtf8(c.in), c.out);
+}
+
+TEST(SheetwrightText, CellTextIsCutToExcelsLimitWithoutSplittingAPair) {
+  std::u16string text(kMaxCellUnits - 1, u'a');
+  text += std::u16string{0xD83D, 0xDE00};
+  EXPECT_EQ(CleanCodePoints(text, kMaxCellUnits).size(), kMaxCellUnits - 1);
+  EXPECT_EQ(CleanCodePoints(std::u16string(40000, u'b'), kMaxCellUnits).size(), kMaxCellUnits);
+}
+
+TEST(SheetwrightText, HeadersAreCutAtCharacterBoundariesWithoutALoneAmpersand) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {std::u16string(300, u'h'), std::string(255, 'h')},
+      {std::u16string(254, u'a') + u"\u00e9", std::string(254, 'a')},  // é would end at byte 256
+      {u"&LTitle&", "&LTitle"},
+      {u"a&&", "a&&"},
+      {u"a&&&", "a&&"},
+      {std::u16string(254, u'a') + u"&P", std::string(254, 'a')},  // the cut leaves a lone '&'
+      {u"&LLogo &G here&R&[Picture]x", "&LLogo  here&Rx"},
+      {u"R&&G", "R&&\xE2\x80\x8BG"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HeaderText(c.in), c.out) << std::string(c.in.begin(), c.in.end());
+}
+
+TEST(SheetwrightText, SheetNamesAreValidAndUniqueIgnoringCase) {
+  const std::vector<std::string> taken = {"Data", "Sheet3", std::string(31, 'n'), "\xC3\x84rger"};
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"a[b]", "a_b_"},
+      {u"x:y*z?/\\", "x_y_z___"},
+      {u"''quoted''", "quoted"},
+      {u"'''", "Sheet5"},
+      {u"", "Sheet5"},
+      {u"data", "data (2)"},
+      {std::u16string(40, u'n'), std::string(27, 'n') + " (2)"},
+      {u"\u00e4rger", "\xC3\xA4rger (2)"},  // case folding beyond ASCII
+      {u"Line\nbreak", "Line_break"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MakeSheetName(c.in, 5, taken), c.out);
+  // A name cut to 31 units never ends in half a pair.
+  std::u16string astral(30, u'a');
+  astral += std::u16string{0xD83D, 0xDE00};
+  EXPECT_EQ(MakeSheetName(astral, 1, {}), std::string(30, 'a'));
+}
+
+}  // namespace

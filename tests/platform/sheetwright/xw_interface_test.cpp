@@ -1,0 +1,543 @@
+#include "sheetwright/xw_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "record_builder.h"
+#include "sheetwright/package_step.h"
+#include "workbook_test_kit.h"
+
+using namespace IXWCpp;
+using namespace sheetwright_test;
+
+namespace {
+
+std::string Part(const std::string& workbook, const std::string& name) {
+  std::string out;
+  EXPECT_TRUE(sheetwright::ReadPackagePart(workbook, name, out)) << name;
+  return out;
+}
+
+// The sheet names of a workbook, from its workbook part.
+std::vector<std::string> SheetNames(const std::string& workbook) {
+  const std::string xml = Part(workbook, "xl/workbook.xml");
+  std::vector<std::string> names;
+  for (std::size_t pos = xml.find("<sheet "); pos != std::string::npos; pos = xml.find("<sheet ", pos + 1)) {
+    const std::size_t start = xml.find("name=\"", pos) + 6;
+    names.push_back(xml.substr(start, xml.find('"', start) - start));
+  }
+  return names;
+}
+
+void ExpectPythonCheck(const std::string& check, const std::string& workbook) {
+  if (!PythonReaderAvailable()) {
+    std::printf("skipped the openpyxl read-back: /usr/bin/python3 lacks openpyxl\n");
+    return;
+  }
+  EXPECT_EQ(RunWorkbookCheck(check, workbook), 0) << check << " on " << workbook;
+}
+
+// Points TMPDIR elsewhere for one test and puts it back.
+class TmpdirOverride {
+ public:
+  explicit TmpdirOverride(const std::string& path) {
+    if (const char* old = std::getenv("TMPDIR")) {
+      had_ = true;
+      old_ = old;
+    }
+    ::setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TmpdirOverride() {
+    if (had_) {
+      ::setenv("TMPDIR", old_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TmpdirOverride(const TmpdirOverride&) = delete;
+  TmpdirOverride& operator=(const TmpdirOverride&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+class Writer {
+ public:
+  Writer() {
+    writer.init();
+    EXPECT_EQ(writer.createNewDocument(), XW_OK);
+  }
+  // Writes the record and frees it, as the converter does after every call.
+  XWErr Write(CXWSheet& sheet) {
+    const XWErr result = writer.writeExcelSheet(&sheet);
+    FreeWriterSheet(sheet);
+    return result;
+  }
+  IXWCppInterface writer;
+};
+
+CXWLine Line(double width, CXWColor color = {}) {
+  CXWLine line;
+  line.width = width;
+  line.color = color;
+  line.present = 1;
+  return line;
+}
+
+void FillMainSheet(CXWSheet& sheet) {
+  SetText(sheet.name, u"Data");
+  AddColumn(sheet, 72.0);
+  AddColumn(sheet, 36.0);
+  AddColumn(sheet, 54.0);
+  const double heights[] = {30.0, 20.0, 18.0, 15.0, 15.0, 15.0};
+  CXWRow* rows[6];
+  for (int i = 0; i < 6; ++i) rows[i] = AddRow(sheet, heights[i]);
+
+  CXWCell* title = NewTextCell(0, 0, u"Merged title");
+  title->columnSpan = 1;
+  SetText(title->font.name, u"Arial");
+  title->font.size = 11.0;
+  title->font.color = Rgb(1, 0, 0);
+  title->font.bold = 1;
+  title->font.italic = 1;
+  title->horizontalAlign = 2;
+  Append(rows[0]->cells, title);
+
+  CXWCell* thin = NewTextCell(1, 0, u"thin");
+  for (int side = 0; side < 4; ++side) thin->lines[side] = Line(1.0);
+  Append(rows[1]->cells, thin);
+  CXWCell* medium = NewTextCell(1, 1, u"medium");
+  for (int side = 0; side < 4; ++side) medium->lines[side] = Line(2.0);
+  Append(rows[1]->cells, medium);
+
+  CXWCell* rich = NewTextCell(2, 0, u"Bold");
+  CXWCellText* first = rich->texts.Slots<CXWCellText>()[0];
+  SetText(first->font.name, u"Arial");
+  first->font.bold = 1;
+  first->font.size = 12.0;
+  CXWCellText* second = NewText(u" and italic");
+  SetText(second->font.name, u"Times New Roman");
+  second->font.italic = 1;
+  second->font.color = Rgb(0, 0, 1);
+  Append(rich->texts, second);
+  Append(rows[2]->cells, rich);
+
+  CXWCell* diagonal = NewCell(2, 1);
+  diagonal->lines[XW_LINE_DIAGONAL_DOWN] = Line(1.0);
+  Append(rows[2]->cells, diagonal);
+
+  CXWCell* real = NewCell(3, 0);
+  real->content = XW_CONTENT_REAL;
+  CXWCellText* realText = NewText(u"#,##0.00");
+  realText->realFlag = 1;
+  realText->realValue = 1234.5;
+  Append(real->texts, realText);
+  Append(rows[3]->cells, real);
+
+  CXWCell* integer = NewCell(3, 1);
+  integer->content = XW_CONTENT_INTEGER;
+  CXWCellText* intText = NewText(u"0");
+  intText->intValue = 12;
+  Append(integer->texts, intText);
+  Append(rows[3]->cells, integer);
+
+  CXWCell* leading = NewTextCell(4, 0, u"007");
+  SetText(leading->texts.Slots<CXWCellText>()[0]->secondText, u"@");
+  Append(rows[4]->cells, leading);
+
+  CXWCell* filled = NewTextCell(4, 1, u"filled");
+  filled->fillFlag = 1;
+  filled->fillColor = Rgb(1, 1, 0);
+  filled->horizontalAlign = 2;
+  filled->verticalAlign = 1;
+  Append(rows[4]->cells, filled);
+
+  CXWCell* redLeft = NewTextCell(5, 0, u"red left");
+  redLeft->lines[XW_LINE_LEFT] = Line(1.0, Rgb(1, 0, 0));
+  Append(rows[5]->cells, redLeft);
+
+  SetText(sheet.pageHeader, u"&LTitle&R- &P -");
+  SetText(sheet.pageFooter, u"&CPage &P");
+  sheet.paperSize = XW_PAPER_A4;
+  sheet.landscape = 1;
+  sheet.leftMargin = 36.0;
+  sheet.topMargin = 72.0;
+  sheet.pageBreaks = {3, 0, -4};
+}
+
+TEST(SheetwrightWorkbook, WritesEveryRecordField) {
+  TestFolder folder;
+  const std::string path = folder.File("fields.xlsx");
+  Writer w;
+
+  CXWDocProperty properties{};
+  SetText(properties.title, u"The title");
+  SetText(properties.subject, u"The subject");
+  SetText(properties.author, u"The author");
+  SetText(properties.keywords, u"tables, pdf");
+  EXPECT_EQ(w.writer.setDocumentProperty(&properties), XW_OK);
+  FreeWriterDocProperty(properties);
+
+  CXWSheet first{};
+  FillMainSheet(first);
+  ASSERT_EQ(w.Write(first), XW_OK);
+  CXWSheet second{};
+  SetText(second.name, u"Second");
+  Append(AddRow(second, 15.0)->cells, NewTextCell(0, 0, u"sheet two"));
+  ASSERT_EQ(w.Write(second), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"Data", "Second"}));
+  // The two runs keep their own fonts in the shared strings.
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<r><rPr><b/><sz val=\"12\"/>"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("<rFont val=\"Arial\"/>"), std::string::npos);
+  EXPECT_NE(strings.find("<i/>"), std::string::npos);
+  EXPECT_NE(strings.find("<rFont val=\"Times New Roman\"/>"), std::string::npos);
+  EXPECT_NE(strings.find(">Bold</t>"), std::string::npos);
+  EXPECT_NE(strings.find("> and italic</t>"), std::string::npos);
+  ExpectPythonCheck("fields", path);
+}
+
+TEST(SheetwrightWorkbook, RepeatedSavesRebuildTheWholeWorkbook) {
+  TestFolder folder;
+  const std::string path = folder.File("repeated.xlsx");
+  Writer w;
+  for (const char16_t* name : {u"One", u"Two"}) {
+    CXWSheet sheet{};
+    SetText(sheet.name, name);
+    Append(AddRow(sheet, 15.0)->cells, NewTextCell(0, 0, name));
+    ASSERT_EQ(w.Write(sheet), XW_OK);
+  }
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"One", "Two"}));
+
+  CXWSheet third{};
+  SetText(third.name, u"Three");
+  Append(AddRow(third, 15.0)->cells, NewTextCell(0, 0, u"Three"));
+  ASSERT_EQ(w.Write(third), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"One", "Two", "Three"}));
+  ExpectPythonCheck("three", path);
+
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(SheetwrightWorkbook, SavingBeforeAnySheetGivesTheDefaultSheet) {
+  TestFolder folder;
+  const std::string path = folder.File("empty.xlsx");
+  Writer w;
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+  EXPECT_EQ(SheetNames(path).size(), 1u);
+}
+
+TEST(SheetwrightWorkbook, FailedSavesLeaveTheTargetAsItWas) {
+  TestFolder folder;
+  TestFolder scratch;
+  const std::string target = folder.File("existing.xlsx");
+  const std::string original = "not a workbook, but the user's file";
+  WriteWholeFile(target, original);
+  const std::string subfolder = folder.File("sub");
+  ASSERT_EQ(::mkdir(subfolder.c_str(), 0700), 0);
+
+  // libxlsxwriter's own scratch files and ours go to TMPDIR.
+  TmpdirOverride tmpdir(scratch.Path());
+
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"S");
+  Append(AddRow(sheet, 15.0)->cells, NewTextCell(0, 0, u"x"));
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+
+  const std::string missingFolder = folder.File("missing/out.xlsx");
+  const std::string underFile = target + "/out.xlsx";
+  const std::string withSlash = subfolder + "/";
+  const struct {
+    const char* path;
+    const char* what;
+  } cases[] = {{nullptr, "null"},
+               {"", "empty"},
+               {missingFolder.c_str(), "missing folder"},
+               {underFile.c_str(), "under a regular file"},
+               {subfolder.c_str(), "a folder"},
+               {withSlash.c_str(), "a folder with a slash"}};
+  for (const auto& c : cases) {
+    EXPECT_NE(w.writer.saveDocument(c.path), XW_OK) << c.what;
+  }
+  EXPECT_EQ(ReadWholeFile(target), original);
+  auto entries = FolderEntries(folder.Path());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"existing.xlsx", "sub"}));
+  EXPECT_TRUE(FolderEntries(subfolder).empty());
+
+  // The same writer then replaces the file.
+  ASSERT_EQ(w.writer.saveDocument(target.c_str()), XW_OK);
+  EXPECT_NE(ReadWholeFile(target), original);
+  EXPECT_TRUE(FolderEntries(scratch.Path()).empty());
+
+}
+
+TEST(SheetwrightWorkbook, SheetNamesBecomeValidAndUnique) {
+  TestFolder folder;
+  const std::string path = folder.File("names.xlsx");
+  Writer w;
+  const std::u16string forty(40, u'n');
+  const std::u16string names[] = {u"a[b]", forty, u"Same", u"same", u"", u"'quoted'", u"x:y*z?/\\"};
+  for (const auto& name : names) {
+    CXWSheet sheet{};
+    SetText(sheet.name, name);
+    ASSERT_EQ(w.Write(sheet), XW_OK);
+  }
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"a_b_", std::string(31, 'n'), "Same", "same (2)", "Sheet5",
+                                                         "quoted", "x_y_z___"}));
+  ExpectPythonCheck("loads", path);
+}
+
+TEST(SheetwrightWorkbook, LongHeadersAndUnwritableCharactersStillLoad) {
+  TestFolder folder;
+  const std::string path = folder.File("odd.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Odd");
+  SetText(sheet.pageHeader, std::u16string(299, u'h') + u"&");
+  SetText(sheet.pageFooter, u"&C\u00e9\u00e9\u00e9");
+  CXWRow* row = AddRow(sheet, 0.0);  // a zero height must not hide the row
+  const char16_t odd[] = {u'a', 0x0001, u'b', 0xD800, u'c', 0};
+  Append(row->cells, NewTextCell(0, 0, odd));
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string xml = Part(path, "xl/worksheets/sheet1.xml");
+  const std::size_t start = xml.find("<oddHeader>");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = xml.find("</oddHeader>");
+  EXPECT_EQ(end - start - 11, 255u);
+  EXPECT_EQ(CountOf(xml, "hidden"), 0u);
+  ExpectPythonCheck("odd", path);
+}
+
+TEST(SheetwrightWorkbook, MergesKeepTheFirstRangeAndCellsTheirFirstContent) {
+  TestFolder folder;
+  const std::string path = folder.File("merges.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Merges");
+  CXWRow* row = AddRow(sheet, 15.0);
+  CXWCell* wide = NewTextCell(0, 0, u"first range");
+  wide->columnSpan = 2;
+  Append(row->cells, wide);
+  CXWCell* overlapping = NewTextCell(0, 2, u"overlaps");
+  overlapping->rowSpan = 1;
+  overlapping->columnSpan = 1;
+  Append(row->cells, overlapping);  // its first cell lies in the first range: dropped
+  CXWCell* again = NewTextCell(0, 0, u"second write");
+  Append(row->cells, again);
+  CXWCell* clipped = NewTextCell(1, -3, u"clipped");
+  clipped->columnSpan = 20000;
+  Append(row->cells, clipped);
+  CXWCell* beside = NewTextCell(2, 5, u"beside");
+  beside->rowSpan = -2;
+  Append(row->cells, beside);
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string xml = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<mergeCell ref=\"A1:C1\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<mergeCell ref=\"A2:XFD2\"/>"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, "<mergeCell "), 2u);
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_EQ(strings.find("second write"), std::string::npos);
+  EXPECT_EQ(strings.find("overlaps"), std::string::npos);
+  ExpectPythonCheck("merges", path);
+}
+
+TEST(SheetwrightWorkbook, TextBoxesAndPicturesGoIntoTheDrawingPart) {
+  TestFolder folder;
+  const std::string path = folder.File("drawing.xlsx");
+  const std::string png = folder.File("picture.png");
+  const std::string emf = folder.File("picture.emf");
+  WriteWholeFile(png, TinyPng());
+  WriteWholeFile(emf, TinyEmf());
+
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Drawn");
+  AddColumn(sheet, 60.0);
+  Append(AddRow(sheet, 20.0)->cells, NewTextCell(0, 0, u"cell text"));
+
+  auto* box = new CXWDrawing();
+  box->kind = XW_DRAWING_TEXT_BOX;
+  box->textBox.layout[0] = 1;
+  box->textBox.layout[1] = 3;
+  box->left = 100.0;
+  box->top = 40.0;
+  box->right = 160.0;
+  box->bottom = 200.0;
+  box->textBox.lineSpacing = 14.0;
+  for (const char16_t* text : {u"縦書き一", u"second line", u"third & last"}) {
+    CXWCellText* record = NewText(text);
+    SetText(record->font.name, u"IPAGothic");
+    record->font.size = 10.0;
+    Append(box->textBox.texts, record);
+  }
+  Append(sheet.drawings, box);
+
+  auto addPicture = [&](const std::string& file, int type, double left) {
+    auto* picture = new CXWDrawing();
+    picture->pictureType = type;
+    const std::u16string name(file.begin(), file.end());
+    SetText(picture->fileName, name);
+    picture->left = left;
+    picture->top = 220.0;
+    picture->right = left + 40.0;
+    picture->bottom = 260.0;
+    Append(sheet.drawings, picture);
+  };
+  addPicture(png, 1, 20.0);
+  addPicture(emf, 0, 120.0);
+  Append<CXWDrawing>(sheet.drawings, nullptr);
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+
+  CXWSheet plain{};
+  SetText(plain.name, u"Plain");
+  auto* secondBox = new CXWDrawing();
+  secondBox->kind = XW_DRAWING_TEXT_BOX;
+  secondBox->textBox.right = 50.0;  // never placed: its own rectangle is used
+  secondBox->textBox.bottom = 80.0;
+  Append(secondBox->textBox.texts, NewText(u"alone"));
+  Append(plain.drawings, secondBox);
+  ASSERT_EQ(w.Write(plain), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  // The picture drawing libxlsxwriter made holds the text box and the EMF too.
+  const std::string drawing = Part(path, "xl/drawings/drawing1.xml");
+  EXPECT_EQ(CountOf(drawing, "<xdr:sp "), 1u);
+  EXPECT_EQ(CountOf(drawing, "<xdr:pic>"), 2u);
+  EXPECT_NE(drawing.find("vert=\"eaVert\""), std::string::npos);
+  EXPECT_NE(drawing.find("<a:spcPts val=\"1400\"/>"), std::string::npos);
+  EXPECT_NE(drawing.find("third &amp; last"), std::string::npos);
+  EXPECT_NE(drawing.find("<xdr:pos x=\"1270000\" y=\"508000\"/>"), std::string::npos);
+  const std::string rels = Part(path, "xl/drawings/_rels/drawing1.xml.rels");
+  EXPECT_NE(rels.find(".emf\""), std::string::npos);
+  EXPECT_NE(rels.find(".png\""), std::string::npos);
+  EXPECT_NE(Part(path, "[Content_Types].xml").find("image/x-emf"), std::string::npos);
+  EXPECT_EQ(Part(path, "xl/media/image2.emf"), TinyEmf());
+
+  // The second sheet had no drawing: one was made and linked.
+  const std::string second = Part(path, "xl/drawings/drawing2.xml");
+  EXPECT_NE(second.find(">alone</a:t>"), std::string::npos);
+  EXPECT_NE(Part(path, "xl/worksheets/sheet2.xml").find("<drawing "), std::string::npos);
+  EXPECT_NE(Part(path, "xl/worksheets/_rels/sheet2.xml.rels").find("../drawings/drawing2.xml"), std::string::npos);
+  ExpectPythonCheck("drawing", path);
+}
+
+TEST(SheetwrightWorkbook, LooksAndLimitsReachTheParts) {
+  TestFolder folder;
+  const std::string path = folder.File("looks.xlsx");
+  Writer w;
+  const int papers[] = {XW_PAPER_A5, XW_PAPER_B5, XW_PAPER_A4, XW_PAPER_B4, XW_PAPER_A3, 7};
+  for (int paper : papers) {
+    CXWSheet sheet{};
+    sheet.paperSize = paper;
+    if (paper == XW_PAPER_A5) {
+      AddColumn(sheet, 2000.0);  // beyond Excel's 255 characters
+      CXWRow* row = AddRow(sheet, 15.0);
+      CXWCell* notANumber = NewCell(0, 0);
+      notANumber->content = XW_CONTENT_REAL;
+      CXWCellText* value = NewText(u"0.00");
+      value->realFlag = 1;
+      value->realValue = std::numeric_limits<double>::quiet_NaN();
+      Append(notANumber->texts, value);
+      notANumber->fillFlag = 1;  // black
+      Append(row->cells, notANumber);
+      CXWCell* crossed = NewCell(0, 1);
+      crossed->lines[XW_LINE_DIAGONAL_DOWN] = Line(0.2);
+      crossed->lines[XW_LINE_DIAGONAL_UP] = Line(3.0);
+      crossed->lines[XW_LINE_LEFT] = Line(3.0);
+      Append(row->cells, crossed);
+      CXWCell* noTexts = NewCell(0, 2);
+      noTexts->content = XW_CONTENT_INTEGER;
+      Append(row->cells, noTexts);
+      SetText(sheet.pageHeader, u"&LLogo &G&RR&&G");
+      for (int i = 1; i <= 1100; ++i) sheet.pageBreaks.push_back(i);
+    }
+    ASSERT_EQ(w.Write(sheet), XW_OK);
+  }
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const char* codes[] = {"11", "13", "9", "12", "8", "9"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string xml = Part(path, "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
+    EXPECT_NE(xml.find(std::string("paperSize=\"") + codes[i] + "\""), std::string::npos) << i;
+  }
+  const std::string first = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(first.find("nan"), std::string::npos);
+  EXPECT_NE(first.find("<rowBreaks count=\"1023\""), std::string::npos);
+  EXPECT_NE(first.find("width=\"255.7"), std::string::npos) << first.substr(0, 800);
+  EXPECT_EQ(CountOf(first, "<v>"), 0u);  // no value in any cell
+  const std::string styles = Part(path, "xl/styles.xml");
+  EXPECT_NE(styles.find("<fgColor rgb=\"FF000000\"/>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("diagonalUp=\"1\" diagonalDown=\"1\""), std::string::npos);
+  EXPECT_NE(styles.find("<diagonal style=\"hair\">"), std::string::npos);
+  EXPECT_NE(styles.find("<left style=\"thick\">"), std::string::npos);
+  ExpectPythonCheck("loads", path);
+}
+
+TEST(SheetwrightWorkbook, RefusesMalformedRecordsAndCallsOutOfOrder) {
+  IXWCppInterface fresh;
+  CXWSheet empty{};
+  EXPECT_EQ(fresh.writeExcelSheet(&empty), XW_NO_DOCUMENT);
+  EXPECT_EQ(fresh.saveDocument("/tmp/never.xlsx"), XW_NO_DOCUMENT);
+
+  Writer w;
+  EXPECT_EQ(w.writer.writeExcelSheet(nullptr), XW_BAD_ARGUMENT);
+  EXPECT_EQ(w.writer.setDocumentProperty(nullptr), XW_BAD_ARGUMENT);
+
+  char16_t text[4] = {u'a', u'b', u'c', u'd'};  // no terminator: read within the pool only
+  CXWSheet unterminated{};
+  unterminated.name.pool.begin = reinterpret_cast<unsigned char*>(text);
+  unterminated.name.pool.end = reinterpret_cast<unsigned char*>(text + 4);
+  unterminated.name.pool.limit = unterminated.name.pool.end;
+  unterminated.name.value = text;
+  EXPECT_EQ(w.writer.writeExcelSheet(&unterminated), XW_OK);
+
+  CXWSheet reversed{};
+  reversed.name.pool.begin = reinterpret_cast<unsigned char*>(text + 4);
+  reversed.name.pool.end = reinterpret_cast<unsigned char*>(text);
+  reversed.name.pool.limit = reversed.name.pool.end;
+  reversed.name.value = text;
+  EXPECT_EQ(w.writer.writeExcelSheet(&reversed), XW_BAD_ARGUMENT);
+
+  CXWSheet outside{};
+  outside.name.pool.begin = reinterpret_cast<unsigned char*>(text);
+  outside.name.pool.end = reinterpret_cast<unsigned char*>(text + 2);
+  outside.name.pool.limit = reinterpret_cast<unsigned char*>(text + 4);
+  outside.name.value = text + 3;
+  EXPECT_EQ(w.writer.writeExcelSheet(&outside), XW_BAD_ARGUMENT);
+
+  CXWSheet tooManyRows{};
+  ASSERT_NE(AllocateSlots<CXWRow>(tooManyRows.rows, 1048577), nullptr);
+  EXPECT_EQ(w.Write(tooManyRows), XW_BAD_ARGUMENT);
+
+  CXWSheet missingPicture{};
+  auto* picture = new CXWDrawing();
+  SetText(picture->fileName, u"/nonexistent/picture.png");
+  Append(missingPicture.drawings, picture);
+  EXPECT_EQ(w.Write(missingPicture), XW_IO);
+
+  TestFolder folder;
+  const std::string path = folder.File("after.xlsx");
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+  EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"abcd"}));
+}
+
+}  // namespace
