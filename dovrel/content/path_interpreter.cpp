@@ -8,6 +8,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
 #include "content/content_operators.h"
 #include "content/device_color.h"
@@ -15,7 +16,6 @@
 #include "content/graphics_state.h"
 #include "content/pending_handlers.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
 
 int32_t PaintCodeOf(ContentOp op, int32_t* fillRule) {
   int32_t code = PAINT_NONE;

@@ -12,11 +12,11 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "decode/security_handler.h"
-#include "object/object_decryption.h"
-#include "document/doc_context.h"
 #include "decode/filter_list.h"
+#include "decode/security_handler.h"
+#include "document/doc_context.h"
 #include "object/filter_reader.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/resolved_value.h"

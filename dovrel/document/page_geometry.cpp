@@ -8,10 +8,10 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_tree.h"
+#include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"

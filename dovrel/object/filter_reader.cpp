@@ -1,16 +1,17 @@
+#include "object/filter_reader.h"
+
 #include "object/codec_result.h"
 #include "object/object_visit.h"
-#include "object/filter_reader.h"
 
 #include <dovrel/pdf_result.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "bytes/byte_buffer.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "object/file_context.h"
-#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"

@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
-#include "decode/filter_list.h"
-#include "object/filter_reader.h"
 #include "bytes/memory_stream.h"
+#include "decode/filter_list.h"
+#include "object/file_context.h"
+#include "object/filter_reader.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"

@@ -1,5 +1,6 @@
-#include "object/object_visit.h"
 #include "object/stream_data.h"
+
+#include "object/object_visit.h"
 
 #include <dovrel/pdf_result.h>
 
@@ -8,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "decode/security_handler.h"
-#include "object/object_decryption.h"
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
+#include "decode/security_handler.h"
+#include "object/file_context.h"
 #include "object/filter_reader.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"

@@ -1,13 +1,14 @@
-#include "object/object_visit.h"
 #include "object/value_reader.h"
+
+#include "object/object_visit.h"
 
 #include <dovrel/pdf_result.h>
 
 #include <cstring>
 #include <limits>
 
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
+#include "object/file_context.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
