@@ -17,6 +17,7 @@
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
+#include "object/length_slot_guard.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/stream_data.h"
@@ -293,7 +294,7 @@ bool ConsumesOperands(ContentOp op) {
 }  // namespace
 
 int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
-  const int32_t savedLength = ctx->reading.streamLength;
+  LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = buffer->length;
   OperandAreaTD ops;
   ops.Clear();
@@ -452,7 +453,6 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       break;
     }
   }
-  ctx->reading.streamLength = savedLength;
   return result;
 }
 

@@ -24,7 +24,7 @@
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/standard_fonts.h"
 #include "text/value_skip.h"
 

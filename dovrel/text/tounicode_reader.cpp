@@ -20,7 +20,7 @@
 #include "resvault/cmap_tokens.h"
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
