@@ -11,6 +11,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
@@ -24,7 +25,7 @@
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/standard_fonts.h"
 #include "text/value_skip.h"
 

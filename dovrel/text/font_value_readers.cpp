@@ -23,7 +23,7 @@
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
