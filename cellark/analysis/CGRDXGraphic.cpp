@@ -102,7 +102,6 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
     paintCode = g.paintCode;
 
     const int32_t count = g.segments != nullptr ? std::max(g.segmentCount, 0) : 0;
-    segments.reserve(static_cast<size_t>(count) + 1);
     for (int32_t i = 0; i < count; ++i) {
       const PathSegmentTD& s = g.segments[i];
       CPathSegmentPtr segment(new CPathSegment());

@@ -61,6 +61,10 @@ TEST(RulingClip, SlantedStrokesCrossThePolygon) {
   // One end inside: only the outside end is cut.
   const Stroke half = Clip(g, {50, 50, 150, 60});
   EXPECT_EQ(half, (Stroke{50, 50, 100, 55}));
+  // A run in x of 0.02 or less forms no slope: the stroke counts as vertical
+  // and meets only the top edge, which changes nothing.
+  EXPECT_EQ(Clip(g, {50, -20, 50, 120}), (Stroke{50, -20, 50, 120}));
+  EXPECT_EQ(Clip(g, {50, -20, 50.02f, 120}), (Stroke{50, -20, 50.02f, 120}));
   // The rectangle clip is expanded into the same polygon first.
   CGRDXGraphic r;
   r.clipShapes.push_back(RectClip(0, 0, 100, 100));

@@ -167,6 +167,19 @@ TEST(RulingStore, IndexedGroupingMatchesTheFirstMatchScan) {
     }
     ASSERT_EQ(MemberBoxes(store), ReferenceGrouping(boxes)) << "round " << round;
   }
+  // A shaded table drawn cell by cell, row after row, with a few cells
+  // missing: rows merge into one another and leave many removed members.
+  std::vector<CGRDXBox> boxes;
+  CGRDXLineStore store;
+  for (int row = 0; row < 60; ++row) {
+    for (int column = 0; column < 60; ++column) {
+      if ((row * 7 + column * 3) % 53 == 0) continue;
+      const CGRDXBox box{float(column) * 12.0f, float(row) * 6.0f, float(column + 1) * 12.0f, float(row + 1) * 6.0f};
+      boxes.push_back(box);
+      store.AddPathToGroup(SolidBox(box.minX, box.minY, box.maxX, box.maxY));
+    }
+  }
+  EXPECT_EQ(MemberBoxes(store), ReferenceGrouping(boxes));
 }
 
 TEST(RulingStore, ClearEmptiesThePageLists) {
