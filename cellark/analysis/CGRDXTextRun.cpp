@@ -1,5 +1,6 @@
 #include "analysis/CGRDXTextRun.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,16 @@ void CGRDXTextRun::FoldFullWidth(std::u16string& text) {
   style_->fontIndex = 0;
 }
 
+void CGRDXTextRun::KeepEdgeSpaces(const std::u16string& s, size_t& first, size_t& end) {
+  // One ASCII space at an edge stays in text that is not numeric.
+  bool numeric = true;
+  for (size_t i = first; i < end && numeric; ++i) numeric = IsNumericUnit(s[i]);
+  if (numeric) return;
+  const size_t n = s.size();
+  if (first == 1 && s[0] == kSpace) first = 0;
+  if (n > 0 && end == n - 1 && s[n - 1] == kSpace) end = n;
+}
+
 void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
   sequence_ = record.sequence;
 
@@ -105,13 +116,7 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
   size_t end = n;
   while (end > first && IsBlankUnit(s[end - 1])) --end;
 
-  // One ASCII space at an edge stays in text that is not numeric.
-  bool numeric = true;
-  for (size_t i = first; i < end && numeric; ++i) numeric = IsNumericUnit(s[i]);
-  if (!numeric) {
-    if (first == 1 && s[0] == kSpace) first = 0;
-    if (end == n - 1 && s[n - 1] == kSpace) end = n;
-  }
+  KeepEdgeSpaces(s, first, end);
 
   style_ = CCountedPtr<CGRDXTextStyle>(new CGRDXTextStyle());
   style_->LoadFromTextItem(record.item);
@@ -302,6 +307,7 @@ void CGRDXTextRun::FillTextRecord(TxtTD& record) const {
 
   const std::u16string& t = Text();
   const size_t n = t.size();
+  if (n > (static_cast<size_t>(INT32_MAX) - 2) / 2) throw std::bad_alloc();  // byte counts are int32
   auto* units = static_cast<char16_t*>(std::calloc(n + 1, sizeof(char16_t)));
   auto* ends = static_cast<float*>(std::calloc(n > 0 ? n : 1, sizeof(float)));
   if (units == nullptr || ends == nullptr) {

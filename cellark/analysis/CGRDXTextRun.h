@@ -36,7 +36,7 @@ class CGRDXTextRun final : public CGRDXMeta {
 
   int GetIndex() override { return index_; }
   int Index() const { return index_; }
-  int GetKind() override { return 1; }
+  int GetKind() override { return GRDX_KIND_TEXTRUN; }
 
   // --- accessors
   bool IsVertical() const { return style_.Get() != nullptr && style_->vertical == 1; }
@@ -125,6 +125,9 @@ class CGRDXTextRun final : public CGRDXMeta {
   void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts) const;
 
  private:
+  // Widens the trimmed range [first, end) by one ASCII space at each edge
+  // for text that is not numeric.
+  static void KeepEdgeSpaces(const std::u16string& s, size_t& first, size_t& end);
   // operator= without the text.
   void CopyFieldsFrom(const CGRDXTextRun& other);
   void FoldFullWidth(std::u16string& text);

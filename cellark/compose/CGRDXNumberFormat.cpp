@@ -1,6 +1,8 @@
 #include "compose/CGRDXNumberFormat.h"
 
 #include <cstdlib>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +18,13 @@ bool WholePartIsZero(const std::string& digits) {
     if (c != '0') return false;
   }
   return true;
+}
+
+// Joins the pieces of a format string.
+std::u16string Cat(std::initializer_list<std::u16string_view> parts) {
+  std::u16string out;
+  for (std::u16string_view part : parts) out.append(part);
+  return out;
 }
 
 }  // namespace
@@ -69,7 +78,7 @@ int CGRDXNumberFormat::ParseNumberText() {
         }
         if (count == last) {
           kind_ = kNumKindText;
-          secondText_ = u"@";
+          secondText_.assign(1, u'@');
           stopped = true;
           continue;
         }
@@ -181,23 +190,23 @@ std::u16string CGRDXNumberFormat::BuildNumberFormat(int flags, int decimals) {
     case 2: return u"0";
     case 3: return u"###0;[Red]\\-###0";
     case 4:
-    case 6: return u"###0." + z;
-    case 7: return u"###0." + z + u";[Red]\\-###0." + z;
+    case 6: return Cat({u"###0.", z});
+    case 7: return Cat({u"###0.", z, u";[Red]\\-###0.", z});
     case 8: return u"###0;(###0)";
     case 9: return u"(###0);[Red](###0)";
-    case 11: return u"###0." + z + u";[Red]###0." + z;
-    case 12: return u"(###0." + z + u");(###0." + z + u")";
-    case 13: return u"(###0." + z + u");[Red](###0." + z + u")";
+    case 11: return Cat({u"###0.", z, u";[Red]###0.", z});
+    case 12: return Cat({u"(###0.", z, u");(###0.", z, u")"});
+    case 13: return Cat({u"(###0.", z, u");[Red](###0.", z, u")"});
     case 16:
     case 18: return u"##,##0";
     case 20:
-    case 22: return u"#,##0." + z;
+    case 22: return Cat({u"#,##0.", z});
     case 24: return u"#,##0_);(#,##0)";
     case 32:
     case 34: return u"0%";
     case 36:
-    case 38: return u"#,##0." + z + u"%";
-    case 37: return u"#,##0." + z + u"%;[Red]#,##0." + z + u"%";
+    case 38: return Cat({u"#,##0.", z, u"%"});
+    case 37: return Cat({u"#,##0.", z, u"%;[Red]#,##0.", z, u"%"});
     case 66: return u"###0;\u25B2###0";
     case 82: return u"#,##0;\u25B2#,##0";
     case 130: return u"###0;\u25B3###0";
@@ -206,24 +215,23 @@ std::u16string CGRDXNumberFormat::BuildNumberFormat(int flags, int decimals) {
   }
 }
 
-std::u16string CGRDXNumberFormat::BuildCurrencyFormat(int flags, int decimals,
-                                                      const std::u16string& p) {
+std::u16string CGRDXNumberFormat::BuildCurrencyFormat(int flags, int decimals, const std::u16string& p) {
   const std::u16string z(static_cast<size_t>(decimals > 0 ? decimals : 0), u'0');
   switch (flags) {
-    case 0: return p + u"###0;" + p + u"###0";
-    case 4: return p + u"###0." + z + u";" + p + u"###0." + z;
-    case 8: return u"(" + p + u"###0);(" + p + u"###0)";
-    case 9: return u"(" + p + u"###0);[Red](" + p + u"###0)";
-    case 12: return u"(" + p + u"###0." + z + u");(" + p + u"###0." + z + u")";
-    case 13: return u"(" + p + u"###0." + z + u");[Red](" + p + u"###0." + z + u")";
-    case 16: return p + u"#,##0;" + p + u"\\#,##0";
-    case 17: return p + u"#,###0" + u";[Red]" + p + u"#,##0";
-    case 20: return p + u"#,##0." + z + u";" + p + u"#,##0." + z;
-    case 21: return p + u"#,##0." + z + u";[Red]" + p + u"#,##0." + z;
-    case 24: return u"(" + p + u"#,##0);(" + p + u"#,##0)";
-    case 25: return u"(" + p + u"#,##0);[Red](" + p + u"#,##0)";
-    case 28: return u"(" + p + u"#,##0." + z + u");(" + p + u"#,##0." + z + u")";
-    case 29: return u"(" + p + u"#,##0." + z + u");[Red](" + p + u"#,##0." + z + u")";
-    default: return p + u"###0;" + p + u"\\-###0";
+    case 0: return Cat({p, u"###0;", p, u"###0"});
+    case 4: return Cat({p, u"###0.", z, u";", p, u"###0.", z});
+    case 8: return Cat({u"(", p, u"###0);(", p, u"###0)"});
+    case 9: return Cat({u"(", p, u"###0);[Red](", p, u"###0)"});
+    case 12: return Cat({u"(", p, u"###0.", z, u");(", p, u"###0.", z, u")"});
+    case 13: return Cat({u"(", p, u"###0.", z, u");[Red](", p, u"###0.", z, u")"});
+    case 16: return Cat({p, u"#,##0;", p, u"\\#,##0"});
+    case 17: return Cat({p, u"#,###0", u";[Red]", p, u"#,##0"});
+    case 20: return Cat({p, u"#,##0.", z, u";", p, u"#,##0.", z});
+    case 21: return Cat({p, u"#,##0.", z, u";[Red]", p, u"#,##0.", z});
+    case 24: return Cat({u"(", p, u"#,##0);(", p, u"#,##0)"});
+    case 25: return Cat({u"(", p, u"#,##0);[Red](", p, u"#,##0)"});
+    case 28: return Cat({u"(", p, u"#,##0.", z, u");(", p, u"#,##0.", z, u")"});
+    case 29: return Cat({u"(", p, u"#,##0.", z, u");[Red](", p, u"#,##0.", z, u")"});
+    default: return Cat({p, u"###0;", p, u"\\-###0"});
   }
 }

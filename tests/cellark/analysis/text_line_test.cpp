@@ -177,6 +177,36 @@ TEST(TextLine, BlankRuns) {
   EXPECT_EQ(line.Runs().size(), 3u);
 }
 
+TEST(TextLine, StartsFarRight) {
+  CGRDXTextLine line(MakeRun(u"*", 290, 100, 10, 5));  // one character ending at 295
+  EXPECT_TRUE(line.StartsFarRight(*MakeRun(u"ab", 310, 100, 10, 5)));
+  EXPECT_FALSE(line.StartsFarRight(*MakeRun(u"ab", 310.02f, 100, 10, 5)));  // more than 15 after it
+  CGRDXTextLine left(MakeRun(u"*", 200, 100, 10, 5));
+  EXPECT_FALSE(left.StartsFarRight(*MakeRun(u"ab", 210, 100, 10, 5)));  // not beyond 300
+  CGRDXTextLine two(MakeRun(u"**", 290, 100, 10, 5));
+  EXPECT_FALSE(two.StartsFarRight(*MakeRun(u"ab", 305, 100, 10, 5)));
+}
+
+TEST(TextLine, SameColumnsJoinInHeaderMode) {
+  CRulingList rulings{Ruling(0, 0, 200, 1), Ruling(100, 0, 200, 2), Ruling(400, 0, 200, 3)};
+  CTextRunPtr a = MakeRun(u"ab", 110, 100, 10, 5);
+  CTextRunPtr b = MakeRun(u"cd", 300, 100, 10, 5);  // 19 sizes away: no join by distance
+  ASSERT_FALSE(a->CanJoin(*b));
+  CGRDXTextLine header(a);
+  header.AddRun(b, true, rulings);
+  EXPECT_FALSE(header.SameColumns(*a, *b, {}));
+  EXPECT_TRUE(header.SameColumns(*a, *b, rulings));
+  header.Finish();
+  ASSERT_EQ(header.Runs().size(), 1u);  // joined, with leading spaces
+  EXPECT_EQ(Narrow(header.GetText()).substr(0, 2), "ab");
+
+  CTextRunPtr c = MakeRun(u"ab", 50, 100, 10, 5);  // another column
+  CGRDXTextLine apart(c);
+  apart.AddRun(MakeRun(u"cd", 300, 100, 10, 5), true, rulings);
+  apart.Finish();
+  EXPECT_EQ(apart.Runs().size(), 2u);
+}
+
 TEST(TextLine, LongRunInCharacterModeStaysFast) {
   // 100,000 characters overprinted: character mode must not go quadratic.
   std::u16string text(100000, u'x');
