@@ -26,7 +26,7 @@
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
