@@ -14,25 +14,14 @@
 #include "graphics/indexed_space.h"
 #include "object/dict_scan.h"
 #include "object/filter_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
 namespace {
-
-// Restores the /Length slot around a nested read.
-class LengthSlotScope {
- public:
-  explicit LengthSlotScope(DocContextTD* ctx) : ctx_(ctx), saved_(ctx->reading.streamLength) {}
-  ~LengthSlotScope() { ctx_->reading.streamLength = saved_; }
-  LengthSlotScope(const LengthSlotScope&) = delete;
-  LengthSlotScope& operator=(const LengthSlotScope&) = delete;
-
- private:
-  DocContextTD* ctx_;
-  int32_t saved_;
-};
 
 ColorSpaceTD& Last(DocContextTD* ctx) { return ctx->colour.colorSpaces.back(); }
 
@@ -181,14 +170,13 @@ int ReadIccBasedStream(DocContextTD* ctx) {
     SeekStream(in, after, 0);
     return PDF_OK;
   }
-  ByteBufferTD data{};
-  int r = ReadStreamData(ctx, &data, &filters, 0, nullptr);
+  OwnedByteBuffer data;
+  int r = ReadStreamData(ctx, data.get(), &filters, 0, nullptr);
   if (r == PDF_OK) {
     ByteBufferTD& profile = Last(ctx).iccBased->info.profile;
     r = ResetByteBuffer(&profile, 0);
-    if (r == PDF_OK) r = AppendByteBuffer(&profile, data.data, data.length);
+    if (r == PDF_OK) r = AppendByteBuffer(&profile, data->data, data->length);
   }
-  FreeByteBuffer(&data);
   return r;
 }
 
@@ -292,20 +280,12 @@ int PassOverArrays(DocContextTD* ctx, int32_t arrayDepth) {
 }
 
 int ReadColorSpace(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  ObjectVisitTD visit;
+  ObjectVisit visit(ctx);
   const bool atObject = objectNumber > 0;
   if (atObject) {
-    const int r = EnterObjectVisit(ctx, ObjRefTD{objectNumber, generation}, &visit);
+    const int r = visit.Enter(ObjRefTD{objectNumber, generation});
     if (r != PDF_OK) return r;
   }
-  struct LeaveGuard {
-    DocContextTD* ctx;
-    ObjectVisitTD* visit;
-    bool active;
-    ~LeaveGuard() {
-      if (active) LeaveObjectVisit(ctx, visit);
-    }
-  } leave{ctx, &visit, atObject};
 
   std::istream* in = ctx->reading.input;
   int32_t arrayDepth = 0;
@@ -421,7 +401,7 @@ int ReadNamedColorSpace(DocContextTD* ctx, const std::string& name, int32_t obje
   space.originName = name;
   RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
   ctx->colour.colorSpaces.push_back(std::move(space));
-  LengthSlotScope length(ctx);
+  LengthSlotGuard length(ctx);
   return ReadColorSpace(ctx, objectNumber, generation);
 }
 
@@ -431,7 +411,7 @@ int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition,
     ColorSpaceTD space;
     space.id = ref;
     ctx->colour.colorSpaces.push_back(std::move(space));
-    LengthSlotScope length(ctx);
+    LengthSlotGuard length(ctx);
     const int r = ReadColorSpace(ctx, atCurrentPosition ? 0 : ref.objectNumber, ref.generation);
     if (r != PDF_OK) return r;
     found = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;

@@ -12,6 +12,8 @@
 #include "document/doc_context.h"
 #include "object/dict_scan.h"
 #include "object/filter_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -31,23 +33,6 @@ struct FunctionReadTD {
   std::set<int32_t> visiting;
   int32_t depth = 0;
   std::map<int32_t, int32_t> lastCount;  // in-place keys handed out, per object
-};
-
-// Restores the reader's identity and /Length slot when a read ends.
-class ReadingScope {
- public:
-  explicit ReadingScope(DocContextTD* ctx) : ctx_(ctx), saved_(ctx->reading) {}
-  ~ReadingScope() {
-    ctx_->reading.objectNumber = saved_.objectNumber;
-    ctx_->reading.objectGeneration = saved_.objectGeneration;
-    ctx_->reading.streamLength = saved_.streamLength;
-  }
-  ReadingScope(const ReadingScope&) = delete;
-  ReadingScope& operator=(const ReadingScope&) = delete;
-
- private:
-  DocContextTD* ctx_;
-  ReadingTD saved_;
 };
 
 class FilterListScope {
@@ -129,7 +114,10 @@ int ReadFunctionElements(DocContextTD* ctx, FunctionReadTD* state, const ObjRefT
   std::istream* in = ctx->reading.input;
   std::string token;
   for (;;) {
-    if (ids->size() >= kMaxSubFunctions) return SkipToKeyword(in, "]", nullptr);
+    if (ids->size() >= kMaxSubFunctions) {
+      const int r = SkipArray(in);
+      return r == DICT_SCAN_END ? PDF_OK : r;
+    }
     ObjRefTD ref{};
     if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
       ObjRefTD id{};
@@ -158,8 +146,8 @@ int ReadFunctionList(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& c
   std::istream* in = ctx->reading.input;
   ObjRefTD ref{};
   if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
-    ObjectVisitTD visit;
-    if (EnterObjectVisit(ctx, ref, &visit) != PDF_OK) return PDF_OK;
+    ObjectVisit visit(ctx);
+    if (visit.Enter(ref) != PDF_OK) return PDF_OK;
     std::string token;
     const int64_t body = TellStream(ctx->reading.input);
     int r = ReadStreamToken(ctx->reading.input, token);
@@ -168,11 +156,10 @@ int ReadFunctionList(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& c
         r = ReadFunctionElements(ctx, state, ref, ids);
         state->visiting.erase(ref.objectNumber);
       }
-      LeaveObjectVisit(ctx, &visit);
       return r;
     }
     SeekStream(ctx->reading.input, body, 0);
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     if (r == PDF_OK && token == "<<") {
       ObjRefTD id{};
       if (ReadFunctionAt(ctx, state, &ref, &containing, &id) == PDF_OK) ids->push_back(ref);
@@ -203,7 +190,7 @@ int ToCount(float value) {
 }
 
 // Builds the body of a read dictionary; its arrays stay with the body.
-std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, ByteBufferTD* data) {
+std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer* data) {
   auto body = std::make_shared<FunctionBodyTD>();
   body->domain = std::move(dict.domain);
   body->range = std::move(dict.range);
@@ -230,8 +217,7 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, ByteBufferTD* da
       f.order = dict.order == 3.0f ? 3 : 1;
       f.encode = dict.hasEncode ? ptr(body->encode) : nullptr;
       f.decode = dict.hasDecode ? ptr(body->decode) : nullptr;
-      f.samples = *data;
-      *data = ByteBufferTD{};
+      f.samples = data->Release();
       break;
     }
     case 2: {
@@ -278,8 +264,7 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, ByteBufferTD* da
       f.n = n;
       f.domain = ptr(body->domain);
       f.range = ptr(body->range);
-      f.program = *data;
-      *data = ByteBufferTD{};
+      f.program = data->Release();
       break;
     }
     default:
@@ -359,9 +344,9 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
                    const ObjRefTD* containing, ObjRefTD* key) {
   if (state->depth >= kMaxFunctionDepth) return 1;
   DepthScope depth(&state->depth);
-  ReadingScope reading(ctx);
+  LengthSlotGuard length(ctx);
   ObjRefTD id{};
-  ObjectVisitTD visit;
+  ObjectVisit visit(ctx);
   const bool byReference = reference != nullptr && reference->objectNumber > 0;
   if (byReference) {
     id = *reference;
@@ -369,7 +354,7 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
     if (FindFunction(ctx, id.objectNumber, id.generation) != nullptr) return PDF_OK;
     // A function that names itself (directly or through others) ends here.
     if (state->visiting.count(id.objectNumber) != 0) return 1;
-    const int r = EnterObjectVisit(ctx, id, &visit);
+    const int r = visit.Enter(id);
     if (r != PDF_OK) return r;
     state->visiting.insert(id.objectNumber);
   } else {
@@ -385,11 +370,11 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
   }
 
   FunctionDictTD dict;
-  ByteBufferTD data{};
-  const int r = ReadFunctionDict(ctx, state, byReference ? id : (containing ? *containing : id), &dict, &data);
+  OwnedByteBuffer data;
+  const int r = ReadFunctionDict(ctx, state, byReference ? id : (containing ? *containing : id), &dict, data.get());
   if (byReference) {
     state->visiting.erase(id.objectNumber);
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
   }
   int result = r;
   if (r == PDF_OK && dict.type < 0) result = 1;
@@ -401,7 +386,6 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
     entry.body = BuildBody(dict, &data);
     ctx->colour.functions.push_back(std::move(entry));
   }
-  FreeByteBuffer(&data);
   return result;
 }
 

@@ -76,3 +76,20 @@ TEST(PageColourTest, SkippedColourSpacesLeaveTheDeviceFallback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageColourTest, PatternNameAfterThePatternSpaceResolvesToThePattern) {
+  testkit::PdfBuilder b;
+  testkit::PageSpec page;
+  page.resources = "<< /Pattern << /P0 5 0 R >> >>";
+  page.content = "/Pattern cs /P0 scn 0 0 10 10 re f";
+  testkit::AddDocument(b, {page});
+  EXPECT_EQ(b.Object("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 >>").num, 5);
+  OpenPage open(b.Build(), 1);
+  const ColorValueTD fill = FirstFill(open);
+  EXPECT_EQ(fill.family, CS_PATTERN);
+  EXPECT_EQ(fill.colorSpaceId, 5);
+}
+
+}  // namespace

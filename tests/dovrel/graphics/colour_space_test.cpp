@@ -12,6 +12,7 @@
 
 #include "colour_test_util.h"
 #include "graphics/colour_conversion.h"
+#include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "support/pdf_builder.h"
 
@@ -203,6 +204,27 @@ TEST(SelfReferringSpaceTest, ConversionEnds) {
   EXPECT_EQ(doc.Run("/P cs 0.5 scn 0 0 1 1 re f /S cs 0.5 scn 0 0 1 1 re f"), 0);
   ASSERT_EQ(doc.paths().size(), 2u);
   EXPECT_EQ(doc.paths()[1].paint.fillColor.family, CS_SEPARATION);
+}
+
+}  // namespace
+
+namespace {
+
+// A value that is neither an array nor a dictionary is one token: a name
+// that is no family does not run on into the next entries.
+TEST(ColourSpaceWalkTest, ANameThatIsNoFamilyEndsItsValue) {
+  testkit::PdfBuilder b;
+  const auto resources = b.Object("<< /A /Bogus /B /DeviceRGB >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
+  const ColorSpaceTD* b_space = FindColorSpaceByName(&doc.ctx, "B", 1);
+  ASSERT_NE(b_space, nullptr);
+  EXPECT_EQ(b_space->family, CS_DEVICERGB);
+  const ColorSpaceTD* a_space = FindColorSpaceByName(&doc.ctx, "A", 1);
+  ASSERT_NE(a_space, nullptr);
+  EXPECT_NE(a_space->family, CS_DEVICERGB);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <lcms2.h>
 
 #include "../content/content_test_util.h"
-#include "object/dict_scan.h"
+#include "object/object_visit.h"
 
 namespace colourtest {
 
@@ -46,12 +46,9 @@ class ColourDoc : public contenttest::ContentDoc {
   // Runs reader with the input just inside object num.
   template <typename Fn>
   int AtObject(int num, Fn reader) {
-    ObjectVisitTD visit;
-    int r = EnterObjectVisit(&ctx, ObjRefTD{num, 0}, &visit);
-    if (r != 0) return r;
-    r = reader();
-    LeaveObjectVisit(&ctx, &visit);
-    return r;
+    ObjectVisit visit(&ctx);
+    const int r = visit.Enter(ObjRefTD{num, 0});
+    return r != 0 ? r : reader();
   }
 };
 
