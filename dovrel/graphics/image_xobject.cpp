@@ -27,6 +27,7 @@
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/length_slot_guard.h"
+#include "object/object_visit.h"
 #include "text/value_skip.h"
 
 namespace {
@@ -341,13 +342,8 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
 
   ImageWorkTD work;
   {
-    ObjectVisitTD visit;
-    if (EnterObjectVisit(ctx, ref, &visit) != PDF_OK) return PDF_OK;
-    struct Leave {
-      DocContextTD* ctx;
-      ObjectVisitTD* visit;
-      ~Leave() { LeaveObjectVisit(ctx, visit); }
-    } leave{ctx, &visit};
+    ObjectVisit visit(ctx);
+    if (visit.Enter(ref) != PDF_OK) return PDF_OK;
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
     bool hasStream = false;
