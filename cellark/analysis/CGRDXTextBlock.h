@@ -48,7 +48,7 @@ class CGRDXTextBlock final : public CGRDXMeta {
   CGRDXTextBlock& operator=(const CGRDXTextBlock&) = delete;
 
   int GetIndex() override { return number_; }
-  int GetKind() override { return 2; }
+  int GetKind() override { return GRDX_KIND_TEXTBLOCK; }
 
   float GetY() const { return baseline_; }
   float LargestSize() const { return largest_; }

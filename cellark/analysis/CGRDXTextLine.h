@@ -28,7 +28,7 @@ class CGRDXTextLine final : public CGRDXMeta {
   CGRDXTextLine& operator=(const CGRDXTextLine&) = delete;
 
   int GetIndex() override { return index_; }
-  int GetKind() override { return 4; }
+  int GetKind() override { return GRDX_KIND_TEXTLINE; }
 
   float GetStart() const { return runs_.empty() ? 0.0f : runs_.front()->GetStart(); }
   float GetEnd() const { return runs_.empty() ? 0.0f : runs_.back()->GetEnd(); }

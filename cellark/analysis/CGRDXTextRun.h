@@ -36,7 +36,7 @@ class CGRDXTextRun final : public CGRDXMeta {
 
   int GetIndex() override { return index_; }
   int Index() const { return index_; }
-  int GetKind() override { return 1; }
+  int GetKind() override { return GRDX_KIND_TEXTRUN; }
 
   // --- accessors
   bool IsVertical() const { return style_.Get() != nullptr && style_->vertical == 1; }

@@ -223,3 +223,23 @@ TEST(TextBlock, BandMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextElements, KindsAndIndexes) {
+  using namespace texttest;
+  CTextRunPtr run = MakeRun(u"a", 0, 0, 10, 5);
+  run->SetIndex(3);
+  EXPECT_EQ(run->GetKind(), 1);
+  EXPECT_EQ(run->GetIndex(), 3);
+  CGRDXTextLine line(run);
+  line.SetIndex(5);
+  EXPECT_EQ(line.GetKind(), 4);
+  EXPECT_EQ(line.GetIndex(), 5);
+  CGRDXTextBlock block;
+  block.SetNumber(2);
+  EXPECT_EQ(block.GetKind(), 2);
+  EXPECT_EQ(block.GetIndex(), 2);
+}
+
+}  // namespace
