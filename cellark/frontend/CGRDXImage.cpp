@@ -119,8 +119,8 @@ bool CGRDXImage::IsOnPage(int width, int height) const {
 
 bool CGRDXImage::WriteData(const ImgTD& record) const {
   const ByteBufferTD& data = record.data;
-  if (fileName.empty() || data.length < 0 || data.length > data.capacity) return false;
-  if (data.length > 0 && data.data == nullptr) return false;
+  // An image without bytes has no picture to show.
+  if (fileName.empty() || data.length <= 0 || data.length > data.capacity || data.data == nullptr) return false;
   const int fd = OpenTempFileForWriting(fileName);
   if (fd < 0) return false;
   size_t done = 0;

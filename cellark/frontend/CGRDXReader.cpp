@@ -90,7 +90,8 @@ void CGRDXReader::SetPageBox(const PaperInfoTD& paper) {
   // Truncated toward zero; a box beyond the int range counts as empty.
   pageWidth_ = std::isfinite(w) && std::fabs(w) < 2.0e9f ? static_cast<int>(w) : 0;
   pageHeight_ = std::isfinite(h) && std::fabs(h) < 2.0e9f ? static_cast<int>(h) : 0;
-  pageRotation_ = paper.rotation;
+  // The first item may already carry the end-of-group mark.
+  pageRotation_ = ((paper.rotation % 360) + 360) % 360;
   if (extraRotation_ == 90 || extraRotation_ == 270) std::swap(pageWidth_, pageHeight_);
   pageRotation_ += extraRotation_;
 }

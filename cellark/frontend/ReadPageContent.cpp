@@ -62,8 +62,9 @@ void UpperCaseAscii(TxtTD& text) {
 void CGRDXConverterImp::ReadPageContent(int page) {
   RequireBegun();
   CTempFileLog::Scope logScope(tempFiles_);
-  const int begun = CallPdfPageBegin(handle_, page, 0);
+  // A page whose begin failed still holds what was read until its end.
   PageEndGuard pageEnd(handle_);
+  const int begun = CallPdfPageBegin(handle_, page, 0);
   ContentItemTD& item = item_;
   int cursor = 0;
   NextItem(handle_, item, cursor);
