@@ -4,11 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <queue>
+#include <utility>
 #include <unordered_map>
 
 namespace {
 
-constexpr int kTargetCells = 64;        // cells along the longer side of the spread
+constexpr double kCellsAcross = 64;  // cells along the longer side of the spread
 constexpr double kMaxCellsPerBox = 256;  // larger boxes are always candidates
 constexpr int64_t kCellLimit = int64_t{1} << 24;
 
@@ -34,7 +35,7 @@ class BoxGrid {
     originX_ = minX;
     originY_ = minY;
     const double spread = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
-    cell_ = std::max(spread / kTargetCells, 1.0);
+    cell_ = std::max(spread / kCellsAcross, 1.0);
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (skip[i]) continue;
       Range r;
@@ -43,36 +44,49 @@ class BoxGrid {
         continue;
       }
       for (int64_t cy = r.y0; cy <= r.y1; ++cy) {
-        for (int64_t cx = r.x0; cx <= r.x1; ++cx) cells_[Key(cx, cy)].push_back(i);
+        for (int64_t cx = r.x0; cx <= r.x1; ++cx) cells_[CellId{cx, cy}].push_back(i);
       }
     }
   }
 
-  // Calls visit for every entry that may overlap box (each once per stamp).
+  struct Range {
+    int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty until set
+    double Count() const { return (double(x1 - x0) + 1.0) * (double(y1 - y0) + 1.0); }
+    bool Holds(int64_t cx, int64_t cy) const { return x0 <= cx && cx <= x1 && y0 <= cy && cy <= y1; }
+  };
+
+  // Calls visit for every entry in the cells box covers that `seen` (the
+  // cells of a smaller box visited before) does not; the wide entries only
+  // when nothing was seen yet. seen becomes box's cells.
   template <typename Visit>
-  void Candidates(const CGRDXBox& box, const Visit& visit) const {
-    for (size_t i : wide_) visit(i);
+  void Candidates(const CGRDXBox& box, Range& seen, bool first, const Visit& visit) const {
+    if (first) {
+      for (size_t i : wide_) visit(i);
+    }
     Range r;
-    if (!Finite(box) || !RangeOf(box, r) || r.Count() > static_cast<double>(cells_.size()) * 4.0 + 64.0) {
+    if (!Finite(box) || !RangeOf(box, r)) return;
+    if (r.Count() > static_cast<double>(cells_.size()) * 4.0 + 64.0) {
+      // Cheaper to walk the occupied cells than the range.
       for (const auto& entry : cells_) {
+        if (seen.Holds(entry.first.first, entry.first.second) || !r.Holds(entry.first.first, entry.first.second)) {
+          continue;
+        }
         for (size_t i : entry.second) visit(i);
       }
-      return;
-    }
-    for (int64_t cy = r.y0; cy <= r.y1; ++cy) {
-      for (int64_t cx = r.x0; cx <= r.x1; ++cx) {
-        auto it = cells_.find(Key(cx, cy));
-        if (it == cells_.end()) continue;
-        for (size_t i : it->second) visit(i);
+    } else {
+      for (int64_t cy = r.y0; cy <= r.y1; ++cy) {
+        for (int64_t cx = r.x0; cx <= r.x1; ++cx) {
+          if (seen.Holds(cx, cy)) continue;
+          auto it = cells_.find(CellId{cx, cy});
+          if (it == cells_.end()) continue;
+          for (size_t i : it->second) visit(i);
+        }
       }
     }
+    seen = r;
   }
 
  private:
-  struct Range {
-    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    double Count() const { return (double(x1 - x0) + 1.0) * (double(y1 - y0) + 1.0); }
-  };
   static bool Finite(const CGRDXBox& b) {
     return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
   }
@@ -87,15 +101,19 @@ class BoxGrid {
     r.y1 = CellOf(std::max(b.minY, b.maxY), originY_);
     return true;
   }
-  static uint64_t Key(int64_t cx, int64_t cy) {
-    return (static_cast<uint64_t>(cx + kCellLimit) << 32) ^ static_cast<uint64_t>(cy + kCellLimit);
-  }
+  using CellId = std::pair<int64_t, int64_t>;
+  struct CellHash {
+    size_t operator()(const CellId& c) const {
+      return std::hash<uint64_t>()((static_cast<uint64_t>(c.first + kCellLimit) << 32) ^
+                                   static_cast<uint64_t>(c.second + kCellLimit));
+    }
+  };
 
   const std::vector<CGRDXBox>& boxes_;
   double originX_ = 0;
   double originY_ = 0;
   double cell_ = 1;
-  std::unordered_map<uint64_t, std::vector<size_t>> cells_;
+  std::unordered_map<CellId, std::vector<size_t>, CellHash> cells_;
   std::vector<size_t> wide_;
 };
 
@@ -134,13 +152,16 @@ std::vector<std::vector<size_t>> CDrawingClusters::JoinPass(const std::vector<CG
       CGRDXBox box = boxes[seed];
       std::priority_queue<size_t, std::vector<size_t>, std::greater<>> next;
       size_t at = seed;
+      BoxGrid::Range seen;
+      bool firstCollect = true;
       const auto collect = [&](const CGRDXBox& around) {
-        grid.Candidates(around, [&](size_t i) {
+        grid.Candidates(around, seen, firstCollect, [&](size_t i) {
           if (i > at && !taken[i] && pushedFor[i] != seed) {
             pushedFor[i] = seed;
             next.push(i);
           }
         });
+        firstCollect = false;
       };
       collect(box);
       while (!next.empty()) {
