@@ -239,15 +239,7 @@ void CGRDXGridComposer::BuildRowCells(CColumnBoundaryMap& boundaries) {
     } else {
       cellsOf(row);
     }
-    if (!row.cells.empty() && row.cells.front()->IsVerticalText()) {
-      CFuzzyFloat x = 0.0f;
-      for (const CGRDXSheetCellPtr& cell : row.cells) {
-        const CFuzzyFloat width = cell->right - cell->left;
-        cell->textLeft = x;
-        cell->textRight = x + width;
-        x = cell->textRight;
-      }
-    }
+    LayOutVerticalText(row);
   }
   drainQueue();
 
@@ -279,6 +271,17 @@ void CGRDXGridComposer::BuildRowCells(CColumnBoundaryMap& boundaries) {
   CloseOpenCells();
   if (!(openLeft == CFuzzyFloat(kOpenLeftStart))) boundaries.Add(Val(openLeft));
   if (!(openRight == CFuzzyFloat(0.0f))) boundaries.Add(Val(openRight));
+}
+
+void CGRDXGridComposer::LayOutVerticalText(CGRDXSheetRow& row) {
+  if (row.cells.empty() || !row.cells.front()->IsVerticalText()) return;
+  CFuzzyFloat x = 0.0f;
+  for (const CGRDXSheetCellPtr& cell : row.cells) {
+    const CFuzzyFloat width = cell->right - cell->left;
+    cell->textLeft = x;
+    cell->textRight = x + width;
+    x = cell->textRight;
+  }
 }
 
 void CGRDXGridComposer::CloseOpenCells() {

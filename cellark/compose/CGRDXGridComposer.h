@@ -52,6 +52,8 @@ class CGRDXGridComposer : public CGRDXCompose {
   void CheckBandRulings(CFuzzyFloat y, uint8_t& flag) const;
   void BuildRowCells(CColumnBoundaryMap& boundaries);
   void AlignCellEdges();
+  // Cells of vertical text get text edges one after the other from 0.
+  static void LayOutVerticalText(CGRDXSheetRow& row);
   void CloseOpenCells();
 
   [[nodiscard]] static Relation Relate(const Edge& a, const Edge& b);

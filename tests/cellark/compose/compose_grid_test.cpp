@@ -136,6 +136,18 @@ TEST(ComposeGrid, GroupOfOneRowIsLeftAlone) {
   EXPECT_FALSE(composer.sheet->rows[1]->cells[0]->HasOwnRight());
 }
 
+TEST(ComposeGrid, VerticalTextCellsLieOneAfterTheOther) {
+  CGRDXSheetRow row;
+  for (const auto& [left, right] : {std::pair{0.0f, 20.0f}, std::pair{100.0f, 130.0f}, std::pair{200.0f, 210.0f}}) {
+    CTextRunPtr run = texttest::MakeRun(u"v", 100, 300, 10, 10, true);
+    CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+    cell->SetText(left, right, CTextLinePtr(new CGRDXTextLine(run)));
+    row.cells.push_back(cell);
+  }
+  CGRDXGridComposer::LayOutVerticalText(row);
+  EXPECT_EQ(OwnEdges(row), (std::vector<std::pair<float, float>>{{0, 20}, {20, 50}, {50, 60}}));
+}
+
 TEST(ComposeGrid, OpenEdgesAreAddedOnceAndOnlyWhenFound) {
   // No rows: neither 9999 nor 0 becomes a boundary.
   CGRDXGridComposer none;

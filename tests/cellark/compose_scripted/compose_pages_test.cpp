@@ -303,6 +303,13 @@ TEST(ComposePages, EveryCharacterReachesACell) {
   // A band whose second row holds no text at all.
   scripts.push_back(kHead + Box(40, 100, 560, 160, "0.9,0.9,0.9") + Text("Head", 50, 115) + Text("Note", 300, 115) +
                     Text("z1", 50, 180) + Text("z2", 300, 180));
+  // A band row whose lines do not fit the leader's boundaries.
+  scripts.push_back(kHead + Box(40, 100, 560, 150, "0.8,0.8,0.8") + Text("Code", 50, 115) +
+                    Text("Description", 150, 115) + Text("Amount", 400, 115) + Text("a", 60, 140) +
+                    Text("b", 90, 140) + Text("c", 120, 140) + Text("d", 160, 140) + Text("9", 50, 170));
+  // A band whose leader has no text line: rows keep their own text.
+  scripts.push_back(kHead + Box(40, 100, 560, 130, "0.8,0.8,0.8") + Line(40, 115, 560, 115) +
+                    Text("q1", 50, 150) + Text("q2", 300, 150));
   for (const std::string& script : scripts) {
     Composed out = ComposeScript(script);
     ExpectAllTextPlaced(script, *out.sheet);
