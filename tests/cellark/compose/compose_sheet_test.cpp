@@ -140,6 +140,40 @@ TEST(ComposeSheet, RowWithoutCellsGetsOneSpanningCell) {
   EXPECT_TRUE(bare.rows[0]->cells.empty());
 }
 
+TEST(ComposeSheet, EdgeCellsReachTheTableAndFullCellsPadTheirColumn) {
+  CGRDXSheet sheet;
+  sheet.SetColumns(Boundaries({50, 100, 150}));
+  CGRDXSheetRowPtr open = Row(100, 120, 0);
+  CGRDXSheetRowPtr ruled = Row(120, 140, 0);
+  const auto cell = [](CGRDXSheetRow& row, float left, float right, float textWidth) {
+    CTextRunPtr run = TextRun("x", left, 115);
+    run->SetWidth(textWidth);
+    CGRDXSheetCellPtr c(new CGRDXSheetCell);
+    c->SetText(left, right, CTextLinePtr(new CGRDXTextLine(run)));
+    row.cells.push_back(c);
+    return c;
+  };
+  CGRDXSheetCellPtr first = cell(*open, 60, 100, 10);
+  CGRDXSheetCellPtr last = cell(*open, 100, 140, 48.5f);
+  CGRDXSheetCellPtr lined = cell(*ruled, 60, 100, 10);
+  lined->format->lines[kCellLeft].present = 1;
+  cell(*ruled, 100, 140, 37);
+  sheet.SetRows({open, ruled}, false, CGRDXHeaderDef());
+  sheet.MarkFullCells();
+  EXPECT_FLOAT_EQ(first->left.Value(), 50.0f);
+  EXPECT_FLOAT_EQ(last->right.Value(), 150.0f);
+  EXPECT_FLOAT_EQ(lined->left.Value(), 60.0f);
+  EXPECT_EQ(first->full, 0);
+  EXPECT_EQ(last->full, 1);  // 48.5 + 1.5 fills the widened 50
+  sheet.ApplyRulings({}, {});
+  EXPECT_EQ(sheet.columns[1]->pad, 1);
+  EXPECT_EQ(sheet.columns[0]->pad, 0);
+
+  std::vector<std::u16string> texts;
+  sheet.CollectRowTexts(100, 120, texts);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"x", u"x"}));
+}
+
 TEST(ComposeSheet, AppendSheetMovesRowsAndPictures) {
   CGRDXSheet pending;
   pending.SetColumns(Boundaries({50, 150}));
