@@ -87,6 +87,9 @@ void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBloc
 
 CGRDXSheetCellPtr CGRDXSheetRow::MakeCell(const CRulingList& vertical, const CLineGroupList& groups, const Span& span,
                                           const CTextLinePtr& line, bool closedByText) const {
+  const int leftRule = RulingAt(vertical, span.leftRule) != nullptr ? span.leftRule : 0;
+  const int rightRule = RulingAt(vertical, span.rightRule) != nullptr ? span.rightRule : 0;
+  if (line) line->SetSideRules(leftRule, rightRule);
   CGRDXSheetCellPtr cell(new CGRDXSheetCell);
   cell->SetText(span.left, span.right, line);
   cell->SetLines(GroupAt(groups, groupAbove), GroupAt(groups, groupBelow), RulingAt(vertical, span.leftRule),

@@ -25,6 +25,8 @@ TEST(ComposeCells, LineBetweenTwoRulingsGivesOneBorderedCell) {
   EXPECT_TRUE(row->cells[0]->LinePresent(kCellLeft));
   EXPECT_TRUE(row->cells[0]->LinePresent(kCellRight));
   EXPECT_EQ(Narrow(row->cells[0]->GetText()), "abc");
+  EXPECT_EQ(row->cells[0]->textLine->LeftRule(), 1);
+  EXPECT_EQ(row->cells[0]->textLine->RightRule(), 2);
 }
 
 TEST(ComposeCells, TwoLinesWithoutRulingSplitAtTheSecondsLeft) {
