@@ -10,6 +10,7 @@
 #include "content/pending_handlers.h"
 #include "content/resource_registry.h"
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
@@ -80,10 +81,10 @@ int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, voi
     SeekStream(ctx->reading.input, value, 0);
     return reader(ctx, arg);
   }
-  ObjectVisitTD visit;
-  if (EnterObjectVisit(ctx, ref, &visit) != PDF_OK) return PDF_OK;
+  ObjectVisit visit(ctx);
+  if (visit.Enter(ref) != PDF_OK) return PDF_OK;
   const int r = reader(ctx, arg);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   return r;
 }
 
@@ -254,8 +255,8 @@ int ReadNestedResourcesDict(DocContextTD* ctx, const ObjRefTD* parent) {
 }
 
 int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, object, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(object);
   if (r != PDF_OK) return r;
   DictScanTD scan;
   std::string key;
@@ -270,7 +271,7 @@ int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
     if (r != PDF_OK) break;
   }
   if (r == DICT_SCAN_END) r = PDF_OK;
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   return r;
 }
 

@@ -1,23 +1,39 @@
 #include "object/stream_data.h"
 
+#include "object/object_visit.h"
+
 #include <dovrel/pdf_result.h>
 
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <string>
 
-#include "decode/security_handler.h"
-#include "object/object_decryption.h"
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
+#include "decode/security_handler.h"
+#include "object/file_context.h"
 #include "object/filter_reader.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/xref_table.h"
 
 namespace {
+
+// Bytes between the read position and the end of the stream; -1 when unknown.
+int64_t RemainingStreamBytes(std::istream* stream) {
+  std::streambuf* buffer = stream->rdbuf();
+  if (!buffer || stream->fail()) return -1;
+  const std::streampos here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  if (here == std::streampos(-1)) return -1;
+  const std::streampos end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+  buffer->pubseekpos(here, std::ios_base::in);
+  if (end == std::streampos(-1) || end < here) return -1;
+  return static_cast<int64_t>(end - here);
+}
+
 
 constexpr char kEndStream[] = "endstream";
 constexpr int32_t kEndStreamLength = 9;
@@ -68,7 +84,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
   }
 
   SeekStream(in, s, 0);
-  int r = SkipToKeyword(in, "endobj", nullptr);
+  int r = SkipToKeyword(in, "endobj");
   if (r != PDF_OK) return r;
   int64_t position = TellStream(in) - kSearchBackFromEndobj;
 
@@ -127,7 +143,7 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   std::istream* in = ctx->reading.input;
   int r;
   if (expectKeyword != 0) {
-    r = SkipToKeyword(in, "stream", nullptr);
+    r = SkipToKeyword(in, "stream");
     if (r != PDF_OK) return r;
   }
   // The tokenizer consumed the character after the keyword: start the
@@ -172,9 +188,8 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
     out->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  ByteBufferTD work{};
-  r = ApplyFilterChain(out, &work, list);
-  FreeByteBuffer(&work);
+  OwnedByteBuffer work;
+  r = ApplyFilterChain(out, work.get(), list);
   return r;
 }
 
@@ -250,18 +265,46 @@ int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out) {
     return LoadStreamHere(ctx, out);
   }
 
-  const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    SeekStream(ctx->reading.input, after, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
+  if (r != PDF_OK) return r;
   r = ReadStreamToken(ctx->reading.input, token);
   if (r == PDF_OK) r = token == "<<" ? LoadStreamHere(ctx, out) : PDF_ERR_STATE;
-  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
   return r;
+}
+
+int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+                      std::istream* stream, int expectKeyword) {
+  if (!ctx || !buffer || !stream) return PDF_ERR_READ;
+  if (expectKeyword) {
+    const int result = SkipToKeyword(stream, "stream");
+    if (result != 0) return result;
+  }
+  // The line end after "stream": CRs, then one LF.
+  for (;;) {
+    char c = 0;
+    if (ReadStreamChar(stream, &c) != 0) return PDF_ERR_READ;
+    if (c == '\r') continue;
+    if (c != '\n' && UnreadStreamChar(stream) != 0) return PDF_ERR_READ;
+    break;
+  }
+  if (repairRef) {
+    const int result = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
+    if (result != 0) return result;
+  }
+  // A /Length that is negative or runs past the data is refused before any
+  // allocation, so a hostile length cannot ask for more than the file holds.
+  const int64_t length = ctx->reading.streamLength;
+  const int64_t remaining = RemainingStreamBytes(stream);
+  if (length < 0 || remaining < 0 || length > remaining ||
+      length + 1 > std::numeric_limits<int32_t>::max()) {
+    return PDF_ERR_READ;
+  }
+  int result = ResetByteBuffer(buffer, static_cast<int32_t>(length + 1));
+  if (result != 0) return result;
+  result = ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream);
+  if (result != 0) return result;
+  buffer->length = static_cast<int32_t>(length);
+  buffer->position = 0;
+  return 0;
 }

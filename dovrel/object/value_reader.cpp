@@ -1,12 +1,14 @@
 #include "object/value_reader.h"
 
+#include "object/object_visit.h"
+
 #include <dovrel/pdf_result.h>
 
 #include <cstring>
 #include <limits>
 
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
+#include "object/file_context.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -17,18 +19,6 @@ constexpr int kReadFailed = PDF_ERR_READ;
 
 float TokenToFloat(const std::string& token) {
   return ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
-}
-
-// Bytes between the read position and the end of the stream; -1 when unknown.
-int64_t RemainingStreamBytes(std::istream* stream) {
-  std::streambuf* buffer = stream->rdbuf();
-  if (!buffer || stream->fail()) return -1;
-  const std::streampos here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-  if (here == std::streampos(-1)) return -1;
-  const std::streampos end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-  buffer->pubseekpos(here, std::ios_base::in);
-  if (end == std::streampos(-1) || end < here) return -1;
-  return static_cast<int64_t>(end - here);
 }
 
 }  // namespace
@@ -101,19 +91,11 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
 int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   if (!ctx || !ctx->reading.input) return 0;
   ObjRefTD ref{0, 0};
-  bool entered = false;
-  int64_t resume = -1;
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
+  ObjectVisit visit(ctx);
   if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
-    resume = TellStream(ctx->reading.input);
-    if (SeekObject(ctx, ref.objectNumber, ref.generation) != 0) {
-      // The array is missing: reading on here would take the caller's own
-      // dictionary for the array.
-      SeekStream(ctx->reading.input, resume, 0);
-      return 0;
-    }
-    entered = true;
+    // A missing array: reading on here would take the caller's own
+    // dictionary for the array.
+    if (visit.Enter(ref) != 0) return 0;
   }
 
   if (values && maxCount > 0 && ctx->reading.input) {
@@ -127,36 +109,31 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
     }
   }
 
-  if (entered) {
-    if (ctx->reading.input) ctx->reading.input->clear();
-    // Back to where the reference ended, so the caller can go on reading.
-    LeaveObject(ctx, resume > 0 ? std::streampos(resume) : std::streampos(0));
-    ctx->reading.objectNumber = savedNumber;
-    ctx->reading.objectGeneration = savedGeneration;
-  }
+  // Back to where the reference ended, so the caller can go on reading.
+  visit.Leave();
   if (ctx->reading.input) ctx->reading.input->clear();
   return 0;
 }
 
-int SkipToKeyword(std::istream* stream, const char* keyword, const int* stopAtEndobj) {
+int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
   if (!keyword) return 1;
   std::string token;
   for (;;) {
     const int result = ReadStreamToken(stream, token);
     if (result != 0) return result;
     if (token == keyword) return 0;
-    if (stopAtEndobj && token == "endobj") return 1;
+    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
   }
 }
 
-int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj) {
+int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
   if (!keyword) return 1;
   std::string token;
   for (;;) {
     const int result = ReadRawToken(stream, token);
     if (result != 0) return result;
     if (token == keyword) return 0;
-    if (stopAtEndobj && token == "endobj") return 1;
+    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
   }
 }
 
@@ -182,8 +159,8 @@ int SkipDirectValue(FileContextTD* ctx) {
   int result = ReadStreamToken(stream, token);
   if (result != 0) return result;
   std::string body;
-  if (token == "[") return SkipToKeyword(stream, "]", nullptr);
-  if (token == "<") return SkipToKeyword(stream, ">", nullptr);
+  if (token == "[") return SkipToKeyword(stream, "]");
+  if (token == "<") return SkipToKeyword(stream, ">");
   if (token == "(") return ReadBalancedBlock(stream, '(', ')', body);
   if (token == "<<") {
     int64_t depth = 1;
@@ -242,40 +219,4 @@ int SkipLineEnd(FileContextTD* ctx) {
     if (c != '\n') UnreadStreamChar(ctx->reading.input);
     return 0;
   }
-}
-
-int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
-                      std::istream* stream, int expectKeyword) {
-  if (!ctx || !buffer || !stream) return kReadFailed;
-  if (expectKeyword) {
-    const int result = SkipToKeyword(stream, "stream", nullptr);
-    if (result != 0) return result;
-  }
-  // The line end after "stream": CRs, then one LF.
-  for (;;) {
-    char c = 0;
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-    if (c == '\r') continue;
-    if (c != '\n' && UnreadStreamChar(stream) != 0) return kReadFailed;
-    break;
-  }
-  if (repairRef) {
-    const int result = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
-    if (result != 0) return result;
-  }
-  // A /Length that is negative or runs past the data is refused before any
-  // allocation, so a hostile length cannot ask for more than the file holds.
-  const int64_t length = ctx->reading.streamLength;
-  const int64_t remaining = RemainingStreamBytes(stream);
-  if (length < 0 || remaining < 0 || length > remaining ||
-      length + 1 > std::numeric_limits<int32_t>::max()) {
-    return kReadFailed;
-  }
-  int result = ResetByteBuffer(buffer, static_cast<int32_t>(length + 1));
-  if (result != 0) return result;
-  result = ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream);
-  if (result != 0) return result;
-  buffer->length = static_cast<int32_t>(length);
-  buffer->position = 0;
-  return 0;
 }

@@ -27,10 +27,13 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect);
 // stream. Always 0.
 int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount);
 
+// Whether a token skipper stops at "endobj".
+enum class EndobjStop { kPass, kStop };
+
 // Token skippers: 0 at the keyword; 1 at "endobj" when asked to stop there;
 // otherwise the read failure.
-int SkipToKeyword(std::istream* stream, const char* keyword, const int* stopAtEndobj);
-int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj);
+int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj = EndobjStop::kPass);
+int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj = EndobjStop::kPass);
 // Raw tokens until one of the keywords (0, token holds it) or "endobj" (1).
 int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords);
 // Skips one value of the current stream (an indirect reference only as "N G R").
@@ -39,7 +42,3 @@ int SkipDirectValue(FileContextTD* ctx);
 int CountArrayReferences(FileContextTD* ctx, int32_t* count);
 // Called after the "stream" keyword: steps back onto the line end and skips it.
 int SkipLineEnd(FileContextTD* ctx);
-// Reads ctx->reading.streamLength raw bytes of a stream body into buffer (no filters,
-// no decryption). repairRef: object whose /Length may be corrected, or null.
-int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
-                      std::istream* stream, int expectKeyword);

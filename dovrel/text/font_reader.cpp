@@ -11,6 +11,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
@@ -23,7 +24,7 @@
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/standard_fonts.h"
 #include "text/value_skip.h"
 
@@ -391,8 +392,8 @@ int RegisterPageFontEntries(DocContextTD* ctx) {
 }  // namespace
 
 int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation) {
-  ObjectVisitTD visit;
-  const int r = EnterObjectVisit(ctx, ObjRefTD{objectNumber, generation}, &visit);
+  ObjectVisit visit(ctx);
+  const int r = visit.Enter(ObjRefTD{objectNumber, generation});
   if (r != PDF_OK) return r;
   DictScanTD scan;
   std::string token;
@@ -407,6 +408,6 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
     }
     if (SkipValue(ctx->reading.input) != PDF_OK) break;
   }
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   return result;
 }

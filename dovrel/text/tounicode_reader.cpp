@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
@@ -19,7 +20,7 @@
 #include "resvault/cmap_tokens.h"
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
@@ -172,17 +173,6 @@ struct OwnedFilterList {
   ~OwnedFilterList() { ReleaseFilterList(&list); }
 };
 
-struct OwnedBuffer {
-  ByteBufferTD buffer{};
-  ~OwnedBuffer() { FreeByteBuffer(&buffer); }
-};
-
-struct VisitGuard {
-  DocContextTD* ctx;
-  ObjectVisitTD* visit;
-  ~VisitGuard() { LeaveObjectVisit(ctx, visit); }
-};
-
 }  // namespace
 
 int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, const uint8_t* data) {
@@ -205,10 +195,9 @@ int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font) {
   if (font == nullptr) return PDF_OK;
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, ref, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
   if (r != PDF_OK) return r;
-  VisitGuard leave{ctx, &visit};
 
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
@@ -228,7 +217,7 @@ int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font) {
     if (r != PDF_OK) return r;
   }
   if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
-  OwnedBuffer data;
-  if (ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr) != PDF_OK || data.buffer.length <= 0) return PDF_OK;
-  return ParseToUnicodeCMap(ctx, font, data.buffer.length, data.buffer.data);
+  OwnedByteBuffer data;
+  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK || data->length <= 0) return PDF_OK;
+  return ParseToUnicodeCMap(ctx, font, data->length, data->data);
 }
