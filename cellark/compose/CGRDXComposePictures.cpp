@@ -1,11 +1,12 @@
 // The picture step of the page composer: clusters of drawings and the user
 // table regions, each rendered into a temporary EMF file.
+#include "compose/CGRDXCompose.h"
+
 #include <unistd.h>
 
 #include <cmath>
 
 #include "compose/CDrawingClusters.h"
-#include "compose/CGRDXCompose.h"
 #include "frontend/CEmfPicture.h"
 #include "frontend/CUtility.h"
 

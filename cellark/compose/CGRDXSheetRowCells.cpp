@@ -1,7 +1,7 @@
 // A row's cells from the text lines of its block and the rulings around it.
-#include <algorithm>
-
 #include "compose/CGRDXSheetRow.h"
+
+#include <algorithm>
 
 namespace {
 
