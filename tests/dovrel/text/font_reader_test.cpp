@@ -12,6 +12,7 @@
 
 #include "font_test_util.h"
 #include "support/test_paths.h"
+#include "resvault/resvault.h"
 #include "text/encoding_tables.h"
 
 namespace {
@@ -141,6 +142,7 @@ TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
   EXPECT_EQ(type0.encodingName, "Identity-H");
   ASSERT_NE(type0.predefinedCMap, nullptr);  // loaded through Resvault
   EXPECT_NE(type0.predefinedCMap->handle, 0u);
+  EXPECT_EQ(Resvault_CodeToCid(type0.predefinedCMap->handle, 0x0102), 0x0102u);  // the Identity CMap
   EXPECT_STREQ(type0.predefinedCMap->registry, "Adobe");
   EXPECT_EQ(type0.vertical, 0);
   EXPECT_EQ(Text(type0.description.encodingName), "Identity-H");
@@ -361,6 +363,26 @@ TEST(FontReader, SharedFontsAndSharedResources) {
   EXPECT_EQ(fonttest::LookupIndex(ctx, "Helvetica-Bold", 3), 5);
   EXPECT_EQ(fonttest::LookupIndex(ctx, "", 3), 0);
   EXPECT_EQ(fonttest::LookupIndex(ctx, "Unknown", 3), -1);
+}
+
+// A shared Resources object whose /Font value is itself a reference still
+// registers its fonts for the second page.
+TEST(FontReader, SharedResourcesWithAnIndirectFontDictionary) {
+  testkit::PdfBuilder b;
+  testkit::AddDocument(b, {testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "10 0 R"},
+                           testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "10 0 R"}});
+  b.Object(10, "<< /Font 11 0 R >>");
+  b.Object(11, "<< /F1 20 0 R >>");
+  b.Object(20, "<< /Type /Font /Subtype /TrueType /BaseFont /Shared >>");
+  OpenPage page(b.Build());
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  ASSERT_EQ(ReadFonts(ctx).size(), 1u);
+  ASSERT_EQ(page.End(), PDF_OK);
+  ASSERT_EQ(page.Begin(2), PDF_OK);
+  EXPECT_EQ(ReadFonts(ctx).size(), 1u);
+  EXPECT_EQ(ReadFonts(ctx)[0]->page, 2);
+  EXPECT_EQ(Lookup(ctx, "F1", 2), ReadFonts(ctx)[0]);
 }
 
 // Resources reached through references that lead back to themselves, and
