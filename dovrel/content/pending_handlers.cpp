@@ -10,7 +10,7 @@
 #include "content/graphics_state.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
   std::string token;

@@ -20,12 +20,12 @@ void FreeFontBuffers(FontTD* font) {
 
 void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (TxtTD* run : ctx->textRuns) {
+  for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     FreeByteBuffer(&run->text);
     FreeByteBuffer(&run->other);
     std::free(run->trailingBlock);
     delete run;
   }
-  ctx->textRuns.clear();
+  ctx->page.textRuns.clear();
 }

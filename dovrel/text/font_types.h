@@ -13,7 +13,7 @@
 #include <dovrel/pdf_font.h>  // FontTblDataTD, FontTblTD
 #include <dovrel/pdf_graphics.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 struct DocContextTD;
 

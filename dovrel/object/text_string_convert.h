@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-struct DocContextTD;
+struct FileContextTD;
 
 // Converts the first *n bytes of text in place; *n receives the new count.
 // Nothing happens when *n is below 1. Answers 0.
-int ConvertTextString(std::string* text, DocContextTD* ctx, int32_t* n, const char* targetEncoding);
+int ConvertTextString(std::string* text, FileContextTD* ctx, int32_t* n, const char* targetEncoding);

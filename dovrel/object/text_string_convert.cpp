@@ -1,4 +1,4 @@
-#include "text/text_string_convert.h"
+#include "object/text_string_convert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,7 +67,7 @@ void AppendUnits(const std::vector<char16_t>& units, Target target, std::string*
 
 }  // namespace
 
-int ConvertTextString(std::string* text, DocContextTD* /*ctx*/, int32_t* n, const char* targetEncoding) {
+int ConvertTextString(std::string* text, FileContextTD* /*ctx*/, int32_t* n, const char* targetEncoding) {
   if (text == nullptr || n == nullptr || *n < 1) return 0;
   const Target target = TargetFromName(targetEncoding);
   const size_t count = std::min(static_cast<size_t>(*n), text->size());
