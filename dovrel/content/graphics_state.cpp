@@ -17,6 +17,7 @@
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "content/pending_handlers.h"
+#include "content/resource_registry.h"
 
 GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
   GraphicsStateStackTD& stack = ctx->interp.graphicsStack;

@@ -155,11 +155,11 @@ void ResolveColorSpaceName(DocContextTD*, ColorValueTD*, const char*) {}
 
 void ConvertOperandsWithUserProfile(DocContextTD*, const char*, const float*, int32_t, ColorValueTD*) {}
 
-int FindFontResource(DocContextTD*, const char*, int32_t, FontTD** font, int32_t* index) {
-  if (font != nullptr) *font = nullptr;
-  if (index != nullptr) *index = -1;
-  return PDF_OK;
-}
+int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
+int ReadColorSpaceResources(DocContextTD*) { return PDF_OK; }
+int ReadShadingResources(DocContextTD*) { return PDF_OK; }
+int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
+int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 
 int FontAllowsShortOctal(DocContextTD*, int32_t) { return 0; }
 

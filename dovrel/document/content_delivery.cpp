@@ -419,7 +419,7 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
       item->text.item.firstMatrix = run->item.textMatrix;
       const FontTD* font = FontAt(ctx, run->item.fontIndex);
       if (font != nullptr &&
-          ((font->toUnicodeCount >= 1 && run->item.converterName[0] == '\0') || font->kind == 3)) {
+          ((!font->toUnicode.empty() && run->item.converterName[0] == '\0') || font->kind == 3)) {
         // The receiver reads the codes of the shown bytes through this name.
         item->text.other = run->other;
         static const char kIdentity[] = "Adobe-Identity-UCS";

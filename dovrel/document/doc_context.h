@@ -21,6 +21,7 @@
 
 #include "content/content_order.h"
 #include "content/graphics_state.h"
+#include "content/resource_types.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_types.h"
@@ -59,12 +60,21 @@ struct DocumentModelTD {
 // Text and fonts.
 struct TextTablesTD {
   std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first
-  std::map<std::string, int32_t> fontResourceNames;
-  // The font tables loaded at open fill these three.
-  std::map<std::string, CMapNameTD> cmapNames;
-  std::map<std::string, EncodingLanguageTD> encodingLanguages;
-  std::map<std::string, int32_t> glyphCodes;
+  FontResourceMapTD fontResources; // (resource name, page) -> font index
+  // Lookup maps over the constant tables, built at open: exact names.
+  std::map<std::string, const CMapNameTD*> cmapNames;
+  std::map<std::string, const EncodingLanguageTD*> encodingLanguages;
+  std::map<std::string, uint8_t> glyphCodes;
+  std::string currentResourceName; // key under which the font being read was named
   TextConverterTD textConverter;
+};
+
+// Resources read so far: from open to file end.
+struct ResourcesTD {
+  ResourceRegistryTD registry;                  // resource objects read so far
+  std::vector<NamedResourceTD> namedResources;  // patterns named by Resources
+  XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
+  std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
 };
 
 // Colour, functions and shadings.
@@ -125,6 +135,7 @@ struct PageTD {
 struct DocContextTD : FileContextTD {
   DocumentModelTD doc;
   TextTablesTD text;
+  ResourcesTD resources;
   ColourTablesTD colour;
   InteractiveTablesTD interactive;
   InterpreterTD interp;

@@ -19,6 +19,7 @@
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
+#include "text/encoding_lookup.h"
 #include "text/standard_fonts.h"
 #include "text/text_converter.h"
 

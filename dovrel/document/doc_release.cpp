@@ -5,6 +5,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/page_resources.h"
+#include "content/resource_registry.h"
 #include "decode/security_handler.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
@@ -59,14 +60,15 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   // Fonts, with the Type3 sub-contexts they made.
   for (FontTD*& font : ctx->text.fonts) {
     if (font == nullptr) continue;
-    FreeFontBuffers(font);
     if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    delete font;
+    FreeFontRecord(font);
     font = nullptr;
   }
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();
-  ctx->text.fontResourceNames.clear();
+  ctx->text.fontResources.clear();
+  ctx->text.currentResourceName.clear();
+  ctx->resources = ResourcesTD{};
 
   FreeFormFields(ctx);
   ClearPageContentState(ctx);

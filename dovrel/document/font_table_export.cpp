@@ -27,7 +27,7 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   }
   for (int32_t i = from; i < n; ++i) {
     const FontTD* font = handle->text.fonts[static_cast<size_t>(i)];
-    const FontTblDataTD description = font != nullptr ? font->table : FontTblDataTD{};
+    const FontTblDataTD description = font != nullptr ? font->description : FontTblDataTD{};
     std::memcpy(&table.entries[i], &description, sizeof(FontTblDataTD));
   }
   table.count = n;

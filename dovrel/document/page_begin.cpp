@@ -13,7 +13,9 @@
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/graphics_state.h"
+#include "content/page_resources.h"
 #include "content/path_interpreter.h"
+#include "content/resource_registry.h"
 #include "document/content_delivery.h"
 #include "object/dict_scan.h"
 #include "document/doc_context.h"
@@ -27,6 +29,7 @@
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
+#include "text/font_reader.h"
 #include "text/font_types.h"
 
 namespace {
@@ -80,15 +83,16 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valuePosition) {
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
-      page_pending::RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
+      RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
     page_pending::SetExtGStatePage(ctx, ctx->doc.currentPage);
-    return page_pending::ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);
+    (void)ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);  // 1: no /Font, nothing to register
+    return PDF_OK;
   }
   SeekInput(ctx, valuePosition);
-  int r = ReadResolvedValue(ctx, DocumentReader<page_pending::ReadPageResourcesDict>);
+  int r = ReadResolvedValue(ctx, DocumentReader<ReadPageResourcesDict>);
   if (r != PDF_OK) return r;
   SeekInput(ctx, valuePosition);
-  r = page_pending::ReadResourcesObject(ctx, &pageRef);
+  r = ReadResourcesObject(ctx, &pageRef);
   ctx->reading.input->clear();
   return r;
 }
@@ -443,10 +447,10 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   *width = 0;
   lowerLeft[0] = lowerLeft[1] = 0;
   upperRight[0] = upperRight[1] = 0;
-  const std::string name = page_pending::GlyphNameForCode(font, code);
+  const std::string name = GlyphNameForCode(font, code);
   if (font->type3Context == nullptr && font->charProcsPosition > 0 && ctx->reading.input != nullptr) {
     ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, font->ref, &visit);
+    int r = EnterObjectVisit(ctx, font->charProcsRef, &visit);
     if (r != PDF_OK) return r;
     SeekInput(ctx, font->charProcsPosition);
     r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);

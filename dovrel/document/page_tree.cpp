@@ -8,6 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/page_resources.h"
+#include "content/resource_registry.h"
 #include "document/catalog.h"
 #include "object/dict_scan.h"
 #include "document/doc_context.h"
