@@ -66,7 +66,7 @@ struct TextTablesTD {
   std::map<std::string, const EncodingLanguageTD*> encodingLanguages;
   std::map<std::string, uint8_t> glyphCodes;
   std::string currentResourceName; // key under which the font being read was named
-  TextConverterTD textConverter;
+  PageTextConverterTD textConverter;
 };
 
 // Resources read so far: from open to file end.

@@ -20,6 +20,7 @@
 #include "resvault/resvault.h"  // PredefinedCMapTD
 #include "text/cid_font.h"
 #include "text/encoding_tables.h"
+#include "text/text_converter.h"
 
 struct DocContextTD;
 
@@ -126,14 +127,6 @@ struct FontKeyOrder {
   bool operator()(const FontKeyTD& a, const FontKeyTD& b) const { return FontKeyLess(a, b); }
 };
 using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
-
-// The character-set converter of the document: opened by the first text
-// conversion, closed by Pdf_FileEnd.
-struct TextConverterTD {
-  void* descriptor = nullptr;
-  FileOpenOptionTD target;            // encoding, language and converter words
-  int32_t openWord = 0;               // above 0 while open
-};
 
 // Name of the first glyph slot given for that code; empty when none.
 std::string GlyphNameForCode(const FontTD* font, int32_t code);
