@@ -22,8 +22,8 @@ constexpr const char* kStandardAliases[12] = {
 };
 
 const FontTD* FontAt(const DocContextTD* ctx, int32_t index) {
-  if (ctx == nullptr || index < 0 || static_cast<size_t>(index) >= ctx->fonts.size()) return nullptr;
-  return ctx->fonts[static_cast<size_t>(index)];
+  if (ctx == nullptr || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return nullptr;
+  return ctx->text.fonts[static_cast<size_t>(index)];
 }
 
 // Whether name begins with the first n bytes of match (n <= strlen(name)).
