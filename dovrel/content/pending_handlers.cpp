@@ -161,6 +161,4 @@ int ReadShadingResources(DocContextTD*) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 
-int FontAllowsShortOctal(DocContextTD*, int32_t) { return 0; }
-
 int32_t FindShadingForName(DocContextTD*, const char*, int32_t) { return -1; }

@@ -45,9 +45,6 @@ void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* n
 void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out);
 
-// 1 when the font at fontIndex takes one- and two-digit octal escapes.
-int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
-
 // Value readers of the ExtGState, ColorSpace and Shading sub-dictionaries
 // of a Resources dictionary. Record nothing yet (the walk passes over the
 // value itself).

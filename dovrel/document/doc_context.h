@@ -133,6 +133,7 @@ struct PageTD {
 };
 
 struct DocContextTD : FileContextTD {
+  DocContextTD();  // installs the document's services in the object layer's part
   DocumentModelTD doc;
   TextTablesTD text;
   ResourcesTD resources;

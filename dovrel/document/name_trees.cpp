@@ -17,7 +17,8 @@
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/string_unescape.h"
-#include "object/text_string_convert.h"
+#include "text/text_strings.h"
+#include "text/text_strings.h"
 
 namespace {
 

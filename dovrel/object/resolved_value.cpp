@@ -327,7 +327,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
   int32_t limit = kTextStringPlainLimit;
   if (convertFlag != nullptr && *convertFlag != 0) {
     UnescapeUtf16String(&bytes, &n);
-    ConvertTextString(&bytes, ctx, &n, targetEncoding);
+    ConvertObjectTextString(&bytes, ctx, &n, targetEncoding);
     limit = kTextStringConvertedLimit;
   }
   bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "resvault/resvault.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
@@ -23,7 +23,7 @@ class Widths : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CreateStandardFonts(&ctx_), 0); }
   void TearDown() override {
-    for (FontTD* font : ctx_.fonts) FreeFontRecord(font);
+    for (FontTD* font : ctx_.text.fonts) FreeFontRecord(font);
     for (TxtTD& run : runs_) {
       FreeByteBuffer(&run.text);
       std::free(run.trailingBlock);
@@ -32,8 +32,8 @@ class Widths : public ::testing::Test {
 
   // Appends a font and answers its index.
   int32_t AddFont(FontTD* font) {
-    ctx_.fonts.push_back(font);
-    return static_cast<int32_t>(ctx_.fonts.size()) - 1;
+    ctx_.text.fonts.push_back(font);
+    return static_cast<int32_t>(ctx_.text.fonts.size()) - 1;
   }
 
   FontTD* SimpleFont(const char* name, int32_t firstChar, std::vector<uint16_t> widths) {
@@ -142,9 +142,9 @@ TEST_F(Widths, IdentityFontMeasuresTwoByteCodes) {
   EXPECT_NEAR(run.item.advance, 41.0f, 1e-3);
   ExpectEnds(Ends(run), {5.0f, 11.0f, 21.0f, 31.0f, 41.0f});
   int32_t width = -1;
-  ASSERT_EQ(GetCidWidth(ctx_.fonts[index], 0x0014, 2, &width), 0);
+  ASSERT_EQ(GetCidWidth(ctx_.text.fonts[index], 0x0014, 2, &width), 0);
   EXPECT_EQ(width, 1000);
-  ASSERT_EQ(GetCidWidth(ctx_.fonts[index], 0x0003, 2, &width), 0);
+  ASSERT_EQ(GetCidWidth(ctx_.text.fonts[index], 0x0003, 2, &width), 0);
   EXPECT_EQ(width, 1000);  // DW
 }
 
@@ -181,12 +181,12 @@ TEST_F(Widths, SimpleFontWidths) {
   int32_t helvetica = AddFont(SimpleFont("Helvetica", 65, {0, 700}));
   int32_t other = AddFont(SimpleFont("MyFont", 65, {0, 700}));
   float sum = 0.0f;
-  GetGlyphWidth(&ctx_, ctx_.fonts[helvetica], 65, &sum);
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[helvetica], 65, &sum);
   EXPECT_EQ(sum, 667.0f);
   sum = 0.0f;
-  GetGlyphWidth(&ctx_, ctx_.fonts[other], 65, &sum);
-  GetGlyphWidth(&ctx_, ctx_.fonts[other], 66, &sum);
-  GetGlyphWidth(&ctx_, ctx_.fonts[other], 67, &sum);  // beyond LastChar
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 65, &sum);
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 66, &sum);
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 67, &sum);  // beyond LastChar
   EXPECT_EQ(sum, 700.0f);
   FontTD* type3 = SimpleFont("T3", 0, {500});
   type3->kind = FONT_KIND_TYPE3;
@@ -207,7 +207,7 @@ TEST_F(Widths, StandardSubstitutes) {
   };
   for (const Case& c : cases) {
     int32_t index = AddFont(SimpleFont(c.name, 0, {}));
-    ctx_.fonts[index]->widths.clear();
+    ctx_.text.fonts[index]->widths.clear();
     int32_t standard = -1;
     FindStandardWidths(&ctx_, index, &standard);
     EXPECT_EQ(standard, c.index) << c.name;
