@@ -1,9 +1,9 @@
 #pragma once
 // Handlers the interpreter calls whose real work belongs to other units
-// (text objects, ExtGState, XObjects, inline images, colour spaces, fonts,
+// (ExtGState, XObjects, inline images, colour spaces, fonts,
 // shadings, user ICC profiles). Until those units exist, the versions here
 // keep the interpreter in step with the content and change nothing else:
-// a text object is passed over to ET, an inline image to EI, gs and Do
+// an inline image is passed over to EI, gs and Do
 // answer 0, colour operators set device colours only. Each one moves to its
 // own unit, with this signature, when that unit is written.
 
@@ -16,10 +16,6 @@
 struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
-
-// Text object: entered just after "BT"; leaves the position after "ET" (or
-// at the end of the content). 0 or a token-reader failure.
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 
 // gs with the ExtGState name. Always 0.
 int ApplyExtGState(DocContextTD* ctx, const char* name);
