@@ -277,8 +277,10 @@ int ReadFontDictionary(DocContextTD* ctx) {
     } else if (key == "/Encoding") {
       r = ReadEncodingEntry(ctx, font, &baseTableApplied);
     } else if (key == "/ToUnicode") {
-      font->decoding = FONT_DECODING_TOUNICODE;
-      (void)ReadToUnicodeStream(ctx, font);  // a map that cannot be read leaves no entries
+      // Only a map that gives mappings takes over decoding; otherwise the
+      // font's own encoding stays in force.
+      (void)ReadToUnicodeStream(ctx, font);
+      if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
     } else if (key == "/CharProcs") {
       if (ctx->doc.currentPage == font->page) {
         r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);

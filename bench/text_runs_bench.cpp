@@ -1,0 +1,44 @@
+// Long text runs: character mode and the split into characters must stay
+// close to linear (a 100,000-character run well under a second).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/CGRDXTextLine.h"
+
+namespace {
+
+CTextRunPtr LongRun(size_t n, float start) {
+  CTextRunPtr run(new CGRDXTextRun());
+  CCountedPtr<CGRDXTextStyle> style(new CGRDXTextStyle());
+  style->size = 10.0f;
+  run->SetStyle(style);
+  run->SetPosition(start, 100.0f);
+  run->SetText(std::u16string(n, u'x'));
+  std::vector<float> ends(n);
+  for (size_t i = 0; i < n; ++i) ends[i] = start + 5.0f * static_cast<float>(i + 1);
+  run->SetGlyphEnds(std::move(ends));
+  run->SetWidth(5.0f * static_cast<float>(n));
+  return run;
+}
+
+void BM_SplitIntoCharacters(benchmark::State& state) {
+  const CTextRunPtr run = LongRun(static_cast<size_t>(state.range(0)), 0.0f);
+  for (auto _ : state) benchmark::DoNotOptimize(run->SplitIntoCharacters().size());
+}
+BENCHMARK(BM_SplitIntoCharacters)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_CharacterModeLine(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const CRulingList none;
+  for (auto _ : state) {
+    CGRDXTextLine line(LongRun(n, 0.0f));
+    line.AddRun(LongRun(1, 5.0f * static_cast<float>(n - 1)), false, none);  // overprints the last one
+    line.Finish();
+    benchmark::DoNotOptimize(line.Runs().size());
+  }
+}
+BENCHMARK(BM_CharacterModeLine)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+#pragma once
+// A text block: the runs of one baseline band of a page, cut at the vertical
+// rulings, marked with the rulings beside them and built into text lines.
+
+#include <map>
+#include <vector>
+
+#include "analysis/CGRDXTextLine.h"
+#include "analysis/CGRDXTextRun.h"
+#include "analysis/text_rulings.h"
+
+
+namespace IXWCpp {
+struct CXWDrawing;
+}  // namespace IXWCpp
+
+class CGRDXTextBlock;
+using CTextBlockPtr = CCountedPtr<CGRDXTextBlock>;
+using CTextBlockList = std::vector<CTextBlockPtr>;
+// Runs by start; starts within 0.01 are one key, later runs stored after.
+using CTextStartMap = std::multimap<float, CTextRunPtr, FuzzyKeyLess>;
+
+class CGRDXTextBlock final : public CGRDXMeta {
+ public:
+  // One entry of the cell map: a vertical ruling or a run.
+  struct CellEntry {
+    CCountedPtr<CGRDXLine> ruling;
+    CTextRunPtr run;
+    bool IsRuling() const { return ruling.Get() != nullptr; }
+  };
+  using CellMap = std::multimap<float, CellEntry, FuzzyKeyLess>;
+
+  // A forced join over runs first..last (positions in the block's runs).
+  struct RunRange {
+    size_t first;
+    size_t last;
+  };
+
+  // One character of the block while lines are built.
+  struct CharEntry {
+    char16_t unit;
+    size_t run;
+    bool endsAtRule;
+  };
+
+  CGRDXTextBlock() = default;
+  CGRDXTextBlock(const CGRDXTextBlock&) = delete;
+  CGRDXTextBlock& operator=(const CGRDXTextBlock&) = delete;
+
+  int GetIndex() override { return number_; }
+  int GetKind() override { return GRDX_KIND_TEXTBLOCK; }
+
+  float GetY() const { return baseline_; }
+  float LargestSize() const { return largest_; }
+  float SmallestSize() const { return smallest_; }
+  int Number() const { return number_; }
+  void SetNumber(int number) { number_ = number; }
+  const CTextRunList& Runs() const { return runs_; }
+  const CTextLineList& Lines() const { return lines_; }
+  void SetBand(uint8_t flag, float left, float right) {
+    bandFlag_ = flag;
+    bandLeft_ = CFuzzyFloat(left);
+    bandRight_ = CFuzzyFloat(right);
+  }
+  uint8_t BandFlag() const { return bandFlag_; }
+  float BandLeft() const { return Val(bandLeft_); }
+  float BandRight() const { return Val(bandRight_); }
+
+  // --- packing runs into blocks
+  [[nodiscard]] bool AcceptsRun(const CGRDXTextRun& run, const CTextStartMap& starts) const;
+  void TakeRun(const CTextRunPtr& run, CTextStartMap& starts);
+  void FinishRuns(const CTextStartMap& starts);
+
+  // --- lines and cell assignment
+  void BuildLines(const CRulingList& rulings, bool headerMode);
+  void SplitAtRulings(const CRulingList& rulings, CellMap& cells);
+  void MarkCellEdges(const CRulingList& rulings, const CellMap& cells);
+  // Ranges over the characters of the block, in run positions.
+  static std::vector<RunRange> FindDateRanges(const std::vector<CharEntry>& chars);
+  static std::vector<RunRange> FindParenthesisRanges(const std::vector<CharEntry>& chars);
+  // flag 1: the group lies after the block (rule below), 0: before it.
+  void MarkRules(const CGRDXLineGroup& group, int flag);
+  [[nodiscard]] bool HasRuleInside(const CGRDXGraphic& graphic) const;
+  void MergeAdjacentLines();
+  void JoinMarkedLines();
+  // Fills a writer drawing as a text box holding the runs of the blocks (one
+  // entry of the list of vertical text).
+  static void FillTextBox(const CTextBlockList& blocks, IXWCpp::CXWDrawing& drawing, const CGRDXFont& fonts);
+
+ private:
+  CTextRunList runs_;
+  CTextLineList lines_;
+  float baseline_ = 0.0f;
+  float largest_ = 0.0f;
+  float smallest_ = 50.0f;
+  int number_ = 0;
+  uint8_t bandFlag_ = 0;
+  CFuzzyFloat bandLeft_{0.0f};
+  CFuzzyFloat bandRight_{0.0f};
+};
+

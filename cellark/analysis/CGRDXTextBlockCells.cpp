@@ -1,0 +1,168 @@
+// Cell assignment: runs cut at the vertical rulings that cross them, and the
+// ruling just before and just after every run.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "analysis/CGRDXTextBlock.h"
+
+
+namespace {
+
+// The text stands over the ruling when the ruling's y range covers at least
+// nine tenths of the run's band, baseline - size to baseline.
+bool RulingCoversRun(const CGRDXLine& ruling, const CGRDXTextRun& run) {
+  const float a = RulingStart(ruling);
+  const float b = RulingEnd(ruling);
+  const float top = std::min(a, b);
+  const float bottom = std::max(a, b);
+  const float size = run.GetFontSize();
+  const float base = run.GetBaseline();
+  const float overlap = std::min(bottom, base) - std::max(top, base - size);
+  return FGe(overlap, 0.9f * size);
+}
+
+bool AllAscii(const std::u16string& t) {
+  return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7F; });
+}
+
+// Stores an entry under a key, replacing what a key within 0.01 holds.
+void PutCell(CGRDXTextBlock::CellMap& cells, float key, CGRDXTextBlock::CellEntry entry) {
+  auto found = cells.find(key);
+  if (found != cells.end()) found->second = std::move(entry);
+  else cells.emplace(key, std::move(entry));
+}
+
+}  // namespace
+
+void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) {
+  for (const auto& ruling : rulings) {
+    if (FLt(RulingStart(*ruling), baseline_) && FGt(RulingEnd(*ruling), baseline_ - smallest_ / 2))
+      PutCell(cells, RulingX(*ruling), CellEntry{ruling, CTextRunPtr()});
+  }
+
+  int number = 0;
+  for (const CTextRunPtr& run : runs_) run->SetIndex(++number);
+
+  CTextRunList output;
+  const size_t nr = rulings.size();
+  for (const CTextRunPtr& source : runs_) {
+    const std::u16string& text = source->Text();
+    float reach = 0.6f * Snap(source->GetFontSize());
+    if (AllAscii(text)) reach *= 0.4f;
+    if (text.size() < 2) reach *= 0.5f;
+    const float band = source->GetBaseline() - 0.15f;
+    auto covers = [&](const CGRDXLine& l) { return FLt(RulingStart(l) + reach, band) && FGt(RulingEnd(l), band); };
+
+    CTextRunPtr current = source;
+    auto inside = [&](float px) {
+      const float s = current->GetStart();
+      const float e = current->GetEnd();
+      return FGt(px, s) && FGt(px - s, reach) && FLt(px, e) && FGt(e - px, reach);
+    };
+
+    // Each cut leaves fewer characters in the current part, so this ends.
+    while (current->Text().size() >= 2) {
+      CTextRunPtr right;
+      for (size_t a = 0; a < nr && right.Get() == nullptr; ++a) {
+        const CGRDXLine& ra = *rulings[a];
+        if (FGt(RulingX(ra), current->GetEnd())) break;
+        for (size_t b = a + 1; b < nr; ++b) {
+          const CGRDXLine& rb = *rulings[b];
+          if (!covers(ra) || !covers(rb)) continue;
+          // Of two rulings inside the run the left one cuts first, so the
+          // part before it is not left holding the other.
+          const CGRDXLine* cut = inside(RulingX(ra)) ? &ra : inside(RulingX(rb)) ? &rb : nullptr;
+          if (cut == nullptr) continue;
+          right = current->SplitAt(RulingX(*cut));
+          if (right.Get() == nullptr) continue;
+          right->SetIndex(++number);
+          current->SetRightMark(RulingIndex(*cut));
+          output.push_back(current);
+          PutCell(cells, current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
+          break;
+        }
+      }
+      if (right.Get() == nullptr) break;
+      current = right;
+    }
+    output.push_back(current);
+    cells.emplace(current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
+  }
+  runs_.swap(output);
+}
+
+void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& cells) {
+  if (cells.empty()) return;
+  std::unordered_map<const CGRDXTextRun*, size_t> position;
+  for (size_t i = 0; i < runs_.size(); ++i) position.emplace(runs_[i].Get(), i);
+  const long runCount = static_cast<long>(runs_.size());
+  const long rulingCount = static_cast<long>(rulings.size());
+  auto check = [&](const CGRDXTextRun& run, const CGRDXLine& ruling) {
+    const long v = run.Index();
+    const long k = RulingIndex(ruling);
+    if (v < 1 || v > runCount || k < 1 || k > rulingCount) ThrowTextError(__LINE__);
+  };
+
+  auto f = cells.begin();
+  auto e = std::next(f);
+  while (e != cells.end()) {
+    if (f->second.IsRuling() == e->second.IsRuling()) {
+      f = e++;
+      continue;
+    }
+    if (!f->second.IsRuling()) {
+      // A run followed by a ruling: its right edge.
+      CGRDXTextRun& run = *f->second.run;
+      const CGRDXLine& ruling = *e->second.ruling;
+      check(run, ruling);
+      if (!RulingCoversRun(ruling, run)) {
+        ++e;
+        continue;
+      }
+      const int k = RulingIndex(ruling);
+      const int current = run.RightMark();
+      const float limit = run.GetEnd() + run.GetFontSize() / 2;
+      if (current == 0 || current > rulingCount || FLt(RulingX(*rulings[static_cast<size_t>(current) - 1]), limit))
+        run.SetRightMark(k);
+      auto at = position.find(&run);
+      if (run.Index() > 1 && at != position.end() && at->second > 0) {
+        // Text drawn over a run of spaces takes the spaces' place.
+        CGRDXTextRun& before = *runs_[at->second - 1];
+        if (FEq(before.GetBaseline(), run.GetBaseline()) && FEq(before.GetFontSize(), run.GetFontSize()) &&
+            FGt(run.GetStart(), before.GetStart()) && FLt(run.GetEnd(), before.GetEnd()) &&
+            before.SpaceCount() >= static_cast<long>(run.Text().size())) {
+          before.SetRightMark(k);
+          before.OverlayText(run);
+        }
+      }
+      f = e++;
+      continue;
+    }
+    // A ruling followed by a run: its left edge, from the nearest ruling
+    // before it that covers it.
+    CGRDXTextRun& run = *e->second.run;
+    const CGRDXLine& ruling = *f->second.ruling;
+    check(run, ruling);
+    if (RulingCoversRun(ruling, run)) {
+      run.SetLeftMark(RulingIndex(ruling));
+      f = e++;
+      continue;
+    }
+    auto g = f;
+    bool found = false;
+    while (g != cells.begin()) {
+      --g;
+      if (g->second.IsRuling()) {
+        found = true;
+        break;
+      }
+    }
+    if (found) {
+      f = g;
+    } else {
+      f = e++;
+    }
+  }
+}
+

@@ -1,0 +1,94 @@
+#include "analysis/CGRDXTextCollector.h"
+
+#include <cmath>
+
+
+namespace {
+
+int VerticalField(const CGRDXTextRun& run) { return run.Style().Get() ? run.Style()->vertical : 0; }
+
+// b stands right under a, one character height further down.
+bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
+  return FLt(std::fabs(a.X() - b.X()) - 1.0f, 0.0f) &&
+         FLt(std::fabs(std::fabs(a.Y() - b.Y()) - a.GetWidth()) - 1.0f, 0.0f);
+}
+
+}  // namespace
+
+void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
+  if (run.Get() == nullptr || run->Text().empty()) return;
+  pending_.push_back(run);
+  if (pending_.size() == 1) {
+    queueDirection_ = VerticalField(*run);
+    return;
+  }
+  if (pending_.size() < kQueueLength) return;
+
+  // Four single characters stacked down one column are vertical writing.
+  bool stacked = true;
+  for (size_t i = 1; i < kQueueLength && stacked; ++i)
+    stacked = pending_[i - 1]->Text().size() == 1 && Stacked(*pending_[i - 1], *pending_[i]);
+  if (stacked) {
+    for (const CTextRunPtr& r : pending_)
+      if (r->Style().Get()) r->Style()->vertical = 1;
+  }
+  const CTextRunPtr first = pending_.front();
+  pending_.erase(pending_.begin());
+  queueDirection_ = VerticalField(*first);
+  ToGroup(first);
+}
+
+void CGRDXTextCollector::FlushRuns() {
+  for (const CTextRunPtr& r : pending_)
+    if (r->Text().size() == 1 && r->Style().Get()) r->Style()->vertical = queueDirection_;
+  for (const CTextRunPtr& r : pending_) ToGroup(r);
+  pending_.clear();
+}
+
+void CGRDXTextCollector::Clear() {
+  groups_.clear();
+  pending_.clear();
+  queueDirection_ = 0;
+}
+
+void CGRDXTextCollector::ToGroup(const CTextRunPtr& run) {
+  const int vertical = VerticalField(*run);
+  if (!groups_.empty() && groups_.back()->GetKind() == vertical) {
+    groups_.back()->AddRun(run);
+    return;
+  }
+  CCountedPtr<CGRDXTextGroup> group;
+  if (vertical == 1) group = CCountedPtr<CGRDXTextGroup>(new CGRDXVertTextGroup());
+  else group = CCountedPtr<CGRDXTextGroup>(new CGRDXHorzTextGroup());
+  group->AddRun(run);
+  groups_.push_back(group);
+}
+
+CTextBlockList CGRDXTextCollector::BuildTextBlocks(bool option, std::vector<CTextBlockList>& separate) {
+  CTextBlockList result;
+  CGRDXHorzTextGroup pool;
+  int number = 0;
+  int separateNumber = 0;
+  for (const auto& group : groups_) {
+    if (group->GetKind() == CGRDXTextGroup::kHorizontal) {
+      pool.AddRunsOf(*group);
+      continue;
+    }
+    for (const CTextBlockPtr& block : group->BuildBlocks()) {
+      if (option) {
+        block->SetNumber(++separateNumber);
+        separate.push_back(CTextBlockList{block});
+      } else {
+        block->SetNumber(++number);
+        result.push_back(block);
+      }
+    }
+  }
+  pool.BuildLines();
+  for (const CTextBlockPtr& block : pool.BuildBlocks()) {
+    block->SetNumber(++number);
+    result.push_back(block);
+  }
+  return result;
+}
+

@@ -1,0 +1,82 @@
+#pragma once
+// The text value of a text run and what it says as a number: the parser
+// that recognises plain, parenthesised, percent, triangle-signed and currency
+// numbers, and the spreadsheet number format built from what it met.
+
+#include <string>
+
+// Number flags.
+enum : int {
+  kNumRed = 1,          // negative in red (no parser rule sets it)
+  kNumMinus = 2,        // leading "-" or a triangle mark
+  kNumPoint = 4,        // decimal point
+  kNumParens = 8,       // parentheses
+  kNumThousands = 16,   // thousands separator
+  kNumPercent = 32,     // percent sign
+  kNumBlackTri = 64,    // U+25B2
+  kNumWhiteTri = 128,   // U+25B3
+};
+
+// Number kinds answered by the parser.
+enum : int {
+  kNumKindText = 1,
+  kNumKindNumber = 2,
+  kNumKindCurrency = 3,
+};
+
+// The number behind a currency sign.
+struct CGRDXCurrency {
+  std::string digits;
+  std::u16string wideDigits;
+  int decimals = 0;
+  int flags = 0;
+  std::u16string prefix;  // the format's currency prefix
+
+  // Recognises "$", "\" and U+00A5 and sets the prefix.
+  [[nodiscard]] bool ReadCurrencySign(char16_t c);
+};
+
+class CGRDXNumberFormat {
+ public:
+  CGRDXNumberFormat() = default;
+  explicit CGRDXNumberFormat(std::u16string text) : text_(std::move(text)) {}
+
+  const std::u16string& Text() const { return text_; }
+  std::u16string& MutableText() { return text_; }
+  void SetText(std::u16string text) { text_ = std::move(text); }
+
+  const std::string& Digits() const { return digits_; }
+  const std::u16string& WideDigits() const { return wideDigits_; }
+  int Decimals() const { return decimals_; }
+  int Flags() const { return flags_; }
+  int Kind() const { return kind_; }
+  const CGRDXCurrency& Currency() const { return currency_; }
+
+  // Recognises the text and answers its kind, 0 for an empty text. Expects a
+  // fresh value: it adds to the digit strings and flags without resetting.
+  int ParseNumberText();
+  // The spreadsheet number format of what was recognised.
+  [[nodiscard]] std::u16string BuildFormat() const;
+  // Whether the value is written as a floating value rather than an int.
+  [[nodiscard]] bool NeedsRealValue() const;
+  [[nodiscard]] bool HasTriangleSign() const;
+  [[nodiscard]] std::u16string GetSecondText() const { return secondText_; }
+
+  // True when the text does not have the shape of a number.
+  [[nodiscard]] static bool FailsNumberShape(const std::u16string& text);
+  // The format strings by the exact flag word; z decimals after the point.
+  [[nodiscard]] static std::u16string BuildNumberFormat(int flags, int decimals);
+  [[nodiscard]] static std::u16string BuildCurrencyFormat(int flags, int decimals,
+                                                          const std::u16string& prefix);
+
+ private:
+
+  std::u16string text_;
+  std::string digits_;
+  std::u16string wideDigits_;
+  int decimals_ = 0;
+  int flags_ = 0;
+  CGRDXCurrency currency_;
+  int kind_ = kNumKindText;
+  std::u16string secondText_;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// Image-file conversion through Imagent (unit CUtility).
+
+#include <string>
+
+// Converts the picture file at source into destination (format codes: 0 BMP,
+// 2 PNG, 4 JPEG), turned clockwise by rotation degrees. A refusal or failure,
+// or anything thrown below, raises CErrException 8.
+void ConvertImageFile(const std::string& source, const std::string& destination, int rotation, int sourceCode,
+                      int destinationCode);

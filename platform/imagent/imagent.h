@@ -1,0 +1,29 @@
+#pragma once
+// Imagent, the image-file converter: everything the converter asks of it.
+
+namespace imagent {
+
+// Format codes of convert.
+enum ImageFileCode : int {
+  kFileBmp = 0,
+  kFilePng = 2,
+  kFileJpeg = 4,
+};
+
+// Answers of convert; 0 is success.
+enum ConvertResult : int {
+  kConvertOk = 0,
+  kConvertUnsupported = 1,  // a pair of codes or a rotation we do not convert
+  kConvertUnreadable = 2,   // the source cannot be read
+  kConvertBadImage = 3,     // damaged, truncated or unsupported image data
+  kConvertWriteFailed = 5,  // the destination cannot be written
+};
+
+// Converts the image file at source into a file at destination, turned
+// clockwise by rotation degrees (0, 90, 180 or 270). The pairs converted:
+// BMP to PNG, and JPEG to JPEG (re-encoded as an RGB JFIF file). The last
+// argument is reserved and ignored.
+int convert(const char* source, int sourceCode, const char* destination, int destinationCode, int rotation,
+            int reserved);
+
+}  // namespace imagent

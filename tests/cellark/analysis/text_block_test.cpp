@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "analysis/CGRDXTextBlock.h"
+#include "rulings_test_util.h"
+#include "text_test_util.h"
+
+namespace {
+
+using namespace texttest;
+
+// A block of the given runs as the collector packs it.
+CTextBlockPtr Block(const CTextRunList& runs) {
+  CTextBlockPtr block(new CGRDXTextBlock());
+  CTextStartMap starts;
+  for (const auto& r : runs) block->TakeRun(r, starts);
+  block->FinishRuns(starts);
+  return block;
+}
+
+std::vector<std::string> LineTexts(const CGRDXTextBlock& block) {
+  std::vector<std::string> out;
+  for (const auto& l : block.Lines()) out.push_back(Narrow(l->GetText()));
+  return out;
+}
+
+TEST(TextBlockCells, RunCrossingTwoRulingsIsCutInThree) {
+  // "Sales 100 200" from x = 10, 6 points a character, baseline 100, size 10.
+  CTextRunPtr run = MakeRun(u"Sales 100 200", 10, 100, 10, 6);
+  CTextBlockPtr block = Block({run});
+  CRulingList rulings{Ruling(45, 80, 120, 1), Ruling(69, 80, 120, 2)};
+  block->BuildLines(rulings, false);
+  ASSERT_EQ(block->Runs().size(), 3u);
+  EXPECT_EQ(Narrow(block->Runs()[0]->Text()), "Sales ");
+  EXPECT_EQ(block->Runs()[0]->RightMark(), 1);
+  EXPECT_EQ(Narrow(block->Runs()[1]->Text()), "100 ");
+  EXPECT_EQ(block->Runs()[1]->RightMark(), 2);
+  EXPECT_EQ(block->Runs()[1]->LeftMark(), 1);
+  EXPECT_EQ(block->Runs()[2]->LeftMark(), 2);
+  EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"Sales", "100", "200"}));
+}
+
+TEST(TextBlockCells, WithTheTableBordersAsWell) {
+  CTextRunPtr run = MakeRun(u"Sales 100 200", 10, 100, 10, 6);
+  CTextBlockPtr block = Block({run});
+  CRulingList rulings{Ruling(5, 80, 120, 1), Ruling(45, 80, 120, 2), Ruling(69, 80, 120, 3),
+                      Ruling(95, 80, 120, 4)};
+  block->BuildLines(rulings, false);
+  ASSERT_EQ(block->Runs().size(), 3u);
+  EXPECT_EQ(block->Runs()[0]->LeftMark(), 1);
+  EXPECT_EQ(block->Runs()[0]->RightMark(), 2);
+  EXPECT_EQ(block->Runs()[1]->RightMark(), 3);
+  EXPECT_EQ(block->Runs()[2]->RightMark(), 4);
+  ASSERT_EQ(block->Lines().size(), 3u);
+  EXPECT_EQ(block->Lines()[2]->LeftRule(), 3);
+  EXPECT_EQ(block->Lines()[2]->RightRule(), 4);
+}
+
+TEST(TextBlockCells, RulingNearAnEndDoesNotCut) {
+  // Size 10, ASCII: R = 0.6 * 10 * 0.4 = 2.4; 0.5 R inside the start is no cut.
+  CTextRunPtr run = MakeRun(u"abcdef", 10, 100, 10, 6);
+  CTextBlockPtr block = Block({run});
+  CRulingList rulings{Ruling(11.2f, 80, 120, 1), Ruling(200, 80, 120, 2)};
+  block->BuildLines(rulings, false);
+  EXPECT_EQ(block->Runs().size(), 1u);
+
+  // A ruling that stops above the text does not cut either.
+  CTextBlockPtr above = Block({MakeRun(u"abcdef", 10, 100, 10, 6)});
+  CRulingList high{Ruling(0, 10, 50, 1), Ruling(25, 10, 50, 2)};
+  above->BuildLines(high, false);
+  EXPECT_EQ(above->Runs().size(), 1u);
+}
+
+TEST(TextBlockCells, OneCharacterIsNeverCut) {
+  CTextBlockPtr block = Block({MakeRun(u"W", 10, 100, 40, 30)});
+  CRulingList rulings{Ruling(0, 0, 200, 1), Ruling(25, 0, 200, 2)};
+  block->BuildLines(rulings, false);
+  ASSERT_EQ(block->Runs().size(), 1u);
+  EXPECT_EQ(block->Runs()[0]->LeftMark(), 1);
+}
+
+TEST(TextBlockCells, RulingIndexOutsideTheListThrows) {
+  CTextBlockPtr block = Block({MakeRun(u"ab", 10, 100, 10, 6)});
+  CRulingList rulings{Ruling(30, 80, 120, 7)};
+  try {
+    block->BuildLines(rulings, false);
+    FAIL() << "no throw";
+  } catch (const CErrException& e) {
+    EXPECT_EQ(e.Code(), 5);
+  }
+}
+
+TEST(TextBlockRanges, EraDateOverSeveralRunsIsOneLine) {
+  // Heisei 29 year 1 month 5 day, in runs far apart.
+  CTextBlockPtr block = Block({MakeRun(u"\u5E73\u6210", 10, 100, 10, 10), MakeRun(u"29\u5E74", 60, 100, 10, 10),
+                               MakeRun(u"1\u6708", 120, 100, 10, 10), MakeRun(u"5\u65E5", 180, 100, 10, 10)});
+  block->BuildLines({}, false);
+  ASSERT_EQ(block->Lines().size(), 1u);
+  EXPECT_EQ(block->Lines()[0]->GetText().size(), 9u);
+
+  // Without the date they stay apart.
+  CTextBlockPtr plain = Block({MakeRun(u"\u5E73\u6210", 10, 100, 10, 10), MakeRun(u"29\u5E74", 60, 100, 10, 10),
+                               MakeRun(u"1\u6708", 120, 100, 10, 10), MakeRun(u"ab", 180, 100, 10, 10)});
+  plain->BuildLines({}, false);
+  EXPECT_GT(plain->Lines().size(), 1u);
+}
+
+TEST(TextBlockRanges, DateScanner) {
+  auto ranges = [](const std::u16string& text, std::vector<size_t> runOf = {}) {
+    std::vector<CGRDXTextBlock::CharEntry> chars;
+    for (size_t i = 0; i < text.size(); ++i) chars.push_back({text[i], runOf.empty() ? i : runOf[i], false});
+    std::vector<std::pair<size_t, size_t>> out;
+    for (const auto& r : CGRDXTextBlock::FindDateRanges(chars)) out.emplace_back(r.first, r.last);
+    return out;
+  };
+  using R = std::vector<std::pair<size_t, size_t>>;
+  EXPECT_EQ(ranges(u"2024\u5E7412\u670831\u65E5"), (R{{0, 10}}));
+  EXPECT_EQ(ranges(u"x\u662D\u548C60\u5E741\u67081\u65E5"), (R{{1, 9}}));
+  EXPECT_EQ(ranges(u"2024.1.15"), (R{{0, 8}}));
+  EXPECT_EQ(ranges(u"2024\u5E74123\u6708"), R{});
+  EXPECT_EQ(ranges(u"12345\u5E74"), R{});
+  EXPECT_EQ(ranges(u"\u5E73x"), R{});
+}
+
+TEST(TextBlockRanges, ParenthesisedNumberOverThreeRuns) {
+  CTextBlockPtr block = Block({MakeRun(u"(", 10, 100, 10, 6), MakeRun(u"1,234", 40, 100, 10, 6),
+                               MakeRun(u")", 100, 100, 10, 6)});
+  block->BuildLines({}, false);
+  ASSERT_EQ(block->Lines().size(), 1u);
+  EXPECT_TRUE(block->Lines()[0]->JoinedNumber());
+
+  CTextBlockPtr bad = Block({MakeRun(u"(", 10, 100, 10, 6), MakeRun(u"1,23,4", 40, 100, 10, 6),
+                             MakeRun(u")", 100, 100, 10, 6)});
+  bad->BuildLines({}, false);
+  EXPECT_EQ(bad->Lines().size(), 3u);
+  for (const auto& l : bad->Lines()) EXPECT_FALSE(l->JoinedNumber());
+}
+
+TEST(TextBlockRules, MarkRulesAboveAndBelow) {
+  CTextBlockPtr block = Block({MakeRun(u"abc", 100, 100, 10, 10)});
+  block->BuildLines({}, false);
+  CGRDXLineGroupPtr below = RuleGroup(110, 90, 140, 4);
+  block->MarkRules(*below, 1);
+  EXPECT_EQ(block->Lines()[0]->RuleBelow(), 4);
+  EXPECT_EQ(block->Lines()[0]->RuleAbove(), 0);
+  CGRDXLineGroupPtr shortRule = RuleGroup(90, 100, 115, 5);  // half the line
+  block->MarkRules(*shortRule, 0);
+  EXPECT_EQ(block->Lines()[0]->RuleAbove(), 0);
+  block->MarkRules(*below, 0);
+  EXPECT_EQ(block->Lines()[0]->RuleAbove(), 4);
+}
+
+TEST(TextBlockRules, HasRuleInside) {
+  CTextBlockPtr block = Block({MakeRun(u"abc", 100, 100, 12, 10)});  // band 88..100, x 100..130
+  block->BuildLines({}, false);
+  auto box = [](float x1, float y1, float x2, float y2) {
+    rulings::PathRecord p;
+    p.Re(x1, y1, x2, y2).Paint(PAINT_FILL);
+    return rulings::Load(p);
+  };
+  EXPECT_TRUE(block->HasRuleInside(*box(90, 80, 140, 105)));
+  EXPECT_FALSE(block->HasRuleInside(*box(90, 80, 120, 105)));  // ends before the text does
+  EXPECT_FALSE(block->HasRuleInside(*box(90, 97, 140, 105)));  // starts below its upper part
+}
+
+TEST(TextBlockLines, MergeAdjacentLines) {
+  // Three lines: two near each other, one far away.
+  CTextBlockPtr block = Block({MakeRun(u"ab", 0, 100, 10, 5), MakeRun(u"cd", 25, 100, 10, 5),
+                               MakeRun(u"ef", 200, 100, 10, 5)});
+  block->BuildLines({}, false);
+  ASSERT_EQ(block->Lines().size(), 3u);
+  block->MergeAdjacentLines();
+  // The 15-point gap becomes trunc(15 / 2.35) blanks.
+  EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"ab      cd", "ef"}));
+}
+
+TEST(TextBlockLines, JoinMarkedLines) {
+  // A ruled cell holding three lines with the same rules above and below,
+  // then a line of its own.
+  CTextRunPtr a = MakeRun(u"ab", 10, 100, 10, 5);
+  CTextRunPtr b = MakeRun(u"cd", 100, 100, 10, 5);
+  CTextRunPtr c = MakeRun(u"ef", 200, 100, 10, 5);
+  CTextRunPtr d = MakeRun(u"gh", 600, 100, 10, 5);
+  a->SetLeftMark(1);
+  c->SetRightMark(2);
+  CTextBlockPtr block = Block({a, b, c, d});
+  block->BuildLines({}, false);
+  ASSERT_EQ(block->Lines().size(), 4u);
+  block->MarkRules(*RuleGroup(80, 0, 1000, 7), 0);
+  block->MarkRules(*RuleGroup(120, 0, 1000, 8), 1);
+  block->JoinMarkedLines();
+  ASSERT_EQ(block->Lines().size(), 2u);
+  const std::string cell = Narrow(block->Lines()[0]->GetText());
+  EXPECT_EQ(cell.substr(0, 2), "ab");
+  EXPECT_EQ(cell.substr(cell.size() - 2), "ef");
+  EXPECT_EQ(block->Lines()[0]->LeftRule(), 1);
+  EXPECT_EQ(block->Lines()[0]->RightRule(), 2);
+  EXPECT_EQ(Narrow(block->Lines()[1]->GetText()), "gh");
+
+  // Different rules below: the group's lines stay apart.
+  CTextRunPtr a2 = MakeRun(u"ab", 10, 100, 10, 5);
+  CTextRunPtr c2 = MakeRun(u"ef", 200, 100, 10, 5);
+  a2->SetLeftMark(1);
+  c2->SetRightMark(2);
+  CTextBlockPtr apart = Block({a2, MakeRun(u"cd", 100, 100, 10, 5), c2});
+  apart->BuildLines({}, false);
+  ASSERT_EQ(apart->Lines().size(), 3u);
+  for (const auto& l : apart->Lines()) {
+    l->SetRuleAbove(7);
+    l->SetRuleBelow(8);
+  }
+  apart->Lines()[1]->SetRuleBelow(9);
+  apart->JoinMarkedLines();
+  EXPECT_EQ(apart->Lines().size(), 3u);
+}
+
+TEST(TextBlock, BandMarks) {
+  CGRDXTextBlock block;
+  EXPECT_EQ(block.BandFlag(), 0);
+  block.SetBand(1, 10, 500);
+  EXPECT_EQ(block.BandFlag(), 1);
+  EXPECT_FLOAT_EQ(block.BandLeft(), 10.0f);
+  EXPECT_FLOAT_EQ(block.BandRight(), 500.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextElements, KindsAndIndexes) {
+  using namespace texttest;
+  CTextRunPtr run = MakeRun(u"a", 0, 0, 10, 5);
+  run->SetIndex(3);
+  EXPECT_EQ(run->GetKind(), 1);
+  EXPECT_EQ(run->GetIndex(), 3);
+  CGRDXTextLine line(run);
+  line.SetIndex(5);
+  EXPECT_EQ(line.GetKind(), 4);
+  EXPECT_EQ(line.GetIndex(), 5);
+  CGRDXTextBlock block;
+  block.SetNumber(2);
+  EXPECT_EQ(block.GetKind(), 2);
+  EXPECT_EQ(block.GetIndex(), 2);
+}
+
+}  // namespace

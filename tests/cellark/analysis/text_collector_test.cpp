@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "analysis/CGRDXTextCollector.h"
+#include "text_test_util.h"
+
+namespace {
+
+using namespace texttest;
+
+// A one-character run drawn at (x, y) as the page reader sees it: x start,
+// y baseline, width w.
+CTextRunPtr Glyph(const std::u16string& text, float x, float y, float w) {
+  return MakeRun(text, x, y, 12, w / static_cast<float>(text.size()));
+}
+
+TEST(TextCollector, FourStackedCharactersAreVertical) {
+  CGRDXTextCollector collector;
+  CTextRunList runs;
+  for (int i = 0; i < 4; ++i) runs.push_back(Glyph(u"a", 100 + 0.3f * i, 100 + 12.0f * i, 12));
+  for (const auto& r : runs) collector.AddRun(r);
+  for (const auto& r : runs) EXPECT_TRUE(r->IsVertical());
+  ASSERT_EQ(collector.Groups().size(), 1u);  // the first went to a group
+  EXPECT_EQ(collector.Groups()[0]->GetKind(), 1);
+  EXPECT_EQ(collector.PendingRuns().size(), 3u);
+  collector.FlushRuns();
+  EXPECT_EQ(collector.Groups()[0]->Runs().size(), 4u);
+
+  CGRDXTextCollector wide;
+  CTextRunList two;
+  two.push_back(Glyph(u"ab", 100, 100, 12));
+  for (int i = 1; i < 4; ++i) two.push_back(Glyph(u"a", 100, 100 + 12.0f * i, 12));
+  for (const auto& r : two) wide.AddRun(r);
+  for (const auto& r : two) EXPECT_FALSE(r->IsVertical());
+}
+
+TEST(TextCollector, FlushGivesSingleCharactersTheQueueDirection) {
+  CGRDXTextCollector collector;
+  CTextRunPtr v = MakeRun(u"xy", 0, 0, 12, 6, true);
+  CTextRunPtr h = Glyph(u"a", 50, 50, 12);
+  collector.AddRun(v);
+  collector.AddRun(h);
+  collector.FlushRuns();
+  EXPECT_TRUE(h->IsVertical());
+  EXPECT_TRUE(collector.PendingRuns().empty());
+  ASSERT_EQ(collector.Groups().size(), 1u);
+
+  CGRDXTextCollector ignoring;
+  ignoring.AddRun(CTextRunPtr(new CGRDXTextRun()));  // no text
+  EXPECT_TRUE(ignoring.PendingRuns().empty());
+}
+
+TEST(TextCollector, DirectionChangesStartGroups) {
+  CGRDXTextCollector collector;
+  collector.AddRun(MakeRun(u"ab", 0, 100, 12, 6));
+  collector.AddRun(MakeRun(u"cd", 300, 50, 12, 6, true));
+  collector.AddRun(MakeRun(u"ef", 0, 200, 12, 6));
+  collector.FlushRuns();
+  ASSERT_EQ(collector.Groups().size(), 3u);
+  EXPECT_EQ(collector.Groups()[0]->GetKind(), 0);
+  EXPECT_EQ(collector.Groups()[1]->GetKind(), 1);
+  EXPECT_EQ(collector.Groups()[2]->GetKind(), 0);
+
+  std::vector<CTextBlockList> separate;
+  CTextBlockList blocks = collector.BuildTextBlocks(false, separate);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_TRUE(separate.empty());
+  EXPECT_TRUE(blocks[0]->Runs()[0]->IsVertical());  // vertical blocks first
+  EXPECT_EQ(blocks[0]->Number(), 1);
+  EXPECT_EQ(blocks[1]->Number(), 2);
+  EXPECT_FLOAT_EQ(blocks[1]->GetY(), 100.0f);
+  EXPECT_FLOAT_EQ(blocks[2]->GetY(), 200.0f);
+
+  collector.Clear();
+  EXPECT_TRUE(collector.Groups().empty());
+}
+
+TEST(TextCollector, TextDrawnTwiceBecomesOneBoldRun) {
+  CGRDXTextCollector collector;
+  collector.AddRun(MakeRun(u"Total", 10, 100, 12, 6));
+  collector.AddRun(MakeRun(u"Total", 10, 100, 12, 6));
+  collector.FlushRuns();
+  std::vector<CTextBlockList> separate;
+  CTextBlockList blocks = collector.BuildTextBlocks(false, separate);
+  ASSERT_EQ(blocks.size(), 1u);
+  ASSERT_EQ(blocks[0]->Runs().size(), 1u);
+  EXPECT_EQ(Narrow(blocks[0]->Runs()[0]->Text()), "Total");
+  EXPECT_EQ(blocks[0]->Runs()[0]->Style()->styleBits & CGRDXTextStyle::kBold, CGRDXTextStyle::kBold);
+}
+
+TEST(TextCollector, DifferentStyleDuplicateIsDropped) {
+  CGRDXHorzTextGroup group;
+  group.AddRun(MakeRun(u"ab", 10, 100, 12, 6));
+  group.AddRun(MakeRun(u"ab", 10.5f, 100, 20, 6));
+  group.BuildLines();
+  CTextBlockList blocks = group.BuildBlocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  ASSERT_EQ(blocks[0]->Runs().size(), 1u);
+  EXPECT_FLOAT_EQ(blocks[0]->Runs()[0]->GetFontSize(), 12.0f);
+}
+
+TEST(TextCollector, BlockBaselineThreshold) {
+  CTextStartMap starts;
+  CGRDXTextBlock block;
+  block.TakeRun(MakeRun(u"abc", 0, 100, 12, 6), starts);
+  EXPECT_TRUE(block.AcceptsRun(*MakeRun(u"d", 50, 104.7f, 12, 6), starts));
+  EXPECT_FALSE(block.AcceptsRun(*MakeRun(u"d", 50, 104.9f, 12, 6), starts));
+
+  // Larger text beside a block of small single digits joins it within
+  // the larger size; beside other text it does not.
+  CTextStartMap digits;
+  CGRDXTextBlock marks;
+  marks.TakeRun(MakeRun(u"1", 0, 100, 6, 4), digits);
+  EXPECT_TRUE(marks.AcceptsRun(*MakeRun(u"Text", 10, 106, 9, 4), digits));
+  CTextStartMap letters;
+  CGRDXTextBlock word;
+  word.TakeRun(MakeRun(u"a", 0, 100, 6, 4), letters);
+  EXPECT_FALSE(word.AcceptsRun(*MakeRun(u"Text", 10, 106, 9, 4), letters));
+}
+
+TEST(TextCollector, BlockAveragesBaselineAndOrdersByStart) {
+  CGRDXHorzTextGroup group;
+  group.AddRun(MakeRun(u"b", 50, 100, 12, 6));
+  group.AddRun(MakeRun(u"a", 10, 102, 12, 6));
+  group.AddRun(MakeRun(u"z", 10, 300, 12, 6));
+  group.BuildLines();
+  CTextBlockList blocks = group.BuildBlocks();
+  ASSERT_EQ(blocks.size(), 2u);
+  ASSERT_EQ(blocks[0]->Runs().size(), 2u);
+  EXPECT_EQ(Narrow(blocks[0]->Runs()[0]->Text()), "a");
+  EXPECT_FLOAT_EQ(blocks[0]->GetY(), 101.0f);
+  EXPECT_FLOAT_EQ(blocks[0]->Runs()[1]->GetBaseline(), 101.0f);
+  EXPECT_FLOAT_EQ(blocks[0]->LargestSize(), 12.0f);
+}
+
+TEST(TextCollector, VerticalRunsMoveGlyphEndsToY) {
+  CGRDXVertTextGroup group;
+  CTextRunPtr v(new CGRDXTextRun());
+  v->SetStyle(Style(10, true));
+  v->SetPosition(300, 50);
+  v->SetText(u"ab");
+  v->SetGlyphEnds({310, 320});  // measured from x as a loaded run has them
+  v->SetWidth(20);
+  group.AddRun(v);
+  CTextBlockList blocks = group.BuildBlocks();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(v->GlyphEnds(), (std::vector<float>{60, 70}));
+  EXPECT_THROW(group.BuildLines(), CErrException);
+}
+
+TEST(TextCollector, TextBoxOptionSeparatesVerticalBlocks) {
+  CGRDXTextCollector collector;
+  collector.AddRun(MakeRun(u"ab", 0, 300, 12, 12, true));
+  collector.AddRun(MakeRun(u"cd", 0, 200, 12, 12, true));
+  collector.FlushRuns();
+  std::vector<CTextBlockList> separate;
+  CTextBlockList blocks = collector.BuildTextBlocks(true, separate);
+  EXPECT_TRUE(blocks.empty());
+  ASSERT_EQ(separate.size(), 2u);
+  ASSERT_EQ(separate[0].size(), 1u);
+  EXPECT_EQ(separate[0][0]->Number(), 1);
+  EXPECT_EQ(separate[1][0]->Number(), 2);
+}
+
+TEST(TextRunKeyOrder, BandThenStart) {
+  const CTextRunKey a(100, 10, 20, 10);
+  EXPECT_TRUE(a < CTextRunKey(103, 10, 20, 10));   // other band (t = 2)
+  EXPECT_FALSE(CTextRunKey(103, 10, 20, 10) < a);
+  EXPECT_FALSE(a < CTextRunKey(101.5f, 11, 21, 10));  // equivalent
+  EXPECT_FALSE(CTextRunKey(101.5f, 11, 21, 10) < a);
+  EXPECT_TRUE(a < CTextRunKey(100, 25, 30, 10));    // ends before the other starts
+  EXPECT_TRUE(a < CTextRunKey(100, 15, 30, 10));
+  EXPECT_FALSE(CTextRunKey(100, 15, 30, 10) < a);
+}
+
+}  // namespace

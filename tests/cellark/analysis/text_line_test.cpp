@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "analysis/CGRDXTextLine.h"
+#include "text_test_util.h"
+
+namespace {
+
+using namespace texttest;
+
+const CRulingList kNoRulings;
+
+TEST(TextLine, SameStartAlwaysContinues) {
+  CTextRunPtr a = MakeRun(u"ab", 10, 100, 10, 5);
+  a->SetRightMark(2);
+  CTextRunPtr b = MakeRun(u"cd", 10.15f, 100, 10, 5);
+  b->SetLeftMark(1);
+  CGRDXTextLine line(a);
+  EXPECT_TRUE(line.MayContinue(*b));
+  EXPECT_TRUE(line.CanAppend(*b, false));
+  CTextRunPtr c = MakeRun(u"cd", 10.25f, 100, 10, 5);
+  c->SetLeftMark(1);
+  EXPECT_FALSE(line.MayContinue(*c));
+  EXPECT_FALSE(line.CanAppend(*c, false));
+  CGRDXTextLine empty;
+  EXPECT_FALSE(empty.MayContinue(*c));
+}
+
+TEST(TextLine, CanAppendByGap) {
+  CGRDXTextLine line(MakeRun(u"ab", 0, 100, 10, 5));  // ends at 10; ASCII: 0.18 sizes
+  EXPECT_TRUE(line.CanAppend(*MakeRun(u"c", 11.8f, 100, 10, 5), false));
+  EXPECT_FALSE(line.CanAppend(*MakeRun(u"c", 11.82f, 100, 10, 5), false));
+  EXPECT_TRUE(line.CanAppend(*MakeRun(u"\u4E00", 15.9f, 100, 10, 5), false));  // 0.6 sizes
+  EXPECT_TRUE(line.CanAppend(*MakeRun(u"c", 50, 100, 10, 5), true));          // header mode
+}
+
+TEST(TextLine, NumberPartsJoinBetweenRulings) {
+  auto left = [](const std::u16string& t) {
+    CTextRunPtr r = MakeRun(t, 0, 100, 10, 5, true);
+    r->SetLeftMark(1);
+    return r;
+  };
+  auto right = [](const std::u16string& t) {
+    CTextRunPtr r = MakeRun(t, 40, 100, 10, 5, true);  // far beyond the gap rule
+    r->SetRightMark(2);
+    return r;
+  };
+  CGRDXTextLine joined(left(u"12"));
+  EXPECT_TRUE(joined.CanAppend(*right(u".5"), false));
+  EXPECT_TRUE(joined.JoinedNumber());
+
+  CGRDXTextLine two(left(u"1.2"));
+  EXPECT_FALSE(two.CanAppend(*right(u".5"), false));
+  EXPECT_FALSE(two.JoinedNumber());
+
+  CGRDXTextLine words(left(u"ab"));  // neither numeric: within 10 points
+  CTextRunPtr near = MakeRun(u"cd", 19.9f, 100, 10, 5, true);
+  near->SetRightMark(2);
+  EXPECT_TRUE(words.CanAppend(*near, false));
+}
+
+TEST(TextLine, OverprintEntersCharacterMode) {
+  // "AB" then "B" drawn again over the last character.
+  CTextRunPtr first = MakeRun(u"AB", 0, 100, 10, 5);
+  CGRDXTextLine line(first);
+  line.AddRun(MakeRun(u"B", 5, 100, 10, 5), false, kNoRulings);
+  EXPECT_TRUE(line.InCharacterMode());
+  line.Finish();
+  // The B drawn twice became bold, so it no longer joins the A.
+  ASSERT_EQ(line.Runs().size(), 2u);
+  EXPECT_EQ(Narrow(line.Runs()[0]->Text()), "A");
+  EXPECT_EQ(Narrow(line.Runs()[1]->Text()), "B");
+  EXPECT_EQ(line.Runs()[1]->Style()->styleBits, CGRDXTextStyle::kBold);
+  EXPECT_EQ(line.Runs()[0]->Style()->styleBits, 0);
+  CGRDXTextLine check(MakeRun(u"A", 0, 100, 10, 5));
+  check.AddRun(MakeRun(u"A", 0.6f, 100, 10, 5), false, kNoRulings);
+  check.Finish();
+  EXPECT_TRUE(check.InCharacterMode());
+  ASSERT_EQ(check.Runs().size(), 1u);
+  EXPECT_EQ(Narrow(check.Runs()[0]->Text()), "A");
+  EXPECT_EQ(check.Runs()[0]->Style()->styleBits & CGRDXTextStyle::kBold, CGRDXTextStyle::kBold);
+}
+
+TEST(TextLine, AdjacentRunJoinsWithoutCharacterMode) {
+  CGRDXTextLine line(MakeRun(u"ab", 0, 100, 10, 5));
+  line.AddRun(MakeRun(u"cd", 10.2f, 100, 10, 5), false, kNoRulings);
+  EXPECT_FALSE(line.InCharacterMode());
+  line.Finish();
+  ASSERT_EQ(line.Runs().size(), 1u);
+  EXPECT_EQ(Narrow(line.GetText()), "abcd");
+}
+
+TEST(TextLine, HeaderModeLeadingSpaces) {
+  CGRDXTextLine line(MakeRun(u"ab", 0, 100, 10, 5));  // last character starts at 5
+  line.AddRun(MakeRun(u"cd", 5 + 31, 100, 10, 5), true, kNoRulings);
+  line.Finish();
+  ASSERT_EQ(line.Runs().size(), 1u);
+  EXPECT_EQ(Narrow(line.GetText()), "ab  cd");
+}
+
+TEST(TextLine, RuledCellLeadingSpaces) {
+  CTextRunPtr a = MakeRun(u"ab", 0, 100, 10, 5);
+  a->SetLeftMark(1);
+  CTextRunPtr b = MakeRun(u"cd", 35, 100, 10, 5);
+  b->SetRightMark(2);
+  CGRDXTextLine line(a);
+  line.AddRun(b, false, kNoRulings);
+  line.Finish();
+  // trunc((35 - 5) / 10) - 1 spaces.
+  EXPECT_EQ(Narrow(line.GetText()), "ab  cd");
+  EXPECT_EQ(line.LeftRule(), 1);
+  EXPECT_EQ(line.RightRule(), 2);
+}
+
+TEST(TextLine, FarRunStaysSeparate) {
+  CGRDXTextLine line(MakeRun(u"ab", 0, 100, 10, 5));
+  line.AddRun(MakeRun(u"cd", 200, 100, 10, 5), false, kNoRulings);  // 19 sizes away
+  line.Finish();
+  EXPECT_EQ(line.Runs().size(), 2u);
+  EXPECT_EQ(line.DetectKind(), 1);
+}
+
+TEST(TextLine, MergeAddsABlankOverThreePoints) {
+  CGRDXTextLine a(MakeRun(u"ab", 0, 100, 10, 5));
+  CGRDXTextLine b(MakeRun(u"cd", 13, 100, 10, 5));
+  a.Merge(b);
+  EXPECT_EQ(a.Runs().size(), 2u);
+  CGRDXTextLine c(MakeRun(u"ab", 0, 100, 10, 5));
+  CTextRunPtr far = MakeRun(u"cd", 13.5f, 100, 10, 5);
+  CGRDXTextLine d(far);
+  d.Finish();
+  c.Merge(d);
+  ASSERT_EQ(c.Runs().size(), 3u);
+  EXPECT_EQ(Narrow(c.Runs()[1]->Text()), " ");
+  EXPECT_FLOAT_EQ(c.Runs()[1]->GetWidth(), 2.35f);
+}
+
+TEST(TextLine, MergeAndJoinTests) {
+  auto line = [](const std::u16string& t, float start, int left, int right) {
+    CTextRunPtr r = MakeRun(t, start, 100, 10, 5);
+    r->SetLeftMark(left);
+    r->SetRightMark(right);
+    CTextLinePtr l(new CGRDXTextLine(r));
+    l->Finish();
+    return l;
+  };
+  // ASCII on both sides: within 2 sizes.
+  EXPECT_TRUE(line(u"ab", 0, 0, 0)->CanMergeLines(*line(u"cd", 30, 0, 0)));
+  EXPECT_FALSE(line(u"ab", 0, 0, 0)->CanMergeLines(*line(u"cd", 30.02f, 0, 0)));
+  EXPECT_FALSE(line(u"ab", 0, 0, 0)->CanMergeLines(*line(u"\u4E00", 30, 0, 0)));  // 0.8 sizes
+  EXPECT_FALSE(line(u"ab", 0, 0, 3)->CanMergeLines(*line(u"cd", 12, 0, 0)));
+  EXPECT_TRUE(line(u"ab", 0, 1, 0)->CanJoinRuled(*line(u"cd", 31.9f, 0, 2)));
+  EXPECT_FALSE(line(u"ab", 0, 1, 0)->CanJoinRuled(*line(u"cd", 32, 0, 2)));
+  EXPECT_FALSE(line(u"ab", 0, 0, 0)->CanJoinRuled(*line(u"cd", 12, 0, 2)));
+}
+
+TEST(TextLine, KindsAndText) {
+  CGRDXTextLine empty;
+  EXPECT_EQ(empty.DetectKind(), 0);
+  CGRDXTextLine number(MakeRun(u"1,234.50", 0, 100, 10, 5));
+  number.Finish();
+  EXPECT_EQ(number.DetectKind(), 2);
+  EXPECT_EQ(number.Kind(), 2);
+  EXPECT_FALSE(number.HasTriangleSign());
+  CGRDXTextLine text(MakeRun(u"abc", 0, 100, 10, 5));
+  text.Finish();
+  EXPECT_EQ(text.DetectKind(), 1);
+  EXPECT_EQ(Narrow(text.GetText()), "abc");
+}
+
+TEST(TextLine, BlankRuns) {
+  CGRDXTextLine line(MakeRun(u"ab", 0, 100, 10, 5));
+  EXPECT_FALSE(line.InsertBlankRun(-1.0f, 0));
+  EXPECT_TRUE(line.InsertBlankRun(5.0f, 0));
+  ASSERT_EQ(line.Runs().size(), 2u);
+  EXPECT_EQ(Narrow(line.Runs()[0]->Text()), "  ");
+  EXPECT_TRUE(line.InsertBlankRun(1.0f, 99));  // past the end: appended
+  EXPECT_EQ(line.Runs().size(), 3u);
+}
+
+TEST(TextLine, StartsFarRight) {
+  CGRDXTextLine line(MakeRun(u"*", 290, 100, 10, 5));  // one character ending at 295
+  EXPECT_TRUE(line.StartsFarRight(*MakeRun(u"ab", 310, 100, 10, 5)));
+  EXPECT_FALSE(line.StartsFarRight(*MakeRun(u"ab", 310.02f, 100, 10, 5)));  // more than 15 after it
+  CGRDXTextLine left(MakeRun(u"*", 200, 100, 10, 5));
+  EXPECT_FALSE(left.StartsFarRight(*MakeRun(u"ab", 210, 100, 10, 5)));  // not beyond 300
+  CGRDXTextLine two(MakeRun(u"**", 290, 100, 10, 5));
+  EXPECT_FALSE(two.StartsFarRight(*MakeRun(u"ab", 305, 100, 10, 5)));
+}
+
+TEST(TextLine, SameColumnsJoinInHeaderMode) {
+  CRulingList rulings{Ruling(0, 0, 200, 1), Ruling(100, 0, 200, 2), Ruling(400, 0, 200, 3)};
+  CTextRunPtr a = MakeRun(u"ab", 110, 100, 10, 5);
+  CTextRunPtr b = MakeRun(u"cd", 300, 100, 10, 5);  // 19 sizes away: no join by distance
+  ASSERT_FALSE(a->CanJoin(*b));
+  CGRDXTextLine header(a);
+  header.AddRun(b, true, rulings);
+  EXPECT_FALSE(header.SameColumns(*a, *b, {}));
+  EXPECT_TRUE(header.SameColumns(*a, *b, rulings));
+  header.Finish();
+  ASSERT_EQ(header.Runs().size(), 1u);  // joined, with leading spaces
+  EXPECT_EQ(Narrow(header.GetText()).substr(0, 2), "ab");
+
+  CTextRunPtr c = MakeRun(u"ab", 50, 100, 10, 5);  // another column
+  CGRDXTextLine apart(c);
+  apart.AddRun(MakeRun(u"cd", 300, 100, 10, 5), true, rulings);
+  apart.Finish();
+  EXPECT_EQ(apart.Runs().size(), 2u);
+}
+
+TEST(TextLine, LongRunInCharacterModeStaysFast) {
+  // 100,000 characters overprinted: character mode must not go quadratic.
+  std::u16string text(100000, u'x');
+  CGRDXTextLine line(MakeRun(text, 0, 100, 10, 5));
+  line.AddRun(MakeRun(u"x", 499995, 100, 10, 5), false, kNoRulings);
+  ASSERT_TRUE(line.InCharacterMode());
+  line.Finish();
+  // The last x, drawn twice, is bold and stands alone.
+  ASSERT_EQ(line.Runs().size(), 2u);
+  EXPECT_EQ(line.Runs()[0]->Text().size(), 99999u);
+  EXPECT_EQ(Narrow(line.Runs()[1]->Text()), "x");
+}
+
+}  // namespace
