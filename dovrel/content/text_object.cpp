@@ -159,7 +159,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
     if (*state == 1) {
       r = SetTextRunBytes(run, bytes);
     } else {
-      if (bytes.size() % 2 != 0) bytes.push_back('0');
+      PadHexDigits(&bytes);
       const FontTD* font = FontAtIndex(ctx, run->item.fontIndex);
       if (font != nullptr) {
         std::string decoded;

@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/graphics_state.h"
@@ -72,8 +73,7 @@ enum class ArrayItem { kEnd, kNumber, kString, kHexString, kOther };
 
 ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
   size_t p = *at;
-  while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n' || text[p] == '\0'))
-    ++p;
+  while (p < text.size() && IsContentWhite(static_cast<uint8_t>(text[p]))) ++p;
   if (p >= text.size()) {
     *at = p;
     return ArrayItem::kEnd;
@@ -151,7 +151,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
         r = PDF_ERR_VERSION;
         break;
       }
-      if (bytes.size() % 2 != 0) bytes.push_back('0');
+      PadHexDigits(&bytes);
       std::string decoded;
       HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(bytes.size()));
       bytes.swap(decoded);
@@ -357,4 +357,12 @@ int SetTextRunBytes(TxtTD* run, const std::string& bytes) {
 FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(ctx->text.fonts.size())) return nullptr;
   return ctx->text.fonts[static_cast<size_t>(index)];
+}
+
+void PadHexDigits(std::string* digits) {
+  size_t count = 0;
+  for (const char c : *digits) {
+    if (HexDigitValue(static_cast<uint8_t>(c)) >= 0) ++count;
+  }
+  if (count % 2 != 0) digits->push_back('0');
 }

@@ -205,6 +205,14 @@ TEST(TextObject, LongNamesAreCutToTheirFields) {
   EXPECT_EQ(Bytes(names.runs()[0]), "b");
 }
 
+TEST(TextObject, StringEscapesFollowTheFont) {
+  // A single-byte font takes short octal escapes too.
+  ShownPage p("BT /F1 12 Tf (\\101\\12x\\(\\)) Tj <41 4> Tj ET");
+  ASSERT_EQ(p.runs().size(), 2u);
+  EXPECT_EQ(Bytes(p.runs()[0]), "A\nx()");
+  EXPECT_EQ(Bytes(p.runs()[1]), "A@");  // an odd last digit is read with a 0 after it
+}
+
 TEST(TextObject, InlineImageDataIsPassedOver) {
   ShownPage p("BT /F1 12 Tf (a) Tj BI /W 4 /H 1 /BPC 8 /CS /G ID ET() EI (b) Tj ET");
   ASSERT_EQ(p.runs().size(), 2u);
