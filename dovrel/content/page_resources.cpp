@@ -8,6 +8,7 @@
 
 #include "content/content_interpreter.h"
 #include "content/pending_handlers.h"
+#include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
 #include "object/dict_scan.h"
 #include "object/object_visit.h"
@@ -83,9 +84,7 @@ int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, voi
   }
   ObjectVisit visit(ctx);
   if (visit.Enter(ref) != PDF_OK) return PDF_OK;
-  const int r = reader(ctx, arg);
-  visit.Leave();
-  return r;
+  return reader(ctx, arg);
 }
 
 struct PatternArgTD {
@@ -280,9 +279,7 @@ int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
     r = SkipValue(ctx->reading.input);
     if (r != PDF_OK) break;
   }
-  if (r == DICT_SCAN_END) r = PDF_OK;
-  visit.Leave();
-  return r;
+  return r == DICT_SCAN_END ? PDF_OK : r;
 }
 
 int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {

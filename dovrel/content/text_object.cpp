@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/colour_operators.h"
 #include "content/content_interpreter.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
@@ -384,28 +385,37 @@ int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, T
   const size_t spaceSize = sizeof state->fillColorSpace;
   float values[6] = {};
   const int32_t n = std::min(ops->count, 6);
-  for (int32_t i = 0; i < n; ++i) values[i] = std::clamp(ops->values[i], 0.0f, 1.0f);
-  const bool device = op.size() <= 2 && op != "cs" && op != "CS" && op != "sc" && op != "SC";
+  for (int32_t i = 0; i < n; ++i) values[i] = ops->values[i];
+  // The same handling as outside text objects: device operators directly,
+  // named spaces through the colour unit (cs and CS look ahead for the colour).
+  const char lower = static_cast<char>(op[0] | 0x20);
+  const bool device = op.size() <= 2 && (lower == 'r' || lower == 'g' || lower == 'k' || lower == 'c');
   int r = PDF_OK;
-  if (op == "cs" || op == "CS") {
-    if (ops->nameLength > 0) {
-      const size_t len = std::min(static_cast<size_t>(ops->nameLength), spaceSize - 1);
-      std::memcpy(spaceName, ops->name, len);
-      spaceName[len] = '\0';
-    }
-  } else if (n > 0 && device) {
+  if (n > 0 && device) {
+    for (int32_t i = 0; i < n; ++i) values[i] = std::clamp(values[i], 0.0f, 1.0f);
     MakeDeviceColor(ctx, target, values, n, 1);
-    const char lower = static_cast<char>(op[0] | 0x20);
-    const char* deviceName = lower == 'r' ? "DeviceRGB" : lower == 'k' ? "DeviceCMYK" : "DeviceGray";
-    std::strncpy(spaceName, deviceName, spaceSize - 1);
-    spaceName[spaceSize - 1] = '\0';
-  } else if (n > 0 || op == "scn" || op == "SCN") {
-    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, n > 0 ? values : nullptr, n, position);
-    if (r == 1) r = PDF_OK;
+    const char* deviceName = lower == 'r' ? "DeviceRGB" : lower == 'k' ? "DeviceCMYK" : lower == 'g' ? "DeviceGray" : nullptr;
+    if (deviceName != nullptr) {
+      std::strncpy(spaceName, deviceName, spaceSize - 1);
+      spaceName[spaceSize - 1] = '\0';
+    }
+    ops->ClearName();
+  } else if (n > 0) {
+    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, values, n, position);
+  } else if (op != "scn" && op != "SCN") {
+    char before[kTextNameBytes];
+    std::memcpy(before, ops->name, sizeof before);
+    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, nullptr, 0, position);
     state = CurrentGraphicsState(ctx);
     target = stroke ? &state->strokeColor : &state->fillColor;
+    spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
+    if (before[0] != '\0') {
+      std::strncpy(spaceName, before, spaceSize - 1);
+      spaceName[spaceSize - 1] = '\0';
+    }
   }
-  if (ops->nameLength > 0) ResolveColorSpaceName(ctx, target, ops->name);
+  if (r == 1) r = PDF_OK;
+  if (r == PDF_OK && ops->name[0] != '\0') ResolveColorSpaceName(ctx, target, ops->name);
   item->fillColor = state->fillColor;
   item->strokeColor = state->strokeColor;
   ClearOperands(ctx, ops);

@@ -408,6 +408,5 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
     }
     if (SkipValue(ctx->reading.input) != PDF_OK) break;
   }
-  visit.Leave();
   return result;
 }
