@@ -15,6 +15,7 @@
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
