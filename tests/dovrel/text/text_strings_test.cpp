@@ -57,6 +57,7 @@ TEST_F(TextStrings, MarksDatesControlsAndTargets) {
       {"Stra\xDF" "e", "", Le(u"Stra\u00DFe")},
       {"\xFE\xE2\xAA", "", Le(u"\u00FE\u00E2\u00AA")},
       {"Stra\xDF" "e", "Shift_JIS", "Strase"},
+      {"\xDF", "Shift_JIS", "s"},  // only a plain spelling: still read as UTF-16
       {"x", "NO-SUCH-TARGET", std::string("\x00x", 2)},  // the prepared UTF-16BE bytes stay
   };
   for (const Case& c : cases) {
