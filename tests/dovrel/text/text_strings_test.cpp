@@ -57,13 +57,20 @@ TEST_F(TextStrings, MarksDatesControlsAndTargets) {
       {"Stra\xDF" "e", "", Le(u"Stra\u00DFe")},
       {"\xFE\xE2\xAA", "", Le(u"\u00FE\u00E2\u00AA")},
       {"Stra\xDF" "e", "Shift_JIS", "Strase"},
-      {"\xDF", "Shift_JIS", "s"},  // only a plain spelling: still read as UTF-16
       {"x", "NO-SUCH-TARGET", std::string("\x00x", 2)},  // the prepared UTF-16BE bytes stay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(Convert(c.in, c.target), c.out);
   }
+}
+
+// Mapped bytes are UTF-16 whatever the output encoding, even when every
+// byte took a plain spelling.
+TEST_F(TextStrings, EightBitOutputReadsTheMappedBytesAsUtf16) {
+  ctx_.doc.encodingName = "Shift_JIS";
+  EXPECT_EQ(Convert("\xDF"), "s");
+  EXPECT_EQ(Convert("ab"), "ab");
 }
 
 TEST_F(TextStrings, EnglishDocumentsReadThroughTheWinAnsiTable) {
