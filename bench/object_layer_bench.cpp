@@ -7,7 +7,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 #include "object/tokenizer.h"
 
 namespace {

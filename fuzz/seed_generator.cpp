@@ -18,7 +18,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
 #include "support/test_paths.h"

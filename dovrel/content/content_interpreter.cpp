@@ -14,7 +14,7 @@
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -31,6 +31,7 @@ void OperandAreaTD::ClearNumbers() {
 void OperandAreaTD::Clear() {
   ClearNumbers();
   name[0] = '\0';
+  lastName[0] = '\0';
 }
 
 void OperandAreaTD::PushNumber(const std::string& token) {
@@ -89,19 +90,19 @@ int AppendCarriageReturn(ByteBufferTD* buffer) {
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
 int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
-  const int64_t saved = TellStream(ctx->input);
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
+  const int64_t saved = TellStream(ctx->reading.input);
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
   int r = SeekObject(ctx, ref.objectNumber, ref.generation);
   if (r != PDF_OK) {
-    if (saved >= 0) SeekStream(ctx->input, saved, 0);
+    if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
     return r;
   }
   r = LoadContentStream(ctx, out);
   if (r == PDF_OK) r = AppendCarriageReturn(out);
   LeaveObject(ctx, std::streampos(saved > 0 ? saved : 0));
-  ctx->objectNumber = savedNumber;
-  ctx->objectGeneration = savedGeneration;
+  ctx->reading.objectNumber = savedNumber;
+  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }
 
@@ -109,21 +110,21 @@ int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) 
 // it. *loaded tells whether there is anything more to read.
 int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
   *loaded = false;
-  if (ctx->nestingDepth != 0 || buffer != ctx->pageContent) return PDF_OK;
-  if (ctx->contentStreamIndex < 0 ||
-      ctx->contentStreamIndex >= static_cast<int32_t>(ctx->contentStreams.size())) {
+  if (ctx->interp.nestingDepth != 0 || buffer != ctx->interp.pageContent) return PDF_OK;
+  if (ctx->page.contentStreamIndex < 0 ||
+      ctx->page.contentStreamIndex >= static_cast<int32_t>(ctx->page.contentStreams.size())) {
     return PDF_OK;
   }
-  const ObjRefTD ref = ctx->contentStreams[static_cast<size_t>(ctx->contentStreamIndex)];
+  const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
   const int r = LoadListedStream(ctx, ref, buffer);
   if (r != PDF_OK) {
     FreeByteBuffer(buffer);
     *position = 0;
     return r;
   }
-  ctx->contentStreamIndex += 1;
-  ctx->contentLoads += 1;
-  ctx->streamLength = buffer->length;
+  ctx->page.contentStreamIndex += 1;
+  ctx->page.contentLoads += 1;
+  ctx->reading.streamLength = buffer->length;
   *position = 0;
   *loaded = true;
   return PDF_OK;
@@ -197,9 +198,9 @@ void CopyBounded(char* destination, size_t size, const char* source, size_t leng
   destination[n] = '\0';
 }
 
-void SetNameSlot(DocContextTD* ctx, OperandAreaTD* ops, const std::string& text) {
+void SetNameSlot(OperandAreaTD* ops, const std::string& text) {
   CopyBounded(ops->name, sizeof(ops->name), text.data(), text.size());
-  CopyBounded(ctx->currentName, sizeof(ctx->currentName), text.data(), text.size());
+  CopyBounded(ops->lastName, sizeof(ops->lastName), text.data(), text.size());
 }
 
 bool IsFillColorOperator(const std::string& op) {
@@ -291,9 +292,9 @@ int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* o
 }  // namespace
 
 std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name) {
-  if (ctx->replayMarker != kPatternReplayMarker) return name;
+  if (ctx->interp.replayMarker != kPatternReplayMarker) return name;
   std::string prefixed = "P";
-  for (int64_t depth = ctx->nestingDepth; depth > 0; depth /= 10) {
+  for (int64_t depth = ctx->interp.nestingDepth; depth > 0; depth /= 10) {
     prefixed.push_back(static_cast<char>('0' + depth % 10));
   }
   return prefixed + name;
@@ -304,8 +305,8 @@ namespace {
 int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
   std::string name = ops->name;
   if (name.empty()) {
-    name = ctx->currentName;
-    ctx->currentName[0] = '\0';
+    name = ops->lastName;
+    ops->lastName[0] = '\0';
   }
   if (name.empty() && ops->count == 1) name = ops->slots[0];
   name = XObjectResourceName(ctx, name);
@@ -320,10 +321,10 @@ int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
 }
 
 int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
-  const int32_t loadsBefore = ctx->contentLoads;
+  const int32_t loadsBefore = ctx->page.contentLoads;
   int32_t start = *position;
   ScanInlineImage(ctx, buffer, position);
-  if (ctx->contentLoads != loadsBefore) start = 0;  // the dictionary ran into the next stream
+  if (ctx->page.contentLoads != loadsBefore) start = 0;  // the dictionary ran into the next stream
   const int32_t end = std::min(*position, buffer->length);
   ByteBufferTD bytes{};
   int r = PDF_OK;
@@ -338,15 +339,15 @@ int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position
 int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, OperandAreaTD* ops,
                        int32_t* position) {
   if ((InterpreterPageFlags(ctx) & kPageFlagNoPaths) == 0) {
-    const size_t before = ctx->pathList.size();
+    const size_t before = ctx->page.pathList.size();
     OperandAreaTD copy = *ops;
     const int r = InterpretPathObject(ctx, buffer, op, position, &copy);
     if (r == PDF_ERR_NOMEMORY) return r;
-    if (ctx->pathList.size() > before) {
+    if (ctx->page.pathList.size() > before) {
       const int o = RecordContentOrder(ctx, ORDER_PATH);
       if (o != PDF_OK) return o;
-      ctx->pathList[before].sequence = ctx->sequenceCounter;
-      ctx->sequenceCounter += 1;
+      ctx->page.pathList[before].sequence = ctx->page.sequenceCounter;
+      ctx->page.sequenceCounter += 1;
     }
   }
   ops->ClearNumbers();
@@ -363,8 +364,8 @@ bool ConsumesOperands(const std::string& token) {
 }  // namespace
 
 int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
-  const int32_t savedLength = ctx->streamLength;
-  ctx->streamLength = buffer->length;
+  const int32_t savedLength = ctx->reading.streamLength;
+  ctx->reading.streamLength = buffer->length;
   OperandAreaTD ops;
   ops.Clear();
   int result = PDF_OK;
@@ -381,7 +382,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
 
     if (token[0] == '/') {
       const std::string name = token.size() > 1 ? token.substr(1) : token;
-      SetNameSlot(ctx, &ops, name);
+      SetNameSlot(&ops, name);
       ops.ClearNumbers();
       continue;
     }
@@ -417,12 +418,12 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       ApplyTextStateOperator(ctx, state, token.c_str(), ops.count, ops.slots, ops.name);
       ops.ClearNumbers();
     } else if (token == "q") {
-      r2 = HandleSaveStateOperator(ctx, &ctx->graphicsStack);
+      r2 = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
     } else if (token == "Q") {
-      r2 = HandleRestoreStateOperator(ctx, &ctx->graphicsStack);
+      r2 = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
       if (r2 == PDF_ERR_STATE) r2 = PDF_OK;  // nothing saved: the stray Q is dropped
     } else if (token == "BT") {
-      ctx->textObjectCount += 1;
+      ctx->page.textObjectCount += 1;
       InterpretTextObject(ctx, buffer, &position);
     } else if (token == "Do") {
       r2 = HandleDoOperator(ctx, &ops);
@@ -431,7 +432,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       ops.ClearNumbers();
     } else if ((token == "d0" || token == "d1") && ops.count > 0) {
       const int32_t n = std::min<int32_t>(ops.count, 6);
-      for (int32_t i = 0; i < n; ++i) ctx->glyphMetrics[i] = OperandFloat(ops.slots[i]);
+      for (int32_t i = 0; i < n; ++i) ctx->interp.glyphMetrics[i] = OperandFloat(ops.slots[i]);
       ops.ClearNumbers();
     } else if (token == "BI") {
       r2 = HandleInlineImage(ctx, buffer, &position);
@@ -471,7 +472,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       r2 = HandlePathOperator(ctx, buffer, token, &ops, &position);
     } else {
       // Marked content, compatibility sections and unknown operators.
-      SetNameSlot(ctx, &ops, token);
+      SetNameSlot(&ops, token);
       ops.ClearNumbers();
     }
     if (r2 != PDF_OK) {
@@ -479,41 +480,61 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       break;
     }
   }
-  ctx->streamLength = savedLength;
+  ctx->reading.streamLength = savedLength;
   return result;
 }
 
 // ---- page contents ----
 
+namespace {
+
+// Names the buffer that holds the page's content while it is interpreted:
+// only that buffer is refilled from the page's next listed stream.
+class PageContentScope {
+ public:
+  PageContentScope(DocContextTD* ctx, ByteBufferTD* content) : ctx_(ctx), saved_(ctx->interp.pageContent) {
+    ctx_->interp.pageContent = content;
+  }
+  ~PageContentScope() { ctx_->interp.pageContent = saved_; }
+  PageContentScope(const PageContentScope&) = delete;
+  PageContentScope& operator=(const PageContentScope&) = delete;
+
+ private:
+  DocContextTD* ctx_;
+  ByteBufferTD* saved_;
+};
+
+}  // namespace
+
 int ReadPageContents(DocContextTD* ctx) {
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   const int64_t start = TellStream(in);
   std::string token;
   int r = ReadStreamToken(in, token);
   ByteBufferTD content{};
-  ctx->contentStreams.clear();
-  ctx->contentStreamIndex = 0;
+  ctx->page.contentStreams.clear();
+  ctx->page.contentStreamIndex = 0;
   if (r == PDF_OK && token == "[") {
     for (;;) {
       ObjRefTD ref{0, 0};
-      if (ReadObjectRef(ctx->input, &ref) == 0) {
-        if (ref.objectNumber > 0) ctx->contentStreams.push_back(ref);
+      if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
+        if (ref.objectNumber > 0) ctx->page.contentStreams.push_back(ref);
         continue;
       }
-      if (ReadStreamToken(ctx->input, token) != PDF_OK) break;
+      if (ReadStreamToken(ctx->reading.input, token) != PDF_OK) break;
       if (token == "]" || token == "endobj") break;
       // "null" and anything else that is no reference: passed over.
     }
     r = ResetByteBuffer(&content, kContentBatchBytes);
     ByteBufferTD scratch{};
-    while (r == PDF_OK && ctx->contentStreamIndex < static_cast<int32_t>(ctx->contentStreams.size()) &&
+    while (r == PDF_OK && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
            content.length < kContentBatchBytes) {
-      const ObjRefTD ref = ctx->contentStreams[static_cast<size_t>(ctx->contentStreamIndex)];
+      const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
       r = LoadListedStream(ctx, ref, &scratch);
       if (r != PDF_OK) break;
       content.position = content.length;
       r = AppendByteBuffer(&content, scratch.data, scratch.length);
-      ctx->contentStreamIndex += 1;
+      ctx->page.contentStreamIndex += 1;
     }
     FreeByteBuffer(&scratch);
   } else {
@@ -523,34 +544,11 @@ int ReadPageContents(DocContextTD* ctx) {
     if (r == PDF_OK) r = AppendCarriageReturn(&content);
   }
   if (r == PDF_OK) {
-    ctx->pageContent = &content;
-    ctx->contentLoads = 0;
+    PageContentScope scope(ctx, &content);
+    ctx->page.contentLoads = 0;
     r = InterpretContentStream(ctx, &content);
-    ctx->pageContent = nullptr;
   }
   FreeByteBuffer(&content);
   return r;
 }
 
-void BeginInterpreterPage(DocContextTD* ctx) {
-  ctx->sequenceCounter = 0;
-  ctx->contentStreams.clear();
-  ctx->contentStreamIndex = 0;
-  ctx->contentLoads = 0;
-  ctx->streamLength = 0;
-  ctx->textObjectCount = 0;
-  ctx->pageSegmentCount = 0;
-  ctx->pageClipRefCount = 0;
-}
-
-void EndInterpreterPage(DocContextTD* ctx) {
-  FreePagePaths(ctx);
-  ResetGraphicsStack(&ctx->graphicsStack);
-  ctx->orderMap.clear();
-  ctx->nestedOrderMap.clear();
-  ctx->patternOrderMap.clear();
-  ctx->matrixItems.clear();
-  ctx->contentStreams.clear();
-  ctx->contentStreamIndex = 0;
-  ctx->sequenceCounter = 0;
-}

@@ -23,6 +23,7 @@ constexpr int32_t kOperandSlotBytes = 256;
 struct OperandAreaTD {
   char slots[kOperandSlots][kOperandSlotBytes] = {};
   char name[kOperandSlotBytes] = {};
+  char lastName[256] = {};  // the stream's last name operand or unrecognised operator; "Do" falls back on it
   int32_t count = 0;    // numbers met; above kOperandSlots the operator is skipped
   int32_t spoiled = 0;  // a malformed operand was met: the next operator is skipped
 
@@ -31,7 +32,7 @@ struct OperandAreaTD {
   // Stores a number token in the next slot; counts it in any case. A token
   // that does not fit its slot spoils the operator.
   void PushNumber(const std::string& token);
-  int Overflowed() const { return count > kOperandSlots || spoiled != 0; }
+  bool Overflowed() const { return count > kOperandSlots || spoiled != 0; }
 };
 
 // Runs the operators of buffer from position 0. 0, or a failure that ends
@@ -42,12 +43,6 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
 // at the current input position: loads and interprets the content.
 int ReadPageContents(DocContextTD* ctx);
 
-// Page begin: sequence counter, content-stream list and index, the page's
-// path budgets and the text-object counter back to 0.
-void BeginInterpreterPage(DocContextTD* ctx);
-// Page end: frees the page's paths, empties the order maps, the recorded
-// matrices and the stream list, and resets the state stack to one default state.
-void EndInterpreterPage(DocContextTD* ctx);
 
 // The content tokenizer over buffer from *position. Whitespace is NUL, TAB,
 // LF, CR and space; ( ) [ ] < > { } are tokens of their own ("<<" and ">>"

@@ -7,14 +7,14 @@
 #include "document/doc_context.h"
 
 int RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
-  const int32_t sequence = ctx->sequenceCounter;
+  const int32_t sequence = ctx->page.sequenceCounter;
   try {
-    if (ctx->replayMarker == kPatternReplayMarker) {
-      ctx->patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
+    if (ctx->interp.replayMarker == kPatternReplayMarker) {
+      ctx->page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
       return PDF_OK;
     }
-    ctx->orderMap.emplace(sequence, OrderEntryTD{kind, index});
-    if (ctx->nestingDepth >= 2) ctx->nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
+    ctx->page.orderMap.emplace(sequence, OrderEntryTD{kind, index});
+    if (ctx->interp.nestingDepth >= 2) ctx->page.nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
@@ -26,12 +26,12 @@ int RecordContentOrder(DocContextTD* ctx, int32_t kind) {
   switch (kind) {
     case ORDER_PATH:
     case ORDER_CLIP:
-      index = static_cast<int32_t>(ctx->pathList.size()) - 1;
+      index = static_cast<int32_t>(ctx->page.pathList.size()) - 1;
       break;
     case ORDER_CM:
     case ORDER_RESTORE:
     case ORDER_SAVE:
-      index = static_cast<int32_t>(ctx->matrixItems.size());
+      index = static_cast<int32_t>(ctx->page.matrixItems.size());
       break;
     case ORDER_FORM_BEGIN:
     case ORDER_FORM_END:
@@ -40,7 +40,7 @@ int RecordContentOrder(DocContextTD* ctx, int32_t kind) {
     default:
       // Lists kept elsewhere register through RecordContentOrderIndex; an
       // unknown kind is kept only in pattern replay.
-      if (ctx->replayMarker != kPatternReplayMarker) return PDF_OK;
+      if (ctx->interp.replayMarker != kPatternReplayMarker) return PDF_OK;
       index = 0;
       break;
   }

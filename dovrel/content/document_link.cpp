@@ -2,8 +2,8 @@
 
 #include "document/doc_context.h"
 
-uint32_t InterpreterOptionBits(const DocContextTD* ctx) { return ctx->openOptions.optionBits; }
+uint32_t InterpreterOptionBits(const DocContextTD* ctx) { return ctx->doc.openOptions.optionBits; }
 
-int32_t InterpreterPageFlags(const DocContextTD* ctx) { return ctx->pageFlags; }
+int32_t InterpreterPageFlags(const DocContextTD* ctx) { return ctx->page.pageFlags; }
 
-int32_t InterpreterPageNumber(const DocContextTD* ctx) { return ctx->currentPage; }
+int32_t InterpreterPageNumber(const DocContextTD* ctx) { return ctx->doc.currentPage; }

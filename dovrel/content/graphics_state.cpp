@@ -13,13 +13,14 @@
 #include "content/document_link.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "content/pending_handlers.h"
+#include "content/resource_registry.h"
 
 GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
-  GraphicsStateStackTD& stack = ctx->graphicsStack;
+  GraphicsStateStackTD& stack = ctx->interp.graphicsStack;
   if (stack.states.empty()) {
     stack.states.emplace_back();
     stack.index = 0;
@@ -51,15 +52,15 @@ int PushGraphicsState(GraphicsStateStackTD* stack) {
 namespace {
 
 int RecordMatrixItem(DocContextTD* ctx, int32_t kind, const MatrixTD& m) {
-  if (ctx->matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return PDF_ERR_NOMEMORY;
+  if (ctx->page.matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return PDF_ERR_NOMEMORY;
   const int r = RecordContentOrder(ctx, kind);
   if (r != PDF_OK) return r;
   try {
-    ctx->matrixItems.push_back(MatrixItemTD{21, m});
+    ctx->page.matrixItems.push_back(MatrixItemTD{21, m});
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  ctx->sequenceCounter += 1;
+  ctx->page.sequenceCounter += 1;
   return PDF_OK;
 }
 
@@ -109,14 +110,14 @@ void ResetGraphicsStack(GraphicsStateStackTD* stack) {
 int BeginNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
   try {
     GraphicsStateTD state = *CurrentGraphicsState(ctx);
-    state.clipIndices = ClipPathsInForce(ctx->graphicsStack);
+    state.clipIndices = ClipPathsInForce(ctx->interp.graphicsStack);
     if (static_cast<int32_t>(state.clipIndices.size()) > kMaxClipsPerState) {
       state.clipIndices.resize(static_cast<size_t>(kMaxClipsPerState));
     }
     GraphicsStateStackTD fresh;
     fresh.states.push_back(std::move(state));
-    *saved = std::move(ctx->graphicsStack);
-    ctx->graphicsStack = std::move(fresh);
+    *saved = std::move(ctx->interp.graphicsStack);
+    ctx->interp.graphicsStack = std::move(fresh);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
@@ -124,7 +125,7 @@ int BeginNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
 }
 
 void EndNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
-  ctx->graphicsStack = std::move(*saved);
+  ctx->interp.graphicsStack = std::move(*saved);
   *saved = GraphicsStateStackTD();
 }
 
@@ -257,13 +258,13 @@ std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack) {
 int CollectClipPathIndices(DocContextTD* ctx, int32_t** out, int32_t* count) {
   std::vector<int32_t> indices;
   try {
-    indices = ClipPathsInForce(ctx->graphicsStack);
+    indices = ClipPathsInForce(ctx->interp.graphicsStack);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
   if (indices.empty()) return PDF_OK;
   const int64_t n = static_cast<int64_t>(indices.size());
-  if (ctx->pageClipRefCount + n > kMaxPageClipRefs) return PDF_ERR_NOMEMORY;
+  if (ctx->page.pageClipRefCount + n > kMaxPageClipRefs) return PDF_ERR_NOMEMORY;
   const int32_t start = *count < 0 ? 0 : *count;
   int32_t* array = static_cast<int32_t*>(std::calloc(static_cast<size_t>(start + n + 1), sizeof(int32_t)));
   if (array == nullptr) return PDF_ERR_NOMEMORY;
@@ -272,7 +273,7 @@ int CollectClipPathIndices(DocContextTD* ctx, int32_t** out, int32_t* count) {
   for (int64_t i = 0; i < n; ++i) array[start + i] = indices[static_cast<size_t>(i)];
   *out = array;
   *count = start + static_cast<int32_t>(n);
-  ctx->pageClipRefCount += n;
+  ctx->page.pageClipRefCount += n;
   return PDF_OK;
 }
 
@@ -290,7 +291,7 @@ void ClearDashPattern(DashPatternTD* dash) { *dash = DashPatternTD(); }
 int ReadRectCallback(DocContextTD* ctx, void* rect) {
   float* values = static_cast<float*>(rect);
   PdfRectTD r;
-  ReadRectValue(ctx->input, &r);
+  ReadRectValue(ctx->reading.input, &r);
   values[0] = r.llx;
   values[1] = r.lly;
   values[2] = r.urx;

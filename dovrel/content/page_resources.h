@@ -1,17 +1,43 @@
 #pragma once
-// What the page-tree readers hand to the resource readers of the content
-// interpreter. Placeholders until those readers exist.
+// Walking Resources dictionaries (of pages, Pages nodes, forms, patterns and
+// appearances): each kind of resource goes to its reader, resource objects
+// are read once, and XObjects and patterns are recorded under their names.
+// The readers leave the input after the value they were handed.
 
 #include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
 
-// Reads the /Resources value at the current position (a reference or a
-// dictionary) into the resource lists unless that resource object was
-// registered already; leaves the position after the value. For now the
-// value is only passed over. 0 or a read failure.
-int ReadResourcesDictOnce(DocContextTD* ctx, int32_t mode);
+// Value reader for the /Resources of the page being begun.
+int ReadPageResourcesDict(DocContextTD* ctx);
 
-// Empties the registry of resource objects read so far, so that pages read
-// inherited resources for themselves. Nothing is registered yet.
-void ClearResourceRegistry(DocContextTD* ctx);
+// Reads the Resources value at the current position with ReadResourcesDict,
+// unless it is a reference already registered under "Resources" and force
+// is 0. 0 or a read failure.
+int ReadResourcesDictOnce(DocContextTD* ctx, int32_t force);
+
+// Value reader for a Resources dictionary of nested content.
+int ReadResourcesDict(DocContextTD* ctx);
+
+// The walk of patterns and ExtGStates over the Resources value at the
+// current position (a reference or a dictionary); parent names the page or
+// object whose Resources these are.
+int ReadResourcesObject(DocContextTD* ctx, const ObjRefTD* parent);
+int ReadNestedResourcesDict(DocContextTD* ctx, const ObjRefTD* parent);
+
+// The Resources of a tiling pattern object.
+int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object);
+
+// The /Pattern value at the current position.
+int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent);
+
+// The /XObject value at the current position; *pageLevel non-zero for a
+// page's own Resources.
+int ReadXObjectResources(DocContextTD* ctx, int32_t* pageLevel);
+
+// token was read from position: "<<" or "[" answer 0 with {0, 0}; a number
+// is read back as a reference (out) and answers 0; anything else answers 1.
+int ReadIndirectReference(DocContextTD* ctx, int64_t position, ObjRefTD* out, const std::string& token);

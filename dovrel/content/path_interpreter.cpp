@@ -14,7 +14,7 @@
 #include "content/graphics_state.h"
 #include "content/pending_handlers.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 bool IsPathConstructionOperator(const char* op) {
   return std::strcmp(op, "re") == 0 || std::strcmp(op, "c") == 0 || std::strcmp(op, "h") == 0 ||
@@ -66,7 +66,7 @@ void FreePath(GraphicGroupTD* path) {
 
 // Room for one more segment, within the page's bound.
 int ReserveSegment(DocContextTD* ctx, GraphicGroupTD* path) {
-  if (ctx->pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
+  if (ctx->page.pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
   if (path->segmentCount < path->segmentCapacity) return PDF_OK;
   int64_t capacity = path->segmentCapacity + std::max<int64_t>(4, path->segmentCapacity / 2);
   capacity = (capacity + 3) / 4 * 4;
@@ -129,7 +129,7 @@ int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
 
 // Appends the finished path; for W / W* the state then holds it as its clip.
 int AppendPath(DocContextTD* ctx, GraphicGroupTD* path) {
-  std::vector<GraphicGroupTD>& list = ctx->pathList;
+  std::vector<GraphicGroupTD>& list = ctx->page.pathList;
   if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return PDF_ERR_NOMEMORY;
   try {
     if (list.size() % kPathListStep == 0 && list.capacity() < list.size() + kPathListStep) {
@@ -228,7 +228,7 @@ int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, const char* op, cons
     *xy[i][1] = y;
   }
   path->segmentCount += 1;
-  ctx->pageSegmentCount += 1;
+  ctx->page.pageSegmentCount += 1;
   return PDF_OK;
 }
 
@@ -348,13 +348,13 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
 }
 
 void FreePagePaths(DocContextTD* ctx) {
-  for (GraphicGroupTD& path : ctx->pathList) FreePath(&path);
-  ctx->pathList.clear();
+  for (GraphicGroupTD& path : ctx->page.pathList) FreePath(&path);
+  ctx->page.pathList.clear();
   // The states' clip fields pointed into the freed arrays.
-  for (GraphicsStateTD& state : ctx->graphicsStack.states) {
+  for (GraphicsStateTD& state : ctx->interp.graphicsStack.states) {
     ClearClipPathRef(&state.currentClip);
     state.clipIndices.clear();
   }
-  ctx->pageSegmentCount = 0;
-  ctx->pageClipRefCount = 0;
+  ctx->page.pageSegmentCount = 0;
+  ctx->page.pageClipRefCount = 0;
 }

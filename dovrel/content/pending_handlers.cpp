@@ -10,7 +10,7 @@
 #include "content/graphics_state.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
   std::string token;
@@ -155,12 +155,10 @@ void ResolveColorSpaceName(DocContextTD*, ColorValueTD*, const char*) {}
 
 void ConvertOperandsWithUserProfile(DocContextTD*, const char*, const float*, int32_t, ColorValueTD*) {}
 
-int FindFontResource(DocContextTD*, const char*, int32_t, FontTD** font, int32_t* index) {
-  if (font != nullptr) *font = nullptr;
-  if (index != nullptr) *index = -1;
-  return PDF_OK;
-}
-
-int FontAllowsShortOctal(DocContextTD*, int32_t) { return 0; }
+int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
+int ReadColorSpaceResources(DocContextTD*) { return PDF_OK; }
+int ReadShadingResources(DocContextTD*) { return PDF_OK; }
+int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
+int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 
 int32_t FindShadingForName(DocContextTD*, const char*, int32_t) { return -1; }

@@ -45,10 +45,16 @@ void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* n
 void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out);
 
-// Font of a Tf operand on a page: 0 with *index (and *font) when found.
-int FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index);
-// 1 when the font at fontIndex takes one- and two-digit octal escapes.
-int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
+// Value readers of the ExtGState, ColorSpace and Shading sub-dictionaries
+// of a Resources dictionary. Record nothing yet (the walk passes over the
+// value itself).
+int ReadExtGStateResources(DocContextTD* ctx);
+int ReadColorSpaceResources(DocContextTD* ctx);
+int ReadShadingResources(DocContextTD* ctx);
+// Reads a pattern object into the document's pattern list. Nothing yet.
+int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
+// Pattern type of the last pattern read (1 tiling); 0 while none is read.
+int32_t LastTilingPatternType(const DocContextTD* ctx);
 
 // Identifier of the shading named on the page (sh), or -1 when none.
 int32_t FindShadingForName(DocContextTD* ctx, const char* name, int32_t page);

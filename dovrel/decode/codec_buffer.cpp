@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "decode/codec_dispatch.h"
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 
 namespace {
 

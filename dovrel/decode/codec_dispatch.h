@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "decode/codec_buffer.h"
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 
 enum CODEC_RESULT : int {
   CODEC_OK = 0,

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 
 namespace {
 

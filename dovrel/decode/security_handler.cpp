@@ -11,8 +11,7 @@
 #include "decode/cipher_md5.h"
 #include "decode/cipher_rc4.h"
 #include "decode/cipher_sha256.h"
-#include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 const uint8_t kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
                                       0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
@@ -417,11 +416,6 @@ void ResetEncryptBlock(EncryptInfoTD& block) {
   block = EncryptInfoTD{};
 }
 
-void ResetEncryptInfo(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  ResetEncryptBlock(ctx->encryptInfo);
-  ctx->encryptState = ENCRYPT_NONE;
-}
 
 void WipeEncryptSecrets(EncryptInfoTD& block) {
   WipeBytes(block.password, sizeof block.password);
@@ -589,7 +583,7 @@ int BuildParams(EncryptInfoTD& block, SecurityParamsTD& params) {
 
 }  // namespace
 
-int AuthenticateDocument(DocContextTD* /*ctx*/, EncryptInfoTD& block, int32_t encryptState) {
+int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState) {
   if (IsIdentity(block.StrF) && IsIdentity(block.StmF)) {
     block.Length = 0;  // nothing is ever decrypted
     return PDF_OK;
@@ -647,52 +641,18 @@ int ApplySourcePasswordToBlock(EncryptInfoTD& block, int32_t encryptState, const
   return cls;
 }
 
-int ApplySourcePassword(DocContextTD* ctx, const char* password) {
-  if (ctx == nullptr) return PWCLASS_NOT_APPLICABLE;
-  return ApplySourcePasswordToBlock(ctx->encryptInfo, ctx->encryptState, password);
-}
-
-bool IsInObjectStream(const DocContextTD* ctx) {
-  return ctx != nullptr && !ctx->streamStack.empty() &&
-         ctx->streamStack.rbegin()->second.memoryStream != nullptr;
-}
-
-int DecryptStreamData(DocContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                      uint8_t* data, int32_t* count) {
-  if (data == nullptr || count == nullptr) return PDF_OK;
-  if (IsInObjectStream(ctx) || IsIdentity(block.StmF)) return PDF_OK;
+void DecryptStreamBytes(const EncryptInfoTD& block, const ObjRefTD& ref, uint8_t* data, int32_t* count) {
+  if (data == nullptr || count == nullptr) return;
+  if (IsIdentity(block.StmF)) return;
   SecurityParamsTD params;
   MakeDecryptParams(block, params);
   CStandardSecurityHandler().DecryptData(params, ref.objectNumber, ref.generation, data, count);
   Wipe(params.fileKey);
-  return PDF_OK;
 }
 
-int DecryptStreamData(DocContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, uint8_t* data, int32_t* count) {
-  return DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, data, count);
-}
-
-int DecryptStreamData(DocContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, ByteBufferTD* buffer) {
-  if (buffer == nullptr || buffer->data == nullptr) return PDF_OK;
-  int32_t count = std::min(buffer->length, buffer->capacity);
-  DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, buffer->data, &count);
-  buffer->length = count;
-  return PDF_OK;
-}
-
-int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                       char* token, int32_t* length, int32_t limit) {
+int DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* token, int32_t* length,
+                       int32_t limit) {
   if (token == nullptr || length == nullptr || *length <= 0) return PDF_ERR_SYNTAX;
-  if (IsInObjectStream(ctx)) {
-    if ((token[0] == '(' || token[0] == '<') && *length >= 2) {
-      std::memmove(token, token + 1, static_cast<size_t>(*length - 2));
-      *length -= 2;
-      token[*length] = '\0';
-    }
-    return PDF_OK;
-  }
   if (IsIdentity(block.StrF)) return PDF_OK;
   // Never look past the token, whatever limit the caller gives.
   const int32_t examined = std::min(limit, *length);
@@ -718,17 +678,3 @@ int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, const ObjR
   return PDF_OK;
 }
 
-int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                       int32_t generation, char* token, int32_t* length) {
-  const int32_t limit = length != nullptr ? *length : 0;
-  return DecryptStringToken(ctx, block, ObjRefTD{objectNumber, generation}, token, length, limit);
-}
-
-int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                       std::string& token) {
-  if (token.size() > 0x7ffffff0) return PDF_ERR_NOMEMORY;
-  int32_t length = static_cast<int32_t>(token.size());
-  const int r = DecryptStringToken(ctx, block, ref, token.data(), &length, length);
-  if (r == PDF_OK) token.resize(static_cast<size_t>(length));
-  return r;
-}

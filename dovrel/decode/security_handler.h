@@ -11,7 +11,6 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_document.h>  // ENCRYPT_STATE, PASSWORD_CLASS
 
-struct DocContextTD;
 struct ByteBufferTD;
 
 // Crypt kind of the encryption block.
@@ -127,12 +126,10 @@ void AppendIntLE(std::string& s, uint32_t value, int n);
 // The password cut to 32 bytes and padded to exactly 32.
 std::string PadPassword(const std::string& password);
 
-// ---- Bridge to the document context ----
+// ---- The block ----
 
 // Clears the block (EncryptMetadata 1, everything else zero).
 void ResetEncryptBlock(EncryptInfoTD& block);
-// Clears the context's block and sets its encryption state to 0.
-void ResetEncryptInfo(DocContextTD* ctx);
 // Zeroes the password and the file key (document end / close).
 void WipeEncryptSecrets(EncryptInfoTD& block);
 // Copies a NUL-terminated password into the block's buffer, cut to 254
@@ -141,45 +138,25 @@ void SetEncryptPassword(EncryptInfoTD& block, const char* password);
 
 // Sets up decryption: 0, 1000 (malformed strings), 3 (state 0 and the empty
 // user password fails) or 5002 (password rejected). Stores the file key in
-// the block on success; a rejected password leaves it as it was. ctx may be
-// null (it is not consulted).
-int AuthenticateDocument(DocContextTD* ctx, EncryptInfoTD& block, int32_t encryptState);
+// the block on success; a rejected password leaves it as it was.
+[[nodiscard]] int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState);
 
-// PASSWORD_CLASS of a NUL-terminated password against the context's block;
-// classes 2, 3, 4 and 7 install the new file key. Pass the whole password:
-// revisions 2-4 use its first 32 bytes, revision 5 its first 127.
-int ApplySourcePassword(DocContextTD* ctx, const char* password);
-// The same on a bare block (password may be null = empty).
+// PASSWORD_CLASS of a NUL-terminated password (null = empty) against the
+// block; classes 2, 3, 4 and 7 install the new file key. Pass the whole
+// password: revisions 2-4 use its first 32 bytes, revision 5 its first 127.
 int ApplySourcePasswordToBlock(EncryptInfoTD& block, int32_t encryptState, const char* password);
 
 // Decrypts stream bytes in place for object `ref`; *count becomes the
-// decrypted byte count. Nothing inside an object stream or with StmF
-// Identity. Always 0.
-int DecryptStreamData(DocContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                      uint8_t* data, int32_t* count);
-int DecryptStreamData(DocContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, uint8_t* data, int32_t* count);
-// The same over a byte buffer: its length bytes, length updated.
-int DecryptStreamData(DocContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, ByteBufferTD* buffer);
+// decrypted byte count. Nothing with StmF Identity.
+void DecryptStreamBytes(const EncryptInfoTD& block, const ObjRefTD& ref, uint8_t* data, int32_t* count);
 
 // `token` holds a string token with its delimiters ("(...)" or "<...>"),
 // *length bytes. It is replaced by its decoded and decrypted bytes followed
 // by a NUL (both fit in the token's own bytes), *length by their count.
 // At most min(limit, *length) characters are examined. 0, 1000 when the
-// token decodes to no bytes, 5000 when memory runs out. Inside an object
-// stream only the delimiters are removed.
-int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                       char* token, int32_t* length, int32_t limit);
-int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                       int32_t generation, char* token, int32_t* length);
-// Convenience over a std::string token; same results.
-int DecryptStringToken(DocContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                       std::string& token);
-
-// True when the top of the context's input-stream stack is a memory stream
-// (an object stream, whose data were decrypted as a whole). Null ctx: false.
-bool IsInObjectStream(const DocContextTD* ctx);
+// token decodes to no bytes, 5000 when memory runs out.
+[[nodiscard]] int DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* token,
+                                     int32_t* length, int32_t limit);
 
 // Decodes and checks the block's strings into the scratch record (the
 // block's ID length is updated too): 0 or 1000.

@@ -5,7 +5,7 @@
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
@@ -25,28 +25,28 @@ bool IsNavigationKey(const std::string& key) {
 // Passes over an inline dictionary whose "<<" was read. Inside an inline
 // /AcroForm a /Pages reference is taken when the catalog has none yet.
 int SkipInlineDictionary(DocContextTD* ctx, bool watchPages) {
-  if (!watchPages) return SkipDictionary(ctx->input);
+  if (!watchPages) return SkipDictionary(ctx->reading.input);
   int64_t depth = 1;
   std::string token;
   for (;;) {
-    int r = ReadRawToken(ctx->input, token);
+    int r = ReadRawToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (IsRawComment(token)) {
-      r = SkipCommentRest(ctx->input);
+      r = SkipCommentRest(ctx->reading.input);
       if (r != PDF_OK) return r;
     } else if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
       if (--depth == 0) return PDF_OK;
     } else if (token == "(") {
-      r = SkipLiteralString(ctx->input);
+      r = SkipLiteralString(ctx->reading.input);
       if (r != PDF_OK) return r;
     } else if (token == "endobj" || token == "obj") {
       return DICT_SCAN_END;
     } else if (token == "/Pages") {
       ObjRefTD pages{};
-      if (ReadObjectRef(ctx->input, &pages) == 0 && pages.objectNumber > 0)
-        ctx->catalogEntries.emplace("Pages", pages);
+      if (ReadObjectRef(ctx->reading.input, &pages) == 0 && pages.objectNumber > 0)
+        ctx->doc.catalogEntries.emplace("Pages", pages);
     }
   }
 }
@@ -57,35 +57,35 @@ int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalog) {
   DictScanTD scan;
   std::string token;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, token);
+    int r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     if (token == "/Pages") {
       ObjRefTD pages{};
-      if (ReadObjectRef(ctx->input, &pages) != 0 || pages.objectNumber < 1) return PDF_ERR_SYNTAX;
-      ctx->catalogEntries["Pages"] = pages;
+      if (ReadObjectRef(ctx->reading.input, &pages) != 0 || pages.objectNumber < 1) return PDF_ERR_SYNTAX;
+      ctx->doc.catalogEntries["Pages"] = pages;
     } else if (IsNavigationKey(token)) {
       const std::string key = token.substr(1);
       ObjRefTD ref{};
-      if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0) {
-        ctx->catalogEntries.emplace(key, ref);
+      if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
+        ctx->doc.catalogEntries.emplace(key, ref);
         continue;
       }
-      const int64_t value = TellStream(ctx->input);
-      r = ReadRawToken(ctx->input, token);
+      const int64_t value = TellStream(ctx->reading.input);
+      r = ReadRawToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token != "<<") {
-        SeekStream(ctx->input, value, 0);  // passed over by the scan
+        SeekStream(ctx->reading.input, value, 0);  // passed over by the scan
         continue;
       }
       r = SkipInlineDictionary(ctx, key == "AcroForm");
       if (r == DICT_SCAN_END) return PDF_OK;
       if (r != PDF_OK) return r;
       // The dictionary is read later from the catalog itself.
-      ctx->catalogEntries.emplace(key, catalog);
+      ctx->doc.catalogEntries.emplace(key, catalog);
     } else if (token == "/Metadata") {
       ObjRefTD ref{};
-      if (ReadObjectRef(ctx->input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;
+      if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;
     } else if (token == "/URI") {
       r = ReadUriDictionary(ctx);
       if (r != PDF_OK) return r;
@@ -107,8 +107,8 @@ void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) 
 
 const ObjRefTD* FindCatalogEntry(DocContextTD* ctx, const std::string& key) {
   if (ctx == nullptr) return nullptr;
-  const auto found = ctx->catalogEntries.find(key);
-  if (found == ctx->catalogEntries.end() || found->second.objectNumber <= 0) return nullptr;
+  const auto found = ctx->doc.catalogEntries.find(key);
+  if (found == ctx->doc.catalogEntries.end() || found->second.objectNumber <= 0) return nullptr;
   return &found->second;
 }
 
@@ -121,22 +121,22 @@ bool FindCatalogEntry(DocContextTD* ctx, const char* key, ObjRefTD* out) {
 }
 
 int ReadDocumentCatalog(DocContextTD* ctx) {
-  const int64_t saved = TellStream(ctx->input);
-  const ObjRefTD catalog = ctx->rootRef;
+  const int64_t saved = TellStream(ctx->reading.input);
+  const ObjRefTD catalog = ctx->file.rootRef;
   ObjectVisitTD visit;
   int r = EnterObjectVisit(ctx, catalog, &visit);
   if (r != PDF_OK) return r;
   r = ReadCatalogKeys(ctx, catalog);
   LeaveObjectVisit(ctx, &visit);
   if (r != PDF_OK) return r;
-  ctx->firstFreeObjectNumber = GetMaxObjectNumber(ctx) + 1;
+  ctx->doc.firstFreeObjectNumber = GetMaxObjectNumber(ctx) + 1;
 
-  const bool navigation = (ctx->openOptions.optionBits & OPENOPT_NAVIGATION) != 0;
+  const bool navigation = (ctx->doc.openOptions.optionBits & OPENOPT_NAVIGATION) != 0;
   if (const ObjRefTD* pages = FindCatalogEntry(ctx, "Pages")) {
     const ObjRefTD root = *pages;
     r = ReadPagesRootAttributes(ctx, root.objectNumber, root.generation);
     if (r != PDF_OK) {
-      if (saved >= 0) SeekStream(ctx->input, saved, 0);
+      if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
       return r;
     }
     if (navigation && EnterObjectVisit(ctx, root, &visit) == PDF_OK) {
@@ -145,16 +145,16 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
       LeaveObjectVisit(ctx, &visit);
     }
   }
-  if (saved >= 0) SeekStream(ctx->input, saved, 0);
+  if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
 
   if (navigation) {
     if (const ObjRefTD* outlines = FindCatalogEntry(ctx, "Outlines"))
       ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation);
-    ReadCatalogEntry(ctx, "AcroForm", ReadAcroForm);
-    ReadCatalogEntry(ctx, "Names", ReadNameTrees);
+    ReadCatalogEntry(ctx, "AcroForm", DocumentReader<ReadAcroForm>);
+    ReadCatalogEntry(ctx, "Names", DocumentReader<ReadNameTrees>);
   }
-  ReadCatalogEntry(ctx, "Dests", ReadDestsDictionary);
-  ctx->fonts.shrink_to_fit();
+  ReadCatalogEntry(ctx, "Dests", DocumentReader<ReadDestsDictionary>);
+  ctx->text.fonts.shrink_to_fit();
   return PDF_OK;
 }
 
@@ -167,7 +167,7 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
   DictScanTD scan;
   std::string token;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, token);
+    r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) {
       r = PDF_OK;
       break;
@@ -175,7 +175,7 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
     if (r != PDF_OK) break;
     if (token == "/First" || token == "/Last") {
       ObjRefTD ref{};
-      if (ReadObjectRef(ctx->input, &ref) != 0 || ref.objectNumber <= 0) break;
+      if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) break;
       (token == "/First" ? first : last) = ref;
     }
   }
@@ -186,8 +186,8 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
   OutlineItemTD root;
   root.itemId = objectNumber;
   root.link = -1;
-  ctx->outlines.push_back(std::move(root));
-  OutlineVisitListTD visited{{static_cast<int32_t>(ctx->outlines.size() - 1), objectNumber}};
+  ctx->interactive.outlines.push_back(std::move(root));
+  OutlineVisitListTD visited{{static_cast<int32_t>(ctx->interactive.outlines.size() - 1), objectNumber}};
   int32_t counter = 0;
   if (first.objectNumber > 0) ReadOutlineTree(ctx, first.objectNumber, first.generation, &visited, &counter);
   if (last.objectNumber > 0) ReadOutlineTree(ctx, last.objectNumber, last.generation, &visited, &counter);

@@ -14,7 +14,7 @@
 #include "document/image_strips.h"
 #include "document/page_geometry.h"
 #include "document/page_pending.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ void SetClipFromPath(ClippingPathTD* clip, int32_t kind, const GraphicGroupTD& p
 
 // The path at index, when index names one of the page's paths.
 const GraphicGroupTD* PathAt(const DocContextTD* ctx, int64_t index) {
-  if (index < 0 || index >= static_cast<int64_t>(ctx->pathList.size())) return nullptr;
-  return &ctx->pathList[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int64_t>(ctx->page.pathList.size())) return nullptr;
+  return &ctx->page.pathList[static_cast<size_t>(index)];
 }
 
 const FontTD* FontAt(const DocContextTD* ctx, int64_t index) {
-  if (index < 0 || index >= static_cast<int64_t>(ctx->fonts.size())) return nullptr;
-  return ctx->fonts[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int64_t>(ctx->text.fonts.size())) return nullptr;
+  return ctx->text.fonts[static_cast<size_t>(index)];
 }
 
 bool IsType3Font(const DocContextTD* ctx, int32_t index) {
@@ -82,7 +82,7 @@ void MapSegmentsInPlace(const DocContextTD* ctx, GraphicGroupTD* path) {
 }
 
 void PutEndMarker(const DocContextTD* ctx, ContentItemTD* item) {
-  item->kind = ctx->currentPage == ctx->pageCount ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
+  item->kind = ctx->doc.currentPage == ctx->doc.pageCount ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
 }
 
 // Past the end marker the cursor moves on, but never wraps and never turns a
@@ -95,7 +95,7 @@ void StepPastEnd(int32_t* cursor) {
 
 int DeliverPath(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t c, int32_t pathCount) {
   if (c != 0) ClearItemParts(item);
-  GraphicGroupTD& g = ctx->pathList[static_cast<size_t>(c)];
+  GraphicGroupTD& g = ctx->page.pathList[static_cast<size_t>(c)];
   if (IsClipPath(g)) {
     item->kind = CONTENT_CLIP;
     SetClipFromPath(&item->clip, ClipKindOf(g), g);
@@ -132,7 +132,7 @@ void ApplyType3SizeRule(const DocContextTD* ctx, TxtTD* part, int32_t i, int32_t
   if (t.fontIndex < 1 || !IsType3Font(ctx, t.fontIndex) || !(t.fontSize < kType3TinySize)) return;
   const int32_t step = i == runCount - 1 ? -1 : 1;
   for (int32_t j = i + step; j >= 0 && j < runCount; j += step) {
-    const TxtTD* neighbour = ctx->textRuns[static_cast<size_t>(j)];
+    const TxtTD* neighbour = ctx->page.textRuns[static_cast<size_t>(j)];
     if (neighbour == nullptr || IsType3Font(ctx, neighbour->item.fontIndex)) continue;
     const float s = neighbour->item.fontSize;
     const MatrixTD& m = neighbour->item.textMatrix;
@@ -149,18 +149,18 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
   ClearItemParts(item);
   item->kind = CONTENT_TEXT;
   if (c == pathCount) {
-    const PdfRectTD& box = ctx->paperInfo.pageBox;
+    const PdfRectTD& box = ctx->doc.paperInfo.pageBox;
     float width = box.urx - box.llx;
     float height = box.ury - box.lly;
-    const int32_t r = std::abs(ctx->paperInfo.rotation % 360);
+    const int32_t r = std::abs(ctx->doc.paperInfo.rotation % 360);
     if (r == 90 || r == 270) std::swap(width, height);
-    ctx->visiblePageWidth = width;
-    ctx->visiblePageHeight = height;
+    ctx->page.visiblePageWidth = width;
+    ctx->page.visiblePageHeight = height;
   }
-  const float width = ctx->visiblePageWidth;
-  const float height = ctx->visiblePageHeight;
+  const float width = ctx->page.visiblePageWidth;
+  const float height = ctx->page.visiblePageHeight;
   for (int32_t i = c - pathCount;; ++i) {
-    const TxtTD* run = ctx->textRuns[static_cast<size_t>(i)];
+    const TxtTD* run = ctx->page.textRuns[static_cast<size_t>(i)];
     TxtTD* part = &item->text;
     TextItemTD& t = part->item;
     bool visible = false;
@@ -210,7 +210,7 @@ int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_
   ClearItemParts(item);
   for (;;) {
     const int64_t m = *cursor - firstImage;
-    const ImgTD& record = ctx->images[static_cast<size_t>(m)];
+    const ImgTD& record = ctx->page.images[static_cast<size_t>(m)];
     ImgTD* part = &item->image;
     item->kind = CONTENT_IMAGE;
     part->data.length = 0;
@@ -219,9 +219,9 @@ int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_
     const int32_t before = *cursor;
     if (record.dataForm == IMAGE_JPEG) {
       part->family = record.family;
-      MergeImageStripsDecoded(ctx, part, ctx->images, static_cast<int32_t>(m), cursor);
+      MergeImageStripsDecoded(ctx, part, ctx->page.images, static_cast<int32_t>(m), cursor);
     } else if (record.dataForm == IMAGE_BITMAP) {
-      MergeImageStripsBitmap(part, ctx->images, static_cast<int32_t>(m), cursor);
+      MergeImageStripsBitmap(part, ctx->page.images, static_cast<int32_t>(m), cursor);
     } else {
       item->id = record.id;
       const ByteBufferTD own = part->data;
@@ -241,12 +241,12 @@ int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_
       part->objectNumber = record.objectNumber;
     } else {
       uint32_t sum = 0;  // wraps like the 32-bit word it ends in
-      for (int32_t k = 0; k < consumed; ++k) sum += static_cast<uint32_t>(ctx->images[static_cast<size_t>(m + k)].objectNumber);
+      for (int32_t k = 0; k < consumed; ++k) sum += static_cast<uint32_t>(ctx->page.images[static_cast<size_t>(m + k)].objectNumber);
       part->objectNumber = static_cast<int32_t>(sum);
     }
     MapPointToPageRotation(ctx, &part->x, &part->y);
     // The placement's translation is mapped as on an unrotated page.
-    const PdfRectTD& crop = ctx->paperInfo.cropBox;
+    const PdfRectTD& crop = ctx->doc.paperInfo.cropBox;
     part->matrix.e -= crop.llx;
     part->matrix.f = crop.ury - part->matrix.f;
 
@@ -274,10 +274,10 @@ int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_
 }  // namespace
 
 void MapPointToPageRotation(const DocContextTD* ctx, float* x, float* y) {
-  const PdfRectTD& crop = ctx->paperInfo.cropBox;
+  const PdfRectTD& crop = ctx->doc.paperInfo.cropBox;
   const float px = *x;
   const float py = *y;
-  switch (ctx->paperInfo.rotation) {
+  switch (ctx->doc.paperInfo.rotation) {
     case 0:
       *x = px - crop.llx;
       *y = crop.ury - py;
@@ -305,8 +305,8 @@ void MapPointToPageRotation(const DocContextTD* ctx, float* x, float* y) {
 }
 
 void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item) {
-  item->page = ctx->paperInfo;
-  item->page.rotation = NormalizeRotation(ctx->paperInfo.rotation);
+  item->page = ctx->doc.paperInfo;
+  item->page.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);
   if (IsRecordingMode(ctx)) return;
   PdfRectTD& box = item->page.pageBox;
   if (item->page.rotation == 90 || item->page.rotation == 270) {
@@ -359,11 +359,11 @@ void ClearItemParts(ContentItemTD* item) {
 int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
   if (item->kind == CONTENT_IMAGE) FreeByteBuffer(&item->image.data);
 
-  const int64_t paths = static_cast<int64_t>(ctx->pathList.size());
-  const int64_t runs = static_cast<int64_t>(ctx->textRuns.size());
-  const int64_t images = static_cast<int64_t>(ctx->images.size());
-  const int64_t annotations = static_cast<int64_t>(ctx->annotations.size());
-  const int64_t widgets = static_cast<int64_t>(ctx->pageFields.size());
+  const int64_t paths = static_cast<int64_t>(ctx->page.pathList.size());
+  const int64_t runs = static_cast<int64_t>(ctx->page.textRuns.size());
+  const int64_t images = static_cast<int64_t>(ctx->page.images.size());
+  const int64_t annotations = static_cast<int64_t>(ctx->page.annotations.size());
+  const int64_t widgets = static_cast<int64_t>(ctx->page.pageFields.size());
   const int64_t c = *cursor;
   const int64_t textEnd = paths + runs;
   const int64_t imageEnd = textEnd + images;
@@ -379,19 +379,19 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) 
   }
   if (c >= textEnd && c < imageEnd) return DeliverImage(ctx, item, cursor, textEnd, imageEnd);
   if (c >= imageEnd && c < annotationEnd) {
-    if ((ctx->pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
+    if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
       ClearItemParts(item);
       item->kind = CONTENT_ANNOTATION;
-      item->annotation = &ctx->annotations[static_cast<size_t>(c - imageEnd)];
+      item->annotation = &ctx->page.annotations[static_cast<size_t>(c - imageEnd)];
       *cursor += 1;
       return PDF_OK;
     }
-  } else if (c >= annotationEnd && c < widgetEnd && (ctx->pageFlags & PAGEOPT_WIDGETS) != 0) {
+  } else if (c >= annotationEnd && c < widgetEnd && (ctx->page.pageFlags & PAGEOPT_WIDGETS) != 0) {
     ClearItemParts(item);
-    const int32_t field = ctx->pageFields[static_cast<size_t>(c - annotationEnd)];
-    if (field >= 0 && static_cast<size_t>(field) < ctx->acroForm.fields.size()) {
+    const int32_t field = ctx->page.pageFields[static_cast<size_t>(c - annotationEnd)];
+    if (field >= 0 && static_cast<size_t>(field) < ctx->interactive.acroForm.fields.size()) {
       item->kind = CONTENT_WIDGET;
-      item->widget = &ctx->acroForm.fields[static_cast<size_t>(field)];
+      item->widget = &ctx->interactive.acroForm.fields[static_cast<size_t>(field)];
       page_pending::KeepPageWidgets(ctx, item->widget);
     } else {
       item->kind = CONTENT_NONE;  // the list names no field of the document
@@ -411,15 +411,15 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
   const int64_t j = entry->index;
   switch (entry->kind) {
     case ORDER_TEXT: {
-      if (j < 0 || j >= static_cast<int64_t>(ctx->textRuns.size())) return 0;
-      const TxtTD* run = ctx->textRuns[static_cast<size_t>(j)];
+      if (j < 0 || j >= static_cast<int64_t>(ctx->page.textRuns.size())) return 0;
+      const TxtTD* run = ctx->page.textRuns[static_cast<size_t>(j)];
       if (run == nullptr) return 0;
       item->kind = CONTENT_TEXT;
       item->text = *run;
       item->text.item.firstMatrix = run->item.textMatrix;
       const FontTD* font = FontAt(ctx, run->item.fontIndex);
       if (font != nullptr &&
-          ((font->toUnicodeCount >= 1 && run->item.converterName[0] == '\0') || font->kind == 3)) {
+          ((!font->toUnicode.empty() && run->item.converterName[0] == '\0') || font->kind == 3)) {
         // The receiver reads the codes of the shown bytes through this name.
         item->text.other = run->other;
         static const char kIdentity[] = "Adobe-Identity-UCS";
@@ -428,21 +428,21 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
       return 1;
     }
     case ORDER_IMAGE:
-      if (j < 0 || j >= static_cast<int64_t>(ctx->images.size())) return 0;
+      if (j < 0 || j >= static_cast<int64_t>(ctx->page.images.size())) return 0;
       item->kind = CONTENT_IMAGE;
-      item->image = ctx->images[static_cast<size_t>(j)];
+      item->image = ctx->page.images[static_cast<size_t>(j)];
       return 1;
     case ORDER_ANNOTATION:
-      if (j < 0 || j >= static_cast<int64_t>(ctx->annotations.size())) return 0;
+      if (j < 0 || j >= static_cast<int64_t>(ctx->page.annotations.size())) return 0;
       item->kind = CONTENT_ANNOTATION;
-      item->annotation = &ctx->annotations[static_cast<size_t>(j)];
+      item->annotation = &ctx->page.annotations[static_cast<size_t>(j)];
       return 1;
     case ORDER_WIDGET: {
-      if (j < 0 || j >= static_cast<int64_t>(ctx->pageFields.size())) return 0;
-      const int32_t field = ctx->pageFields[static_cast<size_t>(j)];
-      if (field < 0 || static_cast<size_t>(field) >= ctx->acroForm.fields.size()) return 0;
+      if (j < 0 || j >= static_cast<int64_t>(ctx->page.pageFields.size())) return 0;
+      const int32_t field = ctx->page.pageFields[static_cast<size_t>(j)];
+      if (field < 0 || static_cast<size_t>(field) >= ctx->interactive.acroForm.fields.size()) return 0;
       item->kind = CONTENT_WIDGET;
-      item->widget = &ctx->acroForm.fields[static_cast<size_t>(field)];
+      item->widget = &ctx->interactive.acroForm.fields[static_cast<size_t>(field)];
       page_pending::KeepPageWidgets(ctx, item->widget);
       return 1;
     }
@@ -460,9 +460,9 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
       return 1;
     }
     case ORDER_CM:
-      if (j < 0 || j >= static_cast<int64_t>(ctx->matrixItems.size())) return 0;
+      if (j < 0 || j >= static_cast<int64_t>(ctx->page.matrixItems.size())) return 0;
       item->kind = CONTENT_CM;
-      item->matrix = ctx->matrixItems[static_cast<size_t>(j)].matrix;
+      item->matrix = ctx->page.matrixItems[static_cast<size_t>(j)].matrix;
       return 1;
     case ORDER_RESTORE:
     case ORDER_SAVE:
@@ -476,10 +476,10 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
 }
 
 int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
-  const int32_t limit = ctx->sequenceCounter;
+  const int32_t limit = ctx->page.sequenceCounter;
   while (*cursor >= 0 && *cursor < limit) {
-    auto next = ctx->orderMap.lower_bound(*cursor);
-    if (next == ctx->orderMap.end() || next->first >= limit) {
+    auto next = ctx->page.orderMap.lower_bound(*cursor);
+    if (next == ctx->page.orderMap.end() || next->first >= limit) {
       *cursor = limit;
       break;
     }
@@ -491,21 +491,21 @@ int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor)
 }
 
 int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item) {
-  while (ctx->replayCursor < ctx->replayLimit) {
-    auto next = ctx->patternOrderMap.lower_bound(ctx->replayCursor);
-    if (next == ctx->patternOrderMap.end() || next->first >= ctx->replayLimit) {
-      ctx->replayCursor = ctx->replayLimit;
+  while (ctx->page.replayCursor < ctx->page.replayLimit) {
+    auto next = ctx->page.patternOrderMap.lower_bound(ctx->page.replayCursor);
+    if (next == ctx->page.patternOrderMap.end() || next->first >= ctx->page.replayLimit) {
+      ctx->page.replayCursor = ctx->page.replayLimit;
       break;
     }
-    ctx->replayCursor = next->first;
-    if (FillItemFromOrderEntry(ctx, item, &ctx->replayCursor, &next->second) == 1) return PDF_OK;
+    ctx->page.replayCursor = next->first;
+    if (FillItemFromOrderEntry(ctx, item, &ctx->page.replayCursor, &next->second) == 1) return PDF_OK;
   }
   item->kind = CONTENT_PATTERN_END;
   return PDF_OK;
 }
 
 int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
-  if (ctx->replayMarker == kPatternReplayMarker) return GetNextPatternItem(ctx, item);
+  if (ctx->interp.replayMarker == kPatternReplayMarker) return GetNextPatternItem(ctx, item);
   return GetNextRecordedItem(ctx, item, cursor);
 }
 
@@ -515,7 +515,7 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
   // Image bytes of the normal walk belong to the item; the glyph end below
   // may answer before the walk would free them.
   if (!IsRecordingMode(ctx) && item->kind == CONTENT_IMAGE) FreeByteBuffer(&item->image.data);
-  int32_t* delivery = ctx->type3Delivery;  // glyph index, font index, code, saved cursor
+  int32_t* delivery = ctx->page.type3Delivery;  // glyph index, font index, code, saved cursor
   if (*cursor == 0 && delivery[2] < 0) FillPageInfoItem(ctx, item);
   ZeroPart(&item->clip);
 

@@ -10,14 +10,16 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
+#include "object/object_decryption.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
+#include "text/encoding_lookup.h"
 #include "text/standard_fonts.h"
 #include "text/text_converter.h"
 
@@ -44,19 +46,19 @@ int OpenDocument(std::istream* source, DocContextTD** made, const FileOpenOption
   if (ctx == nullptr) return PDF_ERR_NOMEMORY;
   *made = ctx;
 
-  ctx->ocrLoaded = 0;
-  ctx->openOptions = *options;
-  ctx->openOptions.encodingName[sizeof ctx->openOptions.encodingName - 1] = '\0';
-  ctx->openOptions.languageName[sizeof ctx->openOptions.languageName - 1] = '\0';
-  ctx->languageName = FieldText(options->languageName, sizeof options->languageName);
-  ctx->encodingName = FieldText(options->encodingName, sizeof options->encodingName);
+  ctx->doc.ocrLoaded = 0;
+  ctx->doc.openOptions = *options;
+  ctx->doc.openOptions.encodingName[sizeof ctx->doc.openOptions.encodingName - 1] = '\0';
+  ctx->doc.openOptions.languageName[sizeof ctx->doc.openOptions.languageName - 1] = '\0';
+  ctx->doc.languageName = FieldText(options->languageName, sizeof options->languageName);
+  ctx->doc.encodingName = FieldText(options->encodingName, sizeof options->encodingName);
 
-  ctx->streamStack[static_cast<int32_t>(ctx->streamStack.size())] = StreamEntryTD{source, nullptr};
+  ctx->file.streamStack[static_cast<int32_t>(ctx->file.streamStack.size())] = StreamEntryTD{source, nullptr};
   int r = InitDocumentDefaults(ctx);
   if (r != PDF_OK) return r;
   ResetEncryptInfo(ctx);
   ResetDocumentStrings(ctx);
-  ctx->input = source;
+  ctx->reading.input = source;
 
   r = CheckPdfHeader(ctx, source);
   if (r != PDF_OK) return r;
@@ -70,9 +72,9 @@ int OpenDocument(std::istream* source, DocContextTD** made, const FileOpenOption
   r = CreateStandardFonts(ctx);
   if (r != PDF_OK) return r;
 
-  if (ctx->encryptState == ENCRYPT_NONE) return PDF_OK;
-  if (encryptState != nullptr) *encryptState = ctx->encryptState;
-  return RestrictionResult(ctx->encryptInfo.P);
+  if (ctx->security.encryptState == ENCRYPT_NONE) return PDF_OK;
+  if (encryptState != nullptr) *encryptState = ctx->security.encryptState;
+  return RestrictionResult(ctx->security.encryptInfo.P);
 }
 
 }  // namespace
@@ -88,31 +90,31 @@ int RestrictionResult(int32_t permissions) {
 }
 
 int InitDocumentDefaults(DocContextTD* ctx) {
-  ResetXrefTable(&ctx->xrefTable);
-  ctx->graphicsStack.states.clear();
-  ctx->graphicsStack.states.emplace_back();
-  ctx->graphicsStack.index = 0;
-  std::free(ctx->fontTable.entries);
-  ctx->fontTable = FontTblTD{};
+  ResetXrefTable(&ctx->file.xrefTable);
+  ctx->interp.graphicsStack.states.clear();
+  ctx->interp.graphicsStack.states.emplace_back();
+  ctx->interp.graphicsStack.index = 0;
+  std::free(ctx->doc.fontTable.entries);
+  ctx->doc.fontTable = FontTblTD{};
   void* entries = nullptr;
-  const int r = GrowArray(&entries, 0, &ctx->fontTable.capacity, sizeof(FontTblDataTD), kFontTableReserve);
+  const int r = GrowArray(&entries, 0, &ctx->doc.fontTable.capacity, sizeof(FontTblDataTD), kFontTableReserve);
   if (r != PDF_OK) return r;
-  ctx->fontTable.entries = static_cast<FontTblDataTD*>(entries);
+  ctx->doc.fontTable.entries = static_cast<FontTblDataTD*>(entries);
   LoadFontLookupTables(ctx);
   return PDF_OK;
 }
 
 int ResetDocumentStrings(DocContextTD* ctx) {
-  ctx->secondFileId.clear();
-  InfoDicTD& info = ctx->infoDic;
+  ctx->file.secondFileId.clear();
+  InfoDicTD& info = ctx->file.infoDic;
   for (char16_t* text : {info.Author, info.Creator, info.Producer, info.Title, info.Subject, info.Keywords})
     text[0] = 0;
   info.CreationDate[0] = '\0';
   info.ModDate[0] = '\0';
-  ctx->rootRef = ObjRefTD{};
-  ctx->infoRef = ObjRefTD{};
-  ctx->currentPage = 0;
-  ctx->pageCount = 0;
+  ctx->file.rootRef = ObjRefTD{};
+  ctx->file.infoRef = ObjRefTD{};
+  ctx->doc.currentPage = 0;
+  ctx->doc.pageCount = 0;
   return PDF_OK;
 }
 
@@ -137,11 +139,11 @@ int CheckPdfHeader(DocContextTD* ctx, std::istream* stream) {
       continue;
     }
     const int64_t offset = position - 1;
-    ctx->headerOffset = static_cast<int32_t>(offset);
+    ctx->file.headerOffset = static_cast<int32_t>(offset);
     for (const char* version : kHeaderVersions) {
       if (std::memcmp(header + 5, version, 3) == 0) {
-        std::memset(ctx->infoDic.version, 0, sizeof ctx->infoDic.version);
-        std::memcpy(ctx->infoDic.version, version, 3);
+        std::memset(ctx->file.infoDic.version, 0, sizeof ctx->file.infoDic.version);
+        std::memcpy(ctx->file.infoDic.version, version, 3);
         return PDF_OK;
       }
     }
@@ -179,7 +181,7 @@ int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpen
     return r;
   }
   // Whatever the result, the document keeps the stream it reads until it is closed.
-  made->ownedStream = file;
+  made->doc.ownedStream = file;
   *handle = made;
   return r;
 }
@@ -187,32 +189,32 @@ int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpen
 int Pdf_FileBegin(DocContextTD* handle, const char* password) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  if (ctx->input == nullptr) return PDF_ERR_READ;
-  SeekStream(ctx->input, 16, 0);
-  if (ctx->encryptState > 0) {
+  if (ctx->reading.input == nullptr) return PDF_ERR_READ;
+  SeekStream(ctx->reading.input, 16, 0);
+  if (ctx->security.encryptState > 0) {
     // Cut to the buffer (254 bytes and a NUL); null keeps the one held.
-    SetEncryptPassword(ctx->encryptInfo, password);
-    const int r = AuthenticateDocument(ctx, ctx->encryptInfo, ctx->encryptState);
+    SetEncryptPassword(ctx->security.encryptInfo, password);
+    const int r = AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState);
     if (r != PDF_OK) return r;
   }
   const int result = ReadDocumentCatalog(ctx);
   // Loaded once per document, so the one unload of Pdf_FileEnd balances it.
-  if ((ctx->openOptions.optionBits & OPENOPT_OCR) != 0 && ctx->ocrLoaded == 0) {
-    ctx->ocrLoaded = LoadOcrExtension() ? 1 : 0;
-    if (ctx->ocrLoaded == 1) OcrInitialize();
+  if ((ctx->doc.openOptions.optionBits & OPENOPT_OCR) != 0 && ctx->doc.ocrLoaded == 0) {
+    ctx->doc.ocrLoaded = LoadOcrExtension() ? 1 : 0;
+    if (ctx->doc.ocrLoaded == 1) OcrInitialize();
   }
-  ctx->currentPage = 0;
-  ctx->orderMap.clear();
+  ctx->doc.currentPage = 0;
+  ctx->page.orderMap.clear();
   return result;
 }
 
 int Pdf_FileEnd(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  if (ctx->dataReleased) return PDF_OK;  // ended before: nothing is released twice
-  CloseTextConverter(&ctx->textConverter);
+  if (ctx->doc.dataReleased) return PDF_OK;  // ended before: nothing is released twice
+  CloseTextConverter(&ctx->text.textConverter);
   ReleaseDocumentData(ctx);
-  if (ctx->ocrLoaded != 0) {
+  if (ctx->doc.ocrLoaded != 0) {
     OcrImagePageAnalyzeEnd();
     OcrFinish();
     UnloadOcrExtension();
@@ -226,8 +228,8 @@ int Pdf_FileClose(DocContextTD* handle) {
   // A document closed without being ended (a failed open, say) is ended
   // here, so nothing it read is left behind.
   Pdf_FileEnd(ctx);
-  WipeEncryptSecrets(ctx->encryptInfo);
-  std::istream* owned = ctx->ownedStream;
+  WipeEncryptSecrets(ctx->security.encryptInfo);
+  std::istream* owned = ctx->doc.ownedStream;
   delete ctx;
   delete owned;
   return PDF_OK;

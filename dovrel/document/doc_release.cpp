@@ -5,6 +5,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/page_resources.h"
+#include "content/resource_registry.h"
 #include "decode/security_handler.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
@@ -12,7 +13,7 @@
 #include "graphics/colour_types.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 #include "text/font_types.h"
 
 namespace {
@@ -26,7 +27,7 @@ void FreeActionList(std::vector<PageActionTD>* actions) {
 // document's file stream (no memory stream) stays open and current.
 void ReleaseStreamStack(DocContextTD* ctx) {
   std::istream* file = nullptr;
-  for (auto& [depth, entry] : ctx->streamStack) {
+  for (auto& [depth, entry] : ctx->file.streamStack) {
     if (entry.memoryStream == nullptr) {
       if (file == nullptr) file = entry.stream;
       continue;
@@ -35,8 +36,8 @@ void ReleaseStreamStack(DocContextTD* ctx) {
     MemStreamClose(entry.memoryStream);
     entry = StreamEntryTD{};
   }
-  ctx->streamStack.clear();
-  if (file != nullptr) ctx->input = file;
+  ctx->file.streamStack.clear();
+  if (file != nullptr) ctx->reading.input = file;
 }
 
 }  // namespace
@@ -44,71 +45,54 @@ void ReleaseStreamStack(DocContextTD* ctx) {
 int ReleaseDocumentData(DocContextTD* ctx) {
   if (ctx == nullptr) return PDF_OK;
   // Outlines, node records, the cross-reference.
-  for (OutlineItemTD& item : ctx->outlines) {
+  for (OutlineItemTD& item : ctx->interactive.outlines) {
     FreeByteBuffer(&item.title);
     item.children.clear();
     FreeActionChain(&item.action);
   }
-  ctx->pagesNodes.clear();
-  ctx->pageGeometryCache.clear();
+  ctx->doc.pagesNodes.clear();
+  ctx->doc.pageGeometryCache.clear();
   ClearResourceRegistry(ctx);
-  for (XrefGenerationMapTD& generation : ctx->xrefTable) generation.clear();
-  ctx->xrefTable.clear();
-  ctx->offsetIndex.clear();
+  for (XrefGenerationMapTD& generation : ctx->file.xrefTable) generation.clear();
+  ctx->file.xrefTable.clear();
+  ctx->file.offsetIndex.clear();
 
   // Fonts, with the Type3 sub-contexts they made.
-  for (FontTD*& font : ctx->fonts) {
+  for (FontTD*& font : ctx->text.fonts) {
     if (font == nullptr) continue;
-    FreeFontBuffers(font);
     if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    delete font;
+    FreeFontRecord(font);
     font = nullptr;
   }
-  ctx->fonts.clear();
-  ctx->outlines.clear();
-  ctx->fontResourceNames.clear();
+  ctx->text.fonts.clear();
+  ctx->interactive.outlines.clear();
+  ctx->text.fontResources.clear();
+  ctx->text.currentResourceName.clear();
+  ctx->resources = ResourcesTD{};
 
   FreeFormFields(ctx);
-  FreeTextRuns(ctx);
-  FreeAnnotations(ctx);
   ClearPageContentState(ctx);
 
-  ctx->pageMap.clear();
-  ctx->pageObjectMap.clear();
+  ctx->doc.pageMap.clear();
+  ctx->doc.pageObjectMap.clear();
   ReleaseStreamStack(ctx);
 
-  std::free(ctx->fontTable.entries);
-  ctx->fontTable = FontTblTD{};
+  std::free(ctx->doc.fontTable.entries);
+  ctx->doc.fontTable = FontTblTD{};
   ReleaseUserColorSpaces(ctx);
 
-  ctx->thumbnails.clear();
+  ctx->doc.thumbnails.clear();
   FreeShadings(ctx);
   FreeFunctions(ctx);
 
-  for (auto& [name, buffer] : ctx->documentBuffers) FreeByteBuffer(&buffer);
-  ctx->documentBuffers.clear();
-  FreeActionList(&ctx->openActions);
-  for (auto& [page, actions] : ctx->pageActions) FreeActionList(&actions);
-  ctx->pageActions.clear();
+  for (auto& [name, buffer] : ctx->doc.documentBuffers) FreeByteBuffer(&buffer);
+  ctx->doc.documentBuffers.clear();
+  FreeActionList(&ctx->interactive.openActions);
+  for (auto& [page, actions] : ctx->interactive.pageActions) FreeActionList(&actions);
+  ctx->interactive.pageActions.clear();
   ReleaseNameTrees(ctx);
 
-  WipeEncryptSecrets(ctx->encryptInfo);
-  ctx->dataReleased = true;
-  return PDF_OK;
-}
-
-int FreePageLists(DocContextTD* sub) {
-  if (sub == nullptr) return PDF_OK;
-  for (ImgTD& image : sub->images) FreeImageData(&image);
-  sub->images.clear();
-  FreeTextRuns(sub);
-  for (GraphicGroupTD& path : sub->pathList) {
-    std::free(path.segments);
-    std::free(path.clipIndices);
-  }
-  sub->pathList.clear();
-  sub->graphicsStack.states.clear();
-  sub->graphicsStack.index = 0;
-  delete sub;
+  WipeEncryptSecrets(ctx->security.encryptInfo);
+  ctx->doc.dataReleased = true;
   return PDF_OK;
 }

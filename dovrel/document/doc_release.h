@@ -1,6 +1,5 @@
 #pragma once
-// Releasing what a document read (the back end of Pdf_FileEnd) and the
-// Type3 sub-contexts of fonts.
+// Releasing what a document read (the back end of Pdf_FileEnd).
 
 struct DocContextTD;
 
@@ -10,6 +9,3 @@ struct DocContextTD;
 // file key. The context stays a valid object; the caller's stream is left
 // alone. Running it again changes nothing. Always 0.
 int ReleaseDocumentData(DocContextTD* ctx);
-
-// Frees a Type3 sub-context's page lists and then the sub-context itself.
-int FreePageLists(DocContextTD* sub);

@@ -13,8 +13,9 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
+#include "object/object_decryption.h"
 #include "document/doc_context.h"
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
@@ -29,20 +30,20 @@ constexpr size_t kRawNameLimit = 256;
 // Area into which a file-attachment's name is read.
 constexpr int32_t kFileSpecNameArea = 1024;
 
-ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->objectNumber, ctx->objectGeneration}; }
+ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}; }
 
 // UTF-16 output in big-endian order when the first converter word asks for it.
-bool BigEndianOutput(const DocContextTD* ctx) { return ctx->openOptions.converterWord1 >= 1; }
+bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
 
 void RestoreIdentity(DocContextTD* ctx, const ObjRefTD& identity) {
-  ctx->objectNumber = identity.objectNumber;
-  ctx->objectGeneration = identity.generation;
+  ctx->reading.objectNumber = identity.objectNumber;
+  ctx->reading.objectGeneration = identity.generation;
 }
 
 // The /EF dictionary's first value, the embedded stream, into data. The
 // input stands after the "EF" key.
 int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBufferTD* data) {
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   ObjRefTD ef{};
   int64_t remembered = -1;
   if (ReadObjectRef(in, &ef) == 0 && ef.objectNumber > 0) {
@@ -55,11 +56,11 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBuffe
   }
   std::string open;
   std::string firstKey;
-  int r = ReadStreamToken(ctx->input, open);
-  if (r == PDF_OK) r = ReadStreamToken(ctx->input, firstKey);
+  int r = ReadStreamToken(ctx->reading.input, open);
+  if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, firstKey);
   if (r == PDF_OK && firstKey != ">>") {
     // A stream that cannot be read leaves the data empty: "no data" to the caller.
-    ReadResolvedValueWith(ctx, data, ReadEmbeddedFileStream);
+    ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>);
   }
   if (remembered >= 0) {
     LeaveObject(ctx, std::streampos(remembered));
@@ -85,7 +86,7 @@ void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
 int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data) {
   if (key == nullptr || key->key == nullptr || key->length <= 0) return PDF_ERR_NOKEY;
   const std::string name(reinterpret_cast<const char*>(key->key), static_cast<size_t>(key->length));
-  const auto range = ctx->embeddedFileNames.equal_range(name);
+  const auto range = ctx->doc.embeddedFileNames.equal_range(name);
   if (range.first == range.second) return PDF_ERR_NOKEY;
   auto chosen = range.first;
   for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
@@ -94,7 +95,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   const ObjRefTD saved = CurrentObject(ctx);
   int r = SeekObject(ctx, fileSpec.objectNumber, fileSpec.generation);
   if (r != PDF_OK) return r;
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   size_t nameLength = 0;
   std::string token;
   for (;;) {
@@ -118,7 +119,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
     } else if (token == "EF") {
       r = ReadEmbeddedFileEntry(ctx, fileSpec, &data->data);
       if (r != PDF_OK) break;
-      in = ctx->input;
+      in = ctx->reading.input;
     }
   }
   LeaveObject(ctx, std::streampos(0));
@@ -136,21 +137,21 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
     data->fileName[written] = '\0';
   }
   FreeByteBuffer(&converted);
-  ctx->streamLength = written;
+  ctx->reading.streamLength = written;
   return r;
 }
 
 int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   auto* data = static_cast<ByteBufferTD*>(out);
-  const int32_t savedLength = ctx->streamLength;
-  ctx->streamLength = 0;
+  const int32_t savedLength = ctx->reading.streamLength;
+  ctx->reading.streamLength = 0;
   FilterListTD list;
   ByteBufferTD text{};
   bool atStream = false;
   int r;
   std::string token;
   for (;;) {
-    r = ReadStreamToken(ctx->input, token);
+    r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) break;
     if (token == "stream") {
       atStream = true;
@@ -162,11 +163,11 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
       if (r != PDF_OK) break;
     } else if (token == "(") {
       std::string body;
-      r = ReadBalancedBlock(ctx->input, '(', ')', body);
+      r = ReadBalancedBlock(ctx->reading.input, '(', ')', body);
       if (r != PDF_OK) break;
-      if (ctx->encryptState != 0) {
+      if (ctx->security.encryptState != 0) {
         std::string sealed = "(" + body + ")";
-        if (DecryptStringToken(ctx, ctx->encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
+        if (DecryptStringToken(ctx, ctx->security.encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
       }
       FreeByteBuffer(&text);  // the last string counts
       r = ConvertFileNameToUtf16(ctx, body, &text);
@@ -175,7 +176,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   }
   if (r == PDF_OK) {
     // Without a stream body (or its length) the object's string is the content.
-    if (ctx->streamLength <= 0 || !atStream) {
+    if (ctx->reading.streamLength <= 0 || !atStream) {
       r = AppendByteBuffer(data, text.data, text.length);
     } else {
       const ObjRefTD current = CurrentObject(ctx);
@@ -184,7 +185,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   }
   ReleaseFilterList(&list);
   FreeByteBuffer(&text);
-  ctx->streamLength = savedLength;
+  ctx->reading.streamLength = savedLength;
   return r;
 }
 
@@ -232,7 +233,7 @@ int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
   int depth = 0;
   int r;
   for (;;) {
-    r = ReadStreamToken(ctx->input, token);
+    r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) break;
     if (token == "<<") {
       ++depth;
@@ -256,7 +257,7 @@ int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
 
 int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
-  *out = handle->embeddedFiles;
+  *out = handle->doc.embeddedFiles;
   return PDF_OK;
 }
 

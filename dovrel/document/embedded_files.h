@@ -8,7 +8,7 @@
 
 #include <dovrel/pdf_embedded_file.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 struct DocContextTD;
 

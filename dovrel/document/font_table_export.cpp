@@ -6,12 +6,12 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   if (handle == nullptr || io == nullptr) return PDF_ERR_HANDLE;
-  FontTblTD& table = handle->fontTable;
-  const size_t fonts = handle->fonts.size();
+  FontTblTD& table = handle->doc.fontTable;
+  const size_t fonts = handle->text.fonts.size();
   if (fonts > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
   const int32_t n = static_cast<int32_t>(fonts);
   // A count the caller did not get from us starts over.
@@ -26,8 +26,8 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
     table.capacity = capacity;
   }
   for (int32_t i = from; i < n; ++i) {
-    const FontTD* font = handle->fonts[static_cast<size_t>(i)];
-    const FontTblDataTD description = font != nullptr ? font->table : FontTblDataTD{};
+    const FontTD* font = handle->text.fonts[static_cast<size_t>(i)];
+    const FontTblDataTD description = font != nullptr ? font->description : FontTblDataTD{};
     std::memcpy(&table.entries[i], &description, sizeof(FontTblDataTD));
   }
   table.count = n;

@@ -42,7 +42,7 @@ int WalkHeaderComment(std::istream* in, Sink sink) {
 int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
   if (length != nullptr) *length = 0;
   if (handle == nullptr || length == nullptr) return PDF_ERR_HANDLE;
-  std::istream* in = handle->input;
+  std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
   const int64_t saved = TellStream(in);
   int count = 0;
@@ -57,7 +57,7 @@ int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
 
 int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
   if (handle == nullptr || buffer == nullptr || length <= 0) return PDF_ERR_HANDLE;
-  std::istream* in = handle->input;
+  std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
   const int64_t saved = TellStream(in);
   std::memset(buffer, 0, static_cast<size_t>(length));
@@ -74,7 +74,7 @@ int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
 
 int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
-  std::istream* in = handle->input;
+  std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
   const int64_t saved = TellStream(in);
   std::string comment;

@@ -6,7 +6,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "pictorin/pictorin.h"
 
 namespace {

@@ -26,33 +26,33 @@ void AppendFixed2(std::string& text, double value) {
 }  // namespace
 
 int ReadInfoDictionary(DocContextTD* ctx) {
-  const ObjRefTD ref = ctx->infoRef;
+  const ObjRefTD ref = ctx->file.infoRef;
   if (ref.objectNumber < 1) return PDF_OK;
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
   int r = SeekObject(ctx, ref.objectNumber, ref.generation);
   if (r != PDF_OK) return r;
-  const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, ref.objectNumber, ref.generation);
+  const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
   if (entry == nullptr) {
     LeaveObject(ctx, std::streampos(0));
-    ctx->objectNumber = savedNumber;
-    ctx->objectGeneration = savedGeneration;
+    ctx->reading.objectNumber = savedNumber;
+    ctx->reading.objectGeneration = savedGeneration;
     return PDF_ERR_READ;
   }
   // P is taken while the document's state still says "encrypted": an Info
   // object inside an object stream has its state zeroed just below.
-  const int32_t savedState = ctx->encryptState;
-  if (savedState > 0) ctx->infoDic.P = ctx->encryptInfo.P;
+  const int32_t savedState = ctx->security.encryptState;
+  if (savedState > 0) ctx->file.infoDic.P = ctx->security.encryptInfo.P;
   // The object stream was decrypted as a whole; its strings must not be
   // decrypted a second time.
-  if (entry->type == 2) ctx->encryptState = 0;
+  if (entry->type == 2) ctx->security.encryptState = 0;
 
-  r = ReadInfoDictionaryFields(ctx, &ctx->infoDic);
+  r = ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
 
-  ctx->encryptState = savedState;
+  ctx->security.encryptState = savedState;
   LeaveObject(ctx, std::streampos(0));
-  ctx->objectNumber = savedNumber;
-  ctx->objectGeneration = savedGeneration;
+  ctx->reading.objectNumber = savedNumber;
+  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }
 
@@ -79,13 +79,13 @@ bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {
 int Pdf_GetInfoDic(DocContextTD* handle, InfoDicTD* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   ReadInfoDictionary(handle);  // what could not be read keeps its earlier value
-  *out = handle->infoDic;
-  FormatPageSizeText(handle->paperInfo, out->pageSize);
+  *out = handle->file.infoDic;
+  FormatPageSizeText(handle->doc.paperInfo, out->pageSize);
   return PDF_OK;
 }
 
 const char* Pdf_GetBaseURI(DocContextTD* handle, int* length) {
-  if (handle == nullptr || handle->baseUri.empty()) return nullptr;
-  if (length != nullptr) *length = static_cast<int>(handle->baseUri.size());
-  return handle->baseUri.c_str();
+  if (handle == nullptr || handle->doc.baseUri.empty()) return nullptr;
+  if (length != nullptr) *length = static_cast<int>(handle->doc.baseUri.size());
+  return handle->doc.baseUri.c_str();
 }

@@ -8,15 +8,17 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
+#include "object/object_decryption.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
-#include "text/string_unescape.h"
-#include "text/text_string_convert.h"
+#include "object/string_unescape.h"
+#include "text/text_strings.h"
+#include "text/text_strings.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ constexpr int32_t kMaxTreeDepth = 64;
 // References followed for one destination of the /Dests dictionary.
 constexpr int kMaxDestinationLevel = 3;
 
-ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->objectNumber, ctx->objectGeneration}; }
+ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}; }
 
 int64_t NodeKey(const ObjRefTD& ref) {
   return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);
@@ -41,11 +43,11 @@ int ReadTreeNodeOnce(DocContextTD* ctx, ValueReaderFn reader) {
   // Nodes written in place nest without any object visit to bound them.
   thread_local int32_t depth = 0;
   if (depth >= kMaxTreeDepth) return PDF_OK;  // the caller's walk passes over the rest
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0) {
-    if (!ctx->nameTreeNodes.emplace(NodeKey(ref), true).second) return PDF_OK;
-    SeekStream(ctx->input, start, 0);
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
+    if (!ctx->doc.nameTreeNodes.emplace(NodeKey(ref), true).second) return PDF_OK;
+    SeekStream(ctx->reading.input, start, 0);
   }
   ++depth;
   const int r = ReadResolvedValue(ctx, reader);
@@ -59,7 +61,7 @@ int ReadTreeNodeOnce(DocContextTD* ctx, ValueReaderFn reader) {
 // ("obj" or "endobj"), or a read failure (left in *result).
 bool NextWalkToken(DocContextTD* ctx, std::string& token, int* depth, int* result) {
   for (;;) {
-    *result = ReadStreamToken(ctx->input, token);
+    *result = ReadStreamToken(ctx->reading.input, token);
     if (*result != PDF_OK) return false;
     if (token == "<<") {
       ++*depth;
@@ -77,21 +79,21 @@ bool NextWalkToken(DocContextTD* ctx, std::string& token, int* depth, int* resul
 // the object ends inside it.
 int SkipLimitsArray(DocContextTD* ctx, bool* ended) {
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "[") {
     *ended = true;
     return PDF_OK;
   }
   const int stopAtEndobj = 1;
-  r = SkipToKeyword(ctx->input, "]", &stopAtEndobj);
+  r = SkipToKeyword(ctx->reading.input, "]", &stopAtEndobj);
   if (r == 1) *ended = true;
   return r == 1 ? PDF_OK : r;
 }
 
 bool StringsEncrypted(DocContextTD* ctx) {
-  if (ctx->encryptState == 0 || IsInObjectStream(ctx)) return false;
-  return std::strncmp(ctx->encryptInfo.StrF, "Identity", sizeof ctx->encryptInfo.StrF) != 0;
+  if (ctx->security.encryptState == 0 || IsInObjectStream(ctx)) return false;
+  return std::strncmp(ctx->security.encryptInfo.StrF, "Identity", sizeof ctx->security.encryptInfo.StrF) != 0;
 }
 
 // A key of the embedded-file tree, its delimiter token already read: read,
@@ -105,13 +107,13 @@ int ReadEmbeddedFileKey(DocContextTD* ctx, const std::string& open, std::string*
   int r;
   if (open == "(") {
     int32_t n = 0;
-    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->input, '(', ')', body, &n)
-                  : ReadLiteralStringBody(ctx->input, '(', ')', body, &n);
+    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', body, &n)
+                  : ReadLiteralStringBody(ctx->reading.input, '(', ')', body, &n);
     if (r != PDF_OK) return r;
     if (n >= 0 && static_cast<size_t>(n) < body.size()) body.resize(static_cast<size_t>(n));
     if (encrypted && !body.empty()) {
       std::string sealed = "(" + body + ")";
-      r = DecryptStringToken(ctx, ctx->encryptInfo, current, sealed);
+      r = DecryptStringToken(ctx, ctx->security.encryptInfo, current, sealed);
       if (r != PDF_OK && r != PDF_ERR_SYNTAX) return r;
       body = std::move(sealed);  // undecryptable: the raw token, as string values deliver it
     }
@@ -122,11 +124,11 @@ int ReadEmbeddedFileKey(DocContextTD* ctx, const std::string& open, std::string*
     *key = std::move(body);
     return PDF_OK;
   }
-  r = ReadBalancedBlock(ctx->input, '<', '>', body);
+  r = ReadBalancedBlock(ctx->reading.input, '<', '>', body);
   if (r != PDF_OK) return r;
   if (encrypted && !body.empty()) {
     std::string sealed = "<" + body + ">";
-    r = DecryptStringToken(ctx, ctx->encryptInfo, current, sealed);
+    r = DecryptStringToken(ctx, ctx->security.encryptInfo, current, sealed);
     if (r != PDF_OK && r != PDF_ERR_SYNTAX) return r;
     *key = std::move(sealed);
     return PDF_OK;
@@ -144,8 +146,8 @@ void ReadDestinationPairs(DocContextTD* ctx) {
     ReadStringValue(ctx, &current, &key);
     if (key.empty()) return;
     ObjRefTD value{};
-    if (ReadObjectRef(ctx->input, &value) != 0 || value.objectNumber <= 0) return;
-    ctx->namedDestinations.emplace(std::move(key), value);  // the first reference stays
+    if (ReadObjectRef(ctx->reading.input, &value) != 0 || value.objectNumber <= 0) return;
+    ctx->doc.namedDestinations.emplace(std::move(key), value);  // the first reference stays
   }
 }
 
@@ -153,14 +155,14 @@ void ReadDestinationPairs(DocContextTD* ctx) {
 int ReadEmbeddedFilePairs(DocContextTD* ctx) {
   std::string token;
   for (;;) {
-    int r = ReadStreamToken(ctx->input, token);
+    int r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token != "(" && token != "<") return PDF_OK;
     std::string key;
     r = ReadEmbeddedFileKey(ctx, token, &key);
     if (r != PDF_OK) return r;
     ObjRefTD value{};
-    if (ReadObjectRef(ctx->input, &value) != 0 || value.objectNumber <= 0) return PDF_OK;
+    if (ReadObjectRef(ctx->reading.input, &value) != 0 || value.objectNumber <= 0) return PDF_OK;
     r = AddNameTreeEntry(ctx, key, value.objectNumber, value.generation);
     if (r != PDF_OK) return r;
   }
@@ -177,13 +179,13 @@ int ReadNamesNode(DocContextTD* ctx) {
       r = SkipLimitsArray(ctx, &ended);
       if (r != PDF_OK || ended) return r;
     } else if (token == "EmbeddedFiles") {
-      r = ReadTreeNodeOnce(ctx, ReadNameTreeNode);
+      r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNameTreeNode>);
       if (r != PDF_OK) return r;
     } else if (token == "Dests") {
-      r = ReadTreeNodeOnce(ctx, ReadNamesNode);
+      r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNamesNode>);
       if (r != PDF_OK) return r;
     } else if (token == "Kids") {
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token != "[") return PDF_OK;
       int32_t count = 0;
@@ -191,19 +193,19 @@ int ReadNamesNode(DocContextTD* ctx) {
       if (r != PDF_OK) return r;
       if (count > 0) {
         for (int32_t i = 0; i < count; ++i) {
-          r = ReadTreeNodeOnce(ctx, ReadNamesNode);
+          r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNamesNode>);
           if (r != PDF_OK) return r;
         }
         return PDF_OK;
       }
     } else if (token == "Names") {
-      const int64_t value = TellStream(ctx->input);
-      r = ReadStreamToken(ctx->input, token);  // the "["
+      const int64_t value = TellStream(ctx->reading.input);
+      r = ReadStreamToken(ctx->reading.input, token);  // the "["
       if (r != PDF_OK) return r;
       if (token == "<<") {
         // The catalog's /Names dictionary written in place (the walk then
         // runs over the catalog itself): its keys are read by this walk.
-        SeekStream(ctx->input, value, 0);
+        SeekStream(ctx->reading.input, value, 0);
         continue;
       }
       ReadDestinationPairs(ctx);
@@ -219,23 +221,23 @@ int ReadNamesNode(DocContextTD* ctx) {
 int ReadDestinationText(DocContextTD* ctx, std::string* text, int level) {
   *text = "[]";
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0) {
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
     if (level >= kMaxDestinationLevel) return PDF_OK;
     const ObjRefTD saved = CurrentObject(ctx);
-    const int64_t after = TellStream(ctx->input);
+    const int64_t after = TellStream(ctx->reading.input);
     if (SeekObject(ctx, ref.objectNumber, ref.generation) != PDF_OK) return PDF_OK;  // missing: "[]"
     const int r = ReadDestinationText(ctx, text, level + 1);
     LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-    ctx->objectNumber = saved.objectNumber;
-    ctx->objectGeneration = saved.generation;
+    ctx->reading.objectNumber = saved.objectNumber;
+    ctx->reading.objectGeneration = saved.generation;
     return r;
   }
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token == "[") {
     std::string body;
-    r = ReadBalancedBlock(ctx->input, '[', ']', body);
+    r = ReadBalancedBlock(ctx->reading.input, '[', ']', body);
     if (r == PDF_OK) *text = "[" + body + "]";
     return r;
   }
@@ -253,10 +255,10 @@ int ReadDestinationText(DocContextTD* ctx, std::string* text, int level) {
 }  // namespace
 
 int ReadNameTrees(DocContextTD* ctx) {
-  if (ctx->nameTreesRead) return PDF_OK;
-  ctx->nameTreesRead = true;
-  ctx->nameTreeNodes.clear();
-  ctx->nameTreeNodes.emplace(NodeKey(CurrentObject(ctx)), true);
+  if (ctx->doc.nameTreesRead) return PDF_OK;
+  ctx->doc.nameTreesRead = true;
+  ctx->doc.nameTreeNodes.clear();
+  ctx->doc.nameTreeNodes.emplace(NodeKey(CurrentObject(ctx)), true);
   return ReadNamesNode(ctx);
 }
 
@@ -266,18 +268,18 @@ int ReadNameTreeNode(DocContextTD* ctx) {
   int r = PDF_OK;
   while (NextWalkToken(ctx, token, &depth, &r)) {
     if (token == "Kids") {
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token != "[") return PDF_OK;
       int32_t count = 0;
       r = CountArrayReferences(ctx, &count);
       if (r != PDF_OK) return r;
       for (int32_t i = 0; i < count; ++i) {
-        r = ReadTreeNodeOnce(ctx, ReadNameTreeNode);
+        r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNameTreeNode>);
         if (r != PDF_OK) return r;
       }
     } else if (token == "Names") {
-      r = ReadStreamToken(ctx->input, token);  // the "["
+      r = ReadStreamToken(ctx->reading.input, token);  // the "["
       if (r != PDF_OK) return r;
       r = ReadEmbeddedFilePairs(ctx);
       if (r != PDF_OK) return r;
@@ -295,14 +297,14 @@ int ReadDestsDictionary(DocContextTD* ctx) {
       std::string text;
       r = ReadDestinationText(ctx, &text, 0);
       if (r != PDF_OK) return r;
-      if (ctx->documentBuffers.count(token) == 0) {  // the first of equal names stays
+      if (ctx->doc.documentBuffers.count(token) == 0) {  // the first of equal names stays
         ByteBufferTD buffer{};
         r = AppendByteBuffer(&buffer, text.data(), static_cast<int32_t>(text.size()));
         if (r != PDF_OK) {
           FreeByteBuffer(&buffer);
           return r;
         }
-        ctx->documentBuffers.emplace(token, buffer);
+        ctx->doc.documentBuffers.emplace(token, buffer);
       }
     }
   }
@@ -318,7 +320,7 @@ int ReadUriBase(DocContextTD* ctx) {
       const ObjRefTD current = CurrentObject(ctx);
       std::string base;
       ReadStringValue(ctx, &current, &base);
-      ctx->baseUri = std::move(base);
+      ctx->doc.baseUri = std::move(base);
       return PDF_OK;
     }
   }
@@ -326,11 +328,11 @@ int ReadUriBase(DocContextTD* ctx) {
 }
 
 int ReadUriDictionary(DocContextTD* ctx) {
-  const int64_t start = TellStream(ctx->input);
-  const int r = ReadResolvedValue(ctx, ReadUriBase);
+  const int64_t start = TellStream(ctx->reading.input);
+  const int r = ReadResolvedValue(ctx, DocumentReader<ReadUriBase>);
   if (r != PDF_OK) return r;
   // The walk stops at /Base, inside the dictionary: go past the whole value.
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
   return SkipDirectValue(ctx);
 }
 int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
@@ -340,7 +342,7 @@ int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, 
     if (n >= 0 && static_cast<size_t>(n) < key.size()) key.resize(static_cast<size_t>(n));
   }
   if (key.size() >= static_cast<size_t>(INT32_MAX - 2)) return PDF_ERR_NOMEMORY;
-  EmbeddedFileListTD& list = ctx->embeddedFiles;
+  EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   void* keys = list.keys;
   int r = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), kKeyListGrowth);
   list.keys = static_cast<EmbeddedFileKeyTD*>(keys);
@@ -356,38 +358,38 @@ int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, 
     element.key = bytes;
     element.length = static_cast<int32_t>(key.size());
   }
-  const size_t equal = ctx->embeddedFileNames.count(key);
+  const size_t equal = ctx->doc.embeddedFileNames.count(key);
   element.index = key.empty() ? 0 : static_cast<int32_t>(equal < static_cast<size_t>(INT32_MAX) ? equal : INT32_MAX);
-  ctx->embeddedFileNames.emplace(key, ObjRefTD{objectNumber, generation});  // after its equal keys
+  ctx->doc.embeddedFileNames.emplace(key, ObjRefTD{objectNumber, generation});  // after its equal keys
   list.keys[list.count++] = element;
   return PDF_OK;
 }
 
 int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
   if (name == nullptr || name[0] == '\0') return PDF_OK;
-  if (!ctx->nameTreesRead) {
+  if (!ctx->doc.nameTreesRead) {
     ObjRefTD names{};
     if (FindCatalogEntry(ctx, "Names", &names)) {
-      const int32_t savedNumber = ctx->objectNumber;
-      const int32_t savedGeneration = ctx->objectGeneration;
+      const int32_t savedNumber = ctx->reading.objectNumber;
+      const int32_t savedGeneration = ctx->reading.objectGeneration;
       if (SeekObject(ctx, names.objectNumber, names.generation) == PDF_OK) {
         ReadNameTrees(ctx);
         LeaveObject(ctx, std::streampos(0));
       }
-      ctx->objectNumber = savedNumber;
-      ctx->objectGeneration = savedGeneration;
+      ctx->reading.objectNumber = savedNumber;
+      ctx->reading.objectGeneration = savedGeneration;
     }
   }
-  const auto it = ctx->namedDestinations.find(name);
-  if (it != ctx->namedDestinations.end() && out != nullptr) *out = it->second;
+  const auto it = ctx->doc.namedDestinations.find(name);
+  if (it != ctx->doc.namedDestinations.end() && out != nullptr) *out = it->second;
   return PDF_OK;
 }
 
 void ReleaseNameTrees(DocContextTD* ctx) {
-  ctx->namedDestinations.clear();
-  ctx->embeddedFileNames.clear();
-  ctx->nameTreeNodes.clear();
-  EmbeddedFileListTD& list = ctx->embeddedFiles;
+  ctx->doc.namedDestinations.clear();
+  ctx->doc.embeddedFileNames.clear();
+  ctx->doc.nameTreeNodes.clear();
+  EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   for (int32_t i = 0; i < list.count; ++i) std::free(list.keys[i].key);
   std::free(list.keys);
   list = EmbeddedFileListTD{};

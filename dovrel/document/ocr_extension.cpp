@@ -15,7 +15,7 @@
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
 #include "graphics/image_types.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "text/font_types.h"
 
 namespace {
@@ -178,7 +178,7 @@ void FillOcrOptionBlock(ScanletOcrOptionTD* o) {
 }
 
 int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
-  if (ctx == nullptr || paper == nullptr || ctx->ocrLoaded == 0 || gModule == nullptr) return PDF_OK;
+  if (ctx == nullptr || paper == nullptr || ctx->doc.ocrLoaded == 0 || gModule == nullptr) return PDF_OK;
   ScanletOcrOptionTD option;
   FillOcrOptionBlock(&option);
   gEntry.getOcrOption(&option);
@@ -234,7 +234,7 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
     if (copied) {
       if (source->trailingBlock != nullptr) run->trailingBlock[0] = source->trailingBlock[0];
       try {
-        ctx->textRuns.push_back(run);
+        ctx->page.textRuns.push_back(run);
       } catch (const std::bad_alloc&) {
         copied = false;
       }
@@ -248,9 +248,9 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
 }
 
 int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
-  for (ImgTD& image : ctx->images) FreeImageData(&image);
-  ctx->images.clear();
-  ctx->imageCache.clear();  // its indices pointed into the list just emptied
+  for (ImgTD& image : ctx->page.images) FreeImageData(&image);
+  ctx->page.images.clear();
+  ctx->page.imageCache.clear();  // its indices pointed into the list just emptied
   if (list->items == nullptr) return PDF_OK;
   for (int64_t i = 0; i < list->count; ++i) {
     const ImgTD& source = list->items[i];
@@ -271,7 +271,7 @@ int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
     bool copied = CopyBuffer(&image.data, source.data);
     if (copied) {
       try {
-        ctx->images.push_back(image);
+        ctx->page.images.push_back(image);
       } catch (const std::bad_alloc&) {
         copied = false;
       }
@@ -289,7 +289,7 @@ int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
   if (list->items == nullptr) return PDF_OK;
   for (int64_t i = 0; i < list->count; ++i) {
     const GraphicGroupTD& source = list->items[i];
-    if (static_cast<int64_t>(ctx->pathList.size()) >= kMaxPagePaths) return PDF_ERR_NOMEMORY;
+    if (static_cast<int64_t>(ctx->page.pathList.size()) >= kMaxPagePaths) return PDF_ERR_NOMEMORY;
     GraphicGroupTD path{};
     path.paint = source.paint;
     path.paint.blendModes = nullptr;  // the module's ExtGState data
@@ -299,7 +299,7 @@ int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
     path.sequence = source.sequence;
     // Every segment the graphic came with.
     const int32_t count = source.segments != nullptr && source.segmentCount > 0 ? source.segmentCount : 0;
-    if (count > kMaxPageSegments - ctx->pageSegmentCount) return PDF_ERR_NOMEMORY;
+    if (count > kMaxPageSegments - ctx->page.pageSegmentCount) return PDF_ERR_NOMEMORY;
     if (count > 0) {
       path.segments = static_cast<PathSegmentTD*>(std::malloc(static_cast<size_t>(count) * sizeof(PathSegmentTD)));
       if (path.segments == nullptr) return PDF_ERR_NOMEMORY;
@@ -308,12 +308,12 @@ int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
       path.segmentCapacity = count;
     }
     try {
-      ctx->pathList.push_back(path);
+      ctx->page.pathList.push_back(path);
     } catch (const std::bad_alloc&) {
       std::free(path.segments);
       return PDF_ERR_NOMEMORY;
     }
-    ctx->pageSegmentCount += count;
+    ctx->page.pageSegmentCount += count;
   }
   return PDF_OK;
 }

@@ -6,13 +6,13 @@
 // is set. A missing module simply leaves OCR off.
 //
 // Calling order over a document:
-//   Pdf_FileBegin with OPENOPT_OCR: ctx->ocrLoaded = LoadOcrExtension();
+//   Pdf_FileBegin with OPENOPT_OCR: ctx->doc.ocrLoaded = LoadOcrExtension();
 //                                   when set, OcrInitialize().
 //   Pdf_PageBegin, after the page is read and its boxes defaulted:
-//                                   r = RunOcrPageStep(ctx, pagePointer, &ctx->paperInfo);
+//                                   r = RunOcrPageStep(ctx, pagePointer, &ctx->doc.paperInfo);
 //                                   a non-zero r is the page-begin result.
-//   Pdf_PageEnd:  when ctx->ocrLoaded, OcrImagePageAnalyzeEnd().
-//   Pdf_FileEnd:  when ctx->ocrLoaded, OcrImagePageAnalyzeEnd(), OcrFinish(),
+//   Pdf_PageEnd:  when ctx->doc.ocrLoaded, OcrImagePageAnalyzeEnd().
+//   Pdf_FileEnd:  when ctx->doc.ocrLoaded, OcrImagePageAnalyzeEnd(), OcrFinish(),
 //                 UnloadOcrExtension().
 
 #include <cstdint>

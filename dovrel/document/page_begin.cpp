@@ -1,4 +1,5 @@
 #include "document/page_begin.h"
+#include "document/page_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,11 @@
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/graphics_state.h"
+#include "content/page_resources.h"
 #include "content/path_interpreter.h"
+#include "content/resource_registry.h"
 #include "document/content_delivery.h"
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
@@ -26,6 +29,7 @@
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
+#include "text/font_reader.h"
 #include "text/font_types.h"
 
 namespace {
@@ -35,8 +39,8 @@ constexpr int32_t kAnnotationFlags = PAGEOPT_ANNOTATIONS | PAGEOPT_WIDGETS | PAG
 constexpr float kUsableMediaSize = 1.0f;
 
 void SeekInput(DocContextTD* ctx, int64_t position) {
-  ctx->input->clear();
-  SeekStream(ctx->input, position, 0);
+  ctx->reading.input->clear();
+  SeekStream(ctx->reading.input, position, 0);
 }
 
 bool IsUsableMediaBox(const PdfRectTD& box) {
@@ -49,11 +53,11 @@ int ReadPageParent(DocContextTD* ctx, ObjRefTD* parent) {
   DictScanTD scan;
   std::string token;
   for (;;) {
-    const int r = NextDictKey(ctx->input, &scan, token);
+    const int r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     if (token == "/Parent") {
-      if (ReadObjectRef(ctx->input, parent) != 0 || parent->objectNumber <= 0) *parent = ObjRefTD{};
+      if (ReadObjectRef(ctx->reading.input, parent) != 0 || parent->objectNumber <= 0) *parent = ObjRefTD{};
       return PDF_OK;
     }
   }
@@ -61,14 +65,14 @@ int ReadPageParent(DocContextTD* ctx, ObjRefTD* parent) {
 
 // Geometry the page inherits from its Pages node.
 void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
-  const std::vector<PagesNodeInfoTD>& nodes = ctx->pagesNodes;
+  const std::vector<PagesNodeInfoTD>& nodes = ctx->doc.pagesNodes;
   if (parent.objectNumber <= 0 || nodes.empty()) return;
   const int index = FindPagesNodeInfo(ctx, parent.objectNumber, parent.generation);
-  ctx->paperInfo = nodes[static_cast<size_t>(index >= 0 ? index : 0)].info;
-  if (IsUsableMediaBox(ctx->paperInfo.mediaBox)) return;
+  ctx->doc.paperInfo = nodes[static_cast<size_t>(index >= 0 ? index : 0)].info;
+  if (IsUsableMediaBox(ctx->doc.paperInfo.mediaBox)) return;
   for (const PagesNodeInfoTD& node : nodes) {
     if (std::fabs(node.info.mediaBox.urx - node.info.mediaBox.llx) > kUsableMediaSize) {
-      ctx->paperInfo.mediaBox = node.info.mediaBox;
+      ctx->doc.paperInfo.mediaBox = node.info.mediaBox;
       return;
     }
   }
@@ -78,17 +82,18 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 // fonts read again for this page.
 int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valuePosition) {
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) == 0 && ref.objectNumber > 0 &&
-      page_pending::RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
-    page_pending::SetExtGStatePage(ctx, ctx->currentPage);
-    return page_pending::ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
+      RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
+    page_pending::SetExtGStatePage(ctx, ctx->doc.currentPage);
+    (void)ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);  // 1: no /Font, nothing to register
+    return PDF_OK;
   }
   SeekInput(ctx, valuePosition);
-  int r = ReadResolvedValue(ctx, page_pending::ReadPageResourcesDict);
+  int r = ReadResolvedValue(ctx, DocumentReader<ReadPageResourcesDict>);
   if (r != PDF_OK) return r;
   SeekInput(ctx, valuePosition);
-  r = page_pending::ReadResourcesObject(ctx, &pageRef);
-  ctx->input->clear();
+  r = ReadResourcesObject(ctx, &pageRef);
+  ctx->reading.input->clear();
   return r;
 }
 
@@ -96,9 +101,9 @@ int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valueP
 // (the first token is read).
 bool IsReferenceOrArray(DocContextTD* ctx) {
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->input, &ref) == 0) return true;
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0) return true;
   std::string token;
-  return ReadStreamToken(ctx->input, token) == PDF_OK && token == "[";
+  return ReadStreamToken(ctx->reading.input, token) == PDF_OK && token == "[";
 }
 
 // Step through the page dictionary (entered, input just after "obj").
@@ -106,40 +111,40 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
                        int64_t* annotsPosition) {
   *contentsPosition = 0;
   *annotsPosition = 0;
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD parent{};
   int r = ReadPageParent(ctx, &parent);
   if (r != PDF_OK) return r;
   InheritPageGeometry(ctx, parent);
-  ctx->paperInfo.upright = 1;
+  ctx->doc.paperInfo.upright = 1;
   SeekInput(ctx, start);
 
   DictScanTD scan;
   std::string token;
   for (;;) {
-    r = NextDictKey(ctx->input, &scan, token);
+    r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->input);
+    const int64_t value = TellStream(ctx->reading.input);
     if (token == "/Resources") {
       r = ReadPageResources(ctx, pageRef, value);
     } else if (token == "/Contents") {
       *contentsPosition = IsReferenceOrArray(ctx) ? value : 0;
     } else if (token == "/Annots") {
-      if ((ctx->pageFlags & kAnnotationFlags) != 0) *annotsPosition = value;
+      if ((ctx->page.pageFlags & kAnnotationFlags) != 0) *annotsPosition = value;
     } else if (token == "/MediaBox" || token == "/CropBox" || token == "/ArtBox" || token == "/BleedBox" ||
                token == "/TrimBox") {
-      r = ReadPageBox(ctx, token, &ctx->paperInfo);
+      r = ReadPageBox(ctx, token, &ctx->doc.paperInfo);
     } else if (token == "/Rotate") {
       int32_t rotation = 0;
       r = ReadResolvedValueWith(ctx, &rotation, ReadIntegerCallback);
       if (r == 1) return PDF_OK;  // not an integer: what was read so far stands
       if (r == PDF_OK) {
-        ctx->paperInfo.rotation = rotation;
-        ctx->paperInfo.upright = IsUprightRotation(rotation);
+        ctx->doc.paperInfo.rotation = rotation;
+        ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
       }
     } else if (token == "/Type") {
-      r = ReadRawToken(ctx->input, token);  // its name value is no key
+      r = ReadRawToken(ctx->reading.input, token);  // its name value is no key
       continue;
     } else {
       continue;  // the scan passes over the value
@@ -155,29 +160,29 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
 void ReadAnnotationsAndWidgets(DocContextTD* ctx, int64_t position, const ObjRefTD& pageRef) {
   SeekInput(ctx, position);
   int r = ReadPageAnnotations(ctx);
-  if (r == PDF_OK && (ctx->pageFlags & PAGEOPT_WIDGETS) != 0) {
+  if (r == PDF_OK && (ctx->page.pageFlags & PAGEOPT_WIDGETS) != 0) {
     r = page_pending::CollectPageFields(ctx, &pageRef);
-    if (r == PDF_OK && ctx->pageFields.size() > 1) {
-      page_pending::SortPageFields(ctx, &ctx->pageFields, 0, static_cast<int32_t>(ctx->pageFields.size()) - 1);
+    if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
+      page_pending::SortPageFields(ctx, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
     }
-    if (r == PDF_OK) r = page_pending::ResolveFieldFonts(ctx, ctx->languageName.c_str(), ctx->encodingName.c_str());
+    if (r == PDF_OK) r = page_pending::ResolveFieldFonts(ctx, ctx->doc.languageName.c_str(), ctx->doc.encodingName.c_str());
   }
   if (r != PDF_OK) {
     FreeAnnotations(ctx);
-    ctx->pageFields.clear();
+    ctx->page.pageFields.clear();
   }
 }
 
 int ReadContents(DocContextTD* ctx, int64_t position) {
   SeekInput(ctx, position);
-  return ReadResolvedValue(ctx, ReadPageContents);
+  return ReadResolvedValue(ctx, DocumentReader<ReadPageContents>);
 }
 
 // Runs after the page was read: spacing in page units, bytes to the output
 // encoding, the optional merge and sort.
 void FinishTextRuns(DocContextTD* ctx) {
   const bool recording = IsRecordingMode(ctx) != 0;
-  for (TxtTD* run : ctx->textRuns) {
+  for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     TxtTD scratch;
     CopyTextRunToItem(ctx, &scratch, run);
@@ -190,8 +195,8 @@ void FinishTextRuns(DocContextTD* ctx) {
     std::memcpy(run->item.languageName, scratch.item.languageName, sizeof(run->item.languageName));
     if (run->text.length > 0) page_pending::DecodeTextRun(ctx, run);
   }
-  if ((ctx->pageFlags & PAGEOPT_MERGE_TEXT) != 0) page_pending::MergeDuplicateTextRuns(ctx);
-  if ((ctx->pageFlags & PAGEOPT_SORT_TEXT) != 0) {
+  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) page_pending::MergeDuplicateTextRuns(ctx);
+  if ((ctx->page.pageFlags & PAGEOPT_SORT_TEXT) != 0) {
     page_pending::SortTextRuns(ctx);
     page_pending::MergeDuplicateTextRuns(ctx);
   }
@@ -204,52 +209,21 @@ int32_t ToInt(float value) {
 
 }  // namespace
 
-void ClearPageImages(DocContextTD* ctx) {
-  for (ImgTD& image : ctx->images) FreeImageData(&image);
-  ctx->images.clear();
-  ctx->imageCache.clear();
-}
-
-void ClearPageGraphics(DocContextTD* ctx) { FreePagePaths(ctx); }
-
 int BeginPageContent(DocContextTD* ctx) {
-  EndPageContent(ctx);  // nothing to free unless the previous page was not ended
-  ctx->pageFields.clear();
-  BeginInterpreterPage(ctx);
-  ResetPaperInfo(&ctx->paperInfo);
-  ctx->paperInfo.upright = 1;
-  ctx->objectNumber = 0;
-  ctx->objectGeneration = 0;
-  ctx->streamLength = 0;
-  ctx->textRuns.clear();
-  ctx->visiblePageWidth = 0.0f;
-  ctx->visiblePageHeight = 0.0f;
-  // A pattern cell or glyph left open belonged to the previous page (its
-  // replay index and sub-contexts are gone): delivery starts on the page.
-  ctx->replayMarker = 0;
-  ctx->replayCursor = 0;
-  ctx->replayLimit = 0;
-  ctx->type3Delivery[0] = ctx->type3Delivery[1] = ctx->type3Delivery[2] = -1;
-  ctx->type3Delivery[3] = 0;
-  return PDF_OK;
-}
-
-int EndPageContent(DocContextTD* ctx) {
-  EndInterpreterPage(ctx);  // paths, state stack, order maps, recorded matrices, stream list
-  ctx->patternReplayIndex.clear();
-  FreeTextRuns(ctx);
-  ClearPageImages(ctx);
-  FreeAnnotations(ctx);
-  for (FontTD* font : ctx->fonts) {
-    if (font == nullptr || font->type3Context == nullptr) continue;
-    FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
-    font->type3Context = nullptr;
-  }
+  ReleasePage(ctx);  // nothing to free unless the previous page was not ended
+  ResetPaperInfo(&ctx->doc.paperInfo);
+  ctx->doc.paperInfo.upright = 1;
+  ctx->reading.objectNumber = 0;
+  ctx->reading.objectGeneration = 0;
+  ctx->reading.streamLength = 0;
+  // A pattern cell left open belonged to the previous page: delivery starts
+  // on the page.
+  ctx->interp.replayMarker = 0;
   return PDF_OK;
 }
 
 int ReadPageAnnotations(DocContextTD* ctx) {
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   const int64_t start = TellStream(in);
   ObjectVisitTD arrayVisit;
   ObjRefTD ref{};
@@ -257,14 +231,14 @@ int ReadPageAnnotations(DocContextTD* ctx) {
     if (ref.objectNumber <= 0) return PDF_OK;
     const int r = EnterObjectVisit(ctx, ref, &arrayVisit);
     if (r != PDF_OK) return r;
-    in = ctx->input;
+    in = ctx->reading.input;
   }
   std::string token;
   int r = ReadStreamToken(in, token);
   if (r == PDF_OK && token == "[") {
     for (;;) {
       ObjRefTD annotation{};
-      if (ReadObjectRef(ctx->input, &annotation) == 0) {
+      if (ReadObjectRef(ctx->reading.input, &annotation) == 0) {
         if (annotation.objectNumber <= 0) continue;
         ObjectVisitTD visit;
         r = EnterObjectVisit(ctx, annotation, &visit);
@@ -274,11 +248,11 @@ int ReadPageAnnotations(DocContextTD* ctx) {
         if (r != PDF_OK) break;
         continue;
       }
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK || token == "]" || token == "endobj" || token == "obj") break;
       if (token == "<<") {
         // A direct annotation dictionary yields no record.
-        r = SkipDictionary(ctx->input);
+        r = SkipDictionary(ctx->reading.input);
         if (r == DICT_SCAN_END) r = PDF_OK;
         if (r != PDF_OK) break;
       }
@@ -295,12 +269,12 @@ int ReadPageAnnotations(DocContextTD* ctx) {
 int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
                        const ObjRefTD& pageRef, ObjectVisitTD* pageVisit) {
   try {
-    ctx->textRuns.reserve(16);
+    ctx->page.textRuns.reserve(16);
   } catch (const std::bad_alloc&) {
     LeaveObjectVisit(ctx, pageVisit);
     return PDF_ERR_NOMEMORY;
   }
-  ctx->nestingDepth = 0;
+  ctx->interp.nestingDepth = 0;
   // The two values are read in the order they stand in the file.
   int r = PDF_OK;
   if (contentsPosition > 0 && contentsPosition < annotsPosition) {
@@ -313,12 +287,12 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
   LeaveObjectVisit(ctx, pageVisit);
   if (r != PDF_OK) return r;
 
-  ctx->textRuns.shrink_to_fit();
+  ctx->page.textRuns.shrink_to_fit();
   FinishTextRuns(ctx);
-  if ((ctx->pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
+  if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
     page_pending::MarkDecoratedText(ctx);
-    if (!IsRecordingMode(ctx) && ctx->annotations.size() > 1) {
-      page_pending::SortAnnotations(ctx, 0, static_cast<int32_t>(ctx->annotations.size()) - 1);
+    if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
+      page_pending::SortAnnotations(ctx, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
     }
   }
   return PDF_OK;
@@ -328,17 +302,17 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   const int32_t number = *page;
-  if (number > ctx->pageCount) return PDF_ERR_PAGE;
-  ctx->currentPage = number;
-  ctx->pageFlags = flags;
-  BeginPageContent(ctx);  // also the text-object counter
-  if (number <= 0 || ctx->input == nullptr) return PDF_OK;
+  if (number > ctx->doc.pageCount) return PDF_ERR_PAGE;
+  ctx->doc.currentPage = number;
+  BeginPageContent(ctx);
+  ctx->page.pageFlags = flags;
+  if (number <= 0 || ctx->reading.input == nullptr) return PDF_OK;
 
-  auto found = ctx->pageMap.find(number);
-  if (found == ctx->pageMap.end()) {
+  auto found = ctx->doc.pageMap.find(number);
+  if (found == ctx->doc.pageMap.end()) {
     BuildPageMap(ctx);
-    found = ctx->pageMap.find(number);
-    if (found == ctx->pageMap.end()) return PDF_OK;  // not in the page tree: an empty page
+    found = ctx->doc.pageMap.find(number);
+    if (found == ctx->doc.pageMap.end()) return PDF_OK;  // not in the page tree: an empty page
   }
   const ObjRefTD pageRef = found->second;
 
@@ -354,29 +328,29 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   }
   r = PreparePageContent(ctx, contents, annots, pageRef, &visit);
   if (r != PDF_OK) return r;
-  r = ApplyPageBoxDefaults(&ctx->paperInfo);
+  r = ApplyPageBoxDefaults(&ctx->doc.paperInfo);
   if (r != PDF_OK) return r;
-  if (ctx->ocrLoaded != 0) {
-    r = RunOcrPageStep(ctx, page, &ctx->paperInfo);
+  if (ctx->doc.ocrLoaded != 0) {
+    r = RunOcrPageStep(ctx, page, &ctx->doc.paperInfo);
     if (r != PDF_OK) return r;
   }
-  ctx->paperInfo.rotation = NormalizeRotation(ctx->paperInfo.rotation);
+  ctx->doc.paperInfo.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);
   return PDF_OK;
 }
 
 int Pdf_PageEnd(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  EndPageContent(handle);
-  if (handle->ocrLoaded != 0) OcrImagePageAnalyzeEnd();
+  ReleasePage(handle);
+  if (handle->doc.ocrLoaded != 0) OcrImagePageAnalyzeEnd();
   return PDF_OK;
 }
 
 int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content) {
-  const size_t runsBefore = ctx->textRuns.size();
-  const int32_t savedMarker = ctx->replayMarker;
-  const int32_t savedCursor = ctx->replayCursor;
-  const int32_t savedLimit = ctx->replayLimit;
-  const int32_t savedDepth = ctx->nestingDepth;
+  const size_t runsBefore = ctx->page.textRuns.size();
+  const int32_t savedMarker = ctx->interp.replayMarker;
+  const int32_t savedCursor = ctx->page.replayCursor;
+  const int32_t savedLimit = ctx->page.replayLimit;
+  const int32_t savedDepth = ctx->interp.nestingDepth;
   GraphicsStateStackTD pageStack;
   int r = BeginNestedGraphicsStack(ctx, &pageStack);
   if (r != PDF_OK) return r;
@@ -385,14 +359,14 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   cell->Reset();
   cell->ctm = ctm;
 
-  ctx->nestingDepth = patternId;
-  ctx->replayMarker = kPatternReplayMarker;
-  ctx->replayCursor = ctx->sequenceCounter;
+  ctx->interp.nestingDepth = patternId;
+  ctx->interp.replayMarker = kPatternReplayMarker;
+  ctx->page.replayCursor = ctx->page.sequenceCounter;
   r = InterpretContentStream(ctx, content);
   if (r == PDF_OK) {
-    ctx->replayLimit = ctx->sequenceCounter;
+    ctx->page.replayLimit = ctx->page.sequenceCounter;
     try {
-      ctx->patternReplayIndex[patternId] = {ctx->replayCursor, ctx->replayLimit};
+      ctx->page.patternReplayIndex[patternId] = {ctx->page.replayCursor, ctx->page.replayLimit};
     } catch (const std::bad_alloc&) {
       r = PDF_ERR_NOMEMORY;
     }
@@ -400,15 +374,15 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   if (r != PDF_OK) {
     // The page goes on as before the call.
     EndNestedGraphicsStack(ctx, &pageStack);
-    ctx->replayMarker = savedMarker;
-    ctx->replayCursor = savedCursor;
-    ctx->replayLimit = savedLimit;
-    ctx->nestingDepth = savedDepth;
+    ctx->interp.replayMarker = savedMarker;
+    ctx->page.replayCursor = savedCursor;
+    ctx->page.replayLimit = savedLimit;
+    ctx->interp.nestingDepth = savedDepth;
     return r;
   }
-  ctx->nestingDepth = 0;
-  for (size_t i = runsBefore; i < ctx->textRuns.size(); ++i) {
-    TxtTD* run = ctx->textRuns[i];
+  ctx->interp.nestingDepth = 0;
+  for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
+    TxtTD* run = ctx->page.textRuns[i];
     if (run != nullptr && run->text.length > 0) page_pending::DecodeTextRun(ctx, run);
   }
   EndNestedGraphicsStack(ctx, &pageStack);
@@ -418,11 +392,11 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
 int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  const auto recorded = ctx->patternReplayIndex.find(patternId);
-  if (recorded != ctx->patternReplayIndex.end()) {
-    ctx->replayMarker = kPatternReplayMarker;
-    ctx->replayCursor = recorded->second.first;
-    ctx->replayLimit = recorded->second.second;
+  const auto recorded = ctx->page.patternReplayIndex.find(patternId);
+  if (recorded != ctx->page.patternReplayIndex.end()) {
+    ctx->interp.replayMarker = kPatternReplayMarker;
+    ctx->page.replayCursor = recorded->second.first;
+    ctx->page.replayLimit = recorded->second.second;
     return PDF_OK;
   }
   ByteBufferTD* content = page_pending::FindTilingPatternContent(ctx, patternId);
@@ -432,25 +406,25 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
 
 int Pdf_PatternEnd(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  handle->replayMarker = 0;
-  handle->replayCursor = 0;
-  handle->replayLimit = 0;
+  handle->interp.replayMarker = 0;
+  handle->page.replayCursor = 0;
+  handle->page.replayLimit = 0;
   return PDF_OK;
 }
 
 int StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
                     int32_t* cursor, int* width, int* lowerLeft, int* upperRight) {
-  ctx->type3Delivery[1] = fontIndex;
-  ctx->type3Delivery[2] = code;
-  if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= ctx->fonts.size()) return PDF_OK;
-  const FontTD* font = ctx->fonts[static_cast<size_t>(fontIndex)];
+  ctx->page.type3Delivery[1] = fontIndex;
+  ctx->page.type3Delivery[2] = code;
+  if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= ctx->text.fonts.size()) return PDF_OK;
+  const FontTD* font = ctx->text.fonts[static_cast<size_t>(fontIndex)];
   if (font == nullptr) return PDF_OK;
   for (size_t i = 0; i < font->type3Glyphs.size(); ++i) {
     const Type3GlyphTD& glyph = font->type3Glyphs[i];
     const size_t n = strnlen(glyph.glyphName, sizeof(glyph.glyphName));
     if (glyphName.size() != n || std::memcmp(glyphName.data(), glyph.glyphName, n) != 0) continue;
-    ctx->type3Delivery[0] = static_cast<int32_t>(i);
-    ctx->type3Delivery[3] = *cursor;
+    ctx->page.type3Delivery[0] = static_cast<int32_t>(i);
+    ctx->page.type3Delivery[3] = *cursor;
     *cursor = glyph.firstSequence;
     *width = ToInt(glyph.width);
     lowerLeft[0] = ToInt(glyph.llx);
@@ -467,19 +441,19 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   if (handle == nullptr || cursor == nullptr || width == nullptr || lowerLeft == nullptr || upperRight == nullptr)
     return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= ctx->fonts.size()) return PDF_ERR_STATE;
-  FontTD* font = ctx->fonts[static_cast<size_t>(fontIndex)];
+  if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= ctx->text.fonts.size()) return PDF_ERR_STATE;
+  FontTD* font = ctx->text.fonts[static_cast<size_t>(fontIndex)];
   if (font == nullptr || font->kind != 3) return PDF_ERR_STATE;
   *width = 0;
   lowerLeft[0] = lowerLeft[1] = 0;
   upperRight[0] = upperRight[1] = 0;
-  const std::string name = page_pending::GlyphNameForCode(font, code);
-  if (font->type3Context == nullptr && font->charProcsPosition > 0 && ctx->input != nullptr) {
+  const std::string name = GlyphNameForCode(font, code);
+  if (font->type3Context == nullptr && font->charProcsPosition > 0 && ctx->reading.input != nullptr) {
     ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, font->ref, &visit);
+    int r = EnterObjectVisit(ctx, font->charProcsRef, &visit);
     if (r != PDF_OK) return r;
     SeekInput(ctx, font->charProcsPosition);
-    r = ReadResolvedValueWith(ctx, font, page_pending::ReadType3CharProcs);
+    r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);
     LeaveObjectVisit(ctx, &visit);
     if (r != PDF_OK) return r;
   }
@@ -489,6 +463,6 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
 
 int Pdf_Type3GlyphEnd(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  for (int32_t& word : handle->type3Delivery) word = -1;
+  for (int32_t& word : handle->page.type3Delivery) word = -1;
   return PDF_OK;
 }

@@ -25,9 +25,6 @@ struct ByteBufferTD;
 // Resets the per-page state before a page is read (the lists of a page not
 // ended are freed first, a pattern cell or glyph left open is closed). 0.
 int BeginPageContent(DocContextTD* ctx);
-// Frees the page's lists, order maps and Type3 sub-contexts and resets the
-// graphics-state stack (the back end of Pdf_PageEnd). 0.
-int EndPageContent(DocContextTD* ctx);
 
 // Reads the page's contents and annotations (in the order they stand in the
 // file; a position of 0 or less is an absent value), leaves the page object
@@ -38,12 +35,6 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
 // or an array) and each annotation it refers to. 0 or the first failure;
 // the input is left where the value ended (direct) or the array object left.
 int ReadPageAnnotations(DocContextTD* ctx);
-
-// Frees the bytes and clip keys of every image of the page and empties the
-// list (and the image cache whose indices pointed into it).
-void ClearPageImages(DocContextTD* ctx);
-// Frees the segments and clip lists of every path of the page and empties the list.
-void ClearPageGraphics(DocContextTD* ctx);
 
 // Interprets content as the cell of pattern patternId on a graphics-state
 // stack of its own (one default state with the current CTM), records the

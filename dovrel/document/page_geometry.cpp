@@ -8,7 +8,7 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
 #include "document/page_tree.h"
 #include "object/resolved_value.h"
@@ -43,11 +43,11 @@ int ReadParentReference(DocContextTD* ctx, ObjRefTD* parent) {
   DictScanTD scan;
   std::string token;
   for (;;) {
-    const int r = NextDictKey(ctx->input, &scan, token);
+    const int r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     if (token == "/Parent") {
-      ReadObjectRef(ctx->input, parent);
+      ReadObjectRef(ctx->reading.input, parent);
       if (parent->objectNumber <= 0) *parent = ObjRefTD{};
       return PDF_OK;
     }
@@ -69,7 +69,7 @@ void BoxesTopDown(PaperInfoTD* info) {
 struct CurrentPageGuard {
   DocContextTD* ctx;
   int32_t saved;
-  ~CurrentPageGuard() { ctx->currentPage = saved; }
+  ~CurrentPageGuard() { ctx->doc.currentPage = saved; }
 };
 
 }  // namespace
@@ -110,7 +110,7 @@ PdfRectTD OrderedBox(const PdfRectTD& box) {
 
 int FindPagesNodeInfo(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   if (ctx == nullptr || objectNumber <= 0) return -1;
-  const std::vector<PagesNodeInfoTD>& nodes = ctx->pagesNodes;
+  const std::vector<PagesNodeInfoTD>& nodes = ctx->doc.pagesNodes;
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (nodes[i].ref.objectNumber == objectNumber && nodes[i].ref.generation == generation)
       return static_cast<int>(i);
@@ -121,13 +121,13 @@ int FindPagesNodeInfo(DocContextTD* ctx, int32_t objectNumber, int32_t generatio
 int ReadPageBoxCallback(DocContextTD* ctx, void* rect) {
   auto* out = static_cast<PdfRectTD*>(rect);
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (token != "[") return PDF_OK;  // not an array: no box
   float values[4] = {};
   int count = 0;
   for (;;) {
-    r = ReadStreamToken(ctx->input, token);
+    r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "]") break;
     if (token == "endobj" || token == "obj") break;
@@ -143,7 +143,7 @@ int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out) {
   PdfRectTD* target = BoxOfKey(out, key);
   if (target == nullptr) return PDF_OK;
   PdfRectTD box{};
-  const int r = ReadResolvedValueWith(ctx, &box, ReadPageBoxCallback);
+  const int r = ReadResolvedValueWith(ctx, &box, DocumentReader<ReadPageBoxCallback>);
   if (r != PDF_OK) return r;
   if (box.lly > box.ury) std::swap(box.lly, box.ury);
   *target = box;
@@ -154,7 +154,7 @@ int ReadPaperInfo(DocContextTD* ctx, PaperInfoTD* geometry, int32_t cachePage, c
   DictScanTD scan;
   std::string token;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, token);
+    int r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) break;
     if (r != PDF_OK) return r;
     if (token == "/Rotate") {
@@ -170,7 +170,7 @@ int ReadPaperInfo(DocContextTD* ctx, PaperInfoTD* geometry, int32_t cachePage, c
     }
   }
   if (cachePage > 0 && !IsDegenerateBox(geometry->mediaBox)) {
-    ctx->pageGeometryCache[cachePage] = PagesNodeInfoTD{*geometry, pageRef};
+    ctx->doc.pageGeometryCache[cachePage] = PagesNodeInfoTD{*geometry, pageRef};
   }
   return PDF_OK;
 }
@@ -192,19 +192,19 @@ int ApplyPageBoxDefaults(PaperInfoTD* info) {
 int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  if (page < 1 || page > ctx->pageCount) return PDF_NONE;
+  if (page < 1 || page > ctx->doc.pageCount) return PDF_NONE;
   if (out == nullptr) return PDF_ERR_HANDLE;
-  if (ctx->input == nullptr) return PDF_ERR_READ;
+  if (ctx->reading.input == nullptr) return PDF_ERR_READ;
 
-  CurrentPageGuard guard{ctx, ctx->currentPage};
-  ctx->currentPage = page;
+  CurrentPageGuard guard{ctx, ctx->doc.currentPage};
+  ctx->doc.currentPage = page;
 
-  auto found = ctx->pageMap.find(page);
-  if (found == ctx->pageMap.end()) {
+  auto found = ctx->doc.pageMap.find(page);
+  if (found == ctx->doc.pageMap.end()) {
     const int r = BuildPageMap(ctx);
     if (r != PDF_OK) return r;
-    found = ctx->pageMap.find(page);
-    if (found == ctx->pageMap.end()) return PDF_OK;  // the tree does not hold it
+    found = ctx->doc.pageMap.find(page);
+    if (found == ctx->doc.pageMap.end()) return PDF_OK;  // the tree does not hold it
   }
   const ObjRefTD pageRef = found->second;
 
@@ -212,24 +212,24 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
   ObjectVisitTD visit;
   int r = EnterObjectVisit(ctx, pageRef, &visit);
   if (r != PDF_OK) return r;
-  const int64_t start = TellStream(ctx->input);
+  const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD parent{};
   r = ReadParentReference(ctx, &parent);
   if (r != PDF_OK) {
     LeaveObjectVisit(ctx, &visit);
     return r;
   }
-  PaperInfoTD geometry = ctx->paperInfo;
+  PaperInfoTD geometry = ctx->doc.paperInfo;
   if (parent.objectNumber > 0) {
     const int index = FindPagesNodeInfo(ctx, parent.objectNumber, parent.generation);
     if (index >= 0) {
-      geometry = ctx->pagesNodes[static_cast<size_t>(index)].info;
-    } else if (!ctx->pagesNodes.empty()) {
-      geometry = ctx->pagesNodes.front().info;
+      geometry = ctx->doc.pagesNodes[static_cast<size_t>(index)].info;
+    } else if (!ctx->doc.pagesNodes.empty()) {
+      geometry = ctx->doc.pagesNodes.front().info;
     }
   }
   geometry.upright = IsUprightRotation(geometry.rotation);
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
   r = ReadPaperInfo(ctx, &geometry, page, pageRef);
   LeaveObjectVisit(ctx, &visit);
   if (r != PDF_OK) return r;
@@ -240,7 +240,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
     if (steps >= kMaxParentClimb || !climbed.insert(RefKey(parent)).second) break;
     r = EnterObjectVisit(ctx, parent, &visit);
     if (r != PDF_OK) return r;
-    const int64_t nodeStart = TellStream(ctx->input);
+    const int64_t nodeStart = TellStream(ctx->reading.input);
     ObjRefTD grandParent{};
     r = ReadParentReference(ctx, &grandParent);
     if (r == PDF_OK && grandParent.objectNumber <= 0) {
@@ -252,11 +252,11 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
     if (r == PDF_OK) {
       const int index = FindPagesNodeInfo(ctx, grandParent.objectNumber, grandParent.generation);
       if (index >= 0) {
-        geometry.mediaBox = ctx->pagesNodes[static_cast<size_t>(index)].info.mediaBox;
-      } else if (ctx->pagesNodes.empty()) {
+        geometry.mediaBox = ctx->doc.pagesNodes[static_cast<size_t>(index)].info.mediaBox;
+      } else if (ctx->doc.pagesNodes.empty()) {
         // The node's own dictionary, over what the document held before the call.
-        PaperInfoTD own = ctx->paperInfo;
-        SeekStream(ctx->input, nodeStart, 0);
+        PaperInfoTD own = ctx->doc.paperInfo;
+        SeekStream(ctx->reading.input, nodeStart, 0);
         r = ReadPaperInfo(ctx, &own, 0, parent);
         if (r == PDF_OK) geometry = own;
       }

@@ -4,17 +4,12 @@
 
 namespace page_pending {
 
-int RegisterResourceObject(DocContextTD*, const char*, int32_t) { return 0; }
-int ReadPageResourcesDict(DocContextTD*) { return PDF_OK; }
-int ReadResourcesObject(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 void SetExtGStatePage(DocContextTD*, int32_t) {}
 ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
 
-int ReadPageFonts(DocContextTD*, const char*, int32_t, int32_t) { return PDF_OK; }
 int DecodeTextRun(DocContextTD*, TxtTD*) { return PDF_OK; }
 void MergeDuplicateTextRuns(DocContextTD*) {}
 void SortTextRuns(DocContextTD*) {}
-std::string GlyphNameForCode(const FontTD*, int32_t) { return std::string(); }
 int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
 
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }

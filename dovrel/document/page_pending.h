@@ -19,13 +19,6 @@ struct FontTD;
 namespace page_pending {
 
 // ---- resources (content interpreter) ----
-// 1 when (key, object number) was registered before; otherwise registers it
-// and answers 0. Nothing is registered yet: always 0.
-int RegisterResourceObject(DocContextTD* ctx, const char* key, int32_t objectNumber);
-// A ValueReaderFn over the page's Resources dictionary. Reads nothing.
-int ReadPageResourcesDict(DocContextTD* ctx);
-// Reads the Resources value at the current position for that page. Reads nothing.
-int ReadResourcesObject(DocContextTD* ctx, const ObjRefTD* pageRef);
 // The page word of every ExtGState record becomes the page. No records yet.
 void SetExtGStatePage(DocContextTD* ctx, int32_t page);
 // The content of the tiling pattern with that id; null when there is none.
@@ -33,15 +26,10 @@ void SetExtGStatePage(DocContextTD* ctx, int32_t page);
 ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
 
 // ---- fonts and text runs ----
-// Reads the fonts of the /Font dictionary of that resources object. Nothing yet.
-int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation);
 // Converts the run's bytes to the output encoding. Leaves them as they are.
 int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
 void MergeDuplicateTextRuns(DocContextTD* ctx);
 void SortTextRuns(DocContextTD* ctx);
-// Name of the first glyph slot of the font with that code; empty when none.
-// Fonts have no glyph slots yet.
-std::string GlyphNameForCode(const FontTD* font, int32_t code);
 // A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
 // interpret every glyph procedure in a sub-context. Reads nothing.
 int ReadType3CharProcs(DocContextTD* ctx, void* font);

@@ -2,23 +2,42 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "content/graphics_state.h"
+#include "content/path_interpreter.h"
 #include "document/doc_context.h"
-#include "document/page_begin.h"
 #include "graphics/colour_types.h"
+#include "graphics/image_types.h"
+#include "interactive/interactive_types.h"
+#include "text/font_types.h"
+
+void ReleasePage(DocContextTD* ctx) {
+  if (ctx == nullptr) return;
+  FreePagePaths(ctx);
+  FreeTextRuns(ctx);
+  for (ImgTD& image : ctx->page.images) FreeImageData(&image);
+  FreeAnnotations(ctx);
+  for (FontTD* font : ctx->text.fonts) {
+    if (font == nullptr || font->type3Context == nullptr) continue;
+    FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
+    font->type3Context = nullptr;
+  }
+  ResetGraphicsStack(&ctx->interp.graphicsStack);
+  ctx->page = PageTD{};
+}
 
 int ClearPageContentState(DocContextTD* ctx) {
   if (ctx == nullptr) return PDF_OK;
-  ctx->pageFields.clear();
-  ctx->graphicsStack.states.clear();
-  ctx->graphicsStack.index = 0;
-  for (ColorSpaceTD& space : ctx->colorSpaces) FreeColorSpaceData(&space);
-  ctx->colorSpaces.clear();
-  ClearPageImages(ctx);
-  ClearPageGraphics(ctx);
-  ctx->orderMap.clear();
-  ctx->nestedOrderMap.clear();
-  ctx->patternOrderMap.clear();
-  ctx->patternReplayIndex.clear();
-  ctx->matrixItems.clear();
+  ReleasePage(ctx);
+  ctx->interp.graphicsStack.states.clear();
+  ctx->interp.graphicsStack.index = 0;
+  for (ColorSpaceTD& space : ctx->colour.colorSpaces) FreeColorSpaceData(&space);
+  ctx->colour.colorSpaces.clear();
+  return PDF_OK;
+}
+
+int FreePageLists(DocContextTD* sub) {
+  if (sub == nullptr) return PDF_OK;
+  ClearPageContentState(sub);
+  delete sub;
   return PDF_OK;
 }

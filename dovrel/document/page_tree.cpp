@@ -8,8 +8,9 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/page_resources.h"
+#include "content/resource_registry.h"
 #include "document/catalog.h"
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
 #include "object/resolved_value.h"
@@ -48,21 +49,21 @@ int ScanPageNode(DocContextTD* ctx, PageNodeTD* node, bool reportArrays) {
   scan.reportArrays = reportArrays;
   std::string token;
   for (;;) {
-    int r = NextDictKey(ctx->input, &scan, token);
+    int r = NextDictKey(ctx->reading.input, &scan, token);
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     if (token == "[") {
       std::vector<ObjRefTD> refs;
-      r = ReadReferenceArray(ctx->input, &refs, kMaxKidsPerNode);
+      r = ReadReferenceArray(ctx->reading.input, &refs, kMaxKidsPerNode);
       if (node->bareKids.empty()) node->bareKids = std::move(refs);
       if (r == DICT_SCAN_END) return PDF_OK;
       if (r != PDF_OK) return r;
     } else if (token == "/Type") {
-      const int64_t value = TellStream(ctx->input);
-      r = ReadRawToken(ctx->input, token);
+      const int64_t value = TellStream(ctx->reading.input);
+      r = ReadRawToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token == "/Page") node->isPage = true;
-      else SeekStream(ctx->input, value, 0);  // the scan sees it
+      else SeekStream(ctx->reading.input, value, 0);  // the scan sees it
     } else if (token == "/Count") {
       int32_t count = 0;
       r = ReadResolvedValueWith(ctx, &count, ReadIntegerCallback);
@@ -74,25 +75,25 @@ int ScanPageNode(DocContextTD* ctx, PageNodeTD* node, bool reportArrays) {
       }
     } else if (token == "/Kids") {
       ObjRefTD single{};
-      if (ReadObjectRef(ctx->input, &single) == 0 && single.objectNumber > 0) {
+      if (ReadObjectRef(ctx->reading.input, &single) == 0 && single.objectNumber > 0) {
         node->kids.assign(1, single);
         node->singleKid = true;
         continue;
       }
-      const int64_t value = TellStream(ctx->input);
-      r = ReadRawToken(ctx->input, token);
+      const int64_t value = TellStream(ctx->reading.input);
+      r = ReadRawToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token == "[") {
         node->kids.clear();
         node->singleKid = false;
-        r = ReadReferenceArray(ctx->input, &node->kids, kMaxKidsPerNode);
+        r = ReadReferenceArray(ctx->reading.input, &node->kids, kMaxKidsPerNode);
         if (r == DICT_SCAN_END) return PDF_OK;
         if (r != PDF_OK) return r;
       } else {
-        SeekStream(ctx->input, value, 0);  // passed over by the scan
+        SeekStream(ctx->reading.input, value, 0);  // passed over by the scan
       }
     } else if (token == "/Resources") {
-      node->resources = TellStream(ctx->input);
+      node->resources = TellStream(ctx->reading.input);
     } else if (token == "/Rotate") {
       int32_t rotation = 0;
       r = ReadResolvedValueWith(ctx, &rotation, ReadIntegerCallback);
@@ -115,24 +116,24 @@ int ScanPageNode(DocContextTD* ctx, PageNodeTD* node, bool reportArrays) {
 // Hands the node's /Resources to the resource reader (the node is entered).
 int ReadNodeResources(DocContextTD* ctx, const PageNodeTD& node) {
   if (node.resources < 0) return PDF_OK;
-  SeekStream(ctx->input, node.resources, 0);
+  SeekStream(ctx->reading.input, node.resources, 0);
   return ReadResourcesDictOnce(ctx, 0);
 }
 
 // The geometry a node passes down, recorded once per node.
 PaperInfoTD RecordNode(DocContextTD* ctx, const ObjRefTD& ref, const PaperInfoTD& geometry) {
   const int index = FindPagesNodeInfo(ctx, ref.objectNumber, ref.generation);
-  if (index >= 0) return ctx->pagesNodes[static_cast<size_t>(index)].info;
-  if (ref.objectNumber > 0) ctx->pagesNodes.push_back(PagesNodeInfoTD{geometry, ref});
+  if (index >= 0) return ctx->doc.pagesNodes[static_cast<size_t>(index)].info;
+  if (ref.objectNumber > 0) ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{geometry, ref});
   return geometry;
 }
 
 void RegisterPage(DocContextTD* ctx, const ObjRefTD& ref, int32_t number) {
-  ctx->pageObjectMap.emplace(ref.objectNumber, number);  // the first number stays
-  ctx->pageMap[number] = ref;
+  ctx->doc.pageObjectMap.emplace(ref.objectNumber, number);  // the first number stays
+  ctx->doc.pageMap[number] = ref;
 }
 
-bool TargetMapped(DocContextTD* ctx, const PageWalkTD& walk) { return ctx->pageMap.count(walk.target) != 0; }
+bool TargetMapped(DocContextTD* ctx, const PageWalkTD& walk) { return ctx->doc.pageMap.count(walk.target) != 0; }
 
 // ---- full walk ----
 
@@ -144,12 +145,12 @@ int FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& nod
                    PageWalkTD* walk, int32_t depth) {
   if (node.isPage) {
     ++*counter;
-    if (*counter <= ctx->pageCount && ref.objectNumber > 0) RegisterPage(ctx, ref, *counter);
+    if (*counter <= ctx->doc.pageCount && ref.objectNumber > 0) RegisterPage(ctx, ref, *counter);
     return PDF_OK;
   }
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
   for (const ObjRefTD& kid : node.kids) {
-    if (*counter >= ctx->pageCount) break;  // nothing more can be numbered
+    if (*counter >= ctx->doc.pageCount) break;  // nothing more can be numbered
     const int r = VisitFullWalk(ctx, kid, counter, passed, walk, depth + 1);
     if (r != PDF_OK) return r;
   }
@@ -186,7 +187,7 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
   }
   if (node.isPage) {
     ++*counter;
-    if (*counter <= ctx->pageCount) RegisterPage(ctx, ref, *counter);
+    if (*counter <= ctx->doc.pageCount) RegisterPage(ctx, ref, *counter);
     LeaveObjectVisit(ctx, &visit);
     return PDF_OK;
   }
@@ -202,15 +203,15 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
 
   if (node.singleKid) return ReadPageTreeNode(ctx, counter, node.kids.front(), passed, walk, depth + 1);
   // In small documents every kid of the node is read, so their pages are mapped at once.
-  const bool readAll = ctx->pageCount <= kSmallDocumentPages;
+  const bool readAll = ctx->doc.pageCount <= kSmallDocumentPages;
   const std::vector<ObjRefTD>* kids = &node.kids;
   bool bare = false;
-  if (kids->empty() && !node.countRead && *counter < ctx->pageCount) {
+  if (kids->empty() && !node.countRead && *counter < ctx->doc.pageCount) {
     kids = &node.bareKids;
     bare = true;
   }
   for (const ObjRefTD& kid : *kids) {
-    if (*counter >= ctx->pageCount) break;
+    if (*counter >= ctx->doc.pageCount) break;
     if (TargetMapped(ctx, *walk) && (bare || !readAll)) break;
     r = ReadPageTreeNode(ctx, counter, kid, passed, walk, depth + 1);
     if (r != PDF_OK) return r;
@@ -221,7 +222,7 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
 // The root's geometry: its record when it has one.
 PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInfoTD& scanned) {
   const int index = FindPagesNodeInfo(ctx, root.objectNumber, root.generation);
-  return index >= 0 ? ctx->pagesNodes[static_cast<size_t>(index)].info : scanned;
+  return index >= 0 ? ctx->doc.pagesNodes[static_cast<size_t>(index)].info : scanned;
 }
 
 }  // namespace
@@ -236,9 +237,9 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
   if (r == PDF_OK) r = ReadNodeResources(ctx, node);
   LeaveObjectVisit(ctx, &visit);
   if (r != PDF_OK) return r;
-  if (node.countRead) ctx->pageCount = node.count;
+  if (node.countRead) ctx->doc.pageCount = node.count;
   if (node.boxRead && FindPagesNodeInfo(ctx, objectNumber, generation) < 0) {
-    ctx->pagesNodes.push_back(PagesNodeInfoTD{node.geometry, root});
+    ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{node.geometry, root});
   }
   // Pages read the resources they inherit for themselves.
   ClearResourceRegistry(ctx);
@@ -246,8 +247,8 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
 }
 
 int WalkPageTreeNode(DocContextTD* ctx, int32_t* pageCounter) {
-  if (ctx == nullptr || ctx->input == nullptr || pageCounter == nullptr) return PDF_ERR_READ;
-  const ObjRefTD self{ctx->objectNumber, ctx->objectGeneration};
+  if (ctx == nullptr || ctx->reading.input == nullptr || pageCounter == nullptr) return PDF_ERR_READ;
+  const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
   PageWalkTD walk;
   walk.visited.insert(RefKey(self));
   PageNodeTD node;
@@ -272,11 +273,11 @@ int BuildPageMap(DocContextTD* ctx) {
   const PaperInfoTD passed = RecordNode(ctx, root, RootGeometry(ctx, root, node.geometry));
 
   PageWalkTD walk;
-  walk.target = ctx->currentPage;
+  walk.target = ctx->doc.currentPage;
   walk.visited.insert(RefKey(root));
   int32_t counter = 0;
   for (const ObjRefTD& kid : node.kids) {
-    if (TargetMapped(ctx, walk) || counter >= ctx->pageCount) break;
+    if (TargetMapped(ctx, walk) || counter >= ctx->doc.pageCount) break;
     r = ReadPageTreeNode(ctx, &counter, kid, passed, &walk, 1);
     if (r != PDF_OK) return r;
   }
@@ -285,7 +286,7 @@ int BuildPageMap(DocContextTD* ctx) {
 
 int Pdf_GetPageCount(DocContextTD* handle, int* count) {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
-  *count = handle->pageCount;
+  *count = handle->doc.pageCount;
   return PDF_OK;
 }
 
@@ -295,10 +296,10 @@ namespace {
 // after it. 0 with *count set, 1 when no number follows, or a read failure
 // (also when the input ends without "Count").
 int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
-  int r = SkipToKeyword(ctx->input, "Count", nullptr);
+  int r = SkipToKeyword(ctx->reading.input, "Count", nullptr);
   if (r != PDF_OK) return r;
   std::string token;
-  r = ReadStreamToken(ctx->input, token);
+  r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return 1;
   *count = ConvertTextToInt(token.c_str());
@@ -319,25 +320,25 @@ int ReadCountOf(DocContextTD* ctx, const ObjRefTD& ref, int32_t* count) {
 int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  if (ctx->pageCount > 0) {
-    *count = ctx->pageCount;
+  if (ctx->doc.pageCount > 0) {
+    *count = ctx->doc.pageCount;
     return PDF_OK;
   }
-  if (ctx->input == nullptr) return PDF_ERR_READ;
+  if (ctx->reading.input == nullptr) return PDF_ERR_READ;
   ObjRefTD pages{};
   if (const ObjRefTD* entry = FindCatalogEntry(ctx, "Pages")) {
     pages = *entry;
   } else {
     // Before Pdf_FileBegin: the catalog's /Pages, read here.
     ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, ctx->rootRef, &visit);
+    int r = EnterObjectVisit(ctx, ctx->file.rootRef, &visit);
     if (r != PDF_OK) return r;
-    r = SkipToKeyword(ctx->input, "Pages", nullptr);
+    r = SkipToKeyword(ctx->reading.input, "Pages", nullptr);
     if (r == PDF_OK) {
       std::string number;
       std::string generation;
-      r = ReadStreamToken(ctx->input, number);
-      if (r == PDF_OK) r = ReadStreamToken(ctx->input, generation);
+      r = ReadStreamToken(ctx->reading.input, number);
+      if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, generation);
       if (r == PDF_OK && (!IsNumberToken(number) || !IsNumberToken(generation))) r = PDF_ERR_SYNTAX;
       if (r == PDF_OK) pages = ObjRefTD{ConvertTextToInt(number.c_str()), ConvertTextToInt(generation.c_str())};
     }
@@ -349,7 +350,7 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
   if (r == 1) return PDF_OK;  // "Count" without a number: nothing is written
   if (r != PDF_OK) return r;
   if (value < 0) value = 0;
-  ctx->pageCount = value;
+  ctx->doc.pageCount = value;
   *count = value;
   return PDF_OK;
 }

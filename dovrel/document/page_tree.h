@@ -28,6 +28,6 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
 // the page map and the page-object map. 0 or a token-read failure.
 int WalkPageTreeNode(DocContextTD* ctx, int32_t* pageCounter);
 
-// Lazy walk from the Pages root towards ctx->currentPage. 0 when the catalog
+// Lazy walk from the Pages root towards ctx->doc.currentPage. 0 when the catalog
 // has no Pages entry; otherwise 0 or the failure of entering or reading a node.
 int BuildPageMap(DocContextTD* ctx);

@@ -4,11 +4,12 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
+#include "object/object_decryption.h"
 #include "document/doc_context.h"
 
 int Pdf_CheckPermission(DocContextTD* handle, int* permissions) {
   if (handle == nullptr || permissions == nullptr) return PDF_ERR_HANDLE;
-  *permissions = handle->encryptState != ENCRYPT_NONE ? handle->encryptInfo.P : 0;
+  *permissions = handle->security.encryptState != ENCRYPT_NONE ? handle->security.encryptInfo.P : 0;
   return PDF_OK;
 }
 
@@ -21,7 +22,7 @@ int Pdf_SetSourcePassword(DocContextTD* handle, const char* password) {
 
 int Pdf_GetThumbNailCount(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  const size_t count = handle->thumbnails.size();
+  const size_t count = handle->doc.thumbnails.size();
   if (count >= 1 && count < static_cast<size_t>(kThumbnailCountNone)) return static_cast<int>(count);
   return kThumbnailCountNone;
 }

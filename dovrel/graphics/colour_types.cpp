@@ -13,17 +13,17 @@ void FreeColorSpaceData(ColorSpaceTD* space) {
 
 void ReleaseUserColorSpaces(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (ColorSpaceTD& space : ctx->userColorSpaces) FreeColorSpaceData(&space);
+  for (ColorSpaceTD& space : ctx->colour.userColorSpaces) FreeColorSpaceData(&space);
 }
 
 void FreeShadings(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (ShadingTD& shading : ctx->shadings) std::free(shading.typeRecord);
-  ctx->shadings.clear();
+  for (ShadingTD& shading : ctx->colour.shadings) std::free(shading.typeRecord);
+  ctx->colour.shadings.clear();
 }
 
 void FreeFunctions(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (FunctionTD& function : ctx->functions) std::free(function.typeRecord);
-  ctx->functions.clear();
+  for (FunctionTD& function : ctx->colour.functions) std::free(function.typeRecord);
+  ctx->colour.functions.clear();
 }

@@ -9,7 +9,7 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_graphics.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 struct DocContextTD;
 

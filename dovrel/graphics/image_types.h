@@ -6,7 +6,7 @@
 #include <dovrel/pdf_content.h>  // ImgTD
 #include <dovrel/pdf_graphics.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 // Frees the image's data and clip keys (the record stays).
 void FreeImageData(ImgTD* image);

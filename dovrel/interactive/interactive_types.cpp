@@ -19,20 +19,20 @@ void FreeActionChain(ActionTD* action) {
 
 void FreeFormFields(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (FormFieldTD& field : ctx->acroForm.fields) {
+  for (FormFieldTD& field : ctx->interactive.acroForm.fields) {
     for (void** kind : {&field.pushButton, &field.radioButton, &field.checkBox, &field.choice,
                         &field.signature, &field.text}) {
       std::free(*kind);
       *kind = nullptr;
     }
   }
-  ctx->acroForm.fields.clear();
-  FreeByteBuffer(&ctx->acroForm.values);
-  FreeByteBuffer(&ctx->acroForm.resources);
+  ctx->interactive.acroForm.fields.clear();
+  FreeByteBuffer(&ctx->interactive.acroForm.values);
+  FreeByteBuffer(&ctx->interactive.acroForm.resources);
 }
 
 void FreeAnnotations(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (AnnotEntryTD& annot : ctx->annotations) std::free(annot.subtypeRecord);
-  ctx->annotations.clear();
+  for (AnnotEntryTD& annot : ctx->page.annotations) std::free(annot.subtypeRecord);
+  ctx->page.annotations.clear();
 }

@@ -10,7 +10,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 struct DocContextTD;
 

@@ -5,7 +5,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -23,10 +23,10 @@ void CopyFilterName(char (&field)[kCryptFilterNameSize], const std::string& name
 }
 
 // Walks the /CF dictionary; the last CFM of AESV2 or AESV3 sets the crypt kind.
-int ReadCryptFilters(DocContextTD* ctx, std::string& token) {
+int ReadCryptFilters(FileContextTD* ctx, std::string& token) {
   int depth = 0;
   for (;;) {
-    int rc = ReadStreamToken(ctx->input, token);
+    int rc = ReadStreamToken(ctx->reading.input, token);
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) {
       ++depth;
@@ -35,24 +35,24 @@ int ReadCryptFilters(DocContextTD* ctx, std::string& token) {
     } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
       return 0;
     } else if (TokenEquals(token, "CFM")) {
-      rc = ReadStreamToken(ctx->input, token);
+      rc = ReadStreamToken(ctx->reading.input, token);
       if (rc != 0) return rc;
-      if (TokenEquals(token, "AESV2")) ctx->encryptInfo.cryptKind = CRYPT_AESV2;
-      else if (TokenEquals(token, "AESV3")) ctx->encryptInfo.cryptKind = CRYPT_AESV3;
+      if (TokenEquals(token, "AESV2")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV2;
+      else if (TokenEquals(token, "AESV3")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV3;
     }
   }
 }
 
 }  // namespace
 
-int ReadEncryptString(DocContextTD* ctx, char* field, int32_t n) {
+int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
   char text[kEncryptTextSize] = {};
   int32_t stored = 0;
   char c = 0;
 
   // Find the string's opening delimiter.
   for (;;) {
-    if (ReadStreamChar(ctx->input, &c) != 0) {
+    if (ReadStreamChar(ctx->reading.input, &c) != 0) {
       std::memset(field, 0, kEncryptTextSize);
       return PDF_ERR_READ;
     }
@@ -64,11 +64,11 @@ int ReadEncryptString(DocContextTD* ctx, char* field, int32_t n) {
   if (c == '<') {
     // The digits of a well-formed value come as a block, then up to '>'.
     for (int32_t i = 1; i < n && stored < kMaxEncryptTextBytes; ++i) {
-      if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
       text[stored++] = c;
     }
     while (rc == 0 && stored < kMaxEncryptTextBytes) {
-      if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
       text[stored++] = c;
       if (c == '>') break;
     }
@@ -77,11 +77,11 @@ int ReadEncryptString(DocContextTD* ctx, char* field, int32_t n) {
     // travels with the byte after it, so "\)" never closes it.
     int depth = 0;
     while (stored < kMaxEncryptTextBytes) {
-      if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
       text[stored++] = c;
       if (c == '\\') {
         if (stored >= kMaxEncryptTextBytes) break;
-        if (ReadStreamChar(ctx->input, &c) != 0) { rc = PDF_ERR_READ; break; }
+        if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
         text[stored++] = c;
       } else if (c == '(') {
         ++depth;
@@ -97,8 +97,8 @@ int ReadEncryptString(DocContextTD* ctx, char* field, int32_t n) {
   return rc;
 }
 
-int ReadEncryptDictionary(DocContextTD* ctx) {
-  EncryptInfoTD& info = ctx->encryptInfo;
+int ReadEncryptDictionary(FileContextTD* ctx) {
+  EncryptInfoTD& info = ctx->security.encryptInfo;
   info.cryptKind = CRYPT_RC4;
   info.EncryptMetadata = 1;
   int32_t r = 0;
@@ -107,7 +107,7 @@ int ReadEncryptDictionary(DocContextTD* ctx) {
   std::string token;
 
   for (bool done = false; !done;) {
-    int rc = ReadStreamToken(ctx->input, token);
+    int rc = ReadStreamToken(ctx->reading.input, token);
     if (rc != 0) return rc;
 
     if (TokenEquals(token, "<<")) {
@@ -119,13 +119,13 @@ int ReadEncryptDictionary(DocContextTD* ctx) {
     } else if (TokenEquals(token, "null")) {
       return PDF_OK;
     } else if (TokenEquals(token, "Filter")) {
-      rc = ReadStreamToken(ctx->input, token);
+      rc = ReadStreamToken(ctx->reading.input, token);
       if (rc != 0) return rc;
       // Another security handler: nothing more here is ours to read.
       if (!TokenEquals(token, "Standard")) done = true;
     } else if (TokenEquals(token, "R") || TokenEquals(token, "V") || TokenEquals(token, "Length")) {
       const char key = token[0];
-      rc = ReadStreamToken(ctx->input, token);
+      rc = ReadStreamToken(ctx->reading.input, token);
       if (rc != 0) return rc;
       if (IsNumberToken(token)) {
         const int32_t value = ConvertTextToInt(token.c_str());
@@ -134,7 +134,7 @@ int ReadEncryptDictionary(DocContextTD* ctx) {
         else info.Length = value;
       }
     } else if (TokenEquals(token, "P")) {
-      rc = ReadStreamToken(ctx->input, token);
+      rc = ReadStreamToken(ctx->reading.input, token);
       if (rc != 0) return rc;
       info.P = ParseIntegerText(token.c_str(), 0);
     } else if (TokenEquals(token, "O")) {
@@ -148,12 +148,12 @@ int ReadEncryptDictionary(DocContextTD* ctx) {
     } else if (TokenEquals(token, "Perms")) {
       if ((rc = ReadEncryptString(ctx, info.Perms, 16)) != 0) return rc;
     } else if (TokenEquals(token, "EncryptMetadata")) {
-      rc = ReadStreamToken(ctx->input, token);
+      rc = ReadStreamToken(ctx->reading.input, token);
       if (rc != 0) return rc;
       if (TokenEquals(token, "false")) info.EncryptMetadata = 0;
     } else if (TokenEquals(token, "StrF") || TokenEquals(token, "StmF")) {
       const bool isStrF = TokenEquals(token, "StrF") != 0;
-      rc = ReadStreamToken(ctx->input, token);
+      rc = ReadStreamToken(ctx->reading.input, token);
       if (rc != 0) return rc;
       CopyFilterName(isStrF ? info.StrF : info.StmF, token);
     } else if (TokenEquals(token, "CF")) {
@@ -171,38 +171,38 @@ int ReadEncryptDictionary(DocContextTD* ctx) {
   if (info.Length <= 0) {
     info.Length = info.cryptKind == CRYPT_AESV2 ? 128 : info.cryptKind == CRYPT_AESV3 ? 256 : 40;
   }
-  ctx->encryptState = ENCRYPT_OPEN;
+  ctx->security.encryptState = ENCRYPT_OPEN;
   return PDF_OK;
 }
 
-int ReadEncryptReference(DocContextTD* ctx) {
-  const int64_t start = TellStream(ctx->input);
-  EncryptInfoTD& info = ctx->encryptInfo;
+int ReadEncryptReference(FileContextTD* ctx) {
+  const int64_t start = TellStream(ctx->reading.input);
+  EncryptInfoTD& info = ctx->security.encryptInfo;
 
   // A dictionary read through a reference is never read again.
   if (info.encryptRef.objectNumber > 0 && info.cryptKind != CRYPT_NONE) return PDF_OK;
 
   ClearObjectRef(&info.encryptRef);
-  ReadObjectRef(ctx->input, &info.encryptRef);
+  ReadObjectRef(ctx->reading.input, &info.encryptRef);
   if (info.encryptRef.objectNumber < 1) return ReadEncryptDictionary(ctx);
 
-  ctx->encryptState = ENCRYPT_NEEDS_PASSWORD;
+  ctx->security.encryptState = ENCRYPT_NEEDS_PASSWORD;
 
-  if (ctx->headerOffset < 1) {
-    SeekStream(ctx->input, start, 0);
+  if (ctx->file.headerOffset < 1) {
+    SeekStream(ctx->reading.input, start, 0);
     return ReadResolvedValue(ctx, ReadEncryptDictionary);
   }
 
   // While loading, table offsets still lack the bytes before "%PDF", so the
   // object is located here rather than through the object locator.
   const XrefEntryTD* entry =
-      FindXrefEntry(&ctx->xrefTable, info.encryptRef.objectNumber, info.encryptRef.generation);
+      FindXrefEntry(&ctx->file.xrefTable, info.encryptRef.objectNumber, info.encryptRef.generation);
   if (entry == nullptr) return PDF_OK;
-  SeekStream(ctx->input, static_cast<int64_t>(entry->offset) + ctx->headerOffset, 0);
-  int rc = SkipToKeyword(ctx->input, "obj", nullptr);
+  SeekStream(ctx->reading.input, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
+  int rc = SkipToKeyword(ctx->reading.input, "obj", nullptr);
   if (rc != 0) return rc;
   rc = ReadEncryptDictionary(ctx);
   if (rc != 0) return rc;
-  SeekStream(ctx->input, start, 0);
+  SeekStream(ctx->reading.input, start, 0);
   return PDF_OK;
 }

@@ -5,21 +5,21 @@
 
 #include <cstdint>
 
-struct DocContextTD;
+struct FileContextTD;
 
 // Entered with the stream at a trailer's /Encrypt value (or at the Encrypt
 // object's "N G obj"). Reads the dictionary unless one was already read
 // through a reference. 0 or a PDF_RESULT.
-int ReadEncryptReference(DocContextTD* ctx);
+int ReadEncryptReference(FileContextTD* ctx);
 
 // Entered just before the dictionary's "<<"; fills the encryption block and
 // sets the encryption state to 2 when the dictionary was read to its end.
 // Also a value reader for ReadResolvedValue. 0 or a PDF_RESULT.
-int ReadEncryptDictionary(DocContextTD* ctx);
+int ReadEncryptDictionary(FileContextTD* ctx);
 
 // Copies the raw text of the next string token ("<...>" or "(...)",
 // delimiters and escapes kept) into `field` (kEncryptTextSize bytes: at most
 // 254 bytes and a terminating zero). n is the expected byte count of the
 // string (32 for O, U, OE, UE; 16 for Perms). 0, or 1002 when the stream
 // failed on the way.
-int ReadEncryptString(DocContextTD* ctx, char* field, int32_t n);
+int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n);

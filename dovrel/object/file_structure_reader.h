@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 
 namespace VELLUM {
 // The file structure cannot be read this way; the catcher decides what follows.

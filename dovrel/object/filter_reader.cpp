@@ -7,10 +7,8 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
-#include "document/doc_context.h"
-#include "graphics/colour_types.h"
-#include "graphics/image_types.h"
-#include "object/byte_buffer.h"
+#include "object/file_context.h"
+#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
@@ -80,8 +78,8 @@ void FromCodec(const CodecBufferTD& c, ByteBufferTD* b) {
 }
 
 // Reads a /Filter value given as "N G R".
-int ReadIndirectFilterList(DocContextTD* ctx, FilterListTD* list, const std::string& numberToken) {
-  std::istream* in = ctx->input;
+int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::string& numberToken) {
+  std::istream* in = ctx->reading.input;
   const int32_t objectNumber = ConvertTextToInt(numberToken.c_str());
   int32_t generation = 0;
   const int64_t beforeGeneration = TellStream(in);
@@ -94,37 +92,37 @@ int ReadIndirectFilterList(DocContextTD* ctx, FilterListTD* list, const std::str
     SeekStream(in, beforeGeneration, 0);  // leave a non-number for the next read
   }
   const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
   r = SeekObject(ctx, objectNumber, generation);
   if (r != PDF_OK) {
-    SeekStream(ctx->input, after, 0);
+    SeekStream(ctx->reading.input, after, 0);
     return r;
   }
   r = ReadFilterList(ctx, list);
   LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->objectNumber = savedNumber;
-  ctx->objectGeneration = savedGeneration;
+  ctx->reading.objectNumber = savedNumber;
+  ctx->reading.objectGeneration = savedGeneration;
   if (r != PDF_OK) return r;
-  return ReadStreamToken(ctx->input, token);  // the "R"
+  return ReadStreamToken(ctx->reading.input, token);  // the "R"
 }
 
 // Columns / Rows: a direct or indirect integer. The stream-length slot that
 // ReadLengthValue writes is borrowed and put back.
-int ReadResolvedInteger(DocContextTD* ctx, int32_t* value) {
-  const int32_t savedLength = ctx->streamLength;
-  ctx->streamLength = *value;  // an absent reference leaves the value as it was
+int ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
+  const int32_t savedLength = ctx->reading.streamLength;
+  ctx->reading.streamLength = *value;  // an absent reference leaves the value as it was
   const int r = ReadResolvedValue(ctx, ReadLengthValue);
-  if (r == PDF_OK) *value = ctx->streamLength;
-  ctx->streamLength = savedLength;
+  if (r == PDF_OK) *value = ctx->reading.streamLength;
+  ctx->reading.streamLength = savedLength;
   return r;
 }
 
-int ReadJbig2Globals(DocContextTD* ctx, FilterListTD* list) {
-  const int32_t savedLength = ctx->streamLength;
+int ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
+  const int32_t savedLength = ctx->reading.streamLength;
   ByteBufferTD globals{};
   const int r = LoadContentStream(ctx, &globals);
-  ctx->streamLength = savedLength;
+  ctx->reading.streamLength = savedLength;
   if (r != PDF_OK) {
     FreeByteBuffer(&globals);
     return r;
@@ -138,34 +136,6 @@ int ReadJbig2Globals(DocContextTD* ctx, FilterListTD* list) {
   entry->jbig2Globals = globals.data;  // the entry owns the block from now on
   entry->jbig2GlobalsLength = globals.length;
   return PDF_OK;
-}
-
-// True when the caller's ICC profiles convert images of this many
-// components (then a JPEG must be decoded here, not handed on).
-bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
-  int32_t input;
-  switch (components) {
-    case 1: input = USERCS_INPUT_GRAY; break;
-    case 3: input = USERCS_INPUT_RGB; break;
-    case 4: input = USERCS_INPUT_CMYK; break;
-    default: return false;
-  }
-  const ColorSpaceTD& out = ctx->userColorSpaces[USERCS_OUTPUT_RGB];
-  const ColorSpaceTD& in = ctx->userColorSpaces[input];
-  return out.familyBlock.data != nullptr && out.icc.profile != nullptr && in.familyBlock.data != nullptr &&
-         in.icc.transform != nullptr;
-}
-
-// Whether the image may stay JPEG data in front of a DCT step.
-bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t components, int32_t decodeCount,
-                   int32_t family) {
-  if (image->scaleY < 0.0f && image->scaleX > 0.0f) return false;
-  if (UserConversionApplies(ctx, components)) return false;
-  if (decodeCount != 0 || components == 4) return false;
-  if (family == CS_LAB || family == CS_ICCBASED || family == CS_SEPARATION || family == CS_DEVICEN ||
-      family == CS_NCHANNEL)
-    return false;
-  return image->name[0] != '\0';
 }
 
 }  // namespace
@@ -216,15 +186,15 @@ int AddFilter(FilterListTD* list, int32_t code) {
   return PDF_OK;
 }
 
-int ReadFilterList(DocContextTD* ctx, FilterListTD* list) {
+int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
 
   if (token == "[") {
     list->entries.emplace_back();
     for (;;) {
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token == "]") break;
       const int32_t code = FilterCodeFromName(token);
@@ -262,13 +232,13 @@ int ReadFilterList(DocContextTD* ctx, FilterListTD* list) {
   return PDF_OK;
 }
 
-int ReadDecodeParms(DocContextTD* ctx, FilterListTD* list) {
+int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
   std::string token;
   std::string value;
   int depth = 0;
   bool inArray = false;
   for (;;) {
-    int r = ReadStreamToken(ctx->input, token);
+    int r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "[") {
       inArray = true;
@@ -322,7 +292,7 @@ int ReadDecodeParms(DocContextTD* ctx, FilterListTD* list) {
     const bool numberKey = token == "EarlyChange" || token == "BitsPerComponent";
     const bool flagKey = token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine";
     if (!integerKey && !numberKey && !flagKey) continue;
-    r = ReadStreamToken(ctx->input, value);
+    r = ReadStreamToken(ctx->reading.input, value);
     if (r != PDF_OK) return r;
     if (entry == nullptr) continue;  // no entry to hold it: read and dropped
     if (integerKey) {
@@ -343,7 +313,7 @@ int ReadDecodeParms(DocContextTD* ctx, FilterListTD* list) {
   }
 }
 
-int HandleStreamDictKey(DocContextTD* ctx, FilterListTD* list, const std::string& key) {
+int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key) {
   if (key == "Length") return ReadResolvedValue(ctx, ReadLengthValue);
   if (key == "Filter") {
     // An unsupported name leaves the chain as far as it was built.
@@ -387,48 +357,6 @@ int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list)
       return r;
     }
     SwapByteBuffers(data, work);
-  }
-  return PDF_OK;
-}
-
-int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
-                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
-                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
-                          int32_t bitsPerComponent) {
-  for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
-    FilterParamsTD& entry = list->entries[i];
-    if (entry.kind == FILTER_NONE) continue;
-    if (entry.kind == FILTER_DCT) {
-      if (dctFlag != nullptr) *dctFlag = 1;
-      entry.colors = components;
-      if (KeepsJpegData(ctx, image, components, decodeCount, family)) {
-        image->dataForm = 2;
-        return PDF_OK;
-      }
-    } else if (entry.kind == FILTER_CCITTFAX) {
-      entry.columns = width;
-      entry.rows = height;
-      image->dataForm = 1;
-    }
-    if (entry.columns <= 1) entry.columns = width;
-    if (entry.rows <= 1) entry.rows = height;
-    if (entry.bitsPerComponent <= 0) entry.bitsPerComponent = bitsPerComponent;
-    if (entry.kind == FILTER_FLATE || entry.kind == FILTER_LZW) {
-      // Parameters that disagree with the image: let the data decide the rows.
-      if (entry.bitsPerComponent != bitsPerComponent || entry.colors != components) entry.rows = 0;
-      if (entry.colors <= 1) entry.colors = 1;
-    }
-    if (entry.kind == FILTER_JPX && entry.colors < 1) entry.colors = components;
-    const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
-    if (r != PDF_OK) {
-      FreeByteBuffer(data);
-      FreeByteBuffer(work);
-      FreeByteBuffer(&image->data);
-      return r;
-    }
-    SwapByteBuffers(data, work);
-    work->position = 0;
-    work->length = 0;
   }
   return PDF_OK;
 }

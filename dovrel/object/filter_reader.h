@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 
-struct DocContextTD;
+struct FileContextTD;
 struct ByteBufferTD;
-struct ImgTD;
 
 // FILTER_KIND of a filter name (without '/'); exact, case-sensitive match.
 int32_t FilterCodeFromName(const std::string& name);
@@ -23,13 +22,13 @@ int AddFilter(FilterListTD* list, int32_t code);
 // Reads the /Filter value at the current position (a name, an array of
 // names, or a reference to either). 0, 2000 for an unknown name, or a read
 // failure.
-int ReadFilterList(DocContextTD* ctx, FilterListTD* list);
+int ReadFilterList(FileContextTD* ctx, FilterListTD* list);
 // A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
 // an array of them) into the entries at the cursor. 0 or a read failure.
-int ReadDecodeParms(DocContextTD* ctx, FilterListTD* list);
+int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
 // Reads the value of "Length", "Filter" or "DecodeParms" of a stream
 // dictionary; any other key reads nothing. "Filter" always answers 0.
-int HandleStreamDictKey(DocContextTD* ctx, FilterListTD* list, const std::string& key);
+int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key);
 
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. 0 or the codec's code.
@@ -37,15 +36,6 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
 // Runs the chain over data (work is the scratch buffer, exchanged with data
 // after each step). 0, or the failing step's code with both buffers freed.
 int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list);
-// The chain of an image's data: fills the parameters the image implies, and
-// stops in front of a DCT step (data form 2, bytes left as JPEG) when the
-// image can be handed on encoded. *dctFlag is set when a DCT step is met;
-// *rasterColorSpace receives a DCT raster's colour space. On a failure data,
-// work and the image's own buffer are freed. 0 or the failing step's code.
-int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
-                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
-                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
-                          int32_t bitsPerComponent);
 // Encodes input with the entry's filter into output. 0 or the encoder's code.
 int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);
 

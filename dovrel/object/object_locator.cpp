@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "object/file_context.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -28,43 +28,43 @@ int32_t NextStackKey(const StreamStackTD& stack) {
   return stack.empty() ? 0 : stack.rbegin()->first + 1;
 }
 
-std::istream* BottomStream(DocContextTD* ctx) {
-  return ctx->streamStack.empty() ? nullptr : ctx->streamStack.begin()->second.stream;
+std::istream* BottomStream(FileContextTD* ctx) {
+  return ctx->file.streamStack.empty() ? nullptr : ctx->file.streamStack.begin()->second.stream;
 }
 
-bool Rebuild(DocContextTD* ctx) {
+bool Rebuild(FileContextTD* ctx) {
   std::istream* file = BottomStream(ctx);
   if (file == nullptr) return false;
   return RebuildCrossReference(ctx, file) == PDF_OK;
 }
 
 // Removes the top entry (not the bottom one) and destroys what it owns.
-void PopStackEntry(DocContextTD* ctx) {
-  if (ctx->streamStack.size() < 2) return;
-  auto top = std::prev(ctx->streamStack.end());
+void PopStackEntry(FileContextTD* ctx) {
+  if (ctx->file.streamStack.size() < 2) return;
+  auto top = std::prev(ctx->file.streamStack.end());
   if (top->second.memoryStream != nullptr) {
     delete top->second.stream;  // reads the memory stream's buffer: goes first
     MemStreamClose(top->second.memoryStream);
   }
-  ctx->streamStack.erase(top);
+  ctx->file.streamStack.erase(top);
 }
 
 // Pops entries above `size` (failure paths put the stack back as it was).
-void TrimStack(DocContextTD* ctx, size_t size) {
-  while (ctx->streamStack.size() > size && ctx->streamStack.size() >= 2) PopStackEntry(ctx);
+void TrimStack(FileContextTD* ctx, size_t size) {
+  while (ctx->file.streamStack.size() > size && ctx->file.streamStack.size() >= 2) PopStackEntry(ctx);
 }
 
-int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild);
+int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild);
 
 // A rebuild needs a table to repair: entries in generation 0.
-bool CanRebuild(const DocContextTD* ctx) { return !ctx->xrefTable.empty() && !ctx->xrefTable[0].empty(); }
+bool CanRebuild(const FileContextTD* ctx) { return !ctx->file.xrefTable.empty() && !ctx->file.xrefTable[0].empty(); }
 
 // Runs the rebuild when this lookup may, keeping the caller's current stream.
-bool RebuildForLookup(DocContextTD* ctx, bool mayRebuild) {
+bool RebuildForLookup(FileContextTD* ctx, bool mayRebuild) {
   if (!mayRebuild || !CanRebuild(ctx)) return false;
-  std::istream* const savedInput = ctx->input;
+  std::istream* const savedInput = ctx->reading.input;
   const bool rebuilt = Rebuild(ctx);
-  ctx->input = savedInput;
+  ctx->reading.input = savedInput;
   return rebuilt;
 }
 
@@ -74,13 +74,13 @@ enum HeaderMatch { HEADER_EXACT, HEADER_OTHER_GENERATION, HEADER_WRONG };
 // (exact, or only the generation differing) the entry stays pushed and the
 // stream stands after "obj"; otherwise the stack and the current stream are
 // put back. Answers 0 or the read failure.
-int EnterPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+int EnterPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
                      HeaderMatch* match) {
-  std::istream* const savedInput = ctx->input;
-  const size_t savedDepth = ctx->streamStack.size();
+  std::istream* const savedInput = ctx->reading.input;
+  const size_t savedDepth = ctx->file.streamStack.size();
   *match = HEADER_WRONG;
   SelectFileStream(ctx, 1);
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   SeekStream(in, offset, 0);
 
   std::string token;
@@ -95,15 +95,15 @@ int EnterPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation
     }
   }
   TrimStack(ctx, savedDepth);
-  ctx->input = savedInput;
+  ctx->reading.input = savedInput;
   return r;
 }
 
 // Type 0 or 1: the object lies in the file at the entry's offset.
-int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+int SeekPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
                     bool mayRebuild) {
-  std::istream* const savedInput = ctx->input;
-  const size_t savedDepth = ctx->streamStack.size();
+  std::istream* const savedInput = ctx->reading.input;
+  const size_t savedDepth = ctx->file.streamStack.size();
   HeaderMatch match = HEADER_WRONG;
   const int r = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
   if (r == PDF_OK && match == HEADER_EXACT) return PDF_OK;
@@ -112,19 +112,19 @@ int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation,
     // The object is there under another generation. A rebuild may know the
     // right place; when it cannot run or knows none, the object is taken as
     // it stands.
-    if (!mayRebuild || !CanRebuild(ctx) || ctx->xrefRebuildRan) return PDF_OK;
+    if (!mayRebuild || !CanRebuild(ctx) || ctx->file.xrefRebuildRan) return PDF_OK;
     TrimStack(ctx, savedDepth);
-    ctx->input = savedInput;
-    const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, objectNumber, generation);
+    ctx->reading.input = savedInput;
+    const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);
     const XrefEntryTD before = entry != nullptr ? *entry : XrefEntryTD{};
     if (RebuildForLookup(ctx, true) && SeekObjectOnce(ctx, objectNumber, generation, false) == PDF_OK) {
       return PDF_OK;
     }
     // The rebuild knew no better place: the entry reads as it did.
-    if (!GrowXrefTable(&ctx->xrefTable, generation)) return PDF_ERR_READ;
-    ctx->xrefTable[static_cast<size_t>(generation)][objectNumber] = before;
-    ctx->objectNumber = objectNumber;
-    ctx->objectGeneration = generation;
+    if (!GrowXrefTable(&ctx->file.xrefTable, generation)) return PDF_ERR_READ;
+    ctx->file.xrefTable[static_cast<size_t>(generation)][objectNumber] = before;
+    ctx->reading.objectNumber = objectNumber;
+    ctx->reading.objectGeneration = generation;
     const int again = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
     if (again == PDF_OK && match == HEADER_WRONG) return PDF_ERR_READ;
     return again;
@@ -144,8 +144,8 @@ int SeekPlainObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation,
 
 // True when "N G obj" of the object stream stands at its entry's offset;
 // the file stream is left there.
-bool ObjectStreamHeaderMatches(DocContextTD* ctx, int32_t objectStreamNumber, int32_t offset) {
-  std::istream* in = ctx->input;
+bool ObjectStreamHeaderMatches(FileContextTD* ctx, int32_t objectStreamNumber, int32_t offset) {
+  std::istream* in = ctx->reading.input;
   SeekStream(in, offset, 0);
   std::string number;
   std::string gen;
@@ -159,17 +159,17 @@ bool ObjectStreamHeaderMatches(DocContextTD* ctx, int32_t objectStreamNumber, in
 }
 
 // Type 2: the object lies in the object stream named by the entry's offset.
-int SeekCompressedObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t objectStreamNumber,
+int SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t objectStreamNumber,
                          bool mayRebuild) {
-  std::istream* const savedInput = ctx->input;
-  const size_t savedDepth = ctx->streamStack.size();
+  std::istream* const savedInput = ctx->reading.input;
+  const size_t savedDepth = ctx->file.streamStack.size();
   // The object stream itself must be stored plainly; its number is never an offset.
-  const XrefEntryTD* stm = FindXrefEntry(&ctx->xrefTable, objectStreamNumber, 0);
+  const XrefEntryTD* stm = FindXrefEntry(&ctx->file.xrefTable, objectStreamNumber, 0);
   bool found = stm != nullptr && stm->type < 2;
   if (found) {
     SelectFileStream(ctx, 0);
     found = ObjectStreamHeaderMatches(ctx, objectStreamNumber, stm->offset);
-    if (!found) ctx->input = savedInput;
+    if (!found) ctx->reading.input = savedInput;
   }
   if (!found) {
     // The object stream cannot be found where the table says: rebuild once.
@@ -179,14 +179,14 @@ int SeekCompressedObject(DocContextTD* ctx, int32_t objectNumber, int32_t genera
   const int r = ReadObjectStreamObject(ctx);
   if (r != PDF_OK) {
     TrimStack(ctx, savedDepth);
-    ctx->input = savedInput;
+    ctx->reading.input = savedInput;
   }
   return r;
 }
 
-int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
+int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
   if (generation < 0 || generation > XREF_MAX_GENERATION) return PDF_ERR_READ;
-  XrefTableTD& table = ctx->xrefTable;
+  XrefTableTD& table = ctx->file.xrefTable;
   // An object number beyond its generation's entries, or one the table
   // lacks (its generation's map empty included): the cross-reference is
   // incomplete, so it is rebuilt once before the lookup.
@@ -198,11 +198,11 @@ int SeekObjectOnce(DocContextTD* ctx, int32_t objectNumber, int32_t generation, 
   if (entry == nullptr) {
     if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
     mayRebuild = false;
-    entry = FindXrefEntry(&ctx->xrefTable, objectNumber, generation);
+    entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);
     if (entry == nullptr) return PDF_ERR_READ;
   }
-  ctx->objectNumber = objectNumber;
-  ctx->objectGeneration = generation;
+  ctx->reading.objectNumber = objectNumber;
+  ctx->reading.objectGeneration = generation;
   // Copies: a rebuild inside the calls below may move the table's entries.
   const int32_t type = entry->type;
   const int32_t offset = entry->offset;
@@ -227,14 +227,14 @@ int ReadRawInteger(std::istream* in, int32_t* value) {
   return PDF_OK;
 }
 
-int ReadLengthValueArg(DocContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
+int ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
 
 // Walks the object stream's dictionary (the input after "N G obj").
-int ReadObjStmDictionary(DocContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
+int ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
   std::string token;
   int depth = 0;
   for (;;) {
-    int r = ReadRawToken(ctx->input, token);
+    int r = ReadRawToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "<<") {
       ++depth;
@@ -246,7 +246,7 @@ int ReadObjStmDictionary(DocContextTD* ctx, FilterListTD* list, ObjStmDictTD* di
       dict->sawStreamKeyword = true;
       return PDF_OK;
     } else if (depth == 1 && token == "/Type") {
-      r = ReadRawToken(ctx->input, token);
+      r = ReadRawToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
       if (token != "/ObjStm") return PDF_ERR_SYNTAX;
     } else if (depth == 1 && token == "/Length") {
@@ -261,10 +261,10 @@ int ReadObjStmDictionary(DocContextTD* ctx, FilterListTD* list, ObjStmDictTD* di
       r = ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
       if (r != PDF_OK) return r;
     } else if (depth == 1 && token == "/First") {
-      r = ReadRawInteger(ctx->input, &dict->first);
+      r = ReadRawInteger(ctx->reading.input, &dict->first);
       if (r != PDF_OK) return r;
     } else if (depth == 1 && token == "/N") {
-      r = ReadRawInteger(ctx->input, &dict->count);
+      r = ReadRawInteger(ctx->reading.input, &dict->count);
       if (r != PDF_OK) return r;
     }
   }
@@ -302,48 +302,48 @@ int LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int
 
 }  // namespace
 
-int SeekObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  if (ctx == nullptr || ctx->streamStack.empty()) return PDF_ERR_READ;
+int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
+  if (ctx == nullptr || ctx->file.streamStack.empty()) return PDF_ERR_READ;
   // Every open visit holds one stack entry; a chain this deep is a loop.
-  if (ctx->streamStack.size() > static_cast<size_t>(kMaxObjectDepth)) return PDF_ERR_READ;
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
+  if (ctx->file.streamStack.size() > static_cast<size_t>(kMaxObjectDepth)) return PDF_ERR_READ;
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
   const int r = SeekObjectOnce(ctx, objectNumber, generation, true);
   if (r != PDF_OK) {
-    ctx->objectNumber = savedNumber;
-    ctx->objectGeneration = savedGeneration;
+    ctx->reading.objectNumber = savedNumber;
+    ctx->reading.objectGeneration = savedGeneration;
   }
   return r;
 }
 
-void LeaveObject(DocContextTD* ctx, std::streampos saved) {
+void LeaveObject(FileContextTD* ctx, std::streampos saved) {
   if (ctx == nullptr) return;
   PopStackEntry(ctx);
-  if (!ctx->streamStack.empty()) ctx->input = ctx->streamStack.rbegin()->second.stream;
-  if (saved > 0 && ctx->input != nullptr) SeekStream(ctx->input, static_cast<std::streamoff>(saved), 0);
+  if (!ctx->file.streamStack.empty()) ctx->reading.input = ctx->file.streamStack.rbegin()->second.stream;
+  if (saved > 0 && ctx->reading.input != nullptr) SeekStream(ctx->reading.input, static_cast<std::streamoff>(saved), 0);
 }
 
-void SelectFileStream(DocContextTD* ctx, int32_t push) {
+void SelectFileStream(FileContextTD* ctx, int32_t push) {
   if (ctx == nullptr) return;
-  for (const auto& [depth, entry] : ctx->streamStack) {
-    if (entry.memoryStream == nullptr && entry.stream != ctx->input) {
-      ctx->input = entry.stream;
+  for (const auto& [depth, entry] : ctx->file.streamStack) {
+    if (entry.memoryStream == nullptr && entry.stream != ctx->reading.input) {
+      ctx->reading.input = entry.stream;
       break;
     }
   }
-  if (push > 0) ctx->streamStack[NextStackKey(ctx->streamStack)] = StreamEntryTD{ctx->input, nullptr};
+  if (push > 0) ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{ctx->reading.input, nullptr};
 }
 
-int ReadObjectStreamObject(DocContextTD* ctx) {
-  if (ctx == nullptr || ctx->input == nullptr) return PDF_ERR_READ;
+int ReadObjectStreamObject(FileContextTD* ctx) {
+  if (ctx == nullptr || ctx->reading.input == nullptr) return PDF_ERR_READ;
   ObjRefTD header{0, 0};
-  ReadObjectRef(ctx->input, &header);
+  ReadObjectRef(ctx->reading.input, &header);
   if (header.objectNumber <= 0) return PDF_ERR_SYNTAX;
-  const int32_t wanted = ctx->objectNumber;
-  const int32_t wantedGeneration = ctx->objectGeneration;
+  const int32_t wanted = ctx->reading.objectNumber;
+  const int32_t wantedGeneration = ctx->reading.objectGeneration;
   // Reading the object stream is a nested read: the caller's /Length stays.
-  const int32_t savedLength = ctx->streamLength;
-  const size_t depthAtEntry = ctx->streamStack.size();
+  const int32_t savedLength = ctx->reading.streamLength;
+  const size_t depthAtEntry = ctx->file.streamStack.size();
   // The object stream is read from the file: with the file stream on top of
   // the stack, a visit for an indirect /Length returns to it, and the data
   // are decrypted even when an outer compressed object is open.
@@ -355,25 +355,25 @@ int ReadObjectStreamObject(DocContextTD* ctx) {
   int r = ReadObjStmDictionary(ctx, &list, &dict);
 
   if (r == PDF_OK) {
-    const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, wanted, wantedGeneration);
+    const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, wanted, wantedGeneration);
     if (entry == nullptr) {
       r = PDF_ERR_READ;
     } else {
-      ctx->objectNumber = entry->offset;
-      ctx->objectGeneration = 0;
+      ctx->reading.objectNumber = entry->offset;
+      ctx->reading.objectGeneration = 0;
       r = ReadStreamData(ctx, &data, &list, dict.sawStreamKeyword ? 0 : 1, nullptr);
-      ctx->objectNumber = wanted;
-      ctx->objectGeneration = wantedGeneration;
+      ctx->reading.objectNumber = wanted;
+      ctx->reading.objectGeneration = wantedGeneration;
     }
   }
-  ctx->streamLength = savedLength;
+  ctx->reading.streamLength = savedLength;
 
   int64_t start = 0;
   int64_t end = 0;
   if (r == PDF_OK) r = LocateInObjectStream(data, dict, wanted, &start, &end);
 
   // Drop the file entry pushed above.
-  while (ctx->streamStack.size() > depthAtEntry && ctx->streamStack.size() >= 2) LeaveObject(ctx, 0);
+  while (ctx->file.streamStack.size() > depthAtEntry && ctx->file.streamStack.size() >= 2) LeaveObject(ctx, 0);
 
   if (r == PDF_OK) {
     const int64_t from = dict.first + start;
@@ -389,8 +389,8 @@ int ReadObjectStreamObject(DocContextTD* ctx) {
       MemStreamClose(memory);
       r = PDF_ERR_NOMEMORY;
     } else {
-      ctx->streamStack[NextStackKey(ctx->streamStack)] = StreamEntryTD{stream, memory};
-      ctx->input = stream;
+      ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{stream, memory};
+      ctx->reading.input = stream;
       stream->clear();
     }
   }

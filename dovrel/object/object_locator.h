@@ -10,26 +10,26 @@
 #include <cstdint>
 #include <ios>
 
-struct DocContextTD;
+struct FileContextTD;
 
 // Most objects that may be open at once (nested SeekObject visits, counted
 // by the entries of the input-stream stack above the file stream). Deeper
 // visits fail with 1002, which ends reference loops.
 constexpr int32_t kMaxObjectDepth = 32;
 
-// 0 with ctx->input just after "obj" of the object (one stack entry pushed);
+// 0 with ctx->reading.input just after "obj" of the object (one stack entry pushed);
 // otherwise 1002, a stream failure or ReadObjectStreamObject's code, with
 // the stack and the current stream as they were.
-int SeekObject(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Pops the top stack entry (never the bottom one), makes the new top current
 // and, when saved > 0, seeks it there.
-void LeaveObject(DocContextTD* ctx, std::streampos saved);
+void LeaveObject(FileContextTD* ctx, std::streampos saved);
 
 // Makes the file stream current; push > 0 also pushes an entry holding it.
-void SelectFileStream(DocContextTD* ctx, int32_t push);
+void SelectFileStream(FileContextTD* ctx, int32_t push);
 
 // Entered with the file stream at the object stream's "N G obj"; the current
 // object number is the wanted object. Pushes a memory-stream entry holding
 // that object. 0, 1000, 1002 or a callee's code.
-int ReadObjectStreamObject(DocContextTD* ctx);
+int ReadObjectStreamObject(FileContextTD* ctx);

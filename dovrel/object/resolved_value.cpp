@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "decode/security_handler.h"
-#include "document/doc_context.h"
+#include "object/object_decryption.h"
+#include "object/file_context.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
-#include "text/string_unescape.h"
-#include "text/text_string_convert.h"
+#include "object/string_unescape.h"
+#include "object/text_string_convert.h"
 
 namespace {
 
@@ -27,46 +28,46 @@ struct VisitTD {
 
 // Reads "N G R" at the current position. True with *ref set for a reference;
 // otherwise the stream is back where it was.
-bool ReadReference(DocContextTD* ctx, ObjRefTD* ref) {
-  const int64_t start = TellStream(ctx->input);
+bool ReadReference(FileContextTD* ctx, ObjRefTD* ref) {
+  const int64_t start = TellStream(ctx->reading.input);
   *ref = ObjRefTD{0, 0};
-  ReadObjectRef(ctx->input, ref);
+  ReadObjectRef(ctx->reading.input, ref);
   if (ref->objectNumber > 0) return true;
-  if (start >= 0) SeekStream(ctx->input, start, 0);
+  if (start >= 0) SeekStream(ctx->reading.input, start, 0);
   return false;
 }
 
 // SeekObject with the bracket's bookkeeping. On failure the stream is back
 // after "R" and the identity is the caller's.
-int EnterObject(DocContextTD* ctx, const ObjRefTD& ref, VisitTD* visit) {
-  visit->savedNumber = ctx->objectNumber;
-  visit->savedGeneration = ctx->objectGeneration;
-  visit->after = TellStream(ctx->input);
+int EnterObject(FileContextTD* ctx, const ObjRefTD& ref, VisitTD* visit) {
+  visit->savedNumber = ctx->reading.objectNumber;
+  visit->savedGeneration = ctx->reading.objectGeneration;
+  visit->after = TellStream(ctx->reading.input);
   const int r = SeekObject(ctx, ref.objectNumber, ref.generation);
   if (r != PDF_OK) {
-    if (visit->after >= 0) SeekStream(ctx->input, visit->after, 0);
-    ctx->objectNumber = visit->savedNumber;
-    ctx->objectGeneration = visit->savedGeneration;
+    if (visit->after >= 0) SeekStream(ctx->reading.input, visit->after, 0);
+    ctx->reading.objectNumber = visit->savedNumber;
+    ctx->reading.objectGeneration = visit->savedGeneration;
   }
   return r;
 }
 
-void ExitObject(DocContextTD* ctx, const VisitTD& visit) {
+void ExitObject(FileContextTD* ctx, const VisitTD& visit) {
   LeaveObject(ctx, std::streampos(visit.after > 0 ? visit.after : 0));
-  ctx->objectNumber = visit.savedNumber;
-  ctx->objectGeneration = visit.savedGeneration;
+  ctx->reading.objectNumber = visit.savedNumber;
+  ctx->reading.objectGeneration = visit.savedGeneration;
 }
 
 // Strings go through the security handler only when they really are
 // encrypted: not inside an object stream (its data were decrypted whole) and
 // not with the Identity string filter. Otherwise they read as in a plain file.
-bool StringsEncrypted(DocContextTD* ctx) {
-  if (ctx->encryptState == 0 || IsInObjectStream(ctx)) return false;
-  return std::strncmp(ctx->encryptInfo.StrF, "Identity", sizeof ctx->encryptInfo.StrF) != 0;
+bool StringsEncrypted(FileContextTD* ctx) {
+  if (ctx->security.encryptState == 0 || IsInObjectStream(ctx)) return false;
+  return std::strncmp(ctx->security.encryptInfo.StrF, "Identity", sizeof ctx->security.encryptInfo.StrF) != 0;
 }
 
-ObjRefTD IdentityOf(const DocContextTD* ctx, const ObjRefTD* identity) {
-  return identity != nullptr ? *identity : ctx->infoRef;
+ObjRefTD IdentityOf(const FileContextTD* ctx, const ObjRefTD* identity) {
+  return identity != nullptr ? *identity : ctx->file.infoRef;
 }
 
 // How a string value was read.
@@ -77,13 +78,13 @@ enum class StringKind { kNone, kLiteral, kHex };
 // wideHex: hex body read by the literal reader (65,534 characters) instead of
 // the balanced-block reader (1,023). *decryptFailed is set when the handler
 // could not decrypt; the raw token is then delivered.
-int ReadStringRaw(DocContextTD* ctx, const ObjRefTD* identity, int32_t literalLimit, bool wideHex,
+int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalLimit, bool wideHex,
                   std::string* bytes, StringKind* kind, bool* decryptFailed) {
   bytes->clear();
   *kind = StringKind::kNone;
   *decryptFailed = false;
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   const ObjRefTD id = IdentityOf(ctx, identity);
   const bool encrypted = StringsEncrypted(ctx);
@@ -91,13 +92,13 @@ int ReadStringRaw(DocContextTD* ctx, const ObjRefTD* identity, int32_t literalLi
   if (token == "(") {
     *kind = StringKind::kLiteral;
     int32_t n = literalLimit;
-    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->input, '(', ')', *bytes, &n)
-                  : ReadLiteralStringBody(ctx->input, '(', ')', *bytes, &n);
+    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', *bytes, &n)
+                  : ReadLiteralStringBody(ctx->reading.input, '(', ')', *bytes, &n);
     if (r != PDF_OK) return r;
     bytes->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes->size()))));
     if (encrypted && !bytes->empty()) {
       std::string sealed = "(" + *bytes + ")";
-      r = DecryptStringToken(ctx, ctx->encryptInfo, id, sealed);
+      r = DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed);
       if (r == PDF_ERR_SYNTAX) *decryptFailed = true;
       else if (r != PDF_OK) return r;
       *bytes = std::move(sealed);
@@ -110,17 +111,17 @@ int ReadStringRaw(DocContextTD* ctx, const ObjRefTD* identity, int32_t literalLi
     std::string body;
     if (wideHex) {
       int32_t n = kHexBytesBodyLimit;
-      r = ReadLiteralStringBody(ctx->input, '<', '>', body, &n);
+      r = ReadLiteralStringBody(ctx->reading.input, '<', '>', body, &n);
       if (r != PDF_OK) return r;
       body.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(body.size()))));
     } else {
-      r = ReadBalancedBlock(ctx->input, '<', '>', body);
+      r = ReadBalancedBlock(ctx->reading.input, '<', '>', body);
       if (r != PDF_OK) return r;
       if (body == ">") body.clear();  // "<>": the block reader keeps a lone closing '>'
     }
     if (encrypted && !body.empty()) {
       std::string sealed = "<" + body + ">";
-      r = DecryptStringToken(ctx, ctx->encryptInfo, id, sealed);
+      r = DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed);
       if (r == PDF_ERR_SYNTAX) {
         *decryptFailed = true;
         *bytes = std::move(sealed);
@@ -150,7 +151,7 @@ int32_t CopyOut(const std::string& bytes, uint8_t* destination, int32_t capacity
 
 }  // namespace
 
-int ReadResolvedValue(DocContextTD* ctx, ValueReaderFn reader) {
+int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx);
   VisitTD visit;
@@ -160,7 +161,7 @@ int ReadResolvedValue(DocContextTD* ctx, ValueReaderFn reader) {
   return r;
 }
 
-int ReadResolvedValueWith(DocContextTD* ctx, void* arg, ValueReaderArgFn reader) {
+int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, arg);
   VisitTD visit;
@@ -171,7 +172,7 @@ int ReadResolvedValueWith(DocContextTD* ctx, void* arg, ValueReaderArgFn reader)
   return r;
 }
 
-int ReadResolvedFilterParams(DocContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
+int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, list);
   VisitTD visit;
@@ -182,22 +183,22 @@ int ReadResolvedFilterParams(DocContextTD* ctx, FilterListTD* list, FilterParams
   return r;
 }
 
-int ReadLengthValue(DocContextTD* ctx) {
+int ReadLengthValue(FileContextTD* ctx) {
   std::string token;
-  const int r = ReadStreamToken(ctx->input, token);
+  const int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return PDF_ERR_READ;
-  ctx->streamLength = ConvertTextToInt(token.c_str());
+  ctx->reading.streamLength = ConvertTextToInt(token.c_str());
   return PDF_OK;
 }
 
-int ReadIntArrayValue(DocContextTD* ctx, void* intArray) {
+int ReadIntArrayValue(FileContextTD* ctx, void* intArray) {
   auto* out = static_cast<IntArrayOutTD*>(intArray);
   if (out != nullptr) out->count = 0;
   std::string token;
   int depth = 0;
   for (;;) {
-    const int r = ReadStreamToken(ctx->input, token);
+    const int r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "[") {
       ++depth;
@@ -213,8 +214,8 @@ int ReadIntArrayValue(DocContextTD* ctx, void* intArray) {
   }
 }
 
-int ReadTrailerIdValue(DocContextTD* ctx) {
-  std::istream* in = ctx->input;
+int ReadTrailerIdValue(FileContextTD* ctx) {
+  std::istream* in = ctx->reading.input;
   int64_t mark = TellStream(in);
   std::string token;
   int r = ReadRawToken(in, token);
@@ -245,11 +246,11 @@ int ReadTrailerIdValue(DocContextTD* ctx) {
   std::string first;
   r = ReadDelimitedElement(in, open, close, first);
   if (r != PDF_OK) return r;
-  if (ctx->secondFileId.empty()) {
+  if (ctx->file.secondFileId.empty()) {
     // The field holds a NUL-terminated text: cut the element to fit.
-    char* field = ctx->encryptInfo.firstFileId;
-    std::memset(field, 0, sizeof ctx->encryptInfo.firstFileId);
-    const size_t n = std::min(std::strlen(first.c_str()), sizeof ctx->encryptInfo.firstFileId - 1);
+    char* field = ctx->security.encryptInfo.firstFileId;
+    std::memset(field, 0, sizeof ctx->security.encryptInfo.firstFileId);
+    const size_t n = std::min(std::strlen(first.c_str()), sizeof ctx->security.encryptInfo.firstFileId - 1);
     std::memcpy(field, first.data(), n);
   }
 
@@ -265,11 +266,11 @@ int ReadTrailerIdValue(DocContextTD* ctx) {
   std::string second;
   r = ReadDelimitedElement(in, open, close, second);
   if (r != PDF_OK) return r;
-  if (ctx->secondFileId.empty()) ctx->secondFileId = second;
+  if (ctx->file.secondFileId.empty()) ctx->file.secondFileId = second;
   return PDF_OK;
 }
 
-int ReadStringBytes(DocContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
+int ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
                     int32_t capacity) {
   std::string bytes;
   StringKind kind;
@@ -285,7 +286,7 @@ int ReadStringBytes(DocContextTD* ctx, const ObjRefTD* identity, uint8_t* destin
   return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
 }
 
-int ReadStringValue(DocContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
   std::string bytes;
   StringKind kind;
   bool decryptFailed;
@@ -301,7 +302,7 @@ int ReadStringValue(DocContextTD* ctx, const ObjRefTD* identity, std::string* ou
   return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
 }
 
-int ReadTextString(DocContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
+int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
                    uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag) {
   ObjRefTD ref;
   if (ReadReference(ctx, &ref)) {
@@ -326,7 +327,7 @@ int ReadTextString(DocContextTD* ctx, const ObjRefTD* identity, const char* targ
   int32_t limit = kTextStringPlainLimit;
   if (convertFlag != nullptr && *convertFlag != 0) {
     UnescapeUtf16String(&bytes, &n);
-    ConvertTextString(&bytes, ctx, &n, targetEncoding);
+    ConvertObjectTextString(&bytes, ctx, &n, targetEncoding);
     limit = kTextStringConvertedLimit;
   }
   bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));

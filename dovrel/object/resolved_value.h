@@ -13,27 +13,27 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
+struct FileContextTD;
 struct FilterListTD;
 
 // Callbacks run with the current stream at the value (direct case) or just
 // after the referenced object's "obj". They must not leave the object.
-using ValueReaderFn = int (*)(DocContextTD* ctx);
-using ValueReaderArgFn = int (*)(DocContextTD* ctx, void* arg);
-using FilterParamsReaderFn = int (*)(DocContextTD* ctx, FilterListTD* list);
+using ValueReaderFn = int (*)(FileContextTD* ctx);
+using ValueReaderArgFn = int (*)(FileContextTD* ctx, void* arg);
+using FilterParamsReaderFn = int (*)(FileContextTD* ctx, FilterListTD* list);
 
 // A reference that leads nowhere counts as an absent value: 0, the stream
 // after "R".
-int ReadResolvedValue(DocContextTD* ctx, ValueReaderFn reader);
+int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader);
 // The same, but a reference that leads nowhere answers SeekObject's code
 // (the stream after "R").
-int ReadResolvedValueWith(DocContextTD* ctx, void* arg, ValueReaderArgFn reader);
-int ReadResolvedFilterParams(DocContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
+int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
+int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
 
 // ---- Shared callbacks ----
 
-// Sets ctx->streamLength from one number token; 1002 when the token is not a number.
-int ReadLengthValue(DocContextTD* ctx);
+// Sets ctx->reading.streamLength from one number token; 1002 when the token is not a number.
+int ReadLengthValue(FileContextTD* ctx);
 
 // Destination of ReadIntArrayValue: at most `capacity` values are stored;
 // `count` receives how many were.
@@ -44,12 +44,12 @@ struct IntArrayOutTD {
 };
 // A ValueReaderArgFn whose arg is an IntArrayOutTD*. Nested arrays are
 // flattened; numbers beyond the capacity are dropped.
-int ReadIntArrayValue(DocContextTD* ctx, void* intArray);
+int ReadIntArrayValue(FileContextTD* ctx, void* intArray);
 
 // Keeps the two elements of the trailer's /ID (with their delimiters): the
-// first in the encryption block, the second in ctx->secondFileId; only the
+// first in the encryption block, the second in ctx->file.secondFileId; only the
 // first /ID read counts. 6000 when the first element is not a string.
-int ReadTrailerIdValue(DocContextTD* ctx);
+int ReadTrailerIdValue(FileContextTD* ctx);
 
 // ---- String readers ----
 // identity: the object whose key decrypts the string; null means the Info
@@ -61,15 +61,15 @@ int ReadTrailerIdValue(DocContextTD* ctx);
 // `capacity` bytes are written (the rest of the string is dropped); the
 // destination's first `capacity` bytes are zeroed first. No NUL is added
 // beyond the delivered bytes.
-int ReadStringBytes(DocContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
+int ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
                     int32_t capacity);
 
-int ReadStringValue(DocContextTD* ctx, const ObjRefTD* identity, std::string* out);
+int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
 
 // Follows an indirect reference first. With *convertFlag non-zero the text
 // is converted to targetEncoding and at most 512 bytes are delivered;
 // otherwise at most 256. Never more than `capacity` (destination zeroed first).
-int ReadTextString(DocContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
+int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
                    uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag);
 
 // Appends the bytes of the hex digits among body's first *n characters (non

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "decode/security_handler.h"
-#include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "object/object_decryption.h"
+#include "object/file_context.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
@@ -46,14 +47,14 @@ bool ReadsEndStreamAt(std::istream* in, int64_t position) {
 
 }  // namespace
 
-int RepairStreamLength(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, objectNumber, generation);
+int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
+  const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);
   if (entry == nullptr || entry->type >= 2) return PDF_OK;
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   const int64_t s = TellStream(in);
   if (s < 0) return PDF_ERR_READ;
   const int64_t size = StreamSize(in);
-  const int64_t l = ctx->streamLength;
+  const int64_t l = ctx->reading.streamLength;
   // A length that points outside the file cannot be probed; it is searched for.
   const bool plausible = l >= 0 && size >= 0 && s + l <= size;
 
@@ -117,13 +118,13 @@ int RepairStreamLength(DocContextTD* ctx, int32_t objectNumber, int32_t generati
 
   const int64_t repaired = dataEnd - s;
   SeekStream(in, s, 0);
-  ctx->streamLength = repaired < INT32_MIN ? INT32_MIN : static_cast<int32_t>(repaired > INT32_MAX ? INT32_MAX : repaired);
+  ctx->reading.streamLength = repaired < INT32_MIN ? INT32_MIN : static_cast<int32_t>(repaired > INT32_MAX ? INT32_MAX : repaired);
   return repaired < 0 ? PDF_ERR_SYNTAX : PDF_OK;
 }
 
-int ReadStreamData(DocContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
+int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
                    const ObjRefTD* repairRef) {
-  std::istream* in = ctx->input;
+  std::istream* in = ctx->reading.input;
   int r;
   if (expectKeyword != 0) {
     r = SkipToKeyword(in, "stream", nullptr);
@@ -146,7 +147,7 @@ int ReadStreamData(DocContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int
     if (r != PDF_OK) return r;
   }
 
-  const int32_t n = ctx->streamLength;
+  const int32_t n = ctx->reading.streamLength;
   if (n < 0) return PDF_ERR_SYNTAX;
   // Never size the buffer beyond the bytes really there: a longer /Length
   // would be a short read anyway.
@@ -161,9 +162,9 @@ int ReadStreamData(DocContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int
   }
   out->length = n;
 
-  if (ctx->encryptState != 0) {
+  if (ctx->security.encryptState != 0) {
     int32_t count = out->length;
-    r = DecryptStreamData(ctx, ctx->encryptInfo, ctx->objectNumber, ctx->objectGeneration, out->data, &count);
+    r = DecryptStreamData(ctx, ctx->security.encryptInfo, ctx->reading.objectNumber, ctx->reading.objectGeneration, out->data, &count);
     if (r != PDF_OK) {
       FreeByteBuffer(out);
       return r;
@@ -182,12 +183,12 @@ namespace {
 // Walks a stream dictionary from just after its "<<", handing the stream
 // keys to HandleStreamDictKey. *sawStream is set when the walk ran into the
 // "stream" keyword (an unbalanced dictionary).
-int WalkStreamDictionary(DocContextTD* ctx, FilterListTD* list, bool* sawStream, bool* sawEndobj) {
+int WalkStreamDictionary(FileContextTD* ctx, FilterListTD* list, bool* sawStream, bool* sawEndobj) {
   std::string token;
   std::string skipped;
   int depth = 1;
   for (;;) {
-    int r = ReadStreamToken(ctx->input, token);
+    int r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) return r;
     if (token == "<<") {
       ++depth;
@@ -200,10 +201,10 @@ int WalkStreamDictionary(DocContextTD* ctx, FilterListTD* list, bool* sawStream,
       *sawEndobj = true;
       return PDF_OK;
     } else if (token == "(") {
-      r = ReadBalancedBlock(ctx->input, '(', ')', skipped);
+      r = ReadBalancedBlock(ctx->reading.input, '(', ')', skipped);
       if (r != PDF_OK) return r;
     } else if (token == "<") {
-      r = ReadBalancedBlock(ctx->input, '<', '>', skipped);
+      r = ReadBalancedBlock(ctx->reading.input, '<', '>', skipped);
       if (r != PDF_OK) return r;
     } else if (depth == 1) {
       r = HandleStreamDictKey(ctx, list, token);
@@ -213,7 +214,7 @@ int WalkStreamDictionary(DocContextTD* ctx, FilterListTD* list, bool* sawStream,
 }
 
 // The stream whose dictionary begins at the current position (just after "<<").
-int LoadStreamHere(DocContextTD* ctx, ByteBufferTD* out) {
+int LoadStreamHere(FileContextTD* ctx, ByteBufferTD* out) {
   FilterListTD list;
   bool sawStream = false;
   bool sawEndobj = false;
@@ -222,7 +223,7 @@ int LoadStreamHere(DocContextTD* ctx, ByteBufferTD* out) {
     ReleaseFilterList(&list);
     return r;
   }
-  const ObjRefTD self{ctx->objectNumber, ctx->objectGeneration};
+  const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
   r = sawEndobj ? PDF_ERR_READ : ReadStreamData(ctx, out, &list, sawStream ? 0 : 1, &self);
   ReleaseFilterList(&list);
   if (r != PDF_OK) {
@@ -235,8 +236,8 @@ int LoadStreamHere(DocContextTD* ctx, ByteBufferTD* out) {
 
 }  // namespace
 
-int LoadContentStream(DocContextTD* ctx, ByteBufferTD* out) {
-  std::istream* in = ctx->input;
+int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out) {
+  std::istream* in = ctx->reading.input;
   const int64_t start = TellStream(in);
   ObjRefTD ref{0, 0};
   ReadObjectRef(in, &ref);
@@ -250,17 +251,17 @@ int LoadContentStream(DocContextTD* ctx, ByteBufferTD* out) {
   }
 
   const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
   int r = SeekObject(ctx, ref.objectNumber, ref.generation);
   if (r != PDF_OK) {
-    SeekStream(ctx->input, after, 0);
+    SeekStream(ctx->reading.input, after, 0);
     return r;
   }
-  r = ReadStreamToken(ctx->input, token);
+  r = ReadStreamToken(ctx->reading.input, token);
   if (r == PDF_OK) r = token == "<<" ? LoadStreamHere(ctx, out) : PDF_ERR_STATE;
   LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->objectNumber = savedNumber;
-  ctx->objectGeneration = savedGeneration;
+  ctx->reading.objectNumber = savedNumber;
+  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }

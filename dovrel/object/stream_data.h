@@ -7,24 +7,24 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
+struct FileContextTD;
 struct ByteBufferTD;
 struct FilterListTD;
 
 // Reads, decrypts and decodes the body that follows a stream dictionary,
-// ctx->streamLength bytes (after repairing it for repairRef when given).
+// ctx->reading.streamLength bytes (after repairing it for repairRef when given).
 // expectKeyword: skip to "stream" first. out holds the decoded bytes.
 // 0, 1002, 1000, 5000 or a codec's code.
-int ReadStreamData(DocContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
+int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
                    const ObjRefTD* repairRef);
 
-// Corrects ctx->streamLength when the stored /Length does not end at
+// Corrects ctx->reading.streamLength when the stored /Length does not end at
 // "endstream". The input stands at the first data byte. 0, 1000 (repaired
 // length negative) or a read failure.
-int RepairStreamLength(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Reads the stream value at the current position (an indirect reference to a
 // stream object, or a stream dictionary in place) and decodes it whole into
 // out (position = length). 7000 when the value is neither; a body that cannot
 // be read or decoded gives 0 with out empty.
-int LoadContentStream(DocContextTD* ctx, ByteBufferTD* out);
+int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out);

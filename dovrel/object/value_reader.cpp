@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "object/file_context.h"
+#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -98,29 +98,29 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
   return stream;
 }
 
-int ReadFloatArray(DocContextTD* ctx, float* values, int32_t maxCount) {
-  if (!ctx || !ctx->input) return 0;
+int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
+  if (!ctx || !ctx->reading.input) return 0;
   ObjRefTD ref{0, 0};
   bool entered = false;
   int64_t resume = -1;
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
-  if (ReadObjectRef(ctx->input, &ref) == 0) {
-    resume = TellStream(ctx->input);
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
+  if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
+    resume = TellStream(ctx->reading.input);
     if (SeekObject(ctx, ref.objectNumber, ref.generation) != 0) {
       // The array is missing: reading on here would take the caller's own
       // dictionary for the array.
-      SeekStream(ctx->input, resume, 0);
+      SeekStream(ctx->reading.input, resume, 0);
       return 0;
     }
     entered = true;
   }
 
-  if (values && maxCount > 0 && ctx->input) {
+  if (values && maxCount > 0 && ctx->reading.input) {
     std::string token;
     int32_t stored = 0;
     for (;;) {
-      const int result = ReadStreamToken(ctx->input, token);
+      const int result = ReadStreamToken(ctx->reading.input, token);
       // Examined even after a failed read: a number cut off by the end counts.
       if (IsNumberToken(token)) values[stored++] = TokenToFloat(token);
       if (result != 0 || stored >= maxCount || token == "]") break;
@@ -128,13 +128,13 @@ int ReadFloatArray(DocContextTD* ctx, float* values, int32_t maxCount) {
   }
 
   if (entered) {
-    if (ctx->input) ctx->input->clear();
+    if (ctx->reading.input) ctx->reading.input->clear();
     // Back to where the reference ended, so the caller can go on reading.
     LeaveObject(ctx, resume > 0 ? std::streampos(resume) : std::streampos(0));
-    ctx->objectNumber = savedNumber;
-    ctx->objectGeneration = savedGeneration;
+    ctx->reading.objectNumber = savedNumber;
+    ctx->reading.objectGeneration = savedGeneration;
   }
-  if (ctx->input) ctx->input->clear();
+  if (ctx->reading.input) ctx->reading.input->clear();
   return 0;
 }
 
@@ -172,9 +172,9 @@ int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector
   }
 }
 
-int SkipDirectValue(DocContextTD* ctx) {
-  if (!ctx || !ctx->input) return kReadFailed;
-  std::istream* stream = ctx->input;
+int SkipDirectValue(FileContextTD* ctx) {
+  if (!ctx || !ctx->reading.input) return kReadFailed;
+  std::istream* stream = ctx->reading.input;
   ObjRefTD ref{0, 0};
   if (ReadObjectRef(stream, &ref) == 0) return 0;
 
@@ -205,10 +205,10 @@ int SkipDirectValue(DocContextTD* ctx) {
   return 0;
 }
 
-int CountArrayReferences(DocContextTD* ctx, int32_t* count) {
+int CountArrayReferences(FileContextTD* ctx, int32_t* count) {
   if (count) *count = 0;
-  if (!ctx || !ctx->input) return kReadFailed;
-  std::istream* stream = ctx->input;
+  if (!ctx || !ctx->reading.input) return kReadFailed;
+  std::istream* stream = ctx->reading.input;
   const int64_t start = TellStream(stream);
   int32_t found = 0;
   std::string token;
@@ -229,22 +229,22 @@ int CountArrayReferences(DocContextTD* ctx, int32_t* count) {
   }
 }
 
-int SkipLineEnd(DocContextTD* ctx) {
-  if (!ctx || !ctx->input) return kReadFailed;
-  SeekStream(ctx->input, -1, 1);
+int SkipLineEnd(FileContextTD* ctx) {
+  if (!ctx || !ctx->reading.input) return kReadFailed;
+  SeekStream(ctx->reading.input, -1, 1);
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(ctx->input, &c) != 0) {
+    if (ReadStreamChar(ctx->reading.input, &c) != 0) {
       LeaveObject(ctx, std::streampos(0));
       return kReadFailed;
     }
     if (c == '\r') continue;
-    if (c != '\n') UnreadStreamChar(ctx->input);
+    if (c != '\n') UnreadStreamChar(ctx->reading.input);
     return 0;
   }
 }
 
-int ReadRawStreamData(DocContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
                       std::istream* stream, int expectKeyword) {
   if (!ctx || !buffer || !stream) return kReadFailed;
   if (expectKeyword) {
@@ -265,7 +265,7 @@ int ReadRawStreamData(DocContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD
   }
   // A /Length that is negative or runs past the data is refused before any
   // allocation, so a hostile length cannot ask for more than the file holds.
-  const int64_t length = ctx->streamLength;
+  const int64_t length = ctx->reading.streamLength;
   const int64_t remaining = RemainingStreamBytes(stream);
   if (length < 0 || remaining < 0 || length > remaining ||
       length + 1 > std::numeric_limits<int32_t>::max()) {

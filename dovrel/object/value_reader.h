@@ -9,7 +9,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
+struct FileContextTD;
 struct ByteBufferTD;
 
 // Reads "N G R" or "N G obj" (N only when ref->objectNumber <= 0 on entry).
@@ -25,7 +25,7 @@ int ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode);
 std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect);
 // Reads up to maxCount numbers of a (possibly indirect) array on the current
 // stream. Always 0.
-int ReadFloatArray(DocContextTD* ctx, float* values, int32_t maxCount);
+int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount);
 
 // Token skippers: 0 at the keyword; 1 at "endobj" when asked to stop there;
 // otherwise the read failure.
@@ -34,12 +34,12 @@ int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj
 // Raw tokens until one of the keywords (0, token holds it) or "endobj" (1).
 int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords);
 // Skips one value of the current stream (an indirect reference only as "N G R").
-int SkipDirectValue(DocContextTD* ctx);
+int SkipDirectValue(FileContextTD* ctx);
 // Counts "R" tokens up to the next "]" and puts the stream back.
-int CountArrayReferences(DocContextTD* ctx, int32_t* count);
+int CountArrayReferences(FileContextTD* ctx, int32_t* count);
 // Called after the "stream" keyword: steps back onto the line end and skips it.
-int SkipLineEnd(DocContextTD* ctx);
-// Reads ctx->streamLength raw bytes of a stream body into buffer (no filters,
+int SkipLineEnd(FileContextTD* ctx);
+// Reads ctx->reading.streamLength raw bytes of a stream body into buffer (no filters,
 // no decryption). repairRef: object whose /Length may be corrected, or null.
-int ReadRawStreamData(DocContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
                       std::istream* stream, int expectKeyword);

@@ -1,4 +1,5 @@
 #include "object/xref_loader.h"
+#include "object/object_decryption.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +12,10 @@
 #include <dovrel/pdf_info.h>
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "object/file_context.h"
+#include "bytes/byte_buffer.h"
 #include "object/encrypt_dict.h"
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
@@ -33,9 +34,9 @@ int32_t TokenInt(const std::string& token) { return ConvertTextToInt(token.c_str
 // Inserts a classic or stream entry unless its (number, generation) is known:
 // the newest section is read first and wins. A generation beyond the table's
 // bound is refused (false).
-bool InsertXrefEntry(DocContextTD* ctx, const XrefEntryTD& entry) {
-  if (!GrowXrefTable(&ctx->xrefTable, entry.generation)) return false;
-  XrefGenerationMapTD& map = ctx->xrefTable[static_cast<size_t>(entry.generation)];
+bool InsertXrefEntry(FileContextTD* ctx, const XrefEntryTD& entry) {
+  if (!GrowXrefTable(&ctx->file.xrefTable, entry.generation)) return false;
+  XrefGenerationMapTD& map = ctx->file.xrefTable[static_cast<size_t>(entry.generation)];
   return map.emplace(entry.objectNumber, entry).second;
 }
 
@@ -48,13 +49,13 @@ void SkipRestOfLine(std::istream* stream) {
 }
 
 // Skips a /DecodeParms value of a trailer that is not a reference.
-int SkipTrailerDecodeParms(DocContextTD* ctx, std::string& token) {
-  int rc = ReadStreamToken(ctx->input, token);
+int SkipTrailerDecodeParms(FileContextTD* ctx, std::string& token) {
+  int rc = ReadStreamToken(ctx->reading.input, token);
   if (rc != 0) return rc;
   if (!TokenEquals(token, "<<")) return 0;
   int depth = 1;
   while (depth > 0) {
-    rc = ReadStreamToken(ctx->input, token);
+    rc = ReadStreamToken(ctx->reading.input, token);
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) ++depth;
     else if (TokenEquals(token, ">>")) --depth;
@@ -65,13 +66,13 @@ int SkipTrailerDecodeParms(DocContextTD* ctx, std::string& token) {
 
 // A direct /Info dictionary in a trailer: the stream stands at its "<<" (or
 // just inside it).
-int ReadDirectInfoDictionary(DocContextTD* ctx) {
+int ReadDirectInfoDictionary(FileContextTD* ctx) {
   std::string token;
-  const int64_t start = TellStream(ctx->input);
-  int rc = ReadStreamToken(ctx->input, token);
+  const int64_t start = TellStream(ctx->reading.input);
+  int rc = ReadStreamToken(ctx->reading.input, token);
   if (rc != 0) return rc;
-  if (!TokenEquals(token, "<<")) SeekStream(ctx->input, start, 0);
-  return ReadInfoDictionaryFields(ctx, &ctx->infoDic);
+  if (!TokenEquals(token, "<<")) SeekStream(ctx->reading.input, start, 0);
+  return ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
 }
 
 // Releases what one cross-reference stream read holds, on every path out.
@@ -124,7 +125,7 @@ int ReadXrefIndex(std::istream* in, std::string& token,
 
 }  // namespace
 
-int ReadInfoDictionaryFields(DocContextTD* ctx, InfoDicTD* info) {
+int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
   struct TextKey {
     const char* key;
     const char* encoding;
@@ -144,7 +145,7 @@ int ReadInfoDictionaryFields(DocContextTD* ctx, InfoDicTD* info) {
   };
   std::string token;
   for (;;) {
-    int rc = ReadStreamToken(ctx->input, token);
+    int rc = ReadStreamToken(ctx->reading.input, token);
     if (rc != 0) return rc;
     if (TokenEquals(token, ">>")) return 0;
     for (const TextKey& k : keys) {
@@ -181,8 +182,8 @@ int GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value) {
   return 0;
 }
 
-int LoadCrossReference(DocContextTD* ctx) {
-  std::istream* in = ctx->input;
+int LoadCrossReference(FileContextTD* ctx) {
+  std::istream* in = ctx->reading.input;
   std::string token;
 
   SeekStream(in, 0, 2);
@@ -232,22 +233,22 @@ int LoadCrossReference(DocContextTD* ctx) {
   if (rc != 0) return rc;
 
   FinishXrefLoad(ctx);
-  ctx->infoPosition = 0;
+  ctx->file.infoPosition = 0;
   return PDF_OK;
 }
 
-int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections) {
-  std::istream* in = ctx->input;
+int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sections) {
+  std::istream* in = ctx->reading.input;
   std::string token;
 
-  const int64_t pos = static_cast<int64_t>(offset) + ctx->headerOffset;
+  const int64_t pos = static_cast<int64_t>(offset) + ctx->file.headerOffset;
   if (pos < 0 || pos >= sections->fileSize || pos > INT32_MAX) return PDF_ERR_READ;
   // A section already entered ends the chain: a /Prev or /XRefStm loop.
   if (!sections->visited.insert(pos).second) return PDF_OK;
   if (++sections->sectionCount > XREF_MAX_SECTIONS) return PDF_ERR_SYNTAX;
 
   const int32_t sectionOffset = static_cast<int32_t>(pos);
-  ctx->offsetIndex.emplace(sectionOffset, ObjRefTD{0, 0});
+  ctx->file.offsetIndex.emplace(sectionOffset, ObjRefTD{0, 0});
   SeekStream(in, pos, 0);
 
   int rc = ReadStreamToken(in, token);
@@ -300,7 +301,7 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
         if (entryOffset == 0 && i == 0) first = 0;
       }
       if (generation < 0) return PDF_ERR_SYNTAX;
-      const bool accepted = GrowXrefTable(&ctx->xrefTable, generation);
+      const bool accepted = GrowXrefTable(&ctx->file.xrefTable, generation);
 
       rc = ReadStreamToken(in, token);
       if (rc != 0) return rc;
@@ -311,7 +312,7 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
       const XrefEntryTD entry{0, 0, entryOffset, generation, static_cast<int32_t>(objectNumber), 0,
                               inUse ? 1 : 0};
       if (InsertXrefEntry(ctx, entry) && inUse) {
-        ctx->offsetIndex.emplace(entryOffset, ObjRefTD{entry.objectNumber, generation});
+        ctx->file.offsetIndex.emplace(entryOffset, ObjRefTD{entry.objectNumber, generation});
       }
     }
     rc = ReadStreamToken(in, token);
@@ -323,7 +324,7 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
     }
   }
 
-  if (searched && ctx->xrefTable[0].empty()) return PDF_ERR_SYNTAX;
+  if (searched && ctx->file.xrefTable[0].empty()) return PDF_ERR_SYNTAX;
 
   // The trailer dictionary.
   rc = ReadStreamToken(in, token);
@@ -350,9 +351,9 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
       if (rc != 0) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "Root")) {
-      if (ctx->rootRef.objectNumber <= 0) {
-        ReadObjectRef(in, &ctx->rootRef);
-        if (ctx->rootRef.objectNumber <= 0) return PDF_ERR_READ;
+      if (ctx->file.rootRef.objectNumber <= 0) {
+        ReadObjectRef(in, &ctx->file.rootRef);
+        if (ctx->file.rootRef.objectNumber <= 0) return PDF_ERR_READ;
       }
     } else if (TokenEquals(token, "Info")) {
       infoPos = TellStream(in);
@@ -360,7 +361,7 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
       rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
       if (rc != 0) return rc;
     } else if (TokenEquals(token, "Encrypt")) {
-      if (ctx->encryptInfo.Length < 1) encryptPos = TellStream(in);
+      if (ctx->security.encryptInfo.Length < 1) encryptPos = TellStream(in);
     }
   }
 
@@ -379,10 +380,10 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
     ObjRefTD ref{};
     ReadObjectRef(in, &ref);
     if (ref.objectNumber > 0) {
-      const XrefEntryTD* entry = FindXrefEntry(&ctx->xrefTable, ref.objectNumber, ref.generation);
+      const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
       // Table offsets still count from "%PDF" while loading.
       if (entry != nullptr && entry->offset > 0) {
-        SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->headerOffset, 0);
+        SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
       }
     }
     rc = ReadEncryptReference(ctx);
@@ -391,12 +392,12 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
 
   if (infoPos > 0) {
     SeekStream(in, infoPos, 0);
-    if (infoPos > ctx->infoPosition) {
+    if (infoPos > ctx->file.infoPosition) {
       ObjRefTD ref{};
       ReadObjectRef(in, &ref);
-      ctx->infoPosition = static_cast<int32_t>(infoPos);
-      if (!ObjRefEquals(&ref, &ctx->infoRef)) ctx->infoRef = ref;
-      if (ctx->infoRef.objectNumber <= 0) {
+      ctx->file.infoPosition = static_cast<int32_t>(infoPos);
+      if (!ObjRefEquals(&ref, &ctx->file.infoRef)) ctx->file.infoRef = ref;
+      if (ctx->file.infoRef.objectNumber <= 0) {
         rc = ReadDirectInfoDictionary(ctx);
         if (rc != 0) return rc;
       }
@@ -405,8 +406,8 @@ int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections
   return PDF_OK;
 }
 
-int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
-  std::istream* in = ctx->input;
+int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
+  std::istream* in = ctx->reading.input;
   std::string token;
   // Where this stream itself stands (the chain below overwrites the record).
   const int32_t selfNumber = sections->streamNumber;
@@ -470,9 +471,9 @@ int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
       if (rc != 0) return rc;
       haveIndex = true;
     } else if (TokenEquals(token, "/Root")) {
-      if (ctx->rootRef.objectNumber <= 0) ReadObjectRef(in, &ctx->rootRef);
+      if (ctx->file.rootRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.rootRef);
     } else if (TokenEquals(token, "/Info")) {
-      if (ctx->infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->infoRef);
+      if (ctx->file.infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.infoRef);
     } else if (TokenEquals(token, "/ID")) {
       rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
       if (rc != 0) return rc;
@@ -484,7 +485,7 @@ int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
   // Rows without widths carry nothing; a length beyond the file is damage.
   const int32_t rowSize = w[0] + w[1] + w[2];
   if (!haveW || rowSize == 0) return PDF_ERR_SYNTAX;
-  if (ctx->streamLength < 0 || ctx->streamLength > sections->fileSize) return PDF_ERR_SYNTAX;
+  if (ctx->reading.streamLength < 0 || ctx->reading.streamLength > sections->fileSize) return PDF_ERR_SYNTAX;
 
   rc = ReadRawStreamData(ctx, nullptr, &buffers.data, in, atStreamKeyword ? 0 : 1);
   if (rc != 0) return rc;
@@ -523,7 +524,7 @@ int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections) {
       if (type == 0 || type == 1) {
         entry.generation = field3;
         if (field3 < 0 || field3 > XREF_MAX_GENERATION) continue;
-        ctx->offsetIndex.emplace(field2, ObjRefTD{entry.objectNumber, field3});
+        ctx->file.offsetIndex.emplace(field2, ObjRefTD{entry.objectNumber, field3});
       } else if (type == 2) {
         entry.index = field3;
       } else {
@@ -571,18 +572,18 @@ void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index) {
   }
 }
 
-void FinishXrefLoad(DocContextTD* ctx) {
-  if (AuthenticateDocument(ctx, ctx->encryptInfo, ctx->encryptState) != 0) {
-    ctx->encryptState = ENCRYPT_NEEDS_PASSWORD;
+void FinishXrefLoad(FileContextTD* ctx) {
+  if (AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState) != 0) {
+    ctx->security.encryptState = ENCRYPT_NEEDS_PASSWORD;
   }
-  ComputeObjectEndOffsets(&ctx->xrefTable, &ctx->offsetIndex);
+  ComputeObjectEndOffsets(&ctx->file.xrefTable, &ctx->file.offsetIndex);
 
-  const int32_t shift = ctx->headerOffset;
+  const int32_t shift = ctx->file.headerOffset;
   if (shift > 0) {
     auto shifted = [shift](int32_t value) {
       return value > 0 && value <= INT32_MAX - shift ? value + shift : value;
     };
-    for (XrefGenerationMapTD& map : ctx->xrefTable) {
+    for (XrefGenerationMapTD& map : ctx->file.xrefTable) {
       for (auto& [number, entry] : map) {
         if (entry.type != 0 && entry.type != 1) continue;
         entry.offset = shifted(entry.offset);
@@ -590,12 +591,12 @@ void FinishXrefLoad(DocContextTD* ctx) {
       }
     }
   }
-  ctx->headerOffset = 0;
+  ctx->file.headerOffset = 0;
 }
 
-int32_t GetMaxObjectNumber(DocContextTD* ctx) {
+int32_t GetMaxObjectNumber(FileContextTD* ctx) {
   int32_t highest = -1;
-  for (const XrefGenerationMapTD& map : ctx->xrefTable) {
+  for (const XrefGenerationMapTD& map : ctx->file.xrefTable) {
     if (!map.empty()) highest = std::max(highest, map.rbegin()->first);
   }
   return highest;

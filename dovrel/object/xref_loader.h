@@ -11,7 +11,7 @@
 
 #include "object/xref_table.h"
 
-struct DocContextTD;
+struct FileContextTD;
 struct ByteBufferTD;
 struct InfoDicTD;
 
@@ -40,15 +40,15 @@ struct XrefSectionListTD {
 // Reads the whole cross-reference chain from the last "startxref" and
 // finishes the load. 0, or the first failure's PDF_RESULT (the caller then
 // rebuilds; what was read stays in the table).
-int LoadCrossReference(DocContextTD* ctx);
+int LoadCrossReference(FileContextTD* ctx);
 
 // Reads the section at `offset` (as written in the file; the header offset is
 // added here), classic or stream, and everything it links to.
-int ReadXrefTable(DocContextTD* ctx, int32_t offset, XrefSectionListTD* sections);
+int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sections);
 
 // Entered just after the object number of "N G obj" of a cross-reference
 // stream; reads it and its /Prev chain.
-int ReadXrefStream(DocContextTD* ctx, XrefSectionListTD* sections);
+int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections);
 
 // Reads n (0..4) bytes at the buffer's position as a big-endian unsigned
 // number and advances past them; 0 when n is 0. Refuses (1000, *value 0,
@@ -61,13 +61,13 @@ void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index);
 
 // Decryption set-up, end offsets, and folding the header offset into the
 // entries. Also the last step of the rebuild.
-void FinishXrefLoad(DocContextTD* ctx);
+void FinishXrefLoad(FileContextTD* ctx);
 
 // Reads the keys of an Info dictionary up to its ">>" (the stream stands
 // inside it): the dates in "Shift_JIS", the other texts in "UTF-16", each into
 // its field of `info`; other keys pass token by token. A null `info` reads
 // the text values past. 0 or the first read failure.
-int ReadInfoDictionaryFields(DocContextTD* ctx, InfoDicTD* info);
+int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info);
 
 // Highest object number over all generation maps; -1 for an empty table.
-int32_t GetMaxObjectNumber(DocContextTD* ctx);
+int32_t GetMaxObjectNumber(FileContextTD* ctx);

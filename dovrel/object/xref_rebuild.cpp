@@ -8,7 +8,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/encrypt_dict.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
@@ -520,9 +520,9 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
 namespace {
 
 // The head of the free list is no object.
-void MarkFreeListHead(DocContextTD* ctx) {
-  if (ctx->xrefTable.empty()) ctx->xrefTable.resize(1);
-  XrefGenerationMapTD& first = ctx->xrefTable[0];
+void MarkFreeListHead(FileContextTD* ctx) {
+  if (ctx->file.xrefTable.empty()) ctx->file.xrefTable.resize(1);
+  XrefGenerationMapTD& first = ctx->file.xrefTable[0];
   if (!first.empty() && first.begin()->first == 0) first.begin()->second.objectNumber = -1;
 }
 
@@ -544,16 +544,16 @@ XrefEntryTD NewXrefEntry(const XrefReaderRefTD& ref, const ObjectMapEntryTD& o, 
 // Merges the reader's findings into the document's table. Offsets found by the
 // reader are file positions; the table holds them relative to "%PDF-" until
 // FinishXrefLoad folds the header offset in, so they are shifted back here.
-void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects) {
+void MergeObjectMap(FileContextTD* ctx, const ObjectMapTD& objects) {
   for (const auto& [ref, o] : objects) {
     // A free row names the next free object, not a place in the file.
     if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
-    if (!GrowXrefTable(&ctx->xrefTable, ref.generation)) continue;
-    XrefGenerationMapTD& map = ctx->xrefTable[static_cast<size_t>(ref.generation)];
+    if (!GrowXrefTable(&ctx->file.xrefTable, ref.generation)) continue;
+    XrefGenerationMapTD& map = ctx->file.xrefTable[static_cast<size_t>(ref.generation)];
     const bool compressed = o.type == XREF_READER_COMPRESSED;
     int32_t offset = o.offset;
-    if (!compressed && offset >= 1 && ctx->headerOffset > 0 && offset > ctx->headerOffset) {
-      offset -= ctx->headerOffset;
+    if (!compressed && offset >= 1 && ctx->file.headerOffset > 0 && offset > ctx->file.headerOffset) {
+      offset -= ctx->file.headerOffset;
     }
     const int32_t inUse = (compressed || o.offset >= 1) ? 1 : 0;
     auto it = map.find(ref.objectNumber);
@@ -576,7 +576,7 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects) {
       }
     }
     if (!compressed && o.offset >= 1) {
-      ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
+      ctx->file.offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
     }
   }
   MarkFreeListHead(ctx);
@@ -586,16 +586,16 @@ void MergeObjectMap(DocContextTD* ctx, const ObjectMapTD& objects) {
 // kept; objects it lacks are added, and an entry is replaced only when its
 // offset does not lead to its own header while the reader knows where that
 // header stands. Answers how many entries were added or replaced.
-int32_t MergeMissingObjects(DocContextTD* ctx, const ObjectMapTD& objects, CPdfInputStream* reader) {
+int32_t MergeMissingObjects(FileContextTD* ctx, const ObjectMapTD& objects, CPdfInputStream* reader) {
   int32_t changed = 0;
   for (const auto& [ref, o] : objects) {
     if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
     const bool compressed = o.type == XREF_READER_COMPRESSED;
     if (!compressed && o.offset < 1) continue;
-    if (!GrowXrefTable(&ctx->xrefTable, ref.generation)) continue;
-    XrefGenerationMapTD& map = ctx->xrefTable[static_cast<size_t>(ref.generation)];
+    if (!GrowXrefTable(&ctx->file.xrefTable, ref.generation)) continue;
+    XrefGenerationMapTD& map = ctx->file.xrefTable[static_cast<size_t>(ref.generation)];
     int32_t offset = o.offset;
-    if (!compressed && ctx->headerOffset > 0 && offset > ctx->headerOffset) offset -= ctx->headerOffset;
+    if (!compressed && ctx->file.headerOffset > 0 && offset > ctx->file.headerOffset) offset -= ctx->file.headerOffset;
     auto it = map.find(ref.objectNumber);
     if (it == map.end()) {
       map.emplace(ref.objectNumber, NewXrefEntry(ref, o, offset, 1));
@@ -604,7 +604,7 @@ int32_t MergeMissingObjects(DocContextTD* ctx, const ObjectMapTD& objects, CPdfI
       // Compressed objects cannot be checked here; they stay as the table says.
       if (compressed || e.type >= 2) continue;
       if (e.offset == offset && e.inUse == 1) continue;
-      const int64_t filePosition = static_cast<int64_t>(e.offset) + ctx->headerOffset;
+      const int64_t filePosition = static_cast<int64_t>(e.offset) + ctx->file.headerOffset;
       if (e.offset >= 1 && reader->HasObjectHeaderAt(filePosition, ref)) continue;
       e.offset = offset;
       e.generation = ref.generation;
@@ -612,7 +612,7 @@ int32_t MergeMissingObjects(DocContextTD* ctx, const ObjectMapTD& objects, CPdfI
       e.inUse = 1;
     }
     ++changed;
-    if (!compressed) ctx->offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
+    if (!compressed) ctx->file.offsetIndex.emplace(offset, ObjRefTD{ref.objectNumber, ref.generation});
   }
   return changed;
 }
@@ -633,7 +633,7 @@ int PassDirectDictionary(std::istream* input) {
 
 // Takes Root, Info, ID and Encrypt from the trailer at `position` where the
 // context still lacks them. `lenientId`: a bad /ID is passed over.
-int WalkTrailer(DocContextTD* ctx, std::istream* input, int32_t position, bool lenientId) {
+int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool lenientId) {
   SeekStream(input, position, 0);
   std::string token;
   for (;;) {
@@ -641,13 +641,13 @@ int WalkTrailer(DocContextTD* ctx, std::istream* input, int32_t position, bool l
     if (r != 0) return r;
     if (TokenEquals(token, ">>")) return 0;
     if (TokenEquals(token, "Root")) {
-      if (ctx->rootRef.objectNumber > 0) continue;
-      ReadObjectRef(input, &ctx->rootRef);
-      if (ctx->rootRef.objectNumber <= 0) return PDF_ERR_READ;
+      if (ctx->file.rootRef.objectNumber > 0) continue;
+      ReadObjectRef(input, &ctx->file.rootRef);
+      if (ctx->file.rootRef.objectNumber <= 0) return PDF_ERR_READ;
     } else if (TokenEquals(token, "Info")) {
-      if (ctx->infoRef.objectNumber > 0) continue;
-      ReadObjectRef(input, &ctx->infoRef);
-      if (ctx->infoRef.objectNumber > 0) continue;
+      if (ctx->file.infoRef.objectNumber > 0) continue;
+      ReadObjectRef(input, &ctx->file.infoRef);
+      if (ctx->file.infoRef.objectNumber > 0) continue;
       const int64_t back = TellStream(input);
       r = ReadStreamToken(input, token);
       if (r != 0) return r;
@@ -661,12 +661,12 @@ int WalkTrailer(DocContextTD* ctx, std::istream* input, int32_t position, bool l
       r = ReadResolvedValue(ctx, ReadTrailerIdValue);
       if (r != 0 && !lenientId) return r;
     } else if (TokenEquals(token, "Encrypt")) {
-      if (ctx->encryptInfo.Length >= 1) continue;
+      if (ctx->security.encryptInfo.Length >= 1) continue;
       const int64_t back = TellStream(input);
       ObjRefTD ref{0, 0};
       ReadObjectRef(input, &ref);
       if (ref.objectNumber > 0) {
-        const XrefEntryTD* e = FindXrefEntry(&ctx->xrefTable, ref.objectNumber, ref.generation);
+        const XrefEntryTD* e = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
         if (e == nullptr || e->offset < 1) continue;  // nothing to read there
         SeekStream(input, back, 0);
       }
@@ -678,20 +678,20 @@ int WalkTrailer(DocContextTD* ctx, std::istream* input, int32_t position, bool l
 
 }  // namespace
 
-int RebuildCrossReference(DocContextTD* ctx, std::istream* input, int32_t caller) {
+int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t caller) {
   if (ctx == nullptr || input == nullptr) return PDF_ERR_READ;
   // One run per open: a second one would read the same file to the same end.
-  if (ctx->xrefRebuildRan) return PDF_ERR_READ;
-  ctx->xrefRebuildRan = true;
-  ctx->xrefRebuildMode = XREF_VERIFY_NOT_RUN;
-  ctx->xrefRebuildResult = PDF_ERR_READ;
+  if (ctx->file.xrefRebuildRan) return PDF_ERR_READ;
+  ctx->file.xrefRebuildRan = true;
+  ctx->file.xrefRebuildMode = XREF_VERIFY_NOT_RUN;
+  ctx->file.xrefRebuildResult = PDF_ERR_READ;
 
   CPdfFile file(input);
   int32_t mode = XREF_VERIFY_NOT_RUN;
   // Even when the chain verifies, the table has failed someone (the loader
   // at open, or a lookup): the file is scanned for what the chain lacks.
   if (file.Open(&mode, true) != 0) return PDF_ERR_READ;
-  ctx->xrefRebuildMode = mode;
+  ctx->file.xrefRebuildMode = mode;
   const bool sound = mode == XREF_VERIFY_SOUND;
 
   if (sound) {
@@ -703,13 +703,13 @@ int RebuildCrossReference(DocContextTD* ctx, std::istream* input, int32_t caller
   }
 
   int result = 0;
-  if (ctx->rootRef.objectNumber <= 0 || ctx->infoRef.objectNumber <= 0) {
-    std::istream* saved = ctx->input;
-    ctx->input = input;
+  if (ctx->file.rootRef.objectNumber <= 0 || ctx->file.infoRef.objectNumber <= 0) {
+    std::istream* saved = ctx->reading.input;
+    ctx->reading.input = input;
     result = WalkTrailer(ctx, input, file.TrailerPosition(), sound);
-    ctx->input = saved;
+    ctx->reading.input = saved;
   }
   if (result == 0) FinishXrefLoad(ctx);
-  ctx->xrefRebuildResult = result;
+  ctx->file.xrefRebuildResult = result;
   return result;
 }

@@ -10,9 +10,9 @@
 
 #include "object/file_structure_reader.h"
 
-struct DocContextTD;
+struct FileContextTD;
 
-// The second reader's verdict, kept in DocContextTD::xrefRebuildMode.
+// The second reader's verdict, kept in FileContextTD::xrefRebuildMode.
 enum XREF_VERIFY_MODE : int32_t {
   XREF_VERIFY_NOT_RUN = -1,   // the reader could not run (or has not run)
   XREF_VERIFY_SOUND = 0,      // chain read and every in-use offset verified
@@ -43,7 +43,7 @@ enum REBUILD_CALLER : int32_t {
 // was added or replaced.
 //
 // The reader runs at most once per open; every later call answers 1002 at once.
-int RebuildCrossReference(DocContextTD* ctx, std::istream* input,
+int RebuildCrossReference(FileContextTD* ctx, std::istream* input,
                           int32_t caller = REBUILD_FROM_SEEK);
 
 // One verification or rebuild: reads the cross-reference chain with the

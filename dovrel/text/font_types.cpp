@@ -3,29 +3,40 @@
 #include <cstdlib>
 
 #include "document/doc_context.h"
+#include "text/font_fields.h"
 
-void FreeFontBuffers(FontTD* font) {
-  if (font == nullptr) return;
-  FreeByteBuffer(&font->widths);
-  FreeByteBuffer(&font->cmap.data);
-  font->cmap.names.clear();
-  FreeByteBuffer(&font->cidFont.cmap.data);
-  font->cidFont.cmap.names.clear();
-  font->cidFont.entries.clear();
-  font->cidFont.widthRuns.clear();
-  font->entries.clear();
-  FreeByteBuffer(&font->program);
-  FreeByteBuffer(&font->toUnicode);
+bool FontTD::WidthOf(int32_t code, uint16_t* width) const {
+  if (code < firstChar || code > lastChar) return false;
+  const int64_t slot = static_cast<int64_t>(code) - firstChar;
+  if (slot < 0 || static_cast<uint64_t>(slot) >= widths.size()) return false;
+  *width = widths[static_cast<size_t>(slot)];
+  return true;
 }
+
+bool FontKeyLess(const FontKeyTD& a, const FontKeyTD& b) {
+  if (a.page != b.page) return a.page < b.page;
+  // std::string compares through char_traits<char>, which orders as unsigned bytes.
+  return a.name.compare(b.name) < 0;
+}
+
+void FreeFontRecord(FontTD* font) { delete font; }
 
 void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (TxtTD* run : ctx->textRuns) {
+  for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     FreeByteBuffer(&run->text);
     FreeByteBuffer(&run->other);
     std::free(run->trailingBlock);
     delete run;
   }
-  ctx->textRuns.clear();
+  ctx->page.textRuns.clear();
+}
+
+std::string GlyphNameForCode(const FontTD* font, int32_t code) {
+  if (font == nullptr) return std::string();
+  for (const GlyphSlotTD& slot : font->description.glyphs) {
+    if (slot.code == code && slot.glyphName[0] != '\0') return std::string(FixedFieldText(slot.glyphName));
+  }
+  return std::string();
 }

@@ -1,9 +1,12 @@
 #pragma once
-// Records of the text and font subsystem that the document context holds.
-// Only the fields the document life cycle touches exist so far; the font
-// readers and the text converter add theirs when they are written.
+// Records of the text and font subsystem that the document context holds:
+// one FontTD per font of the document (the standard fonts first), its
+// descriptor, the key of the font-resource map, Type3 glyphs and the text
+// converter.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,26 +16,53 @@
 #include <dovrel/pdf_font.h>  // FontTblDataTD, FontTblTD
 #include <dovrel/pdf_graphics.h>
 
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
+#include "resvault/resvault.h"  // PredefinedCMapTD
+#include "text/cid_font.h"
+#include "text/encoding_tables.h"
+#include "text/text_converter.h"
 
 struct DocContextTD;
 
-// A predefined CMap: name, flags, name of its converter encoding.
-struct CMapNameTD {
-  const char* name = nullptr;
+// How a font's run bytes are decoded.
+enum FONT_DECODING : int32_t {
+  FONT_DECODING_PROGRAM = 0,     // through the embedded program
+  FONT_DECODING_TOUNICODE = 1,
+  FONT_DECODING_STANDARD = 2,    // one of the 14 standard fonts
+  FONT_DECODING_CODE_TABLE = 3,
+  FONT_DECODING_CMAP = 4,        // a predefined CMap
+};
+
+// From the Subtype.
+enum FONT_KIND : int32_t {
+  FONT_KIND_NONE = 0,
+  FONT_KIND_TYPE0 = 1,
+  FONT_KIND_TYPE1 = 2,           // also MMType1, CIDFontType0
+  FONT_KIND_TYPE3 = 3,
+  FONT_KIND_TRUETYPE = 4,        // also CIDFontType2
+};
+
+// flags word of a font read beyond page 65,535: its map entries are ignored
+// unless the current page lies beyond the page count.
+constexpr uint32_t kFontOutOfPage = 255;
+constexpr uint32_t kFontFlagJapan1 = 0x1;
+constexpr uint32_t kFontFlagGB1 = 0x2;
+
+struct FontDescriptorTD {
   int32_t flags = 0;
-  const char* converterName = nullptr;
-};
+  int32_t avgWidth = 0;
+  int32_t maxWidth = 0;
+  int32_t missingWidth = 0;
+  int32_t embedded = 0;          // FontFile or FontFile2 named
+  int32_t length = 0, length1 = 0, length2 = 0, length3 = 0;
+  int32_t fontFileKind = 1;      // 1 FontFile (also none named), 2 FontFile2, 3 FontFile3
+  int32_t programSubtype = 1;    // 2 CIDFontType0C, else 1
+  ByteBufferTD program{};        // decoded bytes of the first program read
 
-struct EncodingLanguageTD {
-  char name[64] = {};
-  char language[16] = {};
-  uint8_t vertical = 0;
-};
-
-struct GlyphNameTD {
-  const char* glyphName = nullptr;
-  int32_t code = 0;
+  FontDescriptorTD() = default;
+  FontDescriptorTD(const FontDescriptorTD&) = delete;
+  FontDescriptorTD& operator=(const FontDescriptorTD&) = delete;
+  ~FontDescriptorTD() { FreeByteBuffer(&program); }
 };
 
 // One glyph procedure of a Type3 font, as its sub-context recorded it.
@@ -45,45 +75,62 @@ struct Type3GlyphTD {
   float llx = 0.0f, lly = 0.0f, urx = 0.0f, ury = 0.0f;
 };
 
-// A font's CMap (embedded or predefined).
-struct CMapRecordTD {
-  std::vector<std::string> names;
-  ByteBufferTD data{};
-};
-
-// The descendant font of a Type0 font.
-struct CidFontRecordTD {
-  std::string baseFont, registry, ordering, subtype;
-  std::vector<std::string> entries;
-  std::vector<std::vector<int32_t>> widthRuns;
-  CMapRecordTD cmap;
-};
-
 struct FontTD {
-  int32_t kind = 0;                   // 3: Type3
-  FontTblDataTD table;
-  ObjRefTD ref{};                     // the font object
-  int64_t charProcsPosition = 0;      // where its /CharProcs value stands
-  ByteBufferTD widths{};
-  CMapRecordTD cmap;
-  CidFontRecordTD cidFont;
-  std::vector<std::string> entries;
-  ByteBufferTD program{};             // embedded font program
-  ByteBufferTD toUnicode{};
-  int32_t toUnicodeCount = 0;
+  int32_t objectNumber = 0;      // of the font dictionary; 0 for a direct one and the standard fonts
+  int32_t generation = 0;
+  std::string resourceName;      // key that named the font ("F1"), or its /Name
+  uint32_t flags = 0;            // kFontFlagJapan1, kFontFlagGB1, or kFontOutOfPage
+  int32_t decoding = 0;          // FONT_DECODING
+  int32_t kind = 0;              // FONT_KIND
+  std::string matchName;         // BaseFont with #xx escapes decoded
+  int32_t firstChar = 0;
+  int32_t lastChar = 0;
+  std::vector<uint16_t> widths;  // lastChar - firstChar + 1 values; empty without /Widths
+  std::string encodingType;      // /Type of an Encoding dictionary; built-in encoding of a standard font
+  std::string encodingName;      // /Encoding name, BaseEncoding or CMap name; "encodeobj" for a bare dictionary
+  std::unique_ptr<CidFontTD> cidFont;
+  int32_t vertical = 0;
+  int32_t italicAngle = 0;
+  std::unique_ptr<PredefinedCMapTD> predefinedCMap;
+  int32_t page = -1;             // page on which the font was last read or registered
+  int32_t orderingKind = 0;      // 1 Japan1, 2 Japan2, 3 GB, 4 Korea, 5 CNS, 6 other
+  std::unique_ptr<FontDescriptorTD> descriptor;
+  FontTblDataTD description;     // what Pdf_MakeFontTblData copies out
+  MatrixTD matrix{};             // FontMatrix as read
   DocContextTD* type3Context = nullptr;  // made when its glyphs are first needed; freed at page end
   std::vector<Type3GlyphTD> type3Glyphs;
+  int64_t charProcsPosition = 0; // deferred CharProcs: where the value stands, in the font object
+  ObjRefTD charProcsRef{};       // the font object holding them
+  uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
+  const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)
+  std::vector<ToUnicodeEntryTD> toUnicode;
+  ByteBufferTD cidToGid{};       // decoded CIDToGIDMap (the description points at it)
+
+  FontTD() = default;
+  FontTD(const FontTD&) = delete;
+  FontTD& operator=(const FontTD&) = delete;
+  ~FontTD() { FreeByteBuffer(&cidToGid); }
+
+  // The width of a code from /Widths; false when the code lies outside
+  // FirstChar..LastChar or the font has no widths.
+  [[nodiscard]] bool WidthOf(int32_t code, uint16_t* width) const;
 };
 
-// The character-set converter of the document: opened by the first text
-// conversion, closed by Pdf_FileEnd.
-struct TextConverterTD {
-  void* descriptor = nullptr;
-  FileOpenOptionTD target;            // encoding, language and converter words
-  int32_t openWord = 0;               // above 0 while open
+// Key of the font-resource map: the resource name and the page it was named on.
+struct FontKeyTD {
+  std::string name;
+  int32_t page = 0;
 };
+// Page first, then the name by unsigned bytes (a prefix orders first).
+bool FontKeyLess(const FontKeyTD& a, const FontKeyTD& b);
+struct FontKeyOrder {
+  bool operator()(const FontKeyTD& a, const FontKeyTD& b) const { return FontKeyLess(a, b); }
+};
+using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
 
-// Frees the buffers a font owns (not its Type3 sub-context, not the font).
-void FreeFontBuffers(FontTD* font);
+// Name of the first glyph slot given for that code; empty when none.
+std::string GlyphNameForCode(const FontTD* font, int32_t code);
+// Releases a font and everything it owns (not its Type3 sub-context).
+void FreeFontRecord(FontTD* font);
 // Frees every text run of the page (buffers, owned block, run) and empties the list.
 void FreeTextRuns(DocContextTD* ctx);

@@ -1,7 +1,38 @@
 #include "text/standard_fonts.h"
 
+#include <algorithm>
+#include <new>
+
 #include <dovrel/pdf_result.h>
 
-int CreateStandardFonts(DocContextTD* /*ctx*/) { return PDF_OK; }
+#include "document/doc_context.h"
+#include "text/font_types.h"
+#include "text/font_fields.h"
 
-void LoadFontLookupTables(DocContextTD* /*ctx*/) {}
+namespace {
+constexpr size_t kFontListReserve = 16;
+}
+
+int CreateStandardFonts(DocContextTD* ctx) {
+  try {
+    ctx->text.fonts.reserve(std::max(ctx->text.fonts.capacity(), kFontListReserve));
+    for (const StandardFontTD& row : kStandardFonts) {
+      std::unique_ptr<FontTD> font(new FontTD());
+      font->description.flags = -1;
+      font->matchName = row.name;
+      font->firstChar = 0;
+      font->lastChar = 255;
+      font->page = -1;
+      font->widths.assign(row.widths, row.widths + 256);
+      font->encodingType = row.builtinEncoding;
+      font->decoding = FONT_DECODING_STANDARD;
+      font->kind = FONT_KIND_TYPE1;
+      CopyFixedField(font->description.baseFont, row.name);
+      ctx->text.fonts.push_back(font.get());
+      font.release();
+    }
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  return PDF_OK;
+}

@@ -1,13 +1,37 @@
 #pragma once
-// Fonts every document has from open on, and the lookup tables of the text
-// subsystem. Placeholders: the font readers fill them in.
+// The fourteen standard fonts every document has from open on (font
+// indices 0 to 13) and their built-in metrics.
+
+#include <cstddef>
+#include <cstdint>
 
 struct DocContextTD;
 
-// Makes the fourteen standard fonts at the head of the document's font list
-// (last step of the open). 0 or 5000. Does nothing yet.
-int CreateStandardFonts(DocContextTD* ctx);
+// One row of the built-in table. Only the name, the built-in encoding and
+// the widths are read at run time; the rest documents the metrics.
+struct StandardFontTD {
+  const char* name;
+  const char* encodingScheme;    // "AdobeStandardEncoding" or "FontSpecific"
+  const char* weight;            // "Medium", "Bold" or "Roman"
+  const char* builtinEncoding;   // "WinAnsiEncoding", or "PDFDocEncoding" for Symbol and ZapfDingbats
+  float italicAngle;
+  int32_t fixedPitch;
+  int32_t fontBBox[4];
+  int32_t capHeight;
+  int32_t ascender;
+  int32_t descender;
+  int32_t stemWidth;
+  int32_t reserved;
+  uint16_t widths[256];          // 1/1000 of the text size, by character code
+};
 
-// Loads the predefined-CMap, encoding-language and glyph-name tables into
-// the context's maps. Does nothing yet.
-void LoadFontLookupTables(DocContextTD* ctx);
+constexpr size_t kStandardFontCount = 14;
+// Courier, Courier-Bold, Courier-BoldOblique, Courier-Oblique, Helvetica,
+// Helvetica-Bold, Helvetica-BoldOblique, Helvetica-Oblique, Times-Roman,
+// Times-Bold, Times-Italic, Times-BoldItalic, Symbol, ZapfDingbats.
+extern const StandardFontTD kStandardFonts[kStandardFontCount];
+
+// Appends the fourteen standard fonts to the document's font list (at open,
+// before any font is read). 0, or 5000 when memory runs out (the fonts made
+// so far stay).
+int CreateStandardFonts(DocContextTD* ctx);

@@ -1,9 +1,7 @@
 #include "text/text_converter.h"
 
-#include "text/font_types.h"
-
-void CloseTextConverter(TextConverterTD* converter) {
-  if (converter == nullptr || converter->openWord <= 0) return;
-  converter->descriptor = nullptr;
-  converter->openWord = 0;
+void CloseTextConverter(PageTextConverterTD* converter) {
+  if (converter == nullptr) return;
+  if (converter->openCount > 0 || converter->block.state != nullptr) Glyphmor_Close(&converter->block);
+  converter->openCount = 0;
 }

@@ -15,7 +15,7 @@
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "fuzz_targets.h"
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 
 namespace fuzz_codec {
 

@@ -10,8 +10,8 @@
 
 #include "fuzz_targets.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/memory_stream.h"
+#include "bytes/byte_buffer.h"
+#include "bytes/memory_stream.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
@@ -205,8 +205,8 @@ int SkipPass(std::istream* stream, int which) {
 // cross-reference table is empty, so every indirect reference is missing.
 int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t streamLength) {
   DocContextTD ctx;
-  ctx.input = stream;
-  ctx.streamStack[0] = StreamEntryTD{stream, nullptr};
+  ctx.reading.input = stream;
+  ctx.file.streamStack[0] = StreamEntryTD{stream, nullptr};
   int fault = 0;
   std::string token;
   ByteBufferTD buffer;
@@ -247,7 +247,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
         return SkipLineEnd(&ctx);
       }
       default: {
-        ctx.streamLength = streamLength;
+        ctx.reading.streamLength = streamLength;
         const int r = ReadRawStreamData(&ctx, nullptr, &buffer, stream, 1);
         if (r == 0 && buffer.length != streamLength) fault = kFaultRawStreamLength;
         return fault != 0 ? fault : r;
@@ -255,8 +255,8 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
     }
   });
   FreeByteBuffer(&buffer);
-  ctx.input = nullptr;
-  ctx.streamStack.clear();
+  ctx.reading.input = nullptr;
+  ctx.file.streamStack.clear();
   return fault;
 }
 

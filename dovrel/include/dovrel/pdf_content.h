@@ -29,7 +29,7 @@
 #include <dovrel/pdf_page.h>
 
 #ifdef DOVREL_BUILD
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #else
 // The library's growable byte buffer, as items carry it (the library's own
 // header declares the same record).

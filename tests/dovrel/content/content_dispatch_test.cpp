@@ -17,30 +17,30 @@ using contenttest::ContentDoc;
 using contenttest::kRecordingMode;
 
 const GraphicsStateTD& State(const ContentDoc& doc) {
-  return doc.ctx.graphicsStack.states[static_cast<size_t>(doc.ctx.graphicsStack.index)];
+  return doc.ctx.interp.graphicsStack.states[static_cast<size_t>(doc.ctx.interp.graphicsStack.index)];
 }
 
 TEST(ContentDispatch, RecordingModeMatrixItems) {
   ContentDoc doc(std::string(), kRecordingMode);
   ASSERT_EQ(doc.Run("q 2 0 0 2 5 6 cm 1 2 cm Q"), 0);
-  ASSERT_EQ(doc.ctx.orderMap.size(), 4u);
+  ASSERT_EQ(doc.ctx.page.orderMap.size(), 4u);
   const int32_t kinds[] = {ORDER_SAVE, ORDER_CM, ORDER_CM, ORDER_RESTORE};
   int32_t expectSeq = 0;
-  for (const auto& [seq, entry] : doc.ctx.orderMap) {
+  for (const auto& [seq, entry] : doc.ctx.page.orderMap) {
     EXPECT_EQ(seq, expectSeq);
     EXPECT_EQ(entry.kind, kinds[expectSeq]);
     EXPECT_EQ(entry.index, expectSeq);
     ++expectSeq;
   }
-  ASSERT_EQ(doc.ctx.matrixItems.size(), 4u);
-  EXPECT_EQ(doc.ctx.matrixItems[1].kind, 21);
-  EXPECT_FLOAT_EQ(doc.ctx.matrixItems[1].matrix.a, 2.0f);
-  EXPECT_FLOAT_EQ(doc.ctx.matrixItems[1].matrix.f, 6.0f);
+  ASSERT_EQ(doc.ctx.page.matrixItems.size(), 4u);
+  EXPECT_EQ(doc.ctx.page.matrixItems[1].kind, 21);
+  EXPECT_FLOAT_EQ(doc.ctx.page.matrixItems[1].matrix.a, 2.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.page.matrixItems[1].matrix.f, 6.0f);
   // Fewer than six operands: an identity item.
-  EXPECT_FLOAT_EQ(doc.ctx.matrixItems[2].matrix.a, 1.0f);
-  EXPECT_FLOAT_EQ(doc.ctx.matrixItems[2].matrix.e, 0.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.page.matrixItems[2].matrix.a, 1.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.page.matrixItems[2].matrix.e, 0.0f);
   EXPECT_FLOAT_EQ(State(doc).ctm.a, 1.0f);
-  EXPECT_EQ(doc.ctx.sequenceCounter, 4);
+  EXPECT_EQ(doc.ctx.page.sequenceCounter, 4);
 }
 
 TEST(ContentDispatch, FlatteningMatricesAndLineWidth) {
@@ -125,11 +125,11 @@ TEST(ContentDispatch, OperandsThatDoNotFit) {
 TEST(ContentDispatch, GlyphMetricsKeepSix) {
   ContentDoc doc;
   ASSERT_EQ(doc.Run("1 2 3 4 5 6 7 8 d1"), 0);
-  EXPECT_FLOAT_EQ(doc.ctx.glyphMetrics[0], 1.0f);
-  EXPECT_FLOAT_EQ(doc.ctx.glyphMetrics[5], 6.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.interp.glyphMetrics[0], 1.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.interp.glyphMetrics[5], 6.0f);
   ASSERT_EQ(doc.Run("9 0 d0"), 0);
-  EXPECT_FLOAT_EQ(doc.ctx.glyphMetrics[0], 9.0f);
-  EXPECT_FLOAT_EQ(doc.ctx.glyphMetrics[5], 6.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.interp.glyphMetrics[0], 9.0f);
+  EXPECT_FLOAT_EQ(doc.ctx.interp.glyphMetrics[5], 6.0f);
 }
 
 // Content the stand-in handlers must pass over without losing step.
@@ -152,7 +152,7 @@ TEST(ContentDispatch, PassesOverObjectsItDoesNotDraw) {
   }
   ContentDoc doc;
   ASSERT_EQ(doc.Run("BT (x) Tj ET BT ET"), 0);
-  EXPECT_EQ(doc.ctx.textObjectCount, 2);
+  EXPECT_EQ(doc.ctx.page.textObjectCount, 2);
 }
 
 TEST(ContentDispatch, TextStateOutsideTextObjects) {
@@ -189,7 +189,6 @@ TEST(ContentDispatch, ColourOperators) {
   EXPECT_EQ(std::string(State(cut).fillColorSpace), longName.substr(0, 63));
   EXPECT_EQ(std::string(State(cut).fontName), longName.substr(0, 63));
   EXPECT_EQ(std::string(cut.paths().at(0).paint.fillColorSpace), longName.substr(0, 15));
-  EXPECT_EQ(std::string(cut.ctx.currentName), longName);
 
   // Inside a path object: device colours, negative operands taken as 0.
   ContentDoc inPath;
@@ -222,7 +221,7 @@ TEST(ContentDispatch, PathObjectEdges) {
       EXPECT_EQ(doc.paths()[i].paintCode, c.codes[i]) << c.content;
       EXPECT_EQ(doc.paths()[i].segmentCount, c.segments[i]) << c.content;
     }
-    EXPECT_EQ(doc.ctx.graphicsStack.index, 0) << c.content;
+    EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 0) << c.content;
   }
 }
 
@@ -231,7 +230,7 @@ TEST(ContentDispatch, NoPathItemsFlag) {
   doc.SetPageFlags(0x200);
   ASSERT_EQ(doc.Run("0 0 1 1 re W n 0 0 5 5 re f 2 w"), 0);
   EXPECT_TRUE(doc.paths().empty());
-  EXPECT_TRUE(doc.ctx.orderMap.empty());
+  EXPECT_TRUE(doc.ctx.page.orderMap.empty());
   EXPECT_FLOAT_EQ(State(doc).lineWidth, 2.0f);
 }
 
@@ -242,20 +241,20 @@ namespace {
 TEST(ContentDispatch, OrderMapsByNestingAndReplay) {
   ContentDoc doc;
   EXPECT_EQ(XObjectResourceName(&doc.ctx, "Im1"), "Im1");
-  doc.ctx.nestingDepth = 2;
+  doc.ctx.interp.nestingDepth = 2;
   ASSERT_EQ(doc.Run("0 0 1 1 re f"), 0);
-  EXPECT_EQ(doc.ctx.orderMap.size(), 1u);
-  EXPECT_EQ(doc.ctx.nestedOrderMap.size(), 1u);
+  EXPECT_EQ(doc.ctx.page.orderMap.size(), 1u);
+  EXPECT_EQ(doc.ctx.page.nestedOrderMap.size(), 1u);
 
-  doc.ctx.replayMarker = kPatternReplayMarker;
-  doc.ctx.nestingDepth = 12;
+  doc.ctx.interp.replayMarker = kPatternReplayMarker;
+  doc.ctx.interp.nestingDepth = 12;
   EXPECT_EQ(XObjectResourceName(&doc.ctx, "Im1"), "P21Im1");
   ASSERT_EQ(doc.Run("0 0 1 1 re f"), 0);
-  EXPECT_EQ(doc.ctx.orderMap.size(), 1u);
-  ASSERT_EQ(doc.ctx.patternOrderMap.size(), 1u);
-  EXPECT_EQ(doc.ctx.patternOrderMap.begin()->first, 1);
-  EXPECT_EQ(doc.ctx.patternOrderMap.begin()->second.index, 1);
-  doc.ctx.nestingDepth = 0;
+  EXPECT_EQ(doc.ctx.page.orderMap.size(), 1u);
+  ASSERT_EQ(doc.ctx.page.patternOrderMap.size(), 1u);
+  EXPECT_EQ(doc.ctx.page.patternOrderMap.begin()->first, 1);
+  EXPECT_EQ(doc.ctx.page.patternOrderMap.begin()->second.index, 1);
+  doc.ctx.interp.nestingDepth = 0;
   EXPECT_EQ(XObjectResourceName(&doc.ctx, "X0"), "PX0");
 }
 

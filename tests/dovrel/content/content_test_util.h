@@ -13,7 +13,7 @@
 #include "content/content_interpreter.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
@@ -28,20 +28,20 @@ class ContentDoc {
  public:
   explicit ContentDoc(std::string bytes = std::string(), uint32_t options = 0)
       : bytes_(std::move(bytes)), stream_(bytes_) {
-    ctx.input = &stream_;
-    ctx.streamStack[0] = StreamEntryTD{&stream_, nullptr};
+    ctx.reading.input = &stream_;
+    ctx.file.streamStack[0] = StreamEntryTD{&stream_, nullptr};
     SetOptionBits(options);
     if (!bytes_.empty()) loadResult = LoadCrossReference(&ctx);
   }
   ContentDoc(const ContentDoc&) = delete;
   ContentDoc& operator=(const ContentDoc&) = delete;
   ~ContentDoc() {
-    while (ctx.streamStack.size() > 1) LeaveObject(&ctx, 0);
+    while (ctx.file.streamStack.size() > 1) LeaveObject(&ctx, 0);
     FreePagePaths(&ctx);
   }
 
-  void SetOptionBits(uint32_t bits) { ctx.openOptions.optionBits = bits; }
-  void SetPageFlags(int32_t flags) { ctx.pageFlags = flags; }
+  void SetOptionBits(uint32_t bits) { ctx.doc.openOptions.optionBits = bits; }
+  void SetPageFlags(int32_t flags) { ctx.page.pageFlags = flags; }
 
   // Interprets `content` as one buffer (no further streams).
   int Run(const std::string& content) {
@@ -59,11 +59,11 @@ class ContentDoc {
     EXPECT_NE(obj, std::string::npos);
     const size_t key = bytes_.find("/Contents", obj);
     EXPECT_NE(key, std::string::npos);
-    SeekStream(ctx.input, static_cast<int64_t>(key + 9), 0);
-    return ReadResolvedValue(&ctx, ReadPageContents);
+    SeekStream(ctx.reading.input, static_cast<int64_t>(key + 9), 0);
+    return ReadResolvedValue(&ctx, DocumentReader<ReadPageContents>);
   }
 
-  const std::vector<GraphicGroupTD>& paths() const { return ctx.pathList; }
+  const std::vector<GraphicGroupTD>& paths() const { return ctx.page.pathList; }
 
   DocContextTD ctx;
   int loadResult = 0;

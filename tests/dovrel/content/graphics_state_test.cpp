@@ -24,7 +24,7 @@ TEST(GraphicsStateStack, ClipAtBottomLevelAppliesToWhatFollows) {
   ASSERT_EQ(doc.paths().size(), 2u);
   EXPECT_EQ(doc.paths()[0].paint.fillRule, FILL_CLIP_ONLY);
   EXPECT_EQ(Clips(doc.paths()[1]), std::vector<int32_t>{0});
-  const GraphicsStateTD& st = doc.ctx.graphicsStack.states[0];
+  const GraphicsStateTD& st = doc.ctx.interp.graphicsStack.states[0];
   EXPECT_EQ(st.currentClip.kind, CLIP_NONZERO_LOCAL);
   EXPECT_EQ(st.currentClip.segmentCount, 1);
   EXPECT_EQ(st.currentClip.segments, doc.paths()[0].segments);
@@ -33,7 +33,7 @@ TEST(GraphicsStateStack, ClipAtBottomLevelAppliesToWhatFollows) {
 TEST(GraphicsStateStack, SaveMakesClipInherited) {
   ContentDoc doc;
   ASSERT_EQ(doc.Run("0 0 10 10 re W* n q"), 0);
-  const GraphicsStateStackTD& stack = doc.ctx.graphicsStack;
+  const GraphicsStateStackTD& stack = doc.ctx.interp.graphicsStack;
   ASSERT_EQ(stack.index, 1);
   EXPECT_EQ(stack.states[0].currentClip.kind, CLIP_EVENODD);
   EXPECT_EQ(stack.states[1].currentClip.kind, CLIP_EVENODD);
@@ -51,7 +51,7 @@ TEST(GraphicsStateStack, RestoreForgetsTheLevelsClips) {
   ASSERT_EQ(doc.paths().size(), 6u);
   EXPECT_EQ(Clips(doc.paths()[4]), (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(Clips(doc.paths()[5]), std::vector<int32_t>{0});
-  EXPECT_EQ(doc.ctx.graphicsStack.states.size(), 1u);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 1u);
 }
 
 TEST(GraphicsStateStack, NestedStackStartsWithClipsInForce) {
@@ -59,15 +59,15 @@ TEST(GraphicsStateStack, NestedStackStartsWithClipsInForce) {
   ASSERT_EQ(doc.Run("0 0 20 20 re W n q 0 0 1 1 re W n 3 w"), 0);
   GraphicsStateStackTD saved;
   ASSERT_EQ(BeginNestedGraphicsStack(&doc.ctx, &saved), 0);
-  EXPECT_EQ(doc.ctx.graphicsStack.states.size(), 1u);
-  EXPECT_EQ(doc.ctx.graphicsStack.states[0].clipIndices, (std::vector<int32_t>{0, 1}));
-  EXPECT_FLOAT_EQ(doc.ctx.graphicsStack.states[0].lineWidth, 3.0f);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 1u);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states[0].clipIndices, (std::vector<int32_t>{0, 1}));
+  EXPECT_FLOAT_EQ(doc.ctx.interp.graphicsStack.states[0].lineWidth, 3.0f);
   // Unbalanced operators inside stay inside.
   ASSERT_EQ(doc.Run("Q Q q q 0 0 5 5 re f"), 0);
   EXPECT_EQ(Clips(doc.paths().back()), (std::vector<int32_t>{0, 1}));
   EndNestedGraphicsStack(&doc.ctx, &saved);
-  EXPECT_EQ(doc.ctx.graphicsStack.index, 1);
-  EXPECT_EQ(doc.ctx.graphicsStack.states.size(), 2u);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 1);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 2u);
 }
 
 TEST(GraphicsStateStack, DeepNestingStaysInStep) {
@@ -78,9 +78,9 @@ TEST(GraphicsStateStack, DeepNestingStaysInStep) {
   content += "Q 0 0 1 1 re S";
   ContentDoc doc;
   ASSERT_EQ(doc.Run(content), 0);
-  EXPECT_EQ(doc.ctx.graphicsStack.index, 0);
-  EXPECT_EQ(doc.ctx.graphicsStack.extraDepth, 0);
-  EXPECT_EQ(doc.ctx.graphicsStack.states.size(), 1u);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 0);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.extraDepth, 0);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 1u);
   ASSERT_EQ(doc.paths().size(), 1u);
   EXPECT_FLOAT_EQ(doc.paths()[0].paint.lineWidth, 1.0f);
 }
@@ -101,11 +101,11 @@ TEST(GraphicsStateStack, PageBoundsEndThePage) {
   };
   for (const Case& c : cases) {
     ContentDoc doc;
-    doc.ctx.pageSegmentCount = c.segmentsUsed;
-    doc.ctx.pageClipRefCount = c.clipRefsUsed;
+    doc.ctx.page.pageSegmentCount = c.segmentsUsed;
+    doc.ctx.page.pageClipRefCount = c.clipRefsUsed;
     EXPECT_EQ(doc.Run(c.content), 5000) << c.content;
     EXPECT_EQ(doc.paths().size(), c.paths) << c.content;
-    const GraphicsStateTD& st = doc.ctx.graphicsStack.states[0];
+    const GraphicsStateTD& st = doc.ctx.interp.graphicsStack.states[0];
     if (c.paths == 0) {
       EXPECT_EQ(st.currentClip.kind, 0) << c.content;
       EXPECT_EQ(st.currentClip.segments, nullptr) << c.content;
@@ -119,13 +119,13 @@ TEST(GraphicsStateStack, PageEndClearsClipReferences) {
   ASSERT_EQ(doc.Run("q 0 0 1 1 re W n q 0 0 2 2 re W n"), 0);
   FreePagePaths(&doc.ctx);
   EXPECT_TRUE(doc.paths().empty());
-  for (const GraphicsStateTD& st : doc.ctx.graphicsStack.states) {
+  for (const GraphicsStateTD& st : doc.ctx.interp.graphicsStack.states) {
     EXPECT_EQ(st.currentClip.segments, nullptr);
     EXPECT_TRUE(st.clipIndices.empty());
   }
-  ResetGraphicsStack(&doc.ctx.graphicsStack);
-  EXPECT_EQ(doc.ctx.graphicsStack.index, 0);
-  EXPECT_EQ(doc.ctx.graphicsStack.states.size(), 1u);
+  ResetGraphicsStack(&doc.ctx.interp.graphicsStack);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 0);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 1u);
 }
 
 TEST(GraphicsStateStack, MatrixConcatenation) {

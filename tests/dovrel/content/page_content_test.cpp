@@ -79,14 +79,14 @@ TEST(PageContent, TablePageFlattened) {
   ExpectSegment(p[6].segments[0], SEG_RECT, {50, 700, 150, 720});
 
   // Every path is in the order map; Q left the stack at the bottom.
-  ASSERT_EQ(doc.ctx.orderMap.size(), 7u);
-  for (const auto& [seq, entry] : doc.ctx.orderMap) {
+  ASSERT_EQ(doc.ctx.page.orderMap.size(), 7u);
+  for (const auto& [seq, entry] : doc.ctx.page.orderMap) {
     EXPECT_EQ(entry.kind, ORDER_PATH);
     EXPECT_EQ(entry.index, seq);
   }
-  EXPECT_EQ(doc.ctx.graphicsStack.index, 0);
-  EXPECT_EQ(doc.ctx.graphicsStack.states[0].currentClip.kind, 0);
-  EXPECT_TRUE(doc.ctx.matrixItems.empty());
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 0);
+  EXPECT_EQ(doc.ctx.interp.graphicsStack.states[0].currentClip.kind, 0);
+  EXPECT_TRUE(doc.ctx.page.matrixItems.empty());
 }
 
 TEST(PageContent, TablePageRecorded) {
@@ -100,15 +100,15 @@ TEST(PageContent, TablePageRecorded) {
 
   // q, cm, the seven paths, Q in drawing order.
   std::vector<int32_t> kinds;
-  for (const auto& [seq, entry] : doc.ctx.orderMap) kinds.push_back(entry.kind);
+  for (const auto& [seq, entry] : doc.ctx.page.orderMap) kinds.push_back(entry.kind);
   const std::vector<int32_t> expected = {23, 21, 6, 6, 6, 6, 6, 6, 6, 22};
   EXPECT_EQ(kinds, expected);
-  ASSERT_EQ(doc.ctx.matrixItems.size(), 3u);
-  const MatrixTD& cm = doc.ctx.matrixItems[1].matrix;
+  ASSERT_EQ(doc.ctx.page.matrixItems.size(), 3u);
+  const MatrixTD& cm = doc.ctx.page.matrixItems[1].matrix;
   EXPECT_FLOAT_EQ(cm.e, 50.0f);
   EXPECT_FLOAT_EQ(cm.f, 700.0f);
-  EXPECT_EQ(doc.ctx.orderMap.at(1).index, 1);
-  EXPECT_EQ(doc.ctx.orderMap.at(9).index, 2);
+  EXPECT_EQ(doc.ctx.page.orderMap.at(1).index, 1);
+  EXPECT_EQ(doc.ctx.page.orderMap.at(9).index, 2);
 }
 
 // Stream k draws rectangles at x = k; stream 2 ends inside a path that the
@@ -142,9 +142,9 @@ TEST(PageContent, ContentsArrayAcrossBatchAndRefill) {
   ASSERT_EQ(doc.loadResult, 0);
   ASSERT_EQ(doc.RunPage(3), 0);
 
-  EXPECT_EQ(doc.ctx.contentStreams.size(), 3u);
-  EXPECT_EQ(doc.ctx.contentStreamIndex, 3);
-  EXPECT_EQ(doc.ctx.contentLoads, 1);  // only the third came through the refill
+  EXPECT_EQ(doc.ctx.page.contentStreams.size(), 3u);
+  EXPECT_EQ(doc.ctx.page.contentStreamIndex, 3);
+  EXPECT_EQ(doc.ctx.page.contentLoads, 1);  // only the third came through the refill
   const auto& p = doc.paths();
   ASSERT_EQ(p.size(), static_cast<size_t>(3 * perStream + 1));
   for (int k = 0; k < 3; ++k) {
@@ -181,7 +181,7 @@ TEST(PageContent, MalformedOperatorsSpoilOnlyThemselves) {
     EXPECT_EQ(p[0].paintCode, 13);
     ExpectSegment(p[1].segments[0], SEG_RECT, {0, 0, 10, 10});
     EXPECT_FLOAT_EQ(p[1].paint.lineWidth, 2.0f);
-    EXPECT_TRUE(doc.ctx.matrixItems.empty());  // the stray Qs recorded nothing
+    EXPECT_TRUE(doc.ctx.page.matrixItems.empty());  // the stray Qs recorded nothing
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 
 namespace {
 

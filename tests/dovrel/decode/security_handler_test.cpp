@@ -9,8 +9,9 @@
 #include "decode/cipher_aes.h"
 #include "decode/cipher_rc4.h"
 #include "decode/security_handler.h"
+#include "object/object_decryption.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -505,8 +506,8 @@ TEST(SecurityHandlerStrings, StringTokens) {
 
   // Inside an object stream only the delimiters go.
   DocContextTD ctx;
-  ctx.streamStack[0] = StreamEntryTD{};
-  ctx.streamStack[1] = StreamEntryTD{nullptr, reinterpret_cast<CMemoryStream*>(&ctx)};
+  ctx.file.streamStack[0] = StreamEntryTD{};
+  ctx.file.streamStack[1] = StreamEntryTD{nullptr, reinterpret_cast<CMemoryStream*>(&ctx)};
   EXPECT_TRUE(IsInObjectStream(&ctx));
   std::string inStream = "(abc)";
   EXPECT_EQ(DecryptStringToken(&ctx, rc4, ObjRefTD{9, 1}, inStream), 0);
@@ -516,24 +517,24 @@ TEST(SecurityHandlerStrings, StringTokens) {
   DecryptStreamData(&ctx, rc4, ObjRefTD{9, 1}, reinterpret_cast<uint8_t*>(streamBytes.data()),
                     &count);
   EXPECT_EQ(streamBytes, "raw");
-  ctx.streamStack.erase(1);
+  ctx.file.streamStack.erase(1);
   EXPECT_FALSE(IsInObjectStream(&ctx));
 }
 
 TEST(SecurityHandlerContext, ResetAndApplyThroughContext) {
   DocContextTD ctx;
   Fixture f = LoadFixture("r3_rc4_128.pdf");
-  ctx.encryptInfo = f.block;
-  ctx.encryptState = ENCRYPT_NEEDS_PASSWORD;
+  ctx.security.encryptInfo = f.block;
+  ctx.security.encryptState = ENCRYPT_NEEDS_PASSWORD;
   EXPECT_EQ(ApplySourcePassword(&ctx, "owner"), PWCLASS_OWNER);
-  EXPECT_EQ(ToHex(ctx.encryptInfo.fileKey, 16), "55831911f0f2b9a08ac3cbcc766166db");
+  EXPECT_EQ(ToHex(ctx.security.encryptInfo.fileKey, 16), "55831911f0f2b9a08ac3cbcc766166db");
   EXPECT_EQ(ApplySourcePassword(nullptr, "owner"), PWCLASS_NOT_APPLICABLE);
   ResetEncryptInfo(&ctx);
-  EXPECT_EQ(ctx.encryptState, ENCRYPT_NONE);
-  EXPECT_EQ(ctx.encryptInfo.EncryptMetadata, 1);
-  EXPECT_EQ(ctx.encryptInfo.fileKey[0], 0);
-  EXPECT_EQ(ctx.encryptInfo.O[0], '\0');
+  EXPECT_EQ(ctx.security.encryptState, ENCRYPT_NONE);
+  EXPECT_EQ(ctx.security.encryptInfo.EncryptMetadata, 1);
+  EXPECT_EQ(ctx.security.encryptInfo.fileKey[0], 0);
+  EXPECT_EQ(ctx.security.encryptInfo.O[0], '\0');
   // Not encrypted: nothing to authenticate, nothing applies.
-  EXPECT_EQ(AuthenticateDocument(&ctx, ctx.encryptInfo, ENCRYPT_NONE), 0);
+  EXPECT_EQ(AuthenticateDocument(&ctx, ctx.security.encryptInfo, ENCRYPT_NONE), 0);
   EXPECT_EQ(ApplySourcePassword(&ctx, "x"), PWCLASS_NOT_APPLICABLE);
 }

@@ -38,7 +38,7 @@ int PageCountOf(const std::string& path, uint32_t optionBits, std::string* failu
   } else if ((r = Pdf_GetPageCount(handle, &count)) != PDF_OK) {
     *failure = "count " + std::to_string(r);
   } else {
-    *mapped = static_cast<int>(handle->pageMap.size());
+    *mapped = static_cast<int>(handle->doc.pageMap.size());
     // The first and the last page can be found and measured.
     PaperInfoTD info;
     for (int page : {1, count}) {

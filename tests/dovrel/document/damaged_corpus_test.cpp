@@ -13,7 +13,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "support/test_paths.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/xref_rebuild.h"
 #include "object/xref_table.h"
@@ -182,7 +182,7 @@ Delivery Deliver(const std::string& bytes) {
       d.kinds.push_back(ItemKinds(doc.handle, page));
     }
   }
-  d.rebuildRan = doc.handle->xrefRebuildRan;
+  d.rebuildRan = doc.handle->file.xrefRebuildRan;
   return d;
 }
 
@@ -368,16 +368,16 @@ TEST(DocumentDamagedVariants, XrefStreamOwnRowTakesItsRealPlace) {
   ASSERT_EQ(f.Last().xref, plain.Last().xref);
   OpenedDoc doc(f.bytes);
   ASSERT_EQ(doc.openResult, PDF_OK);
-  const XrefEntryTD* self = FindXrefEntry(&doc.handle->xrefTable, 40, 0);
+  const XrefEntryTD* self = FindXrefEntry(&doc.handle->file.xrefTable, 40, 0);
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(self->offset, f.Last().xref);
   EXPECT_EQ(self->type, 1);
-  const XrefEntryTD* catalog = FindXrefEntry(&doc.handle->xrefTable, 1, 0);
+  const XrefEntryTD* catalog = FindXrefEntry(&doc.handle->file.xrefTable, 1, 0);
   ASSERT_NE(catalog, nullptr);
   EXPECT_EQ(catalog->offset, f.Obj(1).offset);
   ASSERT_EQ(SeekObject(doc.handle, 40, 0), PDF_OK);
   LeaveObject(doc.handle, 0);
-  EXPECT_FALSE(doc.handle->xrefRebuildRan);
+  EXPECT_FALSE(doc.handle->file.xrefRebuildRan);
   EXPECT_EQ(doc.Begin(), PDF_OK);
   EXPECT_EQ(doc.PageCount(), 2);
 }
@@ -389,22 +389,22 @@ TEST(DocumentDamagedVariants, LookupsRebuildOnceAndKeepTheRepair) {
   testkit::MakePrevLoop(f);
   OpenedDoc doc(f.bytes);
   ASSERT_EQ(doc.openResult, PDF_OK);
-  EXPECT_FALSE(doc.handle->xrefRebuildRan);
-  EXPECT_EQ(FindXrefEntry(&doc.handle->xrefTable, kPages, 0), nullptr);  // only the newest section was read
+  EXPECT_FALSE(doc.handle->file.xrefRebuildRan);
+  EXPECT_EQ(FindXrefEntry(&doc.handle->file.xrefTable, kPages, 0), nullptr);  // only the newest section was read
   ASSERT_EQ(doc.Begin(), PDF_OK);
-  EXPECT_TRUE(doc.handle->xrefRebuildRan);
-  EXPECT_EQ(doc.handle->xrefRebuildMode, XREF_VERIFY_SOUND);
+  EXPECT_TRUE(doc.handle->file.xrefRebuildRan);
+  EXPECT_EQ(doc.handle->file.xrefRebuildMode, XREF_VERIFY_SOUND);
   // The newest page 1 stays the one the table named; the old header is not taken.
-  const XrefEntryTD* page1 = FindXrefEntry(&doc.handle->xrefTable, kPageNums[0], 0);
+  const XrefEntryTD* page1 = FindXrefEntry(&doc.handle->file.xrefTable, kPageNums[0], 0);
   ASSERT_NE(page1, nullptr);
   EXPECT_EQ(page1->offset, f.Obj(kPageNums[0]).offset);
   EXPECT_EQ(f.Obj(kPageNums[0]).section, 1);
 
   for (int num : {33, 34}) {
-    const size_t entries = doc.handle->xrefTable[0].size();
+    const size_t entries = doc.handle->file.xrefTable[0].size();
     EXPECT_EQ(SeekObject(doc.handle, num, 0), PDF_ERR_READ);
-    EXPECT_EQ(doc.handle->xrefTable[0].size(), entries);
-    EXPECT_EQ(doc.handle->streamStack.size(), 1u);
+    EXPECT_EQ(doc.handle->file.xrefTable[0].size(), entries);
+    EXPECT_EQ(doc.handle->file.streamStack.size(), 1u);
   }
   for (int num : {kCatalog, kPages, kMiddle, kFont, 12}) {
     ASSERT_EQ(SeekObject(doc.handle, num, 0), PDF_OK) << num;
@@ -433,7 +433,7 @@ TEST(DocumentDamagedVariants, ObjectsListedNowhereAreFoundByTheRebuild) {
     EXPECT_EQ(info.mediaBox.urx, 300.0f);
     ASSERT_EQ(Pdf_GetPaperInfo(doc.handle, 2, &info), PDF_OK);
     EXPECT_EQ(info.mediaBox.urx, 500.0f);
-    EXPECT_TRUE(doc.handle->xrefRebuildRan);
+    EXPECT_TRUE(doc.handle->file.xrefRebuildRan);
   }
 }
 
@@ -448,10 +448,10 @@ TEST(DocumentDamagedVariants, OtherGenerationInTheHeaderIsReadOnEveryVisit) {
   for (int visit = 0; visit < 3; ++visit) {
     SCOPED_TRACE(visit);
     ASSERT_EQ(SeekObject(doc.handle, 6, 0), PDF_OK);
-    EXPECT_EQ(doc.handle->streamStack.size(), 2u);
+    EXPECT_EQ(doc.handle->file.streamStack.size(), 2u);
     LeaveObject(doc.handle, 0);
-    EXPECT_TRUE(doc.handle->xrefRebuildRan);
-    const XrefEntryTD* e = FindXrefEntry(&doc.handle->xrefTable, 6, 0);
+    EXPECT_TRUE(doc.handle->file.xrefRebuildRan);
+    const XrefEntryTD* e = FindXrefEntry(&doc.handle->file.xrefTable, 6, 0);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->offset, f.Obj(6).offset);
   }

@@ -59,7 +59,7 @@ TEST(DocumentHeader, OffsetAndVersionDecideTheOpen) {
     ASSERT_NE(doc.handle, nullptr);  // stored even when the open fails
     EXPECT_EQ(doc.openResult, c.expected);
     if (c.expected != PDF_OK) continue;
-    EXPECT_STREQ(doc.handle->infoDic.version, c.version);
+    EXPECT_STREQ(doc.handle->file.infoDic.version, c.version);
     EXPECT_EQ(doc.encryptState, -7);  // not encrypted: left alone
     // The offsets of the table count from "%PDF-": the objects are found.
     EXPECT_EQ(doc.Begin(), PDF_OK);
@@ -114,8 +114,8 @@ TEST(DocumentOpen, UnreadableTrailerValueKeepsTheSoundTable) {
   b.Trailer("/ID [/x /y]");
   OpenedDoc doc(b.Build());
   EXPECT_EQ(doc.openResult, PDF_OK);
-  EXPECT_TRUE(doc.handle->xrefRebuildRan);
-  EXPECT_EQ(doc.handle->xrefRebuildMode, XREF_VERIFY_SOUND);
+  EXPECT_TRUE(doc.handle->file.xrefRebuildRan);
+  EXPECT_EQ(doc.handle->file.xrefRebuildMode, XREF_VERIFY_SOUND);
   EXPECT_EQ(doc.Begin(), PDF_OK);
   EXPECT_EQ(doc.PageCount(), 2);
 }
@@ -132,12 +132,12 @@ TEST(DocumentBegin, PasswordIsTriedUntilRightAndWipedAtTheEnd) {
   // A password longer than the buffer is cut, not overrun.
   const std::string longPassword(1000, 'p');
   EXPECT_EQ(doc.Begin(longPassword.c_str()), PDF_ERR_PASSWORD);
-  EXPECT_EQ(strnlen(doc.handle->encryptInfo.password, sizeof doc.handle->encryptInfo.password), 254u);
+  EXPECT_EQ(strnlen(doc.handle->security.encryptInfo.password, sizeof doc.handle->security.encryptInfo.password), 254u);
 
   EXPECT_EQ(doc.Begin("user"), PDF_OK);
   EXPECT_EQ(doc.PageCount(), 1);
   EXPECT_EQ(Pdf_FileEnd(doc.handle), PDF_OK);
-  const EncryptInfoTD& info = doc.handle->encryptInfo;
+  const EncryptInfoTD& info = doc.handle->security.encryptInfo;
   const char zeros[sizeof info.password] = {};
   EXPECT_EQ(std::memcmp(info.password, zeros, sizeof info.password), 0);
   const uint8_t zeroKey[sizeof info.fileKey] = {};
@@ -178,7 +178,7 @@ TEST(DocumentLifeCycle, ClosingWithoutEndReleasesEverything) {
   DocContextTD* handle = nullptr;
   ASSERT_EQ(Pdf_FileOpen(&stream, &handle, &options, nullptr), PDF_OK);
   EXPECT_EQ(Pdf_FileBegin(handle, nullptr), PDF_OK);
-  EXPECT_EQ(handle->pageMap.size(), 2u);
+  EXPECT_EQ(handle->doc.pageMap.size(), 2u);
   EXPECT_EQ(Pdf_FileClose(handle), PDF_OK);
   EXPECT_TRUE(stream.good() || stream.eof());  // the caller's stream is still the caller's
 }
@@ -222,11 +222,11 @@ TEST(DocumentHeaderComment, CountCopyAndStreamAgree) {
     b.BinaryComment(c.comment);
     OpenedDoc doc(OnePageDocument(b));
     ASSERT_EQ(doc.openResult, PDF_OK);
-    const int64_t before = TellStream(doc.handle->input);
+    const int64_t before = TellStream(doc.handle->reading.input);
     int length = -1;
     EXPECT_EQ(Pdf_CheckHeaderComment(doc.handle, &length), PDF_OK);
     EXPECT_EQ(length, static_cast<int>(c.expected.size()));
-    EXPECT_EQ(TellStream(doc.handle->input), before);  // position restored
+    EXPECT_EQ(TellStream(doc.handle->reading.input), before);  // position restored
     std::string copied(c.expected.size(), '\xFF');
     EXPECT_EQ(Pdf_GetHeaderComment(doc.handle, reinterpret_cast<uint8_t*>(copied.data()), length), PDF_OK);
     EXPECT_EQ(copied, c.expected);

@@ -199,7 +199,7 @@ TEST_F(EmbeddedFiles, FileNameTakesUfOverF) {
     const std::string wide = Wide(c.name);
     EXPECT_EQ(std::string(data.fileName, wide.size()), wide) << c.key;
     EXPECT_EQ(data.fileName[wide.size()], '\0');
-    EXPECT_EQ(doc_->handle->streamLength, static_cast<int32_t>(wide.size()));
+    EXPECT_EQ(doc_->handle->reading.streamLength, static_cast<int32_t>(wide.size()));
     FreeByteBuffer(&data.data);
   }
 }
@@ -278,7 +278,7 @@ TEST(ConvertFileNameToUtf16, ByteOrderFollowsTheOpenOptions) {
   };
   for (const Case& c : cases) {
     DocContextTD ctx;
-    ctx.openOptions.converterWord1 = c.word1;
+    ctx.doc.openOptions.converterWord1 = c.word1;
     ByteBufferTD out{};
     ASSERT_EQ(ConvertFileNameToUtf16(&ctx, c.name, &out), PDF_OK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), static_cast<size_t>(out.length)), c.utf16)
@@ -303,8 +303,8 @@ TEST(ReadFileSpecCallback, FirstNameUpToItsAreaAndItsFirstZeroByte) {
   for (const Case& c : cases) {
     DocContextTD ctx;
     std::istringstream in(c.fileSpec);
-    ctx.input = &in;
-    ctx.streamStack[0] = StreamEntryTD{&in, nullptr};
+    ctx.reading.input = &in;
+    ctx.file.streamStack[0] = StreamEntryTD{&in, nullptr};
     ByteBufferTD name{};
     AppendByteBuffer(&name, c.before.data(), static_cast<int32_t>(c.before.size()));
     EXPECT_EQ(ReadFileSpecCallback(&ctx, &name), PDF_OK);

@@ -49,6 +49,15 @@ TEST(PdfGetInfoDic, TextsAndVersion) {
   EXPECT_STREQ(info.pageSize, "");  // no page begun yet
 }
 
+// A PDFDocEncoding title keeps every letter in UTF-16.
+TEST(PdfGetInfoDic, SharpSStaysInATitle) {
+  OpenedDoc doc(DocWithInfo("<< /Title (Stra\\337e) >>"));
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  InfoDicTD info;
+  ASSERT_EQ(Pdf_GetInfoDic(doc.handle, &info), PDF_OK);
+  EXPECT_EQ(std::u16string(info.Title), u"Stra\u00DFe");
+}
+
 // The dates are read for the "Shift_JIS" target; their text is plain ASCII.
 TEST(PdfGetInfoDic, DatesBecomeYearMonthDayTime) {
   OpenedDoc doc(DocWithInfo("<< /CreationDate (D:20240102030405+09'00') /ModDate (D:19991231235959Z) >>"));
@@ -94,27 +103,27 @@ TEST(PdfGetInfoDic, PermissionWordOfAnEncryptedDocument) {
     ASSERT_EQ(doc.Begin(), PDF_OK);
     DocContextTD* ctx = doc.handle;
     // Encrypted, with nothing that really needs decrypting here.
-    ctx->encryptState = ENCRYPT_OPEN;
-    ctx->encryptInfo.P = -3904;
-    std::strcpy(ctx->encryptInfo.StrF, "Identity");
-    std::strcpy(ctx->encryptInfo.StmF, "Identity");
+    ctx->security.encryptState = ENCRYPT_OPEN;
+    ctx->security.encryptInfo.P = -3904;
+    std::strcpy(ctx->security.encryptInfo.StrF, "Identity");
+    std::strcpy(ctx->security.encryptInfo.StmF, "Identity");
     InfoDicTD info;
     ASSERT_EQ(Pdf_GetInfoDic(ctx, &info), PDF_OK);
     EXPECT_EQ(info.P, -3904);
     EXPECT_EQ(std::u16string(info.Title), u"Plain");
-    EXPECT_EQ(ctx->encryptState, ENCRYPT_OPEN);  // put back after the walk
+    EXPECT_EQ(ctx->security.encryptState, ENCRYPT_OPEN);  // put back after the walk
   }
 }
 
 TEST(PdfGetInfoDic, PageSizeTextFromTheOpenPage) {
   OpenedDoc doc(DocWithInfo("<< /Title (t) >>"));
   ASSERT_EQ(doc.Begin(), PDF_OK);
-  doc.handle->paperInfo.mediaBox = PdfRectTD{0, 0, 612, 792};
-  doc.handle->paperInfo.rotation = -270;
+  doc.handle->doc.paperInfo.mediaBox = PdfRectTD{0, 0, 612, 792};
+  doc.handle->doc.paperInfo.rotation = -270;
   InfoDicTD info;
   ASSERT_EQ(Pdf_GetInfoDic(doc.handle, &info), PDF_OK);
   EXPECT_STREQ(info.pageSize, "279.40 mm X 215.90 mm");
-  EXPECT_STREQ(doc.handle->infoDic.pageSize, "");  // written into the caller's copy only
+  EXPECT_STREQ(doc.handle->file.infoDic.pageSize, "");  // written into the caller's copy only
 }
 
 TEST(FormatPageSizeText, BoxesAndRotations) {

@@ -56,7 +56,7 @@ TEST(NamedDestinations, FoundThroughKidsEvenWhenTheyLoop) {
     };
     const Case cases[] = {{"a", 30}, {"c", 31}, {"x", 32}, {"z", 33}, {"nope", 77}, {"", 77}};
     for (const Case& c : cases) EXPECT_EQ(Lookup(doc.handle, c.name).objectNumber, c.object) << c.name;
-    EXPECT_EQ(doc.handle->namedDestinations.size(), 4u);  // "a" met again keeps its first reference
+    EXPECT_EQ(doc.handle->doc.namedDestinations.size(), 4u);  // "a" met again keeps its first reference
   }
 }
 
@@ -110,7 +110,7 @@ TEST(NamedDestinations, NamesDictionaryWrittenInTheCatalog) {
     OpenedDoc doc(Doc("/Names << /Dests 21 0 R /EmbeddedFiles 25 0 R >>", objects), options);
     ASSERT_EQ(doc.Begin(), PDF_OK);
     EXPECT_EQ(Lookup(doc.handle, "d").objectNumber, 30);
-    EXPECT_EQ(doc.handle->embeddedFiles.count, 1);
+    EXPECT_EQ(doc.handle->doc.embeddedFiles.count, 1);
   }
 }
 
@@ -119,7 +119,7 @@ TEST(CatalogDests, DestinationTextsAreKept) {
                                            " /Ch3 28 0 R /Ch4 /Bad /Ch1 [3 0 R /Fit] >>"},
                                       {28, "[3 0 R /FitH 100]"}}));
   ASSERT_EQ(doc.Begin(), PDF_OK);
-  const auto& kept = doc.handle->documentBuffers;
+  const auto& kept = doc.handle->doc.documentBuffers;
   const std::pair<const char*, const char*> expected[] = {
       {"Ch1", "[3 0 R /XYZ 0 792 0]"}, {"Ch2", "[3 0 R /Fit]"}, {"Ch3", "[3 0 R /FitH 100]"}, {"Ch4", "[]"}};
   ASSERT_EQ(kept.size(), 4u);
@@ -138,7 +138,7 @@ TEST(AddNameTreeEntry, KeysAreConvertedAndCountedAmongEqualOnes) {
     std::string key = n;
     ASSERT_EQ(AddNameTreeEntry(&ctx, key, object++, 0), PDF_OK);
   }
-  const EmbeddedFileListTD& list = ctx.embeddedFiles;
+  const EmbeddedFileListTD& list = ctx.doc.embeddedFiles;
   ASSERT_EQ(list.count, 5);
   EXPECT_GE(list.capacity, 10);
   const int32_t indices[] = {0, 0, 1, 0, 2};
@@ -148,13 +148,13 @@ TEST(AddNameTreeEntry, KeysAreConvertedAndCountedAmongEqualOnes) {
   EXPECT_EQ(list.keys[3].key, nullptr);
   EXPECT_EQ(list.keys[3].length, 0);
   // Equal keys keep the order they were added in.
-  const auto range = ctx.embeddedFileNames.equal_range(std::string("a\0b\0", 4));
+  const auto range = ctx.doc.embeddedFileNames.equal_range(std::string("a\0b\0", 4));
   std::vector<int32_t> order;
   for (auto it = range.first; it != range.second; ++it) order.push_back(it->second.objectNumber);
   EXPECT_EQ(order, (std::vector<int32_t>{10, 12, 14}));
   ReleaseNameTrees(&ctx);
-  EXPECT_EQ(ctx.embeddedFiles.keys, nullptr);
-  EXPECT_EQ(ctx.embeddedFiles.count, 0);
+  EXPECT_EQ(ctx.doc.embeddedFiles.keys, nullptr);
+  EXPECT_EQ(ctx.doc.embeddedFiles.count, 0);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ class OcrPage : public testing::Test {
     *state_ = ScanletStandinStateTD{};
 
     ctx_ = std::make_unique<DocContextTD>();
-    ctx_->ocrLoaded = 1;
+    ctx_->doc.ocrLoaded = 1;
     paper_.rotation = 0;
     paper_.upright = 1;
     paper_.pageBox = PdfRectTD{10.0f, 20.0f, 610.0f, 820.0f};
@@ -146,8 +146,8 @@ class OcrPage : public testing::Test {
     OcrImagePageAnalyzeEnd();
     if (ctx_ != nullptr) {
       FreeTextRuns(ctx_.get());
-      for (ImgTD& image : ctx_->images) FreeImageData(&image);
-      ctx_->images.clear();
+      for (ImgTD& image : ctx_->page.images) FreeImageData(&image);
+      ctx_->page.images.clear();
       FreePagePaths(ctx_.get());
     }
     while (IsOcrExtensionLoaded()) UnloadOcrExtension();
@@ -158,17 +158,17 @@ class OcrPage : public testing::Test {
     auto* run = new TxtTD();
     run->sequence = 1;
     AppendByteBuffer(&run->text, "x\0", 2);
-    ctx_->textRuns.push_back(run);
+    ctx_->page.textRuns.push_back(run);
     ImgTD image{};
     image.id = 2;
     AppendByteBuffer(&image.data, "img", 3);
-    ctx_->images.push_back(image);
+    ctx_->page.images.push_back(image);
     GraphicGroupTD path{};
     path.sequence = 3;
     path.segments = static_cast<PathSegmentTD*>(std::calloc(1, sizeof(PathSegmentTD)));
     path.segmentCount = path.segmentCapacity = 1;
-    ctx_->pathList.push_back(path);
-    ctx_->imageCache[9] = 0;
+    ctx_->page.pathList.push_back(path);
+    ctx_->page.imageCache[9] = 0;
   }
 
   int Run() {
@@ -177,12 +177,12 @@ class OcrPage : public testing::Test {
   }
 
   void ExpectInterpretedItems() {
-    ASSERT_EQ(ctx_->textRuns.size(), 1u);
-    EXPECT_EQ(ctx_->textRuns[0]->sequence, 1);
-    ASSERT_EQ(ctx_->images.size(), 1u);
-    EXPECT_EQ(ctx_->images[0].id, 2);
-    ASSERT_EQ(ctx_->pathList.size(), 1u);
-    EXPECT_EQ(ctx_->pathList[0].sequence, 3);
+    ASSERT_EQ(ctx_->page.textRuns.size(), 1u);
+    EXPECT_EQ(ctx_->page.textRuns[0]->sequence, 1);
+    ASSERT_EQ(ctx_->page.images.size(), 1u);
+    EXPECT_EQ(ctx_->page.images[0].id, 2);
+    ASSERT_EQ(ctx_->page.pathList.size(), 1u);
+    EXPECT_EQ(ctx_->page.pathList[0].sequence, 3);
   }
 
   std::string folder_;
@@ -258,9 +258,9 @@ TEST_F(OcrPage, ItemsAreReplacedByCopiesOfTheModulesResults) {
   ASSERT_EQ(Run(), PDF_OK);
   OcrImagePageAnalyzeEnd();  // the module's lists are gone; the copies must not need them
 
-  ASSERT_EQ(ctx_->textRuns.size(), 2u);
+  ASSERT_EQ(ctx_->page.textRuns.size(), 2u);
   for (int i = 0; i < 2; ++i) {
-    const TxtTD& run = *ctx_->textRuns[static_cast<size_t>(i)];
+    const TxtTD& run = *ctx_->page.textRuns[static_cast<size_t>(i)];
     EXPECT_EQ(run.sequence, kStandinFirstSequence + i);
     EXPECT_EQ(run.words[0], 1);
     EXPECT_EQ(run.words[2], 0);
@@ -276,8 +276,8 @@ TEST_F(OcrPage, ItemsAreReplacedByCopiesOfTheModulesResults) {
     EXPECT_EQ(run.trailingBlock[0], kStandinTrailingEnd);
   }
 
-  ASSERT_EQ(ctx_->images.size(), 1u);
-  const ImgTD& image = ctx_->images[0];
+  ASSERT_EQ(ctx_->page.images.size(), 1u);
+  const ImgTD& image = ctx_->page.images[0];
   EXPECT_EQ(image.id, kStandinFirstSequence + 2);
   EXPECT_EQ(image.x, 1.0f);
   EXPECT_EQ(image.y, 2.0f);
@@ -294,11 +294,11 @@ TEST_F(OcrPage, ItemsAreReplacedByCopiesOfTheModulesResults) {
   EXPECT_EQ(image.clipKeys, nullptr);
   ASSERT_EQ(image.data.length, 5);
   EXPECT_EQ(image.data.data[4], 5);
-  EXPECT_TRUE(ctx_->imageCache.empty());
+  EXPECT_TRUE(ctx_->page.imageCache.empty());
 
   // Every segment the graphic came with (five), not a fixed two.
-  ASSERT_EQ(ctx_->pathList.size(), 1u);
-  const GraphicGroupTD& path = ctx_->pathList[0];
+  ASSERT_EQ(ctx_->page.pathList.size(), 1u);
+  const GraphicGroupTD& path = ctx_->page.pathList[0];
   EXPECT_EQ(path.sequence, kStandinFirstSequence + 3);
   ASSERT_EQ(path.segmentCount, 5);
   for (int s = 0; s < 5; ++s) {
@@ -334,10 +334,10 @@ TEST_F(OcrPage, ListsDecideWhatIsReplaced) {
     state_->imageCount = c.imageCount;
     state_->segmentsPerGraphic = c.segments;
     ASSERT_EQ(Run(), PDF_OK);
-    EXPECT_EQ(ctx_->textRuns.size(), c.runsAfter);
-    EXPECT_EQ(ctx_->images.size(), c.imagesAfter);
-    ASSERT_EQ(ctx_->pathList.size(), c.pathsAfter);
-    EXPECT_EQ(ctx_->pathList[0].segmentCount, c.segmentsAfter);
+    EXPECT_EQ(ctx_->page.textRuns.size(), c.runsAfter);
+    EXPECT_EQ(ctx_->page.images.size(), c.imagesAfter);
+    ASSERT_EQ(ctx_->page.pathList.size(), c.pathsAfter);
+    EXPECT_EQ(ctx_->page.pathList[0].segmentCount, c.segmentsAfter);
   }
 }
 
@@ -360,7 +360,7 @@ TEST(OcrExtensionDocument, WithoutTheModuleADocumentIsReadAsWithoutOcr) {
   doctest::OpenedDoc doc(testkit::MinimalPdf(2), OPENOPT_OCR);
   ASSERT_EQ(doc.openResult, PDF_OK);
   EXPECT_EQ(doc.Begin(), PDF_OK);
-  EXPECT_EQ(doc.handle->ocrLoaded, 0);
+  EXPECT_EQ(doc.handle->doc.ocrLoaded, 0);
   EXPECT_EQ(doc.PageCount(), 2);
   EXPECT_FALSE(IsOcrExtensionLoaded());
 }

@@ -44,8 +44,8 @@ TEST(PageBegin, RotationAndUprightFromThePage) {
     b.Object(9, "270");
     OpenPage page(b.Build());
     ASSERT_EQ(page.beginResult, PDF_OK);
-    EXPECT_EQ(page.ctx()->paperInfo.rotation, c.rotation);
-    EXPECT_EQ(page.ctx()->paperInfo.upright, c.upright);
+    EXPECT_EQ(page.ctx()->doc.paperInfo.rotation, c.rotation);
+    EXPECT_EQ(page.ctx()->doc.paperInfo.upright, c.upright);
   }
 }
 
@@ -59,7 +59,7 @@ TEST(PageBegin, MediaBoxFromTheFirstUsablePagesNode) {
   b.Root(Ref{1, 0});
   OpenPage page(b.Build());
   ASSERT_EQ(page.beginResult, PDF_OK);
-  const PaperInfoTD& info = page.ctx()->paperInfo;
+  const PaperInfoTD& info = page.ctx()->doc.paperInfo;
   EXPECT_EQ(info.mediaBox.urx, 300);
   EXPECT_EQ(info.mediaBox.ury, 400);
   EXPECT_EQ(info.cropBox.ury, 400);
@@ -84,7 +84,7 @@ TEST(PageBegin, AnnotationsAreReadOnlyWhenAskedAndTheirFailureSparesThePage) {
     // /Annots stands in front of /Contents: it is read first.
     OpenPage page(Doc({PageSpec{.content = "0 0 m 5 5 l S", .resources = "<< >> " + c.annots}}), 1, c.flags);
     EXPECT_EQ(page.beginResult, PDF_OK);
-    EXPECT_TRUE(page.ctx()->annotations.empty());
+    EXPECT_TRUE(page.ctx()->page.annotations.empty());
     EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
   }
 }
@@ -94,10 +94,10 @@ TEST(PageBegin, APageNotEndedIsFreedByTheNextBegin) {
   AddRun(page.ctx(), 10, 10, 12);
   pagetest::SetClipKeys(&AddImage(page.ctx(), IMAGE_PNG, "png", 1, 1, 1, 1), {0});
   ASSERT_EQ(page.Begin(2), PDF_OK);
-  EXPECT_TRUE(page.ctx()->textRuns.empty());
-  EXPECT_TRUE(page.ctx()->images.empty());
-  ASSERT_EQ(page.ctx()->pathList.size(), 1u);
-  EXPECT_EQ(page.ctx()->pathList[0].paintCode, PAINT_FILL);
+  EXPECT_TRUE(page.ctx()->page.textRuns.empty());
+  EXPECT_TRUE(page.ctx()->page.images.empty());
+  ASSERT_EQ(page.ctx()->page.pathList.size(), 1u);
+  EXPECT_EQ(page.ctx()->page.pathList[0].paintCode, PAINT_FILL);
   EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
 }
 
@@ -107,8 +107,8 @@ TEST(PageRecording, ItemsInDrawingOrderWithTheirSequenceNumbers) {
   ASSERT_EQ(page.beginResult, PDF_OK);
   DocContextTD* ctx = page.ctx();
   // An entry whose index names nothing (the OCR import can replace lists).
-  ctx->orderMap[ctx->sequenceCounter] = OrderEntryTD{ORDER_TEXT, 3};
-  ctx->sequenceCounter += 1;
+  ctx->page.orderMap[ctx->page.sequenceCounter] = OrderEntryTD{ORDER_TEXT, 3};
+  ctx->page.sequenceCounter += 1;
   const std::vector<ContentItemTD> items = page.Walk();
   ASSERT_EQ(OpenPage::Kinds(items), K({CONTENT_SAVE, CONTENT_CM, CONTENT_PATH, CONTENT_RESTORE, CONTENT_PAGE_END}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(items[static_cast<size_t>(i)].id, i);
@@ -118,10 +118,10 @@ TEST(PageRecording, ItemsInDrawingOrderWithTheirSequenceNumbers) {
   EXPECT_EQ(items[2].path.segments[0].x0, 0);
   EXPECT_EQ(items[2].path.segments[0].y0, 0);
   EXPECT_EQ(items.back().page.rotation, 0);  // no marks
-  EXPECT_EQ(page.cursor, ctx->sequenceCounter);
+  EXPECT_EQ(page.cursor, ctx->page.sequenceCounter);
   ASSERT_EQ(page.Next(), PDF_OK);
   EXPECT_EQ(page.item.kind, CONTENT_PAGE_END);
-  EXPECT_EQ(page.cursor, ctx->sequenceCounter);
+  EXPECT_EQ(page.cursor, ctx->page.sequenceCounter);
 }
 
 ByteBufferTD Buffer(const std::string& text) {
@@ -136,7 +136,7 @@ TEST(PagePattern, TheCellIsInterpretedOnceAndReplayedUpTo33) {
   CurrentGraphicsState(ctx)->ctm.e = 100;  // the cell starts from the page's CTM
   ByteBufferTD cell = Buffer("0 0 5 5 re f 0 0 6 6 re S");
   ASSERT_EQ(BeginPatternCell(ctx, 7, &cell), PDF_OK);
-  const size_t paths = ctx->pathList.size();
+  const size_t paths = ctx->page.pathList.size();
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -153,7 +153,7 @@ TEST(PagePattern, TheCellIsInterpretedOnceAndReplayedUpTo33) {
     EXPECT_EQ(page.cursor, 4);  // the caller's cursor is not used
     EXPECT_EQ(Pdf_PatternEnd(ctx), PDF_OK);
     ASSERT_EQ(Pdf_PatternBegin(ctx, 7), PDF_OK);  // recorded: not interpreted again
-    EXPECT_EQ(ctx->pathList.size(), paths);
+    EXPECT_EQ(ctx->page.pathList.size(), paths);
   }
   EXPECT_EQ(Pdf_PatternEnd(ctx), PDF_OK);
   EXPECT_EQ(Pdf_PatternBegin(ctx, 8), PDF_ERR_READ);  // no such pattern
@@ -168,19 +168,19 @@ TEST(PagePattern, TheCellIsInterpretedOnceAndReplayedUpTo33) {
 TEST(PagePattern, AFailedCellLeavesThePageAsItWas) {
   OpenPage page(Doc({PageSpec{.content = "q 2 0 0 2 0 0 cm 0 0 1 1 re f"}}));
   DocContextTD* ctx = page.ctx();
-  const int32_t index = ctx->graphicsStack.index;
-  const size_t states = ctx->graphicsStack.states.size();
-  ctx->pageSegmentCount = kMaxPageSegments;  // the cell's first path runs out of room
+  const int32_t index = ctx->interp.graphicsStack.index;
+  const size_t states = ctx->interp.graphicsStack.states.size();
+  ctx->page.pageSegmentCount = kMaxPageSegments;  // the cell's first path runs out of room
   ByteBufferTD cell = Buffer("0 0 5 5 re f");
   EXPECT_EQ(BeginPatternCell(ctx, 3, &cell), PDF_ERR_NOMEMORY);
-  EXPECT_EQ(ctx->graphicsStack.index, index);
-  EXPECT_EQ(ctx->graphicsStack.states.size(), states);
+  EXPECT_EQ(ctx->interp.graphicsStack.index, index);
+  EXPECT_EQ(ctx->interp.graphicsStack.states.size(), states);
   EXPECT_EQ(CurrentGraphicsState(ctx)->ctm.a, 2);
-  EXPECT_EQ(ctx->replayMarker, 0);
-  EXPECT_EQ(ctx->replayCursor, 0);
-  EXPECT_EQ(ctx->replayLimit, 0);
-  EXPECT_EQ(ctx->nestingDepth, 0);
-  EXPECT_TRUE(ctx->patternReplayIndex.empty());
+  EXPECT_EQ(ctx->interp.replayMarker, 0);
+  EXPECT_EQ(ctx->page.replayCursor, 0);
+  EXPECT_EQ(ctx->page.replayLimit, 0);
+  EXPECT_EQ(ctx->interp.nestingDepth, 0);
+  EXPECT_TRUE(ctx->page.patternReplayIndex.empty());
   EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
   FreeByteBuffer(&cell);
 }
@@ -198,7 +198,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
   for (const Case& c : cases) {
     OpenPage page(Doc({PageSpec{.content = "0 0 m 1 1 l S"}}));
     DocContextTD* ctx = page.ctx();
-    while (ctx->fonts.size() < 2) ctx->fonts.push_back(new FontTD());  // index 0 is never a glyph's
+    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(new FontTD());  // index 0 is never a glyph's
     auto* font = new FontTD();
     font->kind = 3;
     font->type3Context = new DocContextTD();
@@ -206,7 +206,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     glyphPath.segments = static_cast<PathSegmentTD*>(std::calloc(1, sizeof(PathSegmentTD)));
     glyphPath.segmentCount = glyphPath.segmentCapacity = 1;
     glyphPath.paintCode = PAINT_FILL;
-    font->type3Context->pathList.push_back(glyphPath);
+    font->type3Context->page.pathList.push_back(glyphPath);
     Type3GlyphTD glyph{};
     std::strcpy(glyph.glyphName, "A");
     glyph.firstSequence = 0;
@@ -214,8 +214,8 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     glyph.width = 500.7f;
     glyph.urx = 600;
     font->type3Glyphs.push_back(glyph);
-    ctx->fonts.push_back(font);
-    const int32_t fontIndex = static_cast<int32_t>(ctx->fonts.size()) - 1;
+    ctx->text.fonts.push_back(font);
+    const int32_t fontIndex = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
 
     int cursor = 17;
     int width = 0;

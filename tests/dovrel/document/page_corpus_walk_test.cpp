@@ -49,9 +49,9 @@ std::string WalkAllPages(const std::string& path, uint32_t optionBits, int flags
       break;
     }
     // Every position of the walk takes a call at most, plus the end marker.
-    const size_t bound = handle->pathList.size() + handle->textRuns.size() + handle->images.size() +
-                         handle->annotations.size() + handle->pageFields.size() +
-                         static_cast<size_t>(handle->sequenceCounter) + 2;
+    const size_t bound = handle->page.pathList.size() + handle->page.textRuns.size() + handle->page.images.size() +
+                         handle->page.annotations.size() + handle->page.pageFields.size() +
+                         static_cast<size_t>(handle->page.sequenceCounter) + 2;
     const int32_t end = page == count ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
     int cursor = 0;
     size_t calls = 0;

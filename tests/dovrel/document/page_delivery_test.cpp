@@ -125,7 +125,7 @@ TEST(PageDelivery, ClipsCarryTheirKeyAndPathsTheirClip) {
   ASSERT_EQ(page.beginResult, PDF_OK);
   const std::vector<ContentItemTD> items = page.Walk();
   ASSERT_EQ(OpenPage::Kinds(items), K({CONTENT_CLIP, CONTENT_PATH, CONTENT_CLIP, CONTENT_LAST_PAGE_END}));
-  const std::vector<GraphicGroupTD>& paths = page.ctx()->pathList;
+  const std::vector<GraphicGroupTD>& paths = page.ctx()->page.pathList;
   EXPECT_EQ(items[0].clip.kind, CLIP_NONZERO);
   EXPECT_EQ(items[0].clip.segments, paths[0].segments);
   EXPECT_EQ(items[0].path.clipCount, 0);  // the clip's key
@@ -176,7 +176,7 @@ TEST(PageDelivery, RunsFollowOnlyClipsOfThePage) {
   const std::vector<ContentItemTD> items = page.Walk();
   ASSERT_EQ(OpenPage::Kinds(items), K({CONTENT_CLIP, CONTENT_TEXT, CONTENT_TEXT, CONTENT_LAST_PAGE_END}));
   EXPECT_EQ(items[1].clip.kind, CLIP_NONZERO);
-  EXPECT_EQ(items[1].clip.segments, page.ctx()->pathList[0].segments);
+  EXPECT_EQ(items[1].clip.segments, page.ctx()->page.pathList[0].segments);
   EXPECT_EQ(items[1].text.item.strokeColor.red, 0.0f);
   EXPECT_EQ(items[1].text.item.strokeColor.green, 0.5f);
   EXPECT_EQ(items[1].text.item.strokeColor.blue, 0.0f);
@@ -234,11 +234,11 @@ TEST(PageDelivery, TinyType3RunsTakeTheSizeOfANeighbour) {
   for (const Case& c : cases) {
     OpenPage page(Doc({PageSpec{}}));
     DocContextTD* ctx = page.ctx();
-    while (ctx->fonts.size() < 2) ctx->fonts.push_back(new FontTD());  // run fonts that are not Type3
+    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(new FontTD());  // run fonts that are not Type3
     auto* type3 = new FontTD();
     type3->kind = 3;
-    ctx->fonts.push_back(type3);
-    const int32_t type3Index = static_cast<int32_t>(ctx->fonts.size()) - 1;
+    ctx->text.fonts.push_back(type3);
+    const int32_t type3Index = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
     for (size_t i = 0; i < c.sizes.size(); ++i) {
       TxtTD* run = AddRun(ctx, 100, 700 - 20 * static_cast<float>(i), c.sizes[i]);
       run->item.fontIndex = c.type3[i] ? type3Index : 1;
@@ -274,8 +274,8 @@ TEST(PageDelivery, ImagesAreCopiedFilteredAndClipped) {
   EXPECT_EQ(page.item.clip.kind, CLIP_NONE);
   ASSERT_EQ(page.item.image.data.length, 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(page.item.image.data.data), 3), "two");
-  EXPECT_NE(page.item.image.data.data, ctx->images[1].data.data);  // the item's own copy
-  EXPECT_EQ(page.item.id, ctx->images[1].id);
+  EXPECT_NE(page.item.image.data.data, ctx->page.images[1].data.data);  // the item's own copy
+  EXPECT_EQ(page.item.id, ctx->page.images[1].id);
 
   ASSERT_EQ(page.Next(), PDF_OK);
   EXPECT_EQ(page.item.kind, CONTENT_IMAGE);
@@ -308,17 +308,17 @@ TEST(PageDelivery, AnnotationAndWidgetItemsOnlyWhenAsked) {
     OpenPage page(Doc({PageSpec{}}), 1, c.flags);
     DocContextTD* ctx = page.ctx();
     AddImage(ctx, IMAGE_PNG, "png", 50, 50, 10, 10);
-    ctx->annotations.push_back(AnnotEntryTD{});
-    if (ctx->acroForm.fields.empty()) ctx->acroForm.fields.push_back(FormFieldTD{});
-    ctx->pageFields = {0, 9};  // 9 names no field of the document
+    ctx->page.annotations.push_back(AnnotEntryTD{});
+    if (ctx->interactive.acroForm.fields.empty()) ctx->interactive.acroForm.fields.push_back(FormFieldTD{});
+    ctx->page.pageFields = {0, 9};  // 9 names no field of the document
     const std::vector<ContentItemTD> items = page.Walk();
     EXPECT_EQ(OpenPage::Kinds(items), c.kinds);
     for (const ContentItemTD& i : items) {
       if (i.kind == CONTENT_ANNOTATION) {
-        EXPECT_EQ(i.annotation, &ctx->annotations[0]);
+        EXPECT_EQ(i.annotation, &ctx->page.annotations[0]);
       }
       if (i.kind == CONTENT_WIDGET) {
-        EXPECT_EQ(i.widget, &ctx->acroForm.fields[0]);
+        EXPECT_EQ(i.widget, &ctx->interactive.acroForm.fields[0]);
       }
     }
   }

@@ -106,7 +106,7 @@ TEST(DocumentPageGeometry, BoxesRotationAndDefaults) {
       OpenedDoc doc(bytes, bits);
       ASSERT_EQ(doc.openResult, PDF_OK);
       ASSERT_EQ(doc.Begin(), PDF_OK);
-      const PaperInfoTD before = doc.handle->paperInfo;
+      const PaperInfoTD before = doc.handle->doc.paperInfo;
       PaperInfoTD info;
       ASSERT_EQ(Pdf_GetPaperInfo(doc.handle, 1, &info), PDF_OK);
       EXPECT_EQ(info.rotation, c.rotation);
@@ -115,8 +115,8 @@ TEST(DocumentPageGeometry, BoxesRotationAndDefaults) {
       EXPECT_EQ(Of(info.mediaBox), c.mediaBox);
       EXPECT_EQ(Of(info.cropBox), c.cropBox);
       // The open page's geometry and the current page are the caller's.
-      EXPECT_EQ(Of(doc.handle->paperInfo.mediaBox), Of(before.mediaBox));
-      EXPECT_EQ(doc.handle->currentPage, 0);
+      EXPECT_EQ(Of(doc.handle->doc.paperInfo.mediaBox), Of(before.mediaBox));
+      EXPECT_EQ(doc.handle->doc.currentPage, 0);
     }
   }
 }

@@ -48,13 +48,13 @@ class PageOcr : public testing::Test {
 
 TEST_F(PageOcr, TheModulesItemsAreDelivered) {
   OpenPage page(Page(), 0);
-  page.ctx()->ocrLoaded = 1;  // as Pdf_FileBegin with OPENOPT_OCR leaves it; Pdf_FileEnd unloads
+  page.ctx()->doc.ocrLoaded = 1;  // as Pdf_FileBegin with OPENOPT_OCR leaves it; Pdf_FileEnd unloads
   ASSERT_EQ(page.Begin(1), PDF_OK);
   const std::vector<ContentItemTD> items = page.Walk();
   // The module's two runs lie on the page's lower edge (y 0): both filtered out.
   ASSERT_EQ(OpenPage::Kinds(items),
             (std::vector<int32_t>{CONTENT_PATH, CONTENT_NONE, CONTENT_IMAGE, CONTENT_LAST_PAGE_END}));
-  EXPECT_EQ(items[0].path.segments, page.ctx()->pathList[0].segments);  // the module's graphic
+  EXPECT_EQ(items[0].path.segments, page.ctx()->page.pathList[0].segments);  // the module's graphic
   EXPECT_EQ(items[1].text.sequence, kStandinFirstSequence + 1);
   EXPECT_EQ(items[2].image.dataForm, IMAGE_JPEG);  // no raster decoder: still encoded
   EXPECT_EQ(items[2].image.sampleWidth, 30);
@@ -66,10 +66,10 @@ TEST_F(PageOcr, TheModulesItemsAreDelivered) {
 
 TEST_F(PageOcr, OrderEntriesOfReplacedPathsAreSkipped) {
   OpenPage page(Page(), 0, 0, pagetest::kRecording);
-  page.ctx()->ocrLoaded = 1;
+  page.ctx()->doc.ocrLoaded = 1;
   ASSERT_EQ(page.Begin(1), PDF_OK);
-  ASSERT_EQ(page.ctx()->orderMap.size(), 3u);
-  ASSERT_EQ(page.ctx()->pathList.size(), 1u);
+  ASSERT_EQ(page.ctx()->page.orderMap.size(), 3u);
+  ASSERT_EQ(page.ctx()->page.pathList.size(), 1u);
   // Entry 0 now names the module's graphic; entries 1 and 2 name nothing.
   const std::vector<ContentItemTD> items = page.Walk();
   EXPECT_EQ(OpenPage::Kinds(items), (std::vector<int32_t>{CONTENT_PATH, CONTENT_LAST_PAGE_END}));

@@ -12,7 +12,7 @@
 #include <dovrel/pdf_content.h>
 
 #include "document/image_strips.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "page_test_util.h"
 
 namespace {

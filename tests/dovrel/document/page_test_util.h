@@ -16,7 +16,7 @@
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "support/pdf_builder.h"
 
 namespace pagetest {
@@ -94,7 +94,7 @@ class OpenPage {
  private:
   // Image bytes of the normal walk belong to the item.
   void ReleaseItem() {
-    if (item.kind == CONTENT_IMAGE && (ctx()->openOptions.optionBits & 0xF0000000u) == 0) {
+    if (item.kind == CONTENT_IMAGE && (ctx()->doc.openOptions.optionBits & 0xF0000000u) == 0) {
       FreeByteBuffer(&item.image.data);
     }
     item.kind = 0;
@@ -112,7 +112,7 @@ inline TxtTD* AddRun(DocContextTD* ctx, float x, float y, float size) {
   run->item.fontSize = size;
   run->item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, x, y};
   AppendByteBuffer(&run->text, "a\0b\0", 4);
-  ctx->textRuns.push_back(run);
+  ctx->page.textRuns.push_back(run);
   return run;
 }
 
@@ -129,8 +129,8 @@ inline ImgTD& AddImage(DocContextTD* ctx, int32_t dataForm, const std::string& b
   image.scaleY = scaleY;
   image.matrix = MatrixTD{sampleWidth, 0.0f, 0.0f, sampleHeight * scaleY, x, y};
   if (!bytes.empty()) AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size()));
-  ctx->images.push_back(image);
-  return ctx->images.back();
+  ctx->page.images.push_back(image);
+  return ctx->page.images.back();
 }
 
 inline void SetClipKeys(ImgTD* image, const std::vector<int32_t>& keys) {

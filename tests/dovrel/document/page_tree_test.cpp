@@ -62,7 +62,7 @@ TreeDoc BuildTree(int groups, int perGroup, bool writeCount = true) {
 
 std::set<int> MappedPages(DocContextTD* ctx) {
   std::set<int> pages;
-  for (const auto& [number, ref] : ctx->pageMap) pages.insert(number);
+  for (const auto& [number, ref] : ctx->doc.pageMap) pages.insert(number);
   return pages;
 }
 
@@ -97,15 +97,15 @@ TEST(DocumentPageTree, LazyWalkMapsOnlyWhatItPasses) {
     EXPECT_EQ(count, static_cast<int>(tree.pages.size()));
     ASSERT_EQ(doc.Begin(), PDF_OK);
     EXPECT_EQ(doc.PageCount(), static_cast<int>(tree.pages.size()));
-    EXPECT_TRUE(doc.handle->pageMap.empty());
+    EXPECT_TRUE(doc.handle->doc.pageMap.empty());
 
     PaperInfoTD info;
     EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, c.target, &info), PDF_OK);
     EXPECT_EQ(MappedPages(doc.handle), c.mapped);
     for (int page : c.mapped) {
       const Ref& want = tree.pages[static_cast<size_t>(page - 1)];
-      EXPECT_EQ(doc.handle->pageMap[page].objectNumber, want.num) << "page " << page;
-      EXPECT_EQ(doc.handle->pageObjectMap[want.num], page);
+      EXPECT_EQ(doc.handle->doc.pageMap[page].objectNumber, want.num) << "page " << page;
+      EXPECT_EQ(doc.handle->doc.pageObjectMap[want.num], page);
     }
   }
 }
@@ -117,9 +117,9 @@ TEST(DocumentPageTree, FullWalkNumbersEveryPageInOrder) {
     OpenedDoc doc(tree.bytes, OPENOPT_NAVIGATION);
     ASSERT_EQ(doc.openResult, PDF_OK);
     ASSERT_EQ(doc.Begin(), PDF_OK);
-    ASSERT_EQ(doc.handle->pageMap.size(), tree.pages.size());
+    ASSERT_EQ(doc.handle->doc.pageMap.size(), tree.pages.size());
     for (size_t i = 0; i < tree.pages.size(); ++i)
-      EXPECT_EQ(doc.handle->pageMap[static_cast<int>(i + 1)].objectNumber, tree.pages[i].num);
+      EXPECT_EQ(doc.handle->doc.pageMap[static_cast<int>(i + 1)].objectNumber, tree.pages[i].num);
   }
 }
 
@@ -174,7 +174,7 @@ TEST(DocumentPageTree, LoopsInTheTreeEnd) {
         // A page the tree does not hold leaves the record untouched.
         EXPECT_EQ(info.rotation == -12345, p > c.pagesInTree) << "page " << p;
       }
-      EXPECT_EQ(static_cast<int>(doc.handle->pageMap.size()), c.pagesInTree);
+      EXPECT_EQ(static_cast<int>(doc.handle->doc.pageMap.size()), c.pagesInTree);
     }
   }
 }
@@ -212,7 +212,7 @@ TEST(DocumentPageTree, HugeCountFindsOnlyRealPages) {
   info.rotation = -12345;
   EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, 2000000000, &info), PDF_OK);
   EXPECT_EQ(info.rotation, -12345);
-  EXPECT_EQ(doc.handle->pageMap.size(), 1u);
+  EXPECT_EQ(doc.handle->doc.pageMap.size(), 1u);
 }
 
 }  // namespace

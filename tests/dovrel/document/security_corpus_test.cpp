@@ -95,7 +95,7 @@ bool HasImageOnlyFilter(DocContextTD* ctx, const ObjRefTD& ref) {
   bool found = false;
   sectest::InObject(ctx, ref, [&] {
     std::string token;
-    while (ReadStreamToken(ctx->input, token) == PDF_OK && token != "stream" && token != "endobj") {
+    while (ReadStreamToken(ctx->reading.input, token) == PDF_OK && token != "stream" && token != "endobj") {
       if (token == "CCITTFaxDecode" || token == "CCF" || token == "JBIG2Decode" || token == "JPXDecode") found = true;
     }
     return PDF_OK;
@@ -117,7 +117,7 @@ TEST(SecurityCorpus, EncryptedFilesOpenAndEveryStreamReadsOrAnswersCleanly) {
 
     const std::vector<sectest::StreamReadTD> streams = sectest::ReadAllStreams(doc.handle);
     if (c.begin != PDF_OK) continue;  // read anyway above: nothing may break
-    EXPECT_FALSE(doc.handle->pageMap.empty());
+    EXPECT_FALSE(doc.handle->doc.pageMap.empty());
     EXPECT_FALSE(streams.empty());
     for (const sectest::StreamReadTD& s : streams) {
       if (s.result == PDF_OK) continue;

@@ -161,9 +161,9 @@ TEST(SecurityFixtures, SourcePasswordClassesAndTheKeyTheyInstall) {
     }
     for (const Step& step : steps) {
       SCOPED_TRACE("password '" + step.password + "'");
-      std::memset(doc.handle->encryptInfo.fileKey, 0, sizeof doc.handle->encryptInfo.fileKey);
+      std::memset(doc.handle->security.encryptInfo.fileKey, 0, sizeof doc.handle->security.encryptInfo.fileKey);
       EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, step.password.c_str()), step.expected);
-      EXPECT_EQ(doc.handle->encryptInfo.password[0], '\0');
+      EXPECT_EQ(doc.handle->security.encryptInfo.password[0], '\0');
       EXPECT_EQ(sectest::InfoString(doc.handle, "Title", &title), PDF_OK);
       if (step.expected != PWCLASS_NOT_OWNER_EMPTY_USER) {
         EXPECT_EQ(title, plain.title);
@@ -229,7 +229,7 @@ TEST(SecurityFixtures, RevisionFiveStringsBeyond48BytesUseTheFirst48) {
 
   SecureDoc doc(FileStream(FixturePath("r5_aes256.pdf")));
   ASSERT_EQ(doc.openResult, PDF_OK);
-  EncryptInfoTD& info = doc.handle->encryptInfo;
+  EncryptInfoTD& info = doc.handle->security.encryptInfo;
   const std::string originalU(info.U, strnlen(info.U, kEncryptTextSize));
   store(info.O, withTail(info.O, ffTail));
   store(info.U, withTail(info.U, std::string(104, '0')));
@@ -242,7 +242,7 @@ TEST(SecurityFixtures, RevisionFiveStringsBeyond48BytesUseTheFirst48) {
 
   // 47 bytes: malformed, whatever the password.
   SecureDoc shortU(FileStream(FixturePath("r5_aes256.pdf")));
-  store(shortU.handle->encryptInfo.U, originalU.substr(0, originalU.size() - 3) + ">");
+  store(shortU.handle->security.encryptInfo.U, originalU.substr(0, originalU.size() - 3) + ">");
   EXPECT_EQ(Pdf_SetSourcePassword(shortU.handle, "user"), PWCLASS_NOT_APPLICABLE);
   EXPECT_EQ(Pdf_FileBegin(shortU.handle, "user"), PDF_ERR_SYNTAX);
 }
@@ -269,7 +269,7 @@ TEST(SecurityFixtures, UnknownCryptFilterMethodFallsBackToRc4) {
   bytes.replace(at, 11, "/CFM /AESV9");  // same length: offsets stay
   SecureDoc doc(BytesStream(bytes));
   ASSERT_EQ(doc.openResult, PDF_OK);
-  EXPECT_EQ(doc.handle->encryptInfo.cryptKind, CRYPT_RC4);
+  EXPECT_EQ(doc.handle->security.encryptInfo.cryptKind, CRYPT_RC4);
   EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, "user"), PWCLASS_USER);
   ASSERT_EQ(Pdf_FileBegin(doc.handle, "user"), PDF_OK);
   std::string title;
@@ -296,11 +296,11 @@ TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {
   EXPECT_EQ(Pdf_GetThumbNail(plain.handle), PDF_OK);
 
   // Counted only from 1 to 65,534.
-  plain.handle->thumbnails.assign(3, 0);
+  plain.handle->doc.thumbnails.assign(3, 0);
   EXPECT_EQ(Pdf_GetThumbNailCount(plain.handle), 3);
-  plain.handle->thumbnails.assign(0xFFFF, 0);
+  plain.handle->doc.thumbnails.assign(0xFFFF, 0);
   EXPECT_EQ(Pdf_GetThumbNailCount(plain.handle), 0xFFFF);
-  plain.handle->thumbnails.clear();
+  plain.handle->doc.thumbnails.clear();
 
   // Before Pdf_FileBegin, also while a password is still needed.
   SecureDoc locked(FileStream(FixturePath("r3_rc4_128.pdf")));
@@ -313,7 +313,7 @@ TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {
 TEST(SecurityExports, SecretsAreWipedAtTheEnd) {
   SecureDoc doc(FileStream(FixturePath("r5_aes256.pdf")));
   ASSERT_EQ(Pdf_FileBegin(doc.handle, "owner"), PDF_OK);
-  const EncryptInfoTD& info = doc.handle->encryptInfo;
+  const EncryptInfoTD& info = doc.handle->security.encryptInfo;
   const auto allZero = [](const auto& field) {
     return std::all_of(std::begin(field), std::end(field), [](auto b) { return b == 0; });
   };

@@ -14,8 +14,8 @@
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
@@ -67,25 +67,25 @@ class SecureDoc {
 // Runs body inside the object (SeekObject ... LeaveObject), restoring the
 // current object identity afterwards.
 inline int InObject(DocContextTD* ctx, const ObjRefTD& ref, const std::function<int()>& body) {
-  const int32_t savedNumber = ctx->objectNumber;
-  const int32_t savedGeneration = ctx->objectGeneration;
+  const int32_t savedNumber = ctx->reading.objectNumber;
+  const int32_t savedGeneration = ctx->reading.objectGeneration;
   int r = SeekObject(ctx, ref.objectNumber, ref.generation);
   if (r == PDF_OK) {
     r = body();
     LeaveObject(ctx, 0);
   }
-  ctx->objectNumber = savedNumber;
-  ctx->objectGeneration = savedGeneration;
+  ctx->reading.objectNumber = savedNumber;
+  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }
 
 // Bytes of a string entry of the Info dictionary (not converted).
 inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
   out->clear();
-  const ObjRefTD info = ctx->infoRef;
+  const ObjRefTD info = ctx->file.infoRef;
   return InObject(ctx, info, [&] {
     const int stop = 1;
-    int r = SkipToKeyword(ctx->input, key, &stop);
+    int r = SkipToKeyword(ctx->reading.input, key, &stop);
     if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
@@ -98,11 +98,11 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
 // Decoded /Contents of a page (the page map must hold it).
 inline int PageContents(DocContextTD* ctx, int32_t page, std::string* out) {
   out->clear();
-  const auto it = ctx->pageMap.find(page);
-  if (it == ctx->pageMap.end()) return PDF_ERR_STATE;
+  const auto it = ctx->doc.pageMap.find(page);
+  if (it == ctx->doc.pageMap.end()) return PDF_ERR_STATE;
   return InObject(ctx, it->second, [&] {
     const int stop = 1;
-    int r = SkipToKeyword(ctx->input, "Contents", &stop);
+    int r = SkipToKeyword(ctx->reading.input, "Contents", &stop);
     if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
     ByteBufferTD buffer{};
     r = LoadContentStream(ctx, &buffer);
@@ -125,7 +125,7 @@ struct StreamReadTD {
 inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* bytes) {
   *isStream = false;
   std::string token;
-  int r = ReadStreamToken(ctx->input, token);
+  int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK || token != "<<") return r;
   FilterListTD list;
   std::string skipped;
@@ -134,13 +134,13 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
   bool sawStream = false;
   int depth = 1;
   while (r == PDF_OK) {
-    r = ReadStreamToken(ctx->input, token);
+    r = ReadStreamToken(ctx->reading.input, token);
     if (r != PDF_OK) break;
     if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
       if (--depth > 0) continue;
-      r = ReadStreamToken(ctx->input, token);
+      r = ReadStreamToken(ctx->reading.input, token);
       sawStream = r == PDF_OK && token == "stream";
       break;
     } else if (token == "stream") {
@@ -149,9 +149,9 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
     } else if (token == "endobj") {
       break;
     } else if (token == "(") {
-      r = ReadBalancedBlock(ctx->input, '(', ')', skipped);
+      r = ReadBalancedBlock(ctx->reading.input, '(', ')', skipped);
     } else if (token == "<") {
-      r = ReadBalancedBlock(ctx->input, '<', '>', skipped);
+      r = ReadBalancedBlock(ctx->reading.input, '<', '>', skipped);
     } else if (depth == 1) {
       if (previous == "Type" && token == "XRef") xref = true;
       r = HandleStreamDictKey(ctx, &list, token);
@@ -160,7 +160,7 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
   }
   if (r == PDF_OK && sawStream && !xref) {
     *isStream = true;
-    const ObjRefTD self{ctx->objectNumber, ctx->objectGeneration};
+    const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
     ByteBufferTD out{};
     r = ReadStreamData(ctx, &out, &list, 0, &self);
     if (r == PDF_OK && out.data != nullptr) bytes->assign(reinterpret_cast<const char*>(out.data), out.length);
@@ -174,7 +174,7 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
 // entries and type-1 stream rows) that is a stream.
 inline std::vector<StreamReadTD> ReadAllStreams(DocContextTD* ctx) {
   std::vector<ObjRefTD> refs;
-  for (const XrefGenerationMapTD& generation : ctx->xrefTable) {
+  for (const XrefGenerationMapTD& generation : ctx->file.xrefTable) {
     for (const auto& [number, entry] : generation) {
       if (entry.type != 2 && entry.inUse != 0) refs.push_back(ObjRefTD{number, entry.generation});
     }

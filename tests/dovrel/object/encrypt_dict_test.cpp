@@ -1,4 +1,5 @@
 #include "object/encrypt_dict.h"
+#include "object/object_decryption.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@ class EncryptDoc {
   explicit EncryptDoc(std::string bytes)
       : stream_(std::move(bytes), std::ios::in | std::ios::binary),
         ctx_(std::make_unique<DocContextTD>()) {
-    ctx_->input = &stream_;
-    ctx_->streamStack[0] = StreamEntryTD{&stream_, nullptr};
+    ctx_->reading.input = &stream_;
+    ctx_->file.streamStack[0] = StreamEntryTD{&stream_, nullptr};
     ResetEncryptInfo(ctx_.get());
   }
   DocContextTD& ctx() { return *ctx_; }
-  EncryptInfoTD& info() { return ctx_->encryptInfo; }
+  EncryptInfoTD& info() { return ctx_->security.encryptInfo; }
   std::string Rest() {
     std::string rest;
     std::getline(stream_, rest, '\0');
@@ -67,7 +68,7 @@ TEST(EncryptDictionary, ReadsFieldsAndApplies) {
     EXPECT_EQ(doc.info().Length, c.length);
     EXPECT_EQ(doc.info().EncryptMetadata, c.encryptMetadata);
     EXPECT_EQ(doc.info().R, c.r);
-    EXPECT_EQ(doc.ctx().encryptState, c.state);
+    EXPECT_EQ(doc.ctx().security.encryptState, c.state);
   }
 }
 
@@ -142,7 +143,7 @@ TEST(EncryptReference, DirectDictionaryKeepsReferenceZero) {
   ASSERT_EQ(ReadEncryptReference(&doc.ctx()), PDF_OK);
   EXPECT_EQ(doc.info().encryptRef.objectNumber, 0);
   EXPECT_EQ(doc.info().R, 2);
-  EXPECT_EQ(doc.ctx().encryptState, ENCRYPT_OPEN);
+  EXPECT_EQ(doc.ctx().security.encryptState, ENCRYPT_OPEN);
 }
 
 TEST(EncryptReference, ReferenceWithHeaderOffset) {
@@ -150,27 +151,27 @@ TEST(EncryptReference, ReferenceWithHeaderOffset) {
   // count the three bytes before "%PDF".
   const std::string text = "4 0 R\n      4 0 obj\n<< /Filter /Standard /V 2 /R 3 /P -8 >>\nendobj\n";
   EncryptDoc doc(text);
-  doc.ctx().headerOffset = 3;
-  doc.ctx().xrefTable[0][4] = XrefEntryTD{0, 0, 9, 0, 4, 0, 1};
+  doc.ctx().file.headerOffset = 3;
+  doc.ctx().file.xrefTable[0][4] = XrefEntryTD{0, 0, 9, 0, 4, 0, 1};
   ASSERT_EQ(ReadEncryptReference(&doc.ctx()), PDF_OK);
   EXPECT_EQ(doc.info().encryptRef.objectNumber, 4);
   EXPECT_EQ(doc.info().R, 3);
   EXPECT_EQ(doc.info().P, -8);
-  EXPECT_EQ(doc.ctx().encryptState, ENCRYPT_OPEN);
+  EXPECT_EQ(doc.ctx().security.encryptState, ENCRYPT_OPEN);
   EXPECT_EQ(doc.Rest().substr(0, 1), "4");  // back at the value
 
   // Read through a reference once: a later /Encrypt changes nothing.
   EncryptDoc again("5 0 R\n");
   again.info() = doc.info();
-  again.ctx().encryptState = ENCRYPT_OPEN;
+  again.ctx().security.encryptState = ENCRYPT_OPEN;
   EXPECT_EQ(ReadEncryptReference(&again.ctx()), PDF_OK);
   EXPECT_EQ(again.info().encryptRef.objectNumber, 4);
 
   // Not in the table: nothing read, the state says a password is needed.
   EncryptDoc missing("7 0 R\n");
-  missing.ctx().headerOffset = 3;
+  missing.ctx().file.headerOffset = 3;
   EXPECT_EQ(ReadEncryptReference(&missing.ctx()), PDF_OK);
-  EXPECT_EQ(missing.ctx().encryptState, ENCRYPT_NEEDS_PASSWORD);
+  EXPECT_EQ(missing.ctx().security.encryptState, ENCRYPT_NEEDS_PASSWORD);
   EXPECT_EQ(missing.info().cryptKind, CRYPT_NONE);
 }
 

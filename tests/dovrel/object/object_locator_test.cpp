@@ -4,7 +4,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 #include "object/resolved_value.h"
 #include "object_test_doc.h"
 
@@ -17,8 +17,8 @@ using objtest::TestDoc;
 std::string Rest(DocContextTD* ctx) {
   std::string out;
   char c;
-  while (ReadStreamChar(ctx->input, &c) == PDF_OK) out.push_back(c);
-  ctx->input->clear();
+  while (ReadStreamChar(ctx->reading.input, &c) == PDF_OK) out.push_back(c);
+  ctx->reading.input->clear();
   return out;
 }
 
@@ -59,8 +59,8 @@ class ObjectLocatorTest : public ::testing::Test {
     doc.Compressed(11, 14);
   }
   void ExpectAtRest(int64_t position) {
-    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
-    EXPECT_EQ(doc.ctx.input, doc.file());
+    EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.reading.input, doc.file());
     EXPECT_EQ(doc.Tell(), position);
   }
   LocatorFile lf;
@@ -70,10 +70,10 @@ class ObjectLocatorTest : public ::testing::Test {
 TEST_F(ObjectLocatorTest, PlainObjectIsEnteredAfterObjAndLeftToTheSavedPosition) {
   doc.At("%PDF");
   const int64_t saved = doc.Tell() + 3;
-  SeekStream(doc.ctx.input, saved, 0);
+  SeekStream(doc.ctx.reading.input, saved, 0);
   ASSERT_EQ(SeekObject(&doc.ctx, 1, 0), PDF_OK);
-  EXPECT_EQ(doc.ctx.streamStack.size(), 2u);
-  EXPECT_EQ(doc.ctx.objectNumber, 1);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 2u);
+  EXPECT_EQ(doc.ctx.reading.objectNumber, 1);
   EXPECT_EQ(doc.NextToken(), "<<");
   EXPECT_EQ(doc.NextToken(), "Next");
   LeaveObject(&doc.ctx, saved);
@@ -82,8 +82,8 @@ TEST_F(ObjectLocatorTest, PlainObjectIsEnteredAfterObjAndLeftToTheSavedPosition)
 
 TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
   ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
-  ASSERT_EQ(doc.ctx.streamStack.size(), 2u);
-  EXPECT_NE(doc.ctx.streamStack.rbegin()->second.memoryStream, nullptr);
+  ASSERT_EQ(doc.ctx.file.streamStack.size(), 2u);
+  EXPECT_NE(doc.ctx.file.streamStack.rbegin()->second.memoryStream, nullptr);
   EXPECT_EQ(Rest(&doc.ctx), "<< /Member 11 0 R >>\n\r\nendobj ");
   LeaveObject(&doc.ctx, 0);
 
@@ -93,35 +93,35 @@ TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
   doc.NextToken();
   EXPECT_EQ(doc.NextToken(), "endobj");
   LeaveObject(&doc.ctx, 0);
-  EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
 }
 
 TEST_F(ObjectLocatorTest, NestedVisitsReturnToTheirOwnStreams) {
   doc.At("%PDF");
   const int64_t filePos = doc.Tell() + 1;
-  SeekStream(doc.ctx.input, filePos, 0);
+  SeekStream(doc.ctx.reading.input, filePos, 0);
 
   // A compressed object, then an object stream with an indirect /Length (in
   // the file), then one whose /Length lies in another object stream.
   ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
-  std::istream* outer = doc.ctx.input;
+  std::istream* outer = doc.ctx.reading.input;
   EXPECT_EQ(doc.NextToken(), "<<");
   const int64_t outerPos = doc.Tell();
 
   ASSERT_EQ(SeekObject(&doc.ctx, 7, 0), PDF_OK);
   EXPECT_EQ(doc.NextToken(), "(");
   LeaveObject(&doc.ctx, outerPos);
-  EXPECT_EQ(doc.ctx.input, outer);
+  EXPECT_EQ(doc.ctx.reading.input, outer);
   EXPECT_EQ(doc.NextToken(), "Member");
 
   ASSERT_EQ(SeekObject(&doc.ctx, 11, 0), PDF_OK);
-  EXPECT_EQ(doc.ctx.streamStack.size(), 3u);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 3u);
   EXPECT_EQ(Rest(&doc.ctx), "(in nine)\n\r\nendobj ");
   ASSERT_EQ(SeekObject(&doc.ctx, 2, 0), PDF_OK);  // a plain one on top
   EXPECT_EQ(doc.NextToken(), "(");
   LeaveObject(&doc.ctx, 0);
   LeaveObject(&doc.ctx, outerPos);
-  EXPECT_EQ(doc.ctx.input, outer);
+  EXPECT_EQ(doc.ctx.reading.input, outer);
   EXPECT_EQ(doc.NextToken(), "Member");
   LeaveObject(&doc.ctx, filePos);
   ExpectAtRest(filePos);
@@ -139,21 +139,21 @@ struct Visit {
 // Records the identity; inside object 5 also follows its /Member 11 0 R
 // (object stream 14, whose /Length is in object stream 3, the stream that
 // holds object 5 itself).
-int RecordVisit(DocContextTD* ctx, void* arg) {
+int RecordVisit(FileContextTD* ctx, void* arg) {
   auto* v = static_cast<Visit*>(arg);
-  v->objectNumber = ctx->objectNumber;
-  v->stackSize = ctx->streamStack.size();
-  if (ctx->objectNumber != 5) return PDF_OK;
+  v->objectNumber = ctx->reading.objectNumber;
+  v->stackSize = ctx->file.streamStack.size();
+  if (ctx->reading.objectNumber != 5) return PDF_OK;
   std::string t;
-  ReadStreamToken(ctx->input, t);  // "<<"
-  ReadStreamToken(ctx->input, t);  // "Member"
-  const int r = ReadResolvedValueWith(ctx, v, [](DocContextTD* c, void* a) {
+  ReadStreamToken(ctx->reading.input, t);  // "<<"
+  ReadStreamToken(ctx->reading.input, t);  // "Member"
+  const int r = ReadResolvedValueWith(ctx, v, [](FileContextTD* c, void* a) {
     auto* inner = static_cast<Visit*>(a);
-    inner->innerObjectNumber = c->objectNumber;
-    return ReadStreamToken(c->input, inner->innerFirst);
+    inner->innerObjectNumber = c->reading.objectNumber;
+    return ReadStreamToken(c->reading.input, inner->innerFirst);
   });
-  ReadStreamToken(ctx->input, v->afterInner);
-  v->objectNumber = ctx->objectNumber;  // back to 5 after the inner visit
+  ReadStreamToken(ctx->reading.input, v->afterInner);
+  v->objectNumber = ctx->reading.objectNumber;  // back to 5 after the inner visit
   return r;
 }
 
@@ -166,8 +166,8 @@ TEST_F(ObjectLocatorTest, BracketsRestoreTheIdentityThroughObjectStreams) {
   const Case cases[] = {{"/A", 5, "B"}, {"/B", 11, "C"}, {"/C", 7, "D"}, {"/D", 2, "End"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    doc.ctx.objectNumber = 15;
-    doc.ctx.objectGeneration = 0;
+    doc.ctx.reading.objectNumber = 15;
+    doc.ctx.reading.objectGeneration = 0;
     doc.After(c.key, "15 0 obj");
     Visit v;
     EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, &v, RecordVisit), PDF_OK);
@@ -179,10 +179,10 @@ TEST_F(ObjectLocatorTest, BracketsRestoreTheIdentityThroughObjectStreams) {
       EXPECT_EQ(v.afterInner, ">>");
     }
     EXPECT_EQ(doc.NextToken(), c.next);
-    EXPECT_EQ(doc.ctx.objectNumber, 15);
-    EXPECT_EQ(doc.ctx.objectGeneration, 0);
-    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
-    EXPECT_EQ(doc.ctx.input, doc.file());
+    EXPECT_EQ(doc.ctx.reading.objectNumber, 15);
+    EXPECT_EQ(doc.ctx.reading.objectGeneration, 0);
+    EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.reading.input, doc.file());
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(ObjectLocatorTest, DepthOfOpenVisitsIsBounded) {
   while (opened < 100 && SeekObject(&doc.ctx, 2, 0) == PDF_OK) ++opened;
   EXPECT_EQ(opened, kMaxObjectDepth);
   for (int i = 0; i < opened; ++i) LeaveObject(&doc.ctx, 0);
-  EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
 }
 
 // Failing lookups leave the stack, the current stream and the identity as
@@ -250,18 +250,18 @@ TEST_F(ObjectLocatorTest, FailedLookupsChangeNothing) {
       {"stream without /Type /ObjStm", 36, 0, PDF_ERR_SYNTAX},
       {"object stream not in the table", 37, 0, PDF_ERR_READ},
   };
-  d.ctx.objectNumber = 77;
-  d.ctx.objectGeneration = 7;
-  d.ctx.streamLength = 1234;
+  d.ctx.reading.objectNumber = 77;
+  d.ctx.reading.objectGeneration = 7;
+  d.ctx.reading.streamLength = 1234;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SeekStream(d.ctx.input, 5, 0);
+    SeekStream(d.ctx.reading.input, 5, 0);
     EXPECT_EQ(SeekObject(&d.ctx, c.objectNumber, c.generation), c.result);
-    EXPECT_EQ(d.ctx.streamStack.size(), 1u);
-    EXPECT_EQ(d.ctx.input, d.file());
-    EXPECT_EQ(d.ctx.objectNumber, 77);
-    EXPECT_EQ(d.ctx.objectGeneration, 7);
-    EXPECT_EQ(d.ctx.streamLength, 1234);
+    EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
+    EXPECT_EQ(d.ctx.reading.input, d.file());
+    EXPECT_EQ(d.ctx.reading.objectNumber, 77);
+    EXPECT_EQ(d.ctx.reading.objectGeneration, 7);
+    EXPECT_EQ(d.ctx.reading.streamLength, 1234);
   }
 }
 
@@ -277,8 +277,8 @@ TEST(ObjectLocatorLoopTest, LengthInsideItsOwnObjectStreamFails) {
   d.Compressed(41, 40);
   d.Compressed(42, 40);
   EXPECT_NE(SeekObject(&d.ctx, 42, 0), PDF_OK);
-  EXPECT_EQ(d.ctx.streamStack.size(), 1u);
-  EXPECT_EQ(d.ctx.input, d.file());
+  EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
+  EXPECT_EQ(d.ctx.reading.input, d.file());
 }
 
 // In an encrypted document an object stream opened while another compressed
@@ -296,8 +296,8 @@ TEST(ObjectLocatorEncryptedTest, NestedObjectStreamIsDecrypted) {
   TestDoc d(b.BuildFile(testkit::NoXref));
   d.Compressed(5, 3);
   d.Compressed(6, 4);
-  objtest::SetUpRc4Block(&d.ctx.encryptInfo);
-  d.ctx.encryptState = ENCRYPT_OPEN;
+  objtest::SetUpRc4Block(&d.ctx.security.encryptInfo);
+  d.ctx.security.encryptState = ENCRYPT_OPEN;
 
   ASSERT_EQ(SeekObject(&d.ctx, 5, 0), PDF_OK);
   ASSERT_EQ(SeekObject(&d.ctx, 6, 0), PDF_OK);
@@ -319,12 +319,12 @@ TEST(ObjectLocatorRebuildTest, WrongOffsetRebuildsAtMostOnceAndStaysConsistent) 
   d.Plain(2, 0, f.Obj(2).offset + 3);
   const int r = SeekObject(&d.ctx, 2, 0);
   if (r == PDF_OK) {
-    EXPECT_EQ(d.ctx.streamStack.size(), 2u);
+    EXPECT_EQ(d.ctx.file.streamStack.size(), 2u);
     EXPECT_EQ(d.NextToken(), "(");
     LeaveObject(&d.ctx, 0);
   }
-  EXPECT_EQ(d.ctx.streamStack.size(), 1u);
-  EXPECT_EQ(d.ctx.input, d.file());
+  EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
+  EXPECT_EQ(d.ctx.reading.input, d.file());
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ namespace objtest {
 class TestDoc {
  public:
   explicit TestDoc(std::string bytes) : bytes_(std::move(bytes)), stream_(bytes_) {
-    ctx.input = &stream_;
-    ctx.streamStack[0] = StreamEntryTD{&stream_, nullptr};
+    ctx.reading.input = &stream_;
+    ctx.file.streamStack[0] = StreamEntryTD{&stream_, nullptr};
   }
   // Registers every object the builder placed (members as type 2).
   explicit TestDoc(const testkit::PdfFile& file) : TestDoc(file.bytes) {
@@ -35,11 +35,11 @@ class TestDoc {
   TestDoc(const TestDoc&) = delete;
   TestDoc& operator=(const TestDoc&) = delete;
   ~TestDoc() {
-    while (ctx.streamStack.size() > 1) LeaveObject(&ctx, 0);
+    while (ctx.file.streamStack.size() > 1) LeaveObject(&ctx, 0);
   }
 
   void Plain(int num, int gen, int64_t offset, int64_t end = 0) {
-    GrowXrefTable(&ctx.xrefTable, gen);
+    GrowXrefTable(&ctx.file.xrefTable, gen);
     XrefEntryTD e;
     e.type = 1;
     e.offset = static_cast<int32_t>(offset);
@@ -47,7 +47,7 @@ class TestDoc {
     e.objectNumber = num;
     e.endOffset = static_cast<int32_t>(end);
     e.inUse = 1;
-    ctx.xrefTable[static_cast<size_t>(gen)][num] = e;
+    ctx.file.xrefTable[static_cast<size_t>(gen)][num] = e;
   }
   void Compressed(int num, int objStm, int index = 0) {
     XrefEntryTD e;
@@ -56,27 +56,27 @@ class TestDoc {
     e.offset = objStm;
     e.objectNumber = num;
     e.inUse = 1;
-    ctx.xrefTable[0][num] = e;
+    ctx.file.xrefTable[0][num] = e;
   }
 
   // Puts the file stream at the first occurrence of text (from `from` on).
   void At(std::string_view text, size_t from = 0) {
     const size_t p = bytes_.find(text, from);
     if (p == std::string::npos) throw std::runtime_error("text not in file");
-    SeekStream(ctx.input, static_cast<int64_t>(p), 0);
+    SeekStream(ctx.reading.input, static_cast<int64_t>(p), 0);
   }
   // Puts the file stream just after the first occurrence of text (after
   // the first occurrence of anchor, when given).
   void After(std::string_view text, std::string_view anchor = {}) {
     At(text, anchor.empty() ? 0 : bytes_.find(anchor));
-    SeekStream(ctx.input, static_cast<int64_t>(text.size()), 1);
+    SeekStream(ctx.reading.input, static_cast<int64_t>(text.size()), 1);
   }
   std::string NextToken() {
     std::string t;
-    ReadStreamToken(ctx.input, t);
+    ReadStreamToken(ctx.reading.input, t);
     return t;
   }
-  int64_t Tell() { return TellStream(ctx.input); }
+  int64_t Tell() { return TellStream(ctx.reading.input); }
   const std::string& bytes() const { return bytes_; }
   std::istream* file() { return &stream_; }
 

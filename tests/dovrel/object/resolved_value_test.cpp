@@ -28,15 +28,15 @@ class ResolvedValueTest : public ::testing::Test {
     return b.BuildFile(testkit::NoXref);
   }
   ResolvedValueTest() : doc(Build()) {
-    doc.ctx.objectNumber = 20;
-    doc.ctx.objectGeneration = 0;
-    doc.ctx.streamLength = 7;
+    doc.ctx.reading.objectNumber = 20;
+    doc.ctx.reading.objectGeneration = 0;
+    doc.ctx.reading.streamLength = 7;
   }
   void ExpectIdentityAndStack() {
-    EXPECT_EQ(doc.ctx.objectNumber, 20);
-    EXPECT_EQ(doc.ctx.objectGeneration, 0);
-    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
-    EXPECT_EQ(doc.ctx.input, doc.file());
+    EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
+    EXPECT_EQ(doc.ctx.reading.objectGeneration, 0);
+    EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.reading.input, doc.file());
   }
   TestDoc doc;
 };
@@ -44,7 +44,7 @@ class ResolvedValueTest : public ::testing::Test {
 TEST_F(ResolvedValueTest, LengthByReference) {
   doc.After("/Length");
   EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_OK);
-  EXPECT_EQ(doc.ctx.streamLength, 345);
+  EXPECT_EQ(doc.ctx.reading.streamLength, 345);
   EXPECT_EQ(doc.NextToken(), "Gone");
   ExpectIdentityAndStack();
 }
@@ -52,12 +52,12 @@ TEST_F(ResolvedValueTest, LengthByReference) {
 TEST_F(ResolvedValueTest, MissingObjectCountsAsAbsentOrAnswersTheSeekCode) {
   doc.After("/Gone");
   EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_OK);
-  EXPECT_EQ(doc.ctx.streamLength, 7);
+  EXPECT_EQ(doc.ctx.reading.streamLength, 7);
   EXPECT_EQ(doc.NextToken(), "Nested");
   ExpectIdentityAndStack();
 
   doc.After("/Gone");
-  auto reader = [](DocContextTD* ctx, void*) { return ReadLengthValue(ctx); };
+  auto reader = [](FileContextTD* ctx, void*) { return ReadLengthValue(ctx); };
   EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, nullptr, reader), PDF_ERR_READ);
   EXPECT_EQ(doc.NextToken(), "Nested");
   ExpectIdentityAndStack();
@@ -72,17 +72,17 @@ struct NestedProbe {
 
 TEST_F(ResolvedValueTest, NestedReferencesReturnToTheirOwnPositions) {
   NestedProbe probe;
-  auto outer = [](DocContextTD* ctx, void* arg) {
+  auto outer = [](FileContextTD* ctx, void* arg) {
     auto* p = static_cast<NestedProbe*>(arg);
-    p->objectNumber = ctx->objectNumber;
+    p->objectNumber = ctx->reading.objectNumber;
     std::string t;
-    ReadStreamToken(ctx->input, t);  // "<<"
-    ReadStreamToken(ctx->input, t);  // "Inner"
-    const int r = ReadResolvedValue(ctx, [](DocContextTD* c) {
+    ReadStreamToken(ctx->reading.input, t);  // "<<"
+    ReadStreamToken(ctx->reading.input, t);  // "Inner"
+    const int r = ReadResolvedValue(ctx, [](FileContextTD* c) {
       return ReadLengthValue(c);
     });
-    p->stackSize = static_cast<int32_t>(ctx->streamStack.size());
-    ReadStreamToken(ctx->input, p->after);  // back in object 13, after "12 0 R"
+    p->stackSize = static_cast<int32_t>(ctx->file.streamStack.size());
+    ReadStreamToken(ctx->reading.input, p->after);  // back in object 13, after "12 0 R"
     return r;
   };
   doc.After("/Nested");
@@ -90,7 +90,7 @@ TEST_F(ResolvedValueTest, NestedReferencesReturnToTheirOwnPositions) {
   EXPECT_EQ(probe.objectNumber, 13);
   EXPECT_EQ(probe.stackSize, 2);
   EXPECT_EQ(probe.after, ">>");
-  EXPECT_EQ(doc.ctx.streamLength, 345);
+  EXPECT_EQ(doc.ctx.reading.streamLength, 345);
   EXPECT_EQ(doc.NextToken(), "Self");
   ExpectIdentityAndStack();
 }
@@ -98,11 +98,11 @@ TEST_F(ResolvedValueTest, NestedReferencesReturnToTheirOwnPositions) {
 TEST_F(ResolvedValueTest, DirectValueIsReadInPlace) {
   doc.After("/End");
   EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_OK);
-  EXPECT_EQ(doc.ctx.streamLength, 1);
+  EXPECT_EQ(doc.ctx.reading.streamLength, 1);
   doc.After("/Nested");
-  SeekStream(doc.ctx.input, -6, 1);  // at "/Nested": not a number
+  SeekStream(doc.ctx.reading.input, -6, 1);  // at "/Nested": not a number
   EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_ERR_READ);
-  EXPECT_EQ(doc.ctx.streamLength, 1);
+  EXPECT_EQ(doc.ctx.reading.streamLength, 1);
 }
 
 // ---- Integer arrays ----
@@ -150,8 +150,8 @@ TEST(ReadTrailerIdValueTest, KeepsBothElementsWithTheirDelimiters) {
     SCOPED_TRACE(c.text);
     TestDoc d{std::string(c.text)};
     EXPECT_EQ(ReadTrailerIdValue(&d.ctx), c.result);
-    EXPECT_STREQ(d.ctx.encryptInfo.firstFileId, c.first);
-    EXPECT_EQ(d.ctx.secondFileId, c.second);
+    EXPECT_STREQ(d.ctx.security.encryptInfo.firstFileId, c.first);
+    EXPECT_EQ(d.ctx.file.secondFileId, c.second);
   }
 }
 
@@ -159,14 +159,14 @@ TEST(ReadTrailerIdValueTest, OnlyTheFirstIdCountsAndALongOneIsCut) {
   const std::string longHex(600, 'A');
   TestDoc d("[<" + longHex + "><22>] [<33><44>] ");
   EXPECT_EQ(ReadTrailerIdValue(&d.ctx), PDF_OK);
-  const size_t field = sizeof d.ctx.encryptInfo.firstFileId;
-  EXPECT_EQ(std::strlen(d.ctx.encryptInfo.firstFileId), field - 1);
-  EXPECT_EQ(std::string(d.ctx.encryptInfo.firstFileId, 2), "<A");
-  EXPECT_EQ(d.ctx.secondFileId, "<22>");
+  const size_t field = sizeof d.ctx.security.encryptInfo.firstFileId;
+  EXPECT_EQ(std::strlen(d.ctx.security.encryptInfo.firstFileId), field - 1);
+  EXPECT_EQ(std::string(d.ctx.security.encryptInfo.firstFileId, 2), "<A");
+  EXPECT_EQ(d.ctx.file.secondFileId, "<22>");
   d.NextToken();  // "]"
   EXPECT_EQ(ReadTrailerIdValue(&d.ctx), PDF_OK);
-  EXPECT_EQ(std::string(d.ctx.encryptInfo.firstFileId, 2), "<A");
-  EXPECT_EQ(d.ctx.secondFileId, "<22>");
+  EXPECT_EQ(std::string(d.ctx.security.encryptInfo.firstFileId, 2), "<A");
+  EXPECT_EQ(d.ctx.file.secondFileId, "<22>");
 }
 
 // ---- Strings ----
@@ -256,9 +256,12 @@ TEST(StringReaderTest, TextStringConversion) {
   };
   const Case cases[] = {
       {"<FEFF00410042> ", "UTF-16", std::string("A\0B\0", 4)},
-      {"<FEFF20AC> ", "UTF-8", "\xE2\x82\xAC"},
+      {"<FEFF20AC> ", "UTF-16", "\xAC\x20"},
       {"(\\200x) ", "UTF-16", std::string("\x22\x20x\0", 4)},  // PDFDocEncoding bullet
-      {"(D:20240131235959+09'00') ", "UTF-8", "2024/01/31 23:59:59"},
+      {"(D:20240131235959+09'00') ", "Shift_JIS", "2024/01/31 23:59:59"},
+      // Sharp s is kept where the target holds it, spelled "s" where not.
+      {"(Stra\\337e) ", "UTF-16", std::string("S\0t\0r\0a\0\xDF\0e\0", 12)},
+      {"(Stra\\337e) ", "Shift_JIS", "Strase"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -294,9 +297,9 @@ class EncryptedStringTest : public ::testing::Test {
     return b.BuildFile(testkit::NoXref);
   }
   EncryptedStringTest() : doc(Build()) {
-    objtest::SetUpRc4Block(&doc.ctx.encryptInfo);
-    doc.ctx.encryptState = ENCRYPT_OPEN;
-    doc.ctx.objectNumber = 20;
+    objtest::SetUpRc4Block(&doc.ctx.security.encryptInfo);
+    doc.ctx.security.encryptState = ENCRYPT_OPEN;
+    doc.ctx.reading.objectNumber = 20;
   }
   TestDoc doc;
 };
@@ -310,8 +313,8 @@ TEST_F(EncryptedStringTest, TextStringByReferenceIsDecryptedWithItsOwnIdentity) 
   EXPECT_EQ(ReadTextString(&doc.ctx, &wrong, "UTF-16", out, sizeof out, &count, &convert), PDF_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(count)), "Hello");
   EXPECT_EQ(doc.NextToken(), "Text");
-  EXPECT_EQ(doc.ctx.objectNumber, 20);
-  EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
 }
 
 TEST_F(EncryptedStringTest, DecryptedLiteralKeepsOctalEscapes) {
@@ -338,9 +341,9 @@ TEST_F(EncryptedStringTest, TextStringNamingItselfEndsWithAnError) {
   int32_t count = 0;
   const int32_t convert = 0;
   EXPECT_NE(ReadTextString(&doc.ctx, nullptr, "UTF-16", out, sizeof out, &count, &convert), PDF_OK);
-  EXPECT_EQ(doc.ctx.objectNumber, 20);
-  EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
-  EXPECT_EQ(doc.ctx.input, doc.file());
+  EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+  EXPECT_EQ(doc.ctx.reading.input, doc.file());
 }
 
 }  // namespace

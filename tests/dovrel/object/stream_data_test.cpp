@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "object/byte_buffer.h"
-#include "object/filter_list.h"
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
 #include "object/filter_reader.h"
+#include "graphics/image_filter_chain.h"
 #include "graphics/image_types.h"
 #include "object_test_doc.h"
 
@@ -32,8 +33,8 @@ int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
   const ObjRefTD self{num, 0};
   std::string t;
   // Walk the dictionary to pick up /Length like a stream reader does.
-  while (ReadStreamToken(d.ctx.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
-  SeekStream(d.ctx.input, -7, 1);  // back before "stream" and its delimiter
+  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
+  SeekStream(d.ctx.reading.input, -7, 1);  // back before "stream" and its delimiter
   const int r = ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr);
   *out = Bytes(data);
   FreeByteBuffer(&data);
@@ -146,7 +147,7 @@ void ExpectEntries(const FilterListTD& list, const std::vector<EntryExpect>& exp
 // Hands every token of a dictionary's inside to HandleStreamDictKey.
 void WalkKeys(TestDoc& d, FilterListTD* list) {
   std::string t;
-  while (ReadStreamToken(d.ctx.input, t) == PDF_OK && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
+  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
 }
 
 TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
@@ -213,20 +214,20 @@ class IndirectFilterTest : public ::testing::Test {
     b.Object(23, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 17 0 R >> >>");
     return b.BuildFile(testkit::NoXref);
   }
-  IndirectFilterTest() : doc(Build()) { doc.ctx.streamLength = 555; }
+  IndirectFilterTest() : doc(Build()) { doc.ctx.reading.streamLength = 555; }
   // Walks the dictionary of object num (a plain object) from just after "<<".
   int Walk(int num, FilterListTD* list) {
     doc.After(std::to_string(num) + " 0 obj\n<<");
     std::string t;
     int result = PDF_OK;
-    while (ReadStreamToken(doc.ctx.input, t) == PDF_OK && t != ">>" && result == PDF_OK)
+    while (ReadStreamToken(doc.ctx.reading.input, t) == PDF_OK && t != ">>" && result == PDF_OK)
       result = HandleStreamDictKey(&doc.ctx, list, t);
     return result;
   }
   void ExpectAtRest() {
-    EXPECT_EQ(doc.ctx.streamStack.size(), 1u);
-    EXPECT_EQ(doc.ctx.input, doc.file());
-    EXPECT_EQ(doc.ctx.streamLength, 555);
+    EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+    EXPECT_EQ(doc.ctx.reading.input, doc.file());
+    EXPECT_EQ(doc.ctx.reading.streamLength, 555);
   }
   TestDoc doc;
 };
@@ -275,7 +276,7 @@ TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
     FilterListTD list;
     std::string t;
     int result = PDF_OK;
-    while (result == PDF_OK && ReadStreamToken(doc.ctx.input, t) == PDF_OK && t != "stream")
+    while (result == PDF_OK && ReadStreamToken(doc.ctx.reading.input, t) == PDF_OK && t != "stream")
       result = HandleStreamDictKey(&doc.ctx, &list, t);
     EXPECT_NE(result, PDF_OK);
     ExpectAtRest();
@@ -308,7 +309,7 @@ TEST(LoadContentStreamTest, DecodesByReferenceOrInPlace) {
   b.Object(5, "(not a stream)");
   b.Object(9, "[1 0 R 2 0 R 3 0 R 4 0 R 5 0 R << /Length 5 >>\nstream\nHELLO\nendstream]");
   TestDoc d(b.BuildFile(testkit::NoXref));
-  d.ctx.objectNumber = 9;
+  d.ctx.reading.objectNumber = 9;
   d.After("9 0 obj\n[");
 
   struct Case {
@@ -330,8 +331,8 @@ TEST(LoadContentStreamTest, DecodesByReferenceOrInPlace) {
     EXPECT_EQ(LoadContentStream(&d.ctx, &out), c.result);
     EXPECT_EQ(Bytes(out), c.expected);
     EXPECT_EQ(out.position, out.length);
-    EXPECT_EQ(d.ctx.streamStack.size(), 1u);
-    EXPECT_EQ(d.ctx.objectNumber, 9);
+    EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
+    EXPECT_EQ(d.ctx.reading.objectNumber, 9);
     FreeByteBuffer(&out);
   }
 }

@@ -18,7 +18,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 
 namespace {
 

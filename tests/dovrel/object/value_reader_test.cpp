@@ -11,8 +11,8 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
-#include "object/memory_stream.h"
+#include "bytes/byte_buffer.h"
+#include "bytes/memory_stream.h"
 #include "object/tokenizer.h"
 
 namespace {
@@ -33,8 +33,8 @@ std::string Rest(std::istream* in) {
 // A document context reading from one in-memory text.
 struct TextContext {
   explicit TextContext(const std::string& text) : in(text) {
-    ctx.input = &in;
-    ctx.streamStack[0] = StreamEntryTD{&in, nullptr};
+    ctx.reading.input = &in;
+    ctx.file.streamStack[0] = StreamEntryTD{&in, nullptr};
   }
   std::istringstream in;
   DocContextTD ctx;
@@ -173,8 +173,8 @@ TEST(ValueReaderTest, ReadFloatArrayThroughMissingReference) {
   float values[4] = {-1, -1, -1, -1};
   EXPECT_EQ(ReadFloatArray(&t.ctx, values, 4), 0);
   EXPECT_EQ(values[0], -1);
-  EXPECT_EQ(t.ctx.input, &t.in);
-  EXPECT_EQ(t.ctx.streamStack.size(), 1u);
+  EXPECT_EQ(t.ctx.reading.input, &t.in);
+  EXPECT_EQ(t.ctx.file.streamStack.size(), 1u);
   EXPECT_EQ(NextToken(&t.in), "Next");
 }
 
@@ -336,7 +336,7 @@ TEST(ValueReaderTest, ReadRawStreamData) {
   };
   for (const Case& c : cases) {
     TextContext t(c.input);
-    t.ctx.streamLength = c.length;
+    t.ctx.reading.streamLength = c.length;
     OwnedBuffer buffer;
     EXPECT_EQ(ReadRawStreamData(&t.ctx, nullptr, &buffer.b, &t.in, c.expect), c.result) << c.input;
     if (c.result == 0) {
@@ -358,15 +358,15 @@ TEST(ValueReaderTest, ReadRawStreamDataFromMemoryStream) {
             static_cast<int32_t>(text.size()));
   SeekStream(mem.get(), 0, 0);
   DocContextTD ctx;
-  ctx.input = mem.get();
-  ctx.streamLength = 5;
+  ctx.reading.input = mem.get();
+  ctx.reading.streamLength = 5;
   OwnedBuffer buffer;
   ASSERT_EQ(ReadRawStreamData(&ctx, nullptr, &buffer.b, mem.get(), 1), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.b.data), 5), "HELLO");
   EXPECT_EQ(NextToken(mem.get()), "endstream");
 
   SeekStream(mem.get(), 0, 0);
-  ctx.streamLength = 1000;
+  ctx.reading.streamLength = 1000;
   OwnedBuffer refused;
   EXPECT_EQ(ReadRawStreamData(&ctx, nullptr, &refused.b, mem.get(), 1), PDF_ERR_READ);
   EXPECT_EQ(refused.b.data, nullptr);

@@ -1,4 +1,5 @@
 #include "object/xref_loader.h"
+#include "object/object_decryption.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
 
@@ -30,16 +31,16 @@ class XrefDoc {
   explicit XrefDoc(std::string bytes, int64_t headerOffset = 0)
       : stream_(std::move(bytes), std::ios::in | std::ios::binary),
         ctx_(std::make_unique<DocContextTD>()) {
-    ctx_->input = &stream_;
-    ctx_->streamStack[0] = StreamEntryTD{&stream_, nullptr};
+    ctx_->reading.input = &stream_;
+    ctx_->file.streamStack[0] = StreamEntryTD{&stream_, nullptr};
     ResetEncryptInfo(ctx_.get());
-    ctx_->headerOffset = static_cast<int32_t>(headerOffset);
+    ctx_->file.headerOffset = static_cast<int32_t>(headerOffset);
   }
   explicit XrefDoc(const PdfFile& f) : XrefDoc(f.bytes, f.headerOffset) {}
 
   int Load() { return LoadCrossReference(ctx_.get()); }
   DocContextTD& ctx() { return *ctx_; }
-  const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx_->xrefTable, num, gen); }
+  const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx_->file.xrefTable, num, gen); }
 
  private:
   std::istringstream stream_;
@@ -82,15 +83,15 @@ TEST(XrefLoaderClassic, ReadsEntriesTrailerAndEndOffsets) {
   ExpectPlainObjectsAt(doc, f, {1, 2, 3});
   EXPECT_EQ(doc.Entry(1)->type, 0);
   EXPECT_EQ(doc.Entry(0), nullptr);  // the free head enters nothing
-  EXPECT_EQ(doc.ctx().rootRef.objectNumber, 1);
-  EXPECT_EQ(doc.ctx().infoRef.objectNumber, 3);
-  EXPECT_EQ(doc.ctx().infoPosition, 0);
-  EXPECT_EQ(doc.ctx().xrefTable.size(), XREF_INITIAL_GENERATIONS);
+  EXPECT_EQ(doc.ctx().file.rootRef.objectNumber, 1);
+  EXPECT_EQ(doc.ctx().file.infoRef.objectNumber, 3);
+  EXPECT_EQ(doc.ctx().file.infoPosition, 0);
+  EXPECT_EQ(doc.ctx().file.xrefTable.size(), XREF_INITIAL_GENERATIONS);
   EXPECT_EQ(GetMaxObjectNumber(&doc.ctx()), 3);
   // Each object ends where the next known offset begins; the last at "xref".
   EXPECT_EQ(doc.Entry(1)->endOffset, f.Obj(2).offset);
   EXPECT_EQ(doc.Entry(3)->endOffset, f.Last().xref);
-  EXPECT_EQ(doc.ctx().encryptState, ENCRYPT_NONE);
+  EXPECT_EQ(doc.ctx().security.encryptState, ENCRYPT_NONE);
 }
 
 TEST(XrefLoaderClassic, SubsectionWronglyHeadedOneReadsFromZero) {
@@ -152,7 +153,7 @@ TEST(XrefLoaderClassic, HandWrittenSections) {
     std::string bytes = ClassicFile(c.rows, c.trailer);
     XrefDoc doc(bytes);
     EXPECT_EQ(doc.Load(), c.result);
-    EXPECT_EQ(doc.ctx().xrefTable.size(), c.generations);
+    EXPECT_EQ(doc.ctx().file.xrefTable.size(), c.generations);
     if (c.num > 0) {
       const XrefEntryTD* e = doc.Entry(c.num, c.gen);
       ASSERT_NE(e, nullptr);
@@ -182,7 +183,7 @@ TEST(XrefLoaderStream, WidthsOneTwoOneWithIndex) {
   ASSERT_NE(doc.Entry(0), nullptr);
   EXPECT_EQ(doc.Entry(0)->inUse, 0);
   EXPECT_EQ(doc.Entry(1), nullptr);
-  EXPECT_EQ(doc.ctx().rootRef.objectNumber, 10);
+  EXPECT_EQ(doc.ctx().file.rootRef.objectNumber, 10);
   EXPECT_EQ(doc.Entry(10)->endOffset, f.Obj(11).offset);
 }
 
@@ -276,9 +277,9 @@ TEST(XrefLoaderStream, MalformedDictionariesAndRowBounds) {
     const int rc = doc.Load();
     EXPECT_EQ(rc == PDF_OK, c.loads) << "result " << rc;
     int entries = 0;
-    for (const auto& map : doc.ctx().xrefTable) entries += static_cast<int>(map.size());
+    for (const auto& map : doc.ctx().file.xrefTable) entries += static_cast<int>(map.size());
     EXPECT_EQ(entries, c.entries);
-    EXPECT_EQ(doc.ctx().xrefTable.size(), XREF_INITIAL_GENERATIONS);
+    EXPECT_EQ(doc.ctx().file.xrefTable.size(), XREF_INITIAL_GENERATIONS);
     if (c.entries >= 2) {
       ASSERT_NE(doc.Entry(2), nullptr);
       EXPECT_EQ(doc.Entry(2)->offset, kStreamFileObj2);
@@ -334,7 +335,7 @@ TEST_P(XrefLoaderChain, NewerSectionWins) {
   // A free classic row does not hide the older entry; a type-0 stream row does.
   ASSERT_NE(doc.Entry(3), nullptr);
   EXPECT_EQ(doc.Entry(3)->inUse, GetParam() == testkit::XrefStream ? 0 : 1);
-  EXPECT_EQ(doc.ctx().rootRef.objectNumber, 1);
+  EXPECT_EQ(doc.ctx().file.rootRef.objectNumber, 1);
 }
 
 TEST_P(XrefLoaderChain, PrevLoopsEnd) {
@@ -383,7 +384,7 @@ TEST_P(XrefLoaderChain, PrevOutsideTheFileFailsKeepingNewerEntries) {
   XrefDoc doc(f);
   EXPECT_EQ(doc.Load(), PDF_ERR_READ);
   ASSERT_NE(doc.Entry(1), nullptr);
-  EXPECT_EQ(doc.ctx().rootRef.objectNumber, 1);
+  EXPECT_EQ(doc.ctx().file.rootRef.objectNumber, 1);
 }
 
 TEST_P(XrefLoaderChain, BytesBeforeHeaderAreFoldedIn) {
@@ -396,7 +397,7 @@ TEST_P(XrefLoaderChain, BytesBeforeHeaderAreFoldedIn) {
 
   XrefDoc doc(f);
   ASSERT_EQ(doc.Load(), PDF_OK);
-  EXPECT_EQ(doc.ctx().headerOffset, 0);
+  EXPECT_EQ(doc.ctx().file.headerOffset, 0);
   ExpectPlainObjectsAt(doc, f, {1, 2});
   EXPECT_EQ(doc.Entry(1)->endOffset, f.Obj(2).offset);
 }
@@ -418,14 +419,14 @@ TEST_P(XrefLoaderChain, EncryptFoundBehindBytesBeforeHeader) {
 
     XrefDoc doc(f);
     ASSERT_EQ(doc.Load(), PDF_OK);
-    const EncryptInfoTD& info = doc.ctx().encryptInfo;
+    const EncryptInfoTD& info = doc.ctx().security.encryptInfo;
     EXPECT_EQ(info.R, 3);
     EXPECT_EQ(info.V, 2);
     EXPECT_EQ(info.P, -3904);
     EXPECT_EQ(info.Length, 128);
     EXPECT_EQ(std::string(info.O), "<" + o + ">");
     EXPECT_EQ(info.encryptRef.objectNumber, enc.num);
-    EXPECT_NE(doc.ctx().encryptState, ENCRYPT_NONE);
+    EXPECT_NE(doc.ctx().security.encryptState, ENCRYPT_NONE);
   }
 }
 
@@ -441,11 +442,11 @@ TEST_P(XrefLoaderChain, DirectEncryptDictionaryInTrailer) {
 
   XrefDoc doc(f);
   ASSERT_EQ(doc.Load(), PDF_OK);
-  EXPECT_EQ(doc.ctx().encryptInfo.R, 2);
-  EXPECT_EQ(doc.ctx().encryptInfo.P, -44);
-  EXPECT_EQ(doc.ctx().encryptInfo.Length, 40);
-  EXPECT_EQ(doc.ctx().encryptInfo.encryptRef.objectNumber, 0);
-  EXPECT_NE(doc.ctx().encryptState, ENCRYPT_NONE);
+  EXPECT_EQ(doc.ctx().security.encryptInfo.R, 2);
+  EXPECT_EQ(doc.ctx().security.encryptInfo.P, -44);
+  EXPECT_EQ(doc.ctx().security.encryptInfo.Length, 40);
+  EXPECT_EQ(doc.ctx().security.encryptInfo.encryptRef.objectNumber, 0);
+  EXPECT_NE(doc.ctx().security.encryptState, ENCRYPT_NONE);
 }
 
 TEST(XrefLoaderChainHybrid, StreamEntriesWinOverOlderSections) {
@@ -501,8 +502,8 @@ TEST(XrefLoaderInfo, NewestReferenceWinsAndDirectDictionariesAreRead) {
   b.Info(newer);
   XrefDoc doc(b.BuildFile(testkit::XrefTable));
   ASSERT_EQ(doc.Load(), PDF_OK);
-  EXPECT_EQ(doc.ctx().infoRef.objectNumber, newer.num);
-  EXPECT_EQ(doc.ctx().infoPosition, 0);
+  EXPECT_EQ(doc.ctx().file.infoRef.objectNumber, newer.num);
+  EXPECT_EQ(doc.ctx().file.infoPosition, 0);
 
   // A direct dictionary (with ">>" inside a string) in a trailer with /Prev.
   PdfBuilder d;
@@ -512,9 +513,9 @@ TEST(XrefLoaderInfo, NewestReferenceWinsAndDirectDictionariesAreRead) {
   d.Info("<< /Title (a >> b) /Custom [1 2] /Author <FEFF0041> >>");
   XrefDoc direct(d.BuildFile(testkit::XrefTable));
   ASSERT_EQ(direct.Load(), PDF_OK);
-  EXPECT_EQ(direct.ctx().infoRef.objectNumber, 0);
-  EXPECT_EQ(std::u16string(direct.ctx().infoDic.Title), u"a >> b");
-  EXPECT_EQ(std::u16string(direct.ctx().infoDic.Author), u"A");
+  EXPECT_EQ(direct.ctx().file.infoRef.objectNumber, 0);
+  EXPECT_EQ(std::u16string(direct.ctx().file.infoDic.Title), u"a >> b");
+  EXPECT_EQ(std::u16string(direct.ctx().file.infoDic.Author), u"A");
   EXPECT_NE(direct.Entry(1), nullptr);
   EXPECT_NE(direct.Entry(2), nullptr);
 }
@@ -529,13 +530,13 @@ TEST(XrefLoaderInfo, ReadsTextFieldsOfADictionary) {
   EXPECT_NE(std::string(info->ModDate).find("2024"), std::string::npos);  // its form is the converter's
   EXPECT_EQ(info->Keywords[0], 0);
   std::string after;
-  *doc.ctx().input >> after;
+  *doc.ctx().reading.input >> after;
   EXPECT_EQ(after, "/After");
 
   // Without a record the values are only read past.
   XrefDoc past(" /Title (a >> b) /Author (c) >> /After");
   ASSERT_EQ(ReadInfoDictionaryFields(&past.ctx(), nullptr), PDF_OK);
-  *past.ctx().input >> after;
+  *past.ctx().reading.input >> after;
   EXPECT_EQ(after, "/After");
 }
 
@@ -584,24 +585,24 @@ TEST(XrefLoaderStartxref, MissingStartxrefFails) {
 TEST(XrefLoaderFinish, EndOffsetsAndHeaderShift) {
   auto ctx = std::make_unique<DocContextTD>();
   ResetEncryptInfo(ctx.get());
-  ctx->xrefTable[0][1] = XrefEntryTD{0, 0, 100, 0, 1, 0, 1};
-  ctx->xrefTable[0][2] = XrefEntryTD{1, 0, 300, 0, 2, 0, 1};
-  ctx->xrefTable[0][3] = XrefEntryTD{2, 4, 2, 0, 3, 0, 1};   // compressed: not shifted
-  ctx->xrefTable[0][4] = XrefEntryTD{0, 0, 999, 0, 4, 0, 1};  // offset not in the index
-  ctx->offsetIndex = {{50, {0, 0}}, {100, {1, 0}}, {300, {2, 0}}, {400, {0, 0}}};
-  ctx->headerOffset = 10;
+  ctx->file.xrefTable[0][1] = XrefEntryTD{0, 0, 100, 0, 1, 0, 1};
+  ctx->file.xrefTable[0][2] = XrefEntryTD{1, 0, 300, 0, 2, 0, 1};
+  ctx->file.xrefTable[0][3] = XrefEntryTD{2, 4, 2, 0, 3, 0, 1};   // compressed: not shifted
+  ctx->file.xrefTable[0][4] = XrefEntryTD{0, 0, 999, 0, 4, 0, 1};  // offset not in the index
+  ctx->file.offsetIndex = {{50, {0, 0}}, {100, {1, 0}}, {300, {2, 0}}, {400, {0, 0}}};
+  ctx->file.headerOffset = 10;
 
   FinishXrefLoad(ctx.get());
-  const XrefGenerationMapTD& m = ctx->xrefTable[0];
+  const XrefGenerationMapTD& m = ctx->file.xrefTable[0];
   EXPECT_EQ(m.at(1).offset, 110);
   EXPECT_EQ(m.at(1).endOffset, 310);
   EXPECT_EQ(m.at(2).endOffset, 410);
   EXPECT_EQ(m.at(3).offset, 2);
   EXPECT_EQ(m.at(3).endOffset, 50);  // no key: the lowest key
   EXPECT_EQ(m.at(4).endOffset, 60);
-  EXPECT_EQ(ctx->headerOffset, 0);
-  EXPECT_EQ(ctx->offsetIndex.begin()->first, 50);  // keys stay as inserted
-  EXPECT_EQ(ctx->encryptState, ENCRYPT_NONE);
+  EXPECT_EQ(ctx->file.headerOffset, 0);
+  EXPECT_EQ(ctx->file.offsetIndex.begin()->first, 50);  // keys stay as inserted
+  EXPECT_EQ(ctx->security.encryptState, ENCRYPT_NONE);
 }
 
 }  // namespace

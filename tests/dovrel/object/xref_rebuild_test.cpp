@@ -26,15 +26,15 @@ using testkit::PdfFile;
 struct Doc {
   explicit Doc(const std::string& bytes, int64_t headerOffset = 0)
       : in(bytes), ctx(std::make_unique<DocContextTD>()) {
-    ctx->input = &in;
-    ctx->streamStack[0] = StreamEntryTD{&in, nullptr};
-    ctx->headerOffset = static_cast<int32_t>(headerOffset);
+    ctx->reading.input = &in;
+    ctx->file.streamStack[0] = StreamEntryTD{&in, nullptr};
+    ctx->file.headerOffset = static_cast<int32_t>(headerOffset);
   }
   int Rebuild(int32_t caller = REBUILD_FROM_SEEK) { return RebuildCrossReference(ctx.get(), &in, caller); }
-  const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx->xrefTable, num, gen); }
+  const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx->file.xrefTable, num, gen); }
   size_t EntryCount() const {
     size_t n = 0;
-    for (const auto& m : ctx->xrefTable) n += m.size();
+    for (const auto& m : ctx->file.xrefTable) n += m.size();
     return n;
   }
   std::istringstream in;
@@ -180,20 +180,20 @@ TEST(XrefRebuild, WrongOffsetIsRepairedInTableAndIndex) {
   testkit::ShiftXrefEntry(f, 3, 10);
   Doc d(f.bytes);
   ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
   const int64_t real = f.Obj(3).offset;
   const XrefEntryTD* e = d.Entry(3);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->offset, real);
   EXPECT_EQ(e->inUse, 1);
-  auto it = d.ctx->offsetIndex.find(static_cast<int32_t>(real));
-  ASSERT_NE(it, d.ctx->offsetIndex.end());
+  auto it = d.ctx->file.offsetIndex.find(static_cast<int32_t>(real));
+  ASSERT_NE(it, d.ctx->file.offsetIndex.end());
   EXPECT_EQ(it->second.objectNumber, 3);
   for (int num : {1, 2, 4}) {
     ASSERT_NE(d.Entry(num), nullptr);
     EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset);
   }
-  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);  // taken from the trailer
+  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);  // taken from the trailer
 }
 
 TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
@@ -206,7 +206,7 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   testkit::SetStartxref(f, 0);
   Doc d(f.bytes);
   ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_UNREADABLE);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
   ASSERT_NE(d.Entry(7), nullptr);
   EXPECT_EQ(d.Entry(7)->offset, f.Obj(7).offset);  // the newest object 7
   int64_t older = -1;
@@ -215,7 +215,7 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   }
   EXPECT_GT(older, 0);
   EXPECT_NE(older, f.Obj(7).offset);
-  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);
+  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
 }
 
 TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
@@ -242,8 +242,8 @@ TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
     Doc d(file());
     EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
     EXPECT_EQ(d.EntryCount(), 0u);
-    EXPECT_TRUE(d.ctx->offsetIndex.empty());
-    EXPECT_EQ(d.ctx->rootRef.objectNumber, 0);
+    EXPECT_TRUE(d.ctx->file.offsetIndex.empty());
+    EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 0);
   }
 }
 
@@ -264,14 +264,14 @@ TEST(XrefRebuild, RunsOncePerOpen) {
   testkit::ShiftXrefEntry(f, 3, 10);
   Doc d(f.bytes);
   EXPECT_EQ(d.Rebuild(), 0);
-  EXPECT_TRUE(d.ctx->xrefRebuildRan);
-  d.ctx->xrefTable[0].erase(3);
+  EXPECT_TRUE(d.ctx->file.xrefRebuildRan);
+  d.ctx->file.xrefTable[0].erase(3);
   EXPECT_EQ(d.Rebuild(), PDF_ERR_READ);  // no second scan
   EXPECT_EQ(d.Entry(3), nullptr);
 
   Doc failed(Built(testkit::NoXref).bytes);
   EXPECT_EQ(failed.Rebuild(), PDF_ERR_READ);
-  EXPECT_EQ(failed.ctx->xrefRebuildMode, XREF_VERIFY_NOT_RUN);
+  EXPECT_EQ(failed.ctx->file.xrefRebuildMode, XREF_VERIFY_NOT_RUN);
   EXPECT_EQ(failed.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
 }
 
@@ -279,16 +279,16 @@ TEST(XrefRebuild, SoundCompleteTableIsNothingToRepairFromSeekObject) {
   // A stream's row 0 enters the table as object 0.
   Doc d(Built(testkit::XrefStream).bytes);
   ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
-  ASSERT_EQ(d.ctx->xrefTable[0].count(0), 1u);
-  const XrefTableTD loaded = d.ctx->xrefTable;
+  ASSERT_EQ(d.ctx->file.xrefTable[0].count(0), 1u);
+  const XrefTableTD loaded = d.ctx->file.xrefTable;
   EXPECT_EQ(d.Rebuild(REBUILD_FROM_SEEK), PDF_ERR_READ);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
-  ASSERT_EQ(d.ctx->xrefTable.size(), loaded.size());
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_SOUND);
+  ASSERT_EQ(d.ctx->file.xrefTable.size(), loaded.size());
   for (size_t g = 0; g < loaded.size(); ++g) {
-    ASSERT_EQ(d.ctx->xrefTable[g].size(), loaded[g].size());
+    ASSERT_EQ(d.ctx->file.xrefTable[g].size(), loaded[g].size());
     for (const auto& [num, e] : loaded[g]) {
-      EXPECT_EQ(d.ctx->xrefTable[g][num].offset, e.offset) << num;
-      EXPECT_EQ(d.ctx->xrefTable[g][num].objectNumber, e.objectNumber) << num;
+      EXPECT_EQ(d.ctx->file.xrefTable[g][num].offset, e.offset) << num;
+      EXPECT_EQ(d.ctx->file.xrefTable[g][num].objectNumber, e.objectNumber) << num;
     }
   }
 }
@@ -298,16 +298,16 @@ TEST(XrefRebuild, SoundChainFromSeekObjectAddsWhatTheTableLacks) {
   Doc d(f.bytes);
   ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
   // The table lost object 2 and holds a wrong place for object 3.
-  d.ctx->xrefTable[0].erase(2);
-  d.ctx->xrefTable[0][3].offset = static_cast<int32_t>(f.Obj(4).offset);
+  d.ctx->file.xrefTable[0].erase(2);
+  d.ctx->file.xrefTable[0][3].offset = static_cast<int32_t>(f.Obj(4).offset);
   ASSERT_EQ(d.Rebuild(REBUILD_FROM_SEEK), 0);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_SOUND);
   for (int num : {1, 2, 3, 4}) {
     ASSERT_NE(d.Entry(num), nullptr) << num;
     EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset) << num;
     EXPECT_EQ(d.Entry(num)->inUse, 1) << num;
   }
-  EXPECT_EQ(d.ctx->offsetIndex.count(static_cast<int32_t>(f.Obj(2).offset)), 1u);
+  EXPECT_EQ(d.ctx->file.offsetIndex.count(static_cast<int32_t>(f.Obj(2).offset)), 1u);
 }
 
 TEST(XrefRebuild, SoundTableAtOpenKeepsTheTableAndOpens) {
@@ -320,10 +320,10 @@ TEST(XrefRebuild, SoundTableAtOpenKeepsTheTableAndOpens) {
   const int loaded = LoadCrossReference(d.ctx.get());
   EXPECT_NE(loaded, 0);
   // What the loader read stays; a marker shows the table is kept, not rebuilt.
-  d.ctx->xrefTable[0][1].endOffset = 4242;
+  d.ctx->file.xrefTable[0][1].endOffset = 4242;
   ASSERT_EQ(d.Rebuild(REBUILD_AT_OPEN), 0);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_SOUND);
-  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_SOUND);
+  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
   for (int num : {1, 2, 3, 4}) {
     ASSERT_NE(d.Entry(num), nullptr) << num;
     EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset);
@@ -347,10 +347,10 @@ TEST(XrefRebuild, EntryWhoseHeaderIsNowhereIsMarkedNotInUse) {
   loaded.offset = static_cast<int32_t>(f.Obj(8).offset);
   loaded.objectNumber = 8;
   loaded.inUse = 1;
-  d.ctx->xrefTable[0][8] = loaded;  // as the loader read the row
-  d.ctx->xrefTable[0][0] = XrefEntryTD{};
+  d.ctx->file.xrefTable[0][8] = loaded;  // as the loader read the row
+  d.ctx->file.xrefTable[0][0] = XrefEntryTD{};
   ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
   ASSERT_NE(d.Entry(8), nullptr);
   EXPECT_EQ(d.Entry(8)->offset, -1);
   EXPECT_EQ(d.Entry(8)->inUse, 0);
@@ -366,10 +366,10 @@ TEST(XrefRebuild, KnownRootAndInfoSkipTheTrailerButFinishTheLoad) {
   ASSERT_NE(root, std::string::npos);
   f.bytes.replace(root, 11, "/Root /None");
   Doc d(f.bytes);
-  d.ctx->rootRef = ObjRefTD{1, 0};
-  d.ctx->infoRef = ObjRefTD{2, 0};
+  d.ctx->file.rootRef = ObjRefTD{1, 0};
+  d.ctx->file.infoRef = ObjRefTD{2, 0};
   ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->rootRef.objectNumber, 1);
+  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
   ASSERT_NE(d.Entry(3), nullptr);
   EXPECT_NE(d.Entry(3)->endOffset, 0);  // end offsets were computed
 }
@@ -384,7 +384,7 @@ TEST(XrefRebuild, CompressedAndFreeRowsMergeByTheirType) {
   PdfFile f = b.BuildFile(testkit::XrefStream);
   Doc d(f.bytes);
   ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
   const XrefEntryTD* e = d.Entry(member.num);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->type, 2);
@@ -404,7 +404,7 @@ TEST(XrefRebuild, OffsetsCountFromTheFileStartAfterTheLoadFinishes) {
   ASSERT_GT(f.headerOffset, 0);
   Doc d(f.bytes, f.headerOffset);
   ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->headerOffset, 0);
+  EXPECT_EQ(d.ctx->file.headerOffset, 0);
   for (int num : {1, 2, 3, 4}) {
     ASSERT_NE(d.Entry(num), nullptr);
     EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset) << num;
@@ -422,12 +422,12 @@ TEST(XrefRebuild, EveryDamagedCorpusFileEndsCleanly) {
     for (int32_t caller : {REBUILD_AT_OPEN, REBUILD_FROM_SEEK}) {
       std::ifstream in(entry.path(), std::ios::binary);
       auto ctx = std::make_unique<DocContextTD>();
-      ctx->input = &in;
-      ctx->streamStack[0] = StreamEntryTD{&in, nullptr};
+      ctx->reading.input = &in;
+      ctx->file.streamStack[0] = StreamEntryTD{&in, nullptr};
       const int r = RebuildCrossReference(ctx.get(), &in, caller);
-      EXPECT_TRUE(ctx->xrefRebuildRan);
+      EXPECT_TRUE(ctx->file.xrefRebuildRan);
       if (r == 0) {
-        EXPECT_NE(ctx->xrefRebuildMode, XREF_VERIFY_NOT_RUN);
+        EXPECT_NE(ctx->file.xrefRebuildMode, XREF_VERIFY_NOT_RUN);
       }
     }
   }

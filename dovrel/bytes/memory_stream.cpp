@@ -1,4 +1,4 @@
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,4 +1,4 @@
-#include "object/filter_list.h"
+#include "decode/filter_list.h"
 
 #include <cstdlib>
 

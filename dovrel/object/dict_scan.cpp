@@ -1,36 +1,36 @@
-#include "document/dict_scan.h"
+#include "object/dict_scan.h"
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
-int EnterObjectVisit(DocContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit) {
+int EnterObjectVisit(FileContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit) {
   visit->entered = false;
-  visit->savedNumber = ctx->objectNumber;
-  visit->savedGeneration = ctx->objectGeneration;
-  visit->resume = TellStream(ctx->input);
+  visit->savedNumber = ctx->reading.objectNumber;
+  visit->savedGeneration = ctx->reading.objectGeneration;
+  visit->resume = TellStream(ctx->reading.input);
   if (ref.objectNumber <= 0) return PDF_ERR_READ;
   const int r = SeekObject(ctx, ref.objectNumber, ref.generation);
   if (r != PDF_OK) {
-    if (visit->resume >= 0 && ctx->input != nullptr) SeekStream(ctx->input, visit->resume, 0);
-    ctx->objectNumber = visit->savedNumber;
-    ctx->objectGeneration = visit->savedGeneration;
+    if (visit->resume >= 0 && ctx->reading.input != nullptr) SeekStream(ctx->reading.input, visit->resume, 0);
+    ctx->reading.objectNumber = visit->savedNumber;
+    ctx->reading.objectGeneration = visit->savedGeneration;
     return r;
   }
   visit->entered = true;
   return PDF_OK;
 }
 
-void LeaveObjectVisit(DocContextTD* ctx, ObjectVisitTD* visit) {
+void LeaveObjectVisit(FileContextTD* ctx, ObjectVisitTD* visit) {
   if (!visit->entered) return;
   visit->entered = false;
-  if (ctx->input != nullptr) ctx->input->clear();
+  if (ctx->reading.input != nullptr) ctx->reading.input->clear();
   LeaveObject(ctx, std::streampos(visit->resume > 0 ? visit->resume : 0));
-  ctx->objectNumber = visit->savedNumber;
-  ctx->objectGeneration = visit->savedGeneration;
+  ctx->reading.objectNumber = visit->savedNumber;
+  ctx->reading.objectGeneration = visit->savedGeneration;
 }
 
 int SkipLiteralString(std::istream* in) {
@@ -144,9 +144,9 @@ int ReadReferenceArray(std::istream* in, std::vector<ObjRefTD>* refs, size_t max
   return SkipArray(in);
 }
 
-int ReadIntegerCallback(DocContextTD* ctx, void* value) {
+int ReadIntegerCallback(FileContextTD* ctx, void* value) {
   std::string token;
-  const int r = ReadStreamToken(ctx->input, token);
+  const int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return 1;
   *static_cast<int32_t*>(value) = ConvertTextToInt(token.c_str());

@@ -1,4 +1,4 @@
-#include "object/byte_buffer.h"
+#include "bytes/byte_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "object/memory_stream.h"
+#include "bytes/memory_stream.h"
 #include "object/tokenizer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "text/string_unescape.h"
+#include "object/string_unescape.h"
 
 #include <gtest/gtest.h>
 

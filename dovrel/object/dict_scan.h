@@ -11,7 +11,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
+struct FileContextTD;
 
 // One visit of an indirect object.
 struct ObjectVisitTD {
@@ -22,9 +22,9 @@ struct ObjectVisitTD {
 };
 
 // SeekObject with the bookkeeping; on failure the input is back where it was.
-int EnterObjectVisit(DocContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit);
+int EnterObjectVisit(FileContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit);
 // LeaveObject back to the position and identity of the visit's start.
-void LeaveObjectVisit(DocContextTD* ctx, ObjectVisitTD* visit);
+void LeaveObjectVisit(FileContextTD* ctx, ObjectVisitTD* visit);
 
 // Walks one dictionary (or object body) from just after "obj".
 struct DictScanTD {
@@ -65,4 +65,4 @@ int ReadReferenceArray(std::istream* in, std::vector<ObjRefTD>* refs, size_t max
 // A ValueReaderArgFn: one integer token into the int32_t at arg. 0 when the
 // value is an integer, 1 when it is not (the token is consumed), or a read
 // failure.
-int ReadIntegerCallback(DocContextTD* ctx, void* value);
+int ReadIntegerCallback(FileContextTD* ctx, void* value);

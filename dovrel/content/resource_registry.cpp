@@ -1,0 +1,109 @@
+#include "content/resource_registry.h"
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "text/font_types.h"
+#include "text/standard_fonts.h"
+
+int RegisterResourceObject(DocContextTD* ctx, const char* key, int32_t objectNumber) {
+  const auto it = ctx->resources.registry.find(key);
+  if (it != ctx->resources.registry.end()) return it->second.count(objectNumber) != 0 ? 1 : 0;
+  ctx->resources.registry.emplace(key, std::set<int32_t>{objectNumber});
+  return 0;
+}
+
+void ClearResourceRegistry(DocContextTD* ctx) { ctx->resources.registry.clear(); }
+
+void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int32_t value) {
+  if (name.empty()) return;
+  (*names)[name].insert(value);
+}
+
+int RegisterPatternResource(DocContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent) {
+  bool seen = false;
+  for (const NamedResourceTD& entry : ctx->resources.namedResources) {
+    const bool sameRef = entry.ref.objectNumber == ref.objectNumber && entry.ref.generation == ref.generation;
+    if (!sameRef) continue;
+    seen = true;
+    if (entry.parent.objectNumber == parent.objectNumber && entry.parent.generation == parent.generation &&
+        entry.page == ctx->doc.currentPage && entry.name == name) {
+      return 1;
+    }
+  }
+  ctx->resources.namedResources.push_back(NamedResourceTD{name, ref, ctx->doc.currentPage, parent, 0});
+  return seen ? 1 : 0;
+}
+
+int IsXObjectRegistered(const DocContextTD* ctx, const XObjectEntryTD& entry) {
+  const auto range = ctx->resources.xobjectMap.equal_range(entry.name);
+  for (auto it = range.first; it != range.second; ++it) {
+    const XObjectEntryTD& known = it->second;
+    if (known.ref.objectNumber == entry.ref.objectNumber && known.ref.generation == entry.ref.generation &&
+        known.page == entry.page) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+bool ValidIndex(const DocContextTD* ctx, int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < ctx->text.fonts.size() && ctx->text.fonts[static_cast<size_t>(index)] != nullptr;
+}
+
+// Among the fonts named (or based on) name, the one read on the page, else on
+// the highest page below it (later wins), else the last one in the list.
+int32_t FindFontByName(const DocContextTD* ctx, const std::string& name, int32_t page) {
+  int32_t best = -1;
+  int32_t bestPage = 0;
+  int32_t last = -1;
+  for (size_t i = 0; i < ctx->text.fonts.size(); ++i) {
+    const FontTD* font = ctx->text.fonts[i];
+    if (font == nullptr) continue;
+    // An empty resource name (the standard fonts') names nothing.
+    const bool named = !font->resourceName.empty() && font->resourceName == name;
+    if (!named && font->matchName != name) continue;
+    const auto index = static_cast<int32_t>(i);
+    last = index;
+    if (font->page == page) return index;
+    if (font->page < page && (best < 0 || font->page >= bestPage)) {
+      best = index;
+      bestPage = font->page;
+    }
+  }
+  return best >= 0 ? best : last;
+}
+
+}  // namespace
+
+int FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index) {
+  if (font != nullptr) *font = nullptr;
+  if (index != nullptr) *index = -1;
+  const std::string wanted = name != nullptr ? name : "";
+  int32_t found = -1;
+
+  const auto entry = ctx->text.fontResources.find(FontKeyTD{wanted, page});
+  if (entry != ctx->text.fontResources.end() && ValidIndex(ctx, entry->second)) {
+    const FontTD* candidate = ctx->text.fonts[static_cast<size_t>(entry->second)];
+    // A font read beyond page 65,535 answers only beyond the page count.
+    if (candidate->flags != kFontOutOfPage || ctx->doc.currentPage > ctx->doc.pageCount) found = entry->second;
+  }
+  if (found < 0) found = FindFontByName(ctx, wanted, page);
+  if (found < 0) {
+    for (size_t i = 0; i < kStandardFontCount && i < ctx->text.fonts.size(); ++i) {
+      const FontTD* standard = ctx->text.fonts[i];
+      if (standard == nullptr) continue;
+      if (wanted.find(standard->matchName) != std::string::npos ||
+          standard->matchName.find(wanted) != std::string::npos) {
+        found = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  if (found < 0) return PDF_OK;
+  if (font != nullptr) *font = ctx->text.fonts[static_cast<size_t>(found)];
+  if (index != nullptr) *index = found;
+  return PDF_OK;
+}

@@ -1,0 +1,85 @@
+#include "graphics/image_filter_chain.h"
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
+#include "document/doc_context.h"
+#include "graphics/colour_types.h"
+#include "graphics/image_types.h"
+#include "object/filter_reader.h"
+
+namespace {
+
+// True when the caller's ICC profiles convert images of this many
+// components (then a JPEG must be decoded here, not handed on).
+bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
+  int32_t input;
+  switch (components) {
+    case 1: input = USERCS_INPUT_GRAY; break;
+    case 3: input = USERCS_INPUT_RGB; break;
+    case 4: input = USERCS_INPUT_CMYK; break;
+    default: return false;
+  }
+  const ColorSpaceTD& out = ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB];
+  const ColorSpaceTD& in = ctx->colour.userColorSpaces[input];
+  return out.familyBlock.data != nullptr && out.icc.profile != nullptr && in.familyBlock.data != nullptr &&
+         in.icc.transform != nullptr;
+}
+
+// Whether the image may stay JPEG data in front of a DCT step.
+bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t components, int32_t decodeCount,
+                   int32_t family) {
+  if (image->scaleY < 0.0f && image->scaleX > 0.0f) return false;
+  if (UserConversionApplies(ctx, components)) return false;
+  if (decodeCount != 0 || components == 4) return false;
+  if (family == CS_LAB || family == CS_ICCBASED || family == CS_SEPARATION || family == CS_DEVICEN ||
+      family == CS_NCHANNEL)
+    return false;
+  return image->name[0] != '\0';
+}
+
+}  // namespace
+
+int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
+                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
+                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
+                          int32_t bitsPerComponent) {
+  for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
+    FilterParamsTD& entry = list->entries[i];
+    if (entry.kind == FILTER_NONE) continue;
+    if (entry.kind == FILTER_DCT) {
+      if (dctFlag != nullptr) *dctFlag = 1;
+      entry.colors = components;
+      if (KeepsJpegData(ctx, image, components, decodeCount, family)) {
+        image->dataForm = 2;
+        return PDF_OK;
+      }
+    } else if (entry.kind == FILTER_CCITTFAX) {
+      entry.columns = width;
+      entry.rows = height;
+      image->dataForm = 1;
+    }
+    if (entry.columns <= 1) entry.columns = width;
+    if (entry.rows <= 1) entry.rows = height;
+    if (entry.bitsPerComponent <= 0) entry.bitsPerComponent = bitsPerComponent;
+    if (entry.kind == FILTER_FLATE || entry.kind == FILTER_LZW) {
+      // Parameters that disagree with the image: let the data decide the rows.
+      if (entry.bitsPerComponent != bitsPerComponent || entry.colors != components) entry.rows = 0;
+      if (entry.colors <= 1) entry.colors = 1;
+    }
+    if (entry.kind == FILTER_JPX && entry.colors < 1) entry.colors = components;
+    const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
+    if (r != PDF_OK) {
+      FreeByteBuffer(data);
+      FreeByteBuffer(work);
+      FreeByteBuffer(&image->data);
+      return r;
+    }
+    SwapByteBuffers(data, work);
+    work->position = 0;
+    work->length = 0;
+  }
+  return PDF_OK;
+}
+

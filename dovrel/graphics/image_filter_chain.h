@@ -1,0 +1,20 @@
+#pragma once
+// The filter chain of an image's data, which may stop in front of a DCT step
+// to hand the JPEG bytes on undecoded.
+
+#include <cstdint>
+
+struct ByteBufferTD;
+struct DocContextTD;
+struct FilterListTD;
+struct ImgTD;
+
+// The chain of an image's data: fills the parameters the image implies, and
+// stops in front of a DCT step (data form 2, bytes left as JPEG) when the
+// image can be handed on encoded. *dctFlag is set when a DCT step is met;
+// *rasterColorSpace receives a DCT raster's colour space. On a failure data,
+// work and the image's own buffer are freed. 0 or the failing step's code.
+int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
+                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
+                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
+                          int32_t bitsPerComponent);

@@ -1,0 +1,76 @@
+#pragma once
+// What the object layer reads a document through: the input streams, the
+// cross-reference, the security block and the reader's place. The document
+// context (document/doc_context.h) is built on it, so object-layer units
+// take this part only and never see the pages, fonts or interpreter.
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_info.h>
+
+#include "decode/security_handler.h"
+#include "object/xref_table.h"
+
+class CMemoryStream;
+struct FileContextTD;
+
+// One entry of the input-stream stack: the stream read at that depth, and the
+// memory stream that backs it when it was pushed for an object stream.
+struct StreamEntryTD {
+  std::istream* stream = nullptr;
+  CMemoryStream* memoryStream = nullptr;
+};
+
+// Depth -> entry; the file stream lives at depth 0.
+using StreamStackTD = std::map<int32_t, StreamEntryTD>;
+
+// Where the reader stands now: the current stream and the object being read.
+// An object visit (ObjectVisit) saves it on entry and puts it back on exit.
+struct ReadingTD {
+  std::istream* input = nullptr;   // current input stream; always read through this
+  int32_t objectNumber = 0;        // object being read (selects the decryption key)
+  int32_t objectGeneration = 0;
+  int32_t streamLength = 0;        // /Length of the stream being read; a length repair corrects it
+};
+
+// The file's structure, read at open and by the cross-reference rebuild.
+struct FileStructureTD {
+  StreamStackTD streamStack;
+  // Searched to locate every indirect object.
+  XrefTableTD xrefTable = XrefTableTD(XREF_INITIAL_GENERATIONS);  // ResetXrefTable restores this
+  OffsetIndexTD offsetIndex;       // known byte offsets, to bound objects
+  ObjRefTD rootRef{};              // catalog; the first valid /Root met wins
+  ObjRefTD infoRef{};              // Info dictionary; number <= 0 when direct or absent
+  int32_t infoPosition = 0;        // file position of the /Info value last taken; 0 outside loading
+  int32_t headerOffset = 0;        // bytes before "%PDF-"; folded into the entries after loading
+  std::string secondFileId;        // second element of the trailer's /ID, as read
+  InfoDicTD infoDic;               // document information; the header check writes its version
+  // The second reader (and its whole-file scan) runs at most once per open;
+  // later requests answer "nothing to repair" without reading the file again.
+  bool xrefRebuildRan = false;
+  int32_t xrefRebuildResult = 0;   // what the run answered
+  int32_t xrefRebuildMode = -1;    // its verdict (XREF_VERIFY_MODE), -1 when it could not run
+};
+
+struct SecurityTD {
+  int32_t encryptState = 0;        // ENCRYPT_STATE
+  EncryptInfoTD encryptInfo;       // Encrypt dictionary strings, file key, password
+};
+
+// What the document layer lends the object layer; null while the object
+// layer runs on its own.
+struct FileServicesTD {
+  // Converts a PDF text string in place to the target encoding.
+  int (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
+};
+
+struct FileContextTD {
+  ReadingTD reading;
+  FileStructureTD file;
+  SecurityTD security;
+  FileServicesTD services;
+};

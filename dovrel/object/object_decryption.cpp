@@ -1,0 +1,78 @@
+#include "object/object_decryption.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "object/file_context.h"
+
+void ResetEncryptInfo(FileContextTD* ctx) {
+  if (ctx == nullptr) return;
+  ResetEncryptBlock(ctx->security.encryptInfo);
+  ctx->security.encryptState = ENCRYPT_NONE;
+}
+
+int AuthenticateDocument(FileContextTD* /*ctx*/, EncryptInfoTD& block, int32_t encryptState) {
+  return AuthenticateBlock(block, encryptState);
+}
+
+int ApplySourcePassword(FileContextTD* ctx, const char* password) {
+  if (ctx == nullptr) return PWCLASS_NOT_APPLICABLE;
+  return ApplySourcePasswordToBlock(ctx->security.encryptInfo, ctx->security.encryptState, password);
+}
+
+bool IsInObjectStream(const FileContextTD* ctx) {
+  return ctx != nullptr && !ctx->file.streamStack.empty() &&
+         ctx->file.streamStack.rbegin()->second.memoryStream != nullptr;
+}
+
+int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                      uint8_t* data, int32_t* count) {
+  if (!IsInObjectStream(ctx)) DecryptStreamBytes(block, ref, data, count);
+  return PDF_OK;
+}
+
+int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                      int32_t generation, uint8_t* data, int32_t* count) {
+  return DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, data, count);
+}
+
+int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                      int32_t generation, ByteBufferTD* buffer) {
+  if (buffer == nullptr || buffer->data == nullptr) return PDF_OK;
+  int32_t count = std::min(buffer->length, buffer->capacity);
+  DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, buffer->data, &count);
+  buffer->length = count;
+  return PDF_OK;
+}
+
+int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                       char* token, int32_t* length, int32_t limit) {
+  if (token == nullptr || length == nullptr || *length <= 0) return PDF_ERR_SYNTAX;
+  if (IsInObjectStream(ctx)) {
+    if ((token[0] == '(' || token[0] == '<') && *length >= 2) {
+      std::memmove(token, token + 1, static_cast<size_t>(*length - 2));
+      *length -= 2;
+      token[*length] = '\0';
+    }
+    return PDF_OK;
+  }
+  return DecryptStringBytes(block, ref, token, length, limit);
+}
+
+int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                       int32_t generation, char* token, int32_t* length) {
+  const int32_t limit = length != nullptr ? *length : 0;
+  return DecryptStringToken(ctx, block, ObjRefTD{objectNumber, generation}, token, length, limit);
+}
+
+int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                       std::string& token) {
+  if (token.size() > 0x7ffffff0) return PDF_ERR_NOMEMORY;
+  int32_t length = static_cast<int32_t>(token.size());
+  const int r = DecryptStringToken(ctx, block, ref, token.data(), &length, length);
+  if (r == PDF_OK) token.resize(static_cast<size_t>(length));
+  return r;
+}

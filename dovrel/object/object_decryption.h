@@ -1,0 +1,50 @@
+#pragma once
+// Decryption as the object layer applies it: the security handler's block
+// functions, skipped for data read from an object stream (whose bytes were
+// decrypted as a whole), and the document's password checks.
+
+#include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_basic_types.h>
+
+#include "decode/security_handler.h"
+
+struct ByteBufferTD;
+struct FileContextTD;
+
+// Clears the context's block and sets its encryption state to 0.
+void ResetEncryptInfo(FileContextTD* ctx);
+
+// Sets up decryption for the document (AuthenticateBlock on `block`): 0,
+// 1000, 3 or 5002. ctx may be null (it is not consulted).
+[[nodiscard]] int AuthenticateDocument(FileContextTD* ctx, EncryptInfoTD& block, int32_t encryptState);
+
+// PASSWORD_CLASS of a password against the context's block (see
+// ApplySourcePasswordToBlock).
+int ApplySourcePassword(FileContextTD* ctx, const char* password);
+
+// True when the top of the context's input-stream stack is a memory stream
+// (an object stream, whose data were decrypted as a whole). Null ctx: false.
+[[nodiscard]] bool IsInObjectStream(const FileContextTD* ctx);
+
+// Decrypts stream bytes in place for object `ref`; *count becomes the
+// decrypted byte count. Nothing inside an object stream or with StmF
+// Identity. Always 0.
+int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                      uint8_t* data, int32_t* count);
+int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                      int32_t generation, uint8_t* data, int32_t* count);
+// The same over a byte buffer: its length bytes, length updated.
+int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                      int32_t generation, ByteBufferTD* buffer);
+
+// DecryptStringBytes, except that inside an object stream only the
+// delimiters are removed.
+[[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                                     char* token, int32_t* length, int32_t limit);
+[[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                                     int32_t generation, char* token, int32_t* length);
+// Convenience over a std::string token; same results.
+[[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                                     std::string& token);

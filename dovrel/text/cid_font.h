@@ -1,0 +1,40 @@
+#pragma once
+// The descendant CIDFont of a Type0 font and the mappings of a ToUnicode
+// CMap, as a font record holds them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CidSystemInfoTD {
+  std::string registry;
+  std::string ordering;
+  int32_t supplement = 0;
+};
+
+// One W or W2 entry: {first, 0, [w1..wn]} for the list form, {first, last, [w]}
+// (three values per range for W2) for the range form.
+struct CidWidthEntryTD {
+  int32_t firstCid = 0;
+  int32_t lastCid = 0;
+  std::vector<int32_t> values;
+};
+
+struct CidFontTD {
+  std::string type, subtype, baseFont;
+  CidSystemInfoTD systemInfo;
+  int32_t defaultWidth = 1000;  // DW
+  std::vector<CidWidthEntryTD> widths;          // W
+  std::vector<CidWidthEntryTD> verticalWidths;  // W2
+  int32_t winCharSet = 0;
+};
+
+// One bfchar or bfrange mapping; a font keeps them sorted by source code.
+struct ToUnicodeEntryTD {
+  uint16_t sourceCode = 0;
+  int32_t count = 0;
+  uint32_t firstDestination = 0;
+  uint8_t sourceDigits = 0;
+  int32_t arrayFlag = 0;
+  std::vector<uint32_t> destinations;
+};

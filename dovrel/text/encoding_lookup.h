@@ -1,0 +1,43 @@
+#pragma once
+// Lookups over the encoding tables: the three maps the document builds at
+// open (glyph names, predefined CMaps, encoding languages) and the small
+// operations that name a font's CMap, converter and language.
+
+#include <cstdint>
+#include <string>
+
+struct DocContextTD;
+struct FontTD;
+struct TextItemTD;
+
+// Builds the glyph-name, predefined-CMap and encoding-language maps of the
+// document from the constant tables (at open).
+void LoadFontLookupTables(DocContextTD* ctx);
+
+// Internal code of a glyph name; 0 when the name is unknown or leaves the
+// code unset. *known tells the two apart.
+uint8_t GlyphCodeForName(const DocContextTD* ctx, const std::string& name, bool* known);
+
+// 1 when the name is a predefined CMap; the font's vertical field then takes
+// the CMap's writing direction. 0 for an empty or unknown name.
+int LookupPredefinedCMap(const DocContextTD* ctx, const std::string& name, FontTD* font);
+
+// For a predefined CMap: sets the font's vertical field, copies the
+// converter name into out (32 bytes) and answers 1. "encodeobj" is copied
+// and answers 0; any other name answers 0 and leaves out.
+int GetCMapConverterName(const DocContextTD* ctx, char (&out)[32], const std::string& name, FontTD* font);
+
+// The item's vertical flag and language from the font at its font index.
+void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item);
+
+// "eng..." -> "English", "jap..." -> "Japanese", "chi..." -> "Chinese",
+// "kor..." -> "Korean" (first three letters, any case); else unchanged.
+void NormalizeLanguageName(std::string* language);
+
+// Registry-ordering name of an ordering kind, or of the language when the
+// kind says nothing.
+std::string GetOrderingRegistryName(int32_t orderingKind, const std::string& language);
+
+// The default CMap of a language (also setting the font's vertical field
+// when it is a predefined CMap).
+std::string GetDefaultCMapForLanguage(const DocContextTD* ctx, FontTD* font, const std::string& language);

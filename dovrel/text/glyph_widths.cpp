@@ -1,0 +1,274 @@
+#include "text/glyph_widths.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "document/doc_context.h"
+#include "resvault/resvault.h"
+#include "text/font_types.h"
+#include "text/standard_fonts.h"
+#include "text/text_geometry.h"
+
+namespace {
+
+// Alternative names of the twelve Latin standard fonts, by standard index.
+constexpr const char* kStandardAliases[12] = {
+    "CourierNew",       "CourierNew,Bold",       "CourierNew,BoldItalic",       "CourierNew,Italic",
+    "Arial",            "Arial,Bold",            "Arial,BoldItalic",            "Arial,Italic",
+    "TimesNewRoman",    "TimesNewRoman,Bold",    "TimesNewRoman,Italic",        "TimesNewRoman,BoldItalic",
+};
+
+const FontTD* FontAt(const DocContextTD* ctx, int32_t index) {
+  if (ctx == nullptr || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return nullptr;
+  return ctx->text.fonts[static_cast<size_t>(index)];
+}
+
+// Whether name begins with the first n bytes of match (n <= strlen(name)).
+bool BeginsWith(const char* name, const std::string& match) {
+  return std::strlen(name) >= match.size() && std::memcmp(name, match.data(), match.size()) == 0;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+// The first W entry that holds the CID.
+bool FindCidWidth(const CidFontTD& cid, int64_t c, int32_t* width) {
+  for (const CidWidthEntryTD& e : cid.widths) {
+    if (e.lastCid == 0) {
+      if (c >= e.firstCid && c < static_cast<int64_t>(e.firstCid) + static_cast<int64_t>(e.values.size())) {
+        *width = e.values[static_cast<size_t>(c - e.firstCid)];
+        return true;
+      }
+    } else if (c >= e.firstCid && c <= e.lastCid && !e.values.empty()) {
+      *width = e.values[0];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Frees the positions a run held before its measurement replaces them.
+struct MallocedFloats {
+  float* data = nullptr;
+  ~MallocedFloats() { std::free(data); }
+};
+
+}  // namespace
+
+bool IsTwoByteCodeLead(const FontTD* font, int32_t byte) {
+  if (font == nullptr) return false;
+  const std::string& name = font->encodingName;
+  if (name == "Identity-H" || name == "Identity-V" || name == "H" || name == "V") return true;
+  if (byte < 128) return false;
+  if ((font->flags & kFontFlagJapan1) != 0) return byte < 160 || byte > 223;
+  return (font->flags & kFontFlagGB1) != 0;
+}
+
+void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, float* sum) {
+  uint16_t w = 0;
+  if (font == nullptr || !font->WidthOf(code, &w)) return;
+  if (font->kind == FONT_KIND_TYPE3) {
+    const double scaled = static_cast<double>(w) * font->matrix.a * 1000.0;
+    if (std::isfinite(scaled) && std::fabs(scaled) < 2147483647.0) *sum += static_cast<float>(static_cast<int32_t>(scaled));
+    return;
+  }
+  if (code < 256 && (w <= 100 || w > 10000)) {
+    // A width that cannot be right: the standard font of the same name has it.
+    for (const StandardFontTD& standard : kStandardFonts) {
+      if (font->matchName == standard.name) {
+        *sum += standard.widths[code];
+        return;
+      }
+    }
+  }
+  *sum += w;
+}
+
+void FindStandardWidths(const DocContextTD* ctx, int32_t fontIndex, int32_t* standardIndex) {
+  *standardIndex = 0;
+  const FontTD* font = FontAt(ctx, fontIndex);
+  if (font == nullptr) return;
+  const std::string& match = font->matchName;
+  for (int32_t row = 0; row < 12; ++row) {
+    if (BeginsWith(kStandardAliases[row], match) || BeginsWith(kStandardFonts[row].name, match)) {
+      *standardIndex = row;
+      return;
+    }
+  }
+  int32_t best = 0, bestCount = 0;
+  for (int32_t j = 0; j < static_cast<int32_t>(kStandardFontCount); ++j) {
+    const char* name = kStandardFonts[j].name;
+    const size_t shorter = std::min(match.size(), std::strlen(name));
+    if (shorter == 0 || match[0] != name[0]) continue;
+    int32_t count = 0;
+    for (size_t p = 0; p < shorter; ++p) count += match[p] == name[p] ? 1 : 0;
+    if (count > bestCount) {
+      bestCount = count;
+      best = j;
+    }
+  }
+  *standardIndex = best;
+}
+
+int GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width) {
+  if (font == nullptr) return 0;
+  if (font->kind == FONT_KIND_TYPE0) {
+    if (font->cidFont == nullptr) {
+      *width = 0;
+      return 0;
+    }
+    int64_t cid = code;
+    if (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0)
+      cid = Resvault_CodeToCid(font->predefinedCMap->handle, code, codeLength);
+    if (!FindCidWidth(*font->cidFont, cid, width)) *width = font->cidFont->defaultWidth;
+    return 0;
+  }
+  uint16_t w = 0;
+  if (code < font->firstChar || code > font->lastChar) {
+    if (font->cidFont != nullptr) {
+      if (!FindCidWidth(*font->cidFont, code, width)) *width = font->cidFont->defaultWidth;
+      return 0;
+    }
+    if (font->descriptor != nullptr) {
+      *width = font->descriptor->missingWidth;
+      return 0;
+    }
+  } else if (font->WidthOf(code, &w)) {
+    *width = w;
+    return 0;
+  }
+  if (font->kind == FONT_KIND_TYPE3) *width = 0;
+  return 0;
+}
+
+int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries, int32_t count, uint16_t code,
+                             int32_t codeLength, uint16_t* other) {
+  *other = 0;
+  int32_t result = 0;
+  if (font != nullptr && code >= font->firstChar && code <= font->lastChar && font->firstChar > 0 &&
+      font->kind == FONT_KIND_TRUETYPE)
+    result = code;
+  if (entries == nullptr || count <= 0) return result;
+  int32_t low = 0, high = count - 1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    const ToUnicodeEntryTD& e = entries[mid];
+    if (code < e.sourceCode) {
+      high = mid - 1;
+    } else if (static_cast<int64_t>(code) >= static_cast<int64_t>(e.sourceCode) + e.count) {
+      low = mid + 1;
+    } else {
+      const uint32_t offset = static_cast<uint32_t>(code - e.sourceCode);
+      if (e.sourceDigits != (codeLength == 1 ? 2 : 4)) {
+        *other = static_cast<uint16_t>(code + e.firstDestination - e.sourceCode);
+        return 0;
+      }
+      if (e.arrayFlag != 0) return offset < e.destinations.size() ? static_cast<int32_t>(e.destinations[offset]) : 0;
+      return static_cast<int32_t>(e.firstDestination + offset);
+    }
+  }
+  return result;
+}
+
+int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
+  if (run == nullptr || run->text.data == nullptr || run->text.length <= 0) return 0;
+  const FontTD* font = FontAt(ctx, run->item.fontIndex);
+  if (font == nullptr) return 0;
+  const uint8_t* bytes = run->text.data;
+  const int32_t length = run->text.length;
+  const TextItemTD& item = run->item;
+  float widthSum = 0.0f, spacingSum = 0.0f;
+  int32_t glyphs = 0, spaces = 0, standardIndex = -1;
+  std::vector<float> runningSpacing, runningWidth;
+  runningSpacing.reserve(static_cast<size_t>(length));
+  runningWidth.reserve(static_cast<size_t>(length));
+  const bool unicodeCMap = StartsWithNoCase(font->encodingName, "uni");
+
+  for (int32_t i = 0; i < length; ++i) {
+    const uint8_t byte = bytes[i];
+    if (!font->widths.empty() && font->kind != FONT_KIND_TYPE0) {
+      if (byte == 32) {
+        spacingSum += item.wordSpacing;
+        ++spaces;
+      }
+      GetGlyphWidth(ctx, font, byte, &widthSum);
+    } else if (font->cidFont != nullptr) {
+      // A byte the CMap maps to no CID alone is the first of a two-byte code.
+      const bool twoBytes = unicodeCMap || IsTwoByteCodeLead(font, byte) ||
+                            (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0 &&
+                             Resvault_CodeToCid(font->predefinedCMap->handle, byte, 1) == 0);
+      uint16_t code = byte;
+      int32_t codeLength = 1;
+      if (twoBytes && i + 1 < length) {
+        code = static_cast<uint16_t>(byte << 8 | bytes[i + 1]);
+        codeLength = 2;
+        ++i;
+      } else if (byte == 32) {
+        spacingSum += item.wordSpacing;
+        ++spaces;
+      }
+      int32_t width = 0;
+      static_cast<void>(GetCidWidth(font, code, codeLength, &width));
+      widthSum += static_cast<float>(width);
+    } else {
+      if (byte == 32) {
+        spacingSum += item.wordSpacing;
+        ++spaces;
+      }
+      if (standardIndex < 0) FindStandardWidths(ctx, item.fontIndex, &standardIndex);
+      int32_t c = font->decoding == FONT_DECODING_CODE_TABLE ? font->codeTable[byte] : byte;
+      if (!font->toUnicode.empty()) {
+        uint16_t other = 0;
+        const int32_t value = LookupToUnicodeValue(font, font->toUnicode.data(),
+                                                   static_cast<int32_t>(font->toUnicode.size()),
+                                                   static_cast<uint16_t>(c), 1, &other);
+        c = value != 0 ? value : other;
+      }
+      widthSum += kStandardFonts[standardIndex].widths[static_cast<uint32_t>(c) % 256];
+    }
+    spacingSum += item.charSpacing;
+    ++glyphs;
+    runningSpacing.push_back(spacingSum);
+    runningWidth.push_back(widthSum);
+  }
+
+  const MatrixTD& m = item.textMatrix;
+  const bool vertical = item.vertical != 0;
+  auto scaled = [&](float value) {
+    const float x = vertical ? value * m.c : value * m.a;
+    const float y = vertical ? value * m.d : value * m.b;
+    return ApproxHypot(x, y);
+  };
+  const float widthScaled = scaled(widthSum);
+  float spacingScaled = scaled(spacingSum);
+  if (spacingSum < 0.0f) spacingScaled = -spacingScaled;
+
+  run->words[0] = glyphs;
+  run->words[1] = spaces;
+  float u = widthScaled * item.fontSize * 0.001f;
+  if (!vertical) u *= item.horizontalScaling * 0.01f;
+  const float v = item.horizontalScaling * spacingScaled * 0.01f;
+  run->item.advance += u + v;
+
+  MallocedFloats previous{run->trailingBlock};
+  run->trailingBlock = nullptr;
+  run->glyphEndCount = 0;
+  float* ends = static_cast<float*>(std::malloc(static_cast<size_t>(glyphs) * sizeof(float)));
+  if (ends == nullptr) return 5000;
+  const float lastSpacing = runningSpacing.back();
+  const float lastWidth = runningWidth.back();
+  for (int32_t k = 0; k < glyphs; ++k) {
+    float p = 0.0f;
+    if (std::fabs(lastSpacing) > 0.01f) p = runningSpacing[k] / lastSpacing * v;
+    if (std::fabs(lastWidth) > 0.01f) p += runningWidth[k] / lastWidth * u;
+    ends[k] = p;
+  }
+  run->trailingBlock = ends;
+  run->glyphEndCount = glyphs;
+  return 0;
+}

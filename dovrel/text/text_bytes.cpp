@@ -1,0 +1,116 @@
+#include "text/text_bytes.h"
+
+#include <cstring>
+#include <vector>
+
+#include <dovrel/pdf_content.h>
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "text/font_types.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Fixed replacements tested on the raw byte, before the code table.
+int FixedReplacement(uint8_t b) {
+  switch (b) {
+    case 0x84: return '-';
+    case 0x8A: case 0x92: case 0x95: return '.';
+    case 0xAA: case 0xE2: return 'a';
+    case 0xDF: return 's';
+    case 0xFE: return 't';
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+int HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32_t count) {
+  out->clear();
+  if (text == nullptr) return 0;
+  const bool doubleBackslash = font != nullptr && font->decoding == FONT_DECODING_CODE_TABLE;
+  int high = -1;
+  bool ended = false;  // characters beyond the text's end count as not digits
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ended && text[i] == '\0') ended = true;
+    const int digit = ended ? -1 : HexValue(text[i]);
+    if (digit < 0) continue;
+    if (high < 0) {
+      high = digit;
+      continue;
+    }
+    const char byte = static_cast<char>((high << 4) | digit);
+    high = -1;
+    if (byte == '\\' && doubleBackslash) out->push_back('\\');
+    out->push_back(byte);
+  }
+  return static_cast<int>(out->size());
+}
+
+int ContainsSubstring(const std::string& text, const std::string& pattern) {
+  return text.find(pattern) != std::string::npos ? 1 : 0;
+}
+
+void BlankControlUnits(ByteBufferTD* buffer) {
+  if (buffer == nullptr || buffer->data == nullptr || buffer->length <= 0 || buffer->length % 2 != 0) return;
+  for (int32_t i = 0; i + 1 < buffer->length; i += 2) {
+    const uint8_t second = buffer->data[i + 1];
+    if (buffer->data[i] == 0 && (second == 0x02 || second == 0x07 || second == 0x08 || second == 0x19)) {
+      buffer->data[i + 1] = 0x20;
+    }
+  }
+}
+
+TextTarget TextTargetFor(const char* encodingName) {
+  static const char* const kUnicodeNames[] = {"UTF-16", "UTF-16LE", "UTF-16BE", "ISO-10646-UCS-2", "UCS-2", "UTF-8"};
+  if (encodingName == nullptr) return TextTarget::kEightBit;
+  for (const char* name : kUnicodeNames) {
+    if (std::strcmp(encodingName, name) == 0) return TextTarget::kUnicode;
+  }
+  return TextTarget::kEightBit;
+}
+
+int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target) {
+  if (run == nullptr || font == nullptr) return 0;
+  const int32_t n = run->text.length > 0 && run->text.data != nullptr ? run->text.length : 0;
+  if (n > INT32_MAX / 2) return PDF_ERR_NOMEMORY;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(run->text.data, run->text.data + n);
+  } catch (...) {
+    return PDF_ERR_NOMEMORY;
+  }
+  if (ResetByteBuffer(&run->text, n * 2) != PDF_OK) return PDF_ERR_NOMEMORY;
+  int mapped = 0;
+  for (const uint8_t b : bytes) {
+    uint32_t value = 0;
+    const int fixed = target == TextTarget::kEightBit ? FixedReplacement(b) : -1;
+    if (fixed >= 0) {
+      value = static_cast<uint32_t>(fixed);
+    } else {
+      value = font->unicodeTable != nullptr ? font->unicodeTable[font->codeTable[b]] : 0;
+      mapped = 1;
+    }
+    // Ligatures hold two units; both are kept.
+    if (value > 0xFFFF) {
+      const uint8_t first[2] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>((value >> 16) & 0xFF)};
+      if (AppendByteBuffer(&run->text, first, 2) != PDF_OK) return PDF_ERR_NOMEMORY;
+    }
+    const uint8_t pair[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
+    if (AppendByteBuffer(&run->text, pair, 2) != PDF_OK) return PDF_ERR_NOMEMORY;
+  }
+  return mapped;
+}
+
+void SetConverterDescriptorDefaults(uint8_t* descriptor) {
+  if (descriptor == nullptr) return;
+  PutUInt32LE(1, descriptor + 276);
+  PutUInt32LE(1, descriptor + 280);
+}

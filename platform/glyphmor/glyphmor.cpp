@@ -1,0 +1,273 @@
+#include "glyphmor/glyphmor.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glyphmor/cid_to_unicode.h"
+#include "glyphmor/encoding_table.h"
+
+namespace glyphmor {
+
+namespace {
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+constexpr char16_t kReplacement = 0xFFFD;
+}  // namespace
+
+struct ConverterStateTD {
+  TargetKind target = TargetKind::Utf16;
+  int32_t targetByteOrder = 0;
+  iconv_t toTarget = kNoIconv;  // UTF-16LE to Shift_JIS
+  const SourceEncodingTD* source = nullptr;
+  int32_t sourceByteOrder = 1;
+  int32_t byteOrderMark = 0;
+  iconv_t fromSource = kNoIconv;
+  const char* fromCharset = nullptr;  // what fromSource was opened for
+  const std::vector<uint32_t>* cids = nullptr;
+
+  ~ConverterStateTD() {
+    if (toTarget != kNoIconv) iconv_close(toTarget);
+    if (fromSource != kNoIconv) iconv_close(fromSource);
+  }
+};
+
+namespace {
+
+void AppendCodePoint(uint32_t cp, std::u16string& out) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    out.push_back(kReplacement);
+  } else if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+void AppendLittleEndianUnits(const char* bytes, size_t count, std::u16string& out) {
+  for (size_t k = 0; k + 1 < count; k += 2)
+    out.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[k]) | static_cast<uint8_t>(bytes[k + 1]) << 8));
+}
+
+// Runs iconv to UTF-16LE; a byte that starts no valid sequence becomes
+// U+FFFD and is skipped, a sequence cut off at the end one U+FFFD.
+void DecodeThroughIconv(iconv_t cd, const uint8_t* in, size_t length, std::u16string& out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char buffer[4096];
+  char* input = const_cast<char*>(reinterpret_cast<const char*>(in));
+  size_t left = length;
+  while (left > 0) {
+    char* output = buffer;
+    size_t room = sizeof buffer;
+    size_t result = iconv(cd, &input, &left, &output, &room);
+    int error = errno;
+    AppendLittleEndianUnits(buffer, static_cast<size_t>(output - buffer), out);
+    if (result != static_cast<size_t>(-1)) continue;
+    if (error == E2BIG) continue;
+    out.push_back(kReplacement);
+    if (error != EILSEQ) break;
+    ++input;
+    --left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char* output = buffer;
+  size_t room = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &output, &room);
+  AppendLittleEndianUnits(buffer, static_cast<size_t>(output - buffer), out);
+}
+
+void DecodeUtf16(const uint8_t* in, size_t length, bool bigEndian, std::u16string& out) {
+  for (size_t k = 0; k + 1 < length; k += 2)
+    out.push_back(bigEndian ? static_cast<char16_t>(in[k] << 8 | in[k + 1])
+                            : static_cast<char16_t>(in[k + 1] << 8 | in[k]));
+  if (length % 2 != 0) out.push_back(kReplacement);
+}
+
+void DecodeCids(const std::vector<uint32_t>& table, const uint8_t* in, size_t length, std::u16string& out) {
+  for (size_t k = 0; k + 1 < length; k += 2) {
+    uint32_t cid = static_cast<uint32_t>(in[k] << 8 | in[k + 1]);
+    AppendCodePoint(cid < table.size() ? table[cid] : 0, out);
+  }
+  if (length % 2 != 0) out.push_back(kReplacement);
+}
+
+bool Decode(ConverterStateTD& state, const uint8_t* in, size_t length, std::u16string& out) {
+  switch (state.source->kind) {
+    case SourceKind::Utf16: {
+      bool bigEndian = state.sourceByteOrder != 0;
+      if (state.byteOrderMark != 0 && length >= 2 && ((in[0] == 0xFE && in[1] == 0xFF) || (in[0] == 0xFF && in[1] == 0xFE))) {
+        bigEndian = in[0] == 0xFE;
+        in += 2;
+        length -= 2;
+      }
+      DecodeUtf16(in, length, bigEndian, out);
+      return true;
+    }
+    case SourceKind::Utf16BE:
+      DecodeUtf16(in, length, true, out);
+      return true;
+    case SourceKind::Cid:
+      if (state.cids == nullptr) return false;
+      DecodeCids(*state.cids, in, length, out);
+      return true;
+    case SourceKind::JisRows: {
+      // Row/cell bytes become EUC-JP by their high bits; control bytes and
+      // spaces between codes stay single.
+      std::vector<uint8_t> euc;
+      euc.reserve(length);
+      for (size_t k = 0; k < length; ++k) {
+        if (in[k] <= 0x20 || in[k] >= 0x7F || k + 1 >= length) {
+          euc.push_back(in[k]);
+          continue;
+        }
+        euc.push_back(in[k] | 0x80);
+        euc.push_back(in[k + 1] | 0x80);
+        ++k;
+      }
+      DecodeThroughIconv(state.fromSource, euc.data(), euc.size(), out);
+      return true;
+    }
+    case SourceKind::Iconv:
+      DecodeThroughIconv(state.fromSource, in, length, out);
+      return true;
+  }
+  return false;
+}
+
+// UTF-16 to Shift_JIS; a character Shift_JIS lacks becomes "?".
+void EncodeShiftJis(iconv_t cd, const std::u16string& units, std::vector<uint8_t>& out) {
+  std::vector<char> bytes(units.size() * 2);
+  for (size_t k = 0; k < units.size(); ++k) {
+    bytes[2 * k] = static_cast<char>(units[k] & 0xFF);
+    bytes[2 * k + 1] = static_cast<char>(units[k] >> 8);
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char buffer[4096];
+  char* input = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    char* output = buffer;
+    size_t room = sizeof buffer;
+    size_t result = iconv(cd, &input, &left, &output, &room);
+    int error = errno;
+    out.insert(out.end(), buffer, output);
+    if (result != static_cast<size_t>(-1) || error == E2BIG) continue;
+    out.push_back('?');
+    if (error != EILSEQ) break;
+    size_t skip = left >= 4 && (static_cast<uint8_t>(input[1]) & 0xFC) == 0xD8 ? 4 : 2;
+    if (skip > left) skip = left;
+    input += skip;
+    left -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+bool IsShiftJisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Copies whole characters only: no half of a two-byte code or surrogate pair.
+int32_t CopyOut(const uint8_t* bytes, size_t count, TargetKind target, bool bigEndian, uint8_t* out, size_t capacity) {
+  size_t n = 0;
+  if (target == TargetKind::Utf16) {
+    n = (count < capacity ? count : capacity) & ~static_cast<size_t>(1);
+    if (n >= 2 && n < count) {
+      uint8_t high = bigEndian ? bytes[n - 2] : bytes[n - 1];
+      if ((high & 0xFC) == 0xD8) n -= 2;
+    }
+  } else {
+    while (n < count) {
+      size_t size = IsShiftJisLead(bytes[n]) && n + 1 < count ? 2 : 1;
+      if (n + size > capacity) break;
+      n += size;
+    }
+  }
+  if (n > 0) std::memcpy(out, bytes, n);
+  return static_cast<int32_t>(n);
+}
+
+}  // namespace
+}  // namespace glyphmor
+
+using glyphmor::ConverterStateTD;
+
+int Glyphmor_Open(TextConverterTD* block, const ConverterTargetTD* target, const char* targetName) {
+  if (block == nullptr || target == nullptr || targetName == nullptr) return 5001;
+  Glyphmor_Close(block);
+  glyphmor::TargetKind kind;
+  if (!glyphmor::FindTargetEncoding(targetName, &kind)) return 1;
+  auto state = std::make_unique<ConverterStateTD>();
+  state->target = kind;
+  state->targetByteOrder = target->byteOrder;
+  if (kind == glyphmor::TargetKind::ShiftJis) {
+    state->toTarget = iconv_open(glyphmor::kShiftJisCharset, glyphmor::kUtf16Internal);
+    if (state->toTarget == glyphmor::kNoIconv) return 1;
+  }
+  block->state = state.release();
+  block->outputLength = 0;
+  return 0;
+}
+
+int Glyphmor_SelectSource(TextConverterTD* block, const ConverterSourceTD* source, const char* sourceName) {
+  if (block == nullptr || block->state == nullptr || source == nullptr) return 5001;
+  ConverterStateTD& state = *block->state;
+  const glyphmor::SourceEncodingTD* row = glyphmor::FindSourceEncoding(sourceName);
+  if (row == nullptr) return 1;
+  bool needsIconv = row->kind == glyphmor::SourceKind::Iconv || row->kind == glyphmor::SourceKind::JisRows;
+  if (needsIconv && state.fromCharset != row->charset) {
+    if (state.fromSource != glyphmor::kNoIconv) iconv_close(state.fromSource);
+    state.fromCharset = nullptr;
+    // Only the table's own charset names reach iconv.
+    state.fromSource = iconv_open(glyphmor::kUtf16Internal, row->charset);
+    if (state.fromSource == glyphmor::kNoIconv) return 1;
+    state.fromCharset = row->charset;
+  }
+  const std::vector<uint32_t>* cids = nullptr;
+  if (row->kind == glyphmor::SourceKind::Cid) {
+    cids = glyphmor::CidToUnicodeTable(row->charset);
+    if (cids == nullptr) return 1;
+  }
+  state.source = row;
+  state.cids = cids;
+  state.sourceByteOrder = source->byteOrder;
+  state.byteOrderMark = source->byteOrderMark;
+  return 0;
+}
+
+int Glyphmor_Convert(TextConverterTD* block) {
+  if (block == nullptr || block->state == nullptr) return 5001;
+  block->outputLength = 0;
+  if (block->inputLength < 0 || block->outputCapacity < 0) return 5001;
+  if ((block->input == nullptr && block->inputLength > 0) || (block->output == nullptr && block->outputCapacity > 0))
+    return 5001;
+  ConverterStateTD& state = *block->state;
+  if (state.source == nullptr) return 1;
+  std::u16string units;
+  if (block->inputLength > 0 &&
+      !glyphmor::Decode(state, static_cast<const uint8_t*>(block->input), static_cast<size_t>(block->inputLength), units))
+    return 1;
+  std::vector<uint8_t> bytes;
+  bool bigEndian = state.targetByteOrder == 1;
+  if (state.target == glyphmor::TargetKind::ShiftJis) {
+    glyphmor::EncodeShiftJis(state.toTarget, units, bytes);
+  } else {
+    bytes.reserve(units.size() * 2);
+    for (char16_t u : units) {
+      uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u & 0xFF);
+      bytes.push_back(bigEndian ? high : low);
+      bytes.push_back(bigEndian ? low : high);
+    }
+  }
+  block->outputLength = glyphmor::CopyOut(bytes.data(), bytes.size(), state.target, bigEndian,
+                                          static_cast<uint8_t*>(block->output), static_cast<size_t>(block->outputCapacity));
+  return 0;
+}
+
+int Glyphmor_Close(TextConverterTD* block) {
+  if (block == nullptr) return 0;
+  delete block->state;
+  block->state = nullptr;
+  return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A parsed CMap: code space, code-to-CID ranges, notdef ranges, writing mode
+// and the CMap it builds on (usecmap). Immutable once built.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace resvault {
+
+// One code-space range: codes of `length` bytes whose every byte lies
+// between the bytes of low and high at the same place.
+struct CodespaceRangeTD {
+  int32_t length = 0;  // 1 to 4
+  uint8_t low[4] = {};
+  uint8_t high[4] = {};
+};
+
+// Codes low..high of one byte length map to cid, cid + 1, ... (a notdef
+// range maps them all to cid).
+struct CidRangeTD {
+  uint32_t low = 0;
+  uint32_t high = 0;
+  uint32_t cid = 0;
+  int32_t length = 0;
+};
+
+struct CMapTD {
+  std::string name;
+  std::string registry;
+  std::string ordering;
+  int32_t supplement = 0;
+  int32_t writingMode = 0;  // 1 vertical
+  bool identity = false;    // two-byte codes are their own CIDs
+  std::vector<CodespaceRangeTD> codespace;
+  std::vector<CidRangeTD> cids;     // sorted by (length, low)
+  std::vector<CidRangeTD> notdefs;  // sorted by (length, low)
+  std::string useCMapName;          // as the text named it
+  std::shared_ptr<const CMapTD> parent;
+};
+
+// The CID of a code of `length` bytes (1 to 4); 0 when nothing maps it.
+// A code this CMap does not map is looked up in the CMap it builds on.
+[[nodiscard]] uint32_t MapCodeToCid(const CMapTD& cmap, uint32_t code, int32_t length);
+
+// True when the bytes at data (up to available bytes) start a code of the
+// code space; *length is then its byte count. Codes are matched shortest
+// first, as CMaps lay them out.
+[[nodiscard]] bool MatchCodespace(const CMapTD& cmap, const uint8_t* data, size_t available, int32_t* length);
+
+}  // namespace resvault

@@ -1,0 +1,194 @@
+// The encoding tables and the small lookups over them.
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_content.h>
+
+#include "document/doc_context.h"
+#include "bytes/byte_buffer.h"
+#include "text/encoding_lookup.h"
+#include "text/encoding_tables.h"
+#include "text/font_types.h"
+#include "text/text_bytes.h"
+#include "text/unicode_tables.h"
+
+namespace {
+
+class Lookups : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadFontLookupTables(&ctx); }
+  DocContextTD ctx;
+  FontTD font;
+};
+
+TEST(EncodingTables, TablesAreOrderedAndComplete) {
+  for (size_t i = 1; i < kGlyphNameCount; ++i) {
+    EXPECT_LT(std::strcmp(kGlyphNames[i - 1].glyphName, kGlyphNames[i].glyphName), 0) << kGlyphNames[i].glyphName;
+  }
+  for (const CMapNameTD& row : kCMapNames) {
+    const std::string name = row.name;
+    const bool vertical = name == "V" || (name.size() > 2 && name.compare(name.size() - 2, 2, "-V") == 0);
+    EXPECT_EQ((row.flags & kCMapVertical) != 0, vertical) << name;
+  }
+  EXPECT_EQ(kWinAnsiCodes[31], 0);
+  EXPECT_EQ(kWinAnsiCodes[142], 0x05);
+  EXPECT_EQ(kWinAnsiCodes[173], 0x2D);
+  EXPECT_EQ(kDefaultCodes[39], 0x92);
+  EXPECT_EQ(kDefaultCodes[241], 0xE6);
+  EXPECT_EQ(kPdfDocCodes[24], 0x8F);
+  EXPECT_EQ(kPdfDocCodes[160], 0x00);
+  EXPECT_EQ(kMacRomanCodes[128], 0xC4);
+  EXPECT_EQ(kMacRomanCodes[255], 0x01);
+  EXPECT_EQ(kMacExpertCodes[255], 0x00);
+  EXPECT_EQ(kMacExpertCodes[33], 0x21);
+}
+
+TEST_F(Lookups, GlyphNames) {
+  bool known = false;
+  EXPECT_EQ(GlyphCodeForName(&ctx, "Ccedillasmall", &known), 0x01);
+  EXPECT_TRUE(known);
+  EXPECT_EQ(GlyphCodeForName(&ctx, "ff", &known), 0x00);
+  EXPECT_TRUE(known);
+  EXPECT_EQ(GlyphCodeForName(&ctx, "Euro", &known), 0x00);
+  EXPECT_FALSE(known);
+}
+
+TEST_F(Lookups, PredefinedCMapsAndConverterNames) {
+  EXPECT_EQ(LookupPredefinedCMap(&ctx, "Identity-V", &font), 1);
+  EXPECT_EQ(font.vertical, 1);
+  EXPECT_EQ(LookupPredefinedCMap(&ctx, "Identity-H", &font), 1);
+  EXPECT_EQ(font.vertical, 0);
+  EXPECT_EQ(LookupPredefinedCMap(&ctx, "WinAnsiEncoding", &font), 0);
+  EXPECT_EQ(LookupPredefinedCMap(&ctx, "90MS-RKSJ-H", &font), 0);  // converter names are no keys
+  EXPECT_EQ(LookupPredefinedCMap(&ctx, "", &font), 0);
+
+  char out[32] = "unchanged";
+  EXPECT_EQ(GetCMapConverterName(&ctx, out, "UniJIS-UTF16-H", &font), 1);
+  EXPECT_STREQ(out, "UNIJIS-UCS2-H");
+  EXPECT_EQ(GetCMapConverterName(&ctx, out, "90msp-RKSJ-V", &font), 1);
+  EXPECT_STREQ(out, "90MS-RKSJ-V");
+  EXPECT_EQ(font.vertical, 1);
+  EXPECT_EQ(GetCMapConverterName(&ctx, out, "encodeobj", &font), 0);
+  EXPECT_STREQ(out, "encodeobj");
+  EXPECT_EQ(GetCMapConverterName(&ctx, out, "Bogus", &font), 0);
+  EXPECT_STREQ(out, "encodeobj");
+}
+
+TEST_F(Lookups, LanguagesOfEncodings) {
+  auto* owned = new FontTD();
+  owned->encodingName = "KSCms-UHC-HW-V";
+  ctx.text.fonts.push_back(owned);
+  TextItemTD item{};
+  item.fontIndex = 0;
+  std::strcpy(item.languageName, "Before");
+  SetTextLanguage(&ctx, &item);
+  EXPECT_STREQ(item.languageName, "Korean");
+  EXPECT_EQ(item.vertical, 1);
+  owned->encodingName = "PDFDocEncoding";
+  std::strcpy(item.languageName, "Before");
+  SetTextLanguage(&ctx, &item);
+  EXPECT_STREQ(item.languageName, "Before");
+  item.fontIndex = 7;  // not a font of the list: nothing happens
+  SetTextLanguage(&ctx, &item);
+  delete owned;
+  ctx.text.fonts.clear();
+
+  const struct {
+    const char* in;
+    const char* out;
+  } names[] = {{"japan1", "Japanese"}, {"ChineseT", "Chinese"}, {"GB1", "GB1"}, {"en", "en"}, {"KOREA", "Korean"}};
+  for (const auto& c : names) {
+    std::string language = c.in;
+    NormalizeLanguageName(&language);
+    EXPECT_EQ(language, c.out);
+  }
+  EXPECT_EQ(GetOrderingRegistryName(2, "Korean"), "ADOBE-JAPAN-2");
+  EXPECT_EQ(GetOrderingRegistryName(6, "ChineseT"), "ADOBE-CNS-1");
+  EXPECT_EQ(GetOrderingRegistryName(0, "English"), "ADOBE-JAPAN-1");
+  EXPECT_EQ(GetDefaultCMapForLanguage(&ctx, &font, "Korean"), "KSC-EUC-H");
+  EXPECT_EQ(GetDefaultCMapForLanguage(&ctx, &font, "German"), "90MS-RKSJ-H");
+}
+
+TEST(TextBytes, HexTextAndControls) {
+  FontTD codeTable;
+  codeTable.decoding = FONT_DECODING_CODE_TABLE;
+  FontTD toUnicode;
+  toUnicode.decoding = FONT_DECODING_TOUNICODE;
+  std::string out;
+  EXPECT_EQ(HexTextToBytes(&codeTable, &out, "41 5c42", 7), 4);
+  EXPECT_EQ(out, std::string("\x41\x5C\x5C\x42", 4));
+  EXPECT_EQ(HexTextToBytes(&toUnicode, &out, "41 5c42", 7), 3);
+  EXPECT_EQ(out, std::string("\x41\x5C\x42", 3));
+  EXPECT_EQ(HexTextToBytes(nullptr, &out, "414", 50), 1);  // past the text: no digits
+
+  EXPECT_EQ(ContainsSubstring("Helvetica-Bold", "Helvetica"), 1);
+  EXPECT_EQ(ContainsSubstring("Arial", ""), 1);
+  EXPECT_EQ(ContainsSubstring("Arial", "Times"), 0);
+
+  ByteBufferTD buffer{};
+  ASSERT_EQ(AppendByteBuffer(&buffer, "\x00\x07\x00\x41", 4), 0);
+  BlankControlUnits(&buffer);
+  EXPECT_EQ(0, std::memcmp(buffer.data, "\x00\x20\x00\x41", 4));
+  buffer.length = 3;
+  buffer.data[1] = 0x07;
+  BlankControlUnits(&buffer);
+  EXPECT_EQ(buffer.data[1], 0x07);
+  FreeByteBuffer(&buffer);
+
+  uint8_t descriptor[kConverterDescriptorSize] = {};
+  SetConverterDescriptorDefaults(descriptor);
+  EXPECT_EQ(GetUInt32LE(descriptor + 276), 1u);
+  EXPECT_EQ(GetUInt32LE(descriptor + 280), 1u);
+}
+
+TEST(TextBytes, CodesThroughTheUnicodeTable) {
+  FontTD font;
+  std::memcpy(font.codeTable, kWinAnsiCodes, 256);
+  font.unicodeTable = kStandardUnicode;
+  struct Case {
+    std::string bytes;
+    TextTarget target;
+    int mapped;
+    std::string utf16be;
+  };
+  const Case cases[] = {
+      // An 8-bit target spells sharp s as "s"; a Unicode one keeps it.
+      {"\x41\xDF", TextTarget::kEightBit, 1, std::string("\x00\x41\x00\x73", 4)},
+      {"\xDF", TextTarget::kEightBit, 0, std::string("\x00\x73", 2)},
+      {"\x41\xDF", TextTarget::kUnicode, 1, std::string("\x00\x41\x00\xDF", 4)},
+      {"\xFE\xE2", TextTarget::kUnicode, 1, std::string("\x00\xFE\x00\xE2", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TxtTD run;
+    ASSERT_EQ(AppendByteBuffer(&run.text, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), 0);
+    EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, c.target), c.mapped);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(run.text.data), static_cast<size_t>(run.text.length)), c.utf16be);
+    FreeByteBuffer(&run.text);
+  }
+}
+
+TEST(TextBytes, LigaturesKeepBothUnits) {
+  FontTD font;
+  font.codeTable[0x10] = 0x81;  // the internal code of "fi"
+  font.unicodeTable = kStandardUnicode;
+  TxtTD run;
+  ASSERT_EQ(AppendByteBuffer(&run.text, "\x10", 1), 0);
+  EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, TextTarget::kUnicode), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(run.text.data), static_cast<size_t>(run.text.length)),
+            std::string("\x00\x66\x00\x69", 4));
+  FreeByteBuffer(&run.text);
+}
+
+TEST(FontKeys, OrderByPageThenUnsignedName) {
+  EXPECT_TRUE(FontKeyLess(FontKeyTD{"F1", 1}, FontKeyTD{"F1", 2}));
+  EXPECT_FALSE(FontKeyLess(FontKeyTD{"F1", 2}, FontKeyTD{"F1", 1}));
+  EXPECT_TRUE(FontKeyLess(FontKeyTD{"F1", 5}, FontKeyTD{"F10", 5}));
+  EXPECT_TRUE(FontKeyLess(FontKeyTD{"z", 5}, FontKeyTD{"\xE9", 5}));
+  EXPECT_FALSE(FontKeyLess(FontKeyTD{"F1", 5}, FontKeyTD{"F1", 5}));
+}
+
+}  // namespace

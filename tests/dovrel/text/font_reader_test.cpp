@@ -1,0 +1,425 @@
+// The font dictionary reader through page begin: the font records a page's
+// fonts become, their lookups, and damaged font dictionaries.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_api.h>
+#include <dovrel/pdf_font.h>
+
+#include "font_test_util.h"
+#include "support/test_paths.h"
+#include "text/encoding_tables.h"
+
+namespace {
+
+using fonttest::Lookup;
+using fonttest::OneFontPage;
+using fonttest::ReadFonts;
+using pagetest::OpenPage;
+
+std::string Text(const char* field) { return std::string(field); }
+
+TEST(FontTable, StandardFontsRightAfterOpen) {
+  doctest::OpenedDoc doc(testkit::MinimalPdf(1));
+  ASSERT_EQ(doc.openResult, PDF_OK);
+  FontTblTD table{};
+  ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
+  ASSERT_EQ(table.count, 14);
+  ASSERT_NE(table.entries, nullptr);
+  EXPECT_EQ(Text(table.entries[0].baseFont), "Courier");
+  EXPECT_EQ(Text(table.entries[4].baseFont), "Helvetica");
+  EXPECT_EQ(Text(table.entries[4].subtype), "");
+  EXPECT_EQ(Text(table.entries[13].baseFont), "ZapfDingbats");
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(table.entries[i].flags, -1) << i;
+    const FontTD* font = doc.handle->text.fonts[static_cast<size_t>(i)];
+    EXPECT_EQ(font->decoding, FONT_DECODING_STANDARD);
+    EXPECT_EQ(font->kind, FONT_KIND_TYPE1);
+    EXPECT_EQ(font->firstChar, 0);
+    EXPECT_EQ(font->lastChar, 255);
+    EXPECT_TRUE(font->encodingName.empty());
+  }
+  // Nothing new: the same record comes back.
+  const FontTblTD first = table;
+  ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
+  EXPECT_EQ(table.count, first.count);
+  EXPECT_EQ(table.entries, first.entries);
+  EXPECT_EQ(Pdf_MakeFontTblData(nullptr, &table), PDF_ERR_HANDLE);
+  EXPECT_EQ(Pdf_MakeFontTblData(doc.handle, nullptr), PDF_ERR_HANDLE);
+}
+
+TEST(FontTable, StandardWidthsComeFromTheMetrics) {
+  doctest::OpenedDoc doc(testkit::MinimalPdf(1));
+  ASSERT_EQ(doc.openResult, PDF_OK);
+  const FontTD* helvetica = doc.handle->text.fonts[4];
+  const struct {
+    int code;
+    uint16_t width;
+  } cases[] = {{32, 278}, {65, 667}, {128, 350}, {146, 222}, {173, 333}, {0, 0}};
+  for (const auto& c : cases) {
+    uint16_t width = 1;
+    ASSERT_TRUE(helvetica->WidthOf(c.code, &width)) << c.code;
+    EXPECT_EQ(width, c.width) << c.code;
+  }
+  uint16_t width = 0;
+  EXPECT_FALSE(helvetica->WidthOf(256, &width));
+  EXPECT_FALSE(helvetica->WidthOf(-1, &width));
+  ASSERT_TRUE(doc.handle->text.fonts[0]->WidthOf(200, &width));
+  EXPECT_EQ(width, 600);  // Courier is fixed pitch
+}
+
+// The three kinds a table PDF mixes: a TrueType subset with WinAnsiEncoding,
+// a Type1 font with Differences, a Type0 font over Identity-H.
+TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
+  const std::string program = "fake TrueType program bytes";
+  const std::string bytes = OneFontPage(
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial#2DBold /FirstChar 32 /LastChar 34"
+       " /Widths [250 333.5] /Encoding /WinAnsiEncoding /FontDescriptor @1 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Custom /Encoding << /Type /Encoding"
+       " /Differences [32 /space /A] >> >>",
+       "<< /Type /Font /Subtype /Type0 /BaseFont /MSGothic /Encoding /Identity-H /DescendantFonts [@3 0 R] >>"},
+      {"<< /Type /FontDescriptor /FontName /ABCDEF+Arial#2DBold /Flags 32 /FontBBox [-628 -376 2000 1010]"
+       " /ItalicAngle -12.5 /Ascent 905 /Descent -212 /FontWeight 700 /FontFile2 @2 0 R >>",
+       "stream:<< /Length1 27 >>|" + program,
+       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MSGothic /CIDSystemInfo << /Registry (Adobe)"
+       " /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>"});
+  OpenPage page(bytes);
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  const std::vector<const FontTD*> fonts = ReadFonts(ctx);
+  ASSERT_EQ(fonts.size(), 3u);
+
+  const FontTD& trueType = *fonts[0];
+  EXPECT_EQ(trueType.kind, FONT_KIND_TRUETYPE);
+  EXPECT_EQ(trueType.matchName, "ABCDEF+Arial-Bold");
+  EXPECT_EQ(Text(trueType.description.baseFont), "ABCDEF+Arial-Bold");
+  EXPECT_EQ(Text(trueType.description.subtype), "TrueType");
+  EXPECT_EQ(trueType.description.flags, 32);
+  EXPECT_EQ(trueType.description.fontFileKind, 2);
+  EXPECT_EQ(trueType.description.programSubtype, 1);
+  ASSERT_EQ(trueType.description.programLength, static_cast<int32_t>(program.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(trueType.description.program), program.size()), program);
+  EXPECT_EQ(trueType.decoding, FONT_DECODING_CODE_TABLE);
+  EXPECT_EQ(trueType.description.decodability, 1);
+  EXPECT_EQ(trueType.italicAngle, -12);
+  EXPECT_FLOAT_EQ(trueType.description.ascent, 905.0f);
+  EXPECT_EQ(trueType.description.fontWeight, 700);
+  EXPECT_FLOAT_EQ(trueType.description.fontBBox[2], 2000.0f);
+  EXPECT_EQ(Text(trueType.description.encodingName), "WinAnsiEncoding");
+  EXPECT_EQ(0, std::memcmp(trueType.codeTable, kWinAnsiCodes, 256));
+  EXPECT_EQ(trueType.widths, (std::vector<uint16_t>{250, 333, 0}));
+  EXPECT_EQ(trueType.resourceName, "F1");
+  EXPECT_EQ(trueType.page, 1);
+
+  const FontTD& type1 = *fonts[1];
+  EXPECT_EQ(type1.kind, FONT_KIND_TYPE1);
+  EXPECT_EQ(type1.description.flags, -1);
+  EXPECT_EQ(type1.description.fontFileKind, 0);
+  EXPECT_EQ(type1.description.program, nullptr);
+  EXPECT_EQ(type1.encodingName, "encodeobj");
+  EXPECT_EQ(type1.encodingType, "Encoding");
+  EXPECT_EQ(type1.decoding, FONT_DECODING_CODE_TABLE);
+  EXPECT_EQ(Text(type1.description.glyphs[0].glyphName), "space");
+  EXPECT_EQ(type1.description.glyphs[0].code, 32);
+  EXPECT_EQ(Text(type1.description.glyphs[1].glyphName), "A");
+  EXPECT_EQ(type1.description.glyphs[1].code, 33);
+  EXPECT_EQ(type1.description.glyphs[2].code, -1);
+  EXPECT_EQ(type1.codeTable[32], 0x20);
+  EXPECT_EQ(type1.codeTable[33], 0x41);
+  EXPECT_EQ(type1.codeTable[39], kDefaultCodes[39]);  // the rest from the default table
+  EXPECT_EQ(type1.codeTable[232], kDefaultCodes[232]);
+  EXPECT_EQ(GlyphNameForCode(&type1, 33), "A");
+  EXPECT_EQ(type1.description.decodability, 1);
+
+  const FontTD& type0 = *fonts[2];
+  EXPECT_EQ(type0.kind, FONT_KIND_TYPE0);
+  EXPECT_EQ(type0.decoding, FONT_DECODING_CMAP);
+  EXPECT_EQ(type0.encodingName, "Identity-H");
+  ASSERT_NE(type0.predefinedCMap, nullptr);  // loaded through Resvault
+  EXPECT_NE(type0.predefinedCMap->handle, 0u);
+  EXPECT_STREQ(type0.predefinedCMap->registry, "Adobe");
+  EXPECT_EQ(type0.vertical, 0);
+  EXPECT_EQ(Text(type0.description.encodingName), "Identity-H");
+
+  EXPECT_EQ(Lookup(ctx, "F1", 1), fonts[0]);
+  EXPECT_EQ(Lookup(ctx, "F2", 1), fonts[1]);
+  EXPECT_EQ(Lookup(ctx, "F3", 1), fonts[2]);
+
+  FontTblTD table{};
+  ASSERT_EQ(Pdf_MakeFontTblData(ctx, &table), PDF_OK);
+  ASSERT_EQ(table.count, 17);
+  EXPECT_EQ(Text(table.entries[14].baseFont), "ABCDEF+Arial-Bold");
+  EXPECT_EQ(Text(table.entries[16].subtype), "Type0");
+}
+
+TEST(FontReader, Type0EncodingsAndTheirWritingMode) {
+  const struct {
+    std::string encoding;
+    bool kept;
+    int vertical;
+  } cases[] = {
+      {"/Identity-V", true, 1},
+      {"/90ms-RKSJ-H", true, 0},
+      {"/UniJIS-UCS2-V", true, 1},
+      {"/No-Such-CMap", false, 0},  // Resvault refuses it: the font is dropped
+      // An embedded CMap keeps the font with identity codes in its writing mode.
+      {"@1 0 R", true, 1},
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding " + c.encoding + " >>"},
+                              {"stream:<< /Type /CMap /CMapName /Custom-V /WMode 1 >>|"
+                               "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange endcmap"}));
+    ASSERT_EQ(page.beginResult, PDF_OK) << c.encoding;
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), c.kept ? 1u : 0u) << c.encoding;
+    if (!c.kept) continue;
+    EXPECT_EQ(fonts[0]->vertical, c.vertical) << c.encoding;
+    EXPECT_EQ(fonts[0]->decoding, FONT_DECODING_CMAP) << c.encoding;
+    EXPECT_EQ(Lookup(page.ctx(), "F1", 1), fonts[0]) << c.encoding;
+  }
+}
+
+TEST(FontReader, EncodingNamesSelectTheCodeTable) {
+  const struct {
+    std::string encoding;
+    const uint8_t* table;
+  } cases[] = {
+      {"/MacRomanEncoding", kMacRomanCodes},
+      {"/MacExpertEncoding", kMacExpertCodes},
+      {"/PDFDocEncoding", kPdfDocCodes},
+      {"<< /BaseEncoding /MacRomanEncoding /Differences [65 /Eacute] >>", nullptr},
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding " + c.encoding + " >>"}));
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0]->decoding, FONT_DECODING_CODE_TABLE) << c.encoding;
+    if (c.table != nullptr) {
+      EXPECT_EQ(0, std::memcmp(fonts[0]->codeTable, c.table, 256)) << c.encoding;
+    } else {
+      EXPECT_EQ(fonts[0]->codeTable[65], 0xC9);  // the Differences win over the base table
+      EXPECT_EQ(fonts[0]->codeTable[66], kMacRomanCodes[66]);
+      EXPECT_EQ(fonts[0]->encodingName, "MacRomanEncoding");
+    }
+  }
+}
+
+// Widths are sized from FirstChar and LastChar whatever the key order, and
+// a range outside one byte or upside down gives no widths at all.
+TEST(FontReaderSafety, WidthsFollowTheCodeRange) {
+  const struct {
+    std::string keys;
+    std::vector<uint16_t> widths;
+  } cases[] = {
+      {"/Widths [250 333.5] /FirstChar 32 /LastChar 34", {250, 333, 0}},
+      {"/FirstChar 32 /LastChar 33 /Widths [1 2 3 4 5]", {1, 2}},
+      {"/FirstChar 0 /LastChar 0 /Widths [70000]", {4464}},  // kept in 16 bits
+      {"/FirstChar -5 /LastChar 10 /Widths [1 2 3]", {}},
+      {"/FirstChar 10 /LastChar 300 /Widths [1 2 3]", {}},
+      {"/FirstChar 40 /LastChar 39 /Widths [1 2 3]", {}},
+      {"/FirstChar 2147483647 /LastChar -2147483648 /Widths [1]", {}},
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /TrueType /BaseFont /W " + c.keys + " >>"}));
+    ASSERT_EQ(page.beginResult, PDF_OK) << c.keys;
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u) << c.keys;
+    EXPECT_EQ(fonts[0]->widths, c.widths) << c.keys;
+    uint16_t width = 0;
+    for (int code : {-1, 0, 31, 255, 256, 300}) {
+      if (fonts[0]->WidthOf(code, &width)) {
+        EXPECT_GE(code, fonts[0]->firstChar);
+        EXPECT_LE(code, fonts[0]->lastChar);
+      }
+    }
+  }
+}
+
+TEST(FontReaderSafety, DifferencesStayInsideTheTables) {
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += " /g" + std::to_string(i);
+  const std::string longName(40, 'n');
+  const struct {
+    std::string differences;
+    int slotsNamed;
+    std::vector<std::pair<int, uint8_t>> entries;  // code -> internal code
+  } cases[] = {
+      {"[-2 /A /B /C]", 3, {{0, 0x43}}},                     // negative codes write nothing
+      {"[254 /A /B /C /D]", 4, {{254, 0x41}, {255, 0x42}}},  // nor codes past 255
+      {"[2147483647 /A /B]", 2, {}},
+      {"[0" + many + "]", 256, {{0, '?'}, {255, '?'}}},      // unknown names give '?'
+      {"[65 /" + longName + " /ff /Ccedillasmall]", 3, {{65, '?'}, {66, 0x42}, {67, 0x01}}},  // /ff leaves 66 to the default table
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage(
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /D /Encoding << /Differences " + c.differences + " >> >>"}));
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u);
+    const FontTD& font = *fonts[0];
+    int named = 0;
+    for (const GlyphSlotTD& slot : font.description.glyphs) {
+      ASSERT_NE(std::memchr(slot.glyphName, '\0', sizeof slot.glyphName), nullptr);
+      if (slot.glyphName[0] != '\0') ++named;
+    }
+    EXPECT_EQ(named, c.slotsNamed) << c.differences.substr(0, 30);
+    for (const auto& [code, internal] : c.entries) {
+      EXPECT_EQ(font.codeTable[code], internal) << code;
+    }
+  }
+}
+
+TEST(FontReaderSafety, FixedFieldsAreCutToTheirSize) {
+  const std::string longBase(60, 'B');
+  const std::string longSubtype = "TrueTypeWithAVeryLongName";
+  const std::string longEncoding(300, 'E');
+  OpenPage page(OneFontPage({"<< /Type /Font /Subtype /" + longSubtype + " /BaseFont /" + longBase +
+                             " /Encoding /" + longEncoding + " >>"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+  ASSERT_EQ(fonts.size(), 1u);
+  const FontTblDataTD& d = fonts[0]->description;
+  EXPECT_EQ(Text(d.baseFont), longBase.substr(0, 31));
+  EXPECT_EQ(Text(d.subtype), longSubtype.substr(0, 15));
+  EXPECT_EQ(std::strlen(d.encodingName), 255u);
+  EXPECT_EQ(fonts[0]->kind, FONT_KIND_TRUETYPE);
+}
+
+// A FontMatrix or FontBBox that cannot be read ends the pass, but the font
+// is still finished: named, registered and described.
+TEST(FontReader, BrokenMatrixOrBoxStillFinishesTheFont) {
+  for (const std::string broken : {"/FontMatrix [0.001 0 oops]", "/FontBBox /None", "/FontMatrix 99 0 R"}) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type3 /BaseFont /Glyphs " + broken +
+                               " /CharProcs << /a 5 0 R >> >>"}));
+    ASSERT_EQ(page.beginResult, PDF_OK) << broken;
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u) << broken;
+    EXPECT_EQ(Lookup(page.ctx(), "F1", 1), fonts[0]) << broken;
+    EXPECT_EQ(Text(fonts[0]->description.baseFont), "Glyphs") << broken;
+    EXPECT_EQ(fonts[0]->page, 1) << broken;
+  }
+}
+
+TEST(FontReader, Type3KeepsItsMatrixAndDefersCharProcs) {
+  OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0]"
+                             " /FontBBox [0 0 100 100] /CharProcs << /a 5 0 R >> /Encoding << /Differences"
+                             " [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [100] >>"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+  ASSERT_EQ(fonts.size(), 1u);
+  const FontTD& font = *fonts[0];
+  EXPECT_EQ(font.kind, FONT_KIND_TYPE3);
+  EXPECT_FLOAT_EQ(font.description.fontMatrix.a, 0.01f);
+  EXPECT_FLOAT_EQ(font.description.fontBBox[3], 100.0f);
+  EXPECT_GT(font.charProcsPosition, 0);
+  EXPECT_EQ(font.charProcsRef.objectNumber, font.objectNumber);
+  EXPECT_EQ(GlyphNameForCode(&font, 97), "a");
+}
+
+// Keys F1 and F2 naming one object read it once; a page sharing the
+// Resources of another registers the same fonts for itself.
+TEST(FontReader, SharedFontsAndSharedResources) {
+  testkit::PdfBuilder b;
+  const std::string shared = "<< /Font << /F1 20 0 R /F2 20 0 R >> >>";
+  testkit::DocRefs d = testkit::AddDocument(
+      b, {testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "10 0 R"},
+          testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "10 0 R"},
+          testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "<< /Font << /F1 21 0 R >> >>"}});
+  b.Object(10, shared);
+  b.Object(20, "<< /Type /Font /Subtype /TrueType /BaseFont /Shared >>");
+  b.Object(21, "<< /Type /Font /Subtype /TrueType /BaseFont /Other >>");
+  (void)d;
+  OpenPage page(b.Build());
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  ASSERT_EQ(ReadFonts(ctx).size(), 1u);
+  const FontTD* shared20 = ReadFonts(ctx)[0];
+  EXPECT_EQ(Lookup(ctx, "F1", 1), shared20);
+  EXPECT_EQ(Lookup(ctx, "F2", 1), shared20);
+
+  ASSERT_EQ(page.End(), PDF_OK);
+  ASSERT_EQ(page.Begin(2), PDF_OK);
+  EXPECT_EQ(ReadFonts(ctx).size(), 1u);  // not read again
+  EXPECT_EQ(Lookup(ctx, "F1", 2), shared20);
+  EXPECT_EQ(Lookup(ctx, "F2", 2), shared20);
+  EXPECT_EQ(shared20->page, 2);
+
+  ASSERT_EQ(page.End(), PDF_OK);
+  ASSERT_EQ(page.Begin(3), PDF_OK);
+  ASSERT_EQ(ReadFonts(ctx).size(), 2u);
+  const FontTD* other = ReadFonts(ctx)[1];
+  EXPECT_EQ(Lookup(ctx, "F1", 3), other);
+  EXPECT_EQ(Lookup(ctx, "F1", 2), shared20);  // each page keeps its own
+  EXPECT_EQ(Lookup(ctx, "F1", 1), shared20);
+  EXPECT_EQ(Lookup(ctx, "F1", 7), other);     // not named there: the latest page below
+  EXPECT_EQ(fonttest::LookupIndex(ctx, "MyHelveticaFont", 3), 4);  // a standard font by name
+  EXPECT_EQ(fonttest::LookupIndex(ctx, "Helvetica-Bold", 3), 5);
+  EXPECT_EQ(fonttest::LookupIndex(ctx, "", 3), 0);
+  EXPECT_EQ(fonttest::LookupIndex(ctx, "Unknown", 3), -1);
+}
+
+// Resources reached through references that lead back to themselves, and
+// fonts whose dictionaries are damaged, end the walk without harm.
+TEST(FontReaderSafety, CyclesAndDamageEndTheWalk) {
+  const struct {
+    std::string resources;
+    std::vector<std::pair<int, std::string>> objects;
+  } cases[] = {
+      {"10 0 R", {{10, "11 0 R"}, {11, "10 0 R"}}},
+      {"10 0 R", {{10, "<< /Font 10 0 R /XObject 10 0 R /Pattern 10 0 R >>"}}},
+      {"<< /Font << /F1 12 0 R >> >>", {{12, "<< /Type /Font /Subtype /Type0 /DescendantFonts [12 0 R]"
+                                              " /Encoding /Identity-H /FontDescriptor 12 0 R >>"}}},
+      {"<< /Font << /F1 13 0 R >> >>", {{13, "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [1 /a"}}},
+      {"<< /Font << /F1 << /Subtype /Type1 /Widths [1 2 /FirstChar 1 >> /F2 14 0 R >> >>",
+       {{14, "<< /Subtype /Type1 /BaseFont /Fine >>"}}},
+  };
+  for (const auto& c : cases) {
+    testkit::PdfBuilder b;
+    testkit::AddDocument(b, {testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = c.resources}});
+    for (const auto& [num, body] : c.objects) b.Object(num, body);
+    OpenPage page(b.Build());
+    EXPECT_EQ(page.beginResult, PDF_OK) << c.resources;
+    EXPECT_TRUE(page.ctx()->resources.walk.empty());
+  }
+}
+
+// A spreadsheet exported by LibreOffice: two embedded Type1 subsets with
+// ToUnicode maps and indirect program lengths.
+TEST(FontReader, LibreOfficeTableFonts) {
+  const std::string path = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/text/fixtures/libreoffice_table.pdf";
+  const std::string bytes = testkit::ReadFileBytes(path);
+  ASSERT_FALSE(bytes.empty()) << path;
+  OpenPage page(bytes);
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  const FontTD* bold = Lookup(ctx, "F1", 1);
+  const FontTD* regular = Lookup(ctx, "F2", 1);
+  ASSERT_NE(bold, nullptr);
+  ASSERT_NE(regular, nullptr);
+  EXPECT_EQ(ReadFonts(ctx).size(), 2u);
+  EXPECT_EQ(bold->matchName, "BAAAAA+NimbusSansBold");
+  EXPECT_EQ(regular->matchName, "CAAAAA+NimbusSans");
+  for (const FontTD* font : {bold, regular}) {
+    EXPECT_EQ(font->kind, FONT_KIND_TYPE1);
+    EXPECT_EQ(Text(font->description.subtype), "Type1");
+    EXPECT_EQ(font->description.flags, 4);
+    EXPECT_EQ(font->description.fontFileKind, 1);
+    EXPECT_EQ(font->decoding, FONT_DECODING_TOUNICODE);
+  }
+  EXPECT_EQ(bold->description.programLength, 4599);  // decoded FontFile bytes
+  EXPECT_EQ(regular->description.programLength, 6687);
+  ASSERT_NE(regular->descriptor, nullptr);
+  EXPECT_EQ(regular->descriptor->length1, 949);
+  EXPECT_EQ(regular->descriptor->length2, 5206);
+  EXPECT_EQ(regular->descriptor->length3, 532);
+  EXPECT_EQ(bold->widths.size(), 21u);
+  EXPECT_EQ(bold->widths[1], 722);
+  EXPECT_EQ(regular->widths.size(), 33u);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Measuring runs: widths of simple, standard and CID fonts, spacing,
+// scaling and glyph end positions, on hand-built runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/doc_context.h"
+#include "bytes/byte_buffer.h"
+#include "resvault/resvault.h"
+#include "text/font_types.h"
+#include "text/glyph_widths.h"
+#include "text/standard_fonts.h"
+#include "text/text_geometry.h"
+
+namespace {
+
+class Widths : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(CreateStandardFonts(&ctx_), 0); }
+  void TearDown() override {
+    for (FontTD* font : ctx_.text.fonts) FreeFontRecord(font);
+    for (TxtTD& run : runs_) {
+      FreeByteBuffer(&run.text);
+      std::free(run.trailingBlock);
+    }
+  }
+
+  // Appends a font and answers its index.
+  int32_t AddFont(FontTD* font) {
+    ctx_.text.fonts.push_back(font);
+    return static_cast<int32_t>(ctx_.text.fonts.size()) - 1;
+  }
+
+  FontTD* SimpleFont(const char* name, int32_t firstChar, std::vector<uint16_t> widths) {
+    auto* font = new FontTD();
+    font->matchName = name;
+    font->kind = FONT_KIND_TRUETYPE;
+    font->decoding = FONT_DECODING_CODE_TABLE;
+    font->firstChar = firstChar;
+    font->lastChar = firstChar + static_cast<int32_t>(widths.size()) - 1;
+    font->widths = std::move(widths);
+    return font;
+  }
+
+  // An Identity-H Type0 font with W [1 [500 600] 10 20 1000].
+  FontTD* IdentityFont() {
+    auto* font = new FontTD();
+    font->kind = FONT_KIND_TYPE0;
+    font->encodingName = "Identity-H";
+    font->cidFont = std::make_unique<CidFontTD>();
+    font->cidFont->widths = {{1, 0, {500, 600}}, {10, 20, {1000}}};
+    font->predefinedCMap = std::make_unique<PredefinedCMapTD>();
+    EXPECT_EQ(Resvault_LoadCMap("Identity-H", 8, font->predefinedCMap.get(), 1), 0);
+    return font;
+  }
+
+  TxtTD& Run(int32_t fontIndex, const std::string& bytes, float size = 12.0f) {
+    runs_.emplace_back();
+    TxtTD& run = runs_.back();
+    run.item.fontIndex = fontIndex;
+    run.item.fontSize = size;
+    EXPECT_EQ(AppendByteBuffer(&run.text, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    return run;
+  }
+
+  std::vector<float> Ends(const TxtTD& run) {
+    return std::vector<float>(run.trailingBlock, run.trailingBlock + run.glyphEndCount);
+  }
+
+  DocContextTD ctx_;
+  std::deque<TxtTD> runs_;  // runs stay in place as more are made
+};
+
+void ExpectEnds(const std::vector<float>& got, const std::vector<float>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-3) << "glyph " << k;
+}
+
+constexpr int32_t kHelvetica = 4;
+
+TEST_F(Widths, HelloInHelvetica) {
+  TxtTD& run = Run(kHelvetica, "Hello");
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
+  EXPECT_EQ(run.words[0], 5);
+  EXPECT_EQ(run.words[1], 0);
+  ExpectEnds(Ends(run), {8.664f, 15.336f, 18.0f, 20.664f, 27.336f});
+  // A second measurement adds to the advance and replaces the positions.
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  EXPECT_NEAR(run.item.advance, 2 * 27.336f, 1e-3);
+  EXPECT_EQ(run.glyphEndCount, 5);
+}
+
+TEST_F(Widths, SpacingScalingAndDirection) {
+  // Tc 1, Tw 2, "ab cd" in 10-point Courier (600 each): S = 5 x 1 + 2 = 7.
+  TxtTD& spaced = Run(0, "ab cd", 10.0f);
+  spaced.item.charSpacing = 1.0f;
+  spaced.item.wordSpacing = 2.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &spaced), 0);
+  EXPECT_NEAR(spaced.item.advance, 30.0f + 7.0f, 1e-3);
+  EXPECT_EQ(spaced.words[1], 1);
+  // Horizontal scaling 50 halves both parts; vertical writing leaves the widths part whole.
+  TxtTD& narrow = Run(0, "ab", 10.0f);
+  narrow.item.horizontalScaling = 50.0f;
+  narrow.item.charSpacing = 1.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &narrow), 0);
+  EXPECT_NEAR(narrow.item.advance, 6.0f + 1.0f, 1e-3);
+  TxtTD& upright = Run(0, "ab", 10.0f);
+  upright.item.horizontalScaling = 50.0f;
+  upright.item.vertical = 1;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &upright), 0);
+  EXPECT_NEAR(upright.item.advance, 12.0f, 1e-3);
+  // Negative spacing shortens the advance.
+  TxtTD& tight = Run(0, "ab", 10.0f);
+  tight.item.charSpacing = -2.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &tight), 0);
+  EXPECT_NEAR(tight.item.advance, 12.0f - 4.0f, 1e-3);
+  ExpectEnds(Ends(tight), {6.0f - 2.0f, 12.0f - 4.0f});
+  // A text matrix scaled by 2 doubles the widths (through the length estimate).
+  TxtTD& big = Run(0, "a", 10.0f);
+  big.item.textMatrix.a = 2.0f;
+  big.item.textMatrix.d = 2.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &big), 0);
+  EXPECT_NEAR(big.item.advance, 12.0f, 1e-3);
+  ExpectEnds(Ends(big), {12.0f});  // one glyph ends at the advance
+}
+
+TEST_F(Widths, IdentityFontMeasuresTwoByteCodes) {
+  int32_t index = AddFont(IdentityFont());
+  // Codes 0001, 0002, 000F, 0020 and 0030: 500, 600, 1000, DW 1000 (no word
+  // spacing for 0x0020, a two-byte code), DW.
+  TxtTD& run = Run(index, std::string("\x00\x01\x00\x02\x00\x0f\x00\x20\x00\x30", 10), 10.0f);
+  run.item.wordSpacing = 5.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  EXPECT_EQ(run.words[0], 5);
+  EXPECT_EQ(run.words[1], 0);
+  EXPECT_NEAR(run.item.advance, 41.0f, 1e-3);
+  ExpectEnds(Ends(run), {5.0f, 11.0f, 21.0f, 31.0f, 41.0f});
+  int32_t width = -1;
+  ASSERT_EQ(GetCidWidth(ctx_.text.fonts[index], 0x0014, 2, &width), 0);
+  EXPECT_EQ(width, 1000);
+  ASSERT_EQ(GetCidWidth(ctx_.text.fonts[index], 0x0003, 2, &width), 0);
+  EXPECT_EQ(width, 1000);  // DW
+}
+
+TEST_F(Widths, PredefinedCMapDecidesCodeLengthAndCid) {
+  auto* font = new FontTD();
+  font->kind = FONT_KIND_TYPE0;
+  font->encodingName = "90ms-RKSJ-H";
+  font->cidFont = std::make_unique<CidFontTD>();
+  // CID 231 (code 0x20) 250 wide; CID 633 (code 0x8140) 1000 by DW.
+  font->cidFont->widths = {{231, 231, {250}}};
+  font->predefinedCMap = std::make_unique<PredefinedCMapTD>();
+  ASSERT_EQ(Resvault_LoadCMap("90ms-RKSJ-H", 8, font->predefinedCMap.get(), 1), 0);
+  int32_t index = AddFont(font);
+  TxtTD& run = Run(index, "\x81\x40 ", 10.0f);
+  run.item.wordSpacing = 1.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  EXPECT_EQ(run.words[0], 2);
+  EXPECT_EQ(run.words[1], 1);
+  EXPECT_NEAR(run.item.advance, 10.0f + 2.5f + 1.0f, 1e-3);
+}
+
+TEST_F(Widths, Type0WithoutCidFontMeasuresZero) {
+  auto* font = new FontTD();
+  font->kind = FONT_KIND_TYPE0;
+  font->encodingName = "Identity-H";
+  int32_t width = 7;
+  ASSERT_EQ(GetCidWidth(font, 0x41, 2, &width), 0);
+  EXPECT_EQ(width, 0);
+  delete font;
+}
+
+TEST_F(Widths, SimpleFontWidths) {
+  // A zero width for 'A' comes from the standard font of the same name.
+  int32_t helvetica = AddFont(SimpleFont("Helvetica", 65, {0, 700}));
+  int32_t other = AddFont(SimpleFont("MyFont", 65, {0, 700}));
+  float sum = 0.0f;
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[helvetica], 65, &sum);
+  EXPECT_EQ(sum, 667.0f);
+  sum = 0.0f;
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 65, &sum);
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 66, &sum);
+  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 67, &sum);  // beyond LastChar
+  EXPECT_EQ(sum, 700.0f);
+  FontTD* type3 = SimpleFont("T3", 0, {500});
+  type3->kind = FONT_KIND_TYPE3;
+  type3->matrix.a = 0.0015f;
+  sum = 0.0f;
+  GetGlyphWidth(&ctx_, type3, 0, &sum);
+  EXPECT_EQ(sum, 750.0f);
+  delete type3;
+}
+
+TEST_F(Widths, StandardSubstitutes) {
+  struct Case {
+    const char* name;
+    int32_t index;
+  } cases[] = {
+      {"Arial,Bold", 5}, {"", 0}, {"Arial", 4}, {"Times", 8}, {"TimesNewRoman,Italic", 10},
+      {"Helvetica-Narrow", 5}, {"Symbolic", 12}, {"Zapf", 13}, {"XYZ", 0},
+  };
+  for (const Case& c : cases) {
+    int32_t index = AddFont(SimpleFont(c.name, 0, {}));
+    ctx_.text.fonts[index]->widths.clear();
+    int32_t standard = -1;
+    FindStandardWidths(&ctx_, index, &standard);
+    EXPECT_EQ(standard, c.index) << c.name;
+  }
+  // A font without Widths measures with its substitute: "Arial" as Helvetica.
+  FontTD* arial = SimpleFont("Arial", 0, {});
+  arial->widths.clear();
+  arial->decoding = FONT_DECODING_PROGRAM;
+  TxtTD& run = Run(AddFont(arial), "Hello");
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
+}
+
+TEST_F(Widths, TwoByteLeads) {
+  FontTD font;
+  font.encodingName = "H";
+  EXPECT_TRUE(IsTwoByteCodeLead(&font, 0x41));
+  font.encodingName = "90ms-RKSJ-H";
+  font.flags = kFontFlagJapan1;
+  EXPECT_TRUE(IsTwoByteCodeLead(&font, 0x81));
+  EXPECT_FALSE(IsTwoByteCodeLead(&font, 0xB1));  // half-width katakana
+  EXPECT_FALSE(IsTwoByteCodeLead(&font, 0x41));
+  font.flags = kFontFlagGB1;
+  EXPECT_TRUE(IsTwoByteCodeLead(&font, 0xB1));
+  font.flags = 0;
+  EXPECT_FALSE(IsTwoByteCodeLead(&font, 0xB1));
+}
+
+TEST_F(Widths, ToUnicodeSingleValue) {
+  FontTD font;
+  font.kind = FONT_KIND_TRUETYPE;
+  font.firstChar = 32;
+  font.lastChar = 126;
+  std::vector<ToUnicodeEntryTD> entries = {
+      {0x10, 3, 0x20, 2, 1, {0x20, 0x21}},  // array shorter than its range
+      {0x41, 3, 0x61, 2, 0, {}},
+      {0x0100, 1, 0x3042, 4, 0, {0x3042}},
+  };
+  uint16_t other = 0;
+  const int32_t n = static_cast<int32_t>(entries.size());
+  EXPECT_EQ(LookupToUnicodeValue(&font, entries.data(), n, 0x42, 1, &other), 0x62);
+  EXPECT_EQ(LookupToUnicodeValue(&font, entries.data(), n, 0x11, 1, &other), 0x21);
+  EXPECT_EQ(LookupToUnicodeValue(&font, entries.data(), n, 0x12, 1, &other), 0);
+  EXPECT_EQ(LookupToUnicodeValue(&font, entries.data(), n, 0x42, 2, &other), 0);  // digits do not fit
+  EXPECT_EQ(other, 0x62);
+  EXPECT_EQ(LookupToUnicodeValue(&font, entries.data(), n, 0x50, 1, &other), 0x50);  // TrueType in range
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(LookupToUnicodeValue(&font, nullptr, 0, 0x20, 1, &other), 0x20);
+}
+
+TEST(TextGeometry, ApproxHypot) {
+  EXPECT_EQ(ApproxHypot(3.0f, 4.0f), 6.0f);
+  EXPECT_EQ(ApproxHypot(1000.0f, 1000.0f), 1312.0f);
+  EXPECT_EQ(ApproxHypot(-7.25f, 0.005f), 7.25f);
+  EXPECT_EQ(ApproxHypot(0.0f, -2.5f), 2.5f);
+  EXPECT_EQ(MaxFloat(1.0f, 2.0f), 2.0f);
+  MatrixTD m{2.0f, 0.0f, 0.0f, 3.0f, 1.0f, 1.0f};
+  TranslateMatrix(&m, 1.0f, 1.0f);
+  EXPECT_EQ(m.e, 3.0f);
+  EXPECT_EQ(m.f, 4.0f);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The character-set converter: fixed name tables, iconv conversions checked
+// against Python's codecs, CIDs through poppler-data, byte orders, capacity.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "glyphmor/glyphmor.h"
+
+namespace {
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t k = 0; k + 1 < hex.size(); k += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+  return bytes;
+}
+
+std::string ToHex(const uint8_t* bytes, int32_t count) {
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (int32_t k = 0; k < count; ++k) {
+    hex.push_back(digits[bytes[k] >> 4]);
+    hex.push_back(digits[bytes[k] & 15]);
+  }
+  return hex;
+}
+
+// Opens, selects, converts once and closes; the result's bytes as hex, or
+// "refused" when the open or the selection fails.
+std::string Convert(const char* source, const std::string& inputHex, const char* target = "UTF-16",
+                    int32_t targetOrder = 0, ConverterSourceTD sourceRecord = {}, int32_t capacity = 4096) {
+  TextConverterTD block{};
+  ConverterTargetTD targetRecord{};
+  targetRecord.byteOrder = targetOrder;
+  if (Glyphmor_Open(&block, &targetRecord, target) != 0) return "refused";
+  std::string result = "refused";
+  if (Glyphmor_SelectSource(&block, &sourceRecord, source) == 0) {
+    std::vector<uint8_t> input = FromHex(inputHex);
+    std::vector<uint8_t> output(static_cast<size_t>(capacity) + 1);
+    block.input = input.data();
+    block.inputLength = static_cast<int32_t>(input.size());
+    block.output = output.data();
+    block.outputCapacity = capacity;
+    EXPECT_EQ(Glyphmor_Convert(&block), 0);
+    result = ToHex(output.data(), block.outputLength);
+  }
+  EXPECT_EQ(Glyphmor_Close(&block), 0);
+  EXPECT_EQ(block.state, nullptr);
+  return result;
+}
+
+struct ConversionCase {
+  const char* source;
+  const char* input;
+  const char* utf16le;  // as Python's codecs decode the input
+};
+
+TEST(Glyphmor, EncodingsConvertAsPythonCodecsSay) {
+  const ConversionCase cases[] = {
+      {"90MS-RKSJ-H", "955c8c768e5a835c837483678740b1b2b38160414243",
+       "6888088a977bbd30d530c830602471ff72ff73ff5eff410042004300"},  // cp932: 表計算ソフト①ｱｲｳ～ABC
+      {"WINDOWS31J", "8366815b835e", "c730fc30bf30"},                 // cp932: データ
+      {"GBK-EUC-H", "d6d0cec4b1edb8f1cafdbeddd7aabbbba3ac41",
+       "2d4e876568883c6870656e636c8f62630cff4100"},                   // gbk: 中文表格数据转换，A
+      {"GB-EUC-H", "bcf2cce5d6d0cec4", "807b534f2d4e8765"},           // gb2312: 简体中文
+      {"ETen-B5-H", "c163c5e9a4a4a4e5aaedaee6b8eaaec6",
+       "417ed49a2d4e876568883c68c78c9965"},                           // big5: 繁體中文表格資料
+      {"KSC-EUC-H", "c7d1b1b9beee20c7a520b5a5c0ccc5cd",
+       "5cd56dadb4c520005cd4200070b374c730d1"},                       // euc_kr: 한국어 표 데이터
+      {"KSCms-UHC-H", "8c63b9e6b0a2c7cf", "20b629bc01ac58d5"},        // cp949: 똠방각하
+      {"EUC-H", "c6fccbdcb8eca5c6a5ada5b9a5c8", "e5652c679e8ac630ad30b930c830"},  // euc_jp: 日本語テキスト
+      {"H", "467c4b5c", "e5652c67"},                                  // JIS rows of 日本
+      {"ISO-8859-1", "dc6eef63f664e9", "dc006e00ef006300f6006400e900"},
+      {"UNIJIS-UCS2-H", "30423042", "42304230"},                       // UCS-2 big-endian by default
+      {"ADOBE-JAPAN-1", "034b04b00022", "4230004e4100"},               // CIDs 843, 1200, 34
+      {"ADOBE-GB-1", "0022", "4100"},
+      {"90MS-RKSJ-H", "41fd42", "4100fdff4200"},                       // 0xFD starts no code
+      {"90MS-RKSJ-H", "4181", "4100fdff"},                             // a lead byte cut off at the end
+      {"ADOBE-JAPAN-1", "0000ffff01", "fdfffdfffdff"},                 // no Unicode for CID 0 or 65535; odd byte
+  };
+  for (const ConversionCase& c : cases) EXPECT_EQ(Convert(c.source, c.input), c.utf16le) << c.source << " " << c.input;
+}
+
+TEST(Glyphmor, TargetsAndByteOrders) {
+  // Big-endian UTF-16 output, and Shift_JIS output (日本語テキスト).
+  EXPECT_EQ(Convert("ISO-8859-1", "41dc", "UTF-16", 1), "004100dc");
+  EXPECT_EQ(Convert("UNIJIS-UCS2-H", "65e5672c8a9e30c630ad30b930c8", "Shift_JIS"), "93fa967b8cea8365834c83588367");
+  EXPECT_EQ(Convert("ISO-10646-UCS-2", "00410000d55c", "Shift_JIS"), "41003f");  // 한 has no Shift_JIS code
+  ConverterSourceTD little{0, 0, 1}, marked{1, 1, 1};
+  EXPECT_EQ(Convert("UTF-16", "4100", "ISO-10646-UCS-2", 0, little), "4100");
+  EXPECT_EQ(Convert("UNIJIS-UCS2-H", "fffe4100", "UTF-16", 0, marked), "4100");  // the mark says little-endian
+  EXPECT_EQ(Convert("UNIJIS-UCS2-H", "feff0041", "UTF-16", 0, marked), "4100");
+}
+
+TEST(Glyphmor, OnlyTableNamesAreAccepted) {
+  for (const char* source : {"CP932", "UTF-8", "90ms-RKSJ-H", "utf-16", "", "/etc/passwd", "ADOBE-JAPAN-2", "encodeobj",
+                             "UNKNOWN-CMAP"})
+    EXPECT_EQ(Convert(source, "41"), "refused") << source;
+  for (const char* target : {"UTF-8", "utf-16", "CP932", ""}) EXPECT_EQ(Convert("ISO-8859-1", "41", target), "refused");
+  TextConverterTD block{};
+  ConverterTargetTD target{};
+  EXPECT_EQ(Glyphmor_Open(&block, &target, nullptr), 5001);
+  EXPECT_EQ(Glyphmor_SelectSource(&block, nullptr, "H"), 5001);  // not open
+  EXPECT_EQ(Glyphmor_Convert(&block), 5001);
+}
+
+TEST(Glyphmor, OutputStaysWithinCapacityInWholeCharacters) {
+  EXPECT_EQ(Convert("ISO-8859-1", "414243", "UTF-16", 0, {}, 5), "41004200");
+  EXPECT_EQ(Convert("UTF-16", "d83dde00", "UTF-16", 1, {}, 3), "");             // no half surrogate pair
+  EXPECT_EQ(Convert("UTF-16", "d83dde000041", "UTF-16", 1, {}, 4), "d83dde00");
+  EXPECT_EQ(Convert("UNIJIS-UCS2-H", "65e5672c", "Shift_JIS", 0, {}, 3), "93fa");  // no half of 本
+  EXPECT_EQ(Convert("ISO-8859-1", "41", "UTF-16", 0, {}, 0), "");
+}
+
+TEST(Glyphmor, ConvertChecksTheBlock) {
+  TextConverterTD block{};
+  ConverterTargetTD target{};
+  ASSERT_EQ(Glyphmor_Open(&block, &target, "UTF-16"), 0);
+  uint8_t out[8];
+  block.output = out;
+  block.outputCapacity = 8;
+  EXPECT_EQ(Glyphmor_Convert(&block), 1);  // no source yet
+  ConverterSourceTD source{};
+  ASSERT_EQ(Glyphmor_SelectSource(&block, &source, "ISO-8859-1"), 0);
+  block.inputLength = -1;
+  EXPECT_EQ(Glyphmor_Convert(&block), 5001);
+  block.inputLength = 4;  // no input pointer
+  EXPECT_EQ(Glyphmor_Convert(&block), 5001);
+  // Opening again closes the converter first, and the source must be chosen anew.
+  ASSERT_EQ(Glyphmor_Open(&block, &target, "ISO-10646-UCS-2"), 0);
+  block.inputLength = 0;
+  EXPECT_EQ(Glyphmor_Convert(&block), 1);
+  EXPECT_EQ(Glyphmor_Close(&block), 0);
+  EXPECT_EQ(Glyphmor_Close(&block), 0);
+}
+
+}  // namespace
