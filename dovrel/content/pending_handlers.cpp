@@ -31,10 +31,6 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
   }
 }
 
-int ApplyExtGState(DocContextTD*, const char*) { return PDF_OK; }
-
-int InterpretFormXObject(DocContextTD*, const std::string&, const ObjRefTD*) { return 5; }
-
 int ReadImageXObject(DocContextTD*, const float*, const char*, int32_t) { return PDF_OK; }
 
 namespace {
@@ -155,7 +151,6 @@ void ResolveColorSpaceName(DocContextTD*, ColorValueTD*, const char*) {}
 
 void ConvertOperandsWithUserProfile(DocContextTD*, const char*, const float*, int32_t, ColorValueTD*) {}
 
-int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
 int ReadColorSpaceResources(DocContextTD*) { return PDF_OK; }
 int ReadShadingResources(DocContextTD*) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }

@@ -21,11 +21,6 @@ struct FontTD;
 // at the end of the content). 0 or a token-reader failure.
 int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 
-// gs with the ExtGState name. Always 0.
-int ApplyExtGState(DocContextTD* ctx, const char* name);
-
-// Do: 0 when a form was run or excluded, 5 when the name is not a form.
-int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
 // Do of an image XObject (placement = the CTM). 0 or a failure ending the run.
 int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
 
@@ -45,10 +40,9 @@ void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* n
 void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out);
 
-// Value readers of the ExtGState, ColorSpace and Shading sub-dictionaries
-// of a Resources dictionary. Record nothing yet (the walk passes over the
-// value itself).
-int ReadExtGStateResources(DocContextTD* ctx);
+// Value readers of the ColorSpace and Shading sub-dictionaries of a
+// Resources dictionary. Record nothing yet (the walk passes over the value
+// itself).
 int ReadColorSpaceResources(DocContextTD* ctx);
 int ReadShadingResources(DocContextTD* ctx);
 // Reads a pattern object into the document's pattern list. Nothing yet.

@@ -12,6 +12,7 @@
 
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
+#include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/page_resources.h"
 #include "content/path_interpreter.h"
@@ -84,7 +85,7 @@ int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valueP
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
       RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
-    page_pending::SetExtGStatePage(ctx, ctx->doc.currentPage);
+    SetExtGStatePage(ctx, ctx->doc.currentPage);
     (void)ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);  // 1: no /Font, nothing to register
     return PDF_OK;
   }

@@ -4,7 +4,6 @@
 
 namespace page_pending {
 
-void SetExtGStatePage(DocContextTD*, int32_t) {}
 ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
 
 int DecodeTextRun(DocContextTD*, TxtTD*) { return PDF_OK; }

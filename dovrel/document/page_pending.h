@@ -19,8 +19,6 @@ struct FontTD;
 namespace page_pending {
 
 // ---- resources (content interpreter) ----
-// The page word of every ExtGState record becomes the page. No records yet.
-void SetExtGStatePage(DocContextTD* ctx, int32_t page);
 // The content of the tiling pattern with that id; null when there is none.
 // No patterns are read yet.
 ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
