@@ -15,6 +15,7 @@
 #include "content/path_interpreter.h"
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
+#include "content/text_object.h"
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
 #include "object/object_locator.h"

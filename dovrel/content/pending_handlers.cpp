@@ -12,24 +12,6 @@
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
 
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
-  std::string token;
-  std::string text;
-  for (;;) {
-    const int r = ReadContentToken(ctx, buffer, position, token);
-    if (r != PDF_OK) return r;
-    if (token.empty() || token == "ET") return PDF_OK;
-    if (token == "(") {
-      ReadStringOperand(ctx, -1, reinterpret_cast<const char*>(buffer->data), '(', ')', &text, position,
-                        buffer->length);
-    } else if (token == "BI") {
-      const int s = ScanInlineImage(ctx, buffer, position);
-      if (s != PDF_OK) return s;
-      const int e = ReadContentToken(ctx, buffer, position, token);
-      if (e != PDF_OK) return e;
-    }
-  }
-}
 
 int ReadImageXObject(DocContextTD*, const float*, const char*, int32_t) { return PDF_OK; }
 

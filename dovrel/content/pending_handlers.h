@@ -1,10 +1,10 @@
 #pragma once
 // Handlers the interpreter calls whose real work belongs to other units
-// (text objects, ExtGState, XObjects, inline images, colour spaces, fonts,
-// shadings, user ICC profiles). Until those units exist, the versions here
-// keep the interpreter in step with the content and change nothing else:
-// a text object is passed over to ET, an inline image to EI, gs and Do
-// answer 0, colour operators set device colours only. Each one moves to its
+// (image XObjects, inline images, colour spaces, shadings, user ICC
+// profiles). Until those units exist, the versions here keep the interpreter
+// in step with the content and change nothing else: an inline image is
+// passed over to EI, an image Do answers 0, colour operators set device
+// colours only. Each one moves to its
 // own unit, with this signature, when that unit is written.
 
 #include <cstdint>
@@ -16,10 +16,6 @@
 struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
-
-// Text object: entered just after "BT"; leaves the position after "ET" (or
-// at the end of the content). 0 or a token-reader failure.
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 
 // Do of an image XObject (placement = the CTM). 0 or a failure ending the run.
 int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
