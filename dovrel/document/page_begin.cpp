@@ -32,6 +32,8 @@
 #include "object/value_reader.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
+#include "text/text_run_decode.h"
+#include "text/text_run_order.h"
 
 namespace {
 
@@ -194,12 +196,12 @@ void FinishTextRuns(DocContextTD* ctx) {
       run->item.wordSpacing *= factor;
     }
     std::memcpy(run->item.languageName, scratch.item.languageName, sizeof(run->item.languageName));
-    if (run->text.length > 0) page_pending::DecodeTextRun(ctx, run);
+    if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
-  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) page_pending::MergeDuplicateTextRuns(ctx);
+  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx);
   if ((ctx->page.pageFlags & PAGEOPT_SORT_TEXT) != 0) {
-    page_pending::SortTextRuns(ctx);
-    page_pending::MergeDuplicateTextRuns(ctx);
+    (void)SortTextRuns(ctx);
+    (void)MergeDuplicateTextRuns(ctx);
   }
 }
 
@@ -384,7 +386,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   ctx->interp.nestingDepth = 0;
   for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
     TxtTD* run = ctx->page.textRuns[i];
-    if (run != nullptr && run->text.length > 0) page_pending::DecodeTextRun(ctx, run);
+    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
   EndNestedGraphicsStack(ctx, &pageStack);
   return PDF_OK;

@@ -6,9 +6,6 @@ namespace page_pending {
 
 ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
 
-int DecodeTextRun(DocContextTD*, TxtTD*) { return PDF_OK; }
-void MergeDuplicateTextRuns(DocContextTD*) {}
-void SortTextRuns(DocContextTD*) {}
 int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
 
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }

@@ -24,10 +24,6 @@ namespace page_pending {
 ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
 
 // ---- fonts and text runs ----
-// Converts the run's bytes to the output encoding. Leaves them as they are.
-int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
-void MergeDuplicateTextRuns(DocContextTD* ctx);
-void SortTextRuns(DocContextTD* ctx);
 // A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
 // interpret every glyph procedure in a sub-context. Reads nothing.
 int ReadType3CharProcs(DocContextTD* ctx, void* font);
