@@ -37,11 +37,20 @@ int AllocZeroed(void** out, size_t size) {
   return *out == nullptr ? PDF_ERR_NOMEMORY : PDF_OK;
 }
 
+OwnedByteBuffer::~OwnedByteBuffer() { FreeByteBuffer(&buffer_); }
+
+ByteBufferTD OwnedByteBuffer::Release() {
+  const ByteBufferTD held = buffer_;
+  buffer_ = ByteBufferTD{};
+  return held;
+}
+
 int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth) {
   int64_t have = *count;
   if (index < have) return PDF_OK;
   if (have < 0) return PDF_ERR_NOMEMORY;
-  int64_t growth = static_cast<int64_t>(index) - have;
+  // Element `index` must fit: the array needs index + 1 elements.
+  int64_t growth = static_cast<int64_t>(index) + 1 - have;
   if (minGrowth > growth) growth = minGrowth;
   if (growth <= 0) return PDF_OK;
   int64_t newCount = have + growth;

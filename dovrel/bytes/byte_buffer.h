@@ -14,12 +14,32 @@ struct ByteBufferTD {
   uint8_t* data = nullptr;
 };
 
+// A byte buffer owned by one scope: freed on every way out unless its bytes
+// are handed on with Release.
+class OwnedByteBuffer {
+ public:
+  OwnedByteBuffer() = default;
+  ~OwnedByteBuffer();
+  OwnedByteBuffer(const OwnedByteBuffer&) = delete;
+  OwnedByteBuffer& operator=(const OwnedByteBuffer&) = delete;
+
+  ByteBufferTD* get() { return &buffer_; }
+  ByteBufferTD* operator->() { return &buffer_; }
+  const ByteBufferTD* operator->() const { return &buffer_; }
+  // The bytes go to the caller, who frees them; the guard is empty after.
+  ByteBufferTD Release();
+
+ private:
+  ByteBufferTD buffer_{};
+};
+
 int AllocZeroed(void** out, size_t size);
-// Makes room for element `index` in an array of `count` elements (capacity);
-// grows by at least `minGrowth`, new elements zeroed.
+// Makes room for element `index` in an array of `count` elements (capacity):
+// afterwards *count > index. Grows by at least `minGrowth`, new elements
+// zeroed.
 int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth);
-int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
-int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
+[[nodiscard]] int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
+[[nodiscard]] int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
 int FreeByteBuffer(ByteBufferTD* buffer);
 ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b);
 ByteBufferTD* RewindByteBuffer(ByteBufferTD* buffer, int clear);

@@ -6,6 +6,8 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "content/content_order.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
@@ -17,8 +19,8 @@
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -79,12 +81,6 @@ bool IsPathOperator(const char* op) {
 
 namespace {
 
-bool IsContentWhite(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-bool IsContentDelimiter(uint8_t c) {
-  return c == '(' || c == ')' || c == '[' || c == ']' || c == '<' || c == '>' || c == '{' || c == '}';
-}
-
 int AppendCarriageReturn(ByteBufferTD* buffer) {
   const uint8_t cr = 0x0D;
   buffer->position = buffer->length;
@@ -93,19 +89,11 @@ int AppendCarriageReturn(ByteBufferTD* buffer) {
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
 int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
-  const int64_t saved = TellStream(ctx->reading.input);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
+  if (r != PDF_OK) return r;
   r = LoadContentStream(ctx, out);
   if (r == PDF_OK) r = AppendCarriageReturn(out);
-  LeaveObject(ctx, std::streampos(saved > 0 ? saved : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }
 
@@ -156,7 +144,7 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
   const int32_t end = buffer->length;
   const uint8_t first = d[p++];
   token.push_back(static_cast<char>(first));
-  if (IsContentDelimiter(first)) {
+  if (IsDelimiter(first)) {
     if ((first == '<' || first == '>') && p < end && d[p] == first) {
       token.push_back(static_cast<char>(d[p]));
       ++p;
@@ -168,7 +156,7 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
         ++p;  // the white space that ends a token is consumed
         break;
       }
-      if (c == '/' || IsContentDelimiter(c)) break;
+      if (c == '/' || IsDelimiter(c)) break;
       if (token.size() >= static_cast<size_t>(kMaxContentToken)) break;
       token.push_back(static_cast<char>(c));
       ++p;
@@ -331,11 +319,10 @@ int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position
   ScanInlineImage(ctx, buffer, position);
   if (ctx->page.contentLoads != loadsBefore) start = 0;  // the dictionary ran into the next stream
   const int32_t end = std::min(*position, buffer->length);
-  ByteBufferTD bytes{};
+  OwnedByteBuffer bytes;
   int r = PDF_OK;
-  if (end > start) r = AppendByteBuffer(&bytes, buffer->data + start, end - start);
-  if (r == PDF_OK) ReadInlineImage(ctx, &bytes, CurrentGraphicsState(ctx)->ctm);
-  FreeByteBuffer(&bytes);
+  if (end > start) r = AppendByteBuffer(bytes.get(), buffer->data + start, end - start);
+  if (r == PDF_OK) ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm);
   if (r != PDF_OK) return r;
   std::string token;
   return ReadContentToken(ctx, buffer, position, token);  // the "EI"
@@ -516,7 +503,7 @@ int ReadPageContents(DocContextTD* ctx) {
   const int64_t start = TellStream(in);
   std::string token;
   int r = ReadStreamToken(in, token);
-  ByteBufferTD content{};
+  OwnedByteBuffer content;
   ctx->page.contentStreams.clear();
   ctx->page.contentStreamIndex = 0;
   if (r == PDF_OK && token == "[") {
@@ -530,30 +517,28 @@ int ReadPageContents(DocContextTD* ctx) {
       if (token == "]" || token == "endobj") break;
       // "null" and anything else that is no reference: passed over.
     }
-    r = ResetByteBuffer(&content, kContentBatchBytes);
-    ByteBufferTD scratch{};
+    r = ResetByteBuffer(content.get(), kContentBatchBytes);
+    OwnedByteBuffer scratch;
     while (r == PDF_OK && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
-           content.length < kContentBatchBytes) {
+           content->length < kContentBatchBytes) {
       const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
-      r = LoadListedStream(ctx, ref, &scratch);
+      r = LoadListedStream(ctx, ref, scratch.get());
       if (r != PDF_OK) break;
-      content.position = content.length;
-      r = AppendByteBuffer(&content, scratch.data, scratch.length);
+      content->position = content->length;
+      r = AppendByteBuffer(content.get(), scratch->data, scratch->length);
       ctx->page.contentStreamIndex += 1;
     }
-    FreeByteBuffer(&scratch);
   } else {
     if (start >= 0) SeekStream(in, start, 0);
-    r = ResetByteBuffer(&content, kContentBatchBytes);
-    if (r == PDF_OK) r = LoadContentStream(ctx, &content);
-    if (r == PDF_OK) r = AppendCarriageReturn(&content);
+    r = ResetByteBuffer(content.get(), kContentBatchBytes);
+    if (r == PDF_OK) r = LoadContentStream(ctx, content.get());
+    if (r == PDF_OK) r = AppendCarriageReturn(content.get());
   }
   if (r == PDF_OK) {
-    PageContentScope scope(ctx, &content);
+    PageContentScope scope(ctx, content.get());
     ctx->page.contentLoads = 0;
-    r = InterpretContentStream(ctx, &content);
+    r = InterpretContentStream(ctx, content.get());
   }
-  FreeByteBuffer(&content);
   return r;
 }
 

@@ -6,22 +6,17 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "content/content_interpreter.h"
 #include "content/graphics_state.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
 
 
 int ReadImageXObject(DocContextTD*, const float*, const char*, int32_t) { return PDF_OK; }
 
 namespace {
-
-bool IsContentSpace(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-bool IsContentDelimiter(uint8_t c) {
-  return c == '(' || c == ')' || c == '[' || c == ']' || c == '<' || c == '>' || c == '{' || c == '}' ||
-         c == '/';
-}
 
 // Offset of the first "EI" from `from` that stands alone (white space before
 // it, white space, a delimiter or the end after it); the end when none.
@@ -30,8 +25,8 @@ int32_t FindEndOfImage(const ByteBufferTD* buffer, int32_t from) {
   const int32_t end = buffer->length;
   for (int32_t p = from < 0 ? 0 : from; p + 1 < end; ++p) {
     if (d[p] != 'E' || d[p + 1] != 'I') continue;
-    if (p > 0 && !IsContentSpace(d[p - 1])) continue;
-    if (p + 2 < end && !IsContentSpace(d[p + 2]) && !IsContentDelimiter(d[p + 2])) continue;
+    if (p > 0 && !IsContentWhite(d[p - 1])) continue;
+    if (p + 2 < end && !IsContentWhite(d[p + 2]) && !IsDelimiterOrSlash(d[p + 2])) continue;
     return p;
   }
   return end;
@@ -85,11 +80,11 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) 
     const int64_t size = (rowBits + 7) / 8 * height;
     if (size < buffer->length - static_cast<int64_t>(*position)) {
       int32_t p = *position + static_cast<int32_t>(size);
-      while (p < buffer->length && IsContentSpace(buffer->data[p])) ++p;
+      while (p < buffer->length && IsContentWhite(buffer->data[p])) ++p;
       const uint8_t* d = buffer->data;
       const int32_t end = buffer->length;
       if (p + 1 < end && d[p] == 'E' && d[p + 1] == 'I' &&
-          (p + 2 >= end || IsContentSpace(d[p + 2]) || IsContentDelimiter(d[p + 2]))) {
+          (p + 2 >= end || IsContentWhite(d[p + 2]) || IsDelimiterOrSlash(d[p + 2]))) {
         *position = p;
         return PDF_OK;
       }

@@ -1,19 +1,9 @@
 #include "decode/codec_ascii.h"
 
+#include "bytes/char_class.h"
 #include "decode/codec_writer.h"
 
 namespace {
-
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsHexSpace(uint8_t c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 // Writes the four bytes of a group value, most significant first; keeps the
 // first `count` of them.
@@ -42,8 +32,8 @@ int DecodeAsciiHex(const uint8_t* bytes, int32_t length, CodecBufferTD* output) 
   for (int32_t i = 0; i < length; ++i) {
     const uint8_t c = bytes[i];
     if (c == '>') break;
-    if (IsHexSpace(c)) continue;
-    const int v = HexValue(c);
+    if (IsHexDataWhite(c)) continue;
+    const int v = HexDigitValue(c);
     if (v < 0) {
       int rc = out.Flush();
       return rc != CODEC_OK ? rc : CODEC_ERR_HEXDIGIT;

@@ -7,11 +7,14 @@
 #include "decode/codec_predictor.h"
 #include "decode/codec_runlength.h"
 
-int DecodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params) {
+int DecodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
+                     int32_t* lzwStop) {
   CodecSpecTD spec;
   spec.params = *params;
   spec.colorMode = CODEC_MODE_NONE;
-  return DispatchDecoder(input, output, &spec);
+  const int rc = DispatchDecoder(input, output, &spec);
+  if (lzwStop != nullptr) *lzwStop = spec.lzwStop;
+  return rc;
 }
 
 int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,

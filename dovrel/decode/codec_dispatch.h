@@ -1,6 +1,7 @@
 #pragma once
 // Decoding and encoding of stream data, one filter step per call. Results are
-// CODEC_RESULT values; the object layer passes them upward unchanged.
+// CODEC_RESULT values; the object layer turns them into its own results in
+// one place (PdfResultFromCodec).
 
 #include <cstdint>
 
@@ -17,8 +18,8 @@ enum CODEC_RESULT : int {
   CODEC_ERR_ASCII85 = 9,      // 'z' inside a group, or data ending without '~'
   CODEC_ERR_HEXDIGIT = 10,    // bad character in ASCIIHex data
   CODEC_ERR_JBIG2 = 11,       // JBIG2 decoder failed
+  CODEC_ERR_LZW_STOPPED = 12, // the LZW decoder stopped before the end of its data (CodecSpecTD::lzwStop)
   CODEC_ERR_PREDICTOR = -1,   // bad predictor parameters or PNG row tag
-  // Any other positive value: the LZW decoder stopped at that byte offset.
 };
 
 // Colour mode of decoded or to-be-encoded samples.
@@ -37,14 +38,18 @@ enum CODEC_COLOR_MODE : int32_t {
 struct CodecSpecTD {
   FilterParamsTD params;
   int32_t colorMode = CODEC_MODE_NONE;  // CODEC_COLOR_MODE
+  int32_t lzwStop = -1;  // where the LZW decoder stopped, with CODEC_ERR_LZW_STOPPED
 };
 
 // Decodes input (from its first byte) into output with one filter, then runs
-// the predictor. The output is emptied first; its block is reused.
-int DecodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params);
+// the predictor. The output is emptied first; its block is reused. lzwStop
+// (may be null) receives the LZW decoder's stop position when it answers
+// CODEC_ERR_LZW_STOPPED.
+[[nodiscard]] int DecodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
+                                   int32_t* lzwStop = nullptr);
 // Encodes input into output with the entry's filter. terminator 2 makes the
 // ASCII85 encoder write "~>"; the object layer passes 0.
-int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
+[[nodiscard]] int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
                      int terminator);
 
 int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec);

@@ -2,12 +2,12 @@
 
 #include "pictorin/pictorin.h"
 
-int DecodeLzwData(CodecBufferTD* input, CodecBufferTD* output, const CodecSpecTD* spec) {
+int DecodeLzwData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec) {
   return DecodeLzwWithGraphicsLibrary(input->data, input->length, output, spec);
 }
 
 int DecodeLzwWithGraphicsLibrary(const uint8_t* bytes, int32_t length, CodecBufferTD* output,
-                                 const CodecSpecTD* spec) {
+                                 CodecSpecTD* spec) {
   const FilterParamsTD& p = spec->params;
   const int32_t limit = GetCodecOutputLimit();
   uint8_t* block = nullptr;
@@ -21,8 +21,13 @@ int DecodeLzwWithGraphicsLibrary(const uint8_t* bytes, int32_t length, CodecBuff
     stop = qvgs::DecodeGifDataBuf(bytes, length, p.columns, p.rows, p.gifParam, &block, &blockLength,
                                   limit);
   }
-  int rc = stop;
-  if (stop == length) rc = AppendToCodecBuffer(output, block, blockLength);
+  int rc = CODEC_OK;
+  if (stop == length) {
+    rc = AppendToCodecBuffer(output, block, blockLength);
+  } else if (stop != 0) {
+    spec->lzwStop = stop;
+    rc = CODEC_ERR_LZW_STOPPED;
+  }
   qvgs::freeMem(&block);
   return rc;
 }

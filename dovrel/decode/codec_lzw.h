@@ -5,8 +5,10 @@
 
 // Decodes the whole input in one call (PDF form, or the GIF form when the
 // request's lzwForm word is set). 0 when the decoder used the input to its end
-// (CR and LF after its stop count as used in the PDF form); otherwise the stop
-// position, with nothing appended.
-int DecodeLzwData(CodecBufferTD* input, CodecBufferTD* output, const CodecSpecTD* spec);
-int DecodeLzwWithGraphicsLibrary(const uint8_t* bytes, int32_t length, CodecBufferTD* output,
-                                 const CodecSpecTD* spec);
+// (CR and LF after its stop count as used in the PDF form); otherwise
+// CODEC_ERR_LZW_STOPPED with the stop position in spec->lzwStop and nothing
+// appended. A decoder that stops at once (position 0) took nothing: 0 with
+// nothing appended.
+[[nodiscard]] int DecodeLzwData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec);
+[[nodiscard]] int DecodeLzwWithGraphicsLibrary(const uint8_t* bytes, int32_t length, CodecBufferTD* output,
+                                               CodecSpecTD* spec);

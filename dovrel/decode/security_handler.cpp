@@ -7,11 +7,12 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "decode/cipher_aes.h"
 #include "decode/cipher_md5.h"
 #include "decode/cipher_rc4.h"
 #include "decode/cipher_sha256.h"
-#include "bytes/byte_buffer.h"
 
 const uint8_t kPasswordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
                                       0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
@@ -94,16 +95,8 @@ int32_t TrimmedCount(const uint8_t* p, int32_t n) {
 }
 
 bool IsHexDigit(uint8_t c, int* value) {
-  if (c >= '0' && c <= '9') {
-    *value = c - '0';
-  } else if (c >= 'a' && c <= 'f') {
-    *value = c - 'a' + 10;
-  } else if (c >= 'A' && c <= 'F') {
-    *value = c - 'A' + 10;
-  } else {
-    return false;
-  }
-  return true;
+  *value = HexDigitValue(c);
+  return *value >= 0;
 }
 
 }  // namespace

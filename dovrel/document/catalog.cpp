@@ -6,6 +6,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
@@ -97,10 +98,10 @@ int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalog) {
 void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) {
   const ObjRefTD* entry = FindCatalogEntry(ctx, key);
   if (entry == nullptr) return;
-  ObjectVisitTD visit;
-  if (EnterObjectVisit(ctx, *entry, &visit) != PDF_OK) return;
+  ObjectVisit visit(ctx);
+  if (visit.Enter(*entry) != PDF_OK) return;
   reader(ctx);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
 }
 
 }  // namespace
@@ -123,11 +124,11 @@ bool FindCatalogEntry(DocContextTD* ctx, const char* key, ObjRefTD* out) {
 int ReadDocumentCatalog(DocContextTD* ctx) {
   const int64_t saved = TellStream(ctx->reading.input);
   const ObjRefTD catalog = ctx->file.rootRef;
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, catalog, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(catalog);
   if (r != PDF_OK) return r;
   r = ReadCatalogKeys(ctx, catalog);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
   ctx->doc.firstFreeObjectNumber = GetMaxObjectNumber(ctx) + 1;
 
@@ -139,10 +140,10 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
       if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
       return r;
     }
-    if (navigation && EnterObjectVisit(ctx, root, &visit) == PDF_OK) {
+    if (navigation && visit.Enter(root) == PDF_OK) {
       int32_t counter = 0;
       WalkPageTreeNode(ctx, &counter);  // the pages found before a damaged node stay mapped
-      LeaveObjectVisit(ctx, &visit);
+      visit.Leave();
     }
   }
   if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
@@ -159,8 +160,8 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
 }
 
 int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, ObjRefTD{objectNumber, generation}, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ObjRefTD{objectNumber, generation});
   if (r != PDF_OK) return r;
   ObjRefTD first{};
   ObjRefTD last{};
@@ -179,7 +180,7 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
       (token == "/First" ? first : last) = ref;
     }
   }
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
   if (!scan.started) return PDF_OK;  // a "null" body: no outlines
 

@@ -18,6 +18,7 @@
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -35,24 +36,15 @@ ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.o
 // UTF-16 output in big-endian order when the first converter word asks for it.
 bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
 
-void RestoreIdentity(DocContextTD* ctx, const ObjRefTD& identity) {
-  ctx->reading.objectNumber = identity.objectNumber;
-  ctx->reading.objectGeneration = identity.generation;
-}
-
 // The /EF dictionary's first value, the embedded stream, into data. The
 // input stands after the "EF" key.
-int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBufferTD* data) {
+int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   std::istream* in = ctx->reading.input;
   ObjRefTD ef{};
-  int64_t remembered = -1;
+  ObjectVisit visit(ctx);
   if (ReadObjectRef(in, &ef) == 0 && ef.objectNumber > 0) {
-    remembered = TellStream(in);
-    const int r = SeekObject(ctx, ef.objectNumber, ef.generation);
-    if (r != PDF_OK) {
-      RestoreIdentity(ctx, fileSpec);
-      return r;
-    }
+    const int r = visit.Enter(ef);
+    if (r != PDF_OK) return r;
   }
   std::string open;
   std::string firstKey;
@@ -60,11 +52,7 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, const ObjRefTD& fileSpec, ByteBuffe
   if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, firstKey);
   if (r == PDF_OK && firstKey != ">>") {
     // A stream that cannot be read leaves the data empty: "no data" to the caller.
-    ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>);
-  }
-  if (remembered >= 0) {
-    LeaveObject(ctx, std::streampos(remembered));
-    RestoreIdentity(ctx, fileSpec);
+    static_cast<void>(ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>));
   }
   return r;
 }
@@ -92,8 +80,8 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
   const ObjRefTD fileSpec = chosen->second;
 
-  const ObjRefTD saved = CurrentObject(ctx);
-  int r = SeekObject(ctx, fileSpec.objectNumber, fileSpec.generation);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(fileSpec);
   if (r != PDF_OK) return r;
   std::istream* in = ctx->reading.input;
   size_t nameLength = 0;
@@ -117,26 +105,24 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
       r = ReadStreamToken(in, token);
       if (r != PDF_OK) break;
     } else if (token == "EF") {
-      r = ReadEmbeddedFileEntry(ctx, fileSpec, &data->data);
+      r = ReadEmbeddedFileEntry(ctx, &data->data);
       if (r != PDF_OK) break;
       in = ctx->reading.input;
     }
   }
-  LeaveObject(ctx, std::streampos(0));
-  RestoreIdentity(ctx, saved);
+  visit.Leave();
   if (r != PDF_OK) return r;
 
-  ByteBufferTD converted{};
-  r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), &converted);
+  OwnedByteBuffer converted;
+  r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), converted.get());
   int32_t written = 0;
-  if (r == PDF_OK && converted.length > 0 && converted.data[0] != 0) {
-    written = converted.length < static_cast<int32_t>(sizeof data->fileName) - 1
-                  ? converted.length
+  if (r == PDF_OK && converted->length > 0 && converted->data[0] != 0) {
+    written = converted->length < static_cast<int32_t>(sizeof data->fileName) - 1
+                  ? converted->length
                   : static_cast<int32_t>(sizeof data->fileName) - 1;
-    std::memcpy(data->fileName, converted.data, static_cast<size_t>(written));
+    std::memcpy(data->fileName, converted->data, static_cast<size_t>(written));
     data->fileName[written] = '\0';
   }
-  FreeByteBuffer(&converted);
   ctx->reading.streamLength = written;
   return r;
 }
@@ -146,7 +132,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   const int32_t savedLength = ctx->reading.streamLength;
   ctx->reading.streamLength = 0;
   FilterListTD list;
-  ByteBufferTD text{};
+  OwnedByteBuffer text;
   bool atStream = false;
   int r;
   std::string token;
@@ -169,22 +155,21 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
         std::string sealed = "(" + body + ")";
         if (DecryptStringToken(ctx, ctx->security.encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
       }
-      FreeByteBuffer(&text);  // the last string counts
-      r = ConvertFileNameToUtf16(ctx, body, &text);
+      FreeByteBuffer(text.get());  // the last string counts
+      r = ConvertFileNameToUtf16(ctx, body, text.get());
       if (r != PDF_OK) break;
     }
   }
   if (r == PDF_OK) {
     // Without a stream body (or its length) the object's string is the content.
     if (ctx->reading.streamLength <= 0 || !atStream) {
-      r = AppendByteBuffer(data, text.data, text.length);
+      r = AppendByteBuffer(data, text->data, text->length);
     } else {
       const ObjRefTD current = CurrentObject(ctx);
       r = ReadStreamData(ctx, data, &list, 0, &current);
     }
   }
   ReleaseFilterList(&list);
-  FreeByteBuffer(&text);
   ctx->reading.streamLength = savedLength;
   return r;
 }

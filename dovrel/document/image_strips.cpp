@@ -40,17 +40,16 @@ bool HasBytes(const ByteBufferTD& buffer, int32_t n) { return buffer.data != nul
 // record's sample size. 0, 1 (no rows or no layout fits them), 5000, or the
 // decoder's code.
 int DecodedStripBmp(const ImgTD& record, std::vector<uint8_t>* bmp) {
-  ByteBufferTD rows{};
-  int r = gRasterDecoder(record.data.data, record.data.length, &rows);
+  OwnedByteBuffer rows;
+  int r = gRasterDecoder(record.data.data, record.data.length, rows.get());
   if (r == PDF_OK) {
     const int32_t w = SampleCount(record.sampleWidth);
     const int32_t h = SampleCount(record.sampleHeight);
-    const size_t n = rows.data != nullptr && rows.length > 0 ? static_cast<size_t>(rows.length) : 0;
-    const int c = qvgs::RasterRowsToBmp(rows.data, n, w, h, bmp);
+    const size_t n = rows->data != nullptr && rows->length > 0 ? static_cast<size_t>(rows->length) : 0;
+    const int c = qvgs::RasterRowsToBmp(rows->data, n, w, h, bmp);
     if (c == qvgs::RASTER_BMP_NO_MEMORY) r = PDF_ERR_NOMEMORY;
     else if (c != qvgs::RASTER_BMP_OK || bmp->empty()) r = 1;
   }
-  FreeByteBuffer(&rows);
   return r;
 }
 

@@ -7,7 +7,9 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/xref_loader.h"
 #include "object/xref_table.h"
 
@@ -28,32 +30,17 @@ void AppendFixed2(std::string& text, double value) {
 int ReadInfoDictionary(DocContextTD* ctx) {
   const ObjRefTD ref = ctx->file.infoRef;
   if (ref.objectNumber < 1) return PDF_OK;
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
   if (r != PDF_OK) return r;
   const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
-  if (entry == nullptr) {
-    LeaveObject(ctx, std::streampos(0));
-    ctx->reading.objectNumber = savedNumber;
-    ctx->reading.objectGeneration = savedGeneration;
-    return PDF_ERR_READ;
-  }
-  // P is taken while the document's state still says "encrypted": an Info
-  // object inside an object stream has its state zeroed just below.
-  const int32_t savedState = ctx->security.encryptState;
-  if (savedState > 0) ctx->file.infoDic.P = ctx->security.encryptInfo.P;
+  if (entry == nullptr) return PDF_ERR_READ;
+  // P is taken while the document's state still says "encrypted".
+  if (ctx->security.encryptState > 0) ctx->file.infoDic.P = ctx->security.encryptInfo.P;
   // The object stream was decrypted as a whole; its strings must not be
   // decrypted a second time.
-  if (entry->type == 2) ctx->security.encryptState = 0;
-
-  r = ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
-
-  ctx->security.encryptState = savedState;
-  LeaveObject(ctx, std::streampos(0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
-  return r;
+  DecryptionSuspended plain(ctx, entry->type == 2);
+  return ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
 }
 
 bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {

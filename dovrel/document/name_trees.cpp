@@ -8,6 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
+#include "object/object_visit.h"
 #include "object/object_decryption.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
@@ -85,8 +86,7 @@ int SkipLimitsArray(DocContextTD* ctx, bool* ended) {
     *ended = true;
     return PDF_OK;
   }
-  const int stopAtEndobj = 1;
-  r = SkipToKeyword(ctx->reading.input, "]", &stopAtEndobj);
+  r = SkipToKeyword(ctx->reading.input, "]", EndobjStop::kStop);
   if (r == 1) *ended = true;
   return r == 1 ? PDF_OK : r;
 }
@@ -223,14 +223,9 @@ int ReadDestinationText(DocContextTD* ctx, std::string* text, int level) {
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
     if (level >= kMaxDestinationLevel) return PDF_OK;
-    const ObjRefTD saved = CurrentObject(ctx);
-    const int64_t after = TellStream(ctx->reading.input);
-    if (SeekObject(ctx, ref.objectNumber, ref.generation) != PDF_OK) return PDF_OK;  // missing: "[]"
-    const int r = ReadDestinationText(ctx, text, level + 1);
-    LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-    ctx->reading.objectNumber = saved.objectNumber;
-    ctx->reading.objectGeneration = saved.generation;
-    return r;
+    ObjectVisit visit(ctx);
+    if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // missing: "[]"
+    return ReadDestinationText(ctx, text, level + 1);
   }
   std::string token;
   int r = ReadStreamToken(ctx->reading.input, token);
@@ -298,13 +293,10 @@ int ReadDestsDictionary(DocContextTD* ctx) {
       r = ReadDestinationText(ctx, &text, 0);
       if (r != PDF_OK) return r;
       if (ctx->doc.documentBuffers.count(token) == 0) {  // the first of equal names stays
-        ByteBufferTD buffer{};
-        r = AppendByteBuffer(&buffer, text.data(), static_cast<int32_t>(text.size()));
-        if (r != PDF_OK) {
-          FreeByteBuffer(&buffer);
-          return r;
-        }
-        ctx->doc.documentBuffers.emplace(token, buffer);
+        OwnedByteBuffer buffer;
+        r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));
+        if (r != PDF_OK) return r;
+        ctx->doc.documentBuffers.emplace(token, buffer.Release());
       }
     }
   }
@@ -370,14 +362,8 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
   if (!ctx->doc.nameTreesRead) {
     ObjRefTD names{};
     if (FindCatalogEntry(ctx, "Names", &names)) {
-      const int32_t savedNumber = ctx->reading.objectNumber;
-      const int32_t savedGeneration = ctx->reading.objectGeneration;
-      if (SeekObject(ctx, names.objectNumber, names.generation) == PDF_OK) {
-        ReadNameTrees(ctx);
-        LeaveObject(ctx, std::streampos(0));
-      }
-      ctx->reading.objectNumber = savedNumber;
-      ctx->reading.objectGeneration = savedGeneration;
+      ObjectVisit visit(ctx);
+      if (visit.Enter(names) == PDF_OK) ReadNameTrees(ctx);
     }
   }
   const auto it = ctx->doc.namedDestinations.find(name);

@@ -19,6 +19,7 @@
 #include "content/resource_registry.h"
 #include "document/content_delivery.h"
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
@@ -228,11 +229,11 @@ int BeginPageContent(DocContextTD* ctx) {
 int ReadPageAnnotations(DocContextTD* ctx) {
   std::istream* in = ctx->reading.input;
   const int64_t start = TellStream(in);
-  ObjectVisitTD arrayVisit;
+  ObjectVisit arrayVisit(ctx);
   ObjRefTD ref{};
   if (ReadObjectRef(in, &ref) == 0) {
     if (ref.objectNumber <= 0) return PDF_OK;
-    const int r = EnterObjectVisit(ctx, ref, &arrayVisit);
+    const int r = arrayVisit.Enter(ref);
     if (r != PDF_OK) return r;
     in = ctx->reading.input;
   }
@@ -243,11 +244,11 @@ int ReadPageAnnotations(DocContextTD* ctx) {
       ObjRefTD annotation{};
       if (ReadObjectRef(ctx->reading.input, &annotation) == 0) {
         if (annotation.objectNumber <= 0) continue;
-        ObjectVisitTD visit;
-        r = EnterObjectVisit(ctx, annotation, &visit);
+        ObjectVisit visit(ctx);
+        r = visit.Enter(annotation);
         if (r != PDF_OK) break;
         r = page_pending::ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
-        LeaveObjectVisit(ctx, &visit);
+        visit.Leave();
         if (r != PDF_OK) break;
         continue;
       }
@@ -261,8 +262,8 @@ int ReadPageAnnotations(DocContextTD* ctx) {
       }
     }
   }
-  if (arrayVisit.entered) {
-    LeaveObjectVisit(ctx, &arrayVisit);
+  if (arrayVisit.entered()) {
+    arrayVisit.Leave();
   } else {
     SeekInput(ctx, start);
   }
@@ -270,11 +271,11 @@ int ReadPageAnnotations(DocContextTD* ctx) {
 }
 
 int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
-                       const ObjRefTD& pageRef, ObjectVisitTD* pageVisit) {
+                       const ObjRefTD& pageRef, ObjectVisit* pageVisit) {
   try {
     ctx->page.textRuns.reserve(16);
   } catch (const std::bad_alloc&) {
-    LeaveObjectVisit(ctx, pageVisit);
+    pageVisit->Leave();
     return PDF_ERR_NOMEMORY;
   }
   ctx->interp.nestingDepth = 0;
@@ -287,7 +288,7 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
     if (annotsPosition > 0) ReadAnnotationsAndWidgets(ctx, annotsPosition, pageRef);
     if (contentsPosition > 0) r = ReadContents(ctx, contentsPosition);
   }
-  LeaveObjectVisit(ctx, pageVisit);
+  pageVisit->Leave();
   if (r != PDF_OK) return r;
 
   ctx->page.textRuns.shrink_to_fit();
@@ -319,14 +320,14 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   }
   const ObjRefTD pageRef = found->second;
 
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, pageRef, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(pageRef);
   if (r != PDF_OK) return r;
   int64_t contents = 0;
   int64_t annots = 0;
   r = ReadPageDictionary(ctx, pageRef, &contents, &annots);
   if (r != PDF_OK) {
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     return r;
   }
   r = PreparePageContent(ctx, contents, annots, pageRef, &visit);
@@ -452,12 +453,12 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   upperRight[0] = upperRight[1] = 0;
   const std::string name = GlyphNameForCode(font, code);
   if (font->type3Context == nullptr && font->charProcsPosition > 0 && ctx->reading.input != nullptr) {
-    ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, font->charProcsRef, &visit);
+    ObjectVisit visit(ctx);
+    int r = visit.Enter(font->charProcsRef);
     if (r != PDF_OK) return r;
     SeekInput(ctx, font->charProcsPosition);
     r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     if (r != PDF_OK) return r;
   }
   if (name.empty() || font->type3Glyphs.empty()) return PDF_ERR_STATE;

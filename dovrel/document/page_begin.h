@@ -19,7 +19,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
-struct ObjectVisitTD;
+class ObjectVisit;
 struct ByteBufferTD;
 
 // Resets the per-page state before a page is read (the lists of a page not
@@ -30,7 +30,7 @@ int BeginPageContent(DocContextTD* ctx);
 // file; a position of 0 or less is an absent value), leaves the page object
 // (pageVisit) and finishes the text runs. 0 or the contents' failure.
 int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
-                       const ObjRefTD& pageRef, ObjectVisitTD* pageVisit);
+                       const ObjRefTD& pageRef, ObjectVisit* pageVisit);
 // Reads the /Annots value at the current position (a reference to an array
 // or an array) and each annotation it refers to. 0 or the first failure;
 // the input is left where the value ended (direct) or the array object left.

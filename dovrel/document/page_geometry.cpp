@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_tree.h"
 #include "object/resolved_value.h"
@@ -209,14 +210,14 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
   const ObjRefTD pageRef = found->second;
 
   // The page's own keys over what its parent node passes down.
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, pageRef, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(pageRef);
   if (r != PDF_OK) return r;
   const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD parent{};
   r = ReadParentReference(ctx, &parent);
   if (r != PDF_OK) {
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     return r;
   }
   PaperInfoTD geometry = ctx->doc.paperInfo;
@@ -231,14 +232,14 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
   geometry.upright = IsUprightRotation(geometry.rotation);
   SeekStream(ctx->reading.input, start, 0);
   r = ReadPaperInfo(ctx, &geometry, page, pageRef);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
 
   // A MediaBox that nothing gave so far comes from the ancestors, or is Letter.
   std::set<int64_t> climbed{RefKey(pageRef)};
   for (int32_t steps = 0; IsDegenerateBox(geometry.mediaBox) && parent.objectNumber > 0; ++steps) {
     if (steps >= kMaxParentClimb || !climbed.insert(RefKey(parent)).second) break;
-    r = EnterObjectVisit(ctx, parent, &visit);
+    r = visit.Enter(parent);
     if (r != PDF_OK) return r;
     const int64_t nodeStart = TellStream(ctx->reading.input);
     ObjRefTD grandParent{};
@@ -246,7 +247,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
     if (r == PDF_OK && grandParent.objectNumber <= 0) {
       geometry.mediaBox.urx = kDefaultPageWidth;
       geometry.mediaBox.ury = kDefaultPageHeight;
-      LeaveObjectVisit(ctx, &visit);
+      visit.Leave();
       break;
     }
     if (r == PDF_OK) {
@@ -261,7 +262,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
         if (r == PDF_OK) geometry = own;
       }
     }
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     if (r != PDF_OK) return r;
     parent = grandParent;
   }

@@ -11,6 +11,7 @@
 #include "content/resource_registry.h"
 #include "document/catalog.h"
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
 #include "object/resolved_value.h"
@@ -160,12 +161,12 @@ int FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& nod
 int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
                   PageWalkTD* walk, int32_t depth) {
   if (depth > kMaxPageTreeDepth || !walk->visited.insert(RefKey(ref)).second) return PDF_OK;
-  ObjectVisitTD visit;
-  if (EnterObjectVisit(ctx, ref, &visit) != PDF_OK) return PDF_OK;  // a kid that is not there
+  ObjectVisit visit(ctx);
+  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // a kid that is not there
   PageNodeTD node;
   node.geometry = inherited;
   const int r = ScanPageNode(ctx, &node, false);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
   return FollowFullWalk(ctx, ref, node, counter, walk, depth);
 }
@@ -175,29 +176,29 @@ int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, cons
 int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, const PaperInfoTD& inherited,
                      PageWalkTD* walk, int32_t depth) {
   if (depth > kMaxPageTreeDepth || !walk->visited.insert(RefKey(ref)).second) return PDF_OK;
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, ref, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
   if (r != PDF_OK) return r;
   PageNodeTD node;
   node.geometry = inherited;
   r = ScanPageNode(ctx, &node, true);
   if (r != PDF_OK) {
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     return r;
   }
   if (node.isPage) {
     ++*counter;
     if (*counter <= ctx->doc.pageCount) RegisterPage(ctx, ref, *counter);
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     return PDF_OK;
   }
   if (node.countRead && static_cast<int64_t>(*counter) + node.count < walk->target) {
     *counter += node.count;  // the page lies beyond this subtree
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     return PDF_OK;
   }
   r = ReadNodeResources(ctx, node);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
 
@@ -229,13 +230,13 @@ PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInf
 
 int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const ObjRefTD root{objectNumber, generation};
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, root, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(root);
   if (r != PDF_OK) return r;
   PageNodeTD node;
   r = ScanPageNode(ctx, &node, false);
   if (r == PDF_OK) r = ReadNodeResources(ctx, node);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
   if (node.countRead) ctx->doc.pageCount = node.count;
   if (node.boxRead && FindPagesNodeInfo(ctx, objectNumber, generation) < 0) {
@@ -262,13 +263,13 @@ int BuildPageMap(DocContextTD* ctx) {
   const ObjRefTD* found = FindCatalogEntry(ctx, "Pages");
   if (found == nullptr) return PDF_OK;
   const ObjRefTD root = *found;
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, root, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(root);
   if (r != PDF_OK) return r;
   PageNodeTD node;
   r = ScanPageNode(ctx, &node, false);
   if (r == PDF_OK) r = ReadNodeResources(ctx, node);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   if (r != PDF_OK) return r;
   const PaperInfoTD passed = RecordNode(ctx, root, RootGeometry(ctx, root, node.geometry));
 
@@ -296,7 +297,7 @@ namespace {
 // after it. 0 with *count set, 1 when no number follows, or a read failure
 // (also when the input ends without "Count").
 int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
-  int r = SkipToKeyword(ctx->reading.input, "Count", nullptr);
+  int r = SkipToKeyword(ctx->reading.input, "Count");
   if (r != PDF_OK) return r;
   std::string token;
   r = ReadStreamToken(ctx->reading.input, token);
@@ -307,11 +308,11 @@ int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
 }
 
 int ReadCountOf(DocContextTD* ctx, const ObjRefTD& ref, int32_t* count) {
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, ref, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
   if (r != PDF_OK) return r;
   r = ReadCountOfEntered(ctx, count);
-  LeaveObjectVisit(ctx, &visit);
+  visit.Leave();
   return r;
 }
 
@@ -330,10 +331,10 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
     pages = *entry;
   } else {
     // Before Pdf_FileBegin: the catalog's /Pages, read here.
-    ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, ctx->file.rootRef, &visit);
+    ObjectVisit visit(ctx);
+    int r = visit.Enter(ctx->file.rootRef);
     if (r != PDF_OK) return r;
-    r = SkipToKeyword(ctx->reading.input, "Pages", nullptr);
+    r = SkipToKeyword(ctx->reading.input, "Pages");
     if (r == PDF_OK) {
       std::string number;
       std::string generation;
@@ -342,7 +343,7 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
       if (r == PDF_OK && (!IsNumberToken(number) || !IsNumberToken(generation))) r = PDF_ERR_SYNTAX;
       if (r == PDF_OK) pages = ObjRefTD{ConvertTextToInt(number.c_str()), ConvertTextToInt(generation.c_str())};
     }
-    LeaveObjectVisit(ctx, &visit);
+    visit.Leave();
     if (r != PDF_OK) return r;
   }
   int32_t value = 0;

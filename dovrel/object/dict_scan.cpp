@@ -7,32 +7,6 @@
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
-int EnterObjectVisit(FileContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit) {
-  visit->entered = false;
-  visit->savedNumber = ctx->reading.objectNumber;
-  visit->savedGeneration = ctx->reading.objectGeneration;
-  visit->resume = TellStream(ctx->reading.input);
-  if (ref.objectNumber <= 0) return PDF_ERR_READ;
-  const int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    if (visit->resume >= 0 && ctx->reading.input != nullptr) SeekStream(ctx->reading.input, visit->resume, 0);
-    ctx->reading.objectNumber = visit->savedNumber;
-    ctx->reading.objectGeneration = visit->savedGeneration;
-    return r;
-  }
-  visit->entered = true;
-  return PDF_OK;
-}
-
-void LeaveObjectVisit(FileContextTD* ctx, ObjectVisitTD* visit) {
-  if (!visit->entered) return;
-  visit->entered = false;
-  if (ctx->reading.input != nullptr) ctx->reading.input->clear();
-  LeaveObject(ctx, std::streampos(visit->resume > 0 ? visit->resume : 0));
-  ctx->reading.objectNumber = visit->savedNumber;
-  ctx->reading.objectGeneration = visit->savedGeneration;
-}
-
 int SkipLiteralString(std::istream* in) {
   int64_t depth = 1;
   bool escaped = false;

@@ -1,8 +1,7 @@
 #pragma once
-// Shared helpers of the document readers: visiting an indirect object (enter
-// and leave exactly once, identity and position put back) and walking the
-// top level of a dictionary with raw tokens, so that keys of nested
-// dictionaries, arrays and strings are never taken for the object's own.
+// Shared helpers of the document readers: walking the top level of a
+// dictionary with raw tokens, so that keys of nested dictionaries, arrays and
+// strings are never taken for the object's own.
 
 #include <cstdint>
 #include <istream>
@@ -12,19 +11,6 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct FileContextTD;
-
-// One visit of an indirect object.
-struct ObjectVisitTD {
-  int64_t resume = -1;          // position of the input when the visit began
-  int32_t savedNumber = 0;      // identity of the object being read before
-  int32_t savedGeneration = 0;
-  bool entered = false;
-};
-
-// SeekObject with the bookkeeping; on failure the input is back where it was.
-int EnterObjectVisit(FileContextTD* ctx, const ObjRefTD& ref, ObjectVisitTD* visit);
-// LeaveObject back to the position and identity of the visit's start.
-void LeaveObjectVisit(FileContextTD* ctx, ObjectVisitTD* visit);
 
 // Walks one dictionary (or object body) from just after "obj".
 struct DictScanTD {

@@ -199,7 +199,7 @@ int ReadEncryptReference(FileContextTD* ctx) {
       FindXrefEntry(&ctx->file.xrefTable, info.encryptRef.objectNumber, info.encryptRef.generation);
   if (entry == nullptr) return PDF_OK;
   SeekStream(ctx->reading.input, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
-  int rc = SkipToKeyword(ctx->reading.input, "obj", nullptr);
+  int rc = SkipToKeyword(ctx->reading.input, "obj");
   if (rc != 0) return rc;
   rc = ReadEncryptDictionary(ctx);
   if (rc != 0) return rc;

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "bytes/char_class.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
+#include "object/codec_result.h"
 
 namespace {
 
@@ -26,20 +28,6 @@ constexpr CharClassTable kClasses;
 inline uint8_t ClassOf(int c) { return kClasses.cls[static_cast<uint8_t>(c)]; }
 
 // Whitespace of the formatted reads (the classic isspace set).
-inline bool IsFormattedSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-inline bool IsHexDigit(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-inline int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
 // The stream's buffer, or null with the stream marked bad/failed.
 std::streambuf* ReadyBuffer(std::istream& stream) {
   if (!stream) {
@@ -60,7 +48,7 @@ bool SkipFormattedSpace(std::istream& stream, std::streambuf* sb) {
       stream.setstate(std::ios::eofbit | std::ios::failbit);
       return false;
     }
-    if (!IsFormattedSpace(c)) return true;
+    if (!IsCWhite(c)) return true;
     sb->sbumpc();
   }
 }
@@ -134,7 +122,7 @@ void SkipComments(std::istream& stream) {
   if (sb == nullptr) return;
   for (;;) {
     int c = sb->sgetc();
-    while (c != kEof && IsFormattedSpace(c)) {
+    while (c != kEof && IsCWhite(c)) {
       sb->sbumpc();
       c = sb->sgetc();
     }
@@ -415,7 +403,7 @@ int CStreamObject::ApplyFilters(std::string* bytes) {
       if (params.colors <= 0) params.colors = 1;
       if (params.bitsPerComponent <= 0) params.bitsPerComponent = 8;
     }
-    const int result = DecodeFilterData(&input, &output, &params);
+    const int result = PdfResultFromCodec(DecodeFilterData(&input, &output, &params));
     if (output.data != nullptr && output.length > 0) {
       bytes->assign(reinterpret_cast<const char*>(output.data), static_cast<size_t>(output.length));
     } else {
@@ -443,11 +431,11 @@ bool CStringObject::Parse(std::istream& stream) {
         break;
       }
       if (c == '>') break;
-      if (!IsHexDigit(c)) continue;
+      if (HexDigitValue(c) < 0) continue;
       if (high < 0) {
-        high = HexValue(c);
+        high = HexDigitValue(c);
       } else {
-        add((high << 4) | HexValue(c));
+        add((high << 4) | HexDigitValue(c));
         high = -1;
       }
     }

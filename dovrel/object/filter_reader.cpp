@@ -1,3 +1,5 @@
+#include "object/codec_result.h"
+#include "object/object_visit.h"
 #include "object/filter_reader.h"
 
 #include <dovrel/pdf_result.h>
@@ -91,18 +93,11 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
   } else {
     SeekStream(in, beforeGeneration, 0);  // leave a non-number for the next read
   }
-  const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  r = SeekObject(ctx, objectNumber, generation);
-  if (r != PDF_OK) {
-    SeekStream(ctx->reading.input, after, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  r = visit.Enter(ObjRefTD{objectNumber, generation});
+  if (r != PDF_OK) return r;
   r = ReadFilterList(ctx, list);
-  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
+  visit.Leave();
   if (r != PDF_OK) return r;
   return ReadStreamToken(ctx->reading.input, token);  // the "R"
 }
@@ -120,21 +115,16 @@ int ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
 
 int ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
   const int32_t savedLength = ctx->reading.streamLength;
-  ByteBufferTD globals{};
-  const int r = LoadContentStream(ctx, &globals);
+  OwnedByteBuffer globals;
+  const int r = LoadContentStream(ctx, globals.get());
   ctx->reading.streamLength = savedLength;
-  if (r != PDF_OK) {
-    FreeByteBuffer(&globals);
-    return r;
-  }
+  if (r != PDF_OK) return r;
   FilterParamsTD* entry = EntryAtCursor(list);
-  if (entry == nullptr) {
-    FreeByteBuffer(&globals);
-    return PDF_OK;
-  }
+  if (entry == nullptr) return PDF_OK;
   std::free(entry->jbig2Globals);
-  entry->jbig2Globals = globals.data;  // the entry owns the block from now on
-  entry->jbig2GlobalsLength = globals.length;
+  const ByteBufferTD held = globals.Release();  // the entry owns the block from now on
+  entry->jbig2Globals = held.data;
+  entry->jbig2GlobalsLength = held.length;
   return PDF_OK;
 }
 
@@ -317,7 +307,7 @@ int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::strin
   if (key == "Length") return ReadResolvedValue(ctx, ReadLengthValue);
   if (key == "Filter") {
     // An unsupported name leaves the chain as far as it was built.
-    ReadFilterList(ctx, list);
+    static_cast<void>(ReadFilterList(ctx, list));
     return PDF_OK;
   }
   if (key == "DecodeParms") return ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
@@ -336,10 +326,10 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
   }
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
-  const int r = DecodeFilterData(&in, &out, entry);
+  const int r = PdfResultFromCodec(DecodeFilterData(&in, &out, entry));
   FromCodec(in, input);
   FromCodec(out, output);
-  if (r != CODEC_OK) {
+  if (r != PDF_OK) {
     output->length = 0;
     output->position = 0;
   }
@@ -366,10 +356,10 @@ int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD*
   RewindByteBuffer(output, 1);
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
-  const int r = EncodeFilterData(&in, &out, entry, 0);
+  const int r = PdfResultFromCodec(EncodeFilterData(&in, &out, entry, 0));
   FromCodec(in, input);
   FromCodec(out, output);
-  if (r != CODEC_OK) {
+  if (r != PDF_OK) {
     output->length = 0;
     output->position = 0;
   }

@@ -22,7 +22,7 @@ int AddFilter(FilterListTD* list, int32_t code);
 // Reads the /Filter value at the current position (a name, an array of
 // names, or a reference to either). 0, 2000 for an unknown name, or a read
 // failure.
-int ReadFilterList(FileContextTD* ctx, FilterListTD* list);
+[[nodiscard]] int ReadFilterList(FileContextTD* ctx, FilterListTD* list);
 // A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
 // an array of them) into the entries at the cursor. 0 or a read failure.
 int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);

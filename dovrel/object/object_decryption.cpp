@@ -76,3 +76,10 @@ int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const Obj
   if (r == PDF_OK) token.resize(static_cast<size_t>(length));
   return r;
 }
+
+DecryptionSuspended::DecryptionSuspended(FileContextTD* ctx, bool suspend)
+    : ctx_(ctx), saved_(ctx->security.encryptState) {
+  if (suspend) ctx_->security.encryptState = ENCRYPT_NONE;
+}
+
+DecryptionSuspended::~DecryptionSuspended() { ctx_->security.encryptState = saved_; }

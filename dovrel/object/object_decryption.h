@@ -48,3 +48,18 @@ int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t ob
 // Convenience over a std::string token; same results.
 [[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
                                      std::string& token);
+
+// Switches decryption off for one scope when `suspend` is true (strings
+// read from an object stream, whose data were decrypted as a whole); the
+// encryption state comes back on every way out.
+class DecryptionSuspended {
+ public:
+  DecryptionSuspended(FileContextTD* ctx, bool suspend);
+  ~DecryptionSuspended();
+  DecryptionSuspended(const DecryptionSuspended&) = delete;
+  DecryptionSuspended& operator=(const DecryptionSuspended&) = delete;
+
+ private:
+  FileContextTD* ctx_;
+  int32_t saved_;
+};

@@ -350,7 +350,7 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
   SelectFileStream(ctx, 1);
 
   FilterListTD list;
-  ByteBufferTD data{};
+  OwnedByteBuffer data;
   ObjStmDictTD dict;
   int r = ReadObjStmDictionary(ctx, &list, &dict);
 
@@ -361,7 +361,7 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
     } else {
       ctx->reading.objectNumber = entry->offset;
       ctx->reading.objectGeneration = 0;
-      r = ReadStreamData(ctx, &data, &list, dict.sawStreamKeyword ? 0 : 1, nullptr);
+      r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr);
       ctx->reading.objectNumber = wanted;
       ctx->reading.objectGeneration = wantedGeneration;
     }
@@ -370,7 +370,7 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
 
   int64_t start = 0;
   int64_t end = 0;
-  if (r == PDF_OK) r = LocateInObjectStream(data, dict, wanted, &start, &end);
+  if (r == PDF_OK) r = LocateInObjectStream(*data.get(), dict, wanted, &start, &end);
 
   // Drop the file entry pushed above.
   while (ctx->file.streamStack.size() > depthAtEntry && ctx->file.streamStack.size() >= 2) LeaveObject(ctx, 0);
@@ -381,7 +381,7 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
     CMemoryStream* memory = MemStreamOpen(static_cast<uint32_t>(size) + kObjectTrailerLength);
     std::istream* stream = nullptr;
     if (memory != nullptr) {
-      if (size > 0) MemStreamWrite(data.data + from, 1, size, memory);
+      if (size > 0) MemStreamWrite(data->data + from, 1, size, memory);
       MemStreamWrite(kObjectTrailer, 1, kObjectTrailerLength, memory);
       if (MemStreamError(memory) == 0) stream = new (std::nothrow) std::istream(memory->Buf());
     }
@@ -394,7 +394,6 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
       stream->clear();
     }
   }
-  FreeByteBuffer(&data);
   ReleaseFilterList(&list);
   return r;
 }

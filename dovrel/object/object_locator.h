@@ -20,7 +20,7 @@ constexpr int32_t kMaxObjectDepth = 32;
 // 0 with ctx->reading.input just after "obj" of the object (one stack entry pushed);
 // otherwise 1002, a stream failure or ReadObjectStreamObject's code, with
 // the stack and the current stream as they were.
-int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
+[[nodiscard]] int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Pops the top stack entry (never the bottom one), makes the new top current
 // and, when saved > 0, seeks it there.

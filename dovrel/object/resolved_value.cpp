@@ -1,3 +1,4 @@
+#include "bytes/char_class.h"
 #include "object/resolved_value.h"
 
 #include <dovrel/pdf_result.h>
@@ -9,6 +10,7 @@
 #include "object/object_decryption.h"
 #include "object/file_context.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/string_unescape.h"
@@ -20,11 +22,6 @@ namespace {
 constexpr int32_t kHexBytesBodyLimit = 0;  // max(0, 65535) - 1 characters
 
 // The identity and stream position around one visit of a referenced object.
-struct VisitTD {
-  int32_t savedNumber = 0;
-  int32_t savedGeneration = 0;
-  int64_t after = 0;  // just after "N G R"
-};
 
 // Reads "N G R" at the current position. True with *ref set for a reference;
 // otherwise the stream is back where it was.
@@ -35,27 +32,6 @@ bool ReadReference(FileContextTD* ctx, ObjRefTD* ref) {
   if (ref->objectNumber > 0) return true;
   if (start >= 0) SeekStream(ctx->reading.input, start, 0);
   return false;
-}
-
-// SeekObject with the bracket's bookkeeping. On failure the stream is back
-// after "R" and the identity is the caller's.
-int EnterObject(FileContextTD* ctx, const ObjRefTD& ref, VisitTD* visit) {
-  visit->savedNumber = ctx->reading.objectNumber;
-  visit->savedGeneration = ctx->reading.objectGeneration;
-  visit->after = TellStream(ctx->reading.input);
-  const int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    if (visit->after >= 0) SeekStream(ctx->reading.input, visit->after, 0);
-    ctx->reading.objectNumber = visit->savedNumber;
-    ctx->reading.objectGeneration = visit->savedGeneration;
-  }
-  return r;
-}
-
-void ExitObject(FileContextTD* ctx, const VisitTD& visit) {
-  LeaveObject(ctx, std::streampos(visit.after > 0 ? visit.after : 0));
-  ctx->reading.objectNumber = visit.savedNumber;
-  ctx->reading.objectGeneration = visit.savedGeneration;
 }
 
 // Strings go through the security handler only when they really are
@@ -154,32 +130,32 @@ int32_t CopyOut(const std::string& bytes, uint8_t* destination, int32_t capacity
 int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx);
-  VisitTD visit;
-  if (EnterObject(ctx, ref, &visit) != PDF_OK) return PDF_OK;  // the value counts as absent
+  ObjectVisit visit(ctx);
+  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // the value counts as absent
   const int r = reader(ctx);
-  ExitObject(ctx, visit);
+  visit.Leave();
   return r;
 }
 
 int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, arg);
-  VisitTD visit;
-  const int seek = EnterObject(ctx, ref, &visit);
+  ObjectVisit visit(ctx);
+  const int seek = visit.Enter(ref);
   if (seek != PDF_OK) return seek;
   const int r = reader(ctx, arg);
-  ExitObject(ctx, visit);
+  visit.Leave();
   return r;
 }
 
 int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, list);
-  VisitTD visit;
-  const int seek = EnterObject(ctx, ref, &visit);
+  ObjectVisit visit(ctx);
+  const int seek = visit.Enter(ref);
   if (seek != PDF_OK) return seek;
   const int r = reader(ctx, list);
-  ExitObject(ctx, visit);
+  visit.Leave();
   return r;
 }
 
@@ -303,14 +279,14 @@ int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* o
 }
 
 int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
-                   uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag) {
+                   uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form) {
   ObjRefTD ref;
   if (ReadReference(ctx, &ref)) {
-    VisitTD visit;
-    const int seek = EnterObject(ctx, ref, &visit);
+    ObjectVisit visit(ctx);
+    const int seek = visit.Enter(ref);
     if (seek != PDF_OK) return seek;
-    const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, convertFlag);
-    ExitObject(ctx, visit);
+    const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, form);
+    visit.Leave();
     return r;
   }
 
@@ -325,7 +301,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
     else UnescapeLiteralString(&bytes, &n);
   }
   int32_t limit = kTextStringPlainLimit;
-  if (convertFlag != nullptr && *convertFlag != 0) {
+  if (form == TextStringForm::kConverted) {
     UnescapeUtf16String(&bytes, &n);
     ConvertObjectTextString(&bytes, ctx, &n, targetEncoding);
     limit = kTextStringConvertedLimit;
@@ -342,12 +318,8 @@ void DecodeHexStringBody(std::string* out, const std::string& body, int32_t* n) 
   int high = -1;
   int32_t appended = 0;
   for (size_t i = 0; i < count; ++i) {
-    const char c = body[i];
-    int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else continue;
+    const int v = HexDigitValue(static_cast<uint8_t>(body[i]));
+    if (v < 0) continue;
     if (high < 0) {
       high = v;
     } else {

@@ -24,10 +24,10 @@ using FilterParamsReaderFn = int (*)(FileContextTD* ctx, FilterListTD* list);
 
 // A reference that leads nowhere counts as an absent value: 0, the stream
 // after "R".
-int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader);
+[[nodiscard]] int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader);
 // The same, but a reference that leads nowhere answers SeekObject's code
 // (the stream after "R").
-int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
+[[nodiscard]] int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
 int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
 
 // ---- Shared callbacks ----
@@ -66,11 +66,16 @@ int ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* desti
 
 int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
 
-// Follows an indirect reference first. With *convertFlag non-zero the text
-// is converted to targetEncoding and at most 512 bytes are delivered;
-// otherwise at most 256. Never more than `capacity` (destination zeroed first).
+// How ReadTextString delivers the text.
+enum class TextStringForm {
+  kRaw,        // as read (escapes undone), at most 256 bytes
+  kConverted,  // converted to the target encoding, at most 512 bytes
+};
+
+// Follows an indirect reference first. Never more than `capacity` bytes
+// (destination zeroed first).
 int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
-                   uint8_t* destination, int32_t capacity, int32_t* count, const int32_t* convertFlag);
+                   uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form);
 
 // Appends the bytes of the hex digits among body's first *n characters (non
 // digits skipped, an odd last digit dropped); *n becomes the bytes appended.

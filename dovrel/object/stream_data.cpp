@@ -1,3 +1,4 @@
+#include "object/object_visit.h"
 #include "object/stream_data.h"
 
 #include <dovrel/pdf_result.h>
@@ -68,7 +69,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
   }
 
   SeekStream(in, s, 0);
-  int r = SkipToKeyword(in, "endobj", nullptr);
+  int r = SkipToKeyword(in, "endobj");
   if (r != PDF_OK) return r;
   int64_t position = TellStream(in) - kSearchBackFromEndobj;
 
@@ -127,7 +128,7 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   std::istream* in = ctx->reading.input;
   int r;
   if (expectKeyword != 0) {
-    r = SkipToKeyword(in, "stream", nullptr);
+    r = SkipToKeyword(in, "stream");
     if (r != PDF_OK) return r;
   }
   // The tokenizer consumed the character after the keyword: start the
@@ -172,9 +173,8 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
     out->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  ByteBufferTD work{};
-  r = ApplyFilterChain(out, &work, list);
-  FreeByteBuffer(&work);
+  OwnedByteBuffer work;
+  r = ApplyFilterChain(out, work.get(), list);
   return r;
 }
 
@@ -250,18 +250,10 @@ int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out) {
     return LoadStreamHere(ctx, out);
   }
 
-  const int64_t after = TellStream(in);
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
-    SeekStream(ctx->reading.input, after, 0);
-    return r;
-  }
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
+  if (r != PDF_OK) return r;
   r = ReadStreamToken(ctx->reading.input, token);
   if (r == PDF_OK) r = token == "<<" ? LoadStreamHere(ctx, out) : PDF_ERR_STATE;
-  LeaveObject(ctx, std::streampos(after > 0 ? after : 0));
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
   return r;
 }

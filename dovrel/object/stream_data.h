@@ -15,7 +15,7 @@ struct FilterListTD;
 // ctx->reading.streamLength bytes (after repairing it for repairRef when given).
 // expectKeyword: skip to "stream" first. out holds the decoded bytes.
 // 0, 1002, 1000, 5000 or a codec's code.
-int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
+[[nodiscard]] int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
                    const ObjRefTD* repairRef);
 
 // Corrects ctx->reading.streamLength when the stored /Length does not end at
@@ -27,4 +27,4 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
 // stream object, or a stream dictionary in place) and decodes it whole into
 // out (position = length). 7000 when the value is neither; a body that cannot
 // be read or decoded gives 0 with out empty.
-int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out);
+[[nodiscard]] int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out);

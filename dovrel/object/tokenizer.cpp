@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "bytes/char_class.h"
+
 namespace {
 
 constexpr int kReadFailed = PDF_ERR_READ;
@@ -19,19 +21,6 @@ void PrepareToken(std::string& token) {
   token.clear();
   if (token.capacity() < 32) token.reserve(32);
 }
-
-bool IsWhite(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-bool IsDelimiter(char c) {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool StreamUnclean(const std::istream* stream) { return stream->rdstate() != std::ios_base::goodbit; }
 
@@ -45,13 +34,6 @@ int FinishDelimiterToken(std::istream* stream, char first, std::string& token) {
     return 0;
   }
   return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
-}
-
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Low four bits of the character, letters shifted so that 'a'/'A' give 10.
@@ -248,14 +230,14 @@ int ReadStreamToken(std::istream* stream, std::string& token) {
       } while (c != '\r' && c != '\n' && c != '/');
       continue;
     }
-    if (IsWhite(c) || c == '/') continue;
+    if (IsTokenWhite(c) || c == '/') continue;
     break;
   }
   token.push_back(c);
   if (IsDelimiter(c)) return FinishDelimiterToken(stream, c, token);
   for (;;) {
     if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-    if (c == '\0' || IsWhite(c)) return 0;
+    if (c == '\0' || IsTokenWhite(c)) return 0;
     if (c == '%' || c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
     token.push_back(c);
   }
@@ -267,12 +249,12 @@ int ReadRawToken(std::istream* stream, std::string& token) {
   char c = 0;
   do {
     if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-  } while (IsWhite(c));
+  } while (IsTokenWhite(c));
   token.push_back(c);
   if (IsDelimiter(c)) return FinishDelimiterToken(stream, c, token);
   while (token.size() < kMaxRawToken) {
     if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-    if (IsWhite(c)) return 0;
+    if (IsTokenWhite(c)) return 0;
     if (c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
     token.push_back(c);
   }
@@ -284,7 +266,7 @@ void ReadUntilChar(std::istream* stream, std::string& text, char terminator) {
   char c = 0;
   do {
     if (ReadStreamChar(stream, &c) != 0) return;
-  } while (IsWhite(c) || c == '/');
+  } while (IsTokenWhite(c) || c == '/');
   while (c != terminator) {
     text.push_back(c);
     if (ReadStreamChar(stream, &c) != 0) return;
@@ -295,7 +277,7 @@ int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::s
   PrepareToken(token);
   if (!bytes || !position || *position < 0 || *position >= end) return 0;
   int32_t pos = *position;
-  while (pos < end && (IsWhite(static_cast<char>(bytes[pos])) || bytes[pos] == '/')) ++pos;
+  while (pos < end && (IsTokenWhite(static_cast<char>(bytes[pos])) || bytes[pos] == '/')) ++pos;
   if (pos >= end) {
     *position = pos;
     return 0;
@@ -312,7 +294,7 @@ int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::s
   }
   while (pos < end) {
     const char c = static_cast<char>(bytes[pos]);
-    if (IsWhite(c)) {
+    if (IsTokenWhite(c)) {
       ++pos;
       break;
     }
@@ -443,9 +425,8 @@ int StrEqual(const char* a, const char* b) {
   return std::strcmp(a ? a : "", b ? b : "") == 0 ? 1 : 0;
 }
 
-int TokenEquals(const std::string& token, const char* text) {
-  if (!text) return 0;
-  return token == text ? 1 : 0;
+bool TokenEquals(const std::string& token, const char* text) {
+  return text != nullptr && token == text;
 }
 
 int CompareNoCaseN(const char* a, const char* b, int32_t n) {
@@ -473,9 +454,8 @@ int IsNumberText(const char* text) {
   return 1;
 }
 
-int IsNumberToken(const std::string& token) {
-  if (token.empty()) return 0;
-  return IsNumberText(token.c_str());
+bool IsNumberToken(const std::string& token) {
+  return !token.empty() && IsNumberText(token.c_str()) != 0;
 }
 
 int32_t ParseIntegerText(const char* text, int kind) {
@@ -493,7 +473,7 @@ int32_t ParseIntegerText(const char* text, int kind) {
   // Unsigned arithmetic: the value wraps at 32 bits without undefined behaviour.
   uint32_t value = 0;
   for (;; ++p) {
-    const int digit = HexValue(*p);
+    const int digit = HexDigitValue(*p);
     if (digit < 0 || static_cast<uint32_t>(digit) >= radix) break;
     value = value * radix + static_cast<uint32_t>(digit);
   }
@@ -560,7 +540,7 @@ void DecodeNameEscapes(std::string& name) {
     if (c == '#') {
       if (i >= length) break;
       const char marked = name[i++];
-      if (HexValue(static_cast<unsigned char>(marked)) >= 0) {
+      if (HexDigitValue(static_cast<unsigned char>(marked)) >= 0) {
         const unsigned high = NameNibble(static_cast<unsigned char>(marked));
         unsigned low = 0;
         if (i < length) low = NameNibble(static_cast<unsigned char>(name[i++]));
@@ -586,7 +566,7 @@ void DecodeNameEscapes(std::string& name) {
 double ConvertTextToDouble(const char* text) {
   if (!text) return 0.0;
   const char* p = text;
-  while (IsCSpace(*p)) ++p;
+  while (IsCWhite(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   if (*p == '+' || *p == '-') return 0.0;
@@ -607,7 +587,7 @@ double ConvertTextToDouble(const char* text) {
 int32_t ConvertTextToInt(const char* text) {
   if (!text) return 0;
   const char* p = text;
-  while (IsCSpace(*p)) ++p;
+  while (IsCWhite(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   constexpr int64_t kCap = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;

@@ -55,13 +55,13 @@ int ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char close, 
 
 // ---- String and number helpers ----
 int StrEqual(const char* a, const char* b);
-int TokenEquals(const std::string& token, const char* text);
+[[nodiscard]] bool TokenEquals(const std::string& token, const char* text);
 // 0 when the first n characters match ignoring case; 1 otherwise (also n <= 0,
 // a null string, or a string shorter than n).
 int CompareNoCaseN(const char* a, const char* b, int32_t n);
 // Optional '-' then one or more of digits and '.'.
 int IsNumberText(const char* text);
-int IsNumberToken(const std::string& token);
+[[nodiscard]] bool IsNumberToken(const std::string& token);
 // kind 2 hex, 3 octal, 4 binary, otherwise decimal with an optional '-'; wraps at 32 bits.
 int32_t ParseIntegerText(const char* text, int kind);
 // byteOrder 1: big-endian, otherwise little-endian.

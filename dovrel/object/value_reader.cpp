@@ -1,3 +1,4 @@
+#include "object/object_visit.h"
 #include "object/value_reader.h"
 
 #include <dovrel/pdf_result.h>
@@ -101,19 +102,11 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
 int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   if (!ctx || !ctx->reading.input) return 0;
   ObjRefTD ref{0, 0};
-  bool entered = false;
-  int64_t resume = -1;
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
+  ObjectVisit visit(ctx);
   if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
-    resume = TellStream(ctx->reading.input);
-    if (SeekObject(ctx, ref.objectNumber, ref.generation) != 0) {
-      // The array is missing: reading on here would take the caller's own
-      // dictionary for the array.
-      SeekStream(ctx->reading.input, resume, 0);
-      return 0;
-    }
-    entered = true;
+    // A missing array: reading on here would take the caller's own
+    // dictionary for the array.
+    if (visit.Enter(ref) != 0) return 0;
   }
 
   if (values && maxCount > 0 && ctx->reading.input) {
@@ -127,36 +120,31 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
     }
   }
 
-  if (entered) {
-    if (ctx->reading.input) ctx->reading.input->clear();
-    // Back to where the reference ended, so the caller can go on reading.
-    LeaveObject(ctx, resume > 0 ? std::streampos(resume) : std::streampos(0));
-    ctx->reading.objectNumber = savedNumber;
-    ctx->reading.objectGeneration = savedGeneration;
-  }
+  // Back to where the reference ended, so the caller can go on reading.
+  visit.Leave();
   if (ctx->reading.input) ctx->reading.input->clear();
   return 0;
 }
 
-int SkipToKeyword(std::istream* stream, const char* keyword, const int* stopAtEndobj) {
+int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
   if (!keyword) return 1;
   std::string token;
   for (;;) {
     const int result = ReadStreamToken(stream, token);
     if (result != 0) return result;
     if (token == keyword) return 0;
-    if (stopAtEndobj && token == "endobj") return 1;
+    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
   }
 }
 
-int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj) {
+int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
   if (!keyword) return 1;
   std::string token;
   for (;;) {
     const int result = ReadRawToken(stream, token);
     if (result != 0) return result;
     if (token == keyword) return 0;
-    if (stopAtEndobj && token == "endobj") return 1;
+    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
   }
 }
 
@@ -182,8 +170,8 @@ int SkipDirectValue(FileContextTD* ctx) {
   int result = ReadStreamToken(stream, token);
   if (result != 0) return result;
   std::string body;
-  if (token == "[") return SkipToKeyword(stream, "]", nullptr);
-  if (token == "<") return SkipToKeyword(stream, ">", nullptr);
+  if (token == "[") return SkipToKeyword(stream, "]");
+  if (token == "<") return SkipToKeyword(stream, ">");
   if (token == "(") return ReadBalancedBlock(stream, '(', ')', body);
   if (token == "<<") {
     int64_t depth = 1;
@@ -248,7 +236,7 @@ int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferT
                       std::istream* stream, int expectKeyword) {
   if (!ctx || !buffer || !stream) return kReadFailed;
   if (expectKeyword) {
-    const int result = SkipToKeyword(stream, "stream", nullptr);
+    const int result = SkipToKeyword(stream, "stream");
     if (result != 0) return result;
   }
   // The line end after "stream": CRs, then one LF.

@@ -27,10 +27,13 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect);
 // stream. Always 0.
 int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount);
 
+// Whether a token skipper stops at "endobj".
+enum class EndobjStop { kPass, kStop };
+
 // Token skippers: 0 at the keyword; 1 at "endobj" when asked to stop there;
 // otherwise the read failure.
-int SkipToKeyword(std::istream* stream, const char* keyword, const int* stopAtEndobj);
-int SkipToRawKeyword(std::istream* stream, const char* keyword, int stopAtEndobj);
+int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj = EndobjStop::kPass);
+int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj = EndobjStop::kPass);
 // Raw tokens until one of the keywords (0, token holds it) or "endobj" (1).
 int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords);
 // Skips one value of the current stream (an indirect reference only as "N G R").

@@ -155,8 +155,7 @@ int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
       } else {
         uint8_t text[2 * kTextStringConvertedLimit] = {};
         int32_t count = 0;
-        const int32_t convert = 1;
-        rc = ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, &convert);
+        rc = ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted);
         const size_t fieldBytes = static_cast<size_t>(k.capacity) + (k.capacity == kInfoTextSize - 1 ? 1 : 2);
         std::memset(k.field, 0, fieldBytes);
         std::memcpy(k.field, text, static_cast<size_t>(std::clamp(count, 0, k.capacity)));
@@ -191,17 +190,17 @@ int LoadCrossReference(FileContextTD* ctx) {
   if (fileSize <= 0) return PDF_ERR_READ;
 
   SeekStream(in, fileSize > kStartxrefTail ? fileSize - kStartxrefTail : 0, 0);
-  if (SkipToKeyword(in, "startxref", nullptr) == 0) {
+  if (SkipToKeyword(in, "startxref") == 0) {
     // A small update can leave an older "startxref" in the tail too; the
     // newest section is named by the last one.
     int64_t last = TellStream(in);
-    while (SkipToKeyword(in, "startxref", nullptr) == 0) last = TellStream(in);
+    while (SkipToKeyword(in, "startxref") == 0) last = TellStream(in);
     SeekStream(in, last, 0);
   } else {
     // Trailing garbage: the last "startxref" anywhere in the file counts.
     SeekStream(in, 0, 0);
     int64_t last = -1;
-    while (SkipToKeyword(in, "startxref", nullptr) == 0) last = TellStream(in);
+    while (SkipToKeyword(in, "startxref") == 0) last = TellStream(in);
     if (last < 0) return PDF_ERR_READ;
     SeekStream(in, last, 0);
   }
@@ -214,7 +213,7 @@ int LoadCrossReference(FileContextTD* ctx) {
     SeekStream(in, 0, 0);
     int32_t kept = offset;
     for (;;) {
-      const int rc = SkipToKeyword(in, "startxref", nullptr);
+      const int rc = SkipToKeyword(in, "startxref");
       if (rc != 0) return rc;
       const int readRc = ReadStreamToken(in, token);
       if (readRc == 0 && IsNumberToken(token)) {
@@ -266,7 +265,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     if (++sections->searchCount > XREF_MAX_SEARCHES) return PDF_ERR_SYNTAX;
     SeekStream(in, pos > kXrefSearchWindow ? pos - kXrefSearchWindow : 0, 0);
     for (;;) {
-      rc = SkipToKeyword(in, "xref", nullptr);
+      rc = SkipToKeyword(in, "xref");
       if (rc != 0) return rc;
       const int64_t found = TellStream(in);
       const bool nearRead =

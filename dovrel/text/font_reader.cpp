@@ -14,6 +14,7 @@
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -277,8 +278,10 @@ int ReadFontDictionary(DocContextTD* ctx) {
     } else if (key == "/Encoding") {
       r = ReadEncodingEntry(ctx, font, &baseTableApplied);
     } else if (key == "/ToUnicode") {
-      font->decoding = FONT_DECODING_TOUNICODE;
-      (void)ReadToUnicodeStream(ctx, font);  // a map that cannot be read leaves no entries
+      // Only a map that gives mappings takes over decoding; otherwise the
+      // font's own encoding stays in force.
+      (void)ReadToUnicodeStream(ctx, font);
+      if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
     } else if (key == "/CharProcs") {
       if (ctx->doc.currentPage == font->page) {
         r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);
@@ -389,8 +392,8 @@ int RegisterPageFontEntries(DocContextTD* ctx) {
 }  // namespace
 
 int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation) {
-  ObjectVisitTD visit;
-  const int r = EnterObjectVisit(ctx, ObjRefTD{objectNumber, generation}, &visit);
+  ObjectVisit visit(ctx);
+  const int r = visit.Enter(ObjRefTD{objectNumber, generation});
   if (r != PDF_OK) return r;
   DictScanTD scan;
   std::string token;
@@ -405,6 +408,5 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
     }
     if (SkipValue(ctx->reading.input) != PDF_OK) break;
   }
-  LeaveObjectVisit(ctx, &visit);
   return result;
 }

@@ -92,6 +92,7 @@ struct FontTD {
   int32_t vertical = 0;
   int32_t italicAngle = 0;
   std::unique_ptr<PredefinedCMapTD> predefinedCMap;
+  std::shared_ptr<const resvault::CMapTD> embeddedCMap;  // an /Encoding CMap stream, parsed
   int32_t page = -1;             // page on which the font was last read or registered
   int32_t orderingKind = 0;      // 1 Japan1, 2 Japan2, 3 GB, 4 Korea, 5 CNS, 6 other
   std::unique_ptr<FontDescriptorTD> descriptor;

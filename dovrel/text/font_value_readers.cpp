@@ -38,17 +38,6 @@ struct OwnedFilterList {
   ~OwnedFilterList() { ReleaseFilterList(&list); }
 };
 
-// A byte buffer freed on every way out unless handed on.
-struct OwnedBuffer {
-  ByteBufferTD buffer{};
-  ~OwnedBuffer() { FreeByteBuffer(&buffer); }
-  ByteBufferTD Release() {
-    ByteBufferTD out = buffer;
-    buffer = ByteBufferTD{};
-    return out;
-  }
-};
-
 // Reads "[" and up to max numbers to the closing "]". *count receives how
 // many numbers were stored. 0; 1 when the value is not an array or the
 // object ends inside it; or a read failure.
@@ -190,8 +179,8 @@ int ReadFontProgram(DocContextTD* ctx) {
   }
   // The dictionary ends at its ">>"; the data follow "stream".
   if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
-  OwnedBuffer data;
-  const int r = ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr);
+  OwnedByteBuffer data;
+  const int r = ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr);
   if (r != PDF_OK) return r;
   if (descriptor.program.data == nullptr) descriptor.program = data.Release();
   return PDF_OK;
@@ -339,7 +328,7 @@ int ReadEncodingDict(DocContextTD* ctx) {
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
   if (!isStream) return PDF_OK;
-  OwnedBuffer data;
-  if (ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
-  return ParseEmbeddedCMap(ctx, font, data.buffer);
+  OwnedByteBuffer data;
+  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
+  return ParseEmbeddedCMap(ctx, font, *data.get());
 }

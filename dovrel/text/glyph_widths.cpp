@@ -77,7 +77,7 @@ void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, fl
     if (std::isfinite(scaled) && std::fabs(scaled) < 2147483647.0) *sum += static_cast<float>(static_cast<int32_t>(scaled));
     return;
   }
-  if (code < 256 && (w <= 100 || w > 10000)) {
+  if (code >= 0 && code < 256 && (w <= 100 || w > 10000)) {
     // A width that cannot be right: the standard font of the same name has it.
     for (const StandardFontTD& standard : kStandardFonts) {
       if (font->matchName == standard.name) {
@@ -123,7 +123,9 @@ int GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* 
       return 0;
     }
     int64_t cid = code;
-    if (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0)
+    if (font->embeddedCMap != nullptr)
+      cid = resvault::MapCodeToCid(*font->embeddedCMap, code, codeLength);
+    else if (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0)
       cid = Resvault_CodeToCid(font->predefinedCMap->handle, code, codeLength);
     if (!FindCidWidth(*font->cidFont, cid, width)) *width = font->cidFont->defaultWidth;
     return 0;
@@ -197,11 +199,18 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         ++spaces;
       }
       GetGlyphWidth(ctx, font, byte, &widthSum);
-    } else if (font->cidFont != nullptr) {
-      // A byte the CMap maps to no CID alone is the first of a two-byte code.
-      const bool twoBytes = unicodeCMap || IsTwoByteCodeLead(font, byte) ||
-                            (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0 &&
-                             Resvault_CodeToCid(font->predefinedCMap->handle, byte, 1) == 0);
+    } else if (font->cidFont != nullptr || font->kind == FONT_KIND_TYPE0) {
+      // A Type0 font without its CID font measures 0 per code.
+      // A byte the CMap maps to no CID alone is the first of a two-byte code;
+      // an embedded CMap says by its code space.
+      int32_t spaceLength = 0;
+      const bool twoBytes =
+          font->embeddedCMap != nullptr
+              ? resvault::MatchCodespace(*font->embeddedCMap, bytes + i, static_cast<size_t>(length - i), &spaceLength) &&
+                    spaceLength == 2
+              : unicodeCMap || IsTwoByteCodeLead(font, byte) ||
+                    (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0 &&
+                     Resvault_CodeToCid(font->predefinedCMap->handle, byte, 1) == 0);
       uint16_t code = byte;
       int32_t codeLength = 1;
       if (twoBytes && i + 1 < length) {

@@ -7,16 +7,10 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "text/font_types.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Fixed replacements tested on the raw byte, before the code table.
 int FixedReplacement(uint8_t b) {
@@ -40,7 +34,7 @@ int HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32
   bool ended = false;  // characters beyond the text's end count as not digits
   for (int32_t i = 0; i < count; ++i) {
     if (!ended && text[i] == '\0') ended = true;
-    const int digit = ended ? -1 : HexValue(text[i]);
+    const int digit = ended ? -1 : HexDigitValue(static_cast<uint8_t>(text[i]));
     if (digit < 0) continue;
     if (high < 0) {
       high = digit;

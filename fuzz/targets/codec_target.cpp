@@ -78,7 +78,8 @@ struct Buffers {
 };
 
 int Decode(CodecBufferTD* in, CodecBufferTD* out, const FilterParamsTD& params) {
-  DecodeFilterData(in, out, &params);
+  // Any answer will do; the buffers must stay sound whatever it is.
+  static_cast<void>(DecodeFilterData(in, out, &params));
   if (!BufferSound(*in) || !BufferSound(*out)) return kFaultBufferState;
   if (out->length > kFuzzCodecOutputLimit) return kFaultOutputLimit;
   return 0;

@@ -189,12 +189,11 @@ int SkipPass(std::istream* stream, int which) {
   static const char* const kKeywords[] = {"obj", "endobj", "stream", "]", ">>", "R", "xref", "trailer"};
   const std::vector<std::string> keywordList(std::begin(kKeywords), std::end(kKeywords));
   std::string token;
-  const int stop = 1;
   Loop(stream, [&] {
     switch (which) {
-      case 0: return SkipToKeyword(stream, "endobj", nullptr);
-      case 1: return SkipToKeyword(stream, "R", &stop) > 1 ? 1 : 0;
-      case 2: return SkipToRawKeyword(stream, "stream", 1) > 1 ? 1 : 0;
+      case 0: return SkipToKeyword(stream, "endobj");
+      case 1: return SkipToKeyword(stream, "R", EndobjStop::kStop) > 1 ? 1 : 0;
+      case 2: return SkipToRawKeyword(stream, "stream", EndobjStop::kStop) > 1 ? 1 : 0;
       default: return SkipToAnyKeyword(stream, token, keywordList) > 1 ? 1 : 0;
     }
   });
@@ -242,7 +241,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
         return fault;
       }
       case 3: {
-        int r = SkipToKeyword(stream, "stream", nullptr);
+        int r = SkipToKeyword(stream, "stream");
         if (r != 0) return r;
         return SkipLineEnd(&ctx);
       }

@@ -44,6 +44,7 @@ void CMapTokenizer::ReadHexString(CMapTokenTD& token) {
     int v = HexValue(c);
     if (v < 0) continue;
     ++token.hexDigits;
+    token.digits.push_back(static_cast<char>(c));
     if (high < 0) {
       high = v;
     } else {

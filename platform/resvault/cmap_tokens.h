@@ -14,6 +14,7 @@ struct CMapTokenTD {
   CMapTokenKind kind = CMapTokenKind::End;
   std::string text;  // name without "/", string bytes (hex decoded), keyword or delimiter
   int32_t hexDigits = 0;  // hexadecimal digits of a HexString
+  std::string digits;     // those digits as written
 };
 
 class CMapTokenizer {
@@ -22,6 +23,8 @@ class CMapTokenizer {
   // Reads the next token; End at the end of the data.
   CMapTokenTD Next();
   size_t position() const { return position_; }
+  // Goes back to a position an earlier call reported.
+  void Rewind(size_t position) { position_ = position < length_ ? position : length_; }
 
  private:
   void SkipSpaceAndComments();

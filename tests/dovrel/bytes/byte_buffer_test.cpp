@@ -244,6 +244,7 @@ TEST_P(GrowArrayTest, GrowsByTheLargerStepAndZeroesNewElements) {
     EXPECT_EQ(array, before);
   }
   if (c.result == PDF_OK) {
+    EXPECT_GT(count, c.index);  // the element asked for fits
     const int32_t* values = static_cast<int32_t*>(array);
     for (int i = 0; i < real; ++i) EXPECT_EQ(values[i], i + 100);
     for (int i = real; i < count; ++i) EXPECT_EQ(values[i], 0) << i;
@@ -255,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GrowArrayTest,
     ::testing::Values(GrowCase{3, 4, 10, PDF_OK, 4},           // index inside: nothing
                       GrowCase{4, 4, 10, PDF_OK, 14},          // minimum growth wins
-                      GrowCase{30, 4, 10, PDF_OK, 30},         // the gap wins
+                      GrowCase{30, 4, 10, PDF_OK, 31},         // the gap wins: element 30 fits
+                      GrowCase{14, 4, 10, PDF_OK, 15},         // a gap one past the minimum growth
                       GrowCase{0, 0, 1, PDF_OK, 1},            // first element of an empty array
                       GrowCase{4, 4, INT32_MAX, PDF_ERR_NOMEMORY, 4},
                       GrowCase{INT32_MAX - 5, INT32_MAX - 5, 10, PDF_ERR_NOMEMORY, INT32_MAX - 5}));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dovrel/pdf_result.h>
+
 #include "content/content_interpreter.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
@@ -46,7 +48,7 @@ class ContentDoc {
   // Interprets `content` as one buffer (no further streams).
   int Run(const std::string& content) {
     ByteBufferTD buffer{};
-    AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size()));
+    EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
     const int r = InterpretContentStream(&ctx, &buffer);
     FreeByteBuffer(&buffer);
     return r;

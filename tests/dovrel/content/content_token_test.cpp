@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dovrel/pdf_result.h>
+
 #include "content/device_color.h"
 #include "content/string_operand.h"
 #include "content_test_util.h"
@@ -16,7 +18,7 @@ using contenttest::ContentDoc;
 std::vector<std::string> Tokens(const std::string& content) {
   ContentDoc doc;
   ByteBufferTD buffer{};
-  AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size()));
+  EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
   std::vector<std::string> out;
   int32_t position = 0;
   std::string token;

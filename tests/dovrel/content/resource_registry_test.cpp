@@ -66,4 +66,25 @@ TEST(ResourceRegistry, XObjectsNamedOnPages) {
   EXPECT_EQ(ctx->resources.xobjectMap.count("Im1"), 2u);  // not twice for the same page
 }
 
+// XObjects named by nested content are looked up under the page count plus
+// the number of the object whose content they serve, also when its
+// Resources sit in an object of their own.
+TEST(ResourceRegistry, XObjectsOfNestedContent) {
+  for (const std::string resources : {"<< /XObject << /Fm0 20 0 R >> >>", "30 0 R"}) {
+    testkit::PdfBuilder b;
+    testkit::DocRefs d = testkit::AddDocument(b, {testkit::PageSpec{.content = "q Q"}, testkit::PageSpec{}},
+                                              testkit::DocOpts{.pagesExtra = "/Resources " + resources});
+    b.Object(30, "<< /XObject << /Fm0 20 0 R >> >>");
+    b.Object(20, "<< /Type /XObject /Subtype /Form >>");
+    pagetest::OpenPage page(b.Build());
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    const XObjectMapTD& map = page.ctx()->resources.xobjectMap;
+    bool found = false;
+    for (auto it = map.find("Fm0"); it != map.end() && it->first == "Fm0"; ++it) {
+      if (it->second.page == 2 + d.pages.num) found = true;
+    }
+    EXPECT_TRUE(found) << resources;
+  }
+}
+
 }  // namespace

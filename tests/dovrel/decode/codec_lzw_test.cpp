@@ -4,6 +4,9 @@
 
 #include "codec_test_util.h"
 #include "decode/codec_lzw.h"
+#include <dovrel/pdf_result.h>
+
+#include "object/codec_result.h"
 #include "platform/pictorin/lzw_test_encoder.h"
 
 namespace {
@@ -24,20 +27,42 @@ TEST(CodecLzw, FormatExampleAndStopPosition) {
     const char* name;
     Bytes tail;  // after the example's end code
     int rc;
+    int32_t stop;  // the stop position carried beside the answer
     Bytes out;
   };
   const Case cases[] = {
-      {"nothing after", {}, CODEC_OK, kExamplePlain},
-      {"only line ends after", {'\r', '\n', '\n', '\r'}, CODEC_OK, kExamplePlain},
-      {"another byte after", {' '}, 9, {}},
-      {"line end then another byte", {'\n', 'x'}, 10, {}},
+      {"nothing after", {}, CODEC_OK, -1, kExamplePlain},
+      {"only line ends after", {'\r', '\n', '\n', '\r'}, CODEC_OK, -1, kExamplePlain},
+      {"another byte after", {' '}, CODEC_ERR_LZW_STOPPED, 9, {}},
+      {"line end then another byte", {'\n', 'x'}, CODEC_ERR_LZW_STOPPED, 10, {}},
   };
   for (const Case& c : cases) {
     Bytes in = kExampleCoded;
     in.insert(in.end(), c.tail.begin(), c.tail.end());
-    Result r = Decode(Lzw(1), in);
-    EXPECT_EQ(r.rc, c.rc) << c.name;
-    EXPECT_EQ(r.out, c.out) << c.name;
+    Buffer input(in);
+    Buffer output;
+    FilterParamsTD params = Lzw(1);
+    int32_t stop = -1;
+    EXPECT_EQ(DecodeFilterData(input.get(), output.get(), &params, &stop), c.rc) << c.name;
+    EXPECT_EQ(stop, c.stop) << c.name;
+    EXPECT_EQ(output.bytes(), c.out) << c.name;
+  }
+  // A stop far into the data is a position, never a result code: the
+  // object layer reads it as malformed data.
+  {
+    Bytes in = kExampleCoded;
+    in.insert(in.end(), 5000 - in.size(), '\r');
+    in.push_back('x');
+    Buffer input(in);
+    Buffer output;
+    FilterParamsTD params = Lzw(1);
+    int32_t stop = -1;
+    const int rc = DecodeFilterData(input.get(), output.get(), &params, &stop);
+    EXPECT_EQ(rc, CODEC_ERR_LZW_STOPPED);
+    EXPECT_EQ(stop, 5000);
+    EXPECT_EQ(PdfResultFromCodec(rc), PDF_ERR_SYNTAX);
+    EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_PREDICTOR), PDF_ERR_SYNTAX);
+    EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_FLATE), CODEC_ERR_FLATE);
   }
   // A stop at position 0 reads as success with nothing decoded.
   Result zero = Decode(Lzw(1), {0x81, 0x00});

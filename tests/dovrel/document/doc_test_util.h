@@ -1,8 +1,9 @@
 #pragma once
-// A document opened through the exported life cycle over bytes in memory,
-// ended and closed when it goes out of scope.
+// A document opened through the exported life cycle, ended and closed when
+// it goes out of scope.
 
 #include <cstring>
+#include <istream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,13 +25,16 @@ inline FileOpenOptionTD Options(uint32_t bits = 0) {
   return options;
 }
 
+// Opened from a stream kept alive here (bytes in memory, or a file), ended
+// and closed at the end of the scope.
 class OpenedDoc {
  public:
-  explicit OpenedDoc(std::string bytes, uint32_t optionBits = 0)
-      : stream_(std::make_unique<std::istringstream>(std::move(bytes))) {
+  OpenedDoc(std::unique_ptr<std::istream> source, uint32_t optionBits) : source_(std::move(source)) {
     const FileOpenOptionTD options = Options(optionBits);
-    openResult = Pdf_FileOpen(stream_.get(), &handle, &options, &encryptState);
+    openResult = Pdf_FileOpen(source_.get(), &handle, &options, &encryptState);
   }
+  explicit OpenedDoc(std::string bytes, uint32_t optionBits = 0)
+      : OpenedDoc(std::make_unique<std::istringstream>(std::move(bytes)), optionBits) {}
   OpenedDoc(const OpenedDoc&) = delete;
   OpenedDoc& operator=(const OpenedDoc&) = delete;
   ~OpenedDoc() {
@@ -40,6 +44,8 @@ class OpenedDoc {
     }
   }
 
+  // The open succeeded (restricted permissions included).
+  bool Opened() const { return openResult == PDF_OK || (openResult >= 3100 && openResult <= 3199); }
   int Begin(const char* password = "") { return Pdf_FileBegin(handle, password); }
   int PageCount() {
     int count = -1;
@@ -52,7 +58,7 @@ class OpenedDoc {
   int encryptState = -7;  // written only for encrypted documents
 
  private:
-  std::unique_ptr<std::istringstream> stream_;
+  std::unique_ptr<std::istream> source_;
 };
 
 }  // namespace doctest

@@ -157,11 +157,11 @@ class OcrPage : public testing::Test {
   void AddInterpretedItems() {
     auto* run = new TxtTD();
     run->sequence = 1;
-    AppendByteBuffer(&run->text, "x\0", 2);
+    EXPECT_EQ(AppendByteBuffer(&run->text, "x\0", 2), PDF_OK);
     ctx_->page.textRuns.push_back(run);
     ImgTD image{};
     image.id = 2;
-    AppendByteBuffer(&image.data, "img", 3);
+    EXPECT_EQ(AppendByteBuffer(&image.data, "img", 3), PDF_OK);
     ctx_->page.images.push_back(image);
     GraphicGroupTD path{};
     path.sequence = 3;

@@ -44,8 +44,10 @@ TEST(PageBegin, RotationAndUprightFromThePage) {
     b.Object(9, "270");
     OpenPage page(b.Build());
     ASSERT_EQ(page.beginResult, PDF_OK);
-    EXPECT_EQ(page.ctx()->doc.paperInfo.rotation, c.rotation);
-    EXPECT_EQ(page.ctx()->doc.paperInfo.upright, c.upright);
+    // The page part of the first item delivered (group marks taken off).
+    ASSERT_EQ(page.Next(), PDF_OK);
+    EXPECT_EQ(page.item.page.rotation % kContentGroupMark, c.rotation);
+    EXPECT_EQ(page.item.page.upright, c.upright);
   }
 }
 
@@ -59,12 +61,16 @@ TEST(PageBegin, MediaBoxFromTheFirstUsablePagesNode) {
   b.Root(Ref{1, 0});
   OpenPage page(b.Build());
   ASSERT_EQ(page.beginResult, PDF_OK);
-  const PaperInfoTD& info = page.ctx()->doc.paperInfo;
+  // The page part of the items, as delivered.
+  ASSERT_EQ(page.Next(), PDF_OK);
+  const PaperInfoTD info = page.item.page;
   EXPECT_EQ(info.mediaBox.urx, 300);
   EXPECT_EQ(info.mediaBox.ury, 400);
   EXPECT_EQ(info.cropBox.ury, 400);
-  EXPECT_EQ(info.rotation, 90);
-  EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
+  EXPECT_EQ(info.rotation % kContentGroupMark, 90);
+  EXPECT_EQ(page.item.kind, CONTENT_PATH);
+  ASSERT_EQ(page.Next(), PDF_OK);
+  EXPECT_EQ(page.item.kind, CONTENT_LAST_PAGE_END);
 }
 
 TEST(PageBegin, AnnotationsAreReadOnlyWhenAskedAndTheirFailureSparesThePage) {
@@ -126,7 +132,7 @@ TEST(PageRecording, ItemsInDrawingOrderWithTheirSequenceNumbers) {
 
 ByteBufferTD Buffer(const std::string& text) {
   ByteBufferTD b{};
-  AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), PDF_OK);
   return b;
 }
 

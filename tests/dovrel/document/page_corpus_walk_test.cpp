@@ -10,7 +10,6 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_content.h>
 
-#include "document/doc_context.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -48,10 +47,9 @@ std::string WalkAllPages(const std::string& path, uint32_t optionBits, int flags
       failure = at + "begin " + std::to_string(r);
       break;
     }
-    // Every position of the walk takes a call at most, plus the end marker.
-    const size_t bound = handle->page.pathList.size() + handle->page.textRuns.size() + handle->page.images.size() +
-                         handle->page.annotations.size() + handle->page.pageFields.size() +
-                         static_cast<size_t>(handle->page.sequenceCounter) + 2;
+    // A walk that does not reach its end marker within this many calls is
+    // taken for one that never ends (the corpus pages hold far fewer items).
+    const size_t bound = 1000000;
     const int32_t end = page == count ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
     int cursor = 0;
     size_t calls = 0;

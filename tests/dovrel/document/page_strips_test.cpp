@@ -96,7 +96,7 @@ ImgTD Strip(const std::string& bytes, int32_t form, float x, float y, float w, f
   image.sampleWidth = w;
   image.sampleHeight = h;
   image.scaleY = scaleY;
-  AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
   return image;
 }
 

@@ -111,7 +111,7 @@ inline TxtTD* AddRun(DocContextTD* ctx, float x, float y, float size) {
   run->item.originY = y;
   run->item.fontSize = size;
   run->item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, x, y};
-  AppendByteBuffer(&run->text, "a\0b\0", 4);
+  EXPECT_EQ(AppendByteBuffer(&run->text, "a\0b\0", 4), PDF_OK);
   ctx->page.textRuns.push_back(run);
   return run;
 }
@@ -128,7 +128,9 @@ inline ImgTD& AddImage(DocContextTD* ctx, int32_t dataForm, const std::string& b
   image.scaleX = 1.0f;
   image.scaleY = scaleY;
   image.matrix = MatrixTD{sampleWidth, 0.0f, 0.0f, sampleHeight * scaleY, x, y};
-  if (!bytes.empty()) AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (!bytes.empty()) {
+    EXPECT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+  }
   ctx->page.images.push_back(image);
   return ctx->page.images.back();
 }

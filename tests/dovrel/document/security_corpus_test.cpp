@@ -18,7 +18,7 @@
 
 namespace {
 
-using sectest::SecureDoc;
+using doctest::OpenedDoc;
 
 // 127 bytes of the repeated alphabet line.
 std::string LongQwerty() {
@@ -108,7 +108,7 @@ TEST(SecurityCorpus, EncryptedFilesOpenAndEveryStreamReadsOrAnswersCleanly) {
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
   for (const CorpusCase& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " password '" + c.password + "'");
-    SecureDoc doc(sectest::FileStream(folder + "/" + c.file));
+    OpenedDoc doc(sectest::FileStream(folder + "/" + c.file), OPENOPT_NAVIGATION);
     ASSERT_NE(doc.handle, nullptr);
     ASSERT_TRUE(doc.Opened()) << doc.openResult;
     EXPECT_TRUE(doc.encryptState == ENCRYPT_OPEN || doc.encryptState == ENCRYPT_NEEDS_PASSWORD);

@@ -20,7 +20,7 @@ namespace {
 using sectest::BytesStream;
 using sectest::FileStream;
 using sectest::FixturePath;
-using sectest::SecureDoc;
+using doctest::OpenedDoc;
 
 constexpr const char* kLong = "user-password-that-is-longer-than-32-bytes";
 // 127 bytes: twelve times the ten digits and "1234567".
@@ -68,7 +68,7 @@ Readout ReadEverything(DocContextTD* ctx) {
 
 const Readout& Plain() {
   static const Readout plain = [] {
-    SecureDoc doc(FileStream(FixturePath("plain.pdf")));
+    OpenedDoc doc(FileStream(FixturePath("plain.pdf")), OPENOPT_NAVIGATION);
     EXPECT_EQ(doc.openResult, PDF_OK);
     EXPECT_EQ(doc.encryptState, -7);  // not written for a plain document
     EXPECT_EQ(Pdf_FileBegin(doc.handle, ""), PDF_OK);
@@ -99,7 +99,7 @@ TEST(SecurityFixtures, EveryPasswordOpensAndDecryptsAsThePlainFile) {
       SCOPED_TRACE(std::string(f.file) + " password '" + password + "'");
       const std::string path = FixturePath(f.file);
       // Both kinds of caller stream.
-      SecureDoc doc(++round % 2 == 0 ? FileStream(path) : BytesStream(testkit::ReadFileBytes(path)));
+      OpenedDoc doc(++round % 2 == 0 ? FileStream(path) : BytesStream(testkit::ReadFileBytes(path)), OPENOPT_NAVIGATION);
       ASSERT_EQ(doc.openResult, PDF_OK);  // P -4: nothing restricted
       EXPECT_EQ(doc.encryptState, emptyUser ? ENCRYPT_OPEN : ENCRYPT_NEEDS_PASSWORD);
       if (!emptyUser) {
@@ -130,7 +130,7 @@ TEST(SecurityFixtures, SourcePasswordClassesAndTheKeyTheyInstall) {
   const Readout& plain = Plain();
   for (const Fixture& f : kFixtures) {
     SCOPED_TRACE(f.file);
-    SecureDoc doc(FileStream(FixturePath(f.file)));
+    OpenedDoc doc(FileStream(FixturePath(f.file)), OPENOPT_NAVIGATION);
     ASSERT_EQ(doc.openResult, PDF_OK);
     const bool emptyUser = f.user.empty();
     const bool same = f.user == f.owner;
@@ -198,12 +198,12 @@ TEST(SecurityFixtures, LongPasswordsCountPerRevision) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " with " + std::to_string(c.password.size()) + " bytes");
-    SecureDoc doc(FileStream(FixturePath(c.file)));
+    OpenedDoc doc(FileStream(FixturePath(c.file)), OPENOPT_NAVIGATION);
     ASSERT_EQ(doc.openResult, PDF_OK);
     EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, c.password.c_str()), c.expected);
   }
   // Pdf_FileBegin takes the whole revision-5 password as well.
-  SecureDoc doc(FileStream(FixturePath("r5_aes256_long.pdf")));
+  OpenedDoc doc(FileStream(FixturePath("r5_aes256_long.pdf")), OPENOPT_NAVIGATION);
   EXPECT_EQ(Pdf_FileBegin(doc.handle, longPassword.substr(0, 32).c_str()), PDF_ERR_PASSWORD);
   ASSERT_EQ(Pdf_FileBegin(doc.handle, kLong), PDF_OK);
   std::string contents;
@@ -227,7 +227,7 @@ TEST(SecurityFixtures, RevisionFiveStringsBeyond48BytesUseTheFirst48) {
   std::string ffTail;
   for (int i = 0; i < 52; ++i) ffTail += "ff";  // 100 bytes in all
 
-  SecureDoc doc(FileStream(FixturePath("r5_aes256.pdf")));
+  OpenedDoc doc(FileStream(FixturePath("r5_aes256.pdf")), OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.openResult, PDF_OK);
   EncryptInfoTD& info = doc.handle->security.encryptInfo;
   const std::string originalU(info.U, strnlen(info.U, kEncryptTextSize));
@@ -241,7 +241,7 @@ TEST(SecurityFixtures, RevisionFiveStringsBeyond48BytesUseTheFirst48) {
   EXPECT_EQ(title, Plain().title);
 
   // 47 bytes: malformed, whatever the password.
-  SecureDoc shortU(FileStream(FixturePath("r5_aes256.pdf")));
+  OpenedDoc shortU(FileStream(FixturePath("r5_aes256.pdf")), OPENOPT_NAVIGATION);
   store(shortU.handle->security.encryptInfo.U, originalU.substr(0, originalU.size() - 3) + ">");
   EXPECT_EQ(Pdf_SetSourcePassword(shortU.handle, "user"), PWCLASS_NOT_APPLICABLE);
   EXPECT_EQ(Pdf_FileBegin(shortU.handle, "user"), PDF_ERR_SYNTAX);
@@ -250,7 +250,7 @@ TEST(SecurityFixtures, RevisionFiveStringsBeyond48BytesUseTheFirst48) {
 // Revision 6 is outside the handler: no password opens it, and the source
 // password is neither user nor owner password.
 TEST(SecurityFixtures, RevisionSixIsRefusedCleanly) {
-  SecureDoc doc(FileStream(FixturePath("r6_aes256.pdf")));
+  OpenedDoc doc(FileStream(FixturePath("r6_aes256.pdf")), OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.openResult, PDF_OK);
   EXPECT_EQ(doc.encryptState, ENCRYPT_NEEDS_PASSWORD);
   for (const char* password : {"user", "owner", ""}) {
@@ -267,7 +267,7 @@ TEST(SecurityFixtures, UnknownCryptFilterMethodFallsBackToRc4) {
   const size_t at = bytes.find("/CFM /AESV2");
   ASSERT_NE(at, std::string::npos);
   bytes.replace(at, 11, "/CFM /AESV9");  // same length: offsets stay
-  SecureDoc doc(BytesStream(bytes));
+  OpenedDoc doc(BytesStream(bytes), OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.openResult, PDF_OK);
   EXPECT_EQ(doc.handle->security.encryptInfo.cryptKind, CRYPT_RC4);
   EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, "user"), PWCLASS_USER);
@@ -286,7 +286,7 @@ TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {
   EXPECT_EQ(Pdf_GetThumbNailCount(nullptr), PDF_ERR_HANDLE);
   EXPECT_EQ(Pdf_GetThumbNail(nullptr), PDF_ERR_HANDLE);
 
-  SecureDoc plain(FileStream(FixturePath("plain.pdf")));
+  OpenedDoc plain(FileStream(FixturePath("plain.pdf")), OPENOPT_NAVIGATION);
   ASSERT_EQ(plain.openResult, PDF_OK);
   EXPECT_EQ(Pdf_CheckPermission(plain.handle, nullptr), PDF_ERR_HANDLE);
   EXPECT_EQ(Pdf_CheckPermission(plain.handle, &permissions), PDF_OK);
@@ -303,7 +303,7 @@ TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {
   plain.handle->doc.thumbnails.clear();
 
   // Before Pdf_FileBegin, also while a password is still needed.
-  SecureDoc locked(FileStream(FixturePath("r3_rc4_128.pdf")));
+  OpenedDoc locked(FileStream(FixturePath("r3_rc4_128.pdf")), OPENOPT_NAVIGATION);
   ASSERT_EQ(locked.encryptState, ENCRYPT_NEEDS_PASSWORD);
   EXPECT_EQ(Pdf_CheckPermission(locked.handle, &permissions), PDF_OK);
   EXPECT_EQ(permissions, -4);
@@ -311,7 +311,7 @@ TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {
 
 // The password and the file key leave the document at Pdf_FileEnd.
 TEST(SecurityExports, SecretsAreWipedAtTheEnd) {
-  SecureDoc doc(FileStream(FixturePath("r5_aes256.pdf")));
+  OpenedDoc doc(FileStream(FixturePath("r5_aes256.pdf")), OPENOPT_NAVIGATION);
   ASSERT_EQ(Pdf_FileBegin(doc.handle, "owner"), PDF_OK);
   const EncryptInfoTD& info = doc.handle->security.encryptInfo;
   const auto allZero = [](const auto& field) {

@@ -16,6 +16,7 @@
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
+#include "object/object_visit.h"
 #include "object/filter_reader.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
@@ -37,46 +38,12 @@ inline std::unique_ptr<std::istream> BytesStream(std::string bytes) {
   return std::make_unique<std::istringstream>(std::move(bytes));
 }
 
-// Opened from the caller's stream (kept alive here), ended and closed at
-// the end of the scope.
-class SecureDoc {
- public:
-  explicit SecureDoc(std::unique_ptr<std::istream> source, uint32_t bits = OPENOPT_NAVIGATION)
-      : source_(std::move(source)) {
-    const FileOpenOptionTD options = doctest::Options(bits);
-    openResult = Pdf_FileOpen(source_.get(), &handle, &options, &encryptState);
-  }
-  SecureDoc(const SecureDoc&) = delete;
-  SecureDoc& operator=(const SecureDoc&) = delete;
-  ~SecureDoc() {
-    if (handle != nullptr) {
-      Pdf_FileEnd(handle);
-      Pdf_FileClose(handle);
-    }
-  }
-  bool Opened() const { return openResult == PDF_OK || (openResult >= 3100 && openResult <= 3199); }
 
-  DocContextTD* handle = nullptr;
-  int openResult = -1;
-  int encryptState = -7;  // written only for encrypted documents
-
- private:
-  std::unique_ptr<std::istream> source_;
-};
-
-// Runs body inside the object (SeekObject ... LeaveObject), restoring the
-// current object identity afterwards.
+// Runs body inside the object, returning to the caller's place and identity.
 inline int InObject(DocContextTD* ctx, const ObjRefTD& ref, const std::function<int()>& body) {
-  const int32_t savedNumber = ctx->reading.objectNumber;
-  const int32_t savedGeneration = ctx->reading.objectGeneration;
-  int r = SeekObject(ctx, ref.objectNumber, ref.generation);
-  if (r == PDF_OK) {
-    r = body();
-    LeaveObject(ctx, 0);
-  }
-  ctx->reading.objectNumber = savedNumber;
-  ctx->reading.objectGeneration = savedGeneration;
-  return r;
+  ObjectVisit visit(ctx);
+  const int r = visit.Enter(ref);
+  return r == PDF_OK ? body() : r;
 }
 
 // Bytes of a string entry of the Info dictionary (not converted).
@@ -84,12 +51,11 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
   out->clear();
   const ObjRefTD info = ctx->file.infoRef;
   return InObject(ctx, info, [&] {
-    const int stop = 1;
-    int r = SkipToKeyword(ctx->reading.input, key, &stop);
+    int r = SkipToKeyword(ctx->reading.input, key, EndobjStop::kStop);
     if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
-    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, nullptr);
+    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
     out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     return r;
   });
@@ -101,8 +67,7 @@ inline int PageContents(DocContextTD* ctx, int32_t page, std::string* out) {
   const auto it = ctx->doc.pageMap.find(page);
   if (it == ctx->doc.pageMap.end()) return PDF_ERR_STATE;
   return InObject(ctx, it->second, [&] {
-    const int stop = 1;
-    int r = SkipToKeyword(ctx->reading.input, "Contents", &stop);
+    int r = SkipToKeyword(ctx->reading.input, "Contents", EndobjStop::kStop);
     if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
     ByteBufferTD buffer{};
     r = LoadContentStream(ctx, &buffer);

@@ -20,11 +20,13 @@ namespace fs = std::filesystem;
 
 using FuzzEntry = int (*)(const uint8_t*, size_t);
 
-// The saved inputs of one harness, in name order (none yet is fine).
+// The saved inputs of one harness, in name order. A missing folder is an
+// error, not an empty list: the replay must never pass on nothing.
 std::vector<fs::path> SavedInputs(const std::string& harness) {
   const fs::path dir = fs::path(TABULON_SOURCE_DIR) / "tests" / "fuzz-regressions" / harness;
   std::vector<fs::path> files;
   std::error_code ec;
+  EXPECT_TRUE(fs::is_directory(dir, ec)) << dir;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
   }
@@ -33,9 +35,14 @@ std::vector<fs::path> SavedInputs(const std::string& harness) {
 }
 
 void Replay(const std::string& harness, FuzzEntry entry) {
-  for (const fs::path& file : SavedInputs(harness)) {
+  const std::vector<fs::path> inputs = SavedInputs(harness);
+  // Each harness keeps at least one input (a seed that exercised a bound
+  // counts), so a lost folder or a wrong path shows as a failure.
+  ASSERT_FALSE(inputs.empty()) << "no saved inputs for " << harness;
+  for (const fs::path& file : inputs) {
     SCOPED_TRACE(file.string());
     const std::string bytes = testkit::ReadFileBytes(file.string());
+    ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(0, entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dovrel/pdf_result.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,7 +331,7 @@ TEST(FileStructureFilters, DecodeDataRunsTheChain) {
     EXPECT_EQ(length, 11);
   }
   {
-    // A predictor without /Columns fails in the predictor.
+    // A predictor without /Columns fails in the predictor: malformed data.
     CStreamObject obj;
     FilterParamsTD flate;
     flate.kind = FILTER_FLATE;
@@ -337,7 +339,7 @@ TEST(FileStructureFilters, DecodeDataRunsTheChain) {
     obj.filters[0] = flate;
     std::string data = testkit::Deflate(std::string("\x02\x01\x02", 3));
     int32_t length = static_cast<int32_t>(data.size());
-    EXPECT_EQ(obj.DecodeData(&data, &length), CODEC_ERR_PREDICTOR);
+    EXPECT_EQ(obj.DecodeData(&data, &length), PDF_ERR_SYNTAX);
   }
   {
     CStreamObject obj;

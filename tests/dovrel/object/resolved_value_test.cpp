@@ -234,7 +234,9 @@ TEST(StringReaderTest, LongStringsAreCutAtTheDestination) {
     TestDoc t("(" + text + ") ");
     std::vector<uint8_t> out(1000, 0xEE);
     int32_t count = 0;
-    EXPECT_EQ(ReadTextString(&t.ctx, nullptr, "UTF-16", out.data(), 1000, &count, &convert), PDF_OK);
+    EXPECT_EQ(ReadTextString(&t.ctx, nullptr, "UTF-16", out.data(), 1000, &count,
+                             convert ? TextStringForm::kConverted : TextStringForm::kRaw),
+              PDF_OK);
     EXPECT_EQ(count, convert ? 512 : 256);
     EXPECT_EQ(out[static_cast<size_t>(count)], 0);
     if (convert) {
@@ -243,7 +245,9 @@ TEST(StringReaderTest, LongStringsAreCutAtTheDestination) {
     }
     TestDoc small("(" + text + ") ");
     uint8_t tiny[10];
-    EXPECT_EQ(ReadTextString(&small.ctx, nullptr, "UTF-16", tiny, sizeof tiny, &count, &convert), PDF_OK);
+    EXPECT_EQ(ReadTextString(&small.ctx, nullptr, "UTF-16", tiny, sizeof tiny, &count,
+                             convert ? TextStringForm::kConverted : TextStringForm::kRaw),
+              PDF_OK);
     EXPECT_EQ(count, 10);
   }
 }
@@ -268,8 +272,8 @@ TEST(StringReaderTest, TextStringConversion) {
     TestDoc d(c.text);
     uint8_t out[64];
     int32_t count = 0;
-    const int32_t convert = 1;
-    EXPECT_EQ(ReadTextString(&d.ctx, nullptr, c.target, out, sizeof out, &count, &convert), PDF_OK);
+    EXPECT_EQ(ReadTextString(&d.ctx, nullptr, c.target, out, sizeof out, &count, TextStringForm::kConverted),
+              PDF_OK);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(count)), c.expected);
   }
 }
@@ -308,9 +312,8 @@ TEST_F(EncryptedStringTest, TextStringByReferenceIsDecryptedWithItsOwnIdentity) 
   doc.After("/Title");
   uint8_t out[32];
   int32_t count = 0;
-  const int32_t convert = 0;
   const ObjRefTD wrong{99, 0};
-  EXPECT_EQ(ReadTextString(&doc.ctx, &wrong, "UTF-16", out, sizeof out, &count, &convert), PDF_OK);
+  EXPECT_EQ(ReadTextString(&doc.ctx, &wrong, "UTF-16", out, sizeof out, &count, TextStringForm::kRaw), PDF_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(count)), "Hello");
   EXPECT_EQ(doc.NextToken(), "Text");
   EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
@@ -339,8 +342,7 @@ TEST_F(EncryptedStringTest, TextStringNamingItselfEndsWithAnError) {
   doc.After("/Text");
   uint8_t out[32];
   int32_t count = 0;
-  const int32_t convert = 0;
-  EXPECT_NE(ReadTextString(&doc.ctx, nullptr, "UTF-16", out, sizeof out, &count, &convert), PDF_OK);
+  EXPECT_NE(ReadTextString(&doc.ctx, nullptr, "UTF-16", out, sizeof out, &count, TextStringForm::kRaw), PDF_OK);
   EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
   EXPECT_EQ(doc.ctx.reading.input, doc.file());

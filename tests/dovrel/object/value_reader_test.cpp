@@ -179,28 +179,27 @@ TEST(ValueReaderTest, ReadFloatArrayThroughMissingReference) {
 }
 
 TEST(ValueReaderTest, SkipToKeywords) {
-  const int stop = 1;
   {
     std::istringstream in("<< >> endobj ");
-    EXPECT_EQ(SkipToKeyword(&in, "stream", &stop), 1);
+    EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), 1);
   }
   {
     std::istringstream in("<< >> endobj ");
-    EXPECT_EQ(SkipToKeyword(&in, "stream", nullptr), PDF_ERR_READ);
+    EXPECT_EQ(SkipToKeyword(&in, "stream"), PDF_ERR_READ);
   }
   {
     std::istringstream in("<< /Length 3 >> stream\nabc");
-    EXPECT_EQ(SkipToKeyword(&in, "stream", &stop), 0);
+    EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), 0);
     EXPECT_EQ(Rest(&in), "abc");
   }
   {
     std::istringstream in("/Type /Page /Parent 1 0 R ");
-    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", 1), 0);
+    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), 0);
     EXPECT_EQ(NextToken(&in), "Parent");
   }
   {
     std::istringstream in("Page endobj /Page ");
-    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", 1), 1);
+    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), 1);
   }
   std::string token;
   {

@@ -431,9 +431,6 @@ TEST_P(XrefLoaderChain, EncryptFoundBehindBytesBeforeHeader) {
 }
 
 TEST_P(XrefLoaderChain, DirectEncryptDictionaryInTrailer) {
-  // The stream dictionary walk takes keys at every depth, so a direct
-  // dictionary's /Filter there is read as the stream's own.
-  if (GetParam() == testkit::XrefStream) GTEST_SKIP();
   PdfBuilder b;
   b.Root(b.Object("<< /Type /Catalog >>"));
   const std::string hex(64, '0');
@@ -441,7 +438,19 @@ TEST_P(XrefLoaderChain, DirectEncryptDictionaryInTrailer) {
   PdfFile f = b.BuildFile(GetParam());
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  const int loaded = doc.Load();
+  if (GetParam() == testkit::XrefStream) {
+    // The stream dictionary walk takes keys at every depth, so the direct
+    // dictionary's /Filter /Standard is taken for the stream's own: the
+    // section cannot be decoded, loading answers 1002 and leaves nothing
+    // read (the open then rebuilds the cross-reference).
+    EXPECT_EQ(loaded, PDF_ERR_READ);
+    EXPECT_EQ(doc.ctx().security.encryptState, ENCRYPT_NONE);
+    EXPECT_EQ(doc.ctx().security.encryptInfo.R, 0);
+    EXPECT_TRUE(doc.ctx().file.xrefTable[0].empty());
+    return;
+  }
+  ASSERT_EQ(loaded, PDF_OK);
   EXPECT_EQ(doc.ctx().security.encryptInfo.R, 2);
   EXPECT_EQ(doc.ctx().security.encryptInfo.P, -44);
   EXPECT_EQ(doc.ctx().security.encryptInfo.Length, 40);

@@ -12,6 +12,7 @@
 
 #include "font_test_util.h"
 #include "support/test_paths.h"
+#include "resvault/resvault.h"
 #include "text/encoding_tables.h"
 
 namespace {
@@ -141,6 +142,7 @@ TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
   EXPECT_EQ(type0.encodingName, "Identity-H");
   ASSERT_NE(type0.predefinedCMap, nullptr);  // loaded through Resvault
   EXPECT_NE(type0.predefinedCMap->handle, 0u);
+  EXPECT_EQ(Resvault_CodeToCid(type0.predefinedCMap->handle, 0x0102), 0x0102u);  // the Identity CMap
   EXPECT_STREQ(type0.predefinedCMap->registry, "Adobe");
   EXPECT_EQ(type0.vertical, 0);
   EXPECT_EQ(Text(type0.description.encodingName), "Identity-H");

@@ -173,7 +173,11 @@ TEST_F(Widths, Type0WithoutCidFontMeasuresZero) {
   int32_t width = 7;
   ASSERT_EQ(GetCidWidth(font, 0x41, 2, &width), 0);
   EXPECT_EQ(width, 0);
-  delete font;
+  TxtTD& run = Run(AddFont(font), std::string("\x00\x41\x00\x42", 4), 10.0f);
+  run.item.charSpacing = 1.0f;
+  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  EXPECT_EQ(run.words[0], 2);
+  EXPECT_NEAR(run.item.advance, 2.0f, 1e-3);  // the spacing alone
 }
 
 TEST_F(Widths, SimpleFontWidths) {

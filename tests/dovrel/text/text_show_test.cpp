@@ -132,6 +132,8 @@ TEST(TextObject, RunsPerTextObjectAndWithoutStrings) {
       {"BT (a) Tj ET", 0},                                      // no font at all
       {"BT /F1 12 Tf (a) Tj BDC /Span << /MCID 0 >> BDC EMC (b) Tj ET", 2},
       {"BT /F1 12 Tf 2 \" (a) Tj ET", 0},                       // " without two numbers ends it
+      {"BT /F1 12 Tf (a) Tj (cut", 1},                          // the content ends inside a string
+      {"BT /F1 12 Tf (a) Tj [(b) 5", 1},                        // ... or inside an array
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -198,6 +200,33 @@ TEST(TextObject, InlineImageDataIsPassedOver) {
   ShownPage p("BT /F1 12 Tf (a) Tj BI /W 4 /H 1 /BPC 8 /CS /G ID ET() EI (b) Tj ET");
   ASSERT_EQ(p.runs().size(), 2u);
   EXPECT_EQ(Bytes(p.runs()[1]), "b");
+}
+
+// A string that the end of a page stream cuts goes on in the next stream
+// (the first batch of page content is 64 KB, the rest comes stream by stream).
+TEST(TextObject, StringGoesOnInTheNextPageStream) {
+  testkit::PdfBuilder b;
+  const testkit::Ref catalog = b.Reserve();
+  const testkit::Ref pages = b.Reserve();
+  const testkit::Ref page = b.Reserve();
+  const testkit::Ref first = b.Reserve();
+  const testkit::Ref second = b.Reserve();
+  const testkit::Ref font = b.Reserve();
+  b.Object(catalog.num, "<< /Type /Catalog /Pages " + pages.R() + " >>");
+  b.Object(pages.num, "<< /Type /Pages /Kids [" + page.R() + "] /Count 1 >>");
+  b.Object(page.num, "<< /Type /Page /Parent " + pages.R() + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                         font.R() + " >> >> /Contents [" + first.R() + " " + second.R() + "] >>");
+  b.Stream("<< >>", std::string(70000, ' ') + "BT /F1 12 Tf (Hel", testkit::StreamOpts{.num = first.num});
+  b.Stream("<< >>", "lo) Tj (x) Tj ET", testkit::StreamOpts{.num = second.num});
+  b.Object(font.num, kHelvetica);
+  b.Root(catalog);
+  OpenPage p(b.Build());
+  ASSERT_EQ(p.beginResult, PDF_OK);
+  EXPECT_EQ(p.ctx()->page.contentLoads, 1);  // the second stream came by a refill
+  const auto& runs = p.ctx()->page.textRuns;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(Bytes(runs[0]), "Hel\rlo");  // streams are joined by the end of line added after each
+  EXPECT_EQ(Bytes(runs[1]), "x");
 }
 
 TEST(TextOperands, NameEscapesAndNumericText) {
