@@ -11,6 +11,7 @@
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "text/value_skip.h"
@@ -206,12 +207,10 @@ int ReadDictionaryHere(DocContextTD* ctx, ExtGStateTD* values, int32_t hops) {
   ObjRefTD ref{};
   if (ReadObjectRef(in, &ref) == 0) {
     if (ref.objectNumber <= 0 || hops >= kMaxReferenceHops) return PDF_OK;
-    ObjectVisitTD visit;
-    int r = EnterObjectVisit(ctx, ref, &visit);
+    ObjectVisit visit(ctx);
+    const int r = visit.Enter(ref);
     if (r != PDF_OK) return r;
-    r = ReadDictionaryHere(ctx, values, hops + 1);
-    LeaveObjectVisit(ctx, &visit);
-    return r;
+    return ReadDictionaryHere(ctx, values, hops + 1);
   }
   SeekStream(in, start, 0);
   InitExtGStateRecord(values);
@@ -301,12 +300,10 @@ void BlendModeCode(ExtGStateTD* values, const std::string& name) {
 
 int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD* ref) {
   if (ref == nullptr || ref->objectNumber <= 0) return ReadDictionaryHere(ctx, values, 0);
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, *ref, &visit);
+  ObjectVisit visit(ctx);
+  const int r = visit.Enter(*ref);
   if (r != PDF_OK) return r;
-  r = ReadDictionaryHere(ctx, values, 1);
-  LeaveObjectVisit(ctx, &visit);
-  return r;
+  return ReadDictionaryHere(ctx, values, 1);
 }
 
 int ReadExtGStateResources(DocContextTD* ctx) {

@@ -16,6 +16,7 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "object/filter_reader.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
@@ -131,10 +132,10 @@ int ReadPieceInfoPrivate(DocContextTD* ctx) {
       StoreName(ctx, ex.readKey, token.substr(1));
       uint8_t text[2 * kTextStringConvertedLimit] = {};
       int32_t count = 0;
-      const int32_t convert = 1;
       // The string decrypts with the key of the object that holds it.
       const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-      if (ReadTextString(ctx, &holder, "UTF-16", text, kTextStringConvertedLimit, &count, &convert) !=
+      if (ReadTextString(ctx, &holder, "UTF-16", text, kTextStringConvertedLimit, &count,
+                         TextStringForm::kConverted) !=
           PDF_OK) {
         count = 0;
       }
@@ -456,8 +457,8 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   if (std::find(path.begin(), path.end(), form.objectNumber) != path.end()) return PDF_OK;
   if (static_cast<int32_t>(path.size()) >= kMaxFormNesting) return PDF_OK;
 
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, form, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(form);
   if (r != PDF_OK) return r;
   FormKeysTD keys;
   r = ScanFormDictionary(ctx, &keys);
@@ -466,6 +467,5 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   bool excluded = false;
   if (r == PDF_OK) r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
   if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys);
-  LeaveObjectVisit(ctx, &visit);
   return r;
 }

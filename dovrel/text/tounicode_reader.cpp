@@ -13,6 +13,7 @@
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
+#include "object/object_visit.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -177,12 +178,6 @@ struct OwnedBuffer {
   ~OwnedBuffer() { FreeByteBuffer(&buffer); }
 };
 
-struct VisitGuard {
-  DocContextTD* ctx;
-  ObjectVisitTD* visit;
-  ~VisitGuard() { LeaveObjectVisit(ctx, visit); }
-};
-
 }  // namespace
 
 int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, const uint8_t* data) {
@@ -205,10 +200,9 @@ int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font) {
   if (font == nullptr) return PDF_OK;
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
-  ObjectVisitTD visit;
-  int r = EnterObjectVisit(ctx, ref, &visit);
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
   if (r != PDF_OK) return r;
-  VisitGuard leave{ctx, &visit};
 
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
