@@ -341,7 +341,7 @@ void EmptyRun(TxtTD* run) {
 }
 
 // The form's object is entered; keys were scanned.
-int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
+int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, ObjectVisit* visit) {
   std::istream* in = ctx->reading.input;
   FormScope scope(ctx, form.objectNumber);
   const int64_t scopeNumber = static_cast<int64_t>(ctx->doc.pageCount) + form.objectNumber;
@@ -382,6 +382,9 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   int r = ReadStreamData(ctx, &owned.data, &owned.filters, 1, &form);
   if (r != PDF_OK) return r;
   RewindByteBuffer(&owned.data, 0);
+  // Everything is read: the form's object need not stay open while nested
+  // forms open theirs.
+  visit->Leave();
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
   // that brackets the whole form.
@@ -466,6 +469,6 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   if (r == PDF_OK && keys.type != kNoValue && NameAt(ctx, keys.type) != "XObject") r = PDF_ERR_SYNTAX;
   bool excluded = false;
   if (r == PDF_OK) r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
-  if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys);
+  if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys, &visit);
   return r;
 }
