@@ -8,6 +8,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
+#include "content/content_operators.h"
 #include "content/content_order.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
@@ -19,63 +20,12 @@
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"
+#include "object/length_slot_guard.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
-
-// ---- operands ----
-
-void OperandAreaTD::ClearNumbers() {
-  for (int32_t i = 0; i < kOperandSlots; ++i) slots[i][0] = '\0';
-  count = 0;
-  spoiled = 0;
-}
-
-void OperandAreaTD::Clear() {
-  ClearNumbers();
-  name[0] = '\0';
-  lastName[0] = '\0';
-}
-
-void OperandAreaTD::PushNumber(const std::string& token) {
-  if (token.size() >= static_cast<size_t>(kOperandSlotBytes)) {
-    spoiled = 1;  // no slot holds it: the operator it belongs to is skipped
-  } else if (count >= 0 && count < kOperandSlots) {
-    std::memcpy(slots[count], token.data(), token.size());
-    slots[count][token.size()] = '\0';
-  }
-  if (count < kOperandSlots + 1) count += 1;
-}
-
-float OperandFloat(const char* slot) { return ConvertDoubleToFloat(ConvertTextToDouble(slot)); }
-
-int32_t OperandInt(const char* slot) { return ConvertTextToInt(slot); }
-
-bool IsContentNumber(const std::string& token) {
-  size_t i = 0;
-  if (!token.empty() && token[0] == '-') i = 1;
-  if (i >= token.size()) return false;
-  for (; i < token.size(); ++i) {
-    const char c = token[i];
-    if ((c < '0' || c > '9') && c != '.') return false;
-  }
-  return true;
-}
-
-bool IsPathOperator(const char* op) {
-  static const char* const kOperators[] = {
-      "re", "f*", "b*", "B*", "sh", "W*", "cs", "CS", "gs", "rg", "RG", "sc", "SC", "scn", "SCN", "ri",
-      "b",  "c",  "d",  "f",  "g",  "h",  "i",  "j",  "k",  "l",  "m",  "n",  "B",  "F",   "G",   "J",
-      "K",  "M",  "S",  "W",  "s",  "v",  "w",  "y",
-  };
-  if (op == nullptr) return false;
-  for (const char* candidate : kOperators) {
-    if (std::strcmp(op, candidate) == 0) return true;
-  }
-  return false;
-}
 
 // ---- tokenizer ----
 
@@ -194,26 +144,18 @@ void SetNameSlot(OperandAreaTD* ops, const std::string& text) {
   CopyBounded(ops->lastName, sizeof(ops->lastName), text.data(), text.size());
 }
 
-bool IsFillColorOperator(const std::string& op) {
-  return op == "rg" || op == "scn" || op == "sc" || op == "g" || op == "k" || op == "cs";
-}
-
-bool IsStrokeColorOperator(const std::string& op) {
-  return op == "RG" || op == "SCN" || op == "SC" || op == "G" || op == "K" || op == "CS";
-}
-
 // rg g k cs sc scn and their stroke forms.
-int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, OperandAreaTD* ops,
-                        int32_t* position) {
+int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+                        OperandAreaTD* ops, int32_t* position) {
   GraphicsStateTD* state = CurrentGraphicsState(ctx);
-  const bool stroke = IsStrokeColorOperator(op);
+  const bool stroke = IsStrokeColorOp(kind);
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
   char* spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
   const size_t spaceSize = sizeof(state->fillColorSpace);
 
   float values[8] = {};
   const int32_t n = std::min<int32_t>(ops->count, 8);
-  for (int32_t i = 0; i < n; ++i) values[i] = OperandFloat(ops->slots[i]);
+  for (int32_t i = 0; i < n; ++i) values[i] = ops->Float(i);
 
   const char lower0 = static_cast<char>(op[0] | 0x20);
   const bool device = op.size() <= 2 && (lower0 == 'r' || lower0 == 'g' || lower0 == 'k' || lower0 == 'c');
@@ -299,7 +241,7 @@ int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
     name = ops->lastName;
     ops->lastName[0] = '\0';
   }
-  if (name.empty() && ops->count == 1) name = ops->slots[0];
+  if (name.empty() && ops->count == 1) name = ops->firstNumberText;
   name = XObjectResourceName(ctx, name);
   int r = InterpretFormXObject(ctx, name, nullptr);
   // A form that cannot be read or run ends only itself.
@@ -328,12 +270,12 @@ int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position
   return ReadContentToken(ctx, buffer, position, token);  // the "EI"
 }
 
-int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, OperandAreaTD* ops,
-                       int32_t* position) {
+int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+                       OperandAreaTD* ops, int32_t* position) {
   if ((InterpreterPageFlags(ctx) & kPageFlagNoPaths) == 0) {
     const size_t before = ctx->page.pathList.size();
     OperandAreaTD copy = *ops;
-    const int r = InterpretPathObject(ctx, buffer, op, position, &copy);
+    const int r = InterpretPathObject(ctx, buffer, op, kind, position, &copy);
     if (r == PDF_ERR_NOMEMORY) return r;
     if (ctx->page.pathList.size() > before) {
       const int o = RecordContentOrder(ctx, ORDER_PATH);
@@ -349,14 +291,15 @@ int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::strin
 
 // Operators that use the operands collected before them; too many operands,
 // or one that did not fit its slot, make them do nothing.
-bool ConsumesOperands(const std::string& token) {
-  return !(token == "q" || token == "Q" || token == "BT" || token == "Do" || token == "BI");
+bool ConsumesOperands(ContentOp op) {
+  return !(op == ContentOp::kSave || op == ContentOp::kRestore || op == ContentOp::kBeginText ||
+           op == ContentOp::kDo || op == ContentOp::kBeginImage);
 }
 
 }  // namespace
 
 int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
-  const int32_t savedLength = ctx->reading.streamLength;
+  LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = buffer->length;
   OperandAreaTD ops;
   ops.Clear();
@@ -398,7 +341,8 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       if (endRun) break;
       continue;
     }
-    if (ConsumesOperands(token) && ops.Overflowed()) {
+    const ContentOp op = ContentOperatorOf(token);
+    if (ConsumesOperands(op) && ops.Overflowed()) {
       // The operator's operands are unusable: skip it, keep the page.
       ops.ClearNumbers();
       continue;
@@ -406,73 +350,114 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
 
     GraphicsStateTD* state = CurrentGraphicsState(ctx);
     int r2 = PDF_OK;
-    if (token.size() == 2 && token[0] == 'T') {
-      ApplyTextStateOperator(ctx, state, token.c_str(), ops.count, ops.slots, ops.name);
-      ops.ClearNumbers();
-    } else if (token == "q") {
-      r2 = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
-    } else if (token == "Q") {
-      r2 = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
-      if (r2 == PDF_ERR_STATE) r2 = PDF_OK;  // nothing saved: the stray Q is dropped
-    } else if (token == "BT") {
-      ctx->page.textObjectCount += 1;
-      InterpretTextObject(ctx, buffer, &position);
-    } else if (token == "Do") {
-      r2 = HandleDoOperator(ctx, &ops);
-    } else if (token == "cm") {
-      r2 = HandleConcatMatrixText(ctx, &state->ctm, ops.slots, ops.count);
-      ops.ClearNumbers();
-    } else if ((token == "d0" || token == "d1") && ops.count > 0) {
-      const int32_t n = std::min<int32_t>(ops.count, 6);
-      for (int32_t i = 0; i < n; ++i) ctx->interp.glyphMetrics[i] = OperandFloat(ops.slots[i]);
-      ops.ClearNumbers();
-    } else if (token == "BI") {
-      r2 = HandleInlineImage(ctx, buffer, &position);
-    } else if (token == "gs") {
-      ApplyExtGState(ctx, ops.name);
-      ops.ClearNumbers();
-      ops.name[0] = '\0';
-    } else if (token == "ri") {
-      ops.ClearNumbers();
-      ops.name[0] = '\0';
-    } else if (IsFillColorOperator(token) || IsStrokeColorOperator(token)) {
-      r2 = HandleColorOperator(ctx, buffer, token, &ops, &position);
-      ops.ClearNumbers();
-    } else if (token == "d" && ops.count > 0) {
-      ClearDashPattern(&state->dash);
-      const int32_t n = std::min<int32_t>(ops.count - 1, 6);
-      for (int32_t i = 0; i < n; ++i) state->dash.lengths[i] = OperandFloat(ops.slots[i]);
-      state->dash.count = n;
-      state->dash.phase = OperandFloat(ops.slots[ops.count - 1]);
-      ops.ClearNumbers();
-    } else if (token == "j") {
-      state->lineJoin = OperandInt(ops.slots[0]);
-      ops.ClearNumbers();
-    } else if (token == "J") {
-      state->lineCap = OperandInt(ops.slots[0]);
-      ops.ClearNumbers();
-    } else if (token == "i") {
-      state->flatness = OperandFloat(ops.slots[0]);
-      ops.ClearNumbers();
-    } else if (token == "w") {
-      state->lineWidth = OperandFloat(ops.slots[0]);
-      ops.ClearNumbers();
-    } else if (token == "M") {
-      state->miterLimit = OperandFloat(ops.slots[0]);
-      ops.ClearNumbers();
-    } else if (IsPathOperator(token.c_str())) {
-      r2 = HandlePathOperator(ctx, buffer, token, &ops, &position);
-    } else {
-      // Marked content, compatibility sections and unknown operators.
-      SetNameSlot(&ops, token);
-      ops.ClearNumbers();
+    switch (op) {
+      case ContentOp::kTextState:
+        ApplyTextStateOperator(ctx, state, token.c_str(), ops);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kSave:
+        r2 = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+        break;
+      case ContentOp::kRestore:
+        r2 = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+        if (r2 == PDF_ERR_STATE) r2 = PDF_OK;  // nothing saved: the stray Q is dropped
+        break;
+      case ContentOp::kBeginText:
+        ctx->page.textObjectCount += 1;
+        InterpretTextObject(ctx, buffer, &position);
+        break;
+      case ContentOp::kDo:
+        r2 = HandleDoOperator(ctx, &ops);
+        break;
+      case ContentOp::kConcat: {
+        float values[kOperandSlots] = {};
+        const int32_t n = std::min<int32_t>(ops.count, kOperandSlots);
+        for (int32_t i = 0; i < n; ++i) values[i] = ops.Float(i);
+        r2 = HandleConcatMatrixValues(ctx, &state->ctm, values, n);
+        ops.ClearNumbers();
+        break;
+      }
+      case ContentOp::kGlyphWidth:
+      case ContentOp::kGlyphWidthBox:
+        if (ops.count > 0) {
+          const int32_t n = std::min<int32_t>(ops.count, 6);
+          for (int32_t i = 0; i < n; ++i) ctx->interp.glyphMetrics[i] = ops.Float(i);
+        } else {
+          SetNameSlot(&ops, token);
+        }
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kBeginImage:
+        r2 = HandleInlineImage(ctx, buffer, &position);
+        break;
+      case ContentOp::kExtGState:
+        ApplyExtGState(ctx, ops.name);
+        ops.ClearNumbers();
+        ops.name[0] = '\0';
+        break;
+      case ContentOp::kIntent:
+        ops.ClearNumbers();
+        ops.name[0] = '\0';
+        break;
+      case ContentOp::kDash:
+        if (ops.count > 0) {
+          ClearDashPattern(&state->dash);
+          const int32_t n = std::min<int32_t>(ops.count - 1, 6);
+          for (int32_t i = 0; i < n; ++i) state->dash.lengths[i] = ops.Float(i);
+          state->dash.count = n;
+          state->dash.phase = ops.Float(ops.count - 1);
+          ops.ClearNumbers();
+        } else {
+          r2 = HandlePathOperator(ctx, buffer, token, op, &ops, &position);  // as the path reader takes it
+        }
+        break;
+      case ContentOp::kLineJoin:
+        state->lineJoin = ops.Int(0);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kLineCap:
+        state->lineCap = ops.Int(0);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kFlatness:
+        state->flatness = ops.Float(0);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kLineWidth:
+        state->lineWidth = ops.Float(0);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kMiterLimit:
+        state->miterLimit = ops.Float(0);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kFillRgb: case ContentOp::kFillGray: case ContentOp::kFillCmyk:
+      case ContentOp::kFillSpace: case ContentOp::kFillColor: case ContentOp::kFillColorN:
+      case ContentOp::kStrokeRgb: case ContentOp::kStrokeGray: case ContentOp::kStrokeCmyk:
+      case ContentOp::kStrokeSpace: case ContentOp::kStrokeColor: case ContentOp::kStrokeColorN:
+        r2 = HandleColorOperator(ctx, buffer, token, op, &ops, &position);
+        ops.ClearNumbers();
+        break;
+      case ContentOp::kMoveTo: case ContentOp::kLineTo: case ContentOp::kCurveTo: case ContentOp::kCurveV:
+      case ContentOp::kCurveY: case ContentOp::kClosePath: case ContentOp::kRectangle:
+      case ContentOp::kEndPath: case ContentOp::kStroke: case ContentOp::kCloseStroke: case ContentOp::kClip:
+      case ContentOp::kClipEvenOdd: case ContentOp::kFill: case ContentOp::kFillObsolete:
+      case ContentOp::kFillEvenOdd: case ContentOp::kFillStroke: case ContentOp::kCloseFillStroke:
+      case ContentOp::kFillStrokeEvenOdd: case ContentOp::kCloseFillStrokeEvenOdd: case ContentOp::kShading:
+        r2 = HandlePathOperator(ctx, buffer, token, op, &ops, &position);
+        break;
+      case ContentOp::kEndText:
+      case ContentOp::kUnknown:
+        // Marked content, compatibility sections and unknown operators.
+        SetNameSlot(&ops, token);
+        ops.ClearNumbers();
+        break;
     }
     if (r2 != PDF_OK) {
       result = r2;
       break;
     }
   }
-  ctx->reading.streamLength = savedLength;
   return result;
 }
 

@@ -8,16 +8,16 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/document_link.h"
 #include "content/path_interpreter.h"
-#include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "content/pending_handlers.h"
 #include "content/resource_registry.h"
+#include "document/doc_context.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
 
 GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
   GraphicsStateStackTD& stack = ctx->interp.graphicsStack;
@@ -160,15 +160,6 @@ int IsRecordingMode(const DocContextTD* ctx) {
 
 namespace {
 
-// The matrix of the last six operands; the identity with fewer.
-MatrixTD MatrixFromSlots(const char (*slots)[256], int32_t count) {
-  if (count < 6 || count > kOperandSlots) return MatrixTD();
-  const int32_t first = count - 6;
-  return MatrixTD{OperandFloat(slots[first]),     OperandFloat(slots[first + 1]),
-                  OperandFloat(slots[first + 2]), OperandFloat(slots[first + 3]),
-                  OperandFloat(slots[first + 4]), OperandFloat(slots[first + 5])};
-}
-
 MatrixTD MatrixFromFloats(const float* values, int32_t count) {
   if (count < 6) return MatrixTD();
   const int32_t first = count - 6;
@@ -188,39 +179,31 @@ int ConcatOrRecord(DocContextTD* ctx, MatrixTD* ctm, const MatrixTD& m, bool hav
 
 }  // namespace
 
-void ApplyCmText(MatrixTD* ctm, const char (*slots)[256], int32_t count) {
-  if (count < 6) return;
-  *ctm = MultiplyMatrices(MatrixFromSlots(slots, count), *ctm);
-}
-
 void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count) {
   if (count < 6) return;
   *ctm = MultiplyMatrices(MatrixFromFloats(values, count), *ctm);
-}
-
-int HandleConcatMatrixText(DocContextTD* ctx, MatrixTD* ctm, const char (*slots)[256], int32_t count) {
-  return ConcatOrRecord(ctx, ctm, MatrixFromSlots(slots, count), count >= 6);
 }
 
 int HandleConcatMatrixValues(DocContextTD* ctx, MatrixTD* ctm, const float* values, int32_t count) {
   return ConcatOrRecord(ctx, ctm, MatrixFromFloats(values, count), count >= 6);
 }
 
-int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op, int32_t count,
-                           const char (*slots)[256], const char* name) {
-  if (count <= 0 || op == nullptr || op[0] != 'T' || op[1] == '\0' || op[2] != '\0') return PDF_OK;
+int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op,
+                           const OperandAreaTD& ops) {
+  const char* name = ops.name;
+  if (ops.count <= 0 || op == nullptr || op[0] != 'T' || op[1] == '\0' || op[2] != '\0') return PDF_OK;
   switch (op[1]) {
     case 'c':
-      state->charSpacing = OperandFloat(slots[0]);
+      state->charSpacing = ops.Float(0);
       break;
     case 'w':
-      state->wordSpacing = OperandFloat(slots[0]);
+      state->wordSpacing = ops.Float(0);
       break;
     case 'L':
-      state->leading = -OperandFloat(slots[0]);
+      state->leading = -ops.Float(0);
       break;
     case 'f': {
-      state->fontSize = OperandFloat(slots[0]);
+      state->fontSize = ops.Float(0);
       if (name != nullptr && name[0] != '\0') {
         std::strncpy(state->fontName, name, sizeof(state->fontName) - 1);
         state->fontName[sizeof(state->fontName) - 1] = '\0';
@@ -232,10 +215,10 @@ int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char
       break;
     }
     case 'r':
-      state->renderingMode = OperandInt(slots[0]);
+      state->renderingMode = ops.Int(0);
       break;
     case 's':
-      state->textRise = OperandFloat(slots[0]);
+      state->textRise = ops.Float(0);
       break;
     default:
       break;

@@ -13,6 +13,7 @@
 
 struct DocContextTD;
 struct ByteBufferTD;
+struct OperandAreaTD;
 
 // Deepest q nesting kept as real states. Deeper saves are only counted (so
 // the matching restores stay in step) and share the deepest state.
@@ -117,16 +118,14 @@ void TransformPoint(const MatrixTD& m, float* x, float* y);
 // 1 when any of the bits 0xF0000000 of the open options is set.
 int IsRecordingMode(const DocContextTD* ctx);
 
-// cm with text operands (the last six of count) or float operands. 0 or 5000.
-int HandleConcatMatrixText(DocContextTD* ctx, MatrixTD* ctm, const char (*slots)[256], int32_t count);
+// cm with its operands (the last six of count). 0 or 5000.
 int HandleConcatMatrixValues(DocContextTD* ctx, MatrixTD* ctm, const float* values, int32_t count);
 // The flattening-mode cm alone.
-void ApplyCmText(MatrixTD* ctm, const char (*slots)[256], int32_t count);
 void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count);
 
 // Tc Tw TL Tf Tr Ts outside a text object; other T operators change nothing. Always 0.
-int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op, int32_t count,
-                           const char (*slots)[256], const char* name);
+int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op,
+                           const OperandAreaTD& ops);
 
 // The clipping paths in force, bottom level first, each index once, appended
 // to *out at *count (the array is allocated here: distinct + 1 ints, zeroed).

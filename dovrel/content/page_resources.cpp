@@ -84,7 +84,9 @@ int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, voi
   }
   ObjectVisit visit(ctx);
   if (visit.Enter(ref) != PDF_OK) return PDF_OK;
-  return reader(ctx, arg);
+  const int r = reader(ctx, arg);
+  visit.Leave();
+  return r;
 }
 
 struct PatternArgTD {
@@ -126,10 +128,9 @@ int XObjectEntries(DocContextTD* ctx, void* arg) {
 }
 
 // The walk of one Resources dictionary (input at its "<<").
-// scopeObject: the object whose content these Resources serve (XObjects of
-// nested content are looked up under the page count plus its number).
-int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent, int32_t scopeObject) {
+int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
+  const int32_t walkedObject = ctx->reading.objectNumber;
   DictScanTD scan;
   std::string key;
   for (;;) {
@@ -143,7 +144,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent, int3
       }
     } else if (key == "/XObject") {
       if (kind != WalkKind::kPatternsOnly) {
-        XObjectArgTD arg{kind == WalkKind::kPage, scopeObject};
+        XObjectArgTD arg{kind == WalkKind::kPage, walkedObject};
         r = ReadValueWith(ctx, &arg, XObjectEntries);
       }
     } else if (key == "/ExtGState") {
@@ -208,22 +209,15 @@ int NestedWalkValue(DocContextTD* ctx, void* arg) {
     return ReadValueWith(ctx, arg, NestedWalkValue);
   }
   SeekStream(ctx->reading.input, start, 0);
-  return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent,
-                       ctx->reading.objectNumber);
+  return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent);
 }
 
-int PageWalk(DocContextTD* ctx) {
-  return WalkResources(ctx, WalkKind::kPage, ObjRefTD{}, ctx->reading.objectNumber);
-}
+int PageWalk(DocContextTD* ctx) { return WalkResources(ctx, WalkKind::kPage, ObjRefTD{}); }
 
-int NestedWalk(DocContextTD* ctx, int32_t scopeObject) {
+int NestedWalk(DocContextTD* ctx) {
   ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
   if (!scope.entered()) return PDF_OK;
-  return WalkResources(ctx, WalkKind::kNested, ObjRefTD{}, scopeObject);
-}
-
-int NestedWalkIn(DocContextTD* ctx, void* scopeObject) {
-  return NestedWalk(ctx, *static_cast<const int32_t*>(scopeObject));
+  return WalkResources(ctx, WalkKind::kNested, ObjRefTD{});
 }
 
 }  // namespace
@@ -243,16 +237,14 @@ int ReadResourcesDictOnce(DocContextTD* ctx, int32_t force) {
     return PDF_OK;
   }
   SeekStream(ctx->reading.input, value, 0);
-  // Resources held in an object of their own still serve the object being read.
-  int32_t scopeObject = ctx->reading.objectNumber;
-  const int r = ReadValueWith(ctx, &scopeObject, NestedWalkIn);
+  const int r = ReadResolvedValue(ctx, DocumentReader<ReadResourcesDict>);
   if (r != PDF_OK) return r;
   SeekStream(ctx->reading.input, value, 0);
   const int s = SkipValue(ctx->reading.input);
   return s == DICT_SCAN_END ? PDF_OK : s;
 }
 
-int ReadResourcesDict(DocContextTD* ctx) { return NestedWalk(ctx, ctx->reading.objectNumber); }
+int ReadResourcesDict(DocContextTD* ctx) { return NestedWalk(ctx); }
 
 int ReadResourcesObject(DocContextTD* ctx, const ObjRefTD* parent) {
   return ReadNestedResourcesDict(ctx, parent);
@@ -279,7 +271,9 @@ int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
     r = SkipValue(ctx->reading.input);
     if (r != PDF_OK) break;
   }
-  return r == DICT_SCAN_END ? PDF_OK : r;
+  if (r == DICT_SCAN_END) r = PDF_OK;
+  visit.Leave();
+  return r;
 }
 
 int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {

@@ -8,49 +8,37 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
+#include "content/content_operators.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/pending_handlers.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
 
-bool IsPathConstructionOperator(const char* op) {
-  return std::strcmp(op, "re") == 0 || std::strcmp(op, "c") == 0 || std::strcmp(op, "h") == 0 ||
-         std::strcmp(op, "l") == 0 || std::strcmp(op, "m") == 0 || std::strcmp(op, "v") == 0 ||
-         std::strcmp(op, "y") == 0;
-}
-
-int32_t PaintCodeOf(const char* op, int32_t* fillRule) {
-  struct Row {
-    const char* op;
-    int32_t code;
-    int32_t rule;
-  };
-  static const Row kRows[] = {
-      {"n", PAINT_END, FILL_NONE},
-      {"S", PAINT_STROKE, FILL_NONE},
-      {"s", PAINT_CLOSE_STROKE, FILL_NONE},
-      {"W", PAINT_CLIP, FILL_NONE},
-      {"W*", PAINT_CLIP_EVENODD, FILL_NONE},
-      {"f", PAINT_FILL, FILL_NONZERO},
-      {"F", PAINT_FILL, FILL_NONZERO},
-      {"f*", PAINT_FILL_EVENODD, FILL_EVENODD},
-      {"B", PAINT_FILL_STROKE, FILL_NONZERO},
-      {"b", PAINT_CLOSE_FILL_STROKE, FILL_NONZERO},
-      {"B*", PAINT_FILL_STROKE_EVENODD, FILL_EVENODD},
-      {"b*", PAINT_CLOSE_FILL_STROKE_EVENODD, FILL_EVENODD},
-      {"sh", PAINT_SHADING, FILL_NONE},
-  };
-  for (const Row& row : kRows) {
-    if (std::strcmp(op, row.op) == 0) {
-      if (fillRule != nullptr) *fillRule = row.rule;
-      return row.code;
-    }
+int32_t PaintCodeOf(ContentOp op, int32_t* fillRule) {
+  int32_t code = PAINT_NONE;
+  int32_t rule = FILL_NONE;
+  switch (op) {
+    case ContentOp::kEndPath: code = PAINT_END; break;
+    case ContentOp::kStroke: code = PAINT_STROKE; break;
+    case ContentOp::kCloseStroke: code = PAINT_CLOSE_STROKE; break;
+    case ContentOp::kClip: code = PAINT_CLIP; break;
+    case ContentOp::kClipEvenOdd: code = PAINT_CLIP_EVENODD; break;
+    case ContentOp::kFill:
+    case ContentOp::kFillObsolete: code = PAINT_FILL; rule = FILL_NONZERO; break;
+    case ContentOp::kFillEvenOdd: code = PAINT_FILL_EVENODD; rule = FILL_EVENODD; break;
+    case ContentOp::kFillStroke: code = PAINT_FILL_STROKE; rule = FILL_NONZERO; break;
+    case ContentOp::kCloseFillStroke: code = PAINT_CLOSE_FILL_STROKE; rule = FILL_NONZERO; break;
+    case ContentOp::kFillStrokeEvenOdd: code = PAINT_FILL_STROKE_EVENODD; rule = FILL_EVENODD; break;
+    case ContentOp::kCloseFillStrokeEvenOdd: code = PAINT_CLOSE_FILL_STROKE_EVENODD; rule = FILL_EVENODD; break;
+    case ContentOp::kShading: code = PAINT_SHADING; break;
+    default: return PAINT_NONE;
   }
-  return PAINT_NONE;
+  if (fillRule != nullptr) *fillRule = rule;
+  return code;
 }
 
 namespace {
@@ -94,18 +82,17 @@ void CopyName64(char* field, const char* name) {
 
 // A colour operator met inside a path object: device colours from the
 // operands (negative values taken as 0), else the name as the colour space.
-void HandleColorInPath(DocContextTD* ctx, const std::string& op, OperandAreaTD* ops, bool stroke) {
+void HandleColorInPath(DocContextTD* ctx, OperandAreaTD* ops, bool stroke) {
   GraphicsStateTD* state = CurrentGraphicsState(ctx);
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
   const int32_t n = std::min<int32_t>(ops->count, 8);
   if (n > 0) {
     float values[8] = {};
-    for (int32_t i = 0; i < n; ++i) values[i] = std::max(0.0f, OperandFloat(ops->slots[i]));
+    for (int32_t i = 0; i < n; ++i) values[i] = std::max(0.0f, ops->Float(i));
     MakeDeviceColor(ctx, target, values, n, 1);
   } else {
     CopyName64(stroke ? state->strokeColorSpace : state->fillColorSpace, ops->name);
   }
-  (void)op;
   ResolveColorSpaceName(ctx, target, ops->name);
 }
 
@@ -192,25 +179,25 @@ int FinishPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, Graph
 
 }  // namespace
 
-int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, const char* op, const OperandAreaTD& operands) {
+int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands) {
   int32_t type = 0;
   int32_t needed = 0;
   int32_t points = 0;
-  switch (op[0]) {
-    case 'r': type = SEG_RECT; needed = 4; points = 2; break;
-    case 'c': type = SEG_CURVETO; needed = 6; points = 3; break;
-    case 'v': type = SEG_CURVE_V; needed = 4; points = 2; break;
-    case 'y': type = SEG_CURVE_Y; needed = 4; points = 2; break;
-    case 'l': type = SEG_LINETO; needed = 2; points = 1; break;
-    case 'm': type = SEG_MOVETO; needed = 2; points = 1; break;
-    case 'h': type = SEG_CLOSE; needed = 0; points = 0; break;
+  switch (op) {
+    case ContentOp::kRectangle: type = SEG_RECT; needed = 4; points = 2; break;
+    case ContentOp::kCurveTo: type = SEG_CURVETO; needed = 6; points = 3; break;
+    case ContentOp::kCurveV: type = SEG_CURVE_V; needed = 4; points = 2; break;
+    case ContentOp::kCurveY: type = SEG_CURVE_Y; needed = 4; points = 2; break;
+    case ContentOp::kLineTo: type = SEG_LINETO; needed = 2; points = 1; break;
+    case ContentOp::kMoveTo: type = SEG_MOVETO; needed = 2; points = 1; break;
+    case ContentOp::kClosePath: type = SEG_CLOSE; needed = 0; points = 0; break;
     default: return PDF_OK;
   }
   if (operands.count != needed) return PDF_OK;
   const int r = ReserveSegment(ctx, path);
   if (r != PDF_OK) return r;
   float v[6] = {};
-  for (int32_t i = 0; i < needed; ++i) v[i] = OperandFloat(operands.slots[i]);
+  for (int32_t i = 0; i < needed; ++i) v[i] = operands.Float(i);
   if (type == SEG_RECT) {
     v[2] = v[0] + v[2];
     v[3] = v[1] + v[3];
@@ -263,8 +250,8 @@ void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path) {
   std::memcpy(p.dashLengths, st.dash.lengths, sizeof(p.dashLengths));
 }
 
-int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, int32_t* position,
-                        OperandAreaTD* operands) {
+int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+                        int32_t* position, OperandAreaTD* operands) {
   GraphicGroupTD path;
   OperandAreaTD& ops = *operands;
   std::string token = op;
@@ -280,6 +267,7 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
       }
       if (token.empty()) break;  // content over before the path was painted
     }
+    const bool atOperator = first;  // the dispatcher's operator, already classified
     first = false;
 
     if (IsContentNumber(token)) {
@@ -294,10 +282,6 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
       }
       continue;
     }
-    if (token == "q" || token == "Q" || token == "BT" || token == "ET" || token == "Do") {
-      *position = tokenStart;  // abandoned; the dispatcher handles the operator
-      break;
-    }
     if (!token.empty() && token[0] == '/') {
       const size_t n = std::min(token.size() - 1, sizeof(ops.name) - 1);
       std::memcpy(ops.name, token.data() + 1, n);
@@ -305,17 +289,23 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
       ops.ClearNumbers();
       continue;
     }
+    const ContentOp current = atOperator ? kind : ContentOperatorOf(token);
+    if (current == ContentOp::kSave || current == ContentOp::kRestore || current == ContentOp::kBeginText ||
+        current == ContentOp::kEndText || current == ContentOp::kDo) {
+      *position = tokenStart;  // abandoned; the dispatcher handles the operator
+      break;
+    }
     if (ops.Overflowed()) {
       ops.ClearNumbers();  // unusable operands: this operator is skipped
       continue;
     }
-    if (token == "gs") {
+    if (current == ContentOp::kExtGState) {
       ApplyExtGState(ctx, ops.name);
       ops.ClearNumbers();
       continue;
     }
-    if (IsPathConstructionOperator(token.c_str())) {
-      const int r = AddPathSegment(ctx, &path, token.c_str(), ops);
+    if (IsPathConstructionOp(current)) {
+      const int r = AddPathSegment(ctx, &path, current, ops);
       ops.ClearNumbers();
       if (r != PDF_OK) {
         result = r;
@@ -324,18 +314,14 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
       continue;
     }
     int32_t fillRule = FILL_NONE;
-    const int32_t code = PaintCodeOf(token.c_str(), &fillRule);
+    const int32_t code = PaintCodeOf(current, &fillRule);
     if (code == PAINT_END && path.segmentCount == 0) break;
     if (code != PAINT_NONE) {
       result = FinishPath(ctx, buffer, position, &path, code, fillRule, ops);
       break;
     }
-    const bool stroke = token == "RG" || token == "SCN" || token == "SC" || token == "G" || token == "K" ||
-                        token == "CS";
-    const bool fill = token == "rg" || token == "scn" || token == "sc" || token == "g" || token == "k" ||
-                      token == "cs";
-    if (stroke || fill) {
-      HandleColorInPath(ctx, token, &ops, stroke);
+    if (IsFillColorOp(current) || IsStrokeColorOp(current)) {
+      HandleColorInPath(ctx, &ops, IsStrokeColorOp(current));
       ops.ClearNumbers();
       continue;
     }

@@ -10,6 +10,8 @@
 
 #include <dovrel/pdf_graphics.h>
 
+#include "content/content_operators.h"
+
 struct DocContextTD;
 struct ByteBufferTD;
 struct OperandAreaTD;
@@ -23,14 +25,14 @@ constexpr int32_t kPathListStep = 50000;
 // Reads the rest of one path object; `op` is the operator the dispatcher met
 // (already consumed). Appends at most one path. 0; 1002 for too many
 // operands; 5000 when memory or a page bound runs out; a token-reader failure.
-int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, int32_t* position,
-                        OperandAreaTD* operands);
+int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+                        int32_t* position, OperandAreaTD* operands);
 
-bool IsPathConstructionOperator(const char* op);
-// Appends one segment when the operand count fits the operator. 0 or 5000.
-int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, const char* op, const OperandAreaTD& operands);
+// Appends one segment when the operand count fits the construction
+// operator. 0 or 5000.
+int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands);
 // Paint code and fill rule of a painting or clipping operator; 0 for others.
-int32_t PaintCodeOf(const char* op, int32_t* fillRule);
+int32_t PaintCodeOf(ContentOp op, int32_t* fillRule);
 // Fills the path's paint record from the current graphics state.
 void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path);
 

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kRunRepositioned = 0x100;
 // Bytes looked at to tell a TJ array from a dash array.
 constexpr int32_t kArrayWindow = 40;
 
@@ -59,11 +58,6 @@ class CarriedOffsetScope {
   TextObjectStateTD* state_;
   float saved_;
 };
-
-FontTD* FontAt(DocContextTD* ctx, int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(ctx->text.fonts.size())) return nullptr;
-  return ctx->text.fonts[static_cast<size_t>(index)];
-}
 
 template <size_t N>
 void CopyCut(char (&out)[N], const std::string& text) {
@@ -120,17 +114,6 @@ bool IsColorOperator(const std::string& op) {
   return false;
 }
 
-// The bytes of a string operand become the run's (a second string before
-// a show operator replaces the first); a NUL always follows them.
-int SetRunBytes(TxtTD* run, const std::string& bytes) {
-  if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
-  const int32_t n = static_cast<int32_t>(bytes.size());
-  if (ResetByteBuffer(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
-  return PDF_OK;
-}
-
 // Reads a literal or hexadecimal string; a string that the end of a page
 // stream cuts goes on in the next stream. *cut is set when the content
 // ended inside it.
@@ -175,14 +158,14 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
                        &bytes, &cut);
     if (r != PDF_OK) return r;
     if (*state == 1) {
-      r = SetRunBytes(run, bytes);
+      r = SetTextRunBytes(run, bytes);
     } else {
-      if (bytes.size() % 2 != 0) bytes.push_back('0');
-      const FontTD* font = FontAt(ctx, run->item.fontIndex);
+      PadHexDigits(&bytes);
+      const FontTD* font = FontAtIndex(ctx, run->item.fontIndex);
       if (font != nullptr) {
         std::string decoded;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = SetRunBytes(run, decoded);
+        r = SetTextRunBytes(run, decoded);
       }
     }
   } else {
@@ -213,7 +196,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       // from the new data's start.
       const int32_t from = ctx->page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetRunBytes(run, std::string(reinterpret_cast<const char*>(buffer->data) + from,
+      r = SetTextRunBytes(run, std::string(reinterpret_cast<const char*>(buffer->data) + from,
                                        static_cast<size_t>(to - from)));
     }
   }
@@ -242,12 +225,12 @@ bool PassShowGuard(DocContextTD* ctx, TxtTD* run) {
     item.converterName[0] = '\0';
     item.languageName[0] = '\0';
     item.fontIndex = stateFont;
-    FontTD* font = FontAt(ctx, stateFont);
+    FontTD* font = FontAtIndex(ctx, stateFont);
     if (font != nullptr) TakeFontNames(ctx, &item, font);
   }
   SetTextLanguage(ctx, &item);
   item.textObject = ctx->page.textObjectCount;
-  return FontAt(ctx, item.fontIndex) != nullptr;
+  return FontAtIndex(ctx, item.fontIndex) != nullptr;
 }
 
 }  // namespace

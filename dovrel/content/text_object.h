@@ -20,6 +20,10 @@ struct TextObjectStateTD {
   std::string pendingBytes;    // the cut operand's bytes; inside a text object the last name's text
 };
 
+// Run flag: a positioning operator (or a quote operator) came after the
+// text object's previous finished run.
+constexpr int32_t kRunRepositioned = 0x100;
+
 // Most bytes of name text one operator collects.
 constexpr int32_t kTextNameBytes = 256;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "decode/codec_dispatch.h"
 #include "bytes/memory_stream.h"
+#include "decode/codec_dispatch.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
 #include "interactive/interactive_readers.h"
+#include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"

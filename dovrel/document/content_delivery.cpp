@@ -9,12 +9,12 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
 #include "document/image_strips.h"
 #include "document/page_geometry.h"
 #include "document/page_pending.h"
-#include "bytes/byte_buffer.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "decode/security_handler.h"
-#include "object/object_decryption.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
-#include "bytes/byte_buffer.h"
+#include "object/object_decryption.h"
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"

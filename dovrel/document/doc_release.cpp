@@ -4,6 +4,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/memory_stream.h"
 #include "content/page_resources.h"
 #include "content/resource_registry.h"
 #include "decode/security_handler.h"
@@ -13,7 +14,6 @@
 #include "graphics/colour_types.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
-#include "bytes/memory_stream.h"
 #include "text/font_types.h"
 
 namespace {

@@ -12,11 +12,12 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "decode/security_handler.h"
-#include "object/object_decryption.h"
-#include "document/doc_context.h"
 #include "decode/filter_list.h"
+#include "decode/security_handler.h"
+#include "document/doc_context.h"
 #include "object/filter_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/resolved_value.h"
@@ -129,7 +130,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
 
 int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   auto* data = static_cast<ByteBufferTD*>(out);
-  const int32_t savedLength = ctx->reading.streamLength;
+  LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   FilterListTD list;
   OwnedByteBuffer text;
@@ -170,7 +171,6 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
     }
   }
   ReleaseFilterList(&list);
-  ctx->reading.streamLength = savedLength;
   return r;
 }
 

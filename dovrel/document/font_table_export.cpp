@@ -5,8 +5,8 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
+#include "document/doc_context.h"
 
 int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   if (handle == nullptr || io == nullptr) return PDF_ERR_HANDLE;

@@ -7,18 +7,17 @@
 #include <dovrel/pdf_embedded_file.h>
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "decode/security_handler.h"
-#include "object/object_visit.h"
-#include "object/object_decryption.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
-#include "bytes/byte_buffer.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
+#include "object/string_unescape.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
-#include "object/string_unescape.h"
-#include "text/text_strings.h"
 #include "text/text_strings.h"
 
 namespace {

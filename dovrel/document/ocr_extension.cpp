@@ -11,11 +11,11 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
 #include "graphics/image_types.h"
-#include "bytes/byte_buffer.h"
 #include "text/font_types.h"
 
 namespace {

@@ -18,8 +18,6 @@
 #include "content/path_interpreter.h"
 #include "content/resource_registry.h"
 #include "document/content_delivery.h"
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
@@ -28,6 +26,8 @@
 #include "document/page_tree.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
+#include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -49,22 +49,6 @@ void SeekInput(DocContextTD* ctx, int64_t position) {
 
 bool IsUsableMediaBox(const PdfRectTD& box) {
   return std::fabs(box.urx - box.llx) > kUsableMediaSize && std::fabs(box.ury - box.lly) > kUsableMediaSize;
-}
-
-// The first top-level /Parent of the entered page, from the current position.
-int ReadPageParent(DocContextTD* ctx, ObjRefTD* parent) {
-  *parent = ObjRefTD{};
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    const int r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    if (token == "/Parent") {
-      if (ReadObjectRef(ctx->reading.input, parent) != 0 || parent->objectNumber <= 0) *parent = ObjRefTD{};
-      return PDF_OK;
-    }
-  }
 }
 
 // Geometry the page inherits from its Pages node.
@@ -117,7 +101,7 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
   *annotsPosition = 0;
   const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD parent{};
-  int r = ReadPageParent(ctx, &parent);
+  int r = ReadParentReference(ctx->reading.input, &parent);
   if (r != PDF_OK) return r;
   InheritPageGeometry(ctx, parent);
   ctx->doc.paperInfo.upright = 1;

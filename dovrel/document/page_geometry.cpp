@@ -8,10 +8,10 @@
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_tree.h"
+#include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -36,23 +36,6 @@ PdfRectTD* BoxOfKey(PaperInfoTD* info, const std::string& key) {
 
 int64_t RefKey(const ObjRefTD& ref) {
   return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);
-}
-
-// The top-level /Parent of the entered object, from the current position.
-int ReadParentReference(DocContextTD* ctx, ObjRefTD* parent) {
-  *parent = ObjRefTD{};
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    const int r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    if (token == "/Parent") {
-      ReadObjectRef(ctx->reading.input, parent);
-      if (parent->objectNumber <= 0) *parent = ObjRefTD{};
-      return PDF_OK;
-    }
-  }
 }
 
 void SwapY(PdfRectTD* box) { std::swap(box->lly, box->ury); }
@@ -215,7 +198,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
   if (r != PDF_OK) return r;
   const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD parent{};
-  r = ReadParentReference(ctx, &parent);
+  r = ReadParentReference(ctx->reading.input, &parent);
   if (r != PDF_OK) {
     visit.Leave();
     return r;
@@ -243,7 +226,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
     if (r != PDF_OK) return r;
     const int64_t nodeStart = TellStream(ctx->reading.input);
     ObjRefTD grandParent{};
-    r = ReadParentReference(ctx, &grandParent);
+    r = ReadParentReference(ctx->reading.input, &grandParent);
     if (r == PDF_OK && grandParent.objectNumber <= 0) {
       geometry.mediaBox.urx = kDefaultPageWidth;
       geometry.mediaBox.ury = kDefaultPageHeight;

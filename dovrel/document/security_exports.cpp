@@ -4,8 +4,8 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/security_handler.h"
-#include "object/object_decryption.h"
 #include "document/doc_context.h"
+#include "object/object_decryption.h"
 
 int Pdf_CheckPermission(DocContextTD* handle, int* permissions) {
   if (handle == nullptr || permissions == nullptr) return PDF_ERR_HANDLE;

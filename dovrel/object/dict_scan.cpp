@@ -126,3 +126,18 @@ int ReadIntegerCallback(FileContextTD* ctx, void* value) {
   *static_cast<int32_t*>(value) = ConvertTextToInt(token.c_str());
   return PDF_OK;
 }
+
+int ReadParentReference(std::istream* in, ObjRefTD* parent) {
+  *parent = ObjRefTD{};
+  DictScanTD scan;
+  std::string token;
+  for (;;) {
+    const int r = NextDictKey(in, &scan, token);
+    if (r == DICT_SCAN_END) return PDF_OK;
+    if (r != PDF_OK) return r;
+    if (token == "/Parent") {
+      if (ReadObjectRef(in, parent) != 0 || parent->objectNumber <= 0) *parent = ObjRefTD{};
+      return PDF_OK;
+    }
+  }
+}

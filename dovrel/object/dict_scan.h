@@ -48,6 +48,11 @@ int SkipCommentRest(std::istream* in);
 // Entered just after the "[". As SkipArray.
 int ReadReferenceArray(std::istream* in, std::vector<ObjRefTD>* refs, size_t maxCount);
 
+// The first top-level /Parent reference of the dictionary the input stands
+// in (from the current position); {0, 0} when there is none or it is no
+// reference. 0 or a read failure.
+int ReadParentReference(std::istream* in, ObjRefTD* parent);
+
 // A ValueReaderArgFn: one integer token into the int32_t at arg. 0 when the
 // value is an integer, 1 when it is not (the token is consumed), or a read
 // failure.

@@ -1,20 +1,22 @@
-#include "object/codec_result.h"
-#include "object/object_visit.h"
 #include "object/filter_reader.h"
 
-#include <dovrel/pdf_result.h>
 
-#include <cstdlib>
-#include <cstring>
 
+
+#include "bytes/byte_buffer.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
+#include "object/codec_result.h"
 #include "object/file_context.h"
-#include "bytes/byte_buffer.h"
+#include "object/length_slot_guard.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
+#include <cstdlib>
+#include <cstring>
+#include <dovrel/pdf_result.h>
 
 namespace {
 
@@ -105,19 +107,20 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
 // Columns / Rows: a direct or indirect integer. The stream-length slot that
 // ReadLengthValue writes is borrowed and put back.
 int ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
-  const int32_t savedLength = ctx->reading.streamLength;
+  LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = *value;  // an absent reference leaves the value as it was
   const int r = ReadResolvedValue(ctx, ReadLengthValue);
   if (r == PDF_OK) *value = ctx->reading.streamLength;
-  ctx->reading.streamLength = savedLength;
   return r;
 }
 
 int ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
-  const int32_t savedLength = ctx->reading.streamLength;
   OwnedByteBuffer globals;
-  const int r = LoadContentStream(ctx, globals.get());
-  ctx->reading.streamLength = savedLength;
+  int r;
+  {
+    LengthSlotGuard lengthSlot(ctx);
+    r = LoadContentStream(ctx, globals.get());
+  }
   if (r != PDF_OK) return r;
   FilterParamsTD* entry = EntryAtCursor(list);
   if (entry == nullptr) return PDF_OK;

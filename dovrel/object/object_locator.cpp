@@ -5,11 +5,12 @@
 #include <new>
 #include <string>
 
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
-#include "decode/filter_list.h"
-#include "object/filter_reader.h"
 #include "bytes/memory_stream.h"
+#include "decode/filter_list.h"
+#include "object/file_context.h"
+#include "object/filter_reader.h"
+#include "object/length_slot_guard.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -341,8 +342,6 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
   if (header.objectNumber <= 0) return PDF_ERR_SYNTAX;
   const int32_t wanted = ctx->reading.objectNumber;
   const int32_t wantedGeneration = ctx->reading.objectGeneration;
-  // Reading the object stream is a nested read: the caller's /Length stays.
-  const int32_t savedLength = ctx->reading.streamLength;
   const size_t depthAtEntry = ctx->file.streamStack.size();
   // The object stream is read from the file: with the file stream on top of
   // the stack, a visit for an indirect /Length returns to it, and the data
@@ -352,21 +351,24 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
   FilterListTD list;
   OwnedByteBuffer data;
   ObjStmDictTD dict;
-  int r = ReadObjStmDictionary(ctx, &list, &dict);
-
-  if (r == PDF_OK) {
-    const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, wanted, wantedGeneration);
-    if (entry == nullptr) {
-      r = PDF_ERR_READ;
-    } else {
-      ctx->reading.objectNumber = entry->offset;
-      ctx->reading.objectGeneration = 0;
-      r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr);
-      ctx->reading.objectNumber = wanted;
-      ctx->reading.objectGeneration = wantedGeneration;
+  int r;
+  {
+    // Reading the object stream is a nested read: the caller's /Length stays.
+    LengthSlotGuard lengthSlot(ctx);
+    r = ReadObjStmDictionary(ctx, &list, &dict);
+    if (r == PDF_OK) {
+      const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, wanted, wantedGeneration);
+      if (entry == nullptr) {
+        r = PDF_ERR_READ;
+      } else {
+        ctx->reading.objectNumber = entry->offset;
+        ctx->reading.objectGeneration = 0;
+        r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr);
+        ctx->reading.objectNumber = wanted;
+        ctx->reading.objectGeneration = wantedGeneration;
+      }
     }
   }
-  ctx->reading.streamLength = savedLength;
 
   int64_t start = 0;
   int64_t end = 0;

@@ -1,5 +1,6 @@
-#include "bytes/char_class.h"
 #include "object/resolved_value.h"
+
+#include "bytes/char_class.h"
 
 #include <dovrel/pdf_result.h>
 
@@ -7,14 +8,14 @@
 #include <cstring>
 
 #include "decode/security_handler.h"
-#include "object/object_decryption.h"
 #include "object/file_context.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "object/string_unescape.h"
 #include "object/text_string_convert.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // the loader of a whole stream value (content streams, JBIG2Globals).
 
 #include <cstdint>
+#include <istream>
 
 #include <dovrel/pdf_basic_types.h>
 
@@ -28,3 +29,8 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
 // out (position = length). 7000 when the value is neither; a body that cannot
 // be read or decoded gives 0 with out empty.
 [[nodiscard]] int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out);
+
+// Reads ctx->reading.streamLength raw bytes of a stream body into buffer (no filters,
+// no decryption). repairRef: object whose /Length may be corrected, or null.
+int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+                      std::istream* stream, int expectKeyword);

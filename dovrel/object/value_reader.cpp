@@ -1,13 +1,14 @@
-#include "object/object_visit.h"
 #include "object/value_reader.h"
+
+#include "object/object_visit.h"
 
 #include <dovrel/pdf_result.h>
 
 #include <cstring>
 #include <limits>
 
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
+#include "object/file_context.h"
 #include "object/object_locator.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -18,18 +19,6 @@ constexpr int kReadFailed = PDF_ERR_READ;
 
 float TokenToFloat(const std::string& token) {
   return ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
-}
-
-// Bytes between the read position and the end of the stream; -1 when unknown.
-int64_t RemainingStreamBytes(std::istream* stream) {
-  std::streambuf* buffer = stream->rdbuf();
-  if (!buffer || stream->fail()) return -1;
-  const std::streampos here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-  if (here == std::streampos(-1)) return -1;
-  const std::streampos end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-  buffer->pubseekpos(here, std::ios_base::in);
-  if (end == std::streampos(-1) || end < here) return -1;
-  return static_cast<int64_t>(end - here);
 }
 
 }  // namespace
@@ -230,40 +219,4 @@ int SkipLineEnd(FileContextTD* ctx) {
     if (c != '\n') UnreadStreamChar(ctx->reading.input);
     return 0;
   }
-}
-
-int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
-                      std::istream* stream, int expectKeyword) {
-  if (!ctx || !buffer || !stream) return kReadFailed;
-  if (expectKeyword) {
-    const int result = SkipToKeyword(stream, "stream");
-    if (result != 0) return result;
-  }
-  // The line end after "stream": CRs, then one LF.
-  for (;;) {
-    char c = 0;
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-    if (c == '\r') continue;
-    if (c != '\n' && UnreadStreamChar(stream) != 0) return kReadFailed;
-    break;
-  }
-  if (repairRef) {
-    const int result = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
-    if (result != 0) return result;
-  }
-  // A /Length that is negative or runs past the data is refused before any
-  // allocation, so a hostile length cannot ask for more than the file holds.
-  const int64_t length = ctx->reading.streamLength;
-  const int64_t remaining = RemainingStreamBytes(stream);
-  if (length < 0 || remaining < 0 || length > remaining ||
-      length + 1 > std::numeric_limits<int32_t>::max()) {
-    return kReadFailed;
-  }
-  int result = ResetByteBuffer(buffer, static_cast<int32_t>(length + 1));
-  if (result != 0) return result;
-  result = ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream);
-  if (result != 0) return result;
-  buffer->length = static_cast<int32_t>(length);
-  buffer->position = 0;
-  return 0;
 }

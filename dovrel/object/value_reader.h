@@ -42,7 +42,3 @@ int SkipDirectValue(FileContextTD* ctx);
 int CountArrayReferences(FileContextTD* ctx, int32_t* count);
 // Called after the "stream" keyword: steps back onto the line end and skips it.
 int SkipLineEnd(FileContextTD* ctx);
-// Reads ctx->reading.streamLength raw bytes of a stream body into buffer (no filters,
-// no decryption). repairRef: object whose /Length may be corrected, or null.
-int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
-                      std::istream* stream, int expectKeyword);

@@ -12,12 +12,13 @@
 #include <dovrel/pdf_info.h>
 #include <dovrel/pdf_result.h>
 
-#include "object/file_context.h"
 #include "bytes/byte_buffer.h"
-#include "object/encrypt_dict.h"
 #include "decode/filter_list.h"
+#include "object/encrypt_dict.h"
+#include "object/file_context.h"
 #include "object/filter_reader.h"
 #include "object/resolved_value.h"
+#include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 

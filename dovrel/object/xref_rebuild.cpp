@@ -8,8 +8,8 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/file_context.h"
 #include "object/encrypt_dict.h"
+#include "object/file_context.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"

@@ -22,7 +22,7 @@
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
@@ -43,11 +43,6 @@ int32_t ClampToInt(float value) { return static_cast<int32_t>(std::clamp(value, 
 struct OwnedFilterList {
   FilterListTD list;
   ~OwnedFilterList() { ReleaseFilterList(&list); }
-};
-
-struct OwnedBuffer {
-  ByteBufferTD buffer{};
-  ~OwnedBuffer() { FreeByteBuffer(&buffer); }
 };
 
 // Arguments of the W and W2 readers passed through ReadResolvedValueWith.
@@ -268,12 +263,11 @@ int ReadCIDToGIDMap(DocContextTD* ctx) {
   }
   if (!streamKey) return PDF_OK;
   if (token != "stream" && (ReadStreamToken(ctx->reading.input, token) != PDF_OK || token != "stream")) return PDF_OK;
-  OwnedBuffer data;
+  OwnedByteBuffer data;
   // A map that cannot be read is no map; the font reads on.
-  if (ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
+  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
   FreeByteBuffer(&font->cidToGid);
-  font->cidToGid = data.buffer;
-  data.buffer = ByteBufferTD{};
+  font->cidToGid = data.Release();
   font->description.cidToGidLength = font->cidToGid.length;
   font->description.cidToGidCapacity = font->cidToGid.capacity;
   font->description.cidToGidPosition = font->cidToGid.position;

@@ -11,10 +11,10 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
-#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -24,7 +24,7 @@
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/standard_fonts.h"
 #include "text/value_skip.h"
 
@@ -408,5 +408,6 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
     }
     if (SkipValue(ctx->reading.input) != PDF_OK) break;
   }
+  visit.Leave();
   return result;
 }

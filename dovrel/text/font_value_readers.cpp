@@ -23,7 +23,7 @@
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
@@ -38,6 +38,7 @@ struct OwnedFilterList {
   ~OwnedFilterList() { ReleaseFilterList(&list); }
 };
 
+// A byte buffer freed on every way out unless handed on.
 // Reads "[" and up to max numbers to the closing "]". *count receives how
 // many numbers were stored. 0; 1 when the value is not an array or the
 // object ends inside it; or a read failure.

@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/graphics_state.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kRunRepositioned = 0x100;
 // Most runs one page keeps; a content stream that shows more ends its text
 // object with 5000 (a real page stays far below).
 constexpr size_t kMaxPageTextRuns = 200000;
@@ -73,8 +73,7 @@ enum class ArrayItem { kEnd, kNumber, kString, kHexString, kOther };
 
 ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
   size_t p = *at;
-  while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n' || text[p] == '\0'))
-    ++p;
+  while (p < text.size() && IsContentWhite(static_cast<uint8_t>(text[p]))) ++p;
   if (p >= text.size()) {
     *at = p;
     return ArrayItem::kEnd;
@@ -94,20 +93,6 @@ ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
   }
   *at = p + 1;
   return ArrayItem::kOther;
-}
-
-const FontTD* FontAt(const DocContextTD* ctx, int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(ctx->text.fonts.size())) return nullptr;
-  return ctx->text.fonts[static_cast<size_t>(index)];
-}
-
-int PutRunBytes(TxtTD* run, const std::string& bytes) {
-  if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
-  const int32_t n = static_cast<int32_t>(bytes.size());
-  if (ResetByteBuffer(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
-  return PDF_OK;
 }
 
 int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
@@ -161,19 +146,19 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
                       static_cast<int32_t>(raw.size()));
     at = static_cast<size_t>(p);
     if (hex) {
-      const FontTD* font = FontAt(ctx, item.fontIndex);
+      const FontTD* font = FontAtIndex(ctx, item.fontIndex);
       if (font == nullptr) {
         r = PDF_ERR_VERSION;
         break;
       }
-      if (bytes.size() % 2 != 0) bytes.push_back('0');
+      PadHexDigits(&bytes);
       std::string decoded;
       HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(bytes.size()));
       bytes.swap(decoded);
     }
     k = 0.0f;
     if (bytes.empty()) continue;
-    r = PutRunBytes(run, bytes);
+    r = SetTextRunBytes(run, bytes);
     if (r != PDF_OK) break;
     CopyStateToTextRun(ctx, run, 0);
     NegateSpacingWhenVertical(&item);
@@ -358,4 +343,26 @@ TxtTD* ResetTextRun(TxtTD* run) {
   run->item.originX = run->item.originY = 0.0f;
   run->item.advance = 0.0f;
   return run;
+}
+
+int SetTextRunBytes(TxtTD* run, const std::string& bytes) {
+  if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
+  const int32_t n = static_cast<int32_t>(bytes.size());
+  if (ResetByteBuffer(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
+  return PDF_OK;
+}
+
+FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(ctx->text.fonts.size())) return nullptr;
+  return ctx->text.fonts[static_cast<size_t>(index)];
+}
+
+void PadHexDigits(std::string* digits) {
+  size_t count = 0;
+  for (const char c : *digits) {
+    if (HexDigitValue(static_cast<uint8_t>(c)) >= 0) ++count;
+  }
+  if (count % 2 != 0) digits->push_back('0');
 }

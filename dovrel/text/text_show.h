@@ -12,6 +12,7 @@
 
 struct DocContextTD;
 struct TextOperandsTD;
+struct FontTD;
 
 // Tj, TJ, ' and ". For TJ the run's bytes hold the array's raw text. 0;
 // 1001 (" without two numbers, a hexadecimal string without a font); 5000.
@@ -31,3 +32,12 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made);
 // zeroes its counts, origin, advance and flags; names, font, colours and
 // matrix stay.
 TxtTD* ResetTextRun(TxtTD* run);
+
+// The bytes of a string operand become the run's (replacing what it held),
+// with room to spare and a NUL after them. 0 or 5000.
+int SetTextRunBytes(TxtTD* run, const std::string& bytes);
+// An odd number of hexadecimal digits gets a final 0 (white space between
+// the digits does not count).
+void PadHexDigits(std::string* digits);
+// The font at a font-list index; null when the list has none there.
+FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index);

@@ -9,18 +9,18 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
+#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
-#include "object/object_visit.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "resvault/cmap_tokens.h"
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
-#include "text/length_slot_guard.h"
+#include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
 namespace {
@@ -173,11 +173,6 @@ struct OwnedFilterList {
   ~OwnedFilterList() { ReleaseFilterList(&list); }
 };
 
-struct OwnedBuffer {
-  ByteBufferTD buffer{};
-  ~OwnedBuffer() { FreeByteBuffer(&buffer); }
-};
-
 }  // namespace
 
 int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, const uint8_t* data) {
@@ -222,7 +217,7 @@ int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font) {
     if (r != PDF_OK) return r;
   }
   if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
-  OwnedBuffer data;
-  if (ReadStreamData(ctx, &data.buffer, &filters.list, 0, nullptr) != PDF_OK || data.buffer.length <= 0) return PDF_OK;
-  return ParseToUnicodeCMap(ctx, font, data.buffer.length, data.buffer.data);
+  OwnedByteBuffer data;
+  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK || data->length <= 0) return PDF_OK;
+  return ParseToUnicodeCMap(ctx, font, data->length, data->data);
 }

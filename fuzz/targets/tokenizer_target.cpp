@@ -13,6 +13,7 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/memory_stream.h"
 #include "object/tokenizer.h"
+#include "object/stream_data.h"
 #include "object/value_reader.h"
 
 // Named, not anonymous: the regression replay compiles every target into one

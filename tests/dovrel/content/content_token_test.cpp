@@ -7,6 +7,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "content/content_operators.h"
 #include "content/device_color.h"
 #include "content/string_operand.h"
 #include "content_test_util.h"
@@ -49,6 +50,34 @@ TEST(ContentToken, Numbers) {
   EXPECT_FLOAT_EQ(OperandFloat("1.2.3"), 1.2f);
   EXPECT_FLOAT_EQ(OperandFloat(""), 0.0f);
   EXPECT_EQ(OperandInt("-7.9"), -7);
+
+  // Operands are kept as numbers; they read as their text did.
+  for (const char* text : {"1.2.3", "-7.9", "0.5", "-.5", ".", "16777217", "2147483647.9", "99999999999",
+                           "-99999999999", "-0"}) {
+    OperandAreaTD ops;
+    ops.PushNumber(text);
+    EXPECT_EQ(ops.count, 1);
+    EXPECT_FLOAT_EQ(ops.Float(0), OperandFloat(text)) << text;
+    EXPECT_EQ(ops.Int(0), OperandInt(text)) << text;
+  }
+  OperandAreaTD ops;
+  EXPECT_EQ(ops.Float(0), 0.0f);  // none met
+  ops.PushNumber(std::string(kOperandSlotBytes, '1'));
+  EXPECT_TRUE(ops.Overflowed());  // too long for an operand: the operator is skipped
+  ops.ClearNumbers();
+  for (int i = 0; i <= kOperandSlots; ++i) ops.PushNumber("1");
+  EXPECT_TRUE(ops.Overflowed());  // more than an operator takes
+}
+
+TEST(ContentToken, OperatorsByPackedKey) {
+  const std::pair<const char*, ContentOp> cases[] = {
+      {"q", ContentOp::kSave},        {"cm", ContentOp::kConcat},       {"scn", ContentOp::kFillColorN},
+      {"SCN", ContentOp::kStrokeColorN}, {"W*", ContentOp::kClipEvenOdd}, {"re", ContentOp::kRectangle},
+      {"Tq", ContentOp::kTextState},  {"T*", ContentOp::kTextState},    {"ET", ContentOp::kEndText},
+      {"BDC", ContentOp::kUnknown},   {"qq", ContentOp::kUnknown},      {"scnx", ContentOp::kUnknown},
+      {"", ContentOp::kUnknown},      {"d0", ContentOp::kGlyphWidth},   {"d", ContentOp::kDash},
+  };
+  for (const auto& [token, op] : cases) EXPECT_EQ(ContentOperatorOf(token), op) << token;
 }
 
 TEST(ContentToken, StringOperand) {

@@ -1,3 +1,4 @@
+#include "object/stream_data.h"
 #include "object/value_reader.h"
 
 #include <gtest/gtest.h>

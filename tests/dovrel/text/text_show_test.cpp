@@ -111,6 +111,18 @@ TEST(TextObject, PositioningAndLineOperators) {
   }
 }
 
+// Runs are placed in page space: text matrix x CTM, advances scaled with it.
+TEST(TextObject, TheCtmPlacesAndScalesRuns) {
+  ShownPage p("2 0 0 2 10 10 cm BT /F1 12 Tf 5 5 Td (A) Tj (A) Tj ET BT 1 0 0 1 100 0 cm (B) Tj ET");
+  ASSERT_EQ(p.runs().size(), 3u);
+  EXPECT_FLOAT_EQ(p.item(0).originX, 20.0f);
+  EXPECT_FLOAT_EQ(p.item(0).originY, 20.0f);
+  EXPECT_NEAR(p.item(0).advance, 2 * kWidthA12, 1e-3f);
+  EXPECT_NEAR(p.item(1).originX, 20.0f + 2 * kWidthA12, 1e-3f);
+  EXPECT_FLOAT_EQ(p.item(0).textMatrix.a, 2.0f);
+  EXPECT_FLOAT_EQ(p.item(2).originX, 210.0f);  // cm inside a text object moves what follows
+}
+
 TEST(TextObject, DoubleQuoteSetsTheSpacing) {
   ShownPage p("BT /F1 12 Tf 12 TL 2 1 (a b) \" ET");
   ASSERT_EQ(p.runs().size(), 1u);
@@ -194,6 +206,14 @@ TEST(TextObject, LongNamesAreCutToTheirFields) {
   ShownPage names("BT /" + longName + "/" + longName + " 12 Tf (a) Tj /F1 12 Tf (b) Tj ET");
   ASSERT_EQ(names.runs().size(), 1u);
   EXPECT_EQ(Bytes(names.runs()[0]), "b");
+}
+
+TEST(TextObject, StringEscapesFollowTheFont) {
+  // A single-byte font takes short octal escapes too.
+  ShownPage p("BT /F1 12 Tf (\\101\\12x\\(\\)) Tj <41 4> Tj ET");
+  ASSERT_EQ(p.runs().size(), 2u);
+  EXPECT_EQ(Bytes(p.runs()[0]), "A\nx()");
+  EXPECT_EQ(Bytes(p.runs()[1]), "A@");  // an odd last digit is read with a 0 after it
 }
 
 TEST(TextObject, InlineImageDataIsPassedOver) {

@@ -1,0 +1,41 @@
+#pragma once
+// The operands collected before a content operator. Numbers are kept as
+// numbers, converted once when they are met; a number token too long for an
+// operand, or more numbers than an operator can take, make the operator be
+// skipped.
+
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kOperandSlots = 9;
+// Longest number or name operand kept (a longer number spoils the operator;
+// a longer name is cut).
+constexpr int32_t kOperandSlotBytes = 256;
+
+struct OperandAreaTD {
+  double numbers[kOperandSlots] = {};  // 0 beyond those met
+  char firstNumberText[kOperandSlotBytes] = {};  // the first number as written ("Do" may take it for a name)
+  char name[kOperandSlotBytes] = {};   // the last name operand, without its slash
+  char lastName[256] = {};  // the stream's last name operand or unrecognised operator; "Do" falls back on it
+  int32_t count = 0;    // numbers met; above kOperandSlots the operator is skipped
+  int32_t spoiled = 0;  // a malformed operand was met: the next operator is skipped
+
+  void ClearNumbers();  // count 0, numbers zeroed, spoiled cleared
+  void Clear();         // numbers and names
+  // Stores a number token in the next slot; counts it in any case. A token
+  // that does not fit an operand spoils the operator.
+  void PushNumber(const std::string& token);
+  bool Overflowed() const { return count > kOperandSlots || spoiled != 0; }
+  // Operand i as a float, or as an integer (truncated, saturated to 32 bits);
+  // 0 beyond those met.
+  float Float(int32_t i) const;
+  int32_t Int(int32_t i) const;
+};
+
+// An optional "-" then one or more of digits and ".".
+bool IsContentNumber(const std::string& token);
+
+// Text-to-number conversion of an operand: the longest valid leading
+// number, 0 when none.
+float OperandFloat(const char* text);
+int32_t OperandInt(const char* text);

@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a unit of a lower layer includes a header of a higher one: the
+# link check of each layer catches calls upwards, this catches the headers
+# (types and inline code) that a link would never see.
+#   bytes  <- decode <- object <- content, text, graphics, interactive, document
+set(_higher_bytes decode object content text graphics interactive document)
+set(_higher_decode object content text graphics interactive document)
+set(_higher_object content text graphics interactive document)
+set(_faults "")
+foreach(_layer bytes decode object)
+  file(GLOB_RECURSE _files ${ROOT}/${_layer}/*.h ${ROOT}/${_layer}/*.cpp)
+  foreach(_file IN LISTS _files)
+    file(STRINGS ${_file} _includes REGEX "^#include \"[a-z_]+/")
+    foreach(_line IN LISTS _includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" _folder "${_line}")
+      if(_folder IN_LIST _higher_${_layer})
+        list(APPEND _faults "${_file}: ${_line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(_faults)
+  string(REPLACE ";" "\n" _text "${_faults}")
+  message(FATAL_ERROR "Includes against the layer order:\n${_text}")
+endif()
