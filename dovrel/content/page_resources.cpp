@@ -84,9 +84,7 @@ int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, voi
   }
   ObjectVisit visit(ctx);
   if (visit.Enter(ref) != PDF_OK) return PDF_OK;
-  const int r = reader(ctx, arg);
-  visit.Leave();
-  return r;
+  return reader(ctx, arg);
 }
 
 struct PatternArgTD {
@@ -128,9 +126,10 @@ int XObjectEntries(DocContextTD* ctx, void* arg) {
 }
 
 // The walk of one Resources dictionary (input at its "<<").
-int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent) {
+// scopeObject: the object whose content these Resources serve (XObjects of
+// nested content are looked up under the page count plus its number).
+int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent, int32_t scopeObject) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
-  const int32_t walkedObject = ctx->reading.objectNumber;
   DictScanTD scan;
   std::string key;
   for (;;) {
@@ -144,7 +143,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent) {
       }
     } else if (key == "/XObject") {
       if (kind != WalkKind::kPatternsOnly) {
-        XObjectArgTD arg{kind == WalkKind::kPage, walkedObject};
+        XObjectArgTD arg{kind == WalkKind::kPage, scopeObject};
         r = ReadValueWith(ctx, &arg, XObjectEntries);
       }
     } else if (key == "/ExtGState") {
@@ -209,15 +208,22 @@ int NestedWalkValue(DocContextTD* ctx, void* arg) {
     return ReadValueWith(ctx, arg, NestedWalkValue);
   }
   SeekStream(ctx->reading.input, start, 0);
-  return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent);
+  return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent,
+                       ctx->reading.objectNumber);
 }
 
-int PageWalk(DocContextTD* ctx) { return WalkResources(ctx, WalkKind::kPage, ObjRefTD{}); }
+int PageWalk(DocContextTD* ctx) {
+  return WalkResources(ctx, WalkKind::kPage, ObjRefTD{}, ctx->reading.objectNumber);
+}
 
-int NestedWalk(DocContextTD* ctx) {
+int NestedWalk(DocContextTD* ctx, int32_t scopeObject) {
   ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
   if (!scope.entered()) return PDF_OK;
-  return WalkResources(ctx, WalkKind::kNested, ObjRefTD{});
+  return WalkResources(ctx, WalkKind::kNested, ObjRefTD{}, scopeObject);
+}
+
+int NestedWalkIn(DocContextTD* ctx, void* scopeObject) {
+  return NestedWalk(ctx, *static_cast<const int32_t*>(scopeObject));
 }
 
 }  // namespace
@@ -237,14 +243,16 @@ int ReadResourcesDictOnce(DocContextTD* ctx, int32_t force) {
     return PDF_OK;
   }
   SeekStream(ctx->reading.input, value, 0);
-  const int r = ReadResolvedValue(ctx, DocumentReader<ReadResourcesDict>);
+  // Resources held in an object of their own still serve the object being read.
+  int32_t scopeObject = ctx->reading.objectNumber;
+  const int r = ReadValueWith(ctx, &scopeObject, NestedWalkIn);
   if (r != PDF_OK) return r;
   SeekStream(ctx->reading.input, value, 0);
   const int s = SkipValue(ctx->reading.input);
   return s == DICT_SCAN_END ? PDF_OK : s;
 }
 
-int ReadResourcesDict(DocContextTD* ctx) { return NestedWalk(ctx); }
+int ReadResourcesDict(DocContextTD* ctx) { return NestedWalk(ctx, ctx->reading.objectNumber); }
 
 int ReadResourcesObject(DocContextTD* ctx, const ObjRefTD* parent) {
   return ReadNestedResourcesDict(ctx, parent);
@@ -271,9 +279,7 @@ int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
     r = SkipValue(ctx->reading.input);
     if (r != PDF_OK) break;
   }
-  if (r == DICT_SCAN_END) r = PDF_OK;
-  visit.Leave();
-  return r;
+  return r == DICT_SCAN_END ? PDF_OK : r;
 }
 
 int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {
