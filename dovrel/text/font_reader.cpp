@@ -15,6 +15,7 @@
 #include "document/doc_context.h"
 #include "document/page_pending.h"
 #include "object/object_locator.h"
+#include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -408,6 +409,5 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
     }
     if (SkipValue(ctx->reading.input) != PDF_OK) break;
   }
-  visit.Leave();
   return result;
 }

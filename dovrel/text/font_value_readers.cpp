@@ -38,7 +38,6 @@ struct OwnedFilterList {
   ~OwnedFilterList() { ReleaseFilterList(&list); }
 };
 
-// A byte buffer freed on every way out unless handed on.
 // Reads "[" and up to max numbers to the closing "]". *count receives how
 // many numbers were stored. 0; 1 when the value is not an array or the
 // object ends inside it; or a read failure.

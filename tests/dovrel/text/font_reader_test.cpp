@@ -365,6 +365,26 @@ TEST(FontReader, SharedFontsAndSharedResources) {
   EXPECT_EQ(fonttest::LookupIndex(ctx, "Unknown", 3), -1);
 }
 
+// A shared Resources object whose /Font value is itself a reference still
+// registers its fonts for the second page.
+TEST(FontReader, SharedResourcesWithAnIndirectFontDictionary) {
+  testkit::PdfBuilder b;
+  testkit::AddDocument(b, {testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "10 0 R"},
+                           testkit::PageSpec{.content = "BT /F1 9 Tf ET", .resources = "10 0 R"}});
+  b.Object(10, "<< /Font 11 0 R >>");
+  b.Object(11, "<< /F1 20 0 R >>");
+  b.Object(20, "<< /Type /Font /Subtype /TrueType /BaseFont /Shared >>");
+  OpenPage page(b.Build());
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  ASSERT_EQ(ReadFonts(ctx).size(), 1u);
+  ASSERT_EQ(page.End(), PDF_OK);
+  ASSERT_EQ(page.Begin(2), PDF_OK);
+  EXPECT_EQ(ReadFonts(ctx).size(), 1u);
+  EXPECT_EQ(ReadFonts(ctx)[0]->page, 2);
+  EXPECT_EQ(Lookup(ctx, "F1", 2), ReadFonts(ctx)[0]);
+}
+
 // Resources reached through references that lead back to themselves, and
 // fonts whose dictionaries are damaged, end the walk without harm.
 TEST(FontReaderSafety, CyclesAndDamageEndTheWalk) {
