@@ -93,6 +93,17 @@ TEST(FormXObject, MatrixPlacesTheFormAndLeavesTheCallerAlone) {
   EXPECT_EQ(page.ctx()->interp.nestingDepth, 0);
 }
 
+TEST(FormXObject, FormStartsWithTheClipsInForce) {
+  OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"q 0 0 50 50 re W n /Fm1 Do Q 0 0 10 10 re f"},
+                    {Form("/BBox [0 0 50 50]", "0 0 10 10 re f")}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<GraphicGroupTD>& paths = page.ctx()->page.pathList;
+  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_EQ(paths[1].clipCount, 1);
+  EXPECT_EQ(paths[1].clipIndices[0], 0);
+  EXPECT_EQ(paths[2].clipCount, 0);
+}
+
 TEST(FormXObject, FormThatCannotBeReadEndsOnlyItself) {
   OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R /Fm2 6 0 R >> >>"}, {"/Fm1 Do /Fm2 Do 0 0 10 10 re f"},
                     {"bad:<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] >>|this is not deflated",
