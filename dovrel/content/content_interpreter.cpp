@@ -16,6 +16,7 @@
 #include "content/form_xobject.h"
 #include "content/graphics_state.h"
 #include "content/path_interpreter.h"
+#include "content/colour_operators.h"
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "content/text_object.h"

@@ -15,6 +15,7 @@
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
 #include "content/graphics_state.h"
+#include "content/colour_operators.h"
 #include "content/pending_handlers.h"
 #include "document/doc_context.h"
 
