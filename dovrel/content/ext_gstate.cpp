@@ -89,10 +89,10 @@ int ReadRenderingIntent(std::istream* in, ExtGStateTD* values) {
   std::string token;
   const int r = ReadStreamToken(in, token);
   if (r != PDF_OK) return r;
-  if (token == "AbsoluteColorimetric") values->renderingIntent = INTENT_ABSOLUTE_COLORIMETRIC;
-  else if (token == "RelativeColorimetric") values->renderingIntent = INTENT_RELATIVE_COLORIMETRIC;
-  else if (token == "Saturation") values->renderingIntent = INTENT_SATURATION;
-  else if (token == "Perceptual") values->renderingIntent = INTENT_PERCEPTUAL;
+  if (token == "AbsoluteColorimetric") values->renderingIntent = RI_ABSOLUTE_COLORIMETRIC;
+  else if (token == "RelativeColorimetric") values->renderingIntent = RI_RELATIVE_COLORIMETRIC;
+  else if (token == "Saturation") values->renderingIntent = RI_SATURATION;
+  else if (token == "Perceptual") values->renderingIntent = RI_PERCEPTUAL;
   return PDF_OK;
 }
 

@@ -61,10 +61,10 @@ enum BLEND_MODE : int32_t {
 };
 
 enum RENDERING_INTENT : int32_t {
-  INTENT_ABSOLUTE_COLORIMETRIC = 1,
-  INTENT_RELATIVE_COLORIMETRIC = 2,
-  INTENT_SATURATION = 3,
-  INTENT_PERCEPTUAL = 4,
+  RI_ABSOLUTE_COLORIMETRIC = 1,
+  RI_RELATIVE_COLORIMETRIC = 2,
+  RI_SATURATION = 3,
+  RI_PERCEPTUAL = 4,
 };
 
 // The values of one ExtGState dictionary. Plain data: the three pointers are
@@ -78,7 +78,7 @@ struct ExtGStateTD {
   int32_t dashCount = 0;       // 0..6
   float dashPhase = 0.0f;
   float dashLengths[6] = {};
-  int32_t renderingIntent = INTENT_RELATIVE_COLORIMETRIC;
+  int32_t renderingIntent = RI_RELATIVE_COLORIMETRIC;
   int32_t strokeOverprint = 0;
   int32_t fillOverprint = 0;
   int32_t overprintMode = 0;

@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/colour_operators.h"
 #include "content/content_interpreter.h"
 #include "content/device_color.h"
 #include "content/document_link.h"

@@ -245,7 +245,7 @@ TEST(ExtGState, ValuesOfOneDictionary) {
   EXPECT_EQ(v.softMaskId, -1);
   EXPECT_EQ(v.halftoneId, -1);
   EXPECT_EQ(v.strokeOverprint, 1);
-  EXPECT_EQ(v.renderingIntent, INTENT_PERCEPTUAL);
+  EXPECT_EQ(v.renderingIntent, RI_PERCEPTUAL);
   EXPECT_EQ(v.fontObject, 6);
   EXPECT_FLOAT_EQ(v.fontSize, 12.0f);
   EXPECT_FLOAT_EQ(v.strokeAlpha, 1.0f);
