@@ -10,6 +10,7 @@
 #include "content/content_order.h"
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
+#include "graphics/function_reader.h"
 #include "object/dict_scan.h"
 #include "object/object_visit.h"
 #include "object/tokenizer.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int32_t kMaxReferenceHops = 8;
 // Names of one BM array that are looked at.
 constexpr int32_t kMaxBlendNames = 64;
+// Elements of one TR array that are read.
+constexpr size_t kMaxTransferFunctions = 64;
 
 struct BlendNameTD {
   const char* name;
@@ -133,9 +136,82 @@ int ReadBlendModes(std::istream* in, ExtGStateTD* values) {
   return PDF_OK;
 }
 
-// One key's value at the current position. Keys of functions, halftones and
-// soft masks are passed over (their readers are not wired here).
-int ReadKeyValue(std::istream* in, const std::string& key, ExtGStateTD* values) {
+// One function value (BG, BG2, UCR, UCR2, or an element of TR): a reference,
+// Default or Identity ({-1, 0}), or a function written in place (named by the
+// key the function reader gives it). Other values leave *id as it was. A
+// function that cannot be read still leaves its id.
+int ReadFunctionValue(DocContextTD* ctx, ObjRefTD* id, const ObjRefTD& containing) {
+  std::istream* in = ctx->reading.input;
+  const int64_t start = TellStream(in);
+  ObjRefTD ref{};
+  if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
+    const int64_t after = TellStream(in);
+    ObjRefTD key = ref;
+    (void)ReadFunction(ctx, &ref, &containing, &key);
+    *id = key;
+    SeekStream(in, after, 0);
+    return PDF_OK;
+  }
+  SeekStream(in, start, 0);
+  std::string token;
+  const int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (token == "Default" || token == "Identity") {
+    *id = ObjRefTD{-1, 0};
+  } else if (token == "<<") {
+    SeekStream(in, start, 0);
+    const ObjRefTD here{};
+    ObjRefTD key{};
+    const int f = ReadFunction(ctx, &here, &containing, &key);
+    if (f == PDF_OK || key.objectNumber != 0 || key.generation != 0) *id = key;
+  }
+  return PDF_OK;
+}
+
+// TR and TR2: one function value or an array of them, into a zero-filled
+// list that grows by four entries.
+int ReadTransferFunctions(DocContextTD* ctx, const ObjRefTD& containing, ObjRefTD** list) {
+  std::free(*list);
+  *list = static_cast<ObjRefTD*>(std::calloc(4, sizeof(ObjRefTD)));
+  if (*list == nullptr) return PDF_ERR_NOMEMORY;
+  std::istream* in = ctx->reading.input;
+  const int64_t start = TellStream(in);
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (token != "[") {
+    SeekStream(in, start, 0);
+    return ReadFunctionValue(ctx, &(*list)[0], containing);
+  }
+  size_t count = 0;
+  for (size_t element = 0; element < kMaxTransferFunctions; ++element) {
+    const int64_t at = TellStream(in);
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token == "]" || token == ">>" || IsObjectEnd(token)) return PDF_OK;
+    SeekStream(in, at, 0);
+    if (count > 0 && count % 4 == 0) {
+      auto* grown = static_cast<ObjRefTD*>(std::realloc(*list, (count + 4) * sizeof(ObjRefTD)));
+      if (grown == nullptr) return PDF_ERR_NOMEMORY;
+      std::memset(grown + count, 0, 4 * sizeof(ObjRefTD));
+      *list = grown;
+    }
+    r = ReadFunctionValue(ctx, &(*list)[count], containing);
+    if (r != PDF_OK) return r;
+    ++count;
+    // Whatever the element was, go on after it.
+    SeekStream(in, at, 0);
+    r = SkipValue(in);
+    if (r == DICT_SCAN_END) return PDF_OK;
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// One key's value at the current position. Halftones and soft masks are
+// passed over (their readers are not wired here).
+int ReadKeyValue(DocContextTD* ctx, const std::string& key, ExtGStateTD* values, const ObjRefTD& containing) {
+  std::istream* in = ctx->reading.input;
   int r = PDF_OK;
   uint32_t bit = 0;
   if (key == "LW") {
@@ -191,6 +267,24 @@ int ReadKeyValue(std::istream* in, const std::string& key, ExtGStateTD* values) 
   } else if (key == "ca") {
     bit = EXTGS_CA_FILL;
     r = ReadNumber(in, &values->fillAlpha);
+  } else if (key == "BG") {
+    bit = EXTGS_BG;
+    r = ReadFunctionValue(ctx, &values->blackGeneration, containing);
+  } else if (key == "BG2") {
+    bit = EXTGS_BG2;
+    r = ReadFunctionValue(ctx, &values->blackGeneration2, containing);
+  } else if (key == "UCR") {
+    bit = EXTGS_UCR;
+    r = ReadFunctionValue(ctx, &values->undercolorRemoval, containing);
+  } else if (key == "UCR2") {
+    bit = EXTGS_UCR2;
+    r = ReadFunctionValue(ctx, &values->undercolorRemoval2, containing);
+  } else if (key == "TR") {
+    bit = EXTGS_TR;
+    r = ReadTransferFunctions(ctx, containing, &values->transferFunctions);
+  } else if (key == "TR2") {
+    bit = EXTGS_TR2;
+    r = ReadTransferFunctions(ctx, containing, &values->transferFunctions2);
   } else if (key == "HT") {
     values->halftoneId = -1;
   } else if (key == "SMask") {
@@ -214,6 +308,9 @@ int ReadDictionaryHere(DocContextTD* ctx, ExtGStateTD* values, int32_t hops) {
   }
   SeekStream(in, start, 0);
   InitExtGStateRecord(values);
+  // Functions written in place are named after the object holding them.
+  const ObjRefTD containing = hops > 0 ? ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}
+                                       : ObjRefTD{};
   DictScanTD scan;
   std::string key;
   for (;;) {
@@ -221,7 +318,7 @@ int ReadDictionaryHere(DocContextTD* ctx, ExtGStateTD* values, int32_t hops) {
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     const int64_t value = TellStream(in);
-    r = ReadKeyValue(in, key.substr(1), values);
+    r = ReadKeyValue(ctx, key.substr(1), values, containing);
     if (r != PDF_OK) return r;
     // Every value is passed over from its start, whatever its reader left.
     SeekStream(in, value, 0);

@@ -259,3 +259,30 @@ TEST(ExtGState, ValuesOfOneDictionary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExtGState, FunctionValues) {
+  const std::string f2 = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  OpenPage page(Doc({"<< /ExtGState << /G 5 0 R >> >>"}, {"/G gs"},
+                    {"<< /Type /ExtGState /BG 6 0 R /UCR /Default /TR [/Identity 6 0 R " + f2 +
+                         " /Default /Identity] >>",
+                     f2}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<NamedExtGStateTD>& list = page.ctx()->resources.extGStates;
+  ASSERT_EQ(list.size(), 1u);
+  const ExtGStateTD& v = list[0].values;
+  EXPECT_EQ(v.blackGeneration.objectNumber, 6);
+  EXPECT_EQ(v.undercolorRemoval.objectNumber, -1);
+  EXPECT_NE(v.flags & (EXTGS_BG | EXTGS_UCR | EXTGS_TR), 0u);
+  ASSERT_NE(v.transferFunctions, nullptr);
+  const ObjRefTD* tr = v.transferFunctions;
+  EXPECT_EQ(tr[0].objectNumber, -1);
+  EXPECT_EQ(tr[1].objectNumber, 6);
+  EXPECT_EQ(tr[2].objectNumber, 5);  // written in place: named after the ExtGState
+  EXPECT_EQ(tr[3].objectNumber, -1);
+  EXPECT_EQ(tr[4].objectNumber, -1);
+  for (int i = 5; i < 8; ++i) EXPECT_EQ(tr[i].objectNumber, 0) << "entry " << i;
+}
+
+}  // namespace
