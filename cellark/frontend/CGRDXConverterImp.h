@@ -20,6 +20,7 @@
 #include "compose/CGRDXCompose.h"
 #include "frontend/CGRDXFont.h"
 #include "frontend/CGRDXMeta.h"
+#include "frontend/CGRDXReader.h"
 #include "frontend/CTempFileLog.h"
 
 class CGRDXConverterImp {
@@ -72,6 +73,11 @@ class CGRDXConverterImp {
   std::map<int, std::string>& ImageFileMap() { return imageFileMap_; }
   std::vector<std::string>& ImageFileList() { return imageFileList_; }
   std::vector<std::string>& SheetPictures() { return sheetPictures_; }
+  CGRDXReader& Reader() { return reader_; }
+  // Reads one page into the reader: begins it, hands every item to the
+  // reader (after the font work) and ends it on every way out. Raises
+  // CErrException.
+  void ReadPageContent(int page);
 
  private:
   // Raises CErrException 5 unless a document is begun.
@@ -84,6 +90,7 @@ class CGRDXConverterImp {
 
   // Declared first: removed last, after every member that may name its files.
   CTempFileLog tempFiles_;
+  CGRDXReader reader_;
   DocState state_ = DocState::kNone;
   DocContextTD* handle_ = nullptr;
   std::ifstream ownFile_;
