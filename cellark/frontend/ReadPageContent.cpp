@@ -45,7 +45,8 @@ class PageEndGuard {
 void NextItem(DocContextTD* handle, ContentItemTD& item, int& cursor) {
   const int before = cursor;
   CallPdfGetContent(handle, &item, &cursor);
-  if (cursor <= before) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_LIBRARY, kUnit);
+  const bool ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
+  if (!ended && cursor <= before) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_LIBRARY, kUnit);
   CGRDXReader::SanitizeItem(item);
 }
 

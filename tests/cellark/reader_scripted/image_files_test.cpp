@@ -1,6 +1,9 @@
 // Image items on scripted pages: image elements, their picture files, the
 // EMF route, reuse by resource id, and that no file outlives the converter.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,6 +154,31 @@ TEST_F(ImageFiles, ImagesOffThePageOrUnwritableAreDropped) {
   imp.ReadPageContent(1);
   EXPECT_TRUE(imp.Reader().Images().empty());
   EXPECT_TRUE(FilesIn().empty());
+}
+
+TEST_F(ImageFiles, PictureCutShortDropsTheImageAndItsFile) {
+  CGRDXConverterImp imp;
+  // Noise does not compress: the PNG stays larger than the limit below.
+  std::vector<uint8_t> rgba(64 * 64 * 4);
+  uint32_t seed = 12345;
+  for (uint8_t& b : rgba) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::vector<uint8_t> png = picfix::MakePng(64, 64, rgba);
+  ASSERT_GT(png.size(), 4096u);
+  Open(imp, "page\nimage state=3 res=4 x=10 y=10 w=64 h=64 hex=" + Hex(png) + "\n");
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  imp.ReadPageContent(1);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_TRUE(imp.Reader().Images().empty());
+  EXPECT_TRUE(FilesIn().empty());
+  std::map<int, std::string> map;
+  imp.Reader().GetImageFileMap(map);
+  EXPECT_TRUE(map.empty());
 }
 
 TEST_F(ImageFiles, MaskPngsKeepTheirImage) {
