@@ -72,6 +72,22 @@ TEST(ComposeGrid, RowsOfTextKeepTheRuleAboveThem) {
   EXPECT_FLOAT_EQ(rows[1]->top.Value(), 120.0f);
 }
 
+TEST(ComposeGrid, BandFlagIsTestedAtTheBlocksMiddle) {
+  // A block on baseline 152, size 10, in a band 100..160: its middle is 147.
+  for (const auto& [rulingEnd, flag] : {std::pair{148.0f, 0}, std::pair{145.0f, 1}}) {
+    CGRDXGridComposer composer;
+    composer.verticalRulings = {Vertical(40, 100, 160, 1), Vertical(300, 100, rulingEnd, 2),
+                                Vertical(560, 100, 160, 3)};
+    composer.StoreRectangles({CGRDXFilledRectPtr(new CGRDXFilledRect(40, 100, 560, 160, Rgb(0.8f, 0.8f, 0.8f)))});
+    composer.blocks = Blocks({TextRun("abc", 50, 152)});
+    composer.blocks[0]->SetBand(1, 40, 560);
+    composer.MarkBlockRules(composer.blocks);
+    CSheetRowList rows = composer.BuildRowBands();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->bandFlag, flag) << rulingEnd;
+  }
+}
+
 TEST(ComposeGrid, EdgeRelations) {
   struct Case {
     Edge a, b;
