@@ -1,0 +1,167 @@
+// Header mode of the page composer: the header band, page numbers and the
+// page header and footer texts.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "compose/CGRDXCompose.h"
+#include "compose/HeaderAreaPlan.h"
+#include "compose_test_util.h"
+
+namespace {
+
+using composetest::TextRun;
+
+void SetBand(CGRDXCompose& c) {
+  c.headerMode = 1;
+  c.definition.area1 = CGRDXHeaderArea{true, 100, 150, 50, 200};
+}
+
+CTextBlockPtr OneBlock(const char* text, float start, float baseline) {
+  CTextBlockList blocks = composetest::Blocks({TextRun(text, start, baseline)});
+  EXPECT_EQ(blocks.size(), 1u);
+  return blocks.front();
+}
+
+TEST(ComposeHeader, LocateBlockAgainstTheBand) {
+  CGRDXCompose c;
+  c.definition.area1 = CGRDXHeaderArea{true, 100, 150, 0, 0};
+  struct Case {
+    float baseline;
+    bool inside;
+    uint8_t out;
+  };
+  const Case cases[] = {{130.0f, true, 7}, {98.0f, false, 1}, {160.0f, false, 0}};
+  for (const Case& k : cases) {
+    uint8_t out = 7;
+    EXPECT_EQ(c.LocateBlock(*OneBlock("x", 10.0f, k.baseline), out), k.inside) << k.baseline;
+    EXPECT_EQ(out, k.out) << k.baseline;
+  }
+  c.definition.area1.used = false;
+  uint8_t out = 7;
+  EXPECT_FALSE(c.LocateBlock(*OneBlock("x", 10.0f, 130.0f), out));
+  EXPECT_EQ(out, 7);
+}
+
+TEST(ComposeHeader, Numbering) {
+  struct Case {
+    std::u16string in;
+    bool found;
+    std::u16string rest;
+  };
+  const Case cases[] = {
+      {u"(3)", true, u""},
+      {u"- 12 -", true, u""},
+      {u"1/3", true, u""},
+      {u"1 / 3", true, u""},
+      {u"7 8 9", true, u""},
+      {u"Page 1/3 Sales", true, u" Sales"},
+      {u"\uFF08\uFF13\uFF09x", true, u"x"},
+      {u"(1/3)", false, u""},
+      {u"12/3", false, u"12/3"},
+      {u"7 8", false, u"7 8"},
+      {u"12", false, u"12"},
+      {u"Sales 2023", false, u"Sales 2023"},
+      {u"(", false, u"("},
+      {u"- -", false, u"- -"},
+      {u"Sales", false, u"Sales"},
+  };
+  for (const Case& k : cases) {
+    std::u16string s = k.in;
+    EXPECT_EQ(CGRDXCompose::FindNumbering(s), k.found);
+    if (k.found) {
+      EXPECT_EQ(s, k.rest);
+    }
+  }
+}
+
+TEST(ComposeHeader, HeaderAndFooterTexts) {
+  CGRDXCompose c;
+  SetBand(c);
+  c.definition.flagA = true;
+  c.definition.valueA = 0;
+  c.definition.flagB = true;
+  c.definition.valueB = 2;
+  c.blocks = composetest::Blocks({TextRun("Page 1/3 A&B", 60.0f, 40.0f), TextRun("Second", 60.0f, 70.0f),
+                                  TextRun("Foot", 60.0f, 300.0f), TextRun("Late", 60.0f, 330.0f)});
+  ASSERT_EQ(c.blocks.size(), 4u);
+  c.ApplyHeaderDefinition();
+  // No section code for value 0; a literal '&' is doubled.
+  EXPECT_EQ(c.headerText, u" A&&B");
+  EXPECT_EQ(c.footerText, u"&CFoot&R- &P -");
+  // The second block above the band and the second below are emptied.
+  EXPECT_TRUE(c.blocks[1]->Runs().empty());
+  EXPECT_TRUE(c.blocks[3]->Runs().empty());
+}
+
+TEST(ComposeHeader, SectionCodesAndPageNumber) {
+  struct Case {
+    int value;
+    std::u16string text;
+  };
+  const Case cases[] = {{1, u"&LFoot&R- &P -"}, {2, u"&CFoot&R- &P -"}, {3, u"&C- &P -&RFoot"}, {0, u"Foot"}};
+  for (const Case& k : cases) {
+    CTextBlockPtr block = OneBlock("Foot", 10.0f, 300.0f);
+    CGRDXCompose::AddSectionCode(*block, k.value);
+    CGRDXCompose::AddPageNumber(*block, k.value);
+    std::u16string text;
+    CGRDXCompose::AppendBlockText(*block, text);
+    EXPECT_EQ(text, k.text) << k.value;
+  }
+}
+
+TEST(ComposeHeader, BandKeepsCharactersInsideTheRangeWithTheirEnds) {
+  CGRDXCompose c;
+  SetBand(c);
+  c.definition.area1.third = 20;
+  c.definition.area1.fourth = 41;
+  // Characters 5 wide from x = 10: breaks at 12.5, 17.5, ... ; the last
+  // character ends at 60.
+  CTextRunPtr run = TextRun("ABCDEFGHIJ", 10.0f, 130.0f);
+  c.blocks = composetest::Blocks({run});
+  const CTextRunPtr& kept = c.blocks.front()->Runs().front();
+  ASSERT_EQ(kept->Text(), u"ABCDEFGHIJ");
+  EXPECT_FALSE(c.IsBreakInDefRange(nullptr, 0));
+  EXPECT_TRUE(c.IsBreakInDefRange(kept.Get(), 10));
+  c.ApplyHeaderDefinition();
+  // Breaks 22.5 .. 37.5 lie in 20..41: characters C to F.
+  EXPECT_EQ(kept->Text(), u"CDEF");
+  EXPECT_EQ(kept->GlyphEnds(), (std::vector<float>{25.0f, 30.0f, 35.0f, 40.0f}));
+}
+
+TEST(HeaderAreaPlan, MostFrequentLengthAndRounding) {
+  // Lengths 20 (twice, rows 2 and 3) and 28: R = 3, L = 20.
+  const std::vector<CHeaderSpan> spans = {
+      {1, 2, 100.0f, 120.0f, 0.0f}, {1, 3, 200.0f, 220.0f, 0.0f}, {2, 1, 50.0f, 78.0f, 0.0f}};
+  CPendingAreaMap plan;
+  ASSERT_TRUE(PlanHeaderAreas(spans, plan));
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[1].at(100.0f).planned, 3);
+  EXPECT_EQ(plan[1].at(200.0f).rows, 3);
+  // 3 x 28 / 20 = 4.2 -> 4.
+  EXPECT_EQ(plan[2].at(50.0f).planned, 4);
+  EXPECT_EQ(plan[2].at(50.0f).endY, 78.0f);
+  // 2 x 8 / 10 = 1.6: the fraction 0.6 adds nothing; 1.7 rounds up.
+  CPendingAreaMap exact;
+  ASSERT_TRUE(PlanHeaderAreas({{1, 2, 0.0f, 10.0f, 0.0f}, {1, 1, 20.0f, 30.0f, 0.0f}, {2, 1, 40.0f, 48.0f, 0.0f},
+                               {3, 1, 50.0f, 58.5f, 0.0f}},
+                              exact));
+  EXPECT_EQ(exact[2].at(40.0f).planned, 1);
+  EXPECT_EQ(exact[3].at(50.0f).planned, 2);
+}
+
+TEST(HeaderAreaPlan, Refusals) {
+  CPendingAreaMap plan;
+  EXPECT_FALSE(PlanHeaderAreas({}, plan));
+  EXPECT_FALSE(PlanHeaderAreas({{1, 2, 20.0f, 10.0f, 0.0f}}, plan));
+  // Same rows everywhere and no length more frequent than the first.
+  EXPECT_FALSE(PlanHeaderAreas({{1, 2, 0.0f, 10.0f, 0.0f}, {2, 2, 0.0f, 12.0f, 0.0f}}, plan));
+  // A reference length of 0 cannot divide.
+  EXPECT_FALSE(PlanHeaderAreas({{1, 2, 5.0f, 5.0f, 0.0f}, {2, 1, 5.0f, 5.0f, 0.0f}}, plan));
+  // A span far longer than the reference plans too many rows.
+  EXPECT_FALSE(PlanHeaderAreas({{1, 2, 0.0f, 1.0f, 0.0f}, {2, 1, 0.0f, 1.0f, 0.0f}, {3, 1, 0.0f, 1.0e6f, 0.0f}},
+                               plan));
+}
+
+}  // namespace
