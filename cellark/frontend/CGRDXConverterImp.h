@@ -104,6 +104,10 @@ class CGRDXConverterImp {
   std::vector<std::string> imageFileList_;
   std::vector<std::string> sheetPictures_;
   CCountedPtr<CGRDXCompose> composer_;
+  // Answers of the page queries, valid until their release.
+  std::vector<std::u16string> headerStrings_;
+  std::vector<const char16_t*> headerStringArray_;
+  std::vector<float> columnBoundaries_;
   uint8_t copyRestricted_ = 0;
   TABULON_NAMESPACE::PWDTYPE passwordState_ = TABULON_NAMESPACE::PWD_NONE;
 };
