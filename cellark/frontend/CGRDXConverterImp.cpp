@@ -149,33 +149,6 @@ void CGRDXConverterImp::GetPDFPageCount(int& count) {
   count = pages;
 }
 
-int CGRDXConverterImp::GetTableHeaderString(int /*page*/, QORPDF_RANGE range, unsigned short** /*out*/) {
-  RequireBegun();
-  if (range.flag == 0) return 0;
-  // Reading and composing the page comes with the conversion driver.
-  GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
-}
-
-void CGRDXConverterImp::ReleaseTableHeaderString() {
-  if (headerStrings_.empty()) return;
-  headerStringArray_.clear();
-  headerStringArray_.shrink_to_fit();
-  headerStrings_.clear();
-}
-
-int CGRDXConverterImp::GetCellxs(int page, long** out, int rotation) {
-  RequireBegun();
-  if (page < 1 || out == nullptr) return 0;
-  if (rotation % 90 != 0) GRDX_THROW_IN(9, kUnit);
-  // 450 counts as 90 and -90 as 270.
-  rotation %= 360;
-  if (rotation < 0) rotation += 360;
-  // Reading and composing the page comes with the conversion driver.
-  GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
-}
-
-void CGRDXConverterImp::ReleaseCellxs() { columnBoundaries_.clear(); }
-
 void CGRDXConverterImp::ClosePDFFile() {
   CloseDocument();
   if (ownFile_.is_open()) ownFile_.close();

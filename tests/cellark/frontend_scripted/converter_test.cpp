@@ -185,7 +185,7 @@ TEST(ConverterScripted, StatesBeforeOpenAndAfterClose) {
   PWDTYPE pwd;
   ASSERT_EQ(conv.GRDX_OpenPDFFile(in, pwd, 0, nullptr), GRDX_OK);
   EXPECT_EQ(conv.GRDX_ConvertToExcel(0, "/tmp/out.xlsx", nullptr), GRDX_ERR_INTERNAL);
-  EXPECT_THROW(conv.GRDX_GetTableHeaderString(1, range, &strings), CErrException);
+  EXPECT_EQ(conv.GRDX_GetTableHeaderString(1, range, &strings), 0);  // an empty page
   conv.GRDX_ReleaseTableHeaderString();
   conv.CGDXReleaseCellxs();
   EXPECT_EQ(conv.GRDX_ClosePDFFile(), GRDX_OK);
