@@ -79,6 +79,8 @@ class CGRDXCompose {
   void JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups);
 
   // ---- header mode: the page against its table-header definition ----
+  // The definition's columns as vertical rulings over the header band.
+  void AddColumnRulings();
   void ApplyHeaderDefinition();
   // Whether the block's first run lies in the header band; out = 1 above it,
   // 0 below it (unchanged when the band is unused).

@@ -39,6 +39,22 @@ CGRDXTextRun* FirstRun(const CGRDXTextBlock& block) {
 
 }  // namespace
 
+void CGRDXCompose::AddColumnRulings() {
+  float top = 0.0f;
+  float bottom = FuzzySnapZero(pageHeight).Value();
+  if (definition.area1.used) {
+    if (definition.area1.first > 0) top = static_cast<float>(definition.area1.first);
+    if (definition.area1.second > 0 && static_cast<float>(definition.area1.second) < bottom)
+      bottom = static_cast<float>(definition.area1.second);
+  }
+  int index = 0;
+  for (int column : definition.columns) {
+    CGRDXLinePtr line(new CGRDXVertLine(top, bottom, static_cast<float>(column)));
+    line->index = ++index;
+    verticalRulings.push_back(line);
+  }
+}
+
 bool CGRDXCompose::LocateBlock(const CGRDXTextBlock& block, uint8_t& out) const {
   const CGRDXTextRun* run = FirstRun(block);
   if (run == nullptr || !definition.area1.used) return false;

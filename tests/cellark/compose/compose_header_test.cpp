@@ -24,6 +24,32 @@ CTextBlockPtr OneBlock(const char* text, float start, float baseline) {
   return blocks.front();
 }
 
+TEST(ComposeHeader, DefinitionColumnsReplaceTheVerticalStrokes) {
+  CGRDXCompose c;
+  c.headerMode = 1;
+  c.pageHeight = CFuzzyFloat(842.0f);
+  c.definition.columns = {50, 200, 400};
+  c.definition.area1 = CGRDXHeaderArea{true, 100, 150, 0, 0};
+  CGRDXLineStore store;
+  store.verticalLines.push_back(composetest::Vertical(300.0f, 100.0f, 150.0f));
+  c.ComposeRulings(store);
+  ASSERT_EQ(c.verticalRulings.size(), 3u);
+  const float xs[] = {50.0f, 200.0f, 400.0f};
+  for (int k = 0; k < 3; ++k) {
+    const CGRDXLinePtr& line = c.verticalRulings[static_cast<size_t>(k)];
+    EXPECT_EQ(line->index, k + 1);
+    EXPECT_FLOAT_EQ(line->GetPosition().Value(), xs[k]);
+    EXPECT_FLOAT_EQ(line->GetStart().Value(), 100.0f);
+    EXPECT_FLOAT_EQ(line->GetEnd().Value(), 150.0f);
+  }
+  // Without a band the rulings run over the whole page.
+  c.verticalRulings.clear();
+  c.definition.area1.used = false;
+  c.AddColumnRulings();
+  EXPECT_FLOAT_EQ(c.verticalRulings.front()->GetStart().Value(), 0.0f);
+  EXPECT_FLOAT_EQ(c.verticalRulings.front()->GetEnd().Value(), 842.0f);
+}
+
 TEST(ComposeHeader, LocateBlockAgainstTheBand) {
   CGRDXCompose c;
   c.definition.area1 = CGRDXHeaderArea{true, 100, 150, 0, 0};
