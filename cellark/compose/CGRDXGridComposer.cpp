@@ -16,11 +16,19 @@ CGRDXGridComposer::~CGRDXGridComposer() { sheet.Reset(); }
 
 CGRDXSheetPtr CGRDXGridComposer::BuildSheet() {
   CGRDXSheetPtr built(new CGRDXSheet);
+  // A page that starts a definition starts its header records afresh; the
+  // pages that continue it keep adding to them.
+  const bool headerLayout = headerMode != 0 && (definition.options & 1) != 0;
+  if (headerLayout && sameDefinition == 0) {
+    headerSpans.clear();
+    headerLines.clear();
+  }
   sheet = built;
   built->SetRows(BuildRowBands(), headerMode != 0, definition);
 
   CColumnBoundaryMap boundaries;
   BuildRowCells(boundaries);
+  if (pageNumber > 0 && headerLayout) headerLines.try_emplace(pageNumber, lineGroups);
 
   built->verticalRulings = verticalRulings;
   built->headerDefinitionFlag = headerMode;
@@ -113,9 +121,23 @@ CSheetRowList CGRDXGridComposer::BuildRowBands() {
   return rows;
 }
 
+bool CGRDXGridComposer::IsLeftOutBand(const BandState& state) const {
+  const float t = FuzzySnapZero(state.top).Value();
+  const float b = FuzzySnapZero(state.bottom).Value();
+  const float m = (t + b) / 2.0f;
+  if (m < static_cast<float>(definition.area1.first) || m > static_cast<float>(definition.area1.second)) return true;
+  if (sameDefinition == 0 || !definition.continueTables) return false;
+  const auto inside = [&](const CGRDXHeaderArea& area, bool skip) {
+    return area.used && !skip && static_cast<float>(area.first) <= t && b <= static_cast<float>(area.second);
+  };
+  return inside(definition.area2, definition.skipArea2) || inside(definition.area3, definition.skipArea3);
+}
+
 bool CGRDXGridComposer::EmitRowBand(BandState& state, CSheetRowList& rows) {
-  // Header mode leaves out bands outside the definition's table band; that
-  // comes with the header definitions.
+  // Header mode leaves out bands outside the definition's table band, and
+  // on continued pages the header areas the definition skips. Such a band
+  // counts as taken: the next band starts below it.
+  if (headerMode != 0 && IsLeftOutBand(state)) return true;
   CFuzzyFloat d = state.bottom - state.top;
   const CFuzzyFloat least = state.size + CFuzzyFloat(kRowSlack);
   if (d < least) d = least;

@@ -45,7 +45,10 @@ class CGRDXGridComposer : public CGRDXCompose {
 
   // ---- steps, open for tests ----
   [[nodiscard]] CSheetRowList BuildRowBands();
-  // Answers whether a row was made.
+  // Header mode: a band outside the table band, or in a skipped area.
+  [[nodiscard]] bool IsLeftOutBand(const BandState& state) const;
+  // Answers whether the band was taken: a row made, or left out in header
+  // mode.
   bool EmitRowBand(BandState& state, CSheetRowList& rows);
   // Clears the flag when a vertical ruling crosses the band at y inside
   // the filled rectangle there.
