@@ -191,3 +191,24 @@ TEST(HeaderAreaPlan, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FinishSheet, AFailedPassLeavesTheRowsAndForgetsItsState) {
+  CGRDXSheet sheet;
+  sheet.rows = {composetest::Row(100.0f, 120.0f, 1), composetest::Row(120.0f, 150.0f, 2)};
+  sheet.headerDefinitionFlag = 1;
+  sheet.headerDefinition = CCountedPtr<CGRDXHeaderDef>(new CGRDXHeaderDef);
+  sheet.headerDefinition->options = 1;
+  sheet.headerSpans = {{1, 2, 100.0f, 120.0f, 0.0f}, {1, 2, 100.0f, 120.0f, 0.0f}};
+  sheet.headerLines[1] = CLineGroupList{};
+  EXPECT_FALSE(sheet.FinishSheet());
+  ASSERT_EQ(sheet.rows.size(), 2u);
+  EXPECT_FLOAT_EQ(sheet.rows[1]->top.Value(), 120.0f);
+  EXPECT_FLOAT_EQ(sheet.rows[1]->bottom.Value(), 150.0f);
+  EXPECT_TRUE(sheet.headerSpans.empty());
+  EXPECT_EQ(sheet.headerLines.count(1), 1u);  // the keys stay
+  EXPECT_EQ(sheet.appendedRows, 0);
+}
+
+}  // namespace
