@@ -139,6 +139,14 @@ def main():
           ("overall", 100.0 * f / e if e else 0, 100.0 * m / o if o else 0, f, e, o))
     low = [r for r in rows if r[1] and 100.0 * r[2] / r[1] < 50.0]
     print("\nbelow 50 %% recall: %d PDFs" % len(low))
+    for pdf, want, found, got, code, message in low:
+        if code != 0:
+            cause = "not converted (exit %d: %s)" % (code, message)
+        elif got == 0:
+            cause = "no cell text in the workbook"
+        else:
+            cause = "%d of %d expected cells found among %d output cells" % (found, want, got)
+        print("  %s: %s" % (pdf, cause))
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
+#include "graphics/image_xobject.h"
 #include "object/length_slot_guard.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"

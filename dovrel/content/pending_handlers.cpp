@@ -36,7 +36,6 @@ int ApplyExtGState(DocContextTD*, const char*) { return PDF_OK; }
 
 int InterpretFormXObject(DocContextTD*, const std::string&, const ObjRefTD*) { return 5; }
 
-int ReadImageXObject(DocContextTD*, const float*, const char*, int32_t) { return PDF_OK; }
 
 namespace {
 

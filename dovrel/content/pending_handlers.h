@@ -26,8 +26,6 @@ int ApplyExtGState(DocContextTD* ctx, const char* name);
 
 // Do: 0 when a form was run or excluded, 5 when the name is not a form.
 int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
-// Do of an image XObject (placement = the CTM). 0 or a failure ending the run.
-int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
 
 // BI: entered just after "BI"; leaves the position in front of "EI" (or at
 // the end of the data). 0 or a token-reader failure.
