@@ -58,6 +58,9 @@ class CGRDXGridComposer : public CGRDXCompose {
   // Cells of vertical text get text edges one after the other from 0.
   static void LayOutVerticalText(CGRDXSheetRow& row);
   void CloseOpenCells();
+  // Header mode: collects the spans of rows that the first column's
+  // horizontal lines enclose.
+  bool MarkHeaderSpans(CGRDXSheetRow& row, bool firstRow, bool lastRow);
 
   [[nodiscard]] static Relation Relate(const Edge& a, const Edge& b);
   [[nodiscard]] static bool EdgesFit(const EdgeList& a, const EdgeList& g);

@@ -212,3 +212,51 @@ TEST(FinishSheet, AFailedPassLeavesTheRowsAndForgetsItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of one cell at x 50 whose format has the given top and bottom lines.
+CGRDXSheetRowPtr SpanRow(float top, float bottom, bool topLine, bool bottomLine) {
+  CGRDXSheetRowPtr row = composetest::Row(top, bottom, 0);
+  CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+  cell->SetText(CFuzzyFloat(50.0f), CFuzzyFloat(150.0f));
+  cell->format->lines[kCellTop].present = topLine ? 1 : 0;
+  cell->format->lines[kCellBottom].present = bottomLine ? 1 : 0;
+  row->cells.push_back(cell);
+  return row;
+}
+
+TEST(GridComposerHeader, HeaderSpans) {
+  CGRDXGridComposer c;
+  c.headerMode = 1;
+  c.pageNumber = 2;
+  c.definition.area1 = CGRDXHeaderArea{true, 90, 200, 0, 0};
+  c.verticalRulings.push_back(composetest::Vertical(50.0f, 90.0f, 200.0f));
+  // A first row without a top line starts a span at the band's top, its
+  // bottom staying; a bottom line closes the span a row later.
+  CGRDXSheetRowPtr first = SpanRow(100.0f, 120.0f, false, false);
+  EXPECT_TRUE(c.MarkHeaderSpans(*first, true, false));
+  EXPECT_FLOAT_EQ(first->top.Value(), 90.0f);
+  EXPECT_FLOAT_EQ(first->bottom.Value(), 120.0f);
+  EXPECT_TRUE(c.MarkHeaderSpans(*SpanRow(120.0f, 140.0f, false, true), false, false));
+  ASSERT_EQ(c.headerSpans.size(), 1u);
+  EXPECT_EQ(c.headerSpans[0].page, 2);
+  EXPECT_EQ(c.headerSpans[0].rows, 2);
+  EXPECT_FLOAT_EQ(c.headerSpans[0].startY, 90.0f);
+  EXPECT_FLOAT_EQ(c.headerSpans[0].endY, 140.0f);
+  // The last row starting a span without a bottom line ends it at the
+  // band's bottom.
+  EXPECT_TRUE(c.MarkHeaderSpans(*SpanRow(150.0f, 170.0f, true, false), false, true));
+  ASSERT_EQ(c.headerSpans.size(), 2u);
+  EXPECT_FLOAT_EQ(c.headerSpans[1].endY, 200.0f);
+  // A span still open when the last row neither starts nor closes one goes.
+  c.headerSpans.clear();
+  EXPECT_TRUE(c.MarkHeaderSpans(*SpanRow(100.0f, 120.0f, true, false), false, false));
+  EXPECT_TRUE(c.MarkHeaderSpans(*SpanRow(120.0f, 140.0f, false, false), false, true));
+  EXPECT_TRUE(c.headerSpans.empty());
+  // Outside header mode nothing is collected.
+  c.headerMode = 0;
+  EXPECT_FALSE(c.MarkHeaderSpans(*SpanRow(100.0f, 120.0f, true, true), false, false));
+}
+
+}  // namespace
