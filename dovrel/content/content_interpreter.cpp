@@ -17,6 +17,7 @@
 #include "content/colour_operators.h"
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
+#include "content/text_object.h"
 #include "document/doc_context.h"
 #include "graphics/image_xobject.h"
 #include "object/length_slot_guard.h"
