@@ -332,6 +332,22 @@ TEST_F(Conversion, HeaderDefinitionContinuingItsTables) {
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"Sales"});
 }
 
+TEST_F(Conversion, HeaderDefinitionBoundByHeaderStrings) {
+  Open(HeaderPages());
+  settings::Writer::HeaderDef d = SalesDefinition();
+  d.firstPage = 0;
+  d.area2 = {1, 95 * 20, 135 * 20, 45 * 20, 355 * 20};
+  d.strings = {u"b11", u"   "};
+  settings::Writer w;
+  w.Header(d);
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  // Only the second page's header row holds b11.
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 sheet2"});
+}
+
 TEST_F(Conversion, HeaderMatchedPageWithoutColumnsAnswersFive) {
   // Rules only: rows but no cells, so the page has no columns.
   std::string s = kFont + kPage + Table("a", 4);
