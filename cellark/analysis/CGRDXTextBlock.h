@@ -56,6 +56,7 @@ class CGRDXTextBlock final : public CGRDXMeta {
   int Number() const { return number_; }
   void SetNumber(int number) { number_ = number; }
   const CTextRunList& Runs() const { return runs_; }
+  void ClearRuns() { runs_.clear(); }
   const CTextLineList& Lines() const { return lines_; }
   void SetBand(uint8_t flag, float left, float right) {
     bandFlag_ = flag;

@@ -79,8 +79,9 @@ void CGRDXCompose::Clear() {
 
 void CGRDXCompose::ComposeRulings(const CGRDXLineStore& lineStore) {
   // In header mode the definition's columns take the vertical rulings'
-  // place; that comes with the header definitions.
+  // place.
   if (headerMode == 0) MergeRulingList(lineStore.verticalLines);
+  else AddColumnRulings();
   MergeRulingList(lineStore.horizontalLines);
   StoreSlantedRulings(std::vector<CGRDXLinePtr>(lineStore.otherLines));
 }

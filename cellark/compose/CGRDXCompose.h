@@ -78,6 +78,24 @@ class CGRDXCompose {
   void MarkWideBands(const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups);
   void JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups);
 
+  // ---- header mode: the page against its table-header definition ----
+  // The definition's columns as vertical rulings over the header band.
+  void AddColumnRulings();
+  void ApplyHeaderDefinition();
+  // Whether the block's first run lies in the header band; out = 1 above it,
+  // 0 below it (unchanged when the band is unused).
+  [[nodiscard]] bool LocateBlock(const CGRDXTextBlock& block, uint8_t& out) const;
+  // Whether the gap after character i of the run lies in the band's x range.
+  [[nodiscard]] bool IsBreakInDefRange(const CGRDXTextRun* run, size_t i) const;
+  static void StripNumbering(CGRDXTextBlock& block);
+  // Erases a leading page number such as "(3)", "- 12 -" or "1/3" and what
+  // stands before it.
+  [[nodiscard]] static bool FindNumbering(std::u16string& s);
+  [[nodiscard]] static bool MatchNumbering(const std::u16string& s, size_t& cursor);
+  static void AddSectionCode(CGRDXTextBlock& block, int alignment);
+  static void AddPageNumber(CGRDXTextBlock& block, int alignment);
+  static void AppendBlockText(const CGRDXTextBlock& block, std::u16string& target);
+
   uint8_t noPictures = 0;
   uint8_t textBoxes = 0;
   CRulingList verticalRulings;

@@ -7,8 +7,7 @@ void CGRDXCompose::ComposeTextBlocks(CGRDXTextCollector& collector,
                                      const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
   textBoxList.clear();
   blocks = collector.BuildTextBlocks(textBoxes != 0, textBoxList);
-  // Header mode rewrites the blocks against the definition here; that comes
-  // with the header definitions.
+  if (headerMode != 0) ApplyHeaderDefinition();
   MarkWideBands(pathGroups);
   MarkBlockRules(blocks);
   JoinBlockLines(pathGroups);

@@ -1,5 +1,8 @@
 #include "compose/CGRDXGridComposer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr float kRowSlack = 4.0f;
@@ -16,11 +19,19 @@ CGRDXGridComposer::~CGRDXGridComposer() { sheet.Reset(); }
 
 CGRDXSheetPtr CGRDXGridComposer::BuildSheet() {
   CGRDXSheetPtr built(new CGRDXSheet);
+  // A page that starts a definition starts its header records afresh; the
+  // pages that continue it keep adding to them.
+  const bool headerLayout = headerMode != 0 && (definition.options & 1) != 0;
+  if (headerLayout && sameDefinition == 0) {
+    headerSpans.clear();
+    headerLines.clear();
+  }
   sheet = built;
   built->SetRows(BuildRowBands(), headerMode != 0, definition);
 
   CColumnBoundaryMap boundaries;
   BuildRowCells(boundaries);
+  if (pageNumber > 0 && headerLayout) headerLines.try_emplace(pageNumber, lineGroups);
 
   built->verticalRulings = verticalRulings;
   built->headerDefinitionFlag = headerMode;
@@ -113,9 +124,23 @@ CSheetRowList CGRDXGridComposer::BuildRowBands() {
   return rows;
 }
 
+bool CGRDXGridComposer::IsLeftOutBand(const BandState& state) const {
+  const float t = FuzzySnapZero(state.top).Value();
+  const float b = FuzzySnapZero(state.bottom).Value();
+  const float m = (t + b) / 2.0f;
+  if (m < static_cast<float>(definition.area1.first) || m > static_cast<float>(definition.area1.second)) return true;
+  if (sameDefinition == 0 || !definition.continueTables) return false;
+  const auto inside = [&](const CGRDXHeaderArea& area, bool skip) {
+    return area.used && !skip && static_cast<float>(area.first) <= t && b <= static_cast<float>(area.second);
+  };
+  return inside(definition.area2, definition.skipArea2) || inside(definition.area3, definition.skipArea3);
+}
+
 bool CGRDXGridComposer::EmitRowBand(BandState& state, CSheetRowList& rows) {
-  // Header mode leaves out bands outside the definition's table band; that
-  // comes with the header definitions.
+  // Header mode leaves out bands outside the definition's table band, and
+  // on continued pages the header areas the definition skips. Such a band
+  // counts as taken: the next band starts below it.
+  if (headerMode != 0 && IsLeftOutBand(state)) return true;
   CFuzzyFloat d = state.bottom - state.top;
   const CFuzzyFloat least = state.size + CFuzzyFloat(kRowSlack);
   if (d < least) d = least;
@@ -265,8 +290,7 @@ void CGRDXGridComposer::BuildRowCells(CColumnBoundaryMap& boundaries) {
       if (headerMode != 0 && boundaries.Size() > row.cells.size()) continue;
       boundaries.Add(Val(x));
     }
-    // Header spans are collected here in header mode; that comes with the
-    // header definitions.
+    (void)MarkHeaderSpans(row, r == 0, r + 1 == rows.size());
   }
   CloseOpenCells();
   if (!(openLeft == CFuzzyFloat(kOpenLeftStart))) boundaries.Add(Val(openLeft));
@@ -299,4 +323,54 @@ void CGRDXGridComposer::CloseOpenCells() {
       if (cell->openRight != 0) cell->ClearTopBottom();
     }
   }
+}
+
+bool CGRDXGridComposer::MarkHeaderSpans(CGRDXSheetRow& row, bool firstRow, bool lastRow) {
+  if (headerMode == 0 || row.cells.empty() || verticalRulings.empty()) return false;
+  const CGRDXSheetCell& cell = *row.cells.front();
+  const float top = FuzzySnapZero(row.top).Value();
+  const float bottom = FuzzySnapZero(row.bottom).Value();
+  const float extent = FuzzySnapZero(row.bottom - row.top).Value();
+  const auto skipped = [&](const CGRDXHeaderArea& area, bool skip) {
+    return area.used && !skip && static_cast<float>(area.first) <= top && bottom <= static_cast<float>(area.second);
+  };
+  if (skipped(definition.area2, definition.skipArea2) || skipped(definition.area3, definition.skipArea3)) return true;
+  const bool onFirstRuling = std::fabs(FuzzyDifference(verticalRulings.front()->GetPosition(), cell.GetLeft())) <= 0.01;
+  const bool hasTop = cell.LinePresent(kCellTop);
+  const bool hasBottom = cell.LinePresent(kCellBottom);
+  if (onFirstRuling && (hasTop || firstRow)) {
+    CHeaderSpan span{pageNumber, 1, top, 0.0f, extent};
+    if (firstRow && !hasTop) {
+      // The row's top moves up to the band; its bottom stays.
+      span.startY = static_cast<float>(definition.area1.first);
+      row.SetBand(CFuzzyFloat(span.startY), row.bottom);
+      row.SetHeight(FuzzySnapZero(row.bottom - row.top));
+    }
+    if (hasBottom) {
+      span.endY = bottom;
+      span.height = span.endY - span.startY;
+    } else if (lastRow) {
+      span.endY = static_cast<float>(definition.area1.second);
+      span.height = span.endY - span.startY;
+    }
+    headerSpans.push_back(span);
+    return true;
+  }
+  if (headerSpans.empty()) return false;
+  CHeaderSpan& last = headerSpans.back();
+  if (onFirstRuling && hasBottom) {
+    if (!(last.endY > 0.0f) && last.page == pageNumber) {
+      last.endY = bottom;
+      last.height = std::max(last.height, extent);
+      ++last.rows;
+    }
+    return true;
+  }
+  if (lastRow) {
+    if (last.endY == 0.0f) headerSpans.pop_back();
+    return true;
+  }
+  last.height = std::max(last.height, extent);
+  ++last.rows;
+  return true;
 }

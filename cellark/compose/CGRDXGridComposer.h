@@ -45,7 +45,10 @@ class CGRDXGridComposer : public CGRDXCompose {
 
   // ---- steps, open for tests ----
   [[nodiscard]] CSheetRowList BuildRowBands();
-  // Answers whether a row was made.
+  // Header mode: a band outside the table band, or in a skipped area.
+  [[nodiscard]] bool IsLeftOutBand(const BandState& state) const;
+  // Answers whether the band was taken: a row made, or left out in header
+  // mode.
   bool EmitRowBand(BandState& state, CSheetRowList& rows);
   // Clears the flag when a vertical ruling crosses the band at y inside
   // the filled rectangle there.
@@ -55,6 +58,9 @@ class CGRDXGridComposer : public CGRDXCompose {
   // Cells of vertical text get text edges one after the other from 0.
   static void LayOutVerticalText(CGRDXSheetRow& row);
   void CloseOpenCells();
+  // Header mode: collects the spans of rows that the first column's
+  // horizontal lines enclose.
+  bool MarkHeaderSpans(CGRDXSheetRow& row, bool firstRow, bool lastRow);
 
   [[nodiscard]] static Relation Relate(const Edge& a, const Edge& b);
   [[nodiscard]] static bool EdgesFit(const EdgeList& a, const EdgeList& g);

@@ -10,6 +10,7 @@
 
 #include "compose/CGRDXPicture.h"
 #include "compose/CGRDXSheetRow.h"
+#include "compose/HeaderAreaPlan.h"
 #include "compose/HeaderSpan.h"
 #include "frontend/CGRDXImage.h"
 
@@ -59,6 +60,8 @@ class CGRDXSheet {
   // The last pass before writing: lays out the header areas of a sheet
   // with a header definition. False (nothing changed) for every other sheet.
   bool FinishSheet();
+  // Forgets the state of the header pass; the keys of its maps stay.
+  void ResetHeaderPass();
   // Fills the record but for its name, page header and footer and breaks.
   // Raises the top offset for drawings above the table.
   void FillWriterSheet(IXWCpp::CXWSheet& record, const CGRDXFont& fonts);
@@ -92,7 +95,7 @@ class CGRDXSheet {
   std::u16string pageFooterText;
   std::vector<CHeaderSpan> headerSpans;
   // State of the header pass of the writing.
-  std::map<int, int> pendingAreas;
+  CPendingAreaMap pendingAreas;
   float fillerRowHeight = 13.0f;
   int areaStartRow = 0;
   int areaEndRow = 0;

@@ -53,6 +53,7 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   export_.Reset();
   pendingSheetName_.clear();
   sheetCounter_ = 1;
+  headerMatch_ = CGRDXHeaderMatcher{};
 
   options_ = options;
   pageBreakFlag_ = (options & kOptPageBreaks) != 0 ? 1 : 0;
@@ -132,9 +133,28 @@ bool CGRDXConverterImp::ConvertSelectedPages() {
 
 bool CGRDXConverterImp::ConvertPageRange(int& first, int& last) {
   std::u16string name;
+  (void)headerMatch_.PrepareHeaderSpecs(reader_.GetHeaderDefs());
+  // A copy: the specs of this loop, whatever a page changes.
+  const std::vector<CGRDXHeaderSpec> specs = headerMatch_.Specs();
+  const int n = static_cast<int>(specs.size());
+  int cursor = 0;
+  bool previousMatched = false;
   for (int p = first; p <= last; ++p) {
-    // Without header definitions every page is emitted plainly.
-    if (!ConvertPage(p, name, last)) return false;
+    if (n > 0 && cursor < n) {
+      for (int k = cursor; k < n; ++k) {
+        bool matched = false;
+        bool emitted = false;
+        if (!ConvertPage(p, name, last, specs[static_cast<size_t>(k)], matched, k < n - 1, cursor, emitted))
+          return false;
+        if (previousMatched && !matched) ++cursor;
+        previousMatched = matched;
+        if (matched || emitted) break;
+      }
+    } else {
+      bool matched = false;
+      bool emitted = false;
+      if (!ConvertPage(p, name, last, CGRDXHeaderSpec{}, matched, false, cursor, emitted)) return false;
+    }
     ReportProgress(p - first + 1, last - first + 1);
   }
   if (sheetCounter_ >= 1 && name.empty()) name = NextSheetName();
@@ -161,21 +181,91 @@ CGRDXSheetPtr CGRDXConverterImp::ReadAndCompose(int page) {
   return composer_->BuildSheet();
 }
 
-bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& /*last*/) {
+bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, const CGRDXHeaderSpec& spec,
+                                    bool& matched, bool notLastSpec, int& cursor, bool& emitted) {
+  CCountedPtr<CGRDXHeaderDef> pointer;
+  CGRDXHeaderDef definition;
+  {
+    PageScope scope{reader_, *composer_};
+    pageHeaderStrings_.clear();
+    CGRDXSheetPtr sheet = ReadAndCompose(page);
+    if (!sheet) return false;
+    sheet->writerLayout = pageBreakFlag_;
+    if (spec.areaFlag != 0) {
+      std::vector<std::u16string> texts;
+      sheet->CollectRowTexts(spec.first, spec.second, texts);
+      for (const std::u16string& text : texts) {
+        std::u16string kept = PageHeaderString(text);
+        if (!kept.empty()) pageHeaderStrings_.push_back(std::move(kept));
+      }
+    }
+    bool found = false;
+    if (!IsSmallTable(*sheet)) {
+      const std::vector<std::u16string>& strings = pageHeaderStrings_;
+      if (!strings.empty() && !spec.headerStrings.empty()) {
+        const bool pageShorter = strings.size() <= spec.headerStrings.size();
+        found = pageShorter ? MatchHeaderLists(strings, spec.headerStrings)
+                            : MatchHeaderLists(spec.headerStrings, strings);
+        if (found) {
+          const std::vector<CCountedPtr<CGRDXHeaderDef>>& defs = headerMatch_.Definitions();
+          const size_t index = static_cast<size_t>(spec.definitionIndex);
+          if (index < defs.size() && defs[index]) {
+            pointer = defs[index];
+            definition = *pointer;
+          }
+          cursor = spec.definitionIndex;
+        }
+      }
+      if (!found) found = headerMatch_.FindHeaderDef(page, conversionPageCount_, strings, pointer, definition, cursor);
+      // Another spec may still match this page.
+      if (!found && notLastSpec) return true;
+    }
+    if (found) {
+      // A matched table without columns cannot take the definition's.
+      if (!CGRDXHeaderMatcher::AlignDefColumns(sheet.Get(), definition.columns)) return false;
+    } else {
+      name.clear();
+      sheet->CollectPictures(sheetPictures_);
+      PageSize size;
+      size.width = reader_.PageWidth();
+      size.height = reader_.PageHeight();
+      size.landscape = reader_.Landscape();
+      sheet->ChoosePaperSize(size);
+      export_.continueOption = (options_ & kOptContinueTables) != 0 ? 1 : 0;
+      EmitSheet(sheet, page, name);
+      emitted = true;
+      return true;
+    }
+  }
+  matched = ConvertHeaderTable(page, definition, name, last, pointer);
+  return matched;
+}
+
+bool CGRDXConverterImp::ConvertHeaderTable(int& page, const CGRDXHeaderDef& definition, std::u16string& name,
+                                           int& /*last*/, const CCountedPtr<CGRDXHeaderDef>& pointer) {
   PageScope scope{reader_, *composer_};
+  composer_->definition = definition;
+  composer_->headerMode = 1;
+  if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.Get())) grid->pageNumber = page;
+  if (definition.code > 0 && !definition.name.empty()) name = definition.name;
+  else name.clear();
+  // Read by the sheet building only, so it may be set before composing.
+  const bool same = headerMatch_.lastDefinition && headerMatch_.lastDefinition.Get() == pointer.Get();
+  composer_->sameDefinition = same ? 1 : 0;
   CGRDXSheetPtr sheet = ReadAndCompose(page);
   if (!sheet) return false;
   sheet->writerLayout = pageBreakFlag_;
-  // No header definition is matched yet: every page, small or not, is
-  // emitted plainly.
-  name.clear();
+  if (pointer) headerMatch_.lastDefinition = pointer;
+  sheet->headerDefinition = pointer;
   sheet->CollectPictures(sheetPictures_);
   PageSize size;
   size.width = reader_.PageWidth();
   size.height = reader_.PageHeight();
   size.landscape = reader_.Landscape();
   sheet->ChoosePaperSize(size);
-  export_.continueOption = (options_ & kOptContinueTables) != 0 ? 1 : 0;
+  sheet->headerDefinitionFlag = 1;
+  export_.continueOption = definition.continueTables ? 1 : 0;
+  if (!definition.continueTables) headerMatch_.AppendNameCounter(name, same);
   EmitSheet(sheet, page, name);
   return true;
 }

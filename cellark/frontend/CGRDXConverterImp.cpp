@@ -149,20 +149,6 @@ void CGRDXConverterImp::GetPDFPageCount(int& count) {
   count = pages;
 }
 
-int CGRDXConverterImp::GetTableHeaderString(int /*page*/, QORPDF_RANGE /*range*/, unsigned short** /*out*/) {
-  RequireBegun();
-  GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
-}
-
-void CGRDXConverterImp::ReleaseTableHeaderString() {}
-
-int CGRDXConverterImp::GetCellxs(int /*page*/, long** /*out*/, int /*rotation*/) {
-  RequireBegun();
-  GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
-}
-
-void CGRDXConverterImp::ReleaseCellxs() {}
-
 void CGRDXConverterImp::ClosePDFFile() {
   CloseDocument();
   if (ownFile_.is_open()) ownFile_.close();

@@ -18,6 +18,7 @@
 #include <dovrel/pdf_api.h>
 
 #include "compose/CGRDXCompose.h"
+#include "frontend/CGRDXHeaderMatcher.h"
 #include "compose/CGRDXExport.h"
 #include "frontend/CGRDXFont.h"
 #include "frontend/CGRDXMeta.h"
@@ -85,7 +86,14 @@ class CGRDXConverterImp {
   // Answers false when a page stopped the loop (nothing further written).
   [[nodiscard]] bool ConvertSelectedPages();
   [[nodiscard]] bool ConvertPageRange(int& first, int& last);
-  [[nodiscard]] bool ConvertPage(int& page, std::u16string& name, int& last);
+  // matched: the page was converted against a definition; emitted: it was
+  // emitted plainly. Either way no further spec is tried for it.
+  [[nodiscard]] bool ConvertPage(int& page, std::u16string& name, int& last, const CGRDXHeaderSpec& spec,
+                                 bool& matched, bool notLastSpec, int& cursor, bool& emitted);
+  // Reads the page again against its definition and emits it; false when
+  // no model is built.
+  [[nodiscard]] bool ConvertHeaderTable(int& page, const CGRDXHeaderDef& definition, std::u16string& name,
+                                        int& last, const CCountedPtr<CGRDXHeaderDef>& pointer);
   [[nodiscard]] static bool IsSmallTable(const CGRDXSheet& sheet);
   // True when the pending sheet was written first.
   bool EmitSheet(const CGRDXSheetPtr& sheet, int page, const std::u16string& name);
@@ -120,6 +128,13 @@ class CGRDXConverterImp {
   std::vector<std::string> imageFileList_;
   std::vector<std::string> sheetPictures_;
   CCountedPtr<CGRDXCompose> composer_;
+  // Answers of the page queries, valid until their release.
+  std::vector<std::u16string> headerStrings_;
+  std::vector<const char16_t*> headerStringArray_;
+  std::vector<float> columnBoundaries_;
+  // Table-header matching of the conversion.
+  CGRDXHeaderMatcher headerMatch_;
+  std::vector<std::u16string> pageHeaderStrings_;
   uint8_t copyRestricted_ = 0;
   TABULON_NAMESPACE::PWDTYPE passwordState_ = TABULON_NAMESPACE::PWD_NONE;
   int options_ = 0;

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   if (converter.GRDX_SetConvertPage(range, tabulon::OPT_PAGE_RANGE) != tabulon::GRDX_OK) return 1;
   // The page queries throw the exported exception across the library.
   try {
-    unsigned short* strings = nullptr;
-    converter.GRDX_GetTableHeaderString(1, QORPDF_RANGE{1, 0, 100, 0, 100}, &strings);
+    long* cells = nullptr;
+    converter.CGDXGetCellxs(1, &cells, 45);
   } catch (const tabulon::CErrException& e) {
     std::printf("query: %d\n", e.Code());
   }

@@ -54,7 +54,14 @@ class CELLARK_API CGRDXConverter {
 
   GRDXErr GRDX_ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
 
-  // Page queries: they throw CErrException on failure.
+  // Page queries: they throw CErrException on failure. Both answers stay
+  // valid until their release (a release with nothing kept does nothing).
+  // *out of GRDX_GetTableHeaderString receives the address of an array of
+  // addresses of NUL-terminated UTF-16 strings (cast it to
+  // const char16_t* const*); the answer is their number.
+  // *out of CGDXGetCellxs receives the address of an array of 32-bit floats,
+  // the column boundaries in twips (cast it to const float*); the answer is
+  // their number. The rotation must be a multiple of 90 (else code 9).
   int GRDX_GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out);
   void GRDX_ReleaseTableHeaderString();
   int CGDXGetCellxs(int page, long** out, int rotation);

@@ -38,6 +38,9 @@ def main(path):
         print("breaks %s %s" % (ws.title, " ".join(str(b.id) for b in ws.row_breaks.brk)))
         print("merged %s %s" % (ws.title, " ".join(sorted(str(r) for r in ws.merged_cells.ranges))))
         print("top %s %s" % (ws.title, " ".join(tops)))
+        h, f = ws.oddHeader, ws.oddFooter
+        print("pagetexts %s %s|%s|%s/%s|%s|%s" % (ws.title, h.left.text or "", h.center.text or "", h.right.text or "",
+                                                f.left.text or "", f.center.text or "", f.right.text or ""))
     p = wb.properties
     print("properties %s|%s|%s|%s" % (p.title, p.creator, p.subject, p.keywords))
     with zipfile.ZipFile(path) as z:

@@ -265,3 +265,104 @@ TEST_F(Conversion, VerticalTextBecomesATextBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three pages of a four-row table (y 100..220) with a header text above it
+// and a footer text below it.
+std::string HeaderPages() {
+  std::string s = kFont;
+  for (const char* prefix : {"a", "b", "c"}) {
+    s += kPage + Table(prefix, 4);
+    s += "text str=\"Page 1/3 Head & Co\" x=60 y=60 size=10\n";
+    s += "text str=\"Foot\" x=60 y=300 size=10\n";
+  }
+  return s;
+}
+
+settings::Writer::HeaderDef SalesDefinition() {
+  settings::Writer::HeaderDef d;
+  d.code = 1;
+  d.name = u"Sales";
+  d.firstPage = 2;
+  d.lastPage = 0;
+  d.area1 = {1, 95 * 20, 225 * 20, 45 * 20, 355 * 20};
+  d.flagA = 1;
+  d.valueA = 2;
+  d.flagB = 1;
+  d.valueB = 2;
+  d.columns = {50 * 20, 150 * 20, 250 * 20, 350 * 20};
+  return d;
+}
+
+TEST_F(Conversion, HeaderDefinitionNamesSheetsAndMakesPageTexts) {
+  Open(HeaderPages());
+  settings::Writer w;
+  w.Header(SalesDefinition());
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
+  const auto texts = Facts(Out(), "pagetexts");
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "sheet1 ||/||");
+  // The page number is stripped, the '&' escaped, the footer centred with
+  // the page number on the right.
+  EXPECT_EQ(texts[1], "Sales0001 | Head && Co|/|Foot|- &P -");
+  const auto cells = Facts(Out(), "cells");
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_NE(cells[1].find("1,1=s:b11"), std::string::npos) << cells[1];
+  // Only the table band's characters stay: no header or footer cells.
+  EXPECT_EQ(cells[1].find("Foot"), std::string::npos) << cells[1];
+}
+
+TEST_F(Conversion, HeaderDefinitionContinuingItsTables) {
+  Open(HeaderPages());
+  settings::Writer::HeaderDef d = SalesDefinition();
+  d.continueTables = 1;
+  settings::Writer w;
+  w.Header(d);
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  // The plain first page has the same columns, so the definition's pages
+  // continue its sheet, which takes the definition's name.
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"Sales"});
+}
+
+TEST_F(Conversion, HeaderDefinitionBoundByHeaderStrings) {
+  Open(HeaderPages());
+  settings::Writer::HeaderDef d = SalesDefinition();
+  d.firstPage = 0;
+  d.area2 = {1, 95 * 20, 135 * 20, 45 * 20, 355 * 20};
+  d.strings = {u"b11", u"   "};
+  settings::Writer w;
+  w.Header(d);
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  // Only the second page's header row holds b11.
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 sheet2"});
+}
+
+TEST_F(Conversion, HeaderMatchedPageWithoutColumnsAnswersFive) {
+  // Rules only: rows but no cells, so the page has no columns.
+  std::string s = kFont + kPage + Table("a", 4);
+  s += kPage;
+  for (int r = 0; r < 6; ++r)
+    s += "path segs=m,50," + Num(100.0f + 30.0f * static_cast<float>(r)) + ";l,350," +
+         Num(100.0f + 30.0f * static_cast<float>(r)) + " width=0.5\n";
+  Open(s);
+  settings::Writer::HeaderDef d = SalesDefinition();
+  settings::Writer w;
+  w.Header(d);
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_ERR_INTERNAL);
+  EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing saved
+}
+
+}  // namespace

@@ -186,11 +186,41 @@ TEST(ConverterScripted, StatesBeforeOpenAndAfterClose) {
   ASSERT_EQ(conv.GRDX_OpenPDFFile(in, pwd, 0, nullptr), GRDX_OK);
   // Opened and begun: the conversion runs (here up to the missing output path).
   EXPECT_EQ(conv.GRDX_ConvertToExcel(0, nullptr, nullptr), GRDX_ERR_INPUT);
-  EXPECT_THROW(conv.GRDX_GetTableHeaderString(1, range, &strings), CErrException);
+  EXPECT_EQ(conv.GRDX_GetTableHeaderString(1, range, &strings), 0);  // an empty page
   conv.GRDX_ReleaseTableHeaderString();
   conv.CGDXReleaseCellxs();
   EXPECT_EQ(conv.GRDX_ClosePDFFile(), GRDX_OK);
   EXPECT_EQ(conv.GRDX_GetPDFPageCount(count), GRDX_ERR_INTERNAL);
+  EXPECT_EQ(conv.GRDX_ClosePDFFile(), GRDX_OK);
+}
+
+TEST(ConverterScripted, PageQueryChecksBeforeReading) {
+  CGRDXConverter conv;
+  std::istringstream in(kTwoPages);
+  PWDTYPE pwd;
+  ASSERT_EQ(conv.GRDX_OpenPDFFile(in, pwd, 0, nullptr), GRDX_OK);
+  // Releases with nothing kept do nothing, twice over.
+  for (int k = 0; k < 2; ++k) {
+    conv.GRDX_ReleaseTableHeaderString();
+    conv.CGDXReleaseCellxs();
+  }
+  const size_t before = scripted::CallsOf({"Pdf_PageBegin"}).size();
+  unsigned short* strings = nullptr;
+  EXPECT_EQ(conv.GRDX_GetTableHeaderString(1, QORPDF_RANGE{0, 0, 2000, 0, 2000}, &strings), 0);
+  long* cells = nullptr;
+  EXPECT_EQ(conv.CGDXGetCellxs(0, &cells, 0), 0);
+  EXPECT_EQ(conv.CGDXGetCellxs(1, nullptr, 0), 0);
+  for (int rotation : {45, 91, -30}) {
+    try {
+      conv.CGDXGetCellxs(1, &cells, rotation);
+      ADD_FAILURE() << rotation;
+    } catch (const TABULON_NAMESPACE::CErrException& e) {
+      EXPECT_EQ(e.Code(), 9) << rotation;
+    }
+  }
+  EXPECT_EQ(scripted::CallsOf({"Pdf_PageBegin"}).size(), before);  // nothing read
+  EXPECT_EQ(strings, nullptr);
+  EXPECT_EQ(cells, nullptr);
   EXPECT_EQ(conv.GRDX_ClosePDFFile(), GRDX_OK);
 }
 
