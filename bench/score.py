@@ -28,6 +28,53 @@ def norm(text):
     return " ".join(unicodedata.normalize("NFKC", text).split())
 
 
+def split_format(fmt):
+    """The first section of a number format as (prefix, number part, suffix):
+    the literal text before and after the digit placeholders."""
+    prefix, body, suffix = [], [], []
+    i, n = 0, len(fmt)
+    while i < n:
+        c = fmt[i]
+        literal = None
+        if c == ";":
+            break
+        if c == "\\" and i + 1 < n:
+            literal, i = fmt[i + 1], i + 2
+        elif c == '"':
+            j = fmt.find('"', i + 1)
+            j = n if j < 0 else j
+            literal, i = fmt[i + 1:j], j + 1
+        elif c == "[":
+            j = fmt.find("]", i + 1)
+            i = n if j < 0 else j + 1
+            continue
+        elif c in "_*" and i + 1 < n:
+            i += 2  # padding and fill
+            continue
+        elif c in "#0?.,%":
+            (suffix if suffix else body).append(c)
+            i += 1
+            continue
+        else:
+            literal, i = c, i + 1
+        (suffix if body else prefix).append(literal)
+    return "".join(prefix), "".join(body), "".join(suffix)
+
+
+def format_number(v, fmt):
+    prefix, body, suffix = split_format(fmt)
+    digits = body.rstrip("%")
+    decimals = 0
+    if "." in digits:
+        decimals = sum(1 for c in digits.split(".", 1)[1] if c in "#0?")
+    if "%" in body:
+        v = v * 100
+    text = format(v, ("," if "," in digits else "") + "." + str(decimals) + "f")
+    if "%" in body:
+        text += "%"
+    return prefix + text + suffix
+
+
 def shown(cell):
     """The text a cell shows, by its number format for numbers."""
     v = cell.value
@@ -41,14 +88,7 @@ def shown(cell):
             if isinstance(v, float) and v.is_integer():
                 return str(int(v))
             return repr(v) if isinstance(v, float) else str(v)
-        decimals = 0
-        if "." in fmt:
-            decimals = len(fmt.split(".", 1)[1].split(";")[0].rstrip("%").replace("_", "").replace(")", ""))
-        grouped = "," in fmt
-        text = format(v, ("," if grouped else "") + "." + str(decimals) + "f")
-        if fmt.endswith("%"):
-            text = format(v * 100, "." + str(decimals) + "f") + "%"
-        return text
+        return format_number(v, fmt)
     if isinstance(v, (datetime.date, datetime.datetime)):
         return str(v)
     return str(v)

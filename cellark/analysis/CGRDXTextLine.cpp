@@ -34,6 +34,22 @@ int SpaceCount(double q) {
 
 bool Narrow(char16_t c) { return c < 0x00FF; }
 
+bool IsNumberUnit(char16_t c) { return IsDigitUnit(c) || c == u'.' || c == u',' || c == u'/'; }
+
+// A gap of a word space or more between two texts that show none: the space
+// the page drew as a blank item or as a position was dropped with the blanks.
+// Digits on both sides stay joined (numbers set with narrow gaps); wide
+// characters use no word spaces.
+bool LostWordSpace(const std::u16string& left, const std::u16string& right, float gap, float size) {
+  if (left.empty() || right.empty()) return false;
+  if (!Narrow(left.back()) || !Narrow(right.front())) return false;
+  if (left.back() == u' ' || right.front() == u' ') return false;
+  const char16_t l = left.back();
+  const char16_t r = right.front();
+  if ((IsDigitUnit(l) && IsNumberUnit(r)) || (IsNumberUnit(l) && IsDigitUnit(r))) return false;
+  return size > 0.0f && FGe(gap, size * 0.2f);
+}
+
 }  // namespace
 
 CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
@@ -161,6 +177,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
       spaces = SpaceCount(std::isfinite(q) ? std::trunc(q) - k : 0.0);
     }
   }
+  if (spaces == 0 && LostWordSpace(tail.Text(), next->Text(), ns - tail.GetEnd(), FMax(ls, size))) spaces = 1;
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
   tail.Append(*next);
 }
@@ -211,7 +228,13 @@ bool CGRDXTextLine::InsertBlankRun(float width, size_t position) {
 
 void CGRDXTextLine::Merge(const CGRDXTextLine& other) {
   const float gap = Snap(other.GetStart() - GetEnd());
-  if (FGt(gap, 3.0f)) {
+  bool blankGap = FGt(gap, 3.0f);
+  if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
+    const CGRDXTextRun& last = *runs_.back();
+    const CGRDXTextRun& first = *other.runs_.front();
+    blankGap = LostWordSpace(last.Text(), first.Text(), gap, FMax(last.GetFontSize(), first.GetFontSize()));
+  }
+  if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
     if (blank.Get() != nullptr) runs_.push_back(blank);
   }

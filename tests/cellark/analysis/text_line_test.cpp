@@ -120,8 +120,9 @@ TEST(TextLine, FarRunStaysSeparate) {
 }
 
 TEST(TextLine, MergeAddsABlankOverThreePoints) {
-  CGRDXTextLine a(MakeRun(u"ab", 0, 100, 10, 5));
-  CGRDXTextLine b(MakeRun(u"cd", 13, 100, 10, 5));
+  // Digits stay joined up to 3 points apart.
+  CGRDXTextLine a(MakeRun(u"12", 0, 100, 10, 5));
+  CGRDXTextLine b(MakeRun(u"34", 13, 100, 10, 5));
   a.Merge(b);
   EXPECT_EQ(a.Runs().size(), 2u);
   CGRDXTextLine c(MakeRun(u"ab", 0, 100, 10, 5));
@@ -132,6 +133,45 @@ TEST(TextLine, MergeAddsABlankOverThreePoints) {
   ASSERT_EQ(c.Runs().size(), 3u);
   EXPECT_EQ(Narrow(c.Runs()[1]->Text()), " ");
   EXPECT_FLOAT_EQ(c.Runs()[1]->GetWidth(), 2.35f);
+}
+
+// Words whose space the page drew as a blank item (dropped on loading) or
+// as a gap of about a space width keep one space between them.
+TEST(TextLine, WordGapsKeepASpace) {
+  struct Case {
+    const char16_t* left;
+    const char16_t* right;
+    float gap;
+    const char* text;
+  };
+  const Case cases[] = {
+      {u"Apellido", u"y", 2.8f, "Apellido y"},    // 10 pt, a space width apart
+      {u"AALAEI,", u"BEHZAD", 2.4f, "AALAEI, BEHZAD"},  // after a comma
+      {u"ab", u"cd", 1.0f, "abcd"},               // kerning, not a word gap
+      {u"12", u"34", 2.8f, "1234"},               // number parts stay joined
+      {u"ab ", u"cd", 2.8f, "ab cd"},             // its edge space goes in Finish
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const std::u16string l = k.left;
+    CGRDXTextLine a(MakeRun(l, 0, 100, 10, 5));
+    a.Finish();
+    CGRDXTextLine b(MakeRun(k.right, 5.0f * static_cast<float>(l.size()) + k.gap, 100, 10, 5));
+    b.Finish();
+    ASSERT_TRUE(a.CanMergeLines(b));
+    a.Merge(b);
+    EXPECT_EQ(Narrow(a.GetText()), k.text);
+  }
+  // Inside a ruled cell the run is joined to the last one.
+  CTextRunPtr first = MakeRun(u"Nombre", 0, 100, 10, 5);
+  first->SetLeftMark(1);
+  CTextRunPtr second = MakeRun(u"Entidad", 32.5f, 100, 10, 5);
+  second->SetRightMark(2);
+  CGRDXTextLine cell(first);
+  ASSERT_TRUE(cell.CanAppend(*second, false));
+  cell.AddRun(second, false, kNoRulings);
+  cell.Finish();
+  EXPECT_EQ(Narrow(cell.GetText()), "Nombre Entidad");
 }
 
 TEST(TextLine, MergeAndJoinTests) {
