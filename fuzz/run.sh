@@ -6,7 +6,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=${FUZZ_HARNESSES:-"tokenizer codec document"}
+harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap"}
 corpus=$root/../shared/corpus
 max_seed=$((1024 * 1024))
 
