@@ -35,6 +35,7 @@ for h in $harnesses; do
     codec) extra=(-max_len=131072) ;;
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+    cmap) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
   esac
   echo "== fuzz_$h for ${seconds}s"
   if ! "$build/fuzz_$h" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" \

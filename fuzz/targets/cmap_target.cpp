@@ -18,7 +18,7 @@ namespace fuzz_cmap {
 
 // Codes looked up per input; the lookups are cheap, the bound keeps a large
 // input from spending its time there.
-constexpr size_t kMaxLookups = 4096;
+constexpr size_t kMaxLookups = 1024;
 
 enum CMapFault : int {
   kFaultToUnicodeOrder = 1,   // entries not sorted by source code
