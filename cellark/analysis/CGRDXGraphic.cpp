@@ -339,7 +339,9 @@ void CGRDXGraphic::ExportLines(CGRDXLineStore& store, const GraphicGroupTD& g, b
   FinishLines();
   if (!flag) return;
   MoveResultsTo(store);
-  for (size_t i = 0; i < rects.size(); ++i) {
+  // A drawing gives no rulings; the composer draws it into a picture.
+  const size_t records = pathClass == kPathDrawing ? 1 : rects.size();
+  for (size_t i = 0; i < records; ++i) {
     CCountedPtr<CRegionPath> record(new CRegionPath());
     record->path = CCountedPtr<GraphicGroupTD>(CloneGraphicGroup(&g));
     record->clips = GetOutline();

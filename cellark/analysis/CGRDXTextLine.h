@@ -53,6 +53,11 @@ class CGRDXTextLine final : public CGRDXMeta {
   void AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings);
   void Finish();
   void SetRuleAbove(int rule) { ruleAbove_ = rule; }
+  // The vertical rulings at the sides of the cell the line was given to.
+  void SetSideRules(int left, int right) {
+    leftRule_ = left;
+    rightRule_ = right;
+  }
   void SetRuleBelow(int rule) { ruleBelow_ = rule; }
   [[nodiscard]] CTextRunPtr MakeBlankRun(float width) const;
   bool InsertBlankRun(float width, size_t position);

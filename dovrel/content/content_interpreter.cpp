@@ -14,6 +14,7 @@
 #include "content/document_link.h"
 #include "content/graphics_state.h"
 #include "content/path_interpreter.h"
+#include "content/colour_operators.h"
 #include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"

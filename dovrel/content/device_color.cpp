@@ -1,6 +1,6 @@
 #include "content/device_color.h"
 
-#include "content/pending_handlers.h"
+#include "graphics/icc_colour.h"
 
 void CmykToRgb(float c, float m, float y, float k, float* r, float* g, float* b) {
   const auto channel = [k](float x) {

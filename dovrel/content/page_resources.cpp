@@ -8,6 +8,7 @@
 
 #include "content/content_interpreter.h"
 #include "content/pending_handlers.h"
+#include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
 #include "object/dict_scan.h"
 #include "object/object_visit.h"

@@ -14,6 +14,7 @@
 #include "content/device_color.h"
 #include "content/document_link.h"
 #include "content/graphics_state.h"
+#include "content/colour_operators.h"
 #include "content/pending_handlers.h"
 #include "document/doc_context.h"
 

@@ -118,40 +118,7 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) 
 
 int ReadInlineImage(DocContextTD*, ByteBufferTD*, MatrixTD) { return PDF_OK; }
 
-int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD*, const char* op, char*, const float* operands,
-                       int32_t count, int32_t*) {
-  if (count <= 0) return PDF_OK;
-  // Device fallback by the number of components.
-  float r = 0.0f, g = 0.0f, b = 0.0f;
-  int32_t family = CS_DEVICEGRAY;
-  if (count >= 4) {
-    family = CS_DEVICECMYK;
-    r = 1.0f - std::min(1.0f, operands[0] * (1.0f - operands[3]) + operands[3]);
-    g = 1.0f - std::min(1.0f, operands[1] * (1.0f - operands[3]) + operands[3]);
-    b = 1.0f - std::min(1.0f, operands[2] * (1.0f - operands[3]) + operands[3]);
-  } else if (count == 3) {
-    family = CS_DEVICERGB;
-    r = operands[0];
-    g = operands[1];
-    b = operands[2];
-  } else {
-    r = g = b = operands[0];
-  }
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
-  ColorValueTD* target = (op[0] >= 'A' && op[0] <= 'Z') ? &state->strokeColor : &state->fillColor;
-  target->red = r;
-  target->green = g;
-  target->blue = b;
-  target->family = family;
-  return PDF_OK;
-}
-
-void ResolveColorSpaceName(DocContextTD*, ColorValueTD*, const char*) {}
-
-void ConvertOperandsWithUserProfile(DocContextTD*, const char*, const float*, int32_t, ColorValueTD*) {}
-
 int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
-int ReadColorSpaceResources(DocContextTD*) { return PDF_OK; }
 int ReadShadingResources(DocContextTD*) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 int32_t LastTilingPatternType(const DocContextTD*) { return 0; }

@@ -1,10 +1,10 @@
 #pragma once
 // Handlers the interpreter calls whose real work belongs to other units
 // (text objects, ExtGState, XObjects, inline images, colour spaces, fonts,
-// shadings, user ICC profiles). Until those units exist, the versions here
+// shadings). Until those units exist, the versions here
 // keep the interpreter in step with the content and change nothing else:
 // a text object is passed over to ET, an inline image to EI, gs and Do
-// answer 0, colour operators set device colours only. Each one moves to its
+// answer 0. Each one moves to its
 // own unit, with this signature, when that unit is written.
 
 #include <cstdint>
@@ -35,24 +35,13 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 // The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
-// sc / scn (and cs / CS without operands) in the current colour space.
-// 0, 1, or a token-reader failure.
-int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, char* name,
-                       const float* operands, int32_t count, int32_t* position);
-// Sets family and id when the name denotes a colour space, pattern or shading.
-void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name);
-// The caller's ICC input/output profiles; nothing when they are not set.
-void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
-                                    ColorValueTD* out);
-
 // 1 when the font at fontIndex takes one- and two-digit octal escapes.
 int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
 
-// Value readers of the ExtGState, ColorSpace and Shading sub-dictionaries
-// of a Resources dictionary. Record nothing yet (the walk passes over the
-// value itself).
+// Value readers of the ExtGState and Shading sub-dictionaries of a
+// Resources dictionary. Record nothing yet (the walk passes over the value
+// itself).
 int ReadExtGStateResources(DocContextTD* ctx);
-int ReadColorSpaceResources(DocContextTD* ctx);
 int ReadShadingResources(DocContextTD* ctx);
 // Reads a pattern object into the document's pattern list. Nothing yet.
 int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);

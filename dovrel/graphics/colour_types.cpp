@@ -3,12 +3,11 @@
 #include <cstdlib>
 
 #include "document/doc_context.h"
+#include "graphics/function_reader.h"
 
 void FreeColorSpaceData(ColorSpaceTD* space) {
   if (space == nullptr) return;
-  FreeByteBuffer(&space->familyBlock);
-  // Profiles and transforms are opened by the ICC code, which closes them itself.
-  space->icc = IccTransformTD{};
+  *space = ColorSpaceTD{};
 }
 
 void ReleaseUserColorSpaces(DocContextTD* ctx) {
@@ -24,6 +23,5 @@ void FreeShadings(DocContextTD* ctx) {
 
 void FreeFunctions(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (FunctionTD& function : ctx->colour.functions) std::free(function.typeRecord);
   ctx->colour.functions.clear();
 }

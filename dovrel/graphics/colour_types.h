@@ -1,31 +1,85 @@
 #pragma once
 // Records of the colour, function, shading and image subsystem that the
-// document context holds. Only what the document life cycle touches exists
-// so far; the colour and image readers extend them.
+// document context holds: colour spaces with their family blocks and ICC
+// state, functions with the arrays their exported records point into.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_colour.h>
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
+#include "lcms/icc_engine.h"
 
 struct DocContextTD;
 
-// The Little CMS side of an ICC-based colour space (handles are opaque here).
+// The Little CMS side of an ICC-based colour space: opened on first use.
 struct IccTransformTD {
-  uint8_t hasProfile = 0;
-  void* profile = nullptr;
-  uint32_t profileSignature = 0;
-  uint32_t outputSignature = 0;
-  void* transform = nullptr;
+  bool profileOpened = false;
+  icc::Profile source;                  // from the profile bytes (a user slot: the caller's)
+  icc::Profile output;                  // built-in sRGB
+  uint32_t sourceSignature = icc::kSigRgb;
+  uint32_t outputSignature = icc::kSigRgb;
+  icc::Transform transform;
 };
 
+// Owns the profile bytes of an ICCBased block.
+struct IccBasedBlockTD {
+  IccBasedTD info;
+  IccBasedBlockTD() = default;
+  ~IccBasedBlockTD() { FreeByteBuffer(&info.profile); }
+  IccBasedBlockTD(const IccBasedBlockTD&) = delete;
+  IccBasedBlockTD& operator=(const IccBasedBlockTD&) = delete;
+};
+
+struct IndexedBlockTD {
+  IndexedTD info;
+  IndexedBlockTD() = default;
+  ~IndexedBlockTD() { FreeByteBuffer(&info.lookup); }
+  IndexedBlockTD(const IndexedBlockTD&) = delete;
+  IndexedBlockTD& operator=(const IndexedBlockTD&) = delete;
+};
+
+struct SeparationTD {
+  SeparationInfoTD info;
+  std::string alternateName;            // the alternate token when it is neither a reference nor an array
+  std::string tintName;                 // the tint token when it is neither a reference nor a dictionary
+};
+
+struct DeviceNBlockTD {
+  DeviceNTD info;
+  std::vector<ColorantTD> colorants;    // info.colorants points here
+};
+
+struct PatternSpaceTD {
+  PatternHeadTD head;
+  MatrixTD matrix;
+};
+
+// One colour space of the document. The list's record owns its blocks.
 struct ColorSpaceTD {
-  int32_t family = CS_DEVICEGRAY;     // COLORSPACEFAMILY
-  int32_t id = 0;
-  ByteBufferTD familyBlock{};         // ICCBased: the profile bytes
+  int32_t family = CS_DEVICEGRAY;       // COLORSPACEFAMILY
+  std::map<std::string, std::set<int32_t>> resourceNames;  // name -> pages where it denotes this space
+  std::string familyName;               // the family token as it stood
+  ObjRefTD id{};                        // where it was read from, or a synthetic number
+  ObjRefTD lookupRef{};                 // Indexed only
+  ObjRefTD origin{};                    // the object it was written in (in-place spaces)
+  std::string originName;               // the resource name it was read under
+  bool deviceBlock = false;             // a device family was named
+  std::unique_ptr<CalGrayTD> calGray;
+  std::unique_ptr<CalRGBTD> calRgb;
+  std::unique_ptr<LabTD> lab;
+  std::unique_ptr<IccBasedBlockTD> iccBased;
+  std::unique_ptr<IndexedBlockTD> indexed;
+  std::unique_ptr<SeparationTD> separation;
+  std::unique_ptr<DeviceNBlockTD> deviceN;
+  std::unique_ptr<PatternSpaceTD> pattern;
   IccTransformTD icc;
 };
 
@@ -38,21 +92,25 @@ enum USER_COLORSPACE : int32_t {
   USERCS_COUNT = 4,
 };
 
+struct FunctionBodyTD;
+
+// One function of the document, named by {objectNumber, keyWord}.
 struct FunctionTD {
-  ObjRefTD ref{};
-  int32_t type = 0;                   // 0, 2, 3, 4
-  void* typeRecord = nullptr;         // owned (malloc)
+  int32_t objectNumber = 0;
+  int32_t keyWord = 0;                  // generation, or the running count of an in-place function
+  int32_t type = 0;                     // 0, 2, 3, 4
+  std::shared_ptr<FunctionBodyTD> body; // the type record and its arrays
 };
 
 struct ShadingTD {
   int32_t id = 0;
-  int32_t type = 0;                   // 1 to 7
-  void* typeRecord = nullptr;         // owned (malloc)
+  int32_t type = 0;                     // 1 to 7
+  void* typeRecord = nullptr;           // owned (malloc)
 };
 
-// Frees the family block of a colour space (for ICCBased also its profile side).
+// Frees what a colour space owns; the record itself stays (empty).
 void FreeColorSpaceData(ColorSpaceTD* space);
-// Releases the profiles of the caller's four colour-space records (file end).
+// Releases the caller's four colour-space records (file end).
 void ReleaseUserColorSpaces(DocContextTD* ctx);
 void FreeShadings(DocContextTD* ctx);
 void FreeFunctions(DocContextTD* ctx);

@@ -6,6 +6,7 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"
+#include "graphics/icc_colour.h"
 #include "graphics/image_types.h"
 #include "object/filter_reader.h"
 
@@ -21,10 +22,7 @@ bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
     case 4: input = USERCS_INPUT_CMYK; break;
     default: return false;
   }
-  const ColorSpaceTD& out = ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB];
-  const ColorSpaceTD& in = ctx->colour.userColorSpaces[input];
-  return out.familyBlock.data != nullptr && out.icc.profile != nullptr && in.familyBlock.data != nullptr &&
-         in.icc.transform != nullptr;
+  return UserProfileUsable(ctx, input);
 }
 
 // Whether the image may stay JPEG data in front of a DCT step.

@@ -11,6 +11,7 @@
 #include <iosfwd>
 
 #include <dovrel/export.h>
+#include <dovrel/pdf_colour.h>         // Pdf_GetColorSpace, Pdf_GetFunction, the ICC profile setters
 #include <dovrel/pdf_content.h>           // Pdf_PageBegin, Pdf_GetContent, Pdf_PageEnd, ...
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_font.h>           // Pdf_MakeFontTblData

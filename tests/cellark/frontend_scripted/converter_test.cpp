@@ -110,12 +110,10 @@ TEST(ConverterScripted, ComposerExistsOnlyForABegunDocument) {
   EXPECT_FALSE(imp.Composer());
   imp.SetPDFPassword(pwd, "asdf");
   ASSERT_TRUE(imp.Composer());
-  try {
-    imp.Composer()->BuildSheet();
-    ADD_FAILURE() << "no throw";
-  } catch (const CErrException& e) {
-    EXPECT_EQ(e.Code(), 5);
-  }
+  // Nothing composed yet: a sheet without rows.
+  CGRDXSheetPtr sheet = imp.Composer()->BuildSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->rows.empty());
   try {
     imp.CreateComposer(1);
     ADD_FAILURE() << "no throw";

@@ -1,0 +1,90 @@
+#pragma once
+// The model of one output worksheet: the rows, columns and cells of one
+// table, the pictures, images and text boxes that go with it, its paper and
+// margins, and what lets the table continue over pages.
+
+#include <cfloat>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compose/CGRDXPicture.h"
+#include "compose/CGRDXSheetRow.h"
+#include "compose/HeaderSpan.h"
+#include "frontend/CGRDXImage.h"
+
+// The page size handed to ChoosePaperSize; landscape is answered.
+struct PageSize {
+  int width = 0;
+  int height = 0;
+  int reserved = 0;
+  int landscape = 0;
+};
+
+struct PaperEntry {
+  int index;
+  float width;
+  float height;
+};
+
+class CGRDXSheet {
+ public:
+  static constexpr int kMaxColumns = 255;
+  static constexpr float kLargest = FLT_MAX;
+  static const PaperEntry kPaperTable[5];
+
+  void SetRows(const CSheetRowList& list, bool useHeaderDefinition, const CGRDXHeaderDef& definition);
+  void SetColumns(const CColumnBoundaryMap& boundaries);
+  void MarkFullCells();
+  void ApplyRulings(const RulingMap& slanted, const RulingMap& rectangles);
+  void MergeNarrowColumns();
+  void CollectRowTexts(int bandTop, int bandBottom, std::vector<std::u16string>& out) const;
+  void CollectPictures(std::vector<std::string>& out) const;
+  void ChoosePaperSize(PageSize& page);
+  void MeasureContentHeight();
+  void MeasureContentWidth();
+  void AppendSheet(const CGRDXSheet& next);
+  [[nodiscard]] bool HasSameColumns(const CGRDXSheet& next) const;
+
+  // Six content minima.
+  CFuzzyFloat minRowTop, minColumnLeft, minImageTop, minImageLeft, minPictureTop, minPictureLeft;
+  uint8_t noPictures = 0;
+  uint8_t textBoxesFlag = 0;
+  CSheetRowList rows;
+  CSheetColumnList columns;
+  uint8_t written = 0;
+  CFuzzyFloat heightOffset;
+  std::vector<CGRDXPicturePtr> pictures;
+  std::vector<CGRDXImagePtr> images;
+  CTextBlockList textBoxes;
+  int paperSize = 2;
+  CFuzzyFloat leftMargin, secondMargin, topMargin, fourthMargin;
+  int landscape = 0;
+  CFuzzyFloat contentHeight;
+  CFuzzyFloat contentWidth;
+  CFuzzyFloat topOffset;
+  uint8_t headerDefinitionFlag = 0;
+  CCountedPtr<CGRDXHeaderDef> headerDefinition;
+  std::u16string pageHeaderText;
+  std::u16string pageFooterText;
+  std::vector<CHeaderSpan> headerSpans;
+  // State of the header pass of the writing.
+  std::map<int, int> pendingAreas;
+  float fillerRowHeight = 13.0f;
+  int areaStartRow = 0;
+  int areaEndRow = 0;
+  float runningShift = 0.0f;
+  uint8_t headerPassFlagA = 0;
+  uint8_t headerPassFlagB = 0;
+  CRulingList verticalRulings;
+  std::map<int, int> headerRows;
+  std::map<int, CLineGroupList> headerLines;
+  int appendedRows = 0;
+  uint8_t cellLayout = 0;
+  uint8_t writerLayout = 0;
+  int largestHeaderBand = 0;
+  std::vector<std::pair<int, int>> headerBands;
+  std::vector<int> removedColumns;
+};
+
+using CGRDXSheetPtr = CCountedPtr<CGRDXSheet>;

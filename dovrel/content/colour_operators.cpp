@@ -1,0 +1,140 @@
+#include "content/colour_operators.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_interpreter.h"
+#include "content/device_color.h"
+#include "document/doc_context.h"
+#include "graphics/colour_conversion.h"
+#include "graphics/colour_space_list.h"
+#include "graphics/icc_colour.h"
+
+namespace {
+
+// Numbers a colour operator takes; more are read and dropped.
+constexpr size_t kMaxColourOperands = 16;
+
+bool Is(const std::string& op, const char* text) { return op == text; }
+
+bool IsColourTerminator(const std::string& op) {
+  static const char* const kOps[] = {"RG", "SCN", "SC", "G", "K", "CS", "rg", "scn", "sc", "g", "k", "cs", "sh"};
+  for (const char* o : kOps) {
+    if (op == o) return true;
+  }
+  return false;
+}
+
+// Operators after which operands are device components when the space is unknown.
+bool TakesDeviceFallback(const std::string& op) {
+  static const char* const kOps[] = {"g", "k", "rg", "scn", "sc", "sh", "G", "K", "RG", "SCN", "SC"};
+  for (const char* o : kOps) {
+    if (op == o) return true;
+  }
+  return false;
+}
+
+void SetName(char* name, const std::string& text) {
+  const size_t n = std::min<size_t>(text.size(), 255);
+  std::memcpy(name, text.data(), n);
+  name[n] = '\0';
+}
+
+}  // namespace
+
+int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, char* name,
+                       const float* operands, int32_t count, int32_t* position) {
+  const int32_t start = *position;
+  std::vector<float> values;
+  for (int32_t i = 0; i < count && values.size() < kMaxColourOperands; ++i) values.push_back(operands[i]);
+  ColorValueTD result;
+  std::string terminator = op;
+  std::string lookAhead;
+  if (count <= 0) {
+    std::string token;
+    bool numbers = false;
+    for (;;) {
+      const int r = ReadContentToken(ctx, buffer, position, token);
+      if (r != PDF_OK) return r;
+      if (!token.empty() && IsContentNumber(token)) {
+        numbers = true;
+        if (values.size() < kMaxColourOperands) values.push_back(OperandFloat(token.c_str()));
+        continue;
+      }
+      break;
+    }
+    if (IsColourTerminator(token)) {
+      terminator = token;
+    } else if (numbers) {
+      *position = start;
+      return PDF_OK;
+    } else {
+      lookAhead = token;
+    }
+  }
+
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  const bool stroke = Is(op, "CS") || Is(op, "SC") || Is(op, "SCN");
+  ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
+
+  if (!values.empty()) {
+    const int r = ConvertColorToRgb(ctx, name, 0, terminator.c_str(), values, &result);
+    if (r != PDF_OK && TakesDeviceFallback(terminator)) {
+      // Unknown space: the operands are device components by their number.
+      const float* v = values.data();
+      if (values.size() >= 4) {
+        CmykToRgb(v[0], v[1], v[2], v[3], &result.red, &result.green, &result.blue);
+        ConvertOperandsWithUserProfile(ctx, "k", v, 4, &result);
+      } else if (values.size() == 3) {
+        result.red = v[0];
+        result.green = v[1];
+        result.blue = v[2];
+        ConvertOperandsWithUserProfile(ctx, "rg", v, 3, &result);
+      } else {
+        result.red = result.green = result.blue = v[0];
+        ConvertOperandsWithUserProfile(ctx, "g", v, 1, &result);
+      }
+    } else if (r != PDF_OK && count <= 0) {
+      *position = start;
+    }
+    target->red = result.red;
+    target->green = result.green;
+    target->blue = result.blue;
+    target->family = result.family;
+    return PDF_OK;
+  }
+
+  const std::string afterName = lookAhead.empty() ? std::string() : lookAhead.substr(1);
+  if (std::strcmp(name, "Pattern") == 0) {
+    target->family = CS_PATTERN;
+    SetName(name, afterName);
+    std::string token;
+    return ReadContentToken(ctx, buffer, position, token) == PDF_OK ? 1 : PDF_ERR_READ;
+  }
+  (void)ConvertColorToRgb(ctx, name, 0, op, values, &result);
+  target->family = result.family;
+  SetName(name, afterName);
+  *position = start;
+  return 1;
+}
+
+void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name) {
+  if (ctx == nullptr || color == nullptr || name == nullptr || name[0] == '\0') return;
+  const int32_t page = ctx->doc.currentPage;
+  if (const ColorSpaceTD* space = FindColorSpaceByName(ctx, name, page)) {
+    color->family = space->family;
+    color->colorSpaceId = space->id.objectNumber;
+    return;
+  }
+  for (const NamedResourceTD& pattern : ctx->resources.namedResources) {
+    if (pattern.page != page || pattern.name != name) continue;
+    if (pattern.ref.objectNumber > 0) {
+      color->family = CS_PATTERN;
+      color->colorSpaceId = pattern.ref.objectNumber;
+    }
+    return;
+  }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Colour operands to RGB in any colour space of the document: device
+// families by formula, CalGray, CalRGB and Lab through CIE XYZ to sRGB,
+// ICCBased through its profile, Separation through its tint transform,
+// Pattern through its underlying space.
+
+#include <cstdint>
+#include <vector>
+
+#include <dovrel/pdf_graphics.h>
+
+#include "bytes/byte_buffer.h"
+
+struct DocContextTD;
+struct ColorSpaceTD;
+
+// XYZ (D65 white) to sRGB, each channel clamped to 0..1; companding applies
+// the sRGB curve.
+void XyzToSrgb(float x, float y, float z, bool companding, float* r, float* g, float* b);
+
+void ConvertCalGrayColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                         ColorValueTD* out);
+void ConvertCalRgbColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                        ColorValueTD* out);
+void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                     ColorValueTD* out);
+// 0; 1 when the tint transform gave nothing or the alternate is not usable.
+int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                           const char* op, ColorValueTD* out, int32_t depth);
+
+// Finds the space (by id when above 0, else by name on the current page),
+// sets out's family and converts. 0 after a conversion; 1 when the space is
+// not found, there are no operands, or a Pattern space has no underlying one.
+int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const char* op,
+                      const std::vector<float>& operands, ColorValueTD* out);
+
+// A Separation image sample: values (the sample's components, 0..1) are
+// replaced by the tint transform's outputs (function at functionIndex of the
+// document's list), converted when the alternate is a CalGray, CalRGB or Lab
+// space (3 values) or Range-normalised for an ICCBased one (N values). 0; 1
+// when the alternate space is not in the document or of another family.
+int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+                            int32_t functionIndex);
+
+// Indexed lookup tables as palettes of four bytes per entry (blue, green,
+// red, 0). 0 or 5000.
+[[nodiscard]] int GrayLookupToPalette(ByteBufferTD* table);
+[[nodiscard]] int CmykLookupToPalette(ByteBufferTD* table);

@@ -1,0 +1,64 @@
+#pragma once
+// PDF functions (sampled, exponential, stitching, PostScript calculator):
+// reading a function dictionary or stream into the document's function list,
+// evaluating it, and describing it for Pdf_GetFunction.
+
+#include <cstdint>
+#include <vector>
+
+#include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_colour.h>
+
+#include "bytes/byte_buffer.h"
+
+struct DocContextTD;
+struct FunctionTD;
+
+// Bounds of what a function may declare; larger functions are not evaluated.
+constexpr int32_t kMaxFunctionInputs = 16;
+constexpr int32_t kMaxFunctionOutputs = 16;
+// Stitching functions nest at most this deep (reading and evaluating).
+constexpr int32_t kMaxFunctionDepth = 8;
+
+// A function's type record and the arrays its pointers lead into.
+struct FunctionBodyTD {
+  SampledFunctionTD sampled;
+  ExponentialFunctionTD exponential;
+  StitchingFunctionTD stitching;
+  PostScriptFunctionTD postScript;
+  std::vector<float> domain, range, encode, decode, c0, c1, bounds;
+  std::vector<int32_t> size;
+  std::vector<ObjRefTD> functions;
+
+  FunctionBodyTD() = default;
+  ~FunctionBodyTD() {
+    FreeByteBuffer(&sampled.samples);
+    FreeByteBuffer(&postScript.program);
+  }
+  FunctionBodyTD(const FunctionBodyTD&) = delete;
+  FunctionBodyTD& operator=(const FunctionBodyTD&) = delete;
+};
+
+// Reads the function at *reference (object number above 0) or, with {0, 0},
+// the dictionary or stream at the current input position, written inside the
+// object *containing. *key (may be null) receives the function's key: the
+// reference, or for an in-place function {containing object, a running count
+// unique within it}. 0 when read or present already; 1 when it is no function
+// of type 0, 2, 3 or 4; a positioning or read failure.
+[[nodiscard]] int ReadFunction(DocContextTD* ctx, const ObjRefTD* reference, const ObjRefTD* containing,
+                               ObjRefTD* key);
+
+// The function with both key words, or null.
+FunctionTD* FindFunction(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord);
+// The first function with that object number, or null.
+FunctionTD* FindFunctionByNumber(DocContextTD* ctx, int32_t objectNumber);
+
+// Evaluates for the inputs (at most kMaxFunctionInputs are used). Appends
+// nothing to outputs when the function cannot produce values; otherwise
+// outputs holds the function's outputs.
+void EvaluateFunction(DocContextTD* ctx, const FunctionTD& function, const std::vector<float>& inputs,
+                      std::vector<float>* outputs);
+
+// 0 with *type and the type's region of *out written; 1 when no function has
+// both key words or an output is null.
+int GetFunctionInfo(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);

@@ -1,0 +1,245 @@
+#include "graphics/icc_colour.h"
+
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/device_color.h"
+#include "document/doc_context.h"
+
+namespace {
+
+constexpr float kWordScale = 1.0f / 65535.0f;
+
+uint16_t ToWord(float value) {
+  const float scaled = value * 65535.0f;
+  if (!(scaled > 0.0f)) return 0;
+  if (scaled >= 65535.0f) return 65535;
+  return static_cast<uint16_t>(scaled);
+}
+
+bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && slot.icc.source.valid(); }
+
+// The transform of an input slot to the output slot, when both are open.
+void JoinToOutput(DocContextTD* ctx, int32_t input) {
+  ColorSpaceTD& in = ctx->colour.userColorSpaces[input];
+  const ColorSpaceTD& out = ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB];
+  if (!ProfileOpen(in) || !ProfileOpen(out) || in.icc.transform.valid()) return;
+  in.icc.transform = icc::Transform::Create(in.icc.source, out.icc.source);
+}
+
+}  // namespace
+
+bool EnsureIccTransform(ColorSpaceTD* space) {
+  if (space == nullptr || space->iccBased == nullptr) return false;
+  IccTransformTD& state = space->icc;
+  if (!state.profileOpened) {
+    const ByteBufferTD& bytes = space->iccBased->info.profile;
+    state.source = icc::Profile::FromMemory(bytes.data, bytes.length > 0 ? static_cast<size_t>(bytes.length) : 0);
+    if (!state.source.valid()) {
+      state.sourceSignature = icc::kSigRgb;
+      return false;
+    }
+    state.profileOpened = true;
+    state.output = icc::Profile::Srgb();
+    state.sourceSignature = state.source.colourSpace();
+    state.outputSignature = state.output.colourSpace();
+    state.transform = icc::Transform::Create(state.source, state.output);
+  }
+  return state.transform.valid();
+}
+
+void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* operands, int32_t count,
+                          ColorValueTD* out) {
+  if (space == nullptr || space->iccBased == nullptr || operands == nullptr || count <= 0) return;
+  bool converted = false;
+  if (EnsureIccTransform(space)) {
+    const icc::Transform& transform = space->icc.transform;
+    uint16_t in[16] = {};
+    uint16_t rgb[16] = {};
+    const uint32_t sig = space->icc.sourceSignature;
+    if ((sig == icc::kSigXyz || sig == icc::kSigLab) && count >= 3) {
+      if (sig == icc::kSigXyz) icc::EncodeXyz(operands, in);
+      else icc::EncodeLab(operands, in);
+      converted = true;
+    } else if (sig != icc::kSigXyz && sig != icc::kSigLab && count >= transform.inputChannels()) {
+      for (int32_t i = 0; i < transform.inputChannels(); ++i) in[i] = ToWord(operands[i]);
+      converted = true;
+    }
+    if (converted && transform.outputChannels() >= 3) {
+      transform.Run(in, rgb);
+      out->red = rgb[0] * kWordScale;
+      out->green = rgb[1] * kWordScale;
+      out->blue = rgb[2] * kWordScale;
+    } else {
+      converted = false;
+    }
+  }
+  const IccBasedTD& info = space->iccBased->info;
+  float u[4] = {};
+  const int32_t n = info.n;
+  for (int32_t i = 0; i < 4 && i < n && i < count; ++i) {
+    const float lo = info.range[2 * i];
+    const float hi = info.range[2 * i + 1];
+    // A Range pair of zero width passes the value unchanged.
+    u[i] = hi != lo ? (operands[i] - lo) / (hi - lo) : operands[i];
+  }
+  switch (n) {
+    case 1:
+      if (count < 1) return;
+      if (!converted) out->red = out->green = out->blue = u[0];
+      if (ProfileOpen(ctx->colour.userColorSpaces[USERCS_INPUT_GRAY])) ConvertOperandsWithUserProfile(ctx, "g", u, 1, out);
+      break;
+    case 3:
+      if (count < 3) return;
+      if (!converted) {
+        out->red = u[0];
+        out->green = u[1];
+        out->blue = u[2];
+      }
+      if (ProfileOpen(ctx->colour.userColorSpaces[USERCS_INPUT_RGB])) ConvertOperandsWithUserProfile(ctx, "rg", u, 3, out);
+      break;
+    case 4:
+      if (count < 4) return;
+      if (!converted) CmykToRgb(u[0], u[1], u[2], u[3], &out->red, &out->green, &out->blue);
+      if (ProfileOpen(ctx->colour.userColorSpaces[USERCS_INPUT_CMYK])) ConvertOperandsWithUserProfile(ctx, "k", u, 4, out);
+      break;
+    default:
+      break;
+  }
+}
+
+bool UserProfileUsable(const DocContextTD* ctx, int32_t slot) {
+  if (slot < 0 || slot >= USERCS_OUTPUT_RGB) return false;
+  const ColorSpaceTD& in = ctx->colour.userColorSpaces[slot];
+  return ProfileOpen(ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB]) && ProfileOpen(in) &&
+         in.icc.transform.valid();
+}
+
+void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
+                                    ColorValueTD* out) {
+  if (ctx == nullptr || op == nullptr || values == nullptr || out == nullptr) return;
+  if (!ProfileOpen(ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB])) return;
+  int32_t slot = -1;
+  uint16_t in[4] = {};
+  const auto is = [op](const char* a) { return std::strcmp(op, a) == 0; };
+  if (is("g") || is("G")) {
+    if (count < 1) return;
+    slot = USERCS_INPUT_GRAY;
+    in[0] = ToWord(values[0]);
+  } else if (is("rg") || is("RG") || is("sc") || is("SC") || is("scn") || is("SCN") || is("cs") || is("CS")) {
+    slot = USERCS_INPUT_RGB;
+    if (count == 1) {
+      in[0] = in[1] = in[2] = ToWord(values[0]);
+    } else if (count == 3) {
+      for (int32_t i = 0; i < 3; ++i) in[i] = ToWord(values[i]);
+    } else {
+      return;
+    }
+  } else if (is("k") || is("K")) {
+    if (count != 4) return;
+    slot = USERCS_INPUT_CMYK;
+    for (int32_t i = 0; i < 4; ++i) in[i] = ToWord(values[i]);
+  } else {
+    return;
+  }
+  if (!UserProfileUsable(ctx, slot)) return;
+  const icc::Transform& transform = ctx->colour.userColorSpaces[slot].icc.transform;
+  // The caller's profiles must match the operator's channels.
+  if (transform.outputChannels() < 3) return;
+  if ((slot == USERCS_INPUT_GRAY && transform.inputChannels() != 1) ||
+      (slot == USERCS_INPUT_RGB && transform.inputChannels() != 3) ||
+      (slot == USERCS_INPUT_CMYK && transform.inputChannels() != 4))
+    return;
+  uint16_t rgb[16] = {};
+  transform.Run(in, rgb);
+  out->red = rgb[0] * kWordScale;
+  out->green = rgb[1] * kWordScale;
+  out->blue = rgb[2] * kWordScale;
+}
+
+int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder) {
+  if (samples == nullptr || !EnsureIccTransform(space)) return 1;
+  const icc::Transform& transform = space->icc.transform;
+  const uint32_t sig = space->icc.sourceSignature;
+  const int32_t group = sig == icc::kSigCmyk ? 4 : 3;
+  if (transform.inputChannels() != group || transform.outputChannels() < 3) return 1;
+  const int32_t groups = samples->length / group;
+  const int32_t outSize = rgbOrder > 0 ? 3 : 4;
+  std::vector<uint8_t> output;
+  output.reserve(static_cast<size_t>(groups) * static_cast<size_t>(outSize));
+  for (int32_t g = 0; g < groups; ++g) {
+    const uint8_t* bytes = samples->data + static_cast<size_t>(g) * static_cast<size_t>(group);
+    uint16_t in[4] = {};
+    if (sig == icc::kSigXyz || sig == icc::kSigLab) {
+      // Lab bytes as the usual 8-bit encoding: L* 0..100, a* b* -128..127.
+      float value[3];
+      if (sig == icc::kSigLab) {
+        value[0] = bytes[0] * (100.0f / 255.0f);
+        value[1] = static_cast<float>(bytes[1]) - 128.0f;
+        value[2] = static_cast<float>(bytes[2]) - 128.0f;
+        icc::EncodeLab(value, in);
+      } else {
+        for (int32_t i = 0; i < 3; ++i) value[i] = bytes[i] / 255.0f;
+        icc::EncodeXyz(value, in);
+      }
+    } else {
+      for (int32_t i = 0; i < group; ++i) in[i] = static_cast<uint16_t>(bytes[i] << 8);
+    }
+    uint16_t rgb[16] = {};
+    transform.Run(in, rgb);
+    const uint8_t r = static_cast<uint8_t>(rgb[0] >> 8);
+    const uint8_t gr = static_cast<uint8_t>(rgb[1] >> 8);
+    const uint8_t b = static_cast<uint8_t>(rgb[2] >> 8);
+    if (rgbOrder > 0) {
+      output.insert(output.end(), {r, gr, b});
+    } else {
+      output.insert(output.end(), {b, gr, r, 0});
+    }
+  }
+  int r = ResetByteBuffer(samples, 0);
+  if (r == PDF_OK && !output.empty()) r = AppendByteBuffer(samples, output.data(), static_cast<int32_t>(output.size()));
+  return r;
+}
+
+int SetUserColorSpace(DocContextTD* ctx, int32_t slot, std::istream* profile) {
+  if (ctx == nullptr || profile == nullptr || slot < 0 || slot >= USERCS_COUNT) return PDF_ERR_HANDLE;
+  ColorSpaceTD& space = ctx->colour.userColorSpaces[slot];
+  space = ColorSpaceTD{};
+  space.family = CS_ICCBASED;
+  space.iccBased = std::make_unique<IccBasedBlockTD>();
+  profile->clear();
+  profile->seekg(0, std::ios::end);
+  const std::streamoff size = profile->fail() ? -1 : static_cast<std::streamoff>(profile->tellg());
+  if (size <= 0) return PDF_OK;
+  // Profiles are small; a size beyond the buffer's reach is no profile.
+  if (size > INT32_MAX - 1) return PDF_ERR_NOMEMORY;
+  profile->seekg(0, std::ios::beg);
+  ByteBufferTD& bytes = space.iccBased->info.profile;
+  int r = ResetByteBuffer(&bytes, static_cast<int32_t>(size));
+  if (r != PDF_OK) return r;
+  std::vector<char> data(static_cast<size_t>(size));
+  profile->read(data.data(), size);
+  const std::streamsize got = profile->gcount();
+  r = AppendByteBuffer(&bytes, data.data(), static_cast<int32_t>(got));
+  if (r != PDF_OK) return r;
+  space.icc.source = icc::Profile::FromMemory(bytes.data, static_cast<size_t>(bytes.length));
+  if (!space.icc.source.valid()) return PDF_OK;
+  space.icc.profileOpened = true;
+  space.icc.sourceSignature = space.icc.source.colourSpace();
+  if (slot == USERCS_OUTPUT_RGB) {
+    // Transforms made for an earlier output profile are made again.
+    for (int32_t input : {USERCS_INPUT_CMYK, USERCS_INPUT_GRAY, USERCS_INPUT_RGB}) {
+      ctx->colour.userColorSpaces[input].icc.transform = icc::Transform{};
+    }
+    JoinToOutput(ctx, USERCS_INPUT_CMYK);
+    JoinToOutput(ctx, USERCS_INPUT_GRAY);
+    JoinToOutput(ctx, USERCS_INPUT_RGB);
+  } else {
+    JoinToOutput(ctx, slot);
+  }
+  return PDF_OK;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// ICC-based colour: the conversion of ICCBased operands through the space's
+// profile to sRGB, the transform of 8-bit sample buffers, and the caller's
+// own input and output profiles.
+
+#include <cstdint>
+#include <iosfwd>
+
+#include <dovrel/pdf_graphics.h>
+
+#include "bytes/byte_buffer.h"
+
+struct DocContextTD;
+struct ColorSpaceTD;
+
+// Opens the space's profile and makes its transform to sRGB on first use; a
+// profile that does not open is tried again next time. True with a transform.
+bool EnsureIccTransform(ColorSpaceTD* space);
+
+// The RGB triple of ICCBased operands (Range-normalised values when the
+// profile cannot be used), then the caller's profiles where they are set.
+void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* operands, int32_t count,
+                          ColorValueTD* out);
+
+// Converts the values once more through the caller's input profile chosen by
+// op ("g", "rg", "k" and their kin) and output profile, replacing out's RGB
+// triple; nothing when those profiles are not both set and usable.
+void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
+                                    ColorValueTD* out);
+
+// Whether the caller's input profile of slot and the output profile are set
+// and a transform joins them.
+bool UserProfileUsable(const DocContextTD* ctx, int32_t slot);
+
+// Replaces 8-bit samples by 8-bit RGB through the space's profile: three
+// bytes red, green, blue per group when rgbOrder > 0, else four (blue, green,
+// red, 0). 0, 1 when no transform can be made (buffer unchanged), or 5000.
+[[nodiscard]] int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder);
+
+// Stores the caller's profile in one of the four user slots (USER_COLORSPACE)
+// and joins the input slots to the output profile once both are open.
+// 0, or 5001 / 5000.
+[[nodiscard]] int SetUserColorSpace(DocContextTD* ctx, int32_t slot, std::istream* profile);

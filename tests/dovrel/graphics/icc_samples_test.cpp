@@ -1,0 +1,107 @@
+// ICC transforms of sample buffers, the caller's profiles chosen by operator,
+// and lookup tables turned into palettes.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "colour_test_util.h"
+#include "document/doc_context.h"
+#include "graphics/colour_conversion.h"
+#include "graphics/icc_colour.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const ByteBufferTD& b) { return std::vector<uint8_t>(b.data, b.data + b.length); }
+
+class BufferGuard {
+ public:
+  explicit BufferGuard(const std::vector<uint8_t>& bytes) {
+    EXPECT_EQ(AppendByteBuffer(&buffer, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+  }
+  ~BufferGuard() { FreeByteBuffer(&buffer); }
+  ByteBufferTD buffer{};
+};
+
+ColorSpaceTD IccSpace(const std::string& profile) {
+  ColorSpaceTD space;
+  space.family = CS_ICCBASED;
+  space.iccBased = std::make_unique<IccBasedBlockTD>();
+  space.iccBased->info.n = 3;
+  EXPECT_EQ(AppendByteBuffer(&space.iccBased->info.profile, profile.data(), static_cast<int32_t>(profile.size())), 0);
+  return space;
+}
+
+TEST(IccSamplesTest, SrgbSamplesComeOutInEitherOrder) {
+  ColorSpaceTD space = IccSpace(colourtest::SrgbProfile());
+  const std::vector<uint8_t> rgb = {10, 128, 250, 0, 255, 64};
+  {
+    BufferGuard palette(rgb);
+    ASSERT_EQ(TransformIccSamples(&space, &palette.buffer, 0), 0);
+    const std::vector<uint8_t> out = Bytes(palette.buffer);
+    ASSERT_EQ(out.size(), 8u);
+    const std::vector<uint8_t> expected = {250, 128, 10, 0, 64, 255, 0, 0};
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 1) << i;
+  }
+  {
+    BufferGuard rows(rgb);
+    ASSERT_EQ(TransformIccSamples(&space, &rows.buffer, 1), 0);
+    const std::vector<uint8_t> out = Bytes(rows.buffer);
+    ASSERT_EQ(out.size(), 6u);
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], rgb[i], 1) << i;
+  }
+  ColorSpaceTD broken = IccSpace("not a profile");
+  BufferGuard unchanged(rgb);
+  EXPECT_EQ(TransformIccSamples(&broken, &unchanged.buffer, 1), 1);
+  EXPECT_EQ(Bytes(unchanged.buffer), rgb);
+}
+
+TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
+  DocContextTD ctx;
+  std::istringstream linear(colourtest::LinearRgbProfile());
+  std::istringstream srgb(colourtest::SrgbProfile());
+  ASSERT_EQ(SetUserColorSpace(&ctx, USERCS_OUTPUT_RGB, &srgb), 0);
+  ASSERT_EQ(SetUserColorSpace(&ctx, USERCS_INPUT_RGB, &linear), 0);
+  EXPECT_TRUE(UserProfileUsable(&ctx, USERCS_INPUT_RGB));
+  EXPECT_FALSE(UserProfileUsable(&ctx, USERCS_INPUT_GRAY));
+
+  struct Case {
+    const char* op;
+    std::vector<float> values;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"rg", {0.5f, 0.5f, 0.5f}, true}, {"sc", {0.5f}, true},   // one value stands for all three
+      {"rg", {0.5f, 0.5f, 0.5f, 0.5f}, false},                  // neither one nor three values
+      {"g", {0.5f}, false},                                      // no grey profile
+      {"k", {0.5f, 0.5f, 0.5f, 0.5f}, false},                    // no CMYK profile
+      {"Tj", {0.5f, 0.5f, 0.5f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.values.size()));
+    ColorValueTD out;
+    out.red = out.green = out.blue = 0.5f;
+    ConvertOperandsWithUserProfile(&ctx, c.op, c.values.data(), static_cast<int32_t>(c.values.size()), &out);
+    if (c.changes) {
+      EXPECT_NEAR(out.red, 0.7354f, 2.0f / 255);
+      EXPECT_FLOAT_EQ(out.red, out.blue);
+    } else {
+      EXPECT_FLOAT_EQ(out.red, 0.5f);
+    }
+  }
+  ReleaseUserColorSpaces(&ctx);
+}
+
+TEST(PaletteTest, GreyAndCmykLookupsBecomeFourByteEntries) {
+  BufferGuard grey({0, 200});
+  ASSERT_EQ(GrayLookupToPalette(&grey.buffer), 0);
+  EXPECT_EQ(Bytes(grey.buffer), (std::vector<uint8_t>{0, 0, 0, 0, 200, 200, 200, 0}));
+
+  BufferGuard cmyk({255, 0, 0, 0, 1, 2, 3});  // a trailing incomplete group is dropped
+  ASSERT_EQ(CmykLookupToPalette(&cmyk.buffer), 0);
+  EXPECT_EQ(Bytes(cmyk.buffer), (std::vector<uint8_t>{255, 255, 0, 0}));
+}
+
+}  // namespace
