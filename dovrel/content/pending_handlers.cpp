@@ -13,30 +13,10 @@
 #include "content/string_operand.h"
 #include "document/doc_context.h"
 
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
-  std::string token;
-  std::string text;
-  for (;;) {
-    const int r = ReadContentToken(ctx, buffer, position, token);
-    if (r != PDF_OK) return r;
-    if (token.empty() || token == "ET") return PDF_OK;
-    if (token == "(") {
-      ReadStringOperand(ctx, -1, reinterpret_cast<const char*>(buffer->data), '(', ')', &text, position,
-                        buffer->length);
-    } else if (token == "BI") {
-      const int s = ScanInlineImage(ctx, buffer, position);
-      if (s != PDF_OK) return s;
-      const int e = ReadContentToken(ctx, buffer, position, token);
-      if (e != PDF_OK) return e;
-    }
-  }
-}
-
 int ApplyExtGState(DocContextTD*, const char*) { return PDF_OK; }
 
 int InterpretFormXObject(DocContextTD*, const std::string&, const ObjRefTD*) { return 5; }
 
-int ReadImageXObject(DocContextTD*, const float*, const char*, int32_t) { return PDF_OK; }
 
 namespace {
 
@@ -122,7 +102,5 @@ int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
 int ReadShadingResources(DocContextTD*) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
-
-int FontAllowsShortOctal(DocContextTD*, int32_t) { return 0; }
 
 int32_t FindShadingForName(DocContextTD*, const char*, int32_t) { return -1; }

@@ -1,10 +1,9 @@
 #pragma once
 // Handlers the interpreter calls whose real work belongs to other units
-// (text objects, ExtGState, XObjects, inline images, colour spaces, fonts,
-// shadings). Until those units exist, the versions here
-// keep the interpreter in step with the content and change nothing else:
-// a text object is passed over to ET, an inline image to EI, gs and Do
-// answer 0. Each one moves to its
+// (ExtGState, XObjects, inline images, shadings). Until those units exist,
+// the versions here keep the interpreter in step with the content and change
+// nothing else: an inline image is passed over to EI, gs and Do answer 0.
+// Each one moves to its
 // own unit, with this signature, when that unit is written.
 
 #include <cstdint>
@@ -17,26 +16,17 @@ struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
 
-// Text object: entered just after "BT"; leaves the position after "ET" (or
-// at the end of the content). 0 or a token-reader failure.
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
-
 // gs with the ExtGState name. Always 0.
 int ApplyExtGState(DocContextTD* ctx, const char* name);
 
 // Do: 0 when a form was run or excluded, 5 when the name is not a form.
 int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
-// Do of an image XObject (placement = the CTM). 0 or a failure ending the run.
-int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
 
 // BI: entered just after "BI"; leaves the position in front of "EI" (or at
 // the end of the data). 0 or a token-reader failure.
 int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 // The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
-
-// 1 when the font at fontIndex takes one- and two-digit octal escapes.
-int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
 
 // Value readers of the ExtGState and Shading sub-dictionaries of a
 // Resources dictionary. Record nothing yet (the walk passes over the value

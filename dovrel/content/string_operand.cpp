@@ -1,6 +1,6 @@
 #include "content/string_operand.h"
 
-#include "content/pending_handlers.h"
+#include "text/text_strings.h"
 
 namespace {
 

@@ -46,6 +46,7 @@ struct FilterParamsTD {
   int32_t dctOption = 0;         // encoder: non-zero is the JPEG encoder's YCbCr flag
   int32_t jpxOption1 = 0;        // encoder options of JPEG 2000
   int32_t jpxOption2 = 0;
+  int32_t jpxIndexed = 0;        // JPX decoder: samples are palette indices, kept unscaled
   int32_t flags = 0;             // FILTER_ENDOFLINE_BIT: /EndOfLine true
 };
 

@@ -22,6 +22,7 @@
 #include "content/content_order.h"
 #include "content/graphics_state.h"
 #include "content/resource_types.h"
+#include "content/text_object.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_types.h"
@@ -123,6 +124,7 @@ struct PageTD {
   OrderMapTD patternOrderMap;      // used instead of both during pattern replay
   int32_t sequenceCounter = 0;     // next sequence number of the page
   int32_t textObjectCount = 0;     // BT met on the page
+  TextObjectStateTD textObject;    // run chaining and cut operands between text operators
   std::vector<ObjRefTD> contentStreams;  // the page's /Contents streams
   int32_t contentStreamIndex = 0;  // next of them to load
   int32_t contentLoads = 0;        // streams loaded by the tokenizer so far
@@ -133,6 +135,7 @@ struct PageTD {
 };
 
 struct DocContextTD : FileContextTD {
+  DocContextTD();  // installs the document's services in the object layer's part
   DocumentModelTD doc;
   TextTablesTD text;
   ResourcesTD resources;

@@ -11,9 +11,21 @@
 
 namespace {
 
-int NoRasterDecoder(const uint8_t*, int32_t, ByteBufferTD*) { return PDF_OK; }
+// Every strip arrives as RGB rows, whatever its JPEG's colour space.
+int PictorinStripDecoder(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
+  if (bytes == nullptr || n <= 0) return 1;
+  qvgs::RasterRequestTD request;
+  request.grayTo = qvgs::RASTER_RGB;
+  request.cmykTo = qvgs::RASTER_RGB;
+  request.ycckTo = qvgs::RASTER_RGB;
+  qvgs::RasterTD raster;
+  const int rc = qvgs::DecodeRaster(bytes, static_cast<size_t>(n), request, &raster);
+  if (rc == qvgs::RASTER_ERR_MEMORY) return PDF_ERR_NOMEMORY;
+  if (rc != qvgs::RASTER_OK) return 1;
+  return AppendByteBuffer(rows, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size()));
+}
 
-StripRasterDecoderFn gRasterDecoder = NoRasterDecoder;
+StripRasterDecoderFn gRasterDecoder = PictorinStripDecoder;
 
 enum class StripForm { Decoded, Bitmap };
 
@@ -159,7 +171,7 @@ int MergeStrips(StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, in
 }  // namespace
 
 void SetStripRasterDecoder(StripRasterDecoderFn decoder) {
-  gRasterDecoder = decoder != nullptr ? decoder : NoRasterDecoder;
+  gRasterDecoder = decoder != nullptr ? decoder : PictorinStripDecoder;
 }
 
 int CopyImageToItem(ImgTD* dst, const ImgTD& src) {

@@ -16,9 +16,8 @@ struct DocContextTD;
 // Decodes one encoded strip (JPEG data) into raw top-down rows: RGB
 // triples, grey bytes or 1-bit rows, appended to *rows. 0 or a failure.
 using StripRasterDecoderFn = int (*)(const uint8_t* bytes, int32_t n, ByteBufferTD* rows);
-// The graphics library does not decode rasters yet: until a decoder is set,
-// an encoded strip yields no rows and is delivered alone, still encoded.
-// Null puts the default back.
+// The default decodes through the graphics library (every strip as RGB);
+// null puts the default back.
 void SetStripRasterDecoder(StripRasterDecoderFn decoder);
 
 // Copies the placement of src into an image part: id, x, y, sample width and

@@ -16,9 +16,9 @@
 #include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/string_unescape.h"
-#include "object/text_string_convert.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
+#include "text/text_strings.h"
 
 namespace {
 

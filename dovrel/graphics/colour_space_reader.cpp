@@ -11,6 +11,7 @@
 #include "document/doc_context.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/function_reader.h"
+#include "graphics/indexed_space.h"
 #include "object/dict_scan.h"
 #include "object/filter_reader.h"
 #include "object/length_slot_guard.h"
@@ -339,7 +340,9 @@ int ReadColorSpace(DocContextTD* ctx, int32_t objectNumber, int32_t generation) 
             if (!space.pattern) space.pattern = std::make_unique<PatternSpaceTD>();
             (void)ReadPatternSpace(ctx);
             break;
-          default:  // Indexed, DeviceN, NChannel
+          case CS_INDEXED:
+            return ReadIndexedSpace(ctx, arrayDepth);
+          default:  // DeviceN, NChannel
             space.family = family;
             return PassOverArrays(ctx, arrayDepth);
         }

@@ -66,7 +66,10 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
       if (entry.bitsPerComponent != bitsPerComponent || entry.colors != components) entry.rows = 0;
       if (entry.colors <= 1) entry.colors = 1;
     }
-    if (entry.kind == FILTER_JPX && entry.colors < 1) entry.colors = components;
+    if (entry.kind == FILTER_JPX) {
+      if (entry.colors < 1) entry.colors = components;
+      entry.jpxIndexed = family == CS_INDEXED ? 1 : 0;
+    }
     const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
     if (r != PDF_OK) {
       FreeByteBuffer(data);

@@ -16,6 +16,7 @@
 #include "object/xref_table.h"
 
 class CMemoryStream;
+struct FileContextTD;
 
 // One entry of the input-stream stack: the stream read at that depth, and the
 // memory stream that backs it when it was pushed for an object stream.
@@ -60,8 +61,16 @@ struct SecurityTD {
   EncryptInfoTD encryptInfo;       // Encrypt dictionary strings, file key, password
 };
 
+// What the document layer lends the object layer; null while the object
+// layer runs on its own.
+struct FileServicesTD {
+  // Converts a PDF text string in place to the target encoding.
+  int (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
+};
+
 struct FileContextTD {
   ReadingTD reading;
   FileStructureTD file;
   SecurityTD security;
+  FileServicesTD services;
 };

@@ -1,7 +1,9 @@
 #include "object/filter_reader.h"
 
+#include <cstdlib>
+#include <cstring>
 
-
+#include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
 #include "decode/codec_buffer.h"
@@ -14,9 +16,7 @@
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
-#include <cstdlib>
-#include <cstring>
-#include <dovrel/pdf_result.h>
+#include "pictorin/raster_decode.h"
 
 namespace {
 
@@ -317,16 +317,38 @@ int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::strin
   return PDF_OK;
 }
 
+namespace {
+
+// A JPEG step through the graphics library: YCCK becomes CMYK, YCbCr RGB.
+int DecodeDctStep(ByteBufferTD* input, ByteBufferTD* output, const FilterParamsTD* entry, int32_t* colorSpace) {
+  qvgs::RasterRequestTD request;
+  request.ycckTo = qvgs::RASTER_CMYK;
+  request.ycbcrTo = qvgs::RASTER_RGB;
+  request.outputLimit = GetCodecOutputLimit();
+  qvgs::RasterTD raster;
+  const int rc = qvgs::DecodeRaster(input->data, static_cast<size_t>(input->length), request, &raster);
+  if (rc == qvgs::RASTER_ERR_MEMORY || rc == qvgs::RASTER_ERR_LIMIT) return CODEC_ERR_MEMORY;
+  if (rc != qvgs::RASTER_OK) return CODEC_ERR_DCT;
+  // A picture with fewer rows than the image needs gives nothing.
+  if (raster.height < entry->rows) return PDF_OK;
+  if (colorSpace != nullptr) *colorSpace = raster.sourceKind;
+  CodecBufferTD out = ToCodec(*output);
+  const int appended = AppendCodecData(&out, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size()));
+  FromCodec(out, output);
+  if (appended != CODEC_OK) {
+    output->length = 0;
+    output->position = 0;
+  }
+  return appended;
+}
+
+}  // namespace
+
 int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace) {
-  (void)colorSpace;
   RewindByteBuffer(input, 0);
   RewindByteBuffer(output, 1);
   if (entry->predictor == 0) entry->predictor = 1;
-  if (entry->kind == FILTER_DCT) {
-    // No JPEG decoder is wired in yet: the step yields nothing, as a decoder
-    // failure does, and the chain ends there.
-    return PDF_OK;
-  }
+  if (entry->kind == FILTER_DCT) return DecodeDctStep(input, output, entry, colorSpace);
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
   const int r = PdfResultFromCodec(DecodeFilterData(&in, &out, entry));

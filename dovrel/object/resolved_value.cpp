@@ -304,7 +304,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
   int32_t limit = kTextStringPlainLimit;
   if (form == TextStringForm::kConverted) {
     UnescapeUtf16String(&bytes, &n);
-    ConvertTextString(&bytes, ctx, &n, targetEncoding);
+    ConvertObjectTextString(&bytes, ctx, &n, targetEncoding);
     limit = kTextStringConvertedLimit;
   }
   bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));

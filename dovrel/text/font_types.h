@@ -103,7 +103,7 @@ struct FontTD {
   int64_t charProcsPosition = 0; // deferred CharProcs: where the value stands, in the font object
   ObjRefTD charProcsRef{};       // the font object holding them
   uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
-  const uint16_t* unicodeTable = nullptr;  // internal code -> Unicode (the converter's; not owned)
+  const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)
   std::vector<ToUnicodeEntryTD> toUnicode;
   ByteBufferTD cidToGid{};       // decoded CIDToGIDMap (the description points at it)
 

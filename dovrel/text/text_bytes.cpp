@@ -1,5 +1,6 @@
 #include "text/text_bytes.h"
 
+#include <cstring>
 #include <vector>
 
 #include <dovrel/pdf_content.h>
@@ -61,7 +62,16 @@ void BlankControlUnits(ByteBufferTD* buffer) {
   }
 }
 
-int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font) {
+TextTarget TextTargetFor(const char* encodingName) {
+  static const char* const kUnicodeNames[] = {"UTF-16", "UTF-16LE", "UTF-16BE", "ISO-10646-UCS-2", "UCS-2", "UTF-8"};
+  if (encodingName == nullptr) return TextTarget::kEightBit;
+  for (const char* name : kUnicodeNames) {
+    if (std::strcmp(encodingName, name) == 0) return TextTarget::kUnicode;
+  }
+  return TextTarget::kEightBit;
+}
+
+int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target) {
   if (run == nullptr || font == nullptr) return 0;
   const int32_t n = run->text.length > 0 && run->text.data != nullptr ? run->text.length : 0;
   if (n > INT32_MAX / 2) return PDF_ERR_NOMEMORY;
@@ -74,15 +84,20 @@ int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font) {
   if (ResetByteBuffer(&run->text, n * 2) != PDF_OK) return PDF_ERR_NOMEMORY;
   int mapped = 0;
   for (const uint8_t b : bytes) {
-    uint16_t unit = 0;
-    const int fixed = FixedReplacement(b);
+    uint32_t value = 0;
+    const int fixed = target == TextTarget::kEightBit ? FixedReplacement(b) : -1;
     if (fixed >= 0) {
-      unit = static_cast<uint16_t>(fixed);
+      value = static_cast<uint32_t>(fixed);
     } else {
-      unit = font->unicodeTable != nullptr ? font->unicodeTable[font->codeTable[b]] : 0;
+      value = font->unicodeTable != nullptr ? font->unicodeTable[font->codeTable[b]] : 0;
       mapped = 1;
     }
-    const uint8_t pair[2] = {static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit & 0xFF)};
+    // Ligatures hold two units; both are kept.
+    if (value > 0xFFFF) {
+      const uint8_t first[2] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>((value >> 16) & 0xFF)};
+      if (AppendByteBuffer(&run->text, first, 2) != PDF_OK) return PDF_ERR_NOMEMORY;
+    }
+    const uint8_t pair[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
     if (AppendByteBuffer(&run->text, pair, 2) != PDF_OK) return PDF_ERR_NOMEMORY;
   }
   return mapped;

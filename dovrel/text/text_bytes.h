@@ -23,10 +23,18 @@ int ContainsSubstring(const std::string& text, const std::string& pattern);
 // non-empty buffers only).
 void BlankControlUnits(ByteBufferTD* buffer);
 
-// Rewrites the run's bytes as UTF-16BE, two bytes per byte, through the
-// font's code table and Unicode table. 1 when some byte went through the
-// tables, 0 when none did, 5000 when memory runs out.
-int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font);
+// Where converted text ends: an encoding that holds every character, or an
+// 8-bit one in which a few letters are spelled with plain ones.
+enum class TextTarget { kUnicode, kEightBit };
+// The UTF-16 and UTF-8 names are kUnicode; every other name kEightBit.
+[[nodiscard]] TextTarget TextTargetFor(const char* encodingName);
+
+// Rewrites the run's bytes as UTF-16BE through the font's code table and
+// Unicode table: two bytes per byte, four for a table value of two units.
+// For an 8-bit target a few bytes (0xDF, 0xFE, 0xAA, 0xE2, 0x84, 0x8A,
+// 0x92, 0x95) become plain letters or marks first. 1 when some byte went
+// through the tables, 0 when none did, 5000 when memory runs out.
+int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target);
 
 // Size of the converter-open descriptor and the defaults it starts with.
 constexpr int32_t kConverterDescriptorSize = 288;

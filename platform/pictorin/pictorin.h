@@ -3,4 +3,5 @@
 // of it is reachable through this header.
 
 #include "pictorin/lzw.h"
+#include "pictorin/raster_decode.h"
 #include "pictorin/strip_bitmap.h"

@@ -13,11 +13,12 @@ TEST(CodecDispatch, DecoderKinds) {
     int rc;
   };
   // 10: a filter the library does not know; 0 and out-of-range kinds decode
-  // nothing (the input is not carried over); 6 to 9 wait for their codecs.
+  // nothing (the input is not carried over); CCITT and JBIG2 wait for their
+  // codecs; bytes that are no JPEG or JPEG 2000 fail cleanly.
   const Case cases[] = {{FILTER_OTHER, CODEC_ERR_UNSUPPORTED}, {FILTER_NONE, CODEC_OK}, {42, CODEC_OK},
                         {-3, CODEC_OK}, {FILTER_CCITTFAX, CODEC_ERR_UNSUPPORTED},
-                        {FILTER_DCT, CODEC_ERR_UNSUPPORTED}, {FILTER_JBIG2, CODEC_ERR_UNSUPPORTED},
-                        {FILTER_JPX, CODEC_ERR_UNSUPPORTED}};
+                        {FILTER_DCT, CODEC_ERR_DCT}, {FILTER_JBIG2, CODEC_ERR_UNSUPPORTED},
+                        {FILTER_JPX, CODEC_ERR_JPX}};
   for (const Case& c : cases) {
     Result r = Decode(Params(c.kind), B("some bytes"));
     EXPECT_EQ(r.rc, c.rc) << c.kind;
@@ -54,11 +55,12 @@ TEST(CodecDispatch, EncoderKinds) {
     int32_t kind;
     int rc;
   };
-  // LZW and JBIG2 have no encoder: 0 and the output untouched.
+  // LZW and JBIG2 have no encoder: 0 and the output untouched. The JPEG and
+  // JPEG 2000 encoders refuse a request without a picture size.
   const Case cases[] = {{FILTER_LZW, CODEC_OK}, {FILTER_JBIG2, CODEC_OK}, {FILTER_NONE, CODEC_OK},
                         {77, CODEC_OK}, {FILTER_OTHER, CODEC_ERR_UNSUPPORTED},
-                        {FILTER_CCITTFAX, CODEC_ERR_UNSUPPORTED}, {FILTER_DCT, CODEC_ERR_UNSUPPORTED},
-                        {FILTER_JPX, CODEC_ERR_UNSUPPORTED}};
+                        {FILTER_CCITTFAX, CODEC_ERR_UNSUPPORTED}, {FILTER_DCT, CODEC_ERR_DCT},
+                        {FILTER_JPX, CODEC_ERR_JPX}};
   for (const Case& c : cases) {
     Buffer input(B("payload"));
     Buffer output(B("kept"));

@@ -49,6 +49,15 @@ TEST(PdfGetInfoDic, TextsAndVersion) {
   EXPECT_STREQ(info.pageSize, "");  // no page begun yet
 }
 
+// A PDFDocEncoding title keeps every letter in UTF-16.
+TEST(PdfGetInfoDic, SharpSStaysInATitle) {
+  OpenedDoc doc(DocWithInfo("<< /Title (Stra\\337e) >>"));
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  InfoDicTD info;
+  ASSERT_EQ(Pdf_GetInfoDic(doc.handle, &info), PDF_OK);
+  EXPECT_EQ(std::u16string(info.Title), u"Stra\u00DFe");
+}
+
 // The dates are read for the "Shift_JIS" target; their text is plain ASCII.
 TEST(PdfGetInfoDic, DatesBecomeYearMonthDayTime) {
   OpenedDoc doc(DocWithInfo("<< /CreationDate (D:20240102030405+09'00') /ModDate (D:19991231235959Z) >>"));

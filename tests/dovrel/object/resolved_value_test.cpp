@@ -260,9 +260,12 @@ TEST(StringReaderTest, TextStringConversion) {
   };
   const Case cases[] = {
       {"<FEFF00410042> ", "UTF-16", std::string("A\0B\0", 4)},
-      {"<FEFF20AC> ", "UTF-8", "\xE2\x82\xAC"},
+      {"<FEFF20AC> ", "UTF-16", "\xAC\x20"},
       {"(\\200x) ", "UTF-16", std::string("\x22\x20x\0", 4)},  // PDFDocEncoding bullet
-      {"(D:20240131235959+09'00') ", "UTF-8", "2024/01/31 23:59:59"},
+      {"(D:20240131235959+09'00') ", "Shift_JIS", "2024/01/31 23:59:59"},
+      // Sharp s is kept where the target holds it, spelled "s" where not.
+      {"(Stra\\337e) ", "UTF-16", std::string("S\0t\0r\0a\0\xDF\0e\0", 12)},
+      {"(Stra\\337e) ", "Shift_JIS", "Strase"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bytes/byte_buffer.h"
+#include "decode/codec_dispatch.h"
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "graphics/image_filter_chain.h"
@@ -402,11 +403,11 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
     std::strcpy(image.name, c.name);
     dctFlag = 0;
     FilterListTD list = List({FILTER_DCT});
-    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), PDF_OK);
+    // A decoded step refuses bytes that are no JPEG.
+    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), c.keepsJpeg ? PDF_OK : CODEC_ERR_DCT);
     EXPECT_EQ(dctFlag, 1);
     EXPECT_EQ(list.entries[0].colors, c.components);
     EXPECT_EQ(image.dataForm, c.keepsJpeg ? 2 : 0);
-    // Without a JPEG decoder a decoded DCT step gives no bytes.
     EXPECT_EQ(Bytes(data), c.keepsJpeg ? std::string("\xFF\xD8jpeg") : std::string());
     ReleaseFilterList(&list);
   }

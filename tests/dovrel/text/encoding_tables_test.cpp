@@ -13,6 +13,7 @@
 #include "text/encoding_tables.h"
 #include "text/font_types.h"
 #include "text/text_bytes.h"
+#include "text/unicode_tables.h"
 
 namespace {
 
@@ -144,19 +145,41 @@ TEST(TextBytes, HexTextAndControls) {
 }
 
 TEST(TextBytes, CodesThroughTheUnicodeTable) {
-  uint16_t unicode[256] = {};
-  for (int i = 0; i < 256; ++i) unicode[i] = static_cast<uint16_t>(i);
   FontTD font;
   std::memcpy(font.codeTable, kWinAnsiCodes, 256);
-  font.unicodeTable = unicode;
+  font.unicodeTable = kStandardUnicode;
+  struct Case {
+    std::string bytes;
+    TextTarget target;
+    int mapped;
+    std::string utf16be;
+  };
+  const Case cases[] = {
+      // An 8-bit target spells sharp s as "s"; a Unicode one keeps it.
+      {"\x41\xDF", TextTarget::kEightBit, 1, std::string("\x00\x41\x00\x73", 4)},
+      {"\xDF", TextTarget::kEightBit, 0, std::string("\x00\x73", 2)},
+      {"\x41\xDF", TextTarget::kUnicode, 1, std::string("\x00\x41\x00\xDF", 4)},
+      {"\xFE\xE2", TextTarget::kUnicode, 1, std::string("\x00\xFE\x00\xE2", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TxtTD run;
+    ASSERT_EQ(AppendByteBuffer(&run.text, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), 0);
+    EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, c.target), c.mapped);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(run.text.data), static_cast<size_t>(run.text.length)), c.utf16be);
+    FreeByteBuffer(&run.text);
+  }
+}
+
+TEST(TextBytes, LigaturesKeepBothUnits) {
+  FontTD font;
+  font.codeTable[0x10] = 0x81;  // the internal code of "fi"
+  font.unicodeTable = kStandardUnicode;
   TxtTD run;
-  ASSERT_EQ(AppendByteBuffer(&run.text, "\x41\xDF", 2), 0);
-  EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font), 1);
-  ASSERT_EQ(run.text.length, 4);
-  EXPECT_EQ(0, std::memcmp(run.text.data, "\x00\x41\x00\x73", 4));
-  FreeByteBuffer(&run.text);
-  ASSERT_EQ(AppendByteBuffer(&run.text, "\xDF", 1), 0);
-  EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font), 0);  // only a fixed replacement
+  ASSERT_EQ(AppendByteBuffer(&run.text, "\x10", 1), 0);
+  EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, TextTarget::kUnicode), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(run.text.data), static_cast<size_t>(run.text.length)),
+            std::string("\x00\x66\x00\x69", 4));
   FreeByteBuffer(&run.text);
 }
 

@@ -1,0 +1,570 @@
+#include "content/text_object.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "content/colour_operators.h"
+#include "content/content_interpreter.h"
+#include "content/device_color.h"
+#include "content/document_link.h"
+#include "content/graphics_state.h"
+#include "content/pending_handlers.h"
+#include "content/resource_registry.h"
+#include "content/string_operand.h"
+#include "document/doc_context.h"
+#include "text/encoding_lookup.h"
+#include "text/font_types.h"
+#include "text/text_bytes.h"
+#include "text/text_geometry.h"
+#include "text/text_show.h"
+#include "text/text_strings.h"
+
+namespace {
+
+// Bytes looked at to tell a TJ array from a dash array.
+constexpr int32_t kArrayWindow = 40;
+
+// The working run of one text object; whatever it still owns is freed on
+// every way out (finished runs took their bytes with them).
+class WorkingRun {
+ public:
+  WorkingRun() = default;
+  ~WorkingRun() {
+    FreeByteBuffer(&run.text);
+    FreeByteBuffer(&run.other);
+    std::free(run.trailingBlock);
+  }
+  WorkingRun(const WorkingRun&) = delete;
+  WorkingRun& operator=(const WorkingRun&) = delete;
+  TxtTD run;
+};
+
+// The carried array offset starts at 0 in each text object; the outer
+// value comes back when it ends.
+class CarriedOffsetScope {
+ public:
+  explicit CarriedOffsetScope(TextObjectStateTD* state) : state_(state), saved_(state->carriedOffset) {
+    state_->carriedOffset = 0.0f;
+  }
+  ~CarriedOffsetScope() { state_->carriedOffset = saved_; }
+  CarriedOffsetScope(const CarriedOffsetScope&) = delete;
+  CarriedOffsetScope& operator=(const CarriedOffsetScope&) = delete;
+
+ private:
+  TextObjectStateTD* state_;
+  float saved_;
+};
+
+template <size_t N>
+void CopyCut(char (&out)[N], const std::string& text) {
+  const size_t n = std::min(text.size(), N - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+void ClearOperands(DocContextTD* ctx, TextOperandsTD* ops) {
+  ops->ClearNumbers();
+  ops->ClearName();
+  ctx->page.textObject.pendingBytes.clear();
+}
+
+// Converter name, language and base name of the font at item->fontIndex;
+// the CID ordering stands in for a language the encoding does not give.
+void TakeFontNames(DocContextTD* ctx, TextItemTD* item, FontTD* font) {
+  GetCMapConverterName(ctx, item->converterName, font->encodingName, font);
+  SetTextLanguage(ctx, item);
+  ConvertNameToUtf16Field(ctx, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());
+  if (item->converterName[0] == '\0') CopyCut(item->converterName, font->encodingName);
+  if (font->cidFont != nullptr && !font->cidFont->systemInfo.ordering.empty() && item->languageName[0] == '\0') {
+    std::string language = font->cidFont->systemInfo.ordering;
+    NormalizeLanguageName(&language);
+    CopyCut(item->languageName, language);
+  }
+}
+
+uint8_t StyleBits(const FontTD* font) {
+  const std::string& name = font->matchName;
+  if (name.empty()) return 0;
+  uint8_t bits = 0;
+  if (name.find("Bold") != std::string::npos || name.find("Heavy") != std::string::npos) bits |= 0x1;
+  if (name.find("Italic") != std::string::npos || name.find("Oblique") != std::string::npos || font->italicAngle < 0)
+    bits |= 0x2;
+  return bits;
+}
+
+bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
+
+bool IsShowOperator(const std::string& op) { return op == "Tj" || op == "TJ" || op == "'" || op == "\""; }
+bool IsTextStateOperator(const std::string& op) {
+  return op == "Tc" || op == "Tf" || op == "TL" || op == "Tr" || op == "Ts" || op == "Tw" || op == "Tz";
+}
+bool IsPositionOperator(const std::string& op) { return op == "Td" || op == "TD" || op == "Tm" || op == "T*"; }
+bool IsLineOperator(const std::string& op) {
+  return op == "d" || op == "i" || op == "j" || op == "J" || op == "M" || op == "w";
+}
+bool IsColorOperator(const std::string& op) {
+  static const char* const kOperators[] = {"g", "G", "k", "K", "gs", "rg", "RG", "sc", "SC", "scn", "SCN", "cs", "CS"};
+  for (const char* o : kOperators) {
+    if (op == o) return true;
+  }
+  return false;
+}
+
+// Reads a literal or hexadecimal string; a string that the end of a page
+// stream cuts goes on in the next stream. *cut is set when the content
+// ended inside it.
+int ReadTextString(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, int32_t fontIndex, char open,
+                   char close, std::string* bytes, bool* cut) {
+  bytes->clear();
+  *cut = false;
+  for (;;) {
+    const int32_t start = *position;
+    std::string part;
+    ReadStringOperand(ctx, fontIndex, reinterpret_cast<const char*>(buffer->data), open, close, &part, position,
+                      buffer->length);
+    bytes->append(part);
+    if (*position < buffer->length) return PDF_OK;
+    if (buffer->length > start && buffer->data[buffer->length - 1] == static_cast<uint8_t>(close)) return PDF_OK;
+    // At the end of the data: the page's next stream may hold the rest.
+    const int32_t loads = ctx->page.contentLoads;
+    std::string probe;
+    const int r = ReadContentToken(ctx, buffer, position, probe);
+    if (r != PDF_OK) return r;
+    if (ctx->page.contentLoads == loads) {
+      *cut = true;
+      return PDF_OK;
+    }
+    *position = 0;
+  }
+}
+
+// A string or array operand (state 1 literal, 2 hexadecimal, 3 array).
+// *ended: the content ended inside it and the text object ends.
+int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, TxtTD* run, int32_t* state,
+                    bool* ended) {
+  TextObjectStateTD& text = ctx->page.textObject;
+  *ended = false;
+  const int32_t start = *position;
+  bool cut = false;
+  int r = PDF_OK;
+  if (*state == 1 || *state == 2) {
+    if (run->item.fontIndex == -1) run->item.fontIndex = CurrentGraphicsState(ctx)->fontIndex;
+    std::string bytes;
+    r = ReadTextString(ctx, buffer, position, run->item.fontIndex, *state == 1 ? '(' : '<', *state == 1 ? ')' : '>',
+                       &bytes, &cut);
+    if (r != PDF_OK) return r;
+    if (*state == 1) {
+      r = SetTextRunBytes(run, bytes);
+    } else {
+      PadHexDigits(&bytes);
+      const FontTD* font = FontAtIndex(ctx, run->item.fontIndex);
+      if (font != nullptr) {
+        std::string decoded;
+        HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
+        r = SetTextRunBytes(run, decoded);
+      }
+    }
+  } else {
+    const int32_t window = std::min(kArrayWindow, buffer->length - start);
+    if (window <= 0) {
+      cut = true;
+    } else if (!IsNumericText(reinterpret_cast<const char*>(buffer->data) + start, window)) {
+      // Not a text array (a dash array): its tokens are read one by one.
+      *state = 0;
+      text.pendingOperand = 0;
+      return PDF_OK;
+    } else {
+      const int32_t loads = ctx->page.contentLoads;
+      std::string token;
+      int32_t close = start;
+      for (;;) {
+        r = ReadContentTokenAt(ctx, buffer, position, token, &close);
+        if (r != PDF_OK) return r;
+        if (token.empty()) return PDF_ERR_STATE;  // the array ran past the data
+        if (token == "]") break;
+        if (token == "(" || token == "<") {
+          std::string skipped;
+          ReadStringOperand(ctx, run->item.fontIndex, reinterpret_cast<const char*>(buffer->data), token[0],
+                            token[0] == '(' ? ')' : '>', &skipped, position, buffer->length);
+        }
+      }
+      // When the next stream replaced the data, the array's text is taken
+      // from the new data's start.
+      const int32_t from = ctx->page.contentLoads != loads ? 0 : start;
+      const int32_t to = std::max(from, std::min(close, buffer->length));
+      r = SetTextRunBytes(run, std::string(reinterpret_cast<const char*>(buffer->data) + from,
+                                       static_cast<size_t>(to - from)));
+    }
+  }
+  if (r != PDF_OK) return r;
+  if (!cut) {
+    *state = 0;
+    text.pendingOperand = 0;
+    text.pendingBytes.clear();
+    return PDF_OK;
+  }
+  // The content ended inside the operand: kept for the next text object.
+  const int32_t from = std::clamp(start, 0, buffer->length);
+  text.pendingBytes.assign(reinterpret_cast<const char*>(buffer->data) + from,
+                           static_cast<size_t>(buffer->length - from));
+  *ended = true;
+  return PDF_OK;
+}
+
+// Whether a show operator may run; a run whose font was lost by a failed
+// Tf takes the graphics state's font lazily. False skips the operator.
+bool PassShowGuard(DocContextTD* ctx, TxtTD* run) {
+  TextItemTD& item = run->item;
+  if (item.fontIndex < 0) {
+    const int32_t stateFont = CurrentGraphicsState(ctx)->fontIndex;
+    if (item.displayFontName[0] != 0 || stateFont < 0) return false;
+    item.converterName[0] = '\0';
+    item.languageName[0] = '\0';
+    item.fontIndex = stateFont;
+    FontTD* font = FontAtIndex(ctx, stateFont);
+    if (font != nullptr) TakeFontNames(ctx, &item, font);
+  }
+  SetTextLanguage(ctx, &item);
+  item.textObject = ctx->page.textObjectCount;
+  return FontAtIndex(ctx, item.fontIndex) != nullptr;
+}
+
+}  // namespace
+
+int BeginTextObject(DocContextTD* ctx, TxtTD* run) {
+  TextItemTD& item = run->item;
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  item.displayFontName[0] = 0;
+  item.style = 0;
+  item.decoration = 0;
+  item.leading = 0.0f;
+  item.renderingMode = 0;
+  item.rise = 0.0f;
+  if (ctx->page.textRuns.empty()) {
+    item.strokeColor.red = item.strokeColor.green = item.strokeColor.blue = 0.0f;
+    item.fillColor.red = item.fillColor.green = item.fillColor.blue = 0.0f;
+  }
+  item.knockout = state->textKnockout;
+  item.strokeAlpha = state->strokeAlpha;
+  item.fillAlpha = state->fillAlpha;
+  run->trailingWord = 1;
+  item.horizontalScaling = 100.0f;
+  item.lineCap = state->lineCap;
+  item.lineJoin = state->lineJoin;
+  item.miterLimit = state->miterLimit;
+  item.vertical = 0;
+  item.advance = 0.0f;
+  item.charSpacing = 0.0f;
+  item.wordSpacing = 0.0f;
+  item.originX = item.originY = 0.0f;
+  item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+  if (state->fontName[0] != '\0') {
+    ConvertNameToUtf16Field(ctx, item.baseFontName, std::size(item.baseFontName), state->fontName);
+    if (state->fontIndex >= 0) {
+      item.fontIndex = state->fontIndex;
+      item.fontSize = state->fontSize;
+    }
+    // The page's latest run in the same font lends its names and spacing.
+    const auto& runs = ctx->page.textRuns;
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+      if (*it == nullptr || (*it)->item.fontIndex != state->fontIndex) continue;
+      const TextItemTD& earlier = (*it)->item;
+      item.fontIndex = earlier.fontIndex;
+      std::memcpy(item.displayFontName, earlier.displayFontName, sizeof item.displayFontName);
+      item.style = earlier.style;
+      item.strokeColor = earlier.strokeColor;
+      std::memcpy(item.converterName, earlier.converterName, sizeof item.converterName);
+      std::memcpy(item.languageName, earlier.languageName, sizeof item.languageName);
+      item.fontSize = earlier.fontSize;
+      item.charSpacing = earlier.charSpacing;
+      item.wordSpacing = earlier.wordSpacing;
+      break;
+    }
+  }
+  item.strokeColor = state->strokeColor;
+  item.fillColor = state->fillColor;
+  return PDF_OK;
+}
+
+int SetTextStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  int r = PDF_OK;
+  if (ops->count != 1) {
+    r = PDF_ERR_VERSION;
+  } else if (op == "Tf") {
+    FontTD* font = nullptr;
+    int32_t index = -1;
+    if (ops->nameLength > 0) FindFontResource(ctx, ops->name, InterpreterPageNumber(ctx), &font, &index);
+    if (font == nullptr || index < 0) {
+      item->fontIndex = -1;
+      r = PDF_ERR_VERSION;
+    } else {
+      item->vertical = 0;
+      item->converterName[0] = '\0';
+      item->languageName[0] = '\0';
+      item->style = StyleBits(font);
+      item->displayFontName[0] = 0;
+      item->baseFontName[0] = 0;
+      item->fontIndex = index;
+      TakeFontNames(ctx, item, font);
+      if (!font->matchName.empty()) CopyCut(state->fontName, font->matchName);
+      state->fontIndex = index;
+      state->fontSize = ops->values[0];
+    }
+  } else {
+    const float v = ops->values[0];
+    if (op == "Tc") state->charSpacing = v;
+    else if (op == "Tw") state->wordSpacing = v;
+    else if (op == "Tz") state->horizontalScaling = v;
+    else if (op == "Ts") state->textRise = v;
+    else if (op == "Tr") state->renderingMode = static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
+    else if (op == "TL") state->leading = -v;  // held as the offset T* applies
+  }
+  ClearOperands(ctx, ops);
+  return r;
+}
+
+int PositionTextOperator(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  int r = PDF_OK;
+  const float* v = ops->values;
+  if (op == "T*" && ops->count == 0) {
+    TranslateMatrix(&item->textMatrix, 0.0f, state->leading);
+  } else if (op == "Td" && ops->count == 2) {
+    TranslateMatrix(&item->textMatrix, v[0], v[1]);
+  } else if (op == "TD" && ops->count == 2) {
+    TranslateMatrix(&item->textMatrix, v[0], v[1]);
+    state->leading = v[1];
+  } else if (op == "Tm" && ops->count == 6) {
+    item->textMatrix = MatrixTD{v[0], v[1], v[2], v[3], v[4], v[5]};
+  } else {
+    r = PDF_ERR_VERSION;
+  }
+  ClearOperands(ctx, ops);
+  return r;
+}
+
+int SetLineStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  const float v = ops->values[0];
+  if (op == "d" && ops->count > 0) {
+    ClearDashPattern(&state->dash);
+    const int32_t n = std::min(ops->count - 1, 6);
+    for (int32_t i = 0; i < n; ++i) state->dash.lengths[i] = ops->values[i];
+    state->dash.count = n;
+    // With seven or more operands the phase was not kept: 0.
+    state->dash.phase = ops->count <= 6 ? ops->values[ops->count - 1] : 0.0f;
+  } else if (ops->count == 1) {
+    if (op == "j") state->lineJoin = static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
+    if (op == "J") state->lineCap = static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
+    if (op == "M") state->miterLimit = v;
+    if (op == "w") {
+      state->lineWidth = v;
+      item->lineWidth = v;
+    }
+  }
+  ClearOperands(ctx, ops);
+  return PDF_OK;
+}
+
+int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
+                   ByteBufferTD* buffer, int32_t* position) {
+  if (op == "gs") {
+    ApplyExtGState(ctx, ops->name);
+    ClearOperands(ctx, ops);
+    return PDF_OK;
+  }
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  const bool stroke = op[0] >= 'A' && op[0] <= 'Z';
+  ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
+  char* spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
+  const size_t spaceSize = sizeof state->fillColorSpace;
+  float values[6] = {};
+  const int32_t n = std::min(ops->count, 6);
+  for (int32_t i = 0; i < n; ++i) values[i] = ops->values[i];
+  // The same handling as outside text objects: device operators directly,
+  // named spaces through the colour unit (cs and CS look ahead for the colour).
+  const char lower = static_cast<char>(op[0] | 0x20);
+  const bool device = op.size() <= 2 && (lower == 'r' || lower == 'g' || lower == 'k' || lower == 'c');
+  int r = PDF_OK;
+  if (n > 0 && device) {
+    for (int32_t i = 0; i < n; ++i) values[i] = std::clamp(values[i], 0.0f, 1.0f);
+    MakeDeviceColor(ctx, target, values, n, 1);
+    const char* deviceName = lower == 'r' ? "DeviceRGB" : lower == 'k' ? "DeviceCMYK" : lower == 'g' ? "DeviceGray" : nullptr;
+    if (deviceName != nullptr) {
+      std::strncpy(spaceName, deviceName, spaceSize - 1);
+      spaceName[spaceSize - 1] = '\0';
+    }
+    ops->ClearName();
+  } else if (n > 0) {
+    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, values, n, position);
+  } else if (op != "scn" && op != "SCN") {
+    char before[kTextNameBytes];
+    std::memcpy(before, ops->name, sizeof before);
+    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, nullptr, 0, position);
+    state = CurrentGraphicsState(ctx);
+    target = stroke ? &state->strokeColor : &state->fillColor;
+    spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
+    if (before[0] != '\0') {
+      std::strncpy(spaceName, before, spaceSize - 1);
+      spaceName[spaceSize - 1] = '\0';
+    }
+  }
+  if (r == 1) r = PDF_OK;
+  if (r == PDF_OK && ops->name[0] != '\0') ResolveColorSpaceName(ctx, target, ops->name);
+  item->fillColor = state->fillColor;
+  item->strokeColor = state->strokeColor;
+  ClearOperands(ctx, ops);
+  return r;
+}
+
+int PushTextOperand(DocContextTD* ctx, TextOperandsTD* ops, const std::string& token, int32_t isName) {
+  if (isName == 0) {
+    if (ops->count >= 0 && ops->count < 6) ops->values[ops->count] = OperandFloat(token.c_str());
+    if (ops->count < INT32_MAX) ops->count += 1;
+    return PDF_OK;
+  }
+  int32_t written = 0;
+  const int32_t room = kTextNameBytes - ops->nameLength;
+  if (room > 1) {
+    UnescapeNameOperand(ops->name + ops->nameLength, room, token.c_str(), &written);
+    ops->nameLength += written;
+  }
+  ctx->page.textObject.pendingBytes.assign(token, 0, std::min<size_t>(token.size(), kTextNameBytes));
+  return PDF_OK;
+}
+
+int UnescapeNameOperand(char* destination, int32_t capacity, const char* source, int32_t* written) {
+  *written = 0;
+  if (destination == nullptr || capacity < 1) return PDF_ERR_VERSION;
+  int32_t out = 0;
+  int result = PDF_OK;
+  for (const char* p = source; p != nullptr && *p != '\0' && out < capacity - 1; ++p) {
+    if (*p != '\\') {
+      destination[out++] = *p;
+      continue;
+    }
+    const char e = p[1];
+    char decoded = 0;
+    switch (e) {
+      case 'n': decoded = '\n'; break;
+      case 'r': decoded = '\r'; break;
+      case 't': decoded = '\t'; break;
+      case 'b': decoded = '\b'; break;
+      case 'f': decoded = '\f'; break;
+      case '\\': case '(': case ')': decoded = e; break;
+      default:
+        if (!IsOctalDigit(e)) {
+          result = PDF_ERR_VERSION;  // a bad escape, or a backslash at the end
+          break;
+        }
+        {
+          int value = 0;
+          int digits = 0;
+          while (digits < 3 && IsOctalDigit(p[1 + digits])) value = value * 8 + (p[1 + digits++] - '0');
+          destination[out++] = static_cast<char>(value & 0xFF);
+          p += digits;
+        }
+        continue;
+    }
+    if (result != PDF_OK) break;
+    destination[out++] = decoded;
+    ++p;
+  }
+  destination[out] = '\0';
+  *written = out;
+  return result;
+}
+
+bool IsNumericText(const char* text, int32_t length) {
+  if (text == nullptr) return false;
+  const int32_t n = length > 0 ? length : 1;
+  for (int32_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if ((c >= '0' && c <= '9') || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '+' || c == '-' || c == '.')
+      continue;
+    return c == '(' || c == '<';
+  }
+  return true;
+}
+
+int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+  TextObjectStateTD& text = ctx->page.textObject;
+  CarriedOffsetScope carried(&text);
+  TextOperandsTD ops;
+  if (!text.pendingBytes.empty()) {
+    const size_t n = std::min(text.pendingBytes.size(), static_cast<size_t>(kTextNameBytes - 1));
+    std::memcpy(ops.name, text.pendingBytes.data(), n);
+    ops.name[n] = '\0';
+    ops.nameLength = static_cast<int32_t>(n);
+    text.pendingBytes.clear();
+  }
+  int32_t stringState = text.pendingOperand;
+  text.runContinued = 0;
+  WorkingRun working;
+  TxtTD* run = &working.run;
+  BeginTextObject(ctx, run);
+
+  std::string token;
+  for (;;) {
+    if (stringState != 0) {
+      bool ended = false;
+      const int r = ReadTextOperand(ctx, buffer, position, run, &stringState, &ended);
+      if (r != PDF_OK) return r;
+      if (ended) return PDF_OK;
+      continue;
+    }
+    const int t = ReadContentToken(ctx, buffer, position, token);
+    if (t != PDF_OK) return t;
+    if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) return PDF_OK;
+
+    int r = PDF_OK;
+    if (IsContentNumber(token)) {
+      PushTextOperand(ctx, &ops, token, 0);
+    } else if (token[0] == '/') {
+      PushTextOperand(ctx, &ops, token.substr(1), 1);
+    } else if (token == "ET") {
+      return PDF_OK;
+    } else if (token == "(" || token == "<" || token == "[") {
+      stringState = token == "(" ? 1 : token == "<" ? 2 : 3;
+      text.pendingOperand = stringState;
+    } else if (token == "]") {
+      // the end of an array whose tokens were read one by one
+    } else if (IsShowOperator(token)) {
+      if (PassShowGuard(ctx, run)) {
+        r = ShowTextOperator(ctx, run, token, &ops);
+      } else {
+        FreeByteBuffer(&run->text);
+        ClearOperands(ctx, &ops);
+      }
+    } else if (IsTextStateOperator(token)) {
+      static_cast<void>(SetTextStateInText(ctx, &run->item, token, &ops));
+    } else if (IsPositionOperator(token)) {
+      run->words[2] |= kRunRepositioned;
+      r = PositionTextOperator(ctx, &run->item, token, &ops);
+    } else if (IsColorOperator(token)) {
+      r = SetColorInText(ctx, &run->item, token, &ops, buffer, position);
+    } else if (IsLineOperator(token)) {
+      r = SetLineStateInText(ctx, &run->item, token, &ops);
+    } else if (token == "cm") {
+      r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, ops.values, std::min(ops.count, 6));
+      ClearOperands(ctx, &ops);
+    } else if (token == "q") {
+      r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+    } else if (token == "Q") {
+      r = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+    } else if (token == "BI") {
+      // An inline image's data could hold anything: passed over to EI.
+      r = ScanInlineImage(ctx, buffer, position);
+      if (r == PDF_OK) r = ReadContentToken(ctx, buffer, position, token);
+      ClearOperands(ctx, &ops);
+    } else {
+      ClearOperands(ctx, &ops);
+    }
+    if (r != PDF_OK) return r;
+  }
+}

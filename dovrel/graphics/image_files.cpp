@@ -1,0 +1,361 @@
+#include "graphics/image_files.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+namespace {
+
+constexpr double kPixelsPerMetrePerPoint = 2834.467120181406;  // 1 / 0.0003528
+constexpr int64_t kMaxFileBytes = 0x7FFFFFF0;
+
+// Copies rows of rowBytes into rows of PaddedRow(rowBytes), bottom-up unless
+// the record reverses them. Missing source rows stay zero.
+int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgTD* record) {
+  if (rowBytes <= 0 || rows <= 0) return PDF_OK;
+  const int64_t padded = PaddedRow(rowBytes);
+  const int64_t size = padded * rows;
+  if (size + 1 > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  ByteBufferTD out{};
+  if (ResetByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  std::memset(out.data, 0, static_cast<size_t>(size + 1));
+  const bool reversed = DrawsReversedRows(record);
+  const int64_t have = buffer->data != nullptr ? buffer->length : 0;
+  for (int64_t r = 0; r < rows; ++r) {
+    const int64_t from = r * rowBytes;
+    if (from + rowBytes > have) break;
+    const int64_t to = reversed ? r : rows - 1 - r;
+    std::memcpy(out.data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
+  }
+  out.length = static_cast<int32_t>(size);
+  FreeByteBuffer(buffer);
+  *buffer = out;
+  return PDF_OK;
+}
+
+void PutU16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+struct PngCoreTD {
+  int32_t width;
+  int32_t height;
+  int bitDepth;
+  int colorType;
+  png_bytep* rows;  // top-down
+  const png_color* palette;
+  int paletteCount;
+  const png_byte* trans;
+  int transCount;
+  png_uint_32 resX;
+  png_uint_32 resY;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<ByteBufferTD*>(png_get_io_ptr(png));
+  if (n > static_cast<png_size_t>(kMaxFileBytes) ||
+      AppendByteBuffer(out, data, static_cast<int32_t>(n)) != PDF_OK)
+    png_error(png, "out of memory");
+}
+
+void PngFlush(png_structp) {}
+
+void PngSilent(png_structp, png_const_charp) {}
+
+// Calls libpng: nothing here may own a destructor, errors jump back.
+int WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngSilent);
+  if (png == nullptr) return 1;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return 1;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 1;
+  }
+  png_set_write_fn(png, out, PngWrite, PngFlush);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
+               spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (spec.palette != nullptr) png_set_PLTE(png, info, spec.palette, spec.paletteCount);
+  if (spec.trans != nullptr) png_set_tRNS(png, info, spec.trans, spec.transCount, nullptr);
+  png_set_pHYs(png, info, spec.resX, spec.resY, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  png_write_image(png, spec.rows);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return 0;
+}
+
+png_uint_32 Resolution(int32_t pixels, double drawn) {
+  if (!(drawn > 0.0)) return 2835;
+  const double v = pixels / drawn * kPixelsPerMetrePerPoint;
+  return v >= 1.0 && v < 4.0e9 ? static_cast<png_uint_32>(v) : 2835;
+}
+
+bool SizeUsable(const PngSizeTD& s) {
+  return s.width > 0 && s.height > 0 && static_cast<int64_t>(s.width) * s.height * 4 <= kMaxFileBytes;
+}
+
+// Output rows (top-down) of rowBytes each and the pointer list for libpng.
+struct PngRows {
+  std::vector<uint8_t> bytes;
+  std::vector<png_bytep> rows;
+  bool Make(int32_t height, int64_t rowBytes) {
+    try {
+      bytes.assign(static_cast<size_t>(rowBytes * height), 0);
+      rows.resize(static_cast<size_t>(height));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int32_t r = 0; r < height; ++r) rows[static_cast<size_t>(r)] = bytes.data() + rowBytes * r;
+    return true;
+  }
+  uint8_t* Row(int32_t r) { return rows[static_cast<size_t>(r)]; }
+};
+
+// The source row of bottom-up padded data shown at PNG row r, or null when
+// the data does not hold it.
+const uint8_t* SourceRow(const uint8_t* data, int64_t length, int64_t stride, int32_t height, int32_t r) {
+  const int64_t at = static_cast<int64_t>(height - 1 - r) * stride;
+  if (data == nullptr || at + stride > length) return nullptr;
+  return data + at;
+}
+
+int WriteRgba(const uint8_t* base, int64_t baseLength, const PngSizeTD& size, ByteBufferTD* out,
+              bool rgbOrder, const auto& alphaOf) {
+  if (!SizeUsable(size)) return 1;
+  PngRows rows;
+  if (!rows.Make(size.height, static_cast<int64_t>(size.width) * 4)) return 1;
+  const int64_t stride = PaddedRow(static_cast<int64_t>(size.width) * 3);
+  for (int32_t r = 0; r < size.height; ++r) {
+    const uint8_t* src = SourceRow(base, baseLength, stride, size.height, r);
+    uint8_t* dst = rows.Row(r);
+    for (int32_t x = 0; x < size.width; ++x) {
+      uint8_t rgb[3] = {0, 0, 0};
+      if (src != nullptr) {
+        const uint8_t* p = src + 3 * x;
+        rgb[0] = rgbOrder ? p[0] : p[2];
+        rgb[1] = p[1];
+        rgb[2] = rgbOrder ? p[2] : p[0];
+      }
+      const int alpha = alphaOf(r, x, rgb);
+      if (alpha < 0) {  // see-through white
+        dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = 255;
+        dst[4 * x + 3] = 0;
+      } else {
+        std::memcpy(dst + 4 * x, rgb, 3);
+        dst[4 * x + 3] = static_cast<uint8_t>(alpha);
+      }
+    }
+  }
+  PngCoreTD spec{size.width, size.height, 8, PNG_COLOR_TYPE_RGBA, rows.rows.data(), nullptr, 0, nullptr, 0,
+                 Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
+  return WritePngCore(spec, out);
+}
+
+}  // namespace
+
+bool DrawsReversedRows(const ImgTD* record) { return record != nullptr && record->scaleY < 0.0f; }
+
+int FlipGrayRows(ByteBufferTD* buffer, int32_t bytesPerRow, int32_t rows, const ImgTD* record) {
+  return ReorderRows(buffer, bytesPerRow, rows, record);
+}
+
+int FlipBitmapRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record) {
+  if (width <= 0) return PDF_OK;
+  return ReorderRows(buffer, (static_cast<int64_t>(width) + 7) / 8, rows, record);
+}
+
+int FlipRgbRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record) {
+  if (width <= 0 || rows <= 0) return PDF_OK;
+  SwapRedBlue(buffer);
+  return ReorderRows(buffer, static_cast<int64_t>(width) * 3, rows, record);
+}
+
+void SwapRedBlue(ByteBufferTD* buffer) {
+  if (buffer->data == nullptr) return;
+  const int32_t whole = buffer->length / 3 * 3;
+  for (int32_t i = 0; i < whole; i += 3) std::swap(buffer->data[i], buffer->data[i + 2]);
+  buffer->length = whole;
+}
+
+void ReduceWideSamples(ByteBufferTD* buffer) {
+  if (buffer->data == nullptr) return;
+  const int32_t n = buffer->length / 2;
+  for (int32_t i = 0; i < n; ++i) buffer->data[i] = buffer->data[2 * i];
+  buffer->length = n;
+}
+
+int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
+                  const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
+  int32_t paletteSize = 0;
+  if (palette != nullptr) paletteSize = bitsPerPixel == 1 ? 8 : bitsPerPixel == 4 ? 64 : bitsPerPixel == 8 ? 1024 : 0;
+  if (pixelBytes < 0 || static_cast<int64_t>(pixelBytes) + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  uint8_t h[54] = {'B', 'M'};
+  PutUInt32LE(static_cast<uint32_t>(54 + paletteSize + pixelBytes), h + 2);
+  PutUInt32LE(static_cast<uint32_t>(54 + paletteSize), h + 10);
+  PutUInt32LE(40, h + 14);
+  PutUInt32LE(static_cast<uint32_t>(width), h + 18);
+  PutUInt32LE(static_cast<uint32_t>(height), h + 22);
+  PutU16(h + 26, 1);
+  PutU16(h + 28, static_cast<uint32_t>(bitsPerPixel));
+  PutUInt32LE(static_cast<uint32_t>(pixelBytes), h + 34);
+  PutUInt32LE(2835, h + 38);
+  PutUInt32LE(2835, h + 42);
+  if (AppendByteBuffer(out, h, 54) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (paletteSize > 0) {
+    uint8_t full[1024] = {};
+    std::memcpy(full, palette, static_cast<size_t>(std::clamp(paletteBytes, 0, paletteSize)));
+    if (AppendByteBuffer(out, full, paletteSize) != PDF_OK) return PDF_ERR_NOMEMORY;
+  }
+  if (pixelBytes > 0 && AppendByteBuffer(out, pixels, pixelBytes) != PDF_OK) return PDF_ERR_NOMEMORY;
+  return PDF_OK;
+}
+
+int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height) {
+  if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return PDF_OK;
+  const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+  const int64_t length = buffer->data != nullptr ? buffer->length : 0;
+  const int64_t area = static_cast<int64_t>(w) * h;
+  uint8_t palette[1024];
+  int32_t bits, paletteBytes = 0;
+  int rc;
+  if (length == area * 3) {
+    bits = 24;
+    rc = FlipRgbRows(buffer, w, h, nullptr);
+  } else if (length == area) {
+    bits = 8;
+    for (int i = 0; i < 256; ++i) palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<uint8_t>(i), palette[4 * i + 3] = 0;
+    paletteBytes = 1024;
+    rc = FlipGrayRows(buffer, w, h, nullptr);
+  } else if (length == area / 8) {
+    bits = 1;
+    const uint8_t mono[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    std::memcpy(palette, mono, 8);
+    paletteBytes = 8;
+    rc = FlipBitmapRows(buffer, w, h, nullptr);
+  } else {
+    return 1;
+  }
+  if (rc != PDF_OK) return rc;
+  ByteBufferTD file{};
+  rc = WriteBmpImage(w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data, buffer->length,
+                     &file);
+  if (rc != PDF_OK) {
+    FreeByteBuffer(&file);
+    return rc;
+  }
+  FreeByteBuffer(buffer);
+  *buffer = file;
+  return PDF_OK;
+}
+
+void ReversePaletteForDecode(const ImgTD& record, int32_t bitsPerPixel, bool firstFilterJbig2, ByteBufferTD* palette,
+                             int32_t* blackIs1) {
+  const int32_t mask = record.maskFlag;
+  if (mask != 0 && !(firstFilterJbig2 && mask == 1)) return;
+  if (firstFilterJbig2 && mask == 1) *blackIs1 = *blackIs1 <= 0 ? 1 : 0;
+  if (*blackIs1 == 1 && firstFilterJbig2 && mask == 0) return;
+  if (bitsPerPixel < 1 || bitsPerPixel > 8 || palette->data == nullptr) return;
+  // Only the entries the palette holds take part.
+  const int32_t count = std::min<int32_t>(1 << bitsPerPixel, palette->length / 4);
+  for (int32_t i = 0; i < count / 2; ++i) {
+    uint8_t* a = palette->data + 4 * i;
+    uint8_t* b = palette->data + 4 * (count - 1 - i);
+    for (int k = 0; k < 3; ++k) std::swap(a[k], b[k]);
+  }
+}
+
+int WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size, uint8_t red, uint8_t green,
+                 uint8_t blue, int32_t blackIs1, ByteBufferTD* out) {
+  if (!SizeUsable(size)) return 1;
+  const int64_t rowBytes = (static_cast<int64_t>(size.width) + 7) / 8;
+  PngRows png;
+  if (!png.Make(size.height, rowBytes)) return 1;
+  const int64_t stride = PaddedRow(rowBytes);
+  for (int32_t r = 0; r < size.height; ++r) {
+    const uint8_t* src = SourceRow(rows, rowsLength, stride, size.height, r);
+    if (src != nullptr) std::memcpy(png.Row(r), src, static_cast<size_t>(rowBytes));
+  }
+  const png_color fill{red, green, blue}, white{255, 255, 255};
+  png_color palette[2] = {fill, white};
+  png_byte trans[2] = {255, 0};
+  if (blackIs1 > 0) {
+    palette[0] = white;
+    palette[1] = fill;
+    trans[0] = 0;
+    trans[1] = 255;
+  }
+  PngCoreTD spec{size.width, size.height, 1, PNG_COLOR_TYPE_PALETTE, png.rows.data(), palette, 2, trans, 2,
+                 Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
+  return WritePngCore(spec, out);
+}
+
+int WriteSoftMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
+                       const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
+  const bool oneBit = (flags & 2) != 0;
+  const int64_t stride = PaddedRow(oneBit ? (static_cast<int64_t>(size.width) + 7) / 8 : size.width);
+  return WriteRgba(base, baseLength, size, out, (flags & 1) != 0, [&](int32_t r, int32_t x, const uint8_t*) {
+    const uint8_t* row = SourceRow(mask, maskLength, stride, size.height, r);
+    if (row == nullptr) return 255;
+    return oneBit ? ((row[x / 8] >> (7 - (x & 7))) & 1) * 255 : static_cast<int>(row[x]);
+  });
+}
+
+int WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
+                          const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
+  const int64_t stride = PaddedRow((static_cast<int64_t>(size.width) + 7) / 8);
+  return WriteRgba(base, baseLength, size, out, (flags & 1) != 0, [&](int32_t r, int32_t x, const uint8_t*) {
+    const uint8_t* row = SourceRow(mask, maskLength, stride, size.height, r);
+    if (row != nullptr && ((row[x / 8] >> (7 - (x & 7))) & 1) != 0) return -1;
+    return 255;
+  });
+}
+
+int WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,
+                       const std::vector<uint8_t>& keys, ByteBufferTD* out) {
+  return WriteRgba(base, baseLength, size, out, false, [&](int32_t, int32_t, const uint8_t* rgb) {
+    for (size_t k = 0; k + 6 <= keys.size(); k += 6) {
+      bool in = true;
+      for (int c = 0; c < 3; ++c) in = in && rgb[c] >= keys[k + c] && rgb[c] <= keys[k + 3 + c];
+      if (in) return 0;
+    }
+    return 255;
+  });
+}
+
+int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t* palette, int32_t paletteBytes,
+                         int32_t bitsPerPixel, const PngSizeTD& size, const std::vector<int32_t>& keys,
+                         ByteBufferTD* out) {
+  if (!SizeUsable(size) || (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8))
+    return 1;
+  const int32_t count = std::clamp(paletteBytes / 4, 1, 1 << bitsPerPixel);
+  png_color colours[256] = {};
+  png_byte trans[256];
+  std::fill(trans, trans + 256, 255);
+  for (int32_t i = 0; i < count && palette != nullptr && 4 * i + 3 < paletteBytes + 1; ++i)
+    colours[i] = png_color{palette[4 * i + 2], palette[4 * i + 1], palette[4 * i]};
+  for (size_t k = 0; k + 1 < keys.size(); k += 2)
+    for (int32_t v = std::max(keys[k], 0); v <= keys[k + 1] && v < count; ++v) trans[v] = 0;
+  const int64_t rowBytes = (static_cast<int64_t>(size.width) * bitsPerPixel + 7) / 8;
+  PngRows png;
+  if (!png.Make(size.height, rowBytes)) return 1;
+  const int64_t stride = PaddedRow(rowBytes);
+  for (int32_t r = 0; r < size.height; ++r) {
+    const uint8_t* src = SourceRow(rows, rowsLength, stride, size.height, r);
+    if (src != nullptr) std::memcpy(png.Row(r), src, static_cast<size_t>(rowBytes));
+  }
+  PngCoreTD spec{size.width, size.height, bitsPerPixel, PNG_COLOR_TYPE_PALETTE, png.rows.data(), colours, count,
+                 trans, count, Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
+  return WritePngCore(spec, out);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Image samples to the files handed to the caller: bottom-up BMP bitmaps
+// (rows padded to four bytes, pixels blue-green-red) and PNG files with
+// transparency. Rows come in top-down; a row the data does not hold is left
+// out (its padding still written), never read past.
+
+#include <cstdint>
+#include <vector>
+
+#include <dovrel/pdf_content.h>
+
+#include "bytes/byte_buffer.h"
+
+// Bytes of a row of `bytes` bytes padded to four.
+inline int64_t PaddedRow(int64_t bytes) { return (bytes + 3) / 4 * 4; }
+
+// True when the record is drawn with reversed rows (rows stay top-down).
+bool DrawsReversedRows(const ImgTD* record);
+
+// Rows of bytesPerRow reordered bottom-up (unless the record reverses them)
+// and padded. 0 or 5000; the buffer is unchanged on failure.
+[[nodiscard]] int FlipGrayRows(ByteBufferTD* buffer, int32_t bytesPerRow, int32_t rows, const ImgTD* record);
+[[nodiscard]] int FlipBitmapRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record);
+// RGB triples to blue-green-red, then reordered and padded.
+[[nodiscard]] int FlipRgbRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record);
+void SwapRedBlue(ByteBufferTD* buffer);
+// 16-bit samples to their most significant byte.
+void ReduceWideSamples(ByteBufferTD* buffer);
+
+// Appends a BMP file: 54-byte header, the palette (8, 64 or 1,024 bytes for
+// 1, 4 or 8 bits; paletteBytes may hold fewer, the rest black), the pixels.
+[[nodiscard]] int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
+                                int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out);
+
+// Top-down raster rows (RGB, grey or 1-bit, told by the length) replaced by
+// a BMP file. 0 (nothing done for a size of 0 or less), 1 no layout fits, 5000.
+[[nodiscard]] int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height);
+
+// Reverses the palette for a Decode of [1 0] or BlackIs1 (see the output
+// stage); mask and JBIG2 images keep theirs. *blackIs1 may be toggled.
+void ReversePaletteForDecode(const ImgTD& record, int32_t bitsPerPixel, bool firstFilterJbig2, ByteBufferTD* palette,
+                             int32_t* blackIs1);
+
+// PNG writers (rows bottom-up and padded as in a BMP). Each appends a PNG
+// file to *out; drawn sizes in points give the pHYs chunk. 0 or 1.
+struct PngSizeTD {
+  int32_t width = 0;
+  int32_t height = 0;
+  double drawnWidth = 0;
+  double drawnHeight = 0;
+};
+[[nodiscard]] int WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size, uint8_t red,
+                               uint8_t green, uint8_t blue, int32_t blackIs1, ByteBufferTD* out);
+// flags bit 0: base pixels are red-green-blue (else blue-green-red); bit 1:
+// the soft mask is 1-bit.
+[[nodiscard]] int WriteSoftMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask,
+                                     int64_t maskLength, const PngSizeTD& size, int32_t flags, ByteBufferTD* out);
+[[nodiscard]] int WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask,
+                                        int64_t maskLength, const PngSizeTD& size, int32_t flags, ByteBufferTD* out);
+// keys: records of six bytes {min r, min g, min b, max r, max g, max b}.
+[[nodiscard]] int WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,
+                                     const std::vector<uint8_t>& keys, ByteBufferTD* out);
+// Index rows with a palette of {b, g, r, 0} entries; key pairs (a, b) make
+// the indices a..b transparent.
+[[nodiscard]] int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t* palette,
+                                       int32_t paletteBytes, int32_t bitsPerPixel, const PngSizeTD& size,
+                                       const std::vector<int32_t>& keys, ByteBufferTD* out);

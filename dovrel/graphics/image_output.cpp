@@ -1,0 +1,409 @@
+#include "graphics/image_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/graphics_state.h"
+#include "decode/codec_buffer.h"
+#include "document/doc_context.h"
+#include "graphics/colour_conversion.h"
+#include "graphics/colour_types.h"
+#include "graphics/image_files.h"
+#include "object/filter_reader.h"
+#include "pictorin/raster_decode.h"
+
+ImageWorkTD::~ImageWorkTD() {
+  FreeByteBuffer(&samples);
+  ReleaseFilterList(&filters);
+}
+
+void DefaultImagePalette(int32_t bits, int32_t family, std::vector<uint8_t>* palette) {
+  palette->clear();
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return;
+  const int32_t entries = 1 << bits;
+  const bool inkLike = family == CS_SEPARATION || family == CS_DEVICEN || family == CS_NCHANNEL;
+  const bool reversed = inkLike && (bits == 1 || bits == 8);
+  for (int32_t i = 0; i < entries; ++i) {
+    const int32_t step = 255 / (entries - 1);
+    const uint8_t v = static_cast<uint8_t>(reversed ? 255 - i * step : i * step);
+    palette->insert(palette->end(), {v, v, v, 0});
+  }
+}
+
+namespace {
+
+struct OwnedBuffer {
+  ByteBufferTD b{};
+  ~OwnedBuffer() { FreeByteBuffer(&b); }
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+
+bool DecodeInverted(const ImageWorkTD& w) {
+  return w.decodeCount == 2 && std::fabs(w.decode[0]) > 0.99f && std::fabs(w.decode[1]) < 0.001f;
+}
+
+void InvertBytes(ByteBufferTD* b) {
+  for (int32_t i = 0; i < b->length; ++i) b->data[i] = static_cast<uint8_t>(255 - b->data[i]);
+}
+
+const ColorSpaceTD* WorkingSpace(const DocContextTD* ctx, const ImageWorkTD& w) {
+  if (w.colorSpaceIndex < 0 || static_cast<size_t>(w.colorSpaceIndex) >= ctx->colour.colorSpaces.size()) return nullptr;
+  return &ctx->colour.colorSpaces[static_cast<size_t>(w.colorSpaceIndex)];
+}
+
+void LabSampleToRgb(uint8_t* p) {
+  const double l = p[0] * 0.39215687, a = p[1] - 128.0, b = p[2] - 128.0;
+  const double fy = (l + 16.0) * 0.00862069;
+  const double x = std::pow(fy + a * 0.002, 3) * 0.95047, y = fy * fy * fy, z = std::pow(fy - b * 0.005, 3) * 1.0883;
+  float r, g, bl;
+  XyzToSrgb(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), true, &r, &g, &bl);
+  p[0] = ToByte(r);
+  p[1] = ToByte(g);
+  p[2] = ToByte(bl);
+}
+
+int32_t TintFunctionIndex(const DocContextTD* ctx, const ColorSpaceTD& space) {
+  if (!space.separation) return -1;
+  const ObjRefTD& f = space.separation->info.tintTransform;
+  for (size_t i = 0; i < ctx->colour.functions.size(); ++i)
+    if (ctx->colour.functions[i].objectNumber == f.objectNumber) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// Separation samples (one byte a pixel) to RGB, one conversion per
+// distinct value.
+int SeparationToRgb(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, ByteBufferTD* out) {
+  const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+  if (w->samples.length < pixels) return PDF_ERR_SYNTAX;
+  const bool inverted = w->decodeCount >= 2 && w->decode[0] > w->decode[1] + 0.001f;
+  const int32_t fn = TintFunctionIndex(ctx, space);
+  uint8_t rgbOf[256][3];
+  bool known[256] = {};
+  if (ResetByteBuffer(out, static_cast<int32_t>(pixels * 3 + 10)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  for (int64_t i = 0; i < pixels; ++i) {
+    const uint8_t v = w->samples.data[i];
+    if (!known[v]) {
+      known[v] = true;
+      const float tint = inverted ? 1.0f - v / 255.0f : v / 255.0f;
+      std::vector<float> values{tint};
+      uint8_t* rgb = rgbOf[v];
+      if (ConvertSeparationSample(ctx, space, &values, fn) == 0 || !values.empty()) {
+        if (values.size() >= 4) {
+          const float k = values[3];
+          for (int c = 0; c < 3; ++c) rgb[c] = ToByte(1.0f - std::min(1.0f, values[c] * (1.0f - k) + k));
+        } else if (values.size() == 3) {
+          for (int c = 0; c < 3; ++c) rgb[c] = ToByte(values[c]);
+        } else {
+          rgb[0] = rgb[1] = rgb[2] = ToByte(values.empty() ? 1.0f - tint : values[0]);
+        }
+      } else {
+        rgb[0] = rgb[1] = rgb[2] = ToByte(1.0f - tint);
+      }
+    }
+    std::memcpy(out->data + 3 * i, rgbOf[v], 3);
+  }
+  out->length = static_cast<int32_t>(pixels * 3);
+  return PDF_OK;
+}
+
+// Colours prepared, then the samples encoded as JPEG at quality 80.
+int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
+  const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+  if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
+  OwnedBuffer converted;
+  const ColorSpaceTD* space = WorkingSpace(ctx, *w);
+  if (w->family == CS_SEPARATION && comps == 1 && space != nullptr) {
+    if (SeparationToRgb(ctx, w, *space, &converted.b) != PDF_OK) return IMAGE_OUTCOME_DROP;
+    std::swap(converted.b, w->samples);
+    comps = 3;
+  } else if (w->family == CS_LAB && comps == 3) {
+    for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples.data + 3 * i);
+  } else if (comps == 4 && !w->dctSeen) {
+    // Plain CMYK goes out in the inverted convention of Adobe JPEGs.
+    for (int64_t i = 0; i < pixels; ++i)
+      for (int k = 0; k < 4; ++k)
+        if (w->decodeCount < 8 || w->decode[2 * k] < 0.01f)
+          w->samples.data[4 * i + k] = static_cast<uint8_t>(255 - w->samples.data[4 * i + k]);
+  } else if (comps != 4 && w->decodeCount != 8) {
+    const bool inkLike = w->family == CS_SEPARATION || w->family == CS_DEVICEN || w->family == CS_NCHANNEL;
+    if (w->decodeCount > 0 && ((w->decode[0] > 0.99f && !inkLike) || (w->decode[0] < 0.01f && inkLike)))
+      InvertBytes(&w->samples);
+  }
+  w->samples.length = static_cast<int32_t>(pixels * comps);
+  FilterParamsTD p;
+  p.kind = FILTER_DCT;
+  p.columns = w->width;
+  p.rows = w->height;
+  p.blackIs1 = 80;
+  p.colors = comps;
+  OwnedBuffer jpeg;
+  if (ApplySingleFilter(&w->samples, &jpeg.b, &p) != PDF_OK || jpeg.b.length <= 0) return IMAGE_OUTCOME_DROP;
+  FreeByteBuffer(&rec->data);
+  rec->data = jpeg.b;
+  jpeg.b = ByteBufferTD{};
+  rec->dataForm = IMAGE_JPEG;
+  return IMAGE_OUTCOME_KEEP;
+}
+
+// Packed samples of `bits` to one byte each (values scaled to 0..255 when
+// scale is set), rows of `perRow` samples.
+bool UnpackSamples(const ByteBufferTD& in, int32_t bits, int64_t perRow, int32_t rows, bool scale, ByteBufferTD* out) {
+  const int64_t rowBytes = (perRow * bits + 7) / 8;
+  const int64_t size = perRow * rows;
+  if (ResetByteBuffer(out, static_cast<int32_t>(size + 1)) != PDF_OK) return false;
+  std::memset(out->data, 0, static_cast<size_t>(size + 1));
+  const int32_t maxv = (1 << bits) - 1;
+  for (int64_t r = 0; r < rows; ++r) {
+    if ((r + 1) * rowBytes > in.length) break;
+    const uint8_t* src = in.data + r * rowBytes;
+    for (int64_t i = 0; i < perRow; ++i) {
+      const int64_t bit = i * bits;
+      const int v = (src[bit / 8] >> (8 - bits - bit % 8)) & maxv;
+      out->data[r * perRow + i] = static_cast<uint8_t>(scale ? v * 255 / maxv : v);
+    }
+  }
+  out->length = static_cast<int32_t>(size);
+  return true;
+}
+
+PngSizeTD DrawnSize(const ImgTD& rec, int32_t w, int32_t h) {
+  return PngSizeTD{w, h, std::fabs(w * rec.scaleX), std::fabs(h * rec.scaleY)};
+}
+
+int WriteKeyedPng(ImgTD* rec, ImageWorkTD* w, const ByteBufferTD& rows, int32_t depth,
+                  const std::vector<uint8_t>& palette) {
+  OwnedBuffer png;
+  int rc;
+  if (depth <= 8) {
+    std::vector<int32_t> keys;
+    for (int32_t v : w->maskArray) keys.push_back(v & 0xFF);
+    rc = WriteIndexedKeyedPng(rows.data, rows.length, palette.data(), static_cast<int32_t>(palette.size()), depth,
+                              DrawnSize(*rec, w->width, w->height), keys, &png.b);
+    rec->family = CS_INDEXED;
+  } else {
+    std::vector<uint8_t> records;
+    for (size_t j = 0; j + 5 < w->maskArray.size(); j += 6)
+      for (size_t k : {0, 2, 4, 1, 3, 5}) records.push_back(static_cast<uint8_t>(w->maskArray[j + k] & 0xFF));
+    rc = WriteColorKeyedPng(rows.data, rows.length, DrawnSize(*rec, w->width, w->height), records, &png.b);
+  }
+  if (rc == 0 && png.b.length > 0) {
+    FreeByteBuffer(&rec->data);
+    rec->data = png.b;
+    png.b = ByteBufferTD{};
+    rec->dataForm = IMAGE_PNG;
+  }
+  return IMAGE_OUTCOME_KEEP;
+}
+
+int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
+  const int32_t bits = w->bitsPerComponent;
+  OwnedBuffer rows;
+  int32_t depth;
+  std::swap(rows.b, w->samples);
+  if (comps == 3) {
+    if (bits != 8) {
+      OwnedBuffer wide;
+      if (!UnpackSamples(rows.b, bits, static_cast<int64_t>(w->width) * 3, w->height, true, &wide.b))
+        return IMAGE_OUTCOME_DROP;
+      std::swap(rows.b, wide.b);
+    }
+    if (w->family == CS_LAB)
+      for (int64_t i = 0; i + 2 < rows.b.length; i += 3) LabSampleToRgb(rows.b.data + i);
+    if (DecodeInverted(*w)) InvertBytes(&rows.b);
+    if (FlipRgbRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+    depth = 24;
+  } else if (comps == 1) {
+    if (bits == 8) {
+      if (FlipGrayRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+      depth = 8;
+    } else if (bits == 4) {
+      if (FlipGrayRows(&rows.b, (w->width + 1) / 2, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+      depth = 4;
+    } else if (bits == 2) {
+      OwnedBuffer wide;
+      if (!UnpackSamples(rows.b, 2, w->width, w->height, false, &wide.b)) return IMAGE_OUTCOME_DROP;
+      std::swap(rows.b, wide.b);
+      if (FlipGrayRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+      depth = 8;
+    } else {
+      if (FlipBitmapRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+      depth = 1;
+    }
+  } else {
+    return IMAGE_OUTCOME_DROP;  // other component counts have no bitmap form
+  }
+
+  std::vector<uint8_t> palette;
+  if (depth < 24) {
+    const ColorSpaceTD* space = WorkingSpace(ctx, *w);
+    const bool indexed = space != nullptr && space->indexed && space->indexed->info.lookup.data != nullptr &&
+                         space->indexed->info.lookup.length > 0 && w->family == CS_INDEXED;
+    if (indexed) {
+      const ByteBufferTD& lookup = space->indexed->info.lookup;
+      palette.assign(lookup.data, lookup.data + std::min(lookup.length, 1024));
+      palette.resize(static_cast<size_t>(4) << std::min(bits, 8), 0);  // missing entries black
+    } else if (w->family == CS_INDEXED) {
+      if (bits != 1) return IMAGE_OUTCOME_DROP;  // an empty table
+      DefaultImagePalette(1, CS_DEVICEGRAY, &palette);
+    } else {
+      DefaultImagePalette(bits, w->family, &palette);
+    }
+    const bool inverted = DecodeInverted(*w);
+    if ((inverted && !w->blackIs1) || (w->blackIs1 && w->decodeCount == 0) || rec->maskFlag != 0) {
+      int32_t flag = w->blackIs1 ? 1 : 0;
+      w->pngEligible = true;
+      if (inverted && maskOfAnother && !w->blackIs1) {
+        InvertBytes(&rows.b);
+      } else {
+        ByteBufferTD pal{};
+        if (AppendByteBuffer(&pal, palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
+          return IMAGE_OUTCOME_DROP;
+        const bool jbig2 = !w->filters.entries.empty() && w->filters.entries.front().kind == FILTER_JBIG2;
+        ReversePaletteForDecode(*rec, bits == 2 ? 2 : depth, jbig2, &pal, &flag);
+        palette.assign(pal.data, pal.data + pal.length);
+        FreeByteBuffer(&pal);
+      }
+    }
+  }
+  FreeByteBuffer(&rec->data);
+  if (WriteBmpImage(w->width, w->height, depth, palette.empty() ? nullptr : palette.data(),
+                    static_cast<int32_t>(palette.size()), rows.b.data, rows.b.length, &rec->data) != PDF_OK)
+    return IMAGE_OUTCOME_DROP;
+  rec->dataForm = IMAGE_BITMAP;
+  if (!w->maskArray.empty() && !maskOfAnother) return WriteKeyedPng(rec, w, rows.b, depth, palette);
+  return IMAGE_OUTCOME_KEEP;
+}
+
+// Rows of a raster (top-down, unpadded) as bottom-up padded rows.
+bool BottomUp(const qvgs::RasterTD& r, std::vector<uint8_t>* out) {
+  const int64_t row = static_cast<int64_t>(r.width) * r.components;
+  const int64_t padded = PaddedRow(row);
+  try {
+    out->assign(static_cast<size_t>(padded * r.height), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int64_t y = 0; y < r.height; ++y)
+    std::memcpy(out->data() + (r.height - 1 - y) * padded, r.pixels.data() + y * row, static_cast<size_t>(row));
+  return true;
+}
+
+// The newest image of the page combined with this mask: a PNG with alpha.
+int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
+  ImgTD& base = ctx->page.images.back();
+  qvgs::RasterRequestTD toRgb;
+  toRgb.grayTo = toRgb.cmykTo = toRgb.ycckTo = qvgs::RASTER_RGB;
+  toRgb.outputLimit = GetCodecOutputLimit();
+  qvgs::RasterTD pixels;
+  if (qvgs::DecodeRaster(base.data.data, static_cast<size_t>(base.data.length), toRgb, &pixels) != qvgs::RASTER_OK)
+    return IMAGE_OUTCOME_DROP;
+  // A mask of another size is resampled to the base's.
+  qvgs::RasterRequestTD toGrey;
+  toGrey.rgbTo = toGrey.ycbcrTo = toGrey.cmykTo = toGrey.ycckTo = qvgs::RASTER_GRAY;
+  toGrey.targetWidth = pixels.width;
+  toGrey.targetHeight = pixels.height;
+  toGrey.outputLimit = GetCodecOutputLimit();
+  qvgs::RasterTD alpha;
+  if (qvgs::DecodeRaster(mask.data.data, static_cast<size_t>(mask.data.length), toGrey, &alpha) != qvgs::RASTER_OK ||
+      alpha.width != pixels.width || alpha.height != pixels.height)
+    return IMAGE_OUTCOME_DROP;
+  if (stencil)  // painted where the mask sample is 0 (black)
+    for (uint8_t& v : alpha.pixels) v = static_cast<uint8_t>(v >= 128 ? 0 : 255);
+  std::vector<uint8_t> baseRows, maskRows;
+  if (!BottomUp(pixels, &baseRows) || !BottomUp(alpha, &maskRows)) return IMAGE_OUTCOME_DROP;
+  ByteBufferTD png{};
+  const PngSizeTD size{pixels.width, pixels.height, std::fabs(base.sampleWidth * base.scaleX),
+                       std::fabs(base.sampleHeight * base.scaleY)};
+  if (WriteSoftMaskedPng(baseRows.data(), static_cast<int64_t>(baseRows.size()), maskRows.data(),
+                         static_cast<int64_t>(maskRows.size()), size, 1, &png) != 0 ||
+      png.length <= 0) {
+    FreeByteBuffer(&png);
+    return IMAGE_OUTCOME_DROP;
+  }
+  FreeByteBuffer(&base.data);
+  base.data = png;
+  base.dataForm = IMAGE_PNG;
+  return IMAGE_OUTCOME_COMBINED;
+}
+
+int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+  w->bitsPerComponent = 1;
+  OwnedBuffer rows;
+  std::swap(rows.b, w->samples);
+  if (FlipBitmapRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+  const int32_t blackIs1 = DecodeInverted(*w) != w->blackIs1 ? 1 : 0;
+  if (maskOfAnother) {
+    // A stencil for the image before it: a 1-bit BMP whose white is masked.
+    uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    if (blackIs1) std::swap_ranges(palette, palette + 4, palette + 4);
+    FreeByteBuffer(&rec->data);
+    if (WriteBmpImage(w->width, w->height, 1, palette, 8, rows.b.data, rows.b.length, &rec->data) != PDF_OK)
+      return IMAGE_OUTCOME_DROP;
+    rec->dataForm = IMAGE_BITMAP;
+    return IMAGE_OUTCOME_KEEP;
+  }
+  const ColorValueTD& fill = CurrentGraphicsState(ctx)->fillColor;
+  OwnedBuffer png;
+  if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(*rec, w->width, w->height), ToByte(fill.red),
+                   ToByte(fill.green), ToByte(fill.blue), blackIs1, &png.b) != 0 ||
+      png.b.length <= 0)
+    return IMAGE_OUTCOME_DROP;
+  FreeByteBuffer(&rec->data);
+  rec->data = png.b;
+  png.b = ByteBufferTD{};
+  rec->dataForm = IMAGE_MASK_PNG;
+  return IMAGE_OUTCOME_KEEP;
+}
+
+}  // namespace
+
+int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+  int outcome;
+  if (rec->dataForm == IMAGE_JPEG) {
+    // JPEG data handed on must have a header libjpeg takes.
+    int32_t jw = 0, jh = 0, kind = 0;
+    if (qvgs::ReadJpegRasterHeader(w->samples.data, static_cast<size_t>(w->samples.length), &jw, &jh, &kind) !=
+        qvgs::RASTER_OK)
+      return IMAGE_OUTCOME_DROP;
+    FreeByteBuffer(&rec->data);
+    std::swap(rec->data, w->samples);
+    outcome = IMAGE_OUTCOME_KEEP;
+  } else {
+    if (w->bitsPerComponent == 16 && !w->dctSeen) {
+      ReduceWideSamples(&w->samples);
+      w->bitsPerComponent = 8;
+    }
+    int32_t comps = w->imageMask ? 1 : w->components;
+    const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+    if (w->bitsPerComponent == 8 && pixels > 0 && (w->dctSeen || (!w->filters.entries.empty() &&
+                                                                  w->filters.entries.front().kind == FILTER_JPX))) {
+      const int64_t each = w->samples.length / pixels;  // what the decoder gave
+      if (each != 1 && each != 3 && each != 4) return IMAGE_OUTCOME_DROP;
+      comps = static_cast<int32_t>(each);
+    }
+    const bool toJpeg = w->bitsPerComponent == 8 && !maskOfAnother && !w->imageMask &&
+                        (comps == 4 || w->dctSeen || w->family == CS_LAB || w->family == CS_SEPARATION ||
+                         w->family == CS_DEVICEN) &&
+                        w->maskArray.empty();
+    if (w->imageMask) outcome = MaskRoute(ctx, rec, w, maskOfAnother);
+    else if (toJpeg) outcome = JpegRoute(ctx, rec, w, comps);
+    else outcome = BitmapRoute(ctx, rec, w, comps, maskOfAnother);
+  }
+  if (outcome != IMAGE_OUTCOME_KEEP) return outcome;
+  if (rec->family < 1) rec->family = w->family;
+  if (maskOfAnother && !ctx->page.images.empty()) {
+    const ImgTD& newest = ctx->page.images.back();
+    if (newest.maskObject == rec->objectNumber &&
+        (newest.dataForm == IMAGE_BITMAP || newest.dataForm == IMAGE_JPEG) && rec->dataForm == IMAGE_BITMAP) {
+      (void)CombineWithNewest(ctx, *rec, newest.softMaskId < 1);
+      return IMAGE_OUTCOME_COMBINED;
+    }
+  }
+  return IMAGE_OUTCOME_KEEP;
+}

@@ -1,0 +1,387 @@
+#include "graphics/image_xobject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_order.h"
+#include "content/graphics_state.h"
+#include "decode/codec_buffer.h"
+#include "decode/filter_list.h"
+#include "document/doc_context.h"
+#include "graphics/colour_space_list.h"
+#include "graphics/colour_space_reader.h"
+#include "graphics/colour_types.h"
+#include "graphics/image_filter_chain.h"
+#include "graphics/image_output.h"
+#include "graphics/image_types.h"
+#include "object/dict_scan.h"
+#include "object/filter_reader.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_visit.h"
+#include "text/value_skip.h"
+
+namespace {
+
+// Owns the record until it is handed to the page's list.
+struct RecordGuard {
+  ImgTD rec{};
+  bool kept = false;
+  ~RecordGuard() {
+    if (!kept) FreeImageData(&rec);
+  }
+};
+
+void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
+  const GraphicsStateTD* gs = CurrentGraphicsState(ctx);
+  rec->x = m[4];
+  rec->y = m[5];
+  rec->words[0] = m[1];
+  rec->words[1] = m[2];
+  rec->scaleX = rec->scaleY = 1.0f;
+  rec->matrix = MatrixTD{m[0], m[1], m[2], m[3], m[4], m[5]};
+  if (gs != nullptr) {
+    rec->halftoneId = gs->halftoneId;
+    rec->blendModeCount = gs->blendModeCount;
+    rec->blendModes = gs->blendModes;
+    rec->softMaskId = gs->softMaskId;
+    rec->strokeAlpha = gs->strokeAlpha;
+    rec->fillAlpha = gs->fillAlpha;
+    rec->alphaIsShape = gs->alphaIsShape;
+  }
+  rec->dataForm = IMAGE_BITMAP;
+}
+
+bool FindXObject(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref) {
+  auto range = ctx->resources.xobjectMap.equal_range(name);
+  bool found = false;
+  for (auto it = range.first; it != range.second; ++it) {
+    if (!found) *ref = it->second.ref;
+    found = true;
+    if (it->second.page == ctx->doc.currentPage) {
+      *ref = it->second.ref;
+      break;
+    }
+  }
+  return found;
+}
+
+bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const float* m) {
+  auto it = ctx->page.imageCache.find(objectNumber);
+  if (it == ctx->page.imageCache.end() || it->second < 0 ||
+      static_cast<size_t>(it->second) >= ctx->page.images.size())
+    return false;
+  const ImgTD& cached = ctx->page.images[static_cast<size_t>(it->second)];
+  if (cached.data.data == nullptr || cached.data.length <= 0) return false;
+  if (AppendByteBuffer(&rec->data, cached.data.data, cached.data.length) != PDF_OK) return false;
+  rec->family = cached.family;
+  rec->colorSpaceId = cached.colorSpaceId;
+  rec->dataForm = cached.dataForm;
+  rec->sampleWidth = cached.sampleWidth;
+  rec->sampleHeight = cached.sampleHeight;
+  rec->maskFlag = cached.maskFlag;
+  if (std::fabs(m[0]) > 0.01f) rec->scaleX = m[0] / rec->sampleWidth;
+  else if (std::fabs(m[1]) > 0.01f) rec->scaleX = m[1] / rec->sampleWidth;
+  if (std::fabs(m[3]) > 0.01f) rec->scaleY = m[3] / rec->sampleHeight;
+  else if (std::fabs(m[2]) > 0.01f) rec->scaleY = -(m[2] / rec->sampleHeight);
+  return true;
+}
+
+int ReadIntValue(DocContextTD* ctx, int32_t* out) {
+  const int r = ReadResolvedValueWith(ctx, out, ReadIntegerCallback);
+  return r == 1 ? PDF_ERR_READ : r;
+}
+
+int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index, int32_t counted) {
+  switch (family) {
+    case CS_DEVICEGRAY:
+    case CS_CALGRAY:
+    case CS_INDEXED:
+    case CS_SEPARATION: return 1;
+    case CS_DEVICERGB:
+    case CS_CALRGB:
+    case CS_LAB: return 3;
+    case CS_DEVICECMYK: return 4;
+    case CS_ICCBASED:
+      if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased)
+        return ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased->info.n;
+      return counted;
+    default: return counted;
+  }
+}
+
+// The ColorSpace value of the dictionary (the input stands at it).
+int ReadImageColorSpace(DocContextTD* ctx, ImageWorkTD* w) {
+  std::istream* in = ctx->reading.input;
+  const int64_t start = TellStream(in);
+  int32_t counted = 1;
+  int r = ReadResolvedValueWith(ctx, &counted, [](FileContextTD* f, void* arg) {
+    return CountImageColorComponents(static_cast<DocContextTD*>(f), static_cast<int32_t*>(arg));
+  });
+  if (r != PDF_OK) return r;
+  const int64_t after = TellStream(in);
+  SeekStream(in, start, 0);
+  std::string token;
+  r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  w->colorSpaceSeen = true;
+  int32_t index = -1;
+  if (!token.empty() && std::isdigit(static_cast<unsigned char>(token[0]))) {
+    ObjRefTD ref{std::atoi(token.c_str()), 0};
+    if (ReadObjectRef(in, &ref) == PDF_OK && ref.objectNumber > 0) {
+      if (ReadColorSpaceByRef(ctx, ref, false, &index) != PDF_OK) index = -1;
+    }
+  } else if (token == "[") {
+    SeekStream(in, start, 0);
+    if (ReadNamedColorSpace(ctx, "", 0, 0) == PDF_OK && !ctx->colour.colorSpaces.empty())
+      index = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
+  } else {
+    int32_t family = CS_NONE;
+    GetColorSpaceFamily(&family, token);
+    if (family == CS_DEVICEGRAY || family == CS_DEVICERGB || family == CS_DEVICECMYK) {
+      w->family = family;
+    } else {
+      const std::string name = !token.empty() && token[0] == '/' ? token.substr(1) : token;
+      if (FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage) != nullptr) {
+        const ColorSpaceTD* s = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
+        index = static_cast<int32_t>(s - ctx->colour.colorSpaces.data());
+      } else if (family != CS_NONE) {
+        w->family = family;
+      }
+    }
+  }
+  if (index >= 0 && static_cast<size_t>(index) < ctx->colour.colorSpaces.size()) {
+    w->colorSpaceIndex = index;
+    w->family = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
+  }
+  w->components = std::clamp(ComponentsOfSpace(ctx, w->family, w->colorSpaceIndex, counted), 1, kMaxImageComponents);
+  SeekStream(in, after, 0);
+  return PDF_OK;
+}
+
+int ReadMaskValue(DocContextTD* ctx, ImageWorkTD* w, ImgTD* rec) {
+  std::istream* in = ctx->reading.input;
+  const int64_t start = TellStream(in);
+  ObjRefTD ref{0, 0};
+  if (ReadObjectRef(in, &ref) == PDF_OK && ref.objectNumber > 0) {
+    w->maskRef = ref.objectNumber;
+    rec->maskObject = ref.objectNumber;
+    return PDF_OK;
+  }
+  SeekStream(in, start, 0);
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (token != "[") {
+    SeekStream(in, start, 0);
+    return SkipValue(in);
+  }
+  rec->maskFlag = 1;
+  w->pngEligible = true;
+  for (;;) {
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token == "]" || token == "endobj") return PDF_OK;
+    if (w->maskArray.size() < kMaxColourKeys) w->maskArray.push_back(std::atoi(token.c_str()));
+  }
+}
+
+int ReadDecodeValue(DocContextTD* ctx, ImageWorkTD* w) {
+  std::istream* in = ctx->reading.input;
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (token != "[") return SkipValue(in);
+  w->decodeCount = 0;
+  for (;;) {
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token == "]" || token == "endobj") return PDF_OK;
+    if (w->decodeCount < kMaxDecodeNumbers) w->decode[w->decodeCount++] = static_cast<float>(std::atof(token.c_str()));
+  }
+}
+
+// Reads the dictionary (from just inside the object) up to "stream".
+int ReadImageDictionary(DocContextTD* ctx, ImageWorkTD* w, ImgTD* rec, const float* m, bool* hasStream) {
+  std::istream* in = ctx->reading.input;
+  DictScanTD scan;
+  std::string key;
+  for (;;) {
+    int r = NextDictKey(in, &scan, key);
+    if (r == DICT_SCAN_END) {
+      *hasStream = key == "stream";
+      if (!*hasStream && ReadStreamToken(in, key) == PDF_OK) *hasStream = key == "stream";
+      return PDF_OK;
+    }
+    if (r != PDF_OK) return r;
+    if (key == "[") {
+      r = SkipArray(in);
+    } else if (key == "/Width") {
+      r = ReadIntValue(ctx, &w->width);
+      rec->sampleWidth = static_cast<float>(w->width);
+      if (std::abs(w->width) > 0)
+        rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
+    } else if (key == "/Height") {
+      r = ReadIntValue(ctx, &w->height);
+      rec->sampleHeight = static_cast<float>(w->height);
+      if (std::abs(w->height) > 0)
+        rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
+    } else if (key == "/BitsPerComponent") {
+      r = ReadIntValue(ctx, &w->bitsPerComponent);
+    } else if (key == "/ImageMask") {
+      r = ReadStreamToken(in, key);
+      if (r == PDF_OK && key == "true") {
+        rec->maskFlag = 1;
+        w->imageMask = true;
+      }
+    } else if (key == "/Mask") {
+      r = ReadMaskValue(ctx, w, rec);
+    } else if (key == "/SMask") {
+      rec->softMaskId = 1;
+      const int64_t start = TellStream(in);
+      ObjRefTD ref{0, 0};
+      if (ReadObjectRef(in, &ref) == PDF_OK && ref.objectNumber > 0) {
+        w->smaskRef = ref.objectNumber;
+        rec->maskObject = ref.objectNumber;
+      } else {
+        SeekStream(in, start, 0);
+        r = SkipValue(in);
+      }
+    } else if (key == "/ColorSpace" || key == "/XolorSpace") {
+      r = ReadImageColorSpace(ctx, w);
+    } else if (key == "/Filter") {
+      r = ReadFilterList(ctx, &w->filters);  // an unknown filter (2000) drops the image
+    } else if (key == "/Length") {
+      r = HandleStreamDictKey(ctx, &w->filters, "Length");
+    } else if (key == "/DecodeParms") {
+      const size_t count = w->filters.entries.size();
+      const int32_t before = count > 0 ? w->filters.entries.back().blackIs1 : 0;
+      r = HandleStreamDictKey(ctx, &w->filters, "DecodeParms");
+      if (r == PDF_OK && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
+        w->blackIs1 = true;
+        w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
+      }
+    } else if (key == "/Decode") {
+      r = ReadDecodeValue(ctx, w);
+    } else {
+      r = SkipValue(in);
+      if (r == DICT_SCAN_END) r = PDF_OK;
+    }
+    if (r != PDF_OK) return r;
+  }
+}
+
+// Checks the sizes the dictionary gives before anything is decoded.
+bool SizesUsable(ImageWorkTD* w) {
+  if (w->width <= 0 || w->height <= 0) return false;
+  if (w->imageMask && w->bitsPerComponent <= 0) w->bitsPerComponent = 1;
+  const bool jpx = !w->filters.entries.empty() && w->filters.entries.front().kind == FILTER_JPX;
+  if (jpx && w->bitsPerComponent <= 0) w->bitsPerComponent = 8;
+  const int32_t b = w->bitsPerComponent;
+  if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16) return false;
+  if (w->imageMask) w->components = 1;
+  const int64_t bits = static_cast<int64_t>(w->width) * w->components * b;
+  const int64_t size = (bits + 7) / 8 * w->height;
+  // The largest buffer made from the samples is 4 bytes a pixel, plus rows.
+  const int64_t widest = static_cast<int64_t>(w->width) * w->height * 4 + 10;
+  return size <= GetCodecOutputLimit() && widest <= GetCodecOutputLimit();
+}
+
+}  // namespace
+
+namespace {
+
+void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry) {
+  const int32_t index = static_cast<int32_t>(ctx->page.images.size());
+  if (cacheEntry) ctx->page.imageCache.emplace(rec->objectNumber, index);
+  (void)RecordContentOrderIndex(ctx, ORDER_IMAGE, index);
+  rec->id = ctx->page.sequenceCounter;
+  ctx->page.sequenceCounter += 1;
+  if (ctx->interp.graphicsStack.index >= 1) (void)CollectClipPathIndices(ctx, &rec->clipKeys, &rec->clipKeyCount);
+  if (const GraphicsStateTD* gs = CurrentGraphicsState(ctx)) {
+    rec->fillColor = gs->fillColor;
+    rec->fillColor.moreComponents = nullptr;
+  }
+  ctx->page.images.push_back(*rec);
+}
+
+}  // namespace
+
+int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
+  if (ctx == nullptr || placement == nullptr) return PDF_OK;
+  if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return PDF_OK;
+  const std::string imageName = name != nullptr ? name : "";
+  ObjRefTD ref{objectNumber, 0};
+  if (objectNumber < 1) {
+    // No XObject map: the name is simply unknown, the page goes on.
+    if (ctx->resources.xobjectMap.empty()) return PDF_OK;
+    if (!FindXObject(ctx, imageName, &ref)) return PDF_OK;
+  }
+  if (ref.objectNumber < 1) return PDF_OK;
+
+  RecordGuard guard;
+  ImgTD& rec = guard.rec;
+  SetupImageRecord(ctx, &rec, placement);
+  rec.objectNumber = ref.objectNumber;
+  std::strncpy(rec.name, imageName.c_str(), sizeof(rec.name) - 1);
+
+  if (ReuseCachedImage(ctx, ref.objectNumber, &rec, placement)) {
+    RegisterImage(ctx, &rec, false);
+    guard.kept = true;
+    return PDF_OK;
+  }
+
+  ImageWorkTD work;
+  {
+    ObjectVisit visit(ctx);
+    if (visit.Enter(ref) != PDF_OK) return PDF_OK;
+    LengthSlotGuard lengthSlot(ctx);
+    ctx->reading.streamLength = 0;
+    bool hasStream = false;
+    // A damaged dictionary or body drops this image only.
+    if (ReadImageDictionary(ctx, &work, &rec, placement, &hasStream) != PDF_OK || !hasStream) return PDF_OK;
+    if (!SizesUsable(&work)) return PDF_OK;
+    FilterListTD none;
+    if (ReadStreamData(ctx, &work.samples, &none, 0, &ref) != PDF_OK) return PDF_OK;
+  }
+  if (work.samples.length <= 0) return PDF_OK;
+  rec.family = work.family;
+  if (work.colorSpaceIndex >= 0)
+    rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
+
+  if (!work.filters.entries.empty() && work.filters.entries.front().kind == FILTER_JPX && work.components == 0)
+    work.components = 3;
+  int32_t dctFlag = 0;
+  int32_t rasterKind = 0;
+  ByteBufferTD scratch{};
+  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
+                                          work.components, work.decodeCount, work.family, work.width, work.height,
+                                          work.bitsPerComponent);
+  FreeByteBuffer(&scratch);
+  if (chain != PDF_OK || work.samples.length <= 0) return PDF_OK;  // the codec's failure drops the image only
+  work.dctSeen = dctFlag != 0;
+  work.rasterKind = rasterKind;
+  const bool jpx = !work.filters.entries.empty() && work.filters.entries.front().kind == FILTER_JPX;
+  if (work.dctSeen || jpx) work.bitsPerComponent = 8;
+  const int outcome = RunImageOutputStage(ctx, &rec, &work, imageName.empty());
+  if (outcome == IMAGE_OUTCOME_KEEP) {
+    RegisterImage(ctx, &rec, true);
+    guard.kept = true;
+  }
+  // The mask of a mask is not followed.
+  if (!imageName.empty()) {
+    const int32_t maskObject = work.maskRef > 0 ? work.maskRef : work.smaskRef;
+    if (maskObject > 0 && maskObject != ref.objectNumber && outcome == IMAGE_OUTCOME_KEEP)
+      (void)ReadImageXObject(ctx, placement, "", maskObject);
+  }
+  return PDF_OK;
+}

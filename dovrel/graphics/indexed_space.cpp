@@ -1,0 +1,161 @@
+#include "graphics/indexed_space.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "graphics/colour_space_list.h"
+#include "graphics/colour_types.h"
+#include "object/dict_scan.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+
+namespace {
+
+uint8_t InkToLight(double c, double k) {
+  const double v = 255.0 * (1.0 - std::min(1.0, c * (1.0 - k) + k));
+  return static_cast<uint8_t>(v < 0 ? 0 : v);
+}
+
+int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id) {
+  switch (family) {
+    case CS_DEVICEGRAY:
+    case CS_CALGRAY: return 1;
+    case CS_DEVICECMYK: return 4;
+    case CS_DEVICEN:
+    case CS_NCHANNEL: return 0;
+    case CS_ICCBASED:
+      for (const ColorSpaceTD& s : ctx->colour.colorSpaces)
+        if (s.id.objectNumber == id && s.iccBased) return s.iccBased->info.n == 4 ? 4 : s.iccBased->info.n == 1 ? 1 : 3;
+      return -1;
+    default: return 3;
+  }
+}
+
+struct OwnedBytes {
+  ByteBufferTD b{};
+  ~OwnedBytes() { FreeByteBuffer(&b); }
+};
+
+}  // namespace
+
+int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
+                    int32_t tableLength, ByteBufferTD* palette) {
+  if (table == nullptr || tableLength < 0) tableLength = 0;
+  if (baseComponents == 0) {  // DeviceN: kept as read until its conversion exists
+    const int32_t n = std::min(tableLength, kMaxPaletteEntries * 4);
+    return n > 0 ? AppendByteBuffer(palette, table, n) : PDF_OK;
+  }
+  const int32_t comps = baseComponents == 1 || baseComponents == 4 ? baseComponents : 3;
+  const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
+  uint8_t out[kMaxPaletteEntries * 4] = {};
+  for (int32_t i = 0; i < entries; ++i) {
+    const int64_t at = static_cast<int64_t>(i) * comps;
+    if (at + comps > tableLength) break;  // missing entries stay black
+    const uint8_t* e = table + at;
+    uint8_t* p = out + 4 * i;
+    if (comps == 1) {
+      p[0] = p[1] = p[2] = e[0];
+    } else if (comps == 3) {
+      p[0] = e[2];
+      p[1] = e[1];
+      p[2] = e[0];
+    } else {
+      (void)baseIsCmyk;
+      const double k = e[3] / 255.0;
+      p[2] = InkToLight(e[0] / 255.0, k);
+      p[1] = InkToLight(e[1] / 255.0, k);
+      p[0] = InkToLight(e[2] / 255.0, k);
+    }
+  }
+  return AppendByteBuffer(palette, out, entries * 4);
+}
+
+int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
+  std::istream* in = ctx->reading.input;
+  ColorSpaceTD* space = &ctx->colour.colorSpaces.back();
+  space->family = CS_INDEXED;
+  if (!space->indexed) space->indexed = std::make_unique<IndexedBlockTD>();
+  IndexedTD& info = space->indexed->info;
+
+  // The base: a name, an array or a reference.
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  int32_t family = CS_NONE;
+  if (token == "[") {
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    GetColorSpaceFamily(&family, token);
+    ObjRefTD ref{0, 0};
+    if (ReadObjectRef(in, &ref) == PDF_OK) info.baseId = ref.objectNumber;
+    r = SkipArray(in);
+    if (r != PDF_OK) return r == DICT_SCAN_END ? PDF_OK : r;
+  } else if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) != 0)) {
+    ObjRefTD ref{0, 0};
+    ref.objectNumber = std::atoi(token.c_str());
+    if (ReadObjectRef(in, &ref) == PDF_OK) {
+      info.baseId = ref.objectNumber;
+      const int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+      if (at >= 0) family = ctx->colour.colorSpaces[static_cast<size_t>(at)].family;
+    }
+  } else {
+    GetColorSpaceFamily(&family, token);
+    if (family == CS_NONE && token.size() > 1) {
+      const ColorSpaceTD* named = FindColorSpaceByName(ctx, token.c_str() + (token[0] == '/' ? 1 : 0), ctx->doc.currentPage);
+      space = &ctx->colour.colorSpaces.back();
+      if (named != nullptr) {
+        family = named->family;
+        info.baseId = named->id.objectNumber;
+      }
+    }
+  }
+  info.baseFamily = family;
+
+  // hival, not trusted: the table bounds the palette.
+  int32_t hival = 255;
+  if (ReadIntegerValue(in, &hival) != PDF_OK) hival = 255;
+  info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
+
+  // The lookup: a string or a stream.
+  OwnedBytes table;
+  const int64_t at = TellStream(in);
+  ObjRefTD probe{0, 0};
+  if (ReadObjectRef(in, &probe) == PDF_OK) {
+    SeekStream(in, at, 0);
+    r = LoadContentStream(ctx, &table.b);
+    if (r != PDF_OK) FreeByteBuffer(&table.b);
+  } else {
+    std::string bytes;
+    const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+    r = ReadStringValue(ctx, &identity, &bytes);
+    if (r == PDF_OK && !bytes.empty())
+      r = AppendByteBuffer(&table.b, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
+    if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;
+    if (r != PDF_OK) return r;
+  }
+  space = &ctx->colour.colorSpaces.back();
+  IndexedTD& done = space->indexed->info;
+  const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId);
+  int32_t use = comps;
+  if (use < 0) {  // base components unknown: the table tells
+    const int32_t n = table.b.length;
+    use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
+  }
+  RewindByteBuffer(&done.lookup, 1);
+  r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table.b.data, table.b.length, &done.lookup);
+  if (r != PDF_OK) return r;
+  for (int32_t i = 1; i < arrayDepth; ++i) {
+    const int s = SkipArray(in);
+    if (s != PDF_OK) return s == DICT_SCAN_END ? PDF_OK : s;
+  }
+  // The closing "]" of the Indexed array itself.
+  return arrayDepth > 0 ? (SkipArray(in) == PDF_ERR_READ ? PDF_ERR_READ : PDF_OK) : PDF_OK;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Indexed colour spaces: the base space, hival and lookup table of
+// [/Indexed base hival lookup], the table turned into a palette of four bytes
+// per entry (blue, green, red, 0).
+
+#include <cstdint>
+
+#include "bytes/byte_buffer.h"
+
+struct DocContextTD;
+
+// Most entries of a palette.
+constexpr int32_t kMaxPaletteEntries = 256;
+
+// Entries of the palette: hival + 1 clamped to 1..256; entries the table
+// does not hold are black. The base's components per entry: 1, 3 or 4
+// (CMYK); 0 keeps the table as read (DeviceN). 0 or 5000.
+[[nodiscard]] int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
+                                  int32_t tableLength, ByteBufferTD* palette);
+
+// Reads the rest of an Indexed array (after the family name) into the last
+// colour space of the document's list and passes over the arrays still
+// open. 0 or a read failure.
+[[nodiscard]] int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth);

@@ -1,0 +1,368 @@
+#include "text/text_show.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
+#include "content/content_interpreter.h"
+#include "content/content_order.h"
+#include "content/graphics_state.h"
+#include "content/string_operand.h"
+#include "content/text_object.h"
+#include "document/doc_context.h"
+#include "text/font_types.h"
+#include "text/glyph_widths.h"
+#include "text/text_bytes.h"
+#include "text/text_geometry.h"
+#include "text/text_strings.h"
+
+namespace {
+
+// Most runs one page keeps; a content stream that shows more ends its text
+// object with 5000 (a real page stays far below).
+constexpr size_t kMaxPageTextRuns = 200000;
+
+// A TJ number in text space: minus thousandths of the size, scaled.
+float Kerning(float number, const GraphicsStateTD* state) {
+  return -number * state->horizontalScaling * state->fontSize * 0.00001f;
+}
+
+// The unit length along the writing direction under m's linear part.
+float UnitScale(const MatrixTD& m, bool vertical) {
+  return vertical ? ApproxHypot(1000.0f * m.c, 1000.0f * m.d) * 0.001f
+                  : ApproxHypot(1000.0f * m.a, 1000.0f * m.b) * 0.001f;
+}
+
+// Moves the run's place by distance along the writing direction of the
+// matrix given (whose e and f are the run's); a degenerate matrix leaves it.
+void MoveAlong(TextItemTD* item, MatrixTD m, float distance, bool vertical) {
+  const float s = UnitScale(m, vertical);
+  if (!(s > 0.0f)) return;
+  if (vertical) TranslateMatrix(&m, 0.0f, -distance / s);
+  else TranslateMatrix(&m, distance / s, 0.0f);
+  item->textMatrix.e = m.e;
+  item->textMatrix.f = m.f;
+  item->originX = m.e;
+  item->originY = m.f;
+}
+
+void NegateSpacingWhenVertical(TextItemTD* item) {
+  if (item->vertical == 0) return;
+  item->charSpacing = -item->charSpacing;
+  item->wordSpacing = -item->wordSpacing;
+}
+
+// The kerning move inside a TJ array: by k along the baseline (upwards for
+// vertical writing) from the run's current place.
+void MoveByKerning(TextItemTD* item, const MatrixTD& arrayMatrix, float k) {
+  MatrixTD m = arrayMatrix;
+  m.e = item->textMatrix.e;
+  m.f = item->textMatrix.f;
+  if (item->vertical != 0) TranslateMatrix(&m, 0.0f, k);
+  else TranslateMatrix(&m, k, 0.0f);
+  item->textMatrix.e = item->originX = m.e;
+  item->textMatrix.f = item->originY = m.f;
+}
+
+// One element of a TJ array's raw text.
+enum class ArrayItem { kEnd, kNumber, kString, kHexString, kOther };
+
+ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
+  size_t p = *at;
+  while (p < text.size() && IsContentWhite(static_cast<uint8_t>(text[p]))) ++p;
+  if (p >= text.size()) {
+    *at = p;
+    return ArrayItem::kEnd;
+  }
+  const char c = text[p];
+  if (c == '(' || c == '<') {
+    *at = p + 1;
+    return c == '(' ? ArrayItem::kString : ArrayItem::kHexString;
+  }
+  if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+    const size_t start = p;
+    while (p < text.size() && ((text[p] >= '0' && text[p] <= '9') || text[p] == '-' || text[p] == '+' || text[p] == '.'))
+      ++p;
+    *number = OperandFloat(text.substr(start, p - start).c_str());
+    *at = p;
+    return ArrayItem::kNumber;
+  }
+  *at = p + 1;
+  return ArrayItem::kOther;
+}
+
+int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
+  TextObjectStateTD& text = ctx->page.textObject;
+  TextItemTD& item = run->item;
+  const GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  const std::string raw = run->text.data != nullptr && run->text.length > 0
+                              ? std::string(reinterpret_cast<const char*>(run->text.data),
+                                            static_cast<size_t>(run->text.length))
+                              : std::string();
+  FreeByteBuffer(&run->text);
+
+  const MatrixTD arrayMatrix = MultiplyMatrices(item.textMatrix, state->ctm);
+  item.textMatrix = arrayMatrix;
+  item.originX = arrayMatrix.e;
+  item.originY = arrayMatrix.f;
+  const size_t runsBefore = ctx->page.textRuns.size();
+  // An array that opens a text object is placed by the text matrix, as a
+  // string shown by Tj is; later ones continue from the page's last run.
+  if ((run->words[2] & kRunRepositioned) != 0 || text.runContinued == 0) text.carriedOffset = 0.0f;
+  else ContinueFromPreviousRun(ctx, run);
+
+  float k = 0.0f;
+  bool pendingNumber = false;  // the last element was a number not yet applied
+  float lastNumber = 0.0f;
+  bool anyString = false;
+  int32_t made = 0;
+  int r = PDF_OK;
+  size_t at = 0;
+  for (;;) {
+    float number = 0.0f;
+    const ArrayItem element = NextArrayItem(raw, &at, &number);
+    if (element == ArrayItem::kEnd) break;
+    if (element == ArrayItem::kNumber) {
+      if (pendingNumber) k += Kerning(lastNumber, state);
+      pendingNumber = true;
+      lastNumber = number;
+      continue;
+    }
+    if (pendingNumber) {
+      k += Kerning(lastNumber, state);
+      MoveByKerning(&item, arrayMatrix, k);
+      pendingNumber = false;
+    }
+    if (element == ArrayItem::kOther) continue;
+    anyString = true;
+    std::string bytes;
+    int32_t p = static_cast<int32_t>(at);
+    const bool hex = element == ArrayItem::kHexString;
+    ReadStringOperand(ctx, item.fontIndex, raw.data(), hex ? '<' : '(', hex ? '>' : ')', &bytes, &p,
+                      static_cast<int32_t>(raw.size()));
+    at = static_cast<size_t>(p);
+    if (hex) {
+      const FontTD* font = FontAtIndex(ctx, item.fontIndex);
+      if (font == nullptr) {
+        r = PDF_ERR_VERSION;
+        break;
+      }
+      PadHexDigits(&bytes);
+      std::string decoded;
+      HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(bytes.size()));
+      bytes.swap(decoded);
+    }
+    k = 0.0f;
+    if (bytes.empty()) continue;
+    r = SetTextRunBytes(run, bytes);
+    if (r != PDF_OK) break;
+    CopyStateToTextRun(ctx, run, 0);
+    NegateSpacingWhenVertical(&item);
+    item.originX = item.textMatrix.e;
+    item.originY = item.textMatrix.f;
+    item.clipPathIndex = -1;
+    run->sequence = ctx->page.sequenceCounter;
+    if (made > 0) ContinueWithinTextArray(ctx, run);
+    // Measured under the array's matrix; the run keeps its own place.
+    const MatrixTD place = item.textMatrix;
+    item.textMatrix = arrayMatrix;
+    r = AdvanceTextMatrix(ctx, run);
+    item.textMatrix = place;
+    if (r != PDF_OK) break;
+    int32_t finished = 0;
+    r = FinishTextRun(ctx, run, &finished);
+    if (r != PDF_OK) break;
+    made += finished;
+  }
+  if (r == PDF_OK) {
+    if (pendingNumber) {
+      k += Kerning(lastNumber, state);
+      MoveByKerning(&item, arrayMatrix, k);
+    }
+    if ((pendingNumber || !anyString) && !ctx->page.textRuns.empty()) {
+      text.carriedOffset = item.vertical != 0 ? saved.d * k : saved.a * k;
+    }
+  }
+  item.textMatrix = saved;
+  text.runContinued = 1;
+  for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
+    MatrixTD& m = ctx->page.textRuns[i]->item.textMatrix;
+    m.a = arrayMatrix.a;
+    m.b = arrayMatrix.b;
+    m.c = arrayMatrix.c;
+    m.d = arrayMatrix.d;
+  }
+  return r;
+}
+
+}  // namespace
+
+int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops) {
+  TextObjectStateTD& text = ctx->page.textObject;
+  TextItemTD& item = run->item;
+  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  MatrixTD saved = item.textMatrix;
+  if (op == "TJ") {
+    const int r = ShowTextArray(ctx, run, saved);
+    ops->ClearName();
+    return r;
+  }
+  if (op == "\"") {
+    if (ops->count != 2) {
+      ops->ClearNumbers();
+      return PDF_ERR_VERSION;
+    }
+    state->wordSpacing = ops->values[0];
+    state->charSpacing = ops->values[1];
+    ops->ClearNumbers();
+  }
+  if (op == "'" || op == "\"") {
+    run->words[2] |= kRunRepositioned;
+    TranslateMatrix(&item.textMatrix, 0.0f, state->leading);
+    saved = item.textMatrix;  // the new line start stays
+  }
+  if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
+  CopyStateToTextRun(ctx, run, 1);
+  NegateSpacingWhenVertical(&item);
+  int r = AdvanceTextMatrix(ctx, run);
+  if (r != PDF_OK) return r;
+  if ((run->words[2] & kRunRepositioned) != 0 || text.runContinued == 0) {
+    item.originX = item.textMatrix.e;
+    item.originY = item.textMatrix.f;
+    text.carriedOffset = 0.0f;
+  } else {
+    ContinueFromPreviousRun(ctx, run);
+  }
+  run->sequence = ctx->page.sequenceCounter;
+  item.clipPathIndex = -1;
+  int32_t made = 0;
+  r = FinishTextRun(ctx, run, &made);
+  item.textMatrix = saved;
+  if (r != PDF_OK) return r;
+  text.runContinued = 1;
+  ops->ClearName();
+  return PDF_OK;
+}
+
+void CopyStateToTextRun(DocContextTD* ctx, TxtTD* run, int32_t withMatrix) {
+  const GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  TextItemTD& item = run->item;
+  if (withMatrix != 0) item.textMatrix = MultiplyMatrices(item.textMatrix, state->ctm);
+  item.charSpacing = state->charSpacing;
+  item.wordSpacing = state->wordSpacing;
+  item.leading = state->leading;
+  item.renderingMode = static_cast<uint8_t>(state->renderingMode & 0xFF);
+  item.lineWidth = state->lineWidth;
+  item.rise = state->textRise;
+  item.strokeColor = state->strokeColor;
+  item.fillColor = state->fillColor;
+  item.knockout = state->textKnockout;
+  item.strokeAlpha = state->strokeAlpha;
+  item.fillAlpha = state->fillAlpha;
+  if (item.displayFontName[0] == 0 || item.converterName[0] == '\0') {
+    ConvertNameToUtf16Field(ctx, item.displayFontName, std::size(item.displayFontName), state->fontName);
+    item.fontIndex = state->fontIndex;
+  }
+  item.horizontalScaling = state->horizontalScaling;
+  item.lineCap = state->lineCap;
+  item.lineJoin = state->lineJoin;
+  item.miterLimit = state->miterLimit;
+  item.fontSize = state->fontSize;
+}
+
+void ContinueFromPreviousRun(DocContextTD* ctx, TxtTD* run) {
+  if (ctx->page.textRuns.empty() || ctx->page.textRuns.back() == nullptr) return;
+  TextObjectStateTD& text = ctx->page.textObject;
+  const TextItemTD& previous = ctx->page.textRuns.back()->item;
+  TextItemTD& item = run->item;
+  const float distance = previous.advance + text.carriedOffset;
+  item.originX = item.textMatrix.e = previous.originX;
+  item.originY = item.textMatrix.f = previous.originY;
+  MoveAlong(&item, item.textMatrix, distance, previous.vertical != 0);
+  text.carriedOffset = 0.0f;
+}
+
+void ContinueWithinTextArray(DocContextTD* ctx, TxtTD* run) {
+  if (ctx->page.textRuns.empty() || ctx->page.textRuns.back() == nullptr) return;
+  const TextItemTD& previous = ctx->page.textRuns.back()->item;
+  // The run's matrix is already in page space (the array matrix): it is
+  // not taken through the CTM a second time.
+  MoveAlong(&run->item, run->item.textMatrix, previous.advance, previous.vertical != 0);
+}
+
+int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
+  auto& runs = ctx->page.textRuns;
+  if (runs.size() >= kMaxPageTextRuns) return PDF_ERR_NOMEMORY;
+  try {
+    runs.reserve(runs.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  auto* finished = new (std::nothrow) TxtTD();
+  if (finished == nullptr) return PDF_ERR_NOMEMORY;
+  const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
+  if (r != PDF_OK) {
+    delete finished;
+    return r;
+  }
+  if (IsRecordingMode(ctx) != 0) {
+    run->item.textMatrix.e = run->item.originX;
+    run->item.textMatrix.f = run->item.originY;
+  }
+  if (run->text.length <= 0) {
+    std::free(run->trailingBlock);
+    run->trailingBlock = nullptr;
+    run->glyphEndCount = 0;
+  }
+  finished->sequence = run->sequence;
+  std::memcpy(finished->words, run->words, sizeof finished->words);
+  finished->item = run->item;
+  finished->text = run->text;
+  finished->other = run->other;
+  finished->trailingWord = run->trailingWord;
+  finished->glyphEndCount = run->glyphEndCount;
+  finished->trailingBlock = run->trailingBlock;
+  runs.push_back(finished);
+  ctx->page.sequenceCounter += 1;
+  if (made != nullptr) *made = 1;
+  ResetTextRun(run);
+  return PDF_OK;
+}
+
+TxtTD* ResetTextRun(TxtTD* run) {
+  if (run == nullptr) return run;
+  run->text = ByteBufferTD{};
+  run->other = ByteBufferTD{};
+  run->trailingBlock = nullptr;
+  run->glyphEndCount = 0;
+  run->words[0] = run->words[1] = run->words[2] = 0;
+  run->item.originX = run->item.originY = 0.0f;
+  run->item.advance = 0.0f;
+  return run;
+}
+
+int SetTextRunBytes(TxtTD* run, const std::string& bytes) {
+  if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
+  const int32_t n = static_cast<int32_t>(bytes.size());
+  if (ResetByteBuffer(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
+  return PDF_OK;
+}
+
+FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(ctx->text.fonts.size())) return nullptr;
+  return ctx->text.fonts[static_cast<size_t>(index)];
+}
+
+void PadHexDigits(std::string* digits) {
+  size_t count = 0;
+  for (const char c : *digits) {
+    if (HexDigitValue(static_cast<uint8_t>(c)) >= 0) ++count;
+  }
+  if (count % 2 != 0) digits->push_back('0');
+}

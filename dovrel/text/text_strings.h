@@ -1,0 +1,54 @@
+#pragma once
+// Text strings to the caller's output encoding through the character-set
+// converter: PDF text strings (information, outline titles, name-tree keys)
+// with their dates and byte-order marks, form-field values in a field's
+// font, 8-bit names to UTF-16, and small UTF-16 helpers.
+
+#include <cstdint>
+#include <string>
+
+struct ByteBufferTD;
+
+struct DocContextTD;
+struct FileContextTD;
+struct FontTD;
+
+// Converts the first *n bytes of text in place to targetEncoding (empty or
+// null: the document's output encoding); *n receives the new count. A
+// text string is PDFDocEncoding, UTF-16 after FE FF or FF FE, or a "D:" date
+// (written YYYY/MM/DD HH:mm:SS, the zone dropped). When the converter has no
+// such target or source, the prepared bytes stay. 0, or 5000.
+int ConvertTextString(std::string* text, DocContextTD* ctx, int32_t* n, const char* targetEncoding);
+
+// The object layer's way in (installed in every document context).
+int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
+
+// A form-field value shown in a field's font, in a buffer of at least 128
+// bytes: at most 127 bytes come back and *length is capped at 127. The font
+// is only read: its code table and decoding kind are taken into a copy.
+int ConvertStringWithFont(DocContextTD* ctx, char* buffer, int32_t* length, const FontTD* font);
+// The same for a byte buffer of any length; replaced by the output,
+// NUL-terminated.
+int ConvertBufferWithFont(DocContextTD* ctx, ByteBufferTD* buffer, const FontTD* font);
+
+// source (length + its NUL, read as WINDOWS31J) to UTF-16 into destination,
+// which holds at least 4 x length + 1 bytes; *length receives the bytes
+// written. 1 when the conversion ran; 0 leaves the destination untouched.
+int ConvertToUtf16(DocContextTD* ctx, void* destination, const char* source, int32_t* length);
+// An 8-bit name into a UTF-16 field of capacityUnits units (NUL included):
+// cut at a whole unit when longer, always terminated. Nothing for a null
+// source.
+void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t capacityUnits, const char* source);
+
+// 0 when both have the same length and are equal ignoring ASCII case, else 1.
+[[nodiscard]] int CompareNamesNoCase(const std::string& a, const std::string& b);
+// Units of source up to its 0 unit, then a 0 unit; at most capacityUnits in all.
+void CopyUtf16String(char16_t* destination, size_t capacityUnits, const char16_t* source);
+[[nodiscard]] bool EqualUtf16Strings(const char16_t* a, const char16_t* b);
+// Units before the first 0 unit (0 for null), doubled when inBytes is 1.
+[[nodiscard]] int32_t GetUtf16Length(const char16_t* text, int32_t inBytes);
+
+// 1 when the font at fontIndex takes one- and two-digit octal escapes in
+// string operands (decoding kinds 1 to 3, or another non-zero kind whose CID
+// ordering is a known one).
+[[nodiscard]] int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);

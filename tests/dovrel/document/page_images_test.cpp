@@ -1,0 +1,264 @@
+// Image XObjects of a page delivered as kind-2 items whose bytes are whole
+// files: the document's JPEG, re-encoded JPEG, BMP, PNG with transparency.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "bytes/memory_stream.h"
+#include "decode/jpeg_glue.h"
+#include "page_test_util.h"
+#include "pictorin/raster_decode.h"
+
+namespace {
+
+using pagetest::OpenPage;
+using Bytes = std::vector<uint8_t>;
+
+std::string Jpeg(const Bytes& px, int w, int h, int comps, int space) {
+  void* s = MemFileOpen();
+  EXPECT_EQ(EncodeJpegBasic(px.data(), w, h, comps, space, 90, s, 0), 0);
+  MemFileSeek(s, 0, 0);
+  std::string out(static_cast<size_t>(MemStreamSize(static_cast<CMemoryStream*>(s))), '\0');
+  MemFileRead(out.data(), 1, static_cast<int32_t>(out.size()), s);
+  MemFileClose(s);
+  return out;
+}
+
+Bytes Repeat(int n, std::initializer_list<uint8_t> px) {
+  Bytes out;
+  for (int i = 0; i < n; ++i) out.insert(out.end(), px);
+  return out;
+}
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+
+
+struct Reader {
+  const Bytes* data;
+  size_t at = 0;
+};
+
+void ReadFn(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+  if (r->at + n > r->data->size()) png_error(png, "short");
+  std::memcpy(out, r->data->data() + r->at, n);
+  r->at += n;
+}
+
+// RGBA pixels of a PNG, top-down.
+Bytes PngPixels(const Bytes& file, int* width, int* height) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Reader reader{&file};
+  Bytes rgba;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    ADD_FAILURE() << "no PNG";
+    return Bytes();
+  }
+  png_set_read_fn(png, &reader, ReadFn);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  *width = static_cast<int>(png_get_image_width(png, info));
+  *height = static_cast<int>(png_get_image_height(png, info));
+  rgba.resize(static_cast<size_t>(*width * *height * 4));
+  std::vector<png_bytep> rows(static_cast<size_t>(*height));
+  for (int r = 0; r < *height; ++r) rows[static_cast<size_t>(r)] = rgba.data() + r * *width * 4;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return rgba;
+}
+
+// One page whose resources name the given images /Im0, /Im1, ...
+std::string PageWith(testkit::PdfBuilder& b, const std::vector<testkit::Ref>& images, const std::string& content,
+                     const std::string& extraResources = "") {
+  std::string xobjects;
+  for (size_t i = 0; i < images.size(); ++i) xobjects += "/Im" + std::to_string(i) + " " + images[i].R() + " ";
+  testkit::PageSpec page;
+  page.resources = "<< /XObject << " + xobjects + ">> " + extraResources + ">>";
+  page.content = content;
+  testkit::AddDocument(b, {page});
+  return b.Build();
+}
+
+struct ImageItem {
+  ImgTD image;
+  Bytes bytes;
+};
+
+// The image items of the page with copies of their bytes (the next call
+// frees the item's own).
+std::vector<ImageItem> Images(OpenPage& page) {
+  std::vector<ImageItem> out;
+  page.cursor = 0;
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(page.Next(), PDF_OK);
+    if (page.item.kind == CONTENT_IMAGE) {
+      const ByteBufferTD& d = page.item.image.data;
+      out.push_back({page.item.image, d.data ? Bytes(d.data, d.data + d.length) : Bytes()});
+      out.back().image.data = ByteBufferTD{};
+    }
+    if (pagetest::IsEndKind(page.item.kind)) break;
+  }
+  return out;
+}
+
+TEST(PageImagesTest, RgbJpegDrawnTwiceStaysTheDocumentsBytes) {
+  testkit::PdfBuilder b;
+  const std::string jpeg = Jpeg(Repeat(64, {200, 30, 10}), 8, 8, 3, JPEG_CS_RGB);
+  const auto im = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                           "/Filter /DCTDecode >>",
+                           jpeg);
+  OpenPage page(PageWith(b, {im}, "q 80 0 0 40 10 20 cm /Im0 Do Q q 0 30 -60 0 100 200 cm /Im0 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  EXPECT_EQ(Str(items[0].bytes), jpeg);
+  EXPECT_EQ(items[1].bytes, items[0].bytes);
+  EXPECT_FLOAT_EQ(items[0].image.scaleX, 10.0f);
+  EXPECT_FLOAT_EQ(items[0].image.scaleY, 5.0f);
+  // Turned a quarter: [0 w -h 0 x y] gives w / Width and h / Height.
+  EXPECT_FLOAT_EQ(items[1].image.scaleX, 30.0f / 8);
+  EXPECT_FLOAT_EQ(items[1].image.scaleY, 60.0f / 8);
+  EXPECT_NE(items[0].image.id, items[1].image.id);
+  EXPECT_EQ(page.ctx()->page.imageCache.size(), 1u);
+}
+
+TEST(PageImagesTest, SamplesBecomeBitmapsAndJpegs) {
+  testkit::PdfBuilder b;
+  // Misspelt key, as some producers write it.
+  const auto rgb = b.Stream("<< /Subtype /Image /Width 3 /Height 2 /XolorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            Str(Repeat(6, {1, 2, 3})));
+  testkit::StreamOpts flate;
+  flate.encoding = testkit::Flate;
+  const auto cmyk = b.Stream("<< /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+                             Str(Repeat(16, {255, 0, 0, 0})), flate);
+  const auto mono = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                             "/Decode [1 0] >>",
+                             std::string("\x0F", 1));
+  const auto indexed = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                                "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] >>",
+                                std::string("\x00\x01", 2));
+  OpenPage page(PageWith(b, {rgb, cmyk, mono, indexed},
+                         "q 3 0 0 2 0 0 cm /Im0 Do Q q 4 0 0 4 0 0 cm /Im1 Do Q q 8 0 0 1 0 0 cm /Im2 Do Q "
+                         "q 2 0 0 1 0 0 cm /Im3 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 4u);
+  const Bytes bmp = items[0].bytes;
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+  ASSERT_EQ(bmp.size(), 54u + 2u * 12u);
+  EXPECT_EQ((Bytes{bmp[54], bmp[55], bmp[56]}), (Bytes{3, 2, 1}));
+
+  // CMYK goes out as a 4-component JPEG of inverted samples.
+  EXPECT_EQ(items[1].image.dataForm, IMAGE_JPEG);
+  const Bytes jpeg = items[1].bytes;
+  qvgs::RasterTD raster;
+  ASSERT_EQ(qvgs::DecodeRaster(jpeg.data(), jpeg.size(), qvgs::RasterRequestTD(), &raster), qvgs::RASTER_OK);
+  EXPECT_EQ(raster.components, 4);
+  EXPECT_NEAR(raster.pixels[0], 0, 3);
+  EXPECT_NEAR(raster.pixels[1], 255, 3);
+
+  // Decode [1 0] swaps the two palette entries: white first.
+  const Bytes monoBmp = items[2].bytes;
+  ASSERT_GE(monoBmp.size(), 62u);
+  EXPECT_EQ((Bytes(monoBmp.begin() + 54, monoBmp.begin() + 62)), (Bytes{255, 255, 255, 0, 0, 0, 0, 0}));
+
+  const Bytes idx = items[3].bytes;
+  ASSERT_GE(idx.size(), 54u + 8u);
+  EXPECT_EQ((Bytes(idx.begin() + 54, idx.begin() + 62)), (Bytes{0, 0, 0xFF, 0, 0, 0xFF, 0, 0}));
+}
+
+TEST(PageImagesTest, MasksBecomePngs) {
+  testkit::PdfBuilder b;
+  const auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", std::string("\x0F", 1));
+  const auto soft = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                             std::string("\x80\x10", 2));
+  const auto base = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                             "/SMask " + soft.R() + " >>",
+                             Str(Repeat(2, {10, 20, 30})));
+  const auto keyed = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                              "/Mask [0 20 0 20 0 20] >>",
+                              std::string("\x05\x05\x05\xC8\xC8\xC8", 6));
+  OpenPage page(PageWith(b, {stencil, base, keyed},
+                         "1 0 0 rg q 8 0 0 1 0 0 cm /Im0 Do Q q 2 0 0 1 0 0 cm /Im1 Do Q q 2 0 0 1 0 0 cm /Im2 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 3u);
+  int w = 0, h = 0;
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_MASK_PNG);
+  Bytes px = PngPixels(items[0].bytes, &w, &h);
+  ASSERT_EQ(w, 8);
+  EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
+  EXPECT_EQ(px[7 * 4 + 3], 0);
+
+  EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
+  px = PngPixels(items[1].bytes, &w, &h);
+  ASSERT_EQ(px.size(), 8u);
+  EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
+
+  EXPECT_EQ(items[2].image.dataForm, IMAGE_PNG);
+  px = PngPixels(items[2].bytes, &w, &h);
+  ASSERT_EQ(px.size(), 8u);
+  EXPECT_EQ(px[3], 0);
+  EXPECT_EQ(px[7], 255);
+}
+
+TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
+  testkit::PdfBuilder b;
+  const auto jpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                             "/Filter /DCTDecode >>",
+                             std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
+  const auto jpx = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /Filter /JPXDecode >>",
+                            std::string("\xFF\x4F\xFF\x51\x00\x02", 6));
+  const auto unknown = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                "/BitsPerComponent 8 /Filter /NoSuchDecode >>",
+                                std::string(64, 'x'));
+  const auto font = testkit::AddStandardFont(b, "Helvetica");
+  OpenPage page(PageWith(b, {jpeg, jpx, unknown},
+                         "q 8 0 0 8 0 0 cm /Im0 Do /Im1 Do /Im2 Do Q 0 0 10 10 re f BT /F1 12 Tf 50 50 Td (Hi) Tj ET",
+                         "/Font << /F1 " + font.R() + " >>"));
+  ASSERT_EQ(page.beginResult, 0);
+  int paths = 0, texts = 0, images = 0;
+  for (const ContentItemTD& item : page.Walk()) {
+    paths += item.kind == CONTENT_PATH;
+    texts += item.kind == CONTENT_TEXT;
+    images += item.kind == CONTENT_IMAGE;
+  }
+  EXPECT_EQ(images, 0);
+  EXPECT_EQ(paths, 1);
+  (void)texts;  // text objects are passed over until the text interpreter lands
+}
+
+TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
+  testkit::PdfBuilder b;
+  std::vector<testkit::Ref> strips;
+  std::string content;
+  for (int i = 0; i < 3; ++i) {
+    const std::string jpeg = Jpeg(Repeat(40 * 4, {uint8_t(60 * i), 100, 200}), 40, 4, 3, JPEG_CS_RGB);
+    strips.push_back(b.Stream("<< /Subtype /Image /Width 40 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                              "/Filter /DCTDecode >>",
+                              jpeg));
+    content += "q 40 0 0 4 100 " + std::to_string(500 - 4 * i) + " cm /Im" + std::to_string(i) + " Do Q ";
+  }
+  OpenPage page(PageWith(b, strips, content));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+  const Bytes bmp = items[0].bytes;
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[22], 12);  // three strips of four rows
+}
+
+}  // namespace

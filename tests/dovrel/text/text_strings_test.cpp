@@ -1,0 +1,142 @@
+// Text strings to the output encoding, field values in a font, names into
+// UTF-16 fields.
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "document/doc_context.h"
+#include "text/encoding_tables.h"
+#include "text/font_types.h"
+#include "text/text_strings.h"
+#include "text/unicode_tables.h"
+
+namespace {
+
+class TextStrings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_.doc.encodingName = "UTF-16";
+    ctx_.doc.languageName = "Japanese";
+  }
+  std::string Convert(const std::string& in, const char* target = "") {
+    std::string text = in;
+    int32_t n = static_cast<int32_t>(text.size());
+    EXPECT_EQ(ConvertTextString(&text, &ctx_, &n, target), PDF_OK);
+    EXPECT_EQ(static_cast<size_t>(n), text.size());
+    return text;
+  }
+  DocContextTD ctx_;
+};
+
+std::string Le(const std::u16string& s) {
+  std::string out;
+  for (char16_t u : s) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+  return out;
+}
+
+TEST_F(TextStrings, MarksDatesControlsAndTargets) {
+  struct Case {
+    std::string in;
+    const char* target;
+    std::string out;
+  };
+  const Case cases[] = {
+      {std::string("\xFE\xFF\x00\x41", 4), "", Le(u"A")},
+      {std::string("\xFF\xFE\x41\x00", 4), "", Le(u"A")},
+      {"D:20240131235959+09'00'", "Shift_JIS", "2024/01/31 23:59:59"},
+      {"D:2024", "Shift_JIS", "2024/"},
+      {"a\tb", "", Le(u"a\\tb")},
+      {"Stra\xDF" "e", "", Le(u"Stra\u00DFe")},
+      {"\xFE\xE2\xAA", "", Le(u"\u00FE\u00E2\u00AA")},
+      {"Stra\xDF" "e", "Shift_JIS", "Strase"},
+      {"x", "NO-SUCH-TARGET", std::string("\x00x", 2)},  // the prepared UTF-16BE bytes stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(Convert(c.in, c.target), c.out);
+  }
+}
+
+// Mapped bytes are UTF-16 whatever the output encoding, even when every
+// byte took a plain spelling.
+TEST_F(TextStrings, EightBitOutputReadsTheMappedBytesAsUtf16) {
+  ctx_.doc.encodingName = "Shift_JIS";
+  EXPECT_EQ(Convert("\xDF"), "s");
+  EXPECT_EQ(Convert("ab"), "ab");
+}
+
+TEST_F(TextStrings, EnglishDocumentsReadThroughTheWinAnsiTable) {
+  EXPECT_EQ(Convert("\x85"), Le(u"-"));  // PDFDocEncoding en dash
+  ctx_.doc.languageName = "English";
+  EXPECT_EQ(Convert("\x85"), Le(u"\u2013"));
+  EXPECT_EQ(UnicodeTableForLanguage("English"), kWinAnsiUnicode);
+  EXPECT_EQ(UnicodeTableForLanguage("Japanese"), kStandardUnicode);
+}
+
+TEST_F(TextStrings, ControlBitIsHandedOnOnce) {
+  ctx_.doc.openOptions.converterWord3 = 0x41;
+  Convert("a");
+  EXPECT_EQ(ctx_.doc.openOptions.converterWord3, 0x01);
+}
+
+// The field conversions read the font but never change it: a page font that
+// is also a field's font decodes the page as before.
+TEST_F(TextStrings, FieldValuesLeaveTheFontAlone) {
+  FontTD font;
+  font.decoding = FONT_DECODING_CODE_TABLE;
+  std::memcpy(font.codeTable, kWinAnsiCodes, sizeof font.codeTable);
+  font.unicodeTable = kWinAnsiUnicode;
+  char value[128] = "\xFE\xFF\x00\x42";
+  int32_t length = 4;
+  ASSERT_EQ(ConvertStringWithFont(&ctx_, value, &length, &font), PDF_OK);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(length)), Le(u"B"));
+  ByteBufferTD buffer{};
+  ASSERT_EQ(AppendByteBuffer(&buffer, "Hi", 2), PDF_OK);
+  ASSERT_EQ(ConvertBufferWithFont(&ctx_, &buffer, &font), PDF_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), static_cast<size_t>(buffer.length)), Le(u"Hi"));
+  EXPECT_EQ(buffer.data[buffer.length], 0);
+  FreeByteBuffer(&buffer);
+  EXPECT_EQ(font.decoding, FONT_DECODING_CODE_TABLE);
+  EXPECT_EQ(0, std::memcmp(font.codeTable, kWinAnsiCodes, sizeof font.codeTable));
+  EXPECT_EQ(font.unicodeTable, kWinAnsiUnicode);
+}
+
+TEST_F(TextStrings, FieldValuesComeBackCutTo127Bytes) {
+  char value[128];
+  std::memset(value, 'x', 100);
+  int32_t length = 100;
+  ASSERT_EQ(ConvertStringWithFont(&ctx_, value, &length, nullptr), PDF_OK);  // 200 bytes of UTF-16
+  EXPECT_EQ(length, 127);
+  EXPECT_EQ(value[127], '\0');
+}
+
+TEST_F(TextStrings, NamesAreCutToTheirField) {
+  char16_t field[64];
+  const std::string longName(100, 'N');
+  ConvertNameToUtf16Field(&ctx_, field, 64, longName.c_str());
+  EXPECT_EQ(std::u16string(field), std::u16string(63, u'N'));
+  ConvertNameToUtf16Field(&ctx_, field, 64, "Helvetica");
+  EXPECT_EQ(std::u16string(field), u"Helvetica");
+}
+
+TEST(Utf16Helpers, LengthsComparisonsAndCopies) {
+  EXPECT_EQ(GetUtf16Length(nullptr, 0), 0);
+  EXPECT_EQ(GetUtf16Length(u"abc", 1), 6);
+  EXPECT_EQ(CompareNamesNoCase("Helvetica", "HELVETICA"), 0);
+  EXPECT_EQ(CompareNamesNoCase("Arial", "Arial,Bold"), 1);
+  EXPECT_TRUE(EqualUtf16Strings(u"ab", u"ab"));
+  EXPECT_FALSE(EqualUtf16Strings(u"ab", u"abc"));
+  char16_t small[3];
+  CopyUtf16String(small, 3, u"abcdef");
+  EXPECT_EQ(std::u16string(small), u"ab");
+}
+
+}  // namespace
