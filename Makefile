@@ -1,7 +1,7 @@
 # Set-up and build entry points; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test bench clean
+.PHONY: deps build test bench score demo clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,8 +17,19 @@ test: deps
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF -DTABULON_BENCH=ON
-	cmake --build build/bench -j $(JOBS) --target tabulon_bench
+	cmake --build build/bench -j $(JOBS) --target tabulon_bench tabulon
 	build/bench/bench/tabulon_bench
+	/usr/bin/python3 bench/convert_bench.py build/bench/tools/tabulon
+
+# Accuracy against the corpus's expected tables.
+score: build
+	/usr/bin/python3 bench/score.py build/release/tools/tabulon
+
+# Converts the bundled sample and prints where the workbook went.
+demo: build
+	@mkdir -p build/demo
+	@build/release/tools/tabulon --quiet tools/samples/ruled-table.pdf -o build/demo/ruled-table.xlsx
+	@echo "workbook: $(CURDIR)/build/demo/ruled-table.xlsx"
 
 clean:
 	rm -rf build

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev zlib1g-dev
   libjpeg62-turbo-dev libpng-dev liblcms2-dev libopenjp2-7-dev libxlsxwriter-dev libminizip-dev
-  poppler-data python3 python3-openpyxl qpdf clang-14 libclang-rt-14-dev)
+  poppler-data poppler-utils python3 python3-openpyxl qpdf clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

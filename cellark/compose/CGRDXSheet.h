@@ -13,6 +13,15 @@
 #include "compose/HeaderSpan.h"
 #include "frontend/CGRDXImage.h"
 
+namespace IXWCpp {
+struct CXWSheet;
+struct CXWDrawing;
+struct CXWColumn;
+struct CXWRow;
+struct CXWCell;
+}  // namespace IXWCpp
+class CGRDXFont;
+
 // The page size handed to ChoosePaperSize; landscape is answered.
 struct PageSize {
   int width = 0;
@@ -45,6 +54,20 @@ class CGRDXSheet {
   void MeasureContentWidth();
   void AppendSheet(const CGRDXSheet& next);
   [[nodiscard]] bool HasSameColumns(const CGRDXSheet& next) const;
+
+  // ---- writing (CGRDXSheetWriter.cpp) ----
+  // The last pass before writing: lays out the header areas of a sheet
+  // with a header definition. False (nothing changed) for every other sheet.
+  bool FinishSheet();
+  // Fills the record but for its name, page header and footer and breaks.
+  // Raises the top offset for drawings above the table.
+  void FillWriterSheet(IXWCpp::CXWSheet& record, const CGRDXFont& fonts);
+  void FillWriterDrawings(IXWCpp::CXWSheet& record);
+  void FillWriterTextBoxes(IXWCpp::CXWSheet& record, const CGRDXFont& fonts);
+  [[nodiscard]] CFuzzyFloat FindDrawingTop() const;
+  void PlaceDrawing(IXWCpp::CXWDrawing& drawing, CFuzzyFloat top);
+  // The leading blank rows the top offset asks for.
+  [[nodiscard]] int LeadingBlankRows() const;
 
   // Six content minima.
   CFuzzyFloat minRowTop, minColumnLeft, minImageTop, minImageLeft, minPictureTop, minPictureLeft;

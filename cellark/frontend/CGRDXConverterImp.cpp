@@ -149,11 +149,6 @@ void CGRDXConverterImp::GetPDFPageCount(int& count) {
   count = pages;
 }
 
-int CGRDXConverterImp::ConvertToExcel(int /*options*/, const char* /*outputPath*/, const char* /*settingsPath*/) {
-  RequireBegun();
-  return GRDX_ERR_INTERNAL;
-}
-
 int CGRDXConverterImp::GetTableHeaderString(int /*page*/, QORPDF_RANGE /*range*/, unsigned short** /*out*/) {
   RequireBegun();
   GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);

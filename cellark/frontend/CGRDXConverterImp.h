@@ -18,6 +18,7 @@
 #include <dovrel/pdf_api.h>
 
 #include "compose/CGRDXCompose.h"
+#include "compose/CGRDXExport.h"
 #include "frontend/CGRDXFont.h"
 #include "frontend/CGRDXMeta.h"
 #include "frontend/CGRDXReader.h"
@@ -78,6 +79,16 @@ class CGRDXConverterImp {
   // reader (after the font work) and ends it on every way out. Raises
   // CErrException.
   void ReadPageContent(int page);
+  CGRDXExport& Exporter() { return export_; }
+
+  // ---- the conversion (CGRDXConvertDriver.cpp) ----
+  // Answers false when a page stopped the loop (nothing further written).
+  [[nodiscard]] bool ConvertSelectedPages();
+  [[nodiscard]] bool ConvertPageRange(int& first, int& last);
+  [[nodiscard]] bool ConvertPage(int& page, std::u16string& name, int& last);
+  [[nodiscard]] static bool IsSmallTable(const CGRDXSheet& sheet);
+  // True when the pending sheet was written first.
+  bool EmitSheet(const CGRDXSheetPtr& sheet, int page, const std::u16string& name);
 
  private:
   // Raises CErrException 5 unless a document is begun.
@@ -87,6 +98,11 @@ class CGRDXConverterImp {
   // Ends and closes the document when one is open; the handle is gone
   // afterwards even when the library fails (the failure is raised).
   void CloseDocument();
+
+  // Reads and composes one page into its worksheet model.
+  [[nodiscard]] CGRDXSheetPtr ReadAndCompose(int page);
+  // The next unnamed sheet's name: sheet1, sheet2, ...
+  std::u16string NextSheetName();
 
   // Declared first: removed last, after every member that may name its files.
   CTempFileLog tempFiles_;
@@ -106,4 +122,11 @@ class CGRDXConverterImp {
   CCountedPtr<CGRDXCompose> composer_;
   uint8_t copyRestricted_ = 0;
   TABULON_NAMESPACE::PWDTYPE passwordState_ = TABULON_NAMESPACE::PWD_NONE;
+  int options_ = 0;
+  uint8_t pageBreakFlag_ = 0;
+  int conversionPageCount_ = 0;
+  CGRDXDocProperties docProperties_;
+  std::u16string pendingSheetName_;
+  int sheetCounter_ = 1;
+  CGRDXExport export_;
 };

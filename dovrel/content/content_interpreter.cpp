@@ -12,6 +12,8 @@
 #include "content/content_order.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
+#include "content/ext_gstate.h"
+#include "content/form_xobject.h"
 #include "content/graphics_state.h"
 #include "content/path_interpreter.h"
 #include "content/colour_operators.h"
@@ -244,6 +246,8 @@ int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
   if (name.empty() && ops->count == 1) name = ops->firstNumberText;
   name = XObjectResourceName(ctx, name);
   int r = InterpretFormXObject(ctx, name, nullptr);
+  // A form that cannot be read or run ends only itself.
+  if (r != 5 && r != PDF_ERR_NOMEMORY) r = PDF_OK;
   if (r == 5) {
     const MatrixTD& ctm = CurrentGraphicsState(ctx)->ctm;
     const float placement[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};

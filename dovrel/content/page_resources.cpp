@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_interpreter.h"
+#include "content/ext_gstate.h"
 #include "content/pending_handlers.h"
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"

@@ -13,6 +13,7 @@
 #include "content/content_operators.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
+#include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/colour_operators.h"
 #include "content/pending_handlers.h"

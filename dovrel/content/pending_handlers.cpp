@@ -13,9 +13,6 @@
 #include "content/string_operand.h"
 #include "document/doc_context.h"
 
-int ApplyExtGState(DocContextTD*, const char*) { return PDF_OK; }
-
-int InterpretFormXObject(DocContextTD*, const std::string&, const ObjRefTD*) { return 5; }
 
 
 namespace {
@@ -98,7 +95,6 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) 
 
 int ReadInlineImage(DocContextTD*, ByteBufferTD*, MatrixTD) { return PDF_OK; }
 
-int ReadExtGStateResources(DocContextTD*) { return PDF_OK; }
 int ReadShadingResources(DocContextTD*) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 int32_t LastTilingPatternType(const DocContextTD*) { return 0; }

@@ -1,8 +1,8 @@
 #pragma once
 // Handlers the interpreter calls whose real work belongs to other units
-// (ExtGState, XObjects, inline images, shadings). Until those units exist,
-// the versions here keep the interpreter in step with the content and change
-// nothing else: an inline image is passed over to EI, gs and Do answer 0.
+// (inline images, shadings). Until those units exist, the versions here
+// keep the interpreter in step with the content and change nothing else:
+// an inline image is passed over to EI.
 // Each one moves to its
 // own unit, with this signature, when that unit is written.
 
@@ -16,22 +16,14 @@ struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
 
-// gs with the ExtGState name. Always 0.
-int ApplyExtGState(DocContextTD* ctx, const char* name);
-
-// Do: 0 when a form was run or excluded, 5 when the name is not a form.
-int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
-
 // BI: entered just after "BI"; leaves the position in front of "EI" (or at
 // the end of the data). 0 or a token-reader failure.
 int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 // The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
-// Value readers of the ExtGState and Shading sub-dictionaries of a
-// Resources dictionary. Record nothing yet (the walk passes over the value
-// itself).
-int ReadExtGStateResources(DocContextTD* ctx);
+// Value reader of the Shading sub-dictionary of a Resources dictionary.
+// Records nothing yet (the walk passes over the value itself).
 int ReadShadingResources(DocContextTD* ctx);
 // Reads a pattern object into the document's pattern list. Nothing yet.
 int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);

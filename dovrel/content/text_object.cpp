@@ -11,6 +11,7 @@
 #include "content/content_interpreter.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
+#include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/pending_handlers.h"
 #include "content/resource_registry.h"

@@ -20,6 +20,8 @@
 #include <dovrel/pdf_page.h>
 
 #include "content/content_order.h"
+#include "content/ext_gstate.h"
+#include "content/form_xobject.h"
 #include "content/graphics_state.h"
 #include "content/resource_types.h"
 #include "content/text_object.h"
@@ -76,6 +78,7 @@ struct ResourcesTD {
   std::vector<NamedResourceTD> namedResources;  // patterns named by Resources
   XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
+  std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
 };
 
 // Colour, functions and shadings.
@@ -103,6 +106,8 @@ struct InterpreterTD {
   int32_t replayMarker = 0;        // kPatternReplayMarker while a pattern cell replays
   float glyphMetrics[6] = {};      // d0 / d1 operands
   ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted (PageContentScope)
+  std::vector<int32_t> formPath;   // form objects being run, outermost first
+  FormExclusionTD formExclusion;   // the caller's form exclusion and the last PieceInfo read
 };
 
 // The open page: filled from page begin, emptied as one at page end.

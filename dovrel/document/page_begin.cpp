@@ -12,6 +12,7 @@
 
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
+#include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/page_resources.h"
 #include "content/path_interpreter.h"
@@ -32,6 +33,8 @@
 #include "object/value_reader.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
+#include "text/text_run_decode.h"
+#include "text/text_run_order.h"
 
 namespace {
 
@@ -69,7 +72,7 @@ int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valueP
   ObjRefTD ref{};
   if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
       RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
-    page_pending::SetExtGStatePage(ctx, ctx->doc.currentPage);
+    SetExtGStatePage(ctx, ctx->doc.currentPage);
     (void)ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);  // 1: no /Font, nothing to register
     return PDF_OK;
   }
@@ -178,12 +181,12 @@ void FinishTextRuns(DocContextTD* ctx) {
       run->item.wordSpacing *= factor;
     }
     std::memcpy(run->item.languageName, scratch.item.languageName, sizeof(run->item.languageName));
-    if (run->text.length > 0) page_pending::DecodeTextRun(ctx, run);
+    if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
-  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) page_pending::MergeDuplicateTextRuns(ctx);
+  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx);
   if ((ctx->page.pageFlags & PAGEOPT_SORT_TEXT) != 0) {
-    page_pending::SortTextRuns(ctx);
-    page_pending::MergeDuplicateTextRuns(ctx);
+    (void)SortTextRuns(ctx);
+    (void)MergeDuplicateTextRuns(ctx);
   }
 }
 
@@ -368,7 +371,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   ctx->interp.nestingDepth = 0;
   for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
     TxtTD* run = ctx->page.textRuns[i];
-    if (run != nullptr && run->text.length > 0) page_pending::DecodeTextRun(ctx, run);
+    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
   EndNestedGraphicsStack(ctx, &pageStack);
   return PDF_OK;

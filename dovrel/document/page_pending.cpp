@@ -4,12 +4,8 @@
 
 namespace page_pending {
 
-void SetExtGStatePage(DocContextTD*, int32_t) {}
 ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
 
-int DecodeTextRun(DocContextTD*, TxtTD*) { return PDF_OK; }
-void MergeDuplicateTextRuns(DocContextTD*) {}
-void SortTextRuns(DocContextTD*) {}
 int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
 
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }

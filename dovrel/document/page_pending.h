@@ -19,17 +19,11 @@ struct FontTD;
 namespace page_pending {
 
 // ---- resources (content interpreter) ----
-// The page word of every ExtGState record becomes the page. No records yet.
-void SetExtGStatePage(DocContextTD* ctx, int32_t page);
 // The content of the tiling pattern with that id; null when there is none.
 // No patterns are read yet.
 ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
 
 // ---- fonts and text runs ----
-// Converts the run's bytes to the output encoding. Leaves them as they are.
-int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
-void MergeDuplicateTextRuns(DocContextTD* ctx);
-void SortTextRuns(DocContextTD* ctx);
 // A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
 // interpret every glyph procedure in a sub-context. Reads nothing.
 int ReadType3CharProcs(DocContextTD* ctx, void* font);

@@ -111,7 +111,7 @@ const GlyphNameTD kGlyphNames[kGlyphNameCount] = {
     {"Dieresissmall", 0xA8}, {"Dotaccentsmall", 0x9C}, {"Dsmall", 0x44}, {"E", 0x45}, {"Eacute", 0xC9},
     {"Eacutesmall", 0xC9}, {"Ecircumflex", 0xCA}, {"Ecircumflexsmall", 0xCA}, {"Edieresis", 0xCB},
     {"Edieresissmall", 0xCB}, {"Egrave", 0xC8}, {"Egravesmall", 0xC8}, {"Esmall", 0x45}, {"Eth", 0xD0},
-    {"Ethsmall", 0xD0}, {"F", 0x46}, {"Fsmall", 0x46}, {"G", 0x47}, {"Gravesmall", 0x60}, {"Gsmall", 0x47},
+    {"Ethsmall", 0xD0}, {"Euro", 0x80}, {"F", 0x46}, {"Fsmall", 0x46}, {"G", 0x47}, {"Gravesmall", 0x60}, {"Gsmall", 0x47},
     {"H", 0x48}, {"Hsmall", 0x48}, {"Hungarumlautsmall", 0x02}, {"I", 0x49}, {"Iacute", 0xCD},
     {"Iacutesmall", 0xCD}, {"Icircumflex", 0xCE}, {"Icircumflexsmall", 0xCE}, {"Idieresis", 0xCF},
     {"Idieresissmall", 0xCF}, {"Igrave", 0xCC}, {"Igravesmall", 0xCC}, {"Ismall", 0x49}, {"J", 0x4A},

@@ -35,7 +35,7 @@ extern const uint8_t kPdfDocCodes[256];
 extern const uint8_t kMacRomanCodes[256];
 extern const uint8_t kMacExpertCodes[256];
 
-constexpr size_t kGlyphNameCount = 378;
+constexpr size_t kGlyphNameCount = 379;
 constexpr size_t kCMapNameCount = 52;
 constexpr size_t kEncodingLanguageCount = 58;
 extern const GlyphNameTD kGlyphNames[kGlyphNameCount];  // sorted by name, byte order

@@ -208,3 +208,10 @@ DOVREL_API int Pdf_PatternEnd(DocContextTD* handle);
 DOVREL_API int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int unused, int* cursor,
                                    int* width, int* lowerLeft, int* upperRight);
 DOVREL_API int Pdf_Type3GlyphEnd(DocContextTD* handle);
+
+// Form XObjects whose PieceInfo names this application, with this key and
+// value in its Private data, are skipped while application and key are not
+// empty. Zero-terminated UTF-16; each string is cut to 255 units; null reads
+// as empty. 0 or 5001.
+DOVREL_API int Pdf_SetFormXObjectExclusion(DocContextTD* handle, const char16_t* application,
+                                           const char16_t* privateKey, const char16_t* privateValue);

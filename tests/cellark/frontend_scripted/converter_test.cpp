@@ -184,7 +184,8 @@ TEST(ConverterScripted, StatesBeforeOpenAndAfterClose) {
   std::istringstream in(kTwoPages);
   PWDTYPE pwd;
   ASSERT_EQ(conv.GRDX_OpenPDFFile(in, pwd, 0, nullptr), GRDX_OK);
-  EXPECT_EQ(conv.GRDX_ConvertToExcel(0, "/tmp/out.xlsx", nullptr), GRDX_ERR_INTERNAL);
+  // Opened and begun: the conversion runs (here up to the missing output path).
+  EXPECT_EQ(conv.GRDX_ConvertToExcel(0, nullptr, nullptr), GRDX_ERR_INPUT);
   EXPECT_THROW(conv.GRDX_GetTableHeaderString(1, range, &strings), CErrException);
   conv.GRDX_ReleaseTableHeaderString();
   conv.CGDXReleaseCellxs();

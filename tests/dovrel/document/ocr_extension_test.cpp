@@ -131,6 +131,7 @@ class OcrPage : public testing::Test {
     ASSERT_NE(stateOf, nullptr);
     state_ = stateOf();
     *state_ = ScanletStandinStateTD{};
+    state_->isImagePageAnswer = 1;  // every page is an image page unless a test says otherwise
 
     ctx_ = std::make_unique<DocContextTD>();
     ctx_->doc.ocrLoaded = 1;
@@ -391,6 +392,7 @@ TEST(OcrExtensionDocument, SharedLibraryBindsTheModuleBesideItself) {
   ASSERT_NE(stateOf, nullptr);
   ScanletStandinStateTD* state = stateOf();
   *state = ScanletStandinStateTD{};
+  state->isImagePageAnswer = 1;
 
   std::istringstream source(testkit::MinimalPdf(1));
   const FileOpenOptionTD options = doctest::Options(OPENOPT_OCR);

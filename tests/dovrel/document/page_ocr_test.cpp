@@ -35,6 +35,7 @@ class PageOcr : public testing::Test {
     dlclose(module);
     ASSERT_NE(stateOf, nullptr);
     *stateOf() = ScanletStandinStateTD{};
+    stateOf()->isImagePageAnswer = 1;  // every page is an image page here
   }
   void TearDown() override {
     while (IsOcrExtensionLoaded()) UnloadOcrExtension();

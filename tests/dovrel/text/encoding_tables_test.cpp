@@ -52,8 +52,8 @@ TEST_F(Lookups, GlyphNames) {
   EXPECT_TRUE(known);
   EXPECT_EQ(GlyphCodeForName(&ctx, "ff", &known), 0x00);
   EXPECT_TRUE(known);
-  EXPECT_EQ(GlyphCodeForName(&ctx, "Euro", &known), 0x00);
-  EXPECT_FALSE(known);
+  EXPECT_EQ(GlyphCodeForName(&ctx, "Euro", &known), 0x80);
+  EXPECT_TRUE(known);
 }
 
 TEST_F(Lookups, PredefinedCMapsAndConverterNames) {

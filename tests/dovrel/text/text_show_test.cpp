@@ -21,9 +21,12 @@ const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvet
 // Helvetica widths: A 667, B 667, H 722, e 556, l 222, o 556, a 556, b 556.
 constexpr float kWidthA12 = 8.004f;
 
+// The bytes as shown: page begin keeps them in the second buffer when it
+// decodes the run.
 std::string Bytes(const TxtTD* run) {
-  if (run->text.data == nullptr || run->text.length <= 0) return std::string();
-  return std::string(reinterpret_cast<const char*>(run->text.data), static_cast<size_t>(run->text.length));
+  const ByteBufferTD& shown = run->other.length > 0 ? run->other : run->text;
+  if (shown.data == nullptr || shown.length <= 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(shown.data), static_cast<size_t>(shown.length));
 }
 
 std::u16string Utf16(const char16_t* text) { return std::u16string(text); }

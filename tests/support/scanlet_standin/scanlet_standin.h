@@ -12,7 +12,7 @@
 
 struct ScanletStandinStateTD {
   // What the tests choose.
-  uint8_t isImagePageAnswer = 1;  // SCX_IsImagePage's answer
+  uint8_t isImagePageAnswer = 2;  // SCX_IsImagePage's answer; 2 leaves pages alone
   int32_t analyzeResult = 0;      // SCX_ImagePageAnalyze's answer
   int32_t exchange = 0;           // written through its exchange pointer
   bool deliverTexts = true;       // which lists are handed out (null otherwise)

@@ -1,0 +1,118 @@
+#include "compose/CGRDXExport.h"
+
+#include <sheetwright/writer_records.h>
+#include <sheetwright/xw_interface.h>
+
+#include "frontend/CGRDXMeta.h"
+
+using namespace IXWCpp;
+
+namespace {
+
+constexpr const char* kUnit = "CGRDXExport";
+
+[[noreturn]] void WriterFailed() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_WRITER, kUnit); }
+
+void PutText(CXWField& field, const std::u16string& text) {
+  if (!SetFieldText(field, text.c_str(), text.size())) WriterFailed();
+}
+
+// Frees a document-property record on every way out.
+struct PropertyGuard {
+  CXWDocProperty& record;
+  ~PropertyGuard() { FreeWriterDocProperty(record); }
+};
+
+// Frees a sheet record on every way out.
+struct SheetGuard {
+  CXWSheet& record;
+  ~SheetGuard() { FreeWriterSheet(record); }
+};
+
+}  // namespace
+
+CGRDXExport::CGRDXExport() = default;
+CGRDXExport::~CGRDXExport() = default;
+
+void CGRDXExport::CreateWorkbook(const std::string& outputPath) {
+  auto writer = std::make_unique<IXWCppInterface>();
+  writer_ = std::move(writer);
+  writer_->init();
+  if (writer_->createNewDocument() != 0) WriterFailed();
+  outputPath_ = outputPath;
+}
+
+void CGRDXExport::SetProperties(const CGRDXDocProperties& properties) {
+  if (!writer_) WriterFailed();
+  CXWDocProperty record{};
+  PropertyGuard guard{record};
+  PutText(record.title, properties.title);
+  PutText(record.subject, properties.subject);
+  PutText(record.author, properties.author);
+  PutText(record.keywords, properties.keywords);
+  if (writer_->setDocumentProperty(&record) != 0) WriterFailed();
+}
+
+bool CGRDXExport::CanContinueSheet(const CGRDXSheet& next) const {
+  if (!pending_ || pending_->written != 0) return true;
+  if (continueOption == 0) return false;
+  if (headerMode != 0 && pending_->headerDefinitionFlag != 0)
+    return pending_->headerDefinition.Get() == next.headerDefinition.Get();
+  return pending_->HasSameColumns(next);
+}
+
+void CGRDXExport::SetCurrentPage(int page) {
+  currentPage_ = page;
+  if (firstPage_ == 0) firstPage_ = page;
+}
+
+void CGRDXExport::AppendPage(const CGRDXSheetPtr& next) {
+  if (!next) return;
+  if (!pending_ || pending_->written != 0) {
+    pending_ = next;
+    pending_->written = 0;
+    return;
+  }
+  if (pageBreakOption != 0 && currentPage_ - firstPage_ == 1)
+    breakRows_.push_back(static_cast<int>(pending_->rows.size()));
+  pending_->AppendSheet(*next);
+  pending_->heightOffset += next->contentHeight;
+  if (pageBreakOption != 0) breakRows_.push_back(static_cast<int>(pending_->rows.size()));
+}
+
+void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name) {
+  CXWSheet record{};
+  record.paperSize = XW_PAPER_A4;
+  SheetGuard guard{record};
+  if (!pending_) return;
+  if (!writer_) WriterFailed();
+  pending_->FinishSheet();
+  pending_->FillWriterSheet(record, fonts);
+  // Breaks are model row counts; the written sheet starts with the leading
+  // blank rows, known only once the drawings are placed.
+  const int lead = pending_->LeadingBlankRows();
+  for (int row : breakRows_) record.pageBreaks.push_back(row + lead);
+  PutText(record.name, name);
+  if (!pending_->pageHeaderText.empty()) PutText(record.pageHeader, pending_->pageHeaderText);
+  if (!pending_->pageFooterText.empty()) PutText(record.pageFooter, pending_->pageFooterText);
+  if (writer_->writeExcelSheet(&record) != 0) WriterFailed();
+  pending_->written = 1;
+  firstPage_ = 0;
+  breakRows_.clear();
+}
+
+int CGRDXExport::SaveWorkbook() {
+  if (!writer_) WriterFailed();
+  if (writer_->saveDocument(outputPath_.c_str()) != 0) WriterFailed();
+  return 0;
+}
+
+void CGRDXExport::Reset() {
+  pending_ = CGRDXSheetPtr();
+  firstPage_ = 0;
+  currentPage_ = 0;
+  breakRows_.clear();
+  headerMode = 0;
+  pageBreakOption = 0;
+  continueOption = 1;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The workbook exporter: keeps the pending sheet, decides whether a page
+// continues it, writes finished sheets and saves the workbook.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compose/CGRDXSheet.h"
+
+namespace IXWCpp {
+class IXWCppInterface;
+}
+class CGRDXFont;
+
+// The document information handed to the workbook (UTF-16 fields).
+struct CGRDXDocProperties {
+  std::string version;
+  std::u16string author;
+  std::string creationDate;
+  std::string modDate;
+  std::u16string creator;
+  std::u16string producer;
+  std::u16string title;
+  std::u16string subject;
+  std::u16string keywords;
+  std::string pageSize;
+};
+
+class CGRDXExport {
+ public:
+  CGRDXExport();
+  ~CGRDXExport();
+  CGRDXExport(const CGRDXExport&) = delete;
+  CGRDXExport& operator=(const CGRDXExport&) = delete;
+
+  // Each raises CErrException 6 when the writer fails.
+  void CreateWorkbook(const std::string& outputPath);
+  void SetProperties(const CGRDXDocProperties& properties);
+  [[nodiscard]] bool CanContinueSheet(const CGRDXSheet& next) const;
+  void SetCurrentPage(int page);
+  void AppendPage(const CGRDXSheetPtr& next);
+  void WriteSheet(const CGRDXFont& fonts, const std::u16string& name);
+  int SaveWorkbook();
+  // Drops the pending sheet and the page state, for a new conversion.
+  void Reset();
+
+  uint8_t continueOption = 1;
+  uint8_t headerMode = 0;
+  uint8_t pageBreakOption = 0;
+  const std::vector<int>& BreakRows() const { return breakRows_; }
+  const CGRDXSheetPtr& PendingSheet() const { return pending_; }
+
+ private:
+  std::string outputPath_;
+  CGRDXSheetPtr pending_;
+  int firstPage_ = 0;
+  int currentPage_ = 0;
+  std::unique_ptr<IXWCpp::IXWCppInterface> writer_;
+  std::vector<int> breakRows_;
+};

@@ -1,0 +1,203 @@
+// The conversion: options, settings, properties, the page loop and the
+// sheets it writes.
+
+#include <cstring>
+#include <string>
+
+#include <dovrel/pdf_info.h>
+
+#include "compose/CGRDXGridComposer.h"
+#include "frontend/CGRDXConverterImp.h"
+#include "frontend/CUtility.h"
+
+using namespace TABULON_NAMESPACE;
+
+namespace {
+
+constexpr const char* kUnit = "CGRDXConverterImp";
+constexpr int kOptContinueTables = 0x2;
+constexpr int kOptAllPaths = 0x4;
+constexpr int kOptPageBreaks = 0x10;
+constexpr int kOptCellLayout = 0x20;
+constexpr int kOptTextBoxes = 0x100;
+
+template <size_t N>
+std::string Narrow(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+template <size_t N>
+std::u16string Wide(const char16_t (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != 0) ++n;
+  return std::u16string(field, n);
+}
+
+// Ends a page on every way out: the reader's page first, then the composer.
+struct PageScope {
+  CGRDXReader& reader;
+  CGRDXCompose& composer;
+  ~PageScope() {
+    reader.ClearPage();
+    composer.Clear();
+  }
+};
+
+}  // namespace
+
+int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const char* settingsPath) {
+  RequireBegun();
+  // Every conversion starts afresh: no settings, names or pending sheet of
+  // an earlier one carry over.
+  reader_.ClearSettings();
+  export_.Reset();
+  pendingSheetName_.clear();
+  sheetCounter_ = 1;
+
+  options_ = options;
+  pageBreakFlag_ = (options & kOptPageBreaks) != 0 ? 1 : 0;
+  export_.pageBreakOption = pageBreakFlag_;
+  export_.continueOption = (options & kOptContinueTables) != 0 ? 1 : 0;
+  reader_.SetSkipFilter((options & kOptAllPaths) != 0);
+  composer_->noPictures = 1;
+  composer_->textBoxes = (options & kOptTextBoxes) != 0 ? 1 : 0;
+  if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.Get()))
+    grid->cellLayout = (options & kOptCellLayout) != 0 ? 1 : 0;
+
+  if (settingsPath != nullptr && settingsPath[0] != '\0') reader_.ReadSettingFile(settingsPath);
+  GetPDFPageCount(conversionPageCount_);
+  if (outputPath == nullptr) return GRDX_ERR_INPUT;
+  export_.CreateWorkbook(outputPath);
+
+  InfoDicTD info;
+  std::memset(static_cast<void*>(&info), 0, sizeof(info));
+  CallPdfGetInfoDic(handle_, &info);
+  docProperties_ = CGRDXDocProperties{};
+  docProperties_.version = Narrow(info.version);
+  docProperties_.author = Wide(info.Author);
+  docProperties_.creationDate = Narrow(info.CreationDate);
+  docProperties_.modDate = Narrow(info.ModDate);
+  docProperties_.creator = Wide(info.Creator);
+  docProperties_.producer = Wide(info.Producer);
+  docProperties_.title = Wide(info.Title);
+  docProperties_.subject = Wide(info.Subject);
+  docProperties_.keywords = Wide(info.Keywords);
+  docProperties_.pageSize = Narrow(info.pageSize);
+  export_.SetProperties(docProperties_);
+  export_.continueOption = (options & kOptContinueTables) != 0 ? 1 : 0;
+
+  // A page that stops the loop leaves the workbook unsaved: that is a
+  // failure, not a success.
+  if (!ConvertSelectedPages()) return GRDX_ERR_INTERNAL;
+  return GRDX_OK;
+}
+
+bool CGRDXConverterImp::ConvertSelectedPages() {
+  if (reader_.HeaderMode()) {
+    export_.headerMode = 1;
+    int count = 0;
+    GetPDFPageCount(count);
+    int first = 1;
+    return ConvertPageRange(first, count);
+  }
+  export_.headerMode = 0;
+  switch (pageMode_) {
+    case OPT_ALL_PAGES: {
+      int first = 1;
+      int last = pageCount_;
+      return ConvertPageRange(first, last);
+    }
+    case OPT_PAGE_RANGE: {
+      // Both ends are read: a shorter list is no range.
+      if (pages_.size() < 2) GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
+      if (pages_[0] < 1) pages_[0] = 1;
+      if (pages_[1] > pageCount_) pages_[1] = pageCount_;
+      int first = pages_[0];
+      int last = pages_[1];
+      return ConvertPageRange(first, last);
+    }
+    case OPT_PAGE_LIST: {
+      const std::vector<int> list = pages_;
+      for (int page : list) {
+        int first = page;
+        int last = page;
+        if (!ConvertPageRange(first, last)) return false;
+      }
+      return true;
+    }
+    default:
+      GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
+  }
+}
+
+bool CGRDXConverterImp::ConvertPageRange(int& first, int& last) {
+  std::u16string name;
+  for (int p = first; p <= last; ++p) {
+    // Without header definitions every page is emitted plainly.
+    if (!ConvertPage(p, name, last)) return false;
+    ReportProgress(p - first + 1, last - first + 1);
+  }
+  if (sheetCounter_ >= 1 && name.empty()) name = NextSheetName();
+  export_.WriteSheet(fonts_, name);
+  export_.SaveWorkbook();
+  return true;
+}
+
+std::u16string CGRDXConverterImp::NextSheetName() {
+  const std::string text = "sheet" + std::to_string(sheetCounter_++);
+  return std::u16string(text.begin(), text.end());
+}
+
+CGRDXSheetPtr CGRDXConverterImp::ReadAndCompose(int page) {
+  reader_.SetImageFileMap(imageFileMap_);
+  reader_.SetImageFileList(imageFileList_);
+  reader_.PreparePage(page);
+  ReadPageContent(page);
+  reader_.GetImageFileMap(imageFileMap_);
+  reader_.GetImageFileList(imageFileList_);
+  composer_->pageWidth = CFuzzyFloat(static_cast<float>(reader_.PageWidth()));
+  composer_->pageHeight = CFuzzyFloat(static_cast<float>(reader_.PageHeight()));
+  composer_->ComposePage(reader_.LineStore(), reader_.Images(), reader_.TextCollector(), reader_.PageRegions());
+  return composer_->BuildSheet();
+}
+
+bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& /*last*/) {
+  PageScope scope{reader_, *composer_};
+  CGRDXSheetPtr sheet = ReadAndCompose(page);
+  if (!sheet) return false;
+  sheet->writerLayout = pageBreakFlag_;
+  // No header definition is matched yet: every page, small or not, is
+  // emitted plainly.
+  name.clear();
+  sheet->CollectPictures(sheetPictures_);
+  PageSize size;
+  size.width = reader_.PageWidth();
+  size.height = reader_.PageHeight();
+  size.landscape = reader_.Landscape();
+  sheet->ChoosePaperSize(size);
+  export_.continueOption = (options_ & kOptContinueTables) != 0 ? 1 : 0;
+  EmitSheet(sheet, page, name);
+  return true;
+}
+
+bool CGRDXConverterImp::IsSmallTable(const CGRDXSheet& sheet) {
+  return sheet.rows.size() <= 3 && sheet.columns.size() <= 3;
+}
+
+bool CGRDXConverterImp::EmitSheet(const CGRDXSheetPtr& sheet, int page, const std::u16string& name) {
+  if (export_.CanContinueSheet(*sheet)) {
+    sheet->headerSpans = composer_->headerSpans;
+    if (!composer_->headerLines.empty()) sheet->headerLines = composer_->headerLines;
+    export_.SetCurrentPage(page);
+    export_.AppendPage(sheet);
+    pendingSheetName_ = name;
+    return false;
+  }
+  std::u16string written = pendingSheetName_;
+  if (written.empty() && sheetCounter_ >= 1) written = NextSheetName();
+  export_.WriteSheet(fonts_, written);
+  export_.SetCurrentPage(page);
+  export_.AppendPage(sheet);
+  pendingSheetName_ = name;
+  return true;
+}

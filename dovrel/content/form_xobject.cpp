@@ -1,0 +1,474 @@
+#include "content/form_xobject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <dovrel/pdf_content.h>
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "content/content_interpreter.h"
+#include "content/content_order.h"
+#include "content/graphics_state.h"
+#include "content/page_resources.h"
+#include "decode/filter_list.h"
+#include "document/doc_context.h"
+#include "object/dict_scan.h"
+#include "object/object_visit.h"
+#include "object/filter_reader.h"
+#include "object/resolved_value.h"
+#include "object/stream_data.h"
+#include "object/text_string_convert.h"
+#include "object/tokenizer.h"
+#include "object/value_reader.h"
+#include "text/value_skip.h"
+
+namespace {
+
+// Text runs further than this outside the BBox are emptied.
+constexpr float kBBoxMargin = 5.0f;
+constexpr int64_t kNoValue = -1;
+
+// Where the values of the keys that matter stand in the form's dictionary.
+struct FormKeysTD {
+  int64_t type = kNoValue;
+  int64_t subtype = kNoValue;
+  int64_t resources = kNoValue;
+  int64_t matrix = kNoValue;
+  int64_t bbox = kNoValue;
+  int64_t pieceInfo = kNoValue;
+  int64_t length = kNoValue;
+  int64_t filter = kNoValue;
+  int64_t decodeParms = kNoValue;
+  int64_t end = kNoValue;  // just after the dictionary
+};
+
+size_t UnitLength(const char16_t* text) {
+  size_t n = 0;
+  while (n < static_cast<size_t>(kFormStringUnits) && text[n] != 0) ++n;
+  return n;
+}
+
+bool EqualUtf16Strings(const char16_t* a, const char16_t* b) {
+  const size_t n = UnitLength(a);
+  return n == UnitLength(b) && std::equal(a, a + n, b);
+}
+
+// count bytes of UTF-16 into a field (cut to whole units and to the field).
+void StoreUtf16Bytes(char16_t* field, const uint8_t* bytes, int32_t count) {
+  std::memset(field, 0, sizeof(char16_t) * (kFormStringUnits + 1));
+  const size_t units = std::min<size_t>(static_cast<size_t>(std::max(count, 0)) / 2, kFormStringUnits);
+  std::memcpy(field, bytes, units * 2);
+}
+
+// A name (without its slash) as a text string in UTF-16.
+void StoreName(DocContextTD* ctx, char16_t* field, std::string name) {
+  DecodeNameEscapes(name);
+  if (name.size() > static_cast<size_t>(kFormStringUnits)) name.resize(kFormStringUnits);
+  int32_t n = static_cast<int32_t>(name.size());
+  if (ConvertObjectTextString(&name, ctx, &n, "UTF-16") != PDF_OK) n = 0;
+  n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(name.size()));
+  StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(name.data()), n);
+}
+
+int ScanFormDictionary(DocContextTD* ctx, FormKeysTD* keys) {
+  std::istream* in = ctx->reading.input;
+  DictScanTD scan;
+  std::string key;
+  for (;;) {
+    int r = NextDictKey(in, &scan, key);
+    if (r == DICT_SCAN_END) break;
+    if (r != PDF_OK) return r;
+    const int64_t value = TellStream(in);
+    if (key == "/Type") keys->type = value;
+    else if (key == "/Subtype") keys->subtype = value;
+    else if (key == "/Resources") keys->resources = value;
+    else if (key == "/Matrix") keys->matrix = value;
+    else if (key == "/BBox") keys->bbox = value;
+    else if (key == "/PieceInfo") keys->pieceInfo = value;
+    else if (key == "/Length") keys->length = value;
+    else if (key == "/Filter") keys->filter = value;
+    else if (key == "/DecodeParms") keys->decodeParms = value;
+    r = SkipValue(in);
+    if (r == DICT_SCAN_END) break;
+    if (r != PDF_OK) return r;
+  }
+  keys->end = TellStream(in);
+  return PDF_OK;
+}
+
+// The name at a value position (a reference to a name is followed once).
+std::string NameAt(DocContextTD* ctx, int64_t position) {
+  std::istream* in = ctx->reading.input;
+  SeekStream(in, position, 0);
+  std::string token;
+  if (ReadStreamToken(in, token) != PDF_OK) return std::string();
+  return token;
+}
+
+// ---- PieceInfo ----
+
+int ReadPieceInfoPrivate(DocContextTD* ctx) {
+  std::istream* in = ctx->reading.input;
+  FormExclusionTD& ex = ctx->interp.formExclusion;
+  int64_t depth = 0;
+  std::string token;
+  for (;;) {
+    const int64_t before = TellStream(in);
+    if (ReadRawToken(in, token) != PDF_OK || token.empty()) return PDF_OK;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) {
+        // Not a dictionary: the ">>" closed the enclosing one; leave it there.
+        if (depth < 0) SeekStream(in, before, 0);
+        return PDF_OK;
+      }
+    } else if (token == "obj" || token == "endobj") {
+      return PDF_OK;
+    } else if (token[0] == '/' && depth == 1) {
+      StoreName(ctx, ex.readKey, token.substr(1));
+      uint8_t text[2 * kTextStringConvertedLimit] = {};
+      int32_t count = 0;
+      // The string decrypts with the key of the object that holds it.
+      const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+      if (ReadTextString(ctx, &holder, "UTF-16", text, kTextStringConvertedLimit, &count,
+                         TextStringForm::kConverted) !=
+          PDF_OK) {
+        count = 0;
+      }
+      StoreUtf16Bytes(ex.readValue, text, count);
+    }
+  }
+}
+
+int ReadPieceInfoAppData(DocContextTD* ctx) {
+  std::istream* in = ctx->reading.input;
+  int64_t depth = 0;
+  std::string token;
+  for (;;) {
+    int r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) return PDF_OK;
+    } else if (token == "obj" || token == "endobj") {
+      return PDF_OK;
+    } else if (depth == 1 && token == "LastModified") {
+      r = SkipValue(in);
+      if (r != PDF_OK && r != DICT_SCAN_END) return r;
+    } else if (depth == 1 && token == "Private") {
+      (void)ReadResolvedValue(ctx, DocumentReader<ReadPieceInfoPrivate>);
+    } else if (depth >= 1 && token == "(") {
+      std::string skipped;
+      r = ReadBalancedBlock(in, '(', ')', skipped);
+      if (r != PDF_OK) return r;
+    }
+  }
+}
+
+// The first application of the PieceInfo dictionary: its name and Private
+// data into the read fields. 0 or the failure of reading them.
+int ReadPieceInfo(DocContextTD* ctx) {
+  std::istream* in = ctx->reading.input;
+  FormExclusionTD& ex = ctx->interp.formExclusion;
+  int64_t depth = 0;
+  std::string token;
+  for (;;) {
+    int r = ReadRawToken(in, token);
+    if (r != PDF_OK || token.empty()) return PDF_OK;
+    if (token == "<<") {
+      ++depth;
+    } else if (token == ">>") {
+      if (--depth <= 0) return PDF_OK;
+    } else if (token == "obj" || token == "endobj") {
+      return PDF_OK;
+    } else if (token[0] == '/') {
+      StoreName(ctx, ex.readApplication, token.substr(1));
+      return ReadResolvedValue(ctx, DocumentReader<ReadPieceInfoAppData>);
+    }
+  }
+}
+
+// 1 when the caller's exclusion names this form; the read fields are
+// cleared afterwards when it does not.
+int IsFormExcluded(DocContextTD* ctx, int64_t pieceInfo, bool* excluded) {
+  FormExclusionTD& ex = ctx->interp.formExclusion;
+  *excluded = false;
+  ex.readApplication[0] = ex.readKey[0] = ex.readValue[0] = 0;
+  if (pieceInfo == kNoValue || ex.application[0] == 0 || ex.privateKey[0] == 0) return PDF_OK;
+  SeekStream(ctx->reading.input, pieceInfo, 0);
+  const int r = ReadResolvedValueWith(ctx, nullptr, [](FileContextTD* file, void*) {
+    return ReadPieceInfo(static_cast<DocContextTD*>(file));
+  });
+  if (r != PDF_OK) return r;
+  *excluded = EqualUtf16Strings(ex.readApplication, ex.application) && EqualUtf16Strings(ex.readKey, ex.privateKey) &&
+              EqualUtf16Strings(ex.readValue, ex.privateValue);
+  if (!*excluded) ex.readApplication[0] = ex.readKey[0] = ex.readValue[0] = 0;
+  return PDF_OK;
+}
+
+// ---- Matrix ----
+
+struct MatrixValuesTD {
+  float values[6] = {};
+  int32_t count = 0;
+};
+
+int ReadMatrixArray(DocContextTD* ctx, void* arg) {
+  auto* m = static_cast<MatrixValuesTD*>(arg);
+  std::istream* in = ctx->reading.input;
+  std::string token;
+  int r = ReadStreamToken(in, token);
+  if (r != PDF_OK) return r;
+  if (token != "[") return PDF_OK;
+  for (;;) {
+    r = ReadStreamToken(in, token);
+    if (r != PDF_OK) return r;
+    if (!IsNumberToken(token)) return PDF_OK;  // "]" or the end of a damaged array
+    // A matrix has six numbers; more are read over.
+    if (m->count < 6) m->values[m->count] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+    ++m->count;
+  }
+}
+
+// ---- the run of one form ----
+
+// Puts back what a form changes in the context, in reverse order of change.
+class FormScope {
+ public:
+  FormScope(DocContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
+    savedPage_ = ctx->doc.currentPage;
+    savedLength_ = ctx->reading.streamLength;
+    ctx->interp.formPath.push_back(objectNumber);
+  }
+  ~FormScope() {
+    if (stackParked_) EndNestedGraphicsStack(ctx_, &parkedStack_);
+    if (depthRaised_) ctx_->interp.nestingDepth -= 2;
+    if (mapSwapped_) ctx_->resources.xobjectMap = std::move(parkedMap_);
+    ctx_->doc.currentPage = savedPage_;
+    ctx_->reading.streamLength = savedLength_;
+    ctx_->interp.formPath.pop_back();
+  }
+  FormScope(const FormScope&) = delete;
+  FormScope& operator=(const FormScope&) = delete;
+
+  void SwapXObjectMap() {
+    parkedMap_ = std::move(ctx_->resources.xobjectMap);
+    ctx_->resources.xobjectMap = XObjectMapTD();
+    mapSwapped_ = true;
+  }
+  void RaiseDepth() {
+    ctx_->interp.nestingDepth += 2;
+    depthRaised_ = true;
+  }
+  int ParkStack() {
+    const int r = BeginNestedGraphicsStack(ctx_, &parkedStack_);
+    stackParked_ = r == PDF_OK;
+    return r;
+  }
+  void UnparkStack() {
+    if (!stackParked_) return;
+    EndNestedGraphicsStack(ctx_, &parkedStack_);
+    stackParked_ = false;
+  }
+  void LowerDepth() {
+    if (!depthRaised_) return;
+    ctx_->interp.nestingDepth -= 2;
+    depthRaised_ = false;
+  }
+
+ private:
+  DocContextTD* ctx_;
+  int32_t savedPage_ = 0;
+  int32_t savedLength_ = 0;
+  bool mapSwapped_ = false;
+  XObjectMapTD parkedMap_;
+  bool depthRaised_ = false;
+  bool stackParked_ = false;
+  GraphicsStateStackTD parkedStack_;
+};
+
+class OwnedFormData {
+ public:
+  OwnedFormData() = default;
+  ~OwnedFormData() {
+    FreeByteBuffer(&data);
+    ReleaseFilterList(&filters);
+  }
+  OwnedFormData(const OwnedFormData&) = delete;
+  OwnedFormData& operator=(const OwnedFormData&) = delete;
+  ByteBufferTD data{};
+  FilterListTD filters;
+};
+
+bool IsOutside(const float box[4], const MatrixTD& t, float x, float y) {
+  const float x1 = box[0] - kBBoxMargin, y1 = box[1] - kBBoxMargin;
+  const float x2 = box[2] + kBBoxMargin, y2 = box[3] + kBBoxMargin;
+  auto apply = [&t](float px, float py, float* ox, float* oy) {
+    *ox = t.a * px + t.c * py + t.e;
+    *oy = t.b * px + t.d * py + t.f;
+  };
+  float p1x, p1y, p2x, p2y, p3x, p3y, p4x, p4y;
+  apply(x1, y1, &p1x, &p1y);
+  apply(x2, y2, &p2x, &p2y);
+  apply(x1, y2, &p3x, &p3y);
+  apply(x2, y1, &p4x, &p4y);
+  if (p1x != p3x && p1y != p3y && p1x != p4x) {
+    // A rotated or skewed box: outside when beyond either pair of edges.
+    const float s1 = (p1y - p3y) / (p1x - p3x);
+    const float s2 = (p1y - p4y) / (p1x - p4x);
+    const auto beyond = [&](float s) {
+      return ((y - p1y) - s * (x - p1x)) * ((y - p2y) - s * (x - p2x)) > 0.0f;
+    };
+    return beyond(s1) || beyond(s2);
+  }
+  const float minX = std::min(p1x, p2x), maxX = std::max(p1x, p2x);
+  const float minY = std::min(p1y, p2y), maxY = std::max(p1y, p2y);
+  return x > maxX || x < minX || y > maxY || y < minY;
+}
+
+void EmptyRun(TxtTD* run) {
+  run->text.length = 0;
+  run->text.position = 0;
+  if (run->text.data != nullptr) run->text.data[0] = 0;
+  run->words[0] = 0;
+  run->words[1] = 0;
+  run->glyphEndCount = 0;
+}
+
+// The form's object is entered; keys were scanned.
+int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, ObjectVisit* visit) {
+  std::istream* in = ctx->reading.input;
+  FormScope scope(ctx, form.objectNumber);
+  const int64_t scopeNumber = static_cast<int64_t>(ctx->doc.pageCount) + form.objectNumber;
+  ctx->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scopeNumber, INT32_MAX));
+
+  if (keys.resources != kNoValue) {
+    scope.SwapXObjectMap();
+    SeekStream(in, keys.resources, 0);
+    int r = ReadResourcesDictOnce(ctx, 1);
+    if (r != PDF_OK) return r;
+    SeekStream(in, keys.resources, 0);
+    r = ReadResourcesObject(ctx, &form);
+    if (r != PDF_OK) return r;
+  }
+
+  MatrixValuesTD matrix;
+  if (keys.matrix != kNoValue) {
+    SeekStream(in, keys.matrix, 0);
+    const int r = ReadResolvedValueWith(ctx, &matrix, DocumentReader<ReadMatrixArray>);
+    if (r != PDF_OK) return r;
+  }
+  float bbox[4] = {};
+  if (keys.bbox != kNoValue) {
+    SeekStream(in, keys.bbox, 0);
+    (void)ReadResolvedValueWith(ctx, bbox, DocumentReader<ReadRectCallback>);
+  }
+
+  OwnedFormData owned;
+  const std::pair<int64_t, const char*> streamKeys[] = {
+      {keys.length, "Length"}, {keys.filter, "Filter"}, {keys.decodeParms, "DecodeParms"}};
+  for (const auto& [position, key] : streamKeys) {
+    if (position == kNoValue) continue;
+    SeekStream(in, position, 0);
+    const int r = HandleStreamDictKey(ctx, &owned.filters, key);
+    if (r != PDF_OK) return r;
+  }
+  SeekStream(in, keys.end, 0);
+  int r = ReadStreamData(ctx, &owned.data, &owned.filters, 1, &form);
+  if (r != PDF_OK) return r;
+  RewindByteBuffer(&owned.data, 0);
+  // Everything is read: the form's object need not stay open while nested
+  // forms open theirs.
+  visit->Leave();
+
+  // The form's matrix goes onto the caller's stack, inside a q ... Q pair
+  // that brackets the whole form.
+  bool matrixSaved = false;
+  if (matrix.count > 0) {
+    r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+    if (r != PDF_OK) return r;
+    matrixSaved = true;
+    r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, matrix.values, std::min(matrix.count, 6));
+  }
+
+  const size_t runsBefore = ctx->page.textRuns.size();
+  const MatrixTD placement = CurrentGraphicsState(ctx)->ctm;
+  if (r == PDF_OK) {
+    scope.RaiseDepth();
+    r = RecordContentOrder(ctx, ORDER_FORM_BEGIN);
+    ctx->page.sequenceCounter += 1;
+    if (r == PDF_OK) r = scope.ParkStack();
+    if (r == PDF_OK) r = InterpretContentStream(ctx, &owned.data);
+    // Unbalanced q and Q of the form stay on its own stack.
+    scope.UnparkStack();
+    const int end = RecordContentOrder(ctx, ORDER_FORM_END);
+    ctx->page.sequenceCounter += 1;
+    scope.LowerDepth();
+    if (r == PDF_OK) r = end;
+    // A form without BBox keeps all its text.
+    if (IsRecordingMode(ctx) == 0 && keys.bbox != kNoValue) {
+      std::vector<TxtTD*>& runs = ctx->page.textRuns;
+      for (size_t i = runsBefore; i < runs.size(); ++i) {
+        TxtTD* run = runs[i];
+        if (run != nullptr && IsOutside(bbox, placement, run->item.originX, run->item.originY)) EmptyRun(run);
+      }
+    }
+  }
+  if (matrixSaved) {
+    const int q = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+    if (r == PDF_OK) r = q;
+  }
+  // A halftone's wrong Type spoils nothing of the form.
+  return r == PDF_ERR_DICT_TYPE ? PDF_OK : r;
+}
+
+// The entry Do names: the one of the current scope, else the one registered last.
+bool FindFormReference(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref) {
+  const auto range = ctx->resources.xobjectMap.equal_range(name);
+  if (range.first == range.second) return false;
+  const XObjectEntryTD* chosen = nullptr;
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.page == ctx->doc.currentPage && chosen == nullptr) chosen = &it->second;
+  }
+  if (chosen == nullptr) chosen = &std::prev(range.second)->second;
+  *ref = chosen->ref;
+  return ref->objectNumber > 0;
+}
+
+}  // namespace
+
+void CopyFormString(char16_t* field, const char16_t* text) {
+  std::memset(field, 0, sizeof(char16_t) * (kFormStringUnits + 1));
+  if (text == nullptr) return;
+  for (int32_t i = 0; i < kFormStringUnits && text[i] != 0; ++i) field[i] = text[i];
+}
+
+int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref) {
+  ObjRefTD form{};
+  if (ref != nullptr && ref->objectNumber > 0 && name.empty()) {
+    form = *ref;
+  } else if (!FindFormReference(ctx, name, &form)) {
+    return 5;
+  }
+  // A form that paints itself (directly or through others) is not run again.
+  const std::vector<int32_t>& path = ctx->interp.formPath;
+  if (std::find(path.begin(), path.end(), form.objectNumber) != path.end()) return PDF_OK;
+  if (static_cast<int32_t>(path.size()) >= kMaxFormNesting) return PDF_OK;
+
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(form);
+  if (r != PDF_OK) return r;
+  FormKeysTD keys;
+  r = ScanFormDictionary(ctx, &keys);
+  if (r == PDF_OK && (keys.subtype == kNoValue || NameAt(ctx, keys.subtype) != "Form")) r = 5;
+  if (r == PDF_OK && keys.type != kNoValue && NameAt(ctx, keys.type) != "XObject") r = PDF_ERR_SYNTAX;
+  bool excluded = false;
+  if (r == PDF_OK) r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
+  if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys, &visit);
+  return r;
+}

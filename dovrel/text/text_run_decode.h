@@ -1,0 +1,23 @@
+#pragma once
+// Decoding a page's text runs: the bytes as shown become text in the
+// caller's output encoding (UTF-16 for the converter) through the font's
+// ToUnicode map, code table or CMap and the page text converter. The run's
+// glyph ends are rewritten to one value per UTF-16 unit of the result.
+
+#include <cstdint>
+#include <vector>
+
+struct DocContextTD;
+struct FontTD;
+struct TxtTD;
+struct ToUnicodeEntryTD;
+
+// 0 when the run has no bytes or stays undecoded, 1 when it was converted,
+// 5000 when memory runs out.
+int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
+
+// The value a code maps to through sorted ToUnicode entries (0 none); values
+// of a multi-value entry go to *out instead; *other receives the value of an
+// entry whose source is of the other length.
+uint32_t LookupToUnicode(const FontTD* font, const ToUnicodeEntryTD* entries, std::vector<uint32_t>* out,
+                         int32_t count, int32_t code, int32_t codeLength, uint16_t* other);

@@ -1,0 +1,169 @@
+#include "text/text_run_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <dovrel/pdf_content.h>
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+
+namespace {
+
+constexpr uint8_t kBoldStyle = 0x1;
+
+bool IsEmptyRun(const TxtTD* run) {
+  return run->text.length <= 0 || run->text.data == nullptr || (run->text.data[0] == 0 && run->text.length < 2);
+}
+
+bool SameBytes(const TxtTD* a, const TxtTD* b) {
+  return a->text.length == b->text.length && std::memcmp(a->text.data, b->text.data, a->text.length) == 0;
+}
+
+bool StartsWith(const TxtTD* whole, const TxtTD* part) {
+  return part->text.length < whole->text.length &&
+         std::memcmp(whole->text.data, part->text.data, part->text.length) == 0;
+}
+
+bool EndsWith(const TxtTD* whole, const TxtTD* part) {
+  return part->text.length < whole->text.length &&
+         std::memcmp(whole->text.data + (whole->text.length - part->text.length), part->text.data,
+                     part->text.length) == 0;
+}
+
+void EmptyRunText(TxtTD* run) {
+  run->text.length = 0;
+  run->text.position = 0;
+  if (run->text.data != nullptr) run->text.data[0] = 0;
+}
+
+// Glyph ends of the units that stay when `bytes` bytes are cut from the
+// front (the others are shifted back by shift) or from the back.
+void CutGlyphEnds(TxtTD* run, int32_t oldLength, int32_t bytes, bool front, float shift) {
+  if (run->trailingBlock == nullptr || run->glyphEndCount <= 0 || oldLength <= 0) return;
+  const int64_t cut = static_cast<int64_t>(bytes) * run->glyphEndCount / oldLength;
+  const int32_t keep = static_cast<int32_t>(std::clamp<int64_t>(run->glyphEndCount - cut, 0, run->glyphEndCount));
+  if (front) {
+    std::memmove(run->trailingBlock, run->trailingBlock + (run->glyphEndCount - keep),
+                 static_cast<size_t>(keep) * sizeof(float));
+    for (int32_t k = 0; k < keep; ++k) run->trailingBlock[k] -= shift;
+  }
+  run->glyphEndCount = keep;
+}
+
+float Tolerance(float primary, float secondary, float size) {
+  const float m = std::fabs(primary) <= 0.01f ? secondary : primary;
+  return std::fabs(m) * size * 0.15f;
+}
+
+float LineHeight(const TxtTD* run) {
+  const MatrixTD& m = run->item.textMatrix;
+  return std::max(std::fabs(m.c), std::fabs(m.d)) * run->item.fontSize;
+}
+
+// Whether q comes before p in reading order.
+bool ComesBefore(const TxtTD* p, const TxtTD* q) {
+  const float px = p->item.originX, py = p->item.originY;
+  const float qx = q->item.originX, qy = q->item.originY;
+  const float hp = LineHeight(p);
+  const float hq = LineHeight(q);
+  if (py == qy) return qx < px;
+  if (std::fabs(py - qy) < 0.4f * hp) {
+    if (qx < px) return true;
+    return px <= qx && qx - px < 0.2f * hp && 2.0f * q->item.advance < p->item.advance;
+  }
+  if (py < qy && qy + 0.5f * hq > py + hp) return true;
+  if (py < qy && qy + 0.5f * hq >= py + 0.5f * hp) return false;
+  if (py > qy && qy + 0.5f * hq <= py + 0.5f * hp) return false;
+  // Overlapping lines: only a run starting well to the left goes first.
+  return qx < px - 0.6f * hp;
+}
+
+}  // namespace
+
+int MergeDuplicateTextRuns(DocContextTD* ctx) {
+  std::vector<TxtTD*>& runs = ctx->page.textRuns;
+  if (runs.size() < 2) return PDF_OK;
+  TxtTD* r = runs[0];
+  for (size_t i = 1; i < runs.size(); ++i) {
+    TxtTD* f = runs[i];
+    if (f == nullptr) continue;
+    if (r == nullptr || IsEmptyRun(r)) {
+      r = f;
+      continue;
+    }
+    // An empty run, or a lone space, changes nothing.
+    if (IsEmptyRun(f)) continue;
+    if (f->text.length == 1 && f->text.data[0] == 0x20) continue;
+    const MatrixTD& m = f->item.textMatrix;
+    const float tolX = Tolerance(m.a, m.b, f->item.fontSize);
+    const float tolY = Tolerance(m.d, m.c, f->item.fontSize);
+    const float dx = std::fabs(r->item.originX - f->item.originX);
+    const float dy = std::fabs(r->item.originY - f->item.originY);
+    if (dx < tolX && dy < tolY && SameBytes(r, f)) {
+      EmptyRunText(f);
+      r->item = f->item;
+      r->item.style |= kBoldStyle;
+      continue;
+    }
+    if (dx < tolX && dy < tolY && StartsWith(f, r)) {
+      r->item.style |= kBoldStyle;
+      const int32_t n = r->words[0];
+      const float tz = r->item.horizontalScaling;
+      const float s = r->item.advance - n * tz * r->item.charSpacing * 0.01f + n * tz * f->item.charSpacing * 0.01f;
+      f->item.originX += s;
+      f->item.advance -= s;
+      f->words[0] = std::max(0, f->words[0] - n);
+      f->item.originY = r->item.originY;
+      const int32_t oldLength = f->text.length;
+      const int32_t keep = oldLength - r->text.length;
+      std::memmove(f->text.data, f->text.data + r->text.length, static_cast<size_t>(keep));
+      std::memset(f->text.data + keep, 0, static_cast<size_t>(oldLength - keep));
+      f->text.length = keep;
+      f->text.position = keep;
+      CutGlyphEnds(f, oldLength, r->text.length, true, s);
+      r = f;
+      continue;
+    }
+    const float endGap = std::fabs((r->item.originX + r->item.advance) - (f->item.originX + f->item.advance));
+    if (endGap < tolX && dy < tolY && EndsWith(r, f)) {
+      f->item.style |= kBoldStyle;
+      const int32_t n = f->words[0];
+      const float tz = r->item.horizontalScaling;
+      const float s = f->item.advance - n * tz * f->item.charSpacing * 0.01f + n * tz * r->item.charSpacing * 0.01f;
+      r->item.advance -= s;
+      r->words[0] = std::max(0, r->words[0] - n);
+      const int32_t oldLength = r->text.length;
+      const int32_t keep = oldLength - f->text.length;
+      std::memset(r->text.data + keep, 0, static_cast<size_t>(oldLength - keep));
+      r->text.length = keep;
+      r->text.position = keep;
+      CutGlyphEnds(r, oldLength, f->text.length, false, 0.0f);
+      r = f;
+      continue;
+    }
+    r = f;
+  }
+  return PDF_OK;
+}
+
+int SortTextRuns(DocContextTD* ctx) {
+  std::vector<TxtTD*>& runs = ctx->page.textRuns;
+  const size_t n = runs.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (runs[k] == nullptr) continue;
+    size_t best = k;
+    for (size_t j = k + 1; j < n; ++j) {
+      if (runs[j] != nullptr && ComesBefore(runs[best], runs[j])) best = j;
+    }
+    if (best != k) {
+      // The runs trade places whole; the order map keeps its entries, so
+      // each text slot of the delivery now holds the next run in reading order.
+      std::swap(runs[k], runs[best]);
+    }
+  }
+  return PDF_OK;
+}

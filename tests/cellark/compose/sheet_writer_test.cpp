@@ -1,0 +1,230 @@
+// Writing worksheet models into the writer's records, and the exporter's
+// break rows as written.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sheetwright/writer_records.h>
+
+#include "compose/CGRDXExport.h"
+#include "compose/CGRDXSheetWriter.h"
+#include "frontend/CGRDXFont.h"
+
+namespace {
+
+using namespace IXWCpp;
+
+struct SheetRecord {
+  CXWSheet record{};
+  ~SheetRecord() { FreeWriterSheet(record); }
+};
+
+CGRDXSheetPtr Model(int rows, float top = 100.0f) {
+  CGRDXSheetPtr sheet(new CGRDXSheet);
+  for (int c = 0; c < 2; ++c) {
+    CGRDXSheetColumnPtr column(new CGRDXSheetColumn);
+    column->SetEdges(50.0f + 100.0f * static_cast<float>(c), 150.0f + 100.0f * static_cast<float>(c));
+    sheet->columns.push_back(column);
+  }
+  for (int r = 0; r < rows; ++r) {
+    CGRDXSheetRowPtr row(new CGRDXSheetRow);
+    row->SetBand(top + 20.0f * static_cast<float>(r), top + 20.0f * static_cast<float>(r + 1));
+    row->SetHeight(20.0f);
+    sheet->rows.push_back(row);
+  }
+  sheet->noPictures = 1;
+  return sheet;
+}
+
+TEST(SheetWriter, LeadingBlankRowsFromTheTopOffset) {
+  const std::pair<float, int> cases[] = {{19.9f, 0}, {20.0f, 2}, {45.0f, 3}};
+  for (auto [offset, blank] : cases) {
+    CGRDXSheetPtr sheet = Model(1);
+    sheet->topOffset = offset;
+    SheetRecord out;
+    sheet->FillWriterSheet(out.record, CGRDXFont());
+    ASSERT_EQ(out.record.rows.SlotCount<CXWRow>(), static_cast<size_t>(1 + blank)) << offset;
+    for (int i = 0; i < blank; ++i) EXPECT_DOUBLE_EQ(out.record.rows.Slots<CXWRow>()[i]->height, 20.0);
+  }
+}
+
+TEST(SheetWriter, ColumnWidthsAndPadding) {
+  struct Case {
+    float width;
+    bool writerLayout;
+    uint8_t pad;
+    double written;
+  };
+  const Case cases[] = {
+      {4.0f, false, 0, 4.0}, {4.01f, false, 0, 8.01}, {4.01f, true, 0, 4.01}, {4.01f, true, 1, 8.01}, {4.0f, true, 1, 4.0},
+  };
+  for (const Case& c : cases) {
+    CGRDXSheetColumn column;
+    column.SetEdges(10.0f, 10.0f + c.width);
+    column.pad = c.pad;
+    CXWColumn out;
+    FillWriterColumn(column, out, c.writerLayout);
+    EXPECT_NEAR(out.width, c.written, 1e-4) << c.width << " layout " << c.writerLayout;
+  }
+}
+
+TEST(SheetWriter, TinyRowHeightIsZero) {
+  CGRDXSheetRow row;
+  row.SetHeight(0.005f);
+  CXWRow plain, layout;
+  FillWriterRow(row, plain, CGRDXFont(), 0, false);
+  FillWriterRow(row, layout, CGRDXFont(), 0, true);
+  EXPECT_DOUBLE_EQ(plain.height, 0.0);
+  EXPECT_DOUBLE_EQ(layout.height, -2.0);
+  FreeWriterRow(plain);
+  FreeWriterRow(layout);
+}
+
+TEST(SheetWriter, CellCodesSpansAndRows) {
+  struct Case {
+    int horizontal, vertical, firstColumn, lastColumn, firstRow, rowOffset;
+    int outHorizontal, outVertical, outFirstColumn, outSpan, outFirstRow;
+  };
+  const Case cases[] = {
+      {7, 0, -1, 3, 0, 2, 1, 1, 0, 4, 2},
+      {2, 1, 2, -1, 1, 0, 2, 0, 2, 0, 1},
+      {3, 2, 0, 0, 0, 0, 3, 2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CGRDXSheetCell cell;
+    cell.format->horizontalAlign = c.horizontal;
+    cell.format->verticalAlign = c.vertical;
+    cell.format->firstColumn = c.firstColumn;
+    cell.format->lastColumn = c.lastColumn;
+    cell.format->firstRow = c.firstRow;
+    cell.format->lastRow = c.firstRow;
+    CXWCell out;
+    FillWriterCell(cell, out, CGRDXFont(), c.rowOffset);
+    EXPECT_EQ(out.horizontalAlign, c.outHorizontal);
+    EXPECT_EQ(out.verticalAlign, c.outVertical);
+    EXPECT_EQ(out.firstColumn, c.outFirstColumn);
+    EXPECT_EQ(out.columnSpan, c.outSpan);
+    EXPECT_EQ(out.firstRow, c.outFirstRow);
+    FreeWriterCell(out);
+  }
+}
+
+TEST(SheetWriter, DrawingSlotsByFlags) {
+  struct Case {
+    uint8_t noPictures, textBoxes;
+    bool hasArray;
+    size_t slots;
+    bool slotZeroFilled;
+  };
+  const Case cases[] = {{1, 1, true, 1, true}, {1, 0, false, 0, false}, {0, 0, true, 1, false}};
+  for (const Case& c : cases) {
+    CGRDXSheetPtr sheet = Model(1);
+    sheet->noPictures = c.noPictures;
+    sheet->textBoxesFlag = c.textBoxes;
+    sheet->textBoxes.push_back(CTextBlockPtr(new CGRDXTextBlock));
+    SheetRecord out;
+    sheet->FillWriterSheet(out.record, CGRDXFont());
+    EXPECT_EQ(out.record.drawings.value != nullptr, c.hasArray);
+    ASSERT_EQ(out.record.drawings.SlotCount<CXWDrawing>(), c.slots);
+    if (c.slots > 0) EXPECT_EQ(out.record.drawings.Slots<CXWDrawing>()[0] != nullptr, c.slotZeroFilled);
+  }
+}
+
+TEST(SheetWriter, DrawingPlacement) {
+  CGRDXSheetPtr sheet = Model(2, 100.0f);
+  // Its middle above the first row: the table moves down below it.
+  CXWDrawing above;
+  above.top = 20.0;
+  above.bottom = 60.0;
+  sheet->PlaceDrawing(above, CFuzzyFloat(10.0f));
+  EXPECT_FLOAT_EQ(sheet->topOffset.Value(), 50.0f);
+  EXPECT_DOUBLE_EQ(above.top, 10.0);
+  EXPECT_DOUBLE_EQ(above.bottom, 50.0);
+  // Below the first row's top: only moved up by the top.
+  CXWDrawing below;
+  below.top = 120.0;
+  below.bottom = 140.0;
+  sheet->PlaceDrawing(below, CFuzzyFloat(10.0f));
+  EXPECT_DOUBLE_EQ(below.top, 110.0);
+  EXPECT_FLOAT_EQ(sheet->topOffset.Value(), 50.0f);
+}
+
+// The row breaks of the first sheet, as openpyxl reads them.
+std::string ReadBreaks(const std::string& workbook) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execl("/usr/bin/python3", "/usr/bin/python3", "-c",
+          "import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]; "
+          "print(' '.join(str(b.id) for b in ws.row_breaks.brk))",
+          workbook.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "(reader failed)";
+}
+
+TEST(Export, BreakRowsCountTheLeadingBlankRows) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("export-breaks-" + std::to_string(getpid()) + ".xlsx")).string();
+  CGRDXExport exporter;
+  exporter.CreateWorkbook(path);
+  exporter.pageBreakOption = 1;
+  CGRDXSheetPtr first = Model(4);
+  first->topOffset = 45.0f;  // three blank rows above the table
+  ASSERT_TRUE(exporter.CanContinueSheet(*first));
+  exporter.SetCurrentPage(3);
+  exporter.AppendPage(first);
+  CGRDXSheetPtr second = Model(4);
+  ASSERT_TRUE(exporter.CanContinueSheet(*second));
+  exporter.SetCurrentPage(4);
+  exporter.AppendPage(second);
+  EXPECT_EQ(exporter.BreakRows(), (std::vector<int>{4, 8}));
+  exporter.WriteSheet(CGRDXFont(), u"sheet1");
+  EXPECT_EQ(exporter.SaveWorkbook(), 0);
+  EXPECT_EQ(ReadBreaks(path), "7 11");
+  std::filesystem::remove(path);
+}
+
+TEST(Export, PagesThatAreNotConsecutiveRecordNoFirstBreak) {
+  CGRDXExport exporter;
+  exporter.CreateWorkbook("");
+  exporter.pageBreakOption = 1;
+  exporter.SetCurrentPage(3);
+  exporter.AppendPage(Model(4));
+  exporter.SetCurrentPage(5);
+  exporter.AppendPage(Model(2));
+  EXPECT_EQ(exporter.BreakRows(), (std::vector<int>{6}));
+}
+
+TEST(Export, ContinueOptionOffStartsANewSheet) {
+  CGRDXExport exporter;
+  exporter.CreateWorkbook("");
+  EXPECT_TRUE(exporter.CanContinueSheet(*Model(1)));  // no pending sheet
+  exporter.SetCurrentPage(1);
+  exporter.AppendPage(Model(2));
+  EXPECT_TRUE(exporter.CanContinueSheet(*Model(3)));
+  exporter.continueOption = 0;
+  EXPECT_FALSE(exporter.CanContinueSheet(*Model(3)));
+}
+
+}  // namespace

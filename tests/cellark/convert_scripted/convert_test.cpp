@@ -1,0 +1,267 @@
+// Whole conversions of scripted documents through the exported class, the
+// workbooks read back with openpyxl.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <cellark/CGRDXConverter.h>
+
+#include "setting_file_writer.h"
+
+namespace {
+
+using namespace TABULON_NAMESPACE;
+
+std::vector<std::pair<int, int>> g_reports;
+std::vector<std::pair<int, int>> g_otherReports;
+void Record(int done, int selected) { g_reports.emplace_back(done, selected); }
+void RecordOther(int done, int selected) { g_otherReports.emplace_back(done, selected); }
+
+// Runs a program with an argument list and answers its standard output.
+std::string RunAndRead(const std::vector<std::string>& arguments, int& status) {
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) out.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int raw = 0;
+  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+  }
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+bool ReaderAvailable() {
+  int status = -1;
+  RunAndRead({"/usr/bin/python3", "-c", "import openpyxl"}, status);
+  return status == 0;
+}
+
+// The lines of the read-back that start with key, without the key.
+std::vector<std::string> Facts(const std::string& workbook, const std::string& key) {
+  int status = -1;
+  const std::string out = RunAndRead(
+      {"/usr/bin/python3", std::string(TABULON_SOURCE_DIR) + "/tests/cellark/convert_scripted/check_conversion.py",
+       workbook},
+      status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> facts;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + " ", 0) == 0) facts.push_back(line.substr(key.size() + 1));
+    else if (line == key) facts.push_back("");
+  }
+  return facts;
+}
+
+std::string Num(float v) {
+  std::ostringstream os;
+  os << v;
+  return os.str();
+}
+
+// A ruled table of rows x 3 columns (x 50..350), rows 30 high from top;
+// every text is prefix + row + column.
+std::string Table(const std::string& prefix, int rows, float top = 100) {
+  std::string s;
+  const float xs[] = {50, 150, 250, 350};
+  for (int r = 0; r <= rows; ++r) {
+    const float y = top + 30.0f * static_cast<float>(r);
+    s += "path segs=m,50," + Num(y) + ";l,350," + Num(y) + " width=0.5\n";
+  }
+  for (float x : xs) {
+    s += "path segs=m," + Num(x) + "," + Num(top) + ";l," + Num(x) + "," + Num(top + 30.0f * static_cast<float>(rows)) +
+         " width=0.5\n";
+  }
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      s += "text str=\"" + prefix + std::to_string(r + 1) + std::to_string(c + 1) + "\" x=" + Num(xs[c] + 5) +
+           " y=" + Num(top + 30.0f * static_cast<float>(r) + 20) + " size=10\n";
+    }
+  }
+  return s;
+}
+
+const std::string kFont = "font flags=32 base=Helvetica subtype=Type1\n";
+const std::string kPage = "page box=0,0,595,842\n";
+
+class Conversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("convert-test-" + std::to_string(getpid()) + "-" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    g_reports.clear();
+    g_otherReports.clear();
+  }
+  void TearDown() override {
+    long none = 0;
+    converter_.GRDX_SetCallBack(&none);
+    converter_.GRDX_ClosePDFFile();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  void Open(const std::string& script) {
+    script_ = std::make_unique<std::istringstream>(script);
+    PWDTYPE pwd = PWD_NONE;
+    ASSERT_EQ(converter_.GRDX_OpenPDFFile(*script_, pwd, 0, nullptr), GRDX_OK);
+  }
+  std::string Out(const std::string& name = "out.xlsx") const { return (folder_ / name).string(); }
+  void SetCallback(GRDXCALLBACK callback, CGRDXConverter& on) {
+    long address = reinterpret_cast<long>(callback);
+    on.GRDX_SetCallBack(&address);
+  }
+
+  std::filesystem::path folder_;
+  CGRDXConverter converter_;
+  std::unique_ptr<std::istringstream> script_;
+};
+
+TEST_F(Conversion, OptionsZeroOnTwoPagesGivesTwoSheetsAndReportsEachPage) {
+  Open(kFont + kPage + Table("a", 4) + kPage + Table("b", 4));
+  SetCallback(Record, converter_);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+  EXPECT_EQ(g_reports, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 sheet2"});
+  const auto cells = Facts(Out(), "cells");
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_NE(cells[0].find("1,1=s:a11|General"), std::string::npos) << cells[0];
+  EXPECT_NE(cells[1].find("4,3=s:b43|General"), std::string::npos) << cells[1];
+}
+
+TEST_F(Conversion, ContinuedTableWithPageBreaksAndWithoutContinuing) {
+  const std::string script = kFont + kPage + Table("a", 4) + kPage + Table("b", 4);
+  Open(script);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x2 | 0x10, Out("joined.xlsx").c_str(), ""), GRDX_OK);
+  // A second conversion on the same object starts afresh.
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out("split.xlsx").c_str(), ""), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out("joined.xlsx"), "sheets"), std::vector<std::string>{"sheet1"});
+  // After the first page's last row and at the end of every appended page.
+  EXPECT_EQ(Facts(Out("joined.xlsx"), "breaks"), std::vector<std::string>{"sheet1 4 8"});
+  const auto cells = Facts(Out("joined.xlsx"), "cells");
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_NE(cells[0].find("5,1=s:b11"), std::string::npos) << cells[0];
+  EXPECT_EQ(Facts(Out("split.xlsx"), "sheets"), std::vector<std::string>{"sheet1 sheet2"});
+}
+
+TEST_F(Conversion, PageSelections) {
+  const std::string three = kFont + kPage + Table("a", 4) + kPage + Table("b", 4) + kPage + Table("c", 4);
+  struct Case {
+    const char* name;
+    std::vector<int> pages;
+    OPTMODE mode;
+    int answer;
+    std::vector<std::pair<int, int>> reports;
+    std::string sheets;
+  };
+  const Case cases[] = {
+      {"range clamped", {0, 99}, OPT_PAGE_RANGE, GRDX_OK, {{1, 3}, {2, 3}, {3, 3}}, "sheet1 sheet2 sheet3"},
+      {"list", {3, 1}, OPT_PAGE_LIST, GRDX_OK, {{1, 1}, {1, 1}}, "sheet1 sheet2"},
+      {"unknown mode", {1}, static_cast<OPTMODE>(7), GRDX_ERR_INTERNAL, {}, ""},
+      {"range of one value", {2}, OPT_PAGE_RANGE, GRDX_ERR_INTERNAL, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(three);
+    SetCallback(Record, converter_);
+    g_reports.clear();
+    std::vector<int> pages = c.pages;
+    ASSERT_EQ(converter_.GRDX_SetConvertPage(pages, c.mode), GRDX_OK);
+    const std::string out = Out(std::string(c.name) + ".xlsx");
+    EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, out.c_str(), ""), c.answer);
+    EXPECT_EQ(g_reports, c.reports);
+    if (c.answer != GRDX_OK || !ReaderAvailable()) continue;
+    EXPECT_EQ(Facts(out, "sheets"), std::vector<std::string>{c.sheets});
+    if (c.mode == OPT_PAGE_LIST) {
+      const auto cells = Facts(out, "cells");
+      ASSERT_EQ(cells.size(), 2u);
+      EXPECT_NE(cells[0].find("=s:c11"), std::string::npos) << cells[0];
+      EXPECT_NE(cells[1].find("=s:a11"), std::string::npos) << cells[1];
+    }
+  }
+}
+
+TEST_F(Conversion, SettingsAndOutputPathCodes) {
+  Open(kFont + kPage + Table("a", 4));
+  const std::string settingsPath = Out("settings.bin");
+  settings::Writer().Save(settingsPath);
+  // The settings file is read before the missing output path is noticed.
+  EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, nullptr, Out("missing.bin").c_str()), GRDX_ERR_UNEXPECTED);
+  EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, nullptr, settingsPath.c_str()), GRDX_ERR_INPUT);
+  // A workbook that cannot be saved is a writer failure.
+  EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, Out("no/such/folder.xlsx").c_str(), ""), GRDX_ERR_WRITER);
+}
+
+TEST_F(Conversion, TheLastCallbackSetServesEveryConverter) {
+  CGRDXConverter second;
+  SetCallback(Record, converter_);
+  SetCallback(RecordOther, second);
+  Open(kFont + kPage + Table("a", 4));
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+  EXPECT_TRUE(g_reports.empty());
+  EXPECT_EQ(g_otherReports, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
+TEST_F(Conversion, DocumentPropertiesReachTheWorkbook) {
+  Open(kFont + "info Title \"Quarter\"\ninfo Author \"Ann\"\ninfo Subject \"\"\ninfo Keywords \"k1 k2\"\n" + kPage +
+       Table("a", 4));
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out(), "properties"), std::vector<std::string>{"Quarter|Ann|None|k1 k2"});
+}
+
+TEST_F(Conversion, NumbersAreWrittenAsNumbersWithTheirFormat) {
+  Open(kFont + kPage + "path segs=m,50,100;l,350,100 width=0.5\npath segs=m,50,130;l,350,130 width=0.5\n"
+               "path segs=m,50,160;l,350,160 width=0.5\npath segs=m,50,100;l,50,160 width=0.5\n"
+               "path segs=m,200,100;l,200,160 width=0.5\npath segs=m,350,100;l,350,160 width=0.5\n"
+               "text str=\"Price\" x=55 y=120 size=10\ntext str=\"Total\" x=205 y=120 size=10\n"
+               "text str=\"12\" x=55 y=150 size=10\ntext str=\"1,234.50\" x=205 y=150 size=10\n");
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  const auto cells = Facts(Out(), "cells");
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_NE(cells[0].find("2,1=n:12|"), std::string::npos) << cells[0];
+  EXPECT_NE(cells[0].find("2,2=n:1234.5|#,##0.00"), std::string::npos) << cells[0];
+  EXPECT_EQ(Facts(Out(), "top"), std::vector<std::string>{"sheet1 A1 B1 A2 B2"});
+}
+
+TEST_F(Conversion, VerticalTextBecomesATextBox) {
+  Open(kFont + kPage + "text str=\"Upright\" x=300 y=400 size=12 vertical=1\n" + Table("a", 4, 500));
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x100, Out().c_str(), ""), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out(), "textbox"), std::vector<std::string>{"Upright"});
+}
+
+}  // namespace

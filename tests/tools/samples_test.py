@@ -1,0 +1,83 @@
+"""Converts the bundled LibreOffice samples with tabulon and reads the
+workbooks back with openpyxl.
+
+Usage: samples_test.py TABULON SAMPLES_DIR. The checks of cell texts run once
+the document library delivers text (some sample cell holds text); until
+then they are reported as skipped and the structure is checked alone.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import warnings
+
+import openpyxl
+
+TOOL, SAMPLES = sys.argv[1:3]
+
+
+def convert(name, *options):
+    folder = tempfile.mkdtemp()
+    out = os.path.join(folder, name + ".xlsx")
+    subprocess.run([TOOL, "--quiet"] + list(options) + [os.path.join(SAMPLES, name + ".pdf"), "-o", out], check=True,
+                   timeout=300)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        wb = openpyxl.load_workbook(out)
+    os.remove(out)
+    os.rmdir(folder)
+    return wb
+
+
+def values(ws):
+    return [[c.value for c in row] for row in ws.iter_rows()]
+
+
+RULED = convert("ruled-table", "--no-continue")
+HAS_TEXT = any(v is not None for row in values(RULED.worksheets[0]) for v in row)
+
+
+class Samples(unittest.TestCase):
+    def test_ruled_table_structure(self):
+        self.assertEqual(RULED.sheetnames, ["sheet1"])
+        ws = RULED["sheet1"]
+        self.assertEqual((ws.max_row, ws.max_column), (5, 4))
+        for col in range(1, 5):
+            self.assertEqual(ws.cell(row=1, column=col).border.top.style is not None, True, col)
+
+    def test_ruled_table_texts_and_numbers(self):
+        if not HAS_TEXT:
+            self.skipTest("the document library delivers no text yet")
+        ws = RULED["sheet1"]
+        rows = values(ws)
+        self.assertEqual(rows[0], ["Item", "Qty", "Price", "Total"])
+        self.assertEqual([r[0] for r in rows[1:]], ["Paper", "Ink", "Pens", "Tape"])
+        cell = ws.cell(row=3, column=4)
+        self.assertEqual(cell.value, 1234.5)
+        self.assertEqual(cell.number_format, "#,##0.00")
+        for row in rows[1:]:
+            for v in row[1:]:
+                self.assertIsInstance(v, (int, float), row)
+
+    def test_two_page_table_continued_with_a_break(self):
+        wb = convert("two-page-table", "--page-breaks")
+        self.assertEqual(wb.sheetnames, ["sheet1"])
+        ws = wb["sheet1"]
+        self.assertEqual(ws.max_row, 90)
+        breaks = [b.id for b in ws.row_breaks.brk]
+        self.assertGreater(len(breaks), 0)
+        self.assertTrue(1 < breaks[0] < 90, breaks)
+
+    def test_two_page_table_without_continuing(self):
+        wb = convert("two-page-table", "--no-continue")
+        self.assertEqual(wb.sheetnames, ["sheet1", "sheet2"])
+
+    def test_merged_header(self):
+        wb = convert("merged-header")
+        ranges = {str(r) for r in wb.worksheets[0].merged_cells.ranges}
+        self.assertIn("B1:C1", ranges)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

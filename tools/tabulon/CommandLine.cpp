@@ -1,0 +1,130 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kUsage =
+    "usage: tabulon [options] INPUT.pdf [-o OUTPUT.xlsx]\n"
+    "  -o, --output FILE   the workbook to write (default: INPUT with .xlsx)\n"
+    "  --pages A-B         convert pages A to B (clamped to the document)\n"
+    "  --pages 3,1,7       convert the listed pages, each on its own sheet\n"
+    "  --settings FILE     a settings file of table regions and header definitions\n"
+    "  --no-continue       do not continue tables over pages\n"
+    "  --page-breaks       a page break where each page of a table ends\n"
+    "  --cell-layout       lay text out by cells\n"
+    "  --text-boxes        write text outside tables as text boxes\n"
+    "  --all-paths         keep thin rectangles and painted areas as rulings\n"
+    "  --password-stdin    read the password from the first line of standard input\n"
+    "  --quiet             print nothing on success\n"
+    "  --help, --version\n";
+
+namespace {
+
+// A page number: digits only, 1 to INT_MAX.
+bool ParsePageNumber(const std::string& text, int& page) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value < 1 || value > INT_MAX) return false;
+  page = static_cast<int>(value);
+  return true;
+}
+
+bool ParsePages(const std::string& text, CommandLine& line) {
+  line.pages.clear();
+  const size_t dash = text.find('-');
+  if (dash != std::string::npos) {
+    int first = 0, last = 0;
+    if (!ParsePageNumber(text.substr(0, dash), first) || !ParsePageNumber(text.substr(dash + 1), last)) return false;
+    if (first > last) return false;
+    line.pages = {first, last};
+    line.pageRange = true;
+    line.pageList = false;
+    return true;
+  }
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    int page = 0;
+    if (!ParsePageNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), page))
+      return false;
+    line.pages.push_back(page);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  line.pageList = true;
+  line.pageRange = false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (arg == "-o" || arg == "--output") {
+      if (!value(line.output)) return false;
+    } else if (arg == "--pages") {
+      std::string pages;
+      if (!value(pages)) return false;
+      if (!ParsePages(pages, line)) {
+        error = "--pages: expected A-B or a list like 3,1,7 of page numbers from 1";
+        return false;
+      }
+    } else if (arg == "--settings") {
+      if (!value(line.settings)) return false;
+    } else if (arg == "--no-continue") {
+      line.options &= ~0x2;
+    } else if (arg == "--page-breaks") {
+      line.options |= 0x10;
+    } else if (arg == "--cell-layout") {
+      line.options |= 0x20;
+    } else if (arg == "--text-boxes") {
+      line.options |= 0x100;
+    } else if (arg == "--all-paths") {
+      line.options |= 0x4;
+    } else if (arg == "--password-stdin") {
+      line.passwordStdin = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      line.quiet = true;
+    } else if (arg == "--help" || arg == "-h") {
+      line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
+    } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
+      error = "there is no password argument (it would show in process listings); use --password-stdin";
+      return false;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (line.input.empty()) {
+      line.input = arg;
+    } else {
+      error = "more than one input file";
+      return false;
+    }
+  }
+  if (!line.help && !line.version && line.input.empty()) {
+    error = "no input file";
+    return false;
+  }
+  return true;
+}
+
+std::string DefaultOutputPath(const std::string& input) {
+  const size_t slash = input.rfind('/');
+  const size_t dot = input.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) return input.substr(0, dot) + ".xlsx";
+  return input + ".xlsx";
+}

@@ -1,0 +1,61 @@
+#include "PasswordInput.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Reads one line from fd byte by byte, so nothing after it is consumed.
+bool ReadLine(int fd, std::string& line) {
+  line.clear();
+  bool any = false;
+  char c = 0;
+  while (true) {
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.size() >= 4096) continue;  // longer than any password the reader takes
+    line.push_back(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+}  // namespace
+
+bool ReadPasswordLine(std::string& password) { return ReadLine(STDIN_FILENO, password); }
+
+bool PromptPassword(const std::string& file, std::string& password) {
+  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::string prompt = "Password for " + file + ": ";
+  if (write(fd, prompt.data(), prompt.size()) < 0) {
+    close(fd);
+    return false;
+  }
+  termios saved{};
+  const bool restore = tcgetattr(fd, &saved) == 0;
+  if (restore) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  const bool ok = ReadLine(fd, password);
+  if (restore) tcsetattr(fd, TCSAFLUSH, &saved);
+  if (write(fd, "\n", 1) < 0) {
+  }
+  close(fd);
+  return ok;
+}
+
+void WipePassword(std::string& password) {
+  volatile char* p = password.data();
+  for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
+  password.clear();
+}
