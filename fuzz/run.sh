@@ -6,7 +6,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=${FUZZ_HARNESSES:-"tokenizer codec document"}
+harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap"}
 corpus=$root/../shared/corpus
 max_seed=$((1024 * 1024))
 
@@ -35,6 +35,7 @@ for h in $harnesses; do
     codec) extra=(-max_len=131072) ;;
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+    cmap) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
   esac
   echo "== fuzz_$h for ${seconds}s"
   if ! "$build/fuzz_$h" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" \

@@ -3,7 +3,9 @@
 //   <out>/codec/      header + encoded data for every codec, plus the encoded
 //                     streams of the real-world files (when a corpus is given)
 //   <out>/document/   documents made with the test kit: every cross-reference
-//                     form, object streams, updates, and the usual damage
+//                     form, object streams, updates, the usual damage, fonts of
+//                     every kind and the text fixtures
+//   <out>/cmap/       ToUnicode and embedded CMap texts, small predefined CMaps
 // Usage: fuzz_seed_generator <out> [corpus folder]
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -434,6 +437,124 @@ void DocumentSeeds(const fs::path& dir) {
   }
 }
 
+
+constexpr std::string_view kToUnicodeCMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+    "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+    "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+    "3 beginbfchar <0001> <0041> <0002> <00660069> <0003> <D835DC00> endbfchar\n"
+    "2 beginbfrange <0020> <007E> <0020> <0100> <0102> [<00E9> <00E8> <00EA>] endbfrange\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+constexpr std::string_view kEmbeddedCMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Custom-H def /CMapType 1 def "
+    "/WMode 0 def\n2 begincodespacerange <00> <80> <a1a1> <fefe> endcodespacerange\n"
+    "1 begincidchar <41> 34 endcidchar\n2 begincidrange <00> <80> 1 <a1a1> <a1fe> 633 endcidrange\n"
+    "1 beginnotdefrange <0000> <001f> 1 endnotdefrange\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+// One page showing text in each font of the resources.
+std::string FontPage(PdfBuilder& b, std::string_view fonts, std::string_view content) {
+  auto stream = b.Stream("<< >>", content);
+  auto page = b.Reserve();
+  auto pages = b.Object("<< /Type /Pages /Kids [" + page.R() + "] /Count 1 >>");
+  b.Object(page.num, "<< /Type /Page /Parent " + pages.R() + " /MediaBox [0 0 612 792] /Resources << /Font << " +
+                         std::string(fonts) + " >> >> /Contents " + stream.R() + " >>");
+  b.Root(b.Object("<< /Type /Catalog /Pages " + pages.R() + " >>"));
+  return b.Build(testkit::XrefTable);
+}
+
+void FontDocumentSeeds(const fs::path& dir) {
+  const std::string toUnicode = std::string(kToUnicodeCMap);
+  {  // Type1 with Differences and Widths, TrueType with Widths and a standard encoding
+    PdfBuilder b;
+    auto enc = b.Object("<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /B /C 200 /Euro /space] >>");
+    auto tu = b.Stream("<< >>", toUnicode, testkit::Flate);
+    WriteSeed(dir, "fonts_simple.pdf",
+              FontPage(b,
+                       "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 70 "
+                       "/Widths [500 600 700 800 900 1000] /Encoding " + enc.R() + " >> "
+                       "/F2 << /Type /Font /Subtype /TrueType /BaseFont /Arial#20Bold /FirstChar 32 /LastChar 34 "
+                       "/Widths [250 333 408] /Encoding /MacRomanEncoding /ToUnicode " + tu.R() + " >> "
+                       "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+                       "BT /F1 12 Tf 10 700 Td (ABCDEF\\310) Tj /F2 10 Tf [( !\") -250 (\"!)] TJ "
+                       "/F3 8 Tf 2 Tc 3 Tw 120 Tz (abc) ' ET"));
+  }
+  {  // Type0 with Identity-H, a CID font with W and DW, and ToUnicode
+    PdfBuilder b;
+    auto tu = b.Stream("<< >>", toUnicode);
+    auto cid = b.Object("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MSGothic /CIDSystemInfo << /Registry "
+                        "(Adobe) /Ordering (Japan1) /Supplement 6 >> /DW 1000 /W [1 [500 600] 10 20 700] "
+                        "/CIDToGIDMap /Identity >>");
+    WriteSeed(dir, "fonts_type0_identity.pdf",
+              FontPage(b,
+                       "/F1 << /Type /Font /Subtype /Type0 /BaseFont /MSGothic /Encoding /Identity-H "
+                       "/DescendantFonts [" + cid.R() + "] /ToUnicode " + tu.R() + " >>",
+                       "BT /F1 12 Tf 10 700 Td <0001000200030041> Tj ET"));
+  }
+  {  // Type0 with a predefined CMap and with an embedded CMap stream
+    PdfBuilder b;
+    auto cmap = b.Stream("<< /Type /CMap /CMapName /Custom-H /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                         "(Identity) /Supplement 0 >> >>", std::string(kEmbeddedCMap), testkit::Flate);
+    auto cid = b.Object("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMin /CIDSystemInfo << /Registry "
+                        "(Adobe) /Ordering (Japan1) /Supplement 2 >> /W [0 [1000] 1 99 500] /W2 [1 [1000 500 880]] >>");
+    WriteSeed(dir, "fonts_type0_cmaps.pdf",
+              FontPage(b,
+                       "/F1 << /Type /Font /Subtype /Type0 /Encoding /90ms-RKSJ-H /DescendantFonts [" + cid.R() +
+                           "] >> /F2 << /Type /Font /Subtype /Type0 /Encoding " + cmap.R() +
+                           " /DescendantFonts [" + cid.R() + "] >> /F3 << /Type /Font /Subtype /Type0 "
+                           "/Encoding /UniJIS-UCS2-V /DescendantFonts [" + cid.R() + "] >>",
+                       "BT /F1 12 Tf (\\x82\\xa0\\x82\\xa2AB) Tj /F2 12 Tf <0102a1a2ff> Tj "
+                       "/F3 9 Tf <30423044> Tj ET"));
+  }
+  {  // Type3 with CharProcs, a FontMatrix and Widths
+    PdfBuilder b;
+    auto glyph = b.Stream("<< >>", "500 0 0 0 400 700 d1 0 0 400 700 re f");
+    WriteSeed(dir, "fonts_type3.pdf",
+              FontPage(b,
+                       "/F1 << /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 "
+                       "0 0] /CharProcs << /square " + glyph.R() + " >> /Encoding << /Type /Encoding "
+                       "/Differences [65 /square 66 /square] >> /FirstChar 65 /LastChar 66 /Widths [500 500] "
+                       "/Resources << >> >>",
+                       "BT /F1 24 Tf 10 600 Td (ABAB) Tj ET"));
+  }
+  // The text fixtures (LibreOffice output with its subset fonts).
+  const fs::path fixtures = fs::path(TABULON_SOURCE_DIR) / "tests" / "dovrel" / "text" / "fixtures";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fixtures, ec)) {
+    if (entry.path().extension() != ".pdf") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    WriteSeed(dir, "fixture_" + entry.path().filename().string(), bytes.str());
+  }
+}
+
+// ---------------------------------------------------------------- cmap
+
+// ToUnicode and embedded CMap texts, the predefined CMaps of poppler-data
+// (the small ones) and the streams of the text fixtures that hold CMaps.
+void CMapSeeds(const fs::path& dir) {
+  WriteSeed(dir, "tounicode.txt", std::string(kToUnicodeCMap));
+  WriteSeed(dir, "embedded.txt", std::string(kEmbeddedCMap));
+  const char* const kSnippets[] = {
+      "1 begincodespacerange <00> <ff> endcodespacerange 1 beginbfchar <41> <00410042> endbfchar",
+      "1 beginbfrange <0000> <ffff> [<0041> <0042>] endbfrange",
+      "1 beginbfrange <00> <ff> <d83dde00> endbfrange",
+      "2 begincidrange <8140> <817e> 633 <00000000> <ffffffff> 1 endcidrange",
+      "/Identity-H usecmap 1 begincidchar <0001> 5 endcidchar /WMode 1 def",
+      "1 beginnotdefrange <00> <1f> 1 endnotdefrange 1 begincodespacerange <0000> <ffff> endcodespacerange",
+  };
+  int i = 0;
+  for (const char* s : kSnippets) WriteSeed(dir, "snippet_" + std::to_string(i++), s);
+  const fs::path predefined = "/usr/share/poppler/cMap/Adobe-Japan1";
+  for (const char* name : {"90ms-RKSJ-H", "H", "V", "Hankaku", "Add-H"}) {
+    std::ifstream in(predefined / name, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (bytes.str().size() <= 64 * 1024) WriteSeed(dir, std::string("predefined_") + name, bytes.str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -442,10 +563,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  for (const char* harness : {"tokenizer", "codec", "document"}) fs::create_directories(out / harness);
+  for (const char* harness : {"tokenizer", "codec", "document", "cmap"}) fs::create_directories(out / harness);
   TokenizerSeeds(out / "tokenizer");
   BuiltCodecSeeds(out / "codec");
   if (argc >= 3 && fs::is_directory(argv[2])) CorpusCodecSeeds(out / "codec", argv[2]);
   DocumentSeeds(out / "document");
+  FontDocumentSeeds(out / "document");
+  CMapSeeds(out / "cmap");
   return 0;
 }

@@ -96,8 +96,9 @@ void DeliverPage(DocContextTD* doc, int page, int flags) {
   if (Pdf_PageBegin(doc, &number, flags) == PDF_OK) {
     auto item = std::make_unique<ContentItemTD>();
     int cursor = 0;
+    // The item is passed back as it came: the bytes of an image it holds
+    // are the library's to free on the next call.
     for (int i = 0; i < kMaxItemsPerPage; ++i) {
-      *item = ContentItemTD{};
       if (Pdf_GetContent(doc, item.get(), &cursor) != PDF_OK) break;
       if (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END) break;
     }

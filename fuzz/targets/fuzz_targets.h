@@ -41,3 +41,8 @@ int FuzzCodecOne(const uint8_t* data, size_t size);
 // A whole document from memory: open, begin (empty password, then a few
 // common ones when a password is asked for), the page queries, end, close.
 int FuzzDocumentOne(const uint8_t* data, size_t size);
+
+// CMap text: the ToUnicode parser and the CMap parser (alone and as an
+// embedded /Encoding stream), then codes taken from the input mapped through
+// what they built.
+int FuzzCMapOne(const uint8_t* data, size_t size);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../fuzz/targets/cmap_target.cpp"
 #include "../../../fuzz/targets/codec_target.cpp"
 #include "../../../fuzz/targets/document_target.cpp"
 #include "../../../fuzz/targets/tokenizer_target.cpp"
@@ -50,5 +51,6 @@ void Replay(const std::string& harness, FuzzEntry entry) {
 TEST(FuzzRegressionReplay, Tokenizer) { Replay("tokenizer", FuzzTokenizerOne); }
 TEST(FuzzRegressionReplay, Codec) { Replay("codec", FuzzCodecOne); }
 TEST(FuzzRegressionReplay, Document) { Replay("document", FuzzDocumentOne); }
+TEST(FuzzRegressionReplay, CMap) { Replay("cmap", FuzzCMapOne); }
 
 }  // namespace
