@@ -193,7 +193,7 @@ int ReadTransferFunctions(DocContextTD* ctx, const ObjRefTD& containing, ObjRefT
     if (count > 0 && count % 4 == 0) {
       auto* grown = static_cast<ObjRefTD*>(std::realloc(*list, (count + 4) * sizeof(ObjRefTD)));
       if (grown == nullptr) return PDF_ERR_NOMEMORY;
-      std::memset(grown + count, 0, 4 * sizeof(ObjRefTD));
+      for (size_t k = count; k < count + 4; ++k) grown[k] = ObjRefTD{};
       *list = grown;
     }
     r = ReadFunctionValue(ctx, &(*list)[count], containing);
