@@ -61,6 +61,8 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   export_.continueOption = (options & kOptContinueTables) != 0 ? 1 : 0;
   reader_.SetSkipFilter((options & kOptAllPaths) != 0);
   composer_->noPictures = 1;
+  // No image reaches a sheet: its picture file would be made for nothing.
+  reader_.SetPictureFilesNeeded(composer_->noPictures == 0);
   composer_->textBoxes = (options & kOptTextBoxes) != 0 ? 1 : 0;
   if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.Get()))
     grid->cellLayout = (options & kOptCellLayout) != 0 ? 1 : 0;

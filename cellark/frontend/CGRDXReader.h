@@ -71,8 +71,11 @@ class CGRDXReader {
                                                 const CGRDXGraphic& graphic);
   [[nodiscard]] bool IsNewPathRun(int sequence) const;
   [[nodiscard]] static CCountedPtr<TxtTD> CopyTextForRegion(const TxtTD& text, const CGRDXTextRun& run);
-  // The picture file of an image (empty when none could be made).
-  std::string WriteImageFile(int resourceId, CGRDXImage& image, const ImgTD& record);
+  // The picture file of an image, in its file name; false when none could be
+  // made and the image goes. Without picture files nothing is written: the
+  // image is kept exactly when its file could have been made, and its file
+  // name stays empty.
+  [[nodiscard]] bool WriteImageFile(int resourceId, CGRDXImage& image, const ImgTD& record);
   bool ConvertImageToEmf(CGRDXImage& image, const ImgTD& record, std::string& name);
 
   // ---- settings ----
@@ -84,6 +87,10 @@ class CGRDXReader {
 
   // ---- options ----
   void SetSkipFilter(bool skip) { skipFilter_ = skip; }
+  // Whether images need their picture files (PNG, JPEG, BMP); not when no
+  // picture or image will be placed in a sheet. EMF pictures of clipped
+  // images are drawn either way: their drawn box is the image's.
+  void SetPictureFilesNeeded(bool needed) { pictureFilesNeeded_ = needed; }
   // Any multiple of 360 is taken off (450 counts as 90).
   void SetExtraRotation(int degrees);
   int ExtraRotation() const { return extraRotation_; }
@@ -104,8 +111,11 @@ class CGRDXReader {
  private:
   // Turns a point by the extra rotation on the unswapped page.
   void RotateByExtra(float& x, float& y) const;
-  // Records a picture file under its resource id, or in the list without id.
+  // Records a picture file under its resource id, or in the list without id;
+  // an empty name records a resource kept without a file.
   void RecordImageFile(int resourceId, const std::string& name);
+  // WriteImageFile without files: the checks of writing and converting.
+  [[nodiscard]] bool AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgTD& record);
 
   std::vector<int> pathSequences_;
   int pageWidth_ = 0;
@@ -120,6 +130,7 @@ class CGRDXReader {
   std::vector<CGRDXImagePtr> images_;
   std::set<std::string> removalSet_;
   bool skipFilter_ = false;
+  bool pictureFilesNeeded_ = true;
   CGRDXSettingFile settings_;
   std::vector<CPageRegionPtr> pageRegions_;
   int extraRotation_ = 0;

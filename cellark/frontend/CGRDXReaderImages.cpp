@@ -32,11 +32,19 @@ class PendingFile {
   std::string path_;
 };
 
+// A bitmap's file is turned against the page: by 360 less the image's
+// rotation.
+int TurnForFile(const CGRDXImage& image) { return image.rotation == 0 ? 0 : 360 - image.rotation; }
+
 }  // namespace
 
 void CGRDXReader::RecordImageFile(int resourceId, const std::string& name) {
-  if (resourceId <= 0) imageFileList_.push_back(name);
-  else imageFileMap_[resourceId] = name;
+  // An image kept without a file is remembered by its resource id only.
+  if (resourceId <= 0) {
+    if (!name.empty()) imageFileList_.push_back(name);
+  } else {
+    imageFileMap_[resourceId] = name;
+  }
   if (!name.empty()) removalSet_.insert(name);
 }
 
@@ -58,15 +66,16 @@ void CGRDXReader::AddImageItem(ContentItemTD& item) {
   }
   if (!drawn) {
     if (!name.empty()) unlink(name.c_str());
-    name = WriteImageFile(record.objectNumber, *image, record);
+    if (!WriteImageFile(record.objectNumber, *image, record)) return;
   }
-  if (!name.empty()) images_.push_back(image);
+  images_.push_back(image);
 }
 
-std::string CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const ImgTD& record) {
+bool CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const ImgTD& record) {
   if (resourceId > 0) {
     const auto known = imageFileMap_.find(resourceId);
-    if (known != imageFileMap_.end()) {
+    // A resource kept without a file gets one when files are wanted now.
+    if (known != imageFileMap_.end() && (!known->second.empty() || !pictureFilesNeeded_)) {
       for (const CGRDXImagePtr& other : images_) {
         if (other->resourceId == resourceId) {
           image.imageType = other->imageType;
@@ -74,9 +83,10 @@ std::string CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const
         }
       }
       image.fileName = known->second;
-      return known->second;
+      return true;
     }
   }
+  if (!pictureFilesNeeded_) return AcceptImageBytes(resourceId, image, record);
 
   const char* extension = image.imageType == CGRDXImage::kJpeg  ? ".jpeg"
                           : image.imageType == CGRDXImage::kPng ? ".png"
@@ -86,7 +96,7 @@ std::string CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const
   // A picture that is not there whole shows nothing: the image goes.
   if (!image.WriteData(record)) {
     image.fileName.clear();
-    return std::string();
+    return false;
   }
 
   if (image.imageType == CGRDXImage::kBmp || image.imageType == CGRDXImage::kJpeg) {
@@ -95,25 +105,49 @@ std::string CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const
       PendingFile converted(MakeTempFileName(bitmap ? ".png" : ".jpg"));
       try {
         if (bitmap) {
-          const int turn = image.rotation == 0 ? 0 : 360 - image.rotation;
-          ConvertImageFile(written.Path(), converted.Path(), turn, 0, 2);
+          ConvertImageFile(written.Path(), converted.Path(), TurnForFile(image), 0, 2);
         } else {
           ConvertImageFile(written.Path(), converted.Path(), 0, 4, 4);
         }
       } catch (const CErrException& e) {
         if (e.Code() != TABULON_NAMESPACE::GRDX_ERR_IMAGE) throw;
         image.fileName.clear();
-        return std::string();  // both files go with their guards
+        return false;  // both files go with their guards
       }
       image.fileName = converted.Keep();
       if (bitmap) image.imageType = CGRDXImage::kPng;
       RecordImageFile(resourceId, image.fileName);
-      return image.fileName;  // the first file goes with its guard
+      return true;  // the first file goes with its guard
     }
   }
   image.fileName = written.Keep();
   RecordImageFile(resourceId, image.fileName);
-  return image.fileName;
+  return true;
+}
+
+bool CGRDXReader::AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgTD& record) {
+  // The same tests as writing and converting the file, on the bytes.
+  image.fileName.clear();
+  const ByteBufferTD& data = record.data;
+  if (data.length <= 0 || data.length > data.capacity || data.data == nullptr) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data);
+  const size_t size = static_cast<size_t>(data.length);
+  const bool bitmap = image.imageType == CGRDXImage::kBmp;
+  if (bitmap || (image.imageType == CGRDXImage::kJpeg && !IsJfifJpeg(bytes, size))) {
+    try {
+      if (bitmap) {
+        CheckImageConversion(bytes, size, TurnForFile(image), 0, 2);
+      } else {
+        CheckImageConversion(bytes, size, 0, 4, 4);
+      }
+    } catch (const CErrException& e) {
+      if (e.Code() != TABULON_NAMESPACE::GRDX_ERR_IMAGE) throw;
+      return false;
+    }
+    if (bitmap) image.imageType = CGRDXImage::kPng;
+  }
+  RecordImageFile(resourceId, std::string());
+  return true;
 }
 
 bool CGRDXReader::ConvertImageToEmf(CGRDXImage& image, const ImgTD& record, std::string& name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -124,27 +125,29 @@ void CountedDeleter<GraphicGroupTD>::Delete(GraphicGroupTD* object) { FreeGraphi
 bool IsJfifJpeg(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  unsigned char soi[2] = {};
-  if (!in.read(reinterpret_cast<char*>(soi), 2) || soi[0] != 0xFF || soi[1] != 0xD8) return false;
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return IsJfifJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+bool IsJfifJpeg(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < 2 || data[0] != 0xFF || data[1] != 0xD8) return false;
   bool jfif = false;
   bool exif = false;
   bool adobe = false;
   int components = 0;
-  std::streamoff offset = 2;
+  size_t offset = 2;
   // Every segment moves the walk forward by at least 4 bytes, so it ends at
-  // the file's end.
-  for (;;) {
-    unsigned char head[4] = {};
-    in.clear();
-    in.seekg(offset);
-    if (!in.read(reinterpret_cast<char*>(head), 4)) break;
+  // the data's end.
+  while (offset <= size && size - offset >= 4) {
+    const uint8_t* head = data + offset;
     const unsigned code = head[1];
     const unsigned length = (static_cast<unsigned>(head[2]) << 8) | head[3];
     if (length < 2) break;
-    unsigned char body[6] = {};
-    const std::streamsize want = std::min<std::streamsize>(6, length - 2);
-    in.read(reinterpret_cast<char*>(body), want);
-    const bool full = in.gcount() == want;
+    const size_t want = std::min<size_t>(6, length - 2);
+    const size_t present = std::min(want, size - offset - 4);
+    uint8_t body[6] = {};
+    std::memcpy(body, head + 4, present);
+    const bool full = present == want;
     if (head[0] == 0xFF && full) {
       if (code == 0xE0 && length > 6 && std::memcmp(body, "JFIF", 4) == 0) jfif = true;
       if (code == 0xE1 && length > 6 && std::memcmp(body, "Exif", 4) == 0) exif = true;
@@ -152,7 +155,7 @@ bool IsJfifJpeg(const std::string& path) {
       if (code == 0xC0 && length > 7) components = body[5];
     }
     if ((jfif || exif || adobe) && components != 0) break;
-    offset += 2 + static_cast<std::streamoff>(length);
+    offset += 2 + static_cast<size_t>(length);
   }
   return jfif;
 }

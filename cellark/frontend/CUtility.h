@@ -5,6 +5,8 @@
 // Each turns a failing result, or anything thrown by the call, into
 // CErrException 2 (unit "CUtility"); the exceptions are noted per wrapper.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <dovrel/pdf_api.h>
@@ -62,6 +64,8 @@ void TrimControlChars(std::u16string& s);
 
 // Whether the JPEG file at path carries an APP0 "JFIF" segment.
 bool IsJfifJpeg(const std::string& path);
+// The same for the bytes of a JPEG file.
+bool IsJfifJpeg(const uint8_t* data, size_t size);
 // Rotates a point of a width x height page by 90, 180 or 270 degrees (either
 // sign); any other angle gives (0, 0).
 void RotatePoint(float& x, float& y, int angle, float width, float height);

@@ -14,3 +14,13 @@ void ConvertImageFile(const std::string& source, const std::string& destination,
   }
   if (result != 0) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_IMAGE, "CUtility");
 }
+
+void CheckImageConversion(const uint8_t* data, size_t size, int rotation, int sourceCode, int destinationCode) {
+  int result = 0;
+  try {
+    result = imagent::check(data, size, sourceCode, destinationCode, rotation);
+  } catch (...) {
+    result = -1;
+  }
+  if (result != 0) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_IMAGE, "CUtility");
+}

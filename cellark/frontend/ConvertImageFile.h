@@ -1,6 +1,8 @@
 #pragma once
 // Image-file conversion through Imagent (unit CUtility).
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Converts the picture file at source into destination (format codes: 0 BMP,
@@ -8,3 +10,8 @@
 // or anything thrown below, raises CErrException 8.
 void ConvertImageFile(const std::string& source, const std::string& destination, int rotation, int sourceCode,
                       int destinationCode);
+
+// Whether a source file holding these bytes would convert as above, without
+// making the destination: raises CErrException 8 where ConvertImageFile
+// would.
+void CheckImageConversion(const uint8_t* data, size_t size, int rotation, int sourceCode, int destinationCode);

@@ -1,6 +1,9 @@
 #pragma once
 // Imagent, the image-file converter: everything the converter asks of it.
 
+#include <cstddef>
+#include <cstdint>
+
 namespace imagent {
 
 // Format codes of convert.
@@ -25,5 +28,10 @@ enum ConvertResult : int {
 // argument is reserved and ignored.
 int convert(const char* source, int sourceCode, const char* destination, int destinationCode, int rotation,
             int reserved);
+
+// What convert would answer for a source file holding these bytes, short of
+// encoding and writing the destination: for a caller that needs to know
+// whether a picture converts but not the picture itself.
+int check(const uint8_t* data, size_t size, int sourceCode, int destinationCode, int rotation);
 
 }  // namespace imagent

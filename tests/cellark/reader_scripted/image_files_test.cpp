@@ -203,6 +203,52 @@ TEST_F(ImageFiles, NoFileOutlivesTheConverter) {
   EXPECT_TRUE(FilesIn().empty());
 }
 
+TEST_F(ImageFiles, WithoutPictureFilesImagesAreKeptAsWithThem) {
+  struct Kept {
+    float left, top, right, bottom;
+    int type;
+    bool operator==(const Kept&) const = default;
+  };
+  const std::string script =
+      "page\nclip key=0 kind=1 segs=re,0,0,300,300\n"
+      "image state=1 x=10 y=10 w=2 h=3 hex=" + Bmp(2, 3) + "\n"
+      // Turned by 30 degrees: no PNG is made of it.
+      "image state=1 x=100 y=200 w=10 h=20 g3=5 hex=" + Bmp(10, 20) + "\n"
+      "image state=1 x=10 y=10 w=2 h=2 hex=0011\n"
+      "image state=2 x=20 y=20 w=16 h=8 hex=" + Jpeg(picfix::JpegKind::ExifOnly) + "\n"
+      "image state=2 x=20 y=20 w=16 h=8 hex=FFD8FFDB00\n"
+      "image state=3 res=9 x=30 y=30 w=2 h=2 hex=" + Png(2, 2) + "\n"
+      "image state=1 x=100 y=100 w=4 h=4 sx=10 sy=10 matrix=40,0,0,40,100,140 clips=0 hex=" + Bmp(4, 4) + "\n"
+      "page\nimage state=3 res=9 x=50 y=50 w=2 h=2 hex=" + Png(2, 2) + "\n";
+  std::vector<Kept> kept[2];
+  for (bool files : {true, false}) {
+    SCOPED_TRACE(files ? "with files" : "without files");
+    {
+      CGRDXConverterImp imp;
+      Open(imp, script);
+      CGRDXReader& r = imp.Reader();
+      r.SetPictureFilesNeeded(files);
+      for (int page : {1, 2}) {
+        r.SetImageFileMap(imp.ImageFileMap());
+        r.SetImageFileList(imp.ImageFileList());
+        imp.ReadPageContent(page);
+        r.GetImageFileMap(imp.ImageFileMap());
+        r.GetImageFileList(imp.ImageFileList());
+        for (const CGRDXImagePtr& image : r.Images()) {
+          kept[files].push_back({image->left, image->top, image->right, image->bottom, image->imageType});
+          // Only the clipped image's EMF is drawn without files.
+          EXPECT_EQ(image->fileName.empty(), !files && image->imageType != CGRDXImage::kEmf);
+        }
+        r.ClearPage();
+      }
+      EXPECT_EQ(FilesIn().size(), files ? 4u : 1u);
+    }
+    EXPECT_TRUE(FilesIn().empty());
+  }
+  EXPECT_EQ(kept[1].size(), 5u);
+  EXPECT_EQ(kept[0], kept[1]);
+}
+
 TEST(ImageElement, FillSheetImage) {
   CGRDXImage image;
   image.left = 10.0f;

@@ -98,9 +98,11 @@ TEST(ImagentConvert, BmpToPngAtEveryDepthOrderAndRotation) {
                                           colour['D'], colour['E'], colour['F']};
     for (bool topDown : {false, true}) {
       const std::string bmp = dir.Path("in.bmp");
-      WriteBytes(bmp, picfix::MakeBmp(bits, topDown, 2, 3, pixels));
+      const std::vector<uint8_t> bytes = picfix::MakeBmp(bits, topDown, 2, 3, pixels);
+      WriteBytes(bmp, bytes);
       for (const RotationCase& rc : kRotations) {
         SCOPED_TRACE(testing::Message() << bits << " bits, top-down " << topDown << ", " << rc.degrees);
+        EXPECT_EQ(imagent::check(bytes.data(), bytes.size(), imagent::kFileBmp, imagent::kFilePng, rc.degrees), 0);
         const std::string png = dir.Path("out.png");
         ASSERT_EQ(imagent::convert(bmp.c_str(), imagent::kFileBmp, png.c_str(), imagent::kFilePng, rc.degrees, 0),
                   0);
@@ -179,6 +181,7 @@ TEST(ImagentConvert, JpegWithoutJfifComesBackAsJfifOfTheSameSize) {
     ASSERT_FALSE(picfix::StartsWithJfif(input));
     const std::string in = dir.Path("in.jpeg"), out = dir.Path("out.jpg");
     WriteBytes(in, input);
+    EXPECT_EQ(imagent::check(input.data(), input.size(), imagent::kFileJpeg, imagent::kFileJpeg, 0), 0);
     ASSERT_EQ(imagent::convert(in.c_str(), imagent::kFileJpeg, out.c_str(), imagent::kFileJpeg, 0, 0), 0);
     const std::vector<uint8_t> result = ReadBytes(out);
     EXPECT_TRUE(picfix::StartsWithJfif(result));
@@ -238,7 +241,10 @@ TEST(ImagentConvert, RefusesDamagedInputsAndUnknownPairs) {
     SCOPED_TRACE(c.name);
     const std::string in = dir.Path("bad.in"), out = dir.Path("bad.out");
     WriteBytes(in, c.bytes);
-    EXPECT_NE(imagent::convert(in.c_str(), c.from, out.c_str(), c.to, c.rotation, 0), 0);
+    const int converted = imagent::convert(in.c_str(), c.from, out.c_str(), c.to, c.rotation, 0);
+    EXPECT_NE(converted, 0);
+    // The check without a destination answers as the conversion.
+    EXPECT_EQ(imagent::check(c.bytes.data(), c.bytes.size(), c.from, c.to, c.rotation), converted);
   }
   EXPECT_NE(imagent::convert(dir.Path("missing.bmp").c_str(), 0, dir.Path("x.png").c_str(), 2, 0, 0), 0);
 }

@@ -402,6 +402,8 @@ void ParseItem(const std::string& keyword, const std::vector<Token>& tokens, Scr
     im.sampleHeight = num("h", 0.0f);
     im.scaleX = num("sx", 1.0f);
     im.scaleY = num("sy", 1.0f);
+    im.words[0] = num("g3", 0.0f);
+    im.words[1] = num("g4", 0.0f);
     im.objectNumber = inum("res", 0);
     im.id = inum("id", 0);
     if (has("matrix")) im.matrix = Matrix(val("matrix"));

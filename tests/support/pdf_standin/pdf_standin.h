@@ -61,8 +61,8 @@
 //       plus Tc (and Tw after a space), times Tz/100. endcount and bytes
 //       override the counts delivered (the arrays are allocated for the
 //       larger of both, zero-filled), to state damaged items.
-//   image [state=<1..4>] [x=] [y=] [w=] [h=] [sx=] [sy=] [res=<id>] [id=<n>]
-//         [clips=k1,...] [matrix=a,b,c,d,e,f] [name=<word>]
+//   image [state=<1..4>] [x=] [y=] [w=] [h=] [sx=] [sy=] [g3=] [g4=]
+//         [res=<id>] [id=<n>] [clips=k1,...] [matrix=a,b,c,d,e,f] [name=<word>]
 //         [file=<path>] [hex=<hex bytes>]
 //       Kind 2. The bytes are copied into the item, which owns them until the
 //       next Pdf_GetContent call.
