@@ -1,5 +1,6 @@
 #include "text/text_show.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -298,7 +299,8 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   auto& runs = ctx->page.textRuns;
   if (runs.size() >= kMaxPageTextRuns) return PDF_ERR_NOMEMORY;
   try {
-    runs.reserve(runs.size() + 1);
+    // Grown by doubling: a page of many runs is not copied run by run.
+    if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
