@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "analysis/CGRDXTextBlock.h"
 
@@ -53,6 +54,12 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     if (text.size() < 2) reach *= 0.5f;
     const float band = source->GetBaseline() - 0.15f;
     auto covers = [&](const CGRDXLine& l) { return FLt(RulingStart(l) + reach, band) && FGt(RulingEnd(l), band); };
+    // Only pairs of rulings that both cover the band can cut; which ones do
+    // depends on the source run alone.
+    std::vector<size_t> covering;
+    for (size_t i = 0; i < nr; ++i) {
+      if (covers(*rulings[i])) covering.push_back(i);
+    }
 
     CTextRunPtr current = source;
     auto inside = [&](float px) {
@@ -62,14 +69,14 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     };
 
     // Each cut leaves fewer characters in the current part, so this ends.
-    while (current->Text().size() >= 2) {
+    while (covering.size() >= 2 && current->Text().size() >= 2) {
       CTextRunPtr right;
       for (size_t a = 0; a < nr && right.Get() == nullptr; ++a) {
         const CGRDXLine& ra = *rulings[a];
         if (FGt(RulingX(ra), current->GetEnd())) break;
-        for (size_t b = a + 1; b < nr; ++b) {
-          const CGRDXLine& rb = *rulings[b];
-          if (!covers(ra) || !covers(rb)) continue;
+        if (!std::binary_search(covering.begin(), covering.end(), a)) continue;
+        for (auto next = std::upper_bound(covering.begin(), covering.end(), a); next != covering.end(); ++next) {
+          const CGRDXLine& rb = *rulings[*next];
           // Of two rulings inside the run the left one cuts first, so the
           // part before it is not left holding the other.
           const CGRDXLine* cut = inside(RulingX(ra)) ? &ra : inside(RulingX(rb)) ? &rb : nullptr;
