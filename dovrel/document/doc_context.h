@@ -12,6 +12,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_document.h>
@@ -70,6 +71,8 @@ struct TextTablesTD {
   std::map<std::string, uint8_t> glyphCodes;
   std::string currentResourceName; // key under which the font being read was named
   PageTextConverterTD textConverter;
+  // Font names already converted into UTF-16 fields, by field size and name.
+  std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;
 };
 
 // Resources read so far: from open to file end.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_content.h>
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr char kUcs2[] = "ISO-10646-UCS-2";
+constexpr size_t kMaxKnownNames = 256;
 
 // A scratch run's bytes, freed on the way out.
 class ScratchRun {
@@ -295,18 +298,34 @@ void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t ca
   if (destination == nullptr || capacityUnits == 0 || source == nullptr) return;
   // Each byte gives at most one unit: the name is cut to the field first.
   const size_t length = std::min(std::strlen(source), capacityUnits - 1);
+  std::pair<size_t, std::string> key(capacityUnits, std::string(source, length));
+  auto put = [destination](const std::u16string& field) {
+    std::copy(field.begin(), field.end(), destination);
+    destination[field.size()] = 0;
+  };
+  // Every run carries its font's names: each is converted once.
+  if (ctx != nullptr) {
+    const auto found = ctx->text.utf16Names.find(key);
+    if (found != ctx->text.utf16Names.end()) {
+      put(found->second);
+      return;
+    }
+  }
+  const std::string& cut = key.second;
+  std::u16string field;
   std::vector<char16_t> units(4 * length + 8, 0);
   int32_t n = static_cast<int32_t>(length);
-  const std::string cut(source, length);
   if (ConvertToUtf16(ctx, units.data(), cut.c_str(), &n) == 0) {
-    for (size_t i = 0; i < length; ++i) destination[i] = static_cast<uint8_t>(cut[i]);
-    destination[length] = 0;
-    return;
+    for (size_t i = 0; i < length; ++i) field.push_back(static_cast<uint8_t>(cut[i]));
+  } else {
+    const size_t got = std::min(static_cast<size_t>(std::max(n, 0)) / 2, capacityUnits - 1);
+    for (size_t i = 0; i < got && units[i] != 0; ++i) field.push_back(units[i]);
   }
-  const size_t got = std::min(static_cast<size_t>(std::max(n, 0)) / 2, capacityUnits - 1);
-  size_t i = 0;
-  for (; i < got && units[i] != 0; ++i) destination[i] = units[i];
-  destination[i] = 0;
+  put(field);
+  if (ctx == nullptr) return;
+  // A document of endless names keeps no endless list.
+  if (ctx->text.utf16Names.size() >= kMaxKnownNames) ctx->text.utf16Names.clear();
+  ctx->text.utf16Names.emplace(std::move(key), std::move(field));
 }
 
 int CompareNamesNoCase(const std::string& a, const std::string& b) {

@@ -1,7 +1,9 @@
 // Text strings to the output encoding, field values in a font, names into
 // UTF-16 fields.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -119,12 +121,28 @@ TEST_F(TextStrings, FieldValuesComeBackCutTo127Bytes) {
 }
 
 TEST_F(TextStrings, NamesAreCutToTheirField) {
-  char16_t field[64];
   const std::string longName(100, 'N');
-  ConvertNameToUtf16Field(&ctx_, field, 64, longName.c_str());
-  EXPECT_EQ(std::u16string(field), std::u16string(63, u'N'));
-  ConvertNameToUtf16Field(&ctx_, field, 64, "Helvetica");
-  EXPECT_EQ(std::u16string(field), u"Helvetica");
+  struct Case {
+    std::string name;
+    size_t field;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {longName, 64, std::u16string(63, u'N')},
+      {longName, 4, u"NNN"},
+      {"Helvetica", 64, u"Helvetica"},
+      {"\x82\xA0Mincho", 64, u"\u3042Mincho"},  // Shift-JIS
+  };
+  // The second round answers from the names already converted.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", field " << c.field);
+      char16_t field[64];
+      std::fill(std::begin(field), std::end(field), u'#');
+      ConvertNameToUtf16Field(&ctx_, field, c.field, c.name.c_str());
+      EXPECT_EQ(std::u16string(field), c.expected);
+    }
+  }
 }
 
 TEST(Utf16Helpers, LengthsComparisonsAndCopies) {
