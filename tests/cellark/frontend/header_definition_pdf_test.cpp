@@ -61,6 +61,18 @@ std::string Table(const std::string& prefix, int rows, bool columns = true) {
   return s;
 }
 
+// A ruled table (columns 50..350, rules at 100, 130, 190, 220, 250) whose
+// tall second row holds one line in its first cell, or two lines that
+// become two rows.
+std::string TallRowTable(const std::string& prefix, bool twoLines) {
+  std::string s = "0.5 w 0 G\n";
+  for (float y : {100.0f, 130.0f, 190.0f, 220.0f, 250.0f}) s += Stroke(50, y, 350, y);
+  for (float x : {50.0f, 150.0f, 250.0f, 350.0f}) s += Stroke(x, 100, x, 250);
+  s += Show(prefix + "1", 55, 120) + Show(prefix + "2", 55, 150) + Show(prefix + "v", 155, 150);
+  if (twoLines) s += Show(prefix + "2b", 55, 175);
+  return s + Show(prefix + "3", 55, 210) + Show(prefix + "4", 55, 240);
+}
+
 // The page header text above the table and the footer text below it.
 std::string PageTexts() { return Show("Page 1/3 Head & Co", 60, 60) + Show("Foot", 60, 300); }
 
@@ -214,6 +226,23 @@ TEST_F(HeaderDefinitionPdf, SmallTableIsEmittedOnceWithoutADefinition) {
   const auto cells = Facts("cells");
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_NE(cells[0].find("3,3=s:a33"), std::string::npos) << cells[0];
+}
+
+TEST_F(HeaderDefinitionPdf, HeaderAreasAreLaidOutWithFillerRows) {
+  settings::Writer::HeaderDef d = SalesDefinition();
+  d.options = 1;
+  ASSERT_EQ(Convert({TallRowTable("a", false), TallRowTable("b", true), TallRowTable("c", false)}, {d}), GRDX_OK);
+  if (!workbook::ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts("sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
+  // On the definition's pages every row is 13 points high; the tall row of
+  // one line, set against the two rows of that area on page 2, gets a
+  // filler row after it. The band ends above the last row.
+  EXPECT_EQ(Facts("heights"),
+            (std::vector<std::string>{"sheet1 30 60 30 30", "Sales0001 13 13 13 13", "Sales0002 13 13 13 13"}));
+  const auto cells = Facts("cells");
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_NE(cells[1].find("3,1=s:b2b"), std::string::npos) << cells[1];
+  EXPECT_EQ(cells[2], "Sales0002 1,1=s:c1|General 2,1=s:c2|General 2,2=s:cv|General 4,1=s:c3|General");
 }
 
 TEST_F(HeaderDefinitionPdf, MatchedPageWithoutColumnsAnswersFiveAndSavesNothing) {
