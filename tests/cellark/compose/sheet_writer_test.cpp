@@ -133,7 +133,9 @@ TEST(SheetWriter, DrawingSlotsByFlags) {
     sheet->FillWriterSheet(out.record, CGRDXFont());
     EXPECT_EQ(out.record.drawings.value != nullptr, c.hasArray);
     ASSERT_EQ(out.record.drawings.SlotCount<CXWDrawing>(), c.slots);
-    if (c.slots > 0) EXPECT_EQ(out.record.drawings.Slots<CXWDrawing>()[0] != nullptr, c.slotZeroFilled);
+    if (c.slots > 0) {
+      EXPECT_EQ(out.record.drawings.Slots<CXWDrawing>()[0] != nullptr, c.slotZeroFilled);
+    }
   }
 }
 
