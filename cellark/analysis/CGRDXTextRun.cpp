@@ -133,6 +133,7 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
   if (std::memcmp(&scaling, &half, sizeof(float)) == 0) FoldFullWidth(s);
 
   if (rotation_ == 90) CutVertical(s, e, record.item.originX, record.item.originY, first, end);
+  else if (rotation_ == 270 && !style_->IsVertical()) CutDownward(s, e, record.item.originX, record.item.originY, first, end);
   else CutHorizontal(s, e, record.item.originX, record.item.originY, first, end);
 }
 
@@ -146,6 +147,21 @@ void CGRDXTextRun::CutHorizontal(const std::u16string& s, const std::vector<floa
   if (IsVertical()) y = oy + d;
   else x = ox + d;
   if (std::fabs(d) < 0.01f) d = 0.0f;
+  width_ = CFuzzyFloat(e[end - 1] - d);
+  value_.SetText(s.substr(start, end - start));
+}
+
+void CGRDXTextRun::CutDownward(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
+                               size_t start, size_t end) {
+  // Horizontal text turned a quarter clockwise runs down the page from its
+  // origin, as vertical writing does; cut along x it would give every
+  // piece a baseline of its own.
+  style_->vertical = 1;
+  x = ox;
+  glyphEnds_.clear();
+  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
+  const float d = start > 0 ? e[start - 1] : 0.0f;
+  y = oy + d;
   width_ = CFuzzyFloat(e[end - 1] - d);
   value_.SetText(s.substr(start, end - start));
 }

@@ -140,6 +140,8 @@ class CGRDXTextRun final : public CGRDXMeta {
                      size_t start, size_t end);
   void CutVertical(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
                    size_t start, size_t end);
+  void CutDownward(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
+                   size_t start, size_t end);
   // End of character i, the run's end where the run holds no glyph end for it.
   float EndOf(size_t i) const;
   float StartOf(size_t i) const { return i == 0 ? GetStart() : EndOf(i - 1); }

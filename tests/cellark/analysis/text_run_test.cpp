@@ -68,8 +68,13 @@ TEST(TextRunLoad, RotationFromTextMatrix) {
   item.record.item.textMatrix = MatrixTD{0, -1, 1, 0, 100, 200};
   CTextRunPtr down = item.Load();
   EXPECT_EQ(down->Rotation(), 270);
-  EXPECT_FALSE(down->IsVertical());
+  // Turned clockwise it runs down the page from its origin: vertical
+  // writing as it stands.
+  EXPECT_TRUE(down->IsVertical());
   EXPECT_FALSE(down->ReadsUpward());
+  EXPECT_FLOAT_EQ(down->GetStart(), 200.0f);
+  EXPECT_FLOAT_EQ(down->GetEnd(), 210.0f);
+  EXPECT_EQ(Narrow(down->Text()), "ab");
 
   // The page rotation is taken off the matrix angle.
   item.record.item.textMatrix = MatrixTD{0, 1, -1, 0, 100, 200};

@@ -136,35 +136,39 @@ TEST(ComposePdf, TextOverAShadedRowKeepsItsOwnColumn) {
 namespace {
 
 // Two tall ruled cells, each holding text turned a quarter anticlockwise
-// (climbing the page) and drawn in pieces, as a TJ array with kerning
-// shows it: a number and a word.
-std::string TurnedTextPdf() {
+// (climbing the page) or clockwise (running down it) and drawn in pieces,
+// as a TJ array with kerning shows it: a number and a word.
+std::string TurnedTextPdf(bool clockwise) {
   testkit::PdfBuilder b;
   const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
   std::string s = "0.5 w 0 G\n";
   for (float x : {100.0f, 130.0f, 160.0f}) s += Num(x) + " 492 m " + Num(x) + " 692 l\n";
   for (float y : {492.0f, 692.0f}) s += "100 " + Num(y) + " m 160 " + Num(y) + " l\n";
   s += "S\n";
-  s += "BT /F1 10 Tf 0 1 -1 0 122 520 Tm [(1)-40(,)-40(363)] TJ ET\n";
-  s += "BT /F1 10 Tf 0 1 -1 0 152 520 Tm [(T)-30(o)-30(t)(al)] TJ ET\n";
+  const std::string turn = clockwise ? "0 -1 1 0 112 680" : "0 1 -1 0 122 520";
+  const std::string next = clockwise ? "0 -1 1 0 142 680" : "0 1 -1 0 152 520";
+  s += "BT /F1 10 Tf " + turn + " Tm [(1)-40(,)-40(363)] TJ ET\n";
+  s += "BT /F1 10 Tf " + next + " Tm [(T)-30(o)-30(t)(al)] TJ ET\n";
   testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
   return b.Build();
 }
 
-TEST(ComposePdf, TextTurnedAnticlockwiseReadsFromTheBottomUp) {
-  CGRDXSheetPtr sheet = ComposeFirstPage(TurnedTextPdf());
-  std::vector<std::string> texts;
-  int numberKind = 0;
-  for (const CGRDXSheetRowPtr& row : sheet->rows) {
-    for (const CGRDXSheetCellPtr& cell : row->cells) {
-      const std::string text = Narrow(cell->GetText());
-      if (text.empty()) continue;
-      texts.push_back(text);
-      if (text == "1,363") numberKind = cell->format->kind;
+TEST(ComposePdf, TextTurnedAQuarterReadsInItsOwnDirection) {
+  for (const bool clockwise : {false, true}) {
+    CGRDXSheetPtr sheet = ComposeFirstPage(TurnedTextPdf(clockwise));
+    std::vector<std::string> texts;
+    int numberKind = 0;
+    for (const CGRDXSheetRowPtr& row : sheet->rows) {
+      for (const CGRDXSheetCellPtr& cell : row->cells) {
+        const std::string text = Narrow(cell->GetText());
+        if (text.empty()) continue;
+        texts.push_back(text);
+        if (text == "1,363") numberKind = cell->format->kind;
+      }
     }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1,363", "Total"})) << (clockwise ? "clockwise" : "anticlockwise");
+    EXPECT_EQ(numberKind, 2);  // a number, read the right way round
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"1,363", "Total"}));
-  EXPECT_EQ(numberKind, 2);  // a number, read the right way round
 }
 
 }  // namespace
