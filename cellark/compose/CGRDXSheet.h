@@ -65,6 +65,9 @@ class CGRDXSheet {
   void MarkFullCells();
   void ApplyRulings(const RulingMap& slanted, const RulingMap& rectangles);
   void MergeNarrowColumns();
+  // After the merge: takes out the empty cells of removed narrow columns
+  // that now share their place with a cell holding text.
+  static void DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bool>& absorbed);
   void CollectRowTexts(int bandTop, int bandBottom, std::vector<std::u16string>& out) const;
   void CollectPictures(std::vector<std::string>& out) const;
   void ChoosePaperSize(PageSize& page);
