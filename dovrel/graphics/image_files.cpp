@@ -414,7 +414,12 @@ int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_
 
 int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t bitsPerPixel) {
   if (bmp == nullptr || bmp->data == nullptr || bmp->length < 54 || width <= 0 || height <= 0) return 1;
-  const int64_t imageSize = GetUInt32LE(bmp->data + 34);
+  int64_t imageSize = GetUInt32LE(bmp->data + 34);
+  if (imageSize == 0) {
+    // Writers may leave the size out: the pixels run from their offset to the end.
+    const int64_t offset = GetUInt32LE(bmp->data + 10);
+    if (offset >= 54 && offset < bmp->length) imageSize = bmp->length - offset;
+  }
   if (imageSize <= 0 || imageSize > bmp->length - 54) return 1;
   const int64_t pixelStart = bmp->length - imageSize;  // the palette ends here
   const uint8_t* data = bmp->data + pixelStart;
