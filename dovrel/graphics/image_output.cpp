@@ -425,11 +425,10 @@ int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother)
     return IMAGE_OUTCOME_KEEP;
   }
   const ColorValueTD& fill = CurrentGraphicsState(ctx)->fillColor;
-  uint8_t paint[3] = {ToByte(fill.red), ToByte(fill.green), ToByte(fill.blue)};
-  ThroughUserRgb(ctx, paint, 3, 3);
+  // The fill colour went through the caller's profiles when it was set.
   OwnedBuffer png;
-  if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(*rec, w->width, w->height), paint[0], paint[1], paint[2],
-                   blackIs1, &png.b) != 0 ||
+  if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(*rec, w->width, w->height), ToByte(fill.red),
+                   ToByte(fill.green), ToByte(fill.blue), blackIs1, &png.b) != 0 ||
       png.b.length <= 0)
     return IMAGE_OUTCOME_DROP;
   FreeByteBuffer(&rec->data);
