@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "colour_test_util.h"
+#include "support/pdf_builder.h"
+#include "graphics/colour_conversion.h"
+#include "graphics/colour_types.h"
+#include "graphics/function_reader.h"
+
 #include <string>
 #include <vector>
 
@@ -114,6 +122,63 @@ TEST(TintSamplesTest, ValuesTintsAndFailures) {
     EXPECT_EQ(b.bytes(), c.out) << c.what;
     EXPECT_EQ(comps, c.comps) << c.what;
   }
+}
+
+// A DeviceN space of two colorants whose tint transform is object `fn`.
+ColorSpaceTD DeviceNSpace(int32_t fn, int32_t alternateFamily, int32_t alternateId) {
+  ColorSpaceTD space;
+  space.family = CS_DEVICEN;
+  space.deviceN = std::make_unique<DeviceNBlockTD>();
+  space.deviceN->colorants.resize(2);
+  for (ColorantTD& c : space.deviceN->colorants) {
+    c.alternateFamily = alternateFamily;
+    c.alternateId = alternateId;
+    c.tintTransform = ObjRefTD{fn, 0};
+  }
+  space.deviceN->info.colorantCount = 2;
+  space.deviceN->info.colorants = space.deviceN->colorants.data();
+  return space;
+}
+
+TEST(TintSamplesTest, DeviceNSampleThroughItsTintTransform) {
+  testkit::PdfBuilder b;
+  // Two inputs to (first, second, 0).
+  const auto fn = b.Stream("<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] "
+                           "/BitsPerSample 8 >>",
+                           std::string("\x00\x00\x00\xFF\x00\x00\x00\xFF\x00\xFF\xFF\x00", 12));
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  colourtest::ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.loadResult, 0);
+  const ObjRefTD ref{fn.num, 0};
+  ObjRefTD key{};
+  ASSERT_EQ(ReadFunction(&doc.ctx, &ref, &ref, &key), 0);
+  ASSERT_FALSE(doc.ctx.colour.functions.empty());
+
+  struct Case {
+    const char* what;
+    int32_t alternateFamily, alternateId;
+    bool withBlock;
+    std::vector<float> tints;
+    int result;
+    std::vector<float> values;  // checked when the answer is 0
+  };
+  const std::vector<Case> cases = {
+      {"device alternate: outputs as they are", CS_DEVICERGB, 0, true, {1.0f, 0.0f}, 0, {1.0f, 0.0f, 0.0f}},
+      {"second colorant", CS_DEVICERGB, 0, true, {0.0f, 1.0f}, 0, {0.0f, 1.0f, 0.0f}},
+      {"alternate given by an id the document lacks", 0, 77, true, {1.0f, 0.0f}, 1, {}},
+      {"no DeviceN block", CS_DEVICERGB, 0, false, {1.0f, 0.0f}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    ColorSpaceTD space = DeviceNSpace(fn.num, c.alternateFamily, c.alternateId);
+    if (!c.withBlock) space.deviceN.reset();
+    std::vector<float> values = c.tints;
+    EXPECT_EQ(ConvertDeviceNSample(&doc.ctx, space, &values, 0), c.result) << c.what;
+    if (c.result != 0) continue;
+    ASSERT_EQ(values.size(), c.values.size()) << c.what;
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], c.values[i], 0.01f) << c.what;
+  }
+  std::vector<float> values{1.0f, 0.0f};
+  EXPECT_EQ(ConvertDeviceNSample(&doc.ctx, DeviceNSpace(fn.num, CS_DEVICERGB, 0), &values, 5), 1);  // no such function
 }
 
 }  // namespace
