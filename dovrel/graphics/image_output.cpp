@@ -110,7 +110,9 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
   if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
   ColorSpaceTD* space = WorkingSpace(ctx, *w);
-  if (TintFamily(w->family) && space != nullptr) {
+  if (TintFamily(w->family) && w->family != CS_SEPARATION && (space == nullptr || !space->deviceN)) {
+    return IMAGE_OUTCOME_DROP;  // colorants unknown: the pixel size itself is
+  } else if (TintFamily(w->family) && space != nullptr) {
     const int rc = ConvertTintImage(ctx, w, *space, &comps);
     if (rc == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
     if (rc != PDF_OK) return IMAGE_OUTCOME_DROP;
