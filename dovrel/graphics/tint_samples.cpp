@@ -35,17 +35,27 @@ int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const 
   int32_t count = 0;  // values a pixel, fixed by the first conversion
   bool failed = false;
   try {
+    // One-byte pixels (Separation) are looked up in a table, wider ones by
+    // all their bytes.
+    std::array<Converted, 256> byValue{};
+    std::array<bool, 256> known{};
     std::unordered_map<std::string, Converted> seen;
     std::string key;
     std::vector<float> values;
     for (int64_t i = 0; i < shape.pixels && !failed; ++i) {
       const uint8_t* px = samples->data + i * each;
-      key.assign(reinterpret_cast<const char*>(px), static_cast<size_t>(each));
       Converted bytes{};
-      auto it = seen.find(key);
-      if (it != seen.end()) {
-        bytes = it->second;
+      bool found = false;
+      if (each == 1) {
+        found = known[px[0]];
+        if (found) bytes = byValue[px[0]];
       } else {
+        key.assign(reinterpret_cast<const char*>(px), static_cast<size_t>(each));
+        auto it = seen.find(key);
+        found = it != seen.end();
+        if (found) bytes = it->second;
+      }
+      if (!found) {
         values.clear();
         for (int64_t c = 0; c < each; ++c) values.push_back(shape.invertTints ? 1.0f - px[c] / 255.0f : px[c] / 255.0f);
         if (!convert(&values) || values.empty()) {
@@ -62,7 +72,12 @@ int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const 
         }
         for (int32_t c = 0; c < count; ++c)
           bytes[static_cast<size_t>(c)] = Byte(static_cast<size_t>(c) < values.size() ? values[static_cast<size_t>(c)] : 0.0f, count == 4);
-        if (seen.size() < kMaxCachedTintKeys) seen.emplace(key, bytes);
+        if (each == 1) {
+          known[px[0]] = true;
+          byValue[px[0]] = bytes;
+        } else if (seen.size() < kMaxCachedTintKeys) {
+          seen.emplace(key, bytes);
+        }
       }
       std::memcpy(out->data + i * count, bytes.data(), static_cast<size_t>(count));
     }
