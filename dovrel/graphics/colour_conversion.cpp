@@ -225,10 +225,15 @@ int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const cha
   return ConvertAt(ctx, name, id, op, operands, out, 0);
 }
 
+int64_t TintSampleConversions(const DocContextTD* ctx) {
+  return ctx != nullptr ? ctx->colour.tintSampleConversions : 0;
+}
+
 int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex) {
   if (ctx == nullptr || values == nullptr || !space.separation) return 1;
   if (functionIndex < 0 || static_cast<size_t>(functionIndex) >= ctx->colour.functions.size()) return 1;
+  ++ctx->colour.tintSampleConversions;
   std::vector<float> outputs;
   EvaluateFunction(ctx, ctx->colour.functions[static_cast<size_t>(functionIndex)], *values, &outputs);
   if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);

@@ -42,6 +42,10 @@ int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const cha
 int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex);
 
+// How many image samples this document has run through a tint transform
+// (ConvertSeparationSample calls): a statistic for tests and measurements.
+int64_t TintSampleConversions(const DocContextTD* ctx);
+
 // Indexed lookup tables as palettes of four bytes per entry (blue, green,
 // red, 0). 0 or 5000.
 [[nodiscard]] int GrayLookupToPalette(ByteBufferTD* table);
