@@ -102,6 +102,17 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::
     return PDF_OK;
   }
 
+  if (form == StripForm::Decoded) {
+    // Only a JPEG that another strip continues is decoded; a lone one is
+    // handed on as it is.
+    const size_t after = static_cast<size_t>(index) + 1;
+    if (after >= images.size() || images[after].dataForm != IMAGE_JPEG ||
+        !ContinuesDown(first.x, first.y, first.sampleWidth, images[after])) {
+      *cursor += 1;
+      return PDF_OK;
+    }
+  }
+
   qvgs::BmpStripJoin join;
   uint8_t depth = 0;
   if (form == StripForm::Bitmap) {

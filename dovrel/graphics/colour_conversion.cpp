@@ -268,6 +268,7 @@ int FinishSampleOutputs(DocContextTD* ctx, bool alternateById, int32_t alternate
 }
 
 std::vector<float> EvaluateTint(DocContextTD* ctx, int32_t functionIndex, const std::vector<float>& tints) {
+  ++ctx->colour.tintSampleConversions;
   std::vector<float> outputs;
   EvaluateFunction(ctx, ctx->colour.functions[static_cast<size_t>(functionIndex)], tints, &outputs);
   if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
@@ -279,6 +280,10 @@ bool FunctionIndexValid(const DocContextTD* ctx, int32_t functionIndex) {
 }
 
 }  // namespace
+
+int64_t TintSampleConversions(const DocContextTD* ctx) {
+  return ctx != nullptr ? ctx->colour.tintSampleConversions : 0;
+}
 
 int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex) {

@@ -47,6 +47,11 @@ int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::v
 int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
                          int32_t functionIndex);
 
+// How many image samples this document has run through a tint transform
+// (ConvertSeparationSample and ConvertDeviceNSample): a statistic for tests
+// and measurements.
+int64_t TintSampleConversions(const DocContextTD* ctx);
+
 // Indexed lookup tables as palettes of four bytes per entry (blue, green,
 // red, 0). 0 or 5000.
 [[nodiscard]] int GrayLookupToPalette(ByteBufferTD* table);

@@ -13,6 +13,7 @@
 
 #include "bytes/memory_stream.h"
 #include "decode/jpeg_glue.h"
+#include "graphics/colour_conversion.h"
 #include "page_test_util.h"
 #include "pictorin/raster_decode.h"
 
@@ -124,7 +125,9 @@ TEST(PageImagesTest, RgbJpegDrawnTwiceStaysTheDocumentsBytes) {
                            jpeg);
   OpenPage page(PageWith(b, {im}, "q 80 0 0 40 10 20 cm /Im0 Do Q q 0 30 -60 0 100 200 cm /Im0 Do Q"));
   ASSERT_EQ(page.beginResult, 0);
+  const int64_t decodedBefore = qvgs::DecodedJpegCount();
   const auto items = Images(page);
+  EXPECT_EQ(qvgs::DecodedJpegCount(), decodedBefore);  // handed on, never decoded
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
   EXPECT_EQ(Str(items[0].bytes), jpeg);
@@ -241,7 +244,38 @@ TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
   }
   EXPECT_EQ(images, 0);
   EXPECT_EQ(paths, 1);
-  (void)texts;  // text objects are passed over until the text interpreter lands
+  EXPECT_EQ(texts, 1);
+}
+
+TEST(PageImagesTest, SeparationImageConvertsOncePerTint) {
+  testkit::PdfBuilder b;
+  const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+  // A million pixels holding three tints, in bands of 100 rows.
+  std::string samples(1000 * 1000, '\0');
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = "\x00\x80\xFF"[(i / 100000) % 3];
+  testkit::StreamOpts flate;
+  flate.encoding = testkit::Flate;
+  const auto im = b.Stream("<< /Subtype /Image /Width 1000 /Height 1000 /BitsPerComponent 8 "
+                           "/ColorSpace [/Separation /Red /DeviceCMYK " + tint.R() + "] >>",
+                           samples, flate);
+  OpenPage page(PageWith(b, {im}, "q 100 0 0 100 0 0 cm /Im0 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  // The page is interpreted when it begins; the document converted nothing before.
+  EXPECT_EQ(TintSampleConversions(page.ctx()), 3);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  qvgs::RasterTD raster;
+  ASSERT_EQ(qvgs::DecodeRaster(items[0].bytes.data(), items[0].bytes.size(), qvgs::RasterRequestTD(), &raster),
+            qvgs::RASTER_OK);
+  // Four values from a CMYK alternate: a CMYK JPEG in the inverted
+  // convention (255 is no ink). Full tint: magenta and yellow ink.
+  ASSERT_EQ(raster.components, 4);
+  const uint8_t* full = raster.pixels.data() + 4 * (250 * 1000 + 500);
+  EXPECT_NEAR(full[0], 255, 3);
+  EXPECT_NEAR(full[1], 0, 3);
+  EXPECT_NEAR(full[2], 0, 3);
+  EXPECT_NEAR(full[3], 255, 3);
 }
 
 TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
