@@ -26,8 +26,9 @@ void CGRDXSheet::SetRows(const CSheetRowList& list, bool useHeaderDefinition, co
     for (size_t i = 0; i < rows.size(); ++i) {
       CGRDXSheetRow& row = *rows[i];
       const bool inside = !(row.top < bandTop) && !(row.bottom > bandBottom);
-      if (!previous && inside) row.headerBandMark = 1;
-      if (previous && !inside && i > 0) rows[i - 1]->headerBandMark = 2;
+      if (!previous && inside) row.headerBandMark = kBandFirst;
+      // A band of one row keeps its start mark: the pass counts from it.
+      if (previous && !inside && i > 0) rows[i - 1]->headerBandMark |= kBandLast;
       previous = inside;
     }
   }
