@@ -293,4 +293,34 @@ TEST(ImageCorpusTest, ListedImagesArriveWithPdfimagesPixels) {
   }
 }
 
+// jpeg2000.pdf holds a JBIG2 stencil, which has no decoder yet: the image is
+// dropped and the page goes on.
+TEST(ImageCorpusTest, UndecodableStencilIsDroppedCleanly) {
+  const std::string full = testkit::CorpusFile("robustness/filter-jpx/jpeg2000.pdf");
+  FileOpenOptionTD options;
+  DocContextTD* handle = nullptr;
+  int state = 0;
+  ASSERT_EQ(Pdf_FileOpenFilename(full.c_str(), &handle, &options, &state), PDF_OK);
+  ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
+  int number = 1;
+  EXPECT_EQ(Pdf_PageBegin(handle, &number, 0), PDF_OK);
+  ContentItemTD item{};
+  int cursor = 0;
+  int images = 0;
+  bool ended = false;
+  for (int i = 0; i < 100000 && !ended; ++i) {
+    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+    if (item.kind == CONTENT_IMAGE) {
+      ++images;
+      FreeByteBuffer(&item.image.data);
+    }
+    ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(images, 0);
+  Pdf_PageEnd(handle);
+  Pdf_FileEnd(handle);
+  Pdf_FileClose(handle);
+}
+
 }  // namespace

@@ -211,6 +211,8 @@ def main():
                 per_page[page] = index + 1
                 info = {"page": page, "index": index, "w": w, "h": h, "colour": colour, "enc": enc}
                 if colour == "cmyk":
+                    # -tiff writes a CMYK image's samples as -all finds them:
+                    # Flate data as they are, a JPEG's as libjpeg decodes it.
                     tw, th, tc, px = read_tiff(tiff)
                     adobe = enc == "jpeg" and has_adobe_marker(open(native + ".jpg", "rb").read())
                     if adobe:  # an Adobe JPEG stores the samples inverted
