@@ -4,12 +4,13 @@
 //                     streams of the real-world files (when a corpus is given)
 //   <out>/document/   documents made with the test kit: every cross-reference
 //                     form, object streams, updates, the usual damage, fonts of
-//                     every kind and the text fixtures
+//                     every kind, the text fixtures and pages of images
 //   <out>/cmap/       ToUnicode and embedded CMap texts, small predefined CMaps
 // Usage: fuzz_seed_generator <out> [corpus folder]
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,9 @@
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "decode/filter_list.h"
+#include "decode/jpeg_glue.h"
+#include "decode/jpx_glue.h"
+#include "bytes/memory_stream.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
 #include "support/test_paths.h"
@@ -179,6 +183,48 @@ std::string PngRows(int columns, int rows) {
   return out;
 }
 
+// A small picture with edges and gradients, so every coding step has work.
+std::string Picture(int width, int height, int components) {
+  std::string out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < components; ++c)
+        out.push_back(static_cast<char>(((x * 16 + y * 5 * (c + 1)) ^ ((x / 4 + y / 4) % 2 ? 0xA0 : 0)) & 0xFF));
+  return out;
+}
+
+// JPEG file of the samples from the library's own encoder.
+std::string JpegFile(const std::string& samples, int width, int height, int components, int space, int quality,
+                     bool progressive) {
+  void* stream = MemFileOpen();
+  if (stream == nullptr) return std::string();
+  std::string out;
+  if (EncodeJpegBasic(reinterpret_cast<const unsigned char*>(samples.data()), width, height, components, space,
+                      quality, stream, progressive ? 1 : 0) == 0) {
+    MemFileSeek(stream, 0, 0);
+    out.resize(static_cast<size_t>(MemStreamSize(static_cast<CMemoryStream*>(stream))));
+    if (MemFileRead(out.data(), 1, static_cast<int32_t>(out.size()), stream) != static_cast<int32_t>(out.size()))
+      out.clear();
+  }
+  MemFileClose(stream);
+  return out;
+}
+
+// JPEG 2000 data (a raw code stream or a JP2 file) from the library's encoder.
+std::string JpxFile(const std::string& samples, int width, int height, int components, int mode, bool codeStream,
+                    int quality) {
+  unsigned char* block = nullptr;
+  int length = 0;
+  std::string out;
+  if (EncodeJpeg2000(width, height, components * 8, 8, mode, reinterpret_cast<const unsigned char*>(samples.data()),
+                     0, 0, &block, &length, codeStream ? 1 : 0, quality, 0, 0) == 0 &&
+      block != nullptr && length > 0) {
+    out.assign(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
+  }
+  std::free(block);
+  return out;
+}
+
 void BuiltCodecSeeds(const fs::path& dir) {
   const std::string text =
       "BT /F1 12 Tf 72 720 Td (Hello world, hello world, hello world) Tj ET\n"
@@ -225,6 +271,17 @@ void BuiltCodecSeeds(const fs::path& dir) {
   for (int kind : {FILTER_CCITTFAX, FILTER_DCT, FILTER_JBIG2, FILTER_JPX, FILTER_OTHER}) {
     seed({.kind = kind, .columns = 16, .rows = 4}, binary.substr(0, 64));
   }
+  // Whole small JPEGs of every colour kind, baseline and progressive.
+  seed({.kind = FILTER_DCT}, JpegFile(Picture(16, 16, 1), 16, 16, 1, JPEG_CS_GRAY, 75, false));
+  seed({.kind = FILTER_DCT}, JpegFile(Picture(24, 16, 3), 24, 16, 3, JPEG_CS_RGB, 90, false));
+  seed({.kind = FILTER_DCT}, JpegFile(Picture(24, 16, 3), 24, 16, 3, JPEG_CS_RGB, 50, true));
+  seed({.kind = FILTER_DCT}, JpegFile(Picture(16, 8, 4), 16, 8, 4, JPEG_CS_CMYK, 80, false));
+  seed({.kind = FILTER_DCT}, JpegFile(Picture(16, 8, 4), 16, 8, 4, JPEG_CS_CMYK, 80, true));
+  // JPEG 2000: raw code streams and JP2 files, lossless and lossy.
+  seed({.kind = FILTER_JPX}, JpxFile(Picture(16, 16, 1), 16, 16, 1, 1, true, 100));
+  seed({.kind = FILTER_JPX}, JpxFile(Picture(16, 12, 3), 16, 12, 3, 3, false, 100));
+  seed({.kind = FILTER_JPX, .colors = 3}, JpxFile(Picture(20, 12, 3), 20, 12, 3, 3, true, 40));
+  seed({.kind = FILTER_JPX}, JpxFile(Picture(8, 8, 4), 8, 8, 4, 5, false, 80));
 }
 
 // ---- streams of the real-world files ----
@@ -528,6 +585,118 @@ void FontDocumentSeeds(const fs::path& dir) {
   }
 }
 
+// ---- pages of images ----
+
+// A one-page document whose resources name the images /Im0, /Im1, ... and
+// whose content draws each once, then a path and a line of text.
+std::string ImagePage(PdfBuilder& b, const std::vector<testkit::Ref>& images) {
+  std::string xobjects, content;
+  for (size_t i = 0; i < images.size(); ++i) {
+    xobjects += "/Im" + std::to_string(i) + " " + images[i].R() + " ";
+    content += "q " + std::to_string(40 + 10 * i) + " 0 0 30 " + std::to_string(20 * i) + " 400 cm /Im" +
+               std::to_string(i) + " Do Q ";
+  }
+  const auto font = testkit::AddStandardFont(b, "Helvetica");
+  testkit::PageSpec page;
+  page.resources = "<< /XObject << " + xobjects + ">> /Font << /F1 " + font.R() + " >> >>";
+  page.content = "0 0 1 rg " + content + "10 10 50 50 re f BT /F1 10 Tf 72 72 Td (after the images) Tj ET";
+  testkit::AddDocument(b, {page});
+  return b.Build(testkit::XrefTable);
+}
+
+void ImageDocumentSeeds(const fs::path& dir) {
+  testkit::StreamOpts flate;
+  flate.encoding = testkit::Flate;
+  const std::string gray = Picture(16, 16, 1);
+  const std::string rgb = Picture(16, 16, 3);
+  const std::string cmyk = Picture(16, 16, 4);
+  const std::string jpegRgb = JpegFile(rgb, 16, 16, 3, JPEG_CS_RGB, 85, false);
+  const std::string jpegCmyk = JpegFile(cmyk, 16, 16, 4, JPEG_CS_CMYK, 85, false);
+  const std::string jpx = JpxFile(rgb, 16, 16, 3, 3, false, 100);
+  const std::string jpxGray = JpxFile(gray, 16, 16, 1, 1, true, 100);
+  std::string indices;
+  for (int i = 0; i < 16 * 16; ++i) indices.push_back(static_cast<char>(i % 5));
+  const std::string rgbDict = "/Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+  {  // Indexed over RGB with a string table, Flate samples
+    PdfBuilder b;
+    auto im = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace [/Indexed "
+                       "/DeviceRGB 4 <FF0000 00FF00 0000FF FFFF00 000000>] >>",
+                       indices, flate);
+    WriteSeed(dir, "image_indexed.pdf", ImagePage(b, {im}));
+  }
+  {  // Indexed with a lookup stream, 4-bit samples and Decode
+    PdfBuilder b;
+    auto lookup = b.Stream("<< >>", std::string("\x00\x00\x00\xff\xff\xff\x80\x40\x20", 9), flate);
+    auto im = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 4 /Decode [2 0] /ColorSpace "
+                       "[/Indexed /DeviceRGB 2 " + lookup.R() + "] >>",
+                       gray.substr(0, 128));
+    WriteSeed(dir, "image_indexed_stream.pdf", ImagePage(b, {im}));
+  }
+  {  // the document's JPEG (RGB, CMYK with Decode, drawn turned)
+    PdfBuilder b;
+    auto a = b.Stream("<< /Subtype /Image " + rgbDict + " /Filter /DCTDecode >>", jpegRgb);
+    auto c = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                      "/Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode >>",
+                      jpegCmyk);
+    WriteSeed(dir, "image_dct.pdf", ImagePage(b, {a, c}));
+  }
+  {  // an image with an SMask and one with a stencil Mask, a colour-key mask
+    PdfBuilder b;
+    auto soft = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                         gray, flate);
+    auto withSoft = b.Stream("<< /Subtype /Image " + rgbDict + " /SMask " + soft.R() + " >>", rgb, flate);
+    auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ImageMask true /BitsPerComponent 1 >>",
+                            gray.substr(0, 8));
+    auto withMask = b.Stream("<< /Subtype /Image " + rgbDict + " /Filter /DCTDecode /Mask " + stencil.R() + " >>",
+                             jpegRgb);
+    auto keyed = b.Stream("<< /Subtype /Image " + rgbDict + " /Mask [0 40 0 40 0 40] >>", rgb);
+    WriteSeed(dir, "image_masks.pdf", ImagePage(b, {withSoft, withMask, keyed, stencil}));
+  }
+  {  // JPEG 2000: a JP2 file and a grey raw code stream with an SMaskInData
+    PdfBuilder b;
+    auto a = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /Filter /JPXDecode >>", jpx);
+    auto g = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                      "/SMaskInData 1 /Filter /JPXDecode >>",
+                      jpxGray);
+    WriteSeed(dir, "image_jpx.pdf", ImagePage(b, {a, g}));
+  }
+  {  // Separation with a sampled tint transform, CMYK Flate, 1-bit with Decode, 16-bit grey
+    PdfBuilder b;
+    auto tint = b.Stream("<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Size [2] "
+                         "/BitsPerSample 8 >>",
+                         std::string("\x00\x00\x00\x00\x00\xff\x80\x10", 8));
+    auto sep = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace [/Separation "
+                        "/Spot /DeviceCMYK " + tint.R() + "] >>",
+                        gray);
+    auto c = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>",
+                      cmyk, flate);
+    auto mono = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                         "/Decode [1 0] >>",
+                         gray.substr(0, 32));
+    auto wide = b.Stream("<< /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 16 >>",
+                         gray);
+    WriteSeed(dir, "image_conversions.pdf", ImagePage(b, {sep, c, mono, wide}));
+  }
+  {  // thin JPEG strips stacked into one picture
+    PdfBuilder b;
+    std::vector<testkit::Ref> strips;
+    std::string xobjects, content;
+    for (int i = 0; i < 3; ++i) {
+      const std::string strip = JpegFile(Picture(32, 4, 3), 32, 4, 3, JPEG_CS_RGB, 80, false);
+      strips.push_back(b.Stream("<< /Subtype /Image /Width 32 /Height 4 /ColorSpace /DeviceRGB "
+                                "/BitsPerComponent 8 /Filter /DCTDecode >>",
+                                strip));
+      xobjects += "/S" + std::to_string(i) + " " + strips.back().R() + " ";
+      content += "q 32 0 0 4 100 " + std::to_string(500 - 4 * i) + " cm /S" + std::to_string(i) + " Do Q ";
+    }
+    testkit::PageSpec page;
+    page.resources = "<< /XObject << " + xobjects + ">> >>";
+    page.content = content;
+    testkit::AddDocument(b, {page});
+    WriteSeed(dir, "image_strips.pdf", b.Build(testkit::XrefTable));
+  }
+}
+
 // ---------------------------------------------------------------- cmap
 
 // ToUnicode and embedded CMap texts, the predefined CMaps of poppler-data
@@ -569,6 +738,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && fs::is_directory(argv[2])) CorpusCodecSeeds(out / "codec", argv[2]);
   DocumentSeeds(out / "document");
   FontDocumentSeeds(out / "document");
+  ImageDocumentSeeds(out / "document");
   CMapSeeds(out / "cmap");
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "analysis/CGRDXTextLine.h"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -258,6 +259,23 @@ bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty()) return false;
   return next.rightRule_ != 0 && leftRule_ != 0 && next.leftRule_ == 0 && rightRule_ == 0 &&
          FLt(next.GetStart() - GetEnd(), 22.0f);
+}
+
+void CGRDXTextLine::TurnUpwardText() {
+  if (turned_ != 0) return;
+  const bool upward =
+      std::any_of(runs_.begin(), runs_.end(), [](const CTextRunPtr& run) { return run->ReadsUpward(); });
+  if (!upward) return;
+  turned_ = 1;
+  const size_t n = runs_.size();
+  CTextRunList turned;
+  turned.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::u16string text = runs_[n - 1 - i]->Text();
+    std::reverse(text.begin(), text.end());
+    turned.push_back(runs_[i]->CopyWithText(std::move(text)));
+  }
+  runs_.swap(turned);
 }
 
 int CGRDXTextLine::DetectKind() {

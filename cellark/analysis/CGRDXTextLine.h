@@ -64,6 +64,11 @@ class CGRDXTextLine final : public CGRDXMeta {
   void Merge(const CGRDXTextLine& other);
   [[nodiscard]] bool CanMergeLines(const CGRDXTextLine& next) const;
   [[nodiscard]] bool CanJoinRuled(const CGRDXTextLine& next) const;
+  // A line of text turned a quarter anticlockwise holds its runs top down
+  // and their characters in reverse: the runs keep their places and take
+  // the text of the line read from the bottom up. Once per line, before
+  // its kind is detected.
+  void TurnUpwardText();
   int DetectKind();
   [[nodiscard]] bool HasTriangleSign() const;
   [[nodiscard]] std::u16string GetText() const;
@@ -86,5 +91,6 @@ class CGRDXTextLine final : public CGRDXMeta {
   int kind_ = 0;
   uint8_t headerMode_ = 0;
   uint8_t joinedNumber_ = 0;
+  uint8_t turned_ = 0;
 };
 

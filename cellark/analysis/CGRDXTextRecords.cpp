@@ -111,8 +111,19 @@ void CGRDXTextBlock::FillTextBox(const CTextBlockList& blocks, CXWDrawing& drawi
     if (first) firstBaseline = Snap(block->baseline_);
     first = false;
     lastBaseline = Snap(block->baseline_);
-    for (const CTextRunPtr& run : block->runs_) {
-      run->FillCellText(AppendCellText(drawing.textBox.texts), kNumKindText, fonts);
+    // Turned text is held top down in reverse: it is written from the
+    // bottom up.
+    const bool upward = block->runs_.front()->ReadsUpward();
+    const size_t n = block->runs_.size();
+    for (size_t i = 0; i < n; ++i) {
+      const CTextRunPtr& run = block->runs_[i];
+      if (upward) {
+        std::u16string text = block->runs_[n - 1 - i]->Text();
+        std::reverse(text.begin(), text.end());
+        run->CopyWithText(std::move(text))->FillCellText(AppendCellText(drawing.textBox.texts), kNumKindText, fonts);
+      } else {
+        run->FillCellText(AppendCellText(drawing.textBox.texts), kNumKindText, fonts);
+      }
       leastStart = std::min(leastStart, Snap(run->GetStart()));
       greatestEnd = std::max(greatestEnd, Snap(run->GetEnd()));
       leastBaseline = std::min(leastBaseline, Snap(run->GetBaseline()));

@@ -1,5 +1,6 @@
 #include "analysis/CGRDXTextRun.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -132,6 +133,7 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
   if (std::memcmp(&scaling, &half, sizeof(float)) == 0) FoldFullWidth(s);
 
   if (rotation_ == 90) CutVertical(s, e, record.item.originX, record.item.originY, first, end);
+  else if (rotation_ == 270 && !style_->IsVertical()) CutDownward(s, e, record.item.originX, record.item.originY, first, end);
   else CutHorizontal(s, e, record.item.originX, record.item.originY, first, end);
 }
 
@@ -149,19 +151,46 @@ void CGRDXTextRun::CutHorizontal(const std::u16string& s, const std::vector<floa
   value_.SetText(s.substr(start, end - start));
 }
 
+void CGRDXTextRun::CutDownward(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
+                               size_t start, size_t end) {
+  // Horizontal text turned a quarter clockwise runs down the page from its
+  // origin, as vertical writing does; cut along x it would give every
+  // piece a baseline of its own.
+  style_->vertical = 1;
+  x = ox;
+  glyphEnds_.clear();
+  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
+  const float d = start > 0 ? e[start - 1] : 0.0f;
+  y = oy + d;
+  width_ = CFuzzyFloat(e[end - 1] - d);
+  value_.SetText(s.substr(start, end - start));
+}
+
 void CGRDXTextRun::CutVertical(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
                                size_t start, size_t end) {
   x = ox;
   y = oy;
   glyphEnds_.clear();
   if (!style_->IsVertical()) {
-    // Horizontal text turned upright reads as vertical writing.
+    // Horizontal text turned a quarter anticlockwise: it climbs from its
+    // origin (y grows downwards here), so its characters stand above the
+    // origin and read bottom to top. It is kept as vertical writing from
+    // its top down, the characters in reverse; the lines made of such runs
+    // are put back in reading order when they go into cells
+    // (CGRDXTextLine::TurnUpwardText).
     style_->vertical = 1;
-    for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
+    style_->readsUpward = true;
+    const float last = e[end - 1];
     const float d = start > 0 ? e[start - 1] : 0.0f;
-    y = oy + d;
-    width_ = CFuzzyFloat(e[end - 1] - d);
-    value_.SetText(s.substr(start, end - start));
+    y = oy - last;
+    width_ = CFuzzyFloat(last - d);
+    std::u16string text;
+    text.reserve(end - start);
+    for (size_t i = end; i-- > start;) {
+      glyphEnds_.push_back(ox + (last - (i > 0 ? e[i - 1] : 0.0f)));
+      text += s[i];
+    }
+    value_.SetText(std::move(text));
     return;
   }
   // Vertical text turned on its side reads right to left.
@@ -294,9 +323,13 @@ void CGRDXTextRun::FillTextRecord(TxtTD& record) const {
   const float cs = static_cast<float>(std::cos(angle));
   const float sn = static_cast<float>(std::sin(angle));
   TextItemTD& item = record.item;
-  item.textMatrix = MatrixTD{cs, sn, -sn, cs, Snap(Val(x)), Snap(Val(y))};
+  // Turned text goes back to its reading order, from its origin at the
+  // bottom (see CutVertical).
+  const bool upward = ReadsUpward();
+  const float oy = upward ? Val(y) + Val(width_) : Val(y);
+  item.textMatrix = MatrixTD{cs, sn, -sn, cs, Snap(Val(x)), Snap(oy)};
   item.originX = Snap(Val(x));
-  item.originY = Snap(Val(y));
+  item.originY = Snap(oy);
   item.charSpacing = Snap(st.charSpacing);
   item.leading = Snap(st.leading);
   item.rise = Snap(st.rise);
@@ -317,6 +350,16 @@ void CGRDXTextRun::FillTextRecord(TxtTD& record) const {
   }
   if (n > 0) std::memcpy(units, t.data(), n * sizeof(char16_t));
   for (size_t i = 0; i < n; ++i) ends[i] = Snap(EndOf(i));
+  if (upward) {
+    // Character k read from the bottom is character n - 1 - k from the top;
+    // it ends where the one above it starts.
+    std::reverse(units, units + n);
+    const float top = Val(x);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t j = n - 1 - k;
+      ends[k] = Snap(top + Val(width_) - (j > 0 ? EndOf(j - 1) - top : 0.0f));
+    }
+  }
 
   record.text.data = reinterpret_cast<uint8_t*>(units);
   record.text.length = static_cast<int32_t>(2 * n);

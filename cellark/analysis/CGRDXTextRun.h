@@ -40,6 +40,9 @@ class CGRDXTextRun final : public CGRDXMeta {
 
   // --- accessors
   bool IsVertical() const { return style_.Get() != nullptr && style_->vertical == 1; }
+  // Text turned a quarter anticlockwise, held top down with its characters
+  // in reverse (see CutVertical).
+  bool ReadsUpward() const { return IsVertical() && style_->readsUpward; }
   float GetBaseline() const { return IsVertical() ? Val(x) : Val(y); }
   float GetStart() const { return IsVertical() ? Val(y) : Val(x); }
   float GetEnd() const { return GetStart() + Val(width_); }
@@ -113,6 +116,8 @@ class CGRDXTextRun final : public CGRDXMeta {
   CTextRunPtr SplitAt(float p);
   [[nodiscard]] CTextRunList SplitIntoCharacters() const;
   [[nodiscard]] CTextRunPtr CopyWithoutEdgeSpaces() const;
+  // A copy in every field but the text, which becomes the one given.
+  [[nodiscard]] CTextRunPtr CopyWithText(std::u16string text) const;
   // Writes the source's text over this run's spaces at the source's place;
   // the source's text becomes empty.
   void OverlayText(CGRDXTextRun& source);
@@ -134,6 +139,8 @@ class CGRDXTextRun final : public CGRDXMeta {
   void CutHorizontal(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
                      size_t start, size_t end);
   void CutVertical(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
+                   size_t start, size_t end);
+  void CutDownward(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
                    size_t start, size_t end);
   // End of character i, the run's end where the run holds no glyph end for it.
   float EndOf(size_t i) const;

@@ -31,6 +31,18 @@ void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
   y = other.y;
 }
 
+CTextRunPtr CGRDXTextRun::CopyWithText(std::u16string text) const {
+  CTextRunPtr copy(new CGRDXTextRun());
+  copy->CopyFieldsFrom(*this);
+  copy->value_.SetText(std::move(text));
+  copy->glyphEnds_ = glyphEnds_;
+  copy->rotation_ = rotation_;
+  copy->leftMark_ = leftMark_;
+  copy->rightMark_ = rightMark_;
+  copy->index_ = index_;
+  return copy;
+}
+
 bool CGRDXTextRun::CanJoin(const CGRDXTextRun& next) const {
   if (style_.Get() == nullptr || next.style_.Get() == nullptr) return false;
   if (style_->DiffersFrom(*next.style_)) return false;

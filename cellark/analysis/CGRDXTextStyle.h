@@ -53,5 +53,8 @@ class CGRDXTextStyle {
   int vertical = 0;            // 1 vertical writing
   uint8_t styleBits = 0;       // kBold, kItalic
   Rendering rendering{};
+  // Text turned a quarter anticlockwise, held as vertical writing from the
+  // top down (CGRDXTextRun::CutVertical).
+  bool readsUpward = false;
 };
 

@@ -1,5 +1,8 @@
 #include "compose/CGRDXExport.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include <sheetwright/writer_records.h>
 #include <sheetwright/xw_interface.h>
 
@@ -86,12 +89,28 @@ void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name)
   SheetGuard guard{record};
   if (!pending_) return;
   if (!writer_) WriterFailed();
+  // A break stands before the first row of a page; the final pass may put
+  // rows in front of that row, so it is found again by identity.
+  std::vector<const CGRDXSheetRow*> pageStarts;
+  pageStarts.reserve(breakRows_.size());
+  for (int row : breakRows_) {
+    const bool inside = row >= 0 && static_cast<size_t>(row) < pending_->rows.size();
+    pageStarts.push_back(inside ? pending_->rows[static_cast<size_t>(row)].Get() : nullptr);
+  }
   pending_->FinishSheet();
   pending_->FillWriterSheet(record, fonts);
+  std::unordered_map<const CGRDXSheetRow*, int> rowIndex;
+  if (!pageStarts.empty()) {
+    for (size_t i = 0; i < pending_->rows.size(); ++i) rowIndex.emplace(pending_->rows[i].Get(), static_cast<int>(i));
+  }
   // Breaks are model row counts; the written sheet starts with the leading
   // blank rows, known only once the drawings are placed.
   const int lead = pending_->LeadingBlankRows();
-  for (int row : breakRows_) record.pageBreaks.push_back(row + lead);
+  for (const CGRDXSheetRow* start : pageStarts) {
+    const auto found = start != nullptr ? rowIndex.find(start) : rowIndex.end();
+    const int row = found != rowIndex.end() ? found->second : static_cast<int>(pending_->rows.size());
+    record.pageBreaks.push_back(row + lead);
+  }
   PutText(record.name, name);
   if (!pending_->pageHeaderText.empty()) PutText(record.pageHeader, pending_->pageHeaderText);
   if (!pending_->pageFooterText.empty()) PutText(record.pageFooter, pending_->pageFooterText);

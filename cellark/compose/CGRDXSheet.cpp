@@ -26,8 +26,9 @@ void CGRDXSheet::SetRows(const CSheetRowList& list, bool useHeaderDefinition, co
     for (size_t i = 0; i < rows.size(); ++i) {
       CGRDXSheetRow& row = *rows[i];
       const bool inside = !(row.top < bandTop) && !(row.bottom > bandBottom);
-      if (!previous && inside) row.headerBandMark = 1;
-      if (previous && !inside && i > 0) rows[i - 1]->headerBandMark = 2;
+      if (!previous && inside) row.headerBandMark = kBandFirst;
+      // A band of one row keeps its start mark: the pass counts from it.
+      if (previous && !inside && i > 0) rows[i - 1]->headerBandMark |= kBandLast;
       previous = inside;
     }
   }
@@ -95,8 +96,9 @@ void CGRDXSheet::MergeNarrowColumns() {
 
   const int newCount = static_cast<int>(columns.size() - removed.size());
   for (const CGRDXSheetRowPtr& row : rows) {
-    for (const CGRDXSheetCellPtr& cell : row->cells) {
-      CGRDXCellFormat& f = *cell->format;
+    std::vector<bool> absorbed(row->cells.size(), false);
+    for (size_t j = 0; j < row->cells.size(); ++j) {
+      CGRDXCellFormat& f = *row->cells[j]->format;
       if (f.firstColumn < 0 && f.lastColumn < 0) continue;
       int before = 0;
       int inside = 0;
@@ -104,18 +106,46 @@ void CGRDXSheet::MergeNarrowColumns() {
         if (k < f.firstColumn) ++before;
         else if (k <= f.lastColumn) ++inside;
       }
-      if (f.firstColumn == f.lastColumn && inside == 1) inside = 0;
+      if (f.firstColumn == f.lastColumn && inside == 1) {
+        inside = 0;
+        absorbed[j] = true;  // its column went into the next one
+      }
       if (before == 0 && inside == 0) continue;
       const int first = f.firstColumn - before;
       if (first >= 0 && first < newCount) f.firstColumn = first;
       const int lastColumn = f.lastColumn - before - inside;
       if (lastColumn >= 0 && lastColumn >= f.firstColumn) f.lastColumn = lastColumn;
     }
+    DropAbsorbedEmptyCells(*row, absorbed);
   }
   for (size_t k = removed.size(); k-- > 0;) {
     columns.erase(columns.begin() + removed[k]);
   }
   removedColumns.insert(removedColumns.end(), removed.begin(), removed.end());
+}
+
+void CGRDXSheet::DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bool>& absorbed) {
+  // An empty cell whose narrow column went into the next one now stands on
+  // the next cell's column; the writer keeps the first content of a place,
+  // so it would hide the next cell's text. It gives way, handing over its
+  // left line.
+  std::vector<CGRDXSheetCellPtr> kept;
+  kept.reserve(row.cells.size());
+  for (size_t j = 0; j < row.cells.size(); ++j) {
+    const CGRDXSheetCellPtr& cell = row.cells[j];
+    const bool hasNext = j + 1 < row.cells.size();
+    if (absorbed[j] && hasNext && cell->GetText().empty()) {
+      CGRDXCellFormat& f = *cell->format;
+      CGRDXCellFormat& next = *row.cells[j + 1]->format;
+      if (next.firstColumn == f.firstColumn && !row.cells[j + 1]->GetText().empty()) {
+        if (next.lines[kCellLeft].present == 0) next.lines[kCellLeft] = f.lines[kCellLeft];
+        if (f.firstColumn >= 0 && f.lastColumn >= 0 && row.cellCount > 0) --row.cellCount;
+        continue;
+      }
+    }
+    kept.push_back(cell);
+  }
+  row.cells.swap(kept);
 }
 
 void CGRDXSheet::CollectRowTexts(int bandTop, int bandBottom, std::vector<std::u16string>& out) const {

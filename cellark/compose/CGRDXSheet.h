@@ -31,6 +31,19 @@ struct PageSize {
   int landscape = 0;
 };
 
+// The filler rows the header pass puts around one row.
+struct CHeaderRowRecord {
+  CSheetRowList before;
+  CSheetRowList after;
+};
+
+// The header area whose filler rows are still to come.
+struct COpenHeaderArea {
+  float endY = 0.0f;
+  int rows = 0;
+  int planned = 0;
+};
+
 struct PaperEntry {
   int index;
   float width;
@@ -42,12 +55,19 @@ class CGRDXSheet {
   static constexpr int kMaxColumns = 255;
   static constexpr float kLargest = FLT_MAX;
   static const PaperEntry kPaperTable[5];
+  static constexpr float kFillerRowHeight = 13.0f;
+  // Header-band marks of a row; a band of one row carries both.
+  static constexpr int kBandFirst = 1;
+  static constexpr int kBandLast = 2;
 
   void SetRows(const CSheetRowList& list, bool useHeaderDefinition, const CGRDXHeaderDef& definition);
   void SetColumns(const CColumnBoundaryMap& boundaries);
   void MarkFullCells();
   void ApplyRulings(const RulingMap& slanted, const RulingMap& rectangles);
   void MergeNarrowColumns();
+  // After the merge: takes out the empty cells of removed narrow columns
+  // that now share their place with a cell holding text.
+  static void DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bool>& absorbed);
   void CollectRowTexts(int bandTop, int bandBottom, std::vector<std::u16string>& out) const;
   void CollectPictures(std::vector<std::string>& out) const;
   void ChoosePaperSize(PageSize& page);
@@ -62,6 +82,13 @@ class CGRDXSheet {
   bool FinishSheet();
   // Forgets the state of the header pass; the keys of its maps stay.
   void ResetHeaderPass();
+  // The header pass's steps (CGRDXSheetHeaderPass.cpp).
+  [[nodiscard]] bool LayOutHeaderRow(size_t index);
+  [[nodiscard]] CSheetRowList MakeFillerRows(const CGRDXSheetRow& row, int count, CFuzzyFloat top, bool takeBottom) const;
+  void ReassembleRows();
+  void EqualiseHeaderBands();
+  void NumberCellRows();
+
   // Fills the record but for its name, page header and footer and breaks.
   // Raises the top offset for drawings above the table.
   void FillWriterSheet(IXWCpp::CXWSheet& record, const CGRDXFont& fonts);
@@ -96,14 +123,14 @@ class CGRDXSheet {
   std::vector<CHeaderSpan> headerSpans;
   // State of the header pass of the writing.
   CPendingAreaMap pendingAreas;
-  float fillerRowHeight = 13.0f;
-  int areaStartRow = 0;
-  int areaEndRow = 0;
+  float fillerRowHeight = kFillerRowHeight;
+  COpenHeaderArea openArea;
   float runningShift = 0.0f;
-  uint8_t headerPassFlagA = 0;
-  uint8_t headerPassFlagB = 0;
+  uint8_t areaOpen = 0;
+  uint8_t fillerHeights = 0;  // an area had rows enough: rows after it are filler high too
   CRulingList verticalRulings;
-  std::map<int, int> headerRows;
+  // Filler rows by the number of the row they go with.
+  std::map<int, CHeaderRowRecord> headerRows;
   std::map<int, CLineGroupList> headerLines;
   int appendedRows = 0;
   uint8_t cellLayout = 0;

@@ -107,6 +107,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
     CGRDXTextLine* line = cell.textLine.Get();
     const bool hasRuns = line != nullptr && !line->Runs().empty();
     if (line != nullptr) {
+      line->TurnUpwardText();
       if (hasRuns && line->Kind() == 0) line->DetectKind();
       format.kind = hasRuns ? line->Kind() : 0;
       format.triangleSign = line->HasTriangleSign() ? 1 : 0;

@@ -67,6 +67,13 @@ class CGRDXSheetRow {
                                            const CTextLinePtr& line, bool closedByText) const;
   [[nodiscard]] CGRDXSheetCellPtr MakeEmptyCell(const CRulingList& vertical, const CLineGroupList& groups,
                                                 const Span& span, bool closedByText) const;
+  // A row of a header area its definition leaves out on continued pages.
+  [[nodiscard]] bool IsSuppressed() const;
+  // Filler cells between each pair of neighbouring rulings, each ending at
+  // the column whose right edge is its right ruling; false with fewer than
+  // two rulings.
+  bool BuildRulingCells(const CRulingList& rulings, const CGRDXLineGroup* above, const CGRDXLineGroup* below,
+                        const CSheetColumnList& columns);
   // The row's block, or null.
   [[nodiscard]] CGRDXTextBlock* BlockOf(const CTextBlockList& blocks) const;
 

@@ -85,8 +85,18 @@ void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBloc
   }
 }
 
+bool CGRDXSheetRow::IsSuppressed() const {
+  const float t = FuzzySnapZero(top).Value();
+  const float b = FuzzySnapZero(bottom).Value();
+  const auto inside = [&](const CGRDXHeaderArea& area) {
+    return area.used && static_cast<float>(area.first) <= t && b <= static_cast<float>(area.second);
+  };
+  return (area2Suppress != 0 && inside(definition.area2)) || (area3Suppress != 0 && inside(definition.area3));
+}
+
 CGRDXSheetCellPtr CGRDXSheetRow::MakeCell(const CRulingList& vertical, const CLineGroupList& groups, const Span& span,
                                           const CTextLinePtr& line, bool closedByText) const {
+  if (IsSuppressed()) return CGRDXSheetCellPtr();
   const int leftRule = RulingAt(vertical, span.leftRule) != nullptr ? span.leftRule : 0;
   const int rightRule = RulingAt(vertical, span.rightRule) != nullptr ? span.rightRule : 0;
   if (line) line->SetSideRules(leftRule, rightRule);
@@ -251,6 +261,8 @@ void CGRDXSheetRow::BuildCellsFromBoundaries(const CColumnBoundaryMap& boundarie
 
     const CFuzzyFloat slack(kFitSlack);
     if (!used && !(l + slack < previous) && !(r - slack > b)) {
+      // A row of a left-out header area makes no cell: the interval is
+      // passed over with its line, so the walk still ends.
       CGRDXSheetCellPtr cell = MakeCell(vertical, groups, span, line, false);
       if (cell) cells.push_back(cell);
       previous = b;
@@ -274,4 +286,28 @@ void CGRDXSheetRow::BuildCellsFromBoundaries(const CColumnBoundaryMap& boundarie
       return;
     }
   }
+}
+
+bool CGRDXSheetRow::BuildRulingCells(const CRulingList& rulings, const CGRDXLineGroup* above,
+                                     const CGRDXLineGroup* below, const CSheetColumnList& columns) {
+  if (rulings.size() < 2) return false;
+  // Before the first cell stands column -1, so a first cell reaching past
+  // column 0 also takes the columns left of its own.
+  int previousLast = -1;
+  for (size_t i = 0; i + 1 < rulings.size(); ++i) {
+    const CGRDXLine& leftRuling = *rulings[i];
+    const CGRDXLine& rightRuling = *rulings[i + 1];
+    CTextLinePtr line(new CGRDXTextLine);
+    line->SetSideRules(static_cast<int>(i) + 1, static_cast<int>(i) + 2);
+    CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+    cell->SetText(leftRuling.GetPosition(), rightRuling.GetPosition(), line);
+    cell->SetLines(above, below, &leftRuling, &rightRuling, false);
+    const int c = FindColumnByRight(columns, rightRuling.GetPosition());
+    cell->format->firstColumn = c > previousLast + 1 ? previousLast + 1 : c;
+    cell->format->lastColumn = c;
+    previousLast = c;
+    cells.push_back(cell);
+    ++cellCount;
+  }
+  return true;
 }

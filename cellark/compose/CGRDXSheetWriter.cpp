@@ -79,29 +79,6 @@ void FillWriterCell(const CGRDXSheetCell& cell, CXWCell& out, const CGRDXFont& f
   }
 }
 
-bool CGRDXSheet::FinishSheet() {
-  // Only sheets of a definition that asks for it have header areas to lay
-  // out. Laying out the planned areas row by row is still to come: a
-  // planned pass ends like a failed one and the rows stay as they are.
-  const bool applies = headerDefinitionFlag != 0 && headerDefinition && (headerDefinition->options & 1) != 0;
-  if (applies) (void)PlanHeaderAreas(headerSpans, pendingAreas);
-  ResetHeaderPass();
-  return false;
-}
-
-void CGRDXSheet::ResetHeaderPass() {
-  headerSpans.clear();
-  areaStartRow = 0;
-  areaEndRow = 0;
-  runningShift = 0.0f;
-  headerPassFlagA = 0;
-  headerPassFlagB = 0;
-  appendedRows = 0;
-  for (auto& entry : headerRows) entry.second = 0;
-  for (auto& entry : headerLines) entry.second.clear();
-  for (auto& entry : pendingAreas) entry.second.clear();
-}
-
 int CGRDXSheet::LeadingBlankRows() const {
   const double quotient = std::trunc(static_cast<double>(topOffset.Value()) / 20.0);
   if (!(quotient >= 1.0)) return 0;

@@ -11,7 +11,8 @@ bool PlanHeaderAreas(const std::vector<CHeaderSpan>& spans, CPendingAreaMap& out
   std::map<float, Tally> lengths;
   for (const CHeaderSpan& span : spans) {
     const float length = span.endY - span.startY;
-    if (!std::isfinite(length) || length < 0.0f || span.rows < 0) return false;
+    // Every length may become the reference that the plan divides by.
+    if (!std::isfinite(length) || !(length > 0.0f) || span.rows < 0) return false;
     Tally& tally = lengths[length];
     if (tally.count == 0 || span.rows > tally.largestRows) tally.largestRows = span.rows;
     ++tally.count;
@@ -28,9 +29,6 @@ bool PlanHeaderAreas(const std::vector<CHeaderSpan>& spans, CPendingAreaMap& out
   bool sameRows = true;
   for (const CHeaderSpan& span : spans) sameRows = sameRows && span.rows == spans.front().rows;
   if (sameRows && chosen.count <= lengths.begin()->second.count) return false;
-  // The plan divides by the reference length.
-  if (!(reference > 0.0f)) return false;
-
   out.clear();
   const CHeaderSpan* groupStart = nullptr;
   for (const CHeaderSpan& span : spans) {

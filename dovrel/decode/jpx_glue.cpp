@@ -182,6 +182,9 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   opj_set_error_handler(s.codec, Silent, nullptr);
   opj_dparameters_t params;
   opj_set_default_decoder_parameters(&params);
+  // Palette indices stay indices: the PDF's own lookup table colours them,
+  // and a JP2 palette applied here would hand on its colours as indices.
+  if (rules.keepIndices != 0) params.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!opj_setup_decoder(s.codec, &params)) return -1;
   if (!opj_read_header(s.stream, s.codec, &s.image) || s.image == nullptr) return -1;
   const opj_image_t* im = s.image;

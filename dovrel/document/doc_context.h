@@ -90,6 +90,7 @@ struct ColourTablesTD {
   std::vector<ColorSpaceTD> colorSpaces;
   std::vector<FunctionTD> functions;
   std::vector<ShadingTD> shadings;
+  int64_t tintSampleConversions = 0;  // image samples run through a tint transform (TintSampleConversions)
 };
 
 // Interactive features of the document.

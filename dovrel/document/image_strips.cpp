@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "graphics/image_files.h"
 #include "pictorin/pictorin.h"
 
 namespace {
@@ -51,38 +52,41 @@ bool HasBytes(const ByteBufferTD& buffer, int32_t n) { return buffer.data != nul
 // The BMP of one encoded strip: decoded rows turned into a bitmap of the
 // record's sample size. 0, 1 (no rows or no layout fits them), 5000, or the
 // decoder's code.
-int DecodedStripBmp(const ImgTD& record, std::vector<uint8_t>* bmp) {
-  OwnedByteBuffer rows;
-  int r = gRasterDecoder(record.data.data, record.data.length, rows.get());
-  if (r == PDF_OK) {
-    const int32_t w = SampleCount(record.sampleWidth);
-    const int32_t h = SampleCount(record.sampleHeight);
-    const size_t n = rows->data != nullptr && rows->length > 0 ? static_cast<size_t>(rows->length) : 0;
-    const int c = qvgs::RasterRowsToBmp(rows->data, n, w, h, bmp);
-    if (c == qvgs::RASTER_BMP_NO_MEMORY) r = PDF_ERR_NOMEMORY;
-    else if (c != qvgs::RASTER_BMP_OK || bmp->empty()) r = 1;
-  }
-  return r;
+int DecodedStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferTD* bmp) {
+  int r = gRasterDecoder(record.data.data, record.data.length, bmp);
+  if (r != PDF_OK) return r;
+  const int32_t w = SampleCount(record.sampleWidth);
+  const int32_t h = SampleCount(record.sampleHeight);
+  if (w <= 0 || h <= 0) return 1;
+  r = EncodeRasterAsBmp(bmp, static_cast<float>(w), static_cast<float>(h), ctx);
+  if (r != PDF_OK) return r;
+  return HasBytes(*bmp, qvgs::kBmpHeaderBytes + 1) ? PDF_OK : 1;
+}
+
+// A strip with a palette deeper than one bit is joined as 24-bit rows.
+int WidenedStrip(const ImgTD& record, ByteBufferTD* bmp) {
+  qvgs::BmpHeaderInfoTD h;
+  if (!qvgs::ReadBmpHeader(record.data.data, static_cast<size_t>(record.data.length), &h)) return 1;
+  if (AppendByteBuffer(bmp, record.data.data, record.data.length) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (h.bitCount == 1 || h.bitCount == 24) return PDF_OK;
+  return ExpandBmpTo24Bit(bmp, h.width, h.height, h.bitCount);
 }
 
 // Adds the rows of one record to the join. 0, or why they cannot be had.
-int AddStripRows(StripForm form, const ImgTD& record, qvgs::BmpStripJoin* join) {
-  if (form == StripForm::Bitmap) {
-    if (!HasBytes(record.data, 1)) return 1;
-    return join->Add(record.data.data, static_cast<size_t>(record.data.length)) ? PDF_OK : 1;
-  }
-  std::vector<uint8_t> bmp;
+int AddStripRows(const DocContextTD* ctx, StripForm form, const ImgTD& record, qvgs::BmpStripJoin* join) {
+  if (!HasBytes(record.data, 1)) return 1;
+  OwnedByteBuffer bmp;
   int r = PDF_OK;
   try {
-    r = DecodedStripBmp(record, &bmp);
+    r = form == StripForm::Bitmap ? WidenedStrip(record, bmp.get()) : DecodedStripBmp(ctx, record, bmp.get());
   } catch (const std::bad_alloc&) {
     r = PDF_ERR_NOMEMORY;
   }
   if (r != PDF_OK) return r;
-  return join->Add(bmp.data(), bmp.size()) ? PDF_OK : 1;
+  return join->Add(bmp->data, static_cast<size_t>(bmp->length)) ? PDF_OK : 1;
 }
 
-int MergeStrips(StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
+int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
   if (index < 0 || static_cast<size_t>(index) >= images.size()) return PDF_ERR_READ;
   const ImgTD& first = images[static_cast<size_t>(index)];
   if (!HasBytes(first.data, 3)) {
@@ -98,6 +102,17 @@ int MergeStrips(StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, in
     return PDF_OK;
   }
 
+  if (form == StripForm::Decoded) {
+    // Only a JPEG that another strip continues is decoded; a lone one is
+    // handed on as it is.
+    const size_t after = static_cast<size_t>(index) + 1;
+    if (after >= images.size() || images[after].dataForm != IMAGE_JPEG ||
+        !ContinuesDown(first.x, first.y, first.sampleWidth, images[after])) {
+      *cursor += 1;
+      return PDF_OK;
+    }
+  }
+
   qvgs::BmpStripJoin join;
   uint8_t depth = 0;
   if (form == StripForm::Bitmap) {
@@ -107,7 +122,7 @@ int MergeStrips(StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, in
     }
     depth = first.data.data[kDepthByte];
   }
-  const int firstRows = AddStripRows(form, first, &join);
+  const int firstRows = AddStripRows(ctx, form, first, &join);
   *cursor += 1;
   if (firstRows != PDF_OK) return firstRows;  // delivered alone, as it is
 
@@ -135,7 +150,7 @@ int MergeStrips(StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, in
       break;
     }
     // A strip whose rows cannot be had is left for the next call.
-    if (AddStripRows(form, next, &join) != PDF_OK) break;
+    if (AddStripRows(ctx, form, next, &join) != PDF_OK) break;
     x = next.x;
     y = next.y;
     width = next.sampleWidth;
@@ -192,11 +207,11 @@ int CopyImageToItem(ImgTD* dst, const ImgTD& src) {
   return PDF_OK;
 }
 
-int MergeImageStripsDecoded(DocContextTD* /*ctx*/, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index,
+int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index,
                             int32_t* cursor) {
-  return MergeStrips(StripForm::Decoded, dst, images, index, cursor);
+  return MergeStrips(ctx, StripForm::Decoded, dst, images, index, cursor);
 }
 
 int MergeImageStripsBitmap(ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
-  return MergeStrips(StripForm::Bitmap, dst, images, index, cursor);
+  return MergeStrips(nullptr, StripForm::Bitmap, dst, images, index, cursor);
 }

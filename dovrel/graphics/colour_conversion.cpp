@@ -225,48 +225,82 @@ int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const cha
   return ConvertAt(ctx, name, id, op, operands, out, 0);
 }
 
+namespace {
+
+// The tint transform's outputs for an image sample, converted when the
+// alternate space is given by id (0 or 1 as the sample twins answer).
+int FinishSampleOutputs(DocContextTD* ctx, bool alternateById, int32_t alternateId, std::vector<float> outputs,
+                        std::vector<float>* values) {
+  if (!alternateById) {
+    *values = std::move(outputs);
+    return PDF_OK;
+  }
+  const ColorSpaceTD* alternate = FindColorSpaceById(ctx, alternateId);
+  if (alternate == nullptr) return 1;
+  ColorValueTD rgb;
+  switch (alternate->family) {
+    case CS_CALGRAY: CalGrayRgb(*alternate, outputs, &rgb); break;
+    case CS_CALRGB: CalRgbRgb(*alternate, outputs, &rgb); break;
+    case CS_LAB: LabRgb(*alternate, outputs, &rgb); break;
+    case CS_ICCBASED: {
+      const int32_t n = alternate->iccBased ? alternate->iccBased->info.n : 0;
+      if ((n != 1 && n != 3 && n != 4) || static_cast<int32_t>(outputs.size()) < n) {
+        *values = std::move(outputs);
+        return 1;
+      }
+      const float* range = alternate->iccBased->info.range;
+      std::vector<float> normalised;
+      for (int32_t i = 0; i < n; ++i) {
+        const float lo = range[2 * i];
+        const float hi = range[2 * i + 1];
+        normalised.push_back(hi != lo ? (outputs[static_cast<size_t>(i)] - lo) / (hi - lo)
+                                      : outputs[static_cast<size_t>(i)]);
+      }
+      *values = std::move(normalised);
+      return PDF_OK;
+    }
+    default:
+      *values = std::move(outputs);
+      return 1;
+  }
+  *values = {rgb.red, rgb.green, rgb.blue};
+  return PDF_OK;
+}
+
+std::vector<float> EvaluateTint(DocContextTD* ctx, int32_t functionIndex, const std::vector<float>& tints) {
+  ++ctx->colour.tintSampleConversions;
+  std::vector<float> outputs;
+  EvaluateFunction(ctx, ctx->colour.functions[static_cast<size_t>(functionIndex)], tints, &outputs);
+  if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
+  return outputs;
+}
+
+bool FunctionIndexValid(const DocContextTD* ctx, int32_t functionIndex) {
+  return functionIndex >= 0 && static_cast<size_t>(functionIndex) < ctx->colour.functions.size();
+}
+
+}  // namespace
+
+int64_t TintSampleConversions(const DocContextTD* ctx) {
+  return ctx != nullptr ? ctx->colour.tintSampleConversions : 0;
+}
+
 int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex) {
   if (ctx == nullptr || values == nullptr || !space.separation) return 1;
-  if (functionIndex < 0 || static_cast<size_t>(functionIndex) >= ctx->colour.functions.size()) return 1;
-  std::vector<float> outputs;
-  EvaluateFunction(ctx, ctx->colour.functions[static_cast<size_t>(functionIndex)], *values, &outputs);
-  if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
+  if (!FunctionIndexValid(ctx, functionIndex)) return 1;
   const SeparationTD& sep = *space.separation;
-  if (sep.alternateName.empty() && sep.info.alternateId > 0) {
-    const ColorSpaceTD* alternate = FindColorSpaceById(ctx, sep.info.alternateId);
-    if (alternate == nullptr) return 1;
-    ColorValueTD rgb;
-    switch (alternate->family) {
-      case CS_CALGRAY: CalGrayRgb(*alternate, outputs, &rgb); break;
-      case CS_CALRGB: CalRgbRgb(*alternate, outputs, &rgb); break;
-      case CS_LAB: LabRgb(*alternate, outputs, &rgb); break;
-      case CS_ICCBASED: {
-        const int32_t n = alternate->iccBased ? alternate->iccBased->info.n : 0;
-        if ((n != 1 && n != 3 && n != 4) || static_cast<int32_t>(outputs.size()) < n) {
-          *values = std::move(outputs);
-          return 1;
-        }
-        const float* range = alternate->iccBased->info.range;
-        std::vector<float> normalised;
-        for (int32_t i = 0; i < n; ++i) {
-          const float lo = range[2 * i];
-          const float hi = range[2 * i + 1];
-          normalised.push_back(hi != lo ? (outputs[static_cast<size_t>(i)] - lo) / (hi - lo)
-                                        : outputs[static_cast<size_t>(i)]);
-        }
-        *values = std::move(normalised);
-        return PDF_OK;
-      }
-      default:
-        *values = std::move(outputs);
-        return 1;
-    }
-    *values = {rgb.red, rgb.green, rgb.blue};
-    return PDF_OK;
-  }
-  *values = std::move(outputs);
-  return PDF_OK;
+  return FinishSampleOutputs(ctx, sep.alternateName.empty() && sep.info.alternateId > 0, sep.info.alternateId,
+                             EvaluateTint(ctx, functionIndex, *values), values);
+}
+
+int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+                         int32_t functionIndex) {
+  if (ctx == nullptr || values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return 1;
+  if (!FunctionIndexValid(ctx, functionIndex)) return 1;
+  const ColorantTD& first = space.deviceN->colorants.front();
+  return FinishSampleOutputs(ctx, first.alternateFamily <= 0 && first.alternateId > 0, first.alternateId,
+                             EvaluateTint(ctx, functionIndex, *values), values);
 }
 
 namespace {

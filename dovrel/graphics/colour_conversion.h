@@ -42,6 +42,16 @@ int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const cha
 int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex);
 
+// The same for a DeviceN or NChannel image sample (all its components in
+// values), with the alternate of the first colorant.
+int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+                         int32_t functionIndex);
+
+// How many image samples this document has run through a tint transform
+// (ConvertSeparationSample and ConvertDeviceNSample): a statistic for tests
+// and measurements.
+int64_t TintSampleConversions(const DocContextTD* ctx);
+
 // Indexed lookup tables as palettes of four bytes per entry (blue, green,
 // red, 0). 0 or 5000.
 [[nodiscard]] int GrayLookupToPalette(ByteBufferTD* table);

@@ -119,6 +119,22 @@ bool UserProfileUsable(const DocContextTD* ctx, int32_t slot) {
          in.icc.transform.valid();
 }
 
+const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot) {
+  if (ctx == nullptr || !UserProfileUsable(ctx, slot)) return nullptr;
+  const icc::Transform& transform = ctx->colour.userColorSpaces[slot].icc.transform;
+  const int32_t channels = slot == USERCS_INPUT_GRAY ? 1 : slot == USERCS_INPUT_CMYK ? 4 : 3;
+  if (transform.inputChannels() != channels || transform.outputChannels() < 3) return nullptr;
+  return &transform;
+}
+
+void RunSampleTransform(const icc::Transform& transform, const uint8_t* in, uint8_t* rgb) {
+  uint16_t words[16] = {};
+  uint16_t out[16] = {};
+  for (int32_t i = 0; i < transform.inputChannels() && i < 16; ++i) words[i] = static_cast<uint16_t>(in[i] * 257);
+  transform.Run(words, out);
+  for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(out[i] / 257);
+}
+
 void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out) {
   if (ctx == nullptr || op == nullptr || values == nullptr || out == nullptr) return;

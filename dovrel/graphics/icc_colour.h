@@ -12,6 +12,9 @@
 
 struct DocContextTD;
 struct ColorSpaceTD;
+namespace icc {
+class Transform;
+}
 
 // Opens the space's profile and makes its transform to sRGB on first use; a
 // profile that does not open is tried again next time. True with a transform.
@@ -31,6 +34,14 @@ void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const flo
 // Whether the caller's input profile of slot and the output profile are set
 // and a transform joins them.
 bool UserProfileUsable(const DocContextTD* ctx, int32_t slot);
+
+// The caller's transform of an input slot when it is usable and its channels
+// fit the slot (grey 1, CMYK 4, RGB 3) with three outputs; null otherwise.
+const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot);
+
+// One pixel of 8-bit samples through a transform: each byte x 257 in, each
+// word / 257 out (red, green, blue).
+void RunSampleTransform(const icc::Transform& transform, const uint8_t* in, uint8_t* rgb);
 
 // Replaces 8-bit samples by 8-bit RGB through the space's profile: three
 // bytes red, green, blue per group when rgbOrder > 0, else four (blue, green,

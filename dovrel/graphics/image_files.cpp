@@ -9,6 +9,10 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "decode/codec_buffer.h"
+#include "graphics/colour_types.h"
+#include "graphics/icc_colour.h"
+
 namespace {
 
 constexpr double kPixelsPerMetrePerPoint = 2834.467120181406;  // 1 / 0.0003528
@@ -37,6 +41,23 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
   *buffer = out;
   return PDF_OK;
 }
+
+// A buffer of size zero bytes, within the codec output limit.
+int NewZeroed(ByteBufferTD* out, int64_t size) {
+  if (size < 0 || size > GetCodecOutputLimit() || size > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  if (ResetByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (size > 0) std::memset(out->data, 0, static_cast<size_t>(size));
+  out->length = static_cast<int32_t>(size);
+  return PDF_OK;
+}
+
+void Replace(ByteBufferTD* buffer, ByteBufferTD* with) {
+  FreeByteBuffer(buffer);
+  *buffer = *with;
+  *with = ByteBufferTD{};
+}
+
+uint8_t CmykChannel(double c, double k) { return static_cast<uint8_t>(255.0 * (1.0 - std::min(1.0, c * (1.0 - k) + k))); }
 
 void PutU16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -222,7 +243,7 @@ int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uin
   return PDF_OK;
 }
 
-int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height) {
+int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const DocContextTD* ctx) {
   if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return PDF_OK;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   const int64_t length = buffer->data != nullptr ? buffer->length : 0;
@@ -249,8 +270,8 @@ int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height) {
   }
   if (rc != PDF_OK) return rc;
   ByteBufferTD file{};
-  rc = WriteBmpImage(w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data, buffer->length,
-                     &file);
+  rc = WriteBmpImage(ctx, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
+                     buffer->length, &file);
   if (rc != PDF_OK) {
     FreeByteBuffer(&file);
     return rc;
@@ -358,4 +379,170 @@ int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t*
   PngCoreTD spec{size.width, size.height, bitsPerPixel, PNG_COLOR_TYPE_PALETTE, png.rows.data(), colours, count,
                  trans, count, Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
   return WritePngCore(spec, out);
+}
+
+int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
+                  int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
+  const icc::Transform* rgb = UserSampleTransform(ctx, USERCS_INPUT_RGB);
+  if (rgb == nullptr) return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
+  const int32_t paletteSize =
+      palette == nullptr ? 0 : bitsPerPixel == 1 ? 8 : bitsPerPixel == 4 ? 64 : bitsPerPixel == 8 ? 1024 : 0;
+  const auto convertBgr = [rgb](uint8_t* bgr) {
+    const uint8_t in[3] = {bgr[2], bgr[1], bgr[0]};
+    uint8_t res[3];
+    RunSampleTransform(*rgb, in, res);
+    bgr[0] = res[2];
+    bgr[1] = res[1];
+    bgr[2] = res[0];
+  };
+  if (paletteSize > 0) {
+    uint8_t converted[1024] = {};
+    std::memcpy(converted, palette, static_cast<size_t>(std::clamp(paletteBytes, 0, paletteSize)));
+    for (int32_t i = 0; i + 4 <= paletteSize; i += 4) convertBgr(converted + i);
+    return WriteBmpImage(width, height, bitsPerPixel, converted, paletteSize, pixels, pixelBytes, out);
+  }
+  if (bitsPerPixel != 24 || width <= 0 || height <= 0 || pixels == nullptr || pixelBytes <= 0)
+    return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
+  OwnedByteBuffer copy;
+  if (NewZeroed(copy.get(), pixelBytes) != PDF_OK) return PDF_ERR_NOMEMORY;
+  std::memcpy(copy->data, pixels, static_cast<size_t>(pixelBytes));
+  const int64_t stride = PaddedRow(static_cast<int64_t>(width) * 3);
+  for (int64_t r = 0; r < height && (r + 1) * stride <= pixelBytes; ++r)
+    for (int64_t x = 0; x < width; ++x) convertBgr(copy->data + r * stride + 3 * x);
+  return WriteBmpImage(width, height, 24, nullptr, 0, copy->data, pixelBytes, out);
+}
+
+int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t bitsPerPixel) {
+  if (bmp == nullptr || bmp->data == nullptr || bmp->length < 54 || width <= 0 || height <= 0) return 1;
+  int64_t imageSize = GetUInt32LE(bmp->data + 34);
+  if (imageSize == 0) {
+    // Writers may leave the size out: the pixels run from their offset to the end.
+    const int64_t offset = GetUInt32LE(bmp->data + 10);
+    if (offset >= 54 && offset < bmp->length) imageSize = bmp->length - offset;
+  }
+  if (imageSize <= 0 || imageSize > bmp->length - 54) return 1;
+  const int64_t pixelStart = bmp->length - imageSize;  // the palette ends here
+  const uint8_t* data = bmp->data + pixelStart;
+  const int64_t outRow = PaddedRow(static_cast<int64_t>(width) * 3);
+  OwnedByteBuffer pixels;
+  if (bitsPerPixel > 8) {
+    if (bitsPerPixel != 24) return 1;
+    if (NewZeroed(pixels.get(), imageSize) != PDF_OK) return PDF_ERR_NOMEMORY;
+    std::memcpy(pixels->data, data, static_cast<size_t>(imageSize));
+  } else {
+    if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8) return 1;
+    if (NewZeroed(pixels.get(), outRow * height) != PDF_OK) return PDF_ERR_NOMEMORY;
+    const int64_t rowLength = imageSize / height;
+    const int32_t mask = (1 << bitsPerPixel) - 1;
+    for (int64_t r = 0; r < height; ++r) {
+      const uint8_t* in = data + r * rowLength;
+      uint8_t* out = pixels->data + r * outRow;
+      for (int64_t x = 0; x < width; ++x) {
+        const int64_t bit = x * bitsPerPixel;
+        if (bit / 8 >= rowLength) break;  // the row holds no more pixels
+        const int32_t index = (in[bit / 8] >> (8 - bitsPerPixel - bit % 8)) & mask;
+        const int64_t entry = 54 + 4 * static_cast<int64_t>(index);
+        if (entry + 3 > pixelStart) continue;  // not in the palette: black
+        std::memcpy(out + 3 * x, bmp->data + entry, 3);
+      }
+    }
+  }
+  OwnedByteBuffer file;
+  // The colours were written once already; the caller's profile is not run again.
+  const int rc = WriteBmpImage(width, height, 24, nullptr, 0, pixels->data, pixels->length, file.get());
+  if (rc != PDF_OK) return rc;
+  ByteBufferTD done = file.Release();
+  Replace(bmp, &done);
+  return PDF_OK;
+}
+
+int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, int32_t* bitsPerPixel,
+                           int32_t components, const ImgTD* record) {
+  if (buffer == nullptr || width <= 0 || rows <= 0) return PDF_OK;
+  const int64_t length = buffer->data != nullptr ? buffer->length : 0;
+  const int64_t plain = (static_cast<int64_t>(width) + 1) / 2;
+  const int64_t given = length / rows;
+  const int64_t srcRow = components >= 2 && given > plain ? given : plain;
+  enum { kCopy, kCmyk, kRgb } kind = kCopy;
+  if (components == 4 && srcRow == 2 * static_cast<int64_t>(width)) kind = kCmyk;
+  else if (components == 3 && width == 2 * srcRow / 3) kind = kRgb;
+  const int64_t outRow = kind == kCopy ? srcRow : static_cast<int64_t>(width) * 3;
+  const int64_t padded = PaddedRow(outRow);
+  OwnedByteBuffer out;
+  if (NewZeroed(out.get(), padded * rows) != PDF_OK) return PDF_ERR_NOMEMORY;
+  const bool reversed = DrawsReversedRows(record);
+  for (int64_t r = 0; r < rows; ++r) {
+    if ((r + 1) * srcRow > length) break;  // rows the data lacks stay blank
+    const uint8_t* in = buffer->data + r * srcRow;
+    uint8_t* dst = out->data + (reversed ? r : rows - 1 - r) * padded;
+    if (kind == kCopy) {
+      std::memcpy(dst, in, static_cast<size_t>(srcRow));
+      continue;
+    }
+    for (int64_t x = 0; x < width; ++x) {
+      uint8_t rgb[3];
+      if (kind == kCmyk) {
+        const double k = (in[2 * x + 1] & 0x0F) / 15.0;
+        rgb[0] = CmykChannel((in[2 * x] >> 4) / 15.0, k);
+        rgb[1] = CmykChannel((in[2 * x] & 0x0F) / 15.0, k);
+        rgb[2] = CmykChannel((in[2 * x + 1] >> 4) / 15.0, k);
+      } else {
+        for (int64_t c = 0; c < 3; ++c) {
+          const int64_t field = 3 * x + c;
+          const uint8_t byte = in[field / 2];
+          rgb[c] = static_cast<uint8_t>(((field & 1) == 0 ? byte >> 4 : byte & 0x0F) * 17);
+        }
+      }
+      dst[3 * x] = rgb[2];
+      dst[3 * x + 1] = rgb[1];
+      dst[3 * x + 2] = rgb[0];
+    }
+  }
+  ByteBufferTD done = out.Release();
+  Replace(buffer, &done);
+  if (kind != kCopy && bitsPerPixel != nullptr) *bitsPerPixel = 24;
+  return PDF_OK;
+}
+
+int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
+                           int32_t width, int32_t height) {
+  if (buffer == nullptr || buffer->data == nullptr || width <= 0 || height <= 0) return PDF_OK;
+  const int64_t area = static_cast<int64_t>(width) * height;
+  const int64_t length = buffer->length;
+  int32_t slot, each;
+  if (length == area) slot = USERCS_INPUT_GRAY, each = 1;
+  else if (length == area * 3) slot = USERCS_INPUT_RGB, each = 3;
+  else if (length == area * 4) slot = USERCS_INPUT_CMYK, each = 4;
+  else return PDF_OK;
+  const icc::Transform* transform = UserSampleTransform(ctx, slot);
+  const bool reversed = DrawsReversedRows(record);
+  if (transform == nullptr && !reversed) return PDF_OK;
+  const int64_t rowIn = length / height;
+  OwnedByteBuffer out;
+  if (NewZeroed(out.get(), transform != nullptr ? area * 3 : length) != PDF_OK) return PDF_ERR_NOMEMORY;
+  const int64_t rowOut = transform != nullptr ? static_cast<int64_t>(width) * 3 : rowIn;
+  for (int64_t i = 0; i < height; ++i) {
+    const uint8_t* in = buffer->data + (reversed ? height - 1 - i : i) * rowIn;
+    uint8_t* dst = out->data + i * rowOut;
+    if (transform == nullptr) {
+      std::memcpy(dst, in, static_cast<size_t>(rowIn));
+      continue;
+    }
+    for (int64_t x = 0; x < width; ++x) {
+      uint8_t px[4];
+      for (int32_t c = 0; c < each; ++c) {
+        const uint8_t b = in[x * each + c];
+        px[c] = slot == USERCS_INPUT_CMYK ? static_cast<uint8_t>(255 - b) : b;  // back from the inverted convention
+      }
+      RunSampleTransform(*transform, px, dst + 3 * x);
+    }
+  }
+  ByteBufferTD done = out.Release();
+  Replace(buffer, &done);
+  if (transform != nullptr) {
+    // Only converted samples are RGB; turned rows keep their space.
+    if (record != nullptr) record->family = CS_DEVICERGB;
+    if (components != nullptr) *components = 3;
+  }
+  return PDF_OK;
 }

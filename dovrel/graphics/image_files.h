@@ -11,6 +11,8 @@
 
 #include "bytes/byte_buffer.h"
 
+struct DocContextTD;
+
 // Bytes of a row of `bytes` bytes padded to four.
 inline int64_t PaddedRow(int64_t bytes) { return (bytes + 3) / 4 * 4; }
 
@@ -32,9 +34,34 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 [[nodiscard]] int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
                                 int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out);
 
+// The same through the caller's RGB profile when it is usable: the palette's
+// colours, or without a palette the 24-bit pixels, are converted first.
+[[nodiscard]] int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels,
+                                int32_t pixelBytes, ByteBufferTD* out);
+
 // Top-down raster rows (RGB, grey or 1-bit, told by the length) replaced by
 // a BMP file. 0 (nothing done for a size of 0 or less), 1 no layout fits, 5000.
-[[nodiscard]] int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height);
+[[nodiscard]] int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height,
+                                    const DocContextTD* ctx = nullptr);
+
+// A BMP with a palette (1, 2, 4 or 8 bits) replaced by a 24-bit BMP of the
+// same picture; 24-bit pixels are taken as they are. Indices past the
+// palette the file holds give black. 0, 1 (no BMP of that size), 5000.
+[[nodiscard]] int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t bitsPerPixel);
+
+// Top-down 4-bit rows: four components (two bytes a pixel) and three
+// components become blue-green-red bytes (*bitsPerPixel 24), others are
+// copied as packed rows. Rows reordered as the record says, padded. 0, 5000.
+[[nodiscard]] int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, int32_t* bitsPerPixel,
+                                         int32_t components, const ImgTD* record);
+
+// 8-bit samples (grey, RGB, or CMYK in the inverted convention, told by the
+// length) to RGB through the caller's matching input profile when usable
+// (family DeviceRGB, *components 3). An image drawn with reversed rows has
+// its rows turned in any case. 0 or 5000.
+[[nodiscard]] int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD* buffer,
+                                         int32_t* components, int32_t width, int32_t height);
 
 // Reverses the palette for a Decode of [1 0] or BlackIs1 (see the output
 // stage); mask and JBIG2 images keep theirs. *blackIs1 may be toggled.

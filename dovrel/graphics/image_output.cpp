@@ -13,7 +13,9 @@
 #include "document/doc_context.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_types.h"
+#include "graphics/icc_colour.h"
 #include "graphics/image_files.h"
+#include "graphics/tint_samples.h"
 #include "object/filter_reader.h"
 #include "pictorin/raster_decode.h"
 
@@ -52,7 +54,9 @@ void InvertBytes(ByteBufferTD* b) {
   for (int32_t i = 0; i < b->length; ++i) b->data[i] = static_cast<uint8_t>(255 - b->data[i]);
 }
 
-const ColorSpaceTD* WorkingSpace(const DocContextTD* ctx, const ImageWorkTD& w) {
+// The image's space is the document's own entry, so a transform it opens
+// stays there for the next image.
+ColorSpaceTD* WorkingSpace(DocContextTD* ctx, const ImageWorkTD& w) {
   if (w.colorSpaceIndex < 0 || static_cast<size_t>(w.colorSpaceIndex) >= ctx->colour.colorSpaces.size()) return nullptr;
   return &ctx->colour.colorSpaces[static_cast<size_t>(w.colorSpaceIndex)];
 }
@@ -68,62 +72,57 @@ void LabSampleToRgb(uint8_t* p) {
   p[2] = ToByte(bl);
 }
 
+// The tint transform's place in the document's function list; -1 when it is
+// not there (the samples then stay as they are).
 int32_t TintFunctionIndex(const DocContextTD* ctx, const ColorSpaceTD& space) {
-  if (!space.separation) return -1;
-  const ObjRefTD& f = space.separation->info.tintTransform;
+  int32_t object = 0;
+  if (space.separation) object = space.separation->info.tintTransform.objectNumber;
+  else if (space.deviceN && !space.deviceN->colorants.empty())
+    object = space.deviceN->colorants.front().tintTransform.objectNumber;
+  if (object <= 0) return -1;
   for (size_t i = 0; i < ctx->colour.functions.size(); ++i)
-    if (ctx->colour.functions[i].objectNumber == f.objectNumber) return static_cast<int32_t>(i);
+    if (ctx->colour.functions[i].objectNumber == object) return static_cast<int32_t>(i);
   return -1;
 }
 
-// Separation samples (one byte a pixel) to RGB, one conversion per
-// distinct value.
-int SeparationToRgb(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, ByteBufferTD* out) {
-  const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
-  if (w->samples.length < pixels) return PDF_ERR_SYNTAX;
-  const bool inverted = w->decodeCount >= 2 && w->decode[0] > w->decode[1] + 0.001f;
+bool TintFamily(int32_t family) { return family == CS_SEPARATION || family == CS_DEVICEN || family == CS_NCHANNEL; }
+
+// Separation and DeviceN samples through the tint transform, once per
+// distinct pixel. *comps becomes what the conversion gives.
+int ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
+  TintSamplesTD shape;
+  shape.pixels = static_cast<int64_t>(w->width) * w->height;
+  shape.bytesPerPixel = *comps;
+  shape.invertTints = w->decodeCount >= 2 && w->decode[0] > w->decode[1] + 0.001f;
+  shape.invertOnFailure = w->decode[0] < 0.01f;
   const int32_t fn = TintFunctionIndex(ctx, space);
-  uint8_t rgbOf[256][3];
-  bool known[256] = {};
-  if (ResetByteBuffer(out, static_cast<int32_t>(pixels * 3 + 10)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  for (int64_t i = 0; i < pixels; ++i) {
-    const uint8_t v = w->samples.data[i];
-    if (!known[v]) {
-      known[v] = true;
-      const float tint = inverted ? 1.0f - v / 255.0f : v / 255.0f;
-      std::vector<float> values{tint};
-      uint8_t* rgb = rgbOf[v];
-      if (ConvertSeparationSample(ctx, space, &values, fn) == 0 || !values.empty()) {
-        if (values.size() >= 4) {
-          const float k = values[3];
-          for (int c = 0; c < 3; ++c) rgb[c] = ToByte(1.0f - std::min(1.0f, values[c] * (1.0f - k) + k));
-        } else if (values.size() == 3) {
-          for (int c = 0; c < 3; ++c) rgb[c] = ToByte(values[c]);
-        } else {
-          rgb[0] = rgb[1] = rgb[2] = ToByte(values.empty() ? 1.0f - tint : values[0]);
-        }
-      } else {
-        rgb[0] = rgb[1] = rgb[2] = ToByte(1.0f - tint);
-      }
-    }
-    std::memcpy(out->data + 3 * i, rgbOf[v], 3);
-  }
-  out->length = static_cast<int32_t>(pixels * 3);
-  return PDF_OK;
+  const bool separation = w->family == CS_SEPARATION;
+  return ConvertTintSamples(&w->samples, shape,
+                            [&](std::vector<float>* values) {
+                              return (separation ? ConvertSeparationSample(ctx, space, values, fn)
+                                                 : ConvertDeviceNSample(ctx, space, values, fn)) == 0;
+                            },
+                            comps);
 }
 
 // Colours prepared, then the samples encoded as JPEG at quality 80.
 int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
   if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
-  OwnedBuffer converted;
-  const ColorSpaceTD* space = WorkingSpace(ctx, *w);
-  if (w->family == CS_SEPARATION && comps == 1 && space != nullptr) {
-    if (SeparationToRgb(ctx, w, *space, &converted.b) != PDF_OK) return IMAGE_OUTCOME_DROP;
-    std::swap(converted.b, w->samples);
-    comps = 3;
+  ColorSpaceTD* space = WorkingSpace(ctx, *w);
+  if (TintFamily(w->family) && w->family != CS_SEPARATION && (space == nullptr || !space->deviceN)) {
+    return IMAGE_OUTCOME_DROP;  // colorants unknown: the pixel size itself is
+  } else if (TintFamily(w->family) && space != nullptr) {
+    const int rc = ConvertTintImage(ctx, w, *space, &comps);
+    if (rc == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
+    if (rc != PDF_OK) return IMAGE_OUTCOME_DROP;
   } else if (w->family == CS_LAB && comps == 3) {
     for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples.data + 3 * i);
+  } else if (w->family == CS_ICCBASED && w->dctSeen && comps == 3 && space != nullptr) {
+    // Decoded JPEG samples through the image's own profile (left as they are
+    // when it cannot be used).
+    w->samples.length = static_cast<int32_t>(pixels * 3);
+    if (TransformIccSamples(space, &w->samples, 1) == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
   } else if (comps == 4 && !w->dctSeen) {
     // Plain CMYK goes out in the inverted convention of Adobe JPEGs.
     for (int64_t i = 0; i < pixels; ++i)
@@ -131,11 +130,13 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
         if (w->decodeCount < 8 || w->decode[2 * k] < 0.01f)
           w->samples.data[4 * i + k] = static_cast<uint8_t>(255 - w->samples.data[4 * i + k]);
   } else if (comps != 4 && w->decodeCount != 8) {
-    const bool inkLike = w->family == CS_SEPARATION || w->family == CS_DEVICEN || w->family == CS_NCHANNEL;
+    const bool inkLike = TintFamily(w->family);
     if (w->decodeCount > 0 && ((w->decode[0] > 0.99f && !inkLike) || (w->decode[0] < 0.01f && inkLike)))
       InvertBytes(&w->samples);
   }
+  if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;
   w->samples.length = static_cast<int32_t>(pixels * comps);
+  if (ConvertWithUserProfile(ctx, rec, &w->samples, &comps, w->width, w->height) != PDF_OK) return IMAGE_OUTCOME_DROP;
   FilterParamsTD p;
   p.kind = FILTER_DCT;
   p.columns = w->width;
@@ -176,21 +177,44 @@ PngSizeTD DrawnSize(const ImgTD& rec, int32_t w, int32_t h) {
   return PngSizeTD{w, h, std::fabs(w * rec.scaleX), std::fabs(h * rec.scaleY)};
 }
 
-int WriteKeyedPng(ImgTD* rec, ImageWorkTD* w, const ByteBufferTD& rows, int32_t depth,
-                  const std::vector<uint8_t>& palette) {
+// The colours of a keyed PNG as the caller's RGB profile makes them.
+void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t step) {
+  const icc::Transform* t = UserSampleTransform(ctx, USERCS_INPUT_RGB);
+  if (t == nullptr) return;
+  for (size_t i = 0; i + 3 <= count; i += step) {
+    const uint8_t in[3] = {rgb[i], rgb[i + 1], rgb[i + 2]};
+    RunSampleTransform(*t, in, rgb + i);
+  }
+}
+
+// rows: the pixels as the BMP holds them (already through the caller's
+// profile); the palette and keys are made to match.
+int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
+                  int32_t depth, std::vector<uint8_t> palette) {
   OwnedBuffer png;
   int rc;
   if (depth <= 8) {
     std::vector<int32_t> keys;
     for (int32_t v : w->maskArray) keys.push_back(v & 0xFF);
-    rc = WriteIndexedKeyedPng(rows.data, rows.length, palette.data(), static_cast<int32_t>(palette.size()), depth,
+    if (const icc::Transform* t = UserSampleTransform(ctx, USERCS_INPUT_RGB)) {
+      for (size_t i = 0; i + 4 <= palette.size(); i += 4) {
+        const uint8_t in[3] = {palette[i + 2], palette[i + 1], palette[i]};
+        uint8_t out[3];
+        RunSampleTransform(*t, in, out);
+        palette[i] = out[2];
+        palette[i + 1] = out[1];
+        palette[i + 2] = out[0];
+      }
+    }
+    rc = WriteIndexedKeyedPng(rows, rowsLength, palette.data(), static_cast<int32_t>(palette.size()), depth,
                               DrawnSize(*rec, w->width, w->height), keys, &png.b);
     rec->family = CS_INDEXED;
   } else {
     std::vector<uint8_t> records;
     for (size_t j = 0; j + 5 < w->maskArray.size(); j += 6)
       for (size_t k : {0, 2, 4, 1, 3, 5}) records.push_back(static_cast<uint8_t>(w->maskArray[j + k] & 0xFF));
-    rc = WriteColorKeyedPng(rows.data, rows.length, DrawnSize(*rec, w->width, w->height), records, &png.b);
+    ThroughUserRgb(ctx, records.data(), records.size(), 3);
+    rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(*rec, w->width, w->height), records, &png.b);
   }
   if (rc == 0 && png.b.length > 0) {
     FreeByteBuffer(&rec->data);
@@ -199,6 +223,54 @@ int WriteKeyedPng(ImgTD* rec, ImageWorkTD* w, const ByteBufferTD& rows, int32_t 
     rec->dataForm = IMAGE_PNG;
   }
   return IMAGE_OUTCOME_KEEP;
+}
+
+// Unpacked CMYK bytes (four a pixel, top-down) as RGB triples.
+bool CmykBytesToRgb(const ByteBufferTD& in, int64_t pixels, ByteBufferTD* out) {
+  if (pixels * 3 + 1 > GetCodecOutputLimit() || ResetByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1)) != PDF_OK)
+    return false;
+  std::memset(out->data, 0, static_cast<size_t>(pixels * 3 + 1));
+  for (int64_t i = 0; i < pixels && 4 * i + 3 < in.length; ++i) {
+    const uint8_t* p = in.data + 4 * i;
+    const double k = p[3] / 255.0;
+    for (int c = 0; c < 3; ++c)
+      out->data[3 * i + c] = static_cast<uint8_t>(255.0 * (1.0 - std::min(1.0, p[c] / 255.0 * (1.0 - k) + k)));
+  }
+  out->length = static_cast<int32_t>(pixels * 3);
+  return true;
+}
+
+// CMYK samples that stay a bitmap become 24-bit rows by the CMYK formula.
+bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
+  const int32_t bits = w->bitsPerComponent;
+  const int64_t rowBytes = static_cast<int64_t>(w->width) * 2;
+  if (bits == 4 && w->decodeCount == 0) {
+    // Rows the data lacks are blank (no ink), not a reason to read it otherwise.
+    const int64_t full = rowBytes * w->height;
+    if (rows->length < full) {
+      OwnedBuffer padded;
+      if (ResetByteBuffer(&padded.b, static_cast<int32_t>(full)) != PDF_OK) return false;
+      std::memset(padded.b.data, 0, static_cast<size_t>(full));
+      if (rows->data != nullptr && rows->length > 0)
+        std::memcpy(padded.b.data, rows->data, static_cast<size_t>(rows->length));
+      padded.b.length = static_cast<int32_t>(full);
+      std::swap(*rows, padded.b);
+    }
+    int32_t depth = 4;
+    return ConvertNibbleRowsToRgb(rows, w->width, w->height, &depth, 4, rec) == PDF_OK && depth == 24;
+  }
+  const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+  OwnedBuffer bytes, rgb;
+  if (!UnpackSamples(*rows, bits, static_cast<int64_t>(w->width) * 4, w->height, true, &bytes.b)) return false;
+  if (w->decodeCount == 8) {
+    for (int64_t i = 0; i + 3 < bytes.b.length; i += 4)
+      for (int k = 0; k < 4; ++k)
+        if (w->decode[2 * k] > w->decode[2 * k + 1])
+          bytes.b.data[i + k] = static_cast<uint8_t>(255 - bytes.b.data[i + k]);
+  }
+  if (!CmykBytesToRgb(bytes.b, pixels, &rgb.b)) return false;
+  std::swap(*rows, rgb.b);
+  return FlipRgbRows(rows, w->width, w->height, rec) == PDF_OK;
 }
 
 int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
@@ -235,6 +307,9 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
       if (FlipBitmapRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
       depth = 1;
     }
+  } else if (comps == 4) {
+    if (!CmykRowsToBgr(rec, w, &rows.b)) return IMAGE_OUTCOME_DROP;
+    depth = 24;
   } else {
     return IMAGE_OUTCOME_DROP;  // other component counts have no bitmap form
   }
@@ -272,11 +347,14 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
     }
   }
   FreeByteBuffer(&rec->data);
-  if (WriteBmpImage(w->width, w->height, depth, palette.empty() ? nullptr : palette.data(),
+  if (WriteBmpImage(ctx, w->width, w->height, depth, palette.empty() ? nullptr : palette.data(),
                     static_cast<int32_t>(palette.size()), rows.b.data, rows.b.length, &rec->data) != PDF_OK)
     return IMAGE_OUTCOME_DROP;
   rec->dataForm = IMAGE_BITMAP;
-  if (!w->maskArray.empty() && !maskOfAnother) return WriteKeyedPng(rec, w, rows.b, depth, palette);
+  if (!w->maskArray.empty() && !maskOfAnother) {
+    const int32_t at = static_cast<int32_t>(GetUInt32LE(rec->data.data + 10));  // our own header
+    return WriteKeyedPng(ctx, rec, w, rec->data.data + at, rec->data.length - at, depth, palette);
+  }
   return IMAGE_OUTCOME_KEEP;
 }
 
@@ -349,6 +427,7 @@ int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother)
     return IMAGE_OUTCOME_KEEP;
   }
   const ColorValueTD& fill = CurrentGraphicsState(ctx)->fillColor;
+  // The fill colour went through the caller's profiles when it was set.
   OwnedBuffer png;
   if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(*rec, w->width, w->height), ToByte(fill.red),
                    ToByte(fill.green), ToByte(fill.blue), blackIs1, &png.b) != 0 ||
@@ -388,8 +467,7 @@ int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
       comps = static_cast<int32_t>(each);
     }
     const bool toJpeg = w->bitsPerComponent == 8 && !maskOfAnother && !w->imageMask &&
-                        (comps == 4 || w->dctSeen || w->family == CS_LAB || w->family == CS_SEPARATION ||
-                         w->family == CS_DEVICEN) &&
+                        (comps == 4 || w->dctSeen || w->family == CS_LAB || TintFamily(w->family)) &&
                         w->maskArray.empty();
     if (w->imageMask) outcome = MaskRoute(ctx, rec, w, maskOfAnother);
     else if (toJpeg) outcome = JpegRoute(ctx, rec, w, comps);

@@ -115,6 +115,12 @@ int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index
       if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased)
         return ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased->info.n;
       return counted;
+    case CS_DEVICEN:
+    case CS_NCHANNEL:
+      // A pixel holds one byte a colorant.
+      if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].deviceN)
+        return static_cast<int32_t>(ctx->colour.colorSpaces[static_cast<size_t>(index)].deviceN->colorants.size());
+      return counted;
     default: return counted;
   }
 }

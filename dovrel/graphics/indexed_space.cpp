@@ -135,7 +135,7 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
   } else {
     std::string bytes;
     const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-    r = ReadStringValue(ctx, &identity, &bytes);
+    r = ReadStringData(ctx, &identity, &bytes);
     if (r == PDF_OK && !bytes.empty())
       r = AppendByteBuffer(&table.b, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
     if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;

@@ -263,20 +263,32 @@ int ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* desti
   return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
 }
 
-int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+namespace {
+
+int ReadStringWith(FileContextTD* ctx, const ObjRefTD* identity, bool asData, std::string* out) {
   std::string bytes;
   StringKind kind;
   bool decryptFailed;
-  const int r = ReadStringRaw(ctx, identity, 0, false, &bytes, &kind, &decryptFailed);
+  const int r = ReadStringRaw(ctx, identity, 0, asData, &bytes, &kind, &decryptFailed);
   if (r != PDF_OK) return r;
   int32_t count = Count(bytes);
   if (kind == StringKind::kLiteral) {
     if (StringsEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &count);
     else UnescapeLiteralString(&bytes, &count);
   }
-  UnescapeUtf16String(&bytes, &count);
+  if (!asData) UnescapeUtf16String(&bytes, &count);
   if (out != nullptr) *out = std::move(bytes);
   return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+}
+
+}  // namespace
+
+int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+  return ReadStringWith(ctx, identity, false, out);
+}
+
+int ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+  return ReadStringWith(ctx, identity, true, out);
 }
 
 int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,

@@ -1,5 +1,6 @@
 #include "pictorin/raster_decode.h"
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 
 namespace qvgs {
 namespace {
+
+std::atomic<int64_t> jpegDecodes{0};
 
 // A progressive JPEG of thousands of scans costs time without adding data.
 constexpr int kMaxJpegScans = 1000;
@@ -91,6 +94,7 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, int headerO
     longjmp(err.jump, 1);
   }
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) cinfo.out_color_space = JCS_CMYK;
+  jpegDecodes.fetch_add(1, std::memory_order_relaxed);
   jpeg_start_decompress(&cinfo);
   const int64_t rowBytes = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components;
   const int64_t size = rowBytes * cinfo.output_height;
@@ -277,6 +281,8 @@ int Resize(RasterTD* r, int32_t tw, int32_t th, int64_t limit) {
 }
 
 }  // namespace
+
+int64_t DecodedJpegCount() { return jpegDecodes.load(std::memory_order_relaxed); }
 
 int ReadJpegRasterHeader(const uint8_t* bytes, size_t n, int32_t* width, int32_t* height, int32_t* sourceKind) {
   JpegSamplesTD s;

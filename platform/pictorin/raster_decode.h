@@ -61,4 +61,8 @@ struct RasterTD {
 [[nodiscard]] int ReadJpegRasterHeader(const uint8_t* bytes, size_t n, int32_t* width, int32_t* height,
                                        int32_t* sourceKind);
 
+// How many JPEG pictures this process has decoded (header reads do not
+// count): a statistic for measurements, never reset.
+int64_t DecodedJpegCount();
+
 }  // namespace qvgs

@@ -25,19 +25,6 @@ void PutLE16(uint16_t v, uint8_t* p) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Palette entry `index` {blue, green, red} of a strip whose palette starts
-// after the 54-byte header and ends at its data offset; black when absent.
-void PaletteColor(const uint8_t* bmp, int64_t dataOffset, int64_t index, uint8_t bgr[3]) {
-  const int64_t at = kBmpHeaderBytes + 4 * index;
-  if (at + 3 > dataOffset) {
-    bgr[0] = bgr[1] = bgr[2] = 0;
-    return;
-  }
-  bgr[0] = bmp[at];
-  bgr[1] = bmp[at + 1];
-  bgr[2] = bmp[at + 2];
-}
-
 }  // namespace
 
 bool ReadBmpHeader(const uint8_t* bytes, size_t n, BmpHeaderInfoTD* out) {
@@ -59,8 +46,8 @@ bool BmpStripJoin::Add(const uint8_t* bmp, size_t n) {
   BmpHeaderInfoTD h;
   if (!ReadBmpHeader(bmp, n, &h)) return false;
   if (h.width <= 0 || h.height <= 0) return false;
-  if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24) return false;
-  const int32_t joinedDepth = h.bitCount == 1 ? 1 : 24;
+  if (h.bitCount != 1 && h.bitCount != 24) return false;
+  const int32_t joinedDepth = h.bitCount;
   if (!strips_.empty() && (h.width != width_ || joinedDepth != bitCount_)) return false;
 
   const int64_t sourceRow = BmpRowBytes(h.width, h.bitCount);
@@ -77,23 +64,7 @@ bool BmpStripJoin::Add(const uint8_t* bmp, size_t n) {
 
   try {
     std::vector<uint8_t> rows(static_cast<size_t>(stripBytes), 0);
-    const uint8_t* src = bmp + offset;
-    if (h.bitCount == 1 || h.bitCount == 24) {
-      std::memcpy(rows.data(), src, static_cast<size_t>(stripBytes));
-    } else {
-      // Palette pixels become the three bytes of their entry.
-      const int64_t perByte = 8 / h.bitCount;
-      const int mask = (1 << h.bitCount) - 1;
-      for (int64_t r = 0; r < h.height; ++r) {
-        const uint8_t* in = src + r * sourceRow;
-        uint8_t* out = rows.data() + r * outRow;
-        for (int64_t x = 0; x < h.width; ++x) {
-          const uint8_t byte = in[x / perByte];
-          const int shift = static_cast<int>((perByte - 1 - x % perByte) * h.bitCount);
-          PaletteColor(bmp, offset, (byte >> shift) & mask, out + 3 * x);
-        }
-      }
-    }
+    std::memcpy(rows.data(), bmp + offset, static_cast<size_t>(stripBytes));
     if (strips_.empty()) {
       width_ = h.width;
       bitCount_ = joinedDepth;
@@ -149,59 +120,6 @@ bool WriteBmpFile(int32_t width, int32_t height, int32_t bitCount, const uint8_t
   if (paletteBytes > 0) std::memcpy(h + kBmpHeaderBytes, palette, paletteBytes);
   if (pixelBytes > 0) std::memcpy(h + offset, pixels, pixelBytes);
   return true;
-}
-
-int RasterRowsToBmp(const uint8_t* rows, size_t n, int32_t width, int32_t height, std::vector<uint8_t>* out) {
-  if (width <= 0 || height <= 0) return RASTER_BMP_OK;
-  const int64_t w = width;
-  const int64_t h = height;
-  const int64_t count = static_cast<int64_t>(n);
-  int32_t bitCount = 0;
-  int64_t sourceRow = 0;
-  if (count == w * h * 3) {
-    bitCount = 24;
-    sourceRow = w * 3;
-  } else if (count == w * h) {
-    bitCount = 8;
-    sourceRow = w;
-  } else if (count == w * h / 8) {
-    bitCount = 1;
-    sourceRow = (w + 7) / 8;
-  } else {
-    return RASTER_BMP_NO_LAYOUT;
-  }
-  const int64_t outRow = BmpRowBytes(w, bitCount);
-  const int64_t paletteBytes = bitCount == 8 ? 1024 : (bitCount == 1 ? kBmpMonoPaletteBytes : 0);
-  if (outRow < 0 || outRow > (kMaxBmpFileBytes - kBmpHeaderBytes - paletteBytes) / h) return RASTER_BMP_NO_MEMORY;
-  try {
-    std::vector<uint8_t> pixels(static_cast<size_t>(outRow * h), 0);
-    for (int64_t r = 0; r < h; ++r) {
-      // A row is taken only when the data holds all of it.
-      if ((r + 1) * sourceRow > count) break;
-      const uint8_t* in = rows + r * sourceRow;
-      uint8_t* dst = pixels.data() + (h - 1 - r) * outRow;
-      if (bitCount == 24) {
-        for (int64_t x = 0; x < w; ++x) {
-          dst[3 * x] = in[3 * x + 2];
-          dst[3 * x + 1] = in[3 * x + 1];
-          dst[3 * x + 2] = in[3 * x];
-        }
-      } else {
-        std::memcpy(dst, in, static_cast<size_t>(sourceRow));
-      }
-    }
-    std::vector<uint8_t> palette(static_cast<size_t>(paletteBytes), 0);
-    if (bitCount == 8) {
-      for (int i = 0; i < 256; ++i) palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<uint8_t>(i);
-    } else if (bitCount == 1) {
-      palette[4] = palette[5] = palette[6] = 255;
-    }
-    if (!WriteBmpFile(width, height, bitCount, palette.data(), palette.size(), pixels.data(), pixels.size(), out))
-      return RASTER_BMP_NO_MEMORY;
-  } catch (const std::bad_alloc&) {
-    return RASTER_BMP_NO_MEMORY;
-  }
-  return RASTER_BMP_OK;
 }
 
 }  // namespace qvgs

@@ -1,7 +1,6 @@
 #pragma once
-// BMP files for image strips: reading a BMP header, joining strips stacked
-// top to bottom into one bottom-up BMP, and turning raw decoded raster rows
-// into a BMP. Every size is taken from the bytes given and checked against
+// BMP files for image strips: reading a BMP header and joining strips
+// stacked top to bottom into one bottom-up BMP. Every size is taken from the bytes given and checked against
 // them; a strip that does not fit is refused, never read past.
 
 #include <cstddef>
@@ -29,9 +28,9 @@ bool ReadBmpHeader(const uint8_t* bytes, size_t n, BmpHeaderInfoTD* out);
 // the width or depth is not positive or the size does not fit.
 int64_t BmpRowBytes(int64_t width, int64_t bitCount);
 
-// Joins strips given top strip first. 1-bit strips stay 1-bit (the first
-// strip's palette is kept); 4- and 8-bit palette strips become 24-bit; 24-bit
-// strips are taken as they are. The first strip fixes width and depth.
+// Joins strips given top strip first, 1-bit (the first strip's palette is
+// kept) or 24-bit; palette strips are widened to 24 bits before they come.
+// The first strip fixes width and depth.
 class BmpStripJoin {
  public:
   // false, taking nothing, when the strip is no usable BMP (too short, not
@@ -57,18 +56,6 @@ class BmpStripJoin {
   uint8_t palette_[kBmpMonoPaletteBytes] = {};
   std::vector<std::vector<uint8_t>> strips_;  // each strip's padded rows, bottom-up
 };
-
-enum RASTER_BMP_RESULT : int {
-  RASTER_BMP_OK = 0,
-  RASTER_BMP_NO_LAYOUT = 1,  // the byte count is none of width x height x 3, x 1, / 8
-  RASTER_BMP_NO_MEMORY = 2,
-};
-
-// Raw top-down rows of a width x height picture as a BMP file, the layout
-// told by the byte count: RGB triples (24 bits), grey bytes (8 bits with a
-// grey palette) or 1-bit rows of (width + 7) / 8 bytes (black and white
-// palette). RASTER_BMP_OK with *out left alone when a size is not positive.
-int RasterRowsToBmp(const uint8_t* rows, size_t n, int32_t width, int32_t height, std::vector<uint8_t>* out);
 
 // Writes a complete BMP file (header, palette, pixel rows already bottom-up
 // and padded) into *out. false when memory runs out.

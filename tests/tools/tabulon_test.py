@@ -1,12 +1,20 @@
-"""Runs tabulon on missing, protected, unreadable and sample inputs.
+"""Runs tabulon on missing, protected, unreadable and sample inputs, and on
+a terminal (a pseudo-terminal): the password prompt, the progress bar and
+the clean-up after SIGINT and SIGTERM.
 
-Usage: tabulon_test.py TABULON CORPUS_DIR SAMPLES_DIR. Every case checks the
-exit code, a one-line message and that no output or temporary file is left.
+Usage: tabulon_test.py TABULON CORPUS_DIR SAMPLES_DIR. Every failing case
+checks the exit code, a one-line message and that no output or temporary
+file is left.
 """
 import os
+import pty
+import re
+import select
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOL, CORPUS, SAMPLES = sys.argv[1:4]
@@ -18,6 +26,86 @@ SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
 
 def run(args, stdin=None):
     return subprocess.run([TOOL] + args, input=stdin, capture_output=True, text=True, timeout=300)
+
+
+class Terminal:
+    """tabulon started on a new pseudo-terminal, which is its controlling
+    terminal and its standard input, output and error."""
+
+    def __init__(self, args):
+        self.output = b""
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            try:
+                os.execv(TOOL, [TOOL] + args)
+            finally:
+                os._exit(127)
+
+    def _read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # the other side closed
+            data = b""
+        self.output += data
+        return bool(data)
+
+    def wait_for(self, pattern, timeout=120):
+        """Reads until the output matches pattern (bytes, a regex)."""
+        deadline = time.monotonic() + timeout
+        while not re.search(pattern, self.output):
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._read(left):
+                raise AssertionError("%r never came; output %r" % (pattern, self.output))
+
+    def write(self, data):
+        os.write(self.master, data)
+
+    def finish(self, timeout=300):
+        """Reads to the end and answers the wait status."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self._read(deadline - time.monotonic()):
+            pass
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.master)
+        return status
+
+
+def many_pages_pdf(path, pages):
+    """A PDF showing the same ruled 5 x 4 table of numbers on every page."""
+    content = ["0.5 w 0 G"]
+    for r in range(6):
+        content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
+    for c in range(5):
+        content.append("%d 700 m %d 600 l" % (100 + 100 * c, 100 + 100 * c))
+    content.append("S")
+    for r in range(5):
+        for c in range(4):
+            content.append("BT /F1 10 Tf %d %d Td (%d.%d) Tj ET" % (110 + 100 * c, 686 - 20 * r, 10 * r + c, c))
+    stream = "\n".join(content).encode()
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
+    kids = []
+    for _ in range(pages):
+        kids.append("%d 0 R" % (len(objects) + 1))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>")
+    objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
 
 
 class Tabulon(unittest.TestCase):
@@ -85,6 +173,47 @@ class Tabulon(unittest.TestCase):
         result = run(["--password", "secret", SAMPLE, "-o", self.out])
         self.assertEqual(result.returncode, 1)
         self.assertNotIn("secret", result.stderr)
+
+    def test_no_progress_bar_without_a_terminal(self):
+        result = run([SAMPLE, "-o", self.out])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+
+    def test_terminal_prompts_without_echo_and_draws_the_progress_bar(self):
+        if not os.path.exists(PROTECTED):
+            self.skipTest("no corpus")
+        term = Terminal([PROTECTED, "-o", self.out])
+        term.wait_for(re.escape(("Password for %s: " % PROTECTED).encode()))
+        term.write(b"userpass\n")
+        status = term.finish()
+        self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, term.output)
+        self.assertNotIn(b"userpass", term.output)  # not echoed
+        # Drawn in place on standard error and ended with a newline (the
+        # terminal shows it as CR LF) before the closing line.
+        self.assertRegex(term.output, rb"\r\[#{40}\] 1/1 pages\r\n")
+        self.assertTrue(term.output.endswith(("wrote %s\r\n" % self.out).encode()), term.output)
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["out.xlsx"])
+
+    def test_signals_remove_the_temporary_file_and_leave_the_target(self):
+        pdf = os.path.join(self.folder.name, "many.pdf")
+        many_pages_pdf(pdf, 400)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                with open(self.out, "w") as f:
+                    f.write("old")
+                term = Terminal([pdf, "-o", self.out])
+                # The first page reported: the temporary file is there and
+                # the conversion has hundreds of pages to go.
+                term.wait_for(rb"\] 1/400 pages")
+                temporary = [n for n in os.listdir(self.folder.name) if n.startswith(".out.xlsx.")]
+                self.assertEqual(len(temporary), 1, os.listdir(self.folder.name))
+                os.kill(term.pid, sig)
+                status = term.finish()
+                self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == sig, status)
+                self.assertEqual(sorted(os.listdir(self.folder.name)), ["many.pdf", "out.xlsx"])
+                with open(self.out) as f:
+                    self.assertEqual(f.read(), "old")
 
     def test_sample_converts_and_replaces_the_target(self):
         with open(self.out, "w") as f:

@@ -121,6 +121,26 @@ TEST_F(TextRecords, LineCellTexts) {
   EXPECT_EQ(none.texts.value, nullptr);
 }
 
+TEST_F(TextRecords, TextBoxOfTurnedTextReadsFromTheBottomUp) {
+  // "12" then "Total" climbing the page from y 300, as two items.
+  TextItem number(u"12", 100, 300, 10, 5);
+  number.record.item.textMatrix = MatrixTD{0, 1, -1, 0, 100, 300};
+  TextItem word(u"Total", 100, 285, 10, 5);
+  word.record.item.textMatrix = MatrixTD{0, 1, -1, 0, 100, 285};
+  CTextBlockPtr block(new CGRDXTextBlock());
+  CTextStartMap starts;
+  block->TakeRun(number.Load(), starts);
+  block->TakeRun(word.Load(), starts);
+  block->FinishRuns(starts);
+  IXWCpp::CXWDrawing drawing;
+  CGRDXTextBlock::FillTextBox({block}, drawing, fonts);
+  ASSERT_EQ(drawing.textBox.texts.SlotCount<CXWCellText>(), 2u);
+  EXPECT_EQ(Narrow(FieldText(drawing.textBox.texts.Slots<CXWCellText>()[0]->value)), "12");
+  EXPECT_EQ(Narrow(FieldText(drawing.textBox.texts.Slots<CXWCellText>()[1]->value)), "Total");
+  EXPECT_DOUBLE_EQ(drawing.textBox.top, 260.0);  // the top of "Total"
+  IXWCpp::FreeWriterDrawing(drawing);
+}
+
 TEST_F(TextRecords, TextBoxOfOneVerticalBlock) {
   CTextBlockPtr block(new CGRDXTextBlock());
   CTextStartMap starts;

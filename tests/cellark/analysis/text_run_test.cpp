@@ -55,14 +55,26 @@ TEST(TextRunLoad, RotationFromTextMatrix) {
   item.record.item.textMatrix = MatrixTD{0, 1, -1, 0, 100, 200};
   CTextRunPtr up = item.Load();
   EXPECT_EQ(up->Rotation(), 90);
-  EXPECT_TRUE(up->IsVertical());  // cut as vertical writing
-  EXPECT_FLOAT_EQ(up->GetStart(), 200.0f);
+  // Cut as vertical writing from its top down: the text climbs from its
+  // origin, so it stands above it and is held in reverse.
+  EXPECT_TRUE(up->IsVertical());
+  EXPECT_TRUE(up->ReadsUpward());
+  EXPECT_FLOAT_EQ(up->GetStart(), 190.0f);
+  EXPECT_FLOAT_EQ(up->GetEnd(), 200.0f);
   EXPECT_FLOAT_EQ(up->GetBaseline(), 100.0f);
+  EXPECT_EQ(Narrow(up->Text()), "ba");
+  EXPECT_EQ(up->GlyphEnds(), (std::vector<float>{105.0f, 110.0f}));  // from x; a block moves them to y
 
   item.record.item.textMatrix = MatrixTD{0, -1, 1, 0, 100, 200};
   CTextRunPtr down = item.Load();
   EXPECT_EQ(down->Rotation(), 270);
-  EXPECT_FALSE(down->IsVertical());
+  // Turned clockwise it runs down the page from its origin: vertical
+  // writing as it stands.
+  EXPECT_TRUE(down->IsVertical());
+  EXPECT_FALSE(down->ReadsUpward());
+  EXPECT_FLOAT_EQ(down->GetStart(), 200.0f);
+  EXPECT_FLOAT_EQ(down->GetEnd(), 210.0f);
+  EXPECT_EQ(Narrow(down->Text()), "ab");
 
   // The page rotation is taken off the matrix angle.
   item.record.item.textMatrix = MatrixTD{0, 1, -1, 0, 100, 200};
@@ -207,6 +219,8 @@ TEST(TextRun, FillTextRecordOfARotatedRun) {
   EXPECT_EQ(copy.other.data, nullptr);
   ASSERT_EQ(copy.glyphEndCount, 3);
   EXPECT_NE(copy.trailingBlock, item.ends.data());
+  // Back in reading order from the origin at the bottom, as the item came.
+  EXPECT_FLOAT_EQ(copy.trailingBlock[0], 105.0f);
   EXPECT_FLOAT_EQ(copy.trailingBlock[2], 115.0f);
   EXPECT_NEAR(copy.item.textMatrix.a, 0.0f, 1e-3);
   EXPECT_NEAR(copy.item.textMatrix.b, 1.0f, 1e-3);

@@ -183,8 +183,9 @@ TEST(HeaderAreaPlan, Refusals) {
   EXPECT_FALSE(PlanHeaderAreas({{1, 2, 20.0f, 10.0f, 0.0f}}, plan));
   // Same rows everywhere and no length more frequent than the first.
   EXPECT_FALSE(PlanHeaderAreas({{1, 2, 0.0f, 10.0f, 0.0f}, {2, 2, 0.0f, 12.0f, 0.0f}}, plan));
-  // A reference length of 0 cannot divide.
+  // A length of 0 cannot serve as the reference, nor take part at all.
   EXPECT_FALSE(PlanHeaderAreas({{1, 2, 5.0f, 5.0f, 0.0f}, {2, 1, 5.0f, 5.0f, 0.0f}}, plan));
+  EXPECT_FALSE(PlanHeaderAreas({{1, 2, 0.0f, 10.0f, 0.0f}, {2, 1, 0.0f, 10.0f, 0.0f}, {3, 1, 5.0f, 5.0f, 0.0f}}, plan));
   // A span far longer than the reference plans too many rows.
   EXPECT_FALSE(PlanHeaderAreas({{1, 2, 0.0f, 1.0f, 0.0f}, {2, 1, 0.0f, 1.0f, 0.0f}, {3, 1, 0.0f, 1.0e6f, 0.0f}},
                                plan));

@@ -64,3 +64,111 @@ TEST(ComposePdf, PathOnlyGridGivesFiveRowsOfFourEmptyBorderedCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// Composes page 1 of the document.
+CGRDXSheetPtr ComposeFirstPage(const std::string& pdf) {
+  std::istringstream source(pdf);
+  CGRDXConverterImp imp;
+  TABULON_NAMESPACE::PWDTYPE pwd;
+  imp.OpenPDFFile(source, pwd, 0, nullptr);
+  imp.ReadPageContent(1);
+  auto& composer = static_cast<CGRDXGridComposer&>(*imp.Composer());
+  CGRDXReader& reader = imp.Reader();
+  composer.pageWidth = static_cast<float>(reader.PageWidth());
+  composer.pageHeight = static_cast<float>(reader.PageHeight());
+  composer.ComposePage(reader.LineStore(), reader.Images(), reader.TextCollector(), reader.PageRegions());
+  CGRDXSheetPtr sheet = composer.BuildSheet();
+  reader.ClearPage();
+  composer.Clear();
+  return sheet;
+}
+
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += static_cast<char>(c < 128 ? c : '?');
+  return out;
+}
+
+// Rows of a table whose shaded rows are painted as a narrow strip before
+// the name, a box behind the name and a box behind the number, the name
+// drawn over its box (as office suites print banded tables).
+std::string BandedRowsPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s = "0 g 36 592 0.5 100 re f 220 592 0.5 100 re f 36 692 184.5 0.5 re f 36 592 184.5 0.5 re f\n";
+  const char* names[] = {"Andhra", "Assam", "Bihar", "Delhi"};
+  for (int i = 0; i < 4; ++i) {
+    const float bottom = 672 - 20.0f * static_cast<float>(i);
+    if (i % 2 == 0) {
+      s += "q 0.8 0.9 0.95 rg 36.5 " + Num(bottom) + " 4.5 20 re f 41 " + Num(bottom) + " 110 20 re f 151 " +
+           Num(bottom) + " 6 20 re f 157 " + Num(bottom) + " 62 20 re f Q\n";
+    }
+    s += "BT /F1 10 Tf 41 " + Num(bottom + 6) + " Td (" + names[i] + ") Tj ET\n";
+    s += "BT /F1 10 Tf 170 " + Num(bottom + 6) + " Td (" + std::to_string(100 + i) + ") Tj ET\n";
+  }
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+TEST(ComposePdf, TextOverAShadedRowKeepsItsOwnColumn) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(BandedRowsPdf());
+  std::vector<std::string> names;
+  for (const CGRDXSheetRowPtr& row : sheet->rows) {
+    const size_t count = std::min(row->cells.size(), static_cast<size_t>(std::max(row->cellCount, 0)));
+    for (size_t i = 0; i < count; ++i) {
+      const CGRDXSheetCell& cell = *row->cells[i];
+      const std::string text = Narrow(cell.GetText());
+      // The writer keeps the first content of a place: no cell before this
+      // one may stand on its first column.
+      for (size_t k = 0; k < i && !text.empty(); ++k) {
+        EXPECT_NE(row->cells[k]->format->firstColumn, cell.format->firstColumn) << text << " hidden";
+      }
+      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') names.push_back(text.substr(0, text.find(' ')));
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Andhra", "Assam", "Bihar", "Delhi"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Two tall ruled cells, each holding text turned a quarter anticlockwise
+// (climbing the page) or clockwise (running down it) and drawn in pieces,
+// as a TJ array with kerning shows it: a number and a word.
+std::string TurnedTextPdf(bool clockwise) {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s = "0.5 w 0 G\n";
+  for (float x : {100.0f, 130.0f, 160.0f}) s += Num(x) + " 492 m " + Num(x) + " 692 l\n";
+  for (float y : {492.0f, 692.0f}) s += "100 " + Num(y) + " m 160 " + Num(y) + " l\n";
+  s += "S\n";
+  const std::string turn = clockwise ? "0 -1 1 0 112 680" : "0 1 -1 0 122 520";
+  const std::string next = clockwise ? "0 -1 1 0 142 680" : "0 1 -1 0 152 520";
+  s += "BT /F1 10 Tf " + turn + " Tm [(1)-40(,)-40(363)] TJ ET\n";
+  s += "BT /F1 10 Tf " + next + " Tm [(T)-30(o)-30(t)(al)] TJ ET\n";
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+TEST(ComposePdf, TextTurnedAQuarterReadsInItsOwnDirection) {
+  for (const bool clockwise : {false, true}) {
+    CGRDXSheetPtr sheet = ComposeFirstPage(TurnedTextPdf(clockwise));
+    std::vector<std::string> texts;
+    int numberKind = 0;
+    for (const CGRDXSheetRowPtr& row : sheet->rows) {
+      for (const CGRDXSheetCellPtr& cell : row->cells) {
+        const std::string text = Narrow(cell->GetText());
+        if (text.empty()) continue;
+        texts.push_back(text);
+        if (text == "1,363") numberKind = cell->format->kind;
+      }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1,363", "Total"})) << (clockwise ? "clockwise" : "anticlockwise");
+    EXPECT_EQ(numberKind, 2);  // a number, read the right way round
+  }
+}
+
+}  // namespace

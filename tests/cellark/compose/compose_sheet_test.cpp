@@ -65,6 +65,34 @@ TEST(ComposeSheet, NarrowColumnsMergeIntoTheirNeighbour) {
   EXPECT_EQ(sheet.removedColumns, (std::vector<int>{0}));
 }
 
+TEST(ComposeSheet, AnEmptyCellOfAMergedColumnGivesWayToTheTextBesideIt) {
+  for (const bool withText : {true, false}) {
+    CGRDXSheet sheet;
+    sheet.SetColumns(Boundaries({0, 3, 23, 25}));
+    CGRDXSheetRowPtr row = Row(0, 20, 0);
+    CGRDXSheetCellPtr strip(new CGRDXSheetCell);
+    strip->format->firstColumn = strip->format->lastColumn = 0;
+    strip->format->lines[kCellLeft].present = 1;
+    CGRDXSheetCellPtr named(new CGRDXSheetCell);
+    if (withText) named->SetText(3, 23, CTextLinePtr(new CGRDXTextLine(TextRun("Andhra", 4, 15))));
+    named->format->firstColumn = named->format->lastColumn = 1;
+    row->cells = {strip, named};
+    row->cellCount = 2;
+    sheet.rows.push_back(row);
+    sheet.MergeNarrowColumns();
+    if (withText) {
+      ASSERT_EQ(row->cells.size(), 1u);
+      EXPECT_EQ(row->cells[0].Get(), named.Get());
+      EXPECT_EQ(row->cellCount, 1);
+      EXPECT_EQ(named->format->firstColumn, 0);
+      EXPECT_EQ(named->format->lines[kCellLeft].present, 1);  // the strip's left line
+    } else {
+      EXPECT_EQ(row->cells.size(), 2u);  // nothing to hide: both stay
+      EXPECT_EQ(row->cellCount, 2);
+    }
+  }
+}
+
 TEST(ComposeSheet, PaperSizeAndOrientation) {
   struct Case {
     int width, height;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,7 +133,9 @@ TEST(SheetWriter, DrawingSlotsByFlags) {
     sheet->FillWriterSheet(out.record, CGRDXFont());
     EXPECT_EQ(out.record.drawings.value != nullptr, c.hasArray);
     ASSERT_EQ(out.record.drawings.SlotCount<CXWDrawing>(), c.slots);
-    if (c.slots > 0) EXPECT_EQ(out.record.drawings.Slots<CXWDrawing>()[0] != nullptr, c.slotZeroFilled);
+    if (c.slots > 0) {
+      EXPECT_EQ(out.record.drawings.Slots<CXWDrawing>()[0] != nullptr, c.slotZeroFilled);
+    }
   }
 }
 
@@ -202,6 +205,56 @@ TEST(Export, BreakRowsCountTheLeadingBlankRows) {
   exporter.WriteSheet(CGRDXFont(), u"sheet1");
   EXPECT_EQ(exporter.SaveWorkbook(), 0);
   EXPECT_EQ(ReadBreaks(path), "7 11");
+  std::filesystem::remove(path);
+}
+
+// One page of a table-header definition that lays out its header areas:
+// rows {top, bottom, band mark} of two cells each, and the page's spans.
+CGRDXSheetPtr HeaderPage(const CCountedPtr<CGRDXHeaderDef>& definition, int page,
+                         const std::vector<std::tuple<float, float, int>>& rows,
+                         const std::vector<CHeaderSpan>& spans) {
+  CGRDXSheetPtr sheet = Model(0);
+  sheet->headerDefinitionFlag = 1;
+  sheet->headerDefinition = definition;
+  for (const auto& [top, bottom, mark] : rows) {
+    CGRDXSheetRowPtr row(new CGRDXSheetRow);
+    row->SetBand(top, bottom);
+    row->SetHeight(bottom - top);
+    row->pageNumber = page;
+    row->headerBandMark = mark;
+    row->AddSpanningCell(0, sheet->columns);
+    sheet->rows.push_back(row);
+  }
+  sheet->headerSpans = spans;
+  return sheet;
+}
+
+TEST(Export, BreakRowsCountTheRowsTheFinalPassPutsBeforeThem) {
+  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("export-header-breaks-" + std::to_string(getpid()) + ".xlsx")).string();
+  CCountedPtr<CGRDXHeaderDef> definition(new CGRDXHeaderDef);
+  definition->options = 1;
+  const std::vector<CHeaderSpan> spans = {{1, 2, 100.0f, 140.0f, 20.0f}, {2, 3, 100.0f, 140.0f, 14.0f}};
+  // Page 1: a header band of one row, then an area of two rows that gets a
+  // filler row; page 2: a band of two rows, so page 1's band gets one more.
+  CGRDXSheetPtr first = HeaderPage(definition, 1, {{80, 100, 3}, {100, 120, 0}, {120, 140, 0}}, spans);
+  CGRDXSheetPtr second =
+      HeaderPage(definition, 2, {{80, 90, 1}, {90, 100, 2}, {100, 113, 0}, {113, 126, 0}, {126, 140, 0}}, spans);
+  CGRDXExport exporter;
+  exporter.CreateWorkbook(path);
+  exporter.headerMode = 1;
+  exporter.pageBreakOption = 1;
+  exporter.SetCurrentPage(1);
+  exporter.AppendPage(first);
+  ASSERT_TRUE(exporter.CanContinueSheet(*second));
+  exporter.SetCurrentPage(2);
+  exporter.AppendPage(second);
+  EXPECT_EQ(exporter.BreakRows(), (std::vector<int>{3, 8}));
+  exporter.WriteSheet(CGRDXFont(), u"Sales0001");
+  EXPECT_EQ(first->rows.size(), 10u);
+  EXPECT_EQ(exporter.SaveWorkbook(), 0);
+  EXPECT_EQ(ReadBreaks(path), "5 10");
   std::filesystem::remove(path);
 }
 

@@ -150,7 +150,9 @@ void ExpectFiveByFour(const CGRDXSheet& sheet, bool withTexts) {
     EXPECT_EQ(row.cellCount, 4);
     for (size_t c = 0; c < 4; ++c) {
       const CGRDXSheetCell& cell = *row.cells[c];
-      if (withTexts) EXPECT_EQ(Narrow(cell.GetText()), CellText(static_cast<int>(r), static_cast<int>(c)));
+      if (withTexts) {
+        EXPECT_EQ(Narrow(cell.GetText()), CellText(static_cast<int>(r), static_cast<int>(c)));
+      }
       for (int k = 0; k < 4; ++k) EXPECT_TRUE(cell.LinePresent(k)) << "row " << r << " cell " << c << " side " << k;
       EXPECT_EQ(cell.format->firstColumn, static_cast<int>(c));
       EXPECT_EQ(cell.format->lastColumn, static_cast<int>(c));
@@ -185,7 +187,9 @@ TEST(ComposePages, GreyHeaderBoxFillsOnlyTheHeaderCells) {
   for (size_t r = 0; r < out.sheet->rows.size(); ++r) {
     for (const auto& cell : out.sheet->rows[r]->cells) {
       EXPECT_EQ(cell->format->fillFlag, r == 0 ? 1 : 0) << "row " << r;
-      if (r == 0) EXPECT_NEAR(cell->format->fillColor.red, 0.8f, 0.001f);
+      if (r == 0) {
+        EXPECT_NEAR(cell->format->fillColor.red, 0.8f, 0.001f);
+      }
     }
   }
   ExpectAllTextPlaced(script, *out.sheet);

@@ -6,6 +6,7 @@ Usage: check_conversion.py WORKBOOK. Prints one line per fact:
   breaks <sheet> <row> ...
   merged <sheet> <range> ...
   top <sheet> <cell> ...            (cells with a top border)
+  heights <sheet> <height> ...      (each row's height, rows 1 to the last)
   properties <title>|<author>|<subject>|<keywords>
   textbox <text>                    (each text box's text in the drawing parts)
 """
@@ -38,6 +39,8 @@ def main(path):
         print("breaks %s %s" % (ws.title, " ".join(str(b.id) for b in ws.row_breaks.brk)))
         print("merged %s %s" % (ws.title, " ".join(sorted(str(r) for r in ws.merged_cells.ranges))))
         print("top %s %s" % (ws.title, " ".join(tops)))
+        print("heights %s %s" % (ws.title, " ".join("%g" % (ws.row_dimensions[r].height or 0)
+                                                     for r in range(1, ws.max_row + 1))))
         h, f = ws.oddHeader, ws.oddFooter
         print("pagetexts %s %s|%s|%s/%s|%s|%s" % (ws.title, h.left.text or "", h.center.text or "", h.right.text or "",
                                                 f.left.text or "", f.center.text or "", f.right.text or ""))

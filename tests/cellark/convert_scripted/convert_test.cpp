@@ -366,3 +366,68 @@ TEST_F(Conversion, HeaderMatchedPageWithoutColumnsAnswersFive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page whose ruled table (columns 50..350, rules at 100, 130, 190, 220,
+// 250) has a tall second row: its first cell holds one line, or two lines
+// that become two rows. The definition's band ends above the last row.
+std::string TallRowPage(const std::string& prefix, bool twoLines) {
+  std::string s = kPage;
+  for (float y : {100.0f, 130.0f, 190.0f, 220.0f, 250.0f})
+    s += "path segs=m,50," + Num(y) + ";l,350," + Num(y) + " width=0.5\n";
+  for (float x : {50.0f, 150.0f, 250.0f, 350.0f}) s += "path segs=m," + Num(x) + ",100;l," + Num(x) + ",250 width=0.5\n";
+  const auto text = [&](const std::string& what, float x, float y) {
+    s += "text str=\"" + prefix + what + "\" x=" + Num(x) + " y=" + Num(y) + " size=10\n";
+  };
+  text("1", 55, 120);
+  text("2", 55, 150);
+  if (twoLines) text("2b", 55, 175);
+  text("v", 155, 150);
+  text("3", 55, 210);
+  text("4", 55, 240);
+  return s;
+}
+
+TEST_F(Conversion, HeaderAreasAreLaidOutWithFillerRows) {
+  Open(kFont + TallRowPage("a", false) + TallRowPage("b", true) + TallRowPage("c", false));
+  settings::Writer::HeaderDef d = SalesDefinition();
+  d.options = 1;
+  settings::Writer w;
+  w.Header(d);
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
+  // The plain page keeps its rows; on the definition's pages every row is
+  // 13 points high, and the tall row of one line, set against the two rows
+  // of the same area on page 2, gets a filler row after it.
+  EXPECT_EQ(Facts(Out(), "heights"),
+            (std::vector<std::string>{"sheet1 30 60 30 30", "Sales0001 13 13 13 13", "Sales0002 13 13 13 13"}));
+  const auto cells = Facts(Out(), "cells");
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_NE(cells[1].find("3,1=s:b2b"), std::string::npos) << cells[1];
+  EXPECT_EQ(cells[2], "Sales0002 1,1=s:c1|General 2,1=s:c2|General 2,2=s:cv|General 4,1=s:c3|General");
+}
+
+TEST_F(Conversion, PageBreaksCountTheFillerRowsBeforeThem) {
+  Open(kFont + TallRowPage("a", false) + TallRowPage("b", true) + TallRowPage("c", false));
+  settings::Writer::HeaderDef d = SalesDefinition();
+  d.firstPage = 1;
+  d.continueTables = 1;
+  d.options = 1;
+  settings::Writer w;
+  w.Header(d);
+  const std::string settingsPath = Out("settings.bin");
+  w.Save(settingsPath);
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x2 | 0x10, Out().c_str(), settingsPath.c_str()), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"Sales"});
+  // Pages 1 and 3 each get a filler row: every page ends four rows later.
+  EXPECT_EQ(Facts(Out(), "breaks"), std::vector<std::string>{"Sales 4 8 12"});
+  // Written 2 points lower with the writer layout of option 0x10.
+  EXPECT_EQ(Facts(Out(), "heights"), std::vector<std::string>{"Sales 11 11 11 11 11 11 11 11 11 11 11 11"});
+}
+
+}  // namespace

@@ -28,13 +28,13 @@ std::string Line(float x1, float y1, float x2, float y2) {
 }
 
 // Three ruled columns at 50, 150, 250, 350; rows at 100, 130, 160, 190.
-std::string ThreeColumns() {
+std::string ThreeColumns(const std::string& third = "Note") {
   const float columns[] = {50, 150, 250, 350};
   const float rows[] = {100, 130, 160, 190};
   std::string s = "font flags=32 base=Helvetica subtype=Type1\npage box=0,0,595,842\n";
   s += Text("Date", 55, 120);
   s += Text(std::string(40, 'L'), 155, 120, 2);
-  s += Text("Note", 255, 120);
+  s += Text(third, 255, 120);
   for (int r = 1; r < 3; ++r)
     for (int c = 0; c < 3; ++c) s += Text("v" + std::to_string(r) + std::to_string(c), columns[c] + 5, rows[r] + 20);
   for (float y : rows) s += Line(columns[0], y, columns[3], y);
@@ -79,6 +79,19 @@ TEST_F(PageQueries, HeaderStringsOfTheBandAccumulateUntilRelease) {
   conv_.GRDX_ReleaseTableHeaderString();
   conv_.GRDX_ReleaseTableHeaderString();
   ASSERT_EQ(conv_.GRDX_GetTableHeaderString(1, range, &again), 3);
+}
+
+TEST(PageQueriesBlank, TextOfBlankUnitsIsNotReturned) {
+  // No-break spaces and a Latin-1 control: a cell text that trims to nothing.
+  std::istringstream in(ThreeColumns("\\u00a0\\u0085\\u00a0"));
+  CGRDXConverter conv;
+  PWDTYPE pwd;
+  ASSERT_EQ(conv.GRDX_OpenPDFFile(in, pwd, 0, nullptr), GRDX_OK);
+  unsigned short* out = nullptr;
+  const int n = conv.GRDX_GetTableHeaderString(1, QORPDF_RANGE{1, 1990, 2610, 0, 0}, &out);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(Strings(out, n), (std::vector<std::u16string>{u"Date", std::u16string(32, u'L')}));
+  EXPECT_EQ(conv.GRDX_ClosePDFFile(), GRDX_OK);
 }
 
 TEST_F(PageQueries, ColumnBoundariesInTwips) {

@@ -1,14 +1,24 @@
-// The image items of corpus pages against poppler's pdfimages -list
-// (image_corpus.inc, made by make_image_corpus.sh): every listed image
-// arrives as one item of its pixel size whose file parses.
+// The image items of corpus pages against poppler's pdfimages
+// (image_corpus.inc and image_corpus_samples.bin, made by
+// make_image_corpus.py): every listed image arrives, in drawing order, as
+// one item of its pixel size whose file decodes (libjpeg, libpng, our BMP
+// reader) to the pixels pdfimages gives: exactly (a CRC-32 of the whole
+// picture) where the item is lossless or the document's own JPEG, within 2
+// per channel where rounding differs by design, and within a mean of 6 and a
+// 99th percentile of 32 per channel where the library re-encodes at quality 80.
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <dovrel/pdf_api.h>
 
@@ -23,64 +33,225 @@ struct ListedImageTD {
   int page;
   int width;
   int height;
-  const char* type;
+  const char* form;     // "rgb", "rgba" or "cmyk" (ink amounts)
+  const char* compare;  // "exact", "near" or "lossy"
+  uint32_t crc;
+  int sampleOffset;
+  int gridWidth;
+  int gridHeight;
 };
 
 const ListedImageTD kListed[] = {
 #include "image_corpus.inc"
 };
 
-using Size = std::pair<int, int>;
+using Bytes = std::vector<uint8_t>;
 
-// Listed images drawn inside form XObjects, which are not interpreted yet.
-const ListedImageTD kInsideForms[] = {
-    {"tables/icdar2013/eu-002.pdf", 1, 606, 312, "image"},
+// A delivered file decoded to top-down pixels of `channels` bytes.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  int channels = 0;  // 1 grey, 3 RGB, 4 RGBA or CMYK
+  bool cmyk = false;
+  bool adobe = false;  // CMYK samples stored inverted
+  Bytes pixels;
 };
 
-bool InsideForm(const std::string& path, int page, const Size& s) {
-  for (const ListedImageTD& f : kInsideForms)
-    if (path == f.path && page == f.page && s == Size(f.width, f.height)) return true;
-  return false;
+// ---- decoders ----
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+// libjpeg jumps out on errors: nothing here owns a destructor but the
+// picture, which outlives the jump.
+bool DecodeJpeg(const Bytes& file, Picture* out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegFail;
+  err.pub.emit_message = JpegQuiet;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  out->width = static_cast<int>(cinfo.output_width);
+  out->height = static_cast<int>(cinfo.output_height);
+  out->channels = cinfo.output_components;
+  out->cmyk = cmyk;
+  out->adobe = cinfo.saw_Adobe_marker != 0;
+  out->pixels.assign(static_cast<size_t>(out->width) * out->height * out->channels, 0);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->pixels.data() + static_cast<size_t>(cinfo.output_scanline) * out->width * out->channels;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
 }
 
-bool FileParses(const ImgTD& image) {
-  const ByteBufferTD& d = image.data;
-  if (d.data == nullptr || d.length < 8) return false;
-  if (image.dataForm == IMAGE_PNG || image.dataForm == IMAGE_MASK_PNG)
-    return d.data[0] == 0x89 && d.data[1] == 'P' && d.data[2] == 'N' && d.data[3] == 'G';
+struct PngReader {
+  const Bytes* file;
+  size_t at = 0;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (r->at + n > r->file->size()) png_error(png, "short");
+  std::memcpy(out, r->file->data() + r->at, n);
+  r->at += n;
+}
+
+// RGBA whatever the PNG's own form.
+bool DecodePng(const Bytes& file, Picture* out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  PngReader reader{&file};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, PngRead);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  out->width = static_cast<int>(png_get_image_width(png, info));
+  out->height = static_cast<int>(png_get_image_height(png, info));
+  out->channels = 4;
+  out->pixels.assign(static_cast<size_t>(out->width) * out->height * 4, 0);
+  std::vector<png_bytep> rows(static_cast<size_t>(out->height));
+  for (int y = 0; y < out->height; ++y) rows[static_cast<size_t>(y)] = out->pixels.data() + static_cast<size_t>(y) * out->width * 4;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool DecodeItem(const ImgTD& image, Picture* out) {
+  if (image.data.data == nullptr || image.data.length <= 0) return false;
+  const Bytes file(image.data.data, image.data.data + image.data.length);
+  if (image.dataForm == IMAGE_JPEG) return DecodeJpeg(file, out);
+  if (image.dataForm == IMAGE_PNG || image.dataForm == IMAGE_MASK_PNG) return DecodePng(file, out);
   qvgs::RasterTD raster;
-  return qvgs::DecodeRaster(d.data, static_cast<size_t>(d.length), qvgs::RasterRequestTD(), &raster) ==
-         qvgs::RASTER_OK;
+  if (qvgs::DecodeRaster(file.data(), file.size(), qvgs::RasterRequestTD(), &raster) != qvgs::RASTER_OK) return false;
+  out->width = raster.width;
+  out->height = raster.height;
+  out->channels = raster.components;
+  out->pixels = std::move(raster.pixels);
+  return true;
 }
 
-// Sizes of the page's image items whose files parse.
-std::vector<Size> DeliveredSizes(DocContextTD* handle, int page, std::vector<std::string>* problems) {
-  std::vector<Size> sizes;
-  int number = page;
-  if (Pdf_PageBegin(handle, &number, 0) != PDF_OK) {
-    problems->push_back("page " + std::to_string(page) + " does not begin");
-    return sizes;
+// ---- the listed form ----
+
+// The picture in the row's form, or an empty block when it has no such form.
+Bytes InForm(const Picture& p, const std::string& form) {
+  const size_t n = static_cast<size_t>(p.width) * p.height;
+  Bytes out;
+  if (form == "cmyk") {
+    if (!p.cmyk) return out;
+    out = p.pixels;
+    if (p.adobe)
+      for (uint8_t& v : out) v = static_cast<uint8_t>(255 - v);
+    return out;
   }
-  ContentItemTD item{};
-  int cursor = 0;
-  for (int i = 0; i < 100000; ++i) {
-    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
-    if (item.kind == CONTENT_IMAGE) {
-      if (FileParses(item.image))
-        sizes.emplace_back(static_cast<int>(item.image.sampleWidth), static_cast<int>(item.image.sampleHeight));
-      else
-        problems->push_back("page " + std::to_string(page) + ": an item's file does not parse");
-      FreeByteBuffer(&item.image.data);
+  if (p.cmyk) return out;
+  const size_t channels = form == "rgba" ? 4 : 3;
+  out.resize(n * channels);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* s = p.pixels.data() + i * p.channels;
+    for (size_t c = 0; c < 3; ++c) out[i * channels + c] = p.channels == 1 ? s[0] : s[c];
+    if (channels == 4) out[i * 4 + 3] = p.channels == 4 ? s[3] : 255;
+  }
+  return out;
+}
+
+const Bytes& Samples() {
+  static const Bytes samples = [] {
+    const std::string stored =
+        testkit::ReadFileBytes(std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/document/image_corpus_samples.bin");
+    Bytes out;
+    if (stored.size() < 4) return out;
+    const uLongf size = static_cast<uint8_t>(stored[0]) | static_cast<uint8_t>(stored[1]) << 8 |
+                        static_cast<uint8_t>(stored[2]) << 16 | static_cast<uLongf>(static_cast<uint8_t>(stored[3])) << 24;
+    out.resize(size);
+    uLongf got = size;
+    if (uncompress(out.data(), &got, reinterpret_cast<const Bytef*>(stored.data() + 4), stored.size() - 4) != Z_OK ||
+        got != size)
+      out.clear();
+    return out;
+  }();
+  return samples;
+}
+
+// Differences at the grid cells' centres, channel by channel.
+std::string CompareSamples(const ListedImageTD& row, const Bytes& ours, size_t channels, bool lossy) {
+  const Bytes& all = Samples();
+  const size_t cells = static_cast<size_t>(row.gridWidth) * row.gridHeight;
+  if (static_cast<size_t>(row.sampleOffset) + cells * channels > all.size()) return "no stored samples";
+  const uint8_t* ref = all.data() + row.sampleOffset;
+  std::string problems;
+  for (size_t c = 0; c < channels; ++c) {
+    std::vector<int> diffs;
+    for (int j = 0; j < row.gridHeight; ++j) {
+      const int y = (2 * j + 1) * row.height / (2 * row.gridHeight);
+      for (int i = 0; i < row.gridWidth; ++i) {
+        const int x = (2 * i + 1) * row.width / (2 * row.gridWidth);
+        const int a = ours[(static_cast<size_t>(y) * row.width + x) * channels + c];
+        const int b = ref[(static_cast<size_t>(j) * row.gridWidth + i) * channels + c];
+        diffs.push_back(std::abs(a - b));
+      }
     }
-    if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    std::sort(diffs.begin(), diffs.end());
+    double mean = 0;
+    for (int d : diffs) mean += d;
+    mean /= static_cast<double>(diffs.size());
+    const int p99 = diffs[diffs.size() * 99 / 100];
+    const int worst = diffs.back();
+    const bool fails = lossy ? (mean > 6.0 || p99 > 32) : worst > 2;
+    if (fails) {
+      char text[160];
+      std::snprintf(text, sizeof text, " channel %zu: mean %.2f, 99th percentile %d, largest %d;", c, mean, p99,
+                    worst);
+      problems += text;
+    }
   }
-  Pdf_PageEnd(handle);
-  return sizes;
+  return problems;
 }
 
-TEST(ImageCorpusTest, ListedImagesArriveWithTheirSizes) {
-  std::map<std::string, std::map<int, std::vector<Size>>> expected;
-  for (const ListedImageTD& l : kListed) expected[l.path][l.page].emplace_back(l.width, l.height);
+std::string Compare(const ListedImageTD& row, const ImgTD& image) {
+  Picture picture;
+  if (!DecodeItem(image, &picture)) return "the item's file does not decode";
+  if (picture.width != row.width || picture.height != row.height)
+    return "decodes to " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
+  const std::string form = row.form;
+  const Bytes ours = InForm(picture, form);
+  if (ours.empty()) return "no " + form + " form (item form " + std::to_string(image.dataForm) + ")";
+  const std::string compare = row.compare;
+  if (compare == "exact") {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0L, ours.data(), static_cast<uInt>(ours.size())));
+    return crc == row.crc ? "" : "pixels differ from pdfimages (CRC-32)";
+  }
+  const size_t channels = form == "rgb" ? 3 : 4;
+  const std::string problems = CompareSamples(row, ours, channels, compare == "lossy");
+  return problems.empty() ? "" : "pixels differ:" + problems;
+}
+
+TEST(ImageCorpusTest, ListedImagesArriveWithPdfimagesPixels) {
+  ASSERT_FALSE(Samples().empty());
+  std::map<std::string, std::map<int, std::vector<const ListedImageTD*>>> expected;
+  for (const ListedImageTD& l : kListed) expected[l.path][l.page].push_back(&l);
   for (const auto& [path, pages] : expected) {
     SCOPED_TRACE(path);
     const std::string full = testkit::CorpusFile(path);
@@ -90,22 +261,66 @@ TEST(ImageCorpusTest, ListedImagesArriveWithTheirSizes) {
     int r = Pdf_FileOpenFilename(full.c_str(), &handle, &options, &state);
     ASSERT_TRUE(r == PDF_OK || (r >= PDF_RESTRICTED && r <= PDF_RESTRICTED_LAST)) << r;
     ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
-    std::vector<std::string> problems;
-    for (const auto& [page, want] : pages) {
-      std::vector<Size> got = DeliveredSizes(handle, page, &problems);
-      for (const Size& s : want) {
-        auto it = std::find(got.begin(), got.end(), s);
-        if (it == got.end() && !InsideForm(path, page, s))
-          problems.push_back("page " + std::to_string(page) + ": no item of " + std::to_string(s.first) + " x " +
-                             std::to_string(s.second));
-        else if (it != got.end())
-          got.erase(it);
+    for (const auto& [page, rows] : pages) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      int number = page;
+      ASSERT_EQ(Pdf_PageBegin(handle, &number, 0), PDF_OK);
+      ContentItemTD item{};
+      int cursor = 0;
+      size_t seen = 0;
+      for (int i = 0; i < 100000; ++i) {
+        if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+        if (item.kind == CONTENT_IMAGE) {
+          if (seen < rows.size()) {
+            const ListedImageTD& row = *rows[seen];
+            SCOPED_TRACE("image " + std::to_string(seen) + " of " + std::to_string(row.width) + " x " +
+                         std::to_string(row.height));
+            EXPECT_EQ(item.image.sampleWidth, row.width);
+            EXPECT_EQ(item.image.sampleHeight, row.height);
+            const std::string problem = Compare(row, item.image);
+            EXPECT_TRUE(problem.empty()) << problem;
+          }
+          ++seen;
+          FreeByteBuffer(&item.image.data);
+        }
+        if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
       }
+      EXPECT_EQ(seen, rows.size()) << "image items on the page";
+      Pdf_PageEnd(handle);
     }
-    for (const std::string& p : problems) ADD_FAILURE() << p;
     Pdf_FileEnd(handle);
     Pdf_FileClose(handle);
   }
+}
+
+// jpeg2000.pdf holds a JBIG2 stencil, which has no decoder yet: the image is
+// dropped and the page goes on.
+TEST(ImageCorpusTest, UndecodableStencilIsDroppedCleanly) {
+  const std::string full = testkit::CorpusFile("robustness/filter-jpx/jpeg2000.pdf");
+  FileOpenOptionTD options;
+  DocContextTD* handle = nullptr;
+  int state = 0;
+  ASSERT_EQ(Pdf_FileOpenFilename(full.c_str(), &handle, &options, &state), PDF_OK);
+  ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
+  int number = 1;
+  EXPECT_EQ(Pdf_PageBegin(handle, &number, 0), PDF_OK);
+  ContentItemTD item{};
+  int cursor = 0;
+  int images = 0;
+  bool ended = false;
+  for (int i = 0; i < 100000 && !ended; ++i) {
+    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+    if (item.kind == CONTENT_IMAGE) {
+      ++images;
+      FreeByteBuffer(&item.image.data);
+    }
+    ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(images, 0);
+  Pdf_PageEnd(handle);
+  Pdf_FileEnd(handle);
+  Pdf_FileClose(handle);
 }
 
 }  // namespace

@@ -6,12 +6,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <png.h>
+
+#include <sstream>
 
 #include "bytes/memory_stream.h"
 #include "decode/jpeg_glue.h"
+#include "graphics/colour_conversion.h"
 #include "page_test_util.h"
 #include "pictorin/raster_decode.h"
+
+#include <dovrel/pdf_colour.h>
 
 namespace {
 
@@ -119,7 +125,9 @@ TEST(PageImagesTest, RgbJpegDrawnTwiceStaysTheDocumentsBytes) {
                            jpeg);
   OpenPage page(PageWith(b, {im}, "q 80 0 0 40 10 20 cm /Im0 Do Q q 0 30 -60 0 100 200 cm /Im0 Do Q"));
   ASSERT_EQ(page.beginResult, 0);
+  const int64_t decodedBefore = qvgs::DecodedJpegCount();
   const auto items = Images(page);
+  EXPECT_EQ(qvgs::DecodedJpegCount(), decodedBefore);  // handed on, never decoded
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
   EXPECT_EQ(Str(items[0].bytes), jpeg);
@@ -236,7 +244,38 @@ TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
   }
   EXPECT_EQ(images, 0);
   EXPECT_EQ(paths, 1);
-  (void)texts;  // text objects are passed over until the text interpreter lands
+  EXPECT_EQ(texts, 1);
+}
+
+TEST(PageImagesTest, SeparationImageConvertsOncePerTint) {
+  testkit::PdfBuilder b;
+  const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+  // A million pixels holding three tints, in bands of 100 rows.
+  std::string samples(1000 * 1000, '\0');
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = "\x00\x80\xFF"[(i / 100000) % 3];
+  testkit::StreamOpts flate;
+  flate.encoding = testkit::Flate;
+  const auto im = b.Stream("<< /Subtype /Image /Width 1000 /Height 1000 /BitsPerComponent 8 "
+                           "/ColorSpace [/Separation /Red /DeviceCMYK " + tint.R() + "] >>",
+                           samples, flate);
+  OpenPage page(PageWith(b, {im}, "q 100 0 0 100 0 0 cm /Im0 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  // The page is interpreted when it begins; the document converted nothing before.
+  EXPECT_EQ(TintSampleConversions(page.ctx()), 3);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  qvgs::RasterTD raster;
+  ASSERT_EQ(qvgs::DecodeRaster(items[0].bytes.data(), items[0].bytes.size(), qvgs::RasterRequestTD(), &raster),
+            qvgs::RASTER_OK);
+  // Four values from a CMYK alternate: a CMYK JPEG in the inverted
+  // convention (255 is no ink). Full tint: magenta and yellow ink.
+  ASSERT_EQ(raster.components, 4);
+  const uint8_t* full = raster.pixels.data() + 4 * (250 * 1000 + 500);
+  EXPECT_NEAR(full[0], 255, 3);
+  EXPECT_NEAR(full[1], 0, 3);
+  EXPECT_NEAR(full[2], 0, 3);
+  EXPECT_NEAR(full[3], 255, 3);
 }
 
 TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
@@ -259,6 +298,135 @@ TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[22], 12);  // three strips of four rows
+}
+
+// Little CMS profiles as bytes: sRGB, and sRGB primaries with straight
+// curves (mid grey 128 becomes about 188 in sRGB).
+std::string ProfileBytes(cmsHPROFILE profile) {
+  cmsUInt32Number n = 0;
+  cmsSaveProfileToMem(profile, nullptr, &n);
+  std::string bytes(n, '\0');
+  cmsSaveProfileToMem(profile, bytes.data(), &n);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+std::string LinearRgbProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(linear);
+  return ProfileBytes(profile);
+}
+
+qvgs::RasterTD Decoded(const Bytes& jpeg) {
+  qvgs::RasterTD raster;
+  EXPECT_EQ(qvgs::DecodeRaster(jpeg.data(), jpeg.size(), qvgs::RasterRequestTD(), &raster), qvgs::RASTER_OK);
+  return raster;
+}
+
+TEST(PageImagesTest, ColourSpacesOfReencodedAndBitmapImages) {
+  testkit::PdfBuilder b;
+  // 4-bit CMYK: two bytes a pixel; cyan, then black.
+  const auto nibbles = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceCMYK "
+                                "/BitsPerComponent 4 >>",
+                                std::string("\xF0\x00\x00\x0F", 4));
+  // A spot colour whose alternate is CMYK: full tint is full cyan.
+  const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>");
+  const auto spot = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 "
+                             "/ColorSpace [/Separation /Spot /DeviceCMYK " + tint.R() + "] >>",
+                             std::string(64, '\xFF'));
+  // JPEG samples of an ICCBased space go through its profile.
+  const auto icc = b.Stream("<< /N 3 >>", LinearRgbProfile());
+  const auto iccJpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode "
+                                "/ColorSpace [/ICCBased " + icc.R() + "] >>",
+                                Jpeg(Repeat(64, {128, 128, 128}), 8, 8, 3, JPEG_CS_RGB));
+  // CMYK drawn upside down: the re-encoded rows are turned, as a bitmap's stay top-down.
+  Bytes halves = Repeat(64, {255, 0, 0, 0});
+  const Bytes black = Repeat(64, {0, 0, 0, 255});
+  halves.insert(halves.end(), black.begin(), black.end());
+  const auto flipped = b.Stream("<< /Subtype /Image /Width 8 /Height 16 /ColorSpace /DeviceCMYK "
+                                "/BitsPerComponent 8 >>",
+                                Str(halves));
+  // A DeviceN space whose colorants are not known: no image rather than a wrong one.
+  const auto devicen = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
+                                "/ColorSpace [/DeviceN [/A /B] /DeviceRGB " + tint.R() + "] >>",
+                                std::string(4, '\x80'));
+  OpenPage page(PageWith(b, {nibbles, spot, iccJpeg, flipped, devicen},
+                         "q 2 0 0 1 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q q 8 0 0 8 0 0 cm /Im2 Do Q "
+                         "q 8 0 0 -16 0 16 cm /Im3 Do Q q 2 0 0 1 0 0 cm /Im4 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 4u);
+
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+  const Bytes bmp = items[0].bytes;
+  ASSERT_EQ(bmp.size(), 54u + 8u);
+  EXPECT_EQ(bmp[28], 24);
+  EXPECT_EQ((Bytes(bmp.begin() + 54, bmp.begin() + 60)), (Bytes{255, 255, 0, 0, 0, 0}));
+
+  // Four values from the tint transform: a CMYK JPEG in the inverted convention.
+  EXPECT_EQ(items[1].image.dataForm, IMAGE_JPEG);
+  qvgs::RasterTD r = Decoded(items[1].bytes);
+  ASSERT_EQ(r.components, 4);
+  EXPECT_NEAR(r.pixels[0], 0, 3);
+  EXPECT_NEAR(r.pixels[1], 255, 3);
+  EXPECT_NEAR(r.pixels[3], 255, 3);
+
+  EXPECT_EQ(items[2].image.dataForm, IMAGE_JPEG);
+  r = Decoded(items[2].bytes);
+  ASSERT_EQ(r.components, 3);
+  EXPECT_NEAR(r.pixels[0], 188, 4);
+
+  EXPECT_EQ(items[3].image.dataForm, IMAGE_JPEG);
+  r = Decoded(items[3].bytes);
+  ASSERT_EQ(r.components, 4);
+  ASSERT_EQ(r.height, 16);
+  EXPECT_NEAR(r.pixels[3], 0, 3);                        // black on top
+  EXPECT_NEAR(r.pixels[r.pixels.size() - 4], 0, 3);      // cyan below
+  EXPECT_NEAR(r.pixels[r.pixels.size() - 1], 255, 3);
+}
+
+TEST(PageImagesTest, CallersProfilesReachImages) {
+  testkit::PdfBuilder b;
+  const auto rgb = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                            Str(Repeat(2, {128, 128, 128})));
+  const auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", std::string("\x0F", 1));
+  const auto jpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                             "/Filter /DCTDecode >>",
+                             Jpeg(Repeat(64, {128, 128, 128}), 8, 8, 3, JPEG_CS_RGB));
+  OpenPage page(PageWith(b, {rgb, stencil, jpeg},
+                         "0.5 0.5 0.5 rg q 2 0 0 1 0 0 cm /Im0 Do Q q 8 0 0 1 0 0 cm /Im1 Do Q "
+                         "q 8 0 0 8 0 0 cm /Im2 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  std::istringstream linear(LinearRgbProfile());
+  std::istringstream srgb(ProfileBytes(cmsCreate_sRGBProfile()));
+  ASSERT_EQ(Pdf_SetUserInputColorSpaceRGB(page.ctx(), &linear), 0);
+  ASSERT_EQ(Pdf_SetUserOutputColorSpaceRGB(page.ctx(), &srgb), 0);
+  ASSERT_EQ(page.End(), 0);
+  ASSERT_EQ(page.Begin(1), 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 3u);
+
+  const Bytes bmp = items[0].bytes;
+  ASSERT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+  ASSERT_GE(bmp.size(), 57u);
+  EXPECT_NEAR(bmp[54], 188, 3);
+
+  ASSERT_EQ(items[1].image.dataForm, IMAGE_MASK_PNG);
+  int w = 0, h = 0;
+  const Bytes px = PngPixels(items[1].bytes, &w, &h);
+  ASSERT_EQ(w, 8);
+  EXPECT_NEAR(px[0], 187, 4);  // the fill colour through the profiles once, when it was set
+
+  // The caller's RGB profile applies: the JPEG is decoded, converted, re-encoded.
+  ASSERT_EQ(items[2].image.dataForm, IMAGE_JPEG);
+  EXPECT_EQ(items[2].image.family, CS_DEVICERGB);
+  const qvgs::RasterTD r = Decoded(items[2].bytes);
+  EXPECT_NEAR(r.pixels[0], 188, 4);
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 #include <png.h>
 
 #include <cstring>
+#include <sstream>
 #include <vector>
+
+#include "colour_test_util.h"
+#include "document/doc_context.h"
+#include "graphics/colour_types.h"
+#include "graphics/icc_colour.h"
 
 namespace {
 
@@ -169,6 +175,181 @@ TEST(ImageFiles, PngWritersReadBack) {
   Buf ik;
   ASSERT_EQ(WriteIndexedKeyedPng(idx.data(), 4, pal.data(), 8, 2, small, {1, 1}, &ik.b), 0);
   EXPECT_EQ(ReadPng(ik.bytes()).rgba, (Bytes{0, 255, 0, 0, 255, 0, 0, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageFiles, NibbleRowsByComponentCount) {
+  struct Case {
+    const char* what;
+    int32_t width, rows, components;
+    Bytes in;
+    float scaleY;
+    Bytes out;
+    int32_t bpp;
+  };
+  const std::vector<Case> cases = {
+      // Two bytes a pixel: full cyan is (0, 255, 255); full black is black. Written blue, green, red.
+      {"cmyk", 2, 1, 4, {0xF0, 0x00, 0x00, 0x0F}, 1, {255, 255, 0, 0, 0, 0, 0, 0}, 24},
+      // Half cyan under no black: red 255 x (1 - 8/15) = 119.
+      {"cmyk half", 1, 1, 4, {0x80, 0x00}, 1, {255, 255, 119, 0}, 24},
+      // Three fields a pixel, each times 17.
+      {"rgb", 2, 1, 3, {0xF0, 0x0F, 0x80}, 1, {0, 0, 255, 0, 136, 255, 0, 0}, 24},
+      // One component: packed rows copied, bottom-up.
+      {"grey", 3, 2, 1, {0x12, 0x30, 0x45, 0x60}, 1, {0x45, 0x60, 0, 0, 0x12, 0x30, 0, 0}, 4},
+      // Drawn with reversed rows: the order stays.
+      {"grey reversed", 3, 2, 1, {0x12, 0x30, 0x45, 0x60}, -1, {0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0}, 4},
+      // The data lacks the second row: it stays blank, nothing is read past.
+      {"short", 3, 2, 1, {0x12, 0x30}, 1, {0, 0, 0, 0, 0x12, 0x30, 0, 0}, 4},
+  };
+  for (const Case& c : cases) {
+    Buf b(c.in);
+    ImgTD rec;
+    rec.scaleX = 1;
+    rec.scaleY = c.scaleY;
+    int32_t bpp = 4;
+    ASSERT_EQ(ConvertNibbleRowsToRgb(&b.b, c.width, c.rows, &bpp, c.components, &rec), 0) << c.what;
+    EXPECT_EQ(b.bytes(), c.out) << c.what;
+    EXPECT_EQ(bpp, c.bpp) << c.what;
+  }
+}
+
+// A BMP whose palette holds only `entries` entries before its pixels.
+Bytes PaletteBmp(int32_t width, int32_t height, int32_t bpp, const Bytes& palette, const Bytes& pixels,
+                 bool writeImageSize = true) {
+  Bytes f(54, 0);
+  f[0] = 'B';
+  f[1] = 'M';
+  const auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(2, static_cast<uint32_t>(54 + palette.size() + pixels.size()));
+  put(10, static_cast<uint32_t>(54 + palette.size()));
+  put(14, 40);
+  put(18, static_cast<uint32_t>(width));
+  put(22, static_cast<uint32_t>(height));
+  f[26] = 1;
+  f[28] = static_cast<uint8_t>(bpp);
+  if (writeImageSize) put(34, static_cast<uint32_t>(pixels.size()));
+  f.insert(f.end(), palette.begin(), palette.end());
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+TEST(ImageFiles, PaletteBmpsWidenToTwentyFourBits) {
+  const Bytes twoColours = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue
+  struct Case {
+    const char* what;
+    Bytes bmp;
+    int32_t width, height, bpp;
+    Bytes pixels;  // the 24-bit rows expected, as stored
+  };
+  const std::vector<Case> cases = {
+      {"1 bit", PaletteBmp(3, 1, 1, twoColours, {0xA0, 0, 0, 0}), 3, 1, 1, {255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0}},
+      {"4 bits", PaletteBmp(2, 1, 4, twoColours, {0x10, 0, 0, 0}), 2, 1, 4, {255, 0, 0, 0, 0, 255, 0, 0}},
+      // Index 5 has no entry in a two-entry palette: black.
+      {"8 bits past the palette", PaletteBmp(2, 1, 8, twoColours, {1, 5, 0, 0}), 2, 1, 8, {255, 0, 0, 0, 0, 0, 0, 0}},
+      {"no image size", PaletteBmp(2, 1, 8, twoColours, {0, 1, 0, 0}, false), 2, 1, 8, {0, 0, 255, 255, 0, 0, 0, 0}},
+      {"two rows", PaletteBmp(1, 2, 8, twoColours, {0, 0, 0, 0, 1, 0, 0, 0}), 1, 2, 8, {0, 0, 255, 0, 255, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Buf b(c.bmp);
+    ASSERT_EQ(ExpandBmpTo24Bit(&b.b, c.width, c.height, c.bpp), 0) << c.what;
+    const Bytes f = b.bytes();
+    ASSERT_EQ(f.size(), 54u + c.pixels.size()) << c.what;
+    EXPECT_EQ(f[28], 24) << c.what;
+    EXPECT_EQ(U32(f, 10), 54u) << c.what;
+    EXPECT_EQ(Bytes(f.begin() + 54, f.end()), c.pixels) << c.what;
+  }
+  // An image size beyond the file is no BMP to widen.
+  Bytes lying = PaletteBmp(2, 1, 8, twoColours, {0, 1, 0, 0});
+  lying[34] = 0xFF;
+  lying[35] = 0xFF;
+  Buf l(lying);
+  EXPECT_EQ(ExpandBmpTo24Bit(&l.b, 2, 1, 8), 1);
+  EXPECT_EQ(l.bytes(), lying);
+}
+
+// A context whose caller set an RGB input profile of straight curves and
+// an sRGB output profile: mid grey 128 comes out near 188.
+struct ProfiledContext {
+  DocContextTD ctx;
+  ProfiledContext() {
+    std::istringstream linear(colourtest::LinearRgbProfile());
+    std::istringstream srgb(colourtest::SrgbProfile());
+    EXPECT_EQ(SetUserColorSpace(&ctx, USERCS_OUTPUT_RGB, &srgb), 0);
+    EXPECT_EQ(SetUserColorSpace(&ctx, USERCS_INPUT_RGB, &linear), 0);
+  }
+};
+
+TEST(ImageFiles, CallersProfileConvertsSamplesAndTurnsReversedRows) {
+  ProfiledContext profiled;
+  DocContextTD plain;
+  struct Case {
+    const char* what;
+    DocContextTD* ctx;
+    Bytes in;
+    float scaleY;
+    int32_t comps;    // expected after
+    int32_t family;   // expected after (starts DeviceGray)
+    bool converted;   // samples went through the profile
+  };
+  const Bytes rgbRows = {128, 128, 128, 0, 0, 0};  // 1 x 2: grey over black
+  const std::vector<Case> cases = {
+      {"rgb through the profile", &profiled.ctx, rgbRows, 1, 3, CS_DEVICERGB, true},
+      {"no profiles", &plain, rgbRows, 1, 1, CS_DEVICEGRAY, false},
+      {"grey has no grey profile", &profiled.ctx, {128, 0}, 1, 1, CS_DEVICEGRAY, false},
+      {"reversed rows turned, unconverted", &plain, rgbRows, -1, 1, CS_DEVICEGRAY, false},
+  };
+  for (const Case& c : cases) {
+    Buf b(c.in);
+    ImgTD rec;
+    rec.family = CS_DEVICEGRAY;
+    rec.scaleX = 1;
+    rec.scaleY = c.scaleY;
+    int32_t comps = 1;
+    ASSERT_EQ(ConvertWithUserProfile(c.ctx, &rec, &b.b, &comps, 1, 2), 0) << c.what;
+    EXPECT_EQ(comps, c.comps) << c.what;
+    EXPECT_EQ(rec.family, c.family) << c.what;
+    Bytes expect = c.in;
+    if (c.scaleY < 0) std::swap_ranges(expect.begin(), expect.begin() + 3, expect.begin() + 3);
+    if (c.converted) {
+      ASSERT_EQ(b.bytes().size(), 6u) << c.what;
+      EXPECT_NEAR(b.bytes()[0], 188, 3) << c.what;
+      EXPECT_EQ(b.bytes()[3], 0) << c.what;
+    } else {
+      EXPECT_EQ(b.bytes(), expect) << c.what;
+    }
+  }
+}
+
+TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
+  ProfiledContext profiled;
+  const uint8_t palette[8] = {0, 0, 0, 0, 128, 128, 128, 0};
+  const Bytes pixels = {0x40, 0, 0, 0};
+  Buf withPalette;
+  ASSERT_EQ(WriteBmpImage(&profiled.ctx, 2, 1, 1, palette, 8, pixels.data(), 4, &withPalette.b), 0);
+  Bytes f = withPalette.bytes();
+  ASSERT_EQ(f.size(), 54u + 8u + 4u);
+  EXPECT_NEAR(f[58], 188, 3);
+  EXPECT_EQ(f[54], 0);
+  EXPECT_EQ(Bytes(f.begin() + 62, f.end()), pixels);  // indices unchanged
+
+  const Bytes rgb = {128, 128, 128, 0, 0, 0, 0, 0};  // one pixel, padded row
+  Buf direct;
+  ASSERT_EQ(WriteBmpImage(&profiled.ctx, 2, 1, 24, nullptr, 0, rgb.data(), 8, &direct.b), 0);
+  f = direct.bytes();
+  ASSERT_EQ(f.size(), 54u + 8u);
+  EXPECT_NEAR(f[54], 188, 3);
+  EXPECT_EQ(f[57], 0);
+  // Without the caller's profiles the bytes stay.
+  DocContextTD plain;
+  Buf same;
+  ASSERT_EQ(WriteBmpImage(&plain, 2, 1, 24, nullptr, 0, rgb.data(), 8, &same.b), 0);
+  f = same.bytes();
+  EXPECT_EQ(Bytes(f.begin() + 54, f.end()), rgb);
 }
 
 }  // namespace

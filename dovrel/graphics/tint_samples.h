@@ -1,0 +1,33 @@
+#pragma once
+// Samples of tint-based spaces (Separation, DeviceN) converted once per
+// distinct pixel value: the key is every byte of the pixel, however many
+// components it has.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "bytes/byte_buffer.h"
+
+// Turns a pixel's tints (0..1) into the values of its alternate space; false
+// when it cannot.
+using TintConvertFn = std::function<bool(std::vector<float>* values)>;
+
+// Distinct pixel values kept for reuse; pixels past that are still
+// converted, one call each, so the cache cannot grow with a hostile image.
+constexpr size_t kMaxCachedTintKeys = 65536;
+
+struct TintSamplesTD {
+  int64_t pixels = 0;
+  int32_t bytesPerPixel = 1;
+  bool invertTints = false;     // Decode runs from 1 to 0
+  bool invertOnFailure = false; // the first Decode number is below 0.01
+};
+
+// Replaces the samples by one to four bytes a pixel (the count the first
+// conversion gives, in *components): v x 255, or 255 - v x 255 for four
+// values (the inverted convention of CMYK JPEGs). When a conversion fails
+// the samples keep their bytes (inverted when asked) and *components is
+// left. 0, 1 when the samples are shorter than the pixels, or 5000.
+[[nodiscard]] int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const TintConvertFn& convert,
+                                     int32_t* components);
