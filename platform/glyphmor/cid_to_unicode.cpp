@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace glyphmor {
 namespace {
@@ -20,7 +21,8 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// One hexadecimal value per line, the line number being the CID.
+// One hexadecimal value per line, the line number being the CID. Read in
+// blocks: a character at a time through stdio costs a lock each.
 std::unique_ptr<std::vector<uint32_t>> ReadTable(const char* collection) {
   std::string path = std::string(kFolder) + collection;
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
@@ -29,7 +31,18 @@ std::unique_ptr<std::vector<uint32_t>> ReadTable(const char* collection) {
   uint32_t value = 0;
   int digits = 0;
   bool valid = true;
-  for (int c = std::fgetc(file.get()); table->size() < kMaxCids; c = std::fgetc(file.get())) {
+  std::vector<unsigned char> block(1u << 16);
+  size_t have = 0;
+  size_t at = 0;
+  auto next = [&]() -> int {
+    if (at == have) {
+      have = std::fread(block.data(), 1, block.size(), file.get());
+      at = 0;
+      if (have == 0) return EOF;
+    }
+    return block[at++];
+  };
+  for (int c = next(); table->size() < kMaxCids; c = next()) {
     if (c == '\n' || c == EOF) {
       if (c == EOF && digits == 0 && valid) break;
       table->push_back(valid && value <= 0x10FFFF ? value : 0);

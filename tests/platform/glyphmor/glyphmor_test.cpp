@@ -73,6 +73,7 @@ TEST(Glyphmor, EncodingsConvertAsPythonCodecsSay) {
       {"ISO-8859-1", "dc6eef63f664e9", "dc006e00ef006300f6006400e900"},
       {"UNIJIS-UCS2-H", "30423042", "42304230"},                       // UCS-2 big-endian by default
       {"ADOBE-JAPAN-1", "034b04b00022", "4230004e4100"},               // CIDs 843, 1200, 34
+      {"ADOBE-JAPAN-1", "4e205a11", "419aa39f"},                       // CIDs 20000 and 23057, the last
       {"ADOBE-GB-1", "0022", "4100"},
       {"90MS-RKSJ-H", "41fd42", "4100fdff4200"},                       // 0xFD starts no code
       {"90MS-RKSJ-H", "4181", "4100fdff"},                             // a lead byte cut off at the end
