@@ -1,5 +1,6 @@
 #include "glyphmor/cid_to_unicode.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -21,6 +22,20 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+// Hexadecimal digit values; -1 for any other byte.
+struct DigitTable {
+  int8_t value[256];
+  constexpr DigitTable() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = static_cast<int8_t>((c >= '0' && c <= '9')   ? c - '0'
+                                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                              : -1);
+    }
+  }
+};
+constexpr DigitTable kDigits;
+
 // One hexadecimal value per line, the line number being the CID. Read in
 // blocks: a character at a time through stdio costs a lock each.
 std::unique_ptr<std::vector<uint32_t>> ReadTable(const char* collection) {
@@ -28,38 +43,39 @@ std::unique_ptr<std::vector<uint32_t>> ReadTable(const char* collection) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
   if (!file) return nullptr;
   auto table = std::make_unique<std::vector<uint32_t>>();
+  table->reserve(kMaxCids / 2);
   uint32_t value = 0;
   int digits = 0;
   bool valid = true;
-  std::vector<unsigned char> block(1u << 16);
-  size_t have = 0;
-  size_t at = 0;
-  auto next = [&]() -> int {
-    if (at == have) {
-      have = std::fread(block.data(), 1, block.size(), file.get());
-      at = 0;
-      if (have == 0) return EOF;
-    }
-    return block[at++];
+  auto endLine = [&]() {
+    table->push_back(valid && value <= 0x10FFFF ? value : 0);
+    value = 0;
+    digits = 0;
+    valid = true;
   };
-  for (int c = next(); table->size() < kMaxCids; c = next()) {
-    if (c == '\n' || c == EOF) {
-      if (c == EOF && digits == 0 && valid) break;
-      table->push_back(valid && value <= 0x10FFFF ? value : 0);
-      value = 0;
-      digits = 0;
-      valid = true;
-      if (c == EOF) break;
-      continue;
+  std::vector<unsigned char> block(1u << 16);
+  while (table->size() < kMaxCids) {
+    const size_t have = std::fread(block.data(), 1, block.size(), file.get());
+    if (have == 0) {
+      // The last line needs no line end.
+      if (digits != 0 || !valid) endLine();
+      break;
     }
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    if (v < 0) {
-      if (c != '\r') valid = false;
-      continue;
+    for (size_t i = 0; i < have && table->size() < kMaxCids; ++i) {
+      const unsigned char c = block[i];
+      if (c == '\n') {
+        endLine();
+        continue;
+      }
+      const int v = kDigits.value[c];
+      if (v < 0) {
+        if (c != '\r') valid = false;
+        continue;
+      }
+      // More than six digits is no code point.
+      if (++digits > 6) valid = false;
+      else value = value << 4 | static_cast<uint32_t>(v);
     }
-    // More than six digits is no code point.
-    if (++digits > 6) valid = false;
-    else value = value << 4 | static_cast<uint32_t>(v);
   }
   return table;
 }
