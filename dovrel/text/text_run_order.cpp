@@ -64,16 +64,29 @@ float LineHeight(const TxtTD* run) {
   return std::max(std::fabs(m.c), std::fabs(m.d)) * run->item.fontSize;
 }
 
+// What the reading-order test reads of a run, kept side by side so the
+// quadratic pass below walks one small array instead of the runs.
+struct OrderKey {
+  float x;
+  float y;
+  float height;
+  float advance;
+};
+
+OrderKey KeyOf(const TxtTD* run) {
+  return OrderKey{run->item.originX, run->item.originY, LineHeight(run), run->item.advance};
+}
+
 // Whether q comes before p in reading order.
-bool ComesBefore(const TxtTD* p, const TxtTD* q) {
-  const float px = p->item.originX, py = p->item.originY;
-  const float qx = q->item.originX, qy = q->item.originY;
-  const float hp = LineHeight(p);
-  const float hq = LineHeight(q);
+bool ComesBefore(const OrderKey& p, const OrderKey& q) {
+  const float px = p.x, py = p.y;
+  const float qx = q.x, qy = q.y;
+  const float hp = p.height;
+  const float hq = q.height;
   if (py == qy) return qx < px;
   if (std::fabs(py - qy) < 0.4f * hp) {
     if (qx < px) return true;
-    return px <= qx && qx - px < 0.2f * hp && 2.0f * q->item.advance < p->item.advance;
+    return px <= qx && qx - px < 0.2f * hp && 2.0f * q.advance < p.advance;
   }
   if (py < qy && qy + 0.5f * hq > py + hp) return true;
   if (py < qy && qy + 0.5f * hq >= py + 0.5f * hp) return false;
@@ -81,6 +94,11 @@ bool ComesBefore(const TxtTD* p, const TxtTD* q) {
   // Overlapping lines: only a run starting well to the left goes first.
   return qx < px - 0.6f * hp;
 }
+
+// The tolerant test above is no strict ordering, so it can only drive a
+// selection pass, whose cost grows with the square of the runs. Past this
+// many runs a page is ordered by baseline, top first, then left to right.
+constexpr size_t kMaxSelectionOrderedRuns = 20000;
 
 }  // namespace
 
@@ -153,17 +171,37 @@ int MergeDuplicateTextRuns(DocContextTD* ctx) {
 int SortTextRuns(DocContextTD* ctx) {
   std::vector<TxtTD*>& runs = ctx->page.textRuns;
   const size_t n = runs.size();
+  // The runs trade places whole; the order map keeps its entries, so each
+  // text slot of the delivery then holds the next run in reading order.
+  std::vector<size_t> live;
+  live.reserve(n);
   for (size_t k = 0; k < n; ++k) {
-    if (runs[k] == nullptr) continue;
-    size_t best = k;
-    for (size_t j = k + 1; j < n; ++j) {
-      if (runs[j] != nullptr && ComesBefore(runs[best], runs[j])) best = j;
-    }
-    if (best != k) {
-      // The runs trade places whole; the order map keeps its entries, so
-      // each text slot of the delivery now holds the next run in reading order.
-      std::swap(runs[k], runs[best]);
+    if (runs[k] != nullptr) live.push_back(k);
+  }
+  std::vector<TxtTD*> ordered;
+  ordered.reserve(live.size());
+  for (size_t k : live) ordered.push_back(runs[k]);
+
+  if (ordered.size() > kMaxSelectionOrderedRuns) {
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TxtTD* a, const TxtTD* b) {
+      if (a->item.originY != b->item.originY) return a->item.originY > b->item.originY;
+      return a->item.originX < b->item.originX;
+    });
+  } else {
+    std::vector<OrderKey> keys;
+    keys.reserve(ordered.size());
+    for (const TxtTD* run : ordered) keys.push_back(KeyOf(run));
+    for (size_t k = 0; k < keys.size(); ++k) {
+      size_t best = k;
+      for (size_t j = k + 1; j < keys.size(); ++j) {
+        if (ComesBefore(keys[best], keys[j])) best = j;
+      }
+      if (best != k) {
+        std::swap(keys[k], keys[best]);
+        std::swap(ordered[k], ordered[best]);
+      }
     }
   }
+  for (size_t i = 0; i < live.size(); ++i) runs[live[i]] = ordered[i];
   return PDF_OK;
 }

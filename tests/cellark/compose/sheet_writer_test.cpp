@@ -1,7 +1,6 @@
 // Writing worksheet models into the writer's records, and the exporter's
 // break rows as written.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "compose/CGRDXExport.h"
 #include "compose/CGRDXSheetWriter.h"
 #include "frontend/CGRDXFont.h"
+#include "support/workbook_facts.h"
 
 namespace {
 
@@ -159,30 +159,16 @@ TEST(SheetWriter, DrawingPlacement) {
 }
 
 // The row breaks of the first sheet, as openpyxl reads them.
-std::string ReadBreaks(const std::string& workbook) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execl("/usr/bin/python3", "/usr/bin/python3", "-c",
-          "import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]; "
-          "print(' '.join(str(b.id) for b in ws.row_breaks.brk))",
-          workbook.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+std::string ReadBreaks(const std::string& path) {
+  int status = -1;
+  std::string out = workbook::RunAndRead(
+      {"/usr/bin/python3", "-c",
+       "import sys, openpyxl; ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]; "
+       "print(' '.join(str(b.id) for b in ws.row_breaks.brk))",
+       path},
+      status);
   while (!out.empty() && out.back() == '\n') out.pop_back();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "(reader failed)";
+  return status == 0 ? out : "(reader failed)";
 }
 
 TEST(Export, BreakRowsCountTheLeadingBlankRows) {

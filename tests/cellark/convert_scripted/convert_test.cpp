@@ -20,6 +20,7 @@
 #include <cellark/CGRDXConverter.h>
 
 #include "setting_file_writer.h"
+#include "support/workbook_facts.h"
 
 namespace {
 
@@ -30,58 +31,14 @@ std::vector<std::pair<int, int>> g_otherReports;
 void Record(int done, int selected) { g_reports.emplace_back(done, selected); }
 void RecordOther(int done, int selected) { g_otherReports.emplace_back(done, selected); }
 
-// Runs a program with an argument list and answers its standard output.
-std::string RunAndRead(const std::vector<std::string>& arguments, int& status) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) out.append(buffer, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int raw = 0;
-  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
-  }
-  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-bool ReaderAvailable() {
-  int status = -1;
-  RunAndRead({"/usr/bin/python3", "-c", "import openpyxl"}, status);
-  return status == 0;
-}
+using workbook::ReaderAvailable;
 
 // The lines of the read-back that start with key, without the key.
-std::vector<std::string> Facts(const std::string& workbook, const std::string& key) {
+std::vector<std::string> Facts(const std::string& path, const std::string& key) {
   int status = -1;
-  const std::string out = RunAndRead(
-      {"/usr/bin/python3", std::string(TABULON_SOURCE_DIR) + "/tests/cellark/convert_scripted/check_conversion.py",
-       workbook},
-      status);
-  EXPECT_EQ(status, 0) << out;
-  std::vector<std::string> facts;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + " ", 0) == 0) facts.push_back(line.substr(key.size() + 1));
-    else if (line == key) facts.push_back("");
-  }
-  return facts;
+  const std::vector<std::string> lines = workbook::ReadBack(path, status);
+  EXPECT_EQ(status, 0);
+  return workbook::Select(lines, key);
 }
 
 std::string Num(float v) {

@@ -19,7 +19,9 @@ using Bytes = std::vector<uint8_t>;
 struct Buf {
   ByteBufferTD b{};
   explicit Buf(const Bytes& bytes = Bytes()) {
-    if (!bytes.empty()) EXPECT_EQ(AppendByteBuffer(&b, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    if (!bytes.empty()) {
+      EXPECT_EQ(AppendByteBuffer(&b, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    }
   }
   ~Buf() { FreeByteBuffer(&b); }
   Bytes bytes() const { return b.data ? Bytes(b.data, b.data + b.length) : Bytes(); }

@@ -187,7 +187,9 @@ TEST(CidFontReader, ToUnicodeOfARealFile) {
     counts.push_back(font->toUnicode.size());
     for (const ToUnicodeEntryTD& e : font->toUnicode) {
       EXPECT_EQ(e.sourceDigits, 2);
-      if (e.firstDestination == 0x20AC) EXPECT_TRUE(e.sourceCode == 0x11 || e.sourceCode == 0x10);  // the euro sign
+      if (e.firstDestination == 0x20AC) {  // the euro sign
+        EXPECT_TRUE(e.sourceCode == 0x11 || e.sourceCode == 0x10);
+      }
     }
   }
   std::sort(counts.begin(), counts.end());

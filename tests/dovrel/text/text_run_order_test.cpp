@@ -119,4 +119,27 @@ TEST(TextRunSort, SortedThenMergedWithBothFlags) {
   EXPECT_TRUE(p.bold(0));
 }
 
+TEST(TextRunSort, VeryLargePageStillComesInReadingOrder) {
+  // Past 20,000 runs the tolerant pass would cost hundreds of millions of
+  // comparisons; such a page is ordered by baseline, then from the left.
+  // Lines are shown bottom first and each from the right.
+  constexpr int kLines = 201;
+  constexpr int kPerLine = 100;
+  std::string content = "BT /F1 2 Tf\n";
+  for (int line = 0; line < kLines; ++line) {
+    for (int k = kPerLine - 1; k >= 0; --k) {
+      content += "1 0 0 1 " + std::to_string(10 + 5 * k) + " " + std::to_string(10 + 3 * line) + " Tm (A) Tj\n";
+    }
+  }
+  content += "ET\n";
+  Page p(content, kSort);
+  const std::vector<TxtTD*>& runs = p.runs();
+  ASSERT_EQ(runs.size(), static_cast<size_t>(kLines * kPerLine));
+  for (size_t i = 1; i < runs.size(); ++i) {
+    const TextItemTD& a = runs[i - 1]->item;
+    const TextItemTD& b = runs[i]->item;
+    ASSERT_TRUE(a.originY > b.originY || (a.originY == b.originY && a.originX < b.originX)) << "run " << i;
+  }
+}
+
 }  // namespace
