@@ -172,15 +172,12 @@ void FinishTextRuns(DocContextTD* ctx) {
   const bool recording = IsRecordingMode(ctx) != 0;
   for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
-    TxtTD scratch;
-    CopyTextRunToItem(ctx, &scratch, run);
     if (!recording) {
       const MatrixTD& m = run->item.textMatrix;
       const float factor = std::max(std::fabs(m.a), std::fabs(m.c)) * run->item.horizontalScaling * 0.01f;
       run->item.charSpacing *= factor;
       run->item.wordSpacing *= factor;
     }
-    std::memcpy(run->item.languageName, scratch.item.languageName, sizeof(run->item.languageName));
     if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
   if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx);
