@@ -336,7 +336,11 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
     conv.target.controlFlag = 1;
     ctx->doc.openOptions.converterWord3 &= ~0x40;
   }
-  std::snprintf(conv.target.language, sizeof(conv.target.language), "%s", conv.languageName);
+  // A plain bounded copy: this runs once per text run.
+  static_assert(sizeof(conv.target.language) > sizeof(conv.languageName));
+  const size_t languageLength = strnlen(conv.languageName, sizeof(conv.languageName));
+  std::memcpy(conv.target.language, conv.languageName, languageLength);
+  conv.target.language[languageLength] = 0;
   if (font != nullptr && !font->toUnicode.empty() && !ownDecoding && bytes.size() % 2 == 0) {
     ByteBufferTD view{};
     if (AppendByteBuffer(&view, bytes.data(), static_cast<int32_t>(bytes.size())) == PDF_OK) {
