@@ -213,7 +213,11 @@ int Glyphmor_Open(TextConverterTD* block, const ConverterTargetTD* target, const
 int Glyphmor_SelectSource(TextConverterTD* block, const ConverterSourceTD* source, const char* sourceName) {
   if (block == nullptr || block->state == nullptr || source == nullptr) return 5001;
   ConverterStateTD& state = *block->state;
-  const glyphmor::SourceEncodingTD* row = glyphmor::FindSourceEncoding(sourceName);
+  // Runs mostly select the encoding they had before: that row is tried first.
+  const glyphmor::SourceEncodingTD* row =
+      state.source != nullptr && sourceName != nullptr && std::strcmp(state.source->name, sourceName) == 0
+          ? state.source
+          : glyphmor::FindSourceEncoding(sourceName);
   if (row == nullptr) return 1;
   bool needsIconv = row->kind == glyphmor::SourceKind::Iconv || row->kind == glyphmor::SourceKind::JisRows;
   if (needsIconv && state.fromCharset != row->charset) {
