@@ -24,6 +24,13 @@ struct DecodedTextTD {
   std::vector<uint16_t> units;
   std::vector<int32_t> glyphOfUnit;
 
+  // Room for one unit per byte, the usual outcome, so a run grows its
+  // lists once rather than doubling up to its length.
+  void Expect(size_t count) {
+    units.reserve(count);
+    glyphOfUnit.reserve(count);
+  }
+
   void Put(uint16_t unit, int32_t glyph) {
     units.push_back(unit);
     glyphOfUnit.push_back(glyph);
@@ -82,6 +89,7 @@ void PutValue(DecodedTextTD* out, uint32_t value, int32_t glyph) {
 
 void DecodeSingleByteCodes(const std::vector<uint8_t>& bytes, const FontTD* font, const uint32_t* table,
                            DecodedTextTD* out) {
+  out->Expect(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = bytes[i];
     const uint8_t internal = font->codeTable[b] != 0 ? font->codeTable[b] : b;
@@ -90,6 +98,7 @@ void DecodeSingleByteCodes(const std::vector<uint8_t>& bytes, const FontTD* font
 }
 
 void DecodeStandardFontCodes(const std::vector<uint8_t>& bytes, DecodedTextTD* out) {
+  out->Expect(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = bytes[i];
     const uint16_t u = SymbolUnicode(b);
@@ -99,6 +108,7 @@ void DecodeStandardFontCodes(const std::vector<uint8_t>& bytes, DecodedTextTD* o
 }
 
 void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, DecodedTextTD* out) {
+  out->Expect(bytes.size());
   const std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
   const int32_t count = static_cast<int32_t>(entries.size());
   const ToUnicodeEntryTD* first = entries.empty() ? nullptr : &entries[0];
