@@ -142,6 +142,7 @@ void CGRDXTextRun::CutHorizontal(const std::u16string& s, const std::vector<floa
   x = ox;
   y = oy;
   glyphEnds_.clear();
+  glyphEnds_.reserve(end - start);
   for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
   float d = start > 0 ? e[start - 1] : 0.0f;
   if (IsVertical()) y = oy + d;
@@ -159,6 +160,7 @@ void CGRDXTextRun::CutDownward(const std::u16string& s, const std::vector<float>
   style_->vertical = 1;
   x = ox;
   glyphEnds_.clear();
+  glyphEnds_.reserve(end - start);
   for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
   const float d = start > 0 ? e[start - 1] : 0.0f;
   y = oy + d;
@@ -171,6 +173,7 @@ void CGRDXTextRun::CutVertical(const std::u16string& s, const std::vector<float>
   x = ox;
   y = oy;
   glyphEnds_.clear();
+  glyphEnds_.reserve(end - start);
   if (!style_->IsVertical()) {
     // Horizontal text turned a quarter anticlockwise: it climbs from its
     // origin (y grows downwards here), so its characters stand above the
