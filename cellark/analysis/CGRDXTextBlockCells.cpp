@@ -34,6 +34,17 @@ void PutCell(CGRDXTextBlock::CellMap& cells, float key, CGRDXTextBlock::CellEntr
   else cells.emplace(key, std::move(entry));
 }
 
+// How far inside a run a ruling must lie to cut it.
+float CutReach(const CGRDXTextRun& run) {
+  const std::u16string& text = run.Text();
+  float reach = 0.6f * Snap(run.GetFontSize());
+  if (AllAscii(text)) reach *= 0.4f;
+  if (text.size() < 2) reach *= 0.5f;
+  return reach;
+}
+
+float CutBand(const CGRDXTextRun& run) { return run.GetBaseline() - 0.15f; }
+
 }  // namespace
 
 void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) {
@@ -47,18 +58,42 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
 
   CTextRunList output;
   const size_t nr = rulings.size();
+
+  // The rulings that could cover the band of any run here, by the loosest
+  // bounds over the runs (a page holds many rulings, a block few runs):
+  // a ruling outside them covers no run, so each run tests only these.
+  bool bounded = !runs_.empty();
+  float leastReach = 0.0f, lowBand = 0.0f, highBand = 0.0f;
+  for (size_t k = 0; k < runs_.size() && bounded; ++k) {
+    const float reach = CutReach(*runs_[k]);
+    const float band = CutBand(*runs_[k]);
+    if (!std::isfinite(reach) || !std::isfinite(band)) bounded = false;
+    leastReach = k == 0 ? reach : std::min(leastReach, reach);
+    lowBand = k == 0 ? band : std::min(lowBand, band);
+    highBand = k == 0 ? band : std::max(highBand, band);
+  }
+  std::vector<size_t> candidates;
+  for (size_t i = 0; i < nr; ++i) {
+    const CGRDXLine& l = *rulings[i];
+    if (!bounded || (FLt(RulingStart(l) + leastReach, highBand) && FGt(RulingEnd(l), lowBand))) candidates.push_back(i);
+  }
+
   for (const CTextRunPtr& source : runs_) {
-    const std::u16string& text = source->Text();
-    float reach = 0.6f * Snap(source->GetFontSize());
-    if (AllAscii(text)) reach *= 0.4f;
-    if (text.size() < 2) reach *= 0.5f;
-    const float band = source->GetBaseline() - 0.15f;
+    const float reach = CutReach(*source);
+    const float band = CutBand(*source);
     auto covers = [&](const CGRDXLine& l) { return FLt(RulingStart(l) + reach, band) && FGt(RulingEnd(l), band); };
     // Only pairs of rulings that both cover the band can cut; which ones do
     // depends on the source run alone.
+    const bool withinBounds = bounded && reach >= leastReach && band >= lowBand && band <= highBand;
     std::vector<size_t> covering;
-    for (size_t i = 0; i < nr; ++i) {
-      if (covers(*rulings[i])) covering.push_back(i);
+    if (withinBounds) {
+      for (const size_t i : candidates) {
+        if (covers(*rulings[i])) covering.push_back(i);
+      }
+    } else {
+      for (size_t i = 0; i < nr; ++i) {
+        if (covers(*rulings[i])) covering.push_back(i);
+      }
     }
 
     CTextRunPtr current = source;
