@@ -1,5 +1,6 @@
 #include "graphics/icc_colour.h"
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <memory>
@@ -20,6 +21,15 @@ uint16_t ToWord(float value) {
   if (scaled >= 65535.0f) return 65535;
   return static_cast<uint16_t>(scaled);
 }
+
+// A transformed colour remembered by its input words.
+struct RecentRgbTD {
+  bool filled = false;
+  uint64_t key = 0;
+  uint16_t rgb[3] = {};
+};
+constexpr int kRecentRgbBits = 12;
+constexpr int32_t kRecentRgbMinGroups = 256;
 
 bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && slot.icc.source.valid(); }
 
@@ -187,6 +197,8 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
   const int32_t outSize = rgbOrder > 0 ? 3 : 4;
   std::vector<uint8_t> output;
   output.reserve(static_cast<size_t>(groups) * static_cast<size_t>(outSize));
+  // Worth its table only for images of some size.
+  std::vector<RecentRgbTD> recentRgb(groups >= kRecentRgbMinGroups ? size_t{1} << kRecentRgbBits : 0);
   for (int32_t g = 0; g < groups; ++g) {
     const uint8_t* bytes = samples->data + static_cast<size_t>(g) * static_cast<size_t>(group);
     uint16_t in[4] = {};
@@ -206,7 +218,23 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
       for (int32_t i = 0; i < group; ++i) in[i] = static_cast<uint16_t>(bytes[i] << 8);
     }
     uint16_t rgb[16] = {};
-    transform.Run(in, rgb);
+    // Images repeat colours and the transform answers the same for the
+    // same input, so recent results are looked up first.
+    const uint64_t key = static_cast<uint64_t>(in[0]) | static_cast<uint64_t>(in[1]) << 16 |
+                         static_cast<uint64_t>(in[2]) << 32 | static_cast<uint64_t>(in[3]) << 48;
+    if (recentRgb.empty()) {
+      transform.Run(in, rgb);
+    } else {
+      RecentRgbTD& recent = recentRgb[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentRgbBits)];
+      if (recent.filled && recent.key == key) {
+        std::copy(recent.rgb, recent.rgb + 3, rgb);
+      } else {
+        transform.Run(in, rgb);
+        recent.filled = true;
+        recent.key = key;
+        std::copy(rgb, rgb + 3, recent.rgb);
+      }
+    }
     const uint8_t r = static_cast<uint8_t>(rgb[0] >> 8);
     const uint8_t gr = static_cast<uint8_t>(rgb[1] >> 8);
     const uint8_t b = static_cast<uint8_t>(rgb[2] >> 8);

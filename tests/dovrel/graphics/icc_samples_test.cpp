@@ -58,6 +58,28 @@ TEST(IccSamplesTest, SrgbSamplesComeOutInEitherOrder) {
   EXPECT_EQ(Bytes(unchanged.buffer), rgb);
 }
 
+TEST(IccSamplesTest, LargeImageMatchesEachColourAlone) {
+  // Enough pixels that recent colours are remembered: colours repeat and
+  // differ by one step in a single channel, and every pixel must still come
+  // out as that colour converted on its own.
+  ColorSpaceTD space = IccSpace(colourtest::LinearRgbProfile());
+  std::vector<uint8_t> image;
+  for (int i = 0; i < 2000; ++i) {
+    const uint8_t v = static_cast<uint8_t>((i * 37) % 251);
+    image.insert(image.end(), {v, static_cast<uint8_t>(i % 3 == 0 ? v : v + 1), static_cast<uint8_t>(i % 7)});
+  }
+  BufferGuard large(image);
+  ASSERT_EQ(TransformIccSamples(&space, &large.buffer, 1), 0);
+  const std::vector<uint8_t> out = Bytes(large.buffer);
+  ASSERT_EQ(out.size(), image.size());
+  for (size_t p = 0; p < image.size(); p += 3) {
+    BufferGuard alone(std::vector<uint8_t>(image.begin() + static_cast<long>(p), image.begin() + static_cast<long>(p) + 3));
+    ASSERT_EQ(TransformIccSamples(&space, &alone.buffer, 1), 0);
+    ASSERT_EQ(Bytes(alone.buffer), std::vector<uint8_t>(out.begin() + static_cast<long>(p), out.begin() + static_cast<long>(p) + 3))
+        << "pixel " << p / 3;
+  }
+}
+
 TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
   DocContextTD ctx;
   std::istringstream linear(colourtest::LinearRgbProfile());
