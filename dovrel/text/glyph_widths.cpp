@@ -186,9 +186,11 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   const TextItemTD& item = run->item;
   float widthSum = 0.0f, spacingSum = 0.0f;
   int32_t glyphs = 0, spaces = 0, standardIndex = -1;
-  std::vector<float> runningSpacing, runningWidth;
-  runningSpacing.reserve(static_cast<size_t>(length));
-  runningWidth.reserve(static_cast<size_t>(length));
+  // Spacing and width so far after each glyph, in one block: the first
+  // half for spacing, the second for width.
+  std::vector<float> running(static_cast<size_t>(length) * 2);
+  float* const runningSpacing = running.data();
+  float* const runningWidth = running.data() + length;
   const bool unicodeCMap = StartsWithNoCase(font->encodingName, "uni");
 
   for (int32_t i = 0; i < length; ++i) {
@@ -241,9 +243,9 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
       widthSum += kStandardFonts[standardIndex].widths[static_cast<uint32_t>(c) % 256];
     }
     spacingSum += item.charSpacing;
+    runningSpacing[glyphs] = spacingSum;
+    runningWidth[glyphs] = widthSum;
     ++glyphs;
-    runningSpacing.push_back(spacingSum);
-    runningWidth.push_back(widthSum);
   }
 
   const MatrixTD& m = item.textMatrix;
@@ -269,8 +271,8 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   run->glyphEndCount = 0;
   float* ends = static_cast<float*>(std::malloc(static_cast<size_t>(glyphs) * sizeof(float)));
   if (ends == nullptr) return 5000;
-  const float lastSpacing = runningSpacing.back();
-  const float lastWidth = runningWidth.back();
+  const float lastSpacing = runningSpacing[glyphs - 1];
+  const float lastWidth = runningWidth[glyphs - 1];
   for (int32_t k = 0; k < glyphs; ++k) {
     float p = 0.0f;
     if (std::fabs(lastSpacing) > 0.01f) p = runningSpacing[k] / lastSpacing * v;
