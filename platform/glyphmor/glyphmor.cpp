@@ -81,6 +81,7 @@ void DecodeThroughIconv(iconv_t cd, const uint8_t* in, size_t length, std::u16st
 }
 
 void DecodeUtf16(const uint8_t* in, size_t length, bool bigEndian, std::u16string& out) {
+  out.reserve(out.size() + length / 2 + 1);
   for (size_t k = 0; k + 1 < length; k += 2)
     out.push_back(bigEndian ? static_cast<char16_t>(in[k] << 8 | in[k + 1])
                             : static_cast<char16_t>(in[k + 1] << 8 | in[k]));
