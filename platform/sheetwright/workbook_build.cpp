@@ -216,6 +216,23 @@ const FontModel& CellFont(const CellModel& cell) {
 
 [[nodiscard]] XWErr Check(lxw_error error) { return error == LXW_NO_ERROR ? IXWCpp::XW_OK : IXWCpp::XW_WRITER; }
 
+bool SameFont(const FontModel& a, const FontModel& b) {
+  return a.name == b.name && a.size == b.size && a.rgb == b.rgb && a.bold == b.bold && a.italic == b.italic;
+}
+
+// Neighbouring runs in one font read as one run.
+std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
+  std::vector<TextRun> joined;
+  for (const TextRun& run : runs) {
+    if (!joined.empty() && SameFont(joined.back().font, run.font)) {
+      joined.back().text += run.text;
+    } else {
+      joined.push_back(run);
+    }
+  }
+  return joined;
+}
+
 [[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellModel& cell,
                                lxw_format* format, lxw_row_t row, lxw_col_t column) {
   switch (cell.value) {
@@ -224,11 +241,19 @@ const FontModel& CellFont(const CellModel& cell) {
     case CellValue::Text:
       if (cell.runs.size() == 1) return Check(worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
       {
-        std::vector<lxw_rich_string_tuple> tuples(cell.runs.size());
+        // libxlsxwriter stages every rich string in a temporary file: a cell
+        // in one font is written as a plain string in that font.
+        const std::vector<TextRun> runs = JoinSameFontRuns(cell.runs);
+        if (runs.size() == 1) {
+          lxw_format* plain = SameFont(runs[0].font, CellFont(cell)) ? format : formats.ForCell(cell, runs[0].font);
+          if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
+          return Check(worksheet_write_string(sheet, row, column, runs[0].text.c_str(), plain));
+        }
+        std::vector<lxw_rich_string_tuple> tuples(runs.size());
         std::vector<lxw_rich_string_tuple*> pointers;
-        for (std::size_t i = 0; i < cell.runs.size(); ++i) {
-          tuples[i].format = formats.ForFont(cell.runs[i].font);
-          tuples[i].string = const_cast<char*>(cell.runs[i].text.c_str());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          tuples[i].format = formats.ForFont(runs[i].font);
+          tuples[i].string = const_cast<char*>(runs[i].text.c_str());
           pointers.push_back(&tuples[i]);
         }
         pointers.push_back(nullptr);
