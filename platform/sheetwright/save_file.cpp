@@ -165,7 +165,7 @@ IXWCpp::XWErr ReplaceFile(const char* target,
   // On disk before the rename can publish it: after a crash the target is
   // the old file or the whole new one. The folder is not synced: a lost
   // rename leaves the old file, which is as good.
-  if (::fsync(temporary.Fd()) != 0) return IXWCpp::XW_IO;
+  if (::fdatasync(temporary.Fd()) != 0) return IXWCpp::XW_IO;
   if (::fchmod(temporary.Fd(), 0666 & ~CurrentUmask()) != 0) return IXWCpp::XW_IO;
   if (!temporary.CloseFd()) return IXWCpp::XW_IO;
   if (::rename(temporary.Path().c_str(), path.c_str()) != 0) return IXWCpp::XW_IO;
