@@ -35,6 +35,23 @@ int SpaceCount(double q) {
 
 bool Narrow(char16_t c) { return c < 0x00FF; }
 
+// A blank run stands for the space between two words: it is shown in the
+// font of the text beside it, so a cell does not change face or size at
+// its spaces. Only the font is taken; the blank keeps its own direction.
+void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside) {
+  if (beside == nullptr || beside->Style().Get() == nullptr || blank.Style().Get() == nullptr) return;
+  const CGRDXTextStyle& from = *beside->Style();
+  CCountedPtr<CGRDXTextStyle> style(new CGRDXTextStyle(*blank.Style()));
+  style->displayFontName = from.displayFontName;
+  style->fontName = from.fontName;
+  style->fontIndex = from.fontIndex;
+  style->size = from.size;
+  style->strokeColor = from.strokeColor;
+  style->fillColor = from.fillColor;
+  style->styleBits = from.styleBits;
+  blank.SetStyle(style);
+}
+
 bool IsNumberUnit(char16_t c) { return IsDigitUnit(c) || c == u'.' || c == u',' || c == u'/'; }
 
 // A gap of a word space or more between two texts that show none: the space
@@ -223,6 +240,7 @@ bool CGRDXTextLine::InsertBlankRun(float width, size_t position) {
   CTextRunPtr run = MakeBlankRun(width);
   if (run.Get() == nullptr) return false;
   if (position > runs_.size()) position = runs_.size();
+  TakeFontOf(*run, position > 0 ? runs_[position - 1].Get() : !runs_.empty() ? runs_.front().Get() : nullptr);
   runs_.insert(runs_.begin() + static_cast<long>(position), run);
   return true;
 }
@@ -237,7 +255,10 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other) {
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
-    if (blank.Get() != nullptr) runs_.push_back(blank);
+    if (blank.Get() != nullptr) {
+      TakeFontOf(*blank, !runs_.empty() ? runs_.back().Get() : !other.runs_.empty() ? other.runs_.front().Get() : nullptr);
+      runs_.push_back(blank);
+    }
   }
   runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end());
   rightRule_ = other.rightRule_;

@@ -95,9 +95,16 @@ mode_t CurrentUmask() {
   }
 }
 
-void SyncFolder(const std::string& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() >= 0) ::fsync(fd.Get());
+// A name under which the open file can be opened again: reopened, it is
+// the same file whatever becomes of its name in the folder meanwhile. Empty
+// when /proc does not give one.
+std::string DescriptorName(int fd) {
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  struct stat byName {};
+  struct stat byFd {};
+  if (::stat(name.c_str(), &byName) != 0 || ::fstat(fd, &byFd) != 0) return std::string();
+  if (byName.st_dev != byFd.st_dev || byName.st_ino != byFd.st_ino) return std::string();
+  return name;
 }
 
 }  // namespace
@@ -143,18 +150,26 @@ IXWCpp::XWErr ReplaceFile(const char* target,
 
   TemporaryBeside temporary;
   if (!temporary.Create(folder)) return IXWCpp::XW_IO;
+  // The content goes straight into the temporary through its descriptor's
+  // name; without one, into a scratch file that is then copied.
+  std::string content = DescriptorName(temporary.Fd());
   ScratchFolder scratch;
-  if (!scratch.Create()) return IXWCpp::XW_IO;
-  const std::string content = scratch.File("workbook.xlsx");
+  const bool copied = content.empty();
+  if (copied) {
+    if (!scratch.Create()) return IXWCpp::XW_IO;
+    content = scratch.File("workbook.xlsx");
+  }
   if (IXWCpp::XWErr err = produce(content); err != IXWCpp::XW_OK) return err;
 
-  if (!CopyInto(content, temporary.Fd())) return IXWCpp::XW_IO;
-  if (::fsync(temporary.Fd()) != 0) return IXWCpp::XW_IO;
+  if (copied && !CopyInto(content, temporary.Fd())) return IXWCpp::XW_IO;
+  // On disk before the rename can publish it: after a crash the target is
+  // the old file or the whole new one. The folder is not synced: a lost
+  // rename leaves the old file, which is as good.
+  if (::fdatasync(temporary.Fd()) != 0) return IXWCpp::XW_IO;
   if (::fchmod(temporary.Fd(), 0666 & ~CurrentUmask()) != 0) return IXWCpp::XW_IO;
   if (!temporary.CloseFd()) return IXWCpp::XW_IO;
   if (::rename(temporary.Path().c_str(), path.c_str()) != 0) return IXWCpp::XW_IO;
   temporary.Release();
-  SyncFolder(folder);
   return IXWCpp::XW_OK;
 }
 

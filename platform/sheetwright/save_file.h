@@ -31,9 +31,9 @@ class ScratchFolder {
 // $TMPDIR when set to something, else nullptr.
 const char* TemporaryFolderVariable();
 
-// Writes the file at target: produce writes the content into the given
-// scratch path; its bytes are then moved into place. Any failure leaves the
-// target as it was and no temporary file behind.
+// Writes the file at target: produce writes the content at the given path,
+// which names the temporary file (or a scratch file copied into it). Any
+// failure leaves the target as it was and no temporary file behind.
 [[nodiscard]] IXWCpp::XWErr ReplaceFile(const char* target,
                                         const std::function<IXWCpp::XWErr(const std::string& contentPath)>& produce);
 

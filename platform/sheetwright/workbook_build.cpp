@@ -3,8 +3,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
+#include <compare>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
@@ -58,11 +59,43 @@ void ApplyFont(lxw_format* format, const FontModel& font) {
   if (font.italic) format_set_italic(format);
 }
 
-std::string FontKey(const FontModel& font) {
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%.4f|%06x|%d%d|", font.size, font.rgb, font.bold, font.italic);
-  return buffer + font.name;
-}
+// What tells two formats apart. Font sizes count to four decimals.
+struct FontLook {
+  explicit FontLook(const FontModel& font)
+      : size(std::llround(font.size * 10000.0)), rgb(font.rgb), bold(font.bold), italic(font.italic),
+        name(font.name) {}
+  auto operator<=>(const FontLook&) const = default;
+
+  long long size;
+  std::uint32_t rgb;
+  bool bold;
+  bool italic;
+  std::string name;
+};
+
+struct CellLook {
+  CellLook(const CellModel& cell, const FontModel& font)
+      : font(font), filled(cell.filled), fillRgb(cell.filled ? cell.fillRgb : 0),
+        horizontalAlign(cell.horizontalAlign), verticalAlign(cell.verticalAlign), diagonalDown(cell.diagonalDown),
+        diagonalUp(cell.diagonalUp), diagonal{static_cast<int>(cell.diagonal.style), cell.diagonal.rgb},
+        numberFormat(cell.numberFormat) {
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+      sides[side] = {static_cast<int>(cell.sides[side].style), cell.sides[side].rgb};
+    }
+  }
+  auto operator<=>(const CellLook&) const = default;
+
+  FontLook font;
+  bool filled;
+  std::uint32_t fillRgb;
+  int horizontalAlign;
+  int verticalAlign;
+  bool diagonalDown;
+  bool diagonalUp;
+  std::pair<int, std::uint32_t> diagonal;
+  std::array<std::pair<int, std::uint32_t>, 4> sides{};
+  std::string numberFormat;
+};
 
 // One libxlsxwriter format per distinct look, made on first use.
 class FormatCache {
@@ -70,22 +103,11 @@ class FormatCache {
   explicit FormatCache(lxw_workbook* workbook) : workbook_(workbook) {}
 
   lxw_format* ForFont(const FontModel& font) {
-    return Find("f" + FontKey(font), [&](lxw_format* format) { ApplyFont(format, font); });
+    return Find(fonts_, FontLook(font), [&](lxw_format* format) { ApplyFont(format, font); });
   }
 
   lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
-    std::string key = "c" + FontKey(font);
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "|%d%06x|%d%d|%d%d%06x|", cell.filled, cell.filled ? cell.fillRgb : 0,
-                  cell.horizontalAlign, cell.verticalAlign, cell.diagonalDown, cell.diagonalUp, cell.diagonal.rgb);
-    key += buffer;
-    key += static_cast<char>('0' + static_cast<int>(cell.diagonal.style));
-    for (const auto& side : cell.sides) {
-      std::snprintf(buffer, sizeof buffer, "%d%06x", static_cast<int>(side.style), side.rgb);
-      key += buffer;
-    }
-    key += "|" + cell.numberFormat;
-    return Find(key, [&](lxw_format* format) {
+    return Find(cells_, CellLook(cell, font), [&](lxw_format* format) {
       ApplyFont(format, font);
       if (!cell.numberFormat.empty()) format_set_num_format(format, cell.numberFormat.c_str());
       if (cell.filled) {
@@ -116,19 +138,20 @@ class FormatCache {
   }
 
  private:
-  template <typename Setup>
-  lxw_format* Find(const std::string& key, Setup setup) {
-    auto found = formats_.find(key);
-    if (found != formats_.end()) return found->second;
+  template <typename Look, typename Setup>
+  lxw_format* Find(std::map<Look, lxw_format*>& formats, Look&& look, Setup setup) {
+    auto found = formats.find(look);
+    if (found != formats.end()) return found->second;
     lxw_format* format = workbook_add_format(workbook_);
     if (format == nullptr) return nullptr;
     setup(format);
-    formats_.emplace(key, format);
+    formats.emplace(std::move(look), format);
     return format;
   }
 
   lxw_workbook* workbook_;
-  std::map<std::string, lxw_format*> formats_;
+  std::map<FontLook, lxw_format*> fonts_;
+  std::map<CellLook, lxw_format*> cells_;
 };
 
 struct Range {
@@ -216,6 +239,23 @@ const FontModel& CellFont(const CellModel& cell) {
 
 [[nodiscard]] XWErr Check(lxw_error error) { return error == LXW_NO_ERROR ? IXWCpp::XW_OK : IXWCpp::XW_WRITER; }
 
+bool SameFont(const FontModel& a, const FontModel& b) {
+  return a.name == b.name && a.size == b.size && a.rgb == b.rgb && a.bold == b.bold && a.italic == b.italic;
+}
+
+// Neighbouring runs in one font read as one run.
+std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
+  std::vector<TextRun> joined;
+  for (const TextRun& run : runs) {
+    if (!joined.empty() && SameFont(joined.back().font, run.font)) {
+      joined.back().text += run.text;
+    } else {
+      joined.push_back(run);
+    }
+  }
+  return joined;
+}
+
 [[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellModel& cell,
                                lxw_format* format, lxw_row_t row, lxw_col_t column) {
   switch (cell.value) {
@@ -224,11 +264,19 @@ const FontModel& CellFont(const CellModel& cell) {
     case CellValue::Text:
       if (cell.runs.size() == 1) return Check(worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
       {
-        std::vector<lxw_rich_string_tuple> tuples(cell.runs.size());
+        // libxlsxwriter stages every rich string in a temporary file: a cell
+        // in one font is written as a plain string in that font.
+        const std::vector<TextRun> runs = JoinSameFontRuns(cell.runs);
+        if (runs.size() == 1) {
+          lxw_format* plain = SameFont(runs[0].font, CellFont(cell)) ? format : formats.ForCell(cell, runs[0].font);
+          if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
+          return Check(worksheet_write_string(sheet, row, column, runs[0].text.c_str(), plain));
+        }
+        std::vector<lxw_rich_string_tuple> tuples(runs.size());
         std::vector<lxw_rich_string_tuple*> pointers;
-        for (std::size_t i = 0; i < cell.runs.size(); ++i) {
-          tuples[i].format = formats.ForFont(cell.runs[i].font);
-          tuples[i].string = const_cast<char*>(cell.runs[i].text.c_str());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          tuples[i].format = formats.ForFont(runs[i].font);
+          tuples[i].string = const_cast<char*>(runs[i].text.c_str());
           pointers.push_back(&tuples[i]);
         }
         pointers.push_back(nullptr);

@@ -69,10 +69,15 @@ XWErr IXWCppInterface::saveDocument(const char* path) {
     return sheetwright::ReplaceFile(path, [&state](const std::string& contentPath) -> XWErr {
       bool packaged = false;
       for (const auto& sheet : state.sheets) packaged |= sheet.NeedsPackageStep();
-      const std::string built = packaged ? contentPath + ".plain" : contentPath;
       const sheetwright::DocumentModel* properties = state.properties ? &*state.properties : nullptr;
-      XWErr err = sheetwright::BuildWorkbook(built, sheetwright::TemporaryFolderVariable(), properties, state.sheets);
-      if (err != XW_OK || !packaged) return err;
+      const char* tmpdir = sheetwright::TemporaryFolderVariable();
+      if (!packaged) return sheetwright::BuildWorkbook(contentPath, tmpdir, properties, state.sheets);
+      // The drawing parts are added to a plain workbook built aside.
+      sheetwright::ScratchFolder scratch;
+      if (!scratch.Create()) return XW_IO;
+      const std::string built = scratch.File("plain.xlsx");
+      XWErr err = sheetwright::BuildWorkbook(built, tmpdir, properties, state.sheets);
+      if (err != XW_OK) return err;
       return sheetwright::AddDrawingParts(built, contentPath, state.sheets);
     });
   } catch (const std::bad_alloc&) {

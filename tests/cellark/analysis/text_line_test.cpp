@@ -135,6 +135,45 @@ TEST(TextLine, MergeAddsABlankOverThreePoints) {
   EXPECT_FLOAT_EQ(c.Runs()[1]->GetWidth(), 2.35f);
 }
 
+// A space between merged words is shown in the words' font, not in a
+// default face and size of its own.
+TEST(TextLine, BlankRunsTakeTheFontBesideThem) {
+  CTextRunPtr left = MakeRun(u"ab", 0, 100, 10, 5);
+  left->Style()->styleBits = CGRDXTextStyle::kBold;
+  left->Style()->fillColor.red = 0.5f;
+  CGRDXTextLine a(left);
+  CTextRunPtr right = MakeRun(u"cd", 13.5f, 100, 12, 5);
+  right->Style()->fontIndex = 2;
+  CGRDXTextLine b(right);
+  a.Merge(b);
+  ASSERT_EQ(a.Runs().size(), 3u);
+  const CGRDXTextRun& blank = *a.Runs()[1];
+  EXPECT_FALSE(blank.Style()->DiffersFrom(*left->Style()));
+  EXPECT_EQ(blank.Style()->fontIndex, 1);
+  EXPECT_FLOAT_EQ(blank.GetFontSize(), 10.0f);
+  EXPECT_EQ(blank.Style()->styleBits, CGRDXTextStyle::kBold);
+  EXPECT_FLOAT_EQ(blank.Style()->fillColor.red, 0.5f);
+  EXPECT_FLOAT_EQ(blank.GetWidth(), 2.35f);
+  // The blank has its own style: the word's style is not changed through it.
+  EXPECT_NE(blank.Style().Get(), left->Style().Get());
+
+  // At the front of a line the blank takes the font of the run after it.
+  CGRDXTextLine c(MakeRun(u"ef", 0, 100, 12, 5));
+  c.Runs()[0]->Style()->fontIndex = 3;
+  ASSERT_TRUE(c.InsertBlankRun(5.0f, 0));
+  EXPECT_EQ(c.Runs()[0]->Style()->fontIndex, 3);
+  EXPECT_FLOAT_EQ(c.Runs()[0]->GetFontSize(), 12.0f);
+  // Inserted after a run, it takes that run's font.
+  ASSERT_TRUE(c.InsertBlankRun(5.0f, 2));
+  EXPECT_EQ(c.Runs()[2]->Style()->fontIndex, 3);
+
+  // A line without runs has no font to give: the default stays.
+  CGRDXTextLine empty;
+  ASSERT_TRUE(empty.InsertBlankRun(1.0f, 0));
+  EXPECT_EQ(empty.Runs()[0]->Style()->fontIndex, 0);
+  EXPECT_FLOAT_EQ(empty.Runs()[0]->GetFontSize(), 8.0f);
+}
+
 // Words whose space the page drew as a blank item (dropped on loading) or
 // as a gap of about a space width keep one space between them.
 TEST(TextLine, WordGapsKeepASpace) {

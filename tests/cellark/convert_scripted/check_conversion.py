@@ -9,6 +9,7 @@ Usage: check_conversion.py WORKBOOK. Prints one line per fact:
   heights <sheet> <height> ...      (each row's height, rows 1 to the last)
   properties <title>|<author>|<subject>|<keywords>
   textbox <text>                    (each text box's text in the drawing parts)
+  richstrings <count>               (shared strings written in several fonts)
 """
 import sys
 import warnings
@@ -47,6 +48,12 @@ def main(path):
     p = wb.properties
     print("properties %s|%s|%s|%s" % (p.title, p.creator, p.subject, p.keywords))
     with zipfile.ZipFile(path) as z:
+        rich = 0
+        if "xl/sharedStrings.xml" in z.namelist():
+            root = ET.fromstring(z.read("xl/sharedStrings.xml"))
+            main_ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+            rich = sum(1 for si in root.iter(main_ns + "si") if si.find(main_ns + "r") is not None)
+        print("richstrings %d" % rich)
         for name in sorted(z.namelist()):
             if name.startswith("xl/drawings/drawing") and name.endswith(".xml"):
                 root = ET.fromstring(z.read(name))

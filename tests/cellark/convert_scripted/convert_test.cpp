@@ -214,6 +214,19 @@ TEST_F(Conversion, NumbersAreWrittenAsNumbersWithTheirFormat) {
   EXPECT_EQ(Facts(Out(), "top"), std::vector<std::string>{"sheet1 A1 B1 A2 B2"});
 }
 
+// Words of one font set apart on a row share a cell; the space put between
+// them is in their font, so the cell is written in one font.
+TEST_F(Conversion, WordsSetApartInOneFontGiveAOneFontCell) {
+  Open(kFont + kPage + "text str=\"Left\" x=55 y=120 size=10\ntext str=\"Right\" x=80 y=120 size=10\n");
+  ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
+  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  const auto cells = Facts(Out(), "cells");
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_NE(cells[0].find("1,1=s:Left"), std::string::npos) << cells[0];
+  EXPECT_NE(cells[0].find(" Right|"), std::string::npos) << cells[0];
+  EXPECT_EQ(Facts(Out(), "richstrings"), std::vector<std::string>{"0"});
+}
+
 TEST_F(Conversion, VerticalTextBecomesATextBox) {
   Open(kFont + kPage + "text str=\"Upright\" x=300 y=400 size=12 vertical=1\n" + Table("a", 4, 500));
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x100, Out().c_str(), ""), GRDX_OK);

@@ -141,6 +141,13 @@ def check_drawing(path):
     expect(wb["Drawn"]["A1"].value == "cell text", wb["Drawn"]["A1"].value)
 
 
+def check_runs(path):
+    ws = load(path)["Runs"]
+    expect(ws["A1"].value == "one font" and not ws["A1"].font.b, (ws["A1"].value, ws["A1"].font.b))
+    b1 = ws["B1"]
+    expect(b1.value == "all bold" and b1.font.b and b1.font.name == "Arial", (b1.value, b1.font))
+
+
 CHECKS = {
     "fields": check_fields,
     "three": check_three,
@@ -148,6 +155,7 @@ CHECKS = {
     "odd": check_odd,
     "merges": check_merges,
     "drawing": check_drawing,
+    "runs": check_runs,
 }
 
 

@@ -325,6 +325,45 @@ TEST(SheetwrightWorkbook, LongHeadersAndUnwritableCharactersStillLoad) {
   ExpectPythonCheck("odd", path);
 }
 
+// Runs in one font read as one text: written as a plain string in that
+// font; neighbouring runs of one font inside a rich string are joined.
+TEST(SheetwrightWorkbook, RunsInOneFontBecomeOneText) {
+  TestFolder folder;
+  const std::string path = folder.File("runs.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Runs");
+  CXWRow* row = AddRow(sheet, 15.0);
+  auto cellOf = [&](int column, std::initializer_list<std::pair<const char16_t*, bool>> runs, bool cellFont) {
+    CXWCell* cell = NewCell(0, column);
+    cell->content = XW_CONTENT_TEXT;
+    if (cellFont) {
+      SetText(cell->font.name, u"Arial");
+      cell->font.size = 9.0;
+    }
+    for (const auto& [text, bold] : runs) {
+      CXWCellText* run = NewText(text);
+      SetText(run->font.name, u"Arial");
+      run->font.size = 9.0;
+      run->font.bold = bold ? 1 : 0;
+      Append(cell->texts, run);
+    }
+    Append(row->cells, cell);
+  };
+  cellOf(0, {{u"one", false}, {u" ", false}, {u"font", false}}, true);
+  cellOf(1, {{u"all", true}, {u" bold", true}}, true);          // unlike the cell's own font
+  cellOf(2, {{u"plain", false}, {u" and", false}, {u" bold", true}}, true);
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<si><t>one font</t></si>"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("<si><t>all bold</t></si>"), std::string::npos) << strings;
+  EXPECT_NE(strings.find("<t>plain and</t>"), std::string::npos) << strings;
+  EXPECT_EQ(CountOf(strings, "<r>"), 2u) << strings;
+  ExpectPythonCheck("runs", path);
+}
+
 TEST(SheetwrightWorkbook, MergesKeepTheFirstRangeAndCellsTheirFirstContent) {
   TestFolder folder;
   const std::string path = folder.File("merges.xlsx");
