@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
@@ -560,6 +561,24 @@ TEST(TextHelpersTest, NumberConversionsIgnoreTheLocale) {
   EXPECT_EQ(ConvertTextToDouble(("0." + std::string(400, '0') + "1").c_str()), 0.0);
   std::setlocale(LC_NUMERIC, saved.c_str());
   if (!haveCommaLocale) GTEST_LOG_(INFO) << "no comma-decimal locale installed; checked in the C locale";
+}
+
+TEST(TextHelpersTest, DecimalTextReadsCorrectlyRounded) {
+  // Every decimal form, short or long, exact or not, with or without a
+  // point or an exponent, reads as the correctly rounded double.
+  const char* texts[] = {"0",     "7",      "0.1",   "0.3",   "123.456",   "-0.0",   "5.",     ".5",
+                         "00012.5000", "0.30000000000000004", "9007199254740992", "9007199254740993",
+                         "9007199254740993.5", "1234567890123456789", "12345678901234567890", "0.0000000000000000000001",
+                         "0.00000000000000000000001", "1.7976931348623157", "2.5e3", "1.e2", "3.14159x", "1.5.5"};
+  for (const char* text : texts) {
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    double expected = 0.0;
+    std::from_chars(digits, digits + std::strlen(digits), expected, std::chars_format::general);
+    if (text[0] == '-') expected = -expected;
+    const double got = ConvertTextToDouble(text);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " read as " << got << ", not " << expected;
+  }
+  EXPECT_EQ(ConvertTextToDouble("0x10"), 16.0);
 }
 
 TEST(TextHelpersTest, IntAndFloatConversions) {
