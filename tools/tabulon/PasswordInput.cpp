@@ -34,11 +34,8 @@ bool ReadPasswordLine(std::string& password) { return ReadLine(STDIN_FILENO, pas
 bool PromptPassword(const std::string& file, std::string& password) {
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  const std::string prompt = "Password for " + file + ": ";
-  if (write(fd, prompt.data(), prompt.size()) < 0) {
-    close(fd);
-    return false;
-  }
+  // Echo goes off before the prompt shows: switching it with a flush after
+  // the prompt would throw away a password typed in that moment.
   termios saved{};
   const bool restore = tcgetattr(fd, &saved) == 0;
   if (restore) {
@@ -46,8 +43,14 @@ bool PromptPassword(const std::string& file, std::string& password) {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(fd, TCSAFLUSH, &quiet);
   }
+  const std::string prompt = "Password for " + file + ": ";
+  if (write(fd, prompt.data(), prompt.size()) < 0) {
+    if (restore) tcsetattr(fd, TCSANOW, &saved);
+    close(fd);
+    return false;
+  }
   const bool ok = ReadLine(fd, password);
-  if (restore) tcsetattr(fd, TCSAFLUSH, &saved);
+  if (restore) tcsetattr(fd, TCSADRAIN, &saved);
   if (write(fd, "\n", 1) < 0) {
   }
   close(fd);
