@@ -8,21 +8,14 @@
 
 #include <lcms2.h>
 
+#include "../graphics/colour_test_util.h"
 #include "page_test_util.h"
 
 namespace {
 
 using pagetest::OpenPage;
 
-std::string SrgbProfile() {
-  cmsHPROFILE profile = cmsCreate_sRGBProfile();
-  cmsUInt32Number n = 0;
-  cmsSaveProfileToMem(profile, nullptr, &n);
-  std::string bytes(n, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &n);
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using colourtest::SrgbProfile;
 
 // Page 1: CS0 an sRGB ICCBased space; page 2: CS0 a Lab space.
 std::string TwoPages() {

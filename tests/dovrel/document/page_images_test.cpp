@@ -14,6 +14,7 @@
 #include "bytes/memory_stream.h"
 #include "decode/jpeg_glue.h"
 #include "graphics/colour_conversion.h"
+#include "../graphics/colour_test_util.h"
 #include "page_test_util.h"
 #include "pictorin/raster_decode.h"
 
@@ -300,27 +301,8 @@ TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
   EXPECT_EQ(bmp[22], 12);  // three strips of four rows
 }
 
-// Little CMS profiles as bytes: sRGB, and sRGB primaries with straight
-// curves (mid grey 128 becomes about 188 in sRGB).
-std::string ProfileBytes(cmsHPROFILE profile) {
-  cmsUInt32Number n = 0;
-  cmsSaveProfileToMem(profile, nullptr, &n);
-  std::string bytes(n, '\0');
-  cmsSaveProfileToMem(profile, bytes.data(), &n);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
-std::string LinearRgbProfile() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {linear, linear, linear};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(linear);
-  return ProfileBytes(profile);
-}
+// Mid grey 128 in the linear profile becomes about 188 in sRGB.
+using colourtest::LinearRgbProfile;
 
 qvgs::RasterTD Decoded(const Bytes& jpeg) {
   qvgs::RasterTD raster;
@@ -403,7 +385,7 @@ TEST(PageImagesTest, CallersProfilesReachImages) {
                          "q 8 0 0 8 0 0 cm /Im2 Do Q"));
   ASSERT_EQ(page.beginResult, 0);
   std::istringstream linear(LinearRgbProfile());
-  std::istringstream srgb(ProfileBytes(cmsCreate_sRGBProfile()));
+  std::istringstream srgb(colourtest::SrgbProfile());
   ASSERT_EQ(Pdf_SetUserInputColorSpaceRGB(page.ctx(), &linear), 0);
   ASSERT_EQ(Pdf_SetUserOutputColorSpaceRGB(page.ctx(), &srgb), 0);
   ASSERT_EQ(page.End(), 0);
