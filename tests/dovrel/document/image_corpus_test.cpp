@@ -22,6 +22,7 @@
 
 #include <dovrel/pdf_api.h>
 
+#include "../graphics/png_test_util.h"
 #include "document/doc_context.h"
 #include "pictorin/raster_decode.h"
 #include "support/test_paths.h"
@@ -100,42 +101,14 @@ bool DecodeJpeg(const Bytes& file, Picture* out) {
   return true;
 }
 
-struct PngReader {
-  const Bytes* file;
-  size_t at = 0;
-};
-
-void PngRead(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
-  if (r->at + n > r->file->size()) png_error(png, "short");
-  std::memcpy(out, r->file->data() + r->at, n);
-  r->at += n;
-}
-
 // RGBA whatever the PNG's own form.
 bool DecodePng(const Bytes& file, Picture* out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  PngReader reader{&file};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, &reader, PngRead);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_read_update_info(png, info);
-  out->width = static_cast<int>(png_get_image_width(png, info));
-  out->height = static_cast<int>(png_get_image_height(png, info));
+  pngtest::PngImage png = pngtest::ReadPngRgba(file);
+  if (!png.parsed) return false;
+  out->width = png.width;
+  out->height = png.height;
   out->channels = 4;
-  out->pixels.assign(static_cast<size_t>(out->width) * out->height * 4, 0);
-  std::vector<png_bytep> rows(static_cast<size_t>(out->height));
-  for (int y = 0; y < out->height; ++y) rows[static_cast<size_t>(y)] = out->pixels.data() + static_cast<size_t>(y) * out->width * 4;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
+  out->pixels = std::move(png.rgba);
   return true;
 }
 

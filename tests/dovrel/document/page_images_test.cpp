@@ -15,6 +15,7 @@
 #include "decode/jpeg_glue.h"
 #include "graphics/colour_conversion.h"
 #include "../graphics/colour_test_util.h"
+#include "../graphics/png_test_util.h"
 #include "page_test_util.h"
 #include "pictorin/raster_decode.h"
 
@@ -45,43 +46,13 @@ std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 
 
-struct Reader {
-  const Bytes* data;
-  size_t at = 0;
-};
-
-void ReadFn(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-  if (r->at + n > r->data->size()) png_error(png, "short");
-  std::memcpy(out, r->data->data() + r->at, n);
-  r->at += n;
-}
-
 // RGBA pixels of a PNG, top-down.
 Bytes PngPixels(const Bytes& file, int* width, int* height) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  Reader reader{&file};
-  Bytes rgba;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    ADD_FAILURE() << "no PNG";
-    return Bytes();
-  }
-  png_set_read_fn(png, &reader, ReadFn);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_read_update_info(png, info);
-  *width = static_cast<int>(png_get_image_width(png, info));
-  *height = static_cast<int>(png_get_image_height(png, info));
-  rgba.resize(static_cast<size_t>(*width * *height * 4));
-  std::vector<png_bytep> rows(static_cast<size_t>(*height));
-  for (int r = 0; r < *height; ++r) rows[static_cast<size_t>(r)] = rgba.data() + r * *width * 4;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return rgba;
+  pngtest::PngImage png = pngtest::ReadPngRgba(file);
+  if (!png.parsed) ADD_FAILURE() << "no PNG";
+  *width = png.width;
+  *height = png.height;
+  return png.rgba;
 }
 
 // One page whose resources name the given images /Im0, /Im1, ...

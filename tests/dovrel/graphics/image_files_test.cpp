@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour_test_util.h"
+#include "png_test_util.h"
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
@@ -31,51 +32,11 @@ uint32_t U32(const Bytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-// A PNG read back as RGBA rows, with its pHYs.
-struct Png {
-  int width = 0, height = 0;
-  png_uint_32 resX = 0, resY = 0;
-  Bytes rgba;
-};
-
-struct Reader {
-  const Bytes* data;
-  size_t at = 0;
-};
-
-void ReadFn(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<Reader*>(png_get_io_ptr(png));
-  if (r->at + n > r->data->size()) png_error(png, "short");
-  std::memcpy(out, r->data->data() + r->at, n);
-  r->at += n;
-}
-
-Png ReadPng(const Bytes& file) {
-  Png out;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  Reader reader{&file};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    ADD_FAILURE() << "PNG does not parse";
-    return Png();
-  }
-  png_set_read_fn(png, &reader, ReadFn);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_read_update_info(png, info);
-  out.width = static_cast<int>(png_get_image_width(png, info));
-  out.height = static_cast<int>(png_get_image_height(png, info));
-  int unit = 0;
-  png_get_pHYs(png, info, &out.resX, &out.resY, &unit);
-  out.rgba.resize(static_cast<size_t>(out.width * out.height * 4));
-  std::vector<png_bytep> rows(static_cast<size_t>(out.height));
-  for (int r = 0; r < out.height; ++r) rows[static_cast<size_t>(r)] = out.rgba.data() + r * out.width * 4;
-  png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  return out;
+// A PNG read back as RGBA rows, with its pHYs; a file libpng refuses fails.
+pngtest::PngImage ReadPng(const Bytes& file) {
+  pngtest::PngImage png = pngtest::ReadPngRgba(file);
+  if (!png.parsed) ADD_FAILURE() << "PNG does not parse";
+  return png;
 }
 
 TEST(ImageFiles, FlipRgbRowsPadsAndReverses) {
@@ -148,7 +109,7 @@ TEST(ImageFiles, PngWritersReadBack) {
   const Bytes maskRows(static_cast<size_t>(PaddedRow(25) * 100), 0x0F);  // left half bits 0, right half 1
   Buf out;
   ASSERT_EQ(WriteMaskPng(maskRows.data(), static_cast<int64_t>(maskRows.size()), size, 200, 10, 20, 0, &out.b), 0);
-  const Png mask = ReadPng(out.bytes());
+  const pngtest::PngImage mask = ReadPng(out.bytes());
   EXPECT_EQ(mask.width, 200);
   EXPECT_EQ(mask.resX, 5668u);
   EXPECT_EQ(mask.resY, 5668u);
@@ -167,7 +128,7 @@ TEST(ImageFiles, PngWritersReadBack) {
   // Colour key: the first pixel lies in the key's ranges.
   Buf ck;
   ASSERT_EQ(WriteColorKeyedPng(base.data(), 8, small, Bytes{5, 15, 25, 12, 22, 32}, &ck.b), 0);
-  const Png keyed = ReadPng(ck.bytes());
+  const pngtest::PngImage keyed = ReadPng(ck.bytes());
   EXPECT_EQ(keyed.rgba[3], 0);
   EXPECT_EQ(keyed.rgba[7], 255);
 
