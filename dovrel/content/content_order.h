@@ -4,8 +4,10 @@
 // a sequence number and an entry {kind, index in that kind's list}; content
 // delivery walks the maps to hand the items out in drawing order.
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 struct DocContextTD;
 
@@ -28,8 +30,37 @@ struct OrderEntryTD {
   int32_t index = 0;  // into the list of that kind
 };
 
-// Sequence number -> entry; an existing number is never overwritten.
-using OrderMapTD = std::map<int32_t, OrderEntryTD>;
+// Sequence number -> entry, kept sorted by number; an existing number is
+// never overwritten. Numbers arrive mostly in increasing order (one per item
+// of a page, often tens of thousands), so an entry is nearly always appended
+// to one array rather than given a tree node of its own.
+class OrderMapTD {
+ public:
+  using value_type = std::pair<int32_t, OrderEntryTD>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  // Adds key -> entry unless key is present; false when it was. Throws
+  // std::bad_alloc as the standard containers do.
+  bool emplace(int32_t key, OrderEntryTD entry);
+  // The entry of key, made empty when missing.
+  OrderEntryTD& operator[](int32_t key);
+  // The entry of key; std::out_of_range when missing.
+  const OrderEntryTD& at(int32_t key) const;
+
+  iterator lower_bound(int32_t key);
+  const_iterator lower_bound(int32_t key) const;
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear() { entries_.clear(); }
+
+ private:
+  std::vector<value_type> entries_;
+};
 
 // Value of the replay marker while a pattern cell is replayed.
 constexpr int32_t kPatternReplayMarker = 0x1000001;
