@@ -32,6 +32,7 @@
 #include "interactive/interactive_types.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
+#include "text/text_scratch.h"
 
 // Document model and page API.
 struct DocumentModelTD {
@@ -73,6 +74,7 @@ struct TextTablesTD {
   PageTextConverterTD textConverter;
   // Font names already converted into UTF-16 fields, by field size and name.
   std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;
+  TextScratchTD scratch;           // per-run working buffers, kept between runs
 };
 
 // Resources read so far: from open to file end.

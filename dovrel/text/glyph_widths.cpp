@@ -188,7 +188,8 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   int32_t glyphs = 0, spaces = 0, standardIndex = -1;
   // Spacing and width so far after each glyph, in one block: the first
   // half for spacing, the second for width.
-  std::vector<float> running(static_cast<size_t>(length) * 2);
+  std::vector<float>& running = ctx->text.scratch.running;
+  running.resize(static_cast<size_t>(length) * 2);
   float* const runningSpacing = running.data();
   float* const runningWidth = running.data() + length;
   const bool unicodeCMap = StartsWithNoCase(font->encodingName, "uni");

@@ -19,10 +19,16 @@
 
 namespace {
 
-// UTF-16 units with, for each, the code (glyph) of the run it came from.
+// UTF-16 units with, for each, the code (glyph) of the run it came from;
+// the lists are the document's scratch buffers, emptied here.
 struct DecodedTextTD {
-  std::vector<uint16_t> units;
-  std::vector<int32_t> glyphOfUnit;
+  std::vector<uint16_t>& units;
+  std::vector<int32_t>& glyphOfUnit;
+
+  explicit DecodedTextTD(TextScratchTD& scratch) : units(scratch.units), glyphOfUnit(scratch.glyphOfUnit) {
+    units.clear();
+    glyphOfUnit.clear();
+  }
 
   // Room for one unit per byte, the usual outcome, so a run grows its
   // lists once rather than doubling up to its length.
@@ -107,14 +113,14 @@ void DecodeStandardFontCodes(const std::vector<uint8_t>& bytes, DecodedTextTD* o
   }
 }
 
-void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, DecodedTextTD* out) {
+void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, std::vector<uint32_t>& values,
+                         DecodedTextTD* out) {
   out->Expect(bytes.size());
   const std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
   const int32_t count = static_cast<int32_t>(entries.size());
   const ToUnicodeEntryTD* first = entries.empty() ? nullptr : &entries[0];
   const bool zeroCodeMapped = first != nullptr && first->sourceCode == 0 && first->firstDestination > 32;
   bool unmappedTwoByte = false;
-  std::vector<uint32_t> values;
   int32_t glyph = 0;
   const size_t n = bytes.size();
   for (size_t i = 0; i < n; ++i, ++glyph) {
@@ -274,7 +280,9 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   PageTextConverterTD& conv = ctx->text.textConverter;
   if (conv.openCount == 0) PrepareConverter(ctx, &conv);
 
-  std::vector<uint8_t> bytes(run->text.data, run->text.data + run->text.length);
+  TextScratchTD& scratch = ctx->text.scratch;
+  std::vector<uint8_t>& bytes = scratch.bytes;
+  bytes.assign(run->text.data, run->text.data + run->text.length);
   if (AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
     return PDF_ERR_NOMEMORY;
   }
@@ -291,7 +299,7 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   conv.source.byteOrderMark =
       bytes.size() > 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)) ? 1 : 0;
 
-  DecodedTextTD decoded;
+  DecodedTextTD decoded(scratch);
   bool ownDecoding = false;  // the bytes became UCS-2 here
   if (font != nullptr) {
     // Dictionaries based on WinAnsi decode through WinAnsi as well.
@@ -303,7 +311,7 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
         ownDecoding = !decoded.units.empty();
         break;
       case FONT_DECODING_TOUNICODE:
-        DecodeWithToUnicode(bytes, font, &decoded);
+        DecodeWithToUnicode(bytes, font, scratch.values, &decoded);
         ownDecoding = !decoded.units.empty();
         break;
       case FONT_DECODING_STANDARD:
@@ -351,13 +359,14 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   const size_t languageLength = strnlen(conv.languageName, sizeof(conv.languageName));
   std::memcpy(conv.target.language, conv.languageName, languageLength);
   conv.target.language[languageLength] = 0;
-  if (font != nullptr && !font->toUnicode.empty() && !ownDecoding && bytes.size() % 2 == 0) {
+  if (font != nullptr && !font->toUnicode.empty() && !ownDecoding && bytes.size() % 2 == 0 && !bytes.empty()) {
+    // A view of the scratch bytes, blanked in place; it owns nothing.
     ByteBufferTD view{};
-    if (AppendByteBuffer(&view, bytes.data(), static_cast<int32_t>(bytes.size())) == PDF_OK) {
-      BlankControlUnits(&view);
-      std::memcpy(bytes.data(), view.data, bytes.size());
-    }
-    FreeByteBuffer(&view);
+    view.length = static_cast<int32_t>(bytes.size());
+    view.capacity = view.length;
+    view.position = view.length;
+    view.data = bytes.data();
+    BlankControlUnits(&view);
   }
 
   if (conv.openCount == 0) {

@@ -27,6 +27,9 @@ struct ConverterStateTD {
   iconv_t fromSource = kNoIconv;
   const char* fromCharset = nullptr;  // what fromSource was opened for
   const std::vector<uint32_t>* cids = nullptr;
+  // Working buffers of one conversion, kept between conversions.
+  std::u16string units;
+  std::vector<uint8_t> bytes;
 
   ~ConverterStateTD() {
     if (toTarget != kNoIconv) iconv_close(toTarget);
@@ -249,11 +252,13 @@ int Glyphmor_Convert(TextConverterTD* block) {
     return 5001;
   ConverterStateTD& state = *block->state;
   if (state.source == nullptr) return 1;
-  std::u16string units;
+  std::u16string& units = state.units;
+  std::vector<uint8_t>& bytes = state.bytes;
+  units.clear();
+  bytes.clear();
   if (block->inputLength > 0 &&
       !glyphmor::Decode(state, static_cast<const uint8_t*>(block->input), static_cast<size_t>(block->inputLength), units))
     return 1;
-  std::vector<uint8_t> bytes;
   bool bigEndian = state.targetByteOrder == 1;
   if (state.target == glyphmor::TargetKind::ShiftJis) {
     glyphmor::EncodeShiftJis(state.toTarget, units, bytes);
