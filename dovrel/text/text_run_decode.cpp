@@ -192,12 +192,23 @@ int RewriteGlyphEnds(TxtTD* run, const std::vector<int32_t>* glyphOfUnit, int32_
     std::free(old);
     return PDF_OK;
   }
+  const bool exact = glyphOfUnit != nullptr && static_cast<int32_t>(glyphOfUnit->size()) == unitCount;
+  // One unit per glyph, each from its own glyph (the usual run): the ends
+  // stay as they are.
+  if (unitCount == glyphs) {
+    bool same = true;
+    for (int32_t k = 0; exact && same && k < unitCount; ++k) same = (*glyphOfUnit)[static_cast<size_t>(k)] == k;
+    if (same) {
+      run->trailingBlock = old;
+      run->glyphEndCount = glyphs;
+      return PDF_OK;
+    }
+  }
   float* ends = static_cast<float*>(std::malloc(static_cast<size_t>(unitCount) * sizeof(float)));
   if (ends == nullptr) {
     std::free(old);
     return PDF_ERR_NOMEMORY;
   }
-  const bool exact = glyphOfUnit != nullptr && static_cast<int32_t>(glyphOfUnit->size()) == unitCount;
   for (int32_t k = 0; k < unitCount; ++k) {
     int64_t g = exact ? (*glyphOfUnit)[static_cast<size_t>(k)]
                       : (static_cast<int64_t>(k) + 1) * glyphs / unitCount - 1;
