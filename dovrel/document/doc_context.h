@@ -32,6 +32,7 @@
 #include "interactive/interactive_types.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
+#include "text/text_run_store.h"
 #include "text/text_scratch.h"
 
 // Document model and page API.
@@ -125,6 +126,7 @@ struct PageTD {
   int32_t type3Delivery[4] = {-1, -1, -1, 0};  // glyph index, font index, code, saved cursor
   float visiblePageWidth = 0.0f;   // page size of the text visibility test
   float visiblePageHeight = 0.0f;
+  TextRunStoreTD runStore;         // owns the runs textRuns lists
   std::vector<TxtTD*> textRuns;    // drawing order
   std::vector<ImgTD> images;       // drawing order
   std::map<int32_t, int32_t> imageCache;  // image object number -> index in images

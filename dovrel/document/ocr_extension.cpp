@@ -62,7 +62,7 @@ void FreeRun(TxtTD* run) {
   FreeByteBuffer(&run->text);
   FreeByteBuffer(&run->other);
   std::free(run->trailingBlock);
-  delete run;
+  *run = TxtTD{};  // the page's run store keeps the record itself
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
   for (int64_t i = 0; i < list->count; ++i) {
     const TxtTD* source = list->items[i];
     if (source == nullptr) continue;
-    TxtTD* run = new (std::nothrow) TxtTD();
+    TxtTD* run = ctx->page.runStore.Make();
     if (run == nullptr) return PDF_ERR_NOMEMORY;
     run->sequence = source->sequence;
     run->item = source->item;

@@ -28,9 +28,9 @@ void FreeTextRuns(DocContextTD* ctx) {
     FreeByteBuffer(&run->text);
     FreeByteBuffer(&run->other);
     std::free(run->trailingBlock);
-    delete run;
   }
   ctx->page.textRuns.clear();
+  ctx->page.runStore.Clear();
 }
 
 std::string GlyphNameForCode(const FontTD* font, int32_t code) {

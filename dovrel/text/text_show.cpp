@@ -304,13 +304,10 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  auto* finished = new (std::nothrow) TxtTD();
+  TxtTD* finished = ctx->page.runStore.Make();  // an unused one stays in the store until page end
   if (finished == nullptr) return PDF_ERR_NOMEMORY;
   const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
-  if (r != PDF_OK) {
-    delete finished;
-    return r;
-  }
+  if (r != PDF_OK) return r;
   if (IsRecordingMode(ctx) != 0) {
     run->item.textMatrix.e = run->item.originX;
     run->item.textMatrix.f = run->item.originY;

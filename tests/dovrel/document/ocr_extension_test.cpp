@@ -156,7 +156,7 @@ class OcrPage : public testing::Test {
 
   // One run, one image and one path from the interpreter.
   void AddInterpretedItems() {
-    auto* run = new TxtTD();
+    TxtTD* run = ctx_->page.runStore.Make();
     run->sequence = 1;
     EXPECT_EQ(AppendByteBuffer(&run->text, "x\0", 2), PDF_OK);
     ctx_->page.textRuns.push_back(run);

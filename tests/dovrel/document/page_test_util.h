@@ -106,7 +106,7 @@ class OpenPage {
 
 // A run of two bytes at (x, y) in user space, identity text matrix.
 inline TxtTD* AddRun(DocContextTD* ctx, float x, float y, float size) {
-  auto* run = new TxtTD();
+  TxtTD* run = ctx->page.runStore.Make();
   run->item.originX = x;
   run->item.originY = y;
   run->item.fontSize = size;
