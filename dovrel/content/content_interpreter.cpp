@@ -78,7 +78,6 @@ int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bo
 int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart) {
   token.clear();
-  token.reserve(32);
   int32_t p = *position < 0 ? 0 : *position;
   bool loaded = false;
   for (;;) {
@@ -94,25 +93,29 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
   if (tokenStart != nullptr) *tokenStart = p;
   const uint8_t* d = buffer->data;
   const int32_t end = buffer->length;
+  const int32_t start = p;
   const uint8_t first = d[p++];
-  token.push_back(static_cast<char>(first));
   if (IsDelimiter(first)) {
+    token.push_back(static_cast<char>(first));
     if ((first == '<' || first == '>') && p < end && d[p] == first) {
       token.push_back(static_cast<char>(d[p]));
       ++p;
     }
   } else {
+    // The token is found first and copied once.
+    bool endedByWhite = false;
     while (p < end) {
       const uint8_t c = d[p];
       if (IsContentWhite(c) && c != 0) {
-        ++p;  // the white space that ends a token is consumed
+        endedByWhite = true;
         break;
       }
       if (c == '/' || IsDelimiter(c)) break;
-      if (token.size() >= static_cast<size_t>(kMaxContentToken)) break;
-      token.push_back(static_cast<char>(c));
+      if (p - start >= kMaxContentToken) break;
       ++p;
     }
+    token.assign(reinterpret_cast<const char*>(d + start), static_cast<size_t>(p - start));
+    if (endedByWhite) ++p;  // the white space that ends a token is consumed
   }
   *position = p;
   if (p >= end) {
