@@ -294,7 +294,13 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   TextScratchTD& scratch = ctx->text.scratch;
   std::vector<uint8_t>& bytes = scratch.bytes;
   bytes.assign(run->text.data, run->text.data + run->text.length);
-  if (AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
+  // The shown bytes stay with the run as its other bytes. Without earlier
+  // ones the buffer itself moves there; the decoded text gets its own below.
+  if (run->other.data == nullptr) {
+    run->other = run->text;
+    run->other.position = run->other.length;
+    run->text = ByteBufferTD{};
+  } else if (AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
     return PDF_ERR_NOMEMORY;
   }
   FontTD* font = nullptr;
