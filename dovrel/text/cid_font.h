@@ -14,6 +14,9 @@ struct CidSystemInfoTD {
 
 // One W or W2 entry: {first, 0, [w1..wn]} for the list form, {first, last, [w]}
 // (three values per range for W2) for the range form.
+constexpr int64_t kNoCidWidth = INT64_MIN;
+constexpr int64_t kMaxIndexedCids = 65536;
+
 struct CidWidthEntryTD {
   int32_t firstCid = 0;
   int32_t lastCid = 0;
@@ -25,6 +28,10 @@ struct CidFontTD {
   CidSystemInfoTD systemInfo;
   int32_t defaultWidth = 1000;  // DW
   std::vector<CidWidthEntryTD> widths;          // W
+  // W laid out by CID from 0 up to the highest CID it covers (at most
+  // kMaxIndexedCids of them): the width the first entry holding that CID
+  // gives, kNoCidWidth where none does. Empty when W is not indexed.
+  std::vector<int64_t> widthByCid;
   std::vector<CidWidthEntryTD> verticalWidths;  // W2
   int32_t winCharSet = 0;
 };

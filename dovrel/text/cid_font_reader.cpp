@@ -22,6 +22,7 @@
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
+#include "text/glyph_widths.h"
 #include "object/length_slot_guard.h"
 #include "text/value_skip.h"
 
@@ -128,6 +129,7 @@ int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
     } else if (key == "/W" || key == "/W2") {
       WidthArrayArgs args{key == "/W" ? &cid.widths : &cid.verticalWidths, key == "/W" ? 1 : 3};
       r = ReadResolvedValueWith(ctx, &args, DocumentReader<ReadWidthArrayValue>);
+      if (key == "/W") IndexCidWidths(&cid);
     } else {
       readerValue = false;
       r = SkipValue(ctx->reading.input);

@@ -1,6 +1,8 @@
 #include "text/glyph_widths.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -38,6 +40,12 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 // The first W entry that holds the CID.
 bool FindCidWidth(const CidFontTD& cid, int64_t c, int32_t* width) {
+  if (c >= 0 && c < static_cast<int64_t>(cid.widthByCid.size())) {
+    const int64_t indexed = cid.widthByCid[static_cast<size_t>(c)];
+    if (indexed == kNoCidWidth) return false;
+    *width = static_cast<int32_t>(indexed);
+    return true;
+  }
   for (const CidWidthEntryTD& e : cid.widths) {
     if (e.lastCid == 0) {
       if (c >= e.firstCid && c < static_cast<int64_t>(e.firstCid) + static_cast<int64_t>(e.values.size())) {
@@ -59,6 +67,53 @@ struct MallocedFloats {
 };
 
 }  // namespace
+
+void IndexCidWidths(CidFontTD* cid) {
+  cid->widthByCid.clear();
+  // The CIDs each entry holds, within the indexed span [0, kMaxIndexedCids).
+  struct Span {
+    int64_t first = 0;
+    int64_t end = 0;  // one past the last
+  };
+  auto spanOf = [](const CidWidthEntryTD& e) {
+    Span s;
+    if (e.lastCid == 0) {
+      s.first = e.firstCid;
+      s.end = static_cast<int64_t>(e.firstCid) + static_cast<int64_t>(e.values.size());
+    } else if (!e.values.empty()) {
+      s.first = e.firstCid;
+      s.end = static_cast<int64_t>(e.lastCid) + 1;
+    }
+    s.first = std::clamp<int64_t>(s.first, 0, kMaxIndexedCids);
+    s.end = std::clamp<int64_t>(s.end, s.first, kMaxIndexedCids);
+    return s;
+  };
+  // Many entries over wide ranges would cost more to lay out than to walk:
+  // the work is bounded by a few times the index's size.
+  int64_t size = 0;
+  int64_t work = 0;
+  for (const CidWidthEntryTD& e : cid->widths) {
+    const Span s = spanOf(e);
+    work += s.end - s.first;
+    if (work > 4 * kMaxIndexedCids) return;
+    size = std::max(size, s.end);
+  }
+  if (size == 0) return;
+  try {
+    cid->widthByCid.assign(static_cast<size_t>(size), kNoCidWidth);
+  } catch (const std::bad_alloc&) {
+    cid->widthByCid.clear();
+    return;
+  }
+  for (const CidWidthEntryTD& e : cid->widths) {
+    const Span s = spanOf(e);
+    for (int64_t c = s.first; c < s.end; ++c) {
+      int64_t& slot = cid->widthByCid[static_cast<size_t>(c)];
+      if (slot != kNoCidWidth) continue;  // an earlier entry holds it
+      slot = e.lastCid == 0 ? e.values[static_cast<size_t>(c - e.firstCid)] : e.values[0];
+    }
+  }
+}
 
 bool IsTwoByteCodeLead(const FontTD* font, int32_t byte) {
   if (font == nullptr) return false;

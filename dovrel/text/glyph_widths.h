@@ -8,6 +8,7 @@
 
 #include <dovrel/pdf_content.h>  // TxtTD
 
+struct CidFontTD;
 struct DocContextTD;
 struct FontTD;
 struct ToUnicodeEntryTD;
@@ -29,6 +30,11 @@ void FindStandardWidths(const DocContextTD* ctx, int32_t fontIndex, int32_t* sta
 // nothing gives one, except Type3 and a Type0 font without its CID font,
 // which give 0). codeLength: the code's byte count (1 or 2). 0.
 int GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width);
+
+// Lays the CID font's W entries out by CID (widthByCid) so that looking a
+// width up no longer walks the entries. Left empty when W covers more than
+// kMaxIndexedCids CIDs' worth of entries; lookups then walk W as before.
+void IndexCidWidths(CidFontTD* cid);
 
 // Whether a byte starts a two-byte code of the font.
 [[nodiscard]] bool IsTwoByteCodeLead(const FontTD* font, int32_t byte);

@@ -166,6 +166,45 @@ TEST_F(Widths, PredefinedCMapDecidesCodeLengthAndCid) {
   EXPECT_NEAR(run.item.advance, 10.0f + 2.5f + 1.0f, 1e-3);
 }
 
+// Laying W out by CID answers what walking the entries answers: the first
+// entry that holds a CID wins, list and range forms, spans cut at 0 and at
+// the index's end, and W too wide to lay out.
+TEST(CidWidthIndex, AnswersAsTheEntriesDo) {
+  struct Case {
+    std::vector<CidWidthEntryTD> widths;
+    bool indexed;
+  };
+  const std::vector<Case> cases = {
+      {{{1, 0, {500, 600}}, {15, 0, {1000}}}, true},
+      {{{10, 20, {300}}, {15, 0, {700, 800}}, {5, 12, {900}}}, true},   // overlaps: first wins
+      {{{-3, 2, {400}}, {60000, 70000, {222}}, {100, 90, {1}}}, true},  // cut at 0 and the end; an empty range
+      {{{7, 7, {}}, {0, 0, {5}}}, true},                                  // a range without its value
+      {std::vector<CidWidthEntryTD>(5, CidWidthEntryTD{0, 65535, {250}}), false},  // too much to lay out
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    FontTD font;
+    font.kind = FONT_KIND_TYPE0;
+    font.encodingName = "Identity-H";
+    font.cidFont = std::make_unique<CidFontTD>();
+    font.cidFont->defaultWidth = 1234;
+    font.cidFont->widths = cases[i].widths;
+    const std::vector<uint16_t> codes = {0, 1, 2, 3, 5, 7, 10, 12, 15, 16, 18, 20, 21, 95, 100, 59999, 60000, 65535};
+    std::vector<int32_t> walked;
+    for (const uint16_t code : codes) {
+      int32_t width = -1;
+      ASSERT_EQ(GetCidWidth(&font, code, 2, &width), 0);
+      walked.push_back(width);
+    }
+    IndexCidWidths(font.cidFont.get());
+    EXPECT_EQ(!font.cidFont->widthByCid.empty(), cases[i].indexed) << "case " << i;
+    for (size_t k = 0; k < codes.size(); ++k) {
+      int32_t width = -1;
+      ASSERT_EQ(GetCidWidth(&font, codes[k], 2, &width), 0);
+      EXPECT_EQ(width, walked[k]) << "case " << i << " code " << codes[k];
+    }
+  }
+}
+
 TEST_F(Widths, Type0WithoutCidFontMeasuresZero) {
   auto* font = new FontTD();
   font->kind = FONT_KIND_TYPE0;
