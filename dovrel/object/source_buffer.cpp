@@ -43,11 +43,15 @@ CSourceBuffer::Block* CSourceBuffer::FindOrLoad(int64_t index) {
   const std::streamsize got = source_->sgetn(bytes.get(), static_cast<std::streamsize>(blockSize_));
   if (got <= 0) return nullptr;  // nothing there: asked again next time, as a file buffer would
   if (blocks_.size() >= maxBlocks_) DropOldestBlock();
-  Block& block = blocks_[index];
-  block.bytes = std::move(bytes);
-  block.size = static_cast<size_t>(got);
-  block.lastUse = ++useClock_;
-  return &block;
+  try {
+    Block& block = blocks_[index];
+    block.bytes = std::move(bytes);
+    block.size = static_cast<size_t>(got);
+    block.lastUse = ++useClock_;
+    return &block;
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // reads as the end of the source, never as an exception
+  }
 }
 
 void CSourceBuffer::DropOldestBlock() {
