@@ -8,11 +8,15 @@
 namespace {
 
 constexpr std::ios_base::openmode kIn = std::ios_base::in;
+// The get area is stepped with int counts.
+constexpr size_t kMaxBlockSize = size_t{1} << 30;
 
 }  // namespace
 
 CSourceBuffer::CSourceBuffer(std::streambuf* source, size_t blockSize, size_t maxBlocks)
-    : source_(source), blockSize_(std::max<size_t>(blockSize, 1)), maxBlocks_(std::max<size_t>(maxBlocks, 1)) {
+    : source_(source),
+      blockSize_(std::clamp<size_t>(blockSize, 1, kMaxBlockSize)),
+      maxBlocks_(std::max<size_t>(maxBlocks, 1)) {
   int64_t start = -1;
   if (source_ != nullptr) start = static_cast<std::streamoff>(source_->pubseekoff(0, std::ios_base::cur, kIn));
   Detach(start < 0 ? -1 : start);
