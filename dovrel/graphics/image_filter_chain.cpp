@@ -69,6 +69,10 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
     if (entry.kind == FILTER_JPX) {
       if (entry.colors < 1) entry.colors = components;
       entry.jpxIndexed = family == CS_INDEXED ? 1 : 0;
+      // Without pixels wanted the headers decide: a tile damaged past them
+      // is no longer seen, and such an image is kept where a full decode
+      // would drop it.
+      if ((ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0) entry.samplesUnwanted = 1;
     }
     const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
     if (r != PDF_OK) {

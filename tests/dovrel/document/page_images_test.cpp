@@ -13,6 +13,7 @@
 
 #include "bytes/memory_stream.h"
 #include "decode/jpeg_glue.h"
+#include "decode/jpx_glue.h"
 #include "graphics/colour_conversion.h"
 #include "../graphics/colour_test_util.h"
 #include "../graphics/png_test_util.h"
@@ -194,29 +195,81 @@ TEST(PageImagesTest, MasksBecomePngs) {
 }
 
 TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
-  testkit::PdfBuilder b;
-  const auto jpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                             "/Filter /DCTDecode >>",
-                             std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
-  const auto jpx = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /Filter /JPXDecode >>",
-                            std::string("\xFF\x4F\xFF\x51\x00\x02", 6));
-  const auto unknown = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
-                                "/BitsPerComponent 8 /Filter /NoSuchDecode >>",
-                                std::string(64, 'x'));
-  const auto font = testkit::AddStandardFont(b, "Helvetica");
-  OpenPage page(PageWith(b, {jpeg, jpx, unknown},
-                         "q 8 0 0 8 0 0 cm /Im0 Do /Im1 Do /Im2 Do Q 0 0 10 10 re f BT /F1 12 Tf 50 50 Td (Hi) Tj ET",
-                         "/Font << /F1 " + font.R() + " >>"));
-  ASSERT_EQ(page.beginResult, 0);
-  int paths = 0, texts = 0, images = 0;
-  for (const ContentItemTD& item : page.Walk()) {
-    paths += item.kind == CONTENT_PATH;
-    texts += item.kind == CONTENT_TEXT;
-    images += item.kind == CONTENT_IMAGE;
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    SCOPED_TRACE(flags);
+    testkit::PdfBuilder b;
+    const auto jpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                               "/Filter /DCTDecode >>",
+                               std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
+    const auto jpx = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /Filter /JPXDecode >>",
+                              std::string("\xFF\x4F\xFF\x51\x00\x02", 6));
+    const auto unknown = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 /Filter /NoSuchDecode >>",
+                                  std::string(64, 'x'));
+    const auto font = testkit::AddStandardFont(b, "Helvetica");
+    OpenPage page(PageWith(b, {jpeg, jpx, unknown},
+                           "q 8 0 0 8 0 0 cm /Im0 Do /Im1 Do /Im2 Do Q 0 0 10 10 re f BT /F1 12 Tf 50 50 Td (Hi) Tj ET",
+                           "/Font << /F1 " + font.R() + " >>"),
+                  1, flags);
+    ASSERT_EQ(page.beginResult, 0);
+    int paths = 0, texts = 0, images = 0;
+    for (const ContentItemTD& item : page.Walk()) {
+      paths += item.kind == CONTENT_PATH;
+      texts += item.kind == CONTENT_TEXT;
+      images += item.kind == CONTENT_IMAGE;
+    }
+    EXPECT_EQ(images, 0);
+    EXPECT_EQ(paths, 1);
+    EXPECT_EQ(texts, 1);
   }
-  EXPECT_EQ(images, 0);
-  EXPECT_EQ(paths, 1);
-  EXPECT_EQ(texts, 1);
+}
+
+// Without pixels wanted a JPEG 2000 image is read from its headers: the same
+// items, kinds, sizes and placements, and no full decode.
+TEST(PageImagesTest, JpxImagesWithoutPixelsKeepTheirItems) {
+  testkit::PdfBuilder b;
+  std::vector<uint8_t> px(24 * 10 * 3);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 13);
+  unsigned char* block = nullptr;
+  int length = 0;
+  ASSERT_EQ(EncodeJpeg2000(24, 10, 24, 8, 3, px.data(), 0, 0, &block, &length, 0, 100, 0, 0), 0);
+  const std::string jp2(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
+  std::free(block);
+  const auto rgb = b.Stream("<< /Subtype /Image /Width 24 /Height 10 /ColorSpace /DeviceRGB /Filter /JPXDecode >>", jp2);
+  const auto grey = b.Stream("<< /Subtype /Image /Width 24 /Height 10 /Filter /JPXDecode >>", jp2);
+  const auto broken = b.Stream("<< /Subtype /Image /Width 24 /Height 10 /Filter /JPXDecode >>", jp2.substr(0, 60));
+  const std::string doc = PageWith(b, {rgb, grey, broken},
+                                   "q 48 0 0 20 10 30 cm /Im0 Do Q q 0 24 -10 0 200 100 cm /Im1 Do Q "
+                                   "q 48 0 0 20 10 300 cm /Im2 Do Q");
+  std::vector<ImageItem> full, bare;
+  {
+    OpenPage page(doc);
+    ASSERT_EQ(page.beginResult, 0);
+    full = Images(page);
+  }
+  const int64_t before = DecodedJpeg2000Count();
+  {
+    OpenPage page(doc, 1, PAGEOPT_NO_IMAGE_PIXELS);
+    ASSERT_EQ(page.beginResult, 0);
+    bare = Images(page);
+  }
+  EXPECT_EQ(DecodedJpeg2000Count(), before);
+  ASSERT_EQ(full.size(), 2u);  // the cut image is dropped either way
+  ASSERT_EQ(bare.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) {
+    const ImgTD& f = full[i].image;
+    const ImgTD& n = bare[i].image;
+    EXPECT_EQ(n.objectNumber, f.objectNumber);
+    EXPECT_EQ(n.dataForm, f.dataForm);
+    EXPECT_EQ(n.family, f.family);
+    EXPECT_FLOAT_EQ(n.x, f.x);
+    EXPECT_FLOAT_EQ(n.y, f.y);
+    EXPECT_FLOAT_EQ(n.sampleWidth, f.sampleWidth);
+    EXPECT_FLOAT_EQ(n.sampleHeight, f.sampleHeight);
+    EXPECT_FLOAT_EQ(n.scaleX, f.scaleX);
+    EXPECT_FLOAT_EQ(n.scaleY, f.scaleY);
+    EXPECT_EQ(bare[i].bytes.size(), full[i].bytes.size());  // the same bitmap layout, blank
+  }
 }
 
 TEST(PageImagesTest, SeparationImageConvertsOncePerTint) {
