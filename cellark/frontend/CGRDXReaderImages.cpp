@@ -164,14 +164,18 @@ bool CGRDXReader::ConvertImageToEmf(CGRDXImage& image, const ImgTD& record, std:
     owned.push_back(clip);
   }
 
-  name = MakeTempFileName(".emf");
+  // Without picture files the picture is only measured: the same records
+  // and limits decide, and no file is made.
+  if (pictureFilesNeeded_) name = MakeTempFileName(".emf");
   image.fileName = name;
   bool drawn = false;
   RectTD box{};
   {
     CMetaquill writer;
     const RectTD page{0.0f, 0.0f, static_cast<float>(pageWidth_), static_cast<float>(pageHeight_)};
-    if (writer.metaquillFile(ToWideString(name).c_str(), page, u"sss")) {
+    const bool begun = pictureFilesNeeded_ ? writer.metaquillFile(ToWideString(name).c_str(), page, u"sss")
+                                           : writer.metaquillMeasure(page, u"sss");
+    if (begun) {
       ImgTD copy = record;  // the writer takes a mutable record
       drawn = writer.outPutImages(&copy, clips, 0);
       // A file not closed whole is no picture either.
