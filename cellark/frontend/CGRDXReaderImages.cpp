@@ -126,7 +126,8 @@ bool CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const ImgTD&
 }
 
 bool CGRDXReader::AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgTD& record) {
-  // The same tests as writing and converting the file, on the bytes.
+  // The tests of writing and converting the file, on the bytes (a JPEG's
+  // from its headers).
   image.fileName.clear();
   const ByteBufferTD& data = record.data;
   if (data.length <= 0 || data.length > data.capacity || data.data == nullptr) return false;
@@ -138,7 +139,9 @@ bool CGRDXReader::AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgT
       if (bitmap) {
         CheckImageConversion(bytes, size, TurnForFile(image), 0, 2);
       } else {
-        CheckImageConversion(bytes, size, 0, 4, 4);
+        // The picture is never shown: its headers decide, and a JPEG damaged
+        // past them is kept where writing its file would drop it.
+        CheckImageHeaders(bytes, size, 0, 4, 4);
       }
     } catch (const CErrException& e) {
       if (e.Code() != TABULON_NAMESPACE::GRDX_ERR_IMAGE) throw;
