@@ -265,7 +265,7 @@ bool CMetaquill::outPutImages(ImgTD* image, std::vector<ClippingPathTD*>& clips,
   bool clipped = false;
   if (!mq::AppendClips(out, clips, clipBox, clipped)) return false;
   Box box;
-  if (!mq::AppendImage(out, *image, box)) return false;
+  if (!mq::AppendImage(out, *image, box, state_->measureOnly)) return false;
   if (clipped) box.Intersect(clipBox);
   if (!Visible(box, clipped, clipBox)) return true;
   const bool stencil = image->dataForm == IMAGE_MASK_PNG;

@@ -335,6 +335,18 @@ TEST_F(PictureFile, AMeasuredPictureAnswersAsAFileWould) {
     EXPECT_FALSE(measured.closeEMFFile());
     fs::remove(path_);
   }
+  // Damage past a JPEG's headers (a second frame header) shows only when it
+  // is decoded: a measured picture, whose pixels nobody sees, takes it.
+  std::vector<uint8_t> damaged = jpeg;
+  damaged.insert(damaged.end() - 2, {0xFF, 0xC0, 0x00, 0x02});
+  Image img(damaged, IMAGE_JPEG, 2, 2, MatrixTD{40, 0, 0, 40, 50, 90});
+  std::vector<ClippingPathTD*> none;
+  CMetaquill file, measured;
+  ASSERT_TRUE(file.metaquillFile(WidePath(path_).c_str(), RectTD{0, 0, 100, 100}, u"sss"));
+  ASSERT_TRUE(measured.metaquillMeasure(RectTD{0, 0, 100, 100}, u"sss"));
+  EXPECT_FALSE(file.outPutImages(&img.image, none, 0));
+  EXPECT_TRUE(measured.outPutImages(&img.image, none, 0));
+  fs::remove(path_);
   EXPECT_TRUE(fs::is_empty(dir_));
   CMetaquill twice;
   ASSERT_TRUE(twice.metaquillMeasure(RectTD{0, 0, 10, 10}, nullptr));
