@@ -224,6 +224,43 @@ TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
   }
 }
 
+// Without pixels wanted a JPEG that must be decoded (CMYK, a Decode array)
+// is read from its header: the same items, kinds, sizes and placements.
+TEST(PageImagesTest, DecodedJpegsWithoutPixelsKeepTheirItems) {
+  testkit::PdfBuilder b;
+  const auto cmyk = b.Stream("<< /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                             "/Filter /DCTDecode >>",
+                             Jpeg(Repeat(32, {10, 200, 30, 0}), 8, 4, 4, JPEG_CS_CMYK));
+  const auto inverted = b.Stream("<< /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                 "/Decode [1 0] /Filter /DCTDecode >>",
+                                 Jpeg(Repeat(32, {90}), 8, 4, 1, JPEG_CS_GRAY));
+  const auto broken = b.Stream("<< /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                               "/Filter /DCTDecode >>",
+                               std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
+  const std::string doc =
+      PageWith(b, {cmyk, inverted, broken}, "q 16 0 0 8 10 30 cm /Im0 Do /Im1 Do /Im2 Do Q q 0 8 -16 0 200 100 cm /Im0 Do Q");
+  std::vector<ImageItem> items[2];
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    OpenPage page(doc, 1, flags);
+    ASSERT_EQ(page.beginResult, 0);
+    items[flags != 0] = Images(page);
+  }
+  ASSERT_EQ(items[0].size(), 3u);  // the broken one is dropped either way
+  ASSERT_EQ(items[1].size(), items[0].size());
+  for (size_t i = 0; i < items[0].size(); ++i) {
+    const ImgTD& f = items[0][i].image;
+    const ImgTD& n = items[1][i].image;
+    EXPECT_EQ(n.dataForm, f.dataForm);
+    EXPECT_EQ(n.family, f.family);
+    EXPECT_EQ(std::vector<float>({n.x, n.y, n.sampleWidth, n.sampleHeight, n.scaleX, n.scaleY}),
+              std::vector<float>({f.x, f.y, f.sampleWidth, f.sampleHeight, f.scaleX, f.scaleY}));
+    qvgs::RasterTD a, c;
+    ASSERT_EQ(qvgs::DecodeRaster(items[0][i].bytes.data(), items[0][i].bytes.size(), {}, &a), qvgs::RASTER_OK);
+    ASSERT_EQ(qvgs::DecodeRaster(items[1][i].bytes.data(), items[1][i].bytes.size(), {}, &c), qvgs::RASTER_OK);
+    EXPECT_EQ(std::vector<int32_t>({c.width, c.height, c.components}), std::vector<int32_t>({a.width, a.height, a.components}));
+  }
+}
+
 // Without pixels wanted a JPEG 2000 image is read from its headers: the same
 // items, kinds, sizes and placements, and no full decode.
 TEST(PageImagesTest, JpxImagesWithoutPixelsKeepTheirItems) {
