@@ -159,39 +159,45 @@ TEST(PageImagesTest, SamplesBecomeBitmapsAndJpegs) {
   EXPECT_EQ((Bytes(idx.begin() + 54, idx.begin() + 62)), (Bytes{0, 0, 0xFF, 0, 0, 0xFF, 0, 0}));
 }
 
+// Masks become PNGs the same whether pixels are wanted or not (without, they
+// are only compressed less).
 TEST(PageImagesTest, MasksBecomePngs) {
-  testkit::PdfBuilder b;
-  const auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", std::string("\x0F", 1));
-  const auto soft = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-                             std::string("\x80\x10", 2));
-  const auto base = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                             "/SMask " + soft.R() + " >>",
-                             Str(Repeat(2, {10, 20, 30})));
-  const auto keyed = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                              "/Mask [0 20 0 20 0 20] >>",
-                              std::string("\x05\x05\x05\xC8\xC8\xC8", 6));
-  OpenPage page(PageWith(b, {stencil, base, keyed},
-                         "1 0 0 rg q 8 0 0 1 0 0 cm /Im0 Do Q q 2 0 0 1 0 0 cm /Im1 Do Q q 2 0 0 1 0 0 cm /Im2 Do Q"));
-  ASSERT_EQ(page.beginResult, 0);
-  const auto items = Images(page);
-  ASSERT_EQ(items.size(), 3u);
-  int w = 0, h = 0;
-  EXPECT_EQ(items[0].image.dataForm, IMAGE_MASK_PNG);
-  Bytes px = PngPixels(items[0].bytes, &w, &h);
-  ASSERT_EQ(w, 8);
-  EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
-  EXPECT_EQ(px[7 * 4 + 3], 0);
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    SCOPED_TRACE(flags);
+    testkit::PdfBuilder b;
+    const auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", std::string("\x0F", 1));
+    const auto soft = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                               std::string("\x80\x10", 2));
+    const auto base = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                               "/SMask " + soft.R() + " >>",
+                               Str(Repeat(2, {10, 20, 30})));
+    const auto keyed = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                                "/Mask [0 20 0 20 0 20] >>",
+                                std::string("\x05\x05\x05\xC8\xC8\xC8", 6));
+    OpenPage page(PageWith(b, {stencil, base, keyed},
+                           "1 0 0 rg q 8 0 0 1 0 0 cm /Im0 Do Q q 2 0 0 1 0 0 cm /Im1 Do Q q 2 0 0 1 0 0 cm /Im2 Do Q"),
+                    1, flags);
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 3u);
+    int w = 0, h = 0;
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_MASK_PNG);
+    Bytes px = PngPixels(items[0].bytes, &w, &h);
+    ASSERT_EQ(w, 8);
+    EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
+    EXPECT_EQ(px[7 * 4 + 3], 0);
 
-  EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
-  px = PngPixels(items[1].bytes, &w, &h);
-  ASSERT_EQ(px.size(), 8u);
-  EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
+    EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
+    px = PngPixels(items[1].bytes, &w, &h);
+    ASSERT_EQ(px.size(), 8u);
+    EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
 
-  EXPECT_EQ(items[2].image.dataForm, IMAGE_PNG);
-  px = PngPixels(items[2].bytes, &w, &h);
-  ASSERT_EQ(px.size(), 8u);
-  EXPECT_EQ(px[3], 0);
-  EXPECT_EQ(px[7], 255);
+    EXPECT_EQ(items[2].image.dataForm, IMAGE_PNG);
+    px = PngPixels(items[2].bytes, &w, &h);
+    ASSERT_EQ(px.size(), 8u);
+    EXPECT_EQ(px[3], 0);
+    EXPECT_EQ(px[7], 255);
+  }
 }
 
 TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
