@@ -19,9 +19,9 @@ bool CGRDXTextBlock::AcceptsRun(const CGRDXTextRun& run, const CTextStartMap& st
   if (FGt(a * 0.4f, 3.0f)) th = a * 0.4f;
   const float distance = std::fabs(baseline_ - b);
   // Small digits beside a larger text (footnote marks, exponents) join it.
-  if (FLt(distance, limit) && FGt(std::fabs(z - a), 1.0f) && FLt(a, 10.1f) && !starts.empty()) {
+  if (FLt(distance, limit) && FGt(std::fabs(z - a), 1.0f) && FLt(a, 10.1f) && !starts.Empty()) {
     bool digitsOnly = true;
-    for (const auto& entry : starts) digitsOnly = digitsOnly && IsSingleDigitOrEmpty(entry.second->Text());
+    starts.ForEach([&](const CTextRunPtr& r) { digitsOnly = digitsOnly && IsSingleDigitOrEmpty(r->Text()); });
     if (digitsOnly) return true;
   }
   if (FLt(a, 6.0f)) th = a / 3.0f;
@@ -33,16 +33,17 @@ void CGRDXTextBlock::TakeRun(const CTextRunPtr& run, CTextStartMap& starts) {
   if (FGt(z, largest_)) largest_ = z;
   if (FLt(z, smallest_)) smallest_ = z;
   if (run->IsVertical()) run->MoveGlyphEndsToStart();
-  starts.emplace(run->GetStart(), run);
-  if (starts.size() == 1) baseline_ = run->GetBaseline();
+  starts.Add(run->GetStart(), run);
+  if (starts.Size() == 1) baseline_ = run->GetBaseline();
   else baseline_ = (baseline_ + run->GetBaseline()) / 2.0f;
 }
 
 void CGRDXTextBlock::FinishRuns(const CTextStartMap& starts) {
-  for (const auto& entry : starts) {
-    entry.second->SetBaseline(baseline_);
-    runs_.push_back(entry.second);
-  }
+  runs_.reserve(starts.Size());
+  starts.ForEach([&](const CTextRunPtr& run) {
+    run->SetBaseline(baseline_);
+    runs_.push_back(run);
+  });
 }
 
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
@@ -54,10 +55,10 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   }
 
   CTextStartMap starts;
-  for (const CTextRunPtr& run : runs_) starts.emplace(run->GetStart(), run);
+  for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
   CTextRunList ordered;
   ordered.reserve(runs_.size());
-  for (const auto& entry : starts) ordered.push_back(entry.second);
+  starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
   runs_.swap(ordered);
 
   std::vector<CharEntry> chars;

@@ -7,6 +7,7 @@
 
 #include "analysis/CGRDXTextLine.h"
 #include "analysis/CGRDXTextRun.h"
+#include "analysis/CTextStartMap.h"
 #include "analysis/text_rulings.h"
 
 
@@ -17,8 +18,6 @@ struct CXWDrawing;
 class CGRDXTextBlock;
 using CTextBlockPtr = CCountedPtr<CGRDXTextBlock>;
 using CTextBlockList = std::vector<CTextBlockPtr>;
-// Runs by start; starts within 0.01 are one key, later runs stored after.
-using CTextStartMap = std::multimap<float, CTextRunPtr, FuzzyKeyLess>;
 
 class CGRDXTextBlock final : public CGRDXMeta {
  public:

@@ -20,7 +20,7 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
     const CTextRunPtr& next = run(*first);
     if (!block->AcceptsRun(*next, starts)) {
       block->FinishRuns(starts);
-      starts.clear();
+      starts.Clear();
       blocks.push_back(block);
       block = CTextBlockPtr(new CGRDXTextBlock());
     }
