@@ -72,7 +72,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   chars.clear();
 
   if (runs_.empty()) return;
-  CTextLinePtr line(new CGRDXTextLine(runs_.front()));
+  CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs_.front());
   size_t i = 1;
   size_t dateCursor = 0;
   size_t parenCursor = 0;
@@ -97,7 +97,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     } else {
       line->Finish();
       lines_.push_back(line);
-      line = CTextLinePtr(new CGRDXTextLine(next));
+      line = MakeCounted<CGRDXTextLine>(next);
       ++i;
     }
     firstStep = false;

@@ -14,7 +14,7 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
   CTextBlockList blocks;
   if (first == last) return blocks;
   CTextStartMap starts;
-  CTextBlockPtr block(new CGRDXTextBlock());
+  CTextBlockPtr block = MakeCounted<CGRDXTextBlock>();
   block->TakeRun(run(*first), starts);
   for (++first; first != last; ++first) {
     const CTextRunPtr& next = run(*first);
@@ -22,7 +22,7 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
       block->FinishRuns(starts);
       starts.Clear();
       blocks.push_back(block);
-      block = CTextBlockPtr(new CGRDXTextBlock());
+      block = MakeCounted<CGRDXTextBlock>();
     }
     block->TakeRun(next, starts);
   }

@@ -142,7 +142,7 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
 
   KeepEdgeSpaces(item, first, end);
 
-  style_ = CCountedPtr<CGRDXTextStyle>(new CGRDXTextStyle());
+  style_ = MakeCounted<CGRDXTextStyle>();
   style_->LoadFromTextItem(record.item);
   textMatrix_ = record.item.textMatrix;
   itemMatrix_ = record.item.firstMatrix;
@@ -269,7 +269,7 @@ bool CGRDXTextRun::HasIdeographicSpaces() const {
 
 CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
                                     std::vector<float> ends) const {
-  CTextRunPtr piece(new CGRDXTextRun());
+  CTextRunPtr piece = MakeCounted<CGRDXTextRun>();
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
   p.style_ = style_;
