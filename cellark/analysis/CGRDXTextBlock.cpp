@@ -1,6 +1,8 @@
 #include "analysis/CGRDXTextBlock.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 
 namespace {
@@ -49,7 +51,11 @@ void CGRDXTextBlock::FinishRuns(const CTextStartMap& starts) {
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   lines_.clear();
   if (!runs_.empty() && !runs_.front()->IsVertical()) {
-    CellMap cells;
+    // The map lives only here: its nodes come from one buffer that holds
+    // a usual block's runs and rulings, and go with it at once.
+    std::array<std::byte, 4096> buffer;
+    std::pmr::monotonic_buffer_resource pool(buffer.data(), buffer.size());
+    CellMap cells(&pool);
     SplitAtRulings(rulings, cells);
     if (!rulings.empty()) MarkCellEdges(rulings, cells);
   }
@@ -62,6 +68,9 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   runs_.swap(ordered);
 
   std::vector<CharEntry> chars;
+  size_t units = 0;
+  for (const CTextRunPtr& run : runs_) units += run->Text().size();
+  chars.reserve(units);
   for (size_t r = 0; r < runs_.size(); ++r) {
     const std::u16string& t = runs_[r]->Text();
     for (size_t i = 0; i < t.size(); ++i)

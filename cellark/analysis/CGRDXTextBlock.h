@@ -3,6 +3,7 @@
 // rulings, marked with the rulings beside them and built into text lines.
 
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 #include "analysis/CGRDXTextLine.h"
@@ -27,7 +28,7 @@ class CGRDXTextBlock final : public CGRDXMeta {
     CTextRunPtr run;
     bool IsRuling() const { return ruling.Get() != nullptr; }
   };
-  using CellMap = std::multimap<float, CellEntry, FuzzyKeyLess>;
+  using CellMap = std::pmr::multimap<float, CellEntry, FuzzyKeyLess>;
 
   // A forced join over runs first..last (positions in the block's runs).
   struct RunRange {
