@@ -96,8 +96,8 @@ CTextRunPtr CGRDXTextRun::SplitAt(float p) {
   const size_t textCut = std::min(d, t.size());
 
   CTextRunPtr right = MakeCounted<CGRDXTextRun>();
-  *right = *this;
   CGRDXTextRun& r = *right;
+  r.CopyFieldsFrom(*this);  // as operator=, without copying the text first
   r.value_.SetText(t.substr(textCut));
   value_.SetText(t.substr(0, textCut));
   const float nx = p + 0.01f;
@@ -137,13 +137,13 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
 
 CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces() const {
   CTextRunPtr copy = MakeCounted<CGRDXTextRun>();
-  *copy = *this;
+  copy->CopyFieldsFrom(*this);  // as operator=, with the text copied once
   const std::u16string& t = Text();
   size_t from = 0;
   size_t to = t.size();
   if (to > from && t[from] == kSpace) ++from;
   if (to > from && t[to - 1] == kSpace) --to;
-  if (from != 0 || to != t.size()) copy->value_.SetText(t.substr(from, to - from));
+  copy->value_.SetText(t.substr(from, to - from));
   return copy;
 }
 
