@@ -1,0 +1,110 @@
+// The tool's operator new and delete: small blocks from a SmallBlockPool,
+// everything else from malloc. A conversion makes and frees millions of
+// small objects (text runs, map nodes, strings); the general allocator's
+// bin searches and chunk merging were a sixth of the tool's time.
+#include <cstdlib>
+#include <new>
+
+#include "SmallBlockPool.h"
+
+namespace {
+
+using tabulon_tool::SmallBlockPool;
+
+// Address space only; a conversion uses a few megabytes of it.
+constexpr std::size_t kReservedBytes = std::size_t{1} << 30;
+
+thread_local SmallBlockPool::Cache tCache;
+
+SmallBlockPool& Pool() {
+  // Built on first use (libraries allocate before main) and never
+  // destroyed: blocks may be freed by destructors that run after ours.
+  alignas(SmallBlockPool) static unsigned char storage[sizeof(SmallBlockPool)];
+  static SmallBlockPool* pool = new (storage) SmallBlockPool(kReservedBytes);
+  return *pool;
+}
+
+void* AllocateOrNull(std::size_t size) noexcept {
+  if (void* block = Pool().Allocate(tCache, size)) return block;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* Allocate(std::size_t size) {
+  for (;;) {
+    if (void* block = AllocateOrNull(size)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void Release(void* block) noexcept {
+  if (block == nullptr) return;
+  SmallBlockPool& pool = Pool();
+  if (pool.Owns(block)) {
+    pool.Release(tCache, block);
+  } else {
+    std::free(block);
+  }
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  const auto align = static_cast<std::size_t>(alignment);
+  if (align <= SmallBlockPool::kGranule) return Allocate(size);
+  // aligned_alloc wants a multiple of the alignment.
+  const std::size_t rounded = (size + align - 1) / align * align;
+  for (;;) {
+    if (void* block = std::aligned_alloc(align, rounded == 0 ? align : rounded)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return AllocateAligned(size, alignment);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return AllocateAligned(size, alignment);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, std::size_t) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t) noexcept { Release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { Release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { Release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { Release(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { Release(block); }

@@ -1,0 +1,72 @@
+#include "SmallBlockPool.h"
+
+#include <sys/mman.h>
+
+namespace tabulon_tool {
+namespace {
+
+std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / SmallBlockPool::kGranule; }
+
+std::size_t ClassBytes(std::size_t sizeClass) { return (sizeClass + 1) * SmallBlockPool::kGranule; }
+
+}  // namespace
+
+SmallBlockPool::SmallBlockPool(std::size_t reserveBytes) {
+  const std::size_t spans = reserveBytes / kSpanBytes;
+  if (spans == 0) return;
+  // The span table sits in the first spans of the range; only the pages
+  // that get written are ever given memory.
+  const std::size_t tableSpans = (spans + kSpanBytes - 1) / kSpanBytes;
+  if (tableSpans >= spans) return;
+  const std::size_t bytes = spans * kSpanBytes;
+  void* range = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return;
+  reserved_ = bytes;
+  spanClass_ = static_cast<uint8_t*>(range);
+  base_ = static_cast<char*>(range) + tableSpans * kSpanBytes;
+  limit_ = bytes - tableSpans * kSpanBytes;
+}
+
+SmallBlockPool::~SmallBlockPool() {
+  if (reserved_ != 0) ::munmap(spanClass_, reserved_);
+}
+
+bool SmallBlockPool::ClaimSpan(Cache& cache, std::size_t sizeClass) {
+  const std::size_t offset = claimed_.fetch_add(kSpanBytes, std::memory_order_relaxed);
+  if (offset >= limit_ || limit_ - offset < kSpanBytes) return false;
+  spanClass_[offset / kSpanBytes] = static_cast<uint8_t>(sizeClass);
+  cache.spanNext[sizeClass] = base_ + offset;
+  cache.spanEnd[sizeClass] = base_ + offset + kSpanBytes;
+  return true;
+}
+
+void* SmallBlockPool::Allocate(Cache& cache, std::size_t size) {
+  if (size > kLargestBlock) return nullptr;
+  const std::size_t sizeClass = ClassOf(size);
+  if (void* block = cache.freeBlocks[sizeClass]) {
+    cache.freeBlocks[sizeClass] = *static_cast<void**>(block);
+    return block;
+  }
+  const std::size_t bytes = ClassBytes(sizeClass);
+  if (static_cast<std::size_t>(cache.spanEnd[sizeClass] - cache.spanNext[sizeClass]) < bytes &&
+      !ClaimSpan(cache, sizeClass)) {
+    return nullptr;
+  }
+  char* block = cache.spanNext[sizeClass];
+  cache.spanNext[sizeClass] = block + bytes;
+  return block;
+}
+
+void SmallBlockPool::Release(Cache& cache, void* block) {
+  const std::size_t span = static_cast<std::size_t>(static_cast<char*>(block) - base_) / kSpanBytes;
+  const std::size_t sizeClass = spanClass_[span];
+  *static_cast<void**>(block) = cache.freeBlocks[sizeClass];
+  cache.freeBlocks[sizeClass] = block;
+}
+
+std::size_t SmallBlockPool::BlockSize(const void* block) const {
+  const std::size_t span = static_cast<std::size_t>(static_cast<const char*>(block) - base_) / kSpanBytes;
+  return ClassBytes(spanClass_[span]);
+}
+
+}  // namespace tabulon_tool
