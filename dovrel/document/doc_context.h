@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ struct DocumentModelTD {
   std::string encodingName;        // output encoding of text (from the options)
   std::string languageName;
   std::istream* ownedStream = nullptr;  // opened by Pdf_FileOpenFilename; closed with the document
+  std::unique_ptr<std::istream> sourceStream;  // the caller's stream as the readers read it (buffered)
   bool dataReleased = false;       // ReleaseDocumentData ran (Pdf_FileEnd, or Pdf_FileClose for it)
   std::map<std::string, ObjRefTD> catalogEntries;  // "Pages", "Outlines", "Names", "AcroForm", "Dests"
   std::map<int32_t, ObjRefTD> pageMap;             // page number (1-based) -> page object

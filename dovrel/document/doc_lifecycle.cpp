@@ -16,6 +16,7 @@
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
 #include "object/object_decryption.h"
+#include "object/source_buffer.h"
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
@@ -39,12 +40,18 @@ std::string FieldText(const char* field, size_t size) { return std::string(field
 
 // Pdf_FileOpen with the context handed back through *made (null when none
 // was made).
-int OpenDocument(std::istream* source, DocContextTD** made, const FileOpenOptionTD* options,
+int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpenOptionTD* options,
                  int* encryptState) {
   *made = nullptr;
   DocContextTD* ctx = new (std::nothrow) DocContextTD();
   if (ctx == nullptr) return PDF_ERR_NOMEMORY;
   *made = ctx;
+  // Everything is read through a buffer that keeps the bytes it has read:
+  // the readers seek constantly, and the caller's buffer (a file's) would
+  // be dropped and read again on each seek.
+  ctx->doc.sourceStream.reset(new (std::nothrow) CSourceStream(*callerStream));
+  if (ctx->doc.sourceStream == nullptr) return PDF_ERR_NOMEMORY;
+  std::istream* const source = ctx->doc.sourceStream.get();
 
   ctx->doc.ocrLoaded = 0;
   ctx->doc.openOptions = *options;

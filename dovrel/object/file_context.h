@@ -13,6 +13,7 @@
 #include <dovrel/pdf_info.h>
 
 #include "decode/security_handler.h"
+#include "object/decoded_stream_cache.h"
 #include "object/xref_table.h"
 
 class CMemoryStream;
@@ -54,6 +55,9 @@ struct FileStructureTD {
   bool xrefRebuildRan = false;
   int32_t xrefRebuildResult = 0;   // what the run answered
   int32_t xrefRebuildMode = -1;    // its verdict (XREF_VERIFY_MODE), -1 when it could not run
+  // Object streams decoded so far: each object stored in one would
+  // otherwise decode the whole object stream again.
+  CDecodedStreamCache objectStreams;
 };
 
 struct SecurityTD {

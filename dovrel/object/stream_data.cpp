@@ -8,10 +8,12 @@
 #include <limits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
 #include "decode/security_handler.h"
+#include "object/decoded_stream_cache.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
 #include "object/object_decryption.h"
@@ -139,7 +141,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
 }
 
 int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
-                   const ObjRefTD* repairRef) {
+                   const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
   std::istream* in = ctx->reading.input;
   int r;
   if (expectKeyword != 0) {
@@ -188,6 +190,17 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
     out->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
+  if (cache != nullptr && out->length > 0 && CDecodedStreamCache::CanKeep(*list)) {
+    if (cache->Find(*out, *list, out)) return PDF_OK;
+    // The chain as it stands now and the bytes it receives: the key of the result.
+    FilterListTD chain;
+    chain.entries = list->entries;
+    const std::vector<uint8_t> encoded(out->data, out->data + out->length);
+    OwnedByteBuffer work;
+    r = ApplyFilterChain(out, work.get(), list);
+    if (r == PDF_OK) cache->Store(encoded, chain, *out);
+    return r;
+  }
   OwnedByteBuffer work;
   r = ApplyFilterChain(out, work.get(), list);
   return r;

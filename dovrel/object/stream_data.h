@@ -11,13 +11,15 @@
 struct FileContextTD;
 struct ByteBufferTD;
 struct FilterListTD;
+class CDecodedStreamCache;
 
 // Reads, decrypts and decodes the body that follows a stream dictionary,
 // ctx->reading.streamLength bytes (after repairing it for repairRef when given).
 // expectKeyword: skip to "stream" first. out holds the decoded bytes.
-// 0, 1002, 1000, 5000 or a codec's code.
+// cache (may be null): where the same bytes decoded before are looked up
+// and the result is kept. 0, 1002, 1000, 5000 or a codec's code.
 [[nodiscard]] int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
-                   const ObjRefTD* repairRef);
+                   const ObjRefTD* repairRef, CDecodedStreamCache* cache = nullptr);
 
 // Corrects ctx->reading.streamLength when the stored /Length does not end at
 // "endstream". The input stands at the first data byte. 0, 1000 (repaired

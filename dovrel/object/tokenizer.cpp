@@ -158,14 +158,22 @@ double OutOfRangeMagnitude(const char* p, const char* end) {
 // ---- Stream primitives ----
 
 int ReadStreamChar(std::istream* stream, char* out) {
-  char c = 0;
-  if (!stream) {
-    if (out) *out = 0;
+  if (out) *out = 0;
+  if (!stream) return kReadFailed;
+  // What istream::get does, without building a sentry for every byte: a
+  // stream that is not clean reads nothing, the end marks it failed.
+  std::streambuf* buffer = stream->rdbuf();
+  if (StreamUnclean(stream) || buffer == nullptr) {
+    stream->setstate(std::ios_base::failbit);
     return kReadFailed;
   }
-  stream->get(c);
-  if (out) *out = c;
-  return StreamUnclean(stream) ? kReadFailed : 0;
+  const std::streambuf::int_type c = buffer->sbumpc();
+  if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof())) {
+    stream->setstate(std::ios_base::eofbit | std::ios_base::failbit);
+    return kReadFailed;
+  }
+  if (out) *out = std::streambuf::traits_type::to_char_type(c);
+  return 0;
 }
 
 int UnreadStreamChar(std::istream* stream) {
