@@ -104,12 +104,13 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
     const int32_t count = g.segments != nullptr ? std::max(g.segmentCount, 0) : 0;
     for (int32_t i = 0; i < count; ++i) {
       const PathSegmentTD& s = g.segments[i];
-      CPathSegmentPtr segment(new CPathSegment());
+      CPathSegmentPtr segment = MakeCounted<CPathSegment>();
       segment->op = s.type;
       const float coords[8] = {s.x0, s.y0, s.x1, s.y1, s.x2, s.y2, s.x3, s.y3};
       const int32_t points = std::clamp(s.pointCount, 0, 4);
+      segment->points.reserve(static_cast<size_t>(points));
       for (int32_t k = 0; k < points; ++k) {
-        segment->points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{coords[2 * k], coords[2 * k + 1]}));
+        segment->points.push_back(MakeCounted<CPathPoint>(coords[2 * k], coords[2 * k + 1]));
       }
       ExtendBoundingBox(s, i, bbox);
       segments.push_back(segment);
@@ -118,7 +119,7 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
       if (s.type == SEG_RECT) ++rectCount;
     }
     if (ClosesPath(paintCode)) {
-      CPathSegmentPtr close(new CPathSegment());
+      CPathSegmentPtr close = MakeCounted<CPathSegment>();
       close->op = SEG_CLOSE;
       segments.push_back(close);
     }
@@ -225,7 +226,7 @@ void CGRDXGraphic::CopyAttributesFrom(const CGRDXGraphic& other) {
 
 CGRDXGraphicPtr CGRDXGraphic::MakePart(size_t from, size_t to) const {
   if (from >= to || to > segments.size()) return CGRDXGraphicPtr();
-  CGRDXGraphicPtr part(new CGRDXGraphic());
+  CGRDXGraphicPtr part = MakeCounted<CGRDXGraphic>();
   part->pageWidth = std::trunc(pageWidth);
   part->pageHeight = std::trunc(pageHeight);
   part->segments.assign(segments.begin() + static_cast<std::ptrdiff_t>(from),
@@ -342,7 +343,7 @@ void CGRDXGraphic::ExportLines(CGRDXLineStore& store, const GraphicGroupTD& g, b
   // A drawing gives no rulings; the composer draws it into a picture.
   const size_t records = pathClass == kPathDrawing ? 1 : rects.size();
   for (size_t i = 0; i < records; ++i) {
-    CCountedPtr<CRegionPath> record(new CRegionPath());
+    CCountedPtr<CRegionPath> record = MakeCounted<CRegionPath>();
     record->path = CCountedPtr<GraphicGroupTD>(CloneGraphicGroup(&g));
     record->clips = GetOutline();
     store.exportList.push_back(record);

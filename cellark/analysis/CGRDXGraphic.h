@@ -75,12 +75,12 @@ class CGRDXGraphic {
   // ---- classification and ruling building ----
 
   [[nodiscard]] int ClassifyPath();
-  int AddRulingFromSegment(CPathSegment s, CPathPoint& start, const float& width, const ColorValueTD& color,
+  int AddRulingFromSegment(const CPathSegment& s, CPathPoint& start, const float& width, const ColorValueTD& color,
                            bool fromFillFlag);
   int AddSideLine(float x1, float y1, float x2, float y2, const float& width, bool fromFillFlag);
-  void AddRectangleRulings(CPathSegment rect);
-  [[nodiscard]] static bool IsCornerCurve(CPathSegment s, CPathPoint p);
-  void SquareCornerCurve(CPathSegment s, CPathPoint p);
+  void AddRectangleRulings(const CPathSegment& rect);
+  [[nodiscard]] static bool IsCornerCurve(const CPathSegment& s, CPathPoint p);
+  void SquareCornerCurve(const CPathSegment& s, CPathPoint p);
   void FinishLines();
   void ResolveFourLineBox();
 

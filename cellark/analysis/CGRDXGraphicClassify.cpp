@@ -57,7 +57,7 @@ void CGRDXGraphic::StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLine* line, b
   list.push_back(held);
 }
 
-int CGRDXGraphic::AddRulingFromSegment(CPathSegment s, CPathPoint& start, const float& width,
+int CGRDXGraphic::AddRulingFromSegment(const CPathSegment& s, CPathPoint& start, const float& width,
                                        const ColorValueTD& color, bool fromFillFlag) {
   // A one-point segment runs from the current point.
   CPathPoint a;
@@ -74,7 +74,7 @@ int CGRDXGraphic::AddRulingFromSegment(CPathSegment s, CPathPoint& start, const 
   const int type = LineTypeOfPath();
   if (WithinTol(Diff(a.x, b.x), kAxisTolerance)) {
     if (b.y < a.y) std::swap(a, b);
-    CGRDXLinePtr line(new CGRDXVertLine(a, b, type, width, color));
+    CGRDXLinePtr line = MakeCounted<CGRDXVertLine>(a, b, type, width, color);
     if (!(Diff(line->Y2(), line->Y1()) > CFuzzyFloat(kMinLineLength))) return 0;
     line->sequence = sequence;
     line->fromFill = fromFillFlag;
@@ -83,7 +83,7 @@ int CGRDXGraphic::AddRulingFromSegment(CPathSegment s, CPathPoint& start, const 
   }
   if (WithinTol(Diff(a.y, b.y), kAxisTolerance)) {
     if (b.x < a.x) std::swap(a, b);
-    CGRDXLinePtr line(new CGRDXHorzLine(a, b, type, width, color));
+    CGRDXLinePtr line = MakeCounted<CGRDXHorzLine>(a, b, type, width, color);
     if (Diff(line->X2(), line->X1()) > CFuzzyFloat(kMinLineLength)) {
       line->sequence = sequence;
       line->fromFill = fromFillFlag;
@@ -99,13 +99,13 @@ int CGRDXGraphic::AddRulingFromSegment(CPathSegment s, CPathPoint& start, const 
 int CGRDXGraphic::AddSideLine(float x1, float y1, float x2, float y2, const float& width, bool fromFillFlag) {
   CPathSegment side;
   side.op = SEG_LINETO;
-  side.points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{SnapZero(x1), SnapZero(y1)}));
-  side.points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{SnapZero(x2), SnapZero(y2)}));
+  side.points.push_back(MakeCounted<CPathPoint>(SnapZero(x1), SnapZero(y1)));
+  side.points.push_back(MakeCounted<CPathPoint>(SnapZero(x2), SnapZero(y2)));
   CPathPoint unused;
   return AddRulingFromSegment(side, unused, width, fromFillFlag ? fillColor : strokeColor, fromFillFlag);
 }
 
-void CGRDXGraphic::AddRectangleRulings(CPathSegment rect) {
+void CGRDXGraphic::AddRectangleRulings(const CPathSegment& rect) {
   if (rect.points.size() < 2) return;
   const float x1 = rect.points[0]->x;
   const float y1 = rect.points[0]->y;
@@ -130,11 +130,11 @@ void CGRDXGraphic::AddRectangleRulings(CPathSegment rect) {
   AddSideLine(x1, y2, x2, y2, lineWidth, flag);
   AddSideLine(x1, y1, x1, y2, lineWidth, flag);
   if (paintCode >= PAINT_FILL && clipShapes.empty()) {
-    rects.push_back(CGRDXFilledRectPtr(new CGRDXFilledRect(x1, y1, x2, y2, fillColor)));
+    rects.push_back(MakeCounted<CGRDXFilledRect>(x1, y1, x2, y2, fillColor));
   }
 }
 
-bool CGRDXGraphic::IsCornerCurve(CPathSegment s, CPathPoint p) {
+bool CGRDXGraphic::IsCornerCurve(const CPathSegment& s, CPathPoint p) {
   if (s.op != SEG_CURVETO || s.points.size() < 3) return false;
   const CPathPoint& c1 = *s.points[0];
   const CPathPoint& c2 = *s.points[1];
@@ -144,7 +144,7 @@ bool CGRDXGraphic::IsCornerCurve(CPathSegment s, CPathPoint p) {
          (FuzzyAbs(Diff(e.x, c2.x)) < tangent || FuzzyAbs(Diff(e.y, c2.y)) < tangent);
 }
 
-void CGRDXGraphic::SquareCornerCurve(CPathSegment s, CPathPoint p) {
+void CGRDXGraphic::SquareCornerCurve(const CPathSegment& s, CPathPoint p) {
   if (s.points.size() < 3) return;
   const CPathPoint& c1 = *s.points[0];
   const CPathPoint& c2 = *s.points[1];
@@ -246,7 +246,7 @@ int CGRDXGraphic::ClassifyPath() {
         }
         CPathSegment closing;
         closing.op = SEG_LINETO;
-        closing.points.push_back(CCountedPtr<CPathPoint>(new CPathPoint(subPathStart)));
+        closing.points.push_back(MakeCounted<CPathPoint>(subPathStart));
         countResult(AddRulingFromSegment(closing, current, lineWidth, strokeColor, false));
         closedBoxes.push_back(box);
         box = CGRDXBox{};
@@ -357,8 +357,8 @@ void CGRDXGraphic::ResolveFourLineBox() {
   }
   const CGRDXLine& top = *horizontal[0];
   const CGRDXLine& side = *vertical[0];
-  CGRDXFilledRectPtr rect(new CGRDXFilledRect(Val(top.GetStart()), Val(side.GetStart()), Val(top.GetEnd()),
-                                              Val(side.GetEnd()), fillColor));
+  CGRDXFilledRectPtr rect = MakeCounted<CGRDXFilledRect>(Val(top.GetStart()), Val(side.GetStart()),
+                                                          Val(top.GetEnd()), Val(side.GetEnd()), fillColor);
   const bool evenOdd = paintCode == PAINT_FILL_STROKE_EVENODD || paintCode == PAINT_CLOSE_FILL_STROKE_EVENODD;
   if (evenOdd && top.GetEnd() - top.GetStart() < CFuzzyFloat(kSmallEvenOddBox)) {
     // A small even-odd box is a glyph-like mark, not a cell.

@@ -197,7 +197,7 @@ CGRDXHorzLine::CGRDXHorzLine(CPathPoint first, CPathPoint second, int type, cons
     : CGRDXAxisLine(first, second, type, w, c, false) {}
 
 CGRDXLinePtr CGRDXHorzLine::SplitAt(const float& p) const {
-  CGRDXLinePtr part(new CGRDXHorzLine(CPathPoint{x, y}, CPathPoint{p, y2}, lineType, width, color));
+  CGRDXLinePtr part = MakeCounted<CGRDXHorzLine>(CPathPoint{x, y}, CPathPoint{p, y2}, lineType, width, color);
   CopySplitState(*part);
   return part;
 }
@@ -220,7 +220,7 @@ void CGRDXVertLine::Merge(const CGRDXLine& other) {
 }
 
 CGRDXLinePtr CGRDXVertLine::SplitAt(const float& p) const {
-  CGRDXLinePtr part(new CGRDXVertLine(CPathPoint{x, y}, CPathPoint{x2, p}, lineType, width, color));
+  CGRDXLinePtr part = MakeCounted<CGRDXVertLine>(CPathPoint{x, y}, CPathPoint{x2, p}, lineType, width, color);
   CopySplitState(*part);
   return part;
 }

@@ -34,7 +34,7 @@ void CGRDXLineStore::AddPathToGroup(const CGRDXGraphicPtr& p) {
   const CGRDXGroupKey key = GroupKeyOf(*p);
   const auto found = pathGroups.find(key);
   if (found == pathGroups.end()) {
-    CGRDXPathGroupPtr group(new CGRDXPathGroup());
+    CGRDXPathGroupPtr group = MakeCounted<CGRDXPathGroup>();
     group->Append(p, *box);
     pathGroups.emplace(key, group);
     return;

@@ -1,6 +1,8 @@
 #include "analysis/CGRDXTextBlock.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 
 namespace {
@@ -19,9 +21,9 @@ bool CGRDXTextBlock::AcceptsRun(const CGRDXTextRun& run, const CTextStartMap& st
   if (FGt(a * 0.4f, 3.0f)) th = a * 0.4f;
   const float distance = std::fabs(baseline_ - b);
   // Small digits beside a larger text (footnote marks, exponents) join it.
-  if (FLt(distance, limit) && FGt(std::fabs(z - a), 1.0f) && FLt(a, 10.1f) && !starts.empty()) {
+  if (FLt(distance, limit) && FGt(std::fabs(z - a), 1.0f) && FLt(a, 10.1f) && !starts.Empty()) {
     bool digitsOnly = true;
-    for (const auto& entry : starts) digitsOnly = digitsOnly && IsSingleDigitOrEmpty(entry.second->Text());
+    starts.ForEach([&](const CTextRunPtr& r) { digitsOnly = digitsOnly && IsSingleDigitOrEmpty(r->Text()); });
     if (digitsOnly) return true;
   }
   if (FLt(a, 6.0f)) th = a / 3.0f;
@@ -33,34 +35,42 @@ void CGRDXTextBlock::TakeRun(const CTextRunPtr& run, CTextStartMap& starts) {
   if (FGt(z, largest_)) largest_ = z;
   if (FLt(z, smallest_)) smallest_ = z;
   if (run->IsVertical()) run->MoveGlyphEndsToStart();
-  starts.emplace(run->GetStart(), run);
-  if (starts.size() == 1) baseline_ = run->GetBaseline();
+  starts.Add(run->GetStart(), run);
+  if (starts.Size() == 1) baseline_ = run->GetBaseline();
   else baseline_ = (baseline_ + run->GetBaseline()) / 2.0f;
 }
 
 void CGRDXTextBlock::FinishRuns(const CTextStartMap& starts) {
-  for (const auto& entry : starts) {
-    entry.second->SetBaseline(baseline_);
-    runs_.push_back(entry.second);
-  }
+  runs_.reserve(starts.Size());
+  starts.ForEach([&](const CTextRunPtr& run) {
+    run->SetBaseline(baseline_);
+    runs_.push_back(run);
+  });
 }
 
 void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   lines_.clear();
   if (!runs_.empty() && !runs_.front()->IsVertical()) {
-    CellMap cells;
+    // The map lives only here: its nodes come from one buffer that holds
+    // a usual block's runs and rulings, and go with it at once.
+    std::array<std::byte, 4096> buffer;
+    std::pmr::monotonic_buffer_resource pool(buffer.data(), buffer.size());
+    CellMap cells(&pool);
     SplitAtRulings(rulings, cells);
     if (!rulings.empty()) MarkCellEdges(rulings, cells);
   }
 
   CTextStartMap starts;
-  for (const CTextRunPtr& run : runs_) starts.emplace(run->GetStart(), run);
+  for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
   CTextRunList ordered;
   ordered.reserve(runs_.size());
-  for (const auto& entry : starts) ordered.push_back(entry.second);
+  starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
   runs_.swap(ordered);
 
   std::vector<CharEntry> chars;
+  size_t units = 0;
+  for (const CTextRunPtr& run : runs_) units += run->Text().size();
+  chars.reserve(units);
   for (size_t r = 0; r < runs_.size(); ++r) {
     const std::u16string& t = runs_[r]->Text();
     for (size_t i = 0; i < t.size(); ++i)
@@ -71,7 +81,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   chars.clear();
 
   if (runs_.empty()) return;
-  CTextLinePtr line(new CGRDXTextLine(runs_.front()));
+  CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs_.front());
   size_t i = 1;
   size_t dateCursor = 0;
   size_t parenCursor = 0;
@@ -96,7 +106,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     } else {
       line->Finish();
       lines_.push_back(line);
-      line = CTextLinePtr(new CGRDXTextLine(next));
+      line = MakeCounted<CGRDXTextLine>(next);
       ++i;
     }
     firstStep = false;

@@ -3,10 +3,12 @@
 // rulings, marked with the rulings beside them and built into text lines.
 
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 #include "analysis/CGRDXTextLine.h"
 #include "analysis/CGRDXTextRun.h"
+#include "analysis/CTextStartMap.h"
 #include "analysis/text_rulings.h"
 
 
@@ -17,8 +19,6 @@ struct CXWDrawing;
 class CGRDXTextBlock;
 using CTextBlockPtr = CCountedPtr<CGRDXTextBlock>;
 using CTextBlockList = std::vector<CTextBlockPtr>;
-// Runs by start; starts within 0.01 are one key, later runs stored after.
-using CTextStartMap = std::multimap<float, CTextRunPtr, FuzzyKeyLess>;
 
 class CGRDXTextBlock final : public CGRDXMeta {
  public:
@@ -28,7 +28,7 @@ class CGRDXTextBlock final : public CGRDXMeta {
     CTextRunPtr run;
     bool IsRuling() const { return ruling.Get() != nullptr; }
   };
-  using CellMap = std::multimap<float, CellEntry, FuzzyKeyLess>;
+  using CellMap = std::pmr::multimap<float, CellEntry, FuzzyKeyLess>;
 
   // A forced join over runs first..last (positions in the block's runs).
   struct RunRange {

@@ -2,7 +2,8 @@
 // ruling just before and just after every run.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "analysis/CGRDXTextBlock.h"
@@ -78,6 +79,8 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     if (!bounded || (FLt(RulingStart(l) + leastReach, highBand) && FGt(RulingEnd(l), lowBand))) candidates.push_back(i);
   }
 
+  output.reserve(runs_.size());
+  std::vector<size_t> covering;
   for (const CTextRunPtr& source : runs_) {
     const float reach = CutReach(*source);
     const float band = CutBand(*source);
@@ -85,7 +88,7 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     // Only pairs of rulings that both cover the band can cut; which ones do
     // depends on the source run alone.
     const bool withinBounds = bounded && reach >= leastReach && band >= lowBand && band <= highBand;
-    std::vector<size_t> covering;
+    covering.clear();
     if (withinBounds) {
       for (const size_t i : candidates) {
         if (covers(*rulings[i])) covering.push_back(i);
@@ -136,8 +139,14 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
 
 void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& cells) {
   if (cells.empty()) return;
-  std::unordered_map<const CGRDXTextRun*, size_t> position;
-  for (size_t i = 0; i < runs_.size(); ++i) position.emplace(runs_[i].Get(), i);
+  // Each run's place in the block, by address (one entry per run).
+  std::vector<std::pair<const CGRDXTextRun*, size_t>> position;
+  position.reserve(runs_.size());
+  for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].Get(), i);
+  const auto byAddress = [](const auto& a, const auto& b) {
+    return std::less<const CGRDXTextRun*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+  };
+  std::sort(position.begin(), position.end(), byAddress);
   const long runCount = static_cast<long>(runs_.size());
   const long rulingCount = static_cast<long>(rulings.size());
   auto check = [&](const CGRDXTextRun& run, const CGRDXLine& ruling) {
@@ -167,7 +176,10 @@ void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& ce
       const float limit = run.GetEnd() + run.GetFontSize() / 2;
       if (current == 0 || current > rulingCount || FLt(RulingX(*rulings[static_cast<size_t>(current) - 1]), limit))
         run.SetRightMark(k);
-      auto at = position.find(&run);
+      const CGRDXTextRun* key = &run;
+      auto at = std::lower_bound(position.begin(), position.end(), key,
+                                 [](const auto& entry, const CGRDXTextRun* p) { return std::less<const CGRDXTextRun*>()(entry.first, p); });
+      if (at != position.end() && at->first != key) at = position.end();
       if (run.Index() > 1 && at != position.end() && at->second > 0) {
         // Text drawn over a run of spaces takes the spaces' place.
         CGRDXTextRun& before = *runs_[at->second - 1];

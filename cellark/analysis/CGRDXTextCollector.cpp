@@ -58,8 +58,8 @@ void CGRDXTextCollector::ToGroup(const CTextRunPtr& run) {
     return;
   }
   CCountedPtr<CGRDXTextGroup> group;
-  if (vertical == 1) group = CCountedPtr<CGRDXTextGroup>(new CGRDXVertTextGroup());
-  else group = CCountedPtr<CGRDXTextGroup>(new CGRDXHorzTextGroup());
+  if (vertical == 1) group = MakeCounted<CGRDXVertTextGroup>();
+  else group = MakeCounted<CGRDXHorzTextGroup>();
   group->AddRun(run);
   groups_.push_back(group);
 }

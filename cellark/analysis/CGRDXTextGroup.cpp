@@ -14,15 +14,15 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
   CTextBlockList blocks;
   if (first == last) return blocks;
   CTextStartMap starts;
-  CTextBlockPtr block(new CGRDXTextBlock());
+  CTextBlockPtr block = MakeCounted<CGRDXTextBlock>();
   block->TakeRun(run(*first), starts);
   for (++first; first != last; ++first) {
     const CTextRunPtr& next = run(*first);
     if (!block->AcceptsRun(*next, starts)) {
       block->FinishRuns(starts);
-      starts.clear();
+      starts.Clear();
       blocks.push_back(block);
-      block = CTextBlockPtr(new CGRDXTextBlock());
+      block = MakeCounted<CGRDXTextBlock>();
     }
     block->TakeRun(next, starts);
   }

@@ -3,6 +3,7 @@
 // into text blocks of one baseline band.
 
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 #include "analysis/CGRDXTextBlock.h"
@@ -40,7 +41,9 @@ class CGRDXHorzTextGroup : public CGRDXTextGroup {
   CTextBlockList BuildBlocks() override;
 
  private:
-  std::map<CTextRunKey, CTextRunPtr> lineMap_;
+  // The map's nodes, freed all at once with the group.
+  std::pmr::monotonic_buffer_resource pool_;
+  std::pmr::map<CTextRunKey, CTextRunPtr> lineMap_{&pool_};
 };
 
 class CGRDXVertTextGroup : public CGRDXTextGroup {

@@ -41,7 +41,7 @@ bool Narrow(char16_t c) { return c < 0x00FF; }
 void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside) {
   if (beside == nullptr || beside->Style().Get() == nullptr || blank.Style().Get() == nullptr) return;
   const CGRDXTextStyle& from = *beside->Style();
-  CCountedPtr<CGRDXTextStyle> style(new CGRDXTextStyle(*blank.Style()));
+  CCountedPtr<CGRDXTextStyle> style = MakeCounted<CGRDXTextStyle>(*blank.Style());
   style->displayFontName = from.displayFontName;
   style->fontName = from.fontName;
   style->fontIndex = from.fontIndex;
@@ -231,7 +231,7 @@ void CGRDXTextLine::Finish() {
 }
 
 CTextRunPtr CGRDXTextLine::MakeBlankRun(float width) const {
-  CTextRunPtr run(new CGRDXTextRun());
+  CTextRunPtr run = MakeCounted<CGRDXTextRun>();
   if (run->MakeBlank(width) == 0) return CTextRunPtr();
   return run;
 }

@@ -72,7 +72,7 @@ void CGRDXTextRun::FillCellText(CXWCellText& record, int kind, const CGRDXFont& 
 }
 
 void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts) const {
-  const CGRDXTextStyle defaults;
+  static const CGRDXTextStyle defaults;
   const CGRDXTextStyle& st = style_.Get() ? *style_ : defaults;
   WriteText(font.name, st.fontIndex == -1 ? st.displayFontName : fonts.OutputName(st.fontIndex));
   font.size = SnapDouble(st.size);

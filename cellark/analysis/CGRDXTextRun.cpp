@@ -76,50 +76,73 @@ void CGRDXTextRun::FoldFullWidth(std::u16string& text) {
   style_->fontIndex = 0;
 }
 
-void CGRDXTextRun::KeepEdgeSpaces(const std::u16string& s, size_t& first, size_t& end) {
+// The units of a text item and the end of each: the item's own ends, then
+// the missing ones spread evenly up to the advance so every unit has one.
+// Read in place, as a run keeps only its trimmed part of them.
+struct CGRDXTextRun::ItemText {
+  const uint8_t* bytes = nullptr;
+  size_t n = 0;
+  const float* ends = nullptr;
+  size_t known = 0;
+  float from = 0.0f;
+  float advance = 0.0f;
+
+  // Unit i; the buffer holds no alignment promise, hence the copy.
+  char16_t Unit(size_t i) const {
+    char16_t c;
+    std::memcpy(&c, bytes + 2 * i, sizeof c);
+    return c;
+  }
+  float End(size_t i) const {
+    if (i < known) return ends[i];
+    const size_t missing = n - known;
+    return from + (advance - from) * static_cast<float>(i - known + 1) / static_cast<float>(missing);
+  }
+  // Units first..end in order.
+  std::u16string Slice(size_t first, size_t end) const {
+    std::u16string text(end - first, u'\0');
+    if (end > first) std::memcpy(text.data(), bytes + 2 * first, 2 * (end - first));
+    return text;
+  }
+};
+
+void CGRDXTextRun::KeepEdgeSpaces(const ItemText& s, size_t& first, size_t& end) {
   // One ASCII space at an edge stays in text that is not numeric.
   bool numeric = true;
-  for (size_t i = first; i < end && numeric; ++i) numeric = IsNumericUnit(s[i]);
+  for (size_t i = first; i < end && numeric; ++i) numeric = IsNumericUnit(s.Unit(i));
   if (numeric) return;
-  const size_t n = s.size();
-  if (first == 1 && s[0] == kSpace) first = 0;
-  if (n > 0 && end == n - 1 && s[n - 1] == kSpace) end = n;
+  const size_t n = s.n;
+  if (first == 1 && s.Unit(0) == kSpace) first = 0;
+  if (n > 0 && end == n - 1 && s.Unit(n - 1) == kSpace) end = n;
 }
 
 void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
   sequence_ = record.sequence;
 
   // The text: whole UTF-16 units within the byte length (an odd byte is lost).
-  size_t n = 0;
-  if (record.text.data != nullptr && record.text.length > 0) n = static_cast<size_t>(record.text.length) / 2;
-  std::u16string s(n, u'\0');
-  if (n > 0) std::memcpy(s.data(), record.text.data, n * 2);
-
-  // Glyph ends: at most the item's count; missing ends are spread evenly up
-  // to the advance so every unit has one.
-  std::vector<float> e(n, 0.0f);
-  size_t known = 0;
-  if (record.trailingBlock != nullptr && record.glyphEndCount > 0)
-    known = std::min(n, static_cast<size_t>(record.glyphEndCount));
-  for (size_t i = 0; i < known; ++i) e[i] = record.trailingBlock[i];
-  if (known < n) {
-    const float from = known > 0 ? e[known - 1] : 0.0f;
-    const float advance = record.item.advance;
-    const size_t missing = n - known;
-    for (size_t j = 0; j < missing; ++j)
-      e[known + j] = from + (advance - from) * static_cast<float>(j + 1) / static_cast<float>(missing);
+  ItemText item;
+  if (record.text.data != nullptr && record.text.length > 0) {
+    item.bytes = record.text.data;
+    item.n = static_cast<size_t>(record.text.length) / 2;
   }
+  const size_t n = item.n;
+  // Glyph ends: at most the item's count.
+  if (record.trailingBlock != nullptr && record.glyphEndCount > 0)
+    item.known = std::min(n, static_cast<size_t>(record.glyphEndCount));
+  item.ends = record.trailingBlock;
+  item.from = item.known > 0 ? record.trailingBlock[item.known - 1] : 0.0f;
+  item.advance = record.item.advance;
 
   // Trimming.
   size_t first = 0;
-  while (first < n && IsBlankUnit(s[first])) ++first;
+  while (first < n && IsBlankUnit(item.Unit(first))) ++first;
   if (first == n) return;  // only blanks: no style, no text
   size_t end = n;
-  while (end > first && IsBlankUnit(s[end - 1])) --end;
+  while (end > first && IsBlankUnit(item.Unit(end - 1))) --end;
 
-  KeepEdgeSpaces(s, first, end);
+  KeepEdgeSpaces(item, first, end);
 
-  style_ = CCountedPtr<CGRDXTextStyle>(new CGRDXTextStyle());
+  style_ = MakeCounted<CGRDXTextStyle>();
   style_->LoadFromTextItem(record.item);
   textMatrix_ = record.item.textMatrix;
   itemMatrix_ = record.item.firstMatrix;
@@ -128,32 +151,30 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
   rotation_ = PositiveMod360(r + ComputeDirectionAngle(textMatrix_.a, textMatrix_.b));
   spaceCount_ = record.words[1];
 
+  if (rotation_ == 90) CutVertical(item, record.item.originX, record.item.originY, first, end);
+  else if (rotation_ == 270 && !style_->IsVertical()) CutDownward(item, record.item.originX, record.item.originY, first, end);
+  else CutHorizontal(item, record.item.originX, record.item.originY, first, end);
+
   float scaling = record.item.horizontalScaling;
   const float half = 50.0f;
-  if (std::memcmp(&scaling, &half, sizeof(float)) == 0) FoldFullWidth(s);
-
-  if (rotation_ == 90) CutVertical(s, e, record.item.originX, record.item.originY, first, end);
-  else if (rotation_ == 270 && !style_->IsVertical()) CutDownward(s, e, record.item.originX, record.item.originY, first, end);
-  else CutHorizontal(s, e, record.item.originX, record.item.originY, first, end);
+  if (std::memcmp(&scaling, &half, sizeof(float)) == 0) FoldFullWidth(value_.MutableText());
 }
 
-void CGRDXTextRun::CutHorizontal(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
-                                 size_t start, size_t end) {
+void CGRDXTextRun::CutHorizontal(const ItemText& item, float ox, float oy, size_t start, size_t end) {
   x = ox;
   y = oy;
   glyphEnds_.clear();
   glyphEnds_.reserve(end - start);
-  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
-  float d = start > 0 ? e[start - 1] : 0.0f;
+  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + item.End(i));
+  float d = start > 0 ? item.End(start - 1) : 0.0f;
   if (IsVertical()) y = oy + d;
   else x = ox + d;
   if (std::fabs(d) < 0.01f) d = 0.0f;
-  width_ = CFuzzyFloat(e[end - 1] - d);
-  value_.SetText(s.substr(start, end - start));
+  width_ = CFuzzyFloat(item.End(end - 1) - d);
+  value_.SetText(item.Slice(start, end));
 }
 
-void CGRDXTextRun::CutDownward(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
-                               size_t start, size_t end) {
+void CGRDXTextRun::CutDownward(const ItemText& item, float ox, float oy, size_t start, size_t end) {
   // Horizontal text turned a quarter clockwise runs down the page from its
   // origin, as vertical writing does; cut along x it would give every
   // piece a baseline of its own.
@@ -161,15 +182,14 @@ void CGRDXTextRun::CutDownward(const std::u16string& s, const std::vector<float>
   x = ox;
   glyphEnds_.clear();
   glyphEnds_.reserve(end - start);
-  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + e[i]);
-  const float d = start > 0 ? e[start - 1] : 0.0f;
+  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + item.End(i));
+  const float d = start > 0 ? item.End(start - 1) : 0.0f;
   y = oy + d;
-  width_ = CFuzzyFloat(e[end - 1] - d);
-  value_.SetText(s.substr(start, end - start));
+  width_ = CFuzzyFloat(item.End(end - 1) - d);
+  value_.SetText(item.Slice(start, end));
 }
 
-void CGRDXTextRun::CutVertical(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
-                               size_t start, size_t end) {
+void CGRDXTextRun::CutVertical(const ItemText& item, float ox, float oy, size_t start, size_t end) {
   x = ox;
   y = oy;
   glyphEnds_.clear();
@@ -183,30 +203,30 @@ void CGRDXTextRun::CutVertical(const std::u16string& s, const std::vector<float>
     // (CGRDXTextLine::TurnUpwardText).
     style_->vertical = 1;
     style_->readsUpward = true;
-    const float last = e[end - 1];
-    const float d = start > 0 ? e[start - 1] : 0.0f;
+    const float last = item.End(end - 1);
+    const float d = start > 0 ? item.End(start - 1) : 0.0f;
     y = oy - last;
     width_ = CFuzzyFloat(last - d);
     std::u16string text;
     text.reserve(end - start);
     for (size_t i = end; i-- > start;) {
-      glyphEnds_.push_back(ox + (last - (i > 0 ? e[i - 1] : 0.0f)));
-      text += s[i];
+      glyphEnds_.push_back(ox + (last - (i > 0 ? item.End(i - 1) : 0.0f)));
+      text += item.Unit(i);
     }
     value_.SetText(std::move(text));
     return;
   }
   // Vertical text turned on its side reads right to left.
   style_->vertical = 0;
-  const float last = e[end - 1];
+  const float last = item.End(end - 1);
   const float nx = ox - last;
   x = nx;
   width_ = CFuzzyFloat(last);
   std::u16string text;
   text.reserve(end - start);
   for (size_t i = end; i-- > start;) {
-    glyphEnds_.push_back(i == 0 ? nx + last : nx + (last - e[i - 1]));
-    text += s[i];
+    glyphEnds_.push_back(i == 0 ? nx + last : nx + (last - item.End(i - 1)));
+    text += item.Unit(i);
   }
   value_.SetText(std::move(text));
 }
@@ -249,7 +269,7 @@ bool CGRDXTextRun::HasIdeographicSpaces() const {
 
 CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
                                     std::vector<float> ends) const {
-  CTextRunPtr piece(new CGRDXTextRun());
+  CTextRunPtr piece = MakeCounted<CGRDXTextRun>();
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
   p.style_ = style_;

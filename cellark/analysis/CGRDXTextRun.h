@@ -130,18 +130,16 @@ class CGRDXTextRun final : public CGRDXMeta {
   void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts) const;
 
  private:
+  struct ItemText;
   // Widens the trimmed range [first, end) by one ASCII space at each edge
   // for text that is not numeric.
-  static void KeepEdgeSpaces(const std::u16string& s, size_t& first, size_t& end);
+  static void KeepEdgeSpaces(const ItemText& s, size_t& first, size_t& end);
   // operator= without the text.
   void CopyFieldsFrom(const CGRDXTextRun& other);
   void FoldFullWidth(std::u16string& text);
-  void CutHorizontal(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
-                     size_t start, size_t end);
-  void CutVertical(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
-                   size_t start, size_t end);
-  void CutDownward(const std::u16string& s, const std::vector<float>& e, float ox, float oy,
-                   size_t start, size_t end);
+  void CutHorizontal(const ItemText& item, float ox, float oy, size_t start, size_t end);
+  void CutVertical(const ItemText& item, float ox, float oy, size_t start, size_t end);
+  void CutDownward(const ItemText& item, float ox, float oy, size_t start, size_t end);
   // End of character i, the run's end where the run holds no glyph end for it.
   float EndOf(size_t i) const;
   float StartOf(size_t i) const { return i == 0 ? GetStart() : EndOf(i - 1); }

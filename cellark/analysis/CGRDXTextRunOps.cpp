@@ -32,7 +32,7 @@ void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
 }
 
 CTextRunPtr CGRDXTextRun::CopyWithText(std::u16string text) const {
-  CTextRunPtr copy(new CGRDXTextRun());
+  CTextRunPtr copy = MakeCounted<CGRDXTextRun>();
   copy->CopyFieldsFrom(*this);
   copy->value_.SetText(std::move(text));
   copy->glyphEnds_ = glyphEnds_;
@@ -95,9 +95,9 @@ CTextRunPtr CGRDXTextRun::SplitAt(float p) {
   const size_t d = i + 1;
   const size_t textCut = std::min(d, t.size());
 
-  CTextRunPtr right(new CGRDXTextRun());
-  *right = *this;
+  CTextRunPtr right = MakeCounted<CGRDXTextRun>();
   CGRDXTextRun& r = *right;
+  r.CopyFieldsFrom(*this);  // as operator=, without copying the text first
   r.value_.SetText(t.substr(textCut));
   value_.SetText(t.substr(0, textCut));
   const float nx = p + 0.01f;
@@ -119,9 +119,9 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
   const float end = start + Val(width_);
   for (size_t b = 0; b < t.size(); ++b) {
     if (b > 0 && (t[b] == kSpace || t[b] == kIdeographicSpace)) continue;
-    CTextRunPtr c(new CGRDXTextRun());
+    CTextRunPtr c = MakeCounted<CGRDXTextRun>();
     c->CopyFieldsFrom(*this);  // the text is set below: copying it whole would be quadratic
-    if (style_.Get() != nullptr) c->style_ = CCountedPtr<CGRDXTextStyle>(new CGRDXTextStyle(*style_));
+    if (style_.Get() != nullptr) c->style_ = MakeCounted<CGRDXTextStyle>(*style_);
     c->value_.SetText(t.substr(b, 1));
     if (b > 0) {
       const float from = EndOf(b - 1);
@@ -136,14 +136,14 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
 }
 
 CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces() const {
-  CTextRunPtr copy(new CGRDXTextRun());
-  *copy = *this;
+  CTextRunPtr copy = MakeCounted<CGRDXTextRun>();
+  copy->CopyFieldsFrom(*this);  // as operator=, with the text copied once
   const std::u16string& t = Text();
   size_t from = 0;
   size_t to = t.size();
   if (to > from && t[from] == kSpace) ++from;
   if (to > from && t[to - 1] == kSpace) --to;
-  if (from != 0 || to != t.size()) copy->value_.SetText(t.substr(from, to - from));
+  copy->value_.SetText(t.substr(from, to - from));
   return copy;
 }
 
@@ -187,7 +187,7 @@ int CGRDXTextRun::MakeBlank(float w) {
   int n = count >= kMaxBlankSpaces ? kMaxBlankSpaces : static_cast<int>(count);
   if (n < 1) n = 1;
   value_.SetText(std::u16string(static_cast<size_t>(n), kSpace));
-  style_ = CCountedPtr<CGRDXTextStyle>(new CGRDXTextStyle());
+  style_ = MakeCounted<CGRDXTextStyle>();
   style_->fontIndex = 0;
   style_->size = 8.0f;
   width_ = CFuzzyFloat(static_cast<float>(n) * kBlankWidth);

@@ -49,7 +49,7 @@ void CGRDXCompose::AddColumnRulings() {
   }
   int index = 0;
   for (int column : definition.columns) {
-    CGRDXLinePtr line(new CGRDXVertLine(top, bottom, static_cast<float>(column)));
+    CGRDXLinePtr line = MakeCounted<CGRDXVertLine>(top, bottom, static_cast<float>(column));
     line->index = ++index;
     verticalRulings.push_back(line);
   }

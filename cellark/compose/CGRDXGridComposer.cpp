@@ -18,7 +18,7 @@ bool BlockIsHorizontal(const CGRDXTextBlock& block) {
 CGRDXGridComposer::~CGRDXGridComposer() { sheet.Reset(); }
 
 CGRDXSheetPtr CGRDXGridComposer::BuildSheet() {
-  CGRDXSheetPtr built(new CGRDXSheet);
+  CGRDXSheetPtr built = MakeCounted<CGRDXSheet>();
   // A page that starts a definition starts its header records afresh; the
   // pages that continue it keep adding to them.
   const bool headerLayout = headerMode != 0 && (definition.options & 1) != 0;
@@ -144,7 +144,7 @@ bool CGRDXGridComposer::EmitRowBand(BandState& state, CSheetRowList& rows) {
   CFuzzyFloat d = state.bottom - state.top;
   const CFuzzyFloat least = state.size + CFuzzyFloat(kRowSlack);
   if (d < least) d = least;
-  CGRDXSheetRowPtr row(new CGRDXSheetRow);
+  CGRDXSheetRowPtr row = MakeCounted<CGRDXSheetRow>();
   row->SetBand(state.top, state.bottom);
   row->SetHeight(d);
   row->groupBelow = state.groupBelow;

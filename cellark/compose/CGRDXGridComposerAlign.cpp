@@ -12,8 +12,8 @@ using Relation = CGRDXGridComposer::Relation;
 constexpr float kConflictShare = 0.1f;
 constexpr float kLeftSlack = 0.1f;
 
-EdgePtr LineEdge(CFuzzyFloat x) { return EdgePtr(new Edge{0.0f, 0.0f, x, 1}); }
-EdgePtr TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return EdgePtr(new Edge{start, end, 0.0f, 0}); }
+EdgePtr LineEdge(CFuzzyFloat x) { return MakeCounted<Edge>(0.0f, 0.0f, x, 1); }
+EdgePtr TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return MakeCounted<Edge>(start, end, 0.0f, 0); }
 
 bool Le(CFuzzyFloat a, CFuzzyFloat b) { return !(a > b); }
 bool Ge(CFuzzyFloat a, CFuzzyFloat b) { return !(a < b); }

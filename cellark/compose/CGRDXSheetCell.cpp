@@ -7,7 +7,7 @@ void CGRDXSheetCell::SetText(CFuzzyFloat l, CFuzzyFloat r, const CTextLinePtr& l
     textLine = line;
     if (!line->Runs().empty()) firstRun = line->Runs().front();
   }
-  format = CGRDXCellFormatPtr(new CGRDXCellFormat);
+  format = MakeCounted<CGRDXCellFormat>();
 }
 
 const CGRDXLine* CGRDXSheetCell::PickSegment(const CGRDXLineGroup& group) const {

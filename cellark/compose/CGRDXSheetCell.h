@@ -44,7 +44,7 @@ class CGRDXSheetCell {
   CFuzzyFloat textLeft;
   CFuzzyFloat textRight;
   CTextLinePtr textLine;
-  CGRDXCellFormatPtr format{new CGRDXCellFormat};
+  CGRDXCellFormatPtr format = MakeCounted<CGRDXCellFormat>();
   CTextRunPtr firstRun;
   uint8_t secondRun = 0;
   uint8_t cellLayout = 0;

@@ -164,7 +164,7 @@ CSheetRowList CGRDXSheet::MakeFillerRows(const CGRDXSheetRow& row, int count, CF
   const CFuzzyFloat filler(fillerRowHeight);
   CFuzzyFloat y = top;
   for (int i = 0; i < count; ++i) {
-    CGRDXSheetRowPtr made(new CGRDXSheetRow);
+    CGRDXSheetRowPtr made = MakeCounted<CGRDXSheetRow>();
     made->SetBand(y, y + filler);
     made->SetHeight(filler);
     made->pageNumber = row.pageNumber;
@@ -224,7 +224,7 @@ void CGRDXSheet::EqualiseHeaderBands() {
         // row before them.
         const bool last = k + 1 == missing;
         const CGRDXSheetRowPtr& from = last && i + 1 < rows.size() ? rows[i + 1] : equalised.back();
-        CGRDXSheetRowPtr made(new CGRDXSheetRow);
+        CGRDXSheetRowPtr made = MakeCounted<CGRDXSheetRow>();
         made->CopyFrom(*from);
         equalised.push_back(made);
       }

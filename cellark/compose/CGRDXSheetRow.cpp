@@ -27,7 +27,7 @@ int VerticalAlignment(const CGRDXSheetRow& row, const CGRDXSheetCell& cell) {
 
 void CGRDXSheetRow::AddSpanningCell(int rowIndex, const CSheetColumnList& columns) {
   if (columns.empty()) return;
-  CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+  CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
   cell->SetText(columns.front()->GetLeft(), columns.back()->GetRight());
   cell->format->firstColumn = 0;
   cell->format->lastColumn = static_cast<int>(columns.size()) - 1;
@@ -132,7 +132,7 @@ void CGRDXSheetRow::CopyFrom(const CGRDXSheetRow& other) {
   cellCount = other.cellCount;
   cells.clear();
   for (const CGRDXSheetCellPtr& from : other.cells) {
-    CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+    CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
     *cell->format = *from->format;
     cell->ClearTopBottom();
     cell->format->fontRun = -1;

@@ -37,8 +37,8 @@ void Enter(CGRDXSheetRow::ElementMap& map, CFuzzyFloat key, const CGRDXSheetRow:
 CTextLinePtr CombineLines(const CGRDXTextLine& a, const CGRDXTextLine& b) {
   CTextRunList runs = a.Runs();
   runs.insert(runs.end(), b.Runs().begin(), b.Runs().end());
-  if (runs.empty()) return CTextLinePtr(new CGRDXTextLine);
-  CTextLinePtr line(new CGRDXTextLine(runs.front()));
+  if (runs.empty()) return MakeCounted<CGRDXTextLine>();
+  CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs.front());
   for (size_t i = 1; i < runs.size(); ++i) line->Merge(CGRDXTextLine(runs[i]));
   return line;
 }
@@ -100,7 +100,7 @@ CGRDXSheetCellPtr CGRDXSheetRow::MakeCell(const CRulingList& vertical, const CLi
   const int leftRule = RulingAt(vertical, span.leftRule) != nullptr ? span.leftRule : 0;
   const int rightRule = RulingAt(vertical, span.rightRule) != nullptr ? span.rightRule : 0;
   if (line) line->SetSideRules(leftRule, rightRule);
-  CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+  CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
   cell->SetText(span.left, span.right, line);
   cell->SetLines(GroupAt(groups, groupAbove), GroupAt(groups, groupBelow), RulingAt(vertical, span.leftRule),
                  RulingAt(vertical, span.rightRule), closedByText);
@@ -109,7 +109,7 @@ CGRDXSheetCellPtr CGRDXSheetRow::MakeCell(const CRulingList& vertical, const CLi
 
 CGRDXSheetCellPtr CGRDXSheetRow::MakeEmptyCell(const CRulingList& vertical, const CLineGroupList& groups,
                                                const Span& span, bool closedByText) const {
-  return MakeCell(vertical, groups, span, CTextLinePtr(new CGRDXTextLine), closedByText);
+  return MakeCell(vertical, groups, span, MakeCounted<CGRDXTextLine>(), closedByText);
 }
 
 void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList& blocks,
@@ -171,7 +171,7 @@ void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList
         cut.right = x;
         cut.rightRule = element.number;
         CGRDXSheetCellPtr cell =
-            MakeCell(vertical, groups, cut, pending ? pending : CTextLinePtr(new CGRDXTextLine), false);
+            MakeCell(vertical, groups, cut, pending ? pending : MakeCounted<CGRDXTextLine>(), false);
         if (cell) {
           cells.push_back(cell);
           span = Span{x, x, 0, element.number, 0};
@@ -245,7 +245,7 @@ void CGRDXSheetRow::BuildCellsFromBoundaries(const CColumnBoundaryMap& boundarie
   for (++it; it != map.end(); ++it) {
     const CFuzzyFloat b = it->second;
     const bool used = next >= lines.size();
-    CTextLinePtr line = used ? CTextLinePtr(new CGRDXTextLine) : lines[next];
+    CTextLinePtr line = used ? MakeCounted<CGRDXTextLine>() : lines[next];
     const CFuzzyFloat l = line->GetStart();
     const CFuzzyFloat r = line->GetEnd();
 
@@ -297,9 +297,9 @@ bool CGRDXSheetRow::BuildRulingCells(const CRulingList& rulings, const CGRDXLine
   for (size_t i = 0; i + 1 < rulings.size(); ++i) {
     const CGRDXLine& leftRuling = *rulings[i];
     const CGRDXLine& rightRuling = *rulings[i + 1];
-    CTextLinePtr line(new CGRDXTextLine);
+    CTextLinePtr line = MakeCounted<CGRDXTextLine>();
     line->SetSideRules(static_cast<int>(i) + 1, static_cast<int>(i) + 2);
-    CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+    CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
     cell->SetText(leftRuling.GetPosition(), rightRuling.GetPosition(), line);
     cell->SetLines(above, below, &leftRuling, &rightRuling, false);
     const int c = FindColumnByRight(columns, rightRuling.GetPosition());

@@ -1,7 +1,9 @@
 #pragma once
 // Shared ownership of one object: the object pointer and a separately
 // allocated count that every copy shares. Every list of page elements and
-// every shared object of the converter is held through it.
+// every shared object of the converter is held through it. MakeCounted
+// puts the count and the object in one allocation (a page makes and frees
+// many thousands of small objects).
 //
 // Two behaviours callers rely on: assigning an empty pointer leaves the
 // target as it was (use Reset to empty it), and assigning a pointer that
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 // How the last pointer destroys its object. Records of the document library
 // held this way own their arrays (copies made by CloneGraphicGroup and
@@ -28,11 +31,34 @@ struct CountedDeleter<ClippingPathTD> {
   static void Delete(ClippingPathTD* object);
 };
 
+// The count every copy of a pointer shares. A count made together with its
+// object ends both at once through endJoined.
+struct CCountedShare {
+  int32_t count = 1;
+  void (*endJoined)(CCountedShare*) = nullptr;
+};
+
+template <typename T>
+class CCountedPtr;
+template <typename T, typename... A>
+CCountedPtr<T> MakeCounted(A&&... args);
+
+// The allocation of MakeCounted: the count, then the object.
+template <typename T>
+struct CCountedJoined final : CCountedShare {
+  template <typename... A>
+  explicit CCountedJoined(A&&... args) : object(std::forward<A>(args)...) {
+    endJoined = &End;
+  }
+  static void End(CCountedShare* share) { delete static_cast<CCountedJoined*>(share); }
+  T object;
+};
+
 template <typename T>
 class CCountedPtr {
  public:
   CCountedPtr() = default;
-  explicit CCountedPtr(T* object) : object_(object), count_(object != nullptr ? new int32_t(1) : nullptr) {}
+  explicit CCountedPtr(T* object) : object_(object), count_(object != nullptr ? new CCountedShare : nullptr) {}
 
   CCountedPtr(const CCountedPtr& other) : object_(other.object_), count_(other.count_) { AddRef(); }
 
@@ -70,23 +96,38 @@ class CCountedPtr {
   explicit operator bool() const { return object_ != nullptr; }
   bool IsEmpty() const { return count_ == nullptr; }
   // Number of pointers sharing the object; 0 for an empty pointer.
-  int32_t Count() const { return count_ != nullptr ? *count_ : 0; }
+  int32_t Count() const { return count_ != nullptr ? count_->count : 0; }
 
  private:
   template <typename U>
   friend class CCountedPtr;
+  template <typename U, typename... A>
+  friend CCountedPtr<U> MakeCounted(A&&... args);
+
+  CCountedPtr(T* object, CCountedShare* share) : object_(object), count_(share) {}
 
   void AddRef() {
-    if (count_ != nullptr) ++*count_;
+    if (count_ != nullptr) ++count_->count;
   }
   void Release() {
     if (count_ == nullptr) return;
-    if (--*count_ <= 0) {
+    if (--count_->count <= 0) {
+      if (count_->endJoined != nullptr) {
+        count_->endJoined(count_);
+        return;
+      }
       if (object_ != nullptr) CountedDeleter<T>::Delete(object_);
       delete count_;
     }
   }
 
   T* object_ = nullptr;
-  int32_t* count_ = nullptr;
+  CCountedShare* count_ = nullptr;
 };
+
+// A new T made from the arguments, held with its count in one allocation.
+template <typename T, typename... A>
+CCountedPtr<T> MakeCounted(A&&... args) {
+  auto* joined = new CCountedJoined<T>(std::forward<A>(args)...);
+  return CCountedPtr<T>(&joined->object, joined);
+}

@@ -175,7 +175,7 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
   const auto* units = reinterpret_cast<const uint8_t*>(text.text.data);
   const bool hasText = text.text.length >= 2 && units != nullptr && (units[0] != 0 || units[1] != 0);
   if (hasText) {
-    CTextRunPtr run(new CGRDXTextRun);
+    CTextRunPtr run = MakeCounted<CGRDXTextRun>();
     run->SetRotation(extraRotation_ + item.page.rotation);
     run->LoadFromTextRecord(text);
     int region = -1;
@@ -293,9 +293,9 @@ bool CGRDXReader::AddNarrowFilledRect(CGRDXLineStore& store, const GraphicGroupT
   const float width = std::fabs(rect.x1 - rect.x0);
   const float height = std::fabs(rect.y1 - rect.y0);
   if (!(width > 2.0f && width < 12.0f && height > 2.0f)) return false;
-  store.filledRects.push_back(CGRDXFilledRectPtr(new CGRDXFilledRect(
+  store.filledRects.push_back(MakeCounted<CGRDXFilledRect>(
       std::min(rect.x0, rect.x1), std::min(rect.y0, rect.y1), std::max(rect.x0, rect.x1),
-      std::max(rect.y0, rect.y1), fill)));
+      std::max(rect.y0, rect.y1), fill));
   return true;
 }
 
@@ -304,7 +304,7 @@ void CGRDXReader::AddPathItem(ContentItemTD& item) {
   const bool newRun = IsNewPathRun(path.sequence);
   pathSequences_.push_back(path.sequence);
 
-  CGRDXGraphicPtr graphic(new CGRDXGraphic);
+  CGRDXGraphicPtr graphic = MakeCounted<CGRDXGraphic>();
   graphic->pageWidth = static_cast<float>(pageWidth_);
   graphic->pageHeight = static_cast<float>(pageHeight_);
   graphic->LoadFromPath(path);
@@ -315,7 +315,7 @@ void CGRDXReader::AddPathItem(ContentItemTD& item) {
 
   int region = -1;
   if (FindRegionOfPath(path, region)) {
-    CCountedPtr<CRegionPath> record(new CRegionPath);
+    CCountedPtr<CRegionPath> record = MakeCounted<CRegionPath>();
     record->path = CCountedPtr<GraphicGroupTD>(CloneGraphicGroup(&path));
     record->clips = graphic->GetOutline();
     pageRegions_[static_cast<size_t>(region)]->paths.push_back(record);

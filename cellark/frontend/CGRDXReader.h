@@ -91,6 +91,7 @@ class CGRDXReader {
   // picture or image will be placed in a sheet. EMF pictures of clipped
   // images are drawn either way: their drawn box is the image's.
   void SetPictureFilesNeeded(bool needed) { pictureFilesNeeded_ = needed; }
+  bool PictureFilesNeeded() const { return pictureFilesNeeded_; }
   // Any multiple of 360 is taken off (450 counts as 90).
   void SetExtraRotation(int degrees);
   int ExtraRotation() const { return extraRotation_; }

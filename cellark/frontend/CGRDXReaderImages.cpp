@@ -126,7 +126,8 @@ bool CGRDXReader::WriteImageFile(int resourceId, CGRDXImage& image, const ImgTD&
 }
 
 bool CGRDXReader::AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgTD& record) {
-  // The same tests as writing and converting the file, on the bytes.
+  // The tests of writing and converting the file, on the bytes (a JPEG's
+  // from its headers).
   image.fileName.clear();
   const ByteBufferTD& data = record.data;
   if (data.length <= 0 || data.length > data.capacity || data.data == nullptr) return false;
@@ -138,7 +139,9 @@ bool CGRDXReader::AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgT
       if (bitmap) {
         CheckImageConversion(bytes, size, TurnForFile(image), 0, 2);
       } else {
-        CheckImageConversion(bytes, size, 0, 4, 4);
+        // The picture is never shown: its headers decide, and a JPEG damaged
+        // past them is kept where writing its file would drop it.
+        CheckImageHeaders(bytes, size, 0, 4, 4);
       }
     } catch (const CErrException& e) {
       if (e.Code() != TABULON_NAMESPACE::GRDX_ERR_IMAGE) throw;
@@ -164,14 +167,18 @@ bool CGRDXReader::ConvertImageToEmf(CGRDXImage& image, const ImgTD& record, std:
     owned.push_back(clip);
   }
 
-  name = MakeTempFileName(".emf");
+  // Without picture files the picture is only measured: the same records
+  // and limits decide, and no file is made.
+  if (pictureFilesNeeded_) name = MakeTempFileName(".emf");
   image.fileName = name;
   bool drawn = false;
   RectTD box{};
   {
     CMetaquill writer;
     const RectTD page{0.0f, 0.0f, static_cast<float>(pageWidth_), static_cast<float>(pageHeight_)};
-    if (writer.metaquillFile(ToWideString(name).c_str(), page, u"sss")) {
+    const bool begun = pictureFilesNeeded_ ? writer.metaquillFile(ToWideString(name).c_str(), page, u"sss")
+                                           : writer.metaquillMeasure(page, u"sss");
+    if (begun) {
       ImgTD copy = record;  // the writer takes a mutable record
       drawn = writer.outPutImages(&copy, clips, 0);
       // A file not closed whole is no picture either.

@@ -8,9 +8,9 @@ namespace {
 constexpr int kMaxPoints = 4;
 
 CCountedPtr<CPathSegment> MakeSegment(int op, std::initializer_list<std::array<float, 2>> points) {
-  CCountedPtr<CPathSegment> segment(new CPathSegment);
+  CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
   segment->op = op;
-  for (const auto& p : points) segment->points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{p[0], p[1]}));
+  for (const auto& p : points) segment->points.push_back(MakeCounted<CPathPoint>(p[0], p[1]));
   return segment;
 }
 
@@ -72,17 +72,18 @@ void CountedDeleter<ClippingPathTD>::Delete(ClippingPathTD* object) {
 }
 
 void CClipPathTable::AddClipPath(const ClippingPathTD& record, int key) {
-  CCountedPtr<CPathShape> shape(new CPathShape);
+  CCountedPtr<CPathShape> shape = MakeCounted<CPathShape>();
   shape->kind = record.kind;
   const int32_t count = record.segments != nullptr ? std::max(record.segmentCount, 0) : 0;
   for (int32_t i = 0; i < count; ++i) {
     const PathSegmentTD& s = record.segments[i];
     const float xs[kMaxPoints] = {s.x0, s.x1, s.x2, s.x3};
     const float ys[kMaxPoints] = {s.y0, s.y1, s.y2, s.y3};
-    CCountedPtr<CPathSegment> segment(new CPathSegment);
+    CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
     segment->op = s.type;
     const int points = std::clamp(s.pointCount, 0, kMaxPoints);
-    for (int p = 0; p < points; ++p) segment->points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{xs[p], ys[p]}));
+    segment->points.reserve(static_cast<size_t>(points));
+    for (int p = 0; p < points; ++p) segment->points.push_back(MakeCounted<CPathPoint>(xs[p], ys[p]));
     shape->segments.push_back(segment);
   }
   shapes_.insert_or_assign(key, shape);

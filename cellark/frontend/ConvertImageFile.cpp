@@ -24,3 +24,13 @@ void CheckImageConversion(const uint8_t* data, size_t size, int rotation, int so
   }
   if (result != 0) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_IMAGE, "CUtility");
 }
+
+void CheckImageHeaders(const uint8_t* data, size_t size, int rotation, int sourceCode, int destinationCode) {
+  int result = 0;
+  try {
+    result = imagent::checkHeaders(data, size, sourceCode, destinationCode, rotation);
+  } catch (...) {
+    result = -1;
+  }
+  if (result != 0) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_IMAGE, "CUtility");
+}

@@ -15,3 +15,7 @@ void ConvertImageFile(const std::string& source, const std::string& destination,
 // making the destination: raises CErrException 8 where ConvertImageFile
 // would.
 void CheckImageConversion(const uint8_t* data, size_t size, int rotation, int sourceCode, int destinationCode);
+
+// CheckImageConversion judged from the picture's headers, for a picture that
+// is never shown: a JPEG damaged past its headers passes.
+void CheckImageHeaders(const uint8_t* data, size_t size, int rotation, int sourceCode, int destinationCode);

@@ -65,7 +65,9 @@ void CGRDXConverterImp::ReadPageContent(int page) {
   CTempFileLog::Scope logScope(tempFiles_);
   // A page whose begin failed still holds what was read until its end.
   PageEndGuard pageEnd(handle_);
-  const int begun = CallPdfPageBegin(handle_, page, 0);
+  // Without picture files an image's pixels are never looked at: its
+  // placement and whether it can be read decide everything.
+  const int begun = CallPdfPageBegin(handle_, page, reader_.PictureFilesNeeded() ? 0 : PAGEOPT_NO_IMAGE_PIXELS);
   ContentItemTD& item = item_;
   int cursor = 0;
   NextItem(handle_, item, cursor);

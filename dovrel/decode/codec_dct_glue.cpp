@@ -48,7 +48,9 @@ int DecodeDctData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec
   unsigned char* block = nullptr;
   int length = 0;
   // Data libjpeg refuses are reported, not passed on as an empty image.
-  if (DecodeJpeg(guard.stream, &space, &block, &length, &quality) != 0) return CODEC_ERR_DCT;
+  const int decoded = spec->params.samplesUnwanted != 0 ? DecodeJpegLayout(guard.stream, &space, &block, &length, &quality)
+                                                        : DecodeJpeg(guard.stream, &space, &block, &length, &quality);
+  if (decoded != 0) return CODEC_ERR_DCT;
   spec->colorMode = ModeOfJpegSpace(space, spec->colorMode);
   spec->params.blackIs1 = quality;
   const int rc = AppendToCodecBuffer(output, block, length);

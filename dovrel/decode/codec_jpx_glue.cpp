@@ -29,6 +29,7 @@ int DecodeJpxData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec
   Jp2SampleRulesTD rules;
   rules.components = spec->params.colors > 0 ? spec->params.colors : 0;
   rules.keepIndices = spec->params.jpxIndexed;
+  rules.layoutOnly = spec->params.samplesUnwanted != 0 ? 1 : 0;
   unsigned char* block = nullptr;
   int length = 0;
   int mode = CODEC_MODE_RGB;

@@ -195,6 +195,37 @@ int DecodeJpeg(void* stream, int* colourSpace, unsigned char** block, int* lengt
   return 0;
 }
 
+int DecodeJpegLayout(void* stream, int* colourSpace, unsigned char** block, int* length, int* quality) {
+  jpeg_decompress_struct cinfo;
+  GlueErrorTD err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegErrorExit;
+  err.pub.emit_message = JpegSilent;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return 1;
+  }
+  jpeg_CreateDecompress(&cinfo, kJpegVersion, sizeof(jpeg_decompress_struct));
+  const int64_t limit = GetCodecOutputLimit();
+  SetJpegMemorySource(&cinfo, stream);
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.quant_tbl_ptrs[0] != nullptr && quality != nullptr)
+    *quality = EstimateJpegQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
+  const int64_t headerSize = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height * cinfo.num_components;
+  if (headerSize <= 0 || headerSize > limit) longjmp(err.jump, 1);
+  // What starting the decompression would settle, without starting it.
+  jpeg_calc_output_dimensions(&cinfo);
+  const int64_t size = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components * cinfo.output_height;
+  if (size <= 0 || size > limit) longjmp(err.jump, 1);
+  if (colourSpace != nullptr) *colourSpace = static_cast<int>(cinfo.out_color_space);
+  jpeg_destroy_decompress(&cinfo);
+  auto* samples = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size), 1));
+  if (samples == nullptr) return 1;
+  *block = samples;
+  *length = static_cast<int>(size);
+  return 0;
+}
+
 int EncodeJpeg(const unsigned char* samples, int width, int height, int components, int colourSpace, int quality,
                void* stream, int xDensity, int yDensity, int densityUnit, int ycbcrFlag, int progressiveFlag) {
   if (samples == nullptr || width <= 0 || height <= 0 || components < 1 || components > 4) return 1;

@@ -21,6 +21,9 @@ enum JPEG_COLOR_SPACE_CODE : int {
 // failure with nothing allocated. A picture above the codec output limit
 // fails before it is decoded.
 int DecodeJpeg(void* stream, int* colourSpace, unsigned char** block, int* length, int* quality);
+// The same answers from the header alone: *block holds blank samples of the
+// size a decode gives. Data damaged past the header go unseen.
+int DecodeJpegLayout(void* stream, int* colourSpace, unsigned char** block, int* length, int* quality);
 
 // Writes a JPEG file into the stream. 0 or 1.
 int EncodeJpeg(const unsigned char* samples, int width, int height, int components, int colourSpace, int quality,

@@ -3,6 +3,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int32_t kMaxJp2Components = 64;
+
+std::atomic<int64_t> jpxDecodes{0};
 
 // Reads at most what is left: a read past the end would leave the memory
 // stream failed, refusing every later seek.
@@ -104,7 +107,37 @@ int ModeOfImage(const opj_image_t* image, int32_t kept) {
   return kept == 1 ? CODEC_MODE_GRAY : kept == 4 ? CODEC_MODE_CMYK : CODEC_MODE_RGB;
 }
 
+// The image's extents before a layout-only read narrows them.
+struct Extents {
+  OPJ_UINT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+// Narrows the decode to the image's corner, just wide and high enough to
+// hold one sample of every component whatever its subsampling.
+bool DecodeCornerOnly(opj_codec_t* codec, opj_image_t* image) {
+  OPJ_UINT32 dx = 1, dy = 1;
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
+    dx = std::max(dx, image->comps[c].dx);
+    dy = std::max(dy, image->comps[c].dy);
+  }
+  const OPJ_UINT32 x1 = image->x0 + std::min(dx, image->x1 - image->x0);
+  const OPJ_UINT32 y1 = image->y0 + std::min(dy, image->y1 - image->y0);
+  return opj_set_decode_area(codec, image, static_cast<OPJ_INT32>(image->x0), static_cast<OPJ_INT32>(image->y0),
+                             static_cast<OPJ_INT32>(x1), static_cast<OPJ_INT32>(y1)) != 0;
+}
+
+// A component's size in a full decode of the whole image.
+void FullComponentSize(const Extents& e, const opj_image_comp_t& c, int64_t* w, int64_t* h) {
+  const int64_t dx = c.dx == 0 ? 1 : c.dx, dy = c.dy == 0 ? 1 : c.dy;
+  *w = CeilDiv(e.x1, dx) - CeilDiv(e.x0, dx);
+  *h = CeilDiv(e.y1, dy) - CeilDiv(e.y0, dy);
+}
+
 }  // namespace
+
+int64_t DecodedJpeg2000Count() { return jpxDecodes.load(std::memory_order_relaxed); }
 
 int ReadJp2SignatureBox(void* stream, int* kind) {
   const int32_t at = MemFileTell(stream);
@@ -192,7 +225,10 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   // The decoder holds every component as 32-bit samples: bound that first.
   const int64_t area = static_cast<int64_t>(im->x1 - im->x0) * (im->y1 - im->y0);
   if (area * im->numcomps > GetCodecOutputLimit()) return -1;
+  const Extents full{im->x0, im->y0, im->x1, im->y1};
+  const bool layoutOnly = rules.layoutOnly != 0 && DecodeCornerOnly(s.codec, s.image);
   if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream)) return -1;
+  if (!layoutOnly) jpxDecodes.fetch_add(1, std::memory_order_relaxed);
 
   const int32_t total = static_cast<int32_t>(im->numcomps);
   int32_t kept = total;
@@ -202,14 +238,18 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   int64_t w = 0, h = 0;
   for (int32_t c = 0; c < kept; ++c) {
     if (im->comps[c].data == nullptr || im->comps[c].w == 0 || im->comps[c].h == 0) return -1;
-    w = std::max<int64_t>(w, im->comps[c].w);
-    h = std::max<int64_t>(h, im->comps[c].h);
+    int64_t cw = im->comps[c].w, ch = im->comps[c].h;
+    if (layoutOnly) FullComponentSize(full, im->comps[c], &cw, &ch);
+    if (cw <= 0 || ch <= 0) return -1;
+    w = std::max<int64_t>(w, cw);
+    h = std::max<int64_t>(h, ch);
   }
   const int64_t bytes = w * h * kept;
   if (bytes <= 0 || bytes > GetCodecOutputLimit()) return -1;
-  auto* out = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
+  auto* out = static_cast<unsigned char*>(layoutOnly ? std::calloc(static_cast<size_t>(bytes), 1)
+                                                     : std::malloc(static_cast<size_t>(bytes)));
   if (out == nullptr) return -1;
-  for (int32_t c = 0; c < kept; ++c) {
+  for (int32_t c = 0; c < kept && !layoutOnly; ++c) {
     const opj_image_comp_t& comp = im->comps[c];
     // Components on a coarser grid are stretched to the finest (nearest).
     for (int64_t y = 0; y < h; ++y) {

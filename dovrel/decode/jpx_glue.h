@@ -15,13 +15,22 @@ int ReadJp2FileType(void* stream);
 struct Jp2SampleRulesTD {
   int32_t components = 0;  // components kept (0: all, a second one of two dropped)
   int32_t keepIndices = 0; // palette indices: low bits as they are, not scaled
+  int32_t layoutOnly = 0;  // samples not wanted: see below
 };
 
 // Decodes the stream from its start into 8-bit interleaved samples (malloc;
 // the caller frees). 0 with *colourMode a CODEC_COLOR_MODE, or -1.
+// With rules.layoutOnly the headers are read and only the image's first
+// sample of each component is decoded (palette and channel boxes applied as
+// in a full decode); the block is then blank samples of the full size, so
+// sizes, components and colour mode are what a full decode gives. Damage in
+// the tile data that a full decode would meet goes unseen.
 int DecodeJpeg2000(void* stream, int inputLength, unsigned char** block, int* length, int* colourMode);
 int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigned char** block, int* length,
                             int* colourMode, int32_t* width, int32_t* height);
+
+// Full decodes of JPEG 2000 samples made so far (layout-only reads not counted).
+int64_t DecodedJpeg2000Count();
 
 // Encodes samples as JPEG 2000 (a raw code stream when codeStreamFlag is
 // non-zero); *block is malloc'd. 0 or -1. The two unread words and the two

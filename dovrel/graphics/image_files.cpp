@@ -76,6 +76,7 @@ struct PngCoreTD {
   int transCount;
   png_uint_32 resX;
   png_uint_32 resY;
+  int compressionLevel;
 };
 
 void PngWrite(png_structp png, png_bytep data, png_size_t n) {
@@ -103,7 +104,7 @@ int WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
     return 1;
   }
   png_set_write_fn(png, out, PngWrite, PngFlush);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, std::clamp(spec.compressionLevel, 0, 9));
   png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
                spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -180,7 +181,8 @@ int WriteRgba(const uint8_t* base, int64_t baseLength, const PngSizeTD& size, By
     }
   }
   PngCoreTD spec{size.width, size.height, 8, PNG_COLOR_TYPE_RGBA, rows.rows.data(), nullptr, 0, nullptr, 0,
-                 Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
+                 Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight),
+                 size.compressionLevel};
   return WritePngCore(spec, out);
 }
 
@@ -318,7 +320,8 @@ int WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size,
     trans[1] = 255;
   }
   PngCoreTD spec{size.width, size.height, 1, PNG_COLOR_TYPE_PALETTE, png.rows.data(), palette, 2, trans, 2,
-                 Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
+                 Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight),
+                 size.compressionLevel};
   return WritePngCore(spec, out);
 }
 
@@ -377,7 +380,8 @@ int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t*
     if (src != nullptr) std::memcpy(png.Row(r), src, static_cast<size_t>(rowBytes));
   }
   PngCoreTD spec{size.width, size.height, bitsPerPixel, PNG_COLOR_TYPE_PALETTE, png.rows.data(), colours, count,
-                 trans, count, Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight)};
+                 trans, count, Resolution(size.width, size.drawnWidth), Resolution(size.height, size.drawnHeight),
+                 size.compressionLevel};
   return WritePngCore(spec, out);
 }
 

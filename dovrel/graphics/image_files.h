@@ -75,6 +75,7 @@ struct PngSizeTD {
   int32_t height = 0;
   double drawnWidth = 0;
   double drawnHeight = 0;
+  int32_t compressionLevel = 9;  // zlib's; lower when nobody will look at the picture
 };
 [[nodiscard]] int WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size, uint8_t red,
                                uint8_t green, uint8_t blue, int32_t blackIs1, ByteBufferTD* out);

@@ -37,6 +37,8 @@ bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t componen
   return image->name[0] != '\0';
 }
 
+bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
+
 }  // namespace
 
 int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
@@ -53,6 +55,8 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
         image->dataForm = 2;
         return PDF_OK;
       }
+      // Without pixels wanted the header decides, as for JPEG 2000 below.
+      if (PixelsUnwanted(ctx)) entry.samplesUnwanted = 1;
     } else if (entry.kind == FILTER_CCITTFAX) {
       entry.columns = width;
       entry.rows = height;
@@ -69,6 +73,10 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
     if (entry.kind == FILTER_JPX) {
       if (entry.colors < 1) entry.colors = components;
       entry.jpxIndexed = family == CS_INDEXED ? 1 : 0;
+      // Without pixels wanted the headers decide: a tile damaged past them
+      // is no longer seen, and such an image is kept where a full decode
+      // would drop it.
+      if (PixelsUnwanted(ctx)) entry.samplesUnwanted = 1;
     }
     const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
     if (r != PDF_OK) {

@@ -173,8 +173,12 @@ bool UnpackSamples(const ByteBufferTD& in, int32_t bits, int64_t perRow, int32_t
   return true;
 }
 
-PngSizeTD DrawnSize(const ImgTD& rec, int32_t w, int32_t h) {
-  return PngSizeTD{w, h, std::fabs(w * rec.scaleX), std::fabs(h * rec.scaleY)};
+// PNGs of a page whose pixels nobody will look at are compressed quickly:
+// only their layout matters there.
+int32_t PngLevel(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0 ? 1 : 9; }
+
+PngSizeTD DrawnSize(const DocContextTD* ctx, const ImgTD& rec, int32_t w, int32_t h) {
+  return PngSizeTD{w, h, std::fabs(w * rec.scaleX), std::fabs(h * rec.scaleY), PngLevel(ctx)};
 }
 
 // The colours of a keyed PNG as the caller's RGB profile makes them.
@@ -207,14 +211,14 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
       }
     }
     rc = WriteIndexedKeyedPng(rows, rowsLength, palette.data(), static_cast<int32_t>(palette.size()), depth,
-                              DrawnSize(*rec, w->width, w->height), keys, &png.b);
+                              DrawnSize(ctx, *rec, w->width, w->height), keys, &png.b);
     rec->family = CS_INDEXED;
   } else {
     std::vector<uint8_t> records;
     for (size_t j = 0; j + 5 < w->maskArray.size(); j += 6)
       for (size_t k : {0, 2, 4, 1, 3, 5}) records.push_back(static_cast<uint8_t>(w->maskArray[j + k] & 0xFF));
     ThroughUserRgb(ctx, records.data(), records.size(), 3);
-    rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(*rec, w->width, w->height), records, &png.b);
+    rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(ctx, *rec, w->width, w->height), records, &png.b);
   }
   if (rc == 0 && png.b.length > 0) {
     FreeByteBuffer(&rec->data);
@@ -397,7 +401,7 @@ int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
   if (!BottomUp(pixels, &baseRows) || !BottomUp(alpha, &maskRows)) return IMAGE_OUTCOME_DROP;
   ByteBufferTD png{};
   const PngSizeTD size{pixels.width, pixels.height, std::fabs(base.sampleWidth * base.scaleX),
-                       std::fabs(base.sampleHeight * base.scaleY)};
+                       std::fabs(base.sampleHeight * base.scaleY), PngLevel(ctx)};
   if (WriteSoftMaskedPng(baseRows.data(), static_cast<int64_t>(baseRows.size()), maskRows.data(),
                          static_cast<int64_t>(maskRows.size()), size, 1, &png) != 0 ||
       png.length <= 0) {
@@ -429,7 +433,7 @@ int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother)
   const ColorValueTD& fill = CurrentGraphicsState(ctx)->fillColor;
   // The fill colour went through the caller's profiles when it was set.
   OwnedBuffer png;
-  if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(*rec, w->width, w->height), ToByte(fill.red),
+  if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(ctx, *rec, w->width, w->height), ToByte(fill.red),
                    ToByte(fill.green), ToByte(fill.blue), blackIs1, &png.b) != 0 ||
       png.b.length <= 0)
     return IMAGE_OUTCOME_DROP;

@@ -67,4 +67,15 @@ int check(const uint8_t* data, size_t size, int sourceCode, int destinationCode,
   return DecodeJpeg(data, size, raster) ? kConvertOk : kConvertBadImage;
 }
 
+int checkHeaders(const uint8_t* data, size_t size, int sourceCode, int destinationCode, int rotation) {
+  bool bmpToPng = false;
+  if (const int refused = CheckRequest(sourceCode, destinationCode, rotation, bmpToPng); refused != kConvertOk) {
+    return refused;
+  }
+  if (data == nullptr || size > kMaxFileBytes) return kConvertUnreadable;
+  if (bmpToPng) return check(data, size, sourceCode, destinationCode, rotation);  // parsing is all it takes
+  uint32_t width = 0, height = 0;
+  return ReadJpegLayout(data, size, width, height) ? kConvertOk : kConvertBadImage;
+}
+
 }  // namespace imagent

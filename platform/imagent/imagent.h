@@ -34,4 +34,9 @@ int convert(const char* source, int sourceCode, const char* destination, int des
 // whether a picture converts but not the picture itself.
 int check(const uint8_t* data, size_t size, int sourceCode, int destinationCode, int rotation);
 
+// check judged from the picture's headers alone, for a caller that never
+// shows the picture: a JPEG whose data is damaged past its headers passes
+// here where check refuses it.
+int checkHeaders(const uint8_t* data, size_t size, int sourceCode, int destinationCode, int rotation);
+
 }  // namespace imagent

@@ -34,13 +34,21 @@ uint8_t Mul255(uint32_t a, uint32_t b) { return uint8_t((a * b + 127) / 255); }
 // The decoding itself. Nothing with a destructor is made in this frame, so
 // the jump back from libjpeg skips no clean-up; the caller destroys the
 // decompressor.
-bool DecodeInto(jpeg_decompress_struct& info, JpegError& error, const uint8_t* data, size_t size, Raster& out) {
-  if (setjmp(error.back) != 0) return false;
+// The header and the output layout the decoding asks for; the caller's
+// setjmp catches libjpeg's errors.
+bool ReadLayout(jpeg_decompress_struct& info, const uint8_t* data, size_t size, bool& cmyk) {
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
   if (!PixelCountAllowed(info.image_width, info.image_height)) return false;
-  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  return true;
+}
+
+bool DecodeInto(jpeg_decompress_struct& info, JpegError& error, const uint8_t* data, size_t size, Raster& out) {
+  if (setjmp(error.back) != 0) return false;
+  bool cmyk = false;
+  if (!ReadLayout(info, data, size, cmyk)) return false;
   jpeg_start_decompress(&info);
   const uint32_t channels = uint32_t(info.output_components);
   if ((cmyk && channels != 4) || (!cmyk && channels != 3)) return false;
@@ -70,6 +78,19 @@ bool DecodeInto(jpeg_decompress_struct& info, JpegError& error, const uint8_t* d
     }
   }
   jpeg_finish_decompress(&info);
+  return true;
+}
+
+bool LayoutInto(jpeg_decompress_struct& info, JpegError& error, const uint8_t* data, size_t size, uint32_t& width,
+                uint32_t& height) {
+  if (setjmp(error.back) != 0) return false;
+  bool cmyk = false;
+  if (!ReadLayout(info, data, size, cmyk)) return false;
+  jpeg_calc_output_dimensions(&info);
+  const uint32_t channels = uint32_t(info.output_components);
+  if ((cmyk && channels != 4) || (!cmyk && channels != 3)) return false;
+  width = info.output_width;
+  height = info.output_height;
   return true;
 }
 
@@ -106,6 +127,19 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Raster& out) {
   const bool ok = DecodeInto(info, error, data, size, out);
   jpeg_destroy_decompress(&info);
   if (!ok) out.pixels.clear();
+  return ok;
+}
+
+bool ReadJpegLayout(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+  if (data == nullptr || size == 0 || size > 0x7FFFFFFF) return false;
+  JpegError error;
+  UseErrorManager(error);
+  jpeg_decompress_struct info;
+  info.err = &error.manager;
+  if (setjmp(error.back) != 0) return false;
+  jpeg_create_decompress(&info);
+  const bool ok = LayoutInto(info, error, data, size, width, height);
+  jpeg_destroy_decompress(&info);
   return ok;
 }
 

@@ -22,8 +22,9 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
-// A BITMAPINFOHEADER for a bottom-up, uncompressed bitmap.
-bool StartInfo(DibPicture& out, uint32_t bitCount, uint32_t paletteCount) {
+// A BITMAPINFOHEADER for a bottom-up, uncompressed bitmap; the rows are
+// made (blank) unless only the layout is wanted.
+bool StartInfo(DibPicture& out, uint32_t bitCount, uint32_t paletteCount, bool rows = true) {
   const uint64_t stride = (uint64_t{out.width} * bitCount + 31) / 32 * 4;
   const uint64_t bitsBytes = stride * out.height;
   if (bitsBytes > kMaxEmfBytes / 2) return false;
@@ -39,22 +40,23 @@ bool StartInfo(DibPicture& out, uint32_t bitCount, uint32_t paletteCount) {
   Put32(out.info, 3780);
   Put32(out.info, paletteCount);
   Put32(out.info, 0);
-  out.bits.assign(size_t(bitsBytes), 0);
+  out.bitsBytes = bitsBytes;
+  if (rows) out.bits.assign(size_t(bitsBytes), 0);
   return true;
 }
 
 size_t Stride(const DibPicture& dib, uint32_t bitCount) { return (size_t(dib.width) * bitCount + 31) / 32 * 4; }
 
-bool FromBmp(const ImgTD& image, DibPicture& out) {
+bool FromBmp(const ImgTD& image, DibPicture& out, bool rows) {
   const uint8_t* data = image.data.data;
   const size_t size = size_t(image.data.length);
   imagent::BmpLayout bmp;
   if (!imagent::ParseBmp(data, size, bmp)) return false;
   out.width = bmp.width;
   out.height = bmp.height;
-  if (!StartInfo(out, bmp.bitCount, bmp.paletteCount)) return false;
+  if (!StartInfo(out, bmp.bitCount, bmp.paletteCount, rows)) return false;
   out.info.insert(out.info.end(), data + bmp.paletteOffset, data + bmp.paletteOffset + size_t(bmp.paletteCount) * 4);
-  for (uint32_t row = 0; row < bmp.height; ++row) {
+  for (uint32_t row = 0; rows && row < bmp.height; ++row) {
     const uint32_t from = bmp.topDown ? bmp.height - 1 - row : row;  // stored order to bottom-up
     std::memcpy(&out.bits[size_t(row) * bmp.stride], data + bmp.bitsOffset + size_t(from) * bmp.stride, bmp.stride);
   }
@@ -150,7 +152,7 @@ bool BuildDib(const ImgTD& image, DibPicture& out) {
   imagent::Raster raster;
   switch (image.dataForm) {
     case IMAGE_BITMAP:
-      return FromBmp(image, out);
+      return FromBmp(image, out, true);
     case IMAGE_JPEG:
       return imagent::DecodeJpeg(data, size, raster) && FromRaster(raster, false, out);
     case IMAGE_PNG:
@@ -162,14 +164,30 @@ bool BuildDib(const ImgTD& image, DibPicture& out) {
   }
 }
 
-bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box) {
+bool BuildDibLayout(const ImgTD& image, DibPicture& out) {
+  out = DibPicture{};
+  if (image.data.length <= 0 || image.data.data == nullptr) return false;
+  switch (image.dataForm) {
+    case IMAGE_BITMAP:
+      return FromBmp(image, out, false);
+    case IMAGE_JPEG: {
+      // Decoded it would be 24-bit RGB rows.
+      if (!imagent::ReadJpegLayout(image.data.data, size_t(image.data.length), out.width, out.height)) return false;
+      return StartInfo(out, 24, 0, false);
+    }
+    default:
+      return BuildDib(image, out);
+  }
+}
+
+bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box, bool measureOnly) {
   box = Box{};
   const MatrixTD& m = image.matrix;
   for (float v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
     if (!std::isfinite(v) || std::fabs(v) > kMaxPointMagnitude) return false;
   }
   DibPicture dib;
-  if (!BuildDib(image, dib)) return false;
+  if (!(measureOnly ? BuildDibLayout(image, dib) : BuildDib(image, dib))) return false;
 
   // Unit square (u right, v up) to the page frame (y down).
   auto place = [&m](double u, double v, double& x, double& y) {
@@ -202,7 +220,7 @@ bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box) {
 
   const uint64_t infoOffset = 80;
   const uint64_t bitsOffset = infoOffset + dib.info.size();
-  if (bitsOffset + dib.bits.size() > kMaxEmfBytes) return false;
+  if (bitsOffset + dib.bitsBytes > kMaxEmfBytes) return false;
 
   if (dib.stencil) return AppendStencil(out, dib, image.fillColor, {m11, m12, m21, m22, dx, dy});
   const bool axisAligned = m12 == 0.0 && m21 == 0.0 && m11 > 0.0 && m22 > 0.0;
@@ -228,13 +246,14 @@ bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box) {
   out.U32(uint32_t(infoOffset));
   out.U32(uint32_t(dib.info.size()));
   out.U32(uint32_t(bitsOffset));
-  out.U32(uint32_t(dib.bits.size()));
+  out.U32(uint32_t(dib.bitsBytes));
   out.U32(DIB_RGB_COLORS);
   out.U32(SRCCOPY);
   out.I32(cxDest);
   out.I32(cyDest);
   out.Raw(dib.info.data(), dib.info.size());
-  out.Raw(dib.bits.data(), dib.bits.size());
+  if (dib.bits.size() == dib.bitsBytes) out.Raw(dib.bits.data(), dib.bits.size());
+  else out.Zeros(size_t(dib.bitsBytes));
   if (!out.End()) return false;
   if (!axisAligned) {
     out.Begin(EMR_MODIFYWORLDTRANSFORM);

@@ -15,7 +15,8 @@ namespace metaquill {
 // A bitmap as EMR_STRETCHDIBITS carries it.
 struct DibPicture {
   std::vector<uint8_t> info;  // BITMAPINFOHEADER and palette
-  std::vector<uint8_t> bits;  // rows bottom-up, padded to 4 bytes
+  std::vector<uint8_t> bits;  // rows bottom-up, padded to 4 bytes (empty in a layout)
+  uint64_t bitsBytes = 0;     // the rows' size
   uint32_t width = 0;
   uint32_t height = 0;
   bool stencil = false;       // 1-bit mask of the pixels to paint in the fill colour
@@ -26,12 +27,17 @@ struct DibPicture {
 // mask of its opaque pixels. false for damaged data, above the pixel cap, or
 // a bitmap whose sizes would not fit their 32-bit fields.
 [[nodiscard]] bool BuildDib(const ImgTD& image, DibPicture& out);
+// The same picture without its rows, for a picture that is only measured: a
+// BMP's or JPEG's headers give the layout (a JPEG damaged past them passes);
+// other states are built whole.
+[[nodiscard]] bool BuildDibLayout(const ImgTD& image, DibPicture& out);
 
 // Writes the image: a bitmap through EMR_STRETCHDIBITS, a stencil mask as a
 // path of its set pixels filled in the fill colour. The
 // placement matrix maps the unit square as PDF does: its a, b, c, d are in
 // PDF's upward y, its e, f in the page frame. box receives the placed
 // parallelogram's box. false when the bytes or placement cannot be drawn.
-[[nodiscard]] bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box);
+// With measureOnly the rows are taken from BuildDibLayout and written blank.
+[[nodiscard]] bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box, bool measureOnly);
 
 }  // namespace metaquill

@@ -74,6 +74,7 @@ bool Visible(const Box& item, bool clipped, const Box& clipBox) {
 
 struct CMetaquill::State {
   int fd = -1;
+  bool measureOnly = false;  // no file: records are counted, not written
   bool failed = false;  // a write failed: the file cannot be finished
   bool closed = false;
   RectTD frame{};
@@ -91,7 +92,7 @@ struct CMetaquill::State {
     if (failed || closed || list.Failed()) return false;
     const auto& b = list.Bytes();
     if (bytes + b.size() + 20 > mq::kMaxEmfBytes) return false;  // keep room for EOF
-    if (!imagent::WriteAll(fd, b.data(), b.size())) {
+    if (!measureOnly && !imagent::WriteAll(fd, b.data(), b.size())) {
       failed = true;
       return false;
     }
@@ -136,7 +137,16 @@ CMetaquill::CMetaquill() = default;
 CMetaquill::~CMetaquill() = default;
 
 bool CMetaquill::metaquillFile(const char16_t* path, const RectTD& rect, const char16_t* description) {
-  if (state_ || path == nullptr || path[0] == 0) return false;
+  if (path == nullptr || path[0] == 0) return false;
+  return Begin(path, rect, description);
+}
+
+bool CMetaquill::metaquillMeasure(const RectTD& rect, const char16_t* description) {
+  return Begin(nullptr, rect, description);
+}
+
+bool CMetaquill::Begin(const char16_t* path, const RectTD& rect, const char16_t* description) {
+  if (state_) return false;
   for (float v : {rect.left, rect.top, rect.right, rect.bottom}) {
     if (!std::isfinite(v) || std::fabs(v) > mq::kMaxPointMagnitude) return false;
   }
@@ -148,12 +158,15 @@ bool CMetaquill::metaquillFile(const char16_t* path, const RectTD& rect, const c
     }
     state->description.push_back(0);
   }
-  state->fd = imagent::OpenForWriting(ToUtf8(path));
-  if (state->fd < 0) return false;
-
   // Room for the header, written last when the counts are known.
   const std::vector<uint8_t> header = state->Header();
-  if (!imagent::WriteAll(state->fd, header.data(), header.size())) return false;
+  if (path == nullptr) {
+    state->measureOnly = true;
+  } else {
+    state->fd = imagent::OpenForWriting(ToUtf8(path));
+    if (state->fd < 0) return false;
+    if (!imagent::WriteAll(state->fd, header.data(), header.size())) return false;
+  }
   state->bytes = header.size();
   state->records = 1;
 
@@ -252,7 +265,7 @@ bool CMetaquill::outPutImages(ImgTD* image, std::vector<ClippingPathTD*>& clips,
   bool clipped = false;
   if (!mq::AppendClips(out, clips, clipBox, clipped)) return false;
   Box box;
-  if (!mq::AppendImage(out, *image, box)) return false;
+  if (!mq::AppendImage(out, *image, box, state_->measureOnly)) return false;
   if (clipped) box.Intersect(clipBox);
   if (!Visible(box, clipped, clipBox)) return true;
   const bool stencil = image->dataForm == IMAGE_MASK_PNG;
@@ -275,6 +288,7 @@ bool CMetaquill::closeEMFFile() {
   (void)eof.End();
   if (!s.Write(eof)) return false;
   s.closed = true;
+  if (s.measureOnly) return !s.failed;
   const std::vector<uint8_t> header = s.Header();
   const bool written = ::pwrite(s.fd, header.data(), header.size(), 0) == ssize_t(header.size());
   const int fd = s.fd;

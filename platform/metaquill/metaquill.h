@@ -29,6 +29,10 @@ class CMetaquill {
   // replaced, a symbolic link refused) for the picture rectangle {0, 0,
   // width, height}; the description goes into the header.
   bool metaquillFile(const char16_t* path, const RectTD& rect, const char16_t* description);
+  // Begins the same picture without a file: every record is built and
+  // counted, limits included, and nothing is written, so the calls answer
+  // as they would for a file and getEmfRect gives the box a file would get.
+  bool metaquillMeasure(const RectTD& rect, const char16_t* description);
   // One painted path, clipped by every clip path given.
   bool outPutGraphics(GraphicGroupTD* graphic, std::vector<ClippingPathTD*>& clips);
   // One text run whose glyph ends are absolute positions along its
@@ -43,6 +47,9 @@ class CMetaquill {
   bool getEmfRect(RectTD& rect) const;
 
  private:
+  // A file at path, or (null path) a measured picture.
+  bool Begin(const char16_t* path, const RectTD& rect, const char16_t* description);
+
   struct State;
   std::unique_ptr<State> state_;
 };

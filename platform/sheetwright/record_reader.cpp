@@ -120,6 +120,7 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   std::span<IXWCpp::CXWCellText* const> slots;
   if (!FieldSlots(record.texts, slots)) return IXWCpp::XW_BAD_ARGUMENT;
   std::vector<const IXWCpp::CXWCellText*> texts;
+  texts.reserve(slots.size());
   for (const auto* text : slots) {
     if (text != nullptr) texts.push_back(text);
   }
@@ -130,11 +131,9 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
     for (const auto* text : texts) {
       std::u16string_view value;
       if (!FieldText(text->value, value)) return IXWCpp::XW_BAD_ARGUMENT;
-      std::u32string points = CleanCodePoints(value, unitsLeft);
-      unitsLeft -= Utf16Units(points);
-      if (points.empty()) continue;
       TextRun run;
-      run.text = ToUtf8(points);
+      unitsLeft -= CleanUtf8Into(value, unitsLeft, run.text);
+      if (run.text.empty()) continue;
       if (!ReadFont(text->font, run.font)) return IXWCpp::XW_BAD_ARGUMENT;
       cell.runs.push_back(std::move(run));
     }

@@ -35,8 +35,12 @@ bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 
 }  // namespace
 
-std::u32string CleanCodePoints(std::u16string_view text, std::size_t maxUnits) {
-  std::u32string out;
+namespace {
+
+// Calls keep(c) for every code point CleanCodePoints keeps; answers the
+// UTF-16 units they take.
+template <class Keep>
+std::size_t ForEachCleanPoint(std::u16string_view text, std::size_t maxUnits, Keep keep) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
@@ -50,9 +54,23 @@ std::u32string CleanCodePoints(std::u16string_view text, std::size_t maxUnits) {
     const std::size_t width = c >= 0x10000 ? 2 : 1;
     if (width > maxUnits - units) break;
     units += width;
-    out.push_back(c);
+    keep(c);
   }
+  return units;
+}
+
+}  // namespace
+
+std::u32string CleanCodePoints(std::u16string_view text, std::size_t maxUnits) {
+  std::u32string out;
+  ForEachCleanPoint(text, maxUnits, [&](char32_t c) { out.push_back(c); });
   return out;
+}
+
+std::size_t CleanUtf8Into(std::u16string_view text, std::size_t maxUnits, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  return ForEachCleanPoint(text, maxUnits, [&](char32_t c) { AppendUtf8(out, c); });
 }
 
 std::string ToUtf8(std::u32string_view text) {
@@ -69,7 +87,9 @@ std::size_t Utf16Units(std::u32string_view text) {
 }
 
 std::string CleanUtf8(std::u16string_view text, std::size_t maxUnits) {
-  return ToUtf8(CleanCodePoints(text, maxUnits));
+  std::string out;
+  (void)CleanUtf8Into(text, maxUnits, out);
+  return out;
 }
 
 std::u32string FromUtf8(std::string_view text) {

@@ -25,6 +25,10 @@ std::size_t Utf16Units(std::u32string_view text);
 // CleanCodePoints then UTF-8.
 std::string CleanUtf8(std::u16string_view text, std::size_t maxUnits = static_cast<std::size_t>(-1));
 
+// CleanUtf8 into out (replacing its content, reusing its storage); answers
+// the UTF-16 units kept.
+std::size_t CleanUtf8Into(std::u16string_view text, std::size_t maxUnits, std::string& out);
+
 // A page header or footer cut to the writer's byte limit at a character
 // boundary, never ending in a lone '&' (the start of a control code).
 std::string CutHeaderText(std::string text);

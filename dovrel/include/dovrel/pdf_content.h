@@ -55,6 +55,8 @@ enum PAGEBEGIN_FLAG : int32_t {
   PAGEOPT_LINKS_ONLY = 0x40,       // as 0x10, keeping Link annotations only
   PAGEOPT_NO_COLORSPACES = 0x100,  // no ColorSpace resources, no images
   PAGEOPT_NO_PATHS = 0x200,        // no path items
+  PAGEOPT_NO_IMAGE_PIXELS = 0x400,  // images kept and placed as usual, their pixels
+                                    // need not be real (checked without a full decode)
 };
 
 // What an item holds (ContentItemTD::kind).

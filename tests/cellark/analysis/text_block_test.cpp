@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+#include <vector>
+
 #include "analysis/CGRDXTextBlock.h"
 #include "rulings_test_util.h"
 #include "text_test_util.h"
@@ -21,6 +25,36 @@ std::vector<std::string> LineTexts(const CGRDXTextBlock& block) {
   std::vector<std::string> out;
   for (const auto& l : block.Lines()) out.push_back(Narrow(l->GetText()));
   return out;
+}
+
+TEST(TextStartMap, OrdersRunsAsTheTolerantMultimapDoes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> sequences = {
+      {1, 2, 3, 4},
+      {5, 5.005f, 4.999f, 6},       // within the tolerance: arrival order
+      {10, 20, 15, 30, 5, 15.001f},  // goes back: the multimap decides
+      {nan, 3, 1, nan, 2},
+      {-inf, 0, inf, 7, inf},
+      {},
+  };
+  for (const auto& starts : sequences) {
+    std::multimap<float, CTextRunPtr, FuzzyKeyLess> expected;
+    CTextStartMap map;
+    for (float s : starts) {
+      CTextRunPtr run = MakeRun(u"x", 0, 100, 10, 6);
+      expected.emplace(s, run);
+      map.Add(s, run);
+    }
+    std::vector<const CGRDXTextRun*> want, got;
+    for (const auto& entry : expected) want.push_back(entry.second.Get());
+    map.ForEach([&](const CTextRunPtr& run) { got.push_back(run.Get()); });
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(map.Size(), starts.size());
+    EXPECT_EQ(map.Empty(), starts.empty());
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+  }
 }
 
 TEST(TextBlockCells, RunCrossingTwoRulingsIsCutInThree) {

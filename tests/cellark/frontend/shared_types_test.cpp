@@ -160,6 +160,28 @@ TEST(Meta, BaseOperationsThrowInternalAndDerivedDestroyThroughBase) {
   EXPECT_EQ(deaths, 1);
 }
 
+TEST(CountedPtr, MadeWithItsCountSharesAndDestroysOnceThroughAnyType) {
+  int deaths = 0;
+  {
+    CCountedPtr<Element> typed = MakeCounted<Element>(&deaths);
+    EXPECT_EQ(typed.Count(), 1);
+    CCountedPtr<CGRDXMeta> base(typed);
+    EXPECT_EQ(typed.Count(), 2);
+    typed.Reset();
+    EXPECT_EQ(base.Count(), 1);
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(base->GetKind(), GRDX_KIND_TEXTRUN);
+
+    // Assignment between joined and separate shares keeps both counts right.
+    CCountedPtr<CGRDXMeta> separate(new Element(&deaths));
+    CCountedPtr<CGRDXMeta> other = separate;
+    other = base;
+    EXPECT_EQ(base.Count(), 2);
+    EXPECT_EQ(separate.Count(), 1);
+  }
+  EXPECT_EQ(deaths, 2);
+}
+
 TEST(ErrException, CopiesCarryCodeUnitAndLine) {
   try {
     GRDX_THROW_IN(6, "CGRDXExport");

@@ -236,17 +236,36 @@ TEST_F(ImageFiles, WithoutPictureFilesImagesAreKeptAsWithThem) {
         r.GetImageFileList(imp.ImageFileList());
         for (const CGRDXImagePtr& image : r.Images()) {
           kept[files].push_back({image->left, image->top, image->right, image->bottom, image->imageType});
-          // Only the clipped image's EMF is drawn without files.
-          EXPECT_EQ(image->fileName.empty(), !files && image->imageType != CGRDXImage::kEmf);
+          // Without files even the clipped image's EMF is only measured.
+          EXPECT_EQ(image->fileName.empty(), !files);
         }
         r.ClearPage();
       }
-      EXPECT_EQ(FilesIn().size(), files ? 4u : 1u);
+      EXPECT_EQ(FilesIn().size(), files ? 4u : 0u);
     }
     EXPECT_TRUE(FilesIn().empty());
   }
   EXPECT_EQ(kept[1].size(), 5u);
   EXPECT_EQ(kept[0], kept[1]);
+}
+
+// Without files a JPEG that is not JFIF is judged by its headers: one
+// damaged after its scan (a second frame header) is kept, its picture never
+// being shown; one whose headers are cut is dropped as with files.
+TEST_F(ImageFiles, WithoutPictureFilesJpegsAreJudgedByTheirHeaders) {
+  std::vector<uint8_t> damaged = picfix::MakeJpeg(picfix::JpegKind::ExifOnly, 16, 8, 0x808080);
+  ASSERT_GE(damaged.size(), 2u);
+  damaged.insert(damaged.end() - 2, {0xFF, 0xC0, 0x00, 0x02});
+  const std::string script = "page\nimage state=2 x=20 y=20 w=16 h=8 hex=" + Hex(damaged) +
+                             "\nimage state=2 x=40 y=20 w=16 h=8 hex=FFD8FFDB00\n";
+  for (bool files : {true, false}) {
+    SCOPED_TRACE(files ? "with files" : "without files");
+    CGRDXConverterImp imp;
+    Open(imp, script);
+    imp.Reader().SetPictureFilesNeeded(files);
+    imp.ReadPageContent(1);
+    EXPECT_EQ(imp.Reader().Images().size(), files ? 0u : 1u);
+  }
 }
 
 TEST(ImageElement, FillSheetImage) {

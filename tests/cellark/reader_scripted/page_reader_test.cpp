@@ -46,6 +46,21 @@ TEST_F(PageReader, FirstItemEndingThePageStillSetsTheGeometry) {
   EXPECT_EQ(calls[2].rfind("Pdf_PageEnd", 0), 0u);
 }
 
+// Without picture files the page is begun without image pixels wanted.
+TEST_F(PageReader, PagesWithoutPictureFilesWantNoImagePixels) {
+  for (bool files : {true, false}) {
+    standin::ClearCalls();
+    CGRDXConverterImp imp;
+    Open(imp, "page\n");
+    imp.Reader().SetPictureFilesNeeded(files);
+    imp.ReadPageContent(1);
+    const std::vector<std::string> calls = scripted::CallsOf({"Pdf_PageBegin"});
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string wanted = " flags=" + std::to_string(PAGEOPT_NO_IMAGE_PIXELS);
+    EXPECT_EQ(calls[0].find(wanted) != std::string::npos, !files) << calls[0];
+  }
+}
+
 TEST_F(PageReader, FontFlagsShapeTextItems) {
   // The endtext item first keeps the runs pending, where they can be read.
   struct Case {

@@ -43,13 +43,14 @@ struct Decoded {
   Bytes px;
 };
 
-Decoded Decode(const Bytes& jpeg) {
+Decoded Decode(const Bytes& jpeg, bool layoutOnly = false) {
   Stream in;
   if (!jpeg.empty()) MemFileWrite(jpeg.data(), 1, static_cast<int32_t>(jpeg.size()), in.s);
   MemFileSeek(in.s, 0, 0);
   Decoded d;
   unsigned char* block = nullptr;
-  d.rc = DecodeJpeg(in.s, &d.space, &block, &d.length, &d.quality);
+  d.rc = layoutOnly ? DecodeJpegLayout(in.s, &d.space, &block, &d.length, &d.quality)
+                    : DecodeJpeg(in.s, &d.space, &block, &d.length, &d.quality);
   if (block != nullptr) d.px.assign(block, block + d.length);
   std::free(block);
   return d;
@@ -98,6 +99,36 @@ TEST(JpegGlue, CmykJpegKeepsFourBytesAndCode4) {
   EXPECT_EQ(d.rc, 0);
   EXPECT_EQ(d.space, JPEG_CS_CMYK);
   EXPECT_EQ(d.px.size(), 8u * 8u * 4u);
+}
+
+// The layout alone answers as a decode does, with blank samples.
+TEST(JpegGlue, LayoutAnswersAsTheDecode) {
+  Bytes cut = Encode(Gradient(64, 64, 3), 64, 64, 3, JPEG_CS_RGB, 80);
+  cut.resize(cut.size() / 2);
+  const struct {
+    const char* what;
+    Bytes jpeg;
+  } cases[] = {
+      {"rgb", Encode(Gradient(40, 24, 3), 40, 24, 3, JPEG_CS_RGB, 75)},
+      {"grey", Encode(Gradient(9, 5, 1), 9, 5, 1, JPEG_CS_GRAY, 90)},
+      {"cmyk", Encode(Gradient(8, 8, 4), 8, 8, 4, JPEG_CS_CMYK, 50)},
+      {"cut short", cut},
+      {"empty", Bytes()},
+      {"broken header", Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0x00}},
+  };
+  for (const auto& c : cases) {
+    const Decoded full = Decode(c.jpeg);
+    const Decoded layout = Decode(c.jpeg, true);
+    EXPECT_EQ(layout.rc, full.rc) << c.what;
+    EXPECT_EQ(layout.space, full.space) << c.what;
+    EXPECT_EQ(layout.quality, full.quality) << c.what;
+    EXPECT_EQ(layout.length, full.length) << c.what;
+    EXPECT_EQ(layout.px, Bytes(full.px.size(), 0)) << c.what;
+  }
+  const Bytes jpeg = Encode(Gradient(64, 64, 3), 64, 64, 3, JPEG_CS_RGB, 80);
+  const int32_t old = SetCodecOutputLimit(1000);
+  EXPECT_EQ(Decode(jpeg, true).rc, 1);
+  SetCodecOutputLimit(old);
 }
 
 TEST(JpegGlue, EncoderRefusesMissingInputWithoutWriting) {

@@ -194,3 +194,105 @@ TEST(JpxGlue, IndexedSamplesStayIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three components, the second and third on a grid half as fine (odd sizes
+// round up), lossless with several resolution levels.
+Bytes SubsampledCodeStream(int w, int h) {
+  opj_image_cmptparm_t parms[3];
+  for (int c = 0; c < 3; ++c) {
+    std::memset(&parms[c], 0, sizeof(parms[c]));
+    const int d = c == 0 ? 1 : 2;
+    parms[c].dx = parms[c].dy = static_cast<OPJ_UINT32>(d);
+    parms[c].w = static_cast<OPJ_UINT32>((w + d - 1) / d);
+    parms[c].h = static_cast<OPJ_UINT32>((h + d - 1) / d);
+    parms[c].prec = 8;
+  }
+  opj_image_t* im = opj_image_create(3, parms, OPJ_CLRSPC_SYCC);
+  im->x1 = static_cast<OPJ_UINT32>(w);
+  im->y1 = static_cast<OPJ_UINT32>(h);
+  for (int c = 0; c < 3; ++c)
+    for (OPJ_UINT32 i = 0; i < im->comps[c].w * im->comps[c].h; ++i) im->comps[c].data[i] = (static_cast<int>(i) * 5 + c) & 0xFF;
+  opj_cparameters_t cp;
+  opj_set_default_encoder_parameters(&cp);
+  cp.tcp_numlayers = 1;
+  cp.tcp_rates[0] = 0;
+  cp.cp_disto_alloc = 1;
+  cp.numresolution = 3;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  opj_setup_encoder(codec, &cp, im);
+  OpjWrite out;
+  opj_stream_t* st = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+  opj_stream_set_user_data(st, &out, nullptr);
+  opj_stream_set_write_function(st, W);
+  opj_stream_set_skip_function(st, S);
+  opj_stream_set_seek_function(st, K);
+  const bool ok = opj_start_compress(codec, im, st) && opj_encode(codec, st) && opj_end_compress(codec, st);
+  opj_stream_destroy(st);
+  opj_destroy_codec(codec);
+  opj_image_destroy(im);
+  EXPECT_TRUE(ok);
+  return out.bytes;
+}
+
+struct Laid {
+  int rc = 0, mode = 0, length = 0;
+  int32_t w = 0, h = 0;
+  Bytes px;
+};
+
+Laid DecodeBy(const Bytes& data, Jp2SampleRulesTD rules) {
+  Stream in(data);
+  Laid d;
+  unsigned char* block = nullptr;
+  d.rc = DecodeJpeg2000WithRules(in.s, rules, &block, &d.length, &d.mode, &d.w, &d.h);
+  if (block) d.px.assign(block, block + d.length);
+  std::free(block);
+  return d;
+}
+
+TEST(JpxGlue, LayoutOnlyGivesTheFullDecodesShapeWithoutDecodingIt) {
+  const Bytes rgb = Pattern(33 * 17 * 3);
+  struct Case {
+    const char* what;
+    Bytes data;
+    int32_t keepIndices;
+  } cases[] = {
+      {"rgb code stream", Encode(rgb, 33, 17, 3, CODEC_MODE_RGB, 100, 1), 0},
+      {"rgb jp2, lossy", Encode(rgb, 33, 17, 3, CODEC_MODE_RGB, 80, 0), 0},
+      {"grey", OpjCodeStream(9, 4, 1, 8, [](int, int i) { return i; }), 0},
+      {"grey with alpha", OpjCodeStream(5, 3, 2, 16, [](int c, int i) { return c * 1000 + i; }), 0},
+      {"four components", OpjCodeStream(6, 6, 4, 8, [](int c, int i) { return c + i; }), 0},
+      {"indices", OpjCodeStream(4, 1, 1, 4, [](int, int i) { return i + 1; }), 1},
+      {"subsampled chroma", SubsampledCodeStream(7, 5), 0},
+  };
+  for (const Case& c : cases) {
+    Jp2SampleRulesTD rules;
+    rules.keepIndices = c.keepIndices;
+    const int64_t before = DecodedJpeg2000Count();
+    const Laid full = DecodeBy(c.data, rules);
+    EXPECT_EQ(DecodedJpeg2000Count(), before + 1) << c.what;
+    rules.layoutOnly = 1;
+    const Laid layout = DecodeBy(c.data, rules);
+    EXPECT_EQ(DecodedJpeg2000Count(), before + 1) << c.what;  // no second full decode
+    ASSERT_EQ(full.rc, 0) << c.what;
+    EXPECT_EQ(layout.rc, 0) << c.what;
+    EXPECT_EQ(layout.w, full.w) << c.what;
+    EXPECT_EQ(layout.h, full.h) << c.what;
+    EXPECT_EQ(layout.mode, full.mode) << c.what;
+    EXPECT_EQ(layout.length, full.length) << c.what;
+    EXPECT_EQ(layout.px, Bytes(full.px.size(), 0)) << c.what;  // blank
+  }
+}
+
+TEST(JpxGlue, LayoutOnlyStillRefusesBrokenHeaders) {
+  Bytes cs = Encode(Pattern(8 * 8 * 3), 8, 8, 3, CODEC_MODE_RGB, 100, 1);
+  Jp2SampleRulesTD rules;
+  rules.layoutOnly = 1;
+  EXPECT_EQ(DecodeBy(Bytes(cs.begin(), cs.begin() + 20), rules).rc, -1);  // cut inside the main header
+  EXPECT_EQ(DecodeBy(Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 1}, rules).rc, -1);
+  EXPECT_EQ(DecodeBy(Bytes(), rules).rc, -1);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "bytes/memory_stream.h"
 #include "decode/jpeg_glue.h"
+#include "decode/jpx_glue.h"
 #include "graphics/colour_conversion.h"
 #include "../graphics/colour_test_util.h"
 #include "../graphics/png_test_util.h"
@@ -158,65 +159,160 @@ TEST(PageImagesTest, SamplesBecomeBitmapsAndJpegs) {
   EXPECT_EQ((Bytes(idx.begin() + 54, idx.begin() + 62)), (Bytes{0, 0, 0xFF, 0, 0, 0xFF, 0, 0}));
 }
 
+// Masks become PNGs the same whether pixels are wanted or not (without, they
+// are only compressed less).
 TEST(PageImagesTest, MasksBecomePngs) {
-  testkit::PdfBuilder b;
-  const auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", std::string("\x0F", 1));
-  const auto soft = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
-                             std::string("\x80\x10", 2));
-  const auto base = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                             "/SMask " + soft.R() + " >>",
-                             Str(Repeat(2, {10, 20, 30})));
-  const auto keyed = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-                              "/Mask [0 20 0 20 0 20] >>",
-                              std::string("\x05\x05\x05\xC8\xC8\xC8", 6));
-  OpenPage page(PageWith(b, {stencil, base, keyed},
-                         "1 0 0 rg q 8 0 0 1 0 0 cm /Im0 Do Q q 2 0 0 1 0 0 cm /Im1 Do Q q 2 0 0 1 0 0 cm /Im2 Do Q"));
-  ASSERT_EQ(page.beginResult, 0);
-  const auto items = Images(page);
-  ASSERT_EQ(items.size(), 3u);
-  int w = 0, h = 0;
-  EXPECT_EQ(items[0].image.dataForm, IMAGE_MASK_PNG);
-  Bytes px = PngPixels(items[0].bytes, &w, &h);
-  ASSERT_EQ(w, 8);
-  EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
-  EXPECT_EQ(px[7 * 4 + 3], 0);
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    SCOPED_TRACE(flags);
+    testkit::PdfBuilder b;
+    const auto stencil = b.Stream("<< /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", std::string("\x0F", 1));
+    const auto soft = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                               std::string("\x80\x10", 2));
+    const auto base = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                               "/SMask " + soft.R() + " >>",
+                               Str(Repeat(2, {10, 20, 30})));
+    const auto keyed = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                                "/Mask [0 20 0 20 0 20] >>",
+                                std::string("\x05\x05\x05\xC8\xC8\xC8", 6));
+    OpenPage page(PageWith(b, {stencil, base, keyed},
+                           "1 0 0 rg q 8 0 0 1 0 0 cm /Im0 Do Q q 2 0 0 1 0 0 cm /Im1 Do Q q 2 0 0 1 0 0 cm /Im2 Do Q"),
+                    1, flags);
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 3u);
+    int w = 0, h = 0;
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_MASK_PNG);
+    Bytes px = PngPixels(items[0].bytes, &w, &h);
+    ASSERT_EQ(w, 8);
+    EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
+    EXPECT_EQ(px[7 * 4 + 3], 0);
 
-  EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
-  px = PngPixels(items[1].bytes, &w, &h);
-  ASSERT_EQ(px.size(), 8u);
-  EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
+    EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
+    px = PngPixels(items[1].bytes, &w, &h);
+    ASSERT_EQ(px.size(), 8u);
+    EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
 
-  EXPECT_EQ(items[2].image.dataForm, IMAGE_PNG);
-  px = PngPixels(items[2].bytes, &w, &h);
-  ASSERT_EQ(px.size(), 8u);
-  EXPECT_EQ(px[3], 0);
-  EXPECT_EQ(px[7], 255);
+    EXPECT_EQ(items[2].image.dataForm, IMAGE_PNG);
+    px = PngPixels(items[2].bytes, &w, &h);
+    ASSERT_EQ(px.size(), 8u);
+    EXPECT_EQ(px[3], 0);
+    EXPECT_EQ(px[7], 255);
+  }
 }
 
 TEST(PageImagesTest, BrokenImagesCostOnlyThemselves) {
-  testkit::PdfBuilder b;
-  const auto jpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                             "/Filter /DCTDecode >>",
-                             std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
-  const auto jpx = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /Filter /JPXDecode >>",
-                            std::string("\xFF\x4F\xFF\x51\x00\x02", 6));
-  const auto unknown = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
-                                "/BitsPerComponent 8 /Filter /NoSuchDecode >>",
-                                std::string(64, 'x'));
-  const auto font = testkit::AddStandardFont(b, "Helvetica");
-  OpenPage page(PageWith(b, {jpeg, jpx, unknown},
-                         "q 8 0 0 8 0 0 cm /Im0 Do /Im1 Do /Im2 Do Q 0 0 10 10 re f BT /F1 12 Tf 50 50 Td (Hi) Tj ET",
-                         "/Font << /F1 " + font.R() + " >>"));
-  ASSERT_EQ(page.beginResult, 0);
-  int paths = 0, texts = 0, images = 0;
-  for (const ContentItemTD& item : page.Walk()) {
-    paths += item.kind == CONTENT_PATH;
-    texts += item.kind == CONTENT_TEXT;
-    images += item.kind == CONTENT_IMAGE;
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    SCOPED_TRACE(flags);
+    testkit::PdfBuilder b;
+    const auto jpeg = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                               "/Filter /DCTDecode >>",
+                               std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
+    const auto jpx = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /Filter /JPXDecode >>",
+                              std::string("\xFF\x4F\xFF\x51\x00\x02", 6));
+    const auto unknown = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 /Filter /NoSuchDecode >>",
+                                  std::string(64, 'x'));
+    const auto font = testkit::AddStandardFont(b, "Helvetica");
+    OpenPage page(PageWith(b, {jpeg, jpx, unknown},
+                           "q 8 0 0 8 0 0 cm /Im0 Do /Im1 Do /Im2 Do Q 0 0 10 10 re f BT /F1 12 Tf 50 50 Td (Hi) Tj ET",
+                           "/Font << /F1 " + font.R() + " >>"),
+                  1, flags);
+    ASSERT_EQ(page.beginResult, 0);
+    int paths = 0, texts = 0, images = 0;
+    for (const ContentItemTD& item : page.Walk()) {
+      paths += item.kind == CONTENT_PATH;
+      texts += item.kind == CONTENT_TEXT;
+      images += item.kind == CONTENT_IMAGE;
+    }
+    EXPECT_EQ(images, 0);
+    EXPECT_EQ(paths, 1);
+    EXPECT_EQ(texts, 1);
   }
-  EXPECT_EQ(images, 0);
-  EXPECT_EQ(paths, 1);
-  EXPECT_EQ(texts, 1);
+}
+
+// Without pixels wanted a JPEG that must be decoded (CMYK, a Decode array)
+// is read from its header: the same items, kinds, sizes and placements.
+TEST(PageImagesTest, DecodedJpegsWithoutPixelsKeepTheirItems) {
+  testkit::PdfBuilder b;
+  const auto cmyk = b.Stream("<< /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                             "/Filter /DCTDecode >>",
+                             Jpeg(Repeat(32, {10, 200, 30, 0}), 8, 4, 4, JPEG_CS_CMYK));
+  const auto inverted = b.Stream("<< /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                 "/Decode [1 0] /Filter /DCTDecode >>",
+                                 Jpeg(Repeat(32, {90}), 8, 4, 1, JPEG_CS_GRAY));
+  const auto broken = b.Stream("<< /Subtype /Image /Width 8 /Height 4 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                               "/Filter /DCTDecode >>",
+                               std::string("\xFF\xD8\xFF\xC0\x00\x05 broken", 14));
+  const std::string doc =
+      PageWith(b, {cmyk, inverted, broken}, "q 16 0 0 8 10 30 cm /Im0 Do /Im1 Do /Im2 Do Q q 0 8 -16 0 200 100 cm /Im0 Do Q");
+  std::vector<ImageItem> items[2];
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    OpenPage page(doc, 1, flags);
+    ASSERT_EQ(page.beginResult, 0);
+    items[flags != 0] = Images(page);
+  }
+  ASSERT_EQ(items[0].size(), 3u);  // the broken one is dropped either way
+  ASSERT_EQ(items[1].size(), items[0].size());
+  for (size_t i = 0; i < items[0].size(); ++i) {
+    const ImgTD& f = items[0][i].image;
+    const ImgTD& n = items[1][i].image;
+    EXPECT_EQ(n.dataForm, f.dataForm);
+    EXPECT_EQ(n.family, f.family);
+    EXPECT_EQ(std::vector<float>({n.x, n.y, n.sampleWidth, n.sampleHeight, n.scaleX, n.scaleY}),
+              std::vector<float>({f.x, f.y, f.sampleWidth, f.sampleHeight, f.scaleX, f.scaleY}));
+    qvgs::RasterTD a, c;
+    ASSERT_EQ(qvgs::DecodeRaster(items[0][i].bytes.data(), items[0][i].bytes.size(), {}, &a), qvgs::RASTER_OK);
+    ASSERT_EQ(qvgs::DecodeRaster(items[1][i].bytes.data(), items[1][i].bytes.size(), {}, &c), qvgs::RASTER_OK);
+    EXPECT_EQ(std::vector<int32_t>({c.width, c.height, c.components}), std::vector<int32_t>({a.width, a.height, a.components}));
+  }
+}
+
+// Without pixels wanted a JPEG 2000 image is read from its headers: the same
+// items, kinds, sizes and placements, and no full decode.
+TEST(PageImagesTest, JpxImagesWithoutPixelsKeepTheirItems) {
+  testkit::PdfBuilder b;
+  std::vector<uint8_t> px(24 * 10 * 3);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 13);
+  unsigned char* block = nullptr;
+  int length = 0;
+  ASSERT_EQ(EncodeJpeg2000(24, 10, 24, 8, 3, px.data(), 0, 0, &block, &length, 0, 100, 0, 0), 0);
+  const std::string jp2(reinterpret_cast<const char*>(block), static_cast<size_t>(length));
+  std::free(block);
+  const auto rgb = b.Stream("<< /Subtype /Image /Width 24 /Height 10 /ColorSpace /DeviceRGB /Filter /JPXDecode >>", jp2);
+  const auto grey = b.Stream("<< /Subtype /Image /Width 24 /Height 10 /Filter /JPXDecode >>", jp2);
+  const auto broken = b.Stream("<< /Subtype /Image /Width 24 /Height 10 /Filter /JPXDecode >>", jp2.substr(0, 60));
+  const std::string doc = PageWith(b, {rgb, grey, broken},
+                                   "q 48 0 0 20 10 30 cm /Im0 Do Q q 0 24 -10 0 200 100 cm /Im1 Do Q "
+                                   "q 48 0 0 20 10 300 cm /Im2 Do Q");
+  std::vector<ImageItem> full, bare;
+  {
+    OpenPage page(doc);
+    ASSERT_EQ(page.beginResult, 0);
+    full = Images(page);
+  }
+  const int64_t before = DecodedJpeg2000Count();
+  {
+    OpenPage page(doc, 1, PAGEOPT_NO_IMAGE_PIXELS);
+    ASSERT_EQ(page.beginResult, 0);
+    bare = Images(page);
+  }
+  EXPECT_EQ(DecodedJpeg2000Count(), before);
+  ASSERT_EQ(full.size(), 2u);  // the cut image is dropped either way
+  ASSERT_EQ(bare.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) {
+    const ImgTD& f = full[i].image;
+    const ImgTD& n = bare[i].image;
+    EXPECT_EQ(n.objectNumber, f.objectNumber);
+    EXPECT_EQ(n.dataForm, f.dataForm);
+    EXPECT_EQ(n.family, f.family);
+    EXPECT_FLOAT_EQ(n.x, f.x);
+    EXPECT_FLOAT_EQ(n.y, f.y);
+    EXPECT_FLOAT_EQ(n.sampleWidth, f.sampleWidth);
+    EXPECT_FLOAT_EQ(n.sampleHeight, f.sampleHeight);
+    EXPECT_FLOAT_EQ(n.scaleX, f.scaleX);
+    EXPECT_FLOAT_EQ(n.scaleY, f.scaleY);
+    EXPECT_EQ(bare[i].bytes.size(), full[i].bytes.size());  // the same bitmap layout, blank
+  }
 }
 
 TEST(PageImagesTest, SeparationImageConvertsOncePerTint) {

@@ -245,8 +245,21 @@ TEST(ImagentConvert, RefusesDamagedInputsAndUnknownPairs) {
     EXPECT_NE(converted, 0);
     // The check without a destination answers as the conversion.
     EXPECT_EQ(imagent::check(c.bytes.data(), c.bytes.size(), c.from, c.to, c.rotation), converted);
+    // Every damage here shows in the headers already.
+    EXPECT_EQ(imagent::checkHeaders(c.bytes.data(), c.bytes.size(), c.from, c.to, c.rotation), converted);
   }
   EXPECT_NE(imagent::convert(dir.Path("missing.bmp").c_str(), 0, dir.Path("x.png").c_str(), 2, 0, 0), 0);
+}
+
+// A JPEG whose damage lies past its scan: only decoding it shows that.
+TEST(ImagentConvert, HeaderCheckPassesDamagePastTheHeaders) {
+  std::vector<uint8_t> jpeg = picfix::MakeJpeg(picfix::JpegKind::ExifOnly, 16, 8, 0x808080);
+  EXPECT_EQ(imagent::checkHeaders(jpeg.data(), jpeg.size(), 4, 4, 0), 0);
+  jpeg.insert(jpeg.end() - 2, {0xFF, 0xC0, 0x00, 0x02});  // a second frame header before the end
+  EXPECT_NE(imagent::check(jpeg.data(), jpeg.size(), 4, 4, 0), 0);
+  EXPECT_EQ(imagent::checkHeaders(jpeg.data(), jpeg.size(), 4, 4, 0), 0);
+  EXPECT_EQ(imagent::checkHeaders(jpeg.data(), jpeg.size(), 4, 4, 45), imagent::kConvertUnsupported);
+  EXPECT_EQ(imagent::checkHeaders(nullptr, 0, 4, 4, 0), imagent::kConvertUnreadable);
 }
 
 TEST(ImagentConvert, DoesNotWriteThroughASymbolicLink) {

@@ -295,4 +295,64 @@ TEST_F(PictureFile, FileLifeCycle) {
   EXPECT_FLOAT_EQ(r.right, 0);  // nothing drawn
 }
 
+// A measured picture answers every call as a file would and gives the same
+// box, without making a file.
+TEST_F(PictureFile, AMeasuredPictureAnswersAsAFileWould) {
+  const std::vector<uint32_t> px(4, 0xFF0000);
+  const std::vector<uint8_t> bmp = picfix::MakeBmp(24, false, 2, 2, px);
+  const std::vector<uint8_t> jpeg = picfix::MakeJpeg(picfix::JpegKind::Jfif, 8, 8, 0x808080);
+  const std::vector<uint8_t> cutJpeg(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
+  Clip narrow({Rect(55, 0, 70, 100)}, CLIP_NONZERO);
+  Clip elsewhere({Rect(0, 0, 5, 5)}, CLIP_NONZERO);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t state;
+    MatrixTD m;
+    Clip* clip;
+  };
+  const std::vector<Case> cases = {
+      {"bitmap", bmp, IMAGE_BITMAP, MatrixTD{40, 0, 0, 40, 50, 90}, nullptr},
+      {"clipped bitmap", bmp, IMAGE_BITMAP, MatrixTD{40, 0, 0, 40, 50, 90}, &narrow},
+      {"turned JPEG", jpeg, IMAGE_JPEG, MatrixTD{0, 30, -20, 0, 60, 70}, nullptr},
+      {"clipped away", bmp, IMAGE_BITMAP, MatrixTD{40, 0, 0, 40, 50, 90}, &elsewhere},
+      {"truncated JPEG", cutJpeg, IMAGE_JPEG, MatrixTD{40, 0, 0, 40, 50, 90}, nullptr},
+      {"no bytes", {}, IMAGE_BITMAP, MatrixTD{40, 0, 0, 40, 50, 90}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image img(c.bytes, c.state, 2, 2, c.m);
+    std::vector<ClippingPathTD*> clips;
+    if (c.clip != nullptr) clips.push_back(&c.clip->clip);
+    CMetaquill file, measured;
+    ASSERT_TRUE(file.metaquillFile(WidePath(path_).c_str(), RectTD{0, 0, 100, 100}, u"sss"));
+    ASSERT_TRUE(measured.metaquillMeasure(RectTD{0, 0, 100, 100}, u"sss"));
+    EXPECT_EQ(measured.outPutImages(&img.image, clips, 0), file.outPutImages(&img.image, clips, 0));
+    EXPECT_EQ(measured.closeEMFFile(), file.closeEMFFile());
+    RectTD a, b;
+    EXPECT_EQ(measured.getEmfRect(a), file.getEmfRect(b));
+    EXPECT_EQ(std::vector<float>({a.left, a.top, a.right, a.bottom}), std::vector<float>({b.left, b.top, b.right, b.bottom}));
+    EXPECT_FALSE(measured.closeEMFFile());
+    fs::remove(path_);
+  }
+  // Damage past a JPEG's headers (a second frame header) shows only when it
+  // is decoded: a measured picture, whose pixels nobody sees, takes it.
+  std::vector<uint8_t> damaged = jpeg;
+  damaged.insert(damaged.end() - 2, {0xFF, 0xC0, 0x00, 0x02});
+  Image img(damaged, IMAGE_JPEG, 2, 2, MatrixTD{40, 0, 0, 40, 50, 90});
+  std::vector<ClippingPathTD*> none;
+  CMetaquill file, measured;
+  ASSERT_TRUE(file.metaquillFile(WidePath(path_).c_str(), RectTD{0, 0, 100, 100}, u"sss"));
+  ASSERT_TRUE(measured.metaquillMeasure(RectTD{0, 0, 100, 100}, u"sss"));
+  EXPECT_FALSE(file.outPutImages(&img.image, none, 0));
+  EXPECT_TRUE(measured.outPutImages(&img.image, none, 0));
+  fs::remove(path_);
+  EXPECT_TRUE(fs::is_empty(dir_));
+  CMetaquill twice;
+  ASSERT_TRUE(twice.metaquillMeasure(RectTD{0, 0, 10, 10}, nullptr));
+  EXPECT_FALSE(twice.metaquillMeasure(RectTD{0, 0, 10, 10}, nullptr));
+  CMetaquill hostile;
+  EXPECT_FALSE(hostile.metaquillMeasure(RectTD{0, 0, kNaN, 10}, nullptr));
+}
+
 }  // namespace

@@ -30,6 +30,26 @@ TEST(SheetwrightText, CellTextIsCutToExcelsLimitWithoutSplittingAPair) {
   EXPECT_EQ(CleanCodePoints(std::u16string(40000, u'b'), kMaxCellUnits).size(), kMaxCellUnits);
 }
 
+TEST(SheetwrightText, CleaningIntoAStringKeepsWhatCodePointsKeepAndCountsUnits) {
+  const std::u16string pair{0xD83D, 0xDE00};
+  const struct {
+    std::u16string in;
+    std::size_t limit;
+    std::size_t units;
+  } cases[] = {
+      {u"abc", 10, 3},
+      {u"ab" + pair, 3, 2},   // the pair would pass the limit: cut before it
+      {u"ab" + pair, 4, 4},
+      {std::u16string{u'a', 0x0001, 0xD800}, 10, 2},  // dropped and replaced units
+      {u"", 5, 0},
+  };
+  std::string out = "left over";
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanUtf8Into(c.in, c.limit, out), c.units);
+    EXPECT_EQ(out, ToUtf8(CleanCodePoints(c.in, c.limit)));
+  }
+}
+
 TEST(SheetwrightText, HeadersAreCutAtCharacterBoundariesWithoutALoneAmpersand) {
   const struct {
     std::u16string in;

@@ -710,8 +710,10 @@ int Pdf_GetPageCount(DocContextTD* handle, int* count) {
   return PDF_OK;
 }
 
-int Pdf_PageBegin(DocContextTD* handle, int* page, int /*flags*/) {
-  Record(handle, "Pdf_PageBegin", page != nullptr ? std::to_string(*page) : "");
+int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
+  std::string arg = page != nullptr ? std::to_string(*page) : "";
+  if (flags != 0) arg += " flags=" + std::to_string(flags);
+  Record(handle, "Pdf_PageBegin", arg);
   if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;
   handle->live.reset();
   if (const int code = Injected(handle, "Pdf_PageBegin")) return code;

@@ -88,7 +88,8 @@
 namespace standin {
 
 // Every call made, oldest first: "<name>#<document>" with an argument
-// where it matters ("Pdf_FileBegin#1 secret", "Pdf_PageBegin#2 3").
+// where it matters ("Pdf_FileBegin#1 secret", "Pdf_PageBegin#2 3", with
+// " flags=N" when the flags are not 0).
 // Documents are numbered from 1 in the order opened.
 std::vector<std::string> Calls();
 void ClearCalls();
