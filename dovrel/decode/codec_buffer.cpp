@@ -125,6 +125,15 @@ int AppendMemStreamToCodecBuffer(CodecBufferTD* buffer, CMemoryStream* stream) {
   return CODEC_OK;
 }
 
+int ResizeCodecBlock(CodecBufferTD* buffer, int32_t capacity) {
+  if (capacity < buffer->length || capacity <= 0) return CODEC_ERR_MEMORY;
+  auto* block = static_cast<uint8_t*>(std::realloc(buffer->data, static_cast<size_t>(capacity)));
+  if (block == nullptr) return CODEC_ERR_MEMORY;
+  buffer->data = block;
+  buffer->capacity = capacity;
+  return CODEC_OK;
+}
+
 int AllocCodecBlock(uint8_t** block, int32_t size) {
   *block = nullptr;
   if (size < 0) return CODEC_ERR_MEMORY;

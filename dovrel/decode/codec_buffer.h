@@ -46,6 +46,10 @@ int32_t ReadCodecBuffer(CodecBufferTD* buffer, void* destination, int32_t n);
 int AppendToCodecBuffer(CodecBufferTD* buffer, const void* source, int32_t n);
 // Appends the stream's bytes from its read position to its end. 0 or 2.
 int AppendMemStreamToCodecBuffer(CodecBufferTD* buffer, CMemoryStream* stream);
+// Moves the block to exactly capacity bytes (not below the length; the bytes
+// past the old capacity are not cleared), for codecs that write into the
+// block directly. 0, or 2 with the buffer unchanged.
+int ResizeCodecBlock(CodecBufferTD* buffer, int32_t capacity);
 
 // A zero-filled block of size bytes (calloc); 0, or 2 with *block null.
 int AllocCodecBlock(uint8_t** block, int32_t size);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "bytes/memory_stream.h"
@@ -36,49 +37,102 @@ struct FlateWork {
 
 }  // namespace
 
-int InflateData(CodecBufferTD* input, CodecBufferTD* output) {
+namespace {
+
+// First block for an inflate: a few times the packed size covers most content
+// streams in one go without reserving much for the rest.
+constexpr int64_t kFirstBlockMin = 16 * 1024;
+constexpr int64_t kFirstBlockMax = 16 * 1024 * 1024;
+// Slack past the decoded bytes that is handed back to the allocator.
+constexpr int64_t kKeptSlack = 64 * 1024;
+
+// Ends the zlib stream on every way out.
+struct InflateEnd {
+  z_stream* zs;
+  ~InflateEnd() { inflateEnd(zs); }
+};
+
+// Frees a scratch buffer on every way out.
+struct ScratchBuffer {
+  CodecBufferTD buffer{};
+  ~ScratchBuffer() { ReleaseCodecBuffer(&buffer); }
+};
+
+// Inflates into output's block from its position, which must be its length.
+// On failure the position and length are back where they were.
+int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return CODEC_ERR_FLATE;
+  InflateEnd ending{&zs};
+  zs.next_in = const_cast<uint8_t*>(next);
+  zs.avail_in = static_cast<uInt>(available);
 
-  FlateWork work;
-  int rc = work.Start();
-  if (rc != CODEC_OK) {
-    inflateEnd(&zs);
-    return rc;
-  }
-
-  int32_t start = input->position < input->length ? input->position : input->length;
-  if (start < 0) start = 0;
-  const int32_t available = input->length - start;
-  input->position = input->length;
-  zs.next_in = available > 0 ? input->data + start : nullptr;
-  zs.avail_in = available > 0 ? static_cast<uInt>(available) : 0;
-
-  const int64_t limit = GetCodecOutputLimit();
-  int64_t produced = 0;
-  for (;;) {
-    zs.next_out = work.chunk;
-    zs.avail_out = kChunk;
+  const int64_t base = output->position;
+  // Room for one byte past the limit tells a stream that outgrows it.
+  const int64_t most = std::min<int64_t>(base + GetCodecOutputLimit() + 1, INT32_MAX);
+  const int64_t first =
+      std::min(most, base + std::clamp<int64_t>(4 * static_cast<int64_t>(available), kFirstBlockMin,
+                                                kFirstBlockMax));
+  int64_t end = base;
+  int rc = CODEC_OK;
+  if (output->capacity < first) rc = ResizeCodecBlock(output, static_cast<int32_t>(first));
+  while (rc == CODEC_OK) {
+    if (end == output->capacity) {
+      const int64_t grown = std::min(most, base + 2 * (end - base));
+      if (grown <= end) {
+        rc = CODEC_ERR_MEMORY;  // no bigger block can be addressed
+        break;
+      }
+      rc = ResizeCodecBlock(output, static_cast<int32_t>(grown));
+      if (rc != CODEC_OK) break;
+    }
+    const int64_t room = std::min<int64_t>(output->capacity, most) - end;
+    zs.next_out = output->data + end;
+    zs.avail_out = static_cast<uInt>(room);
     const int z = inflate(&zs, Z_NO_FLUSH);
     if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) {
       rc = CODEC_ERR_FLATE;  // bad header, bad data, bad check, dictionary asked for
       break;
     }
-    const int32_t got = kChunk - static_cast<int32_t>(zs.avail_out);
-    produced += got;
-    if (produced > limit) {
+    end += room - static_cast<int64_t>(zs.avail_out);
+    if (end - base > GetCodecOutputLimit()) {
       rc = CODEC_ERR_MEMORY;  // the stream would outgrow the output limit
       break;
     }
-    rc = work.Write(got);
-    if (rc != CODEC_OK || z == Z_STREAM_END) break;
-    // Z_BUF_ERROR: no progress possible. Input used up and output drained: a
+    if (z == Z_STREAM_END) break;
+    // Z_BUF_ERROR: no progress possible. Input used up and output not full: a
     // truncated stream keeps what was decoded.
     if (z == Z_BUF_ERROR || (zs.avail_in == 0 && zs.avail_out != 0)) break;
   }
-  inflateEnd(&zs);
+  if (rc != CODEC_OK) {
+    output->position = output->length = static_cast<int32_t>(base);
+    return rc;
+  }
+  output->position = output->length = static_cast<int32_t>(end);
+  if (output->capacity - end > kKeptSlack) {
+    // A failed shrink keeps the larger block, which is still sound.
+    (void)ResizeCodecBlock(output, std::max<int32_t>(output->length, 1));
+  }
+  return CODEC_OK;
+}
+
+}  // namespace
+
+int InflateData(CodecBufferTD* input, CodecBufferTD* output) {
+  int32_t start = input->position < input->length ? input->position : input->length;
+  if (start < 0) start = 0;
+  const int32_t available = input->length - start;
+  input->position = input->length;
+  if (available <= 0 || input->data == nullptr) return CODEC_OK;  // nothing to inflate
+
+  if (output->position == output->length) {
+    return InflateInPlace(input->data + start, available, output);
+  }
+  // Bytes after the position must survive a failure, so decode aside first.
+  ScratchBuffer scratch;
+  const int rc = InflateInPlace(input->data + start, available, &scratch.buffer);
   if (rc != CODEC_OK) return rc;
-  return work.AppendTo(output);
+  return AppendToCodecBuffer(output, scratch.buffer.data, scratch.buffer.length);
 }
 
 int DeflateData(CodecBufferTD* input, CodecBufferTD* output) {

@@ -84,6 +84,76 @@ TEST(CodecFlate, OutputLimitStopsABomb) {
   EXPECT_EQ(Decode(Params(FILTER_FLATE), packed).out.size(), plain.size());
 }
 
+TEST(CodecFlate, DecodesEverySizeWhateverTheRatio) {
+  // Sizes around the first block, its doublings and the old chunk size, in
+  // text (about 3:1) and in zeros (over 500:1, so the block grows many times).
+  const size_t sizes[] = {1,     2,     5119,  5120,  5121,  16383, 16384, 16385,
+                          65535, 65536, 65537, 99999, 1 << 20, (1 << 20) + 1, 5 << 20};
+  for (size_t n : sizes) {
+    const Bytes text = Text(n);
+    const Bytes zeros(n, 0);
+    for (const Bytes* plain : {&text, &zeros}) {
+      Result r = Decode(Params(FILTER_FLATE), ZlibCompress(*plain));
+      EXPECT_EQ(r.rc, CODEC_OK) << n;
+      EXPECT_TRUE(r.out == *plain) << n;
+    }
+  }
+}
+
+TEST(CodecFlate, OutputExactlyAtTheLimitPassesOneMoreFails) {
+  for (size_t n : {size_t{1000}, size_t{16384}, size_t{70000}, size_t{300000}}) {
+    const Bytes text = Text(n);
+    const Bytes zeros(n, 0);
+    for (const Bytes* plain : {&text, &zeros}) {
+      const Bytes packed = ZlibCompress(*plain);
+      SetCodecOutputLimit(static_cast<int32_t>(n));
+      Result atLimit = Decode(Params(FILTER_FLATE), packed);
+      // Cut before the checksum, the stream still fills the limit exactly.
+      Result cutAtLimit = Decode(Params(FILTER_FLATE), Bytes(packed.begin(), packed.end() - 4));
+      SetCodecOutputLimit(static_cast<int32_t>(n - 1));
+      Result past = Decode(Params(FILTER_FLATE), packed);
+      SetCodecOutputLimit(0);
+      EXPECT_EQ(atLimit.rc, CODEC_OK) << n;
+      EXPECT_TRUE(atLimit.out == *plain) << n;
+      EXPECT_EQ(cutAtLimit.rc, CODEC_OK) << n;
+      EXPECT_TRUE(cutAtLimit.out == *plain) << n;
+      EXPECT_EQ(past.rc, CODEC_ERR_MEMORY) << n;
+      EXPECT_TRUE(past.out.empty()) << n;
+    }
+  }
+}
+
+TEST(CodecFlate, AppendsAtThePositionAndKeepsTheBufferOnFailure) {
+  const Bytes plain = Text(30000);
+  const Bytes packed = ZlibCompress(plain);
+  Bytes corrupt = packed;
+  corrupt.back() ^= 1;
+  struct Case {
+    const char* name;
+    int32_t position;  // in "0123456789"
+    const Bytes* in;
+    int rc;
+    Bytes out;
+  };
+  Bytes appended = B("0123456789");
+  appended.insert(appended.end(), plain.begin(), plain.end());
+  Bytes cutAt4 = B("0123");
+  cutAt4.insert(cutAt4.end(), plain.begin(), plain.end());
+  const Case cases[] = {
+      {"append at the end", 10, &packed, CODEC_OK, appended},
+      {"append after a rewind cuts the rest", 4, &packed, CODEC_OK, cutAt4},
+      {"failure at the end keeps the data", 10, &corrupt, CODEC_ERR_FLATE, B("0123456789")},
+      {"failure after a rewind keeps the rest", 4, &corrupt, CODEC_ERR_FLATE, B("0123456789")},
+  };
+  for (const Case& c : cases) {
+    Buffer input(*c.in);
+    Buffer output(B("0123456789"));
+    output.get()->position = c.position;
+    EXPECT_EQ(InflateData(input.get(), output.get()), c.rc) << c.name;
+    EXPECT_TRUE(output.bytes() == c.out) << c.name;
+  }
+}
+
 TEST(CodecFlate, EncoderWritesZlibAtBestCompression) {
   const Bytes plain = Text(20000);
   Buffer input(plain);
