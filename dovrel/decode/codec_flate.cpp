@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "bytes/memory_stream.h"
+#include "decode/adler32.h"
 
 namespace {
 
@@ -58,18 +59,34 @@ struct ScratchBuffer {
   ~ScratchBuffer() { ReleaseCodecBuffer(&buffer); }
 };
 
+// The checksum after the data, read where zlib left off: at the stream's end
+// it has taken exactly the four trailer bytes after the deflate data.
+bool TrailerMatches(const z_stream& zs, const uint8_t* first, uint32_t adler) {
+  constexpr int64_t kHeaderAndTrailer = 6;
+  if (zs.next_in - first < kHeaderAndTrailer) return false;
+  const uint8_t* t = zs.next_in - 4;
+  const uint32_t stored = static_cast<uint32_t>(t[0]) << 24 | static_cast<uint32_t>(t[1]) << 16 |
+                          static_cast<uint32_t>(t[2]) << 8 | t[3];
+  return stored == adler;
+}
+
 // Inflates into output's block from its position, which must be its length.
 // On failure the position and length are back where they were.
 int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return CODEC_ERR_FLATE;
   InflateEnd ending{&zs};
+  // zlib's own Adler-32 is plain C; ours runs a block at a time and is checked
+  // against the trailer below, only when the stream reaches its end as before.
+  if (inflateValidate(&zs, 0) != Z_OK) return CODEC_ERR_FLATE;
+  uint32_t adler = kAdler32Start;
   zs.next_in = const_cast<uint8_t*>(next);
   zs.avail_in = static_cast<uInt>(available);
 
   const int64_t base = output->position;
+  const int64_t limit = GetCodecOutputLimit();
   // Room for one byte past the limit tells a stream that outgrows it.
-  const int64_t most = std::min<int64_t>(base + GetCodecOutputLimit() + 1, INT32_MAX);
+  const int64_t most = std::min<int64_t>(base + limit + 1, INT32_MAX);
   const int64_t first =
       std::min(most, base + std::clamp<int64_t>(4 * static_cast<int64_t>(available), kFirstBlockMin,
                                                 kFirstBlockMax));
@@ -91,15 +108,20 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
     zs.avail_out = static_cast<uInt>(room);
     const int z = inflate(&zs, Z_NO_FLUSH);
     if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) {
-      rc = CODEC_ERR_FLATE;  // bad header, bad data, bad check, dictionary asked for
+      rc = CODEC_ERR_FLATE;  // bad header, bad data, dictionary asked for
       break;
     }
-    end += room - static_cast<int64_t>(zs.avail_out);
-    if (end - base > GetCodecOutputLimit()) {
+    const int64_t got = room - static_cast<int64_t>(zs.avail_out);
+    adler = UpdateAdler32(adler, output->data + end, static_cast<size_t>(got));
+    end += got;
+    if (end - base > limit) {
       rc = CODEC_ERR_MEMORY;  // the stream would outgrow the output limit
       break;
     }
-    if (z == Z_STREAM_END) break;
+    if (z == Z_STREAM_END) {
+      if (!TrailerMatches(zs, next, adler)) rc = CODEC_ERR_FLATE;
+      break;
+    }
     // Z_BUF_ERROR: no progress possible. Input used up and output not full: a
     // truncated stream keeps what was decoded.
     if (z == Z_BUF_ERROR || (zs.avail_in == 0 && zs.avail_out != 0)) break;

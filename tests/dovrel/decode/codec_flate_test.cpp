@@ -154,6 +154,41 @@ TEST(CodecFlate, AppendsAtThePositionAndKeepsTheBufferOnFailure) {
   }
 }
 
+TEST(CodecFlate, ChecksumTrailerAtEveryCut) {
+  // Stored, fixed and dynamic blocks end the data at different bit offsets.
+  for (int level : {0, 1, 6, 9}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{17}, size_t{5000}, size_t{70000}}) {
+      const Bytes plain = Text(n);
+      uLongf size = compressBound(static_cast<uLong>(n));
+      Bytes packed(size);
+      ASSERT_EQ(compress2(packed.data(), &size, plain.data(), static_cast<uLong>(n), level), Z_OK);
+      packed.resize(size);
+      const std::string name = std::to_string(level) + "/" + std::to_string(n);
+      // Whole, with bytes after it, and each trailer byte spoilt in turn.
+      Bytes tail = packed;
+      tail.insert(tail.end(), {0x0A, 0xFF, 0x00, 0x13});
+      for (const Bytes* good : {&packed, &tail}) {
+        Result r = Decode(Params(FILTER_FLATE), *good);
+        EXPECT_EQ(r.rc, CODEC_OK) << name;
+        EXPECT_TRUE(r.out == plain) << name;
+      }
+      for (size_t k = 1; k <= 4; ++k) {
+        Bytes bad = tail;
+        bad[packed.size() - k] ^= 0x80;
+        Result r = Decode(Params(FILTER_FLATE), bad);
+        EXPECT_EQ(r.rc, CODEC_ERR_FLATE) << name << " byte " << k;
+        EXPECT_TRUE(r.out.empty()) << name;
+      }
+      // Cut before or inside the trailer: all the data, nothing checked.
+      for (size_t cut = 1; cut <= 4; ++cut) {
+        Result r = Decode(Params(FILTER_FLATE), Bytes(packed.begin(), packed.end() - cut));
+        EXPECT_EQ(r.rc, CODEC_OK) << name << " cut " << cut;
+        EXPECT_TRUE(r.out == plain) << name << " cut " << cut;
+      }
+    }
+  }
+}
+
 TEST(CodecFlate, EncoderWritesZlibAtBestCompression) {
   const Bytes plain = Text(20000);
   Buffer input(plain);
