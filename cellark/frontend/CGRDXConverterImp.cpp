@@ -55,7 +55,8 @@ void CGRDXConverterImp::ReportProgress(int done, int selected) {
 }
 
 void CGRDXConverterImp::FillOpenOptions(FileOpenOptionTD& options) {
-  options.optionBits = OPENOPT_OCR;
+  // The font records are read for names and flags only, never their programs.
+  options.optionBits = OPENOPT_OCR | OPENOPT_NO_FONT_PROGRAMS;
   PutName(options.encodingName, "UTF-16");
   PutName(options.languageName, "Japanese");
   options.converterWord1 = 0;

@@ -33,6 +33,9 @@ void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t pa
 // ---- sub-readers (value readers over the last font) ----
 int ReadFontDescriptor(DocContextTD* ctx);
 int ReadFontProgram(DocContextTD* ctx);
+// The value of a FontFile key: the program read through ReadFontProgram, or
+// with OPENOPT_NO_FONT_PROGRAMS its dictionary alone (no program bytes kept).
+int ReadFontFileValue(DocContextTD* ctx);
 int ReadWidthsArray(DocContextTD* ctx);
 int ReadFontMatrix(DocContextTD* ctx);
 int ReadFontBBox(DocContextTD* ctx);

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include <dovrel/pdf_document.h>
 #include <dovrel/pdf_result.h>
 
 #include "object/dict_scan.h"
@@ -24,6 +25,7 @@
 #include "text/font_reader.h"
 #include "text/font_types.h"
 #include "object/length_slot_guard.h"
+#include "object/object_visit.h"
 #include "text/value_skip.h"
 
 namespace {
@@ -56,6 +58,10 @@ int ReadNumberArray(DocContextTD* ctx, float* values, int32_t max, int32_t* coun
       values[(*count)++] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
     }
   }
+}
+
+bool FontProgramsWanted(const DocContextTD* ctx) {
+  return (ctx->doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
 }
 
 std::string ReadNameValue(DocContextTD* ctx, int* result) {
@@ -137,7 +143,7 @@ int ReadFontDescriptor(DocContextTD* ctx) {
         descriptor.embedded = 1;
         descriptor.fontFileKind = key == "/FontFile" ? 1 : 2;
       }
-      (void)ReadResolvedValue(ctx, DocumentReader<ReadFontProgram>);  // a program that cannot be read leaves none
+      (void)ReadFontFileValue(ctx);  // a program that cannot be read leaves none
     } else {
       r = SkipValue(ctx->reading.input);
       if (r == DICT_SCAN_END) return PDF_OK;
@@ -146,21 +152,22 @@ int ReadFontDescriptor(DocContextTD* ctx) {
   }
 }
 
-int ReadFontProgram(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
-  FontDescriptorTD& descriptor = *font->descriptor;
-  LengthSlotGuard lengthSlot(ctx);
-  ctx->reading.streamLength = 0;
-  OwnedFilterList filters;
+namespace {
+
+// Reads a program's stream dictionary up to its closing ">>" (or into the
+// "stream" keyword of an unbalanced one): the lengths and subtype go into the
+// descriptor, the filter chain into *filters. key ends as the last token
+// read; *objectEnded is set when a value ran into the end of the object.
+int ReadFontProgramDictionary(DocContextTD* ctx, FontDescriptorTD& descriptor, FilterListTD* filters,
+                              std::string& key, bool* objectEnded) {
+  *objectEnded = false;
   DictScanTD scan;
-  std::string key;
   for (;;) {
     int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) break;
+    if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     if (key == "/Filter" || key == "/DecodeParms" || key == "/Length") {
-      r = HandleStreamDictKey(ctx, &filters.list, key.substr(1));
+      r = HandleStreamDictKey(ctx, filters, key.substr(1));
       if (key == "/Length") descriptor.length = ctx->reading.streamLength;
     } else if (key == "/Subtype") {
       const std::string subtype = ReadNameValue(ctx, &r);
@@ -173,17 +180,69 @@ int ReadFontProgram(DocContextTD* ctx) {
       if (r == 1) r = PDF_OK;
     } else {
       r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) return PDF_OK;
+      if (r == DICT_SCAN_END) {
+        *objectEnded = true;
+        return PDF_OK;
+      }
     }
     if (r != PDF_OK) return r;
   }
+}
+
+// The program's dictionary alone; its data stay unread.
+int ReadFontProgramWithoutData(DocContextTD* ctx) {
+  FontTD* font = LastFont(ctx);
+  if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
+  LengthSlotGuard lengthSlot(ctx);
+  ctx->reading.streamLength = 0;
+  OwnedFilterList filters;
+  std::string key;
+  bool objectEnded = false;
+  return ReadFontProgramDictionary(ctx, *font->descriptor, &filters.list, key, &objectEnded);
+}
+
+}  // namespace
+
+int ReadFontProgram(DocContextTD* ctx) {
+  FontTD* font = LastFont(ctx);
+  if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
+  FontDescriptorTD& descriptor = *font->descriptor;
+  LengthSlotGuard lengthSlot(ctx);
+  ctx->reading.streamLength = 0;
+  OwnedFilterList filters;
+  std::string key;
+  bool objectEnded = false;
+  const int scanned = ReadFontProgramDictionary(ctx, descriptor, &filters.list, key, &objectEnded);
+  if (scanned != PDF_OK) return scanned;
+  if (objectEnded) return PDF_OK;
   // The dictionary ends at its ">>"; the data follow "stream".
   if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
   OwnedByteBuffer data;
   const int r = ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr);
   if (r != PDF_OK) return r;
-  if (descriptor.program.data == nullptr) descriptor.program = data.Release();
+  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) descriptor.program = data.Release();
   return PDF_OK;
+}
+
+int ReadFontFileValue(DocContextTD* ctx) {
+  if (FontProgramsWanted(ctx)) {
+    return ReadResolvedValue(ctx, DocumentReader<ReadFontProgram>);
+  }
+  // Behind a reference the visit brings the reader back to the descriptor
+  // whatever was read, so the data can stay unread. A stream written in place
+  // (a damaged file) is still read past, not kept: the descriptor goes on
+  // after its data.
+  std::istream* in = ctx->reading.input;
+  const int64_t start = TellStream(in);
+  ObjRefTD ref{0, 0};
+  ReadObjectRef(in, &ref);
+  if (ref.objectNumber <= 0) {
+    if (start >= 0) SeekStream(in, start, 0);
+    return ReadFontProgram(ctx);
+  }
+  ObjectVisit visit(ctx);
+  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // the value counts as absent
+  return ReadFontProgramWithoutData(ctx);
 }
 
 int ReadWidthsArray(DocContextTD* ctx) {

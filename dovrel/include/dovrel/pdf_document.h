@@ -9,6 +9,9 @@
 enum FILEOPEN_OPTION : uint32_t {
   OPENOPT_NAVIGATION = 0x1,       // Pdf_FileBegin also walks the page tree, outlines, form, name trees
   OPENOPT_OCR = 0x40000,          // Pdf_FileBegin loads the OCR extension
+  // Embedded font programs (FontFile, FontFile2, FontFile3 data) are not read:
+  // fonts keep all else, and Pdf_MakeFontTblData hands out no program bytes.
+  OPENOPT_NO_FONT_PROGRAMS = 0x100000,
   OPENOPT_RECORDING = 0xF0000000, // any of these bits: recording mode
 };
 

@@ -445,3 +445,83 @@ TEST(FontReader, LibreOfficeTableFonts) {
 }
 
 }  // namespace
+
+// Opened without font programs, every font keeps what it had but its program
+// bytes: the exported record, the widths, the code table and the decoding.
+TEST(FontReader, FontProgramsLeftOutKeepEverythingElse) {
+  const std::string program = "fake program bytes";
+  const std::string built = OneFontPage(
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FirstChar 32 /LastChar 34"
+       " /Widths [250 333 500] /Encoding /WinAnsiEncoding /FontDescriptor @1 0 R >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Compact /FirstChar 65 /LastChar 66 /Widths [611 722]"
+       " /Encoding << /Differences [65 /B /A] >> /FontDescriptor @3 0 R >>",
+       // A program written in place (damaged): the keys after it still count.
+       "<< /Type /Font /Subtype /Type1 /BaseFont /InPlace /FontDescriptor << /Flags 4"
+       " /FontFile << /Length 4 >> stream\nabcd\nendstream /FontWeight 700 /Flags 34 >> >>"},
+      {"<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [-628 -376 2000 1010]"
+       " /ItalicAngle -12 /Ascent 905 /Descent -212 /FontWeight 700 /FontFile2 @2 0 R /MissingWidth 77 >>",
+       "stream:<< /Length1 18 >>|" + program,
+       "<< /Type /FontDescriptor /FontName /Compact /Flags 6 /FontFile3 @4 0 R /ItalicAngle 3 >>",
+       "stream:<< /Subtype /CIDFontType0C >>|" + program});
+  const std::string fixture =
+      testkit::ReadFileBytes(std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/text/fixtures/libreoffice_table.pdf");
+  ASSERT_FALSE(fixture.empty());
+
+  for (const std::string* bytes : {&built, &fixture}) {
+    OpenPage full(*bytes);
+    OpenPage lean(*bytes, 1, 0, OPENOPT_NO_FONT_PROGRAMS);
+    ASSERT_EQ(full.beginResult, PDF_OK);
+    ASSERT_EQ(lean.beginResult, PDF_OK);
+    FontTblTD fullTable{}, leanTable{};
+    ASSERT_EQ(Pdf_MakeFontTblData(full.ctx(), &fullTable), PDF_OK);
+    ASSERT_EQ(Pdf_MakeFontTblData(lean.ctx(), &leanTable), PDF_OK);
+    ASSERT_EQ(leanTable.count, fullTable.count);
+    ASSERT_GT(fullTable.count, 14);
+    int programs = 0;
+    for (int i = 14; i < fullTable.count; ++i) {
+      const FontTblDataTD& a = fullTable.entries[i];
+      const FontTblDataTD& b = leanTable.entries[i];
+      SCOPED_TRACE(Text(a.baseFont));
+      if (a.programLength > 0) ++programs;
+      EXPECT_EQ(b.programLength, 0);
+      EXPECT_EQ(b.programCapacity, 0);
+      EXPECT_EQ(b.programPosition, 0);
+      EXPECT_EQ(b.program, nullptr);
+      EXPECT_EQ(a.flags, b.flags);
+      EXPECT_EQ(Text(a.baseFont), Text(b.baseFont));
+      EXPECT_EQ(Text(a.subtype), Text(b.subtype));
+      EXPECT_EQ(a.ascent, b.ascent);
+      EXPECT_EQ(a.descent, b.descent);
+      EXPECT_EQ(a.fontWeight, b.fontWeight);
+      EXPECT_EQ(a.italicAngle, b.italicAngle);
+      EXPECT_EQ(a.fontFileKind, b.fontFileKind);
+      EXPECT_EQ(a.programSubtype, b.programSubtype);
+      EXPECT_EQ(a.decodability, b.decodability);
+      EXPECT_EQ(Text(a.encodingName), Text(b.encodingName));
+      for (int g = 0; g < 256; ++g) {
+        EXPECT_EQ(Text(a.glyphs[g].glyphName), Text(b.glyphs[g].glyphName)) << g;
+        EXPECT_EQ(a.glyphs[g].code, b.glyphs[g].code) << g;
+      }
+      EXPECT_EQ(0, std::memcmp(a.fontBBox, b.fontBBox, sizeof a.fontBBox));
+      EXPECT_EQ(0, std::memcmp(&a.fontMatrix, &b.fontMatrix, sizeof a.fontMatrix));
+      EXPECT_EQ(a.cidToGidLength, b.cidToGidLength);
+
+      const FontTD& fullFont = *full.ctx()->text.fonts[static_cast<size_t>(i)];
+      const FontTD& leanFont = *lean.ctx()->text.fonts[static_cast<size_t>(i)];
+      EXPECT_EQ(fullFont.widths, leanFont.widths);
+      EXPECT_EQ(fullFont.decoding, leanFont.decoding);
+      EXPECT_EQ(fullFont.kind, leanFont.kind);
+      EXPECT_EQ(0, std::memcmp(fullFont.codeTable, leanFont.codeTable, sizeof fullFont.codeTable));
+      ASSERT_EQ(fullFont.descriptor != nullptr, leanFont.descriptor != nullptr);
+      if (fullFont.descriptor != nullptr) {
+        EXPECT_EQ(fullFont.descriptor->missingWidth, leanFont.descriptor->missingWidth);
+        EXPECT_EQ(fullFont.descriptor->embedded, leanFont.descriptor->embedded);
+        EXPECT_EQ(fullFont.descriptor->length1, leanFont.descriptor->length1);
+        EXPECT_EQ(fullFont.descriptor->length2, leanFont.descriptor->length2);
+        EXPECT_EQ(fullFont.descriptor->length3, leanFont.descriptor->length3);
+      }
+    }
+    // Without the option the programs come out as before.
+    EXPECT_GE(programs, 2);
+  }
+}
