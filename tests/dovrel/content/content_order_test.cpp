@@ -39,7 +39,9 @@ TEST(OrderMap, KeepsNumbersSortedAndFirstEntries) {
       bool first = true;
       for (const auto& [k, i] : c.added) {
         if (k == key) {
-          if (first) EXPECT_EQ(map.at(key).index, i);
+          if (first) {
+            EXPECT_EQ(map.at(key).index, i);
+          }
           first = false;
         }
       }
