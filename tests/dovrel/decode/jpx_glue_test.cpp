@@ -74,6 +74,31 @@ OPJ_BOOL K(OPJ_OFF_T p, void* u) {
   return OPJ_TRUE;
 }
 
+// Encodes im (and frees it) as a lossless raw code stream with that many
+// resolution levels.
+Bytes LosslessCodeStream(opj_image_t* im, int resolutions) {
+  opj_cparameters_t cp;
+  opj_set_default_encoder_parameters(&cp);
+  cp.tcp_numlayers = 1;
+  cp.tcp_rates[0] = 0;
+  cp.cp_disto_alloc = 1;
+  cp.numresolution = resolutions;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  opj_setup_encoder(codec, &cp, im);
+  OpjWrite out;
+  opj_stream_t* st = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+  opj_stream_set_user_data(st, &out, nullptr);
+  opj_stream_set_write_function(st, W);
+  opj_stream_set_skip_function(st, S);
+  opj_stream_set_seek_function(st, K);
+  const bool ok = opj_start_compress(codec, im, st) && opj_encode(codec, st) && opj_end_compress(codec, st);
+  opj_stream_destroy(st);
+  opj_destroy_codec(codec);
+  opj_image_destroy(im);
+  EXPECT_TRUE(ok);
+  return out.bytes;
+}
+
 // A lossless code stream of `comps` components at `prec` bits, values from f.
 template <typename F>
 Bytes OpjCodeStream(int w, int h, int comps, int prec, F f) {
@@ -91,26 +116,7 @@ Bytes OpjCodeStream(int w, int h, int comps, int prec, F f) {
   im->y1 = static_cast<OPJ_UINT32>(h);
   for (int c = 0; c < comps; ++c)
     for (int i = 0; i < w * h; ++i) im->comps[c].data[i] = f(c, i);
-  opj_cparameters_t cp;
-  opj_set_default_encoder_parameters(&cp);
-  cp.tcp_numlayers = 1;
-  cp.tcp_rates[0] = 0;
-  cp.cp_disto_alloc = 1;
-  cp.numresolution = 1;
-  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
-  opj_setup_encoder(codec, &cp, im);
-  OpjWrite out;
-  opj_stream_t* st = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
-  opj_stream_set_user_data(st, &out, nullptr);
-  opj_stream_set_write_function(st, W);
-  opj_stream_set_skip_function(st, S);
-  opj_stream_set_seek_function(st, K);
-  const bool ok = opj_start_compress(codec, im, st) && opj_encode(codec, st) && opj_end_compress(codec, st);
-  opj_stream_destroy(st);
-  opj_destroy_codec(codec);
-  opj_image_destroy(im);
-  EXPECT_TRUE(ok);
-  return out.bytes;
+  return LosslessCodeStream(im, 1);
 }
 
 TEST(JpxGlue, RateTable) {
@@ -214,26 +220,7 @@ Bytes SubsampledCodeStream(int w, int h) {
   im->y1 = static_cast<OPJ_UINT32>(h);
   for (int c = 0; c < 3; ++c)
     for (OPJ_UINT32 i = 0; i < im->comps[c].w * im->comps[c].h; ++i) im->comps[c].data[i] = (static_cast<int>(i) * 5 + c) & 0xFF;
-  opj_cparameters_t cp;
-  opj_set_default_encoder_parameters(&cp);
-  cp.tcp_numlayers = 1;
-  cp.tcp_rates[0] = 0;
-  cp.cp_disto_alloc = 1;
-  cp.numresolution = 3;
-  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
-  opj_setup_encoder(codec, &cp, im);
-  OpjWrite out;
-  opj_stream_t* st = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
-  opj_stream_set_user_data(st, &out, nullptr);
-  opj_stream_set_write_function(st, W);
-  opj_stream_set_skip_function(st, S);
-  opj_stream_set_seek_function(st, K);
-  const bool ok = opj_start_compress(codec, im, st) && opj_encode(codec, st) && opj_end_compress(codec, st);
-  opj_stream_destroy(st);
-  opj_destroy_codec(codec);
-  opj_image_destroy(im);
-  EXPECT_TRUE(ok);
-  return out.bytes;
+  return LosslessCodeStream(im, 3);
 }
 
 struct Laid {
