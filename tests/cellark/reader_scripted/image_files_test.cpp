@@ -43,6 +43,17 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
 
 std::string Extension(const std::string& path) { return fs::path(path).extension().string(); }
 
+// Reads one page the way the conversion does: the document's image files
+// go in before the page and come back after it.
+void ReadPageWithImageFiles(CGRDXConverterImp& imp, int page) {
+  CGRDXReader& r = imp.Reader();
+  r.SetImageFileMap(imp.ImageFileMap());
+  r.SetImageFileList(imp.ImageFileList());
+  imp.ReadPageContent(page);
+  r.GetImageFileMap(imp.ImageFileMap());
+  r.GetImageFileList(imp.ImageFileList());
+}
+
 TEST_F(ImageFiles, OneResourceMakesOnePictureFile) {
   CGRDXConverterImp imp;
   const std::string png = Png(2, 2);
@@ -50,11 +61,7 @@ TEST_F(ImageFiles, OneResourceMakesOnePictureFile) {
                 png + "\npage\nimage state=3 res=7 x=10 y=10 w=2 h=2 hex=" + png + "\n");
   CGRDXReader& r = imp.Reader();
   for (int page : {1, 2}) {
-    r.SetImageFileMap(imp.ImageFileMap());
-    r.SetImageFileList(imp.ImageFileList());
-    imp.ReadPageContent(page);
-    r.GetImageFileMap(imp.ImageFileMap());
-    r.GetImageFileList(imp.ImageFileList());
+    ReadPageWithImageFiles(imp, page);
     for (const CGRDXImagePtr& image : r.Images()) EXPECT_EQ(image->fileName, imp.ImageFileMap().at(7));
     EXPECT_EQ(r.Images().size(), page == 1 ? 2u : 1u);
     r.ClearPage();
@@ -229,11 +236,7 @@ TEST_F(ImageFiles, WithoutPictureFilesImagesAreKeptAsWithThem) {
       CGRDXReader& r = imp.Reader();
       r.SetPictureFilesNeeded(files);
       for (int page : {1, 2}) {
-        r.SetImageFileMap(imp.ImageFileMap());
-        r.SetImageFileList(imp.ImageFileList());
-        imp.ReadPageContent(page);
-        r.GetImageFileMap(imp.ImageFileMap());
-        r.GetImageFileList(imp.ImageFileList());
+        ReadPageWithImageFiles(imp, page);
         for (const CGRDXImagePtr& image : r.Images()) {
           kept[files].push_back({image->left, image->top, image->right, image->bottom, image->imageType});
           // Without files even the clipped image's EMF is only measured.
