@@ -33,6 +33,7 @@
 #include "interactive/interactive_types.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
+#include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
 #include "text/text_scratch.h"
 
@@ -78,6 +79,7 @@ struct TextTablesTD {
   // Font names already converted into UTF-16 fields, by field size and name.
   std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;
   TextScratchTD scratch;           // per-run working buffers, kept between runs
+  RunBufferPoolTD runBuffers;      // blocks of ended pages' run buffers, for the next page's runs
 };
 
 // Resources read so far: from open to file end.

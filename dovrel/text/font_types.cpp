@@ -25,8 +25,8 @@ void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
   for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
-    FreeByteBuffer(&run->text);
-    FreeByteBuffer(&run->other);
+    ctx->text.runBuffers.Release(&run->text);
+    ctx->text.runBuffers.Release(&run->other);
     std::free(run->trailingBlock);
   }
   ctx->page.textRuns.clear();
