@@ -27,7 +27,7 @@ void FreeTextRuns(DocContextTD* ctx) {
     if (run == nullptr) continue;
     ctx->text.runBuffers.Release(&run->text);
     ctx->text.runBuffers.Release(&run->other);
-    std::free(run->trailingBlock);
+    ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
   }
   ctx->page.textRuns.clear();
   ctx->page.runStore.Clear();

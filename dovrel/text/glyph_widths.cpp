@@ -335,7 +335,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   MallocedFloats previous{run->trailingBlock};
   run->trailingBlock = nullptr;
   run->glyphEndCount = 0;
-  float* ends = static_cast<float*>(std::malloc(static_cast<size_t>(glyphs) * sizeof(float)));
+  float* ends = ctx->text.runBuffers.TakeFloats(glyphs);
   if (ends == nullptr) return 5000;
   const float lastSpacing = runningSpacing[glyphs - 1];
   const float lastWidth = runningWidth[glyphs - 1];

@@ -13,7 +13,41 @@ void RunBufferPoolTD::Clear() {
     for (uint8_t* block : blocks) std::free(block);
     blocks.clear();
   }
+  for (std::vector<float*>& blocks : keptFloats_) {
+    for (float* block : blocks) std::free(block);
+    blocks.clear();
+  }
   bytesKept_ = 0;
+}
+
+float* RunBufferPoolTD::TakeFloats(int32_t count) {
+  if (count > 0 && count <= kMostFloatsKept) {
+    std::vector<float*>& blocks = keptFloats_[count - 1];
+    if (!blocks.empty()) {
+      float* block = blocks.back();
+      blocks.pop_back();
+      bytesKept_ -= static_cast<size_t>(count) * sizeof(float);
+      return block;
+    }
+  }
+  if (count < 0) return nullptr;
+  return static_cast<float*>(std::malloc(static_cast<size_t>(count) * sizeof(float)));
+}
+
+void RunBufferPoolTD::ReleaseFloats(float* block, int32_t count) {
+  if (block == nullptr) return;
+  const size_t size = static_cast<size_t>(count) * sizeof(float);
+  if (count <= 0 || count > kMostFloatsKept || bytesKept_ + size > kMostBytesKept) {
+    std::free(block);
+    return;
+  }
+  try {
+    keptFloats_[count - 1].push_back(block);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    return;
+  }
+  bytesKept_ += size;
 }
 
 int RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {

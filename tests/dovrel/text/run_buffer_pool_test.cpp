@@ -2,6 +2,7 @@
 // them, whether a kept block serves or malloc does, and takes back only
 // blocks it can hand out again.
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,29 @@ TEST(RunBufferPool, BufferInUseIsResetInPlace) {
   EXPECT_EQ(b.length, 0);
   EXPECT_TRUE(AllZero(b));
   pool.Release(&b);
+}
+
+TEST(RunBufferPool, FloatBlocksServeTheCountTheyWereReleasedWith) {
+  RunBufferPoolTD pool;
+  float* five = pool.TakeFloats(5);
+  float* eight = pool.TakeFloats(8);
+  ASSERT_NE(five, nullptr);
+  ASSERT_NE(eight, nullptr);
+  for (int k = 0; k < 8; ++k) eight[k] = 1.0f;  // the whole block is usable
+  pool.ReleaseFloats(five, 5);
+  pool.ReleaseFloats(eight, 3);  // a run cut to 3 ends: kept as a block of 3
+  EXPECT_EQ(pool.TakeFloats(3), eight);
+  float* again = pool.TakeFloats(5);
+  EXPECT_EQ(again, five);
+  float* fresh = pool.TakeFloats(5);  // none kept any more: a new block
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, five);
+  for (float* block : {eight, again, fresh}) std::free(block);  // malloc blocks all
+  // Counts of none and beyond the kept sizes are freed at once (the leak
+  // checker would see them otherwise).
+  pool.ReleaseFloats(pool.TakeFloats(1000), 1000);
+  pool.ReleaseFloats(pool.TakeFloats(4), 0);
+  pool.ReleaseFloats(nullptr, 4);
 }
 
 }  // namespace
