@@ -92,6 +92,21 @@ int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
   return PDF_OK;
 }
 
+int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n) {
+  if (n < 0) return PDF_ERR_NOMEMORY;
+  if (n > buffer->capacity || buffer->data == nullptr) {
+    const int64_t size = FirstAllocationSize(n);
+    if (size == 0) return PDF_ERR_NOMEMORY;
+    void* block = realloc(buffer->data, static_cast<size_t>(size));
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    buffer->data = static_cast<uint8_t*>(block);
+    buffer->capacity = static_cast<int32_t>(size);
+  }
+  memset(buffer->data, 0, static_cast<size_t>(n));
+  buffer->position = buffer->length = n;
+  return PDF_OK;
+}
+
 int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
   if (n <= 0) return PDF_OK;
   // The source may lie inside the buffer itself; keep it as an offset so

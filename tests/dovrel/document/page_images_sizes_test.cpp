@@ -137,6 +137,9 @@ std::vector<SizeCase> Cases() {
       {"png cmyk", 6, 4, 4, 8, 15, kCmyk, 4, 0, -1, 0, 0},
       {"png cmyk 4 bits", 6, 4, 4, 4, 12, kCmyk, 4, 0, -1, 0, 0},
       {"png cmyk 4 bits, rows too long", 6, 4, 4, 4, 12, kCmyk, 5, 0, -1, 0, 9},
+      {"cmyk 4 bits, rows too long", 6, 4, 4, 4, 0, kCmyk, 5, 0, -1, 0, 0},
+      {"cmyk 4 bits, rows missing", 6, 4, 4, 4, 0, kCmyk, 2, 0, -1, 0, 0},
+      {"cmyk 1 bit", 6, 4, 4, 1, 0, kCmyk, 4, 0, -1, 0, 0},
       {"png rgb 2 bits", 6, 4, 3, 2, 12, kRgb, 4, 0, -1, 0, 0},
       {"tiff gray", 9, 5, 1, 8, 2, kGray, 5, 0, -1, 0, 0},
       {"tiff rgb", 9, 5, 3, 8, 2, kRgb, 5, 0, -1, 0, 0},
@@ -197,9 +200,9 @@ TEST(PageImagesSizesTest, ItemsWithoutPixelsEqualTheFullDecode) {
 
 // The damaged cases drop the image in both modes (a row tag out of range
 // within the rows, data that does not inflate, samples the TIFF form does
-// not undo); a bad tag past the rows the parameters ask for is never read.
+// not undo, CMYK nibble rows longer than a pixel's two bytes); a bad tag past the rows the parameters ask for is never read.
 TEST(PageImagesSizesTest, DamageDropsTheImageEitherWay) {
-  for (const char* name : {"bad tag in the last row", "not deflated", "tiff rgb 4 bits (not undone)"}) {
+  for (const char* name : {"bad tag in the last row", "not deflated", "tiff rgb 4 bits (not undone)", "cmyk 4 bits, rows too long"}) {
     SCOPED_TRACE(name);
     for (const SizeCase& c : Cases()) {
       if (std::string(c.name) != name) continue;
