@@ -102,6 +102,7 @@ int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
 
 int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n) {
   if (n < 0) return PDF_ERR_NOMEMORY;
+  int64_t cleared = n;
   if (n > buffer->capacity || buffer->data == nullptr) {
     const int64_t size = FirstAllocationSize(n);
     if (size == 0) return PDF_ERR_NOMEMORY;
@@ -109,8 +110,9 @@ int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n) {
     if (block == nullptr) return PDF_ERR_NOMEMORY;
     buffer->data = static_cast<uint8_t*>(block);
     buffer->capacity = static_cast<int32_t>(size);
+    cleared = size;  // a new block is zero throughout, as a first allocation is
   }
-  memset(buffer->data, 0, static_cast<size_t>(n));
+  memset(buffer->data, 0, static_cast<size_t>(cleared));
   buffer->position = buffer->length = n;
   return PDF_OK;
 }

@@ -26,8 +26,7 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
   const int64_t size = padded * rows;
   if (size + 1 > kMaxFileBytes) return PDF_ERR_NOMEMORY;
   ByteBufferTD out{};
-  if (ResetByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  std::memset(out.data, 0, static_cast<size_t>(size + 1));
+  if (ZeroByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
   const bool reversed = DrawsReversedRows(record);
   const int64_t have = buffer->data != nullptr ? buffer->length : 0;
   for (int64_t r = 0; r < rows; ++r) {
@@ -37,6 +36,7 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
     std::memcpy(out.data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
   }
   out.length = static_cast<int32_t>(size);
+  out.position = 0;
   FreeByteBuffer(buffer);
   *buffer = out;
   return PDF_OK;
@@ -45,9 +45,8 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
 // A buffer of size zero bytes, within the codec output limit.
 int NewZeroed(ByteBufferTD* out, int64_t size) {
   if (size < 0 || size > GetCodecOutputLimit() || size > kMaxFileBytes) return PDF_ERR_NOMEMORY;
-  if (ResetByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (size > 0) std::memset(out->data, 0, static_cast<size_t>(size));
-  out->length = static_cast<int32_t>(size);
+  if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  out->position = 0;
   return PDF_OK;
 }
 

@@ -157,8 +157,8 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
 bool UnpackSamples(const ByteBufferTD& in, int32_t bits, int64_t perRow, int32_t rows, bool scale, ByteBufferTD* out) {
   const int64_t rowBytes = (perRow * bits + 7) / 8;
   const int64_t size = perRow * rows;
-  if (ResetByteBuffer(out, static_cast<int32_t>(size + 1)) != PDF_OK) return false;
-  std::memset(out->data, 0, static_cast<size_t>(size + 1));
+  if (ZeroByteBuffer(out, static_cast<int32_t>(size + 1)) != PDF_OK) return false;
+  out->position = 0;
   const int32_t maxv = (1 << bits) - 1;
   for (int64_t r = 0; r < rows; ++r) {
     if ((r + 1) * rowBytes > in.length) break;
@@ -231,9 +231,9 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
 
 // Unpacked CMYK bytes (four a pixel, top-down) as RGB triples.
 bool CmykBytesToRgb(const ByteBufferTD& in, int64_t pixels, ByteBufferTD* out) {
-  if (pixels * 3 + 1 > GetCodecOutputLimit() || ResetByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1)) != PDF_OK)
+  if (pixels * 3 + 1 > GetCodecOutputLimit() || ZeroByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1)) != PDF_OK)
     return false;
-  std::memset(out->data, 0, static_cast<size_t>(pixels * 3 + 1));
+  out->position = 0;
   for (int64_t i = 0; i < pixels && 4 * i + 3 < in.length; ++i) {
     const uint8_t* p = in.data + 4 * i;
     const double k = p[3] / 255.0;
@@ -253,11 +253,10 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
     const int64_t full = rowBytes * w->height;
     if (rows->length < full) {
       OwnedBuffer padded;
-      if (ResetByteBuffer(&padded.b, static_cast<int32_t>(full)) != PDF_OK) return false;
-      std::memset(padded.b.data, 0, static_cast<size_t>(full));
+      if (ZeroByteBuffer(&padded.b, static_cast<int32_t>(full)) != PDF_OK) return false;
+      padded.b.position = 0;
       if (rows->data != nullptr && rows->length > 0)
         std::memcpy(padded.b.data, rows->data, static_cast<size_t>(rows->length));
-      padded.b.length = static_cast<int32_t>(full);
       std::swap(*rows, padded.b);
     }
     int32_t depth = 4;
