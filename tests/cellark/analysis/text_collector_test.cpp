@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "analysis/CGRDXTextCollector.h"
 #include "text_test_util.h"
 
@@ -170,6 +176,30 @@ TEST(TextRunKeyOrder, BandThenStart) {
   EXPECT_TRUE(a < CTextRunKey(100, 25, 30, 10));    // ends before the other starts
   EXPECT_TRUE(a < CTextRunKey(100, 15, 30, 10));
   EXPECT_FALSE(CTextRunKey(100, 15, 30, 10) < a);
+}
+
+TEST(TextTolerance, OrEqualIsBelowOrAboveOrWithinTheTolerance) {
+  // The definitions the run keys were written with: a < b or a == b, and
+  // a > b or a == b, within 0.01, over edges, NaN, infinities and seeded
+  // random pairs near each other.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<std::pair<float, float>> pairs = {
+      {0, 0.01f},  {0.01f, 0},   {0, -0.01f}, {1, 1.01f},   {1.01f, 1},  {1, 0.99f},     {nan, 1},
+      {1, nan},    {nan, nan},   {inf, inf},  {-inf, inf},  {inf, 1},    {1e30f, -1e30f}, {1e-40f, 0},
+      {-0.0f, 0},  {100, 100.01f}, {100.01f, 100}, {3.4e38f, -3.4e38f},
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> base(-300, 300), step(-0.03f, 0.03f);
+  for (int i = 0; i < 20000; ++i) {
+    const float a = base(random);
+    pairs.emplace_back(a, a + step(random));
+    pairs.emplace_back(a, std::nextafter(a + (i % 2 == 0 ? 0.01f : -0.01f), 0.0f));
+  }
+  for (const auto& [a, b] : pairs) {
+    EXPECT_EQ(FLe(a, b), FLt(a, b) || FEq(a, b)) << a << " " << b;
+    EXPECT_EQ(FGe(a, b), FGt(a, b) || FEq(a, b)) << a << " " << b;
+  }
 }
 
 }  // namespace
