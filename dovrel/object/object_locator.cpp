@@ -192,8 +192,9 @@ int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation,
   // lacks (its generation's map empty included): the cross-reference is
   // incomplete, so it is rebuilt once before the lookup.
   const XrefEntryTD* entry = nullptr;
-  const auto g = static_cast<size_t>(generation);
-  if (g < table.size() && !table[g].empty() && objectNumber > 0 && objectNumber <= table[g].rbegin()->first) {
+  const XrefGenerationMapTD* map =
+      static_cast<size_t>(generation) < table.size() ? table.Find(static_cast<size_t>(generation)) : nullptr;
+  if (map != nullptr && !map->empty() && objectNumber > 0 && objectNumber <= map->rbegin()->first) {
     entry = FindXrefEntry(&table, objectNumber, generation);
   }
   if (entry == nullptr) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
@@ -24,8 +25,101 @@ struct XrefEntryTD {
 // Object number -> entry, for one generation.
 using XrefGenerationMapTD = std::map<int32_t, XrefEntryTD>;
 
-// Indexed by generation number.
-using XrefTableTD = std::vector<XrefGenerationMapTD>;
+// Indexed by generation number, like a vector of maps whose size only grows
+// to the highest generation met. Low generations are held in a vector; the
+// few higher ones only once written: every free-list head row carries
+// generation 65535, and 65,536 empty maps would cost 3 MB per document.
+class XrefTableTD {
+  template <bool Const>
+  class Iterator;
+
+ public:
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  XrefTableTD() = default;
+  explicit XrefTableTD(size_t generations) { resize(generations); }
+
+  [[nodiscard]] size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  void clear() {
+    dense_.clear();
+    sparse_.clear();
+    size_ = 0;
+  }
+  // Growing adds empty maps; shrinking drops the maps from `generations` on.
+  void resize(size_t generations) {
+    dense_.resize(generations < kDenseGenerations ? generations : kDenseGenerations);
+    sparse_.erase(sparse_.lower_bound(generations), sparse_.end());
+    size_ = generations;
+  }
+  // The map of `generation` (below size()).
+  XrefGenerationMapTD& operator[](size_t generation) {
+    return generation < dense_.size() ? dense_[generation] : sparse_[generation];
+  }
+  const XrefGenerationMapTD& operator[](size_t generation) const {
+    const XrefGenerationMapTD* map = Find(generation);
+    return map != nullptr ? *map : EmptyMap();
+  }
+  // The map of `generation` when one is held, else null (an empty map).
+  [[nodiscard]] XrefGenerationMapTD* Find(size_t generation) {
+    return const_cast<XrefGenerationMapTD*>(static_cast<const XrefTableTD*>(this)->Find(generation));
+  }
+  [[nodiscard]] const XrefGenerationMapTD* Find(size_t generation) const {
+    if (generation < dense_.size()) return &dense_[generation];
+    auto it = sparse_.find(generation);
+    return it == sparse_.end() ? nullptr : &it->second;
+  }
+
+  // Every held map in generation order; the generations skipped hold nothing.
+  iterator begin() { return iterator(this, 0); }
+  iterator end() { return iterator(this, dense_.size(), sparse_.end()); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, dense_.size(), sparse_.end()); }
+
+ private:
+  static constexpr size_t kDenseGenerations = 16;
+  using SparseMaps = std::map<size_t, XrefGenerationMapTD>;
+
+  static const XrefGenerationMapTD& EmptyMap() {
+    static const XrefGenerationMapTD empty;
+    return empty;
+  }
+
+  template <bool Const>
+  class Iterator {
+    using Table = std::conditional_t<Const, const XrefTableTD, XrefTableTD>;
+    using SparseIt = std::conditional_t<Const, SparseMaps::const_iterator, SparseMaps::iterator>;
+
+   public:
+    using value_type = XrefGenerationMapTD;
+    using reference = std::conditional_t<Const, const XrefGenerationMapTD&, XrefGenerationMapTD&>;
+
+    Iterator(Table* table, size_t index) : table_(table), index_(index), sparse_(table->sparse_.begin()) {}
+    Iterator(Table* table, size_t index, SparseIt sparse) : table_(table), index_(index), sparse_(sparse) {}
+
+    reference operator*() const { return index_ < table_->dense_.size() ? table_->dense_[index_] : sparse_->second; }
+    Iterator& operator++() {
+      if (index_ < table_->dense_.size()) {
+        ++index_;
+      } else {
+        ++sparse_;
+      }
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_ && sparse_ == other.sparse_; }
+    bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+   private:
+    Table* table_;
+    size_t index_;
+    SparseIt sparse_;
+  };
+
+  std::vector<XrefGenerationMapTD> dense_;
+  SparseMaps sparse_;
+  size_t size_ = 0;
+};
 
 // Byte offset -> object at that offset ({0, 0} for a cross-reference section).
 using OffsetIndexTD = std::map<int32_t, ObjRefTD>;
@@ -54,7 +148,8 @@ inline bool GrowXrefTable(XrefTableTD* table, int32_t generation) {
 // The entry for (objectNumber, generation), or null.
 inline XrefEntryTD* FindXrefEntry(XrefTableTD* table, int32_t objectNumber, int32_t generation) {
   if (generation < 0 || static_cast<size_t>(generation) >= table->size()) return nullptr;
-  XrefGenerationMapTD& map = (*table)[static_cast<size_t>(generation)];
-  auto it = map.find(objectNumber);
-  return it == map.end() ? nullptr : &it->second;
+  XrefGenerationMapTD* map = table->Find(static_cast<size_t>(generation));
+  if (map == nullptr) return nullptr;
+  auto it = map->find(objectNumber);
+  return it == map->end() ? nullptr : &it->second;
 }

@@ -35,7 +35,6 @@ bool SmallBlockPool::ClaimSpan(Cache& cache, std::size_t sizeClass) {
   const std::size_t offset = claimed_.fetch_add(kSpanBytes, std::memory_order_relaxed);
   if (offset >= limit_ || limit_ - offset < kSpanBytes) return false;
   spanClass_[offset / kSpanBytes] = static_cast<uint8_t>(sizeClass);
-  ::madvise(base_ + offset, kSpanBytes, MADV_POPULATE_WRITE);
   cache.spanNext[sizeClass] = base_ + offset;
   cache.spanEnd[sizeClass] = base_ + offset + kSpanBytes;
   return true;
