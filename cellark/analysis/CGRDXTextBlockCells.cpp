@@ -108,14 +108,14 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
 
     // Each cut leaves fewer characters in the current part, so this ends.
     while (covering.size() >= 2 && current->Text().size() >= 2) {
-      // Pairs (a, b) of covering rulings, a walked in list order and the
-      // walk ended by any ruling right of the part, cut at a when a lies
-      // inside the part, else at b (of two rulings inside, the left one cuts
-      // first, so the part before it is not left holding the other). The
-      // first pair that cuts is therefore the first covering ruling with
-      // the first covering ruling inside the part, once the walk reaches
-      // the first covering ruling; and SplitAt fails for every position or
-      // for none. So one pass over the rulings finds the cut.
+      // The rule: rulings are walked in list order, the walk ending at any
+      // ruling right of the part; each covering ruling a it reaches, paired
+      // with every later covering ruling b, cuts at a when a lies inside the
+      // part, else at b (of two rulings inside, the left one cuts first, so
+      // the part before it is not left holding the other). The first cut is
+      // thus at the first covering ruling inside the part, provided the walk
+      // reaches the first covering ruling at all. SplitAt fails for every
+      // position or for none, so there is no second choice to try.
       const float end = current->GetEnd();
       bool reached = true;
       for (size_t i = 0; i <= covering.front() && reached; ++i) reached = !FGt(RulingX(*rulings[i]), end);
