@@ -29,6 +29,14 @@ bool PointsInto(const void* p, const uint8_t* block, int64_t size) {
   return le(block, p) && lt(p, block + size);
 }
 
+// Zeroes block[from, to) except [keepFrom, keepTo), which is about to be written.
+void ClearAround(uint8_t* block, int64_t from, int64_t to, int64_t keepFrom, int64_t keepTo) {
+  const int64_t firstEnd = keepFrom < to ? keepFrom : to;
+  if (from < firstEnd) memset(block + from, 0, static_cast<size_t>(firstEnd - from));
+  const int64_t secondStart = keepTo > from ? keepTo : from;
+  if (secondStart < to) memset(block + secondStart, 0, static_cast<size_t>(to - secondStart));
+}
+
 }  // namespace
 
 int AllocZeroed(void** out, size_t size) {
@@ -92,6 +100,23 @@ int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
   return PDF_OK;
 }
 
+int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n) {
+  if (n < 0) return PDF_ERR_NOMEMORY;
+  int64_t cleared = n;
+  if (n > buffer->capacity || buffer->data == nullptr) {
+    const int64_t size = FirstAllocationSize(n);
+    if (size == 0) return PDF_ERR_NOMEMORY;
+    void* block = realloc(buffer->data, static_cast<size_t>(size));
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    buffer->data = static_cast<uint8_t*>(block);
+    buffer->capacity = static_cast<int32_t>(size);
+    cleared = size;  // a new block is zero throughout, as a first allocation is
+  }
+  memset(buffer->data, 0, static_cast<size_t>(cleared));
+  buffer->position = buffer->length = n;
+  return PDF_OK;
+}
+
 int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
   if (n <= 0) return PDF_OK;
   // The source may lie inside the buffer itself; keep it as an offset so
@@ -99,23 +124,29 @@ int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
   bool inside = PointsInto(source, buffer->data, buffer->capacity);
   ptrdiff_t sourceOffset = inside ? static_cast<const uint8_t*>(source) - buffer->data : 0;
 
+  // New bytes of the block are zero, except those the append writes at once:
+  // clearing them first would write every page twice.
+  const int64_t end = static_cast<int64_t>(buffer->position) + n;
+  // A source inside the block may reach past it: then every new byte is cleared.
+  const int64_t keepFrom = inside ? end : buffer->position;
   if (buffer->capacity == 0 && buffer->data == nullptr) {
     int64_t size = FirstAllocationSize(n);
     if (size == 0) return PDF_ERR_NOMEMORY;
-    void* block = calloc(static_cast<size_t>(size), 1);
+    void* block = malloc(static_cast<size_t>(size));
     if (block == nullptr) return PDF_ERR_NOMEMORY;
+    ClearAround(static_cast<uint8_t*>(block), 0, size, keepFrom, end);
     buffer->data = static_cast<uint8_t*>(block);
     buffer->capacity = static_cast<int32_t>(size);
   }
   // Also covers a position already beyond the allocation.
   if (static_cast<int64_t>(n) >= static_cast<int64_t>(buffer->capacity) - buffer->position) {
-    int64_t size = GrowthSize(static_cast<int64_t>(buffer->position) + n);
+    int64_t size = GrowthSize(end);
     if (size == 0) return PDF_ERR_NOMEMORY;
     void* block = realloc(buffer->data, static_cast<size_t>(size));
     if (block == nullptr) return PDF_ERR_NOMEMORY;
     uint8_t* grown = static_cast<uint8_t*>(block);
     int32_t oldCapacity = buffer->capacity < 0 ? 0 : buffer->capacity;
-    memset(grown + oldCapacity, 0, static_cast<size_t>(size - oldCapacity));
+    ClearAround(grown, oldCapacity, size, keepFrom, end);
     buffer->data = grown;
     buffer->capacity = static_cast<int32_t>(size);
   }

@@ -39,6 +39,11 @@ int AllocZeroed(void** out, size_t size);
 // zeroed.
 int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth);
 [[nodiscard]] int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
+// n zero bytes (length and position n), in the buffer's own block when it
+// holds them: a block reused this way is in memory already, and its bytes
+// past n are not cleared. A new block is zero throughout. One pass, where
+// ResetByteBuffer and a memset write a new block twice. 0 or 5000.
+[[nodiscard]] int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n);
 [[nodiscard]] int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
 int FreeByteBuffer(ByteBufferTD* buffer);
 ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b);

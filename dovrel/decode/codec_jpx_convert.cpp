@@ -68,3 +68,21 @@ int ConvertJpxSamples(CodecBufferTD* output, const uint8_t* samples, int32_t len
   if (rc != CODEC_OK) return rc;
   return out.Flush();
 }
+
+int32_t ConvertedJpxLength(int32_t length, CodecSpecTD* spec) {
+  if (length <= 0) return 0;
+  switch (spec->colorMode) {
+    case CODEC_MODE_CMYK:
+      if (spec->params.colors == 4) return length;
+      spec->colorMode = CODEC_MODE_RGB;
+      return length / 4 * 3;
+    case CODEC_MODE_YCBCR:
+      spec->colorMode = CODEC_MODE_RGB;
+      return length / 3 * 3;
+    case CODEC_MODE_YCCK:
+      spec->colorMode = CODEC_MODE_RGB;
+      return length / 4 * 3;
+    default:
+      return length;
+  }
+}

@@ -11,3 +11,7 @@
 // groups are converted. 0 or 2.
 int ConvertJpxSamples(CodecBufferTD* output, const uint8_t* samples, int32_t length,
                       CodecSpecTD* spec);
+
+// The length ConvertJpxSamples gives `length` sample bytes, with the mode
+// word changed as it changes it, for samples nobody reads.
+int32_t ConvertedJpxLength(int32_t length, CodecSpecTD* spec);

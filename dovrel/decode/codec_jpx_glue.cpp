@@ -36,6 +36,15 @@ int DecodeJpxData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec
   int32_t w = 0, h = 0;
   if (DecodeJpeg2000WithRules(guard.stream, rules, &block, &length, &mode, &w, &h) != 0) return CODEC_ERR_JPX;
   if (IsTakenMode(mode)) spec->colorMode = mode;
+  if (rules.layoutOnly != 0 && block != nullptr && length > 0) {
+    // Samples nobody reads: the block becomes the output at the converted
+    // length, neither converted nor copied.
+    ReleaseCodecBuffer(output);
+    output->data = block;
+    output->capacity = length;
+    output->position = output->length = ConvertedJpxLength(length, spec);
+    return CODEC_OK;
+  }
   const int rc = ConvertJpxSamples(output, block, length, spec);
   std::free(block);
   return rc;

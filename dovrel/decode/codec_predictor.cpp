@@ -50,12 +50,18 @@ int PredictPngRows(const uint8_t* source, int32_t length, uint8_t* target,
   return CODEC_OK;
 }
 
+// Sample sizes the TIFF form undoes: whole bytes, or packed samples of one colour.
+bool TiffSamplesSupported(const FilterParamsTD& p) {
+  const int32_t bits = p.bitsPerComponent;
+  const bool packed = (bits == 1 || bits == 2 || bits == 4) && p.colors == 1;
+  return packed || bits == 8 || bits == 16;
+}
+
 int PredictTiffRows(const uint8_t* source, int32_t length, uint8_t* target,
                     const PredictorLayoutTD& layout, const FilterParamsTD& p) {
   const int32_t bits = p.bitsPerComponent;
   const int32_t colors = p.colors;
-  const bool packed = (bits == 1 || bits == 2 || bits == 4) && colors == 1;
-  if (!packed && bits != 8 && bits != 16) return CODEC_ERR_PREDICTOR;
+  if (!TiffSamplesSupported(p)) return CODEC_ERR_PREDICTOR;
 
   const int64_t rb = layout.rowBytes;
   const int64_t total = static_cast<int64_t>(layout.rows) * rb;
@@ -89,6 +95,30 @@ int PredictTiffRows(const uint8_t* source, int32_t length, uint8_t* target,
       }
     }
   }
+  return CODEC_OK;
+}
+
+// The size and the failures of the full undoing without its arithmetic, for
+// a caller that keeps sizes only: the rows become zero bytes. A PNG row tag
+// above 4 fails as it would there; the TIFF form cannot fail once its layout
+// passed.
+int BlankPredictedRows(CodecBufferTD* data, const PredictorLayoutTD& layout, bool png) {
+  const int64_t rb = layout.rowBytes;
+  const int64_t total = static_cast<int64_t>(layout.rows) * rb;
+  if (png) {
+    for (int64_t r = 0; r < layout.rows; ++r) {
+      if (SourceByte(data->data, data->length, r * (rb + 1)) > 4) {
+        RewindCodecBuffer(data, 1);
+        return CODEC_ERR_PREDICTOR;
+      }
+    }
+  }
+  if (total > data->capacity && ResizeCodecBlock(data, static_cast<int32_t>(total)) != CODEC_OK) {
+    RewindCodecBuffer(data, 1);
+    return CODEC_ERR_MEMORY;
+  }
+  std::memset(data->data, 0, static_cast<size_t>(total));
+  data->position = data->length = static_cast<int32_t>(total);
   return CODEC_OK;
 }
 
@@ -137,14 +167,29 @@ int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec) {
   layout.rows = static_cast<int32_t>(rows);
   layout.bytesPerPixel = static_cast<int32_t>((pixelBits + 7) / 8);
 
+  if (p.samplesUnwanted != 0) {
+    if (!png && !TiffSamplesSupported(p)) {
+      RewindCodecBuffer(data, 1);
+      return CODEC_ERR_PREDICTOR;
+    }
+    return BlankPredictedRows(data, layout, png);
+  }
+
   uint8_t* block = nullptr;
   if (AllocCodecBlock(&block, static_cast<int32_t>(total)) != CODEC_OK) {
     RewindCodecBuffer(data, 1);
     return CODEC_ERR_MEMORY;
   }
-  int rc = PredictRows(data->data, data->length, block, layout, spec);
-  RewindCodecBuffer(data, 1);
-  if (rc == CODEC_OK) rc = AppendToCodecBuffer(data, block, static_cast<int32_t>(total));
-  FreeAndNull(&block);
-  return rc;
+  const int rc = PredictRows(data->data, data->length, block, layout, spec);
+  if (rc != CODEC_OK) {
+    FreeAndNull(&block);
+    RewindCodecBuffer(data, 1);
+    return rc;
+  }
+  // The rows become the buffer's block: no second copy of them.
+  ReleaseCodecBuffer(data);
+  data->data = block;
+  data->capacity = total > 0 ? static_cast<int32_t>(total) : 1;
+  data->position = data->length = static_cast<int32_t>(total);
+  return CODEC_OK;
 }

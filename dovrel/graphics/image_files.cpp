@@ -26,8 +26,7 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
   const int64_t size = padded * rows;
   if (size + 1 > kMaxFileBytes) return PDF_ERR_NOMEMORY;
   ByteBufferTD out{};
-  if (ResetByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  std::memset(out.data, 0, static_cast<size_t>(size + 1));
+  if (ZeroByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
   const bool reversed = DrawsReversedRows(record);
   const int64_t have = buffer->data != nullptr ? buffer->length : 0;
   for (int64_t r = 0; r < rows; ++r) {
@@ -37,6 +36,7 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
     std::memcpy(out.data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
   }
   out.length = static_cast<int32_t>(size);
+  out.position = 0;
   FreeByteBuffer(buffer);
   *buffer = out;
   return PDF_OK;
@@ -45,9 +45,8 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
 // A buffer of size zero bytes, within the codec output limit.
 int NewZeroed(ByteBufferTD* out, int64_t size) {
   if (size < 0 || size > GetCodecOutputLimit() || size > kMaxFileBytes) return PDF_ERR_NOMEMORY;
-  if (ResetByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (size > 0) std::memset(out->data, 0, static_cast<size_t>(size));
-  out->length = static_cast<int32_t>(size);
+  if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  out->position = 0;
   return PDF_OK;
 }
 
@@ -219,12 +218,18 @@ void ReduceWideSamples(ByteBufferTD* buffer) {
   buffer->length = n;
 }
 
-int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
-                  const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
-  int32_t paletteSize = 0;
-  if (palette != nullptr) paletteSize = bitsPerPixel == 1 ? 8 : bitsPerPixel == 4 ? 64 : bitsPerPixel == 8 ? 1024 : 0;
-  if (pixelBytes < 0 || static_cast<int64_t>(pixelBytes) + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
-  uint8_t h[54] = {'B', 'M'};
+namespace {
+
+int32_t PaletteSize(const uint8_t* palette, int32_t bitsPerPixel) {
+  if (palette == nullptr) return 0;
+  return bitsPerPixel == 1 ? 8 : bitsPerPixel == 4 ? 64 : bitsPerPixel == 8 ? 1024 : 0;
+}
+
+void BmpHeader(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t paletteSize, int32_t pixelBytes,
+               uint8_t (&h)[54]) {
+  std::memset(h, 0, sizeof(h));
+  h[0] = 'B';
+  h[1] = 'M';
   PutUInt32LE(static_cast<uint32_t>(54 + paletteSize + pixelBytes), h + 2);
   PutUInt32LE(static_cast<uint32_t>(54 + paletteSize), h + 10);
   PutUInt32LE(40, h + 14);
@@ -235,6 +240,16 @@ int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uin
   PutUInt32LE(static_cast<uint32_t>(pixelBytes), h + 34);
   PutUInt32LE(2835, h + 38);
   PutUInt32LE(2835, h + 42);
+}
+
+}  // namespace
+
+int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
+                  const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
+  const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
+  if (pixelBytes < 0 || static_cast<int64_t>(pixelBytes) + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  uint8_t h[54];
+  BmpHeader(width, height, bitsPerPixel, paletteSize, pixelBytes, h);
   if (AppendByteBuffer(out, h, 54) != PDF_OK) return PDF_ERR_NOMEMORY;
   if (paletteSize > 0) {
     uint8_t full[1024] = {};
@@ -385,24 +400,58 @@ int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t*
   return WritePngCore(spec, out);
 }
 
+namespace {
+
+void ConvertBgr(const icc::Transform& rgb, uint8_t* bgr) {
+  const uint8_t in[3] = {bgr[2], bgr[1], bgr[0]};
+  uint8_t res[3];
+  RunSampleTransform(rgb, in, res);
+  bgr[0] = res[2];
+  bgr[1] = res[1];
+  bgr[2] = res[0];
+}
+
+// The palette as the file holds it: padded with black to its full size and
+// through the caller's RGB profile when there is one. Answers its size.
+int32_t FilePalette(const icc::Transform* rgb, int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
+                    uint8_t (&full)[1024]) {
+  const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
+  std::memset(full, 0, sizeof(full));
+  if (paletteSize == 0) return 0;
+  std::memcpy(full, palette, static_cast<size_t>(std::clamp(paletteBytes, 0, paletteSize)));
+  if (rgb != nullptr)
+    for (int32_t i = 0; i + 4 <= paletteSize; i += 4) ConvertBgr(*rgb, full + i);
+  return paletteSize;
+}
+
+}  // namespace
+
+int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+                       const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
+  const int64_t pixelBytes = rowBytes > 0 && height > 0 ? PaddedRow(rowBytes) * height : 0;
+  uint8_t full[1024];
+  const int32_t paletteSize = FilePalette(UserSampleTransform(ctx, USERCS_INPUT_RGB), bitsPerPixel, palette,
+                                          paletteBytes, full);
+  // The limits of turning the rows and of writing them.
+  if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  const int32_t fileBytes = static_cast<int32_t>(54 + paletteSize + pixelBytes);
+  if (ZeroByteBuffer(out, fileBytes) != PDF_OK) return PDF_ERR_NOMEMORY;
+  uint8_t h[54];
+  BmpHeader(width, height, bitsPerPixel, paletteSize, static_cast<int32_t>(pixelBytes), h);
+  std::memcpy(out->data, h, sizeof(h));
+  if (paletteSize > 0) std::memcpy(out->data + 54, full, static_cast<size_t>(paletteSize));
+  return PDF_OK;
+}
+
 int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
                   int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
   const icc::Transform* rgb = UserSampleTransform(ctx, USERCS_INPUT_RGB);
   if (rgb == nullptr) return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
-  const int32_t paletteSize =
-      palette == nullptr ? 0 : bitsPerPixel == 1 ? 8 : bitsPerPixel == 4 ? 64 : bitsPerPixel == 8 ? 1024 : 0;
-  const auto convertBgr = [rgb](uint8_t* bgr) {
-    const uint8_t in[3] = {bgr[2], bgr[1], bgr[0]};
-    uint8_t res[3];
-    RunSampleTransform(*rgb, in, res);
-    bgr[0] = res[2];
-    bgr[1] = res[1];
-    bgr[2] = res[0];
-  };
+  const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
+  const auto convertBgr = [rgb](uint8_t* bgr) { ConvertBgr(*rgb, bgr); };
   if (paletteSize > 0) {
-    uint8_t converted[1024] = {};
-    std::memcpy(converted, palette, static_cast<size_t>(std::clamp(paletteBytes, 0, paletteSize)));
-    for (int32_t i = 0; i + 4 <= paletteSize; i += 4) convertBgr(converted + i);
+    uint8_t converted[1024];
+    FilePalette(rgb, bitsPerPixel, palette, paletteBytes, converted);
     return WriteBmpImage(width, height, bitsPerPixel, converted, paletteSize, pixels, pixelBytes, out);
   }
   if (bitsPerPixel != 24 || width <= 0 || height <= 0 || pixels == nullptr || pixelBytes <= 0)

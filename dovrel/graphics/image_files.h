@@ -40,6 +40,14 @@ void ReduceWideSamples(ByteBufferTD* buffer);
                                 const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels,
                                 int32_t pixelBytes, ByteBufferTD* out);
 
+// The BMP file WriteBmpImage(ctx, ...) makes of `height` rows of rowBytes
+// bytes once a flip above padded them, with the rows left blank: for pixels
+// nobody looks at. It replaces out's bytes, reusing its block. Refuses (5000)
+// the sizes the flip or the writer refuse.
+[[nodiscard]] int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                     const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes,
+                                     ByteBufferTD* out);
+
 // Top-down raster rows (RGB, grey or 1-bit, told by the length) replaced by
 // a BMP file. 0 (nothing done for a size of 0 or less), 1 no layout fits, 5000.
 [[nodiscard]] int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height,

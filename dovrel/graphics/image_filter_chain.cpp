@@ -37,6 +37,12 @@ bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t componen
   return image->name[0] != '\0';
 }
 
+bool IsLastStep(const FilterListTD& list, size_t i) {
+  for (size_t k = i + 1; k < list.entries.size(); ++k)
+    if (list.entries[k].kind != FILTER_NONE) return false;
+  return true;
+}
+
 bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
 
 }  // namespace
@@ -69,6 +75,10 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
       // Parameters that disagree with the image: let the data decide the rows.
       if (entry.bitsPerComponent != bitsPerComponent || entry.colors != components) entry.rows = 0;
       if (entry.colors <= 1) entry.colors = 1;
+      // The last step's rows are the samples: without pixels wanted only
+      // their size and the predictor's failures count, so its arithmetic is
+      // left out. An earlier step's output feeds the next decoder whole.
+      if (PixelsUnwanted(ctx) && IsLastStep(*list, i)) entry.samplesUnwanted = 1;
     }
     if (entry.kind == FILTER_JPX) {
       if (entry.colors < 1) entry.colors = components;

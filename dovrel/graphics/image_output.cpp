@@ -157,8 +157,8 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
 bool UnpackSamples(const ByteBufferTD& in, int32_t bits, int64_t perRow, int32_t rows, bool scale, ByteBufferTD* out) {
   const int64_t rowBytes = (perRow * bits + 7) / 8;
   const int64_t size = perRow * rows;
-  if (ResetByteBuffer(out, static_cast<int32_t>(size + 1)) != PDF_OK) return false;
-  std::memset(out->data, 0, static_cast<size_t>(size + 1));
+  if (ZeroByteBuffer(out, static_cast<int32_t>(size + 1)) != PDF_OK) return false;
+  out->position = 0;
   const int32_t maxv = (1 << bits) - 1;
   for (int64_t r = 0; r < rows; ++r) {
     if ((r + 1) * rowBytes > in.length) break;
@@ -231,9 +231,9 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
 
 // Unpacked CMYK bytes (four a pixel, top-down) as RGB triples.
 bool CmykBytesToRgb(const ByteBufferTD& in, int64_t pixels, ByteBufferTD* out) {
-  if (pixels * 3 + 1 > GetCodecOutputLimit() || ResetByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1)) != PDF_OK)
+  if (pixels * 3 + 1 > GetCodecOutputLimit() || ZeroByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1)) != PDF_OK)
     return false;
-  std::memset(out->data, 0, static_cast<size_t>(pixels * 3 + 1));
+  out->position = 0;
   for (int64_t i = 0; i < pixels && 4 * i + 3 < in.length; ++i) {
     const uint8_t* p = in.data + 4 * i;
     const double k = p[3] / 255.0;
@@ -253,11 +253,10 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
     const int64_t full = rowBytes * w->height;
     if (rows->length < full) {
       OwnedBuffer padded;
-      if (ResetByteBuffer(&padded.b, static_cast<int32_t>(full)) != PDF_OK) return false;
-      std::memset(padded.b.data, 0, static_cast<size_t>(full));
+      if (ZeroByteBuffer(&padded.b, static_cast<int32_t>(full)) != PDF_OK) return false;
+      padded.b.position = 0;
       if (rows->data != nullptr && rows->length > 0)
         std::memcpy(padded.b.data, rows->data, static_cast<size_t>(rows->length));
-      padded.b.length = static_cast<int32_t>(full);
       std::swap(*rows, padded.b);
     }
     int32_t depth = 4;
@@ -277,45 +276,92 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
   return FlipRgbRows(rows, w->width, w->height, rec) == PDF_OK;
 }
 
-int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
+bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
+
+// The depth and unpadded row bytes of the bitmap the route below makes of
+// the samples, and the same refusals, without making it.
+bool BlankBitmapLayout(const ImageWorkTD* w, int32_t comps, int32_t* depth, int64_t* rowBytes) {
   const int32_t bits = w->bitsPerComponent;
-  OwnedBuffer rows;
-  int32_t depth;
-  std::swap(rows.b, w->samples);
+  const int64_t width = w->width;
+  if (comps == 3) {
+    *depth = 24;
+    *rowBytes = width * 3;
+  } else if (comps == 1) {
+    *depth = bits == 2 ? 8 : bits;
+    *rowBytes = bits == 8 || bits == 2 ? width : bits == 4 ? (width + 1) / 2 : (width + 7) / 8;
+  } else if (comps == 4) {
+    if (bits == 4 && w->decodeCount == 0) {
+      // As the nibble conversion reads them: short data is padded to whole
+      // rows, and rows longer than two bytes a pixel are not CMYK.
+      const int64_t length = std::max<int64_t>(w->samples.length, width * 2 * w->height);
+      const int64_t given = length / w->height;
+      const int64_t srcRow = given > (width + 1) / 2 ? given : (width + 1) / 2;
+      if (srcRow != 2 * width) return false;
+    } else if (width * w->height * 3 + 1 > GetCodecOutputLimit()) {
+      return false;
+    }
+    *depth = 24;
+    *rowBytes = width * 3;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The samples as bottom-up padded rows of *depth bits a pixel.
+bool BitmapRows(ImgTD* rec, ImageWorkTD* w, int32_t comps, ByteBufferTD* rows, int32_t* depth) {
+  const int32_t bits = w->bitsPerComponent;
   if (comps == 3) {
     if (bits != 8) {
       OwnedBuffer wide;
-      if (!UnpackSamples(rows.b, bits, static_cast<int64_t>(w->width) * 3, w->height, true, &wide.b))
-        return IMAGE_OUTCOME_DROP;
-      std::swap(rows.b, wide.b);
+      if (!UnpackSamples(*rows, bits, static_cast<int64_t>(w->width) * 3, w->height, true, &wide.b)) return false;
+      std::swap(*rows, wide.b);
     }
     if (w->family == CS_LAB)
-      for (int64_t i = 0; i + 2 < rows.b.length; i += 3) LabSampleToRgb(rows.b.data + i);
-    if (DecodeInverted(*w)) InvertBytes(&rows.b);
-    if (FlipRgbRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
-    depth = 24;
+      for (int64_t i = 0; i + 2 < rows->length; i += 3) LabSampleToRgb(rows->data + i);
+    if (DecodeInverted(*w)) InvertBytes(rows);
+    if (FlipRgbRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+    *depth = 24;
   } else if (comps == 1) {
     if (bits == 8) {
-      if (FlipGrayRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
-      depth = 8;
+      if (FlipGrayRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+      *depth = 8;
     } else if (bits == 4) {
-      if (FlipGrayRows(&rows.b, (w->width + 1) / 2, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
-      depth = 4;
+      if (FlipGrayRows(rows, (w->width + 1) / 2, w->height, rec) != PDF_OK) return false;
+      *depth = 4;
     } else if (bits == 2) {
       OwnedBuffer wide;
-      if (!UnpackSamples(rows.b, 2, w->width, w->height, false, &wide.b)) return IMAGE_OUTCOME_DROP;
-      std::swap(rows.b, wide.b);
-      if (FlipGrayRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
-      depth = 8;
+      if (!UnpackSamples(*rows, 2, w->width, w->height, false, &wide.b)) return false;
+      std::swap(*rows, wide.b);
+      if (FlipGrayRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+      *depth = 8;
     } else {
-      if (FlipBitmapRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
-      depth = 1;
+      if (FlipBitmapRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+      *depth = 1;
     }
   } else if (comps == 4) {
-    if (!CmykRowsToBgr(rec, w, &rows.b)) return IMAGE_OUTCOME_DROP;
-    depth = 24;
+    if (!CmykRowsToBgr(rec, w, rows)) return false;
+    *depth = 24;
   } else {
-    return IMAGE_OUTCOME_DROP;  // other component counts have no bitmap form
+    return false;  // other component counts have no bitmap form
+  }
+  return true;
+}
+
+int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
+  const int32_t bits = w->bitsPerComponent;
+  // Without pixels wanted only the bitmap's layout is made; its rows stay blank.
+  const bool blank = PixelsUnwanted(ctx);
+  OwnedBuffer rows;
+  int32_t depth = 0;
+  int64_t blankRowBytes = 0;
+  if (blank) {
+    if (!BlankBitmapLayout(w, comps, &depth, &blankRowBytes)) return IMAGE_OUTCOME_DROP;
+    // Freed first, the samples' memory can hold the file.
+    FreeByteBuffer(&w->samples);
+  } else {
+    std::swap(rows.b, w->samples);
+    if (!BitmapRows(rec, w, comps, &rows.b, &depth)) return IMAGE_OUTCOME_DROP;
   }
 
   std::vector<uint8_t> palette;
@@ -338,7 +384,7 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
       int32_t flag = w->blackIs1 ? 1 : 0;
       w->pngEligible = true;
       if (inverted && maskOfAnother && !w->blackIs1) {
-        InvertBytes(&rows.b);
+        if (!blank) InvertBytes(&rows.b);
       } else {
         ByteBufferTD pal{};
         if (AppendByteBuffer(&pal, palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
@@ -351,9 +397,15 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
     }
   }
   FreeByteBuffer(&rec->data);
-  if (WriteBmpImage(ctx, w->width, w->height, depth, palette.empty() ? nullptr : palette.data(),
-                    static_cast<int32_t>(palette.size()), rows.b.data, rows.b.length, &rec->data) != PDF_OK)
+  const uint8_t* table = palette.empty() ? nullptr : palette.data();
+  const int32_t tableBytes = static_cast<int32_t>(palette.size());
+  if (blank) {
+    if (WriteBlankBmpImage(ctx, w->width, w->height, depth, table, tableBytes, blankRowBytes, &rec->data) != PDF_OK)
+      return IMAGE_OUTCOME_DROP;
+  } else if (WriteBmpImage(ctx, w->width, w->height, depth, table, tableBytes, rows.b.data, rows.b.length,
+                           &rec->data) != PDF_OK) {
     return IMAGE_OUTCOME_DROP;
+  }
   rec->dataForm = IMAGE_BITMAP;
   if (!w->maskArray.empty() && !maskOfAnother) {
     const int32_t at = static_cast<int32_t>(GetUInt32LE(rec->data.data + 10));  // our own header

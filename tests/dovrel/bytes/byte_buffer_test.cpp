@@ -289,3 +289,30 @@ TEST(AllocZeroedTest, AllocatesZeroBytes) {
   EXPECT_TRUE(AllZero(static_cast<uint8_t*>(p), 0, 100));
   free(p);
 }
+
+// A block that holds n bytes is reused and cleared; a smaller one grows.
+TEST(ByteBufferZeroTest, ClearsNBytesInTheBlockThatHoldsThem) {
+  ByteBufferTD b{};
+  ASSERT_EQ(AppendByteBuffer(&b, "abcdefgh", 8), PDF_OK);
+  uint8_t* const block = b.data;
+  const int32_t capacity = b.capacity;
+  ASSERT_EQ(ZeroByteBuffer(&b, 5), PDF_OK);
+  EXPECT_EQ(b.data, block);
+  EXPECT_EQ(b.capacity, capacity);
+  EXPECT_EQ(b.length, 5);
+  EXPECT_EQ(b.position, 5);
+  EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + 5), std::vector<uint8_t>(5, 0));
+
+  ASSERT_EQ(ZeroByteBuffer(&b, capacity + 100), PDF_OK);
+  EXPECT_GE(b.capacity, capacity + 100);
+  EXPECT_EQ(b.length, capacity + 100);
+  EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + b.length), std::vector<uint8_t>(b.length, 0));
+
+  ByteBufferTD empty{};
+  ASSERT_EQ(ZeroByteBuffer(&empty, 0), PDF_OK);
+  EXPECT_NE(empty.data, nullptr);
+  EXPECT_EQ(empty.length, 0);
+  EXPECT_EQ(ZeroByteBuffer(&empty, -1), PDF_ERR_NOMEMORY);
+  FreeByteBuffer(&empty);
+  FreeByteBuffer(&b);
+}

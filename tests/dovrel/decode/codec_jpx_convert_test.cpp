@@ -42,6 +42,14 @@ TEST(CodecJpxConvert, ByColourMode) {
         << c.name;
     EXPECT_EQ(out.bytes(), c.out) << c.name;
     EXPECT_EQ(spec.colorMode, c.modeAfter) << c.name;
+
+    // Sized only: the same length and mode word.
+    CodecSpecTD sized;
+    sized.colorMode = c.mode;
+    sized.params.colors = c.colors;
+    EXPECT_EQ(ConvertedJpxLength(static_cast<int32_t>(c.samples.size()), &sized), static_cast<int32_t>(c.out.size()))
+        << c.name;
+    EXPECT_EQ(sized.colorMode, c.modeAfter) << c.name;
   }
 }
 

@@ -34,6 +34,13 @@ void RunCases(const std::vector<PredictorCase>& cases) {
     spec.params.rows = c.rows;
     EXPECT_EQ(ApplyPredictor(data.get(), &spec), c.rc) << c.name;
     EXPECT_EQ(data.bytes(), c.out) << c.name;
+
+    // Keeping sizes only: the same answer and length, predicted rows blank.
+    const bool predicted = c.predictor == 2 || (c.predictor >= 10 && c.predictor <= 15);
+    Buffer sized(c.in);
+    spec.params.samplesUnwanted = 1;
+    EXPECT_EQ(ApplyPredictor(sized.get(), &spec), c.rc) << c.name << " (sizes only)";
+    EXPECT_EQ(sized.bytes(), predicted ? Bytes(c.out.size(), 0) : c.out) << c.name << " (sizes only)";
   }
 }
 

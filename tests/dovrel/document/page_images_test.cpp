@@ -160,7 +160,7 @@ TEST(PageImagesTest, SamplesBecomeBitmapsAndJpegs) {
 }
 
 // Masks become PNGs the same whether pixels are wanted or not (without, they
-// are only compressed less).
+// are compressed less and the pixels of bitmaps they combine with are blank).
 TEST(PageImagesTest, MasksBecomePngs) {
   for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
     SCOPED_TRACE(flags);
@@ -190,13 +190,17 @@ TEST(PageImagesTest, MasksBecomePngs) {
     EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
     px = PngPixels(items[1].bytes, &w, &h);
     ASSERT_EQ(px.size(), 8u);
-    EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
+    if (flags == 0) {
+      EXPECT_EQ(px, (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
+    }
 
     EXPECT_EQ(items[2].image.dataForm, IMAGE_PNG);
     px = PngPixels(items[2].bytes, &w, &h);
     ASSERT_EQ(px.size(), 8u);
-    EXPECT_EQ(px[3], 0);
-    EXPECT_EQ(px[7], 255);
+    if (flags == 0) {
+      EXPECT_EQ(px[3], 0);
+      EXPECT_EQ(px[7], 255);
+    }
   }
 }
 
