@@ -48,7 +48,7 @@ struct FilterParamsTD {
   int32_t jpxOption2 = 0;
   int32_t jpxIndexed = 0;        // JPX decoder: samples are palette indices, kept unscaled
   int32_t flags = 0;             // FILTER_ENDOFLINE_BIT: /EndOfLine true
-  int32_t samplesUnwanted = 0;   // non-zero: the caller keeps sizes only (JPX: blank samples)
+  int32_t samplesUnwanted = 0;   // non-zero: the caller keeps sizes only (JPEG, JPX: blank samples)
 };
 
 // The chain of one stream, in the order the filters are applied.

@@ -325,6 +325,7 @@ int DecodeDctStep(ByteBufferTD* input, ByteBufferTD* output, const FilterParamsT
   request.ycckTo = qvgs::RASTER_CMYK;
   request.ycbcrTo = qvgs::RASTER_RGB;
   request.outputLimit = GetCodecOutputLimit();
+  request.samplesUnwanted = entry->samplesUnwanted;
   qvgs::RasterTD raster;
   const int rc = qvgs::DecodeRaster(input->data, static_cast<size_t>(input->length), request, &raster);
   if (rc == qvgs::RASTER_ERR_MEMORY || rc == qvgs::RASTER_ERR_LIMIT) return CODEC_ERR_MEMORY;

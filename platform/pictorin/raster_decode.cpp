@@ -54,8 +54,13 @@ int32_t KindOfJpegSpace(J_COLOR_SPACE space) {
   }
 }
 
+// How much of a JPEG is read: the header; the header and what starting the
+// decompression would settle (sizes, output components), with blank
+// samples; or everything.
+enum class JpegRead { kHeader, kLayout, kSamples };
+
 // Calls libjpeg: nothing here may own a destructor, the error exit jumps.
-int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, int headerOnly, JpegSamplesTD* out) {
+int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, JpegRead read, JpegSamplesTD* out) {
   jpeg_decompress_struct cinfo;
   JpegErrorTD err;
   jpeg_progress_mgr progress;
@@ -82,7 +87,7 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, int headerO
   out->width = static_cast<int32_t>(cinfo.image_width);
   out->height = static_cast<int32_t>(cinfo.image_height);
   out->components = cinfo.num_components;
-  if (headerOnly) {
+  if (read == JpegRead::kHeader) {
     jpeg_destroy_decompress(&cinfo);
     return RASTER_OK;
   }
@@ -94,8 +99,12 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, int headerO
     longjmp(err.jump, 1);
   }
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) cinfo.out_color_space = JCS_CMYK;
-  jpegDecodes.fetch_add(1, std::memory_order_relaxed);
-  jpeg_start_decompress(&cinfo);
+  if (read == JpegRead::kLayout) {
+    jpeg_calc_output_dimensions(&cinfo);
+  } else {
+    jpegDecodes.fetch_add(1, std::memory_order_relaxed);
+    jpeg_start_decompress(&cinfo);
+  }
   const int64_t rowBytes = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components;
   const int64_t size = rowBytes * cinfo.output_height;
   if (size <= 0 || size > limit) {
@@ -107,11 +116,13 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, int headerO
     result = RASTER_ERR_MEMORY;
     longjmp(err.jump, 1);
   }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = block + rowBytes * cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+  if (read == JpegRead::kSamples) {
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = block + rowBytes * cinfo.output_scanline;
+      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    }
+    jpeg_finish_decompress(&cinfo);
   }
-  jpeg_finish_decompress(&cinfo);
   out->width = static_cast<int32_t>(cinfo.output_width);
   out->height = static_cast<int32_t>(cinfo.output_height);
   out->components = cinfo.output_components;
@@ -286,7 +297,7 @@ int64_t DecodedJpegCount() { return jpegDecodes.load(std::memory_order_relaxed);
 
 int ReadJpegRasterHeader(const uint8_t* bytes, size_t n, int32_t* width, int32_t* height, int32_t* sourceKind) {
   JpegSamplesTD s;
-  const int rc = DecodeJpegSamples(bytes, n, 0, 1, &s);
+  const int rc = DecodeJpegSamples(bytes, n, 0, JpegRead::kHeader, &s);
   if (rc != RASTER_OK) return rc;
   if (s.width <= 0 || s.height <= 0) return RASTER_ERR_FORMAT;
   if (width) *width = s.width;
@@ -303,7 +314,8 @@ int DecodeRaster(const uint8_t* bytes, size_t n, const RasterRequestTD& request,
   int32_t comps = 0;
   if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
     JpegSamplesTD s;
-    const int rc = DecodeJpegSamples(bytes, n, limit, 0, &s);
+    const JpegRead read = request.samplesUnwanted != 0 ? JpegRead::kLayout : JpegRead::kSamples;
+    const int rc = DecodeJpegSamples(bytes, n, limit, read, &s);
     if (rc != RASTER_OK) return rc;
     out->width = s.width;
     out->height = s.height;

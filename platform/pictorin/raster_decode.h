@@ -40,6 +40,10 @@ struct RasterRequestTD {
   int32_t targetWidth = 0;
   int32_t targetHeight = 0;
   int64_t outputLimit = 256 * 1024 * 1024;
+  // Non-zero: a JPEG's picture is sized and kinded from its header as its
+  // decode would be, its samples left blank; damage past the header is not
+  // seen.
+  int32_t samplesUnwanted = 0;
 };
 
 struct RasterTD {

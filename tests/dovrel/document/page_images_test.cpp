@@ -251,9 +251,13 @@ TEST(PageImagesTest, DecodedJpegsWithoutPixelsKeepTheirItems) {
       PageWith(b, {cmyk, inverted, broken}, "q 16 0 0 8 10 30 cm /Im0 Do /Im1 Do /Im2 Do Q q 0 8 -16 0 200 100 cm /Im0 Do Q");
   std::vector<ImageItem> items[2];
   for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    const int64_t decodedBefore = qvgs::DecodedJpegCount();
     OpenPage page(doc, 1, flags);
     ASSERT_EQ(page.beginResult, 0);
     items[flags != 0] = Images(page);
+    if (flags != 0) {
+      EXPECT_EQ(qvgs::DecodedJpegCount(), decodedBefore);  // sized from their headers
+    }
   }
   ASSERT_EQ(items[0].size(), 3u);  // the broken one is dropped either way
   ASSERT_EQ(items[1].size(), items[0].size());

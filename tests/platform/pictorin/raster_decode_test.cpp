@@ -69,6 +69,44 @@ TEST(RasterDecode, JpegKindsBecomeWhatTheCallerAsks) {
   EXPECT_EQ(kind, qvgs::RASTER_CMYK);
 }
 
+// Without samples wanted a JPEG is answered from its header: the same sizes,
+// kinds and byte count as its decode under every request, refusals alike,
+// and nothing decoded.
+TEST(RasterDecode, LayoutOnlyAnswersAsTheDecode) {
+  struct Source {
+    Bytes jpeg;
+    const char* name;
+  };
+  const Source sources[] = {
+      {Jpeg(Fill(6 * 5, {77}), 6, 5, 1, JPEG_CS_GRAY), "grey"},
+      {Jpeg(Fill(7 * 3, {200, 40, 10}), 7, 3, 3, JPEG_CS_RGB), "YCbCr"},
+      {Jpeg(Fill(9 * 4, {0, 255, 30, 255}), 9, 4, 4, JPEG_CS_CMYK), "CMYK"},
+      {Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 3, 1}, "broken header"},
+  };
+  qvgs::RasterRequestTD requests[5];
+  requests[1].ycbcrTo = qvgs::RASTER_GRAY;
+  requests[2].cmykTo = qvgs::RASTER_RGB;
+  requests[2].grayTo = qvgs::RASTER_RGB;
+  requests[3].ycbcrTo = qvgs::RASTER_CMYK;
+  requests[3].grayTo = qvgs::RASTER_CMYK;
+  requests[4].outputLimit = 60;
+  for (const Source& source : sources) {
+    for (const qvgs::RasterRequestTD& request : requests) {
+      SCOPED_TRACE(source.name);
+      qvgs::RasterTD full, layout;
+      const int fullRc = qvgs::DecodeRaster(source.jpeg.data(), source.jpeg.size(), request, &full);
+      qvgs::RasterRequestTD blank = request;
+      blank.samplesUnwanted = 1;
+      const int64_t decodedBefore = qvgs::DecodedJpegCount();
+      EXPECT_EQ(qvgs::DecodeRaster(source.jpeg.data(), source.jpeg.size(), blank, &layout), fullRc);
+      EXPECT_EQ(qvgs::DecodedJpegCount(), decodedBefore);
+      EXPECT_EQ(std::vector<int32_t>({layout.width, layout.height, layout.components, layout.kind, layout.sourceKind}),
+                std::vector<int32_t>({full.width, full.height, full.components, full.kind, full.sourceKind}));
+      EXPECT_EQ(layout.pixels.size(), full.pixels.size());
+    }
+  }
+}
+
 TEST(RasterDecode, BmpPaletteRowsAndAreaAverage) {
   // 4 x 2, 8 bits, grey palette, bottom-up: bottom row 0, 0, 100, 100; top row 200 ...
   const Bytes top = {200, 200, 50, 50};
