@@ -108,27 +108,28 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
 
     // Each cut leaves fewer characters in the current part, so this ends.
     while (covering.size() >= 2 && current->Text().size() >= 2) {
-      CTextRunPtr right;
-      for (size_t a = 0; a < nr && right.Get() == nullptr; ++a) {
-        const CGRDXLine& ra = *rulings[a];
-        if (FGt(RulingX(ra), current->GetEnd())) break;
-        if (!std::binary_search(covering.begin(), covering.end(), a)) continue;
-        for (auto next = std::upper_bound(covering.begin(), covering.end(), a); next != covering.end(); ++next) {
-          const CGRDXLine& rb = *rulings[*next];
-          // Of two rulings inside the run the left one cuts first, so the
-          // part before it is not left holding the other.
-          const CGRDXLine* cut = inside(RulingX(ra)) ? &ra : inside(RulingX(rb)) ? &rb : nullptr;
-          if (cut == nullptr) continue;
-          right = current->SplitAt(RulingX(*cut));
-          if (right.Get() == nullptr) continue;
-          right->SetIndex(++number);
-          current->SetRightMark(RulingIndex(*cut));
-          output.push_back(current);
-          PutCell(cells, current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
-          break;
-        }
-      }
+      // The rule: rulings are walked in list order, the walk ending at any
+      // ruling right of the part; each covering ruling a it reaches, paired
+      // with every later covering ruling b, cuts at a when a lies inside the
+      // part, else at b (of two rulings inside, the left one cuts first, so
+      // the part before it is not left holding the other). The first cut is
+      // thus at the first covering ruling inside the part, provided the walk
+      // reaches the first covering ruling at all. SplitAt fails for every
+      // position or for none, so there is no second choice to try.
+      const float end = current->GetEnd();
+      bool reached = true;
+      for (size_t i = 0; i <= covering.front() && reached; ++i) reached = !FGt(RulingX(*rulings[i]), end);
+      if (!reached) break;
+      const auto first =
+          std::find_if(covering.begin(), covering.end(), [&](size_t i) { return inside(RulingX(*rulings[i])); });
+      if (first == covering.end()) break;
+      const CGRDXLine& cut = *rulings[*first];
+      CTextRunPtr right = current->SplitAt(RulingX(cut));
       if (right.Get() == nullptr) break;
+      right->SetIndex(++number);
+      current->SetRightMark(RulingIndex(cut));
+      output.push_back(current);
+      PutCell(cells, current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
       current = right;
     }
     output.push_back(current);

@@ -17,37 +17,53 @@ bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
 
 void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   if (run.Get() == nullptr || run->Text().empty()) return;
-  pending_.push_back(run);
-  if (pending_.size() == 1) {
+  Pending(pendingCount_++) = run;
+  if (pendingCount_ == 1) {
     queueDirection_ = VerticalField(*run);
     return;
   }
-  if (pending_.size() < kQueueLength) return;
+  if (pendingCount_ < kQueueLength) return;
 
   // Four single characters stacked down one column are vertical writing.
   bool stacked = true;
   for (size_t i = 1; i < kQueueLength && stacked; ++i)
-    stacked = pending_[i - 1]->Text().size() == 1 && Stacked(*pending_[i - 1], *pending_[i]);
+    stacked = Pending(i - 1)->Text().size() == 1 && Stacked(*Pending(i - 1), *Pending(i));
   if (stacked) {
     for (const CTextRunPtr& r : pending_)
       if (r->Style().Get()) r->Style()->vertical = 1;
   }
-  const CTextRunPtr first = pending_.front();
-  pending_.erase(pending_.begin());
+  const CTextRunPtr first = Pending(0);
+  Pending(0).Reset();
+  pendingFirst_ = (pendingFirst_ + 1) % kQueueLength;
+  --pendingCount_;
   queueDirection_ = VerticalField(*first);
   ToGroup(first);
 }
 
 void CGRDXTextCollector::FlushRuns() {
-  for (const CTextRunPtr& r : pending_)
+  for (size_t i = 0; i < pendingCount_; ++i) {
+    const CTextRunPtr& r = Pending(i);
     if (r->Text().size() == 1 && r->Style().Get()) r->Style()->vertical = queueDirection_;
-  for (const CTextRunPtr& r : pending_) ToGroup(r);
-  pending_.clear();
+  }
+  for (size_t i = 0; i < pendingCount_; ++i) {
+    ToGroup(Pending(i));
+    Pending(i).Reset();
+  }
+  pendingFirst_ = 0;
+  pendingCount_ = 0;
+}
+
+CTextRunList CGRDXTextCollector::PendingRuns() const {
+  CTextRunList runs;
+  for (size_t i = 0; i < pendingCount_; ++i) runs.push_back(pending_[(pendingFirst_ + i) % kQueueLength]);
+  return runs;
 }
 
 void CGRDXTextCollector::Clear() {
   groups_.clear();
-  pending_.clear();
+  for (CTextRunPtr& r : pending_) r.Reset();
+  pendingFirst_ = 0;
+  pendingCount_ = 0;
   queueDirection_ = 0;
 }
 

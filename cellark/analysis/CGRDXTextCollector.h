@@ -3,6 +3,8 @@
 // stacked single characters, groups runs by direction and packs the groups
 // into text blocks.
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "analysis/CGRDXTextGroup.h"
@@ -21,14 +23,21 @@ class CGRDXTextCollector {
   CTextBlockList BuildTextBlocks(bool option, std::vector<CTextBlockList>& separate);
 
   const std::vector<CCountedPtr<CGRDXTextGroup>>& Groups() const { return groups_; }
-  const CTextRunList& PendingRuns() const { return pending_; }
+  // The runs not yet handed to a group, oldest first.
+  CTextRunList PendingRuns() const;
 
  private:
   static constexpr size_t kQueueLength = 4;
   void ToGroup(const CTextRunPtr& run);
+  // Pending run i, oldest first. The pending runs are a ring of
+  // kQueueLength slots: every run passes through it, and a ring takes the
+  // oldest out without moving the others.
+  CTextRunPtr& Pending(size_t i) { return pending_[(pendingFirst_ + i) % kQueueLength]; }
 
   std::vector<CCountedPtr<CGRDXTextGroup>> groups_;
-  CTextRunList pending_;
+  std::array<CTextRunPtr, kQueueLength> pending_;
+  size_t pendingFirst_ = 0;
+  size_t pendingCount_ = 0;
   int queueDirection_ = 0;
 };
 

@@ -111,8 +111,9 @@ class CGRDXTextRun final : public CGRDXMeta {
   // A run drawn over this one: the same text makes this bold, another text
   // is appended (only with the flag and equal styles). Answers empty.
   CTextRunPtr AbsorbDuplicate(const CGRDXTextRun& other, bool flag);
-  // Splits a horizontal run at p and answers the right part (empty when the
-  // run has fewer than two characters and glyph ends).
+  // Splits a horizontal run at p and answers the right part (empty, for
+  // every p and with the run left as it was, when the run has fewer than
+  // two characters or glyph ends).
   CTextRunPtr SplitAt(float p);
   [[nodiscard]] CTextRunList SplitIntoCharacters() const;
   [[nodiscard]] CTextRunPtr CopyWithoutEdgeSpaces() const;

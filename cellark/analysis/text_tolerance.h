@@ -13,8 +13,11 @@
 inline bool FLt(float a, float b) { return CFuzzyFloat(a) < CFuzzyFloat(b); }
 inline bool FGt(float a, float b) { return CFuzzyFloat(a) > CFuzzyFloat(b); }
 inline bool FEq(float a, float b) { return CFuzzyFloat(a) == CFuzzyFloat(b); }
-inline bool FLe(float a, float b) { return FLt(a, b) || FEq(a, b); }
-inline bool FGe(float a, float b) { return FGt(a, b) || FEq(a, b); }
+// a <= b and a >= b: below or equal within the tolerance, above or equal.
+// "d < -tol or |d| <= tol" is "d <= tol" (and false for NaN, as both parts
+// are), tested once on the difference: the run maps call these many times.
+inline bool FLe(float a, float b) { return FuzzyDifference(a, b) <= static_cast<double>(CFuzzyFloat::kTolerance); }
+inline bool FGe(float a, float b) { return FuzzyDifference(a, b) >= -static_cast<double>(CFuzzyFloat::kTolerance); }
 inline float FMin(float a, float b) { return Val(FuzzyMin(CFuzzyFloat(a), CFuzzyFloat(b))); }
 inline float FMax(float a, float b) { return Val(FuzzyMax(CFuzzyFloat(a), CFuzzyFloat(b))); }
 

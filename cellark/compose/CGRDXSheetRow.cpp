@@ -1,6 +1,7 @@
 #include "compose/CGRDXSheetRow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "analysis/CGRDXFilledRect.h"
 
@@ -40,6 +41,31 @@ void CGRDXSheetRow::AddSpanningCell(int rowIndex, const CSheetColumnList& column
 void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const RulingMap& rectangles,
                                  const CSheetColumnList& columns) {
   const int columnCount = static_cast<int>(columns.size());
+  // Whether a slanted ruling runs from the row's top to its bottom, and
+  // whether a rectangle covers enough of the row's height, does not depend
+  // on the cell: both are sorted out once for the row, in map order (the
+  // first that fits a cell wins), and each cell tests only these.
+  std::vector<const CGRDXLine*> spanning;
+  std::vector<const CGRDXFilledRect*> covering;
+  if (!cells.empty()) {
+    for (const auto& entry : slanted) {
+      const auto* ruling = dynamic_cast<const CGRDXLine*>(entry.second.Get());
+      if (ruling == nullptr) continue;
+      if (!(FuzzyAbs(CFuzzyFloat(ruling->Y1()) - top) < CFuzzyFloat(kSpanReach)) ||
+          !(FuzzyAbs(CFuzzyFloat(ruling->Y2()) - bottom) < CFuzzyFloat(kSpanReach))) {
+        continue;
+      }
+      spanning.push_back(ruling);
+    }
+    for (const auto& entry : rectangles) {
+      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get());
+      if (rect == nullptr) continue;
+      const CFuzzyFloat t = FuzzyMax(rect->Y1(), top);
+      const CFuzzyFloat b = FuzzyMin(rect->y2, bottom);
+      if (!(b - t > height * CFuzzyFloat(kFillShare))) continue;
+      covering.push_back(rect);
+    }
+  }
   int c = 0;
   for (size_t j = 0; j < cells.size(); ++j) {
     CGRDXSheetCell& cell = *cells[j];
@@ -50,13 +76,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
     const CFuzzyFloat cellRight = cell.GetRight();
 
     // A slanted ruling that runs from the row's top to its bottom through the cell.
-    for (const auto& entry : slanted) {
-      const auto* ruling = dynamic_cast<const CGRDXLine*>(entry.second.Get());
-      if (ruling == nullptr) continue;
-      if (!(FuzzyAbs(CFuzzyFloat(ruling->Y1()) - top) < CFuzzyFloat(kSpanReach)) ||
-          !(FuzzyAbs(CFuzzyFloat(ruling->Y2()) - bottom) < CFuzzyFloat(kSpanReach))) {
-        continue;
-      }
+    for (const CGRDXLine* ruling : spanning) {
       const float minX = std::min(ruling->X1(), ruling->X2());
       const float maxX = std::max(ruling->X1(), ruling->X2());
       if (CFuzzyFloat(maxX) < cellLeft) continue;
@@ -67,12 +87,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
     }
 
     // The fill of a rectangle that covers most of the row around the cell.
-    for (const auto& entry : rectangles) {
-      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get());
-      if (rect == nullptr) continue;
-      const CFuzzyFloat t = FuzzyMax(rect->Y1(), top);
-      const CFuzzyFloat b = FuzzyMin(rect->y2, bottom);
-      if (!(b - t > height * CFuzzyFloat(kFillShare))) continue;
+    for (const CGRDXFilledRect* rect : covering) {
       const float minX = std::min(rect->X1(), rect->x2);
       const float maxX = std::max(rect->X1(), rect->x2);
       if (!(cellLeft > CFuzzyFloat(minX - kFillWiden) && cellRight < CFuzzyFloat(maxX + kFillWiden))) continue;

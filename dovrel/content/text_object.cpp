@@ -159,14 +159,14 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
                        &bytes, &cut);
     if (r != PDF_OK) return r;
     if (*state == 1) {
-      r = SetTextRunBytes(run, bytes);
+      r = SetTextRunBytes(ctx, run, bytes);
     } else {
       PadHexDigits(&bytes);
       const FontTD* font = FontAtIndex(ctx, run->item.fontIndex);
       if (font != nullptr) {
         std::string decoded;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = SetTextRunBytes(run, decoded);
+        r = SetTextRunBytes(ctx, run, decoded);
       }
     }
   } else {
@@ -197,8 +197,8 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       // from the new data's start.
       const int32_t from = ctx->page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetTextRunBytes(run, std::string(reinterpret_cast<const char*>(buffer->data) + from,
-                                       static_cast<size_t>(to - from)));
+      r = SetTextRunBytes(ctx, run, std::string(reinterpret_cast<const char*>(buffer->data) + from,
+                                            static_cast<size_t>(to - from)));
     }
   }
   if (r != PDF_OK) return r;

@@ -33,6 +33,7 @@
 #include "interactive/interactive_types.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
+#include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
 #include "text/text_scratch.h"
 
@@ -65,6 +66,13 @@ struct DocumentModelTD {
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
 };
 
+// A font name converted into a UTF-16 field of a given size.
+struct Utf16NameTD {
+  size_t capacityUnits = 0;        // 0 while none is held
+  std::string name;                // as cut to the field
+  std::u16string field;
+};
+
 // Text and fonts.
 struct TextTablesTD {
   std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first
@@ -77,7 +85,9 @@ struct TextTablesTD {
   PageTextConverterTD textConverter;
   // Font names already converted into UTF-16 fields, by field size and name.
   std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;
+  Utf16NameTD lastUtf16Name;       // the one asked for last: runs in a row mostly carry the same name
   TextScratchTD scratch;           // per-run working buffers, kept between runs
+  RunBufferPoolTD runBuffers;      // blocks of ended pages' run buffers, for the next page's runs
 };
 
 // Resources read so far: from open to file end.

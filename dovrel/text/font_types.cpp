@@ -25,9 +25,9 @@ void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
   for (TxtTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
-    FreeByteBuffer(&run->text);
-    FreeByteBuffer(&run->other);
-    std::free(run->trailingBlock);
+    ctx->text.runBuffers.Release(&run->text);
+    ctx->text.runBuffers.Release(&run->other);
+    ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
   }
   ctx->page.textRuns.clear();
   ctx->page.runStore.Clear();

@@ -83,6 +83,7 @@ struct FontTD {
   int32_t decoding = 0;          // FONT_DECODING
   int32_t kind = 0;              // FONT_KIND
   std::string matchName;         // BaseFont with #xx escapes decoded
+  int32_t standardWidthsRow = -1;  // FindStandardWidths' answer for this font once asked, -1 before
   int32_t firstChar = 0;
   int32_t lastChar = 0;
   std::vector<uint16_t> widths;  // lastChar - firstChar + 1 values; empty without /Widths

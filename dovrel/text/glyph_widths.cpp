@@ -28,6 +28,16 @@ const FontTD* FontAt(const DocContextTD* ctx, int32_t index) {
   return ctx->text.fonts[static_cast<size_t>(index)];
 }
 
+// The standard font that measures the font at index: looked up by name
+// once per font, not once per run.
+int32_t StandardWidthsRow(DocContextTD* ctx, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return 0;
+  FontTD* font = ctx->text.fonts[static_cast<size_t>(index)];
+  if (font == nullptr) return 0;
+  if (font->standardWidthsRow < 0) FindStandardWidths(ctx, index, &font->standardWidthsRow);
+  return font->standardWidthsRow;
+}
+
 // Whether name begins with the first n bytes of match (n <= strlen(name)).
 bool BeginsWith(const char* name, const std::string& match) {
   return std::strlen(name) >= match.size() && std::memcmp(name, match.data(), match.size()) == 0;
@@ -287,7 +297,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         spacingSum += item.wordSpacing;
         ++spaces;
       }
-      if (standardIndex < 0) FindStandardWidths(ctx, item.fontIndex, &standardIndex);
+      if (standardIndex < 0) standardIndex = StandardWidthsRow(ctx, item.fontIndex);
       int32_t c = font->decoding == FONT_DECODING_CODE_TABLE ? font->codeTable[byte] : byte;
       if (!font->toUnicode.empty()) {
         uint16_t other = 0;
@@ -325,7 +335,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   MallocedFloats previous{run->trailingBlock};
   run->trailingBlock = nullptr;
   run->glyphEndCount = 0;
-  float* ends = static_cast<float*>(std::malloc(static_cast<size_t>(glyphs) * sizeof(float)));
+  float* ends = ctx->text.runBuffers.TakeFloats(glyphs);
   if (ends == nullptr) return 5000;
   const float lastSpacing = runningSpacing[glyphs - 1];
   const float lastWidth = runningWidth[glyphs - 1];

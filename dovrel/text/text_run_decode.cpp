@@ -222,8 +222,8 @@ int RewriteGlyphEnds(TxtTD* run, const std::vector<int32_t>* glyphOfUnit, int32_
 }
 
 // Puts the scratch bytes back as the run's text (the run stays undecoded).
-int RestoreBytes(TxtTD* run, const std::vector<uint8_t>& bytes) {
-  const int r = ResetByteBuffer(&run->text, static_cast<int32_t>(bytes.size()) + 1);
+int RestoreBytes(RunBufferPoolTD* pool, TxtTD* run, const std::vector<uint8_t>& bytes) {
+  const int r = pool->Reset(&run->text, static_cast<int32_t>(bytes.size()) + 1);
   if (r != PDF_OK) return r;
   if (!bytes.empty()) std::memcpy(run->text.data, bytes.data(), bytes.size());
   run->text.data[bytes.size()] = 0;
@@ -390,14 +390,14 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
     if (Glyphmor_Open(&conv.block, &conv.target, conv.encodingName) == 0) conv.openCount = 1;
   }
   if (conv.openCount == 0 || Glyphmor_SelectSource(&conv.block, &conv.source, source.c_str()) != 0) {
-    const int r = RestoreBytes(run, bytes);
+    const int r = RestoreBytes(&ctx->text.runBuffers, run, bytes);
     if (r != PDF_OK) return r;
     if (ownDecoding) return RewriteGlyphEnds(run, &decoded.glyphOfUnit, static_cast<int32_t>(decoded.units.size()));
     return 0;
   }
   if (bytes.size() > static_cast<size_t>(INT32_MAX / 4 - 2)) return PDF_ERR_NOMEMORY;
   const int32_t capacity = static_cast<int32_t>(bytes.size()) * 4;
-  int r = ResetByteBuffer(&run->text, capacity + 2);
+  int r = ctx->text.runBuffers.Reset(&run->text, capacity + 2);
   if (r != PDF_OK) return r;
   conv.block.input = bytes.data();
   conv.block.inputLength = static_cast<int32_t>(bytes.size());

@@ -159,7 +159,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     }
     k = 0.0f;
     if (bytes.empty()) continue;
-    r = SetTextRunBytes(run, bytes);
+    r = SetTextRunBytes(ctx, run, bytes);
     if (r != PDF_OK) break;
     CopyStateToTextRun(ctx, run, 0);
     NegateSpacingWhenVertical(&item);
@@ -344,10 +344,10 @@ TxtTD* ResetTextRun(TxtTD* run) {
   return run;
 }
 
-int SetTextRunBytes(TxtTD* run, const std::string& bytes) {
+int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, const std::string& bytes) {
   if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
   const int32_t n = static_cast<int32_t>(bytes.size());
-  if (ResetByteBuffer(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (ctx->text.runBuffers.Reset(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
   if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
   if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
   return PDF_OK;

@@ -298,16 +298,30 @@ void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t ca
   if (destination == nullptr || capacityUnits == 0 || source == nullptr) return;
   // Each byte gives at most one unit: the name is cut to the field first.
   const size_t length = std::min(std::strlen(source), capacityUnits - 1);
-  std::pair<size_t, std::string> key(capacityUnits, std::string(source, length));
   auto put = [destination](const std::u16string& field) {
     std::copy(field.begin(), field.end(), destination);
     destination[field.size()] = 0;
   };
-  // Every run carries its font's names: each is converted once.
+  // Every run carries its font's names: each is converted once, and the
+  // one asked for last is at hand without a lookup.
+  Utf16NameTD* last = ctx != nullptr ? &ctx->text.lastUtf16Name : nullptr;
+  if (last != nullptr && last->capacityUnits == capacityUnits && last->name.size() == length &&
+      std::memcmp(last->name.data(), source, length) == 0) {
+    put(last->field);
+    return;
+  }
+  std::pair<size_t, std::string> key(capacityUnits, std::string(source, length));
+  auto remember = [last, capacityUnits](const std::string& name, const std::u16string& field) {
+    if (last == nullptr) return;
+    last->capacityUnits = capacityUnits;
+    last->name = name;
+    last->field = field;
+  };
   if (ctx != nullptr) {
     const auto found = ctx->text.utf16Names.find(key);
     if (found != ctx->text.utf16Names.end()) {
       put(found->second);
+      remember(key.second, found->second);
       return;
     }
   }
@@ -323,6 +337,7 @@ void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t ca
   }
   put(field);
   if (ctx == nullptr) return;
+  remember(cut, field);
   // A document of endless names keeps no endless list.
   if (ctx->text.utf16Names.size() >= kMaxKnownNames) ctx->text.utf16Names.clear();
   ctx->text.utf16Names.emplace(std::move(key), std::move(field));

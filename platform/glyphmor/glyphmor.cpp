@@ -20,11 +20,11 @@ constexpr char16_t kReplacement = 0xFFFD;
 struct ConverterStateTD {
   TargetKind target = TargetKind::Utf16;
   int32_t targetByteOrder = 0;
-  iconv_t toTarget = kNoIconv;  // UTF-16LE to Shift_JIS
+  iconv_t toTarget = kNoIconv;  // UTF-16LE to Shift_JIS, opened when first needed
   const SourceEncodingTD* source = nullptr;
   int32_t sourceByteOrder = 1;
   int32_t byteOrderMark = 0;
-  iconv_t fromSource = kNoIconv;
+  iconv_t fromSource = kNoIconv;      // opened when a text first needs it
   const char* fromCharset = nullptr;  // what fromSource was opened for
   const std::vector<uint32_t>* cids = nullptr;
   // Working buffers of one conversion, kept between conversions.
@@ -91,6 +91,32 @@ void DecodeUtf16(const uint8_t* in, size_t length, bool bigEndian, std::u16strin
   if (length % 2 != 0) out.push_back(kReplacement);
 }
 
+// Opens the converter from charset unless it is open for it already.
+bool OpenFromSource(ConverterStateTD& state, const char* charset) {
+  if (state.fromCharset == charset && state.fromSource != kNoIconv) return true;
+  if (state.fromSource != kNoIconv) iconv_close(state.fromSource);
+  state.fromCharset = nullptr;
+  // Only the table's own charset names reach iconv.
+  state.fromSource = iconv_open(kUtf16Internal, charset);
+  if (state.fromSource == kNoIconv) return false;
+  state.fromCharset = charset;
+  return true;
+}
+
+// CP932 codes 0x00-0x7F are ASCII: text of those alone (font names, most
+// Latin text) is converted without iconv, whose converter and module are
+// made only for the first text that needs them.
+bool KeepsAscii(const SourceEncodingTD& row) {
+  return row.kind == SourceKind::Iconv && std::strcmp(row.charset, kShiftJisCharset) == 0;
+}
+
+bool IsAscii(const uint8_t* in, size_t length) {
+  for (size_t k = 0; k < length; ++k) {
+    if (in[k] >= 0x80) return false;
+  }
+  return true;
+}
+
 void DecodeCids(const std::vector<uint32_t>& table, const uint8_t* in, size_t length, std::u16string& out) {
   for (size_t k = 0; k + 1 < length; k += 2) {
     uint32_t cid = static_cast<uint32_t>(in[k] << 8 | in[k + 1]);
@@ -132,18 +158,38 @@ bool Decode(ConverterStateTD& state, const uint8_t* in, size_t length, std::u16s
         euc.push_back(in[k + 1] | 0x80);
         ++k;
       }
+      if (!OpenFromSource(state, state.source->charset)) return false;
       DecodeThroughIconv(state.fromSource, euc.data(), euc.size(), out);
       return true;
     }
     case SourceKind::Iconv:
+      if (KeepsAscii(*state.source) && IsAscii(in, length)) {
+        out.append(in, in + length);
+        return true;
+      }
+      if (!OpenFromSource(state, state.source->charset)) return false;
       DecodeThroughIconv(state.fromSource, in, length, out);
       return true;
   }
   return false;
 }
 
-// UTF-16 to Shift_JIS; a character Shift_JIS lacks becomes "?".
-void EncodeShiftJis(iconv_t cd, const std::u16string& units, std::vector<uint8_t>& out) {
+// UTF-16 to Shift_JIS; a character Shift_JIS lacks becomes "?". Plain
+// ASCII is its own Shift_JIS (CP932) code: most texts never need iconv,
+// whose converter is opened (its module loaded) on the first other text.
+// False when that converter cannot be made.
+bool EncodeShiftJis(iconv_t* converter, const std::u16string& units, std::vector<uint8_t>& out) {
+  bool ascii = true;
+  for (const char16_t u : units) ascii = ascii && u < 0x80;
+  if (ascii) {
+    for (const char16_t u : units) out.push_back(static_cast<uint8_t>(u));
+    return true;
+  }
+  if (*converter == kNoIconv) {
+    *converter = iconv_open(kShiftJisCharset, kUtf16Internal);
+    if (*converter == kNoIconv) return false;
+  }
+  iconv_t cd = *converter;
   std::vector<char> bytes(units.size() * 2);
   for (size_t k = 0; k < units.size(); ++k) {
     bytes[2 * k] = static_cast<char>(units[k] & 0xFF);
@@ -168,6 +214,7 @@ void EncodeShiftJis(iconv_t cd, const std::u16string& units, std::vector<uint8_t
     left -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  return true;
 }
 
 bool IsShiftJisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -205,10 +252,6 @@ int Glyphmor_Open(TextConverterTD* block, const ConverterTargetTD* target, const
   auto state = std::make_unique<ConverterStateTD>();
   state->target = kind;
   state->targetByteOrder = target->byteOrder;
-  if (kind == glyphmor::TargetKind::ShiftJis) {
-    state->toTarget = iconv_open(glyphmor::kShiftJisCharset, glyphmor::kUtf16Internal);
-    if (state->toTarget == glyphmor::kNoIconv) return 1;
-  }
   block->state = state.release();
   block->outputLength = 0;
   return 0;
@@ -223,15 +266,8 @@ int Glyphmor_SelectSource(TextConverterTD* block, const ConverterSourceTD* sourc
           ? state.source
           : glyphmor::FindSourceEncoding(sourceName);
   if (row == nullptr) return 1;
-  bool needsIconv = row->kind == glyphmor::SourceKind::Iconv || row->kind == glyphmor::SourceKind::JisRows;
-  if (needsIconv && state.fromCharset != row->charset) {
-    if (state.fromSource != glyphmor::kNoIconv) iconv_close(state.fromSource);
-    state.fromCharset = nullptr;
-    // Only the table's own charset names reach iconv.
-    state.fromSource = iconv_open(glyphmor::kUtf16Internal, row->charset);
-    if (state.fromSource == glyphmor::kNoIconv) return 1;
-    state.fromCharset = row->charset;
-  }
+  const bool needsIconv = row->kind == glyphmor::SourceKind::Iconv || row->kind == glyphmor::SourceKind::JisRows;
+  if (needsIconv && !glyphmor::KeepsAscii(*row) && !glyphmor::OpenFromSource(state, row->charset)) return 1;
   const std::vector<uint32_t>* cids = nullptr;
   if (row->kind == glyphmor::SourceKind::Cid) {
     cids = glyphmor::CidToUnicodeTable(row->charset);
@@ -261,7 +297,7 @@ int Glyphmor_Convert(TextConverterTD* block) {
     return 1;
   bool bigEndian = state.targetByteOrder == 1;
   if (state.target == glyphmor::TargetKind::ShiftJis) {
-    glyphmor::EncodeShiftJis(state.toTarget, units, bytes);
+    if (!glyphmor::EncodeShiftJis(&state.toTarget, units, bytes)) return 1;
   } else {
     bytes.reserve(units.size() * 2);
     for (char16_t u : units) {

@@ -59,17 +59,18 @@ struct ConverterSourceTD {
 };
 static_assert(sizeof(ConverterSourceTD) == 12, "ConverterSourceTD layout");
 
-// 0 when the converter is open for that target; 1 an unknown target or a
-// converter that cannot be made; 5001 a null argument. An open block is
-// closed first.
+// 0 when the converter is open for that target; 1 an unknown target;
+// 5001 a null argument. An open block is closed first.
 [[nodiscard]] int Glyphmor_Open(TextConverterTD* block, const ConverterTargetTD* target, const char* targetName);
 // 0 when the source is supported (and selected); 1 otherwise; 5001 for a
 // block that is not open or a null argument.
 [[nodiscard]] int Glyphmor_SelectSource(TextConverterTD* block, const ConverterSourceTD* source,
                                         const char* sourceName);
 // Converts the input into the output within its capacity (whole units only)
-// and sets the output length. 0; 1 no source selected; 5001 a closed block
-// or a bad pointer or length.
+// and sets the output length. 0; 1 no source selected, or an iconv
+// converter the text needs cannot be made (those of Shift_JIS output and
+// of CP932 sources are made on the first text beyond ASCII); 5001 a closed
+// block or a bad pointer or length.
 int Glyphmor_Convert(TextConverterTD* block);
 // Releases the converter's state; the block is closed afterwards. 0.
 int Glyphmor_Close(TextConverterTD* block);

@@ -70,7 +70,16 @@ std::u32string CleanCodePoints(std::u16string_view text, std::size_t maxUnits) {
 std::size_t CleanUtf8Into(std::u16string_view text, std::size_t maxUnits, std::string& out) {
   out.clear();
   out.reserve(text.size());
-  return ForEachCleanPoint(text, maxUnits, [&](char32_t c) { AppendUtf8(out, c); });
+  // Printable ASCII, most of a sheet's text and every usual font name, is
+  // kept as it is, one unit and one byte each: copied straight until the
+  // first other unit or the limit, the rest cleaned point by point.
+  std::size_t ascii = 0;
+  const std::size_t plainLimit = std::min(text.size(), maxUnits);
+  while (ascii < plainLimit && text[ascii] >= 0x20 && text[ascii] < 0x80) ++ascii;
+  out.resize(ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return ascii;
+  return ascii + ForEachCleanPoint(text.substr(ascii), maxUnits - ascii, [&](char32_t c) { AppendUtf8(out, c); });
 }
 
 std::string ToUtf8(std::u32string_view text) {

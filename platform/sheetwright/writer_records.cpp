@@ -1,8 +1,8 @@
 #include "sheetwright/writer_records.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace IXWCpp {
 
@@ -21,10 +21,12 @@ void* CWideTextPool::Allocate(std::size_t n, bool exact, std::size_t unitBytes) 
   const std::size_t newUnits = oldUnits + growth;
   // A block of zero units still gets an address so that value stays non-null.
   const std::size_t newBytes = newUnits == 0 ? unitBytes : newUnits * unitBytes;
-  auto* block = static_cast<unsigned char*>(std::malloc(newBytes));
+  // From operator new: a sheet holds thousands of these small blocks, and
+  // the host's allocator serves small blocks faster than malloc.
+  auto* block = static_cast<unsigned char*>(::operator new(newBytes, std::nothrow));
   if (block == nullptr) return nullptr;
   if (usedBytes > 0) std::memcpy(block, begin, usedBytes);
-  std::free(begin);
+  ::operator delete(begin);
   begin = block;
   end = block + usedBytes + n * unitBytes;
   limit = block + newUnits * unitBytes;
@@ -32,7 +34,7 @@ void* CWideTextPool::Allocate(std::size_t n, bool exact, std::size_t unitBytes) 
 }
 
 void CWideTextPool::Free() {
-  std::free(begin);
+  ::operator delete(begin);
   begin = end = limit = nullptr;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
+#include <memory_resource>
+#include <random>
 #include <vector>
 
 #include "analysis/CGRDXTextBlock.h"
@@ -121,6 +125,133 @@ TEST(TextBlockCells, RulingIndexOutsideTheListThrows) {
   } catch (const CErrException& e) {
     EXPECT_EQ(e.Code(), 5);
   }
+}
+
+// The cut search as first written: every pair of covering rulings, the
+// first ruling walked in list order. SplitAtRulings must cut exactly so.
+CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float smallest, const CRulingList& rulings,
+                           CGRDXTextBlock::CellMap& cells) {
+  auto put = [&](float key, CGRDXTextBlock::CellEntry entry) {
+    auto found = cells.find(key);
+    if (found != cells.end()) found->second = std::move(entry);
+    else cells.emplace(key, std::move(entry));
+  };
+  for (const auto& ruling : rulings) {
+    if (FLt(RulingStart(*ruling), baseline) && FGt(RulingEnd(*ruling), baseline - smallest / 2))
+      put(RulingX(*ruling), {ruling, CTextRunPtr()});
+  }
+  int number = 0;
+  for (const CTextRunPtr& run : runs) run->SetIndex(++number);
+  CTextRunList output;
+  for (const CTextRunPtr& source : runs) {
+    const std::u16string& text = source->Text();
+    float reach = 0.6f * Snap(source->GetFontSize());
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7F; })) reach *= 0.4f;
+    if (text.size() < 2) reach *= 0.5f;
+    const float band = source->GetBaseline() - 0.15f;
+    std::vector<size_t> covering;
+    for (size_t i = 0; i < rulings.size(); ++i) {
+      if (FLt(RulingStart(*rulings[i]) + reach, band) && FGt(RulingEnd(*rulings[i]), band)) covering.push_back(i);
+    }
+    CTextRunPtr current = source;
+    auto inside = [&](float px) {
+      const float s = current->GetStart();
+      const float e = current->GetEnd();
+      return FGt(px, s) && FGt(px - s, reach) && FLt(px, e) && FGt(e - px, reach);
+    };
+    while (covering.size() >= 2 && current->Text().size() >= 2) {
+      CTextRunPtr right;
+      for (size_t a = 0; a < rulings.size() && right.Get() == nullptr; ++a) {
+        const CGRDXLine& ra = *rulings[a];
+        if (FGt(RulingX(ra), current->GetEnd())) break;
+        if (!std::binary_search(covering.begin(), covering.end(), a)) continue;
+        for (auto next = std::upper_bound(covering.begin(), covering.end(), a); next != covering.end(); ++next) {
+          const CGRDXLine& rb = *rulings[*next];
+          const CGRDXLine* cut = inside(RulingX(ra)) ? &ra : inside(RulingX(rb)) ? &rb : nullptr;
+          if (cut == nullptr) continue;
+          right = current->SplitAt(RulingX(*cut));
+          if (right.Get() == nullptr) continue;
+          right->SetIndex(++number);
+          current->SetRightMark(RulingIndex(*cut));
+          output.push_back(current);
+          put(current->GetStart() + reach, {CCountedPtr<CGRDXLine>(), current});
+          break;
+        }
+      }
+      if (right.Get() == nullptr) break;
+      current = right;
+    }
+    output.push_back(current);
+    cells.emplace(current->GetStart() + reach, CGRDXTextBlock::CellEntry{CCountedPtr<CGRDXLine>(), current});
+  }
+  return output;
+}
+
+// Runs and rulings of one seed: texts of narrow or wide characters, rulings
+// in any order, some beside or above the band, some at NaN, some shared x.
+struct CutCase {
+  CTextRunList runs;
+  CRulingList rulings;
+};
+
+CutCase RandomCutCase(unsigned seed) {
+  std::mt19937 random(seed);
+  auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  auto count = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  CutCase c;
+  const int runs = count(1, 5);
+  for (int r = 0; r < runs; ++r) {
+    std::u16string text;
+    const bool wide = count(0, 3) == 0;
+    for (int k = count(1, 9); k > 0; --k) text += wide ? char16_t(0x4E00 + count(0, 50)) : char16_t(u'a' + count(0, 25));
+    c.runs.push_back(MakeRun(text, uniform(0, 200), 100 + uniform(-0.5f, 0.5f), uniform(4, 14), uniform(1, 9)));
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int rulings = count(0, 14);
+  for (int i = 0; i < rulings; ++i) {
+    float x = count(0, 12) == 0 ? nan : uniform(-10, 260);
+    if (i > 0 && count(0, 6) == 0) x = RulingX(*c.rulings[static_cast<size_t>(count(0, i - 1))]);
+    const float top = count(0, 5) == 0 ? uniform(100, 140) : uniform(40, 99);
+    const float bottom = count(0, 5) == 0 ? uniform(40, 99) : uniform(100, 160);
+    c.rulings.push_back(Ruling(x, top, bottom, i + 1));
+  }
+  return c;
+}
+
+TEST(TextBlockCells, OnePassCutsAsEveryPairOfRulingsWould) {
+  int cuts = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    CutCase mine = RandomCutCase(seed);
+    CutCase theirs = RandomCutCase(seed);
+    CTextBlockPtr block = Block(mine.runs);
+    CTextBlockPtr reference = Block(theirs.runs);
+
+    std::pmr::monotonic_buffer_resource pool;
+    CGRDXTextBlock::CellMap cells(&pool), expectedCells(&pool);
+    block->SplitAtRulings(mine.rulings, cells);
+    const CTextRunList expected =
+        PairwiseSplit(reference->Runs(), reference->GetY(), reference->SmallestSize(), theirs.rulings, expectedCells);
+
+    const CTextRunList& got = block->Runs();
+    ASSERT_EQ(got.size(), expected.size()) << "seed " << seed;
+    cuts += static_cast<int>(got.size() - mine.runs.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i]->Text(), expected[i]->Text()) << "seed " << seed;
+      EXPECT_EQ(got[i]->GetStart(), expected[i]->GetStart()) << "seed " << seed;
+      EXPECT_EQ(got[i]->GetEnd(), expected[i]->GetEnd()) << "seed " << seed;
+      EXPECT_EQ(got[i]->RightMark(), expected[i]->RightMark()) << "seed " << seed;
+      EXPECT_EQ(got[i]->Index(), expected[i]->Index()) << "seed " << seed;
+    }
+    ASSERT_EQ(cells.size(), expectedCells.size()) << "seed " << seed;
+    for (auto a = cells.begin(), b = expectedCells.begin(); a != cells.end(); ++a, ++b) {
+      EXPECT_TRUE(a->first == b->first || (std::isnan(a->first) && std::isnan(b->first))) << "seed " << seed;
+      EXPECT_EQ(a->second.IsRuling(), b->second.IsRuling()) << "seed " << seed;
+      const int mineIndex = a->second.IsRuling() ? RulingIndex(*a->second.ruling) : a->second.run->Index();
+      const int theirIndex = b->second.IsRuling() ? RulingIndex(*b->second.ruling) : b->second.run->Index();
+      EXPECT_EQ(mineIndex, theirIndex) << "seed " << seed;
+    }
+  }
+  EXPECT_GT(cuts, 500);  // the seeds do cut runs, often more than once
 }
 
 TEST(TextBlockRanges, EraDateOverSeveralRunsIsOneLine) {

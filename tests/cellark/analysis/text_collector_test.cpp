@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "analysis/CGRDXTextCollector.h"
 #include "text_test_util.h"
 
@@ -47,6 +53,99 @@ TEST(TextCollector, FlushGivesSingleCharactersTheQueueDirection) {
   CGRDXTextCollector ignoring;
   ignoring.AddRun(CTextRunPtr(new CGRDXTextRun()));  // no text
   EXPECT_TRUE(ignoring.PendingRuns().empty());
+}
+
+// The queue as first written, a vector whose front is erased: the groups
+// (kind and runs) and every run's direction it gives.
+struct QueueResult {
+  std::vector<std::pair<int, std::vector<std::u16string>>> groups;
+  std::vector<int> vertical;
+};
+
+QueueResult VectorQueue(const CTextRunList& runs) {
+  QueueResult out;
+  auto field = [](const CGRDXTextRun& r) { return r.Style().Get() ? r.Style()->vertical : 0; };
+  auto toGroup = [&](const CTextRunPtr& r) {
+    const int kind = field(*r) == 1 ? 1 : 0;
+    if (out.groups.empty() || out.groups.back().first != kind) out.groups.push_back({kind, {}});
+    out.groups.back().second.push_back(r->Text());
+  };
+  CTextRunList pending;
+  int direction = 0;
+  for (const CTextRunPtr& run : runs) {
+    if (run->Text().empty()) continue;
+    pending.push_back(run);
+    if (pending.size() == 1) {
+      direction = field(*run);
+      continue;
+    }
+    if (pending.size() < 4) continue;
+    bool stacked = true;
+    for (size_t i = 1; i < 4 && stacked; ++i) {
+      const CGRDXTextRun& a = *pending[i - 1];
+      const CGRDXTextRun& b = *pending[i];
+      stacked = a.Text().size() == 1 && FLt(std::fabs(a.X() - b.X()) - 1.0f, 0.0f) &&
+                FLt(std::fabs(std::fabs(a.Y() - b.Y()) - a.GetWidth()) - 1.0f, 0.0f);
+    }
+    if (stacked) {
+      for (const CTextRunPtr& r : pending) r->Style()->vertical = 1;
+    }
+    const CTextRunPtr first = pending.front();
+    pending.erase(pending.begin());
+    direction = field(*first);
+    toGroup(first);
+  }
+  for (const CTextRunPtr& r : pending)
+    if (r->Text().size() == 1) r->Style()->vertical = direction;
+  for (const CTextRunPtr& r : pending) toGroup(r);
+  for (const CTextRunPtr& r : runs) out.vertical.push_back(field(*r));
+  return out;
+}
+
+// Runs of one seed: stacked single characters, words, runs without text
+// and runs already vertical, in random order.
+CTextRunList RandomQueueRuns(unsigned seed) {
+  std::mt19937 random(seed);
+  auto count = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  CTextRunList runs;
+  float x = 100, y = 100;
+  for (int k = count(0, 14); k > 0; --k) {
+    const int pick = count(0, 9);
+    if (pick < 5) {
+      y += 12.0f + static_cast<float>(count(0, 2)) * 0.6f;  // often stacked under the last
+      runs.push_back(Glyph(u"a", x + static_cast<float>(count(-1, 1)) * 0.7f, y, 12));
+    } else if (pick < 7) {
+      runs.push_back(Glyph(u"word", static_cast<float>(count(0, 300)), static_cast<float>(count(0, 300)), 24));
+    } else if (pick < 8) {
+      runs.push_back(MakeRun(u"", 0, 0, 12, 6));
+    } else {
+      runs.push_back(MakeRun(count(0, 1) == 0 ? u"v" : u"vw", x, y, 12, 6, true));
+    }
+  }
+  return runs;
+}
+
+TEST(TextCollector, RingQueueGroupsAsTheErasedVectorDid) {
+  int verticals = 0;
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    const CTextRunList mine = RandomQueueRuns(seed);
+    const QueueResult expected = VectorQueue(RandomQueueRuns(seed));
+    CGRDXTextCollector collector;
+    for (const CTextRunPtr& r : mine) collector.AddRun(r);
+    EXPECT_LE(collector.PendingRuns().size(), 3u);
+    collector.FlushRuns();
+    EXPECT_TRUE(collector.PendingRuns().empty());
+    QueueResult got;
+    for (const auto& group : collector.Groups()) {
+      got.groups.push_back({group->GetKind(), {}});
+      for (const CTextRunPtr& r : group->Runs()) got.groups.back().second.push_back(r->Text());
+    }
+    for (const CTextRunPtr& r : mine) got.vertical.push_back(r->Style()->vertical);
+    EXPECT_EQ(got.groups, expected.groups) << "seed " << seed;
+    EXPECT_EQ(got.vertical, expected.vertical) << "seed " << seed;
+    for (int v : got.vertical) verticals += v;
+  }
+  EXPECT_GT(verticals, 1000);
 }
 
 TEST(TextCollector, DirectionChangesStartGroups) {
@@ -170,6 +269,30 @@ TEST(TextRunKeyOrder, BandThenStart) {
   EXPECT_TRUE(a < CTextRunKey(100, 25, 30, 10));    // ends before the other starts
   EXPECT_TRUE(a < CTextRunKey(100, 15, 30, 10));
   EXPECT_FALSE(CTextRunKey(100, 15, 30, 10) < a);
+}
+
+TEST(TextTolerance, OrEqualIsBelowOrAboveOrWithinTheTolerance) {
+  // The definitions the run keys were written with: a < b or a == b, and
+  // a > b or a == b, within 0.01, over edges, NaN, infinities and seeded
+  // random pairs near each other.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<std::pair<float, float>> pairs = {
+      {0, 0.01f},  {0.01f, 0},   {0, -0.01f}, {1, 1.01f},   {1.01f, 1},  {1, 0.99f},     {nan, 1},
+      {1, nan},    {nan, nan},   {inf, inf},  {-inf, inf},  {inf, 1},    {1e30f, -1e30f}, {1e-40f, 0},
+      {-0.0f, 0},  {100, 100.01f}, {100.01f, 100}, {3.4e38f, -3.4e38f},
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> base(-300, 300), step(-0.03f, 0.03f);
+  for (int i = 0; i < 20000; ++i) {
+    const float a = base(random);
+    pairs.emplace_back(a, a + step(random));
+    pairs.emplace_back(a, std::nextafter(a + (i % 2 == 0 ? 0.01f : -0.01f), 0.0f));
+  }
+  for (const auto& [a, b] : pairs) {
+    EXPECT_EQ(FLe(a, b), FLt(a, b) || FEq(a, b)) << a << " " << b;
+    EXPECT_EQ(FGe(a, b), FGt(a, b) || FEq(a, b)) << a << " " << b;
+  }
 }
 
 }  // namespace

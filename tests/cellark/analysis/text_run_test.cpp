@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "text_test_util.h"
 
@@ -269,6 +271,26 @@ TEST(TextRun, StyleLoadsFromTheItem) {
   EXPECT_FLOAT_EQ(st.fillColor.red, 1.0f);
   EXPECT_EQ(st.vertical, 1);
   EXPECT_FLOAT_EQ(st.size, 9.0f);
+}
+
+TEST(TextRun, StyleNamesEndAtTheTerminatorOrTheArray) {
+  // Lengths 0, 5 and the whole array (no terminator) for each of the four names.
+  for (size_t fill : {size_t{0}, size_t{5}, size_t{64}}) {
+    TextItem item(u"x", 0, 0, 9, 5);
+    TextItemTD& t = item.record.item;
+    const size_t narrowFill = std::min(fill, sizeof t.converterName);
+    std::fill(t.displayFontName, t.displayFontName + fill, u'D');
+    std::fill(t.baseFontName, t.baseFontName + fill, u'\u00E9');
+    std::fill(t.converterName, t.converterName + narrowFill, 'C');
+    std::fill(t.languageName, t.languageName + narrowFill, 'L');
+    if (fill == 5) t.displayFontName[6] = u'Z';  // after the terminator: not read
+    CTextRunPtr run = item.Load();
+    const CGRDXTextStyle& st = *run->Style();
+    EXPECT_EQ(st.displayFontName, std::u16string(fill, u'D')) << fill;
+    EXPECT_EQ(st.fontName, std::u16string(fill, u'\u00E9')) << fill;
+    EXPECT_EQ(st.cmapName, std::string(narrowFill, 'C')) << fill;
+    EXPECT_EQ(st.languageName, std::string(narrowFill, 'L')) << fill;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "compose_test_util.h"
 
 namespace {
@@ -13,6 +15,121 @@ CColumnBoundaryMap Boundaries(const std::vector<float>& xs) {
   CColumnBoundaryMap map;
   for (float x : xs) map.Add(x);
   return map;
+}
+
+// The fill and diagonal of each cell as first written: every entry of both
+// maps tested for every cell. ApplyRulings must pick the same ones.
+void ReferenceFillsAndDiagonals(CGRDXSheetRow& row, const RulingMap& slanted, const RulingMap& rectangles) {
+  for (const CGRDXSheetCellPtr& cellPtr : row.cells) {
+    CGRDXSheetCell& cell = *cellPtr;
+    CGRDXCellFormat& format = *cell.format;
+    const CFuzzyFloat cellLeft = cell.GetLeft();
+    const CFuzzyFloat cellRight = cell.GetRight();
+    for (const auto& entry : slanted) {
+      const auto* ruling = dynamic_cast<const CGRDXLine*>(entry.second.Get());
+      if (ruling == nullptr) continue;
+      if (!(FuzzyAbs(CFuzzyFloat(ruling->Y1()) - row.top) < CFuzzyFloat(3.0f)) ||
+          !(FuzzyAbs(CFuzzyFloat(ruling->Y2()) - row.bottom) < CFuzzyFloat(3.0f))) {
+        continue;
+      }
+      const float minX = std::min(ruling->X1(), ruling->X2());
+      const float maxX = std::max(ruling->X1(), ruling->X2());
+      if (CFuzzyFloat(maxX) < cellLeft) continue;
+      if (CFuzzyFloat(minX) > cellRight) break;
+      format.lines[CFuzzyFloat(ruling->X1()) > CFuzzyFloat(ruling->X2()) ? kCellUp : kCellDown].CopyFrom(*ruling);
+      break;
+    }
+    for (const auto& entry : rectangles) {
+      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get());
+      if (rect == nullptr) continue;
+      const CFuzzyFloat t = FuzzyMax(rect->Y1(), row.top);
+      const CFuzzyFloat b = FuzzyMin(rect->y2, row.bottom);
+      if (!(b - t > row.height * CFuzzyFloat(0.6f))) continue;
+      const float minX = std::min(rect->X1(), rect->x2);
+      const float maxX = std::max(rect->X1(), rect->x2);
+      if (!(cellLeft > CFuzzyFloat(minX - 3.0f) && cellRight < CFuzzyFloat(maxX + 3.0f))) continue;
+      const CFuzzyFloat overlap = FuzzyMin(maxX, cellRight) - FuzzyMax(minX, cellLeft);
+      if (overlap > (cellRight - cellLeft) / 2.0f && rect->color.family != 11) {
+        format.fillColor = rect->color;
+        format.fillFlag = 1;
+      }
+      break;
+    }
+  }
+}
+
+// Rows of cells and maps of slanted rulings and rectangles from one seed;
+// each map also holds an entry of the other kind.
+struct FillCase {
+  std::vector<CGRDXSheetRowPtr> rows;
+  RulingMap slanted;
+  RulingMap rectangles;
+};
+
+FillCase RandomFillCase(unsigned seed) {
+  std::mt19937 random(seed);
+  auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  auto count = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  FillCase c;
+  float y = 100;
+  for (int r = count(1, 4); r > 0; --r) {
+    const float height = uniform(8, 30);
+    CGRDXSheetRowPtr row = Row(y, y + height, 1);
+    float x = uniform(0, 30);
+    for (int k = count(1, 8); k > 0; --k) {
+      const float width = uniform(5, 80);
+      CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+      cell->SetText(x, x + width);
+      row->cells.push_back(cell);
+      x += width + uniform(-2, 10);
+    }
+    c.rows.push_back(row);
+    y += height;
+  }
+  for (int k = count(0, 8); k > 0; --k) {
+    const float x1 = uniform(0, 400), x2 = x1 + uniform(-60, 60);
+    const float y1 = 100 + uniform(-4, 90), y2 = y1 + uniform(5, 40);
+    CGRDXLinePtr line(new CGRDXSlantLine(CPathPoint{x1, y1}, CPathPoint{x2, y2}, 1, uniform(0.1f, 3), ColorValueTD{}));
+    c.slanted.emplace(CEndPointKey{x1, y1, x2, y2}, CCountedPtr<CGRDXMeta>(line));
+  }
+  for (int k = count(0, 10); k > 0; --k) {
+    const float x1 = uniform(-10, 350), x2 = x1 + uniform(-40, 300);
+    const float y1 = 100 + uniform(-10, 100), y2 = y1 + uniform(2, 60);
+    ColorValueTD color = Rgb(uniform(0, 1), uniform(0, 1), uniform(0, 1));
+    if (count(0, 5) == 0) color.family = 11;
+    c.rectangles.emplace(CEndPointKey{x1, y1, x2, y2},
+                         CCountedPtr<CGRDXMeta>(new CGRDXFilledRect(x1, y1, x2, y2, color)));
+  }
+  c.slanted.emplace(CEndPointKey{500, 500, 510, 510},
+                    CCountedPtr<CGRDXMeta>(new CGRDXFilledRect(0, 100, 400, 300, Rgb(1, 0, 0))));
+  c.rectangles.emplace(CEndPointKey{600, 600, 610, 610}, CCountedPtr<CGRDXMeta>(Horizontal(150, 0, 400)));
+  return c;
+}
+
+TEST(ComposeSheet, EachCellGetsTheFillAndDiagonalOfTheFirstFittingEntry) {
+  int filled = 0, diagonals = 0;
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
+    FillCase mine = RandomFillCase(seed);
+    FillCase theirs = RandomFillCase(seed);
+    for (size_t r = 0; r < mine.rows.size(); ++r) {
+      mine.rows[r]->ApplyRulings(static_cast<int>(r), mine.slanted, mine.rectangles, {});
+      ReferenceFillsAndDiagonals(*theirs.rows[r], mine.slanted, mine.rectangles);
+      for (size_t j = 0; j < mine.rows[r]->cells.size(); ++j) {
+        const CGRDXCellFormat& got = *mine.rows[r]->cells[j]->format;
+        const CGRDXCellFormat& want = *theirs.rows[r]->cells[j]->format;
+        EXPECT_EQ(got.fillFlag, want.fillFlag) << "seed " << seed;
+        EXPECT_EQ(got.fillColor.red, want.fillColor.red) << "seed " << seed;
+        for (int side : {kCellDown, kCellUp}) {
+          EXPECT_EQ(got.lines[side].present, want.lines[side].present) << "seed " << seed;
+          EXPECT_EQ(got.lines[side].width.Value(), want.lines[side].width.Value()) << "seed " << seed;
+        }
+        filled += got.fillFlag;
+        diagonals += got.lines[kCellDown].present + got.lines[kCellUp].present;
+      }
+    }
+  }
+  EXPECT_GT(filled, 300);
+  EXPECT_GT(diagonals, 100);
 }
 
 TEST(ComposeSheet, ColumnsComeFromPairsOfBoundariesUpTo255) {

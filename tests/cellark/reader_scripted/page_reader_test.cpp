@@ -275,7 +275,7 @@ TEST_F(PageReader, ExtraRotationTurnsPointsAsRotatePointDoes) {
     ASSERT_EQ(r.TextCollector().PendingRuns().size(), 1u);
     float tx = 30.0f, ty = 40.0f;
     RotatePoint(tx, ty, 90, 600.0f, 800.0f);
-    const CTextRunPtr& run = r.TextCollector().PendingRuns()[0];
+    const CTextRunPtr run = r.TextCollector().PendingRuns()[0];  // a copy: the list is made for the call
     EXPECT_NEAR(run->X() + run->Y(), tx + ty, 20.0f);  // the run stands at the turned origin
     r.ClearPage();
     EXPECT_EQ(r.ExtraRotation(), 0);

@@ -264,6 +264,25 @@ TEST_F(Widths, StandardSubstitutes) {
   EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
 }
 
+TEST_F(Widths, EachFontKeepsItsOwnSubstitute) {
+  // Runs alternate between two fonts without Widths; each is measured by
+  // its own substitute every time, not by the one found last.
+  auto noWidths = [this](const char* name) {
+    FontTD* font = SimpleFont(name, 0, {});
+    font->decoding = FONT_DECODING_PROGRAM;
+    return AddFont(font);
+  };
+  const int32_t arial = noWidths("Arial");        // Helvetica: "Hello" 27.336 at 12
+  const int32_t courier = noWidths("CourierNew"); // Courier: 600 a glyph, 36 at 12
+  for (int round = 0; round < 3; ++round) {
+    for (const int32_t font : {arial, courier, courier, arial}) {
+      TxtTD& run = Run(font, "Hello");
+      ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+      EXPECT_NEAR(run.item.advance, font == arial ? 27.336f : 36.0f, 1e-3) << "round " << round;
+    }
+  }
+}
+
 TEST_F(Widths, TwoByteLeads) {
   FontTD font;
   font.encodingName = "H";

@@ -131,16 +131,22 @@ TEST_F(TextStrings, NamesAreCutToTheirField) {
       {longName, 64, std::u16string(63, u'N')},
       {longName, 4, u"NNN"},
       {"Helvetica", 64, u"Helvetica"},
+      {"Helvetica-Bold", 64, u"Helvetica-Bold"},  // the last name and more
+      {"Helvetica", 64, u"Helvetica"},
       {"\x82\xA0Mincho", 64, u"\u3042Mincho"},  // Shift-JIS
+      {"\x82\xA0Mincho", 4, u"\u3042M"},         // the last name, a smaller field
   };
-  // The second round answers from the names already converted.
-  for (int round = 0; round < 2; ++round) {
+  // The second round answers from the names already converted, the third
+  // asks each name twice in a row.
+  for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "round " << round << ", field " << c.field);
-      char16_t field[64];
-      std::fill(std::begin(field), std::end(field), u'#');
-      ConvertNameToUtf16Field(&ctx_, field, c.field, c.name.c_str());
-      EXPECT_EQ(std::u16string(field), c.expected);
+      for (int ask = 0; ask < (round == 2 ? 2 : 1); ++ask) {
+        SCOPED_TRACE(testing::Message() << "round " << round << ", field " << c.field << ", " << c.name);
+        char16_t field[64];
+        std::fill(std::begin(field), std::end(field), u'#');
+        ConvertNameToUtf16Field(&ctx_, field, c.field, c.name.c_str());
+        EXPECT_EQ(std::u16string(field), c.expected);
+      }
     }
   }
 }

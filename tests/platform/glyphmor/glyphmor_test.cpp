@@ -2,6 +2,9 @@
 // against Python's codecs, CIDs through poppler-data, byte orders, capacity.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,120 @@ TEST(Glyphmor, ConvertChecksTheBlock) {
   block.inputLength = 0;
   EXPECT_EQ(Glyphmor_Convert(&block), 1);
   EXPECT_EQ(Glyphmor_Close(&block), 0);
+  EXPECT_EQ(Glyphmor_Close(&block), 0);
+}
+
+// Shift_JIS (CP932) bytes of UTF-16 text straight from iconv; empty when
+// any unit has no code.
+std::vector<uint8_t> IconvShiftJis(const std::u16string& text) {
+  std::vector<char> in;
+  for (const char16_t u : text) {
+    in.push_back(static_cast<char>(u & 0xFF));
+    in.push_back(static_cast<char>(u >> 8));
+  }
+  iconv_t cd = iconv_open("CP932", "UTF-16LE");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::vector<char> out(4 * text.size() + 4);
+  char* input = in.data();
+  size_t left = in.size();
+  char* output = out.data();
+  size_t room = out.size();
+  const size_t r = iconv(cd, &input, &left, &output, &room);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return {};
+  return std::vector<uint8_t>(out.data(), output);
+}
+
+// UTF-16LE bytes of CP932 text straight from iconv.
+std::vector<uint8_t> IconvFromCp932(const std::vector<uint8_t>& text) {
+  iconv_t cd = iconv_open("UTF-16LE", "CP932");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::vector<char> in(text.begin(), text.end());
+  std::vector<char> out(4 * text.size() + 4);
+  char* input = in.data();
+  size_t left = in.size();
+  char* output = out.data();
+  size_t room = out.size();
+  const size_t r = iconv(cd, &input, &left, &output, &room);
+  iconv_close(cd);
+  EXPECT_NE(r, static_cast<size_t>(-1));
+  return std::vector<uint8_t>(out.data(), output);
+}
+
+TEST(Glyphmor, Cp932SourcesDecodeAsIconvForAsciiAndOtherText) {
+  // Every single byte below 0x80, then a seeded random mix of ASCII texts and
+  // texts with two-byte codes through one converter.
+  const uint8_t kTwoByte[][2] = {{0x95, 0x5C}, {0x8C, 0x76}, {0x83, 0x5C}, {0x87, 0x40}, {0x81, 0x60}};
+  std::vector<std::vector<uint8_t>> texts;
+  for (int b = 0; b < 0x80; ++b) texts.push_back({static_cast<uint8_t>(b)});
+  std::mt19937 random(1215);
+  for (int i = 0; i < 400; ++i) {
+    std::vector<uint8_t> text;
+    const size_t length = 1 + random() % 24;
+    const bool ascii = random() % 3 != 0;
+    for (size_t k = 0; k < length; ++k) {
+      if (!ascii && (k == 0 || random() % 2 == 0)) {
+        const uint8_t* code = kTwoByte[random() % std::size(kTwoByte)];
+        text.insert(text.end(), code, code + 2);
+      } else {
+        text.push_back(static_cast<uint8_t>(random() % 0x80));
+      }
+    }
+    texts.push_back(text);
+  }
+  for (const char* source : {"WINDOWS31J", "90MS-RKSJ-H"}) {
+    TextConverterTD block{};
+    ConverterTargetTD target{};
+    ASSERT_EQ(Glyphmor_Open(&block, &target, "UTF-16"), 0);
+    ConverterSourceTD record{};
+    ASSERT_EQ(Glyphmor_SelectSource(&block, &record, source), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      std::vector<uint8_t> output(4 * texts[i].size() + 4);
+      block.input = texts[i].data();
+      block.inputLength = static_cast<int32_t>(texts[i].size());
+      block.output = output.data();
+      block.outputCapacity = static_cast<int32_t>(output.size());
+      ASSERT_EQ(Glyphmor_Convert(&block), 0);
+      EXPECT_EQ(std::vector<uint8_t>(output.data(), output.data() + block.outputLength), IconvFromCp932(texts[i]))
+          << source << " text " << i;
+    }
+    EXPECT_EQ(Glyphmor_Close(&block), 0);
+  }
+}
+
+TEST(Glyphmor, ShiftJisOutputIsIconvsForAsciiAndOtherText) {
+  // One converter for many texts, plain ASCII (control bytes too) and texts
+  // with Japanese, in a seeded random order: each comes out as iconv gives it.
+  const char16_t kJapanese[] = {0x65E5, 0x672C, 0x30C6, 0xFF71, 0x2460, 0x3000, 0x8868};
+  std::mt19937 random(20261215);
+  TextConverterTD block{};
+  ConverterTargetTD target{};
+  ASSERT_EQ(Glyphmor_Open(&block, &target, "Shift_JIS"), 0);
+  ConverterSourceTD bigEndian{1, 0, 1};
+  ASSERT_EQ(Glyphmor_SelectSource(&block, &bigEndian, "UNIJIS-UCS2-H"), 0);
+  for (int i = 0; i < 400; ++i) {
+    std::u16string text;
+    const size_t length = 1 + random() % 24;
+    const bool ascii = random() % 3 != 0;
+    for (size_t k = 0; k < length; ++k) {
+      const bool other = !ascii && (k == 0 || random() % 2 == 0);
+      text.push_back(other ? kJapanese[random() % std::size(kJapanese)] : static_cast<char16_t>(random() % 0x80));
+    }
+    std::vector<uint8_t> input;
+    for (const char16_t u : text) {
+      input.push_back(static_cast<uint8_t>(u >> 8));
+      input.push_back(static_cast<uint8_t>(u & 0xFF));
+    }
+    std::vector<uint8_t> output(4 * text.size() + 4);
+    block.input = input.data();
+    block.inputLength = static_cast<int32_t>(input.size());
+    block.output = output.data();
+    block.outputCapacity = static_cast<int32_t>(output.size());
+    ASSERT_EQ(Glyphmor_Convert(&block), 0);
+    const std::vector<uint8_t> expected = IconvShiftJis(text);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(std::vector<uint8_t>(output.data(), output.data() + block.outputLength), expected) << "text " << i;
+  }
   EXPECT_EQ(Glyphmor_Close(&block), 0);
 }
 

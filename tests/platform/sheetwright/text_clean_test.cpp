@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace sheetwright;
@@ -47,6 +48,28 @@ TEST(SheetwrightText, CleaningIntoAStringKeepsWhatCodePointsKeepAndCountsUnits) 
   for (const auto& c : cases) {
     EXPECT_EQ(CleanUtf8Into(c.in, c.limit, out), c.units);
     EXPECT_EQ(out, ToUtf8(CleanCodePoints(c.in, c.limit)));
+  }
+}
+
+TEST(SheetwrightText, CleaningIntoAStringMatchesCodePointsOnRandomText) {
+  // Mostly ASCII with controls, surrogates (paired and lone), non-characters
+  // and other BMP units mixed in, at limits around the text's length.
+  const char16_t specials[] = {0x0000, 0x0009, 0x000A, 0x001F, 0x007F, 0x0080, 0x00E9, 0x3000,
+                               0xD83D, 0xDE00, 0xDBFF, 0xDC00, 0xFFFD, 0xFFFE, 0xFFFF};
+  std::mt19937 random(29);
+  std::string out;
+  for (int n = 0; n < 5000; ++n) {
+    std::u16string text;
+    const int length = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < length; ++i) {
+      const int pick = std::uniform_int_distribution<int>(0, 9)(random);
+      text += pick < 7 ? static_cast<char16_t>(std::uniform_int_distribution<int>(0x20, 0x7E)(random))
+                       : specials[std::uniform_int_distribution<std::size_t>(0, std::size(specials) - 1)(random)];
+    }
+    const std::size_t limit = std::uniform_int_distribution<std::size_t>(0, 14)(random);
+    const std::u32string points = CleanCodePoints(text, limit);
+    EXPECT_EQ(CleanUtf8Into(text, limit, out), Utf16Units(points)) << n;
+    EXPECT_EQ(out, ToUtf8(points)) << n;
   }
 }
 
