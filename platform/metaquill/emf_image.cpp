@@ -252,8 +252,9 @@ bool AppendImage(EmfRecordList& out, const ImgTD& image, Box& box, bool measureO
   out.I32(cxDest);
   out.I32(cyDest);
   out.Raw(dib.info.data(), dib.info.size());
-  if (dib.bits.size() == dib.bitsBytes) out.Raw(dib.bits.data(), dib.bits.size());
-  else out.Zeros(size_t(dib.bitsBytes));
+  // A measured picture's rows are never seen: only their length counts.
+  if (measureOnly) out.Unheld(dib.bitsBytes);
+  else out.Raw(dib.bits.data(), dib.bits.size());
   if (!out.End()) return false;
   if (!axisAligned) {
     out.Begin(EMR_MODIFYWORLDTRANSFORM);

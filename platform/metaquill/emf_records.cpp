@@ -6,6 +6,7 @@ namespace metaquill {
 
 void EmfRecordList::Begin(uint32_t type) {
   start_ = bytes_.size();
+  recordUnheld_ = 0;
   U32(type);
   U32(0);  // size, filled by End
 }
@@ -37,8 +38,8 @@ void EmfRecordList::Raw(const uint8_t* data, size_t size) {
 }
 
 bool EmfRecordList::End() {
-  while ((bytes_.size() - start_) % 4 != 0) bytes_.push_back(0);
-  const uint64_t size = bytes_.size() - start_;
+  while (RecordOffset() % 4 != 0) bytes_.push_back(0);
+  const uint64_t size = RecordOffset();
   if (size > kMaxEmfBytes) {
     failed_ = true;
     return false;
@@ -68,6 +69,8 @@ void EmfRecordList::PointRecord(uint32_t type, PointL p) {
 void EmfRecordList::Clear() {
   bytes_.clear();
   start_ = 0;
+  unheld_ = 0;
+  recordUnheld_ = 0;
   count_ = 0;
   failed_ = false;
 }

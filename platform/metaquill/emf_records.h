@@ -106,19 +106,29 @@ class EmfRecordList {
   void Rect(const RectL& r);
   void Raw(const uint8_t* data, size_t size);
   void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+  // Bytes counted in the sizes but not held, for a list that is only
+  // measured: such a list cannot be written out.
+  void Unheld(uint64_t count) {
+    unheld_ += count;
+    recordUnheld_ += count;
+  }
   // Pads the record to 4 bytes and writes its size; false when it would not
   // fit its 32-bit size field.
   [[nodiscard]] bool End();
 
   // Offset of the next byte from the start of the open record.
-  size_t RecordOffset() const { return bytes_.size() - start_; }
+  uint64_t RecordOffset() const { return bytes_.size() - start_ + recordUnheld_; }
 
   // Short records: {type} and {type, one word}.
   void Simple(uint32_t type);
   void OneWord(uint32_t type, uint32_t value);
   void PointRecord(uint32_t type, PointL p);
 
+  // The bytes held; complete only when nothing is unheld.
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // The list's length, unheld bytes included.
+  uint64_t Size() const { return bytes_.size() + unheld_; }
+  bool Complete() const { return unheld_ == 0; }
   uint32_t Count() const { return count_; }
   bool Failed() const { return failed_; }
   void Clear();
@@ -126,6 +136,8 @@ class EmfRecordList {
  private:
   std::vector<uint8_t> bytes_;
   size_t start_ = 0;
+  uint64_t unheld_ = 0;
+  uint64_t recordUnheld_ = 0;  // of the open record
   uint32_t count_ = 0;
   bool failed_ = false;
 };

@@ -90,13 +90,15 @@ struct CMetaquill::State {
 
   bool Write(const EmfRecordList& list) {
     if (failed || closed || list.Failed()) return false;
-    const auto& b = list.Bytes();
-    if (bytes + b.size() + 20 > mq::kMaxEmfBytes) return false;  // keep room for EOF
-    if (!measureOnly && !imagent::WriteAll(fd, b.data(), b.size())) {
-      failed = true;
-      return false;
+    if (bytes + list.Size() + 20 > mq::kMaxEmfBytes) return false;  // keep room for EOF
+    if (!measureOnly) {
+      const auto& b = list.Bytes();
+      if (!list.Complete() || !imagent::WriteAll(fd, b.data(), b.size())) {
+        failed = true;
+        return false;
+      }
     }
-    bytes += b.size();
+    bytes += list.Size();
     records += list.Count();
     return true;
   }
