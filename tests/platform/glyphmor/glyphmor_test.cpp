@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,22 @@ TEST(Glyphmor, ConvertChecksTheBlock) {
   EXPECT_EQ(Glyphmor_Close(&block), 0);
 }
 
+// The bytes iconv makes of `in` from one charset into another; nothing when
+// it refuses any of them.
+std::optional<std::vector<uint8_t>> IconvBytes(const char* to, const char* from, std::vector<char> in) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::vector<char> out(2 * in.size() + 4);
+  char* input = in.data();
+  size_t left = in.size();
+  char* output = out.data();
+  size_t room = out.size();
+  const size_t r = iconv(cd, &input, &left, &output, &room);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return std::nullopt;
+  return std::vector<uint8_t>(out.data(), output);
+}
+
 // Shift_JIS (CP932) bytes of UTF-16 text straight from iconv; empty when
 // any unit has no code.
 std::vector<uint8_t> IconvShiftJis(const std::u16string& text) {
@@ -146,33 +163,14 @@ std::vector<uint8_t> IconvShiftJis(const std::u16string& text) {
     in.push_back(static_cast<char>(u & 0xFF));
     in.push_back(static_cast<char>(u >> 8));
   }
-  iconv_t cd = iconv_open("CP932", "UTF-16LE");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::vector<char> out(4 * text.size() + 4);
-  char* input = in.data();
-  size_t left = in.size();
-  char* output = out.data();
-  size_t room = out.size();
-  const size_t r = iconv(cd, &input, &left, &output, &room);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) return {};
-  return std::vector<uint8_t>(out.data(), output);
+  return IconvBytes("CP932", "UTF-16LE", std::move(in)).value_or(std::vector<uint8_t>{});
 }
 
 // UTF-16LE bytes of CP932 text straight from iconv.
 std::vector<uint8_t> IconvFromCp932(const std::vector<uint8_t>& text) {
-  iconv_t cd = iconv_open("UTF-16LE", "CP932");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::vector<char> in(text.begin(), text.end());
-  std::vector<char> out(4 * text.size() + 4);
-  char* input = in.data();
-  size_t left = in.size();
-  char* output = out.data();
-  size_t room = out.size();
-  const size_t r = iconv(cd, &input, &left, &output, &room);
-  iconv_close(cd);
-  EXPECT_NE(r, static_cast<size_t>(-1));
-  return std::vector<uint8_t>(out.data(), output);
+  const auto bytes = IconvBytes("UTF-16LE", "CP932", std::vector<char>(text.begin(), text.end()));
+  EXPECT_TRUE(bytes.has_value());
+  return bytes.value_or(std::vector<uint8_t>{});
 }
 
 TEST(Glyphmor, Cp932SourcesDecodeAsIconvForAsciiAndOtherText) {
