@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -39,6 +40,16 @@ void ClearImagePartKeepBuffer(ImgTD* image) {
   image->data = data;
   image->data.length = 0;
   image->data.position = 0;
+}
+
+void ClearPartsBesideText(ContentItemTD* item) {
+  ZeroPart(&item->clip);
+  ClearImagePart(&item->image);
+  item->annotation = nullptr;
+  item->widget = nullptr;
+  ZeroPart(&item->path);
+  ZeroPart(&item->recordedClip);
+  item->matrix = MatrixTD();
 }
 
 int32_t ClipKindOf(const GraphicGroupTD& path) { return path.paintCode == PAINT_CLIP ? CLIP_NONZERO : CLIP_EVENODD; }
@@ -144,9 +155,24 @@ void ApplyType3SizeRule(const DocContextTD* ctx, TxtTD* part, int32_t i, int32_t
   }
 }
 
+// The text part as cleared, when the copy of the first run writes its
+// sequence, word counts and item over: only what follows them is zeroed.
+void ClearTextPartForRun(TxtTD* part, const TxtTD* first) {
+  if (first == nullptr) {
+    ZeroPart(part);
+    return;
+  }
+  constexpr size_t tail = offsetof(TxtTD, text);
+  static_assert(offsetof(TxtTD, item) == offsetof(TxtTD, words) + sizeof(TxtTD::words) &&
+                    offsetof(TxtTD, item) + sizeof(TextItemTD) <= tail,
+                "the copied fields come first");
+  std::memset(reinterpret_cast<unsigned char*>(part) + tail, 0, sizeof(TxtTD) - tail);
+}
+
 int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t c, int32_t pathCount,
                    int32_t runCount) {
-  ClearItemParts(item);
+  ClearPartsBesideText(item);
+  ClearTextPartForRun(&item->text, ctx->page.textRuns[static_cast<size_t>(c - pathCount)]);
   item->kind = CONTENT_TEXT;
   if (c == pathCount) {
     const PdfRectTD& box = ctx->doc.paperInfo.pageBox;
@@ -346,14 +372,8 @@ int CopyTextRunToItem(const DocContextTD* /*ctx*/, TxtTD* dst, const TxtTD* run)
 }
 
 void ClearItemParts(ContentItemTD* item) {
-  ZeroPart(&item->clip);
-  ClearImagePart(&item->image);
+  ClearPartsBesideText(item);
   ZeroPart(&item->text);
-  item->annotation = nullptr;
-  item->widget = nullptr;
-  ZeroPart(&item->path);
-  ZeroPart(&item->recordedClip);
-  item->matrix = MatrixTD();
 }
 
 int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {

@@ -2,8 +2,10 @@
 // markers, the group marks, the page frame, the text and image filters and
 // corrections, and the checks of the indices items carry.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,62 @@ TEST(PageDelivery, TextRunsAreFilteredAndRaised) {
     if (c.visible) {
       EXPECT_FLOAT_EQ(items[0].text.item.originY, c.frameY);
       EXPECT_EQ(items[0].text.text.data, run->text.data);  // shared, not copied
+    }
+  }
+}
+
+// The text part of an item left full of other bytes: what the runs do not
+// set comes back cleared, whichever run (or none) the item ends on.
+TEST(PageDelivery, TextPartsClearWhatTheRunsDoNotSet) {
+  enum Layout { kVisible, kHiddenThenVisible, kHiddenOnly, kNullOnly };
+  for (Layout layout : {kVisible, kHiddenThenVisible, kHiddenOnly, kNullOnly}) {
+    SCOPED_TRACE(layout);
+    OpenPage page(Doc({PageSpec{}}));
+    float ends[2] = {3.0f, 6.0f};
+    TxtTD* shown = nullptr;
+    if (layout == kNullOnly) {
+      page.ctx()->page.textRuns.push_back(nullptr);
+    } else {
+      if (layout != kVisible) AddRun(page.ctx(), -50, 700, 10);  // left of the page
+      if (layout != kHiddenOnly) shown = AddRun(page.ctx(), 100, 700, 10);
+      for (TxtTD* run : page.ctx()->page.textRuns) {
+        run->sequence = 9;
+        run->words[1] = 4;
+        run->trailingWord = 1;  // kept on the run, never delivered
+        run->other.data = run->text.data;
+        run->other.length = run->text.length;
+        run->glyphEndCount = 2;
+        run->trailingBlock = ends;
+      }
+    }
+    std::memset(static_cast<void*>(&page.item), 0x5A, sizeof page.item);
+    page.item.kind = CONTENT_NONE;
+    ASSERT_EQ(page.Next(), PDF_OK);
+    const TxtTD& t = page.item.text;
+    EXPECT_EQ(page.item.kind, shown != nullptr ? CONTENT_TEXT : CONTENT_NONE);
+    EXPECT_EQ(t.other.data, nullptr);
+    EXPECT_EQ(t.other.length, 0);
+    EXPECT_EQ(t.other.capacity, 0);
+    EXPECT_EQ(t.trailingWord, 0);
+    EXPECT_EQ(t.glyphEndCount, shown != nullptr ? 2 : 0);
+    EXPECT_EQ(t.trailingBlock, shown != nullptr ? ends : nullptr);
+    EXPECT_EQ(page.item.image.data.data, nullptr);
+    EXPECT_EQ(page.item.path.segments, nullptr);
+    EXPECT_EQ(page.item.annotation, nullptr);
+    if (layout == kNullOnly) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(&t);
+      EXPECT_TRUE(std::all_of(bytes, bytes + sizeof t, [](unsigned char b) { return b == 0; }))
+          << "nothing copied: all zero";
+    } else {
+      EXPECT_EQ(t.sequence, 9);
+      EXPECT_EQ(t.words[1], 4);
+      EXPECT_EQ(t.text.data, page.ctx()->page.textRuns.back()->text.data);
+    }
+    for (TxtTD* run : page.ctx()->page.textRuns) {
+      if (run == nullptr) continue;
+      run->other = ByteBufferTD{};  // shares the text's bytes: not the run's to free
+      run->trailingBlock = nullptr;
+      run->glyphEndCount = 0;
     }
   }
 }
