@@ -80,6 +80,44 @@ TEST(IccSamplesTest, LargeImageMatchesEachColourAlone) {
   }
 }
 
+TEST(IccSamplesTest, RunsAlternationAndTrailingBytesMatchEachColourAlone) {
+  // Pixels repeating their neighbour, two colours taking turns and a first
+  // pixel of all zeros, in images small and large, with a few bytes that
+  // make no whole pixel at the end: every pixel must come out as its colour
+  // converted on its own, in either output order, and the stray bytes go.
+  ColorSpaceTD space = IccSpace(colourtest::LinearRgbProfile());
+  const auto alone = [&space](const uint8_t* rgb, int32_t order) {
+    BufferGuard one(std::vector<uint8_t>(rgb, rgb + 3));
+    EXPECT_EQ(TransformIccSamples(&space, &one.buffer, order), 0);
+    return Bytes(one.buffer);
+  };
+  for (const int pixels : {5, 700}) {
+    std::vector<uint8_t> image;
+    for (int i = 0; i < pixels; ++i) {
+      const uint8_t run = static_cast<uint8_t>(i / 4 * 9);  // four alike in a row
+      if (i % 40 < 20) image.insert(image.end(), {run, 0, static_cast<uint8_t>(run / 2)});
+      else if (i % 2 == 0) image.insert(image.end(), {200, 16, 16});
+      else image.insert(image.end(), {16, 16, 200});
+    }
+    for (const int32_t order : {1, 0}) {
+      SCOPED_TRACE(std::to_string(pixels) + " pixels, order " + std::to_string(order));
+      std::vector<uint8_t> withTail = image;
+      withTail.insert(withTail.end(), {77, 78});
+      BufferGuard whole(withTail);
+      ASSERT_EQ(TransformIccSamples(&space, &whole.buffer, order), 0);
+      const std::vector<uint8_t> out = Bytes(whole.buffer);
+      const size_t width = order > 0 ? 3 : 4;
+      ASSERT_EQ(out.size(), static_cast<size_t>(pixels) * width);
+      for (int p = 0; p < pixels; ++p) {
+        ASSERT_EQ(std::vector<uint8_t>(out.begin() + p * static_cast<long>(width),
+                                       out.begin() + (p + 1) * static_cast<long>(width)),
+                  alone(image.data() + 3 * p, order))
+            << "pixel " << p;
+      }
+    }
+  }
+}
+
 TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
   DocContextTD ctx;
   std::istringstream linear(colourtest::LinearRgbProfile());
