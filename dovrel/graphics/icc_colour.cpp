@@ -31,6 +31,28 @@ struct RecentRgbTD {
 constexpr int kRecentRgbBits = 12;
 constexpr int32_t kRecentRgbMinGroups = 256;
 
+// One colour through the transform, answered from the recent colours when
+// it was converted lately (the transform gives the same words for the same
+// input, so the answer is exact).
+void RunRemembered(const icc::Transform& transform, RecentIccColoursTD* recent, const uint16_t* in, uint16_t* rgb) {
+  if (transform.inputChannels() > 4) {
+    transform.Run(in, rgb);
+    return;
+  }
+  for (const RecentIccColoursTD::Entry& e : recent->entries) {
+    if (e.filled && std::equal(e.in, e.in + 4, in)) {
+      std::copy(e.rgb, e.rgb + 3, rgb);
+      return;
+    }
+  }
+  transform.Run(in, rgb);
+  RecentIccColoursTD::Entry& slot = recent->entries[recent->next];
+  recent->next = (recent->next + 1) % RecentIccColoursTD::kSize;
+  slot.filled = true;
+  std::copy(in, in + 4, slot.in);
+  std::copy(rgb, rgb + 3, slot.rgb);
+}
+
 bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && slot.icc.source.valid(); }
 
 // The transform of an input slot to the output slot, when both are open.
@@ -80,7 +102,7 @@ void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* o
       converted = true;
     }
     if (converted && transform.outputChannels() >= 3) {
-      transform.Run(in, rgb);
+      RunRemembered(transform, &space->icc.recent, in, rgb);
       out->red = rgb[0] * kWordScale;
       out->green = rgb[1] * kWordScale;
       out->blue = rgb[2] * kWordScale;

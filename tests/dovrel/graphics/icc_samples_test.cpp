@@ -1,6 +1,7 @@
-// ICC transforms of sample buffers, the caller's profiles chosen by operator,
-// and lookup tables turned into palettes.
+// ICC transforms of single colours and sample buffers, the caller's profiles
+// chosen by operator, and lookup tables turned into palettes.
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,41 @@ TEST(IccSamplesTest, RunsAlternationAndTrailingBytesMatchEachColourAlone) {
                   alone(image.data() + 3 * p, order))
             << "pixel " << p;
       }
+    }
+  }
+}
+
+TEST(IccColourTest, RepeatedColoursMatchAFreshTransform) {
+  // Two colours taking turns, more colours than are remembered and then the
+  // first again, and a seeded run with repeats: each answer must equal the
+  // profile's own transform run afresh.
+  std::vector<std::vector<float>> colours = {{0.2f, 0.4f, 0.6f}, {0.9f, 0.1f, 0.0f}, {0.2f, 0.4f, 0.6f},
+                                             {0.9f, 0.1f, 0.0f}, {0.2f, 0.4f, 0.6f}};
+  for (int i = 0; i < 7; ++i) colours.push_back({i / 7.0f, 0.5f, 1.0f - i / 7.0f});
+  colours.push_back(colours[0]);
+  colours.push_back(colours[5]);
+  std::mt19937 random(47);
+  std::uniform_int_distribution<int> pick(0, 5);
+  for (int i = 0; i < 60; ++i) colours.push_back({pick(random) / 5.0f, 0.25f, pick(random) / 5.0f});
+
+  for (const std::string& profile : {colourtest::SrgbProfile(), colourtest::LinearRgbProfile()}) {
+    const icc::Profile source = icc::Profile::FromMemory(reinterpret_cast<const uint8_t*>(profile.data()), profile.size());
+    const icc::Transform fresh = icc::Transform::Create(source, icc::Profile::Srgb());
+    ASSERT_TRUE(fresh.valid());
+    DocContextTD ctx;
+    ColorSpaceTD space = IccSpace(profile);
+    for (size_t c = 0; c < colours.size(); ++c) {
+      SCOPED_TRACE("colour " + std::to_string(c));
+      const std::vector<float>& v = colours[c];
+      ColorValueTD out{};
+      ConvertIccBasedColor(&ctx, &space, v.data(), 3, &out);
+      uint16_t in[16] = {};
+      uint16_t rgb[16] = {};
+      for (int i = 0; i < 3; ++i) in[i] = static_cast<uint16_t>(v[i] * 65535.0f);
+      fresh.Run(in, rgb);
+      EXPECT_EQ(out.red, rgb[0] * (1.0f / 65535.0f));
+      EXPECT_EQ(out.green, rgb[1] * (1.0f / 65535.0f));
+      EXPECT_EQ(out.blue, rgb[2] * (1.0f / 65535.0f));
     }
   }
 }
