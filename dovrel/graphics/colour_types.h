@@ -19,6 +19,19 @@
 
 struct DocContextTD;
 
+// A few colours lately converted by one transform, input words to output
+// words: text and fills take turns among a handful of colours.
+struct RecentIccColoursTD {
+  static constexpr int kSize = 4;
+  struct Entry {
+    bool filled = false;
+    uint16_t in[4] = {};
+    uint16_t rgb[3] = {};
+  };
+  Entry entries[kSize];
+  int next = 0;  // the entry replaced next
+};
+
 // The Little CMS side of an ICC-based colour space: opened on first use.
 struct IccTransformTD {
   bool profileOpened = false;
@@ -27,6 +40,7 @@ struct IccTransformTD {
   uint32_t sourceSignature = icc::kSigRgb;
   uint32_t outputSignature = icc::kSigRgb;
   icc::Transform transform;
+  RecentIccColoursTD recent;            // of transform, for single colours
 };
 
 // Owns the profile bytes of an ICCBased block.

@@ -31,6 +31,28 @@ struct RecentRgbTD {
 constexpr int kRecentRgbBits = 12;
 constexpr int32_t kRecentRgbMinGroups = 256;
 
+// One colour through the transform, answered from the recent colours when
+// it was converted lately (the transform gives the same words for the same
+// input, so the answer is exact).
+void RunRemembered(const icc::Transform& transform, RecentIccColoursTD* recent, const uint16_t* in, uint16_t* rgb) {
+  if (transform.inputChannels() > 4) {
+    transform.Run(in, rgb);
+    return;
+  }
+  for (const RecentIccColoursTD::Entry& e : recent->entries) {
+    if (e.filled && std::equal(e.in, e.in + 4, in)) {
+      std::copy(e.rgb, e.rgb + 3, rgb);
+      return;
+    }
+  }
+  transform.Run(in, rgb);
+  RecentIccColoursTD::Entry& slot = recent->entries[recent->next];
+  recent->next = (recent->next + 1) % RecentIccColoursTD::kSize;
+  slot.filled = true;
+  std::copy(in, in + 4, slot.in);
+  std::copy(rgb, rgb + 3, slot.rgb);
+}
+
 bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && slot.icc.source.valid(); }
 
 // The transform of an input slot to the output slot, when both are open.
@@ -80,7 +102,7 @@ void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* o
       converted = true;
     }
     if (converted && transform.outputChannels() >= 3) {
-      transform.Run(in, rgb);
+      RunRemembered(transform, &space->icc.recent, in, rgb);
       out->red = rgb[0] * kWordScale;
       out->green = rgb[1] * kWordScale;
       out->blue = rgb[2] * kWordScale;
@@ -193,10 +215,16 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
   const uint32_t sig = space->icc.sourceSignature;
   const int32_t group = sig == icc::kSigCmyk ? 4 : 3;
   if (transform.inputChannels() != group || transform.outputChannels() < 3) return 1;
-  const int32_t groups = samples->length / group;
+  const int32_t groups = std::max<int32_t>(samples->length, 0) / group;
   const int32_t outSize = rgbOrder > 0 ? 3 : 4;
-  std::vector<uint8_t> output;
-  output.reserve(static_cast<size_t>(groups) * static_cast<size_t>(outSize));
+  // Groups as wide as their output are rewritten where they lie (each is read
+  // before its bytes are written); others go to a buffer sized once.
+  const bool inPlace = outSize == group;
+  const size_t outLength = static_cast<size_t>(groups) * static_cast<size_t>(outSize);
+  std::vector<uint8_t> output(inPlace ? 0 : outLength);
+  uint8_t* write = inPlace ? samples->data : output.data();
+  uint64_t previousKey = 0;
+  uint8_t previous[3] = {};
   // Worth its table only for images of some size.
   std::vector<RecentRgbTD> recentRgb(groups >= kRecentRgbMinGroups ? size_t{1} << kRecentRgbBits : 0);
   for (int32_t g = 0; g < groups; ++g) {
@@ -217,32 +245,51 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
     } else {
       for (int32_t i = 0; i < group; ++i) in[i] = static_cast<uint16_t>(bytes[i] << 8);
     }
-    uint16_t rgb[16] = {};
     // Images repeat colours and the transform answers the same for the
-    // same input, so recent results are looked up first.
+    // same input, so the previous pixel and then recent results are looked
+    // up first.
     const uint64_t key = static_cast<uint64_t>(in[0]) | static_cast<uint64_t>(in[1]) << 16 |
                          static_cast<uint64_t>(in[2]) << 32 | static_cast<uint64_t>(in[3]) << 48;
-    if (recentRgb.empty()) {
-      transform.Run(in, rgb);
-    } else {
-      RecentRgbTD& recent = recentRgb[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentRgbBits)];
-      if (recent.filled && recent.key == key) {
-        std::copy(recent.rgb, recent.rgb + 3, rgb);
-      } else {
+    if (g == 0 || key != previousKey) {
+      uint16_t rgb[16] = {};
+      if (recentRgb.empty()) {
         transform.Run(in, rgb);
-        recent.filled = true;
-        recent.key = key;
-        std::copy(rgb, rgb + 3, recent.rgb);
+      } else {
+        RecentRgbTD& recent = recentRgb[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentRgbBits)];
+        if (recent.filled && recent.key == key) {
+          for (int i = 0; i < 3; ++i) rgb[i] = recent.rgb[i];
+        } else {
+          transform.Run(in, rgb);
+          recent.filled = true;
+          recent.key = key;
+          for (int i = 0; i < 3; ++i) recent.rgb[i] = rgb[i];
+        }
       }
+      for (int i = 0; i < 3; ++i) previous[i] = static_cast<uint8_t>(rgb[i] >> 8);
+      previousKey = key;
     }
-    const uint8_t r = static_cast<uint8_t>(rgb[0] >> 8);
-    const uint8_t gr = static_cast<uint8_t>(rgb[1] >> 8);
-    const uint8_t b = static_cast<uint8_t>(rgb[2] >> 8);
+    const uint8_t r = previous[0];
+    const uint8_t gr = previous[1];
+    const uint8_t b = previous[2];
     if (rgbOrder > 0) {
-      output.insert(output.end(), {r, gr, b});
+      write[0] = r;
+      write[1] = gr;
+      write[2] = b;
     } else {
-      output.insert(output.end(), {b, gr, r, 0});
+      write[0] = b;
+      write[1] = gr;
+      write[2] = r;
+      write[3] = 0;
     }
+    write += outSize;
+  }
+  if (inPlace) {
+    // A trailing incomplete group is dropped and its bytes cleared.
+    if (samples->length > 0 && static_cast<size_t>(samples->length) > outLength)
+      std::memset(samples->data + outLength, 0, static_cast<size_t>(samples->length) - outLength);
+    samples->length = static_cast<int32_t>(outLength);
+    samples->position = samples->length;
+    return PDF_OK;
   }
   int r = ResetByteBuffer(samples, 0);
   if (r == PDF_OK && !output.empty()) r = AppendByteBuffer(samples, output.data(), static_cast<int32_t>(output.size()));

@@ -1,6 +1,7 @@
-// ICC transforms of sample buffers, the caller's profiles chosen by operator,
-// and lookup tables turned into palettes.
+// ICC transforms of single colours and sample buffers, the caller's profiles
+// chosen by operator, and lookup tables turned into palettes.
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,79 @@ TEST(IccSamplesTest, LargeImageMatchesEachColourAlone) {
     ASSERT_EQ(TransformIccSamples(&space, &alone.buffer, 1), 0);
     ASSERT_EQ(Bytes(alone.buffer), std::vector<uint8_t>(out.begin() + static_cast<long>(p), out.begin() + static_cast<long>(p) + 3))
         << "pixel " << p / 3;
+  }
+}
+
+TEST(IccSamplesTest, RunsAlternationAndTrailingBytesMatchEachColourAlone) {
+  // Pixels repeating their neighbour, two colours taking turns and a first
+  // pixel of all zeros, in images small and large, with a few bytes that
+  // make no whole pixel at the end: every pixel must come out as its colour
+  // converted on its own, in either output order, and the stray bytes go.
+  ColorSpaceTD space = IccSpace(colourtest::LinearRgbProfile());
+  const auto alone = [&space](const uint8_t* rgb, int32_t order) {
+    BufferGuard one(std::vector<uint8_t>(rgb, rgb + 3));
+    EXPECT_EQ(TransformIccSamples(&space, &one.buffer, order), 0);
+    return Bytes(one.buffer);
+  };
+  for (const int pixels : {5, 700}) {
+    std::vector<uint8_t> image;
+    for (int i = 0; i < pixels; ++i) {
+      const uint8_t run = static_cast<uint8_t>(i / 4 * 9);  // four alike in a row
+      if (i % 40 < 20) image.insert(image.end(), {run, 0, static_cast<uint8_t>(run / 2)});
+      else if (i % 2 == 0) image.insert(image.end(), {200, 16, 16});
+      else image.insert(image.end(), {16, 16, 200});
+    }
+    for (const int32_t order : {1, 0}) {
+      SCOPED_TRACE(std::to_string(pixels) + " pixels, order " + std::to_string(order));
+      std::vector<uint8_t> withTail = image;
+      withTail.insert(withTail.end(), {77, 78});
+      BufferGuard whole(withTail);
+      ASSERT_EQ(TransformIccSamples(&space, &whole.buffer, order), 0);
+      const std::vector<uint8_t> out = Bytes(whole.buffer);
+      const size_t width = order > 0 ? 3 : 4;
+      ASSERT_EQ(out.size(), static_cast<size_t>(pixels) * width);
+      for (int p = 0; p < pixels; ++p) {
+        ASSERT_EQ(std::vector<uint8_t>(out.begin() + p * static_cast<long>(width),
+                                       out.begin() + (p + 1) * static_cast<long>(width)),
+                  alone(image.data() + 3 * p, order))
+            << "pixel " << p;
+      }
+    }
+  }
+}
+
+TEST(IccColourTest, RepeatedColoursMatchAFreshTransform) {
+  // Two colours taking turns, more colours than are remembered and then the
+  // first again, and a seeded run with repeats: each answer must equal the
+  // profile's own transform run afresh.
+  std::vector<std::vector<float>> colours = {{0.2f, 0.4f, 0.6f}, {0.9f, 0.1f, 0.0f}, {0.2f, 0.4f, 0.6f},
+                                             {0.9f, 0.1f, 0.0f}, {0.2f, 0.4f, 0.6f}};
+  for (int i = 0; i < 7; ++i) colours.push_back({i / 7.0f, 0.5f, 1.0f - i / 7.0f});
+  colours.push_back(colours[0]);
+  colours.push_back(colours[5]);
+  std::mt19937 random(47);
+  std::uniform_int_distribution<int> pick(0, 5);
+  for (int i = 0; i < 60; ++i) colours.push_back({pick(random) / 5.0f, 0.25f, pick(random) / 5.0f});
+
+  for (const std::string& profile : {colourtest::SrgbProfile(), colourtest::LinearRgbProfile()}) {
+    const icc::Profile source = icc::Profile::FromMemory(reinterpret_cast<const uint8_t*>(profile.data()), profile.size());
+    const icc::Transform fresh = icc::Transform::Create(source, icc::Profile::Srgb());
+    ASSERT_TRUE(fresh.valid());
+    DocContextTD ctx;
+    ColorSpaceTD space = IccSpace(profile);
+    for (size_t c = 0; c < colours.size(); ++c) {
+      SCOPED_TRACE("colour " + std::to_string(c));
+      const std::vector<float>& v = colours[c];
+      ColorValueTD out{};
+      ConvertIccBasedColor(&ctx, &space, v.data(), 3, &out);
+      uint16_t in[16] = {};
+      uint16_t rgb[16] = {};
+      for (int i = 0; i < 3; ++i) in[i] = static_cast<uint16_t>(v[i] * 65535.0f);
+      fresh.Run(in, rgb);
+      EXPECT_EQ(out.red, rgb[0] * (1.0f / 65535.0f));
+      EXPECT_EQ(out.green, rgb[1] * (1.0f / 65535.0f));
+      EXPECT_EQ(out.blue, rgb[2] * (1.0f / 65535.0f));
+    }
   }
 }
 
