@@ -75,6 +75,14 @@ int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bo
 
 }  // namespace
 
+namespace {
+
+// A regular token ends at white space other than NUL, at a delimiter or at
+// the '/' of a name: one class-table test per byte.
+constexpr uint8_t kEndsRegularToken = char_class::kWhite | char_class::kDelimiter | char_class::kSlash;
+
+}  // namespace
+
 int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart) {
   token.clear();
@@ -102,20 +110,11 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
       ++p;
     }
   } else {
-    // The token is found first and copied once.
-    bool endedByWhite = false;
-    while (p < end) {
-      const uint8_t c = d[p];
-      if (IsContentWhite(c) && c != 0) {
-        endedByWhite = true;
-        break;
-      }
-      if (c == '/' || IsDelimiter(c)) break;
-      if (p - start >= kMaxContentToken) break;
-      ++p;
-    }
+    // The token is found first and copied once; it stops at the length limit.
+    const int32_t limit = end - start > kMaxContentToken ? start + kMaxContentToken : end;
+    while (p < limit && !char_class::Has(d[p], kEndsRegularToken)) ++p;
     token.assign(reinterpret_cast<const char*>(d + start), static_cast<size_t>(p - start));
-    if (endedByWhite) ++p;  // the white space that ends a token is consumed
+    if (p < end && IsTokenWhite(d[p])) ++p;  // the white space that ends a token is consumed
   }
   *position = p;
   if (p >= end) {
@@ -144,10 +143,12 @@ void CopyBounded(char* destination, size_t size, const char* source, size_t leng
   destination[n] = '\0';
 }
 
-void SetNameSlot(OperandAreaTD* ops, const std::string& text) {
-  CopyBounded(ops->name, sizeof(ops->name), text.data(), text.size());
-  CopyBounded(ops->lastName, sizeof(ops->lastName), text.data(), text.size());
+void SetNameSlot(OperandAreaTD* ops, const char* text, size_t length) {
+  CopyBounded(ops->name, sizeof(ops->name), text, length);
+  CopyBounded(ops->lastName, sizeof(ops->lastName), text, length);
 }
+
+void SetNameSlot(OperandAreaTD* ops, const std::string& text) { SetNameSlot(ops, text.data(), text.size()); }
 
 // rg g k cs sc scn and their stroke forms.
 int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
@@ -203,8 +204,9 @@ int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* o
       *endRun = true;
       return PDF_OK;
     }
-    if (!IsContentNumber(token) || token.size() >= static_cast<size_t>(kOperandSlotBytes)) break;
-    ops->PushNumber(token);
+    double value = 0.0;
+    if (!ReadContentNumber(token, &value) || token.size() >= static_cast<size_t>(kOperandSlotBytes)) break;
+    ops->PushNumber(token, value);
   }
   if (token.empty()) return PDF_OK;
   int32_t start = *position;
@@ -214,8 +216,9 @@ int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* o
     *endRun = true;
     return PDF_OK;
   }
-  if (IsContentNumber(token) && token.size() < static_cast<size_t>(kOperandSlotBytes)) {
-    ops->PushNumber(token);
+  double value = 0.0;
+  if (ReadContentNumber(token, &value) && token.size() < static_cast<size_t>(kOperandSlotBytes)) {
+    ops->PushNumber(token, value);
   } else {
     *position = start;  // not the phase: read again as the operator it is
   }
@@ -321,8 +324,9 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
     if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) break;
 
     if (token[0] == '/') {
-      const std::string name = token.size() > 1 ? token.substr(1) : token;
-      SetNameSlot(&ops, name);
+      // A lone "/" is kept as it stands.
+      const size_t skip = token.size() > 1 ? 1 : 0;
+      SetNameSlot(&ops, token.data() + skip, token.size() - skip);
       ops.ClearNumbers();
       continue;
     }
@@ -332,8 +336,9 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       ops.ClearNumbers();
       continue;
     }
-    if (IsContentNumber(token)) {
-      ops.PushNumber(token);
+    double value = 0.0;
+    if (ReadContentNumber(token, &value)) {
+      ops.PushNumber(token, value);
       continue;
     }
     if (token == "[") {

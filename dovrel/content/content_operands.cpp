@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "object/decimal_text.h"
 #include "object/tokenizer.h"
 
 void OperandAreaTD::ClearNumbers() {
@@ -20,10 +21,15 @@ void OperandAreaTD::Clear() {
 }
 
 void OperandAreaTD::PushNumber(const std::string& token) {
+  const bool fits = token.size() < static_cast<size_t>(kOperandSlotBytes) && count >= 0 && count < kOperandSlots;
+  PushNumber(token, fits ? ConvertTextToDouble(token.c_str()) : 0.0);
+}
+
+void OperandAreaTD::PushNumber(const std::string& token, double value) {
   if (token.size() >= static_cast<size_t>(kOperandSlotBytes)) {
     spoiled = 1;  // no operand holds it: the operator it belongs to is skipped
   } else if (count >= 0 && count < kOperandSlots) {
-    numbers[count] = ConvertTextToDouble(token.c_str());
+    numbers[count] = value;
     if (count == 0) {
       std::memcpy(firstNumberText, token.data(), token.size());
       firstNumberText[token.size()] = '\0';
@@ -58,5 +64,19 @@ bool IsContentNumber(const std::string& token) {
     const char c = token[i];
     if ((c < '0' || c > '9') && c != '.') return false;
   }
+  return true;
+}
+
+bool ReadContentNumberText(const std::string& token, double* value) {
+  const char* p = token.data();
+  const char* end = p + token.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (ReadShortDecimal(p, end, value)) {
+    if (negative) *value = -*value;
+    return true;
+  }
+  if (!IsContentNumber(token)) return false;
+  *value = ConvertTextToDouble(token.c_str());
   return true;
 }

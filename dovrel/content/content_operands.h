@@ -25,6 +25,8 @@ struct OperandAreaTD {
   // Stores a number token in the next slot; counts it in any case. A token
   // that does not fit an operand spoils the operator.
   void PushNumber(const std::string& token);
+  // The same with the token's value already read (ReadContentNumber).
+  void PushNumber(const std::string& token, double value);
   bool Overflowed() const { return count > kOperandSlots || spoiled != 0; }
   // Operand i as a float, or as an integer (truncated, saturated to 32 bits);
   // 0 beyond those met.
@@ -34,6 +36,17 @@ struct OperandAreaTD {
 
 // An optional "-" then one or more of digits and ".".
 bool IsContentNumber(const std::string& token);
+// IsContentNumber and, when true, *value as ConvertTextToDouble reads the
+// token: one pass over the bytes for the usual short numbers.
+[[nodiscard]] bool ReadContentNumberText(const std::string& token, double* value);
+// The same, with most tokens that are no number turned away inline.
+[[nodiscard]] inline bool ReadContentNumber(const std::string& token, double* value) {
+  // Operators and names are told by their first byte.
+  if (token.empty()) return false;
+  const char c = token[0];
+  if (c != '-' && c != '.' && (c < '0' || c > '9')) return false;
+  return ReadContentNumberText(token, value);
+}
 
 // Text-to-number conversion of an operand: the longest valid leading
 // number, 0 when none.

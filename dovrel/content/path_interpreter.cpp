@@ -105,13 +105,15 @@ int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
     const int r = ReadContentToken(ctx, buffer, position, token);
     if (r != PDF_OK) return r;
     if (token.empty() || token == "]") break;
-    if (IsContentNumber(token)) ops->PushNumber(token);
+    double value = 0.0;
+    if (ReadContentNumber(token, &value)) ops->PushNumber(token, value);
   }
   if (token.empty()) return PDF_OK;
   int32_t start = *position;
   const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
   if (r != PDF_OK) return r;
-  if (IsContentNumber(token)) ops->PushNumber(token);
+  double value = 0.0;
+  if (ReadContentNumber(token, &value)) ops->PushNumber(token, value);
   else *position = start;
   return PDF_OK;
 }
@@ -271,8 +273,9 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
     const bool atOperator = first;  // the dispatcher's operator, already classified
     first = false;
 
-    if (IsContentNumber(token)) {
-      ops.PushNumber(token);
+    double value = 0.0;
+    if (ReadContentNumber(token, &value)) {
+      ops.PushNumber(token, value);
       continue;
     }
     if (token == "[") {

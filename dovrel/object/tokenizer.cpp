@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "bytes/char_class.h"
+#include "object/decimal_text.h"
 
 namespace {
 
@@ -573,35 +574,14 @@ void DecodeNameEscapes(std::string& name) {
 
 namespace {
 
-// Plain decimal text (digits and at most one point, no exponent) whose
-// digits make an integer up to 2^53 with at most 22 of them after the point
-// is that integer, exact as a double, over an exact power of ten: the one
-// IEEE division rounds correctly, as from_chars does. Numbers in content
-// streams are nearly all of this form. Anything else answers false.
+// The quick form on NUL-ended text. A second point or an exponent is left
+// to the general reader; anything else answers false.
 bool ReadPlainDecimal(const char* p, double* value) {
-  static constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  uint64_t digits = 0;
-  int count = 0;
-  int fraction = 0;
-  bool point = false;
-  for (;; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      if (++count > 19) return false;  // beyond this the integer could overflow
-      digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  // A second point or an exponent is left to the general reader.
-  if (count == 0 || *p == '.' || *p == 'e' || *p == 'E') return false;
-  if (digits > (uint64_t{1} << 53) || fraction > 22) return false;
-  *value = static_cast<double>(digits) / kPowersOfTen[fraction];
+  const char* stop = nullptr;
+  double read = 0.0;
+  if (!decimal_text::ReadDigits<false>(p, nullptr, &stop, &read)) return false;
+  if (*stop == '.' || *stop == 'e' || *stop == 'E') return false;
+  *value = read;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -579,6 +580,59 @@ TEST(TextHelpersTest, DecimalTextReadsCorrectlyRounded) {
     EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " read as " << got << ", not " << expected;
   }
   EXPECT_EQ(ConvertTextToDouble("0x10"), 16.0);
+}
+
+namespace {
+
+// The full conversion every reading must agree with: the C runtime's atof
+// meaning through from_chars, with no quick path.
+double FullTextToDouble(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p == '+' || *p == '-') return 0.0;
+  double value = 0.0;
+  const char* end = p + std::strlen(p);
+  const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  const auto r = std::from_chars(hex ? p + 2 : p, end, value, hex ? std::chars_format::hex : std::chars_format::general);
+  if (r.ec != std::errc()) value = 0.0;
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+TEST(TextHelpersTest, QuickDecimalsMatchFullConversion) {
+  // Seeded random texts, mostly the short decimals the quick path takes,
+  // with the forms around its edges: 19 and 20 digits, 2^53 and above,
+  // 22 and 23 places, leading zeros, lone and second points, exponents,
+  // signs, white space and trailing bytes.
+  std::mt19937_64 random(20261215);
+  const char* tails[] = {"", "", "", "", ".", "..5", "e3", "E-2", "x", " 1", "-", "+", "e"};
+  const char* heads[] = {"", "", "", "", "-", "+", " ", "\t-", "--", "0", "00"};
+  std::string text;
+  for (int i = 0; i < 2000000; ++i) {
+    text = heads[random() % std::size(heads)];
+    const int digits = static_cast<int>(random() % 24);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: none
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text.push_back('.');
+      text.push_back(static_cast<char>('0' + random() % 10));
+    }
+    if (point == digits) text.push_back('.');
+    text += tails[random() % std::size(tails)];
+    const double got = ConvertTextToDouble(text.c_str());
+    const double expected = FullTextToDouble(text.c_str());
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "'" << text << "' read as " << got << ", not " << expected;
+  }
+  // Near the quick path's bounds, digit by digit.
+  for (const char* edge : {"9007199254740992", "9007199254740993", "900719925474099.3", "9999999999999999999",
+                           "99999999999999999999", "0.0000000000000000000001", "0.00000000000000000000001",
+                           "1234567.000000000000000", "0000000000000000000.5", "00000000000000000000.5"}) {
+    const double got = ConvertTextToDouble(edge);
+    const double expected = FullTextToDouble(edge);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << edge;
+  }
 }
 
 TEST(TextHelpersTest, IntAndFloatConversions) {
