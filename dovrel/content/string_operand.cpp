@@ -16,6 +16,11 @@ int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, ch
   int32_t depth = 0;
   int shortOctal = -1;  // asked of the font only when needed
   while (p < end) {
+    // Plain bytes are taken a run at a time.
+    const int32_t plain = p;
+    while (p < end && data[p] != '\\' && data[p] != open && data[p] != close) ++p;
+    if (p > plain) out->append(data + plain, static_cast<size_t>(p - plain));
+    if (p >= end) break;
     const char c = data[p];
     if (c == '\\') {
       if (p + 1 >= end) {
@@ -71,4 +76,31 @@ int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, ch
   }
   *position = p;
   return static_cast<int>(out->size());
+}
+
+int32_t SkipStringOperand(const char* data, char open, char close, int32_t position, int32_t end) {
+  if (data == nullptr || position < 0) return position;
+  int32_t p = position;
+  int32_t depth = 0;
+  while (p < end) {
+    const char c = data[p];
+    if (c == '\\') {
+      if (p + 1 >= end) return p + 1;
+      const char e = data[p + 1];
+      p += 2;
+      // Only an octal escape takes more than its two bytes.
+      if (IsOctal(e)) {
+        for (int digits = 1; digits < 3 && p < end && IsOctal(data[p]); ++digits) p += 1;
+      }
+      continue;
+    }
+    p += 1;
+    if (c == open) {
+      depth += 1;
+    } else if (c == close) {
+      if (depth == 0) break;
+      depth -= 1;
+    }
+  }
+  return p;
 }

@@ -14,3 +14,6 @@ struct DocContextTD;
 // number of bytes in *out.
 int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, char open, char close,
                       std::string* out, int32_t* position, int32_t end);
+// Where ReadStringOperand would leave the position, without collecting the
+// bytes: for strings that are only passed over.
+[[nodiscard]] int32_t SkipStringOperand(const char* data, char open, char close, int32_t position, int32_t end);

@@ -8,6 +8,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "content/colour_operators.h"
+#include "content/content_operands.h"
 #include "content/content_interpreter.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
@@ -17,6 +18,7 @@
 #include "content/resource_registry.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"
+#include "object/tokenizer.h"
 #include "text/encoding_lookup.h"
 #include "text/font_types.h"
 #include "text/text_bytes.h"
@@ -99,20 +101,60 @@ uint8_t StyleBits(const FontTD* font) {
 
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
-bool IsShowOperator(const std::string& op) { return op == "Tj" || op == "TJ" || op == "'" || op == "\""; }
-bool IsTextStateOperator(const std::string& op) {
-  return op == "Tc" || op == "Tf" || op == "TL" || op == "Tr" || op == "Ts" || op == "Tw" || op == "Tz";
+// The tokens a text object acts on, told apart by one switch.
+enum class TextToken : uint8_t {
+  kOther, kEndText, kLiteral, kHex, kArray, kArrayEnd,
+  kShow,      // Tj TJ ' "
+  kState,     // Tc Tf TL Tr Ts Tw Tz
+  kPosition,  // Td TD Tm T*
+  kColor,     // g G k K gs rg RG sc SC scn SCN cs CS
+  kLine,      // d i j J M w
+  kConcat, kSave, kRestore, kInlineImage,
+};
+
+// Up to three bytes and the length in one word: tokens that differ only
+// after a NUL byte keep different keys.
+constexpr uint32_t TextKey(const char* text, size_t length) {
+  uint32_t key = static_cast<uint32_t>(length) << 24;
+  for (size_t i = 0; i < length && i < 3; ++i) key |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+  return key;
 }
-bool IsPositionOperator(const std::string& op) { return op == "Td" || op == "TD" || op == "Tm" || op == "T*"; }
-bool IsLineOperator(const std::string& op) {
-  return op == "d" || op == "i" || op == "j" || op == "J" || op == "M" || op == "w";
+
+constexpr uint32_t TextKey(const char* op) {
+  size_t length = 0;
+  while (op[length] != '\0') ++length;
+  return TextKey(op, length);
 }
-bool IsColorOperator(const std::string& op) {
-  static const char* const kOperators[] = {"g", "G", "k", "K", "gs", "rg", "RG", "sc", "SC", "scn", "SCN", "cs", "CS"};
-  for (const char* o : kOperators) {
-    if (op == o) return true;
+
+TextToken TextTokenOf(const std::string& token) {
+  if (token.size() > 3) return TextToken::kOther;
+  switch (TextKey(token.data(), token.size())) {
+    case TextKey("ET"): return TextToken::kEndText;
+    case TextKey("("): return TextToken::kLiteral;
+    case TextKey("<"): return TextToken::kHex;
+    case TextKey("["): return TextToken::kArray;
+    case TextKey("]"): return TextToken::kArrayEnd;
+    case TextKey("Tj"): case TextKey("TJ"): case TextKey("'"): case TextKey("\""): return TextToken::kShow;
+    case TextKey("Tc"): case TextKey("Tf"): case TextKey("TL"): case TextKey("Tr"): case TextKey("Ts"):
+    case TextKey("Tw"): case TextKey("Tz"): return TextToken::kState;
+    case TextKey("Td"): case TextKey("TD"): case TextKey("Tm"): case TextKey("T*"): return TextToken::kPosition;
+    case TextKey("g"): case TextKey("G"): case TextKey("k"): case TextKey("K"): case TextKey("gs"):
+    case TextKey("rg"): case TextKey("RG"): case TextKey("sc"): case TextKey("SC"): case TextKey("scn"):
+    case TextKey("SCN"): case TextKey("cs"): case TextKey("CS"): return TextToken::kColor;
+    case TextKey("d"): case TextKey("i"): case TextKey("j"): case TextKey("J"): case TextKey("M"):
+    case TextKey("w"): return TextToken::kLine;
+    case TextKey("cm"): return TextToken::kConcat;
+    case TextKey("q"): return TextToken::kSave;
+    case TextKey("Q"): return TextToken::kRestore;
+    case TextKey("BI"): return TextToken::kInlineImage;
+    default: return TextToken::kOther;
   }
-  return false;
+}
+
+// A number operand, already read, into the next slot.
+void PushTextNumber(TextOperandsTD* ops, double value) {
+  if (ops->count >= 0 && ops->count < 6) ops->values[ops->count] = ConvertDoubleToFloat(value);
+  if (ops->count < INT32_MAX) ops->count += 1;
 }
 
 // Reads a literal or hexadecimal string; a string that the end of a page
@@ -122,12 +164,12 @@ int ReadTextString(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, i
                    char close, std::string* bytes, bool* cut) {
   bytes->clear();
   *cut = false;
-  for (;;) {
+  std::string part;  // what a later stream adds
+  for (bool first = true;; first = false) {
     const int32_t start = *position;
-    std::string part;
-    ReadStringOperand(ctx, fontIndex, reinterpret_cast<const char*>(buffer->data), open, close, &part, position,
-                      buffer->length);
-    bytes->append(part);
+    ReadStringOperand(ctx, fontIndex, reinterpret_cast<const char*>(buffer->data), open, close,
+                      first ? bytes : &part, position, buffer->length);
+    if (!first) bytes->append(part);
     if (*position < buffer->length) return PDF_OK;
     if (buffer->length > start && buffer->data[buffer->length - 1] == static_cast<uint8_t>(close)) return PDF_OK;
     // At the end of the data: the page's next stream may hold the rest.
@@ -188,9 +230,8 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
         if (token.empty()) return PDF_ERR_STATE;  // the array ran past the data
         if (token == "]") break;
         if (token == "(" || token == "<") {
-          std::string skipped;
-          ReadStringOperand(ctx, run->item.fontIndex, reinterpret_cast<const char*>(buffer->data), token[0],
-                            token[0] == '(' ? ')' : '>', &skipped, position, buffer->length);
+          *position = SkipStringOperand(reinterpret_cast<const char*>(buffer->data), token[0],
+                                        token[0] == '(' ? ')' : '>', *position, buffer->length);
         }
       }
       // When the next stream replaced the data, the array's text is taken
@@ -524,47 +565,66 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
     if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) return PDF_OK;
 
     int r = PDF_OK;
-    if (IsContentNumber(token)) {
-      PushTextOperand(ctx, &ops, token, 0);
-    } else if (token[0] == '/') {
+    double number = 0.0;
+    if (ReadContentNumber(token, &number)) {
+      PushTextNumber(&ops, number);
+      continue;
+    }
+    if (token[0] == '/') {
       PushTextOperand(ctx, &ops, token.substr(1), 1);
-    } else if (token == "ET") {
-      return PDF_OK;
-    } else if (token == "(" || token == "<" || token == "[") {
-      stringState = token == "(" ? 1 : token == "<" ? 2 : 3;
-      text.pendingOperand = stringState;
-    } else if (token == "]") {
-      // the end of an array whose tokens were read one by one
-    } else if (IsShowOperator(token)) {
-      if (PassShowGuard(ctx, run)) {
-        r = ShowTextOperator(ctx, run, token, &ops);
-      } else {
-        FreeByteBuffer(&run->text);
+      continue;
+    }
+    switch (TextTokenOf(token)) {
+      case TextToken::kEndText:
+        return PDF_OK;
+      case TextToken::kLiteral:
+      case TextToken::kHex:
+      case TextToken::kArray:
+        stringState = token == "(" ? 1 : token == "<" ? 2 : 3;
+        text.pendingOperand = stringState;
+        break;
+      case TextToken::kArrayEnd:
+        break;  // the end of an array whose tokens were read one by one
+      case TextToken::kShow:
+        if (PassShowGuard(ctx, run)) {
+          r = ShowTextOperator(ctx, run, token, &ops);
+        } else {
+          FreeByteBuffer(&run->text);
+          ClearOperands(ctx, &ops);
+        }
+        break;
+      case TextToken::kState:
+        static_cast<void>(SetTextStateInText(ctx, &run->item, token, &ops));
+        break;
+      case TextToken::kPosition:
+        run->words[2] |= kRunRepositioned;
+        r = PositionTextOperator(ctx, &run->item, token, &ops);
+        break;
+      case TextToken::kColor:
+        r = SetColorInText(ctx, &run->item, token, &ops, buffer, position);
+        break;
+      case TextToken::kLine:
+        r = SetLineStateInText(ctx, &run->item, token, &ops);
+        break;
+      case TextToken::kConcat:
+        r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, ops.values, std::min(ops.count, 6));
         ClearOperands(ctx, &ops);
-      }
-    } else if (IsTextStateOperator(token)) {
-      static_cast<void>(SetTextStateInText(ctx, &run->item, token, &ops));
-    } else if (IsPositionOperator(token)) {
-      run->words[2] |= kRunRepositioned;
-      r = PositionTextOperator(ctx, &run->item, token, &ops);
-    } else if (IsColorOperator(token)) {
-      r = SetColorInText(ctx, &run->item, token, &ops, buffer, position);
-    } else if (IsLineOperator(token)) {
-      r = SetLineStateInText(ctx, &run->item, token, &ops);
-    } else if (token == "cm") {
-      r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, ops.values, std::min(ops.count, 6));
-      ClearOperands(ctx, &ops);
-    } else if (token == "q") {
-      r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
-    } else if (token == "Q") {
-      r = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
-    } else if (token == "BI") {
-      // An inline image's data could hold anything: passed over to EI.
-      r = ScanInlineImage(ctx, buffer, position);
-      if (r == PDF_OK) r = ReadContentToken(ctx, buffer, position, token);
-      ClearOperands(ctx, &ops);
-    } else {
-      ClearOperands(ctx, &ops);
+        break;
+      case TextToken::kSave:
+        r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+        break;
+      case TextToken::kRestore:
+        r = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+        break;
+      case TextToken::kInlineImage:
+        // An inline image's data could hold anything: passed over to EI.
+        r = ScanInlineImage(ctx, buffer, position);
+        if (r == PDF_OK) r = ReadContentToken(ctx, buffer, position, token);
+        ClearOperands(ctx, &ops);
+        break;
+      case TextToken::kOther:
+        ClearOperands(ctx, &ops);
+        break;
     }
     if (r != PDF_OK) return r;
   }

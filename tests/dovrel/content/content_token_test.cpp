@@ -1,5 +1,7 @@
 // The content tokenizer, string operands and device colours.
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -7,10 +9,13 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "content/content_interpreter.h"
+#include "content/content_operands.h"
 #include "content/content_operators.h"
 #include "content/device_color.h"
 #include "content/string_operand.h"
 #include "content_test_util.h"
+#include "object/tokenizer.h"
 
 namespace {
 
@@ -69,6 +74,28 @@ TEST(ContentToken, Numbers) {
   EXPECT_TRUE(ops.Overflowed());  // more than an operator takes
 }
 
+TEST(ContentToken, NumbersReadInOnePass) {
+  // Against the two steps it replaces, over seeded random tokens of number
+  // bytes and a few others (NUL included, which content tokens may hold).
+  const char alphabet[] = {'0', '1', '5', '9', '.', '-', '0', '7', '.', 'e', '+', 'a', '\0', '3'};
+  std::mt19937 random(51);
+  std::string token;
+  for (int i = 0; i < 1000000; ++i) {
+    token.clear();
+    const int length = static_cast<int>(random() % 26);
+    for (int k = 0; k < length; ++k) {
+      // Mostly digits, so that long digit runs and single points are common.
+      token.push_back(random() % 4 != 0 ? static_cast<char>('0' + random() % 10) : alphabet[random() % sizeof alphabet]);
+    }
+    double value = 0.0;
+    const bool number = ReadContentNumber(token, &value);
+    ASSERT_EQ(number, IsContentNumber(token)) << token;
+    if (!number) continue;
+    const double expected = ConvertTextToDouble(token.c_str());
+    ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << token;
+  }
+}
+
 TEST(ContentToken, OperatorsByPackedKey) {
   const std::pair<const char*, ContentOp> cases[] = {
       {"q", ContentOp::kSave},        {"cm", ContentOp::kConcat},       {"scn", ContentOp::kFillColorN},
@@ -106,6 +133,56 @@ TEST(ContentToken, StringOperand) {
     EXPECT_EQ(n, static_cast<int>(c.bytes.size())) << c.data;
     EXPECT_EQ(position, c.consumed) << c.data;
   }
+}
+
+TEST(ContentToken, SkippedStringEndsWhereReadOneDoes) {
+  // Strings that are only passed over (inside TJ arrays) must end exactly
+  // where reading them would: escapes, octal runs, nesting, a cut end.
+  const char alphabet[] = {'a', '(', ')', '<', '>', '\\', '\\', '0', '1', '7', '8', 'n', '\r', '\n'};
+  std::mt19937 random(7);
+  ContentDoc doc;
+  std::string data;
+  std::string out;
+  for (int i = 0; i < 200000; ++i) {
+    data.clear();
+    const int length = static_cast<int>(random() % 20);
+    for (int k = 0; k < length; ++k) data.push_back(alphabet[random() % sizeof alphabet]);
+    const bool literal = random() % 2 == 0;
+    const char open = literal ? '(' : '<';
+    const char close = literal ? ')' : '>';
+    const int32_t start = static_cast<int32_t>(random() % 3);
+    int32_t position = start;
+    ReadStringOperand(&doc.ctx, -1, data.data(), open, close, &out, &position, static_cast<int32_t>(data.size()));
+    ASSERT_EQ(SkipStringOperand(data.data(), open, close, start, static_cast<int32_t>(data.size())), position)
+        << data;
+  }
+  EXPECT_EQ(SkipStringOperand("ab)", '(', ')', -1, 3), -1);  // no valid start: left as it was
+}
+
+TEST(ContentToken, LongTokensStopAtTheLimit) {
+  // A regular token is cut at the limit; the rest reads as the next token,
+  // and white space right at the limit still ends the token.
+  const std::string limit(kMaxContentToken, 'a');
+  using V = std::vector<size_t>;
+  const auto sizes = [](const std::string& content) {
+    ContentDoc doc;
+    ByteBufferTD buffer{};
+    EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+    V out;
+    int32_t position = 0;
+    std::string token;
+    for (int guard = 0; guard < 10; ++guard) {
+      EXPECT_EQ(ReadContentToken(&doc.ctx, &buffer, &position, token), 0);
+      if (token.empty()) break;
+      out.push_back(token.size());
+    }
+    FreeByteBuffer(&buffer);
+    return out;
+  };
+  EXPECT_EQ(sizes(limit + " b"), (V{limit.size(), 1}));
+  EXPECT_EQ(sizes(limit + "aa b"), (V{limit.size(), 2, 1}));
+  EXPECT_EQ(sizes(limit + "(x"), (V{limit.size(), 1, 1}));
+  EXPECT_EQ(sizes("x" + limit), (V{limit.size(), 1}));
 }
 
 TEST(DeviceColor, Conversions) {
