@@ -83,9 +83,15 @@ constexpr uint8_t kEndsRegularToken = char_class::kWhite | char_class::kDelimite
 
 }  // namespace
 
-int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
-                       int32_t* tokenStart) {
-  token.clear();
+namespace {
+
+// The tokenizer itself: token gets the token's bytes when kKeep, and shape
+// its length and first byte in any case. Built into each entry point: a
+// further call per token costs more than the copies.
+template <bool kKeep>
+[[gnu::always_inline]] inline int ScanContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string* token,
+                     ContentTokenShapeTD* shape, int32_t* tokenStart) {
+  if constexpr (kKeep) token->clear();
   int32_t p = *position < 0 ? 0 : *position;
   bool loaded = false;
   for (;;) {
@@ -95,6 +101,7 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
     if (r != PDF_OK || !loaded) {
       *position = p;
       if (tokenStart != nullptr) *tokenStart = p;
+      *shape = ContentTokenShapeTD();
       return r;
     }
   }
@@ -104,18 +111,21 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
   const int32_t start = p;
   const uint8_t first = d[p++];
   if (IsDelimiter(first)) {
-    token.push_back(static_cast<char>(first));
+    if constexpr (kKeep) token->push_back(static_cast<char>(first));
     if ((first == '<' || first == '>') && p < end && d[p] == first) {
-      token.push_back(static_cast<char>(d[p]));
+      if constexpr (kKeep) token->push_back(static_cast<char>(first));
       ++p;
     }
+    shape->length = p - start;
   } else {
     // The token is found first and copied once; it stops at the length limit.
     const int32_t limit = end - start > kMaxContentToken ? start + kMaxContentToken : end;
     while (p < limit && !char_class::Has(d[p], kEndsRegularToken)) ++p;
-    token.assign(reinterpret_cast<const char*>(d + start), static_cast<size_t>(p - start));
+    if constexpr (kKeep) token->assign(reinterpret_cast<const char*>(d + start), static_cast<size_t>(p - start));
+    shape->length = p - start;
     if (p < end && IsTokenWhite(d[p])) ++p;  // the white space that ends a token is consumed
   }
+  shape->first = first;
   *position = p;
   if (p >= end) {
     int32_t next = p;
@@ -129,8 +139,22 @@ int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positio
   return PDF_OK;
 }
 
+}  // namespace
+
+int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
+                       int32_t* tokenStart) {
+  ContentTokenShapeTD shape;
+  return ScanContentToken<true>(ctx, buffer, position, &token, &shape, tokenStart);
+}
+
+int PassContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
+                       int32_t* tokenStart) {
+  return ScanContentToken<false>(ctx, buffer, position, nullptr, shape, tokenStart);
+}
+
 int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token) {
-  return ReadContentTokenAt(ctx, buffer, position, token, nullptr);
+  ContentTokenShapeTD shape;
+  return ScanContentToken<true>(ctx, buffer, position, &token, &shape, nullptr);
 }
 
 // ---- the dispatcher ----

@@ -37,6 +37,15 @@ int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position,
 int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart);
 
+// What a reader that only passes over a token learns of it.
+struct ContentTokenShapeTD {
+  int32_t length = 0;  // 0: the content is over
+  uint8_t first = 0;
+};
+// ReadContentTokenAt without copying the token out.
+int PassContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
+                       int32_t* tokenStart);
+
 // The name under which Do looks an XObject up: during pattern replay "P",
 // the digits of the nesting depth from the least significant up, then the name.
 std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name);

@@ -222,16 +222,19 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       return PDF_OK;
     } else {
       const int32_t loads = ctx->page.contentLoads;
-      std::string token;
+      // Its tokens are only passed over to find where it ends.
+      ContentTokenShapeTD token;
       int32_t close = start;
       for (;;) {
-        r = ReadContentTokenAt(ctx, buffer, position, token, &close);
+        r = PassContentTokenAt(ctx, buffer, position, &token, &close);
         if (r != PDF_OK) return r;
-        if (token.empty()) return PDF_ERR_STATE;  // the array ran past the data
-        if (token == "]") break;
-        if (token == "(" || token == "<") {
-          *position = SkipStringOperand(reinterpret_cast<const char*>(buffer->data), token[0],
-                                        token[0] == '(' ? ')' : '>', *position, buffer->length);
+        if (token.length == 0) return PDF_ERR_STATE;  // the array ran past the data
+        if (token.length != 1) continue;
+        if (token.first == ']') break;
+        if (token.first == '(' || token.first == '<') {
+          const char open = static_cast<char>(token.first);
+          *position = SkipStringOperand(reinterpret_cast<const char*>(buffer->data), open, open == '(' ? ')' : '>',
+                                        *position, buffer->length);
         }
       }
       // When the next stream replaced the data, the array's text is taken

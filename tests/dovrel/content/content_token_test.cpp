@@ -159,6 +159,39 @@ TEST(ContentToken, SkippedStringEndsWhereReadOneDoes) {
   EXPECT_EQ(SkipStringOperand("ab)", '(', ')', -1, 3), -1);  // no valid start: left as it was
 }
 
+TEST(ContentToken, PassingOverMatchesReading) {
+  // The tokenizer that only passes over tokens walks random content exactly
+  // as the one that copies them: same starts, positions, lengths, first bytes.
+  const char alphabet[] = {'a', '1', '.', '-', ' ', '\n', '\0', '\f', '(', ')', '<', '<', '>', '[', ']', '/', '{'};
+  std::mt19937 random(99);
+  ContentDoc doc;
+  for (int i = 0; i < 20000; ++i) {
+    std::string content;
+    const int length = static_cast<int>(random() % 40);
+    for (int k = 0; k < length; ++k) content.push_back(alphabet[random() % sizeof alphabet]);
+    ByteBufferTD buffer{};
+    if (!content.empty()) {
+      ASSERT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+    }
+    int32_t read = 0;
+    int32_t passed = 0;
+    std::string token;
+    for (int guard = 0; guard < 64; ++guard) {
+      int32_t readStart = -1;
+      int32_t passedStart = -1;
+      ContentTokenShapeTD shape;
+      ASSERT_EQ(ReadContentTokenAt(&doc.ctx, &buffer, &read, token, &readStart), 0);
+      ASSERT_EQ(PassContentTokenAt(&doc.ctx, &buffer, &passed, &shape, &passedStart), 0);
+      ASSERT_EQ(passed, read) << content;
+      ASSERT_EQ(passedStart, readStart) << content;
+      ASSERT_EQ(shape.length, static_cast<int32_t>(token.size())) << content;
+      if (token.empty()) break;
+      ASSERT_EQ(shape.first, static_cast<uint8_t>(token[0])) << content;
+    }
+    FreeByteBuffer(&buffer);
+  }
+}
+
 TEST(ContentToken, LongTokensStopAtTheLimit) {
   // A regular token is cut at the limit; the rest reads as the next token,
   // and white space right at the limit still ends the token.
