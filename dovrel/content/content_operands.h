@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "object/decimal_text.h"
+
 constexpr int32_t kOperandSlots = 9;
 // Longest number or name operand kept (a longer number spoils the operator;
 // a longer name is cut).
@@ -45,6 +47,12 @@ bool IsContentNumber(const std::string& token);
   if (token.empty()) return false;
   const char c = token[0];
   if (c != '-' && c != '.' && (c < '0' || c > '9')) return false;
+  // The usual short number, read in place.
+  const char* begin = token.data() + (c == '-' ? 1 : 0);
+  if (ReadShortDecimal(begin, token.data() + token.size(), value)) {
+    if (c == '-') *value = -*value;
+    return true;
+  }
   return ReadContentNumberText(token, value);
 }
 
