@@ -166,10 +166,10 @@ class CGRDXTextRun final : public CGRDXMeta {
                         std::vector<float> ends) const;
 
   int sequence_ = 0;
-  CGRDXNumberFormat value_;
-  CCountedPtr<CGRDXTextStyle> style_;
   // style_ came from a style cache and is shared with runs of other items.
   bool sharedStyle_ = false;
+  CGRDXNumberFormat value_;
+  CCountedPtr<CGRDXTextStyle> style_;
   std::vector<float> glyphEnds_;
   int spaceCount_ = 0;
   CFuzzyFloat width_{0.0f};
