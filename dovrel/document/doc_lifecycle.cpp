@@ -30,9 +30,6 @@ static_assert(static_cast<int>(ENCRYPT_NONE) == 0 && static_cast<int>(ENCRYPT_NE
 
 namespace {
 
-// Room reserved in the font table at open.
-constexpr int32_t kFontTableReserve = 10;
-
 const char* const kHeaderVersions[] = {"1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
 
 // A NUL-terminated copy of a fixed field, never reading past it.
@@ -101,12 +98,9 @@ int InitDocumentDefaults(DocContextTD* ctx) {
   ctx->interp.graphicsStack.states.clear();
   ctx->interp.graphicsStack.states.emplace_back();
   ctx->interp.graphicsStack.index = 0;
+  // The font table is made by its first Pdf_MakeFontTblData.
   std::free(ctx->doc.fontTable.entries);
   ctx->doc.fontTable = FontTblTD{};
-  void* entries = nullptr;
-  const int r = GrowArray(&entries, 0, &ctx->doc.fontTable.capacity, sizeof(FontTblDataTD), kFontTableReserve);
-  if (r != PDF_OK) return r;
-  ctx->doc.fontTable.entries = static_cast<FontTblDataTD*>(entries);
   LoadFontLookupTables(ctx);
   return PDF_OK;
 }
