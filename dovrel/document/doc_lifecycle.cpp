@@ -20,7 +20,6 @@
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
-#include "text/encoding_lookup.h"
 #include "text/standard_fonts.h"
 #include "text/text_converter.h"
 
@@ -101,7 +100,6 @@ int InitDocumentDefaults(DocContextTD* ctx) {
   // The font table is made by its first Pdf_MakeFontTblData.
   std::free(ctx->doc.fontTable.entries);
   ctx->doc.fontTable = FontTblTD{};
-  LoadFontLookupTables(ctx);
   return PDF_OK;
 }
 
