@@ -55,10 +55,17 @@ int RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
   const int64_t size = (static_cast<int64_t>(n) / kStep + 1) * kStep;
   if (size > kLargestKept) return ResetByteBuffer(buffer, n);
   std::vector<uint8_t*>& blocks = kept_[size / kStep - 1];
-  if (blocks.empty()) return ResetByteBuffer(buffer, n);
-  uint8_t* block = blocks.back();
-  blocks.pop_back();
-  bytesKept_ -= static_cast<size_t>(size);
+  uint8_t* block = nullptr;
+  if (!blocks.empty()) {
+    block = blocks.back();
+    blocks.pop_back();
+    bytesKept_ -= static_cast<size_t>(size);
+  } else {
+    // Not calloc: it never takes a block from malloc's per-thread cache of
+    // recently freed ones, and these small blocks are cleared below anyway.
+    block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+  }
   std::memset(block, 0, static_cast<size_t>(size));
   buffer->data = block;
   buffer->capacity = static_cast<int32_t>(size);

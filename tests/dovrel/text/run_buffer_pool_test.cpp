@@ -30,6 +30,12 @@ TEST(RunBufferPool, ResetMatchesResetByteBufferWithOrWithoutKeptBlocks) {
   for (int round = 0; round < 3; ++round) {  // round 0 from malloc, later rounds from kept blocks
     std::vector<ByteBufferTD> taken;
     for (const int32_t n : kSizes) {
+      // A dirty block of the size just freed: malloc hands it out next, so
+      // a new block is not zero by chance.
+      void* dirty = std::malloc(static_cast<size_t>(n / 32 + 1) * 32);
+      ASSERT_NE(dirty, nullptr);
+      std::memset(dirty, 0xCD, static_cast<size_t>(n / 32 + 1) * 32);
+      std::free(dirty);
       ByteBufferTD expected{};
       ASSERT_EQ(ResetByteBuffer(&expected, n), PDF_OK);
       ByteBufferTD got{};
