@@ -94,7 +94,9 @@ TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
     EXPECT_EQ(font.vertical, isCMap ? ((cmap->second->flags & kCMapVertical) != 0 ? 1 : 0) : 7);
     char out[32] = "unchanged";
     EXPECT_EQ(GetCMapConverterName(&ctx, out, name, &font), isCMap ? 1 : 0);
-    if (isCMap) EXPECT_STREQ(out, cmap->second->converterName);
+    if (isCMap) {
+      EXPECT_STREQ(out, cmap->second->converterName);
+    }
 
     owned->encodingName = name;
     TextItemTD item{};
