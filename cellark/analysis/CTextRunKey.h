@@ -13,16 +13,18 @@ struct CTextRunKey {
   float start = 0.0f;
   float end = 0.0f;
   float size = 0.0f;
+  float fifth = 0.0f;  // size / 5, the tolerance when this size is the smaller
 
   CTextRunKey() = default;
-  CTextRunKey(float b, float s, float e, float z) : baseline(b), start(s), end(e), size(z) {}
+  CTextRunKey(float b, float s, float e, float z) : baseline(b), start(s), end(e), size(z), fifth(z / 5.0f) {}
   explicit CTextRunKey(const CGRDXTextRun& run)
-      : baseline(run.GetBaseline()), start(run.GetStart()), end(run.GetEnd()), size(run.GetFontSize()) {}
+      : CTextRunKey(run.GetBaseline(), run.GetStart(), run.GetEnd(), run.GetFontSize()) {}
 
   // Tolerant: used only as the order of those two maps. Inline, as the
-  // maps call it many times per run.
+  // maps call it many times per run; the fifth of the smaller size is
+  // FMin(size, other.size) / 5 without a division on every call.
   bool operator<(const CTextRunKey& other) const {
-    const float t = FMin(size, other.size) / 5.0f;
+    const float t = FGt(size, other.size) ? other.fifth : fifth;
     if (FLt(baseline, other.baseline - t)) return true;
     if (!FLe(std::fabs(baseline - other.baseline), t)) return false;
     if (FLt(end, other.start)) return true;

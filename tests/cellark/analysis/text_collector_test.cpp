@@ -271,6 +271,36 @@ TEST(TextRunKeyOrder, BandThenStart) {
   EXPECT_FALSE(CTextRunKey(100, 15, 30, 10) < a);
 }
 
+// The order as first written, with the tolerance divided out on every
+// call: the key's kept fifth must give the same answer for every pair.
+TEST(TextRunKeyOrder, KeptFifthOrdersAsTheDividedTolerance) {
+  const auto reference = [](const CTextRunKey& a, const CTextRunKey& b) {
+    const float t = FMin(a.size, b.size) / 5.0f;
+    if (FLt(a.baseline, b.baseline - t)) return true;
+    if (!FLe(std::fabs(a.baseline - b.baseline), t)) return false;
+    if (FLt(a.end, b.start)) return true;
+    if (FLt(a.start, b.start - t)) return true;
+    if (!FLe(std::fabs(a.start - b.start), t)) return false;
+    return FLt(a.end, b.end - t);
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::mt19937 random(20261215);
+  std::uniform_real_distribution<float> coordinate(0.0f, 40.0f);
+  std::uniform_real_distribution<float> size(0.0f, 14.0f);
+  std::uniform_real_distribution<float> nudge(-0.012f, 0.012f);
+  std::vector<CTextRunKey> keys = {CTextRunKey(), CTextRunKey(nan, 1, 2, 10), CTextRunKey(1, 1, 2, nan)};
+  for (int i = 0; i < 400; ++i) {
+    const float z = size(random);
+    keys.emplace_back(coordinate(random), coordinate(random), coordinate(random), z);
+    // Sizes and positions within the tolerance of an earlier key.
+    const CTextRunKey& near = keys[random() % keys.size()];
+    keys.emplace_back(near.baseline + nudge(random), near.start + nudge(random), near.end + nudge(random),
+                      near.size + nudge(random));
+  }
+  for (const CTextRunKey& a : keys)
+    for (const CTextRunKey& b : keys) ASSERT_EQ(a < b, reference(a, b));
+}
+
 TEST(TextTolerance, OrEqualIsBelowOrAboveOrWithinTheTolerance) {
   // The definitions the run keys were written with: a < b or a == b, and
   // a > b or a == b, within 0.01, over edges, NaN, infinities and seeded
