@@ -119,16 +119,15 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   }
   std::span<IXWCpp::CXWCellText* const> slots;
   if (!FieldSlots(record.texts, slots)) return IXWCpp::XW_BAD_ARGUMENT;
-  std::vector<const IXWCpp::CXWCellText*> texts;
-  texts.reserve(slots.size());
-  for (const auto* text : slots) {
-    if (text != nullptr) texts.push_back(text);
-  }
+  // Empty slots are skipped; the first filled one carries a number.
+  const auto firstText = std::find_if(slots.begin(), slots.end(), [](const auto* text) { return text != nullptr; });
+  const IXWCpp::CXWCellText* first = firstText == slots.end() ? nullptr : *firstText;
   if (!ReadFont(record.font, cell.font)) return IXWCpp::XW_BAD_ARGUMENT;
 
-  if (record.content == IXWCpp::XW_CONTENT_TEXT && !texts.empty()) {
+  if (record.content == IXWCpp::XW_CONTENT_TEXT && first != nullptr) {
     std::size_t unitsLeft = kMaxCellUnits;
-    for (const auto* text : texts) {
+    for (const auto* text : slots) {
+      if (text == nullptr) continue;
       std::u16string_view value;
       if (!FieldText(text->value, value)) return IXWCpp::XW_BAD_ARGUMENT;
       TextRun run;
@@ -138,12 +137,11 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
       cell.runs.push_back(std::move(run));
     }
     std::u16string_view second;
-    if (!FieldText(texts.front()->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;
+    if (!FieldText(first->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;
     if (second == u"@") cell.numberFormat = "@";
     if (!cell.runs.empty()) cell.value = CellValue::Text;
   } else if ((record.content == IXWCpp::XW_CONTENT_REAL || record.content == IXWCpp::XW_CONTENT_INTEGER) &&
-             !texts.empty()) {
-    const auto* first = texts.front();
+             first != nullptr) {
     const double number = record.content == IXWCpp::XW_CONTENT_REAL ? first->realValue : first->intValue;
     std::u16string_view format;
     if (!FieldText(first->value, format)) return IXWCpp::XW_BAD_ARGUMENT;
@@ -286,6 +284,16 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& 
   if (!FieldSlots(record.rows, rows)) return IXWCpp::XW_BAD_ARGUMENT;
   if (rows.size() > static_cast<std::size_t>(kMaxRows)) return IXWCpp::XW_BAD_ARGUMENT;
   out.rowHeights.reserve(rows.size());
+  // The cell models are kept until the workbook is saved: sized once, so
+  // that growing the list does not copy it and touch twice the memory.
+  std::size_t cellCount = 0;
+  for (const auto* row : rows) {
+    std::span<IXWCpp::CXWCell* const> cells;
+    if (row == nullptr || !FieldSlots(row->cells, cells)) continue;
+    cellCount += static_cast<std::size_t>(
+        std::count_if(cells.begin(), cells.end(), [](const auto* cell) { return cell != nullptr; }));
+  }
+  out.cells.reserve(cellCount);
   for (const auto* row : rows) {
     if (row == nullptr) {
       out.rowHeights.push_back(-1.0);
