@@ -57,7 +57,7 @@ bool SetFieldText(CXWField& field, const char16_t* text, std::size_t length) {
   // the records over more memory.
   char16_t* block = field.pool.Allocate<char16_t>(length + 1, true);
   if (block == nullptr) return false;
-  for (std::size_t i = 0; i < length; ++i) block[i] = text[i];
+  if (length > 0) std::memcpy(block, text, length * sizeof(char16_t));
   block[length] = u'\0';
   field.value = block;
   return true;
