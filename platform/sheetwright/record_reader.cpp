@@ -132,11 +132,17 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
 }
 
 [[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, FontNames& names, std::vector<CellModel>& cells) {
-  CellModel cell;
-  if (!ClipRange(record.firstRow, record.rowSpan, kMaxRows, cell.firstRow, cell.lastRow) ||
-      !ClipRange(record.firstColumn, record.columnSpan, kMaxColumns, cell.firstColumn, cell.lastColumn)) {
+  std::int64_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+  if (!ClipRange(record.firstRow, record.rowSpan, kMaxRows, firstRow, lastRow) ||
+      !ClipRange(record.firstColumn, record.columnSpan, kMaxColumns, firstColumn, lastColumn)) {
     return IXWCpp::XW_OK;  // outside the sheet: dropped
   }
+  // Filled in place; a failure below fails the whole sheet.
+  CellModel& cell = cells.emplace_back();
+  cell.firstRow = firstRow;
+  cell.lastRow = lastRow;
+  cell.firstColumn = firstColumn;
+  cell.lastColumn = lastColumn;
   std::span<IXWCpp::CXWCellText* const> slots;
   if (!FieldSlots(record.texts, slots)) return IXWCpp::XW_BAD_ARGUMENT;
   // Empty slots are skipped; the first filled one carries a number.
@@ -184,7 +190,6 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   cell.diagonal = cell.diagonalDown ? down : up;
   cell.horizontalAlign = record.horizontalAlign >= 0 && record.horizontalAlign <= 5 ? record.horizontalAlign : 0;
   cell.verticalAlign = record.verticalAlign >= 0 && record.verticalAlign <= 2 ? record.verticalAlign : 2;
-  cells.push_back(std::move(cell));
   return IXWCpp::XW_OK;
 }
 
