@@ -179,7 +179,7 @@ struct Range {
 class Occupancy {
  public:
   bool Taken(std::int64_t row, std::int64_t column) const {
-    if (cells_.count({row, column}) != 0) return true;
+    if (HoldsCell({row, column})) return true;
     return AnyMerged(row, [&](const Range& r) { return r.Holds(row, column); }) ||
            std::any_of(tall_.begin(), tall_.end(), [&](const Range& r) { return r.Holds(row, column); });
   }
@@ -209,7 +209,9 @@ class Occupancy {
                         [&](const auto& p) { return range.Holds(p.first, p.second); });
   }
 
-  void AddCell(std::int64_t row, std::int64_t column) { cells_.insert({row, column}); }
+  // Cells mostly come in row and column order: each new one past the last
+  // is placed at the end without a search.
+  void AddCell(std::int64_t row, std::int64_t column) { cells_.emplace_hint(cells_.end(), row, column); }
 
   void AddRange(const Range& range) {
     const auto rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
@@ -223,6 +225,11 @@ class Occupancy {
 
  private:
   static constexpr std::size_t kIndexedRows = 4096;
+
+  bool HoldsCell(const std::pair<std::int64_t, std::int64_t>& position) const {
+    if (cells_.empty() || *cells_.rbegin() < position) return false;
+    return cells_.count(position) != 0;
+  }
 
   template <typename Test>
   bool AnyMerged(std::int64_t row, Test test) const {
