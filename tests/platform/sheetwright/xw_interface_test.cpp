@@ -402,6 +402,24 @@ TEST(SheetwrightWorkbook, EmptyTextSlotsAreSkipped) {
   EXPECT_NE(styles.find("formatCode=\"0.000\""), std::string::npos) << styles;
 }
 
+TEST(SheetwrightWorkbook, CellsOutOfOrderKeepTheirFirstContent) {
+  TestFolder folder;
+  const std::string path = folder.File("order.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Order");
+  CXWRow* row = AddRow(sheet, 15.0);
+  const std::pair<int, const char16_t*> cells[] = {
+      {1, u"b"}, {3, u"d"}, {0, u"a"}, {1, u"b again"}, {3, u"d again"}, {2, u"c"}, {0, u"a again"}};
+  for (const auto& [column, text] : cells) Append(row->cells, NewTextCell(0, column, text));
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_EQ(strings.find("again"), std::string::npos) << strings;
+  EXPECT_EQ(CountOf(Part(path, "xl/worksheets/sheet1.xml"), "<c "), 4u);
+}
+
 TEST(SheetwrightWorkbook, MergesKeepTheFirstRangeAndCellsTheirFirstContent) {
   TestFolder folder;
   const std::string path = folder.File("merges.xlsx");
