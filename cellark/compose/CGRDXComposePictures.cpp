@@ -29,8 +29,15 @@ void CGRDXCompose::ComposePictures(const CGRDXLineStore& lineStore, const std::v
 void CGRDXCompose::RenderPicture(const std::vector<CCountedPtr<CRegionPath>>& paths,
                                  const std::vector<CCountedPtr<TxtTD>>& texts) {
   CEmfPictureRequest request;
-  request.filePath = MakeTempFileName(".emf");
-  request.description = request.filePath;
+  // A picture that no sheet will show is only measured: its box still
+  // places the table, and no file is made. The description keeps the
+  // length a file's would have, so the same limits decide.
+  if (noPictures == 0) {
+    request.filePath = MakeTempFileName(".emf");
+    request.description = request.filePath;
+  } else {
+    request.description = TempFileNamePattern(".emf");
+  }
   for (const CCountedPtr<CRegionPath>& path : paths) {
     if (!path || !path->path) continue;
     CCountedPtr<CEmfGraphicEntry> entry(new CEmfGraphicEntry);
@@ -43,7 +50,7 @@ void CGRDXCompose::RenderPicture(const std::vector<CCountedPtr<CRegionPath>>& pa
   float height = Val(FuzzySnapZero(pageHeight));
   if (!DrawEmfPicture(request, width, height)) {
     // Nothing shows the half-written file.
-    unlink(request.filePath.c_str());
+    if (!request.filePath.empty()) unlink(request.filePath.c_str());
     return;
   }
   CGRDXPicturePtr picture(new CGRDXPicture);

@@ -161,7 +161,9 @@ void CGRDXSheet::CollectRowTexts(int bandTop, int bandBottom, std::vector<std::u
 }
 
 void CGRDXSheet::CollectPictures(std::vector<std::string>& out) const {
-  for (const CGRDXPicturePtr& picture : pictures) out.push_back(picture->fileName);
+  for (const CGRDXPicturePtr& picture : pictures) {
+    if (!picture->fileName.empty()) out.push_back(picture->fileName);  // a measured picture has no file
+  }
 }
 
 void CGRDXSheet::MeasureContentHeight() {

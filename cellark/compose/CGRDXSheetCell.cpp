@@ -7,7 +7,14 @@ void CGRDXSheetCell::SetText(CFuzzyFloat l, CFuzzyFloat r, const CTextLinePtr& l
     textLine = line;
     if (!line->Runs().empty()) firstRun = line->Runs().front();
   }
-  format = MakeCounted<CGRDXCellFormat>();
+  // A format no other cell shares is cleared where it is: a new cell's
+  // own format is replaced here at once, so allocating again would only
+  // add a block and a free per cell.
+  if (format && format.Count() == 1) {
+    *format = CGRDXCellFormat{};
+  } else {
+    format = MakeCounted<CGRDXCellFormat>();
+  }
 }
 
 const CGRDXLine* CGRDXSheetCell::PickSegment(const CGRDXLineGroup& group) const {

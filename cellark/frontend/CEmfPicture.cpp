@@ -14,10 +14,12 @@ float Snapped(float v) { return std::fabs(v) < 0.01f ? 0.0f : v; }
 bool DrawEmfPicture(CEmfPictureRequest& request, float& width, float& height) {
   request.rect = RectTD{0.0f, 0.0f, Snapped(width), Snapped(height)};
   CMetaquill writer;
-  if (!writer.metaquillFile(ToWideString(request.filePath).c_str(), request.rect,
-                            ToWideString(request.description).c_str())) {
-    return false;
-  }
+  const std::u16string description = ToWideString(request.description);
+  const bool begun = request.filePath.empty()
+                         ? writer.metaquillMeasure(request.rect, description.c_str())
+                         : writer.metaquillFile(ToWideString(request.filePath).c_str(), request.rect,
+                                                description.c_str());
+  if (!begun) return false;
   // Any failed call spoils the picture, also when later calls succeed.
   bool ok = true;
   for (const CCountedPtr<CEmfGraphicEntry>& entry : request.graphics) {

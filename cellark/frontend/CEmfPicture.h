@@ -19,7 +19,7 @@ struct CEmfGraphicEntry {
 };
 
 struct CEmfPictureRequest {
-  std::string filePath;     // where the EMF file is written
+  std::string filePath;     // where the EMF file is written; empty: only measured
   std::string description;  // handed to the writer with the file
   // {0, 0, width, height} while drawing; the box of what was drawn after.
   RectTD rect{};
@@ -30,5 +30,6 @@ struct CEmfPictureRequest {
 // Draws the request's paths, then its texts, into an EMF file of the page's
 // width and height, and sets the request's rectangle to the box of what was
 // drawn. true only when the file was made, every drawing call succeeded and
-// the file was closed whole; throws nothing of its own.
+// the file was closed whole; throws nothing of its own. Without a file path
+// the picture is measured the same way and no file is made.
 bool DrawEmfPicture(CEmfPictureRequest& request, float& width, float& height);

@@ -45,6 +45,8 @@ int CallPdfFileClose(DocContextTD* handle);
 // answers its path. The file is recorded for the converter whose call is
 // running (CTempFileLog). Throws 2 when no file can be made.
 std::string MakeTempFileName(const std::string& extension = "");
+// The template MakeTempFileName fills in: as long as every name it makes.
+std::string TempFileNamePattern(const std::string& extension);
 
 // Opens a file that MakeTempFileName made for writing: truncates it and
 // refuses to follow a symbolic link. A descriptor, or -1.

@@ -52,14 +52,18 @@ CTempFileLog::Scope::~Scope() { g_currentLog = previous_; }
 
 void SetTempFileCreator(TempFileCreator creator) { g_creator = creator; }
 
+std::string TempFileNamePattern(const std::string& extension) {
+  std::string dir = TempDirectory();
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir + "/xlImageXXXXXX" + extension;
+}
+
 std::string MakeTempFileName(const std::string& extension) {
   // The extension comes from the converter's own code; it must stay a suffix.
   if (extension.find('/') != std::string::npos || extension.find('\0') != std::string::npos) {
     GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_LIBRARY, "CUtility");
   }
-  std::string dir = TempDirectory();
-  if (!dir.empty() && dir.back() == '/') dir.pop_back();
-  const std::string pattern = dir + "/xlImageXXXXXX" + extension;
+  const std::string pattern = TempFileNamePattern(extension);
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "sheetwright/image_probe.h"
@@ -73,10 +74,29 @@ std::uint32_t ToRgb(const IXWCpp::CXWColor& color) {
   return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
 }
 
-[[nodiscard]] bool ReadFont(const IXWCpp::CXWFont& record, FontModel& out) {
+// The last font name read and what it became: a sheet names the same few
+// fonts in nearly every cell and run.
+class FontNames {
+ public:
+  const std::string& Clean(std::u16string_view name) {
+    if (!known_ || name != wide_) {
+      wide_.assign(name);
+      (void)CleanUtf8Into(name, kMaxFontNameUnits, clean_);
+      known_ = true;
+    }
+    return clean_;
+  }
+
+ private:
+  bool known_ = false;
+  std::u16string wide_;
+  std::string clean_;
+};
+
+[[nodiscard]] bool ReadFont(const IXWCpp::CXWFont& record, FontNames& names, FontModel& out) {
   std::u16string_view name;
   if (!FieldText(record.name, name)) return false;
-  out.name = CleanUtf8(name, kMaxFontNameUnits);
+  out.name = names.Clean(name);
   const double size = Finite(record.size);
   out.size = size > 0.0 ? std::clamp(size, 1.0, 409.0) : 0.0;
   out.rgb = ToRgb(record.color);
@@ -111,39 +131,43 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   return true;
 }
 
-[[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, std::vector<CellModel>& cells) {
-  CellModel cell;
-  if (!ClipRange(record.firstRow, record.rowSpan, kMaxRows, cell.firstRow, cell.lastRow) ||
-      !ClipRange(record.firstColumn, record.columnSpan, kMaxColumns, cell.firstColumn, cell.lastColumn)) {
+[[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, FontNames& names, std::vector<CellModel>& cells) {
+  std::int64_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
+  if (!ClipRange(record.firstRow, record.rowSpan, kMaxRows, firstRow, lastRow) ||
+      !ClipRange(record.firstColumn, record.columnSpan, kMaxColumns, firstColumn, lastColumn)) {
     return IXWCpp::XW_OK;  // outside the sheet: dropped
   }
+  // Filled in place; a failure below fails the whole sheet.
+  CellModel& cell = cells.emplace_back();
+  cell.firstRow = firstRow;
+  cell.lastRow = lastRow;
+  cell.firstColumn = firstColumn;
+  cell.lastColumn = lastColumn;
   std::span<IXWCpp::CXWCellText* const> slots;
   if (!FieldSlots(record.texts, slots)) return IXWCpp::XW_BAD_ARGUMENT;
-  std::vector<const IXWCpp::CXWCellText*> texts;
-  texts.reserve(slots.size());
-  for (const auto* text : slots) {
-    if (text != nullptr) texts.push_back(text);
-  }
-  if (!ReadFont(record.font, cell.font)) return IXWCpp::XW_BAD_ARGUMENT;
+  // Empty slots are skipped; the first filled one carries a number.
+  const auto firstText = std::find_if(slots.begin(), slots.end(), [](const auto* text) { return text != nullptr; });
+  const IXWCpp::CXWCellText* first = firstText == slots.end() ? nullptr : *firstText;
+  if (!ReadFont(record.font, names, cell.font)) return IXWCpp::XW_BAD_ARGUMENT;
 
-  if (record.content == IXWCpp::XW_CONTENT_TEXT && !texts.empty()) {
+  if (record.content == IXWCpp::XW_CONTENT_TEXT && first != nullptr) {
     std::size_t unitsLeft = kMaxCellUnits;
-    for (const auto* text : texts) {
+    for (const auto* text : slots) {
+      if (text == nullptr) continue;
       std::u16string_view value;
       if (!FieldText(text->value, value)) return IXWCpp::XW_BAD_ARGUMENT;
       TextRun run;
       unitsLeft -= CleanUtf8Into(value, unitsLeft, run.text);
       if (run.text.empty()) continue;
-      if (!ReadFont(text->font, run.font)) return IXWCpp::XW_BAD_ARGUMENT;
+      if (!ReadFont(text->font, names, run.font)) return IXWCpp::XW_BAD_ARGUMENT;
       cell.runs.push_back(std::move(run));
     }
     std::u16string_view second;
-    if (!FieldText(texts.front()->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;
+    if (!FieldText(first->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;
     if (second == u"@") cell.numberFormat = "@";
     if (!cell.runs.empty()) cell.value = CellValue::Text;
   } else if ((record.content == IXWCpp::XW_CONTENT_REAL || record.content == IXWCpp::XW_CONTENT_INTEGER) &&
-             !texts.empty()) {
-    const auto* first = texts.front();
+             first != nullptr) {
     const double number = record.content == IXWCpp::XW_CONTENT_REAL ? first->realValue : first->intValue;
     std::u16string_view format;
     if (!FieldText(first->value, format)) return IXWCpp::XW_BAD_ARGUMENT;
@@ -166,7 +190,6 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   cell.diagonal = cell.diagonalDown ? down : up;
   cell.horizontalAlign = record.horizontalAlign >= 0 && record.horizontalAlign <= 5 ? record.horizontalAlign : 0;
   cell.verticalAlign = record.verticalAlign >= 0 && record.verticalAlign <= 2 ? record.verticalAlign : 2;
-  cells.push_back(std::move(cell));
   return IXWCpp::XW_OK;
 }
 
@@ -210,7 +233,8 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
 
 double Anchor(double value) { return std::clamp(Finite(value), 0.0, kMaxAnchorPoints); }
 
-[[nodiscard]] XWErr ReadDrawing(const IXWCpp::CXWDrawing& record, std::vector<DrawingModel>& drawings) {
+[[nodiscard]] XWErr ReadDrawing(const IXWCpp::CXWDrawing& record, FontNames& names,
+                               std::vector<DrawingModel>& drawings) {
   DrawingModel drawing;
   if (record.kind == IXWCpp::XW_DRAWING_PICTURE) {
     std::u16string_view name;
@@ -235,7 +259,7 @@ double Anchor(double value) { return std::clamp(Finite(value), 0.0, kMaxAnchorPo
       if (!FieldText(text->value, value)) return IXWCpp::XW_BAD_ARGUMENT;
       Paragraph paragraph;
       paragraph.text = CleanUtf8(value, kMaxCellUnits);
-      if (!ReadFont(text->font, paragraph.font)) return IXWCpp::XW_BAD_ARGUMENT;
+      if (!ReadFont(text->font, names, paragraph.font)) return IXWCpp::XW_BAD_ARGUMENT;
       drawing.paragraphs.push_back(std::move(paragraph));
     }
     // The drawing's anchor places the box on the sheet; a box that was
@@ -286,6 +310,17 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& 
   if (!FieldSlots(record.rows, rows)) return IXWCpp::XW_BAD_ARGUMENT;
   if (rows.size() > static_cast<std::size_t>(kMaxRows)) return IXWCpp::XW_BAD_ARGUMENT;
   out.rowHeights.reserve(rows.size());
+  // The cell models are kept until the workbook is saved: sized once, so
+  // that growing the list does not copy it and touch twice the memory.
+  std::size_t cellCount = 0;
+  for (const auto* row : rows) {
+    std::span<IXWCpp::CXWCell* const> cells;
+    if (row == nullptr || !FieldSlots(row->cells, cells)) continue;
+    cellCount += static_cast<std::size_t>(
+        std::count_if(cells.begin(), cells.end(), [](const auto* cell) { return cell != nullptr; }));
+  }
+  out.cells.reserve(cellCount);
+  FontNames fontNames;
   for (const auto* row : rows) {
     if (row == nullptr) {
       out.rowHeights.push_back(-1.0);
@@ -297,7 +332,7 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& 
     if (!FieldSlots(row->cells, cells)) return IXWCpp::XW_BAD_ARGUMENT;
     for (const auto* cell : cells) {
       if (cell == nullptr) continue;
-      if (XWErr err = ReadCell(*cell, out.cells); err != IXWCpp::XW_OK) return err;
+      if (XWErr err = ReadCell(*cell, fontNames, out.cells); err != IXWCpp::XW_OK) return err;
     }
   }
 
@@ -312,7 +347,7 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& 
   if (!FieldSlots(record.drawings, drawings)) return IXWCpp::XW_BAD_ARGUMENT;
   for (const auto* drawing : drawings) {
     if (drawing == nullptr) continue;
-    if (XWErr err = ReadDrawing(*drawing, out.drawings); err != IXWCpp::XW_OK) return err;
+    if (XWErr err = ReadDrawing(*drawing, fontNames, out.drawings); err != IXWCpp::XW_OK) return err;
   }
 
   out.paperCode = PaperCode(record.paperSize);

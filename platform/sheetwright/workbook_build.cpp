@@ -103,11 +103,15 @@ class FormatCache {
   explicit FormatCache(lxw_workbook* workbook) : workbook_(workbook) {}
 
   lxw_format* ForFont(const FontModel& font) {
-    return Find(fonts_, FontLook(font), [&](lxw_format* format) { ApplyFont(format, font); });
+    const auto* entry = Find(fonts_, FontLook(font), [&](lxw_format* format) { ApplyFont(format, font); });
+    return entry != nullptr ? entry->second : nullptr;
   }
 
   lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
-    return Find(cells_, CellLook(cell, font), [&](lxw_format* format) {
+    CellLook look(cell, font);
+    // Neighbouring cells mostly look alike: the last answer is tried first.
+    if (lastCell_ != nullptr && lastCell_->first == look) return lastCell_->second;
+    const auto* entry = Find(cells_, std::move(look), [&](lxw_format* format) {
       ApplyFont(format, font);
       if (!cell.numberFormat.empty()) format_set_num_format(format, cell.numberFormat.c_str());
       if (cell.filled) {
@@ -135,23 +139,28 @@ class FormatCache {
       if (cell.horizontalAlign != 0) format_set_align(format, HorizontalCode(cell.horizontalAlign));
       format_set_align(format, VerticalCode(cell.verticalAlign));
     });
+    if (entry == nullptr) return nullptr;
+    lastCell_ = entry;
+    return entry->second;
   }
 
  private:
+  // The cache's entry for a look, made with a new format on first use;
+  // nullptr when libxlsxwriter has no format to give.
   template <typename Look, typename Setup>
-  lxw_format* Find(std::map<Look, lxw_format*>& formats, Look&& look, Setup setup) {
+  const std::pair<const Look, lxw_format*>* Find(std::map<Look, lxw_format*>& formats, Look&& look, Setup setup) {
     auto found = formats.find(look);
-    if (found != formats.end()) return found->second;
+    if (found != formats.end()) return &*found;
     lxw_format* format = workbook_add_format(workbook_);
     if (format == nullptr) return nullptr;
     setup(format);
-    formats.emplace(std::move(look), format);
-    return format;
+    return &*formats.emplace(std::move(look), format).first;
   }
 
   lxw_workbook* workbook_;
   std::map<FontLook, lxw_format*> fonts_;
   std::map<CellLook, lxw_format*> cells_;
+  const std::pair<const CellLook, lxw_format*>* lastCell_ = nullptr;  // an entry of cells_
 };
 
 struct Range {
@@ -170,7 +179,7 @@ struct Range {
 class Occupancy {
  public:
   bool Taken(std::int64_t row, std::int64_t column) const {
-    if (cells_.count({row, column}) != 0) return true;
+    if (HoldsCell({row, column})) return true;
     return AnyMerged(row, [&](const Range& r) { return r.Holds(row, column); }) ||
            std::any_of(tall_.begin(), tall_.end(), [&](const Range& r) { return r.Holds(row, column); });
   }
@@ -200,7 +209,9 @@ class Occupancy {
                         [&](const auto& p) { return range.Holds(p.first, p.second); });
   }
 
-  void AddCell(std::int64_t row, std::int64_t column) { cells_.insert({row, column}); }
+  // Cells mostly come in row and column order: each new one past the last
+  // is placed at the end without a search.
+  void AddCell(std::int64_t row, std::int64_t column) { cells_.emplace_hint(cells_.end(), row, column); }
 
   void AddRange(const Range& range) {
     const auto rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
@@ -214,6 +225,11 @@ class Occupancy {
 
  private:
   static constexpr std::size_t kIndexedRows = 4096;
+
+  bool HoldsCell(const std::pair<std::int64_t, std::int64_t>& position) const {
+    if (cells_.empty() || *cells_.rbegin() < position) return false;
+    return cells_.count(position) != 0;
+  }
 
   template <typename Test>
   bool AnyMerged(std::int64_t row, Test test) const {

@@ -52,9 +52,12 @@ void CopyWideString(char16_t* destination, std::size_t n, const char16_t* source
 
 bool SetFieldText(CXWField& field, const char16_t* text, std::size_t length) {
   if (length == std::numeric_limits<std::size_t>::max()) return false;
-  char16_t* block = field.pool.Allocate<char16_t>(length + 1, false);
+  // Exact: a field is filled once and never grows, and a sheet has a few
+  // such strings per cell, so the usual 100-unit reserve would only spread
+  // the records over more memory.
+  char16_t* block = field.pool.Allocate<char16_t>(length + 1, true);
   if (block == nullptr) return false;
-  for (std::size_t i = 0; i < length; ++i) block[i] = text[i];
+  if (length > 0) std::memcpy(block, text, length * sizeof(char16_t));
   block[length] = u'\0';
   field.value = block;
   return true;

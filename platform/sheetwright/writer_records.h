@@ -59,8 +59,8 @@ void ZeroFourWords(CXWField& field);
 // copied or n units have been; no terminator is added after n units.
 void CopyWideString(char16_t* destination, std::size_t n, const char16_t* source);
 
-// Allocates a string field of length + 1 units (not exact) and copies text
-// with its terminator. False when memory runs out.
+// Allocates a string field of exactly length + 1 units and copies text with
+// its terminator. False when memory runs out.
 [[nodiscard]] bool SetFieldText(CXWField& field, const char16_t* text, std::size_t length);
 
 // Allocates a null-filled array of count record pointers (exact).

@@ -155,6 +155,36 @@ TEST(ComposePictures, RegionOfTextOnlyGivesOnePictureDeletedWithTheComposer) {
   EXPECT_NE(access(file.c_str(), F_OK), 0);
 }
 
+TEST(ComposePictures, PicturesNoSheetShowsMakeNoFile) {
+  // The same region with and without pictures for the sheet: the same box,
+  // and a file only where a sheet would read it.
+  CTempFileLog log;
+  CTempFileLog::Scope scope(log);
+  CGRDXPicturePtr pictures[2];
+  for (int noPictures = 0; noPictures < 2; ++noPictures) {
+    CGRDXGridComposer composer;
+    composer.pageWidth = 595.0f;
+    composer.pageHeight = 842.0f;
+    composer.noPictures = static_cast<uint8_t>(noPictures);
+    texttest::TextItem item(u"Region", 100, 100, 10, 5);
+    CPageRegionPtr region(new CPageRegion);
+    CCountedPtr<TxtTD> copy(new TxtTD(item.record));
+    region->texts.push_back(copy);
+    composer.DrawRegionPictures({region});
+    copy->text.data = nullptr;
+    copy->trailingBlock = nullptr;
+    region->texts.clear();
+    ASSERT_EQ(composer.pictures.size(), 1u);
+    pictures[noPictures] = composer.pictures[0];
+    if (noPictures == 0) EXPECT_EQ(access(pictures[0]->fileName.c_str(), F_OK), 0);
+  }
+  EXPECT_TRUE(pictures[1]->fileName.empty());
+  EXPECT_EQ(pictures[1]->left.Value(), pictures[0]->left.Value());
+  EXPECT_EQ(pictures[1]->top.Value(), pictures[0]->top.Value());
+  EXPECT_EQ(pictures[1]->right.Value(), pictures[0]->right.Value());
+  EXPECT_EQ(pictures[1]->bottom.Value(), pictures[0]->bottom.Value());
+}
+
 TEST(ComposePictures, FillWriterPictureSnapsSmallEdges) {
   CGRDXPicture picture;
   picture.fileName = "/tmp/p.emf";

@@ -128,6 +128,29 @@ TEST_F(PictureDir, DrawsAndAnswersTheBoxOfWhatWasDrawn) {
   EXPECT_EQ(HeaderWord(request.filePath, 48), fs::file_size(request.filePath));
 }
 
+TEST_F(PictureDir, WithoutAPathThePictureIsMeasuredAlike) {
+  // The same drawing into a file and only measured: same answer, same box,
+  // and the measured one leaves nothing in the folder.
+  Drawing stroked(10, 20, 110, 70, PAINT_STROKE);
+  TextCopy text(u"Sum", 120, 100, {126, 132, 140});
+  CEmfPictureRequest toFile;
+  toFile.filePath = Path("drawn.emf");
+  toFile.description = toFile.filePath;
+  toFile.graphics = {Entry(&stroked.group, {ClipRect(0, 0, 50, 50)})};
+  toFile.texts = {Held(text)};
+  CEmfPictureRequest measured = toFile;
+  measured.filePath.clear();
+  float width = 600, height = 800;
+  ASSERT_TRUE(DrawEmfPicture(toFile, width, height));
+  ASSERT_TRUE(fs::remove(toFile.filePath));
+  ASSERT_TRUE(DrawEmfPicture(measured, width, height));
+  EXPECT_FLOAT_EQ(measured.rect.left, toFile.rect.left);
+  EXPECT_FLOAT_EQ(measured.rect.top, toFile.rect.top);
+  EXPECT_FLOAT_EQ(measured.rect.right, toFile.rect.right);
+  EXPECT_FLOAT_EQ(measured.rect.bottom, toFile.rect.bottom);
+  EXPECT_TRUE(fs::is_empty(Path("")));
+}
+
 TEST_F(PictureDir, RectangleIsThePageUntilDrawn) {
   // The file cannot be made: nothing is drawn and the rectangle stays the
   // page's, a width below 0.01 taken as 0.

@@ -52,6 +52,16 @@ TEST(WriterRecords, AllocateGrowsKeepingUsedUnits) {
   EXPECT_EQ(pool.begin, nullptr);
 }
 
+TEST(WriterRecords, SetFieldTextReservesTheTextAndItsTerminatorOnly) {
+  for (const std::u16string text : {std::u16string(), std::u16string(u"Arial"), std::u16string(150, u'x')}) {
+    CXWField field;
+    ASSERT_TRUE(SetFieldText(field, text.data(), text.size()));
+    EXPECT_EQ(std::u16string(field.Text()), text);
+    EXPECT_EQ(field.pool.CapacityBytes(), (text.size() + 1) * sizeof(char16_t));
+    field.pool.Free();
+  }
+}
+
 TEST(WriterRecords, AllocateRefusesOverflow) {
   CWideTextPool pool;
   EXPECT_EQ(pool.Allocate(static_cast<std::size_t>(-1) / 2, true, 8), nullptr);

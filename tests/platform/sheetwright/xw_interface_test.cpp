@@ -364,6 +364,62 @@ TEST(SheetwrightWorkbook, RunsInOneFontBecomeOneText) {
   ExpectPythonCheck("runs", path);
 }
 
+TEST(SheetwrightWorkbook, EmptyTextSlotsAreSkipped) {
+  // Null slots before and between the runs: the first filled slot carries
+  // the number, the "@" mark and the first run.
+  TestFolder folder;
+  const std::string path = folder.File("slots.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Slots");
+  CXWRow* row = AddRow(sheet, 15.0);
+  AddRow(sheet, 15.0);  // a row without cells
+  Append<CXWCell>(row->cells, nullptr);
+  CXWCell* text = NewCell(0, 0);
+  text->content = XW_CONTENT_TEXT;
+  Append<CXWCellText>(text->texts, nullptr);
+  CXWCellText* first = NewText(u"007");
+  SetText(first->secondText, u"@");
+  Append(text->texts, first);
+  Append<CXWCellText>(text->texts, nullptr);
+  Append(text->texts, NewText(u" bond"));
+  Append(row->cells, text);
+  CXWCell* number = NewCell(0, 1);
+  number->content = XW_CONTENT_INTEGER;
+  Append<CXWCellText>(number->texts, nullptr);
+  CXWCellText* value = NewText(u"0.000");
+  value->intValue = 42;
+  Append(number->texts, value);
+  Append(row->cells, number);
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  EXPECT_NE(Part(path, "xl/sharedStrings.xml").find("<t>007 bond</t>"), std::string::npos);
+  const std::string cells = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(cells.find("<v>42</v>"), std::string::npos) << cells;
+  const std::string styles = Part(path, "xl/styles.xml");
+  EXPECT_NE(styles.find("formatCode=\"@\""), std::string::npos) << styles;
+  EXPECT_NE(styles.find("formatCode=\"0.000\""), std::string::npos) << styles;
+}
+
+TEST(SheetwrightWorkbook, CellsOutOfOrderKeepTheirFirstContent) {
+  TestFolder folder;
+  const std::string path = folder.File("order.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Order");
+  CXWRow* row = AddRow(sheet, 15.0);
+  const std::pair<int, const char16_t*> cells[] = {
+      {1, u"b"}, {3, u"d"}, {0, u"a"}, {1, u"b again"}, {3, u"d again"}, {2, u"c"}, {0, u"a again"}};
+  for (const auto& [column, text] : cells) Append(row->cells, NewTextCell(0, column, text));
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_EQ(strings.find("again"), std::string::npos) << strings;
+  EXPECT_EQ(CountOf(Part(path, "xl/worksheets/sheet1.xml"), "<c "), 4u);
+}
+
 TEST(SheetwrightWorkbook, MergesKeepTheFirstRangeAndCellsTheirFirstContent) {
   TestFolder folder;
   const std::string path = folder.File("merges.xlsx");
@@ -492,7 +548,7 @@ TEST(SheetwrightWorkbook, LooksAndLimitsReachTheParts) {
       CXWRow* row = AddRow(sheet, 15.0);
       CXWCell* notANumber = NewCell(0, 0);
       notANumber->content = XW_CONTENT_REAL;
-      CXWCellText* value = NewText(u"0.00");
+      CXWCellText* value = NewText(u"0.000");
       value->realFlag = 1;
       value->realValue = std::numeric_limits<double>::quiet_NaN();
       Append(notANumber->texts, value);
