@@ -27,6 +27,10 @@ struct ConverterStateTD {
   iconv_t fromSource = kNoIconv;      // opened when a text first needs it
   const char* fromCharset = nullptr;  // what fromSource was opened for
   const std::vector<uint32_t>* cids = nullptr;
+  // The CID row selected last and its table: runs switch between a CID
+  // source and others, and the table is found once rather than per switch.
+  const SourceEncodingTD* lastCidRow = nullptr;
+  const std::vector<uint32_t>* lastCidTable = nullptr;
   // Working buffers of one conversion, kept between conversions.
   std::u16string units;
   std::vector<uint8_t> bytes;
@@ -219,23 +223,30 @@ bool EncodeShiftJis(iconv_t* converter, const std::u16string& units, std::vector
 
 bool IsShiftJisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// Copies whole characters only: no half of a two-byte code or surrogate pair.
-int32_t CopyOut(const uint8_t* bytes, size_t count, TargetKind target, bool bigEndian, uint8_t* out, size_t capacity) {
-  size_t n = 0;
-  if (target == TargetKind::Utf16) {
-    n = (count < capacity ? count : capacity) & ~static_cast<size_t>(1);
-    if (n >= 2 && n < count) {
-      uint8_t high = bigEndian ? bytes[n - 2] : bytes[n - 1];
-      if ((high & 0xFC) == 0xD8) n -= 2;
-    }
-  } else {
-    while (n < count) {
-      size_t size = IsShiftJisLead(bytes[n]) && n + 1 < count ? 2 : 1;
-      if (n + size > capacity) break;
-      n += size;
-    }
+// The units in the byte order asked for, whole units only and no surrogate
+// pair cut in two.
+int32_t PutUtf16(const std::u16string& units, bool bigEndian, uint8_t* out, size_t capacity) {
+  size_t n = units.size() < capacity / 2 ? units.size() : capacity / 2;
+  if (n >= 1 && n < units.size() && (units[n - 1] & 0xFC00) == 0xD800) --n;
+  for (size_t k = 0; k < n; ++k) {
+    const char16_t u = units[k];
+    const uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u & 0xFF);
+    out[2 * k] = bigEndian ? high : low;
+    out[2 * k + 1] = bigEndian ? low : high;
   }
-  if (n > 0) std::memcpy(out, bytes, n);
+  return static_cast<int32_t>(2 * n);
+}
+
+// Copies whole characters only: no half of a two-byte code.
+int32_t CopyShiftJisOut(const std::vector<uint8_t>& bytes, uint8_t* out, size_t capacity) {
+  const size_t count = bytes.size();
+  size_t n = 0;
+  while (n < count) {
+    size_t size = IsShiftJisLead(bytes[n]) && n + 1 < count ? 2 : 1;
+    if (n + size > capacity) break;
+    n += size;
+  }
+  if (n > 0) std::memcpy(out, bytes.data(), n);
   return static_cast<int32_t>(n);
 }
 
@@ -270,8 +281,13 @@ int Glyphmor_SelectSource(TextConverterTD* block, const ConverterSourceTD* sourc
   if (needsIconv && !glyphmor::KeepsAscii(*row) && !glyphmor::OpenFromSource(state, row->charset)) return 1;
   const std::vector<uint32_t>* cids = nullptr;
   if (row->kind == glyphmor::SourceKind::Cid) {
-    cids = glyphmor::CidToUnicodeTable(row->charset);
-    if (cids == nullptr) return 1;
+    if (row != state.lastCidRow) {
+      const std::vector<uint32_t>* table = glyphmor::CidToUnicodeTable(row->charset);
+      if (table == nullptr) return 1;
+      state.lastCidRow = row;
+      state.lastCidTable = table;
+    }
+    cids = state.lastCidTable;
   }
   state.source = row;
   state.cids = cids;
@@ -298,16 +314,12 @@ int Glyphmor_Convert(TextConverterTD* block) {
   bool bigEndian = state.targetByteOrder == 1;
   if (state.target == glyphmor::TargetKind::ShiftJis) {
     if (!glyphmor::EncodeShiftJis(&state.toTarget, units, bytes)) return 1;
-  } else {
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-      uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u & 0xFF);
-      bytes.push_back(bigEndian ? high : low);
-      bytes.push_back(bigEndian ? low : high);
-    }
+    block->outputLength = glyphmor::CopyShiftJisOut(bytes, static_cast<uint8_t*>(block->output),
+                                                    static_cast<size_t>(block->outputCapacity));
+    return 0;
   }
-  block->outputLength = glyphmor::CopyOut(bytes.data(), bytes.size(), state.target, bigEndian,
-                                          static_cast<uint8_t*>(block->output), static_cast<size_t>(block->outputCapacity));
+  block->outputLength = glyphmor::PutUtf16(units, bigEndian, static_cast<uint8_t*>(block->output),
+                                           static_cast<size_t>(block->outputCapacity));
   return 0;
 }
 
