@@ -27,10 +27,6 @@ struct ConverterStateTD {
   iconv_t fromSource = kNoIconv;      // opened when a text first needs it
   const char* fromCharset = nullptr;  // what fromSource was opened for
   const std::vector<uint32_t>* cids = nullptr;
-  // The CID row selected last and its table: runs switch between a CID
-  // source and others, and the table is found once rather than per switch.
-  const SourceEncodingTD* lastCidRow = nullptr;
-  const std::vector<uint32_t>* lastCidTable = nullptr;
   // Working buffers of one conversion, kept between conversions.
   std::u16string units;
   std::vector<uint8_t> bytes;
@@ -88,11 +84,14 @@ void DecodeThroughIconv(iconv_t cd, const uint8_t* in, size_t length, std::u16st
 }
 
 void DecodeUtf16(const uint8_t* in, size_t length, bool bigEndian, std::u16string& out) {
-  out.reserve(out.size() + length / 2 + 1);
-  for (size_t k = 0; k + 1 < length; k += 2)
-    out.push_back(bigEndian ? static_cast<char16_t>(in[k] << 8 | in[k + 1])
-                            : static_cast<char16_t>(in[k + 1] << 8 | in[k]));
-  if (length % 2 != 0) out.push_back(kReplacement);
+  // Sized once and written in place: most texts of a page come this way.
+  const size_t first = out.size();
+  const size_t pairs = length / 2;
+  out.resize(first + pairs + length % 2);
+  char16_t* unit = out.data() + first;
+  for (size_t k = 0; k < pairs; ++k, in += 2)
+    unit[k] = bigEndian ? static_cast<char16_t>(in[0] << 8 | in[1]) : static_cast<char16_t>(in[1] << 8 | in[0]);
+  if (length % 2 != 0) unit[pairs] = kReplacement;
 }
 
 // Opens the converter from charset unless it is open for it already.
@@ -281,13 +280,8 @@ int Glyphmor_SelectSource(TextConverterTD* block, const ConverterSourceTD* sourc
   if (needsIconv && !glyphmor::KeepsAscii(*row) && !glyphmor::OpenFromSource(state, row->charset)) return 1;
   const std::vector<uint32_t>* cids = nullptr;
   if (row->kind == glyphmor::SourceKind::Cid) {
-    if (row != state.lastCidRow) {
-      const std::vector<uint32_t>* table = glyphmor::CidToUnicodeTable(row->charset);
-      if (table == nullptr) return 1;
-      state.lastCidRow = row;
-      state.lastCidTable = table;
-    }
-    cids = state.lastCidTable;
+    cids = glyphmor::CidToUnicodeTable(row->charset);
+    if (cids == nullptr) return 1;
   }
   state.source = row;
   state.cids = cids;
