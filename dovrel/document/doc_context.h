@@ -29,6 +29,7 @@
 #include "content/text_object.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
+#include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
 #include "object/file_context.h"
@@ -97,6 +98,7 @@ struct ResourcesTD {
   XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
   std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
+  ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
 };
 
 // Colour, functions and shadings.

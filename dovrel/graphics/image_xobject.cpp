@@ -17,6 +17,7 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
+#include "graphics/image_chain_cache.h"
 #include "graphics/image_filter_chain.h"
 #include "graphics/image_output.h"
 #include "graphics/image_types.h"
@@ -302,6 +303,27 @@ bool SizesUsable(ImageWorkTD* w) {
   return size <= GetCodecOutputLimit() && widest <= GetCodecOutputLimit();
 }
 
+ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work) {
+  ImageChainCacheTD::Key key;
+  key.ref = ref;
+  key.components = work.components;
+  key.width = work.width;
+  key.height = work.height;
+  key.bitsPerComponent = work.bitsPerComponent;
+  key.pixelsUnwanted = (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0;
+  key.filters = work.filters.entries;
+  return key;
+}
+
+// The samples and filter entries as the chain left them the first time.
+bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work) {
+  if (AppendByteBuffer(&work->samples, decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
+    return false;
+  work->samples.position = decoded.position;
+  work->filters.entries = decoded.filters;
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -347,6 +369,8 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   }
 
   ImageWorkTD work;
+  ImageChainCacheTD::Key chainKey;
+  const ImageChainCacheTD::Entry* decoded = nullptr;
   {
     ObjectVisit visit(ctx);
     if (visit.Enter(ref) != PDF_OK) return PDF_OK;
@@ -356,10 +380,14 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     // A damaged dictionary or body drops this image only.
     if (ReadImageDictionary(ctx, &work, &rec, placement, &hasStream) != PDF_OK || !hasStream) return PDF_OK;
     if (!SizesUsable(&work)) return PDF_OK;
+    if (ImageChainCacheTD::CanKeep(work.filters)) {
+      chainKey = MakeChainKey(ctx, ref, work);
+      decoded = ctx->resources.imageChains.Find(chainKey);
+    }
     FilterListTD none;
-    if (ReadStreamData(ctx, &work.samples, &none, 0, &ref) != PDF_OK) return PDF_OK;
+    if (decoded == nullptr && ReadStreamData(ctx, &work.samples, &none, 0, &ref) != PDF_OK) return PDF_OK;
   }
-  if (work.samples.length <= 0) return PDF_OK;
+  if (decoded == nullptr && work.samples.length <= 0) return PDF_OK;
   rec.family = work.family;
   if (work.colorSpaceIndex >= 0)
     rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
@@ -368,12 +396,17 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     work.components = 3;
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
-  ByteBufferTD scratch{};
-  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
-                                          work.components, work.decodeCount, work.family, work.width, work.height,
-                                          work.bitsPerComponent);
-  FreeByteBuffer(&scratch);
-  if (chain != PDF_OK || work.samples.length <= 0) return PDF_OK;  // the codec's failure drops the image only
+  if (decoded != nullptr) {
+    if (!TakeDecodedChain(*decoded, &work)) return PDF_OK;
+  } else {
+    ByteBufferTD scratch{};
+    const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
+                                            work.components, work.decodeCount, work.family, work.width, work.height,
+                                            work.bitsPerComponent);
+    FreeByteBuffer(&scratch);
+    if (chain != PDF_OK || work.samples.length <= 0) return PDF_OK;  // the codec's failure drops the image only
+    if (!chainKey.filters.empty()) ctx->resources.imageChains.Store(chainKey, work.samples, work.filters);
+  }
   work.dctSeen = dctFlag != 0;
   work.rasterKind = rasterKind;
   const bool jpx = !work.filters.entries.empty() && work.filters.entries.front().kind == FILTER_JPX;

@@ -2,6 +2,7 @@
 // everything else from malloc. A conversion makes and frees millions of
 // small objects (text runs, map nodes, strings); the general allocator's
 // bin searches and chunk merging were a sixth of the tool's time.
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -16,36 +17,49 @@ constexpr std::size_t kReservedBytes = std::size_t{1} << 30;
 
 thread_local SmallBlockPool::Cache tCache;
 
-SmallBlockPool& Pool() {
-  // Built on first use (libraries allocate before main) and never
-  // destroyed: blocks may be freed by destructors that run after ours.
+std::atomic<SmallBlockPool*> gPool{nullptr};
+
+// Built on first use (libraries allocate before main) and never destroyed:
+// blocks may be freed by destructors that run after ours. Out of line, so
+// that new and delete themselves need no stack frame.
+[[gnu::noinline]] SmallBlockPool& StartPool() {
   alignas(SmallBlockPool) static unsigned char storage[sizeof(SmallBlockPool)];
   static SmallBlockPool* pool = new (storage) SmallBlockPool(kReservedBytes);
+  gPool.store(pool, std::memory_order_release);
   return *pool;
 }
 
-void* AllocateOrNull(std::size_t size) noexcept {
-  if (void* block = Pool().Allocate(tCache, size)) return block;
-  return std::malloc(size == 0 ? 1 : size);
+inline SmallBlockPool& Pool() {
+  SmallBlockPool* pool = gPool.load(std::memory_order_acquire);
+  if (pool == nullptr) [[unlikely]]
+    return StartPool();
+  return *pool;
 }
 
-void* Allocate(std::size_t size) {
+// The general allocator's side of Allocate: sizes the pool does not serve,
+// the new-handler loop and the failure.
+[[gnu::noinline]] void* AllocateFromMalloc(std::size_t size) {
   for (;;) {
-    if (void* block = AllocateOrNull(size)) return block;
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();
   }
 }
 
-void Release(void* block) noexcept {
+inline void* Allocate(std::size_t size) {
+  if (void* block = Pool().Allocate(tCache, size)) [[likely]]
+    return block;
+  return AllocateFromMalloc(size);
+}
+
+inline void Release(void* block) noexcept {
   if (block == nullptr) return;
   SmallBlockPool& pool = Pool();
-  if (pool.Owns(block)) {
+  if (pool.Owns(block)) [[likely]]
     pool.Release(tCache, block);
-  } else {
+  else
     std::free(block);
-  }
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {

@@ -5,8 +5,6 @@
 namespace tabulon_tool {
 namespace {
 
-std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / SmallBlockPool::kGranule; }
-
 std::size_t ClassBytes(std::size_t sizeClass) { return (sizeClass + 1) * SmallBlockPool::kGranule; }
 
 }  // namespace
@@ -40,13 +38,7 @@ bool SmallBlockPool::ClaimSpan(Cache& cache, std::size_t sizeClass) {
   return true;
 }
 
-void* SmallBlockPool::Allocate(Cache& cache, std::size_t size) {
-  if (size > kLargestBlock) return nullptr;
-  const std::size_t sizeClass = ClassOf(size);
-  if (void* block = cache.freeBlocks[sizeClass]) {
-    cache.freeBlocks[sizeClass] = *static_cast<void**>(block);
-    return block;
-  }
+void* SmallBlockPool::Carve(Cache& cache, std::size_t sizeClass) {
   const std::size_t bytes = ClassBytes(sizeClass);
   if (static_cast<std::size_t>(cache.spanEnd[sizeClass] - cache.spanNext[sizeClass]) < bytes &&
       !ClaimSpan(cache, sizeClass)) {
@@ -55,13 +47,6 @@ void* SmallBlockPool::Allocate(Cache& cache, std::size_t size) {
   char* block = cache.spanNext[sizeClass];
   cache.spanNext[sizeClass] = block + bytes;
   return block;
-}
-
-void SmallBlockPool::Release(Cache& cache, void* block) {
-  const std::size_t span = static_cast<std::size_t>(static_cast<char*>(block) - base_) / kSpanBytes;
-  const std::size_t sizeClass = spanClass_[span];
-  *static_cast<void**>(block) = cache.freeBlocks[sizeClass];
-  cache.freeBlocks[sizeClass] = block;
 }
 
 std::size_t SmallBlockPool::BlockSize(const void* block) const {

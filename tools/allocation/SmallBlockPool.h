@@ -37,10 +37,23 @@ class SmallBlockPool {
 
   // A block of at least size bytes, or nullptr when size is over
   // kLargestBlock or the reserved range is used up (the caller then goes
-  // to the general allocator).
-  [[nodiscard]] void* Allocate(Cache& cache, std::size_t size);
+  // to the general allocator). Inline: it runs for every new.
+  [[nodiscard]] void* Allocate(Cache& cache, std::size_t size) {
+    if (size > kLargestBlock) return nullptr;
+    const std::size_t sizeClass = size == 0 ? 0 : (size - 1) / kGranule;
+    if (void* block = cache.freeBlocks[sizeClass]) {
+      cache.freeBlocks[sizeClass] = *static_cast<void**>(block);
+      return block;
+    }
+    return Carve(cache, sizeClass);
+  }
   // block must be one this pool handed out (Owns answers true).
-  void Release(Cache& cache, void* block);
+  void Release(Cache& cache, void* block) {
+    const std::size_t span = static_cast<std::size_t>(static_cast<char*>(block) - base_) / kSpanBytes;
+    const std::size_t sizeClass = spanClass_[span];
+    *static_cast<void**>(block) = cache.freeBlocks[sizeClass];
+    cache.freeBlocks[sizeClass] = block;
+  }
   [[nodiscard]] bool Owns(const void* block) const {
     return reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(base_) < limit_;
   }
@@ -49,6 +62,8 @@ class SmallBlockPool {
 
  private:
   [[nodiscard]] bool ClaimSpan(Cache& cache, std::size_t sizeClass);
+  // A block of the class from the class's span (a new one when it is used up).
+  [[nodiscard]] void* Carve(Cache& cache, std::size_t sizeClass);
 
   char* base_ = nullptr;
   std::size_t limit_ = 0;  // bytes of base_ that spans may use

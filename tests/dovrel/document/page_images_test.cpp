@@ -114,6 +114,49 @@ TEST(PageImagesTest, RgbJpegDrawnTwiceStaysTheDocumentsBytes) {
   EXPECT_EQ(page.ctx()->page.imageCache.size(), 1u);
 }
 
+// An image drawn on several pages is decoded once per document; every page
+// still gets the same item, and a damaged one is dropped on every page.
+TEST(PageImagesTest, ImagesDrawnOnSeveralPagesGiveTheSameItems) {
+  for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+    SCOPED_TRACE(flags);
+    testkit::PdfBuilder b;
+    Bytes rgb;
+    for (int i = 0; i < 12 * 5; ++i) rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 4), 90, static_cast<uint8_t>(255 - i)});
+    testkit::StreamOpts flate;
+    flate.encoding = testkit::Flate;
+    const auto logo = b.Stream("<< /Subtype /Image /Width 12 /Height 5 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                               Str(rgb), flate);
+    testkit::StreamOpts garbage;
+    garbage.filter = "/FlateDecode";
+    const auto broken = b.Stream("<< /Subtype /Image /Width 12 /Height 5 /ColorSpace /DeviceGray "
+                                 "/BitsPerComponent 8 >>",
+                                 "not deflated at all", garbage);
+    testkit::PageSpec page;
+    page.resources = "<< /XObject << /Im0 " + logo.R() + " /Im1 " + broken.R() + " >> >>";
+    page.content = "q 24 0 0 10 5 5 cm /Im0 Do /Im1 Do Q";
+    testkit::PageSpec moved = page;
+    moved.content = "q 12 0 0 5 100 200 cm /Im1 Do /Im0 Do Q";
+    testkit::AddDocument(b, {page, moved, page});
+    OpenPage open(b.Build(), 1, flags);
+    ASSERT_EQ(open.beginResult, 0);
+    const auto first = Images(open);
+    ASSERT_EQ(first.size(), 1u);
+    for (int number : {2, 3}) {
+      SCOPED_TRACE(number);
+      EXPECT_EQ(open.End(), PDF_OK);
+      ASSERT_EQ(open.Begin(number, flags), 0);
+      const auto again = Images(open);
+      ASSERT_EQ(again.size(), 1u);
+      EXPECT_EQ(again[0].bytes, first[0].bytes);
+      EXPECT_EQ(again[0].image.dataForm, first[0].image.dataForm);
+      EXPECT_EQ(again[0].image.sampleWidth, 12.0f);
+      EXPECT_EQ(again[0].image.objectNumber, logo.num);
+      EXPECT_FLOAT_EQ(again[0].image.x, number == 2 ? 100.0f : 5.0f);
+      EXPECT_FLOAT_EQ(again[0].image.scaleX, number == 2 ? 1.0f : 2.0f);
+    }
+  }
+}
+
 TEST(PageImagesTest, SamplesBecomeBitmapsAndJpegs) {
   testkit::PdfBuilder b;
   // Misspelt key, as some producers write it.

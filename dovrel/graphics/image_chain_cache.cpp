@@ -1,0 +1,71 @@
+#include "graphics/image_chain_cache.h"
+
+#include <dovrel/pdf_content.h>
+
+namespace {
+
+bool SameParams(const FilterParamsTD& a, const FilterParamsTD& b) {
+  return a.kind == b.kind && a.columns == b.columns && a.rows == b.rows && a.blackIs1 == b.blackIs1 &&
+         a.colors == b.colors && a.k == b.k && a.encodedByteAlign == b.encodedByteAlign &&
+         a.predictor == b.predictor && a.bitsPerComponent == b.bitsPerComponent &&
+         a.jbig2Globals == b.jbig2Globals && a.jbig2GlobalsLength == b.jbig2GlobalsLength &&
+         a.lzwForm == b.lzwForm && a.earlyChange == b.earlyChange && a.gifParam == b.gifParam &&
+         a.dctOption == b.dctOption && a.jpxOption1 == b.jpxOption1 && a.jpxOption2 == b.jpxOption2 &&
+         a.jpxIndexed == b.jpxIndexed && a.flags == b.flags && a.samplesUnwanted == b.samplesUnwanted;
+}
+
+bool SameKey(const ImageChainCacheTD::Key& a, const ImageChainCacheTD::Key& b) {
+  if (a.ref.objectNumber != b.ref.objectNumber || a.ref.generation != b.ref.generation ||
+      a.components != b.components || a.width != b.width || a.height != b.height ||
+      a.bitsPerComponent != b.bitsPerComponent || a.pixelsUnwanted != b.pixelsUnwanted ||
+      a.filters.size() != b.filters.size())
+    return false;
+  for (size_t i = 0; i < a.filters.size(); ++i)
+    if (!SameParams(a.filters[i], b.filters[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ImageChainCacheTD::CanKeep(const FilterListTD& list) {
+  bool decodes = false;
+  for (const FilterParamsTD& entry : list.entries) {
+    if (entry.jbig2Globals != nullptr) return false;
+    switch (entry.kind) {
+      case FILTER_NONE: break;
+      case FILTER_FLATE:
+      case FILTER_LZW:
+      case FILTER_ASCIIHEX:
+      case FILTER_ASCII85:
+      case FILTER_RUNLENGTH: decodes = true; break;
+      default: return false;
+    }
+  }
+  return decodes;
+}
+
+const ImageChainCacheTD::Entry* ImageChainCacheTD::Find(const Key& key) const {
+  auto [first, last] = entries_.equal_range(key.ref.objectNumber);
+  for (auto it = first; it != last; ++it)
+    if (SameKey(it->second.key, key)) return &it->second;
+  return nullptr;
+}
+
+void ImageChainCacheTD::Store(const Key& key, const ByteBufferTD& output, const FilterListTD& after) {
+  if (output.data == nullptr || output.length <= 0) return;
+  const size_t size = static_cast<size_t>(output.length);
+  if (size > kMostEntryBytes || size > kMostBytes - bytes_ || entries_.size() >= kMostEntries) return;
+  if (Find(key) != nullptr) return;
+  Entry entry;
+  entry.key = key;
+  entry.bytes.assign(output.data, output.data + size);
+  entry.position = output.position;
+  entry.filters = after.entries;
+  entries_.emplace(key.ref.objectNumber, std::move(entry));
+  bytes_ += size;
+}
+
+void ImageChainCacheTD::Clear() {
+  entries_.clear();
+  bytes_ = 0;
+}
