@@ -29,8 +29,7 @@ void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   for (size_t i = 1; i < kQueueLength && stacked; ++i)
     stacked = Pending(i - 1)->Text().size() == 1 && Stacked(*Pending(i - 1), *Pending(i));
   if (stacked) {
-    for (const CTextRunPtr& r : pending_)
-      if (r->Style().Get()) r->Style()->vertical = 1;
+    for (const CTextRunPtr& r : pending_) r->SetVerticalWriting(1);
   }
   const CTextRunPtr first = Pending(0);
   Pending(0).Reset();
@@ -43,7 +42,7 @@ void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
 void CGRDXTextCollector::FlushRuns() {
   for (size_t i = 0; i < pendingCount_; ++i) {
     const CTextRunPtr& r = Pending(i);
-    if (r->Text().size() == 1 && r->Style().Get()) r->Style()->vertical = queueDirection_;
+    if (r->Text().size() == 1) r->SetVerticalWriting(queueDirection_);
   }
   for (size_t i = 0; i < pendingCount_; ++i) {
     ToGroup(Pending(i));

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "analysis/CTextStyleCache.h"
+
 
 namespace {
 
@@ -73,7 +75,22 @@ int CGRDXTextRun::ComputeDirectionAngle(float a, float b) {
 void CGRDXTextRun::FoldFullWidth(std::u16string& text) {
   for (char16_t& c : text)
     if (IsFoldable(c)) c = static_cast<char16_t>(c - 0xFEE0);
-  style_->fontIndex = 0;
+  if (style_->fontIndex != 0) MutableStyle().fontIndex = 0;
+}
+
+CGRDXTextStyle& CGRDXTextRun::MutableStyle() {
+  OwnStyle();
+  return *style_;
+}
+
+void CGRDXTextRun::OwnStyle() {
+  if (!sharedStyle_ || style_.Get() == nullptr) return;
+  style_ = MakeCounted<CGRDXTextStyle>(*style_);
+  sharedStyle_ = false;
+}
+
+void CGRDXTextRun::SetVerticalWriting(int vertical) {
+  if (style_.Get() != nullptr && style_->vertical != vertical) MutableStyle().vertical = vertical;
 }
 
 // The units of a text item and the end of each: the item's own ends, then
@@ -116,7 +133,7 @@ void CGRDXTextRun::KeepEdgeSpaces(const ItemText& s, size_t& first, size_t& end)
   if (n > 0 && end == n - 1 && s.Unit(n - 1) == kSpace) end = n;
 }
 
-void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
+void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styles) {
   sequence_ = record.sequence;
 
   // The text: whole UTF-16 units within the byte length (an odd byte is lost).
@@ -142,8 +159,13 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record) {
 
   KeepEdgeSpaces(item, first, end);
 
-  style_ = MakeCounted<CGRDXTextStyle>();
-  style_->LoadFromTextItem(record.item);
+  if (styles != nullptr) {
+    style_ = styles->StyleFor(record.item);
+    sharedStyle_ = true;
+  } else {
+    style_ = MakeCounted<CGRDXTextStyle>();
+    style_->LoadFromTextItem(record.item);
+  }
   textMatrix_ = record.item.textMatrix;
   itemMatrix_ = record.item.firstMatrix;
 
@@ -178,7 +200,7 @@ void CGRDXTextRun::CutDownward(const ItemText& item, float ox, float oy, size_t 
   // Horizontal text turned a quarter clockwise runs down the page from its
   // origin, as vertical writing does; cut along x it would give every
   // piece a baseline of its own.
-  style_->vertical = 1;
+  MutableStyle().vertical = 1;
   x = ox;
   glyphEnds_.clear();
   glyphEnds_.reserve(end - start);
@@ -201,8 +223,9 @@ void CGRDXTextRun::CutVertical(const ItemText& item, float ox, float oy, size_t 
     // its top down, the characters in reverse; the lines made of such runs
     // are put back in reading order when they go into cells
     // (CGRDXTextLine::TurnUpwardText).
-    style_->vertical = 1;
-    style_->readsUpward = true;
+    CGRDXTextStyle& style = MutableStyle();
+    style.vertical = 1;
+    style.readsUpward = true;
     const float last = item.End(end - 1);
     const float d = start > 0 ? item.End(start - 1) : 0.0f;
     y = oy - last;
@@ -217,7 +240,7 @@ void CGRDXTextRun::CutVertical(const ItemText& item, float ox, float oy, size_t 
     return;
   }
   // Vertical text turned on its side reads right to left.
-  style_->vertical = 0;
+  MutableStyle().vertical = 0;
   const float last = item.End(end - 1);
   const float nx = ox - last;
   x = nx;
@@ -273,6 +296,7 @@ CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, floa
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
   p.style_ = style_;
+  p.sharedStyle_ = sharedStyle_;
   p.textMatrix_ = textMatrix_;
   p.itemMatrix_ = itemMatrix_;
   p.rotation_ = rotation_;

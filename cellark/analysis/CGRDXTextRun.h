@@ -18,6 +18,7 @@ struct CXWCellText;
 struct CXWFont;
 }  // namespace IXWCpp
 class CGRDXFont;
+class CTextStyleCache;
 
 class CGRDXTextRun;
 using CTextRunPtr = CCountedPtr<CGRDXTextRun>;
@@ -56,7 +57,18 @@ class CGRDXTextRun final : public CGRDXMeta {
   const std::u16string& Text() const { return value_.Text(); }
   CGRDXNumberFormat& Value() { return value_; }
   const CGRDXNumberFormat& Value() const { return value_; }
+  // For reading: changes go through MutableStyle.
   const CCountedPtr<CGRDXTextStyle>& Style() const { return style_; }
+  // The style to change (the run must have one). A style the run holds
+  // shared with runs of other items is copied first, so the change stays
+  // with this run and the pieces split from it afterwards.
+  CGRDXTextStyle& MutableStyle();
+  // Copies a style held shared with runs of other items: pieces split from
+  // the run then share one style that is the run's own, as a change through
+  // any of them is meant for all.
+  void OwnStyle();
+  // Sets the writing direction of the run's style, if it has one.
+  void SetVerticalWriting(int vertical);
   const std::vector<float>& GlyphEnds() const { return glyphEnds_; }
   int Sequence() const { return sequence_; }
   int SpaceCount() const { return spaceCount_; }
@@ -79,7 +91,11 @@ class CGRDXTextRun final : public CGRDXMeta {
   void SetWidth(float w) { width_ = CFuzzyFloat(w); }
   void SetText(std::u16string text) { value_.SetText(std::move(text)); }
   void SetGlyphEnds(std::vector<float> ends) { glyphEnds_ = std::move(ends); }
-  void SetStyle(const CCountedPtr<CGRDXTextStyle>& style) { style_ = style; }
+  // The run takes the style as its own: who else holds it is the caller's.
+  void SetStyle(const CCountedPtr<CGRDXTextStyle>& style) {
+    style_ = style;
+    sharedStyle_ = false;
+  }
   void SetSpaceCount(int n) { spaceCount_ = n; }
   // Sets y of a vertical run, x otherwise.
   void SetStart(float start);
@@ -90,7 +106,9 @@ class CGRDXTextRun final : public CGRDXMeta {
 
   // --- building from a text item
   // The caller presets the rotation (page rotation plus the item's word).
-  void LoadFromTextRecord(const TxtTD& record);
+  // With a cache, the style is shared with earlier runs of items alike in
+  // style.
+  void LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styles = nullptr);
   // The writing angle of a text matrix in whole degrees (-180..180).
   static int ComputeDirectionAngle(float a, float b);
   // True when the region strictly contains the run's box.
@@ -148,6 +166,8 @@ class CGRDXTextRun final : public CGRDXMeta {
                         std::vector<float> ends) const;
 
   int sequence_ = 0;
+  // style_ came from a style cache and is shared with runs of other items.
+  bool sharedStyle_ = false;
   CGRDXNumberFormat value_;
   CCountedPtr<CGRDXTextStyle> style_;
   std::vector<float> glyphEnds_;

@@ -22,7 +22,10 @@ CGRDXTextRun& CGRDXTextRun::operator=(const CGRDXTextRun& other) {
 
 void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
   sequence_ = other.sequence_;
-  if (other.style_.Get() != nullptr) style_ = other.style_;
+  if (other.style_.Get() != nullptr) {
+    style_ = other.style_;
+    sharedStyle_ = other.sharedStyle_;
+  }
   width_ = other.width_;
   textMatrix_ = other.textMatrix_;
   itemMatrix_ = other.itemMatrix_;
@@ -72,7 +75,7 @@ CGRDXTextRun& CGRDXTextRun::Append(const CGRDXTextRun& next) {
 CTextRunPtr CGRDXTextRun::AbsorbDuplicate(const CGRDXTextRun& other, bool flag) {
   if (flag && style_.Get() != nullptr && other.style_.Get() != nullptr && !style_->DiffersFrom(*other.style_)) {
     if (Text() != other.Text()) Append(other);
-    else style_->styleBits |= CGRDXTextStyle::kBold;
+    else if ((style_->styleBits & CGRDXTextStyle::kBold) == 0) MutableStyle().styleBits |= CGRDXTextStyle::kBold;
   }
   return CTextRunPtr();
 }
@@ -121,7 +124,7 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
     if (b > 0 && (t[b] == kSpace || t[b] == kIdeographicSpace)) continue;
     CTextRunPtr c = MakeCounted<CGRDXTextRun>();
     c->CopyFieldsFrom(*this);  // the text is set below: copying it whole would be quadratic
-    if (style_.Get() != nullptr) c->style_ = MakeCounted<CGRDXTextStyle>(*style_);
+    if (style_.Get() != nullptr) c->SetStyle(MakeCounted<CGRDXTextStyle>(*style_));
     c->value_.SetText(t.substr(b, 1));
     if (b > 0) {
       const float from = EndOf(b - 1);
@@ -187,7 +190,7 @@ int CGRDXTextRun::MakeBlank(float w) {
   int n = count >= kMaxBlankSpaces ? kMaxBlankSpaces : static_cast<int>(count);
   if (n < 1) n = 1;
   value_.SetText(std::u16string(static_cast<size_t>(n), kSpace));
-  style_ = MakeCounted<CGRDXTextStyle>();
+  SetStyle(MakeCounted<CGRDXTextStyle>());
   style_->fontIndex = 0;
   style_->size = 8.0f;
   width_ = CFuzzyFloat(static_cast<float>(n) * kBlankWidth);

@@ -31,6 +31,9 @@ class CGRDXTextStyle {
 
   // Copies the style fields of a text item.
   void LoadFromTextItem(const TextItemTD& item);
+  // Whether the two items hold the same bits in every field LoadFromTextItem
+  // reads, so that loading either gives the same style.
+  [[nodiscard]] static bool LoadsAlike(const TextItemTD& a, const TextItemTD& b);
   // Whether two runs of these styles may not share a cell text: sizes more
   // than one point apart, other font, other style bits or other colours.
   [[nodiscard]] bool DiffersFrom(const CGRDXTextStyle& other) const;

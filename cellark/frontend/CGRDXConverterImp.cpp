@@ -124,10 +124,16 @@ void CGRDXConverterImp::SetPDFPassword(PWDTYPE /*pwd*/, const char* password) {
   FinishBegin();
 }
 
-void CGRDXConverterImp::FinishBegin() {
-  FontTblTD table{0, 0, nullptr};
+void CGRDXConverterImp::LoadNewFonts() {
+  // The count of fonts known asks only for those read since: every
+  // description is copied once, where a zero count copies the whole table.
+  FontTblTD table{fonts_.FontCount(), 0, nullptr};
   CallPdfMakeFontTblData(handle_, &table);
   fonts_.LoadDocumentFonts(table);
+}
+
+void CGRDXConverterImp::FinishBegin() {
+  LoadNewFonts();
   CreateComposer(0);
   state_ = DocState::kBegun;
 }

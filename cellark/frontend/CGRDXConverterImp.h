@@ -103,6 +103,8 @@ class CGRDXConverterImp {
   void RequireBegun() const;
   // Reads the font table and makes the composer: the document is begun.
   void FinishBegin();
+  // Adds the records of the document's fonts read since the last call.
+  void LoadNewFonts();
   // Ends and closes the document when one is open; the handle is gone
   // afterwards even when the library fails (the failure is raised).
   void CloseDocument();

@@ -105,12 +105,12 @@ std::u16string CGRDXFont::OutputName(int index) const {
 }
 
 int CGRDXFont::GetFontIndex(int index, const std::string& language) {
-  const auto cached = indexCache_.find(index);
-  if (cached != indexCache_.end()) return cached->second;
   if (index < 0 || index >= FontCount()) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, kUnit);
-  const int result = MatchFont(index, language);
-  indexCache_.emplace(index, result);
-  return result;
+  // Asked for every text item: the answer is kept by font index.
+  const auto slot = static_cast<size_t>(index);
+  if (slot >= indexCache_.size()) indexCache_.resize(records_.size(), kNotMatched);
+  if (indexCache_[slot] == kNotMatched) indexCache_[slot] = MatchFont(index, language);
+  return indexCache_[slot];
 }
 
 int CGRDXFont::MatchFont(int index, const std::string& language) {

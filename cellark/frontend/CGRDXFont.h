@@ -63,7 +63,8 @@ class CGRDXFont {
   std::vector<CCountedPtr<CGRDXFontRecord>> records_;
   std::vector<CCountedPtr<CGRDXFontSubstitution>> substitutions_;
   std::vector<CCountedPtr<std::u16string>> outputNames_;
-  std::map<int, int> indexCache_;
+  static constexpr int kNotMatched = -1;  // output indexes are never negative
+  std::vector<int> indexCache_;           // by document font index
   std::map<std::u16string, std::u16string> standardMap_;
   std::map<std::u16string, int> outputNameIndex_;
 };

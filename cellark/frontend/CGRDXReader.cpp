@@ -177,13 +177,15 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
   if (hasText) {
     CTextRunPtr run = MakeCounted<CGRDXTextRun>();
     run->SetRotation(extraRotation_ + item.page.rotation);
-    run->LoadFromTextRecord(text);
+    run->LoadFromTextRecord(text, &textStyles_);
     int region = -1;
     if (FindRegionOfText(run, region)) {
       pageRegions_[static_cast<size_t>(region)]->texts.push_back(CopyTextForRegion(text, *run));
     } else if (!run->Text().empty() && run->HasWideSpacing()) {
+      run->OwnStyle();
       for (const CTextRunPtr& part : run->SplitSpacedRun()) textCollector_.AddRun(part);
     } else if (!run->Text().empty() && run->HasIdeographicSpaces()) {
+      run->OwnStyle();
       for (const CTextRunPtr& part : run->SplitAtIdeographicSpaces()) textCollector_.AddRun(part);
     } else {
       textCollector_.AddRun(run);
@@ -375,6 +377,7 @@ void CGRDXReader::ClearPage() {
   clipTable_.Clear();
   lineStore_.Clear();
   textCollector_.Clear();
+  textStyles_.Clear();
   images_.clear();
   pageRegions_.clear();
 }

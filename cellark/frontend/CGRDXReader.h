@@ -17,6 +17,7 @@
 #include "analysis/CGRDXLineStore.h"
 #include "analysis/CGRDXTextCollector.h"
 #include "analysis/CGRDXTextRun.h"
+#include "analysis/CTextStyleCache.h"
 #include "frontend/CGRDXImage.h"
 #include "frontend/CGRDXSettingFile.h"
 #include "frontend/CPageRegion.h"
@@ -126,6 +127,7 @@ class CGRDXReader {
   CClipPathTable clipTable_;
   CGRDXLineStore lineStore_;
   CGRDXTextCollector textCollector_;
+  CTextStyleCache textStyles_;
   std::map<int, std::string> imageFileMap_;
   std::vector<std::string> imageFileList_;
   std::vector<CGRDXImagePtr> images_;

@@ -82,11 +82,7 @@ void CGRDXConverterImp::ReadPageContent(int page) {
       TextItemTD& text = item.text.item;
       const std::string language(text.languageName, strnlen(text.languageName, sizeof(text.languageName)));
       const int index = text.fontIndex;
-      if (index >= fonts_.FontCount()) {
-        FontTblTD table{0, 0, nullptr};
-        CallPdfMakeFontTblData(handle_, &table);
-        fonts_.LoadDocumentFonts(table);
-      }
+      if (index >= fonts_.FontCount()) LoadNewFonts();
       // A lone unit 2 or 3 is a marker, not text.
       ByteBufferTD& bytes = item.text.text;
       if (bytes.length == 2 && bytes.data != nullptr && bytes.data[1] == 0 && (bytes.data[0] == 2 || bytes.data[0] == 3)) {

@@ -78,10 +78,6 @@ struct Utf16NameTD {
 struct TextTablesTD {
   std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first
   FontResourceMapTD fontResources; // (resource name, page) -> font index
-  // Lookup maps over the constant tables, built at open: exact names.
-  std::map<std::string, const CMapNameTD*> cmapNames;
-  std::map<std::string, const EncodingLanguageTD*> encodingLanguages;
-  std::map<std::string, uint8_t> glyphCodes;
   std::string currentResourceName; // key under which the font being read was named
   PageTextConverterTD textConverter;
   // Font names already converted into UTF-16 fields, by field size and name.

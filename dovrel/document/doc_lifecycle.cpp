@@ -20,7 +20,6 @@
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
-#include "text/encoding_lookup.h"
 #include "text/standard_fonts.h"
 #include "text/text_converter.h"
 
@@ -29,9 +28,6 @@ static_assert(static_cast<int>(ENCRYPT_NONE) == 0 && static_cast<int>(ENCRYPT_NE
               "encryption states as exported");
 
 namespace {
-
-// Room reserved in the font table at open.
-constexpr int32_t kFontTableReserve = 10;
 
 const char* const kHeaderVersions[] = {"1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
 
@@ -101,13 +97,9 @@ int InitDocumentDefaults(DocContextTD* ctx) {
   ctx->interp.graphicsStack.states.clear();
   ctx->interp.graphicsStack.states.emplace_back();
   ctx->interp.graphicsStack.index = 0;
+  // The font table is made by its first Pdf_MakeFontTblData.
   std::free(ctx->doc.fontTable.entries);
   ctx->doc.fontTable = FontTblTD{};
-  void* entries = nullptr;
-  const int r = GrowArray(&entries, 0, &ctx->doc.fontTable.capacity, sizeof(FontTblDataTD), kFontTableReserve);
-  if (r != PDF_OK) return r;
-  ctx->doc.fontTable.entries = static_cast<FontTblDataTD*>(entries);
-  LoadFontLookupTables(ctx);
   return PDF_OK;
 }
 

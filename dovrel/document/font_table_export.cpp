@@ -1,12 +1,40 @@
 // Pdf_MakeFontTblData: the document's font descriptions for the converter.
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
 
-#include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
+#include "text/font_types.h"
+
+static_assert(std::is_trivially_copyable_v<FontTblDataTD>, "descriptions are copied as bytes");
+
+namespace {
+
+// Room taken for the fonts every document has, and a few of its own.
+constexpr int64_t kFirstCapacity = 16;
+
+// Makes room for `needed` rows. Rows past those written are never handed
+// out as fonts, so the new room is not cleared: a 10 KB row left untouched
+// costs no page.
+int ReserveRows(FontTblTD& table, int32_t needed) {
+  if (needed <= table.capacity) return PDF_OK;
+  const int64_t capacity =
+      std::min<int64_t>(INT32_MAX, std::max<int64_t>({needed, int64_t{table.capacity} * 2, kFirstCapacity}));
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<size_t>(capacity), sizeof(FontTblDataTD), &bytes)) return PDF_ERR_NOMEMORY;
+  void* grown = std::realloc(table.entries, bytes);
+  if (grown == nullptr) return PDF_ERR_NOMEMORY;
+  table.entries = static_cast<FontTblDataTD*>(grown);
+  table.capacity = static_cast<int32_t>(capacity);
+  return PDF_OK;
+}
+
+}  // namespace
 
 int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   if (handle == nullptr || io == nullptr) return PDF_ERR_HANDLE;
@@ -14,21 +42,20 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   const size_t fonts = handle->text.fonts.size();
   if (fonts > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
   const int32_t n = static_cast<int32_t>(fonts);
-  // A count the caller did not get from us starts over.
+  // A count the caller did not get from us starts over. Rows below a count
+  // we gave are not copied again: a font's description is complete when the
+  // call that read the font returns and never changes after.
   const int32_t from = io->count >= 0 && io->count <= table.count ? io->count : 0;
   if (n <= from) return PDF_OK;
-  if (n > table.capacity) {
-    void* entries = table.entries;
-    int32_t capacity = table.capacity;
-    const int r = GrowArray(&entries, n, &capacity, sizeof(FontTblDataTD), 10);
-    if (r != PDF_OK) return r;
-    table.entries = static_cast<FontTblDataTD*>(entries);
-    table.capacity = capacity;
-  }
+  const int r = ReserveRows(table, n);
+  if (r != PDF_OK) return r;
   for (int32_t i = from; i < n; ++i) {
     const FontTD* font = handle->text.fonts[static_cast<size_t>(i)];
-    const FontTblDataTD description = font != nullptr ? font->description : FontTblDataTD{};
-    std::memcpy(&table.entries[i], &description, sizeof(FontTblDataTD));
+    if (font != nullptr) {
+      std::memcpy(&table.entries[i], &font->description, sizeof(FontTblDataTD));
+    } else {
+      table.entries[i] = FontTblDataTD{};
+    }
   }
   table.count = n;
   *io = table;

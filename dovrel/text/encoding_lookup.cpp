@@ -1,6 +1,9 @@
 #include "text/encoding_lookup.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <string_view>
 
 #include <dovrel/pdf_content.h>
 
@@ -9,42 +12,63 @@
 #include "text/font_fields.h"
 #include "text/font_types.h"
 
+// The constant tables are the same for every document, so they are searched
+// in place: glyph names are stored sorted, the other two through an index
+// sorted once per process. Names compare as std::string does, and of equal
+// names the first row wins.
+
 namespace {
 
-const CMapNameTD* FindCMap(const DocContextTD* ctx, const std::string& name) {
+template <typename Row, size_t N, typename NameOf>
+std::array<const Row*, N> SortedIndex(const Row (&rows)[N], NameOf name) {
+  std::array<const Row*, N> index{};
+  for (size_t i = 0; i < N; ++i) index[i] = &rows[i];
+  std::stable_sort(index.begin(), index.end(), [&](const Row* a, const Row* b) { return name(*a) < name(*b); });
+  return index;
+}
+
+template <typename Row, size_t N, typename NameOf>
+const Row* FindInIndex(const std::array<const Row*, N>& index, std::string_view key, NameOf name) {
+  const auto it = std::lower_bound(index.begin(), index.end(), key,
+                                   [&](const Row* row, std::string_view k) { return name(*row) < k; });
+  return it != index.end() && name(**it) == key ? *it : nullptr;
+}
+
+std::string_view CMapNameOf(const CMapNameTD& row) { return row.name; }
+std::string_view EncodingNameOf(const EncodingLanguageTD& row) { return FixedFieldText(row.name); }
+
+const CMapNameTD* FindCMap(const std::string& name) {
   if (name.empty()) return nullptr;
-  const auto it = ctx->text.cmapNames.find(name);
-  return it != ctx->text.cmapNames.end() ? it->second : nullptr;
+  static const auto index = SortedIndex(kCMapNames, CMapNameOf);
+  return FindInIndex(index, name, CMapNameOf);
+}
+
+const EncodingLanguageTD* FindEncodingLanguage(const std::string& name) {
+  static const auto index = SortedIndex(kEncodingLanguages, EncodingNameOf);
+  return FindInIndex(index, name, EncodingNameOf);
 }
 
 }  // namespace
 
-void LoadFontLookupTables(DocContextTD* ctx) {
-  ctx->text.glyphCodes.clear();
-  ctx->text.cmapNames.clear();
-  ctx->text.encodingLanguages.clear();
-  for (const GlyphNameTD& row : kGlyphNames) ctx->text.glyphCodes.emplace(row.glyphName, row.code);
-  for (const CMapNameTD& row : kCMapNames) ctx->text.cmapNames.emplace(row.name, &row);
-  for (const EncodingLanguageTD& row : kEncodingLanguages) {
-    ctx->text.encodingLanguages.emplace(std::string(FixedFieldText(row.name)), &row);
-  }
+uint8_t GlyphCodeForName(const DocContextTD* /*ctx*/, const std::string& name, bool* known) {
+  const std::string_view key = name;
+  const GlyphNameTD* const end = kGlyphNames + kGlyphNameCount;
+  const GlyphNameTD* row = std::lower_bound(
+      kGlyphNames, end, key, [](const GlyphNameTD& r, std::string_view k) { return std::string_view(r.glyphName) < k; });
+  const bool found = row != end && std::string_view(row->glyphName) == key;
+  if (known != nullptr) *known = found;
+  return found ? row->code : 0;
 }
 
-uint8_t GlyphCodeForName(const DocContextTD* ctx, const std::string& name, bool* known) {
-  const auto it = ctx->text.glyphCodes.find(name);
-  if (known != nullptr) *known = it != ctx->text.glyphCodes.end();
-  return it != ctx->text.glyphCodes.end() ? it->second : 0;
-}
-
-int LookupPredefinedCMap(const DocContextTD* ctx, const std::string& name, FontTD* font) {
-  const CMapNameTD* row = FindCMap(ctx, name);
+int LookupPredefinedCMap(const DocContextTD* /*ctx*/, const std::string& name, FontTD* font) {
+  const CMapNameTD* row = FindCMap(name);
   if (row == nullptr) return 0;
   if (font != nullptr) font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
   return 1;
 }
 
-int GetCMapConverterName(const DocContextTD* ctx, char (&out)[32], const std::string& name, FontTD* font) {
-  if (const CMapNameTD* row = FindCMap(ctx, name)) {
+int GetCMapConverterName(const DocContextTD* /*ctx*/, char (&out)[32], const std::string& name, FontTD* font) {
+  if (const CMapNameTD* row = FindCMap(name)) {
     if (font != nullptr) font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
     CopyFixedField(out, row->converterName);
     return 1;
@@ -59,10 +83,10 @@ void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item) {
   if (font == nullptr) return;
   item->vertical = static_cast<uint8_t>(font->vertical);
   if (font->encodingName.empty()) return;
-  const auto it = ctx->text.encodingLanguages.find(font->encodingName);
-  if (it == ctx->text.encodingLanguages.end()) return;
-  CopyFixedField(item->languageName, FixedFieldText(it->second->language));
-  item->vertical = it->second->vertical;
+  const EncodingLanguageTD* row = FindEncodingLanguage(font->encodingName);
+  if (row == nullptr) return;
+  CopyFixedField(item->languageName, FixedFieldText(row->language));
+  item->vertical = row->vertical;
 }
 
 void NormalizeLanguageName(std::string* language) {

@@ -1,7 +1,7 @@
 #pragma once
-// Lookups over the encoding tables: the three maps the document builds at
-// open (glyph names, predefined CMaps, encoding languages) and the small
-// operations that name a font's CMap, converter and language.
+// Lookups over the constant encoding tables (glyph names, predefined CMaps,
+// encoding languages) and the small operations that name a font's CMap,
+// converter and language.
 
 #include <cstdint>
 #include <string>
@@ -9,10 +9,6 @@
 struct DocContextTD;
 struct FontTD;
 struct TextItemTD;
-
-// Builds the glyph-name, predefined-CMap and encoding-language maps of the
-// document from the constant tables (at open).
-void LoadFontLookupTables(DocContextTD* ctx);
 
 // Internal code of a glyph name; 0 when the name is unknown or leaves the
 // code unset. *known tells the two apart.

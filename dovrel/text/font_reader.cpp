@@ -203,7 +203,7 @@ void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t pa
 
 int ReadFontDictionary(DocContextTD* ctx) {
   {
-    std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD());
+    std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
     if (fresh == nullptr) return PDF_ERR_NOMEMORY;
     fresh->objectNumber = ctx->reading.objectNumber;
     fresh->generation = ctx->reading.objectGeneration;

@@ -8,27 +8,46 @@
 
 RunBufferPoolTD::~RunBufferPoolTD() { Clear(); }
 
+void* RunBufferPoolTD::NextKept(const void* block) {
+  void* next = nullptr;
+  std::memcpy(&next, block, sizeof next);
+  return next;
+}
+
+void RunBufferPoolTD::Link(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
+
 void RunBufferPoolTD::Clear() {
-  for (std::vector<uint8_t*>& blocks : kept_) {
-    for (uint8_t* block : blocks) std::free(block);
-    blocks.clear();
+  for (void*& head : kept_) {
+    while (head != nullptr) {
+      void* next = NextKept(head);
+      std::free(head);
+      head = next;
+    }
   }
-  for (std::vector<float*>& blocks : keptFloats_) {
-    for (float* block : blocks) std::free(block);
-    blocks.clear();
+  for (void*& head : keptFloats_) {
+    while (head != nullptr) {
+      void* next = NextKept(head);
+      std::free(head);
+      head = next;
+    }
   }
+  for (float* block : keptSingleFloats_) std::free(block);
+  keptSingleFloats_.clear();
   bytesKept_ = 0;
 }
 
 float* RunBufferPoolTD::TakeFloats(int32_t count) {
-  if (count > 0 && count <= kMostFloatsKept) {
-    std::vector<float*>& blocks = keptFloats_[count - 1];
-    if (!blocks.empty()) {
-      float* block = blocks.back();
-      blocks.pop_back();
-      bytesKept_ -= static_cast<size_t>(count) * sizeof(float);
-      return block;
-    }
+  if (count == 1 && !keptSingleFloats_.empty()) {
+    float* block = keptSingleFloats_.back();
+    keptSingleFloats_.pop_back();
+    bytesKept_ -= sizeof(float);
+    return block;
+  }
+  if (count > 1 && count <= kMostFloatsKept && keptFloats_[count - 1] != nullptr) {
+    void* block = keptFloats_[count - 1];
+    keptFloats_[count - 1] = NextKept(block);
+    bytesKept_ -= static_cast<size_t>(count) * sizeof(float);
+    return static_cast<float*>(block);
   }
   if (count < 0) return nullptr;
   return static_cast<float*>(std::malloc(static_cast<size_t>(count) * sizeof(float)));
@@ -41,11 +60,16 @@ void RunBufferPoolTD::ReleaseFloats(float* block, int32_t count) {
     std::free(block);
     return;
   }
-  try {
-    keptFloats_[count - 1].push_back(block);
-  } catch (const std::bad_alloc&) {
-    std::free(block);
-    return;
+  if (count == 1) {
+    try {
+      keptSingleFloats_.push_back(block);
+    } catch (const std::bad_alloc&) {
+      std::free(block);
+      return;
+    }
+  } else {
+    Link(block, keptFloats_[count - 1]);
+    keptFloats_[count - 1] = block;
   }
   bytesKept_ += size;
 }
@@ -54,11 +78,18 @@ int RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
   if (buffer->data != nullptr || buffer->capacity != 0 || n <= 0) return ResetByteBuffer(buffer, n);
   const int64_t size = (static_cast<int64_t>(n) / kStep + 1) * kStep;
   if (size > kLargestKept) return ResetByteBuffer(buffer, n);
-  std::vector<uint8_t*>& blocks = kept_[size / kStep - 1];
-  if (blocks.empty()) return ResetByteBuffer(buffer, n);
-  uint8_t* block = blocks.back();
-  blocks.pop_back();
-  bytesKept_ -= static_cast<size_t>(size);
+  void*& head = kept_[size / kStep - 1];
+  uint8_t* block = nullptr;
+  if (head != nullptr) {
+    block = static_cast<uint8_t*>(head);
+    head = NextKept(head);
+    bytesKept_ -= static_cast<size_t>(size);
+  } else {
+    // Not calloc: it never takes a block from malloc's per-thread cache of
+    // recently freed ones, and these small blocks are cleared below anyway.
+    block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+  }
   std::memset(block, 0, static_cast<size_t>(size));
   buffer->data = block;
   buffer->capacity = static_cast<int32_t>(size);
@@ -75,12 +106,9 @@ void RunBufferPoolTD::Release(ByteBufferTD* buffer) {
     FreeByteBuffer(buffer);
     return;
   }
-  try {
-    kept_[size / kStep - 1].push_back(buffer->data);
-  } catch (const std::bad_alloc&) {
-    FreeByteBuffer(buffer);
-    return;
-  }
+  void*& head = kept_[size / kStep - 1];
+  Link(buffer->data, head);
+  head = buffer->data;
   bytesKept_ += static_cast<size_t>(size);
   *buffer = ByteBufferTD{};
 }

@@ -40,7 +40,15 @@ class RunBufferPoolTD {
 
   static constexpr int32_t kMostFloatsKept = 256;  // in one block
 
-  std::vector<uint8_t*> kept_[kLargestKept / kStep];  // by capacity / kStep - 1
-  std::vector<float*> keptFloats_[kMostFloatsKept];   // by count - 1
+  // A kept block holds the link to the next kept block of its size in its
+  // first bytes: keeping a block allocates nothing, and only the blocks
+  // themselves are freed at the end. A block of one float is too small for
+  // a link and is kept in a list of its own.
+  static void* NextKept(const void* block);
+  static void Link(void* block, void* next);
+
+  void* kept_[kLargestKept / kStep] = {};          // by capacity / kStep - 1
+  void* keptFloats_[kMostFloatsKept] = {};         // by count - 1; [0] unused
+  std::vector<float*> keptSingleFloats_;
   size_t bytesKept_ = 0;
 };

@@ -17,7 +17,7 @@ int CreateStandardFonts(DocContextTD* ctx) {
   try {
     ctx->text.fonts.reserve(std::max(ctx->text.fonts.capacity(), kFontListReserve));
     for (const StandardFontTD& row : kStandardFonts) {
-      std::unique_ptr<FontTD> font(new FontTD());
+      std::unique_ptr<FontTD> font(new FontTD);
       font->description.flags = -1;
       font->matchName = row.name;
       font->firstChar = 0;

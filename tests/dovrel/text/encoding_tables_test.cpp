@@ -1,7 +1,10 @@
 // The encoding tables and the small lookups over them.
 
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,6 @@ namespace {
 
 class Lookups : public ::testing::Test {
  protected:
-  void SetUp() override { LoadFontLookupTables(&ctx); }
   DocContextTD ctx;
   FontTD font;
 };
@@ -44,6 +46,73 @@ TEST(EncodingTables, TablesAreOrderedAndComplete) {
   EXPECT_EQ(kMacRomanCodes[255], 0x01);
   EXPECT_EQ(kMacExpertCodes[255], 0x00);
   EXPECT_EQ(kMacExpertCodes[33], 0x21);
+}
+
+// The lookups search the constant tables in place; a map over each table,
+// first row winning, is the reference. Every name of the tables is asked,
+// with near misses around it: cut short, run on, other case, an inner NUL.
+TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
+  std::map<std::string, uint8_t> glyphs;
+  std::map<std::string, const CMapNameTD*> cmaps;
+  std::map<std::string, const EncodingLanguageTD*> languages;
+  std::vector<std::string> names = {"", "A", "zzzz", std::string("Euro\0", 5), "\xff"};
+  for (const GlyphNameTD& row : kGlyphNames) {
+    glyphs.emplace(row.glyphName, row.code);
+    names.push_back(row.glyphName);
+  }
+  for (const CMapNameTD& row : kCMapNames) {
+    cmaps.emplace(row.name, &row);
+    names.push_back(row.name);
+  }
+  for (const EncodingLanguageTD& row : kEncodingLanguages) {
+    languages.emplace(row.name, &row);
+    names.push_back(row.name);
+  }
+  for (size_t i = 0, n = names.size(); i < n; ++i) {
+    std::string name = names[i];
+    if (name.empty()) continue;
+    names.push_back(name.substr(0, name.size() - 1));
+    names.push_back(name + "a");
+    names.push_back(name.substr(0, name.size() / 2) + std::string(1, '\0') + name.substr(name.size() / 2));
+    for (char& c : name) c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+    names.push_back(name);
+  }
+
+  auto* owned = new FontTD();
+  ctx.text.fonts.push_back(owned);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    bool known = false;
+    const auto glyph = glyphs.find(name);
+    EXPECT_EQ(GlyphCodeForName(&ctx, name, &known), glyph != glyphs.end() ? glyph->second : 0);
+    EXPECT_EQ(known, glyph != glyphs.end());
+
+    const auto cmap = cmaps.find(name);
+    const bool isCMap = !name.empty() && cmap != cmaps.end();
+    font.vertical = 7;
+    EXPECT_EQ(LookupPredefinedCMap(&ctx, name, &font), isCMap ? 1 : 0);
+    EXPECT_EQ(font.vertical, isCMap ? ((cmap->second->flags & kCMapVertical) != 0 ? 1 : 0) : 7);
+    char out[32] = "unchanged";
+    EXPECT_EQ(GetCMapConverterName(&ctx, out, name, &font), isCMap ? 1 : 0);
+    if (isCMap) {
+      EXPECT_STREQ(out, cmap->second->converterName);
+    }
+
+    owned->encodingName = name;
+    TextItemTD item{};
+    item.fontIndex = 0;
+    std::strcpy(item.languageName, "Before");
+    SetTextLanguage(&ctx, &item);
+    const auto language = languages.find(name);
+    if (name.empty() || language == languages.end()) {
+      EXPECT_STREQ(item.languageName, "Before");
+    } else {
+      EXPECT_EQ(std::string(item.languageName), std::string(language->second->language));
+      EXPECT_EQ(item.vertical, language->second->vertical);
+    }
+  }
+  delete owned;
+  ctx.text.fonts.clear();
 }
 
 TEST_F(Lookups, GlyphNames) {

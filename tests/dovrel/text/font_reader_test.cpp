@@ -53,6 +53,94 @@ TEST(FontTable, StandardFontsRightAfterOpen) {
   EXPECT_EQ(Pdf_MakeFontTblData(doc.handle, nullptr), PDF_ERR_HANDLE);
 }
 
+// The converter asks with the count it was last given, so rows below it are
+// not copied again: they must still equal what a whole-table call gives
+// after the last page, for every kind of font and whatever was read later.
+TEST(FontTable, RowsAskedPageByPageEqualTheWholeTable) {
+  testkit::PdfBuilder b;
+  // Objects 1-8: catalog, pages, three pages with their contents; fonts from 9.
+  testkit::AddDocument(
+      b, {{.content = "BT /F1 12 Tf (AB) Tj ET", .resources = "<< /Font << /F1 9 0 R >> >>"},
+          {.content = "BT /F2 12 Tf (AB) Tj /F3 9 Tf <00010002> Tj /F4 10 Tf (a) Tj ET",
+           .resources = "<< /Font << /F2 12 0 R /F3 13 0 R /F4 16 0 R >> >>"},
+          {.content = "BT /F1 12 Tf (C) Tj /F5 8 Tf (D) Tj /F4 10 Tf (a) Tj ET",
+           .resources = "<< /Font << /F1 9 0 R /F4 16 0 R /F5 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+                        " /Encoding /WinAnsiEncoding >> >> >>"}});
+  b.Object(9, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Arial /FirstChar 65 /LastChar 67"
+              " /Widths [600 610 620] /Encoding /WinAnsiEncoding /FontDescriptor 10 0 R >>");
+  b.Object(10, "<< /Type /FontDescriptor /FontName /ABCDEF+Arial /Flags 32 /FontBBox [0 -200 1000 900]"
+               " /ItalicAngle 0 /Ascent 900 /Descent -200 /FontFile2 11 0 R >>");
+  b.Stream("<< /Length1 9 >>", "not a ttf", testkit::StreamOpts{.num = 11});
+  b.Object(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Custom /Encoding << /Type /Encoding"
+               " /Differences [65 /B /A] >> >>");
+  b.Object(13, "<< /Type /Font /Subtype /Type0 /BaseFont /MSGothic /Encoding /Identity-H"
+               " /DescendantFonts [14 0 R] >>");
+  b.Object(14, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MSGothic /CIDSystemInfo << /Registry (Adobe)"
+               " /Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 [500 600]] /CIDToGIDMap 15 0 R >>");
+  b.Stream("<< >>", std::string("\0\0\0\5\0\6", 6), testkit::StreamOpts{.encoding = testkit::Flate, .num = 15});
+  b.Object(16, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000]"
+               " /FirstChar 97 /LastChar 97 /Widths [1000] /Encoding << /Differences [97 /a] >>"
+               " /CharProcs << /a 17 0 R >> >>");
+  b.Stream("<< >>", "1000 0 d0 0 0 m 1000 0 l 1000 1000 l f", testkit::StreamOpts{.num = 17});
+  b.Root(testkit::Ref{1, 0});
+  doctest::OpenedDoc doc(b.Build());
+  ASSERT_EQ(doc.openResult, PDF_OK);
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+
+  std::vector<unsigned char> seen;  // the bytes of each row as it was first handed out
+  int32_t known = 0;
+  auto ask = [&] {
+    FontTblTD table{known, 0, nullptr};
+    ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
+    if (table.entries == nullptr) return;  // nothing new
+    ASSERT_GT(table.count, known);
+    const auto* rows = reinterpret_cast<const unsigned char*>(table.entries);
+    seen.insert(seen.end(), rows + sizeof(FontTblDataTD) * static_cast<size_t>(known),
+                rows + sizeof(FontTblDataTD) * static_cast<size_t>(table.count));
+    known = table.count;
+  };
+  std::vector<int32_t> counts;
+  ask();
+  counts.push_back(known);
+  for (int page = 1; page <= 3; ++page) {
+    int number = page;
+    ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, 0), PDF_OK) << page;
+    ContentItemTD item{};
+    for (int cursor = 0, i = 0; i < 1000; ++i) {
+      ASSERT_EQ(Pdf_GetContent(doc.handle, &item, &cursor), PDF_OK);
+      if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    }
+    ask();
+    counts.push_back(known);
+    ASSERT_EQ(Pdf_PageEnd(doc.handle), PDF_OK) << page;
+  }
+  // Fonts came on every page; page 3 has one of its own beside two known ones.
+  EXPECT_EQ(counts, (std::vector<int32_t>{14, 15, 18, 19}));
+
+  FontTblTD whole{};
+  ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &whole), PDF_OK);
+  ASSERT_EQ(sizeof(FontTblDataTD) * static_cast<size_t>(whole.count), seen.size());
+  for (int32_t i = 0; i < whole.count; ++i) {
+    SCOPED_TRACE(Text(whole.entries[i].baseFont));
+    EXPECT_EQ(std::memcmp(&whole.entries[i], &seen[sizeof(FontTblDataTD) * static_cast<size_t>(i)], sizeof(FontTblDataTD)), 0)
+        << i;
+  }
+  EXPECT_EQ(Text(whole.entries[14].subtype), "TrueType");
+  EXPECT_EQ(whole.entries[14].programLength, 9);
+  EXPECT_EQ(Text(whole.entries[15].encodingName), "encodeobj");
+  EXPECT_EQ(Text(whole.entries[15].glyphs[1].glyphName), "A");
+  EXPECT_EQ(whole.entries[16].cidToGidLength, 6);
+  EXPECT_EQ(Text(whole.entries[17].subtype), "Type3");
+
+  // A count that was never handed out starts over with the whole table.
+  for (const int32_t stranger : {-1, 99}) {
+    FontTblTD table{stranger, 0, nullptr};
+    ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
+    EXPECT_EQ(table.count, whole.count) << stranger;
+    EXPECT_EQ(table.entries, whole.entries) << stranger;
+  }
+}
+
 TEST(FontTable, StandardWidthsComeFromTheMetrics) {
   doctest::OpenedDoc doc(testkit::MinimalPdf(1));
   ASSERT_EQ(doc.openResult, PDF_OK);

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,12 @@ TEST(RunBufferPool, ResetMatchesResetByteBufferWithOrWithoutKeptBlocks) {
   for (int round = 0; round < 3; ++round) {  // round 0 from malloc, later rounds from kept blocks
     std::vector<ByteBufferTD> taken;
     for (const int32_t n : kSizes) {
+      // A dirty block of the size just freed: malloc hands it out next, so
+      // a new block is not zero by chance.
+      void* dirty = std::malloc(static_cast<size_t>(n / 32 + 1) * 32);
+      ASSERT_NE(dirty, nullptr);
+      std::memset(dirty, 0xCD, static_cast<size_t>(n / 32 + 1) * 32);
+      std::free(dirty);
       ByteBufferTD expected{};
       ASSERT_EQ(ResetByteBuffer(&expected, n), PDF_OK);
       ByteBufferTD got{};
@@ -106,6 +115,70 @@ TEST(RunBufferPool, FloatBlocksServeTheCountTheyWereReleasedWith) {
   pool.ReleaseFloats(pool.TakeFloats(1000), 1000);
   pool.ReleaseFloats(pool.TakeFloats(4), 0);
   pool.ReleaseFloats(nullptr, 4);
+}
+
+// Random takes and releases against a model of what the pool keeps: a
+// block is never handed out twice at once, a kept block of the size is
+// used before malloc is asked, and one that was kept comes back cleared.
+TEST(RunBufferPool, RandomTakesAndReleasesNeverShareABlock) {
+  std::mt19937 random(29);
+  RunBufferPoolTD pool;
+  std::map<int32_t, std::set<void*>> keptBytes, keptFloats;  // by capacity / by count
+  std::vector<ByteBufferTD> buffers;
+  std::vector<std::pair<float*, int32_t>> floats;
+  std::set<void*> held;
+  for (int step = 0; step < 4000; ++step) {
+    switch (random() % 4) {
+      case 0: {
+        const int32_t n = 1 + static_cast<int32_t>(random() % 300);
+        ByteBufferTD b{};
+        ASSERT_EQ(pool.Reset(&b, n), PDF_OK);
+        std::set<void*>& kept = keptBytes[b.capacity];
+        if (!kept.empty()) EXPECT_EQ(kept.count(b.data), 1u) << step;
+        kept.erase(b.data);
+        EXPECT_TRUE(held.insert(b.data).second) << step;
+        EXPECT_TRUE(AllZero(b)) << step;
+        std::memset(b.data, 0xEE, static_cast<size_t>(b.capacity));
+        buffers.push_back(b);
+        break;
+      }
+      case 1: {
+        const int32_t count = 1 + static_cast<int32_t>(random() % 6);
+        float* block = pool.TakeFloats(count);
+        ASSERT_NE(block, nullptr);
+        std::set<void*>& kept = keptFloats[count];
+        if (!kept.empty()) EXPECT_EQ(kept.count(block), 1u) << step;
+        kept.erase(block);
+        EXPECT_TRUE(held.insert(block).second) << step;
+        for (int32_t k = 0; k < count; ++k) block[k] = 2.0f;
+        floats.emplace_back(block, count);
+        break;
+      }
+      case 2:
+        if (!buffers.empty()) {
+          const size_t at = random() % buffers.size();
+          ByteBufferTD b = buffers[at];
+          buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(at));
+          held.erase(b.data);
+          keptBytes[b.capacity].insert(b.data);
+          pool.Release(&b);
+          EXPECT_EQ(b.data, nullptr);
+        }
+        break;
+      default:
+        if (!floats.empty()) {
+          const size_t at = random() % floats.size();
+          const auto [block, count] = floats[at];
+          floats.erase(floats.begin() + static_cast<std::ptrdiff_t>(at));
+          held.erase(block);
+          keptFloats[count].insert(block);
+          pool.ReleaseFloats(block, count);
+        }
+        break;
+    }
+  }
+  for (ByteBufferTD& b : buffers) pool.Release(&b);
+  for (const auto& [block, count] : floats) pool.ReleaseFloats(block, count);
 }
 
 }  // namespace
