@@ -257,17 +257,20 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   running.resize(static_cast<size_t>(length) * 2);
   float* const runningSpacing = running.data();
   float* const runningWidth = running.data() + length;
-  const bool unicodeCMap = StartsWithNoCase(font->encodingName, "uni");
+  // How codes are measured depends on the font alone.
+  const bool simpleWidths = !font->widths.empty() && font->kind != FONT_KIND_TYPE0;
+  const bool cidWidths = !simpleWidths && (font->cidFont != nullptr || font->kind == FONT_KIND_TYPE0);
+  const bool unicodeCMap = cidWidths && StartsWithNoCase(font->encodingName, "uni");
 
   for (int32_t i = 0; i < length; ++i) {
     const uint8_t byte = bytes[i];
-    if (!font->widths.empty() && font->kind != FONT_KIND_TYPE0) {
+    if (simpleWidths) {
       if (byte == 32) {
         spacingSum += item.wordSpacing;
         ++spaces;
       }
       GetGlyphWidth(ctx, font, byte, &widthSum);
-    } else if (font->cidFont != nullptr || font->kind == FONT_KIND_TYPE0) {
+    } else if (cidWidths) {
       // A Type0 font without its CID font measures 0 per code.
       // A byte the CMap maps to no CID alone is the first of a two-byte code;
       // an embedded CMap says by its code space.

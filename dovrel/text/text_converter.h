@@ -16,6 +16,7 @@ struct PageTextConverterTD {
   int32_t converterWords[4] = {};
   int16_t converterShort = 0;
   int32_t openCount = 0;         // 1 once the converter has opened
+  bool utf16Target = false;      // the encoding name is "UTF-16"
 };
 
 // Closes the converter when it is open and sets the open count to 0.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
@@ -179,6 +180,7 @@ void PrepareConverter(DocContextTD* ctx, PageTextConverterTD* c) {
   c->target.word276 = 0;
   c->target.word280 = 1;
   c->source = ConverterSourceTD{};
+  c->utf16Target = std::strcmp(c->encodingName, "UTF-16") == 0;
 }
 
 // Ends of the run's glyphs spread over the decoded units: each unit takes the
@@ -307,24 +309,28 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   const int32_t index = run->item.fontIndex;
   if (index >= 0 && static_cast<size_t>(index) < ctx->text.fonts.size()) font = ctx->text.fonts[index];
 
-  std::string converterName(run->item.converterName, strnlen(run->item.converterName, sizeof(run->item.converterName)));
-  const std::string language(run->item.languageName, strnlen(run->item.languageName, sizeof(run->item.languageName)));
-  std::string source = converterName;
-  if (source == "MacRomanEncoding" || source == "MacExpertEncoding" || source == "WinAnsiEncoding") {
-    source = "90MS-RKSJ-H";
-  }
   conv.source.byteOrderMark =
       bytes.size() > 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)) ? 1 : 0;
+
+  // The source encoding is only looked at for runs the font does not decode
+  // itself, so most runs never build its name.
+  std::string source;
+  bool sourceSet = false;
+  auto sourceFromRun = [&] {
+    const std::string_view name(run->item.converterName, strnlen(run->item.converterName, sizeof(run->item.converterName)));
+    if (name == "MacRomanEncoding" || name == "MacExpertEncoding" || name == "WinAnsiEncoding") source = "90MS-RKSJ-H";
+    else source.assign(name);
+    sourceSet = true;
+  };
 
   DecodedTextTD decoded(scratch);
   bool ownDecoding = false;  // the bytes became UCS-2 here
   if (font != nullptr) {
     // Dictionaries based on WinAnsi decode through WinAnsi as well.
-    const uint32_t* table = font->encodingName == "WinAnsiEncoding" ? kWinAnsiUnicode : kStandardUnicode;
-    const bool identity = font->encodingName.find("Identity") != std::string::npos;
+    auto codeTable = [font] { return font->encodingName == "WinAnsiEncoding" ? kWinAnsiUnicode : kStandardUnicode; };
     switch (font->decoding) {
       case FONT_DECODING_CODE_TABLE:
-        DecodeSingleByteCodes(bytes, font, table, &decoded);
+        DecodeSingleByteCodes(bytes, font, codeTable(), &decoded);
         ownDecoding = !decoded.units.empty();
         break;
       case FONT_DECODING_TOUNICODE:
@@ -333,16 +339,19 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
         break;
       case FONT_DECODING_STANDARD:
         if (IsSymbolicStandardFont(font)) DecodeStandardFontCodes(bytes, &decoded);
-        else DecodeSingleByteCodes(bytes, font, table, &decoded);
+        else DecodeSingleByteCodes(bytes, font, codeTable(), &decoded);
         ownDecoding = !decoded.units.empty();
         break;
-      default:
-        if (identity) {
+      default: {
+        sourceFromRun();
+        const std::string language(run->item.languageName,
+                                   strnlen(run->item.languageName, sizeof(run->item.languageName)));
+        if (font->encodingName.find("Identity") != std::string::npos) {
           source = GetOrderingRegistryName(font->orderingKind, language);
         } else if (font->decoding == FONT_DECODING_PROGRAM) {
           source = GetDefaultCMapForLanguage(ctx, font, language);
           if (language == "English") {
-            DecodeSingleByteCodes(bytes, font, table, &decoded);
+            DecodeSingleByteCodes(bytes, font, codeTable(), &decoded);
             ownDecoding = true;
           }
         } else {
@@ -355,27 +364,27 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
           }
         }
         break;
+      }
     }
   }
   if (ownDecoding) {
-    source = "ISO-10646-UCS-2";
-    bytes.clear();
-    bytes.reserve(decoded.units.size() * 2);
-    for (const uint16_t u : decoded.units) {
-      bytes.push_back(static_cast<uint8_t>(u >> 8));
-      bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+    // The units as big-endian UCS-2, written in place of the shown bytes.
+    const std::vector<uint16_t>& units = decoded.units;
+    bytes.resize(units.size() * 2);
+    uint8_t* out = bytes.data();
+    for (const uint16_t u : units) {
+      *out++ = static_cast<uint8_t>(u >> 8);
+      *out++ = static_cast<uint8_t>(u & 0xFF);
     }
+  } else if (!sourceSet) {
+    sourceFromRun();
   }
+  const char* sourceName = ownDecoding ? "ISO-10646-UCS-2" : source.c_str();
 
   if ((ctx->doc.openOptions.converterWord3 & 0x40) != 0) {
     conv.target.controlFlag = 1;
     ctx->doc.openOptions.converterWord3 &= ~0x40;
   }
-  // A plain bounded copy: this runs once per text run.
-  static_assert(sizeof(conv.target.language) > sizeof(conv.languageName));
-  const size_t languageLength = strnlen(conv.languageName, sizeof(conv.languageName));
-  std::memcpy(conv.target.language, conv.languageName, languageLength);
-  conv.target.language[languageLength] = 0;
   if (font != nullptr && !font->toUnicode.empty() && !ownDecoding && bytes.size() % 2 == 0 && !bytes.empty()) {
     // A view of the scratch bytes, blanked in place; it owns nothing.
     ByteBufferTD view{};
@@ -387,9 +396,14 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   }
 
   if (conv.openCount == 0) {
+    // The target record is read when the converter opens.
+    static_assert(sizeof(conv.target.language) > sizeof(conv.languageName));
+    const size_t languageLength = strnlen(conv.languageName, sizeof(conv.languageName));
+    std::memcpy(conv.target.language, conv.languageName, languageLength);
+    conv.target.language[languageLength] = 0;
     if (Glyphmor_Open(&conv.block, &conv.target, conv.encodingName) == 0) conv.openCount = 1;
   }
-  if (conv.openCount == 0 || Glyphmor_SelectSource(&conv.block, &conv.source, source.c_str()) != 0) {
+  if (conv.openCount == 0 || Glyphmor_SelectSource(&conv.block, &conv.source, sourceName) != 0) {
     const int r = RestoreBytes(&ctx->text.runBuffers, run, bytes);
     if (r != PDF_OK) return r;
     if (ownDecoding) return RewriteGlyphEnds(run, &decoded.glyphOfUnit, static_cast<int32_t>(decoded.units.size()));
@@ -410,7 +424,7 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   conv.block.output = nullptr;
   run->text.data[length] = 0;
   run->text.data[length + 1] = 0;
-  const bool utf16 = std::strcmp(conv.encodingName, "UTF-16") == 0;
+  const bool utf16 = conv.utf16Target;
   if (utf16) {
     uint8_t* d = run->text.data;
     for (int32_t k = 0; k + 1 < length; k += 2) {

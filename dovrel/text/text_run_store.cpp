@@ -2,9 +2,10 @@
 
 #include <new>
 
-TxtTD* TextRunStoreTD::Make() {
+void* TextRunStoreTD::NextSlot() {
   if (usedInLast_ == kBlockRuns) {
-    std::unique_ptr<TxtTD[]> block(new (std::nothrow) TxtTD[kBlockRuns]);
+    // Left uninitialised: each slot is written once, by the run made in it.
+    std::unique_ptr<Slot[]> block(new (std::nothrow) Slot[kBlockRuns]);
     if (block == nullptr) return nullptr;
     try {
       blocks_.push_back(std::move(block));
@@ -13,7 +14,17 @@ TxtTD* TextRunStoreTD::Make() {
     }
     usedInLast_ = 0;
   }
-  return &blocks_.back()[usedInLast_++];
+  return blocks_.back()[usedInLast_++].bytes;
+}
+
+TxtTD* TextRunStoreTD::Make() {
+  void* slot = NextSlot();
+  return slot == nullptr ? nullptr : new (slot) TxtTD{};
+}
+
+TxtTD* TextRunStoreTD::MakeCopy(const TxtTD& run) {
+  void* slot = NextSlot();
+  return slot == nullptr ? nullptr : new (slot) TxtTD(run);
 }
 
 void TextRunStoreTD::Clear() {

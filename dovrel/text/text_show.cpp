@@ -304,10 +304,6 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  TxtTD* finished = ctx->page.runStore.Make();  // an unused one stays in the store until page end
-  if (finished == nullptr) return PDF_ERR_NOMEMORY;
-  const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
-  if (r != PDF_OK) return r;
   if (IsRecordingMode(ctx) != 0) {
     run->item.textMatrix.e = run->item.originX;
     run->item.textMatrix.f = run->item.originY;
@@ -317,14 +313,12 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
     run->trailingBlock = nullptr;
     run->glyphEndCount = 0;
   }
-  finished->sequence = run->sequence;
-  std::memcpy(finished->words, run->words, sizeof finished->words);
-  finished->item = run->item;
-  finished->text = run->text;
-  finished->other = run->other;
-  finished->trailingWord = run->trailingWord;
-  finished->glyphEndCount = run->glyphEndCount;
-  finished->trailingBlock = run->trailingBlock;
+  // The finished run takes the run's buffers; an unused one stays in the
+  // store until page end.
+  TxtTD* finished = ctx->page.runStore.MakeCopy(*run);
+  if (finished == nullptr) return PDF_ERR_NOMEMORY;
+  const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
+  if (r != PDF_OK) return r;
   runs.push_back(finished);
   ctx->page.sequenceCounter += 1;
   if (made != nullptr) *made = 1;

@@ -84,11 +84,14 @@ void DecodeThroughIconv(iconv_t cd, const uint8_t* in, size_t length, std::u16st
 }
 
 void DecodeUtf16(const uint8_t* in, size_t length, bool bigEndian, std::u16string& out) {
-  out.reserve(out.size() + length / 2 + 1);
-  for (size_t k = 0; k + 1 < length; k += 2)
-    out.push_back(bigEndian ? static_cast<char16_t>(in[k] << 8 | in[k + 1])
-                            : static_cast<char16_t>(in[k + 1] << 8 | in[k]));
-  if (length % 2 != 0) out.push_back(kReplacement);
+  // Sized once and written in place: most texts of a page come this way.
+  const size_t first = out.size();
+  const size_t pairs = length / 2;
+  out.resize(first + pairs + length % 2);
+  char16_t* unit = out.data() + first;
+  for (size_t k = 0; k < pairs; ++k, in += 2)
+    unit[k] = bigEndian ? static_cast<char16_t>(in[0] << 8 | in[1]) : static_cast<char16_t>(in[1] << 8 | in[0]);
+  if (length % 2 != 0) unit[pairs] = kReplacement;
 }
 
 // Opens the converter from charset unless it is open for it already.
@@ -219,23 +222,30 @@ bool EncodeShiftJis(iconv_t* converter, const std::u16string& units, std::vector
 
 bool IsShiftJisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// Copies whole characters only: no half of a two-byte code or surrogate pair.
-int32_t CopyOut(const uint8_t* bytes, size_t count, TargetKind target, bool bigEndian, uint8_t* out, size_t capacity) {
-  size_t n = 0;
-  if (target == TargetKind::Utf16) {
-    n = (count < capacity ? count : capacity) & ~static_cast<size_t>(1);
-    if (n >= 2 && n < count) {
-      uint8_t high = bigEndian ? bytes[n - 2] : bytes[n - 1];
-      if ((high & 0xFC) == 0xD8) n -= 2;
-    }
-  } else {
-    while (n < count) {
-      size_t size = IsShiftJisLead(bytes[n]) && n + 1 < count ? 2 : 1;
-      if (n + size > capacity) break;
-      n += size;
-    }
+// The units in the byte order asked for, whole units only and no surrogate
+// pair cut in two.
+int32_t PutUtf16(const std::u16string& units, bool bigEndian, uint8_t* out, size_t capacity) {
+  size_t n = units.size() < capacity / 2 ? units.size() : capacity / 2;
+  if (n >= 1 && n < units.size() && (units[n - 1] & 0xFC00) == 0xD800) --n;
+  for (size_t k = 0; k < n; ++k) {
+    const char16_t u = units[k];
+    const uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u & 0xFF);
+    out[2 * k] = bigEndian ? high : low;
+    out[2 * k + 1] = bigEndian ? low : high;
   }
-  if (n > 0) std::memcpy(out, bytes, n);
+  return static_cast<int32_t>(2 * n);
+}
+
+// Copies whole characters only: no half of a two-byte code.
+int32_t CopyShiftJisOut(const std::vector<uint8_t>& bytes, uint8_t* out, size_t capacity) {
+  const size_t count = bytes.size();
+  size_t n = 0;
+  while (n < count) {
+    size_t size = IsShiftJisLead(bytes[n]) && n + 1 < count ? 2 : 1;
+    if (n + size > capacity) break;
+    n += size;
+  }
+  if (n > 0) std::memcpy(out, bytes.data(), n);
   return static_cast<int32_t>(n);
 }
 
@@ -298,16 +308,12 @@ int Glyphmor_Convert(TextConverterTD* block) {
   bool bigEndian = state.targetByteOrder == 1;
   if (state.target == glyphmor::TargetKind::ShiftJis) {
     if (!glyphmor::EncodeShiftJis(&state.toTarget, units, bytes)) return 1;
-  } else {
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-      uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u & 0xFF);
-      bytes.push_back(bigEndian ? high : low);
-      bytes.push_back(bigEndian ? low : high);
-    }
+    block->outputLength = glyphmor::CopyShiftJisOut(bytes, static_cast<uint8_t*>(block->output),
+                                                    static_cast<size_t>(block->outputCapacity));
+    return 0;
   }
-  block->outputLength = glyphmor::CopyOut(bytes.data(), bytes.size(), state.target, bigEndian,
-                                          static_cast<uint8_t*>(block->output), static_cast<size_t>(block->outputCapacity));
+  block->outputLength = glyphmor::PutUtf16(units, bigEndian, static_cast<uint8_t*>(block->output),
+                                           static_cast<size_t>(block->outputCapacity));
   return 0;
 }
 

@@ -113,8 +113,33 @@ TEST(Glyphmor, OutputStaysWithinCapacityInWholeCharacters) {
   EXPECT_EQ(Convert("ISO-8859-1", "414243", "UTF-16", 0, {}, 5), "41004200");
   EXPECT_EQ(Convert("UTF-16", "d83dde00", "UTF-16", 1, {}, 3), "");             // no half surrogate pair
   EXPECT_EQ(Convert("UTF-16", "d83dde000041", "UTF-16", 1, {}, 4), "d83dde00");
+  EXPECT_EQ(Convert("UTF-16", "0041d83dde00", "UTF-16", 0, {}, 5), "4100");       // little-endian alike
   EXPECT_EQ(Convert("UNIJIS-UCS2-H", "65e5672c", "Shift_JIS", 0, {}, 3), "93fa");  // no half of 本
   EXPECT_EQ(Convert("ISO-8859-1", "41", "UTF-16", 0, {}, 0), "");
+}
+
+TEST(Glyphmor, SwitchingSourcesOnOneBlockConvertsAsFreshBlocksDo) {
+  // Runs of a page select a source each: CID collections among others.
+  TextConverterTD block{};
+  ConverterTargetTD target{};
+  ASSERT_EQ(Glyphmor_Open(&block, &target, "UTF-16"), 0);
+  const std::pair<const char*, const char*> steps[] = {
+      {"ADOBE-JAPAN-1", "034b0022"}, {"ISO-8859-1", "dc41"},     {"ADOBE-JAPAN-1", "04b0"},
+      {"ADOBE-GB-1", "0022034b"},    {"ADOBE-JAPAN-1", "034b0022"}, {"UNIJIS-UCS2-H", "3042"},
+  };
+  for (const auto& [source, inputHex] : steps) {
+    ConverterSourceTD record{};
+    ASSERT_EQ(Glyphmor_SelectSource(&block, &record, source), 0) << source;
+    std::vector<uint8_t> input = FromHex(inputHex);
+    uint8_t out[64];
+    block.input = input.data();
+    block.inputLength = static_cast<int32_t>(input.size());
+    block.output = out;
+    block.outputCapacity = sizeof out;
+    ASSERT_EQ(Glyphmor_Convert(&block), 0);
+    EXPECT_EQ(ToHex(out, block.outputLength), Convert(source, inputHex)) << source << " " << inputHex;
+  }
+  EXPECT_EQ(Glyphmor_Close(&block), 0);
 }
 
 TEST(Glyphmor, ConvertChecksTheBlock) {
