@@ -25,6 +25,15 @@ bool SameKey(const ImageChainCacheTD::Key& a, const ImageChainCacheTD::Key& b) {
   return true;
 }
 
+// The entry for the key, noted or held; const or not as the entries are.
+template <class Entries>
+auto LookupIn(Entries& entries, const ImageChainCacheTD::Key& key) -> decltype(&entries.begin()->second) {
+  auto [first, last] = entries.equal_range(key.ref.objectNumber);
+  for (auto it = first; it != last; ++it)
+    if (SameKey(it->second.key, key)) return &it->second;
+  return nullptr;
+}
+
 }  // namespace
 
 bool ImageChainCacheTD::CanKeep(const FilterListTD& list) {
@@ -45,23 +54,26 @@ bool ImageChainCacheTD::CanKeep(const FilterListTD& list) {
 }
 
 const ImageChainCacheTD::Entry* ImageChainCacheTD::Find(const Key& key) const {
-  auto [first, last] = entries_.equal_range(key.ref.objectNumber);
-  for (auto it = first; it != last; ++it)
-    if (SameKey(it->second.key, key)) return &it->second;
-  return nullptr;
+  const Entry* entry = LookupIn(entries_, key);
+  return entry != nullptr && entry->held ? entry : nullptr;
 }
 
 void ImageChainCacheTD::Store(const Key& key, const ByteBufferTD& output, const FilterListTD& after) {
   if (output.data == nullptr || output.length <= 0) return;
+  Entry* entry = LookupIn(entries_, key);
+  if (entry == nullptr) {
+    if (entries_.size() >= kMostEntries) return;
+    Entry noted;
+    noted.key = key;
+    entries_.emplace(key.ref.objectNumber, std::move(noted));
+    return;
+  }
   const size_t size = static_cast<size_t>(output.length);
-  if (size > kMostEntryBytes || size > kMostBytes - bytes_ || entries_.size() >= kMostEntries) return;
-  if (Find(key) != nullptr) return;
-  Entry entry;
-  entry.key = key;
-  entry.bytes.assign(output.data, output.data + size);
-  entry.position = output.position;
-  entry.filters = after.entries;
-  entries_.emplace(key.ref.objectNumber, std::move(entry));
+  if (entry->held || size > kMostEntryBytes || size > kMostBytes - bytes_) return;
+  entry->bytes.assign(output.data, output.data + size);
+  entry->position = output.position;
+  entry->filters = after.entries;
+  entry->held = true;
   bytes_ += size;
 }
 

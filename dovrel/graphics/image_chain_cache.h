@@ -3,7 +3,9 @@
 // its images afresh (names and colour spaces are page resources), but what
 // the decoding filters make of an image's stream depends only on that
 // stream, its filter parameters and the sizes its dictionary gives: a logo
-// repeated on every page is decoded once per document.
+// repeated on every page is decoded twice per document. The first decode
+// only notes the image: keeping every image's samples would hold memory
+// (and touch fresh pages) for images that are never drawn again.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,7 @@ class ImageChainCacheTD {
   };
   struct Entry {
     Key key;
+    bool held = false;                    // the output below is kept (the second decode)
     std::vector<uint8_t> bytes;           // the chain's output
     int32_t position = 0;                 // and its read position
     std::vector<FilterParamsTD> filters;  // the entries as the chain left them
@@ -44,8 +47,10 @@ class ImageChainCacheTD {
   // or are cheap without pixels; JBIG2 entries own their globals).
   [[nodiscard]] static bool CanKeep(const FilterListTD& list);
 
+  // The kept output for the key; null when there is none.
   [[nodiscard]] const Entry* Find(const Key& key) const;
-  // Keeps a copy of a successful chain's output; past the bounds nothing is kept.
+  // After a successful chain: notes the image the first time, keeps a copy
+  // of its output the second time; past the bounds nothing is kept.
   void Store(const Key& key, const ByteBufferTD& output, const FilterListTD& after);
   void Clear();
 
