@@ -122,23 +122,28 @@ TEST(ComposePictures, NoDrawingAndNoRegionMakeNoPicture) {
   EXPECT_TRUE(composer.pictures.empty());
 }
 
+// Draws the pictures of a region on an A4 page that holds one text item.
+void DrawRegionOfOneText(CGRDXGridComposer& composer) {
+  composer.pageWidth = 595.0f;
+  composer.pageHeight = 842.0f;
+  texttest::TextItem item(u"Region", 100, 100, 10, 5);
+  CPageRegionPtr region(new CPageRegion);
+  CCountedPtr<TxtTD> copy(new TxtTD(item.record));
+  region->texts.push_back(copy);
+  composer.DrawRegionPictures({region});
+  // The region's copy points into the item: it must not free it.
+  copy->text.data = nullptr;
+  copy->trailingBlock = nullptr;
+  region->texts.clear();
+}
+
 TEST(ComposePictures, RegionOfTextOnlyGivesOnePictureDeletedWithTheComposer) {
   CTempFileLog log;
   CTempFileLog::Scope scope(log);
   std::string file;
   {
     CGRDXGridComposer composer;
-    composer.pageWidth = 595.0f;
-    composer.pageHeight = 842.0f;
-    texttest::TextItem item(u"Region", 100, 100, 10, 5);
-    CPageRegionPtr region(new CPageRegion);
-    CCountedPtr<TxtTD> copy(new TxtTD(item.record));
-    region->texts.push_back(copy);
-    composer.DrawRegionPictures({region});
-    // The region's copy points into the item: it must not free it.
-    copy->text.data = nullptr;
-    copy->trailingBlock = nullptr;
-    region->texts.clear();
+    DrawRegionOfOneText(composer);
     ASSERT_EQ(composer.pictures.size(), 1u);
     file = composer.pictures[0]->fileName;
     EXPECT_EQ(access(file.c_str(), F_OK), 0);
@@ -163,17 +168,8 @@ TEST(ComposePictures, PicturesNoSheetShowsMakeNoFile) {
   CGRDXPicturePtr pictures[2];
   for (int noPictures = 0; noPictures < 2; ++noPictures) {
     CGRDXGridComposer composer;
-    composer.pageWidth = 595.0f;
-    composer.pageHeight = 842.0f;
     composer.noPictures = static_cast<uint8_t>(noPictures);
-    texttest::TextItem item(u"Region", 100, 100, 10, 5);
-    CPageRegionPtr region(new CPageRegion);
-    CCountedPtr<TxtTD> copy(new TxtTD(item.record));
-    region->texts.push_back(copy);
-    composer.DrawRegionPictures({region});
-    copy->text.data = nullptr;
-    copy->trailingBlock = nullptr;
-    region->texts.clear();
+    DrawRegionOfOneText(composer);
     ASSERT_EQ(composer.pictures.size(), 1u);
     pictures[noPictures] = composer.pictures[0];
     if (noPictures == 0) EXPECT_EQ(access(pictures[0]->fileName.c_str(), F_OK), 0);
