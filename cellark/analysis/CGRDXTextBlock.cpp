@@ -113,6 +113,9 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   }
   line->Finish();
   lines_.push_back(line);
+  // Most runs were joined into a line's run or copied into the lines: drop
+  // them now, so the runs of the blocks still to build reuse their memory.
+  runs_.erase(runs_.begin() + 1, runs_.end());
 }
 
 void CGRDXTextBlock::MarkRules(const CGRDXLineGroup& group, int flag) {

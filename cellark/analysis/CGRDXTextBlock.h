@@ -55,6 +55,8 @@ class CGRDXTextBlock final : public CGRDXMeta {
   float SmallestSize() const { return smallest_; }
   int Number() const { return number_; }
   void SetNumber(int number) { number_ = number; }
+  // Before BuildLines every run of the block; after it only the first,
+  // which tells the block's direction (the lines hold the text).
   const CTextRunList& Runs() const { return runs_; }
   void ClearRuns() { runs_.clear(); }
   const CTextLineList& Lines() const { return lines_; }
@@ -73,6 +75,7 @@ class CGRDXTextBlock final : public CGRDXMeta {
   void FinishRuns(const CTextStartMap& starts);
 
   // --- lines and cell assignment
+  // Once per block: the runs go into the lines, the block keeps its first.
   void BuildLines(const CRulingList& rulings, bool headerMode);
   void SplitAtRulings(const CRulingList& rulings, CellMap& cells);
   void MarkCellEdges(const CRulingList& rulings, const CellMap& cells);

@@ -104,6 +104,9 @@ CTextBlockList CGRDXTextCollector::BuildTextBlocks(bool option, std::vector<CTex
     block->SetNumber(++number);
     result.push_back(block);
   }
+  // Only the blocks hold the runs from now on (runs absorbed as duplicates
+  // go at once, the others as soon as their lines are built).
+  groups_.clear();
   return result;
 }
 

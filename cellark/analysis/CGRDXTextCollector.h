@@ -19,7 +19,7 @@ class CGRDXTextCollector {
   void Clear();
   // The page's blocks, numbered from 1. With the option set, the blocks of
   // vertical groups go to the separate list instead (one block per entry,
-  // numbered separately).
+  // numbered separately). The groups are emptied: the blocks hold the runs.
   CTextBlockList BuildTextBlocks(bool option, std::vector<CTextBlockList>& separate);
 
   const std::vector<CCountedPtr<CGRDXTextGroup>>& Groups() const { return groups_; }

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory_resource>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/CGRDXTextBlock.h"
@@ -28,6 +30,13 @@ CTextBlockPtr Block(const CTextRunList& runs) {
 std::vector<std::string> LineTexts(const CGRDXTextBlock& block) {
   std::vector<std::string> out;
   for (const auto& l : block.Lines()) out.push_back(Narrow(l->GetText()));
+  return out;
+}
+
+// Each line's rulings on the left and on the right.
+std::vector<std::pair<int, int>> LineRules(const CGRDXTextBlock& block) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& l : block.Lines()) out.emplace_back(l->LeftRule(), l->RightRule());
   return out;
 }
 
@@ -67,14 +76,8 @@ TEST(TextBlockCells, RunCrossingTwoRulingsIsCutInThree) {
   CTextBlockPtr block = Block({run});
   CRulingList rulings{Ruling(45, 80, 120, 1), Ruling(69, 80, 120, 2)};
   block->BuildLines(rulings, false);
-  ASSERT_EQ(block->Runs().size(), 3u);
-  EXPECT_EQ(Narrow(block->Runs()[0]->Text()), "Sales ");
-  EXPECT_EQ(block->Runs()[0]->RightMark(), 1);
-  EXPECT_EQ(Narrow(block->Runs()[1]->Text()), "100 ");
-  EXPECT_EQ(block->Runs()[1]->RightMark(), 2);
-  EXPECT_EQ(block->Runs()[1]->LeftMark(), 1);
-  EXPECT_EQ(block->Runs()[2]->LeftMark(), 2);
   EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"Sales", "100", "200"}));
+  EXPECT_EQ(LineRules(*block), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 0}}));
 }
 
 TEST(TextBlockCells, WithTheTableBordersAsWell) {
@@ -83,14 +86,7 @@ TEST(TextBlockCells, WithTheTableBordersAsWell) {
   CRulingList rulings{Ruling(5, 80, 120, 1), Ruling(45, 80, 120, 2), Ruling(69, 80, 120, 3),
                       Ruling(95, 80, 120, 4)};
   block->BuildLines(rulings, false);
-  ASSERT_EQ(block->Runs().size(), 3u);
-  EXPECT_EQ(block->Runs()[0]->LeftMark(), 1);
-  EXPECT_EQ(block->Runs()[0]->RightMark(), 2);
-  EXPECT_EQ(block->Runs()[1]->RightMark(), 3);
-  EXPECT_EQ(block->Runs()[2]->RightMark(), 4);
-  ASSERT_EQ(block->Lines().size(), 3u);
-  EXPECT_EQ(block->Lines()[2]->LeftRule(), 3);
-  EXPECT_EQ(block->Lines()[2]->RightRule(), 4);
+  EXPECT_EQ(LineRules(*block), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 4}}));
 }
 
 TEST(TextBlockCells, RulingNearAnEndDoesNotCut) {
@@ -99,21 +95,21 @@ TEST(TextBlockCells, RulingNearAnEndDoesNotCut) {
   CTextBlockPtr block = Block({run});
   CRulingList rulings{Ruling(11.2f, 80, 120, 1), Ruling(200, 80, 120, 2)};
   block->BuildLines(rulings, false);
-  EXPECT_EQ(block->Runs().size(), 1u);
+  EXPECT_EQ(LineTexts(*block), std::vector<std::string>{"abcdef"});
 
   // A ruling that stops above the text does not cut either.
   CTextBlockPtr above = Block({MakeRun(u"abcdef", 10, 100, 10, 6)});
   CRulingList high{Ruling(0, 10, 50, 1), Ruling(25, 10, 50, 2)};
   above->BuildLines(high, false);
-  EXPECT_EQ(above->Runs().size(), 1u);
+  EXPECT_EQ(LineTexts(*above), std::vector<std::string>{"abcdef"});
 }
 
 TEST(TextBlockCells, OneCharacterIsNeverCut) {
   CTextBlockPtr block = Block({MakeRun(u"W", 10, 100, 40, 30)});
   CRulingList rulings{Ruling(0, 0, 200, 1), Ruling(25, 0, 200, 2)};
   block->BuildLines(rulings, false);
-  ASSERT_EQ(block->Runs().size(), 1u);
-  EXPECT_EQ(block->Runs()[0]->LeftMark(), 1);
+  EXPECT_EQ(LineTexts(*block), std::vector<std::string>{"W"});
+  EXPECT_EQ(LineRules(*block), (std::vector<std::pair<int, int>>{{1, 2}}));
 }
 
 TEST(TextBlockCells, RulingIndexOutsideTheListThrows) {

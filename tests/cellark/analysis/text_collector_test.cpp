@@ -173,6 +173,34 @@ TEST(TextCollector, DirectionChangesStartGroups) {
   EXPECT_TRUE(collector.Groups().empty());
 }
 
+// A page's runs stay in memory only as long as something still needs them:
+// once a block's lines are built, a run joined into another run of a line
+// and a run drawn twice over are held by nobody, while the lines' text and
+// the block's first run (its direction) stay.
+TEST(TextCollector, RunsGoOnceTheLinesAreBuilt) {
+  CGRDXTextCollector collector;
+  const CTextRunPtr first = MakeRun(u"ab", 0, 100, 12, 6);
+  const CTextRunPtr joined = MakeRun(u"cd", 12, 100, 12, 6);
+  const CTextRunPtr again = MakeRun(u"cd", 12, 100, 12, 6);
+  const CTextRunPtr apart = MakeRun(u"xyz", 300, 100, 12, 6);
+  for (const CTextRunPtr& r : {first, joined, again, apart}) collector.AddRun(r);
+  collector.FlushRuns();
+  std::vector<CTextBlockList> separate;
+  CTextBlockList blocks = collector.BuildTextBlocks(false, separate);
+  EXPECT_TRUE(collector.Groups().empty());
+  EXPECT_EQ(again.Count(), 1);  // absorbed by the run it repeats
+  ASSERT_EQ(blocks.size(), 1u);
+  blocks[0]->BuildLines({}, false);
+
+  std::vector<std::u16string> texts;
+  for (const CTextLinePtr& line : blocks[0]->Lines()) texts.push_back(line->GetText());
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"abcd", u"xyz"}));
+  EXPECT_EQ(joined.Count(), 1);
+  EXPECT_EQ(apart.Count(), 1);  // the line holds a copy without edge spaces
+  ASSERT_EQ(blocks[0]->Runs().size(), 1u);
+  EXPECT_EQ(blocks[0]->Runs()[0].Get(), first.Get());
+}
+
 TEST(TextCollector, TextDrawnTwiceBecomesOneBoldRun) {
   CGRDXTextCollector collector;
   collector.AddRun(MakeRun(u"Total", 10, 100, 12, 6));
