@@ -367,14 +367,20 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
       }
     }
   }
+  // Units the font decoded go to the converter as they are, unless it is
+  // to read them in another byte order than they were made in.
+  const bool passUnits = ownDecoding && conv.source.byteOrder != 0;
   if (ownDecoding) {
-    // The units as big-endian UCS-2, written in place of the shown bytes.
+    // The units as big-endian UCS-2, written in place of the shown bytes;
+    // they are only read when the units are not passed.
     const std::vector<uint16_t>& units = decoded.units;
     bytes.resize(units.size() * 2);
-    uint8_t* out = bytes.data();
-    for (const uint16_t u : units) {
-      *out++ = static_cast<uint8_t>(u >> 8);
-      *out++ = static_cast<uint8_t>(u & 0xFF);
+    if (!passUnits) {
+      uint8_t* out = bytes.data();
+      for (const uint16_t u : units) {
+        *out++ = static_cast<uint8_t>(u >> 8);
+        *out++ = static_cast<uint8_t>(u & 0xFF);
+      }
     }
   } else if (!sourceSet) {
     sourceFromRun();
@@ -403,7 +409,14 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
     conv.target.language[languageLength] = 0;
     if (Glyphmor_Open(&conv.block, &conv.target, conv.encodingName) == 0) conv.openCount = 1;
   }
-  if (conv.openCount == 0 || Glyphmor_SelectSource(&conv.block, &conv.source, sourceName) != 0) {
+  if (conv.openCount == 0 || (!passUnits && Glyphmor_SelectSource(&conv.block, &conv.source, sourceName) != 0)) {
+    if (passUnits) {
+      uint8_t* out = bytes.data();
+      for (const uint16_t u : decoded.units) {
+        *out++ = static_cast<uint8_t>(u >> 8);
+        *out++ = static_cast<uint8_t>(u & 0xFF);
+      }
+    }
     const int r = RestoreBytes(&ctx->text.runBuffers, run, bytes);
     if (r != PDF_OK) return r;
     if (ownDecoding) return RewriteGlyphEnds(run, &decoded.glyphOfUnit, static_cast<int32_t>(decoded.units.size()));
@@ -413,12 +426,17 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   const int32_t capacity = static_cast<int32_t>(bytes.size()) * 4;
   int r = ctx->text.runBuffers.Reset(&run->text, capacity + 2);
   if (r != PDF_OK) return r;
-  conv.block.input = bytes.data();
-  conv.block.inputLength = static_cast<int32_t>(bytes.size());
   conv.block.output = run->text.data;
   conv.block.outputLength = 0;
   conv.block.outputCapacity = capacity;
-  Glyphmor_Convert(&conv.block);
+  if (passUnits) {
+    static_cast<void>(Glyphmor_ConvertUnits(&conv.block, decoded.units.data(),
+                                            static_cast<int32_t>(decoded.units.size()), conv.source.byteOrderMark));
+  } else {
+    conv.block.input = bytes.data();
+    conv.block.inputLength = static_cast<int32_t>(bytes.size());
+    Glyphmor_Convert(&conv.block);
+  }
   const int32_t length = std::clamp(conv.block.outputLength, 0, capacity);
   conv.block.input = nullptr;
   conv.block.output = nullptr;
