@@ -15,6 +15,8 @@
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"
+#include "object/decimal_text.h"
+#include "object/tokenizer.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
 #include "text/text_bytes.h"
@@ -72,27 +74,40 @@ void MoveByKerning(TextItemTD* item, const MatrixTD& arrayMatrix, float k) {
 // One element of a TJ array's raw text.
 enum class ArrayItem { kEnd, kNumber, kString, kHexString, kOther };
 
+bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// A TJ number as OperandFloat reads its text: the usual plain decimal in
+// place, anything else through the full reading.
+float ArrayNumber(const char* begin, const char* end) {
+  const bool negative = *begin == '-';
+  const char* digits = negative || *begin == '+' ? begin + 1 : begin;
+  double value = 0.0;
+  if (ReadShortDecimal(digits, end, &value)) return ConvertDoubleToFloat(negative ? -value : value);
+  return OperandFloat(std::string(begin, end).c_str());
+}
+
 ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
-  size_t p = *at;
-  while (p < text.size() && IsContentWhite(static_cast<uint8_t>(text[p]))) ++p;
-  if (p >= text.size()) {
-    *at = p;
+  const char* const data = text.data();
+  const char* const end = data + text.size();
+  const char* p = data + std::min(*at, text.size());
+  while (p < end && IsContentWhite(static_cast<uint8_t>(*p))) ++p;
+  if (p >= end) {
+    *at = text.size();
     return ArrayItem::kEnd;
   }
-  const char c = text[p];
+  const char c = *p;
   if (c == '(' || c == '<') {
-    *at = p + 1;
+    *at = static_cast<size_t>(p + 1 - data);
     return c == '(' ? ArrayItem::kString : ArrayItem::kHexString;
   }
-  if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
-    const size_t start = p;
-    while (p < text.size() && ((text[p] >= '0' && text[p] <= '9') || text[p] == '-' || text[p] == '+' || text[p] == '.'))
-      ++p;
-    *number = OperandFloat(text.substr(start, p - start).c_str());
-    *at = p;
+  if (IsNumberByte(c)) {
+    const char* const start = p;
+    while (p < end && IsNumberByte(*p)) ++p;
+    *number = ArrayNumber(start, p);
+    *at = static_cast<size_t>(p - data);
     return ArrayItem::kNumber;
   }
-  *at = p + 1;
+  *at = static_cast<size_t>(p + 1 - data);
   return ArrayItem::kOther;
 }
 
