@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -114,11 +115,31 @@ void DecodeStandardFontCodes(const std::vector<uint8_t>& bytes, DecodedTextTD* o
   }
 }
 
-void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, std::vector<uint32_t>& values,
+void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, FontTD* font, std::vector<uint32_t>& values,
                          DecodedTextTD* out) {
   out->Expect(bytes.size());
   const std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
   const int32_t count = static_cast<int32_t>(entries.size());
+  // One-byte codes repeat: each is searched for once per font. Without
+  // room for the slots every code is searched.
+  std::vector<OneByteUnicodeTD>& known = font->oneByteUnicode;
+  if (known.empty()) {
+    try {
+      known.resize(256);
+    } catch (const std::bad_alloc&) {
+      known.clear();
+    }
+  }
+  auto lookupByte = [&](uint8_t b, uint16_t* other) {
+    if (!known.empty() && known[b].known) {
+      values.clear();
+      *other = known[b].other;
+      return known[b].value;
+    }
+    const uint32_t value = LookupToUnicode(font, entries.data(), &values, count, b, 1, other);
+    if (!known.empty() && values.size() < 2) known[b] = OneByteUnicodeTD{value, *other, true};
+    return value;
+  };
   const ToUnicodeEntryTD* first = entries.empty() ? nullptr : &entries[0];
   const bool zeroCodeMapped = first != nullptr && first->sourceCode == 0 && first->firstDestination > 32;
   bool unmappedTwoByte = false;
@@ -127,7 +148,7 @@ void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, 
   for (size_t i = 0; i < n; ++i, ++glyph) {
     uint16_t other = 0;
     values.clear();
-    uint32_t value = LookupToUnicode(font, entries.data(), &values, count, bytes[i], 1, &other);
+    uint32_t value = lookupByte(bytes[i], &other);
     if (value == 0 && values.size() < 2 && i + 1 < n) {
       const int32_t code = (bytes[i] << 8) | bytes[i + 1];
       if (code != 0 || zeroCodeMapped) {
