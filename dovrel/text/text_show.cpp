@@ -76,14 +76,20 @@ enum class ArrayItem { kEnd, kNumber, kString, kHexString, kOther };
 
 bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 
-// A TJ number as OperandFloat reads its text: the usual plain decimal in
-// place, anything else through the full reading.
-float ArrayNumber(const char* begin, const char* end) {
+// Reads the TJ number that starts at begin (a number byte) as OperandFloat
+// reads its text: the usual plain decimal in the one pass that finds its
+// end, anything else through the full reading. Answers where it ends.
+const char* ReadArrayNumber(const char* begin, const char* end, float* number) {
   const bool negative = *begin == '-';
-  const char* digits = negative || *begin == '+' ? begin + 1 : begin;
+  const char* const digits = negative || *begin == '+' ? begin + 1 : begin;
+  const char* stop = digits;
   double value = 0.0;
-  if (ReadShortDecimal(digits, end, &value)) return ConvertDoubleToFloat(negative ? -value : value);
-  return OperandFloat(std::string(begin, end).c_str());
+  const bool quick = decimal_text::ReadDigits<true>(digits, end, &stop, &value);
+  const char* p = stop;
+  while (p < end && IsNumberByte(*p)) ++p;
+  if (quick && p == stop) *number = ConvertDoubleToFloat(negative ? -value : value);
+  else *number = OperandFloat(std::string(begin, p).c_str());
+  return p;
 }
 
 ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
@@ -101,10 +107,7 @@ ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
     return c == '(' ? ArrayItem::kString : ArrayItem::kHexString;
   }
   if (IsNumberByte(c)) {
-    const char* const start = p;
-    while (p < end && IsNumberByte(*p)) ++p;
-    *number = ArrayNumber(start, p);
-    *at = static_cast<size_t>(p - data);
+    *at = static_cast<size_t>(ReadArrayNumber(p, end, number) - data);
     return ArrayItem::kNumber;
   }
   *at = static_cast<size_t>(p + 1 - data);
