@@ -37,6 +37,14 @@ struct CidFontTD {
 };
 
 // One bfchar or bfrange mapping; a font keeps them sorted by source code.
+// What the ToUnicode lookup answers for a one-byte code, kept per font once
+// a run first shows the code; answers of several values are not kept.
+struct OneByteUnicodeTD {
+  uint32_t value = 0;
+  uint16_t other = 0;
+  bool known = false;
+};
+
 struct ToUnicodeEntryTD {
   uint16_t sourceCode = 0;
   int32_t count = 0;

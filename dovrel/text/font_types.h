@@ -106,6 +106,7 @@ struct FontTD {
   uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
   const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)
   std::vector<ToUnicodeEntryTD> toUnicode;
+  std::vector<OneByteUnicodeTD> oneByteUnicode;  // 256 slots once a run is decoded through toUnicode
   ByteBufferTD cidToGid{};       // decoded CIDToGIDMap (the description points at it)
 
   FontTD() = default;

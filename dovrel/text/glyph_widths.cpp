@@ -70,6 +70,70 @@ bool FindCidWidth(const CidFontTD& cid, int64_t c, int32_t* width) {
   return false;
 }
 
+// How a CID-keyed font maps codes to CIDs, resolved once per run: the
+// predefined CMap's handle is looked up here, not once per code.
+struct CodeMapTD {
+  const resvault::CMapTD* embedded = nullptr;
+  bool predefined = false;  // a predefined CMap handle is named
+  const resvault::CMapTD* predefinedMap = nullptr;  // null when the handle names none
+
+  CodeMapTD() = default;
+  explicit CodeMapTD(const FontTD* font) : embedded(font->embeddedCMap.get()) {
+    predefined = embedded == nullptr && font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0;
+    if (predefined) predefinedMap = Resvault_CMapOf(font->predefinedCMap->handle);
+  }
+
+  // The predefined CMap's CID for a code; 0 for none (or no such CMap).
+  uint32_t PredefinedCid(uint32_t code, int32_t codeLength) const {
+    return predefinedMap != nullptr ? resvault::MapCodeToCid(*predefinedMap, code, codeLength) : 0;
+  }
+
+  int64_t Cid(uint16_t code, int32_t codeLength) const {
+    if (embedded != nullptr) return resvault::MapCodeToCid(*embedded, code, codeLength);
+    if (predefined) return PredefinedCid(code, codeLength);
+    return code;
+  }
+};
+
+// Whether the encoding's name alone makes every code two bytes long.
+bool IsTwoByteEncodingName(const std::string& name) {
+  return name == "Identity-H" || name == "Identity-V" || name == "H" || name == "V";
+}
+
+// A byte past ASCII that leads a two-byte code by the font's collection.
+bool IsCollectionLead(const FontTD* font, int32_t byte) {
+  if (byte < 128) return false;
+  if ((font->flags & kFontFlagJapan1) != 0) return byte < 160 || byte > 223;
+  return (font->flags & kFontFlagGB1) != 0;
+}
+
+int CidWidthIn(const FontTD* font, const CodeMapTD& map, uint16_t code, int32_t codeLength, int32_t* width) {
+  if (font->kind == FONT_KIND_TYPE0) {
+    if (font->cidFont == nullptr) {
+      *width = 0;
+      return 0;
+    }
+    if (!FindCidWidth(*font->cidFont, map.Cid(code, codeLength), width)) *width = font->cidFont->defaultWidth;
+    return 0;
+  }
+  uint16_t w = 0;
+  if (code < font->firstChar || code > font->lastChar) {
+    if (font->cidFont != nullptr) {
+      if (!FindCidWidth(*font->cidFont, code, width)) *width = font->cidFont->defaultWidth;
+      return 0;
+    }
+    if (font->descriptor != nullptr) {
+      *width = font->descriptor->missingWidth;
+      return 0;
+    }
+  } else if (font->WidthOf(code, &w)) {
+    *width = w;
+    return 0;
+  }
+  if (font->kind == FONT_KIND_TYPE3) *width = 0;
+  return 0;
+}
+
 // Frees the positions a run held before its measurement replaces them.
 struct MallocedFloats {
   float* data = nullptr;
@@ -127,11 +191,7 @@ void IndexCidWidths(CidFontTD* cid) {
 
 bool IsTwoByteCodeLead(const FontTD* font, int32_t byte) {
   if (font == nullptr) return false;
-  const std::string& name = font->encodingName;
-  if (name == "Identity-H" || name == "Identity-V" || name == "H" || name == "V") return true;
-  if (byte < 128) return false;
-  if ((font->flags & kFontFlagJapan1) != 0) return byte < 160 || byte > 223;
-  return (font->flags & kFontFlagGB1) != 0;
+  return IsTwoByteEncodingName(font->encodingName) || IsCollectionLead(font, byte);
 }
 
 void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, float* sum) {
@@ -182,35 +242,7 @@ void FindStandardWidths(const DocContextTD* ctx, int32_t fontIndex, int32_t* sta
 
 int GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width) {
   if (font == nullptr) return 0;
-  if (font->kind == FONT_KIND_TYPE0) {
-    if (font->cidFont == nullptr) {
-      *width = 0;
-      return 0;
-    }
-    int64_t cid = code;
-    if (font->embeddedCMap != nullptr)
-      cid = resvault::MapCodeToCid(*font->embeddedCMap, code, codeLength);
-    else if (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0)
-      cid = Resvault_CodeToCid(font->predefinedCMap->handle, code, codeLength);
-    if (!FindCidWidth(*font->cidFont, cid, width)) *width = font->cidFont->defaultWidth;
-    return 0;
-  }
-  uint16_t w = 0;
-  if (code < font->firstChar || code > font->lastChar) {
-    if (font->cidFont != nullptr) {
-      if (!FindCidWidth(*font->cidFont, code, width)) *width = font->cidFont->defaultWidth;
-      return 0;
-    }
-    if (font->descriptor != nullptr) {
-      *width = font->descriptor->missingWidth;
-      return 0;
-    }
-  } else if (font->WidthOf(code, &w)) {
-    *width = w;
-    return 0;
-  }
-  if (font->kind == FONT_KIND_TYPE3) *width = 0;
-  return 0;
+  return CidWidthIn(font, CodeMapTD(font), code, codeLength, width);
 }
 
 int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries, int32_t count, uint16_t code,
@@ -261,6 +293,8 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   const bool simpleWidths = !font->widths.empty() && font->kind != FONT_KIND_TYPE0;
   const bool cidWidths = !simpleWidths && (font->cidFont != nullptr || font->kind == FONT_KIND_TYPE0);
   const bool unicodeCMap = cidWidths && StartsWithNoCase(font->encodingName, "uni");
+  const bool twoByteName = cidWidths && IsTwoByteEncodingName(font->encodingName);
+  const CodeMapTD codeMap = cidWidths ? CodeMapTD(font) : CodeMapTD();
 
   for (int32_t i = 0; i < length; ++i) {
     const uint8_t byte = bytes[i];
@@ -279,9 +313,8 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
           font->embeddedCMap != nullptr
               ? resvault::MatchCodespace(*font->embeddedCMap, bytes + i, static_cast<size_t>(length - i), &spaceLength) &&
                     spaceLength == 2
-              : unicodeCMap || IsTwoByteCodeLead(font, byte) ||
-                    (font->predefinedCMap != nullptr && font->predefinedCMap->handle != 0 &&
-                     Resvault_CodeToCid(font->predefinedCMap->handle, byte, 1) == 0);
+              : unicodeCMap || twoByteName || IsCollectionLead(font, byte) ||
+                    (codeMap.predefined && codeMap.PredefinedCid(byte, 1) == 0);
       uint16_t code = byte;
       int32_t codeLength = 1;
       if (twoBytes && i + 1 < length) {
@@ -293,7 +326,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         ++spaces;
       }
       int32_t width = 0;
-      static_cast<void>(GetCidWidth(font, code, codeLength, &width));
+      static_cast<void>(CidWidthIn(font, codeMap, code, codeLength, &width));
       widthSum += static_cast<float>(width);
     } else {
       if (byte == 32) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -114,11 +115,31 @@ void DecodeStandardFontCodes(const std::vector<uint8_t>& bytes, DecodedTextTD* o
   }
 }
 
-void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, std::vector<uint32_t>& values,
+void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, FontTD* font, std::vector<uint32_t>& values,
                          DecodedTextTD* out) {
   out->Expect(bytes.size());
   const std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
   const int32_t count = static_cast<int32_t>(entries.size());
+  // One-byte codes repeat: each is searched for once per font. Without
+  // room for the slots every code is searched.
+  std::vector<OneByteUnicodeTD>& known = font->oneByteUnicode;
+  if (known.empty()) {
+    try {
+      known.resize(256);
+    } catch (const std::bad_alloc&) {
+      known.clear();
+    }
+  }
+  auto lookupByte = [&](uint8_t b, uint16_t* other) {
+    if (!known.empty() && known[b].known) {
+      values.clear();
+      *other = known[b].other;
+      return known[b].value;
+    }
+    const uint32_t value = LookupToUnicode(font, entries.data(), &values, count, b, 1, other);
+    if (!known.empty() && values.size() < 2) known[b] = OneByteUnicodeTD{value, *other, true};
+    return value;
+  };
   const ToUnicodeEntryTD* first = entries.empty() ? nullptr : &entries[0];
   const bool zeroCodeMapped = first != nullptr && first->sourceCode == 0 && first->firstDestination > 32;
   bool unmappedTwoByte = false;
@@ -127,7 +148,7 @@ void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, const FontTD* font, 
   for (size_t i = 0; i < n; ++i, ++glyph) {
     uint16_t other = 0;
     values.clear();
-    uint32_t value = LookupToUnicode(font, entries.data(), &values, count, bytes[i], 1, &other);
+    uint32_t value = lookupByte(bytes[i], &other);
     if (value == 0 && values.size() < 2 && i + 1 < n) {
       const int32_t code = (bytes[i] << 8) | bytes[i + 1];
       if (code != 0 || zeroCodeMapped) {
@@ -367,14 +388,20 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
       }
     }
   }
+  // Units the font decoded go to the converter as they are, unless it is
+  // to read them in another byte order than they were made in.
+  const bool passUnits = ownDecoding && conv.source.byteOrder != 0;
   if (ownDecoding) {
-    // The units as big-endian UCS-2, written in place of the shown bytes.
+    // The units as big-endian UCS-2, written in place of the shown bytes;
+    // they are only read when the units are not passed.
     const std::vector<uint16_t>& units = decoded.units;
     bytes.resize(units.size() * 2);
-    uint8_t* out = bytes.data();
-    for (const uint16_t u : units) {
-      *out++ = static_cast<uint8_t>(u >> 8);
-      *out++ = static_cast<uint8_t>(u & 0xFF);
+    if (!passUnits) {
+      uint8_t* out = bytes.data();
+      for (const uint16_t u : units) {
+        *out++ = static_cast<uint8_t>(u >> 8);
+        *out++ = static_cast<uint8_t>(u & 0xFF);
+      }
     }
   } else if (!sourceSet) {
     sourceFromRun();
@@ -403,7 +430,14 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
     conv.target.language[languageLength] = 0;
     if (Glyphmor_Open(&conv.block, &conv.target, conv.encodingName) == 0) conv.openCount = 1;
   }
-  if (conv.openCount == 0 || Glyphmor_SelectSource(&conv.block, &conv.source, sourceName) != 0) {
+  if (conv.openCount == 0 || (!passUnits && Glyphmor_SelectSource(&conv.block, &conv.source, sourceName) != 0)) {
+    if (passUnits) {
+      uint8_t* out = bytes.data();
+      for (const uint16_t u : decoded.units) {
+        *out++ = static_cast<uint8_t>(u >> 8);
+        *out++ = static_cast<uint8_t>(u & 0xFF);
+      }
+    }
     const int r = RestoreBytes(&ctx->text.runBuffers, run, bytes);
     if (r != PDF_OK) return r;
     if (ownDecoding) return RewriteGlyphEnds(run, &decoded.glyphOfUnit, static_cast<int32_t>(decoded.units.size()));
@@ -413,12 +447,17 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   const int32_t capacity = static_cast<int32_t>(bytes.size()) * 4;
   int r = ctx->text.runBuffers.Reset(&run->text, capacity + 2);
   if (r != PDF_OK) return r;
-  conv.block.input = bytes.data();
-  conv.block.inputLength = static_cast<int32_t>(bytes.size());
   conv.block.output = run->text.data;
   conv.block.outputLength = 0;
   conv.block.outputCapacity = capacity;
-  Glyphmor_Convert(&conv.block);
+  if (passUnits) {
+    static_cast<void>(Glyphmor_ConvertUnits(&conv.block, decoded.units.data(),
+                                            static_cast<int32_t>(decoded.units.size()), conv.source.byteOrderMark));
+  } else {
+    conv.block.input = bytes.data();
+    conv.block.inputLength = static_cast<int32_t>(bytes.size());
+    Glyphmor_Convert(&conv.block);
+  }
   const int32_t length = std::clamp(conv.block.outputLength, 0, capacity);
   conv.block.input = nullptr;
   conv.block.output = nullptr;

@@ -15,6 +15,8 @@
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"
+#include "object/decimal_text.h"
+#include "object/tokenizer.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
 #include "text/text_bytes.h"
@@ -72,27 +74,43 @@ void MoveByKerning(TextItemTD* item, const MatrixTD& arrayMatrix, float k) {
 // One element of a TJ array's raw text.
 enum class ArrayItem { kEnd, kNumber, kString, kHexString, kOther };
 
+bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+// Reads the TJ number that starts at begin (a number byte) as OperandFloat
+// reads its text: the usual plain decimal in the one pass that finds its
+// end, anything else through the full reading. Answers where it ends.
+const char* ReadArrayNumber(const char* begin, const char* end, float* number) {
+  const bool negative = *begin == '-';
+  const char* const digits = negative || *begin == '+' ? begin + 1 : begin;
+  const char* stop = digits;
+  double value = 0.0;
+  const bool quick = decimal_text::ReadDigits<true>(digits, end, &stop, &value);
+  const char* p = stop;
+  while (p < end && IsNumberByte(*p)) ++p;
+  if (quick && p == stop) *number = ConvertDoubleToFloat(negative ? -value : value);
+  else *number = OperandFloat(std::string(begin, p).c_str());
+  return p;
+}
+
 ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
-  size_t p = *at;
-  while (p < text.size() && IsContentWhite(static_cast<uint8_t>(text[p]))) ++p;
-  if (p >= text.size()) {
-    *at = p;
+  const char* const data = text.data();
+  const char* const end = data + text.size();
+  const char* p = data + std::min(*at, text.size());
+  while (p < end && IsContentWhite(static_cast<uint8_t>(*p))) ++p;
+  if (p >= end) {
+    *at = text.size();
     return ArrayItem::kEnd;
   }
-  const char c = text[p];
+  const char c = *p;
   if (c == '(' || c == '<') {
-    *at = p + 1;
+    *at = static_cast<size_t>(p + 1 - data);
     return c == '(' ? ArrayItem::kString : ArrayItem::kHexString;
   }
-  if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
-    const size_t start = p;
-    while (p < text.size() && ((text[p] >= '0' && text[p] <= '9') || text[p] == '-' || text[p] == '+' || text[p] == '.'))
-      ++p;
-    *number = OperandFloat(text.substr(start, p - start).c_str());
-    *at = p;
+  if (IsNumberByte(c)) {
+    *at = static_cast<size_t>(ReadArrayNumber(p, end, number) - data);
     return ArrayItem::kNumber;
   }
-  *at = p + 1;
+  *at = static_cast<size_t>(p + 1 - data);
   return ArrayItem::kOther;
 }
 

@@ -224,9 +224,9 @@ bool IsShiftJisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 &
 
 // The units in the byte order asked for, whole units only and no surrogate
 // pair cut in two.
-int32_t PutUtf16(const std::u16string& units, bool bigEndian, uint8_t* out, size_t capacity) {
-  size_t n = units.size() < capacity / 2 ? units.size() : capacity / 2;
-  if (n >= 1 && n < units.size() && (units[n - 1] & 0xFC00) == 0xD800) --n;
+int32_t PutUtf16(const char16_t* units, size_t count, bool bigEndian, uint8_t* out, size_t capacity) {
+  size_t n = count < capacity / 2 ? count : capacity / 2;
+  if (n >= 1 && n < count && (units[n - 1] & 0xFC00) == 0xD800) --n;
   for (size_t k = 0; k < n; ++k) {
     const char16_t u = units[k];
     const uint8_t high = static_cast<uint8_t>(u >> 8), low = static_cast<uint8_t>(u & 0xFF);
@@ -312,7 +312,41 @@ int Glyphmor_Convert(TextConverterTD* block) {
                                                     static_cast<size_t>(block->outputCapacity));
     return 0;
   }
-  block->outputLength = glyphmor::PutUtf16(units, bigEndian, static_cast<uint8_t*>(block->output),
+  block->outputLength = glyphmor::PutUtf16(units.data(), units.size(), bigEndian,
+                                           static_cast<uint8_t*>(block->output),
+                                           static_cast<size_t>(block->outputCapacity));
+  return 0;
+}
+
+int Glyphmor_ConvertUnits(TextConverterTD* block, const uint16_t* units, int32_t count, int32_t byteOrderMark) {
+  if (block == nullptr || block->state == nullptr) return 5001;
+  block->outputLength = 0;
+  if (count < 0 || block->outputCapacity < 0) return 5001;
+  if ((units == nullptr && count > 0) || (block->output == nullptr && block->outputCapacity > 0)) return 5001;
+  ConverterStateTD& state = *block->state;
+  const char16_t* text = reinterpret_cast<const char16_t*>(units);
+  size_t length = static_cast<size_t>(count);
+  if (byteOrderMark != 0 && length >= 1 && (text[0] == 0xFEFF || text[0] == 0xFFFE)) {
+    const bool swapped = text[0] == 0xFFFE;
+    ++text;
+    --length;
+    if (swapped) {
+      // A reversed mark: the rest was written in the other byte order.
+      state.units.assign(text, text + length);
+      for (char16_t& u : state.units) u = static_cast<char16_t>((u >> 8) | (u << 8));
+      text = state.units.data();
+    }
+  }
+  const bool bigEndian = state.targetByteOrder == 1;
+  if (state.target == glyphmor::TargetKind::ShiftJis) {
+    if (text != state.units.data()) state.units.assign(text, text + length);
+    state.bytes.clear();
+    if (!glyphmor::EncodeShiftJis(&state.toTarget, state.units, state.bytes)) return 1;
+    block->outputLength = glyphmor::CopyShiftJisOut(state.bytes, static_cast<uint8_t*>(block->output),
+                                                    static_cast<size_t>(block->outputCapacity));
+    return 0;
+  }
+  block->outputLength = glyphmor::PutUtf16(text, length, bigEndian, static_cast<uint8_t*>(block->output),
                                            static_cast<size_t>(block->outputCapacity));
   return 0;
 }

@@ -72,5 +72,11 @@ static_assert(sizeof(ConverterSourceTD) == 12, "ConverterSourceTD layout");
 // of CP932 sources are made on the first text beyond ASCII); 5001 a closed
 // block or a bad pointer or length.
 int Glyphmor_Convert(TextConverterTD* block);
+// Converts text already decoded to UTF-16 units (count of them) into the
+// output, as Glyphmor_Convert would the same units given as big-endian
+// UTF-16 bytes; with byteOrderMark set a leading mark is dropped (a
+// reversed one swaps the bytes of the rest). The selected source is not
+// used. Results as Glyphmor_Convert's.
+int Glyphmor_ConvertUnits(TextConverterTD* block, const uint16_t* units, int32_t count, int32_t byteOrderMark);
 // Releases the converter's state; the block is closed afterwards. 0.
 int Glyphmor_Close(TextConverterTD* block);

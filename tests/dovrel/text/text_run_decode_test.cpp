@@ -161,6 +161,29 @@ TEST(TextRunDecode, IdentityWithToUnicode) {
   EXPECT_FLOAT_EQ(run->trailingBlock[3], 30.0f);
 }
 
+// A one-byte font's codes decode alike in every run that shows them: the
+// later runs, which find the codes answered before, as the first.
+TEST(TextRunDecode, RepeatedOneByteCodesDecodeAlike) {
+  const char* const cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CMapName /Test-One def /CMapType 2 def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "3 beginbfchar\n<41> <0042>\n<42> <00660069>\n<44> <000A>\nendbfchar\n"
+      "1 beginbfrange\n<60> <62> <03B1>\nendbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string font =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 126 /Widths [] "
+      "/ToUnicode @1 0 R >>";
+  OpenPage page(OneFontPage({font}, {std::string("stream:<< >>|") + cmap},
+                            "BT /F1 10 Tf 100 700 Td (AB`aDb) Tj 0 -20 Td (AB`aDb) Tj 0 -20 Td (ba`BA) Tj ET"));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  ASSERT_EQ(page.ctx()->page.textRuns.size(), 3u);
+  const std::u16string first = Text(page.ctx()->page.textRuns[0]);
+  EXPECT_EQ(first, u"Bfi\u03B1\u03B2\u03B3");
+  EXPECT_EQ(Text(page.ctx()->page.textRuns[1]), first);
+  EXPECT_EQ(Text(page.ctx()->page.textRuns[2]), u"\u03B3\u03B2\u03B1fiB");
+}
+
 TEST(TextRunDecode, ShiftJisCMapWithoutToUnicode) {
   const std::string font = Type0Font("90ms-RKSJ-H", "", "Japan1");
   OpenPage page(OneFontPage({font}, {}, "BT /F1 10 Tf 100 700 Td <82A082A282A4> Tj ET"));

@@ -1,6 +1,7 @@
 // Text objects on a begun page: the runs they make, where they are placed,
 // and the state they carry.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
 
+#include "content/content_operands.h"
 #include "content/text_object.h"
 #include "font_test_util.h"
 
@@ -75,6 +77,20 @@ TEST(TextObject, ArrayElementsBecomeRunsWithTheirKerning) {
   EXPECT_NEAR(p.item(1).originX, 72.0f + kWidthA12 + 6.0f, 1e-3f);
   EXPECT_FLOAT_EQ(p.item(1).originY, 720.0f);
   EXPECT_LT(p.runs()[0]->sequence, p.runs()[1]->sequence);
+}
+
+// A kerning number moves the next string as the same text read as an
+// operand number would: signs, bare points, long and malformed spellings.
+TEST(TextObject, ArrayNumbersReadAsOperandNumbers) {
+  const char* const numbers[] = {"-500", "+250", ".5", "-.25", "0.000001", "1000000", "007",
+                                 "123456789012345678901", "--5", "5-3", "1.2.3", "-", "."};
+  for (const char* number : numbers) {
+    SCOPED_TRACE(number);
+    ShownPage p(std::string("BT /F1 12 Tf 72 720 Td [(A) ") + number + " (B)] TJ ET");
+    ASSERT_EQ(p.runs().size(), 2u);
+    const float expected = 72.0f + kWidthA12 - OperandFloat(number) * 12.0f * 0.001f;
+    EXPECT_NEAR(p.item(1).originX, expected, 1e-3f + std::fabs(expected) * 1e-6f);
+  }
 }
 
 TEST(TextObject, PositioningAndLineOperators) {

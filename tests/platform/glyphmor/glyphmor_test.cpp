@@ -276,3 +276,64 @@ TEST(Glyphmor, ShiftJisOutputIsIconvsForAsciiAndOtherText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Converts once through the byte interface (the units as big-endian UCS-2)
+// or through the unit interface; the output bytes as hex.
+std::string ConvertBothWays(const std::vector<uint16_t>& units, const char* target, int32_t targetOrder,
+                            int32_t byteOrderMark, int32_t capacity, bool asUnits) {
+  TextConverterTD block{};
+  ConverterTargetTD targetRecord{};
+  targetRecord.byteOrder = targetOrder;
+  if (Glyphmor_Open(&block, &targetRecord, target) != 0) return "refused";
+  std::vector<uint8_t> output(static_cast<size_t>(capacity) + 1);
+  block.output = output.data();
+  block.outputCapacity = capacity;
+  int result = 0;
+  if (asUnits) {
+    result = Glyphmor_ConvertUnits(&block, units.data(), static_cast<int32_t>(units.size()), byteOrderMark);
+  } else {
+    ConverterSourceTD source{};
+    source.byteOrderMark = byteOrderMark;
+    EXPECT_EQ(Glyphmor_SelectSource(&block, &source, "ISO-10646-UCS-2"), 0);
+    std::vector<uint8_t> bytes;
+    for (const uint16_t u : units) {
+      bytes.push_back(static_cast<uint8_t>(u >> 8));
+      bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+    }
+    block.input = bytes.data();
+    block.inputLength = static_cast<int32_t>(bytes.size());
+    result = Glyphmor_Convert(&block);
+  }
+  std::string hex = std::to_string(result) + ":" + ToHex(output.data(), block.outputLength);
+  EXPECT_EQ(Glyphmor_Close(&block), 0);
+  return hex;
+}
+
+}  // namespace
+
+TEST(Glyphmor, UnitsConvertAsTheirBigEndianBytesDo) {
+  std::mt19937 random(61);
+  // Marks, surrogates, ASCII, kana and the replacement character are drawn
+  // often; capacities cut texts short.
+  const uint16_t kCommon[] = {0xFEFF, 0xFFFE, 0xD83D, 0xDE00, 0x0041, 0x3042, 0xFFFD, 0x0000, 0x00E9};
+  const char* kTargets[] = {"UTF-16", "Shift_JIS"};
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<uint16_t> units(random() % 12);
+    for (uint16_t& u : units) {
+      u = random() % 3 == 0 ? static_cast<uint16_t>(random()) : kCommon[random() % std::size(kCommon)];
+      if (random() % 2 == 0 && u > 0x7F) u = static_cast<uint16_t>(0x20 + random() % 0x5F);
+    }
+    const char* target = kTargets[trial % 2];
+    const int32_t order = static_cast<int32_t>(random() % 3);
+    const int32_t mark = static_cast<int32_t>(random() % 2);
+    const int32_t capacity = static_cast<int32_t>(random() % 3 == 0 ? random() % 20 : 64);
+    EXPECT_EQ(ConvertBothWays(units, target, order, mark, capacity, true),
+              ConvertBothWays(units, target, order, mark, capacity, false))
+        << "trial " << trial;
+  }
+  TextConverterTD closed{};
+  const uint16_t unit = 0x41;
+  EXPECT_EQ(Glyphmor_ConvertUnits(&closed, &unit, 1, 0), 5001);
+}
