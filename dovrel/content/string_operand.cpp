@@ -6,6 +6,18 @@ namespace {
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
+// Follows the nesting of the string's delimiters; true at the closing one
+// that ends the string.
+inline bool EndsString(char c, char open, char close, int32_t& depth) {
+  if (c == open) {
+    depth += 1;
+  } else if (c == close) {
+    if (depth == 0) return true;
+    depth -= 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, char open, char close,
@@ -66,12 +78,7 @@ int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, ch
       continue;
     }
     p += 1;
-    if (c == open) {
-      depth += 1;
-    } else if (c == close) {
-      if (depth == 0) break;
-      depth -= 1;
-    }
+    if (EndsString(c, open, close, depth)) break;
     out->push_back(c);
   }
   *position = p;
@@ -95,12 +102,7 @@ int32_t SkipStringOperand(const char* data, char open, char close, int32_t posit
       continue;
     }
     p += 1;
-    if (c == open) {
-      depth += 1;
-    } else if (c == close) {
-      if (depth == 0) break;
-      depth -= 1;
-    }
+    if (EndsString(c, open, close, depth)) break;
   }
   return p;
 }
