@@ -1,40 +1,18 @@
-// The tool's operator new and delete: small blocks from a SmallBlockPool,
-// everything else from malloc. A conversion makes and frees millions of
-// small objects (text runs, map nodes, strings); the general allocator's
-// bin searches and chunk merging were a sixth of the tool's time.
-#include <atomic>
+// The tool's operator new and delete: small blocks from the process's
+// SmallBlockPool, everything else from malloc. A conversion makes and
+// frees millions of small objects (text runs, map nodes, strings); the
+// general allocator's bin searches and chunk merging were a sixth of the
+// tool's time.
 #include <cstdlib>
 #include <new>
 
-#include "SmallBlockPool.h"
+#include "ProcessPool.h"
 
 namespace {
 
+using tabulon_tool::ProcessPool;
 using tabulon_tool::SmallBlockPool;
-
-// Address space only; a conversion uses a few megabytes of it.
-constexpr std::size_t kReservedBytes = std::size_t{1} << 30;
-
-thread_local SmallBlockPool::Cache tCache;
-
-std::atomic<SmallBlockPool*> gPool{nullptr};
-
-// Built on first use (libraries allocate before main) and never destroyed:
-// blocks may be freed by destructors that run after ours. Out of line, so
-// that new and delete themselves need no stack frame.
-[[gnu::noinline]] SmallBlockPool& StartPool() {
-  alignas(SmallBlockPool) static unsigned char storage[sizeof(SmallBlockPool)];
-  static SmallBlockPool* pool = new (storage) SmallBlockPool(kReservedBytes);
-  gPool.store(pool, std::memory_order_release);
-  return *pool;
-}
-
-inline SmallBlockPool& Pool() {
-  SmallBlockPool* pool = gPool.load(std::memory_order_acquire);
-  if (pool == nullptr) [[unlikely]]
-    return StartPool();
-  return *pool;
-}
+using tabulon_tool::tProcessPoolCache;
 
 // The general allocator's side of Allocate: sizes the pool does not serve,
 // the new-handler loop and the failure.
@@ -48,16 +26,16 @@ inline SmallBlockPool& Pool() {
 }
 
 inline void* Allocate(std::size_t size) {
-  if (void* block = Pool().Allocate(tCache, size)) [[likely]]
+  if (void* block = ProcessPool().Allocate(tProcessPoolCache, size)) [[likely]]
     return block;
   return AllocateFromMalloc(size);
 }
 
 inline void Release(void* block) noexcept {
   if (block == nullptr) return;
-  SmallBlockPool& pool = Pool();
+  SmallBlockPool& pool = ProcessPool();
   if (pool.Owns(block)) [[likely]]
-    pool.Release(tCache, block);
+    pool.Release(tProcessPoolCache, block);
   else
     std::free(block);
 }

@@ -2,10 +2,17 @@
 
 #include <sys/mman.h>
 
+#include <array>
+
 namespace tabulon_tool {
 namespace {
 
-std::size_t ClassBytes(std::size_t sizeClass) { return (sizeClass + 1) * SmallBlockPool::kGranule; }
+// Carving runs for every block's first use; a table spares it the sum.
+constexpr auto kCarveBytes = [] {
+  std::array<uint32_t, SmallBlockPool::kClassCount> bytes{};
+  for (std::size_t c = 0; c < bytes.size(); ++c) bytes[c] = static_cast<uint32_t>(SmallBlockPool::ClassBytes(c));
+  return bytes;
+}();
 
 }  // namespace
 
@@ -39,7 +46,7 @@ bool SmallBlockPool::ClaimSpan(Cache& cache, std::size_t sizeClass) {
 }
 
 void* SmallBlockPool::Carve(Cache& cache, std::size_t sizeClass) {
-  const std::size_t bytes = ClassBytes(sizeClass);
+  const std::size_t bytes = kCarveBytes[sizeClass];
   if (static_cast<std::size_t>(cache.spanEnd[sizeClass] - cache.spanNext[sizeClass]) < bytes &&
       !ClaimSpan(cache, sizeClass)) {
     return nullptr;
@@ -47,11 +54,6 @@ void* SmallBlockPool::Carve(Cache& cache, std::size_t sizeClass) {
   char* block = cache.spanNext[sizeClass];
   cache.spanNext[sizeClass] = block + bytes;
   return block;
-}
-
-std::size_t SmallBlockPool::BlockSize(const void* block) const {
-  const std::size_t span = static_cast<std::size_t>(static_cast<const char*>(block) - base_) / kSpanBytes;
-  return ClassBytes(spanClass_[span]);
 }
 
 }  // namespace tabulon_tool
