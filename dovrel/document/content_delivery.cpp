@@ -143,7 +143,7 @@ void ApplyType3SizeRule(const DocContextTD* ctx, TxtTD* part, int32_t i, int32_t
   if (t.fontIndex < 1 || !IsType3Font(ctx, t.fontIndex) || !(t.fontSize < kType3TinySize)) return;
   const int32_t step = i == runCount - 1 ? -1 : 1;
   for (int32_t j = i + step; j >= 0 && j < runCount; j += step) {
-    const TxtTD* neighbour = ctx->page.textRuns[static_cast<size_t>(j)];
+    const PageRunTD* neighbour = ctx->page.textRuns[static_cast<size_t>(j)];
     if (neighbour == nullptr || IsType3Font(ctx, neighbour->item.fontIndex)) continue;
     const float s = neighbour->item.fontSize;
     const MatrixTD& m = neighbour->item.textMatrix;
@@ -157,7 +157,7 @@ void ApplyType3SizeRule(const DocContextTD* ctx, TxtTD* part, int32_t i, int32_t
 
 // The text part as cleared, when the copy of the first run writes its
 // sequence, word counts and item over: only what follows them is zeroed.
-void ClearTextPartForRun(TxtTD* part, const TxtTD* first) {
+void ClearTextPartForRun(TxtTD* part, const PageRunTD* first) {
   if (first == nullptr) {
     ZeroPart(part);
     return;
@@ -186,7 +186,7 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
   const float width = ctx->page.visiblePageWidth;
   const float height = ctx->page.visiblePageHeight;
   for (int32_t i = c - pathCount;; ++i) {
-    const TxtTD* run = ctx->page.textRuns[static_cast<size_t>(i)];
+    const PageRunTD* run = ctx->page.textRuns[static_cast<size_t>(i)];
     TxtTD* part = &item->text;
     TextItemTD& t = part->item;
     bool visible = false;
@@ -347,10 +347,10 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item) {
   }
 }
 
-int CopyTextRunToItem(const DocContextTD* /*ctx*/, TxtTD* dst, const TxtTD* run) {
+int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run) {
   dst->sequence = run->sequence;
   std::memcpy(dst->words, run->words, sizeof(dst->words));
-  dst->item = run->item;
+  JoinTextItem(ctx->page.runStore.LookOf(run->item), run->item, &dst->item);
   TextItemTD& t = dst->item;
   const float s = run->item.fontSize;
   const MatrixTD& m = run->item.textMatrix;
@@ -432,14 +432,14 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
   switch (entry->kind) {
     case ORDER_TEXT: {
       if (j < 0 || j >= static_cast<int64_t>(ctx->page.textRuns.size())) return 0;
-      const TxtTD* run = ctx->page.textRuns[static_cast<size_t>(j)];
+      const PageRunTD* run = ctx->page.textRuns[static_cast<size_t>(j)];
       if (run == nullptr) return 0;
       item->kind = CONTENT_TEXT;
-      item->text = *run;
+      ctx->page.runStore.Assemble(*run, &item->text);
       item->text.item.firstMatrix = run->item.textMatrix;
       const FontTD* font = FontAt(ctx, run->item.fontIndex);
       if (font != nullptr &&
-          ((!font->toUnicode.empty() && run->item.converterName[0] == '\0') || font->kind == 3)) {
+          ((!font->toUnicode.empty() && item->text.item.converterName[0] == '\0') || font->kind == 3)) {
         // The receiver reads the codes of the shown bytes through this name.
         item->text.other = run->other;
         static const char kIdentity[] = "Adobe-Identity-UCS";

@@ -22,6 +22,7 @@
 #include "content/content_order.h"
 
 struct DocContextTD;
+struct PageRunTD;
 
 // Maps a point in place into the open page's frame (rotation and CropBox of
 // the document context): rotation 0 gives (x - x0, y1 - y); 90 or -270
@@ -38,7 +39,7 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item);
 // then rewrites the effective size, horizontal scaling and the style bits
 // from the run's size and text matrix. Buffers and trailing words are not
 // copied. 0.
-int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const TxtTD* run);
+int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run);
 
 // Every part but the page part back to its cleared state (zeros, identity
 // matrices); nothing is freed.

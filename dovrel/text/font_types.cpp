@@ -23,7 +23,7 @@ void FreeFontRecord(FontTD* font) { delete font; }
 
 void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (TxtTD* run : ctx->page.textRuns) {
+  for (PageRunTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     ctx->text.runBuffers.Release(&run->text);
     ctx->text.runBuffers.Release(&run->other);
