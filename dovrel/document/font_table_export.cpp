@@ -52,7 +52,7 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   for (int32_t i = from; i < n; ++i) {
     const FontTD* font = handle->text.fonts[static_cast<size_t>(i)];
     if (font != nullptr) {
-      std::memcpy(&table.entries[i], &font->description, sizeof(FontTblDataTD));
+      WriteFontRow(*font, &table.entries[i]);
     } else {
       table.entries[i] = FontTblDataTD{};
     }
