@@ -154,13 +154,18 @@ TEST(FontTable, RowsAskedPageByPageEqualTheWholeTable) {
   EXPECT_EQ(whole.entries[16].cidToGidLength, 6);
   EXPECT_EQ(Text(whole.entries[17].subtype), "Type3");
 
-  // A count that was never handed out starts over with the whole table.
-  for (const int32_t stranger : {-1, 99}) {
+  // A count that was never handed out starts over with the whole table,
+  // every row still as first handed out.
+  for (const int32_t stranger : {-1, 99, 0}) {
     FontTblTD table{stranger, 0, nullptr};
     ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
     EXPECT_EQ(table.count, whole.count) << stranger;
     EXPECT_EQ(table.entries, whole.entries) << stranger;
+    EXPECT_EQ(std::memcmp(table.entries, seen.data(), seen.size()), 0) << stranger;
   }
+
+  // Once exported, the Type3 font still names its glyphs for drawing them.
+  EXPECT_EQ(GlyphNameForCode(doc.handle->text.fonts[17], 97), "a");
 }
 
 TEST(FontTable, StandardWidthsComeFromTheMetrics) {
