@@ -27,7 +27,7 @@ class TextRunStoreTD {
   // shared, not copied), owned by the store; null when memory runs out.
   [[nodiscard]] PageRunTD* MakeFrom(const TxtTD& run);
   // The look of a run the store made (or of one whose item was copied
-  // from such a run).
+  // from such a run); the reference holds until the next run is made.
   [[nodiscard]] const RunLookTD& LookOf(const PageRunItemTD& item) const {
     return item.look < looks_.size() ? looks_[item.look] : kNoLook;
   }
