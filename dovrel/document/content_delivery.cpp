@@ -232,11 +232,14 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
 
 // ---- images ----
 
-int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_t firstImage, int64_t endImages) {
+// Out of line: images are few, and the walk's path and text items are
+// served by the same switch.
+[[gnu::noinline]] int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_t firstImage,
+                                   int64_t endImages, RecordBytes bytes) {
   ClearItemParts(item);
   for (;;) {
     const int64_t m = *cursor - firstImage;
-    const ImgTD& record = ctx->page.images[static_cast<size_t>(m)];
+    ImgTD& record = ctx->page.images[static_cast<size_t>(m)];
     ImgTD* part = &item->image;
     item->kind = CONTENT_IMAGE;
     part->data.length = 0;
@@ -245,16 +248,21 @@ int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_
     const int32_t before = *cursor;
     if (record.dataForm == IMAGE_JPEG) {
       part->family = record.family;
-      MergeImageStripsDecoded(ctx, part, ctx->page.images, static_cast<int32_t>(m), cursor);
+      MergeImageStripsDecoded(ctx, part, ctx->page.images, static_cast<int32_t>(m), cursor, bytes);
     } else if (record.dataForm == IMAGE_BITMAP) {
-      MergeImageStripsBitmap(part, ctx->page.images, static_cast<int32_t>(m), cursor);
+      MergeImageStripsBitmap(part, ctx->page.images, static_cast<int32_t>(m), cursor, bytes);
     } else {
       item->id = record.id;
       const ByteBufferTD own = part->data;
       *part = record;
       part->data = own;
-      if (record.data.data != nullptr && record.data.length > 0 &&
-          AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
+      if (bytes == RecordBytes::kHandOver) {
+        FreeByteBuffer(&part->data);
+        part->data = record.data;
+        part->data.position = part->data.length;
+        record.data = ByteBufferTD{};
+      } else if (record.data.data != nullptr && record.data.length > 0 &&
+                 AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
         return PDF_ERR_NOMEMORY;
       }
       *cursor += 1;
@@ -376,7 +384,7 @@ void ClearItemParts(ContentItemTD* item) {
   ZeroPart(&item->text);
 }
 
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
+int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes) {
   if (item->kind == CONTENT_IMAGE) FreeByteBuffer(&item->image.data);
 
   const int64_t paths = static_cast<int64_t>(ctx->page.pathList.size());
@@ -397,7 +405,7 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) 
     return DeliverTextRun(ctx, item, cursor, static_cast<int32_t>(c), static_cast<int32_t>(paths),
                           static_cast<int32_t>(runs));
   }
-  if (c >= textEnd && c < imageEnd) return DeliverImage(ctx, item, cursor, textEnd, imageEnd);
+  if (c >= textEnd && c < imageEnd) return DeliverImage(ctx, item, cursor, textEnd, imageEnd, imageBytes);
   if (c >= imageEnd && c < annotationEnd) {
     if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
       ClearItemParts(item);
@@ -556,7 +564,10 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
     }
     walk = font->type3Context;
   }
-  const int r = IsRecordingMode(ctx) ? GetNextItemRecordMode(walk, item, cursor) : GetNextContentItem(walk, item, cursor);
+  // A glyph's items are walked again at each use of the glyph; a page's once.
+  const RecordBytes imageBytes = glyph ? RecordBytes::kCopy : RecordBytes::kHandOver;
+  const int r = IsRecordingMode(ctx) ? GetNextItemRecordMode(walk, item, cursor)
+                                     : GetNextContentItem(walk, item, cursor, imageBytes);
   if (glyph && (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END)) {
     item->kind = CONTENT_GLYPH_END;
     *cursor = delivery[3];

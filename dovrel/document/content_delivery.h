@@ -20,6 +20,7 @@
 #include <dovrel/pdf_content.h>
 
 #include "content/content_order.h"
+#include "document/image_strips.h"
 
 struct DocContextTD;
 struct PageRunTD;
@@ -46,7 +47,9 @@ int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run)
 void ClearItemParts(ContentItemTD* item);
 
 // The walks; each answers a PDF_RESULT.
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
+// imageBytes: whether an image record gives its bytes to the item or has
+// them copied (records walked more than once).
+int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes);
 int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
 int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
 int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item);
