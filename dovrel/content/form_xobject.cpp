@@ -331,7 +331,7 @@ bool IsOutside(const float box[4], const MatrixTD& t, float x, float y) {
   return x > maxX || x < minX || y > maxY || y < minY;
 }
 
-void EmptyRun(TxtTD* run) {
+void EmptyRun(PageRunTD* run) {
   run->text.length = 0;
   run->text.position = 0;
   if (run->text.data != nullptr) run->text.data[0] = 0;
@@ -412,9 +412,9 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, Obj
     if (r == PDF_OK) r = end;
     // A form without BBox keeps all its text.
     if (IsRecordingMode(ctx) == 0 && keys.bbox != kNoValue) {
-      std::vector<TxtTD*>& runs = ctx->page.textRuns;
+      std::vector<PageRunTD*>& runs = ctx->page.textRuns;
       for (size_t i = runsBefore; i < runs.size(); ++i) {
-        TxtTD* run = runs[i];
+        PageRunTD* run = runs[i];
         if (run != nullptr && IsOutside(bbox, placement, run->item.originX, run->item.originY)) EmptyRun(run);
       }
     }

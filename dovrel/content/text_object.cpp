@@ -317,13 +317,14 @@ int BeginTextObject(DocContextTD* ctx, TxtTD* run) {
     const auto& runs = ctx->page.textRuns;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
       if (*it == nullptr || (*it)->item.fontIndex != state->fontIndex) continue;
-      const TextItemTD& earlier = (*it)->item;
+      const PageRunItemTD& earlier = (*it)->item;
+      const TextItemTD& look = ctx->page.runStore.LookOf(earlier).shared;
       item.fontIndex = earlier.fontIndex;
-      std::memcpy(item.displayFontName, earlier.displayFontName, sizeof item.displayFontName);
+      std::memcpy(item.displayFontName, look.displayFontName, sizeof item.displayFontName);
       item.style = earlier.style;
-      item.strokeColor = earlier.strokeColor;
-      std::memcpy(item.converterName, earlier.converterName, sizeof item.converterName);
-      std::memcpy(item.languageName, earlier.languageName, sizeof item.languageName);
+      item.strokeColor = look.strokeColor;
+      std::memcpy(item.converterName, look.converterName, sizeof item.converterName);
+      std::memcpy(item.languageName, look.languageName, sizeof item.languageName);
       item.fontSize = earlier.fontSize;
       item.charSpacing = earlier.charSpacing;
       item.wordSpacing = earlier.wordSpacing;

@@ -52,5 +52,10 @@ struct CodecSpecTD {
 [[nodiscard]] int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
                      int terminator);
 
+// DecodeFilterData of a Flate entry asking for sizes only (samplesUnwanted),
+// without keeping the decoded bytes: the same answer, and the length the
+// output would have (0 on failure).
+[[nodiscard]] int CountFlateOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
+
 int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec);
 int DispatchEncoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec, int terminator);

@@ -130,50 +130,54 @@ int PredictRows(const uint8_t* source, int32_t length, uint8_t* target,
   return PredictTiffRows(source, length, target, layout, spec->params);
 }
 
-int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec) {
-  const FilterParamsTD& p = spec->params;
-  if (data->length <= 0 || data->data == nullptr) return CODEC_OK;
-  if (p.predictor != 2 && !IsPngPredictor(p.predictor)) return CODEC_OK;
+namespace {
 
-  if (p.columns <= 0 || p.bitsPerComponent <= 0 || p.colors <= 0) {
-    RewindCodecBuffer(data, 1);
-    return CODEC_ERR_PREDICTOR;
-  }
+enum class Plan { kNone, kRows, kFailed };
+
+// The rows the predictor makes of `length` decoded bytes, or why it cannot.
+Plan PlanPredictor(int64_t length, const FilterParamsTD& p, PredictorLayoutTD* layout, bool* png) {
+  if (length <= 0) return Plan::kNone;
+  if (p.predictor != 2 && !IsPngPredictor(p.predictor)) return Plan::kNone;
+  if (p.columns <= 0 || p.bitsPerComponent <= 0 || p.colors <= 0) return Plan::kFailed;
 
   // Every product in 64 bits: the three words are each below 2^31, so
   // bits x colors fits, and columns is bounded before it is multiplied.
   const int64_t limit = GetCodecOutputLimit();
   const int64_t pixelBits = static_cast<int64_t>(p.bitsPerComponent) * p.colors;
-  if (pixelBits > limit * 8 || p.columns > limit * 8 / pixelBits) {
-    RewindCodecBuffer(data, 1);
-    return CODEC_ERR_PREDICTOR;
-  }
+  if (pixelBits > limit * 8 || p.columns > limit * 8 / pixelBits) return Plan::kFailed;
   const int64_t rowBytes = (static_cast<int64_t>(p.columns) * pixelBits + 7) / 8;  // <= limit
-  const bool png = IsPngPredictor(p.predictor);
-  const int64_t length = data->length;
+  *png = IsPngPredictor(p.predictor);
   // Rows the data can hold (a last partial row counts); a larger /Rows stops
   // at the data.
-  const int64_t available = png ? (length + rowBytes) / (rowBytes + 1) : (length + rowBytes - 1) / rowBytes;
+  const int64_t available = *png ? (length + rowBytes) / (rowBytes + 1) : (length + rowBytes - 1) / rowBytes;
   int64_t rows = p.rows;
   if (rows <= 0 || rows > available) rows = available;
-  const int64_t total = rows * rowBytes;
-  if (total > limit) {
+  if (rows * rowBytes > limit) return Plan::kFailed;
+
+  layout->rowBytes = static_cast<int32_t>(rowBytes);
+  layout->rows = static_cast<int32_t>(rows);
+  layout->bytesPerPixel = static_cast<int32_t>((pixelBits + 7) / 8);
+  // A caller keeping sizes only still meets the refusal of the TIFF form.
+  if (p.samplesUnwanted != 0 && !*png && !TiffSamplesSupported(p)) return Plan::kFailed;
+  return Plan::kRows;
+}
+
+}  // namespace
+
+int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec) {
+  const FilterParamsTD& p = spec->params;
+  if (data->data == nullptr) return CODEC_OK;
+  PredictorLayoutTD layout;
+  bool png = false;
+  const Plan plan = PlanPredictor(data->length, p, &layout, &png);
+  if (plan == Plan::kNone) return CODEC_OK;
+  if (plan == Plan::kFailed) {
     RewindCodecBuffer(data, 1);
     return CODEC_ERR_PREDICTOR;
   }
+  const int64_t total = static_cast<int64_t>(layout.rows) * layout.rowBytes;
 
-  PredictorLayoutTD layout;
-  layout.rowBytes = static_cast<int32_t>(rowBytes);
-  layout.rows = static_cast<int32_t>(rows);
-  layout.bytesPerPixel = static_cast<int32_t>((pixelBits + 7) / 8);
-
-  if (p.samplesUnwanted != 0) {
-    if (!png && !TiffSamplesSupported(p)) {
-      RewindCodecBuffer(data, 1);
-      return CODEC_ERR_PREDICTOR;
-    }
-    return BlankPredictedRows(data, layout, png);
-  }
+  if (p.samplesUnwanted != 0) return BlankPredictedRows(data, layout, png);
 
   uint8_t* block = nullptr;
   if (AllocCodecBlock(&block, static_cast<int32_t>(total)) != CODEC_OK) {
@@ -191,5 +195,41 @@ int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec) {
   data->data = block;
   data->capacity = total > 0 ? static_cast<int32_t>(total) : 1;
   data->position = data->length = static_cast<int32_t>(total);
+  return CODEC_OK;
+}
+
+PngTagWatchTD::PngTagWatchTD(const FilterParamsTD& p) {
+  // The row length as the plan computes it, for any length: only the PNG
+  // form with usable parameters has tags to watch.
+  PredictorLayoutTD layout;
+  bool png = false;
+  if (PlanPredictor(1, p, &layout, &png) == Plan::kRows && png) stride_ = static_cast<int64_t>(layout.rowBytes) + 1;
+}
+
+void PngTagWatchTD::See(const uint8_t* bytes, size_t n) {
+  if (stride_ <= 0 || firstBad_ >= 0) return;
+  const int64_t end = seen_ + static_cast<int64_t>(n);
+  for (; next_ < end; next_ += stride_) {
+    if (bytes[next_ - seen_] > 4) {
+      firstBad_ = next_ / stride_;
+      break;
+    }
+  }
+  seen_ = end;
+}
+
+int PredictedLength(int64_t length, const FilterParamsTD& p, const PngTagWatchTD& tags, int64_t* result) {
+  PredictorLayoutTD layout;
+  bool png = false;
+  const Plan plan = PlanPredictor(length, p, &layout, &png);
+  if (plan == Plan::kNone) {
+    *result = length;
+    return CODEC_OK;
+  }
+  *result = 0;
+  if (plan == Plan::kFailed) return CODEC_ERR_PREDICTOR;
+  // The tag of a row past the rows taken is not looked at.
+  if (png && tags.FirstBadRow() >= 0 && tags.FirstBadRow() < layout.rows) return CODEC_ERR_PREDICTOR;
+  *result = static_cast<int64_t>(layout.rows) * layout.rowBytes;
   return CODEC_OK;
 }

@@ -143,7 +143,7 @@ void ApplyType3SizeRule(const DocContextTD* ctx, TxtTD* part, int32_t i, int32_t
   if (t.fontIndex < 1 || !IsType3Font(ctx, t.fontIndex) || !(t.fontSize < kType3TinySize)) return;
   const int32_t step = i == runCount - 1 ? -1 : 1;
   for (int32_t j = i + step; j >= 0 && j < runCount; j += step) {
-    const TxtTD* neighbour = ctx->page.textRuns[static_cast<size_t>(j)];
+    const PageRunTD* neighbour = ctx->page.textRuns[static_cast<size_t>(j)];
     if (neighbour == nullptr || IsType3Font(ctx, neighbour->item.fontIndex)) continue;
     const float s = neighbour->item.fontSize;
     const MatrixTD& m = neighbour->item.textMatrix;
@@ -157,7 +157,7 @@ void ApplyType3SizeRule(const DocContextTD* ctx, TxtTD* part, int32_t i, int32_t
 
 // The text part as cleared, when the copy of the first run writes its
 // sequence, word counts and item over: only what follows them is zeroed.
-void ClearTextPartForRun(TxtTD* part, const TxtTD* first) {
+void ClearTextPartForRun(TxtTD* part, const PageRunTD* first) {
   if (first == nullptr) {
     ZeroPart(part);
     return;
@@ -186,7 +186,7 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
   const float width = ctx->page.visiblePageWidth;
   const float height = ctx->page.visiblePageHeight;
   for (int32_t i = c - pathCount;; ++i) {
-    const TxtTD* run = ctx->page.textRuns[static_cast<size_t>(i)];
+    const PageRunTD* run = ctx->page.textRuns[static_cast<size_t>(i)];
     TxtTD* part = &item->text;
     TextItemTD& t = part->item;
     bool visible = false;
@@ -232,11 +232,14 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
 
 // ---- images ----
 
-int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_t firstImage, int64_t endImages) {
+// Out of line: images are few, and the walk's path and text items are
+// served by the same switch.
+[[gnu::noinline]] int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_t firstImage,
+                                   int64_t endImages, RecordBytes bytes) {
   ClearItemParts(item);
   for (;;) {
     const int64_t m = *cursor - firstImage;
-    const ImgTD& record = ctx->page.images[static_cast<size_t>(m)];
+    ImgTD& record = ctx->page.images[static_cast<size_t>(m)];
     ImgTD* part = &item->image;
     item->kind = CONTENT_IMAGE;
     part->data.length = 0;
@@ -245,16 +248,21 @@ int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_
     const int32_t before = *cursor;
     if (record.dataForm == IMAGE_JPEG) {
       part->family = record.family;
-      MergeImageStripsDecoded(ctx, part, ctx->page.images, static_cast<int32_t>(m), cursor);
+      MergeImageStripsDecoded(ctx, part, ctx->page.images, static_cast<int32_t>(m), cursor, bytes);
     } else if (record.dataForm == IMAGE_BITMAP) {
-      MergeImageStripsBitmap(part, ctx->page.images, static_cast<int32_t>(m), cursor);
+      MergeImageStripsBitmap(part, ctx->page.images, static_cast<int32_t>(m), cursor, bytes);
     } else {
       item->id = record.id;
       const ByteBufferTD own = part->data;
       *part = record;
       part->data = own;
-      if (record.data.data != nullptr && record.data.length > 0 &&
-          AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
+      if (bytes == RecordBytes::kHandOver) {
+        FreeByteBuffer(&part->data);
+        part->data = record.data;
+        part->data.position = part->data.length;
+        record.data = ByteBufferTD{};
+      } else if (record.data.data != nullptr && record.data.length > 0 &&
+                 AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
         return PDF_ERR_NOMEMORY;
       }
       *cursor += 1;
@@ -347,10 +355,10 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item) {
   }
 }
 
-int CopyTextRunToItem(const DocContextTD* /*ctx*/, TxtTD* dst, const TxtTD* run) {
+int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run) {
   dst->sequence = run->sequence;
   std::memcpy(dst->words, run->words, sizeof(dst->words));
-  dst->item = run->item;
+  JoinTextItem(ctx->page.runStore.LookOf(run->item), run->item, &dst->item);
   TextItemTD& t = dst->item;
   const float s = run->item.fontSize;
   const MatrixTD& m = run->item.textMatrix;
@@ -376,7 +384,7 @@ void ClearItemParts(ContentItemTD* item) {
   ZeroPart(&item->text);
 }
 
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
+int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes) {
   if (item->kind == CONTENT_IMAGE) FreeByteBuffer(&item->image.data);
 
   const int64_t paths = static_cast<int64_t>(ctx->page.pathList.size());
@@ -397,7 +405,7 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) 
     return DeliverTextRun(ctx, item, cursor, static_cast<int32_t>(c), static_cast<int32_t>(paths),
                           static_cast<int32_t>(runs));
   }
-  if (c >= textEnd && c < imageEnd) return DeliverImage(ctx, item, cursor, textEnd, imageEnd);
+  if (c >= textEnd && c < imageEnd) return DeliverImage(ctx, item, cursor, textEnd, imageEnd, imageBytes);
   if (c >= imageEnd && c < annotationEnd) {
     if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
       ClearItemParts(item);
@@ -432,14 +440,14 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
   switch (entry->kind) {
     case ORDER_TEXT: {
       if (j < 0 || j >= static_cast<int64_t>(ctx->page.textRuns.size())) return 0;
-      const TxtTD* run = ctx->page.textRuns[static_cast<size_t>(j)];
+      const PageRunTD* run = ctx->page.textRuns[static_cast<size_t>(j)];
       if (run == nullptr) return 0;
       item->kind = CONTENT_TEXT;
-      item->text = *run;
+      ctx->page.runStore.Assemble(*run, &item->text);
       item->text.item.firstMatrix = run->item.textMatrix;
       const FontTD* font = FontAt(ctx, run->item.fontIndex);
       if (font != nullptr &&
-          ((!font->toUnicode.empty() && run->item.converterName[0] == '\0') || font->kind == 3)) {
+          ((!font->toUnicode.empty() && item->text.item.converterName[0] == '\0') || font->kind == 3)) {
         // The receiver reads the codes of the shown bytes through this name.
         item->text.other = run->other;
         static const char kIdentity[] = "Adobe-Identity-UCS";
@@ -556,7 +564,10 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
     }
     walk = font->type3Context;
   }
-  const int r = IsRecordingMode(ctx) ? GetNextItemRecordMode(walk, item, cursor) : GetNextContentItem(walk, item, cursor);
+  // A glyph's items are walked again at each use of the glyph; a page's once.
+  const RecordBytes imageBytes = glyph ? RecordBytes::kCopy : RecordBytes::kHandOver;
+  const int r = IsRecordingMode(ctx) ? GetNextItemRecordMode(walk, item, cursor)
+                                     : GetNextContentItem(walk, item, cursor, imageBytes);
   if (glyph && (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END)) {
     item->kind = CONTENT_GLYPH_END;
     *cursor = delivery[3];

@@ -20,8 +20,10 @@
 #include <dovrel/pdf_content.h>
 
 #include "content/content_order.h"
+#include "document/image_strips.h"
 
 struct DocContextTD;
+struct PageRunTD;
 
 // Maps a point in place into the open page's frame (rotation and CropBox of
 // the document context): rotation 0 gives (x - x0, y1 - y); 90 or -270
@@ -38,14 +40,16 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item);
 // then rewrites the effective size, horizontal scaling and the style bits
 // from the run's size and text matrix. Buffers and trailing words are not
 // copied. 0.
-int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const TxtTD* run);
+int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run);
 
 // Every part but the page part back to its cleared state (zeros, identity
 // matrices); nothing is freed.
 void ClearItemParts(ContentItemTD* item);
 
 // The walks; each answers a PDF_RESULT.
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
+// imageBytes: whether an image record gives its bytes to the item or has
+// them copied (records walked more than once).
+int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes);
 int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
 int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
 int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item);

@@ -137,7 +137,7 @@ struct PageTD {
   float visiblePageWidth = 0.0f;   // page size of the text visibility test
   float visiblePageHeight = 0.0f;
   TextRunStoreTD runStore;         // owns the runs textRuns lists
-  std::vector<TxtTD*> textRuns;    // drawing order
+  std::vector<PageRunTD*> textRuns;  // drawing order
   std::vector<ImgTD> images;       // drawing order
   std::map<int32_t, int32_t> imageCache;  // image object number -> index in images
   std::vector<int32_t> pageFields;  // form fields with widgets on the page

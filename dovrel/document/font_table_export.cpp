@@ -42,20 +42,24 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   const size_t fonts = handle->text.fonts.size();
   if (fonts > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
   const int32_t n = static_cast<int32_t>(fonts);
-  // A count the caller did not get from us starts over. Rows below a count
-  // we gave are not copied again: a font's description is complete when the
-  // call that read the font returns and never changes after.
+  // A count the caller did not get from us starts over with the whole table.
   const int32_t from = io->count >= 0 && io->count <= table.count ? io->count : 0;
   if (n <= from) return PDF_OK;
   const int r = ReserveRows(table, n);
   if (r != PDF_OK) return r;
-  for (int32_t i = from; i < n; ++i) {
-    const FontTD* font = handle->text.fonts[static_cast<size_t>(i)];
-    if (font != nullptr) {
-      std::memcpy(&table.entries[i], &font->description, sizeof(FontTblDataTD));
-    } else {
+  // Each row is written once: a font's description is complete when the
+  // call that read the font returns and never changes after, so rows made
+  // by an earlier call already hold what this one would write.
+  for (int32_t i = table.count; i < n; ++i) {
+    FontTD* font = handle->text.fonts[static_cast<size_t>(i)];
+    if (font == nullptr) {
       table.entries[i] = FontTblDataTD{};
+      continue;
     }
+    WriteFontRow(*font, &table.entries[i]);
+    // The row is the description from now on; a Type3 font keeps its own,
+    // whose glyph names are looked up each time one of its glyphs is drawn.
+    if (font->kind != FONT_KIND_TYPE3) font->description.reset();
   }
   table.count = n;
   *io = table;

@@ -86,18 +86,31 @@ int AddStripRows(const DocContextTD* ctx, StripForm form, const ImgTD& record, q
   return join->Add(bmp->data, static_cast<size_t>(bmp->length)) ? PDF_OK : 1;
 }
 
-int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
+int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
+                int32_t* cursor, RecordBytes bytes) {
   if (index < 0 || static_cast<size_t>(index) >= images.size()) return PDF_ERR_READ;
-  const ImgTD& first = images[static_cast<size_t>(index)];
+  ImgTD& first = images[static_cast<size_t>(index)];
   if (!HasBytes(first.data, 3)) {
     *cursor += 1;
     return PDF_OK;
   }
-  dst->data.position = dst->data.length;
-  if (AppendByteBuffer(&dst->data, first.data.data, first.data.length) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (bytes == RecordBytes::kCopy) {
+    dst->data.position = dst->data.length;
+    if (AppendByteBuffer(&dst->data, first.data.data, first.data.length) != PDF_OK) return PDF_ERR_NOMEMORY;
+  }
+  // Delivered alone: a record met once gives its bytes up rather than
+  // having them copied.
+  const auto giveFirstBytes = [&] {
+    if (bytes != RecordBytes::kHandOver) return;
+    FreeByteBuffer(&dst->data);
+    dst->data = first.data;
+    dst->data.position = dst->data.length;
+    first.data = ByteBufferTD{};
+  };
   CopyImageToItem(dst, first);
   if (form == StripForm::Decoded) dst->dataForm = IMAGE_JPEG;
   if (first.sampleWidth > kMaxStripSamples && first.sampleHeight > kMaxStripSamples) {
+    giveFirstBytes();
     *cursor += 1;
     return PDF_OK;
   }
@@ -108,6 +121,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::
     const size_t after = static_cast<size_t>(index) + 1;
     if (after >= images.size() || images[after].dataForm != IMAGE_JPEG ||
         !ContinuesDown(first.x, first.y, first.sampleWidth, images[after])) {
+      giveFirstBytes();
       *cursor += 1;
       return PDF_OK;
     }
@@ -117,6 +131,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::
   uint8_t depth = 0;
   if (form == StripForm::Bitmap) {
     if (first.data.length <= qvgs::kBmpHeaderBytes) {
+      giveFirstBytes();
       *cursor += 1;
       return PDF_OK;
     }
@@ -124,7 +139,10 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::
   }
   const int firstRows = AddStripRows(ctx, form, first, &join);
   *cursor += 1;
-  if (firstRows != PDF_OK) return firstRows;  // delivered alone, as it is
+  if (firstRows != PDF_OK) {
+    giveFirstBytes();  // delivered alone, as it is
+    return firstRows;
+  }
 
   float x = first.x;
   float y = first.y;
@@ -159,7 +177,10 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::
     *cursor += 1;
     ++joined;
   }
-  if (joined == 0 && !write) return PDF_OK;
+  if (joined == 0 && !write) {
+    giveFirstBytes();
+    return PDF_OK;
+  }
 
   std::vector<uint8_t> bmp;
   bool written = false;
@@ -168,7 +189,10 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, const std::
   } catch (const std::bad_alloc&) {
     written = false;
   }
-  if (!written) return PDF_ERR_NOMEMORY;
+  if (!written) {
+    giveFirstBytes();
+    return PDF_ERR_NOMEMORY;
+  }
   dst->data.length = 0;
   dst->data.position = 0;
   if (AppendByteBuffer(&dst->data, bmp.data(), static_cast<int32_t>(bmp.size())) != PDF_OK) {
@@ -207,11 +231,12 @@ int CopyImageToItem(ImgTD* dst, const ImgTD& src) {
   return PDF_OK;
 }
 
-int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index,
-                            int32_t* cursor) {
-  return MergeStrips(ctx, StripForm::Decoded, dst, images, index, cursor);
+int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
+                            int32_t* cursor, RecordBytes bytes) {
+  return MergeStrips(ctx, StripForm::Decoded, dst, images, index, cursor, bytes);
 }
 
-int MergeImageStripsBitmap(ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor) {
-  return MergeStrips(nullptr, StripForm::Bitmap, dst, images, index, cursor);
+int MergeImageStripsBitmap(ImgTD* dst, std::vector<ImgTD>& images, int32_t index, int32_t* cursor,
+                           RecordBytes bytes) {
+  return MergeStrips(nullptr, StripForm::Bitmap, dst, images, index, cursor, bytes);
 }

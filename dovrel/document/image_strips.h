@@ -2,8 +2,8 @@
 // Joining of image strips: a picture drawn as a stack of thin horizontal
 // images is handed out as one image item. Content delivery gives the image
 // at an index of the page's image list to one of the two merge operations
-// (by its data form); the operation copies it into the item's image part,
-// joins every following image that continues it downwards into one
+// (by its data form); the operation gives its bytes to the item's image
+// part, joins every following image that continues it downwards into one
 // bottom-up BMP, and advances the walk's cursor past every record it used.
 
 #include <cstdint>
@@ -25,14 +25,22 @@ void SetStripRasterDecoder(StripRasterDecoderFn decoder);
 // object number, family, bytes, alphas and fill colour are left alone. 0.
 int CopyImageToItem(ImgTD* dst, const ImgTD& src);
 
+// How a record delivered alone gives its bytes to the item.
+enum class RecordBytes {
+  kHandOver,  // moved: the walk meets each record once (a page's walk)
+  kCopy,      // copied: the records are walked again (a Type3 glyph's, per use)
+};
+
 // The image at index holds encoded data (IMAGE_JPEG) or a BMP file
 // (IMAGE_BITMAP). dst is the item's cleared image part with its own buffer.
 // Both answer 0 or the code of a failing step (which delivery does not pass
 // on); the cursor stays unchanged only when the first record's bytes could
-// not be copied.
-int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, const std::vector<ImgTD>& images, int32_t index,
-                            int32_t* cursor);
-int MergeImageStripsBitmap(ImgTD* dst, const std::vector<ImgTD>& images, int32_t index, int32_t* cursor);
+// not be copied. A joined picture is new bytes; the records joined into it
+// keep theirs.
+int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
+                            int32_t* cursor, RecordBytes bytes);
+int MergeImageStripsBitmap(ImgTD* dst, std::vector<ImgTD>& images, int32_t index, int32_t* cursor,
+                           RecordBytes bytes);
 
 // Strips are joined only while each is less than this high on the page ...
 constexpr float kMaxStripDrawnHeight = 35.0f;

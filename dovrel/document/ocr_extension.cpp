@@ -62,7 +62,6 @@ void FreeRun(TxtTD* run) {
   FreeByteBuffer(&run->text);
   FreeByteBuffer(&run->other);
   std::free(run->trailingBlock);
-  *run = TxtTD{};  // the page's run store keeps the record itself
 }
 
 }  // namespace
@@ -220,27 +219,29 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
   for (int64_t i = 0; i < list->count; ++i) {
     const TxtTD* source = list->items[i];
     if (source == nullptr) continue;
-    TxtTD* run = ctx->page.runStore.Make();
-    if (run == nullptr) return PDF_ERR_NOMEMORY;
-    run->sequence = source->sequence;
-    run->item = source->item;
-    DropBorrowedPointers(&run->item.strokeColor);
-    run->words[0] = 1;
-    run->words[2] = 0;
-    run->trailingWord = 1;
-    run->trailingBlock = static_cast<float*>(std::calloc(2, sizeof(float)));
-    bool copied = run->trailingBlock != nullptr && CopyBuffer(&run->text, source->text) &&
-                  CopyBuffer(&run->other, source->other);
+    TxtTD copy{};
+    copy.sequence = source->sequence;
+    copy.item = source->item;
+    DropBorrowedPointers(&copy.item.strokeColor);
+    copy.words[0] = 1;
+    copy.words[2] = 0;
+    copy.trailingWord = 1;
+    copy.trailingBlock = static_cast<float*>(std::calloc(2, sizeof(float)));
+    bool copied = copy.trailingBlock != nullptr && CopyBuffer(&copy.text, source->text) &&
+                  CopyBuffer(&copy.other, source->other);
+    PageRunTD* run = nullptr;
     if (copied) {
-      if (source->trailingBlock != nullptr) run->trailingBlock[0] = source->trailingBlock[0];
+      if (source->trailingBlock != nullptr) copy.trailingBlock[0] = source->trailingBlock[0];
+      run = ctx->page.runStore.MakeFrom(copy);
       try {
-        ctx->page.textRuns.push_back(run);
+        if (run != nullptr) ctx->page.textRuns.push_back(run);
       } catch (const std::bad_alloc&) {
-        copied = false;
+        *run = PageRunTD{};  // the page's run store keeps the record itself
+        run = nullptr;
       }
     }
-    if (!copied) {
-      FreeRun(run);
+    if (run == nullptr) {
+      FreeRun(&copy);
       return PDF_ERR_NOMEMORY;
     }
   }

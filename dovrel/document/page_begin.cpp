@@ -170,7 +170,7 @@ int ReadContents(DocContextTD* ctx, int64_t position) {
 // encoding, the optional merge and sort.
 void FinishTextRuns(DocContextTD* ctx) {
   const bool recording = IsRecordingMode(ctx) != 0;
-  for (TxtTD* run : ctx->page.textRuns) {
+  for (PageRunTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     if (!recording) {
       const MatrixTD& m = run->item.textMatrix;
@@ -367,7 +367,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   }
   ctx->interp.nestingDepth = 0;
   for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
-    TxtTD* run = ctx->page.textRuns[i];
+    PageRunTD* run = ctx->page.textRuns[i];
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
   EndNestedGraphicsStack(ctx, &pageStack);

@@ -18,6 +18,7 @@ bool SameKey(const ImageChainCacheTD::Key& a, const ImageChainCacheTD::Key& b) {
   if (a.ref.objectNumber != b.ref.objectNumber || a.ref.generation != b.ref.generation ||
       a.components != b.components || a.width != b.width || a.height != b.height ||
       a.bitsPerComponent != b.bitsPerComponent || a.pixelsUnwanted != b.pixelsUnwanted ||
+      a.samplesUnheld != b.samplesUnheld ||
       a.filters.size() != b.filters.size())
     return false;
   for (size_t i = 0; i < a.filters.size(); ++i)
@@ -58,23 +59,37 @@ const ImageChainCacheTD::Entry* ImageChainCacheTD::Find(const Key& key) const {
   return entry != nullptr && entry->held ? entry : nullptr;
 }
 
-void ImageChainCacheTD::Store(const Key& key, const ByteBufferTD& output, const FilterListTD& after) {
-  if (output.data == nullptr || output.length <= 0) return;
+ImageChainCacheTD::Entry* ImageChainCacheTD::EntryToHold(const Key& key) {
   Entry* entry = LookupIn(entries_, key);
   if (entry == nullptr) {
-    if (entries_.size() >= kMostEntries) return;
+    if (entries_.size() >= kMostEntries) return nullptr;
     Entry noted;
     noted.key = key;
     entries_.emplace(key.ref.objectNumber, std::move(noted));
-    return;
+    return nullptr;
   }
+  return entry->held ? nullptr : entry;
+}
+
+void ImageChainCacheTD::Store(const Key& key, const ByteBufferTD& output, const FilterListTD& after) {
+  if (output.data == nullptr || output.length <= 0) return;
+  Entry* entry = EntryToHold(key);
   const size_t size = static_cast<size_t>(output.length);
-  if (entry->held || size > kMostEntryBytes || size > kMostBytes - bytes_) return;
+  if (entry == nullptr || size > kMostEntryBytes || size > kMostBytes - bytes_) return;
   entry->bytes.assign(output.data, output.data + size);
   entry->position = output.position;
   entry->filters = after.entries;
   entry->held = true;
   bytes_ += size;
+}
+
+void ImageChainCacheTD::StoreLength(const Key& key, int32_t length, const FilterListTD& after) {
+  if (length <= 0) return;
+  Entry* entry = EntryToHold(key);
+  if (entry == nullptr) return;
+  entry->unheldLength = length;
+  entry->filters = after.entries;
+  entry->held = true;
 }
 
 void ImageChainCacheTD::Clear() {

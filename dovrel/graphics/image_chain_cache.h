@@ -28,12 +28,14 @@ class ImageChainCacheTD {
     int32_t height = 0;
     int32_t bitsPerComponent = 0;
     bool pixelsUnwanted = false;
+    bool samplesUnheld = false;           // only the output's length is asked for
     std::vector<FilterParamsTD> filters;  // as read from the dictionary
   };
   struct Entry {
     Key key;
     bool held = false;                    // the output below is kept (the second decode)
-    std::vector<uint8_t> bytes;           // the chain's output
+    std::vector<uint8_t> bytes;           // the chain's output (empty when unheld)
+    int32_t unheldLength = 0;             // its length, for a key with samplesUnheld
     int32_t position = 0;                 // and its read position
     std::vector<FilterParamsTD> filters;  // the entries as the chain left them
   };
@@ -52,9 +54,15 @@ class ImageChainCacheTD {
   // After a successful chain: notes the image the first time, keeps a copy
   // of its output the second time; past the bounds nothing is kept.
   void Store(const Key& key, const ByteBufferTD& output, const FilterListTD& after);
+  // The same for a chain whose output was counted, not kept (no bytes to hold).
+  void StoreLength(const Key& key, int32_t length, const FilterListTD& after);
   void Clear();
 
  private:
+  // The entry to fill on the second decode; null after noting a new key,
+  // when it is held already or when the list is full.
+  Entry* EntryToHold(const Key& key);
+
   std::multimap<int32_t, Entry> entries_;  // by object number
   size_t bytes_ = 0;
 };

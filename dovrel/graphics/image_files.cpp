@@ -435,7 +435,13 @@ int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, i
   // The limits of turning the rows and of writing them.
   if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
   const int32_t fileBytes = static_cast<int32_t>(54 + paletteSize + pixelBytes);
-  if (ZeroByteBuffer(out, fileBytes) != PDF_OK) return PDF_ERR_NOMEMORY;
+  // calloc, not a cleared block: a large one comes zeroed from the system,
+  // and its pages stay untouched while nobody reads the rows.
+  void* block = nullptr;
+  if (AllocZeroed(&block, static_cast<size_t>(fileBytes)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  FreeByteBuffer(out);
+  out->data = static_cast<uint8_t*>(block);
+  out->capacity = out->length = out->position = fileBytes;
   uint8_t h[54];
   BmpHeader(width, height, bitsPerPixel, paletteSize, static_cast<int32_t>(pixelBytes), h);
   std::memcpy(out->data, h, sizeof(h));

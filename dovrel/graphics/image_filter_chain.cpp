@@ -50,7 +50,8 @@ bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAG
 int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
                           ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
                           int32_t decodeCount, int32_t family, int32_t width, int32_t height,
-                          int32_t bitsPerComponent) {
+                          int32_t bitsPerComponent, int32_t* unheldLength) {
+  if (unheldLength != nullptr) *unheldLength = 0;
   for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
     if (entry.kind == FILTER_NONE) continue;
@@ -87,6 +88,20 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
       // is no longer seen, and such an image is kept where a full decode
       // would drop it.
       if (PixelsUnwanted(ctx)) entry.samplesUnwanted = 1;
+    }
+    if (unheldLength != nullptr && entry.kind == FILTER_FLATE && entry.samplesUnwanted != 0) {
+      // Only the samples' count is wanted: the stream is inflated through a
+      // small window instead of into a block as large as the image.
+      int64_t length = 0;
+      const int r = CountFilterOutput(data, &entry, &length);
+      FreeByteBuffer(data);
+      if (r != PDF_OK) {
+        FreeByteBuffer(work);
+        FreeByteBuffer(&image->data);
+        return r;
+      }
+      *unheldLength = static_cast<int32_t>(length);  // within the output limit
+      return PDF_OK;
     }
     const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
     if (r != PDF_OK) {

@@ -293,7 +293,7 @@ bool BlankBitmapLayout(const ImageWorkTD* w, int32_t comps, int32_t* depth, int6
     if (bits == 4 && w->decodeCount == 0) {
       // As the nibble conversion reads them: short data is padded to whole
       // rows, and rows longer than two bytes a pixel are not CMYK.
-      const int64_t length = std::max<int64_t>(w->samples.length, width * 2 * w->height);
+      const int64_t length = std::max<int64_t>(w->SampleBytes(), width * 2 * w->height);
       const int64_t given = length / w->height;
       const int64_t srcRow = given > (width + 1) / 2 ? given : (width + 1) / 2;
       if (srcRow != 2 * width) return false;
@@ -496,9 +496,40 @@ int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother)
   return IMAGE_OUTCOME_KEEP;
 }
 
+// Steps after which the samples are the stream's bytes as the dictionary
+// sizes them (no JPEG or fax data, no decoder's own layout).
+bool PlainStep(int32_t kind) {
+  switch (kind) {
+    case FILTER_NONE:
+    case FILTER_FLATE:
+    case FILTER_LZW:
+    case FILTER_ASCIIHEX:
+    case FILTER_ASCII85:
+    case FILTER_RUNLENGTH: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
+bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool maskOfAnother) {
+  if (!PixelsUnwanted(ctx)) return true;
+  for (const FilterParamsTD& entry : w.filters.entries)
+    if (!PlainStep(entry.kind)) return true;
+  // The stencil route, 16-bit reduction and the JPEG route below read them.
+  if (w.imageMask || w.bitsPerComponent == 16) return true;
+  const int32_t comps = w.components;
+  return w.bitsPerComponent == 8 && !maskOfAnother &&
+         (comps == 4 || w.family == CS_LAB || TintFamily(w.family)) && w.maskArray.empty();
+}
+
 int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+  if (w->unheldSamples > 0 && OutputReadsSamples(ctx, *w, maskOfAnother)) {
+    // Not taken while the question above is asked first; zero samples keep
+    // the routes sound all the same.
+    if (ZeroByteBuffer(&w->samples, w->unheldSamples) != PDF_OK) return IMAGE_OUTCOME_DROP;
+    w->unheldSamples = 0;
+  }
   int outcome;
   if (rec->dataForm == IMAGE_JPEG) {
     // JPEG data handed on must have a header libjpeg takes.

@@ -39,6 +39,10 @@ struct ImageWorkTD {
   int32_t smaskRef = 0;
   FilterListTD filters;
   ByteBufferTD samples{};
+  // > 0: the samples are this many bytes that nobody reads, not held
+  // (samples stays empty).
+  int32_t unheldSamples = 0;
+  int64_t SampleBytes() const { return unheldSamples > 0 ? unheldSamples : samples.length; }
   ~ImageWorkTD();
 };
 
@@ -47,6 +51,11 @@ enum IMAGE_OUTCOME : int {
   IMAGE_OUTCOME_DROP = 1,      // nothing to show
   IMAGE_OUTCOME_COMBINED = 2,  // merged into the newest image as its mask
 };
+
+// Whether the output stage reads the bytes of the samples the chain makes,
+// asked before decoding: false only when a page without pixels wanted
+// makes a blank bitmap of them, which needs their count alone.
+[[nodiscard]] bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& work, bool maskOfAnother);
 
 // Turns the decoded samples into the record's bytes and state.
 [[nodiscard]] int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* work, bool maskOfAnother);

@@ -303,7 +303,8 @@ bool SizesUsable(ImageWorkTD* w) {
   return size <= GetCodecOutputLimit() && widest <= GetCodecOutputLimit();
 }
 
-ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work) {
+ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
+                                    bool samplesUnheld) {
   ImageChainCacheTD::Key key;
   key.ref = ref;
   key.components = work.components;
@@ -311,12 +312,18 @@ ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref
   key.height = work.height;
   key.bitsPerComponent = work.bitsPerComponent;
   key.pixelsUnwanted = (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0;
+  key.samplesUnheld = samplesUnheld;
   key.filters = work.filters.entries;
   return key;
 }
 
 // The samples and filter entries as the chain left them the first time.
 bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work) {
+  if (decoded.unheldLength > 0) {
+    work->unheldSamples = decoded.unheldLength;
+    work->filters.entries = decoded.filters;
+    return true;
+  }
   if (AppendByteBuffer(&work->samples, decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
     return false;
   work->samples.position = decoded.position;
@@ -371,6 +378,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   ImageWorkTD work;
   ImageChainCacheTD::Key chainKey;
   const ImageChainCacheTD::Entry* decoded = nullptr;
+  bool samplesUnheld = false;
   {
     ObjectVisit visit(ctx);
     if (visit.Enter(ref) != PDF_OK) return PDF_OK;
@@ -380,8 +388,11 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     // A damaged dictionary or body drops this image only.
     if (ReadImageDictionary(ctx, &work, &rec, placement, &hasStream) != PDF_OK || !hasStream) return PDF_OK;
     if (!SizesUsable(&work)) return PDF_OK;
+    // Read before the chain, the dictionary tells whether the samples' bytes
+    // are ever looked at: when not, they need not be kept.
+    samplesUnheld = !OutputReadsSamples(ctx, work, imageName.empty());
     if (ImageChainCacheTD::CanKeep(work.filters)) {
-      chainKey = MakeChainKey(ctx, ref, work);
+      chainKey = MakeChainKey(ctx, ref, work, samplesUnheld);
       decoded = ctx->resources.imageChains.Find(chainKey);
     }
     FilterListTD none;
@@ -402,10 +413,13 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     ByteBufferTD scratch{};
     const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
                                             work.components, work.decodeCount, work.family, work.width, work.height,
-                                            work.bitsPerComponent);
+                                            work.bitsPerComponent, samplesUnheld ? &work.unheldSamples : nullptr);
     FreeByteBuffer(&scratch);
-    if (chain != PDF_OK || work.samples.length <= 0) return PDF_OK;  // the codec's failure drops the image only
-    if (!chainKey.filters.empty()) ctx->resources.imageChains.Store(chainKey, work.samples, work.filters);
+    if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // the codec's failure drops the image only
+    if (!chainKey.filters.empty()) {
+      if (work.unheldSamples > 0) ctx->resources.imageChains.StoreLength(chainKey, work.unheldSamples, work.filters);
+      else ctx->resources.imageChains.Store(chainKey, work.samples, work.filters);
+    }
   }
   work.dctSeen = dctFlag != 0;
   work.rasterKind = rasterKind;

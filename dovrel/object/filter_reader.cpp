@@ -362,6 +362,15 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
   return r;
 }
 
+int CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length) {
+  RewindByteBuffer(input, 0);
+  if (entry->predictor == 0) entry->predictor = 1;
+  CodecBufferTD in = ToCodec(*input);
+  const int r = PdfResultFromCodec(CountFlateOutput(&in, entry, length));
+  FromCodec(in, input);
+  return r;
+}
+
 int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list) {
   for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];

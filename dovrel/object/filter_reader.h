@@ -33,6 +33,10 @@ int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::strin
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. 0 or the codec's code.
 int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace);
+// ApplyFilter for a Flate entry whose samples are unwanted, keeping only the
+// length the step would leave in output (0 on failure): same answer, no
+// decoded bytes held.
+int CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length);
 // Runs the chain over data (work is the scratch buffer, exchanged with data
 // after each step). 0, or the failing step's code with both buffers freed.
 int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list);

@@ -124,8 +124,8 @@ int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
     } else if (key == "/DW2") {
       float values[2] = {880.0f, -1000.0f};
       r = ReadFloatArray(ctx, values, 2);
-      font->description.dw2[0] = ClampToInt(values[0]);
-      font->description.dw2[1] = ClampToInt(values[1]);
+      font->description->dw2[0] = ClampToInt(values[0]);
+      font->description->dw2[1] = ClampToInt(values[1]);
     } else if (key == "/W" || key == "/W2") {
       WidthArrayArgs args{key == "/W" ? &cid.widths : &cid.verticalWidths, key == "/W" ? 1 : 3};
       r = ReadResolvedValueWith(ctx, &args, DocumentReader<ReadWidthArrayValue>);
@@ -270,9 +270,9 @@ int ReadCIDToGIDMap(DocContextTD* ctx) {
   if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
   FreeByteBuffer(&font->cidToGid);
   font->cidToGid = data.Release();
-  font->description.cidToGidLength = font->cidToGid.length;
-  font->description.cidToGidCapacity = font->cidToGid.capacity;
-  font->description.cidToGidPosition = font->cidToGid.position;
-  font->description.cidToGid = font->cidToGid.data;
+  font->description->cidToGidLength = font->cidToGid.length;
+  font->description->cidToGidCapacity = font->cidToGid.capacity;
+  font->description->cidToGidPosition = font->cidToGid.position;
+  font->description->cidToGid = font->cidToGid.data;
   return PDF_OK;
 }

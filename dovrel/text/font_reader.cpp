@@ -78,7 +78,7 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
   int32_t decodability = 1;
   if (font->kind == FONT_KIND_TYPE1 || font->kind == FONT_KIND_TYPE3 || font->kind == FONT_KIND_TRUETYPE || cidType2) {
     const bool namedSlots = font->kind == FONT_KIND_TYPE1 && font->encodingType == "Encoding" &&
-                            font->description.glyphs[0].glyphName[0] != '\0';
+                            font->description->glyphs[0].glyphName[0] != '\0';
     if (!hasToUnicode && LookupPredefinedCMap(ctx, encoding, font) == 0 && !counted && !namedSlots) decodability = 2;
   }
   if (!hasToUnicode && encoding == "Identity-H" && !counted && font->cidFont != nullptr) {
@@ -91,7 +91,7 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
 }
 
 // Steps after the second pass: name, predefined CMap, flags, code table,
-// decoding, decodability, map entry and description.
+// decoding, decodability, map entry and description->
 int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   if (!ctx->text.currentResourceName.empty()) font->resourceName = ctx->text.currentResourceName;
   ctx->text.currentResourceName.clear();
@@ -120,23 +120,23 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   } else if (font->encodingName == "WinAnsiEncoding" && font->decoding == FONT_DECODING_PROGRAM) {
     font->decoding = FONT_DECODING_CODE_TABLE;
   }
-  font->description.decodability = TextDecodability(ctx, font);
+  font->description->decodability = TextDecodability(ctx, font);
 
   font->page = ctx->doc.currentPage;
   RegisterFontResource(ctx, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
 
-  CopyFixedField(font->description.baseFont, font->matchName);
-  CopyFixedField(font->description.encodingName, font->encodingName);
+  CopyFixedField(font->description->baseFont, font->matchName);
+  CopyFixedField(font->description->encodingName, font->encodingName);
   if (font->descriptor != nullptr) {
     const FontDescriptorTD& descriptor = *font->descriptor;
-    font->description.fontFileKind = descriptor.fontFileKind;
-    font->description.programSubtype = descriptor.programSubtype;
-    font->description.programLength = descriptor.program.length;
-    font->description.programCapacity = descriptor.program.capacity;
-    font->description.programPosition = descriptor.program.position;
-    font->description.program = descriptor.program.data;
+    font->description->fontFileKind = descriptor.fontFileKind;
+    font->description->programSubtype = descriptor.programSubtype;
+    font->description->programLength = descriptor.program.length;
+    font->description->programCapacity = descriptor.program.capacity;
+    font->description->programPosition = descriptor.program.position;
+    font->description->program = descriptor.program.data;
   }
-  font->description.fontMatrix = font->matrix;
+  font->description->fontMatrix = font->matrix;
   if (ctx->doc.currentPage > kLastInPagePage) font->flags = kFontOutOfPage;
   return PDF_OK;
 }
@@ -207,7 +207,8 @@ int ReadFontDictionary(DocContextTD* ctx) {
     if (fresh == nullptr) return PDF_ERR_NOMEMORY;
     fresh->objectNumber = ctx->reading.objectNumber;
     fresh->generation = ctx->reading.objectGeneration;
-    fresh->description.flags = -1;
+    fresh->description.reset(new (std::nothrow) FontTblDataTD());
+    if (fresh->description == nullptr) return PDF_ERR_NOMEMORY;
     try {
       ctx->text.fonts.push_back(fresh.get());
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,8 @@
 #include "text/font_types.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "document/doc_context.h"
 #include "text/font_fields.h"
@@ -23,7 +25,7 @@ void FreeFontRecord(FontTD* font) { delete font; }
 
 void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (TxtTD* run : ctx->page.textRuns) {
+  for (PageRunTD* run : ctx->page.textRuns) {
     if (run == nullptr) continue;
     ctx->text.runBuffers.Release(&run->text);
     ctx->text.runBuffers.Release(&run->other);
@@ -34,9 +36,19 @@ void FreeTextRuns(DocContextTD* ctx) {
 }
 
 std::string GlyphNameForCode(const FontTD* font, int32_t code) {
-  if (font == nullptr) return std::string();
-  for (const GlyphSlotTD& slot : font->description.glyphs) {
+  if (font == nullptr || font->description == nullptr) return std::string();
+  for (const GlyphSlotTD& slot : font->description->glyphs) {
     if (slot.code == code && slot.glyphName[0] != '\0') return std::string(FixedFieldText(slot.glyphName));
   }
   return std::string();
+}
+
+void WriteFontRow(const FontTD& font, FontTblDataTD* row) {
+  if (font.description != nullptr) {
+    std::memcpy(row, font.description.get(), sizeof(FontTblDataTD));
+    return;
+  }
+  // Value-initialised, so the padding is zero as in a copied description.
+  new (row) FontTblDataTD();
+  CopyFixedField(row->baseFont, font.matchName);
 }

@@ -97,7 +97,11 @@ struct FontTD {
   int32_t page = -1;             // page on which the font was last read or registered
   int32_t orderingKind = 0;      // 1 Japan1, 2 Japan2, 3 GB, 4 Korea, 5 CNS, 6 other
   std::unique_ptr<FontDescriptorTD> descriptor;
-  FontTblDataTD description;     // what Pdf_MakeFontTblData copies out
+  // A read font's row of the exported table, complete when its reading ends
+  // and handed over to the table when the row is written there (a Type3 font
+  // keeps it for its glyph names). A standard font has none: its row is the
+  // default one under its name.
+  std::unique_ptr<FontTblDataTD> description;
   MatrixTD matrix{};             // FontMatrix as read
   DocContextTD* type3Context = nullptr;  // made when its glyphs are first needed; freed at page end
   std::vector<Type3GlyphTD> type3Glyphs;
@@ -131,8 +135,11 @@ struct FontKeyOrder {
 };
 using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
 
-// Name of the first glyph slot given for that code; empty when none.
+// Name of the first glyph slot given for that code; empty when none, or
+// when the font no longer holds its description (see FontTD::description).
 std::string GlyphNameForCode(const FontTD* font, int32_t code);
+// Writes the font's row of the exported table over *row (every byte of it).
+void WriteFontRow(const FontTD& font, FontTblDataTD* row);
 // Releases a font and everything it owns (not its Type3 sub-context).
 void FreeFontRecord(FontTD* font);
 // Frees every text run of the page (buffers, owned block, run) and empties the list.

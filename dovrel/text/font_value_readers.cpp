@@ -94,7 +94,7 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
       break;
     }
   }
-  CopyFixedField(font->description.subtype, subtype);
+  CopyFixedField(font->description->subtype, subtype);
 }
 
 int ReadFontDescriptor(DocContextTD* ctx) {
@@ -103,7 +103,7 @@ int ReadFontDescriptor(DocContextTD* ctx) {
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
   if (font->descriptor == nullptr) return PDF_ERR_NOMEMORY;
   FontDescriptorTD& descriptor = *font->descriptor;
-  font->description.flags = 0;
+  font->description->flags = 0;
 
   DictScanTD scan;
   std::string key;
@@ -115,18 +115,18 @@ int ReadFontDescriptor(DocContextTD* ctx) {
     int32_t integer = 0;
     if (key == "/Ascent" || key == "/Descent") {
       r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
-      (key == "/Ascent" ? font->description.ascent : font->description.descent) = number;
+      (key == "/Ascent" ? font->description->ascent : font->description->descent) = number;
     } else if (key == "/FontWeight") {
       r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
-      font->description.fontWeight = static_cast<int16_t>(static_cast<int32_t>(std::clamp(number, -32768.0f, 32767.0f)));
+      font->description->fontWeight = static_cast<int16_t>(static_cast<int32_t>(std::clamp(number, -32768.0f, 32767.0f)));
     } else if (key == "/ItalicAngle") {
       r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       font->italicAngle = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
-      font->description.italicAngle = font->italicAngle;
+      font->description->italicAngle = font->italicAngle;
     } else if (key == "/Flags") {
       r = ReadNumberValue(ctx->reading.input, nullptr, &integer, 0);
       descriptor.flags = integer;
-      font->description.flags = integer;
+      font->description->flags = integer;
     } else if (key == "/AvgWidth" || key == "/MaxWidth" || key == "/MissingWidth") {
       r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
       const auto value = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
@@ -293,7 +293,7 @@ int ReadFontBBox(DocContextTD* ctx) {
   const int r = ReadNumberArray(ctx, values, 4, &count);
   if (r != PDF_OK) return r;
   if (count < 4) return 1;
-  std::copy(values, values + 4, font->description.fontBBox);
+  std::copy(values, values + 4, font->description->fontBBox);
   return PDF_OK;
 }
 
@@ -302,7 +302,7 @@ int ReadDifferencesArray(DocContextTD* ctx) {
   if (font == nullptr) return SkipDirectValue(ctx);
   int64_t code = 0;
   size_t slots = 0;
-  while (slots < 256 && font->description.glyphs[slots].glyphName[0] != '\0') ++slots;
+  while (slots < 256 && font->description->glyphs[slots].glyphName[0] != '\0') ++slots;
   std::string token;
   for (;;) {
     const int r = ReadRawToken(ctx->reading.input, token);
@@ -317,7 +317,7 @@ int ReadDifferencesArray(DocContextTD* ctx) {
     std::string name = token.substr(1);
     DecodeNameEscapes(name);
     if (slots < 256) {
-      GlyphSlotTD& slot = font->description.glyphs[slots++];
+      GlyphSlotTD& slot = font->description->glyphs[slots++];
       CopyFixedField(slot.glyphName, name);
       slot.code = static_cast<int32_t>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX));
     }

@@ -7,7 +7,6 @@
 
 #include "document/doc_context.h"
 #include "text/font_types.h"
-#include "text/font_fields.h"
 
 namespace {
 constexpr size_t kFontListReserve = 16;
@@ -18,7 +17,6 @@ int CreateStandardFonts(DocContextTD* ctx) {
     ctx->text.fonts.reserve(std::max(ctx->text.fonts.capacity(), kFontListReserve));
     for (const StandardFontTD& row : kStandardFonts) {
       std::unique_ptr<FontTD> font(new FontTD);
-      font->description.flags = -1;
       font->matchName = row.name;
       font->firstChar = 0;
       font->lastChar = 255;
@@ -27,7 +25,6 @@ int CreateStandardFonts(DocContextTD* ctx) {
       font->encodingType = row.builtinEncoding;
       font->decoding = FONT_DECODING_STANDARD;
       font->kind = FONT_KIND_TYPE1;
-      CopyFixedField(font->description.baseFont, row.name);
       ctx->text.fonts.push_back(font.get());
       font.release();
     }

@@ -206,7 +206,7 @@ void PrepareConverter(DocContextTD* ctx, PageTextConverterTD* c) {
 
 // Ends of the run's glyphs spread over the decoded units: each unit takes the
 // end of the glyph it came from; without that knowledge, in proportion.
-int RewriteGlyphEnds(TxtTD* run, const std::vector<int32_t>* glyphOfUnit, int32_t unitCount) {
+int RewriteGlyphEnds(PageRunTD* run, const std::vector<int32_t>* glyphOfUnit, int32_t unitCount) {
   float* old = run->trailingBlock;
   const int32_t glyphs = run->glyphEndCount;
   run->trailingBlock = nullptr;
@@ -245,7 +245,7 @@ int RewriteGlyphEnds(TxtTD* run, const std::vector<int32_t>* glyphOfUnit, int32_
 }
 
 // Puts the scratch bytes back as the run's text (the run stays undecoded).
-int RestoreBytes(RunBufferPoolTD* pool, TxtTD* run, const std::vector<uint8_t>& bytes) {
+int RestoreBytes(RunBufferPoolTD* pool, PageRunTD* run, const std::vector<uint8_t>& bytes) {
   const int r = pool->Reset(&run->text, static_cast<int32_t>(bytes.size()) + 1);
   if (r != PDF_OK) return r;
   if (!bytes.empty()) std::memcpy(run->text.data, bytes.data(), bytes.size());
@@ -309,7 +309,7 @@ uint32_t LookupToUnicode(const FontTD* font, const ToUnicodeEntryTD* entries, st
   return result;
 }
 
-int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
+int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   if (run == nullptr || run->text.length <= 0 || run->text.data == nullptr) return 0;
   PageTextConverterTD& conv = ctx->text.textConverter;
   if (conv.openCount == 0) PrepareConverter(ctx, &conv);
@@ -326,6 +326,7 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   } else if (AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
     return PDF_ERR_NOMEMORY;
   }
+  const TextItemTD& look = ctx->page.runStore.LookOf(run->item).shared;
   FontTD* font = nullptr;
   const int32_t index = run->item.fontIndex;
   if (index >= 0 && static_cast<size_t>(index) < ctx->text.fonts.size()) font = ctx->text.fonts[index];
@@ -338,7 +339,7 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
   std::string source;
   bool sourceSet = false;
   auto sourceFromRun = [&] {
-    const std::string_view name(run->item.converterName, strnlen(run->item.converterName, sizeof(run->item.converterName)));
+    const std::string_view name(look.converterName, strnlen(look.converterName, sizeof(look.converterName)));
     if (name == "MacRomanEncoding" || name == "MacExpertEncoding" || name == "WinAnsiEncoding") source = "90MS-RKSJ-H";
     else source.assign(name);
     sourceSet = true;
@@ -365,8 +366,7 @@ int DecodeTextRun(DocContextTD* ctx, TxtTD* run) {
         break;
       default: {
         sourceFromRun();
-        const std::string language(run->item.languageName,
-                                   strnlen(run->item.languageName, sizeof(run->item.languageName)));
+        const std::string language(look.languageName, strnlen(look.languageName, sizeof(look.languageName)));
         if (font->encodingName.find("Identity") != std::string::npos) {
           source = GetOrderingRegistryName(font->orderingKind, language);
         } else if (font->decoding == FONT_DECODING_PROGRAM) {

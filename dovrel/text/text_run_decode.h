@@ -9,12 +9,12 @@
 
 struct DocContextTD;
 struct FontTD;
-struct TxtTD;
+struct PageRunTD;
 struct ToUnicodeEntryTD;
 
 // 0 when the run has no bytes or stays undecoded, 1 when it was converted,
 // 5000 when memory runs out.
-int DecodeTextRun(DocContextTD* ctx, TxtTD* run);
+int DecodeTextRun(DocContextTD* ctx, PageRunTD* run);
 
 // The value a code maps to through sorted ToUnicode entries (0 none); values
 // of a multi-value entry go to *out instead; *other receives the value of an

@@ -15,26 +15,26 @@ namespace {
 
 constexpr uint8_t kBoldStyle = 0x1;
 
-bool IsEmptyRun(const TxtTD* run) {
+bool IsEmptyRun(const PageRunTD* run) {
   return run->text.length <= 0 || run->text.data == nullptr || (run->text.data[0] == 0 && run->text.length < 2);
 }
 
-bool SameBytes(const TxtTD* a, const TxtTD* b) {
+bool SameBytes(const PageRunTD* a, const PageRunTD* b) {
   return a->text.length == b->text.length && std::memcmp(a->text.data, b->text.data, a->text.length) == 0;
 }
 
-bool StartsWith(const TxtTD* whole, const TxtTD* part) {
+bool StartsWith(const PageRunTD* whole, const PageRunTD* part) {
   return part->text.length < whole->text.length &&
          std::memcmp(whole->text.data, part->text.data, part->text.length) == 0;
 }
 
-bool EndsWith(const TxtTD* whole, const TxtTD* part) {
+bool EndsWith(const PageRunTD* whole, const PageRunTD* part) {
   return part->text.length < whole->text.length &&
          std::memcmp(whole->text.data + (whole->text.length - part->text.length), part->text.data,
                      part->text.length) == 0;
 }
 
-void EmptyRunText(TxtTD* run) {
+void EmptyRunText(PageRunTD* run) {
   run->text.length = 0;
   run->text.position = 0;
   if (run->text.data != nullptr) run->text.data[0] = 0;
@@ -42,7 +42,7 @@ void EmptyRunText(TxtTD* run) {
 
 // Glyph ends of the units that stay when `bytes` bytes are cut from the
 // front (the others are shifted back by shift) or from the back.
-void CutGlyphEnds(TxtTD* run, int32_t oldLength, int32_t bytes, bool front, float shift) {
+void CutGlyphEnds(PageRunTD* run, int32_t oldLength, int32_t bytes, bool front, float shift) {
   if (run->trailingBlock == nullptr || run->glyphEndCount <= 0 || oldLength <= 0) return;
   const int64_t cut = static_cast<int64_t>(bytes) * run->glyphEndCount / oldLength;
   const int32_t keep = static_cast<int32_t>(std::clamp<int64_t>(run->glyphEndCount - cut, 0, run->glyphEndCount));
@@ -59,7 +59,7 @@ float Tolerance(float primary, float secondary, float size) {
   return std::fabs(m) * size * 0.15f;
 }
 
-float LineHeight(const TxtTD* run) {
+float LineHeight(const PageRunTD* run) {
   const MatrixTD& m = run->item.textMatrix;
   return std::max(std::fabs(m.c), std::fabs(m.d)) * run->item.fontSize;
 }
@@ -73,7 +73,7 @@ struct OrderKey {
   float advance;
 };
 
-OrderKey KeyOf(const TxtTD* run) {
+OrderKey KeyOf(const PageRunTD* run) {
   return OrderKey{run->item.originX, run->item.originY, LineHeight(run), run->item.advance};
 }
 
@@ -103,11 +103,11 @@ constexpr size_t kMaxSelectionOrderedRuns = 20000;
 }  // namespace
 
 int MergeDuplicateTextRuns(DocContextTD* ctx) {
-  std::vector<TxtTD*>& runs = ctx->page.textRuns;
+  std::vector<PageRunTD*>& runs = ctx->page.textRuns;
   if (runs.size() < 2) return PDF_OK;
-  TxtTD* r = runs[0];
+  PageRunTD* r = runs[0];
   for (size_t i = 1; i < runs.size(); ++i) {
-    TxtTD* f = runs[i];
+    PageRunTD* f = runs[i];
     if (f == nullptr) continue;
     if (r == nullptr || IsEmptyRun(r)) {
       r = f;
@@ -169,7 +169,7 @@ int MergeDuplicateTextRuns(DocContextTD* ctx) {
 }
 
 int SortTextRuns(DocContextTD* ctx) {
-  std::vector<TxtTD*>& runs = ctx->page.textRuns;
+  std::vector<PageRunTD*>& runs = ctx->page.textRuns;
   const size_t n = runs.size();
   // The runs trade places whole; the order map keeps its entries, so each
   // text slot of the delivery then holds the next run in reading order.
@@ -178,19 +178,19 @@ int SortTextRuns(DocContextTD* ctx) {
   for (size_t k = 0; k < n; ++k) {
     if (runs[k] != nullptr) live.push_back(k);
   }
-  std::vector<TxtTD*> ordered;
+  std::vector<PageRunTD*> ordered;
   ordered.reserve(live.size());
   for (size_t k : live) ordered.push_back(runs[k]);
 
   if (ordered.size() > kMaxSelectionOrderedRuns) {
-    std::stable_sort(ordered.begin(), ordered.end(), [](const TxtTD* a, const TxtTD* b) {
+    std::stable_sort(ordered.begin(), ordered.end(), [](const PageRunTD* a, const PageRunTD* b) {
       if (a->item.originY != b->item.originY) return a->item.originY > b->item.originY;
       return a->item.originX < b->item.originX;
     });
   } else {
     std::vector<OrderKey> keys;
     keys.reserve(ordered.size());
-    for (const TxtTD* run : ordered) keys.push_back(KeyOf(run));
+    for (const PageRunTD* run : ordered) keys.push_back(KeyOf(run));
     for (size_t k = 0; k < keys.size(); ++k) {
       size_t best = k;
       for (size_t j = k + 1; j < keys.size(); ++j) {

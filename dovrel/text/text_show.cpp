@@ -296,7 +296,7 @@ void CopyStateToTextRun(DocContextTD* ctx, TxtTD* run, int32_t withMatrix) {
 void ContinueFromPreviousRun(DocContextTD* ctx, TxtTD* run) {
   if (ctx->page.textRuns.empty() || ctx->page.textRuns.back() == nullptr) return;
   TextObjectStateTD& text = ctx->page.textObject;
-  const TextItemTD& previous = ctx->page.textRuns.back()->item;
+  const PageRunItemTD& previous = ctx->page.textRuns.back()->item;
   TextItemTD& item = run->item;
   const float distance = previous.advance + text.carriedOffset;
   item.originX = item.textMatrix.e = previous.originX;
@@ -307,7 +307,7 @@ void ContinueFromPreviousRun(DocContextTD* ctx, TxtTD* run) {
 
 void ContinueWithinTextArray(DocContextTD* ctx, TxtTD* run) {
   if (ctx->page.textRuns.empty() || ctx->page.textRuns.back() == nullptr) return;
-  const TextItemTD& previous = ctx->page.textRuns.back()->item;
+  const PageRunItemTD& previous = ctx->page.textRuns.back()->item;
   // The run's matrix is already in page space (the array matrix): it is
   // not taken through the CTM a second time.
   MoveAlong(&run->item, run->item.textMatrix, previous.advance, previous.vertical != 0);
@@ -333,7 +333,7 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   }
   // The finished run takes the run's buffers; an unused one stays in the
   // store until page end.
-  TxtTD* finished = ctx->page.runStore.MakeCopy(*run);
+  PageRunTD* finished = ctx->page.runStore.MakeFrom(*run);
   if (finished == nullptr) return PDF_ERR_NOMEMORY;
   const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
   if (r != PDF_OK) return r;

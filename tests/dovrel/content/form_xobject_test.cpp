@@ -60,7 +60,7 @@ std::string Form(const std::string& extra, const std::string& content) {
   return "stream:<< /Type /XObject /Subtype /Form " + extra + " >>|" + content;
 }
 
-std::u16string Text(const TxtTD* run) {
+std::u16string Text(const PageRunTD* run) {
   std::u16string s;
   for (int32_t i = 0; i + 1 < run->text.length; i += 2) {
     s.push_back(static_cast<char16_t>(run->text.data[i] | (run->text.data[i + 1] << 8)));
@@ -154,7 +154,7 @@ TEST(FormXObject, TextOutsideTheBoxIsEmptied) {
     OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"/Fm1 Do"}, {Form(c.box + resources, text), kHelvetica}));
     ASSERT_EQ(page.beginResult, PDF_OK);
     std::vector<std::u16string> texts;
-    for (const TxtTD* run : page.ctx()->page.textRuns) texts.push_back(Text(run));
+    for (const PageRunTD* run : page.ctx()->page.textRuns) texts.push_back(Text(run));
     EXPECT_EQ(texts, c.texts);
   }
 }

@@ -60,7 +60,7 @@ bool IsSpace(uint32_t c) {
 // Non-space characters of the page's runs, concatenated (UTF-16LE output).
 CharCounts DeliveredCounts(DocContextTD* handle) {
   CharCounts counts;
-  for (const TxtTD* run : handle->page.textRuns) {
+  for (const PageRunTD* run : handle->page.textRuns) {
     const uint8_t* d = run->text.data;
     for (int32_t i = 0; d != nullptr && i + 1 < run->text.length; i += 2) {
       uint32_t c = d[i] | (d[i + 1] << 8);

@@ -156,7 +156,7 @@ class OcrPage : public testing::Test {
 
   // One run, one image and one path from the interpreter.
   void AddInterpretedItems() {
-    TxtTD* run = ctx_->page.runStore.Make();
+    PageRunTD* run = ctx_->page.runStore.Make();
     run->sequence = 1;
     EXPECT_EQ(AppendByteBuffer(&run->text, "x\0", 2), PDF_OK);
     ctx_->page.textRuns.push_back(run);
@@ -261,7 +261,7 @@ TEST_F(OcrPage, ItemsAreReplacedByCopiesOfTheModulesResults) {
 
   ASSERT_EQ(ctx_->page.textRuns.size(), 2u);
   for (int i = 0; i < 2; ++i) {
-    const TxtTD& run = *ctx_->page.textRuns[static_cast<size_t>(i)];
+    const PageRunTD& run = *ctx_->page.textRuns[static_cast<size_t>(i)];
     EXPECT_EQ(run.sequence, kStandinFirstSequence + i);
     EXPECT_EQ(run.words[0], 1);
     EXPECT_EQ(run.words[2], 0);

@@ -261,4 +261,46 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
   }
 }
 
+// A glyph's items are walked at every use of the glyph: an image among them
+// keeps its bytes for the next use, in each of its data forms.
+TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
+  for (const int32_t form : {IMAGE_BITMAP, IMAGE_JPEG, IMAGE_PNG}) {
+    SCOPED_TRACE(form);
+    OpenPage page(Doc({PageSpec{}}));
+    DocContextTD* ctx = page.ctx();
+    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(new FontTD());
+    auto* font = new FontTD();
+    font->kind = 3;
+    font->type3Context = new DocContextTD();
+    const std::string bytes = "BM" + std::string(200, 'x');
+    ImgTD image{};
+    image.dataForm = form;
+    image.x = image.y = 10.0f;
+    image.sampleWidth = image.sampleHeight = 200.0f;  // never a strip
+    ASSERT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+    font->type3Context->page.images.push_back(image);
+    Type3GlyphTD glyph{};
+    std::strcpy(glyph.glyphName, "A");
+    glyph.lastSequence = 1;
+    font->type3Glyphs.push_back(glyph);
+    ctx->text.fonts.push_back(font);
+    const int32_t fontIndex = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
+
+    int width = 0;
+    int lowerLeft[2] = {};
+    int upperRight[2] = {};
+    for (int use = 0; use < 2; ++use) {
+      int cursor = 0;
+      ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), PDF_OK);
+      ASSERT_EQ(Pdf_GetContent(ctx, &page.item, &cursor), PDF_OK);
+      ASSERT_EQ(page.item.kind, CONTENT_IMAGE) << use;
+      const ByteBufferTD& got = page.item.image.data;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data), static_cast<size_t>(got.length)), bytes) << use;
+      ASSERT_EQ(Pdf_GetContent(ctx, &page.item, &cursor), PDF_OK);
+      EXPECT_EQ(page.item.kind, CONTENT_GLYPH_END);
+      EXPECT_EQ(Pdf_Type3GlyphEnd(ctx), PDF_OK);
+    }
+  }
+}
+
 }  // namespace

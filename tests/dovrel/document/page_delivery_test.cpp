@@ -155,8 +155,9 @@ TEST(PageDelivery, TextRunsAreFilteredAndRaised) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " size " << c.size << " rise " << c.rise);
     OpenPage page(Doc({PageSpec{}}));
-    TxtTD* run = AddRun(page.ctx(), c.x, 700, c.size);
-    run->item.rise = c.rise;
+    TxtTD raised;
+    raised.item.rise = c.rise;
+    PageRunTD* run = AddRun(page.ctx(), c.x, 700, c.size, raised);
     const std::vector<ContentItemTD> items = page.Walk();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].kind, c.visible ? CONTENT_TEXT : CONTENT_NONE);
@@ -176,13 +177,13 @@ TEST(PageDelivery, TextPartsClearWhatTheRunsDoNotSet) {
     SCOPED_TRACE(layout);
     OpenPage page(Doc({PageSpec{}}));
     float ends[2] = {3.0f, 6.0f};
-    TxtTD* shown = nullptr;
+    PageRunTD* shown = nullptr;
     if (layout == kNullOnly) {
       page.ctx()->page.textRuns.push_back(nullptr);
     } else {
       if (layout != kVisible) AddRun(page.ctx(), -50, 700, 10);  // left of the page
       if (layout != kHiddenOnly) shown = AddRun(page.ctx(), 100, 700, 10);
-      for (TxtTD* run : page.ctx()->page.textRuns) {
+      for (PageRunTD* run : page.ctx()->page.textRuns) {
         run->sequence = 9;
         run->words[1] = 4;
         run->trailingWord = 1;  // kept on the run, never delivered
@@ -215,7 +216,7 @@ TEST(PageDelivery, TextPartsClearWhatTheRunsDoNotSet) {
       EXPECT_EQ(t.words[1], 4);
       EXPECT_EQ(t.text.data, page.ctx()->page.textRuns.back()->text.data);
     }
-    for (TxtTD* run : page.ctx()->page.textRuns) {
+    for (PageRunTD* run : page.ctx()->page.textRuns) {
       if (run == nullptr) continue;
       run->other = ByteBufferTD{};  // shares the text's bytes: not the run's to free
       run->trailingBlock = nullptr;
@@ -226,10 +227,11 @@ TEST(PageDelivery, TextPartsClearWhatTheRunsDoNotSet) {
 
 TEST(PageDelivery, RunsFollowOnlyClipsOfThePage) {
   OpenPage page(Doc({PageSpec{.content = "0 0 300 300 re W n"}}));
-  TxtTD* inside = AddRun(page.ctx(), 100, 700, 12);
+  TxtTD coloured;
+  coloured.item.strokeColor = ColorValueTD{0.005f, 0.5f, 0.01f};
+  PageRunTD* inside = AddRun(page.ctx(), 100, 700, 12, coloured);
   inside->item.clipPathIndex = 0;
-  inside->item.strokeColor = ColorValueTD{0.005f, 0.5f, 0.01f};
-  TxtTD* stale = AddRun(page.ctx(), 100, 600, 12);
+  PageRunTD* stale = AddRun(page.ctx(), 100, 600, 12);
   stale->item.clipPathIndex = 7;  // no such path (the OCR import can replace the list)
   const std::vector<ContentItemTD> items = page.Walk();
   ASSERT_EQ(OpenPage::Kinds(items), K({CONTENT_CLIP, CONTENT_TEXT, CONTENT_TEXT, CONTENT_LAST_PAGE_END}));
@@ -266,8 +268,10 @@ TEST(PageDelivery, EffectiveSizeScalingAndStyleFromTheTextMatrix) {
     run.item.textMatrix = c.m;
     run.item.horizontalScaling = c.tz;
     run.item.renderingMode = static_cast<uint8_t>(c.renderingMode);
+    const PageRunTD* kept = ctx.page.runStore.MakeFrom(run);
+    ASSERT_NE(kept, nullptr);
     TxtTD out;
-    EXPECT_EQ(CopyTextRunToItem(&ctx, &out, &run), PDF_OK);
+    EXPECT_EQ(CopyTextRunToItem(&ctx, &out, kept), PDF_OK);
     EXPECT_NEAR(out.item.fontSize, c.size, 1e-4);
     EXPECT_NEAR(out.item.horizontalScaling, c.scaling, 1e-3);
     EXPECT_TRUE(std::isfinite(out.item.horizontalScaling));
@@ -298,7 +302,7 @@ TEST(PageDelivery, TinyType3RunsTakeTheSizeOfANeighbour) {
     ctx->text.fonts.push_back(type3);
     const int32_t type3Index = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
     for (size_t i = 0; i < c.sizes.size(); ++i) {
-      TxtTD* run = AddRun(ctx, 100, 700 - 20 * static_cast<float>(i), c.sizes[i]);
+      PageRunTD* run = AddRun(ctx, 100, 700 - 20 * static_cast<float>(i), c.sizes[i]);
       run->item.fontIndex = c.type3[i] ? type3Index : 1;
       run->item.advance = 2;
     }

@@ -29,7 +29,8 @@ struct SizeCase {
   int dataRows;      // rows the data holds
   int parmsRows;     // /Rows of DecodeParms, 0 for none
   int badTagRow;     // a PNG row whose tag is out of range, -1 none
-  int cutBytes;      // compressed bytes cut off the end; -1: data that is not deflated
+  int cutBytes;      // compressed bytes cut off the end; -1: data that is not deflated,
+                     // -2: a damaged byte amid the data, -3: a wrong checksum
   int extraBytes;    // bytes after the last row
 };
 
@@ -55,10 +56,12 @@ Bytes EncodedRows(const SizeCase& c) {
   return raw;
 }
 
-std::string CaseDocument(const SizeCase& c) {
+std::string CaseDocument(const SizeCase& c, int pages = 1) {
   testkit::PdfBuilder b;
   Bytes packed = Deflated(EncodedRows(c));
-  if (c.cutBytes < 0) packed = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01};
+  if (c.cutBytes == -1) packed = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01};
+  else if (c.cutBytes == -2) packed[packed.size() / 2] ^= 0x6D;
+  else if (c.cutBytes == -3) packed.back() ^= 0x01;
   else packed.resize(packed.size() - static_cast<size_t>(std::min<int>(c.cutBytes, static_cast<int>(packed.size()))));
   std::string dict = "<< /Subtype /Image /Width " + std::to_string(c.width) + " /Height " + std::to_string(c.height) +
                      " /BitsPerComponent " + std::to_string(c.bits) + " " + c.dict + " /Filter /FlateDecode";
@@ -73,7 +76,7 @@ std::string CaseDocument(const SizeCase& c) {
   testkit::PageSpec page;
   page.resources = "<< /XObject << /Im0 " + image.R() + " >> >>";
   page.content = "0.2 0.4 0.6 rg q 40 0 0 30 10 20 cm /Im0 Do Q q 0 40 -30 0 300 20 cm /Im0 Do Q";
-  testkit::AddDocument(b, {page});
+  testkit::AddDocument(b, std::vector<testkit::PageSpec>(static_cast<size_t>(pages), page));
   return b.Build();
 }
 
@@ -82,9 +85,8 @@ struct Item {
   Bytes bytes;
 };
 
-std::vector<Item> Items(const std::string& doc, int flags) {
-  OpenPage page(doc, 1, flags);
-  EXPECT_EQ(page.beginResult, 0);
+// The image items of the page open at its start.
+std::vector<Item> WalkImages(OpenPage& page) {
   std::vector<Item> out;
   page.cursor = 0;
   for (int i = 0; i < 1000; ++i) {
@@ -95,6 +97,26 @@ std::vector<Item> Items(const std::string& doc, int flags) {
       out.back().image.data = ByteBufferTD{};
     }
     if (pagetest::IsEndKind(page.item.kind)) break;
+  }
+  return out;
+}
+
+std::vector<Item> Items(const std::string& doc, int flags) {
+  OpenPage page(doc, 1, flags);
+  EXPECT_EQ(page.beginResult, 0);
+  return WalkImages(page);
+}
+
+// Each page's items, the pages read in turn in one document.
+std::vector<std::vector<Item>> ItemsOfPages(const std::string& doc, int flags, int pages) {
+  OpenPage page(doc, 1, flags);
+  std::vector<std::vector<Item>> out;
+  for (int n = 1; n <= pages; ++n) {
+    if (n > 1) {
+      EXPECT_EQ(page.End(), PDF_OK);
+      EXPECT_EQ(page.Begin(n, flags), PDF_OK);
+    }
+    out.push_back(WalkImages(page));
   }
   return out;
 }
@@ -159,6 +181,11 @@ std::vector<SizeCase> Cases() {
       {"tiff short last row", 9, 5, 3, 8, 2, kRgb, 4, 0, -1, 0, 5},
       {"cut compressed data", 30, 20, 3, 8, 15, kRgb, 20, 0, -1, 12, 0},
       {"not deflated", 9, 5, 3, 8, 15, kRgb, 5, 0, -1, -1, 0},
+      {"damaged compressed data", 30, 20, 3, 8, 15, kRgb, 20, 0, -1, -2, 0},
+      {"wrong checksum", 30, 20, 3, 8, 0, kRgb, 20, 0, -1, -3, 0},
+      {"larger than the counting window", 300, 90, 3, 8, 15, kRgb, 90, 0, -1, 0, 0},
+      {"bad tag beyond the counting window", 300, 90, 3, 8, 15, kRgb, 90, 0, 80, 0, 0},
+      {"plain gray larger than the window", 700, 120, 1, 8, 0, kGray, 120, 0, -1, 0, 0},
       {"parameters of another depth", 9, 5, 1, 4, 12, "/ColorSpace /DeviceGray /BitsPerComponent 8", 5, 0, -1, 0, 0},
       {"indexed", 9, 4, 1, 8, 12, "/ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>]", 4, 0, -1, 0, 0},
       {"indexed 4 bits", 9, 4, 1, 4, 12, "/ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>]", 4, 0, -1, 0, 0},
@@ -198,11 +225,35 @@ TEST(PageImagesSizesTest, ItemsWithoutPixelsEqualTheFullDecode) {
   EXPECT_GE(kept, 25);
 }
 
+// An image drawn on several pages is decoded afresh, then from what the
+// document kept of its first decodes: every page gives the items a full
+// decode gives.
+TEST(PageImagesSizesTest, RepeatedImagesEqualTheFullDecodeOnEveryPage) {
+  for (const SizeCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = CaseDocument(c, 3);
+    const std::vector<std::vector<Item>> fullPages = ItemsOfPages(doc, 0, 3);
+    const std::vector<std::vector<Item>> sizedPages = ItemsOfPages(doc, PAGEOPT_NO_IMAGE_PIXELS, 3);
+    for (size_t pageIndex = 0; pageIndex < 3; ++pageIndex) {
+      SCOPED_TRACE(pageIndex);
+      const std::vector<Item>& full = fullPages[pageIndex];
+      const std::vector<Item>& sized = sizedPages[pageIndex];
+      ASSERT_EQ(sized.size(), full.size());
+      for (size_t i = 0; i < full.size(); ++i) {
+        EXPECT_EQ(sized[i].image.dataForm, full[i].image.dataForm);
+        EXPECT_EQ(FileShape(sized[i]), FileShape(full[i]));
+      }
+    }
+  }
+}
+
 // The damaged cases drop the image in both modes (a row tag out of range
 // within the rows, data that does not inflate, samples the TIFF form does
 // not undo, CMYK nibble rows longer than a pixel's two bytes); a bad tag past the rows the parameters ask for is never read.
 TEST(PageImagesSizesTest, DamageDropsTheImageEitherWay) {
-  for (const char* name : {"bad tag in the last row", "not deflated", "tiff rgb 4 bits (not undone)", "cmyk 4 bits, rows too long"}) {
+  for (const char* name : {"bad tag in the last row", "not deflated", "tiff rgb 4 bits (not undone)",
+                           "cmyk 4 bits, rows too long", "damaged compressed data", "wrong checksum",
+                           "bad tag beyond the counting window"}) {
     SCOPED_TRACE(name);
     for (const SizeCase& c : Cases()) {
       if (std::string(c.name) != name) continue;

@@ -109,11 +109,24 @@ struct Merge {
     for (ImgTD& i : images) FreeByteBuffer(&i.data);
     FreeByteBuffer(&out.data);
   }
-  void RunBitmap() { result = MergeImageStripsBitmap(&out, images, 0, &cursor); }
-  void RunDecoded() { result = MergeImageStripsDecoded(nullptr, &out, images, 0, &cursor); }
+  RecordBytes bytes = RecordBytes::kHandOver;
+  std::vector<uint8_t> first;  // the first record's bytes before the merge
+  void Note() { first.assign(images[0].data.data, images[0].data.data + images[0].data.length); }
+  void RunBitmap() {
+    Note();
+    result = MergeImageStripsBitmap(&out, images, 0, &cursor, bytes);
+  }
+  void RunDecoded() {
+    Note();
+    result = MergeImageStripsDecoded(nullptr, &out, images, 0, &cursor, bytes);
+  }
+  // The item holds the first record's bytes; a copying merge leaves the
+  // record its own, a handing one leaves it none when it went alone.
   bool KeptFirst() const {
-    const ByteBufferTD& f = images[0].data;
-    return out.data.length == f.length && std::memcmp(out.data.data, f.data, static_cast<size_t>(f.length)) == 0;
+    const bool record = bytes == RecordBytes::kCopy ? images[0].data.length == static_cast<int32_t>(first.size())
+                                                    : images[0].data.data == nullptr;
+    return record && out.data.length == static_cast<int32_t>(first.size()) &&
+           std::memcmp(out.data.data, first.data(), first.size()) == 0;
   }
 };
 
@@ -182,18 +195,22 @@ TEST(PageStrips, WhichRecordsContinueThePicture) {
        }, 1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Merge m;
-    m.images = c.make();
-    m.RunBitmap();
-    EXPECT_EQ(m.cursor, c.cursor);
-    if (c.height == 0) {
-      EXPECT_TRUE(m.KeptFirst());
-      EXPECT_EQ(m.out.dataForm, IMAGE_BITMAP);
-    } else {
-      const Joined j = ReadJoined(m.out);
-      EXPECT_EQ(j.height, c.height);
-      EXPECT_EQ(m.out.sampleHeight, static_cast<float>(c.height));
+    for (const RecordBytes bytes : {RecordBytes::kHandOver, RecordBytes::kCopy}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(bytes == RecordBytes::kCopy ? "copied" : "handed over");
+      Merge m;
+      m.bytes = bytes;
+      m.images = c.make();
+      m.RunBitmap();
+      EXPECT_EQ(m.cursor, c.cursor);
+      if (c.height == 0) {
+        EXPECT_TRUE(m.KeptFirst());
+        EXPECT_EQ(m.out.dataForm, IMAGE_BITMAP);
+      } else {
+        const Joined j = ReadJoined(m.out);
+        EXPECT_EQ(j.height, c.height);
+        EXPECT_EQ(m.out.sampleHeight, static_cast<float>(c.height));
+      }
     }
   }
 }

@@ -104,14 +104,16 @@ class OpenPage {
   bool begun_ = false;
 };
 
-// A run of two bytes at (x, y) in user space, identity text matrix.
-inline TxtTD* AddRun(DocContextTD* ctx, float x, float y, float size) {
-  TxtTD* run = ctx->page.runStore.Make();
-  run->item.originX = x;
-  run->item.originY = y;
-  run->item.fontSize = size;
-  run->item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, x, y};
-  EXPECT_EQ(AppendByteBuffer(&run->text, "a\0b\0", 4), PDF_OK);
+// A run of two bytes at (x, y) in user space, identity text matrix; its
+// other values as `from` holds them.
+inline PageRunTD* AddRun(DocContextTD* ctx, float x, float y, float size, TxtTD from = TxtTD{}) {
+  from.item.originX = x;
+  from.item.originY = y;
+  from.item.fontSize = size;
+  from.item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, x, y};
+  EXPECT_EQ(AppendByteBuffer(&from.text, "a\0b\0", 4), PDF_OK);
+  PageRunTD* run = ctx->page.runStore.MakeFrom(from);
+  EXPECT_NE(run, nullptr);
   ctx->page.textRuns.push_back(run);
   return run;
 }

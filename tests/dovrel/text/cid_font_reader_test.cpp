@@ -75,7 +75,7 @@ TEST(CidFontReader, Type0OverIdentityHByOrdering) {
     EXPECT_EQ(font->cidFont->systemInfo.supplement, 2);
     EXPECT_EQ(font->orderingKind, c.orderingKind) << c.ordering;
     EXPECT_EQ(font->flags, c.flags) << c.ordering;
-    EXPECT_EQ(font->description.decodability, c.decodability) << c.ordering;
+    EXPECT_EQ(font->description->decodability, c.decodability) << c.ordering;
     EXPECT_EQ(font->decoding, FONT_DECODING_CMAP);
     ASSERT_NE(font->predefinedCMap, nullptr);
     EXPECT_NE(font->predefinedCMap->handle, 0u);
@@ -97,8 +97,8 @@ TEST(CidFontReader, DescendantDictionary) {
   EXPECT_EQ(cid.type, "Font");
   EXPECT_EQ(cid.defaultWidth, 900);
   EXPECT_EQ(cid.winCharSet, 128);
-  EXPECT_EQ(font->description.dw2[0], 900);
-  EXPECT_EQ(font->description.dw2[1], -1100);
+  EXPECT_EQ(font->description->dw2[0], 900);
+  EXPECT_EQ(font->description->dw2[1], -1100);
   ASSERT_EQ(cid.widths.size(), 2u);
   EXPECT_EQ(cid.widths[0].firstCid, 1);
   EXPECT_EQ(cid.widths[0].lastCid, 0);
@@ -108,9 +108,9 @@ TEST(CidFontReader, DescendantDictionary) {
   EXPECT_EQ(cid.widths[1].values, std::vector<int32_t>({1000}));
   ASSERT_EQ(cid.verticalWidths.size(), 1u);
   EXPECT_EQ(cid.verticalWidths[0].values, std::vector<int32_t>({1000, 500, 880}));
-  EXPECT_EQ(font->description.cidToGidLength, 4);
-  ASSERT_NE(font->description.cidToGid, nullptr);
-  EXPECT_EQ(font->description.cidToGid[3], 2);
+  EXPECT_EQ(font->description->cidToGidLength, 4);
+  ASSERT_NE(font->description->cidToGid, nullptr);
+  EXPECT_EQ(font->description->cidToGid[3], 2);
   // The widths measure two-byte codes: 0001 500, 0002 600, 0014 1000, 0015 DW.
   int32_t width = 0;
   for (auto [code, want] : {std::pair<uint16_t, int32_t>{1, 500}, {2, 600}, {0x14, 1000}, {0x15, 900}}) {

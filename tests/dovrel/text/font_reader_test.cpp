@@ -2,6 +2,7 @@
 // fonts become, their lookups, and damaged font dictionaries.
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "support/test_paths.h"
 #include "resvault/resvault.h"
 #include "text/encoding_tables.h"
+#include "text/font_fields.h"
+#include "text/standard_fonts.h"
 
 namespace {
 
@@ -51,6 +54,25 @@ TEST(FontTable, StandardFontsRightAfterOpen) {
   EXPECT_EQ(table.entries, first.entries);
   EXPECT_EQ(Pdf_MakeFontTblData(nullptr, &table), PDF_ERR_HANDLE);
   EXPECT_EQ(Pdf_MakeFontTblData(doc.handle, nullptr), PDF_ERR_HANDLE);
+}
+
+// The standard fonts keep no description of their own; their rows are made
+// when asked and must equal, byte for byte, a default description under the
+// font's name, as each font used to carry and the table used to copy.
+TEST(FontTable, StandardRowsEqualADefaultDescriptionByName) {
+  doctest::OpenedDoc doc(testkit::MinimalPdf(1));
+  ASSERT_EQ(doc.openResult, PDF_OK);
+  FontTblTD table{};
+  ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
+  ASSERT_EQ(table.count, static_cast<int32_t>(kStandardFontCount));
+  for (size_t i = 0; i < kStandardFontCount; ++i) {
+    std::vector<unsigned char> bytes(sizeof(FontTblDataTD), 0);
+    auto* reference = new (bytes.data()) FontTblDataTD;
+    reference->flags = -1;
+    CopyFixedField(reference->baseFont, kStandardFonts[i].name);
+    EXPECT_EQ(std::memcmp(&table.entries[i], bytes.data(), bytes.size()), 0) << kStandardFonts[i].name;
+    EXPECT_EQ(table.entries[i].glyphs[255].code, -1) << i;
+  }
 }
 
 // The converter asks with the count it was last given, so rows below it are
@@ -132,13 +154,18 @@ TEST(FontTable, RowsAskedPageByPageEqualTheWholeTable) {
   EXPECT_EQ(whole.entries[16].cidToGidLength, 6);
   EXPECT_EQ(Text(whole.entries[17].subtype), "Type3");
 
-  // A count that was never handed out starts over with the whole table.
-  for (const int32_t stranger : {-1, 99}) {
+  // A count that was never handed out starts over with the whole table,
+  // every row still as first handed out.
+  for (const int32_t stranger : {-1, 99, 0}) {
     FontTblTD table{stranger, 0, nullptr};
     ASSERT_EQ(Pdf_MakeFontTblData(doc.handle, &table), PDF_OK);
     EXPECT_EQ(table.count, whole.count) << stranger;
     EXPECT_EQ(table.entries, whole.entries) << stranger;
+    EXPECT_EQ(std::memcmp(table.entries, seen.data(), seen.size()), 0) << stranger;
   }
+
+  // Once exported, the Type3 font still names its glyphs for drawing them.
+  EXPECT_EQ(GlyphNameForCode(doc.handle->text.fonts[17], 97), "a");
 }
 
 TEST(FontTable, StandardWidthsComeFromTheMetrics) {
@@ -185,20 +212,20 @@ TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
   const FontTD& trueType = *fonts[0];
   EXPECT_EQ(trueType.kind, FONT_KIND_TRUETYPE);
   EXPECT_EQ(trueType.matchName, "ABCDEF+Arial-Bold");
-  EXPECT_EQ(Text(trueType.description.baseFont), "ABCDEF+Arial-Bold");
-  EXPECT_EQ(Text(trueType.description.subtype), "TrueType");
-  EXPECT_EQ(trueType.description.flags, 32);
-  EXPECT_EQ(trueType.description.fontFileKind, 2);
-  EXPECT_EQ(trueType.description.programSubtype, 1);
-  ASSERT_EQ(trueType.description.programLength, static_cast<int32_t>(program.size()));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(trueType.description.program), program.size()), program);
+  EXPECT_EQ(Text(trueType.description->baseFont), "ABCDEF+Arial-Bold");
+  EXPECT_EQ(Text(trueType.description->subtype), "TrueType");
+  EXPECT_EQ(trueType.description->flags, 32);
+  EXPECT_EQ(trueType.description->fontFileKind, 2);
+  EXPECT_EQ(trueType.description->programSubtype, 1);
+  ASSERT_EQ(trueType.description->programLength, static_cast<int32_t>(program.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(trueType.description->program), program.size()), program);
   EXPECT_EQ(trueType.decoding, FONT_DECODING_CODE_TABLE);
-  EXPECT_EQ(trueType.description.decodability, 1);
+  EXPECT_EQ(trueType.description->decodability, 1);
   EXPECT_EQ(trueType.italicAngle, -12);
-  EXPECT_FLOAT_EQ(trueType.description.ascent, 905.0f);
-  EXPECT_EQ(trueType.description.fontWeight, 700);
-  EXPECT_FLOAT_EQ(trueType.description.fontBBox[2], 2000.0f);
-  EXPECT_EQ(Text(trueType.description.encodingName), "WinAnsiEncoding");
+  EXPECT_FLOAT_EQ(trueType.description->ascent, 905.0f);
+  EXPECT_EQ(trueType.description->fontWeight, 700);
+  EXPECT_FLOAT_EQ(trueType.description->fontBBox[2], 2000.0f);
+  EXPECT_EQ(Text(trueType.description->encodingName), "WinAnsiEncoding");
   EXPECT_EQ(0, std::memcmp(trueType.codeTable, kWinAnsiCodes, 256));
   EXPECT_EQ(trueType.widths, (std::vector<uint16_t>{250, 333, 0}));
   EXPECT_EQ(trueType.resourceName, "F1");
@@ -206,23 +233,23 @@ TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
 
   const FontTD& type1 = *fonts[1];
   EXPECT_EQ(type1.kind, FONT_KIND_TYPE1);
-  EXPECT_EQ(type1.description.flags, -1);
-  EXPECT_EQ(type1.description.fontFileKind, 0);
-  EXPECT_EQ(type1.description.program, nullptr);
+  EXPECT_EQ(type1.description->flags, -1);
+  EXPECT_EQ(type1.description->fontFileKind, 0);
+  EXPECT_EQ(type1.description->program, nullptr);
   EXPECT_EQ(type1.encodingName, "encodeobj");
   EXPECT_EQ(type1.encodingType, "Encoding");
   EXPECT_EQ(type1.decoding, FONT_DECODING_CODE_TABLE);
-  EXPECT_EQ(Text(type1.description.glyphs[0].glyphName), "space");
-  EXPECT_EQ(type1.description.glyphs[0].code, 32);
-  EXPECT_EQ(Text(type1.description.glyphs[1].glyphName), "A");
-  EXPECT_EQ(type1.description.glyphs[1].code, 33);
-  EXPECT_EQ(type1.description.glyphs[2].code, -1);
+  EXPECT_EQ(Text(type1.description->glyphs[0].glyphName), "space");
+  EXPECT_EQ(type1.description->glyphs[0].code, 32);
+  EXPECT_EQ(Text(type1.description->glyphs[1].glyphName), "A");
+  EXPECT_EQ(type1.description->glyphs[1].code, 33);
+  EXPECT_EQ(type1.description->glyphs[2].code, -1);
   EXPECT_EQ(type1.codeTable[32], 0x20);
   EXPECT_EQ(type1.codeTable[33], 0x41);
   EXPECT_EQ(type1.codeTable[39], kDefaultCodes[39]);  // the rest from the default table
   EXPECT_EQ(type1.codeTable[232], kDefaultCodes[232]);
   EXPECT_EQ(GlyphNameForCode(&type1, 33), "A");
-  EXPECT_EQ(type1.description.decodability, 1);
+  EXPECT_EQ(type1.description->decodability, 1);
 
   const FontTD& type0 = *fonts[2];
   EXPECT_EQ(type0.kind, FONT_KIND_TYPE0);
@@ -233,7 +260,7 @@ TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
   EXPECT_EQ(Resvault_CodeToCid(type0.predefinedCMap->handle, 0x0102), 0x0102u);  // the Identity CMap
   EXPECT_STREQ(type0.predefinedCMap->registry, "Adobe");
   EXPECT_EQ(type0.vertical, 0);
-  EXPECT_EQ(Text(type0.description.encodingName), "Identity-H");
+  EXPECT_EQ(Text(type0.description->encodingName), "Identity-H");
 
   EXPECT_EQ(Lookup(ctx, "F1", 1), fonts[0]);
   EXPECT_EQ(Lookup(ctx, "F2", 1), fonts[1]);
@@ -353,7 +380,7 @@ TEST(FontReaderSafety, DifferencesStayInsideTheTables) {
     ASSERT_EQ(fonts.size(), 1u);
     const FontTD& font = *fonts[0];
     int named = 0;
-    for (const GlyphSlotTD& slot : font.description.glyphs) {
+    for (const GlyphSlotTD& slot : font.description->glyphs) {
       ASSERT_NE(std::memchr(slot.glyphName, '\0', sizeof slot.glyphName), nullptr);
       if (slot.glyphName[0] != '\0') ++named;
     }
@@ -373,7 +400,7 @@ TEST(FontReaderSafety, FixedFieldsAreCutToTheirSize) {
   ASSERT_EQ(page.beginResult, PDF_OK);
   const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
   ASSERT_EQ(fonts.size(), 1u);
-  const FontTblDataTD& d = fonts[0]->description;
+  const FontTblDataTD& d = *fonts[0]->description;
   EXPECT_EQ(Text(d.baseFont), longBase.substr(0, 31));
   EXPECT_EQ(Text(d.subtype), longSubtype.substr(0, 15));
   EXPECT_EQ(std::strlen(d.encodingName), 255u);
@@ -390,7 +417,7 @@ TEST(FontReader, BrokenMatrixOrBoxStillFinishesTheFont) {
     const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
     ASSERT_EQ(fonts.size(), 1u) << broken;
     EXPECT_EQ(Lookup(page.ctx(), "F1", 1), fonts[0]) << broken;
-    EXPECT_EQ(Text(fonts[0]->description.baseFont), "Glyphs") << broken;
+    EXPECT_EQ(Text(fonts[0]->description->baseFont), "Glyphs") << broken;
     EXPECT_EQ(fonts[0]->page, 1) << broken;
   }
 }
@@ -404,8 +431,8 @@ TEST(FontReader, Type3KeepsItsMatrixAndDefersCharProcs) {
   ASSERT_EQ(fonts.size(), 1u);
   const FontTD& font = *fonts[0];
   EXPECT_EQ(font.kind, FONT_KIND_TYPE3);
-  EXPECT_FLOAT_EQ(font.description.fontMatrix.a, 0.01f);
-  EXPECT_FLOAT_EQ(font.description.fontBBox[3], 100.0f);
+  EXPECT_FLOAT_EQ(font.description->fontMatrix.a, 0.01f);
+  EXPECT_FLOAT_EQ(font.description->fontBBox[3], 100.0f);
   EXPECT_GT(font.charProcsPosition, 0);
   EXPECT_EQ(font.charProcsRef.objectNumber, font.objectNumber);
   EXPECT_EQ(GlyphNameForCode(&font, 97), "a");
@@ -516,13 +543,13 @@ TEST(FontReader, LibreOfficeTableFonts) {
   EXPECT_EQ(regular->matchName, "CAAAAA+NimbusSans");
   for (const FontTD* font : {bold, regular}) {
     EXPECT_EQ(font->kind, FONT_KIND_TYPE1);
-    EXPECT_EQ(Text(font->description.subtype), "Type1");
-    EXPECT_EQ(font->description.flags, 4);
-    EXPECT_EQ(font->description.fontFileKind, 1);
+    EXPECT_EQ(Text(font->description->subtype), "Type1");
+    EXPECT_EQ(font->description->flags, 4);
+    EXPECT_EQ(font->description->fontFileKind, 1);
     EXPECT_EQ(font->decoding, FONT_DECODING_TOUNICODE);
   }
-  EXPECT_EQ(bold->description.programLength, 4599);  // decoded FontFile bytes
-  EXPECT_EQ(regular->description.programLength, 6687);
+  EXPECT_EQ(bold->description->programLength, 4599);  // decoded FontFile bytes
+  EXPECT_EQ(regular->description->programLength, 6687);
   ASSERT_NE(regular->descriptor, nullptr);
   EXPECT_EQ(regular->descriptor->length1, 949);
   EXPECT_EQ(regular->descriptor->length2, 5206);

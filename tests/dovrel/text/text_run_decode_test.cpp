@@ -26,7 +26,7 @@ const std::string kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvet
 const std::string kFixtures = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/text/fixtures/";
 
 // The run's decoded text (UTF-16, little-endian output).
-std::u16string Text(const TxtTD* run) {
+std::u16string Text(const PageRunTD* run) {
   std::u16string s;
   for (int32_t i = 0; i + 1 < run->text.length; i += 2) {
     s.push_back(static_cast<char16_t>(run->text.data[i] | (run->text.data[i + 1] << 8)));
@@ -68,11 +68,11 @@ std::vector<RefCharTD> ReadReference(const std::string& path) {
 }
 
 // Cells: runs that continue one another on a line join; a gap starts a cell.
-std::vector<std::string> Cells(const std::vector<TxtTD*>& runs) {
+std::vector<std::string> Cells(const std::vector<PageRunTD*>& runs) {
   std::vector<std::string> cells;
-  const TxtTD* previous = nullptr;
+  const PageRunTD* previous = nullptr;
   std::u16string cell;
-  for (const TxtTD* run : runs) {
+  for (const PageRunTD* run : runs) {
     if (run->text.length <= 0) continue;
     const bool joins = previous != nullptr && std::fabs(previous->item.originY - run->item.originY) < 0.01f &&
                        std::fabs(previous->item.originX + previous->item.advance - run->item.originX) < 1.0f;
@@ -89,9 +89,9 @@ std::vector<std::string> Cells(const std::vector<TxtTD*>& runs) {
 
 // Every UTF-16 unit of the page's runs against mutool's character of the same
 // place in reading: origin and advance from the run's origin and glyph ends.
-void ExpectMatchesMutool(const std::vector<TxtTD*>& runs, const std::vector<RefCharTD>& ref) {
+void ExpectMatchesMutool(const std::vector<PageRunTD*>& runs, const std::vector<RefCharTD>& ref) {
   size_t k = 0;
-  for (const TxtTD* run : runs) {
+  for (const PageRunTD* run : runs) {
     const std::u16string text = Text(run);
     ASSERT_EQ(run->glyphEndCount, static_cast<int32_t>(text.size()));
     float start = 0.0f;
@@ -111,7 +111,7 @@ void ExpectMatchesMutool(const std::vector<TxtTD*>& runs, const std::vector<RefC
 TEST(TextRunDecode, LibreOfficeTableAgreesWithMutool) {
   OpenPage page(testkit::ReadFileBytes(kFixtures + "libreoffice_table.pdf"));
   ASSERT_EQ(page.beginResult, PDF_OK);
-  const std::vector<TxtTD*>& runs = page.ctx()->page.textRuns;
+  const std::vector<PageRunTD*>& runs = page.ctx()->page.textRuns;
   const std::vector<std::string> expected = {
       "Article", "Quantité", "Prix (€)", "Total (€)", "Café crème", "2", "3.50 €", "7.00 €", "Thé glacé", "1",
       "4.25 €", "4.25 €", "Crêpe sucrée", "3", "6.00 €", "18.00 €", "Total", "6", "29.25 €"};
@@ -122,7 +122,7 @@ TEST(TextRunDecode, LibreOfficeTableAgreesWithMutool) {
 TEST(TextRunDecode, JapaneseTableAgreesWithMutool) {
   OpenPage page(testkit::ReadFileBytes(kFixtures + "japanese_table.pdf"));
   ASSERT_EQ(page.beginResult, PDF_OK);
-  const std::vector<TxtTD*>& runs = page.ctx()->page.textRuns;
+  const std::vector<PageRunTD*>& runs = page.ctx()->page.textRuns;
   const std::vector<std::string> expected = {"品名", "数量", "単価", "合計", "りんご", "2", "150", "300", "みかん",
                                              "5",    "80",   "400",  "日本茶", "1",     "500", "500", "合計", "8",
                                              "1200"};
@@ -152,7 +152,7 @@ TEST(TextRunDecode, IdentityWithToUnicode) {
                             "BT /F1 10 Tf 100 700 Td <0003000400050006> Tj ET"));
   ASSERT_EQ(page.beginResult, PDF_OK);
   ASSERT_EQ(page.ctx()->page.textRuns.size(), 1u);
-  const TxtTD* run = page.ctx()->page.textRuns[0];
+  const PageRunTD* run = page.ctx()->page.textRuns[0];
   EXPECT_EQ(Text(run), u"日本fi");
   ASSERT_EQ(run->glyphEndCount, 4);
   EXPECT_FLOAT_EQ(run->trailingBlock[0], 10.0f);
@@ -189,7 +189,7 @@ TEST(TextRunDecode, ShiftJisCMapWithoutToUnicode) {
   OpenPage page(OneFontPage({font}, {}, "BT /F1 10 Tf 100 700 Td <82A082A282A4> Tj ET"));
   ASSERT_EQ(page.beginResult, PDF_OK);
   ASSERT_EQ(page.ctx()->page.textRuns.size(), 1u);
-  const TxtTD* run = page.ctx()->page.textRuns[0];
+  const PageRunTD* run = page.ctx()->page.textRuns[0];
   EXPECT_EQ(Text(run), u"あいう");
   EXPECT_EQ(run->glyphEndCount, 3);
 }

@@ -21,7 +21,7 @@ constexpr int kMerge = 0x8;
 constexpr int kSort = 0x2;
 constexpr float kWidthAB12 = 16.008f;  // Helvetica A and B, 667 each, at 12 pt
 
-std::u16string Text(const TxtTD* run) {
+std::u16string Text(const PageRunTD* run) {
   std::u16string s;
   for (int32_t i = 0; i + 1 < run->text.length; i += 2) {
     s.push_back(static_cast<char16_t>(run->text.data[i] | (run->text.data[i + 1] << 8)));
@@ -38,10 +38,10 @@ class Page {
   Page(const std::string& content, int flags) : page_(OneFontPage({kHelvetica}, {}, content), 1, flags) {
     EXPECT_EQ(page_.beginResult, PDF_OK);
   }
-  const std::vector<TxtTD*>& runs() { return page_.ctx()->page.textRuns; }
+  const std::vector<PageRunTD*>& runs() { return page_.ctx()->page.textRuns; }
   std::vector<std::u16string> texts() {
     std::vector<std::u16string> out;
-    for (const TxtTD* run : runs()) out.push_back(Text(run));
+    for (const PageRunTD* run : runs()) out.push_back(Text(run));
     return out;
   }
   bool bold(size_t i) { return (runs().at(i)->item.style & 0x1) != 0; }
@@ -85,7 +85,7 @@ TEST(TextRunMerge, RunFarEnoughApartIsKept) {
 
 TEST(TextRunMerge, EmptyRunIsPassedOver) {
   Page p(Shown(100, 700, "AB") + Shown(300, 500, "") + Shown(100, 700, "AB"), kMerge);
-  const std::vector<TxtTD*>& runs = p.runs();
+  const std::vector<PageRunTD*>& runs = p.runs();
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(Text(runs.front()), u"AB");
   EXPECT_TRUE(p.bold(0));
@@ -133,11 +133,11 @@ TEST(TextRunSort, VeryLargePageStillComesInReadingOrder) {
   }
   content += "ET\n";
   Page p(content, kSort);
-  const std::vector<TxtTD*>& runs = p.runs();
+  const std::vector<PageRunTD*>& runs = p.runs();
   ASSERT_EQ(runs.size(), static_cast<size_t>(kLines * kPerLine));
   for (size_t i = 1; i < runs.size(); ++i) {
-    const TextItemTD& a = runs[i - 1]->item;
-    const TextItemTD& b = runs[i]->item;
+    const PageRunItemTD& a = runs[i - 1]->item;
+    const PageRunItemTD& b = runs[i]->item;
     ASSERT_TRUE(a.originY > b.originY || (a.originY == b.originY && a.originX < b.originX)) << "run " << i;
   }
 }

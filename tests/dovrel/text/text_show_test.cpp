@@ -25,7 +25,7 @@ constexpr float kWidthA12 = 8.004f;
 
 // The bytes as shown: page begin keeps them in the second buffer when it
 // decodes the run.
-std::string Bytes(const TxtTD* run) {
+std::string Bytes(const PageRunTD* run) {
   const ByteBufferTD& shown = run->other.length > 0 ? run->other : run->text;
   if (shown.data == nullptr || shown.length <= 0) return std::string();
   return std::string(reinterpret_cast<const char*>(shown.data), static_cast<size_t>(shown.length));
@@ -41,15 +41,20 @@ class ShownPage {
       : page(OneFontPage(fonts, extra, content)) {
     EXPECT_EQ(page.beginResult, PDF_OK);
   }
-  const std::vector<TxtTD*>& runs() { return page.ctx()->page.textRuns; }
-  const TextItemTD& item(size_t i) { return runs().at(i)->item; }
+  const std::vector<PageRunTD*>& runs() { return page.ctx()->page.textRuns; }
+  // The run's item as it is handed out.
+  TextItemTD item(size_t i) {
+    TxtTD whole;
+    page.ctx()->page.runStore.Assemble(*runs().at(i), &whole);
+    return whole.item;
+  }
   OpenPage page;
 };
 
 TEST(TextObject, OneStringShownAtTheTextMatrix) {
   ShownPage p("BT /F1 12 Tf 72 720 Td (Hello) Tj ET");
   ASSERT_EQ(p.runs().size(), 1u);
-  const TxtTD* run = p.runs()[0];
+  const PageRunTD* run = p.runs()[0];
   EXPECT_EQ(Bytes(run), "Hello");
   EXPECT_FLOAT_EQ(run->item.originX, 72.0f);
   EXPECT_FLOAT_EQ(run->item.originY, 720.0f);
@@ -62,8 +67,8 @@ TEST(TextObject, OneStringShownAtTheTextMatrix) {
   EXPECT_EQ(run->trailingWord, 1);
   ASSERT_EQ(run->glyphEndCount, 5);
   EXPECT_NEAR(run->trailingBlock[4], 27.336f, 1e-3f);
-  EXPECT_EQ(Utf16(run->item.displayFontName), u"Helvetica");
-  EXPECT_EQ(Utf16(run->item.baseFontName), u"Helvetica");
+  EXPECT_EQ(Utf16(p.item(0).displayFontName), u"Helvetica");
+  EXPECT_EQ(Utf16(p.item(0).baseFontName), u"Helvetica");
   EXPECT_EQ(run->item.clipPathIndex, -1);
 }
 
@@ -121,7 +126,7 @@ TEST(TextObject, PositioningAndLineOperators) {
     SCOPED_TRACE(c.content);
     ShownPage p(c.content);
     ASSERT_FALSE(p.runs().empty());
-    const TextItemTD& last = p.runs().back()->item;
+    const PageRunItemTD& last = p.runs().back()->item;
     EXPECT_NEAR(last.originX, c.x, 1e-3f);
     EXPECT_NEAR(last.originY, c.y, 1e-3f);
   }
