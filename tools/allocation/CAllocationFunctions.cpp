@@ -66,21 +66,6 @@ inline SmallBlockPool* OwningPool(const void* block) {
   return moved;
 }
 
-// The C library gives the top of its heap back to the system as soon as
-// 128 KB of it are free, and maps each large block on its own. With the
-// small blocks in the pool its heap empties far more often, and every page
-// given back is faulted in again by the next allocations (a third more
-// page faults on the largest documents). A conversion is short: its heap
-// stays, and blocks of up to a few megabytes come from it, to be reused.
-// Set once the C library is initialised, never from inside an allocation.
-constexpr int kHeapKeptBytes = 1 << 30;
-constexpr int kLargestHeapBlock = 4 << 20;
-
-[[gnu::constructor]] void KeepTheHeap() {
-  (void)::mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
-  (void)::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-}
-
 }  // namespace
 
 extern "C" {
