@@ -143,13 +143,13 @@ bool CGRDXTextBlock::HasRuleInside(const CGRDXGraphic& graphic) const {
   return FLe(minX, first->GetStart()) && FGe(maxX, last->GetEnd());
 }
 
-void CGRDXTextBlock::MergeAdjacentLines() {
+void CGRDXTextBlock::MergeAdjacentLines(CBlankStyleCache* blankStyles) {
   size_t i = 0;
   while (i + 1 < lines_.size()) {
     CGRDXTextLine& line = *lines_[i];
     const CGRDXTextLine& next = *lines_[i + 1];
     if (line.CanJoinRuled(next) || line.CanMergeLines(next)) {
-      line.Merge(next);
+      line.Merge(next, blankStyles);
       lines_.erase(lines_.begin() + static_cast<long>(i) + 1);
     } else {
       ++i;
@@ -157,7 +157,7 @@ void CGRDXTextBlock::MergeAdjacentLines() {
   }
 }
 
-void CGRDXTextBlock::JoinMarkedLines() {
+void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
   CTextLineList joined;
   CTextLineList group;
   auto closeGroup = [&]() {
@@ -167,7 +167,7 @@ void CGRDXTextBlock::JoinMarkedLines() {
     for (const CTextLinePtr& l : group)
       same = same && l->RuleAbove() == above && l->RuleBelow() == below;
     if (same && above != 0 && below != 0) {
-      for (size_t k = 1; k < group.size(); ++k) group.front()->Merge(*group[k]);
+      for (size_t k = 1; k < group.size(); ++k) group.front()->Merge(*group[k], blankStyles);
       joined.push_back(group.front());
     } else {
       joined.insert(joined.end(), group.begin(), group.end());
@@ -179,7 +179,7 @@ void CGRDXTextBlock::JoinMarkedLines() {
     if (group.empty() && line->LeftRule() == 0) {
       const int e = line->RightRule();
       if (!joined.empty() && e > 0 && (joined.back()->RightRule() == 0 || joined.back()->RightRule() == e))
-        joined.back()->Merge(*line);
+        joined.back()->Merge(*line, blankStyles);
       else
         joined.push_back(line);
       continue;
@@ -192,7 +192,7 @@ void CGRDXTextBlock::JoinMarkedLines() {
   CTextLineList kept;
   for (const CTextLinePtr& line : joined) {
     if (!kept.empty() && (kept.back()->CanMergeLines(*line) || kept.back()->CanJoinRuled(*line)))
-      kept.back()->Merge(*line);
+      kept.back()->Merge(*line, blankStyles);
     else
       kept.push_back(line);
   }

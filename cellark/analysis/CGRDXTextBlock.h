@@ -85,8 +85,9 @@ class CGRDXTextBlock final : public CGRDXMeta {
   // flag 1: the group lies after the block (rule below), 0: before it.
   void MarkRules(const CGRDXLineGroup& group, int flag);
   [[nodiscard]] bool HasRuleInside(const CGRDXGraphic& graphic) const;
-  void MergeAdjacentLines();
-  void JoinMarkedLines();
+  // With a cache, the blanks put between merged lines share their styles.
+  void MergeAdjacentLines(CBlankStyleCache* blankStyles = nullptr);
+  void JoinMarkedLines(CBlankStyleCache* blankStyles = nullptr);
   // Fills a writer drawing as a text box holding the runs of the blocks (one
   // entry of the list of vertical text).
   static void FillTextBox(const CTextBlockList& blocks, IXWCpp::CXWDrawing& drawing, const CGRDXFont& fonts);

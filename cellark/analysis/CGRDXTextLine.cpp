@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/CBlankStyleCache.h"
+
 
 namespace {
 
@@ -38,18 +40,23 @@ bool Narrow(char16_t c) { return c < 0x00FF; }
 // A blank run stands for the space between two words: it is shown in the
 // font of the text beside it, so a cell does not change face or size at
 // its spaces. Only the font is taken; the blank keeps its own direction.
-void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside) {
+// The blank was just made and holds its style alone, so it changes it in
+// place.
+void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCache* styles) {
   if (beside == nullptr || beside->Style().Get() == nullptr || blank.Style().Get() == nullptr) return;
   const CGRDXTextStyle& from = *beside->Style();
-  CCountedPtr<CGRDXTextStyle> style = MakeCounted<CGRDXTextStyle>(*blank.Style());
-  style->displayFontName = from.displayFontName;
-  style->fontName = from.fontName;
-  style->fontIndex = from.fontIndex;
-  style->size = from.size;
-  style->strokeColor = from.strokeColor;
-  style->fillColor = from.fillColor;
-  style->styleBits = from.styleBits;
-  blank.SetStyle(style);
+  if (styles != nullptr) {
+    styles->TakeFontOf(blank, from);
+    return;
+  }
+  CGRDXTextStyle& style = blank.MutableStyle();
+  style.displayFontName = from.displayFontName;
+  style.fontName = from.fontName;
+  style.fontIndex = from.fontIndex;
+  style.size = from.size;
+  style.strokeColor = from.strokeColor;
+  style.fillColor = from.fillColor;
+  style.styleBits = from.styleBits;
 }
 
 bool IsNumberUnit(char16_t c) { return IsDigitUnit(c) || c == u'.' || c == u',' || c == u'/'; }
@@ -240,12 +247,13 @@ bool CGRDXTextLine::InsertBlankRun(float width, size_t position) {
   CTextRunPtr run = MakeBlankRun(width);
   if (run.Get() == nullptr) return false;
   if (position > runs_.size()) position = runs_.size();
-  TakeFontOf(*run, position > 0 ? runs_[position - 1].Get() : !runs_.empty() ? runs_.front().Get() : nullptr);
+  TakeFontOf(*run, position > 0 ? runs_[position - 1].Get() : !runs_.empty() ? runs_.front().Get() : nullptr,
+             nullptr);
   runs_.insert(runs_.begin() + static_cast<long>(position), run);
   return true;
 }
 
-void CGRDXTextLine::Merge(const CGRDXTextLine& other) {
+void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankStyles) {
   const float gap = Snap(other.GetStart() - GetEnd());
   bool blankGap = FGt(gap, 3.0f);
   if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
@@ -256,7 +264,8 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other) {
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
     if (blank.Get() != nullptr) {
-      TakeFontOf(*blank, !runs_.empty() ? runs_.back().Get() : !other.runs_.empty() ? other.runs_.front().Get() : nullptr);
+      TakeFontOf(*blank, !runs_.empty() ? runs_.back().Get() : !other.runs_.empty() ? other.runs_.front().Get() : nullptr,
+                 blankStyles);
       runs_.push_back(blank);
     }
   }

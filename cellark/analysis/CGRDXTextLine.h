@@ -15,6 +15,7 @@ namespace IXWCpp {
 struct CXWField;
 }  // namespace IXWCpp
 
+class CBlankStyleCache;
 class CGRDXTextLine;
 using CTextLinePtr = CCountedPtr<CGRDXTextLine>;
 using CTextLineList = std::vector<CTextLinePtr>;
@@ -61,7 +62,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   void SetRuleBelow(int rule) { ruleBelow_ = rule; }
   [[nodiscard]] CTextRunPtr MakeBlankRun(float width) const;
   bool InsertBlankRun(float width, size_t position);
-  void Merge(const CGRDXTextLine& other);
+  // Appends the other line's runs, with a blank run between where a gap
+  // was; with a cache, the blank shares its style with blanks alike in font.
+  void Merge(const CGRDXTextLine& other, CBlankStyleCache* blankStyles = nullptr);
   [[nodiscard]] bool CanMergeLines(const CGRDXTextLine& next) const;
   [[nodiscard]] bool CanJoinRuled(const CGRDXTextLine& next) const;
   // A line of text turned a quarter anticlockwise holds its runs top down

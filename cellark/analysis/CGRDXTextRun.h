@@ -96,6 +96,11 @@ class CGRDXTextRun final : public CGRDXMeta {
     style_ = style;
     sharedStyle_ = false;
   }
+  // The run holds the style shared with runs of other items.
+  void SetSharedStyle(const CCountedPtr<CGRDXTextStyle>& style) {
+    style_ = style;
+    sharedStyle_ = true;
+  }
   void SetSpaceCount(int n) { spaceCount_ = n; }
   // Sets y of a vertical run, x otherwise.
   void SetStart(float start);

@@ -3,6 +3,8 @@
 // around them and the joins of their lines.
 #include "compose/CGRDXCompose.h"
 
+#include "analysis/CBlankStyleCache.h"
+
 void CGRDXCompose::ComposeTextBlocks(CGRDXTextCollector& collector,
                                      const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
   textBoxList.clear();
@@ -42,6 +44,8 @@ void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPt
       if (graphic) graphics.push_back(graphic);
     }
   }
+  // The blanks of the page's joins share their styles.
+  CBlankStyleCache blankStyles;
   for (const CTextBlockPtr& block : blocks) {
     bool ruled = false;
     for (const CGRDXGraphicPtr& graphic : graphics) {
@@ -51,9 +55,9 @@ void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPt
       }
     }
     if (ruled) {
-      block->MergeAdjacentLines();
+      block->MergeAdjacentLines(&blankStyles);
     } else {
-      block->JoinMarkedLines();
+      block->JoinMarkedLines(&blankStyles);
     }
   }
 }
