@@ -120,9 +120,10 @@ void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name)
   breakRows_.clear();
 }
 
-int CGRDXExport::SaveWorkbook() {
+int CGRDXExport::SaveWorkbook(bool final) {
   if (!writer_) WriterFailed();
-  if (writer_->saveDocument(outputPath_.c_str()) != 0) WriterFailed();
+  const char* path = outputPath_.c_str();
+  if ((final ? writer_->saveFinalDocument(path) : writer_->saveDocument(path)) != 0) WriterFailed();
   return 0;
 }
 

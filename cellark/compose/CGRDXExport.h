@@ -41,7 +41,9 @@ class CGRDXExport {
   void SetCurrentPage(int page);
   void AppendPage(const CGRDXSheetPtr& next);
   void WriteSheet(const CGRDXFont& fonts, const std::u16string& name);
-  int SaveWorkbook();
+  // final: no sheet follows, so the writer may let go of each sheet's cells
+  // while it builds the file (and closes the document).
+  int SaveWorkbook(bool final = false);
   // Drops the pending sheet and the page state, for a new conversion.
   void Reset();
 

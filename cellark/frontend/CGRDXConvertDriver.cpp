@@ -121,10 +121,11 @@ bool CGRDXConverterImp::ConvertSelectedPages() {
     }
     case OPT_PAGE_LIST: {
       const std::vector<int> list = pages_;
-      for (int page : list) {
-        int first = page;
-        int last = page;
-        if (!ConvertPageRange(first, last)) return false;
+      for (size_t i = 0; i < list.size(); ++i) {
+        int first = list[i];
+        int last = list[i];
+        // Every page saves the workbook so far; only the last save is final.
+        if (!ConvertPageRange(first, last, i + 1 == list.size())) return false;
       }
       return true;
     }
@@ -133,7 +134,7 @@ bool CGRDXConverterImp::ConvertSelectedPages() {
   }
 }
 
-bool CGRDXConverterImp::ConvertPageRange(int& first, int& last) {
+bool CGRDXConverterImp::ConvertPageRange(int& first, int& last, bool finalSave) {
   std::u16string name;
   (void)headerMatch_.PrepareHeaderSpecs(reader_.GetHeaderDefs());
   // A copy: the specs of this loop, whatever a page changes.
@@ -161,7 +162,7 @@ bool CGRDXConverterImp::ConvertPageRange(int& first, int& last) {
   }
   if (sheetCounter_ >= 1 && name.empty()) name = NextSheetName();
   export_.WriteSheet(fonts_, name);
-  export_.SaveWorkbook();
+  export_.SaveWorkbook(finalSave);
   return true;
 }
 

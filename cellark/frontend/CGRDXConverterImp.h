@@ -85,7 +85,8 @@ class CGRDXConverterImp {
   // ---- the conversion (CGRDXConvertDriver.cpp) ----
   // Answers false when a page stopped the loop (nothing further written).
   [[nodiscard]] bool ConvertSelectedPages();
-  [[nodiscard]] bool ConvertPageRange(int& first, int& last);
+  // finalSave: no page is converted into this workbook afterwards.
+  [[nodiscard]] bool ConvertPageRange(int& first, int& last, bool finalSave = true);
   // matched: the page was converted against a definition; emitted: it was
   // emitted plainly. Either way no further spec is tried for it.
   [[nodiscard]] bool ConvertPage(int& page, std::u16string& name, int& last, const CGRDXHeaderSpec& spec,

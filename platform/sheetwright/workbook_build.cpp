@@ -398,10 +398,10 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
 
 char* OrNull(const std::string& text) { return text.empty() ? nullptr : const_cast<char*>(text.c_str()); }
 
-}  // namespace
-
-XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
-                    const std::vector<SheetModel>& sheets) {
+// The build of both entry points; done(sheet) runs once a sheet is in the
+// workbook.
+template <typename Sheets, typename Done>
+XWErr Build(const std::string& path, const char* tmpdir, const DocumentModel* properties, Sheets& sheets, Done done) {
   lxw_workbook_options options{};
   options.constant_memory = LXW_FALSE;
   options.tmpdir = const_cast<char*>(tmpdir);
@@ -419,15 +419,31 @@ XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentM
   }
   {
     FormatCache formats(workbook);
-    for (const SheetModel& sheet : sheets) {
+    for (auto& sheet : sheets) {
       if (result != IXWCpp::XW_OK) break;
       result = WriteSheet(workbook, formats, sheet);
+      done(sheet);
     }
   }
   // The workbook is closed (and freed) on every way out; it writes the file.
   const lxw_error closed = workbook_close(workbook);
   if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = IXWCpp::XW_WRITER;
   return result;
+}
+
+}  // namespace
+
+XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
+                    const std::vector<SheetModel>& sheets) {
+  return Build(path, tmpdir, properties, sheets, [](const SheetModel&) {});
+}
+
+XWErr BuildWorkbookReleasingCells(const std::string& path, const char* tmpdir, const DocumentModel* properties,
+                                  std::vector<SheetModel>& sheets) {
+  // libxlsxwriter has copied what it keeps of the cells: the memory they
+  // took serves the rest of the build (the packing above all) instead of
+  // fresh pages.
+  return Build(path, tmpdir, properties, sheets, [](SheetModel& sheet) { std::vector<CellModel>().swap(sheet.cells); });
 }
 
 }  // namespace sheetwright

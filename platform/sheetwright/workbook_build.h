@@ -15,4 +15,10 @@ namespace sheetwright {
 [[nodiscard]] IXWCpp::XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
                                           const std::vector<SheetModel>& sheets);
 
+// As BuildWorkbook, for sheets not needed again in full: each sheet's cells
+// are released once the sheet is in the workbook; everything else stays.
+[[nodiscard]] IXWCpp::XWErr BuildWorkbookReleasingCells(const std::string& path, const char* tmpdir,
+                                                        const DocumentModel* properties,
+                                                        std::vector<SheetModel>& sheets);
+
 }  // namespace sheetwright

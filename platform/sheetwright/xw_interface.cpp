@@ -62,21 +62,33 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
   }
 }
 
-XWErr IXWCppInterface::saveDocument(const char* path) {
+XWErr IXWCppInterface::saveDocument(const char* path) { return Save(path, false); }
+
+XWErr IXWCppInterface::saveFinalDocument(const char* path) {
+  const XWErr result = Save(path, true);
+  *state_ = State{};
+  return result;
+}
+
+XWErr IXWCppInterface::Save(const char* path, bool final) {
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
-  const State& state = *state_;
+  State& state = *state_;
   try {
-    return sheetwright::ReplaceFile(path, [&state](const std::string& contentPath) -> XWErr {
+    return sheetwright::ReplaceFile(path, [&state, final](const std::string& contentPath) -> XWErr {
       bool packaged = false;
       for (const auto& sheet : state.sheets) packaged |= sheet.NeedsPackageStep();
       const sheetwright::DocumentModel* properties = state.properties ? &*state.properties : nullptr;
       const char* tmpdir = sheetwright::TemporaryFolderVariable();
-      if (!packaged) return sheetwright::BuildWorkbook(contentPath, tmpdir, properties, state.sheets);
+      const auto build = [&](const std::string& builtPath) {
+        return final ? sheetwright::BuildWorkbookReleasingCells(builtPath, tmpdir, properties, state.sheets)
+                     : sheetwright::BuildWorkbook(builtPath, tmpdir, properties, state.sheets);
+      };
+      if (!packaged) return build(contentPath);
       // The drawing parts are added to a plain workbook built aside.
       sheetwright::ScratchFolder scratch;
       if (!scratch.Create()) return XW_IO;
       const std::string built = scratch.File("plain.xlsx");
-      XWErr err = sheetwright::BuildWorkbook(built, tmpdir, properties, state.sheets);
+      XWErr err = build(built);
       if (err != XW_OK) return err;
       return sheetwright::AddDrawingParts(built, contentPath, state.sheets);
     });

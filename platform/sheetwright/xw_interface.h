@@ -29,9 +29,14 @@ class IXWCppInterface {
   // Writes the whole workbook so far at path, replacing what is there only
   // when everything succeeded. May be called again after more sheets.
   [[nodiscard]] XWErr saveDocument(const char* path);
+  // As saveDocument, for the last save: the document is closed afterwards,
+  // whether or not the save succeeded (begin a new one to write again), so
+  // each sheet's cells can be let go as soon as they are in the workbook.
+  [[nodiscard]] XWErr saveFinalDocument(const char* path);
 
  private:
   struct State;
+  [[nodiscard]] XWErr Save(const char* path, bool final);
   std::unique_ptr<State> state_;
 };
 

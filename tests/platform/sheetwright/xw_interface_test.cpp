@@ -231,6 +231,53 @@ TEST(SheetwrightWorkbook, RepeatedSavesRebuildTheWholeWorkbook) {
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
+// The last save may let go of the cells as it goes: the workbook must come
+// out as a plain save makes it, drawings and all, and the document closes.
+TEST(SheetwrightWorkbook, AFinalSaveWritesTheSameWorkbookAndClosesTheDocument) {
+  TestFolder folder;
+  auto fill = [](Writer& w) {
+    CXWSheet main{};
+    FillMainSheet(main);
+    ASSERT_EQ(w.Write(main), XW_OK);
+    CXWSheet boxed{};
+    SetText(boxed.name, u"Boxed");
+    Append(AddRow(boxed, 15.0)->cells, NewTextCell(0, 0, u"beside the box"));
+    auto* box = new CXWDrawing();
+    box->kind = XW_DRAWING_TEXT_BOX;
+    box->right = 80.0;
+    box->bottom = 60.0;
+    Append(box->textBox.texts, NewText(u"boxed text"));
+    Append(boxed.drawings, box);
+    ASSERT_EQ(w.Write(boxed), XW_OK);
+  };
+  Writer plain;
+  fill(plain);
+  Writer last;
+  fill(last);
+  const std::string plainPath = folder.File("plain.xlsx");
+  const std::string finalPath = folder.File("final.xlsx");
+  ASSERT_EQ(plain.writer.saveDocument(plainPath.c_str()), XW_OK);
+  ASSERT_EQ(last.writer.saveFinalDocument(finalPath.c_str()), XW_OK);
+  for (const char* part : {"xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                           "xl/sharedStrings.xml", "xl/styles.xml", "xl/drawings/drawing1.xml"}) {
+    EXPECT_EQ(Part(finalPath, part), Part(plainPath, part)) << part;
+  }
+  EXPECT_NE(Part(finalPath, "xl/sharedStrings.xml").find(">Merged title</t>"), std::string::npos);
+
+  CXWSheet late{};
+  SetText(late.name, u"Late");
+  EXPECT_EQ(last.Write(late), XW_NO_DOCUMENT);
+  EXPECT_EQ(last.writer.saveDocument(finalPath.c_str()), XW_NO_DOCUMENT);
+  EXPECT_EQ(last.writer.saveFinalDocument(finalPath.c_str()), XW_NO_DOCUMENT);
+
+  // A failed final save closes the document too.
+  Writer failing;
+  fill(failing);
+  const std::string nowhere = folder.File("missing/final.xlsx");
+  EXPECT_NE(failing.writer.saveFinalDocument(nowhere.c_str()), XW_OK);
+  EXPECT_EQ(failing.writer.saveDocument(finalPath.c_str()), XW_NO_DOCUMENT);
+}
+
 TEST(SheetwrightWorkbook, SavingBeforeAnySheetGivesTheDefaultSheet) {
   TestFolder folder;
   const std::string path = folder.File("empty.xlsx");
