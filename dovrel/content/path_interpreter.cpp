@@ -58,8 +58,16 @@ void FreePath(GraphicGroupTD* path) {
 int ReserveSegment(DocContextTD* ctx, GraphicGroupTD* path) {
   if (ctx->page.pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
   if (path->segmentCount < path->segmentCapacity) return PDF_OK;
-  int64_t capacity = path->segmentCapacity + std::max<int64_t>(4, path->segmentCapacity / 2);
-  capacity = (capacity + 3) / 4 * 4;
+  // Most paths are one or two segments (a table's rules and cell boxes):
+  // the first block holds one and small ones double, so such a page's
+  // segments take a quarter of the memory; long paths grow by half.
+  int64_t capacity = 1;
+  if (path->segmentCapacity >= 8) {
+    capacity = path->segmentCapacity + path->segmentCapacity / 2;
+    capacity = (capacity + 3) / 4 * 4;
+  } else if (path->segmentCapacity > 0) {
+    capacity = 2 * path->segmentCapacity;
+  }
   if (capacity > kMaxPageSegments) capacity = kMaxPageSegments;
   void* grown = std::realloc(path->segments, static_cast<size_t>(capacity) * sizeof(PathSegmentTD));
   if (grown == nullptr) return PDF_ERR_NOMEMORY;

@@ -2,6 +2,7 @@
 // it handles itself, the handlers that only keep it in step, and the
 // operators that must spoil only themselves.
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,77 @@ TEST(ContentDispatch, PathObjectEdges) {
       EXPECT_EQ(doc.paths()[i].segmentCount, c.segments[i]) << c.content;
     }
     EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 0) << c.content;
+  }
+}
+
+// Paths of every length up to past several growth steps of the segment
+// array, with random operators and coordinates: each segment as written,
+// in order, whether the path is painted or kept as a clip.
+TEST(ContentDispatch, PathsOfManySegmentsKeepEverySegment) {
+  struct Expected {
+    int32_t type;
+    int32_t points;
+    float xy[8];
+  };
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> coordinate(-500, 500);
+  for (int length = 1; length <= 40; ++length) {
+    for (const char* paint : {"f", "S", "W n"}) {
+      std::string content;
+      std::vector<Expected> expected;
+      for (int i = 0; i < length; ++i) {
+        float v[6];
+        for (float& x : v) x = static_cast<float>(coordinate(random)) / 4.0f;
+        auto number = [](float x) { return std::to_string(x) + " "; };
+        Expected e{};
+        switch (random() % 7) {
+          case 0: content += number(v[0]) + number(v[1]) + "m "; e = {SEG_MOVETO, 1, {v[0], v[1]}}; break;
+          case 1: content += number(v[0]) + number(v[1]) + "l "; e = {SEG_LINETO, 1, {v[0], v[1]}}; break;
+          case 2:
+            content += number(v[0]) + number(v[1]) + number(v[2]) + number(v[3]) + "re ";
+            e = {SEG_RECT, 2, {v[0], v[1], v[0] + v[2], v[1] + v[3]}};
+            break;
+          case 3:
+            for (int k = 0; k < 6; ++k) content += number(v[k]);
+            content += "c ";
+            e = {SEG_CURVETO, 3, {v[0], v[1], v[2], v[3], v[4], v[5]}};
+            break;
+          case 4:
+            for (int k = 0; k < 4; ++k) content += number(v[k]);
+            content += "v ";
+            e = {SEG_CURVE_V, 2, {v[0], v[1], v[2], v[3]}};
+            break;
+          case 5:
+            for (int k = 0; k < 4; ++k) content += number(v[k]);
+            content += "y ";
+            e = {SEG_CURVE_Y, 2, {v[0], v[1], v[2], v[3]}};
+            break;
+          default: content += "h "; e = {SEG_CLOSE, 0, {}}; break;
+        }
+        expected.push_back(e);
+      }
+      content += paint;
+      ContentDoc doc;
+      ASSERT_EQ(doc.Run(content), 0) << content;
+      ASSERT_EQ(doc.paths().size(), 1u) << content;
+      const GraphicGroupTD& path = doc.paths()[0];
+      ASSERT_EQ(path.segmentCount, length) << content;
+      ASSERT_LE(path.segmentCount, path.segmentCapacity) << content;
+      EXPECT_EQ(doc.ctx.page.pageSegmentCount, length) << content;
+      for (int i = 0; i < length; ++i) {
+        const PathSegmentTD& got = path.segments[i];
+        const Expected& e = expected[static_cast<size_t>(i)];
+        EXPECT_EQ(got.type, e.type) << content << " #" << i;
+        EXPECT_EQ(got.pointCount, e.points) << content << " #" << i;
+        const float xy[8] = {got.x0, got.y0, got.x1, got.y1, got.x2, got.y2, got.x3, got.y3};
+        for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(xy[k], e.xy[k]) << content << " #" << i << "." << k;
+      }
+      if (paint[0] == 'W') {
+        const ClippingPathTD& clip = State(doc).currentClip;
+        EXPECT_EQ(clip.segmentCount, length);
+        EXPECT_EQ(clip.segments, path.segments);
+      }
+    }
   }
 }
 
