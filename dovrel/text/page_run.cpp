@@ -45,11 +45,11 @@ bool HasLook(const TextItemTD& item, const RunLookTD& look) {
   return true;
 }
 
-bool SameLookBytes(const TextItemTD& a, const TextItemTD& b) {
-  constexpr size_t head = offsetof(Item, fontSize);
-  static_assert(kLookRanges[3].end == head && kLookRanges[4].begin > head, "one range holds all but the last");
-  return std::memcmp(&a, &b, head) == 0 && std::memcmp(a.reserved2, b.reserved2, sizeof a.reserved2) == 0;
-}
+// SameLookBytes compares the bytes to fontSize and from reserved2, and
+// JoinTextItem copies those of the look: only own fields lie between.
+static_assert(kLookRanges[3].end == offsetof(Item, fontSize) && kLookRanges[4].begin > offsetof(Item, fontSize) &&
+                  kLookRanges[4].begin == offsetof(Item, reserved2),
+              "one range holds all but the last");
 
 void TakeLook(const TextItemTD& item, RunLookTD* look) {
   auto* to = reinterpret_cast<unsigned char*>(&look->shared);
@@ -82,23 +82,6 @@ PageRunTD OwnFields(const TxtTD& run, uint32_t look) {
       .glyphEndCount = run.glyphEndCount,
       .trailingBlock = run.trailingBlock,
   };
-}
-
-void JoinTextItem(const RunLookTD& look, const PageRunItemTD& own, TextItemTD* item) {
-  std::memcpy(static_cast<void*>(item), &look.shared, sizeof *item);
-  item->clipPathIndex = own.clipPathIndex;
-  item->style = own.style;
-  item->horizontalScaling = own.horizontalScaling;
-  item->fontSize = own.fontSize;
-  item->fontIndex = own.fontIndex;
-  item->charSpacing = own.charSpacing;
-  item->wordSpacing = own.wordSpacing;
-  item->originX = own.originX;
-  item->originY = own.originY;
-  item->advance = own.advance;
-  item->textMatrix = own.textMatrix;
-  item->vertical = own.vertical;
-  item->textObject = own.textObject;
 }
 
 void JoinTextRun(const RunLookTD& look, const PageRunTD& own, TxtTD* run) {

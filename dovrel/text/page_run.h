@@ -6,7 +6,9 @@
 // a run keeps its look's index and its own place, size and bytes. The
 // exported record is put together again only where a run is handed out.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 
@@ -54,12 +56,38 @@ struct PageRunTD {
 // A quicker test that implies HasLook(a, b's look): the bytes of both items
 // are the same from the start to the language name, and in reserved2 (a
 // few own fields and the padding are compared with them).
-[[nodiscard]] bool SameLookBytes(const TextItemTD& a, const TextItemTD& b);
+// Inline: it is asked once for nearly every run.
+[[nodiscard]] inline bool SameLookBytes(const TextItemTD& a, const TextItemTD& b) {
+  constexpr size_t head = offsetof(TextItemTD, fontSize);
+  return std::memcmp(&a, &b, head) == 0 && std::memcmp(a.reserved2, b.reserved2, sizeof a.reserved2) == 0;
+}
 // The look of item.
 void TakeLook(const TextItemTD& item, RunLookTD* look);
 // The run's own fields of the record, with the look index given.
 [[nodiscard]] PageRunTD OwnFields(const TxtTD& run, uint32_t look);
-// The item the two parts were split from, every field written.
-void JoinTextItem(const RunLookTD& look, const PageRunItemTD& own, TextItemTD* item);
+// The item the two parts were split from, every field written. Inline: it
+// is asked once for every run delivered.
+inline void JoinTextItem(const RunLookTD& look, const PageRunItemTD& own, TextItemTD* item) {
+  // The look's bytes but those from fontSize to reserved2, which are all own.
+  constexpr size_t head = offsetof(TextItemTD, fontSize);
+  constexpr size_t tail = offsetof(TextItemTD, reserved2);
+  auto* to = reinterpret_cast<unsigned char*>(item);
+  const auto* from = reinterpret_cast<const unsigned char*>(&look.shared);
+  std::memcpy(to, from, head);
+  std::memcpy(to + tail, from + tail, sizeof *item - tail);
+  item->clipPathIndex = own.clipPathIndex;
+  item->style = own.style;
+  item->horizontalScaling = own.horizontalScaling;
+  item->fontSize = own.fontSize;
+  item->fontIndex = own.fontIndex;
+  item->charSpacing = own.charSpacing;
+  item->wordSpacing = own.wordSpacing;
+  item->originX = own.originX;
+  item->originY = own.originY;
+  item->advance = own.advance;
+  item->textMatrix = own.textMatrix;
+  item->vertical = own.vertical;
+  item->textObject = own.textObject;
+}
 // The record the two parts were split from, every field written.
 void JoinTextRun(const RunLookTD& look, const PageRunTD& own, TxtTD* run);

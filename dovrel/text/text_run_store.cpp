@@ -45,9 +45,9 @@ void TextRunStoreTD::UseRecent(size_t at, const TextItemTD* item) {
   order_[0] = slot;
 }
 
-bool TextRunStoreTD::FindLook(const TextItemTD& item, uint32_t* index) {
-  // Most runs have the look of the run before, or of one of the few before it.
-  for (size_t k = 0; k < recentCount_; ++k) {
+bool TextRunStoreTD::FindOtherLook(const TextItemTD& item, uint32_t* index) {
+  // Runs switch among a few looks; the most recent was tried first.
+  for (size_t k = 1; k < recentCount_; ++k) {
     const RecentLook& recent = recent_[order_[k]];
     if (SameLookBytes(item, recent.item)) {
       *index = recent.look;

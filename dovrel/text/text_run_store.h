@@ -51,7 +51,19 @@ class TextRunStoreTD {
   // given) for the quick test.
   void UseRecent(size_t at, const TextItemTD* item);
   // The index of item's look (added when new); false when memory runs out.
-  [[nodiscard]] bool FindLook(const TextItemTD& item, uint32_t* index);
+  [[nodiscard]] bool FindLook(const TextItemTD& item, uint32_t* index) {
+    // Most runs have the look of the run before: that test stays inline.
+    if (recentCount_ > 0) {
+      const RecentLook& last = recent_[order_[0]];
+      if (SameLookBytes(item, last.item)) {
+        *index = last.look;
+        return true;
+      }
+    }
+    return FindOtherLook(item, index);
+  }
+  // FindLook when item's bytes are not those of the most recent look.
+  [[nodiscard]] bool FindOtherLook(const TextItemTD& item, uint32_t* index);
 
   std::vector<std::unique_ptr<Slot[]>> blocks_;
   size_t usedInLast_ = kBlockRuns;  // runs handed out of the last block

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,31 @@ TEST(TextRunStore, RunsOfOneFontShareTheirLook) {
   EXPECT_NE(looks[0], looks[1]);
   EXPECT_NE(looks[0], looks[2]);
   EXPECT_NE(looks[1], looks[2]);
+}
+
+// Runs in a row that differ in one byte of their item, each byte in turn
+// (a shared value, a name's tail past its end, a run's own value), come
+// back as given: the quick tests against the looks used last never take a
+// changed look for the one before.
+TEST(TextRunStore, RunsDifferingInAnyOneByteComeBackAsGiven) {
+  RecordMaker maker(7);
+  const TxtTD base = maker.Next();
+  for (size_t at = 0; at < sizeof(TextItemTD); ++at) {
+    SCOPED_TRACE(at);
+    TxtTD changed = base;
+    reinterpret_cast<unsigned char*>(&changed.item)[at] ^= 0x10;
+    ClearPadding(&changed);
+    const TxtTD other = maker.Next();
+    // Right after the base run, then with another look between, then back.
+    TextRunStoreTD store;
+    std::vector<std::pair<const TxtTD*, const PageRunTD*>> made;
+    const TxtTD* order[] = {&base, &changed, &other, &changed, &base, &changed, &base};
+    for (const TxtTD* run : order) {
+      made.emplace_back(run, store.MakeFrom(*run));
+      ASSERT_NE(made.back().second, nullptr);
+    }
+    for (const auto& [whole, kept] : made) ASSERT_TRUE(SameBytes(Assembled(store, *kept, 0xA5), *whole));
+  }
 }
 
 }  // namespace
