@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "sheetwright/image_probe.h"
-#include "sheetwright/xlsxwriter_calls.h"
+#include "sheetwright/writer_libraries.h"
 
 namespace sheetwright {
 namespace {

@@ -10,7 +10,7 @@
 #include "sheetwright/save_file.h"
 #include "sheetwright/sheet_model.h"
 #include "sheetwright/workbook_build.h"
-#include "sheetwright/xlsxwriter_calls.h"
+#include "sheetwright/writer_libraries.h"
 
 namespace IXWCpp {
 
@@ -27,9 +27,9 @@ IXWCppInterface::~IXWCppInterface() = default;
 void IXWCppInterface::init() { *state_ = State{}; }
 
 XWErr IXWCppInterface::createNewDocument() {
-  // The workbook library is needed when the document is saved: open it
+  // The workbook libraries are needed when the document is saved: open them
   // meanwhile.
-  sheetwright::StartOpeningXlsxWriter();
+  sheetwright::StartOpeningWriterLibraries();
   *state_ = State{};
   state_->documentOpen = true;
   return XW_OK;
