@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 
 class CMemoryStreamBuf : public std::streambuf {
