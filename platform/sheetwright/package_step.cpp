@@ -1,8 +1,5 @@
 #include "sheetwright/package_step.h"
 
-#include <minizip/unzip.h>
-#include <minizip/zip.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,6 +8,7 @@
 #include <string_view>
 
 #include "sheetwright/drawing_xml.h"
+#include "sheetwright/writer_libraries.h"
 
 namespace sheetwright {
 namespace {
@@ -20,21 +18,24 @@ using IXWCpp::XWErr;
 constexpr std::uint64_t kMaxPartBytes = 2ull << 30;  // a part read into memory
 constexpr std::string_view kEmfContentType = "image/x-emf";
 
+// minizip's calls; everything below runs after an entry point found them.
+const MinizipCalls& Zip() { return *Minizip(); }
+
 struct ZipReader {
   unzFile file = nullptr;
   ~ZipReader() {
-    if (file != nullptr) unzClose(file);
+    if (file != nullptr) Zip().unzClose(file);
   }
 };
 
 struct ZipWriter {
   zipFile file = nullptr;
   ~ZipWriter() {
-    if (file != nullptr) zipClose(file, nullptr);
+    if (file != nullptr) Zip().zipClose(file, nullptr);
   }
   // Closes for good; false when the central directory could not be written.
   bool Finish() {
-    const int result = zipClose(file, nullptr);
+    const int result = Zip().zipClose(file, nullptr);
     file = nullptr;
     return result == ZIP_OK;
   }
@@ -47,7 +48,7 @@ struct EntryInfo {
 
 [[nodiscard]] bool CurrentEntry(unzFile zip, EntryInfo& out) {
   char name[1024];
-  if (unzGetCurrentFileInfo64(zip, &out.info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (Zip().unzGetCurrentFileInfo64(zip, &out.info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   if (out.info.size_filename >= sizeof name) return false;
   out.name.assign(name, out.info.size_filename);
   return true;
@@ -56,13 +57,13 @@ struct EntryInfo {
 // The uncompressed bytes of the current entry.
 [[nodiscard]] bool ReadCurrent(unzFile zip, const unz_file_info64& info, std::string& out) {
   if (info.uncompressed_size > kMaxPartBytes) return false;
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  if (Zip().unzOpenCurrentFile(zip) != UNZ_OK) return false;
   out.assign(static_cast<std::size_t>(info.uncompressed_size), '\0');
   std::size_t done = 0;
   bool ok = true;
   while (done < out.size()) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(out.size() - done, 1u << 20));
-    const int got = unzReadCurrentFile(zip, out.data() + done, chunk);
+    const int got = Zip().unzReadCurrentFile(zip, out.data() + done, chunk);
     if (got <= 0) {
       ok = false;
       break;
@@ -70,7 +71,7 @@ struct EntryInfo {
     done += static_cast<std::size_t>(got);
   }
   // Closing checks the CRC once everything was read.
-  if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+  if (Zip().unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
   return ok;
 }
 
@@ -92,46 +93,46 @@ zip_fileinfo FileInfoFrom(const unz_file_info64& info) {
 [[nodiscard]] bool CopyRaw(unzFile in, zipFile out, const EntryInfo& entry) {
   int method = 0;
   int level = 0;
-  if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) return false;
+  if (Zip().unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) return false;
   zip_fileinfo info = FileInfoFrom(entry.info);
   const bool large = entry.info.uncompressed_size >= 0xFFFFFFFFull || entry.info.compressed_size >= 0xFFFFFFFFull;
-  if (zipOpenNewFileInZip2_64(out, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
+  if (Zip().zipOpenNewFileInZip2_64(out, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
                               large ? 1 : 0) != ZIP_OK) {
-    unzCloseCurrentFile(in);
+    Zip().unzCloseCurrentFile(in);
     return false;
   }
   std::string buffer(1u << 16, '\0');
   std::uint64_t copied = 0;
   bool ok = true;
   while (copied < entry.info.compressed_size) {
-    const int got = unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (got <= 0 || zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(got)) != ZIP_OK) {
+    const int got = Zip().unzReadCurrentFile(in, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got <= 0 || Zip().zipWriteInFileInZip(out, buffer.data(), static_cast<unsigned>(got)) != ZIP_OK) {
       ok = false;
       break;
     }
     copied += static_cast<std::uint64_t>(got);
   }
-  unzCloseCurrentFile(in);  // a raw read has no CRC to check here
-  if (zipCloseFileInZipRaw64(out, entry.info.uncompressed_size, entry.info.crc) != ZIP_OK) ok = false;
+  Zip().unzCloseCurrentFile(in);  // a raw read has no CRC to check here
+  if (Zip().zipCloseFileInZipRaw64(out, entry.info.uncompressed_size, entry.info.crc) != ZIP_OK) ok = false;
   return ok;
 }
 
 [[nodiscard]] bool WriteDeflated(zipFile out, const std::string& name, const std::string& bytes,
                                  const zip_fileinfo& info) {
-  if (zipOpenNewFileInZip64(out, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+  if (Zip().zipOpenNewFileInZip64(out, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                             Z_DEFAULT_COMPRESSION, bytes.size() >= 0xFFFFFFFFull ? 1 : 0) != ZIP_OK) {
     return false;
   }
   bool ok = true;
   for (std::size_t done = 0; done < bytes.size();) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (zipWriteInFileInZip(out, bytes.data() + done, chunk) != ZIP_OK) {
+    if (Zip().zipWriteInFileInZip(out, bytes.data() + done, chunk) != ZIP_OK) {
       ok = false;
       break;
     }
     done += chunk;
   }
-  if (zipCloseFileInZip(out) != ZIP_OK) ok = false;
+  if (Zip().zipCloseFileInZip(out) != ZIP_OK) ok = false;
   return ok;
 }
 
@@ -249,9 +250,9 @@ struct Package {
 };
 
 [[nodiscard]] bool ReadEntry(unzFile zip, const std::string& name, std::string& out) {
-  if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return false;
+  if (Zip().unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return false;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (Zip().unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   return ReadCurrent(zip, info, out);
 }
 
@@ -345,25 +346,27 @@ void AddPart(Package& package, const std::string& name, std::string content) {
 }  // namespace
 
 bool ReadPackagePart(const std::string& zipPath, const std::string& partName, std::string& out) {
+  if (Minizip() == nullptr) return false;
   ZipReader in;
-  in.file = unzOpen64(zipPath.c_str());
+  in.file = Zip().unzOpen64(zipPath.c_str());
   return in.file != nullptr && ReadEntry(in.file, partName, out);
 }
 
 XWErr AddDrawingParts(const std::string& inPath, const std::string& outPath, const std::vector<SheetModel>& sheets) {
+  if (Minizip() == nullptr) return IXWCpp::XW_WRITER;
   ZipReader in;
-  in.file = unzOpen64(inPath.c_str());
+  in.file = Zip().unzOpen64(inPath.c_str());
   if (in.file == nullptr) return IXWCpp::XW_WRITER;
 
   Package package;
-  int status = unzGoToFirstFile(in.file);
+  int status = Zip().unzGoToFirstFile(in.file);
   for (std::size_t guard = 0; status == UNZ_OK; ++guard) {
     if (guard > 1000000) return IXWCpp::XW_WRITER;  // far more parts than any workbook has
     EntryInfo entry;
     if (!CurrentEntry(in.file, entry)) return IXWCpp::XW_WRITER;
     if (!package.names.insert(entry.name).second) return IXWCpp::XW_WRITER;
     package.entries.push_back(std::move(entry));
-    status = unzGoToNextFile(in.file);
+    status = Zip().unzGoToNextFile(in.file);
   }
   if (status != UNZ_END_OF_LIST_OF_FILE) return IXWCpp::XW_WRITER;
 
@@ -383,11 +386,11 @@ XWErr AddDrawingParts(const std::string& inPath, const std::string& outPath, con
   }
 
   ZipWriter out;
-  out.file = zipOpen64(outPath.c_str(), APPEND_STATUS_CREATE);
+  out.file = Zip().zipOpen64(outPath.c_str(), APPEND_STATUS_CREATE);
   if (out.file == nullptr) return IXWCpp::XW_IO;
   zip_fileinfo newInfo{};
   for (const EntryInfo& entry : package.entries) {
-    if (unzLocateFile(in.file, entry.name.c_str(), 1) != UNZ_OK) return IXWCpp::XW_WRITER;
+    if (Zip().unzLocateFile(in.file, entry.name.c_str(), 1) != UNZ_OK) return IXWCpp::XW_WRITER;
     auto changed = package.changed.find(entry.name);
     if (changed != package.changed.end()) {
       newInfo = FileInfoFrom(entry.info);

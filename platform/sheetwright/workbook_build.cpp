@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "sheetwright/image_probe.h"
+#include "sheetwright/writer_libraries.h"
 
 namespace sheetwright {
 namespace {
@@ -18,6 +19,9 @@ namespace {
 using IXWCpp::XWErr;
 
 constexpr int kMaxColumnPixels = 255 * 7 + 5;  // Excel's 255 characters
+
+// The library's calls; everything below runs after Build found them.
+const XlsxWriterCalls& Lxw() { return *XlsxWriter(); }
 
 // Black is libxlsxwriter's "unset"; a black fill needs its own constant.
 lxw_color_t FillColor(std::uint32_t rgb) { return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb; }
@@ -52,11 +56,11 @@ std::uint8_t VerticalCode(int align) {
 }
 
 void ApplyFont(lxw_format* format, const FontModel& font) {
-  if (!font.name.empty()) format_set_font_name(format, font.name.c_str());
-  if (font.size > 0.0) format_set_font_size(format, font.size);
-  if (font.rgb != 0) format_set_font_color(format, font.rgb);
-  if (font.bold) format_set_bold(format);
-  if (font.italic) format_set_italic(format);
+  if (!font.name.empty()) Lxw().format_set_font_name(format, font.name.c_str());
+  if (font.size > 0.0) Lxw().format_set_font_size(format, font.size);
+  if (font.rgb != 0) Lxw().format_set_font_color(format, font.rgb);
+  if (font.bold) Lxw().format_set_bold(format);
+  if (font.italic) Lxw().format_set_italic(format);
 }
 
 // What tells two formats apart. Font sizes count to four decimals.
@@ -113,16 +117,16 @@ class FormatCache {
     if (lastCell_ != nullptr && lastCell_->first == look) return lastCell_->second;
     const auto* entry = Find(cells_, std::move(look), [&](lxw_format* format) {
       ApplyFont(format, font);
-      if (!cell.numberFormat.empty()) format_set_num_format(format, cell.numberFormat.c_str());
+      if (!cell.numberFormat.empty()) Lxw().format_set_num_format(format, cell.numberFormat.c_str());
       if (cell.filled) {
-        format_set_pattern(format, LXW_PATTERN_SOLID);
-        format_set_bg_color(format, FillColor(cell.fillRgb));
+        Lxw().format_set_pattern(format, LXW_PATTERN_SOLID);
+        Lxw().format_set_bg_color(format, FillColor(cell.fillRgb));
       }
       using SetStyle = void (*)(lxw_format*, std::uint8_t);
       using SetColor = void (*)(lxw_format*, lxw_color_t);
-      const SetStyle styles[4] = {format_set_left, format_set_right, format_set_top, format_set_bottom};
-      const SetColor colors[4] = {format_set_left_color, format_set_right_color, format_set_top_color,
-                                  format_set_bottom_color};
+      const SetStyle styles[4] = {Lxw().format_set_left, Lxw().format_set_right, Lxw().format_set_top, Lxw().format_set_bottom};
+      const SetColor colors[4] = {Lxw().format_set_left_color, Lxw().format_set_right_color, Lxw().format_set_top_color,
+                                  Lxw().format_set_bottom_color};
       for (int side = 0; side < 4; ++side) {
         if (cell.sides[side].style == BorderStyle::None) continue;
         styles[side](format, BorderCode(cell.sides[side].style));
@@ -132,12 +136,12 @@ class FormatCache {
         const std::uint8_t type = cell.diagonalDown && cell.diagonalUp ? LXW_DIAGONAL_BORDER_UP_DOWN
                                   : cell.diagonalDown                  ? LXW_DIAGONAL_BORDER_DOWN
                                                                        : LXW_DIAGONAL_BORDER_UP;
-        format_set_diag_type(format, type);
-        format_set_diag_border(format, BorderCode(cell.diagonal.style));
-        if (cell.diagonal.rgb != 0) format_set_diag_color(format, cell.diagonal.rgb);
+        Lxw().format_set_diag_type(format, type);
+        Lxw().format_set_diag_border(format, BorderCode(cell.diagonal.style));
+        if (cell.diagonal.rgb != 0) Lxw().format_set_diag_color(format, cell.diagonal.rgb);
       }
-      if (cell.horizontalAlign != 0) format_set_align(format, HorizontalCode(cell.horizontalAlign));
-      format_set_align(format, VerticalCode(cell.verticalAlign));
+      if (cell.horizontalAlign != 0) Lxw().format_set_align(format, HorizontalCode(cell.horizontalAlign));
+      Lxw().format_set_align(format, VerticalCode(cell.verticalAlign));
     });
     if (entry == nullptr) return nullptr;
     lastCell_ = entry;
@@ -151,7 +155,7 @@ class FormatCache {
   const std::pair<const Look, lxw_format*>* Find(std::map<Look, lxw_format*>& formats, Look&& look, Setup setup) {
     auto found = formats.find(look);
     if (found != formats.end()) return &*found;
-    lxw_format* format = workbook_add_format(workbook_);
+    lxw_format* format = Lxw().workbook_add_format(workbook_);
     if (format == nullptr) return nullptr;
     setup(format);
     return &*formats.emplace(std::move(look), format).first;
@@ -276,9 +280,9 @@ std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
                                lxw_format* format, lxw_row_t row, lxw_col_t column) {
   switch (cell.value) {
     case CellValue::Number:
-      return Check(worksheet_write_number(sheet, row, column, cell.number, format));
+      return Check(Lxw().worksheet_write_number(sheet, row, column, cell.number, format));
     case CellValue::Text:
-      if (cell.runs.size() == 1) return Check(worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
+      if (cell.runs.size() == 1) return Check(Lxw().worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
       {
         // libxlsxwriter stages every rich string in a temporary file: a cell
         // in one font is written as a plain string in that font.
@@ -286,7 +290,7 @@ std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
         if (runs.size() == 1) {
           lxw_format* plain = SameFont(runs[0].font, CellFont(cell)) ? format : formats.ForCell(cell, runs[0].font);
           if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
-          return Check(worksheet_write_string(sheet, row, column, runs[0].text.c_str(), plain));
+          return Check(Lxw().worksheet_write_string(sheet, row, column, runs[0].text.c_str(), plain));
         }
         std::vector<lxw_rich_string_tuple> tuples(runs.size());
         std::vector<lxw_rich_string_tuple*> pointers;
@@ -296,10 +300,10 @@ std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
           pointers.push_back(&tuples[i]);
         }
         pointers.push_back(nullptr);
-        return Check(worksheet_write_rich_string(sheet, row, column, pointers.data(), format));
+        return Check(Lxw().worksheet_write_rich_string(sheet, row, column, pointers.data(), format));
       }
     case CellValue::Empty:
-      if (cell.HasLook()) return Check(worksheet_write_blank(sheet, row, column, format));
+      if (cell.HasLook()) return Check(Lxw().worksheet_write_blank(sheet, row, column, format));
       return IXWCpp::XW_OK;
   }
   return IXWCpp::XW_OK;
@@ -315,7 +319,7 @@ std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
     const auto row = static_cast<lxw_row_t>(cell.firstRow);
     const auto column = static_cast<lxw_col_t>(cell.firstColumn);
     if (cell.Merged() && occupancy.RangeFree(range)) {
-      XWErr err = Check(worksheet_merge_range(sheet, row, column, static_cast<lxw_row_t>(cell.lastRow),
+      XWErr err = Check(Lxw().worksheet_merge_range(sheet, row, column, static_cast<lxw_row_t>(cell.lastRow),
                                               static_cast<lxw_col_t>(cell.lastColumn), "", format));
       if (err != IXWCpp::XW_OK) return err;
       occupancy.AddRange(range);
@@ -353,7 +357,7 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
         options.y_scale = height / naturalHeight;
       }
     }
-    XWErr err = Check(worksheet_insert_image_buffer_opt(sheet, 0, 0, drawing.bytes.data(), drawing.bytes.size(),
+    XWErr err = Check(Lxw().worksheet_insert_image_buffer_opt(sheet, 0, 0, drawing.bytes.data(), drawing.bytes.size(),
                                                         &options));
     if (err != IXWCpp::XW_OK) return err;
   }
@@ -361,37 +365,37 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
 }
 
 [[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetModel& model) {
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, model.name.c_str());
+  lxw_worksheet* sheet = Lxw().workbook_add_worksheet(workbook, model.name.c_str());
   if (sheet == nullptr) return IXWCpp::XW_WRITER;
   for (std::size_t i = 0; i < model.columnWidths.size(); ++i) {
     if (model.columnWidths[i] < 0.0) continue;
     const int pixels = std::clamp(PointsToPixels(model.columnWidths[i]), 0, kMaxColumnPixels);
     const auto column = static_cast<lxw_col_t>(i);
-    if (XWErr err = Check(worksheet_set_column_pixels(sheet, column, column, pixels, nullptr)); err != IXWCpp::XW_OK) {
+    if (XWErr err = Check(Lxw().worksheet_set_column_pixels(sheet, column, column, pixels, nullptr)); err != IXWCpp::XW_OK) {
       return err;
     }
   }
   for (std::size_t i = 0; i < model.rowHeights.size(); ++i) {
     if (model.rowHeights[i] < 0.0) continue;
-    XWErr err = Check(worksheet_set_row(sheet, static_cast<lxw_row_t>(i), model.rowHeights[i], nullptr));
+    XWErr err = Check(Lxw().worksheet_set_row(sheet, static_cast<lxw_row_t>(i), model.rowHeights[i], nullptr));
     if (err != IXWCpp::XW_OK) return err;
   }
   if (XWErr err = WriteCells(sheet, formats, model); err != IXWCpp::XW_OK) return err;
   if (XWErr err = WritePictures(sheet, model); err != IXWCpp::XW_OK) return err;
 
-  worksheet_set_paper(sheet, static_cast<std::uint8_t>(model.paperCode));
-  if (model.landscape) worksheet_set_landscape(sheet);
-  worksheet_set_margins(sheet, model.margins[0], model.margins[1], model.margins[2], model.margins[3]);
+  Lxw().worksheet_set_paper(sheet, static_cast<std::uint8_t>(model.paperCode));
+  if (model.landscape) Lxw().worksheet_set_landscape(sheet);
+  Lxw().worksheet_set_margins(sheet, model.margins[0], model.margins[1], model.margins[2], model.margins[3]);
   if (!model.header.empty()) {
-    if (XWErr err = Check(worksheet_set_header(sheet, model.header.c_str())); err != IXWCpp::XW_OK) return err;
+    if (XWErr err = Check(Lxw().worksheet_set_header(sheet, model.header.c_str())); err != IXWCpp::XW_OK) return err;
   }
   if (!model.footer.empty()) {
-    if (XWErr err = Check(worksheet_set_footer(sheet, model.footer.c_str())); err != IXWCpp::XW_OK) return err;
+    if (XWErr err = Check(Lxw().worksheet_set_footer(sheet, model.footer.c_str())); err != IXWCpp::XW_OK) return err;
   }
   if (!model.breaks.empty()) {
     std::vector<lxw_row_t> breaks(model.breaks.begin(), model.breaks.end());
     breaks.push_back(0);
-    if (XWErr err = Check(worksheet_set_h_pagebreaks(sheet, breaks.data())); err != IXWCpp::XW_OK) return err;
+    if (XWErr err = Check(Lxw().worksheet_set_h_pagebreaks(sheet, breaks.data())); err != IXWCpp::XW_OK) return err;
   }
   return IXWCpp::XW_OK;
 }
@@ -402,11 +406,12 @@ char* OrNull(const std::string& text) { return text.empty() ? nullptr : const_ca
 // workbook.
 template <typename Sheets, typename Done>
 XWErr Build(const std::string& path, const char* tmpdir, const DocumentModel* properties, Sheets& sheets, Done done) {
+  if (XlsxWriter() == nullptr) return IXWCpp::XW_WRITER;
   lxw_workbook_options options{};
   options.constant_memory = LXW_FALSE;
   options.tmpdir = const_cast<char*>(tmpdir);
   options.use_zip64 = LXW_FALSE;
-  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  lxw_workbook* workbook = Lxw().workbook_new_opt(path.c_str(), &options);
   if (workbook == nullptr) return IXWCpp::XW_WRITER;
   XWErr result = IXWCpp::XW_OK;
   if (properties != nullptr) {
@@ -415,7 +420,7 @@ XWErr Build(const std::string& path, const char* tmpdir, const DocumentModel* pr
     doc.subject = OrNull(properties->subject);
     doc.author = OrNull(properties->author);
     doc.keywords = OrNull(properties->keywords);
-    result = Check(workbook_set_properties(workbook, &doc));
+    result = Check(Lxw().workbook_set_properties(workbook, &doc));
   }
   {
     FormatCache formats(workbook);
@@ -426,7 +431,7 @@ XWErr Build(const std::string& path, const char* tmpdir, const DocumentModel* pr
     }
   }
   // The workbook is closed (and freed) on every way out; it writes the file.
-  const lxw_error closed = workbook_close(workbook);
+  const lxw_error closed = Lxw().workbook_close(workbook);
   if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = IXWCpp::XW_WRITER;
   return result;
 }

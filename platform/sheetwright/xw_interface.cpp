@@ -10,6 +10,7 @@
 #include "sheetwright/save_file.h"
 #include "sheetwright/sheet_model.h"
 #include "sheetwright/workbook_build.h"
+#include "sheetwright/writer_libraries.h"
 
 namespace IXWCpp {
 
@@ -26,6 +27,9 @@ IXWCppInterface::~IXWCppInterface() = default;
 void IXWCppInterface::init() { *state_ = State{}; }
 
 XWErr IXWCppInterface::createNewDocument() {
+  // The workbook libraries are needed when the document is saved: open them
+  // meanwhile.
+  sheetwright::StartOpeningWriterLibraries();
   *state_ = State{};
   state_->documentOpen = true;
   return XW_OK;

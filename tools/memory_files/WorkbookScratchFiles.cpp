@@ -3,16 +3,17 @@
 // zip. Its own lxw_tmpfile creates, unlinks and later evicts a real file
 // each time, a few dozen per workbook, which showed as several per cent of
 // a conversion in the kernel. The library reaches lxw_tmpfile through its
-// PLT, so this definition in the executable is the one it calls: the parts
-// stay in memory instead (moving to a scratch file only if one grows huge).
+// PLT, and the executable exports this definition, so it is the one the
+// library calls, opened on demand or linked: the parts stay in memory
+// instead (moving to a scratch file only if one grows huge).
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <xlsxwriter/utility.h>
-extern "C" {
-#include <xlsxwriter/third_party/tmpfileplus.h>
-}
 
 #include "MemoryFile.h"
+#include "UnlinkedTempFile.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
 // Visible from the executable (the build hides symbols by default).
 extern "C" __attribute__((visibility("default"))) FILE* lxw_tmpfile(char* tmpdir) {
   if (FILE* file = tabulon_tool::OpenMemoryFile(kMemoryBound, tmpdir)) return file;
-  // The library's own way.
-  return tmpfileplus(tmpdir, nullptr, nullptr, 0);
+  // A nameless scratch file, as the library's own way makes.
+  const int fd = tabulon_tool::CreateUnlinkedTempFile(tmpdir);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "w+b");
+  if (file == nullptr) ::close(fd);
+  return file;
 }
