@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "bytes/memory_stream.h"
 #include "decode/codec_buffer.h"
+#include "dynload/libjpeg_entries.h"
 
 // Every function here that calls libjpeg must stay free of objects with
 // destructors: the error exit leaves them with longjmp.
@@ -76,7 +75,7 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
-void SetJpegMemorySource(j_decompress_ptr cinfo, void* stream) {
+void SetJpegMemorySource(const dynload::LibJpegEntries& jpeg, j_decompress_ptr cinfo, void* stream) {
   auto* src = static_cast<StreamSourceTD*>(
       (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(StreamSourceTD)));
   src->buffer = static_cast<JOCTET*>(
@@ -86,7 +85,7 @@ void SetJpegMemorySource(j_decompress_ptr cinfo, void* stream) {
   src->pub.init_source = InitSource;
   src->pub.fill_input_buffer = FillInput;
   src->pub.skip_input_data = SkipInput;
-  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.resync_to_restart = jpeg.jpeg_resync_to_restart;
   src->pub.term_source = TermSource;
   src->pub.bytes_in_buffer = 0;
   src->pub.next_input_byte = nullptr;
@@ -150,31 +149,33 @@ int EstimateJpegQuality(int v) {
 }
 
 int DecodeJpeg(void* stream, int* colourSpace, unsigned char** block, int* length, int* quality) {
+  const dynload::LibJpegEntries* const jpeg = dynload::LibJpeg();
+  if (jpeg == nullptr) return 1;
   jpeg_decompress_struct cinfo;
   GlueErrorTD err;
   jpeg_progress_mgr progress;
   unsigned char* volatile samples = nullptr;
-  cinfo.err = jpeg_std_error(&err.pub);
+  cinfo.err = jpeg->jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.emit_message = JpegSilent;
   if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg->jpeg_destroy_decompress(&cinfo);
     std::free(samples);
     return 1;
   }
-  jpeg_CreateDecompress(&cinfo, kJpegVersion, sizeof(jpeg_decompress_struct));
+  jpeg->jpeg_CreateDecompress(&cinfo, kJpegVersion, sizeof(jpeg_decompress_struct));
   const int64_t limit = GetCodecOutputLimit();
   cinfo.mem->max_memory_to_use = static_cast<long>(limit);
   progress.progress_monitor = JpegScanLimit;
   cinfo.progress = &progress;
-  SetJpegMemorySource(&cinfo, stream);
-  jpeg_read_header(&cinfo, TRUE);
+  SetJpegMemorySource(*jpeg, &cinfo, stream);
+  jpeg->jpeg_read_header(&cinfo, TRUE);
   if (cinfo.quant_tbl_ptrs[0] != nullptr && quality != nullptr)
     *quality = EstimateJpegQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
   // Progressive data allocate whole-image buffers when decoding starts.
   const int64_t headerSize = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height * cinfo.num_components;
   if (headerSize <= 0 || headerSize > limit) longjmp(err.jump, 1);
-  jpeg_start_decompress(&cinfo);
+  jpeg->jpeg_start_decompress(&cinfo);
   const int64_t rowBytes = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components;
   const int64_t size = rowBytes * cinfo.output_height;
   if (size <= 0 || size > limit) longjmp(err.jump, 1);
@@ -184,41 +185,43 @@ int DecodeJpeg(void* stream, int* colourSpace, unsigned char** block, int* lengt
                                               static_cast<JDIMENSION>(rowBytes), 1);
   while (cinfo.output_scanline < cinfo.output_height) {
     const JDIMENSION at = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+    if (jpeg->jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
     CopyJpegRow(row[0], samples, rowBytes, at);
   }
-  jpeg_finish_decompress(&cinfo);
+  jpeg->jpeg_finish_decompress(&cinfo);
   if (colourSpace != nullptr) *colourSpace = static_cast<int>(cinfo.out_color_space);
-  jpeg_destroy_decompress(&cinfo);
+  jpeg->jpeg_destroy_decompress(&cinfo);
   *block = samples;
   *length = static_cast<int>(size);
   return 0;
 }
 
 int DecodeJpegLayout(void* stream, int* colourSpace, unsigned char** block, int* length, int* quality) {
+  const dynload::LibJpegEntries* const jpeg = dynload::LibJpeg();
+  if (jpeg == nullptr) return 1;
   jpeg_decompress_struct cinfo;
   GlueErrorTD err;
-  cinfo.err = jpeg_std_error(&err.pub);
+  cinfo.err = jpeg->jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.emit_message = JpegSilent;
   if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg->jpeg_destroy_decompress(&cinfo);
     return 1;
   }
-  jpeg_CreateDecompress(&cinfo, kJpegVersion, sizeof(jpeg_decompress_struct));
+  jpeg->jpeg_CreateDecompress(&cinfo, kJpegVersion, sizeof(jpeg_decompress_struct));
   const int64_t limit = GetCodecOutputLimit();
-  SetJpegMemorySource(&cinfo, stream);
-  jpeg_read_header(&cinfo, TRUE);
+  SetJpegMemorySource(*jpeg, &cinfo, stream);
+  jpeg->jpeg_read_header(&cinfo, TRUE);
   if (cinfo.quant_tbl_ptrs[0] != nullptr && quality != nullptr)
     *quality = EstimateJpegQuality(cinfo.quant_tbl_ptrs[0]->quantval[0]);
   const int64_t headerSize = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height * cinfo.num_components;
   if (headerSize <= 0 || headerSize > limit) longjmp(err.jump, 1);
   // What starting the decompression would settle, without starting it.
-  jpeg_calc_output_dimensions(&cinfo);
+  jpeg->jpeg_calc_output_dimensions(&cinfo);
   const int64_t size = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components * cinfo.output_height;
   if (size <= 0 || size > limit) longjmp(err.jump, 1);
   if (colourSpace != nullptr) *colourSpace = static_cast<int>(cinfo.out_color_space);
-  jpeg_destroy_decompress(&cinfo);
+  jpeg->jpeg_destroy_decompress(&cinfo);
   auto* samples = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(size), 1));
   if (samples == nullptr) return 1;
   *block = samples;
@@ -230,39 +233,41 @@ int EncodeJpeg(const unsigned char* samples, int width, int height, int componen
                void* stream, int xDensity, int yDensity, int densityUnit, int ycbcrFlag, int progressiveFlag) {
   if (samples == nullptr || width <= 0 || height <= 0 || components < 1 || components > 4) return 1;
   if (static_cast<int64_t>(width) * height * components > GetCodecOutputLimit()) return 1;
+  const dynload::LibJpegEntries* const jpeg = dynload::LibJpeg();
+  if (jpeg == nullptr) return 1;
   jpeg_compress_struct cinfo;
   GlueErrorTD err;
-  cinfo.err = jpeg_std_error(&err.pub);
+  cinfo.err = jpeg->jpeg_std_error(&err.pub);
   err.pub.error_exit = JpegErrorExit;
   err.pub.emit_message = JpegSilent;
   if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
+    jpeg->jpeg_destroy_compress(&cinfo);
     return 1;
   }
-  jpeg_CreateCompress(&cinfo, kJpegVersion, sizeof(jpeg_compress_struct));
+  jpeg->jpeg_CreateCompress(&cinfo, kJpegVersion, sizeof(jpeg_compress_struct));
   SetJpegMemoryDestination(&cinfo, stream);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = components;
   cinfo.in_color_space = static_cast<J_COLOR_SPACE>(colourSpace);
-  jpeg_set_defaults(&cinfo);
+  jpeg->jpeg_set_defaults(&cinfo);
   if (densityUnit > 0) {
     cinfo.density_unit = static_cast<UINT8>(densityUnit);
     cinfo.X_density = static_cast<UINT16>(xDensity);
     cinfo.Y_density = static_cast<UINT16>(yDensity);
   }
   cinfo.write_JFIF_header = TRUE;
-  if (ycbcrFlag != 0 || colourSpace == JPEG_CS_RGB) jpeg_set_colorspace(&cinfo, JCS_YCbCr);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressiveFlag != 0) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
+  if (ycbcrFlag != 0 || colourSpace == JPEG_CS_RGB) jpeg->jpeg_set_colorspace(&cinfo, JCS_YCbCr);
+  jpeg->jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressiveFlag != 0) jpeg->jpeg_simple_progression(&cinfo);
+  jpeg->jpeg_start_compress(&cinfo, TRUE);
   const int64_t rowBytes = static_cast<int64_t>(width) * components;
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(samples + rowBytes * cinfo.next_scanline);
-    jpeg_write_scanlines(&cinfo, &row, 1);
+    jpeg->jpeg_write_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
+  jpeg->jpeg_finish_compress(&cinfo);
+  jpeg->jpeg_destroy_compress(&cinfo);
   return 0;
 }
 

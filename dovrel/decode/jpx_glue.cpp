@@ -1,7 +1,5 @@
 #include "decode/jpx_glue.h"
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "bytes/memory_stream.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
+#include "dynload/openjpeg_entries.h"
 
 namespace {
 
@@ -69,13 +68,14 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T pos, void* user) {
 
 // Owns the library objects of one call.
 struct DecodeSession {
+  const dynload::OpenJpegEntries& opj;
   opj_stream_t* stream = nullptr;
   opj_codec_t* codec = nullptr;
   opj_image_t* image = nullptr;
   ~DecodeSession() {
-    if (image) opj_image_destroy(image);
-    if (codec) opj_destroy_codec(codec);
-    if (stream) opj_stream_destroy(stream);
+    if (image) opj.opj_image_destroy(image);
+    if (codec) opj.opj_destroy_codec(codec);
+    if (stream) opj.opj_stream_destroy(stream);
   }
 };
 
@@ -116,7 +116,7 @@ int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 // Narrows the decode to the image's corner, just wide and high enough to
 // hold one sample of every component whatever its subsampling.
-bool DecodeCornerOnly(opj_codec_t* codec, opj_image_t* image) {
+bool DecodeCornerOnly(const dynload::OpenJpegEntries& opj, opj_codec_t* codec, opj_image_t* image) {
   OPJ_UINT32 dx = 1, dy = 1;
   for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
     dx = std::max(dx, image->comps[c].dx);
@@ -124,7 +124,7 @@ bool DecodeCornerOnly(opj_codec_t* codec, opj_image_t* image) {
   }
   const OPJ_UINT32 x1 = image->x0 + std::min(dx, image->x1 - image->x0);
   const OPJ_UINT32 y1 = image->y0 + std::min(dy, image->y1 - image->y0);
-  return opj_set_decode_area(codec, image, static_cast<OPJ_INT32>(image->x0), static_cast<OPJ_INT32>(image->y0),
+  return opj.opj_set_decode_area(codec, image, static_cast<OPJ_INT32>(image->x0), static_cast<OPJ_INT32>(image->y0),
                              static_cast<OPJ_INT32>(x1), static_cast<OPJ_INT32>(y1)) != 0;
 }
 
@@ -201,33 +201,36 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   if (kind == 0 && ReadJp2FileType(stream) == 0) return -1;
   MemFileSeek(stream, 0, 0);
   const int64_t size = MemStreamSize(static_cast<CMemoryStream*>(stream));
-  DecodeSession s;
-  s.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
-  s.codec = opj_create_decompress(kind == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  const dynload::OpenJpegEntries* library = dynload::OpenJpeg();
+  if (library == nullptr) return -1;
+  const dynload::OpenJpegEntries& opj = *library;
+  DecodeSession s{opj};
+  s.stream = opj.opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  s.codec = opj.opj_create_decompress(kind == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   if (s.stream == nullptr || s.codec == nullptr) return -1;
-  opj_stream_set_user_data(s.stream, stream, nullptr);
-  opj_stream_set_user_data_length(s.stream, static_cast<OPJ_UINT64>(size));
-  opj_stream_set_read_function(s.stream, StreamRead);
-  opj_stream_set_skip_function(s.stream, StreamSkip);
-  opj_stream_set_seek_function(s.stream, StreamSeek);
-  opj_set_info_handler(s.codec, Silent, nullptr);
-  opj_set_warning_handler(s.codec, Silent, nullptr);
-  opj_set_error_handler(s.codec, Silent, nullptr);
+  opj.opj_stream_set_user_data(s.stream, stream, nullptr);
+  opj.opj_stream_set_user_data_length(s.stream, static_cast<OPJ_UINT64>(size));
+  opj.opj_stream_set_read_function(s.stream, StreamRead);
+  opj.opj_stream_set_skip_function(s.stream, StreamSkip);
+  opj.opj_stream_set_seek_function(s.stream, StreamSeek);
+  opj.opj_set_info_handler(s.codec, Silent, nullptr);
+  opj.opj_set_warning_handler(s.codec, Silent, nullptr);
+  opj.opj_set_error_handler(s.codec, Silent, nullptr);
   opj_dparameters_t params;
-  opj_set_default_decoder_parameters(&params);
+  opj.opj_set_default_decoder_parameters(&params);
   // Palette indices stay indices: the PDF's own lookup table colours them,
   // and a JP2 palette applied here would hand on its colours as indices.
   if (rules.keepIndices != 0) params.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
-  if (!opj_setup_decoder(s.codec, &params)) return -1;
-  if (!opj_read_header(s.stream, s.codec, &s.image) || s.image == nullptr) return -1;
+  if (!opj.opj_setup_decoder(s.codec, &params)) return -1;
+  if (!opj.opj_read_header(s.stream, s.codec, &s.image) || s.image == nullptr) return -1;
   const opj_image_t* im = s.image;
   if (im->numcomps == 0 || im->numcomps > kMaxJp2Components || im->x1 <= im->x0 || im->y1 <= im->y0) return -1;
   // The decoder holds every component as 32-bit samples: bound that first.
   const int64_t area = static_cast<int64_t>(im->x1 - im->x0) * (im->y1 - im->y0);
   if (area * im->numcomps > GetCodecOutputLimit()) return -1;
   const Extents full{im->x0, im->y0, im->x1, im->y1};
-  const bool layoutOnly = rules.layoutOnly != 0 && DecodeCornerOnly(s.codec, s.image);
-  if (!opj_decode(s.codec, s.stream, s.image) || !opj_end_decompress(s.codec, s.stream)) return -1;
+  const bool layoutOnly = rules.layoutOnly != 0 && DecodeCornerOnly(opj, s.codec, s.image);
+  if (!opj.opj_decode(s.codec, s.stream, s.image) || !opj.opj_end_decompress(s.codec, s.stream)) return -1;
   if (!layoutOnly) jpxDecodes.fetch_add(1, std::memory_order_relaxed);
 
   const int32_t total = static_cast<int32_t>(im->numcomps);
@@ -317,13 +320,14 @@ OPJ_BOOL SinkSeek(OPJ_OFF_T pos, void* user) {
 }
 
 struct EncodeSession {
+  const dynload::OpenJpegEntries& opj;
   opj_stream_t* stream = nullptr;
   opj_codec_t* codec = nullptr;
   opj_image_t* image = nullptr;
   ~EncodeSession() {
-    if (stream) opj_stream_destroy(stream);
-    if (codec) opj_destroy_codec(codec);
-    if (image) opj_image_destroy(image);
+    if (stream) opj.opj_stream_destroy(stream);
+    if (codec) opj.opj_destroy_codec(codec);
+    if (image) opj.opj_image_destroy(image);
   }
 };
 
@@ -367,8 +371,11 @@ int EncodeJpeg2000(int width, int height, int bitsPerPixel, int bitsPerComponent
     p.prec = 8;
     p.sgnd = 0;
   }
-  EncodeSession s;
-  s.image = opj_image_create(static_cast<OPJ_UINT32>(comps), parms.data(), space);
+  const dynload::OpenJpegEntries* library = dynload::OpenJpeg();
+  if (library == nullptr) return -1;
+  const dynload::OpenJpegEntries& opj = *library;
+  EncodeSession s{opj};
+  s.image = opj.opj_image_create(static_cast<OPJ_UINT32>(comps), parms.data(), space);
   if (s.image == nullptr) return -1;
   s.image->x1 = static_cast<OPJ_UINT32>(width);
   s.image->y1 = static_cast<OPJ_UINT32>(height);
@@ -387,7 +394,7 @@ int EncodeJpeg2000(int width, int height, int bitsPerPixel, int bitsPerComponent
     }
   }
   opj_cparameters_t cp;
-  opj_set_default_encoder_parameters(&cp);
+  opj.opj_set_default_encoder_parameters(&cp);
   const float rate = JpxRateForQuality(quality);
   cp.tcp_numlayers = 1;
   cp.cp_disto_alloc = 1;
@@ -400,21 +407,21 @@ int EncodeJpeg2000(int width, int height, int bitsPerPixel, int bitsPerComponent
   int levels = 1;
   while (levels < 6 && (std::min(width, height) >> levels) >= 1) ++levels;
   cp.numresolution = levels;
-  s.codec = opj_create_compress(codeStreamFlag != 0 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+  s.codec = opj.opj_create_compress(codeStreamFlag != 0 ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
   if (s.codec == nullptr) return -1;
-  opj_set_info_handler(s.codec, Silent, nullptr);
-  opj_set_warning_handler(s.codec, Silent, nullptr);
-  opj_set_error_handler(s.codec, Silent, nullptr);
-  if (!opj_setup_encoder(s.codec, &cp, s.image)) return -1;
+  opj.opj_set_info_handler(s.codec, Silent, nullptr);
+  opj.opj_set_warning_handler(s.codec, Silent, nullptr);
+  opj.opj_set_error_handler(s.codec, Silent, nullptr);
+  if (!opj.opj_setup_encoder(s.codec, &cp, s.image)) return -1;
   ByteSink sink;
-  s.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+  s.stream = opj.opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
   if (s.stream == nullptr) return -1;
-  opj_stream_set_user_data(s.stream, &sink, nullptr);
-  opj_stream_set_write_function(s.stream, SinkWrite);
-  opj_stream_set_skip_function(s.stream, SinkSkip);
-  opj_stream_set_seek_function(s.stream, SinkSeek);
-  if (!opj_start_compress(s.codec, s.image, s.stream) || !opj_encode(s.codec, s.stream) ||
-      !opj_end_compress(s.codec, s.stream))
+  opj.opj_stream_set_user_data(s.stream, &sink, nullptr);
+  opj.opj_stream_set_write_function(s.stream, SinkWrite);
+  opj.opj_stream_set_skip_function(s.stream, SinkSkip);
+  opj.opj_stream_set_seek_function(s.stream, SinkSeek);
+  if (!opj.opj_start_compress(s.codec, s.image, s.stream) || !opj.opj_encode(s.codec, s.stream) ||
+      !opj.opj_end_compress(s.codec, s.stream))
     return -1;
   if (sink.bytes.empty() || sink.bytes.size() > 0x7FFFFFFF) return -1;
   auto* out = static_cast<unsigned char*>(std::malloc(sink.bytes.size()));

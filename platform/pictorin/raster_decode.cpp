@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
+#include "dynload/libjpeg_entries.h"
 
 namespace qvgs {
 namespace {
@@ -68,27 +68,29 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, JpegRead re
   volatile int result = RASTER_ERR_FORMAT;
   std::memset(out, 0, sizeof(*out));
   if (bytes == nullptr || n < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || n > 0x7FFFFFFF) return RASTER_ERR_FORMAT;
-  cinfo.err = jpeg_std_error(&err.pub);
+  const dynload::LibJpegEntries* const jpeg = dynload::LibJpeg();
+  if (jpeg == nullptr) return RASTER_ERR_FORMAT;
+  cinfo.err = jpeg->jpeg_std_error(&err.pub);
   err.pub.error_exit = RasterJpegErrorExit;
   err.pub.emit_message = RasterJpegSilent;
   if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg->jpeg_destroy_decompress(&cinfo);
     std::free(block);
     return result;
   }
-  jpeg_create_decompress(&cinfo);
+  jpeg->jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   cinfo.mem->max_memory_to_use = static_cast<long>(limit);
   progress.progress_monitor = RasterJpegProgress;
   cinfo.progress = &progress;
-  jpeg_mem_src(&cinfo, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(n));
-  jpeg_read_header(&cinfo, TRUE);
+  jpeg->jpeg_mem_src(&cinfo, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(n));
+  jpeg->jpeg_read_header(&cinfo, TRUE);
   out->sourceKind = KindOfJpegSpace(cinfo.jpeg_color_space);
   out->adobe = cinfo.saw_Adobe_marker ? 1 : 0;
   out->width = static_cast<int32_t>(cinfo.image_width);
   out->height = static_cast<int32_t>(cinfo.image_height);
   out->components = cinfo.num_components;
   if (read == JpegRead::kHeader) {
-    jpeg_destroy_decompress(&cinfo);
+    jpeg->jpeg_destroy_decompress(&cinfo);
     return RASTER_OK;
   }
   // The whole-image buffers of a progressive JPEG are allocated when
@@ -100,10 +102,10 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, JpegRead re
   }
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) cinfo.out_color_space = JCS_CMYK;
   if (read == JpegRead::kLayout) {
-    jpeg_calc_output_dimensions(&cinfo);
+    jpeg->jpeg_calc_output_dimensions(&cinfo);
   } else {
     jpegDecodes.fetch_add(1, std::memory_order_relaxed);
-    jpeg_start_decompress(&cinfo);
+    jpeg->jpeg_start_decompress(&cinfo);
   }
   const int64_t rowBytes = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components;
   const int64_t size = rowBytes * cinfo.output_height;
@@ -119,14 +121,14 @@ int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, JpegRead re
   if (read == JpegRead::kSamples) {
     while (cinfo.output_scanline < cinfo.output_height) {
       JSAMPROW row = block + rowBytes * cinfo.output_scanline;
-      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+      if (jpeg->jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
     }
-    jpeg_finish_decompress(&cinfo);
+    jpeg->jpeg_finish_decompress(&cinfo);
   }
   out->width = static_cast<int32_t>(cinfo.output_width);
   out->height = static_cast<int32_t>(cinfo.output_height);
   out->components = cinfo.output_components;
-  jpeg_destroy_decompress(&cinfo);
+  jpeg->jpeg_destroy_decompress(&cinfo);
   out->block = block;
   return RASTER_OK;
 }

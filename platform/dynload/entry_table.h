@@ -1,0 +1,16 @@
+// Helpers for a table of one library's entry points, built from a single
+// list macro LIST(X) that names them: the same list declares the fields
+// (each typed from the library's own header) and looks each one up.
+#pragma once
+
+#include "dynload/library_on_demand.h"
+
+// One field of the table, empty until the library is found.
+#define DYNLOAD_ENTRY_FIELD(name) decltype(&::name) name = nullptr;
+
+// Looks one entry up into `table` from `library`, clearing `found` when the
+// library lacks it (every entry is still looked up, so none is left stale).
+#define DYNLOAD_FIND_ENTRY(name) found = ::dynload::FindEntry(library, #name, table.name) && found;
+
+#define DYNLOAD_TEXT_OF(x) #x
+#define DYNLOAD_TEXT(x) DYNLOAD_TEXT_OF(x)
