@@ -2,33 +2,28 @@
 
 #include <atomic>
 
-#include "dynload/library_on_demand.h"
 
 namespace sheetwright {
 
 namespace {
 
-#define SHEETWRIGHT_FIND_CALL(name) found = dynload::FindEntry(library, #name, calls.name) && found;
-
 const XlsxWriterCalls* OpenXlsxWriter() {
-  static XlsxWriterCalls calls;
+  static XlsxWriterCalls table;
   void* library = dynload::OpenLibrary(kXlsxWriterLibrary);
   if (library == nullptr) return nullptr;
   bool found = true;
-  SHEETWRIGHT_XLSXWRITER_CALLS(SHEETWRIGHT_FIND_CALL)
-  return found ? &calls : nullptr;
+  SHEETWRIGHT_XLSXWRITER_CALLS(DYNLOAD_FIND_ENTRY)
+  return found ? &table : nullptr;
 }
 
 const MinizipCalls* OpenMinizip() {
-  static MinizipCalls calls;
+  static MinizipCalls table;
   void* library = dynload::OpenLibrary(kMinizipLibrary);
   if (library == nullptr) return nullptr;
   bool found = true;
-  SHEETWRIGHT_MINIZIP_CALLS(SHEETWRIGHT_FIND_CALL)
-  return found ? &calls : nullptr;
+  SHEETWRIGHT_MINIZIP_CALLS(DYNLOAD_FIND_ENTRY)
+  return found ? &table : nullptr;
 }
-
-#undef SHEETWRIGHT_FIND_CALL
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <minizip/zip.h>
 #include <xlsxwriter.h>
 
+#include "dynload/entry_table.h"
+
 namespace sheetwright {
 
 // Every libxlsxwriter call Sheetwright makes.
@@ -33,14 +35,12 @@ namespace sheetwright {
   X(unzCloseCurrentFile) X(zipOpen64) X(zipClose) X(zipOpenNewFileInZip64) X(zipOpenNewFileInZip2_64) \
   X(zipWriteInFileInZip) X(zipCloseFileInZip) X(zipCloseFileInZipRaw64)
 
-#define SHEETWRIGHT_CALL_FIELD(name) decltype(&::name) name = nullptr;
 struct XlsxWriterCalls {
-  SHEETWRIGHT_XLSXWRITER_CALLS(SHEETWRIGHT_CALL_FIELD)
+  SHEETWRIGHT_XLSXWRITER_CALLS(DYNLOAD_ENTRY_FIELD)
 };
 struct MinizipCalls {
-  SHEETWRIGHT_MINIZIP_CALLS(SHEETWRIGHT_CALL_FIELD)
+  SHEETWRIGHT_MINIZIP_CALLS(DYNLOAD_ENTRY_FIELD)
 };
-#undef SHEETWRIGHT_CALL_FIELD
 
 // The libraries' sonames, as a linked program would name them.
 inline constexpr const char kXlsxWriterLibrary[] = "libxlsxwriter.so." LXW_SOVERSION;
