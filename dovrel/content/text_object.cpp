@@ -157,6 +157,30 @@ void PushTextNumber(TextOperandsTD* ops, double value) {
   if (ops->count < INT32_MAX) ops->count += 1;
 }
 
+// Where the text array whose elements start at start ends: the position of
+// its ']', found in one pass over the bytes. Outside strings every ']' is
+// a token of its own, as every '(' is and every '<' not doubled, so this
+// finds what a token walk finds. -1 when the array reaches the last byte
+// of the data: the token walk then goes on into the page's next stream.
+int32_t FindArrayEnd(const ByteBufferTD& buffer, int32_t start) {
+  const char* const data = reinterpret_cast<const char*>(buffer.data);
+  const int32_t end = buffer.length;
+  int32_t p = start;
+  while (p < end) {
+    const char c = data[p];
+    if (c == ']') return p + 1 < end ? p : -1;
+    if (c == '(') {
+      p = SkipStringOperand(data, '(', ')', p + 1, end);
+    } else if (c == '<') {
+      if (p + 1 < end && data[p + 1] == '<') p += 2;
+      else p = SkipStringOperand(data, '<', '>', p + 1, end);
+    } else {
+      ++p;
+    }
+  }
+  return -1;
+}
+
 // Reads a literal or hexadecimal string; a string that the end of a page
 // stream cuts goes on in the next stream. *cut is set when the content
 // ended inside it.
@@ -222,19 +246,25 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       return PDF_OK;
     } else {
       const int32_t loads = ctx->page.contentLoads;
-      // Its tokens are only passed over to find where it ends.
-      ContentTokenShapeTD token;
-      int32_t close = start;
-      for (;;) {
-        r = PassContentTokenAt(ctx, buffer, position, &token, &close);
-        if (r != PDF_OK) return r;
-        if (token.length == 0) return PDF_ERR_STATE;  // the array ran past the data
-        if (token.length != 1) continue;
-        if (token.first == ']') break;
-        if (token.first == '(' || token.first == '<') {
-          const char open = static_cast<char>(token.first);
-          *position = SkipStringOperand(reinterpret_cast<const char*>(buffer->data), open, open == '(' ? ')' : '>',
-                                        *position, buffer->length);
+      int32_t close = FindArrayEnd(*buffer, start);
+      if (close >= 0) {
+        *position = close + 1;
+      } else {
+        // Its tokens are passed over to find where it ends, loading the
+        // page's next stream when the data ends first.
+        close = start;
+        ContentTokenShapeTD token;
+        for (;;) {
+          r = PassContentTokenAt(ctx, buffer, position, &token, &close);
+          if (r != PDF_OK) return r;
+          if (token.length == 0) return PDF_ERR_STATE;  // the array ran past the data
+          if (token.length != 1) continue;
+          if (token.first == ']') break;
+          if (token.first == '(' || token.first == '<') {
+            const char open = static_cast<char>(token.first);
+            *position = SkipStringOperand(reinterpret_cast<const char*>(buffer->data), open,
+                                          open == '(' ? ')' : '>', *position, buffer->length);
+          }
         }
       }
       // When the next stream replaced the data, the array's text is taken

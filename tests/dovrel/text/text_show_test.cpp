@@ -175,6 +175,27 @@ TEST(TextObject, RunsPerTextObjectAndWithoutStrings) {
   }
 }
 
+// Brackets and parentheses inside an array's strings do not end the array;
+// the operators after it are still read.
+TEST(TextObject, ArrayEndsAtItsOwnBracket) {
+  struct Case {
+    const char* content;
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      {"BT /F1 12 Tf [(a]b) -20 (c\\)]d)] TJ (z) Tj ET", {"a]b", "c)]d", "z"}},
+      {"BT /F1 12 Tf [(e(f])g) 5 <41> (h[)]TJ(z)Tj ET", {"e(f])g", "A", "h[", "z"}},
+      {"BT /F1 12 Tf [(\\\\) (\\051]\\050)] TJ ET", {"\\", ")](", }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    ShownPage p(c.content);
+    std::vector<std::string> shown;
+    for (const PageRunTD* run : p.runs()) shown.push_back(Bytes(run));
+    EXPECT_EQ(shown, c.runs);
+  }
+}
+
 TEST(TextObject, UnknownFontKeepsTheFirstFont) {
   ShownPage p("BT /F1 12 Tf 5 Tc (a) Tj /F9 10 Tf 1 2 Tc (b) Tj ET");
   ASSERT_EQ(p.runs().size(), 2u);
