@@ -87,6 +87,7 @@ struct FontTD {
   int32_t firstChar = 0;
   int32_t lastChar = 0;
   std::vector<uint16_t> widths;  // lastChar - firstChar + 1 values; empty without /Widths
+  std::vector<float> widthByByte;  // what each byte adds to a run's width: 256 once a run is measured by widths
   std::string encodingType;      // /Type of an Encoding dictionary; built-in encoding of a standard font
   std::string encodingName;      // /Encoding name, BaseEncoding or CMap name; "encodeobj" for a bare dictionary
   std::unique_ptr<CidFontTD> cidFont;

@@ -249,6 +249,7 @@ int ReadWidthsArray(DocContextTD* ctx) {
   FontTD* font = LastFont(ctx);
   if (font == nullptr) return SkipDirectValue(ctx);
   font->widths.clear();
+  font->widthByByte.clear();
   // Only a code range of a simple font sizes the array.
   if (font->firstChar < 0 || font->lastChar > 255 || font->lastChar < font->firstChar) return SkipDirectValue(ctx);
   const auto count = static_cast<size_t>(font->lastChar - font->firstChar + 1);

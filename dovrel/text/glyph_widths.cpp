@@ -5,6 +5,7 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 #include <vector>
 
@@ -133,6 +134,43 @@ int CidWidthIn(const FontTD* font, const CodeMapTD& map, uint16_t code, int32_t 
   if (font->kind == FONT_KIND_TYPE3) *width = 0;
   return 0;
 }
+
+// What a byte adds to a run's width (GetGlyphWidth's answer for the byte
+// alone), worked out once per font and byte rather than for each glyph;
+// NaN marks a byte not met yet (an answer is never NaN).
+class ByteWidths {
+ public:
+  // Without the table (not wanted, or no room for it) every glyph is measured.
+  ByteWidths(FontTD* font, bool wanted) : font_(font) {
+    if (!wanted) return;
+    std::vector<float>& table = font->widthByByte;
+    if (table.empty()) {
+      try {
+        table.assign(256, std::numeric_limits<float>::quiet_NaN());
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+    }
+    table_ = table.data();
+  }
+  void Add(const DocContextTD* ctx, uint8_t byte, float* sum) const {
+    if (table_ == nullptr) {
+      GetGlyphWidth(ctx, font_, byte, sum);
+      return;
+    }
+    float added = table_[byte];
+    if (std::isnan(added)) {
+      added = 0.0f;
+      GetGlyphWidth(ctx, font_, byte, &added);
+      table_[byte] = added;
+    }
+    *sum += added;
+  }
+
+ private:
+  FontTD* font_;
+  float* table_ = nullptr;
+};
 
 // Frees the positions a run held before its measurement replaces them.
 struct MallocedFloats {
@@ -276,8 +314,8 @@ int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries
 
 int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   if (run == nullptr || run->text.data == nullptr || run->text.length <= 0) return 0;
-  const FontTD* font = FontAt(ctx, run->item.fontIndex);
-  if (font == nullptr) return 0;
+  if (FontAt(ctx, run->item.fontIndex) == nullptr) return 0;
+  FontTD* const font = ctx->text.fonts[static_cast<size_t>(run->item.fontIndex)];
   const uint8_t* bytes = run->text.data;
   const int32_t length = run->text.length;
   const TextItemTD& item = run->item;
@@ -295,6 +333,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   const bool unicodeCMap = cidWidths && StartsWithNoCase(font->encodingName, "uni");
   const bool twoByteName = cidWidths && IsTwoByteEncodingName(font->encodingName);
   const CodeMapTD codeMap = cidWidths ? CodeMapTD(font) : CodeMapTD();
+  const ByteWidths byteWidths(font, simpleWidths);
 
   for (int32_t i = 0; i < length; ++i) {
     const uint8_t byte = bytes[i];
@@ -303,7 +342,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         spacingSum += item.wordSpacing;
         ++spaces;
       }
-      GetGlyphWidth(ctx, font, byte, &widthSum);
+      byteWidths.Add(ctx, byte, &widthSum);
     } else if (cidWidths) {
       // A Type0 font without its CID font measures 0 per code.
       // A byte the CMap maps to no CID alone is the first of a two-byte code;

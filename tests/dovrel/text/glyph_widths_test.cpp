@@ -240,6 +240,31 @@ TEST_F(Widths, SimpleFontWidths) {
   delete type3;
 }
 
+// A run's width is the sum of GetGlyphWidth over its bytes, in order, on
+// the font's first run and on later ones alike: widths from the array,
+// from the standard font for an implausible one, none past LastChar, and
+// Type3 widths through the font matrix.
+TEST_F(Widths, RunWidthIsTheSumOfGlyphWidths) {
+  std::vector<uint16_t> widths;
+  for (int i = 0; i < 40; ++i) widths.push_back(static_cast<uint16_t>(i % 7 == 0 ? 50 : 200 + 37 * i));
+  FontTD* type3 = SimpleFont("T3", 60, widths);
+  type3->kind = FONT_KIND_TYPE3;
+  type3->matrix.a = 0.0013f;
+  const int32_t fonts[] = {AddFont(SimpleFont("Helvetica", 60, widths)), AddFont(SimpleFont("Other", 60, widths)),
+                           AddFont(type3)};
+  std::srand(7);
+  for (int k = 0; k < 300; ++k) {
+    const int32_t index = fonts[k % 3];
+    std::string bytes(static_cast<size_t>(1 + std::rand() % 8), '\0');
+    for (char& b : bytes) b = static_cast<char>(48 + std::rand() % 60);
+    float expected = 0.0f;
+    for (const char b : bytes) GetGlyphWidth(&ctx_, ctx_.text.fonts[index], static_cast<uint8_t>(b), &expected);
+    TxtTD& run = Run(index, bytes, 1000.0f);
+    ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+    EXPECT_FLOAT_EQ(run.item.advance, ApproxHypot(expected, 0.0f)) << "run " << k << " " << bytes;
+  }
+}
+
 TEST_F(Widths, StandardSubstitutes) {
   struct Case {
     const char* name;
