@@ -65,17 +65,6 @@ struct CTextRunKey {
     return false;
   }
 
-  // Both questions at once: this below other, other below this. Where the
-  // order is not strict the two may agree (neither or both).
-  void Compare(const CTextRunKey& other, bool& below, bool& above) const {
-    if (Decided(other, below)) {
-      above = !below;
-      return;
-    }
-    below = TolerantLess(other);
-    above = other.TolerantLess(*this);
-  }
-
   // The order itself: the fifth of the smaller size is FMin(size,
   // other.size) / 5 without a division on every call.
   bool TolerantLess(const CTextRunKey& other) const {

@@ -28,9 +28,9 @@ class CTextRunKeyMap {
     bool operator()(const CTextRunKey& a, const CTextRunKey& b) const { return a < b; }
     bool operator()(const CTextRunKey& node, const Probe& probe) const {
       bool below = false;
-      bool above = false;
-      node.Compare(probe.key, below, above);
-      if (below == above) probe.mixed = true;
+      if (node.Decided(probe.key, below)) return below;  // and the key is not below the node
+      below = node.TolerantLess(probe.key);
+      if (below == probe.key.TolerantLess(node)) probe.mixed = true;
       return below;
     }
     bool operator()(const Probe& probe, const CTextRunKey& node) const { return probe.key < node; }
