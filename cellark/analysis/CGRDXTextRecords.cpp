@@ -74,7 +74,16 @@ void CGRDXTextRun::FillCellText(CXWCellText& record, int kind, const CGRDXFont& 
 void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts) const {
   static const CGRDXTextStyle defaults;
   const CGRDXTextStyle& st = style_.Get() ? *style_ : defaults;
-  WriteText(font.name, st.fontIndex == -1 ? st.displayFontName : fonts.OutputName(st.fontIndex));
+  // The mapper's name is read where it is kept: most names are too long
+  // for a string's own buffer, and a copy would cost an allocation per run.
+  static const std::u16string noName;
+  const std::u16string* name = &st.displayFontName;
+  if (st.fontIndex != -1) {
+    const auto& names = fonts.OutputNames();
+    const bool known = st.fontIndex >= 0 && static_cast<size_t>(st.fontIndex) < names.size();
+    name = known ? names[static_cast<size_t>(st.fontIndex)].Get() : &noName;
+  }
+  WriteText(font.name, *name);
   font.size = SnapDouble(st.size);
   font.color.red = st.fillColor.red;
   font.color.green = st.fillColor.green;

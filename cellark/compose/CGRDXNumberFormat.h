@@ -60,7 +60,7 @@ class CGRDXNumberFormat {
   // Whether the value is written as a floating value rather than an int.
   [[nodiscard]] bool NeedsRealValue() const;
   [[nodiscard]] bool HasTriangleSign() const;
-  [[nodiscard]] std::u16string GetSecondText() const { return secondText_; }
+  [[nodiscard]] const std::u16string& GetSecondText() const { return secondText_; }
 
   // True when the text does not have the shape of a number.
   [[nodiscard]] static bool FailsNumberShape(const std::u16string& text);

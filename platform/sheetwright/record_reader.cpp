@@ -74,12 +74,17 @@ std::uint32_t ToRgb(const IXWCpp::CXWColor& color) {
   return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
 }
 
+// Compared as bytes: char16_t comparison goes unit by unit.
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 // The last font name read and what it became: a sheet names the same few
 // fonts in nearly every cell and run.
 class FontNames {
  public:
   const std::string& Clean(std::u16string_view name) {
-    if (!known_ || name != wide_) {
+    if (!known_ || !SameUnits(name, wide_)) {
       wide_.assign(name);
       (void)CleanUtf8Into(name, kMaxFontNameUnits, clean_);
       known_ = true;
@@ -152,15 +157,21 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
 
   if (record.content == IXWCpp::XW_CONTENT_TEXT && first != nullptr) {
     std::size_t unitsLeft = kMaxCellUnits;
+    // Runs are read in place into a list sized once: a cell has a run per
+    // word, and growing the list would move every run read so far.
+    cell.runs.reserve(static_cast<std::size_t>(
+        std::count_if(slots.begin(), slots.end(), [](const auto* text) { return text != nullptr; })));
     for (const auto* text : slots) {
       if (text == nullptr) continue;
       std::u16string_view value;
       if (!FieldText(text->value, value)) return IXWCpp::XW_BAD_ARGUMENT;
-      TextRun run;
+      TextRun& run = cell.runs.emplace_back();
       unitsLeft -= CleanUtf8Into(value, unitsLeft, run.text);
-      if (run.text.empty()) continue;
+      if (run.text.empty()) {
+        cell.runs.pop_back();
+        continue;
+      }
       if (!ReadFont(text->font, names, run.font)) return IXWCpp::XW_BAD_ARGUMENT;
-      cell.runs.push_back(std::move(run));
     }
     std::u16string_view second;
     if (!FieldText(first->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;

@@ -1,10 +1,15 @@
-// Every codec call over an outside library, run twice by CTest: once with
-// the libraries there, when each call does its work, and once with stand-ins
-// by the libraries' names that hold none of their entries, when each call
-// fails as it does for damaged data (and none crashes).
+// Every codec call over an outside library, and the workbook save, run twice
+// by CTest: once with the libraries there, when each call does its work, and
+// once with stand-ins by the libraries' names that hold none of their
+// entries, when each call fails as it does for damaged data (and none
+// crashes).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bytes/byte_buffer.h"
@@ -21,6 +26,7 @@
 #include "imagent/png_codec.h"
 #include "lcms/icc_engine.h"
 #include "pictorin/raster_decode.h"
+#include "sheetwright/xw_interface.h"
 
 namespace {
 
@@ -165,6 +171,22 @@ TEST(CodecsOnDemand, EachCallWorksWithItsLibraryAndFailsCleanlyWithout) {
       {"imagent::Encode*", ImagentEncodesJpegAndPng},
   };
   for (const auto& c : calls) EXPECT_EQ(c.works(), !replaced) << c.call;
+}
+
+// libxlsxwriter (and minizip) are opened in the background when a document
+// is begun; without them the save is a writer error and leaves no file.
+TEST(CodecsOnDemand, TheWorkbookSaveWorksWithItsLibraryAndFailsCleanlyWithout) {
+  const bool replaced = LibrariesReplaced();
+  const std::string path = ::testing::TempDir() + "on-demand-" + std::to_string(::getpid()) + ".xlsx";
+  ::unlink(path.c_str());
+  IXWCpp::IXWCppInterface writer;
+  ASSERT_EQ(writer.createNewDocument(), IXWCpp::XW_OK);
+  EXPECT_EQ(writer.saveFinalDocument(path.c_str()), replaced ? IXWCpp::XW_WRITER : IXWCpp::XW_OK);
+  std::ifstream saved(path, std::ios::binary);
+  char magic[2] = {};
+  saved.read(magic, 2);
+  EXPECT_EQ(std::string(magic, static_cast<size_t>(saved.gcount())), replaced ? "" : "PK");
+  ::unlink(path.c_str());
 }
 
 }  // namespace

@@ -411,6 +411,34 @@ TEST(SheetwrightWorkbook, RunsInOneFontBecomeOneText) {
   ExpectPythonCheck("runs", path);
 }
 
+// A run whose text cleans to nothing is no run: its neighbours in one font
+// meet and are written as one plain text.
+TEST(SheetwrightWorkbook, RunsThatCleanToNothingAreDropped) {
+  TestFolder folder;
+  const std::string path = folder.File("dropped.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Dropped");
+  CXWRow* row = AddRow(sheet, 15.0);
+  CXWCell* cell = NewCell(0, 0);
+  cell->content = XW_CONTENT_TEXT;
+  const std::pair<const char16_t*, bool> runs[] = {{u"left", true}, {u"\x01\x02", false}, {u" right", true}};
+  for (const auto& [text, bold] : runs) {
+    CXWCellText* run = NewText(text);
+    SetText(run->font.name, bold ? u"Arial" : u"Courier New");
+    run->font.bold = bold ? 1 : 0;
+    Append(cell->texts, run);
+  }
+  Append(row->cells, cell);
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<si><t>left right</t></si>"), std::string::npos) << strings;
+  EXPECT_EQ(CountOf(strings, "<r>"), 0u) << strings;
+  EXPECT_EQ(Part(path, "xl/styles.xml").find("Courier New"), std::string::npos);
+}
+
 TEST(SheetwrightWorkbook, EmptyTextSlotsAreSkipped) {
   // Null slots before and between the runs: the first filled slot carries
   // the number, the "@" mark and the first run.
