@@ -37,9 +37,9 @@ struct CTextRunKey {
   // Two keys far apart are ordered by the sign of their distance, and then
   // each is below the other exactly when the other is not.
   //
-  // Why that is the tolerant answer: both keys are tame (coordinates within
-  // kBound, 0 <= fifth <= kBound, end >= start), so every float difference
-  // formed here or in TolerantLess lies within 2^17 and is rounded by at
+  // Why that is the tolerant answer: both keys are tame (baseline and start
+  // within kBound, 0 <= fifth <= kBound, end >= start), so every float sum
+  // or difference these cases rest on lies within 2^17 and is rounded by at
   // most 2^-8, and the double differences of those floats are exact to far
   // less. m = max(reach) >= t + 0.25 - 2^-8 for either tolerance t the two
   // directions use (one of the fifths, so t >= 0). If the baselines differ

@@ -1,7 +1,8 @@
 #pragma once
 // An ordered map under the tolerant run key that stores a value for a key
 // unless a stored key matches it, exactly as find and then emplace on a
-// plain map of that key would, with one descent of the tree for most keys.
+// std::pmr::map of that key would, with one descent of the tree for most
+// keys.
 //
 // The key order is not strict, so which stored key a later one matches
 // depends on the tree's shape: the map must keep the shape the two calls
