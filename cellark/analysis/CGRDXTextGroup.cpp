@@ -33,10 +33,7 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
 
 void CGRDXHorzTextGroup::BuildLines() {
   for (const CTextRunPtr& run : runs_) {
-    const CTextRunKey key(*run);
-    auto found = lineMap_.find(key);
-    if (found == lineMap_.end()) lineMap_.emplace(key, run);
-    else (void)found->second->AbsorbDuplicate(*run, true);
+    if (CTextRunPtr* stored = lineMap_.FindOrAdd(CTextRunKey(*run), run)) (void)(*stored)->AbsorbDuplicate(*run, true);
   }
 }
 

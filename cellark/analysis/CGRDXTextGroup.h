@@ -2,13 +2,12 @@
 // Runs of one writing direction, in drawing order; each kind packs its runs
 // into text blocks of one baseline band.
 
-#include <map>
 #include <memory_resource>
 #include <vector>
 
 #include "analysis/CGRDXTextBlock.h"
 #include "analysis/CGRDXTextRun.h"
-#include "analysis/CTextRunKey.h"
+#include "analysis/CTextRunKeyMap.h"
 
 
 class CGRDXTextGroup {
@@ -43,7 +42,7 @@ class CGRDXHorzTextGroup : public CGRDXTextGroup {
  private:
   // The map's nodes, freed all at once with the group.
   std::pmr::monotonic_buffer_resource pool_;
-  std::pmr::map<CTextRunKey, CTextRunPtr> lineMap_{&pool_};
+  CTextRunKeyMap<CTextRunPtr> lineMap_{&pool_};
 };
 
 class CGRDXVertTextGroup : public CGRDXTextGroup {

@@ -300,8 +300,9 @@ TEST(TextRunKeyOrder, BandThenStart) {
 }
 
 // The order as first written, with the tolerance divided out on every
-// call: the key's kept fifth must give the same answer for every pair.
-TEST(TextRunKeyOrder, KeptFifthOrdersAsTheDividedTolerance) {
+// call: the key's kept fifth and its shortcut for keys far apart must give
+// the same answer for every pair.
+TEST(TextRunKeyOrder, OrdersAsTheToleranceAsWritten) {
   const auto reference = [](const CTextRunKey& a, const CTextRunKey& b) {
     const float t = FMin(a.size, b.size) / 5.0f;
     if (FLt(a.baseline, b.baseline - t)) return true;
@@ -324,6 +325,21 @@ TEST(TextRunKeyOrder, KeptFifthOrdersAsTheDividedTolerance) {
     const CTextRunKey& near = keys[random() % keys.size()];
     keys.emplace_back(near.baseline + nudge(random), near.start + nudge(random), near.end + nudge(random),
                       near.size + nudge(random));
+  }
+  // Pairs about a fifth plus a quarter apart, on one baseline or not, near
+  // the largest coordinates and sizes, and with negative sizes or widths.
+  std::uniform_real_distribution<float> edge(-0.3f, 0.3f);
+  for (const float at : {0.0f, 65530.0f, -65536.0f, 65536.5f, 3.0e7f}) {
+    for (int i = 0; i < 40; ++i) {
+      const float z = i % 10 == 0 ? -size(random) : size(random);
+      const CTextRunKey a(at, at + coordinate(random), at + 50.0f, z);
+      const float reach = std::fabs(z) / 5.0f + 0.25f + edge(random);
+      keys.push_back(a);
+      keys.emplace_back(a.baseline + reach, a.start, a.end, z + nudge(random));
+      keys.emplace_back(a.baseline - reach, a.start + nudge(random), a.end, z);
+      keys.emplace_back(a.baseline, a.start + reach, i % 7 == 0 ? a.start - 1.0f : a.end + reach, z + nudge(random));
+      keys.emplace_back(a.baseline, a.start - reach, a.start - reach - (i % 5 == 0 ? 1.0f : 0.0f), z);
+    }
   }
   for (const CTextRunKey& a : keys)
     for (const CTextRunKey& b : keys) ASSERT_EQ(a < b, reference(a, b));
