@@ -1,7 +1,5 @@
 #include "dynload/lcms2_entries.h"
 
-#include <optional>
-
 namespace dynload {
 namespace {
 
@@ -10,21 +8,8 @@ namespace {
 static_assert(LCMS_VERSION / 1000 == 2, "another major version of Little CMS has another soname");
 constexpr char kSoname[] = "liblcms2.so.2";
 
-std::optional<Lcms2Entries> Open() {
-  void* library = OpenLibrary(kSoname);
-  if (library == nullptr) return std::nullopt;
-  Lcms2Entries table;
-  bool found = true;
-  DYNLOAD_LCMS2_ENTRIES(DYNLOAD_FIND_ENTRY)
-  if (!found) return std::nullopt;
-  return table;
-}
-
 }  // namespace
 
-const Lcms2Entries* Lcms2() {
-  static const std::optional<Lcms2Entries> table = Open();
-  return table.has_value() ? &*table : nullptr;
-}
+DYNLOAD_DEFINE_TABLE(Lcms2Entries, Lcms2, kSoname, DYNLOAD_LCMS2_ENTRIES)
 
 }  // namespace dynload

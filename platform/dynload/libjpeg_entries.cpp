@@ -1,7 +1,5 @@
 #include "dynload/libjpeg_entries.h"
 
-#include <optional>
-
 namespace dynload {
 namespace {
 
@@ -10,21 +8,8 @@ namespace {
 static_assert(JPEG_LIB_VERSION == 62, "libjpeg-turbo with another interface has another soname");
 constexpr char kSoname[] = "libjpeg.so." DYNLOAD_TEXT(JPEG_LIB_VERSION);
 
-std::optional<LibJpegEntries> Open() {
-  void* library = OpenLibrary(kSoname);
-  if (library == nullptr) return std::nullopt;
-  LibJpegEntries table;
-  bool found = true;
-  DYNLOAD_LIBJPEG_ENTRIES(DYNLOAD_FIND_ENTRY)
-  if (!found) return std::nullopt;
-  return table;
-}
-
 }  // namespace
 
-const LibJpegEntries* LibJpeg() {
-  static const std::optional<LibJpegEntries> table = Open();
-  return table.has_value() ? &*table : nullptr;
-}
+DYNLOAD_DEFINE_TABLE(LibJpegEntries, LibJpeg, kSoname, DYNLOAD_LIBJPEG_ENTRIES)
 
 }  // namespace dynload

@@ -2,8 +2,6 @@
 
 #include <opj_config.h>
 
-#include <optional>
-
 namespace dynload {
 namespace {
 
@@ -12,21 +10,8 @@ namespace {
 static_assert(OPJ_VERSION_MAJOR == 2, "another major version of OpenJPEG has another soname");
 constexpr char kSoname[] = "libopenjp2.so.7";
 
-std::optional<OpenJpegEntries> Open() {
-  void* library = OpenLibrary(kSoname);
-  if (library == nullptr) return std::nullopt;
-  OpenJpegEntries table;
-  bool found = true;
-  DYNLOAD_OPENJPEG_ENTRIES(DYNLOAD_FIND_ENTRY)
-  if (!found) return std::nullopt;
-  return table;
-}
-
 }  // namespace
 
-const OpenJpegEntries* OpenJpeg() {
-  static const std::optional<OpenJpegEntries> table = Open();
-  return table.has_value() ? &*table : nullptr;
-}
+DYNLOAD_DEFINE_TABLE(OpenJpegEntries, OpenJpeg, kSoname, DYNLOAD_OPENJPEG_ENTRIES)
 
 }  // namespace dynload

@@ -2,42 +2,10 @@
 
 #include <atomic>
 
-
 namespace sheetwright {
 
-namespace {
-
-const XlsxWriterCalls* OpenXlsxWriter() {
-  static XlsxWriterCalls table;
-  void* library = dynload::OpenLibrary(kXlsxWriterLibrary);
-  if (library == nullptr) return nullptr;
-  bool found = true;
-  SHEETWRIGHT_XLSXWRITER_CALLS(DYNLOAD_FIND_ENTRY)
-  return found ? &table : nullptr;
-}
-
-const MinizipCalls* OpenMinizip() {
-  static MinizipCalls table;
-  void* library = dynload::OpenLibrary(kMinizipLibrary);
-  if (library == nullptr) return nullptr;
-  bool found = true;
-  SHEETWRIGHT_MINIZIP_CALLS(DYNLOAD_FIND_ENTRY)
-  return found ? &table : nullptr;
-}
-
-}  // namespace
-
-// Each table is made once; a caller arriving while the background thread
-// opens its library waits here for it.
-const XlsxWriterCalls* XlsxWriter() {
-  static const XlsxWriterCalls* const calls = OpenXlsxWriter();
-  return calls;
-}
-
-const MinizipCalls* Minizip() {
-  static const MinizipCalls* const calls = OpenMinizip();
-  return calls;
-}
+DYNLOAD_DEFINE_TABLE(XlsxWriterCalls, XlsxWriter, kXlsxWriterLibrary, SHEETWRIGHT_XLSXWRITER_CALLS)
+DYNLOAD_DEFINE_TABLE(MinizipCalls, Minizip, kMinizipLibrary, SHEETWRIGHT_MINIZIP_CALLS)
 
 void StartOpeningWriterLibraries() {
   static std::atomic<bool> started{false};
