@@ -153,8 +153,14 @@ bool CGRDXTextLine::SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& ne
 void CGRDXTextLine::EnterCharacter(const CTextRunPtr& character) {
   const CTextRunKey key(*character);
   auto found = characters_.find(key);
-  if (found == characters_.end()) characters_.emplace(key, character);
-  else (void)found->second->AbsorbDuplicate(*character, true);
+  if (found == characters_.end()) {
+    // The order is tolerant, not strict: emplace's own walk may still meet
+    // a key that matches, and the character is then its duplicate, not lost.
+    const auto [at, stored] = characters_.emplace(key, character);
+    if (stored) return;
+    found = at;
+  }
+  (void)found->second->AbsorbDuplicate(*character, true);
 }
 
 void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings) {

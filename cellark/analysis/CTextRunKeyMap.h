@@ -1,7 +1,8 @@
 #pragma once
 // An ordered map under the tolerant run key that stores a value for a key
 // unless a stored key matches it, exactly as find and then emplace on a
-// std::pmr::map of that key would, with one descent of the tree for most
+// std::pmr::map of that key would (a key emplace finds a match for, after
+// find missed one, is matched too), with one descent of the tree for most
 // keys.
 //
 // The key order is not strict, so which stored key a later one matches
@@ -62,7 +63,7 @@ class CTextRunKeyMap {
   //   before it, and between two neighbours a tree has one empty slot:
   //   the one emplace fills, rebalanced from there alike.
   // Where some node was neither or both, the answer depends on how find
-  // and emplace each walk, so they are asked as before.
+  // and emplace each walk, so they are asked in turn.
   Value* FindOrAdd(const CTextRunKey& key, const Value& value) {
     const Probe probe{key};
     const auto bound = map_.lower_bound(probe);
@@ -72,8 +73,10 @@ class CTextRunKeyMap {
     }
     const auto found = map_.find(key);
     if (found != map_.end()) return &found->second;
-    map_.emplace(key, value);
-    return nullptr;
+    // emplace's own walk may meet a key that matches where find's missed
+    // it: the value is then that key's, as a match, not dropped.
+    const auto [at, stored] = map_.emplace(key, value);
+    return stored ? nullptr : &at->second;
   }
 
   bool empty() const { return map_.empty(); }

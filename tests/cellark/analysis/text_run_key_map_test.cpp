@@ -46,10 +46,12 @@ std::vector<CTextRunKey> EdgeKeys(std::mt19937& random, int count) {
 
 // The single-descent store must give the map find-then-emplace gives,
 // node for node: same runs stored, same later keys matched to the same
-// stored ones, same order.
+// stored ones (a key emplace meets a match for is matched, not lost), same
+// order.
 TEST(TextRunKeyMap, MatchesAndStoresAsFindThenEmplace) {
   std::mt19937 random(20261215);
   int matched = 0;
+  int metByEmplace = 0;
   for (int round = 0; round < 300; ++round) {
     const std::vector<CTextRunKey> keys = EdgeKeys(random, 40 + round * 2);
     // The map type the line map was before, calls and all.
@@ -59,8 +61,13 @@ TEST(TextRunKeyMap, MatchesAndStoresAsFindThenEmplace) {
     for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
       int expected = -1;
       const auto found = reference.find(keys[i]);
-      if (found == reference.end()) reference.emplace(keys[i], i);
-      else expected = found->second;
+      if (found != reference.end()) {
+        expected = found->second;
+      } else if (const auto [at, stored] = reference.emplace(keys[i], i); !stored) {
+        // Missed by find, met by emplace's walk: matched, never dropped.
+        expected = at->second;
+        ++metByEmplace;
+      }
       const int* stored = map.FindOrAdd(keys[i], i);
       ASSERT_EQ(stored ? *stored : -1, expected) << "round " << round << " key " << i;
       matched += expected >= 0;
@@ -69,5 +76,6 @@ TEST(TextRunKeyMap, MatchesAndStoresAsFindThenEmplace) {
     auto it = reference.begin();
     for (const auto& entry : map) ASSERT_EQ(entry.second, (it++)->second) << "round " << round;
   }
-  EXPECT_GT(matched, 1000);  // the keys do collide
+  EXPECT_GT(matched, 1000);     // the keys do collide
+  EXPECT_GT(metByEmplace, 100);  // and find and emplace do disagree
 }
