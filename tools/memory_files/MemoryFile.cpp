@@ -44,9 +44,10 @@ bool WriteAllAt(int fd, const unsigned char* data, std::size_t size, std::int64_
 // One stream's contents and position; the stdio cookie.
 class MemoryFile {
  public:
-  MemoryFile(std::size_t memoryBound, const char* spillFolder)
+  MemoryFile(std::size_t memoryBound, const char* spillFolder, std::unique_ptr<MemoryFileObserver> observer)
       : memoryBound_(std::min<std::uint64_t>(memoryBound, kLargestOffset)),
-        spillFolder_(spillFolder != nullptr ? spillFolder : "") {}
+        spillFolder_(spillFolder != nullptr ? spillFolder : ""),
+        observer_(std::move(observer)) {}
   ~MemoryFile() {
     if (spillFd_ >= 0) ::close(spillFd_);
   }
@@ -69,6 +70,7 @@ class MemoryFile {
       errno = ENOMEM;
       return 0;
     }
+    if (observer_) observer_->Wrote(static_cast<std::size_t>(position_), data, size);
     position_ = end;
     size_ = std::max(size_, end);
     return size;
@@ -76,6 +78,7 @@ class MemoryFile {
 
   // Bytes read, 0 at the end; -1 with errno set on failure.
   ssize_t Read(unsigned char* data, std::size_t size) {
+    if (observer_) observer_->Reading();
     if (position_ >= size_) return 0;
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, static_cast<std::uint64_t>(size_ - position_)));
@@ -99,6 +102,7 @@ class MemoryFile {
   // Moves to offset from whence and answers the new position there; false
   // with errno set (and the position kept) when that is not a valid one.
   bool Seek(std::int64_t* offset, int whence) {
+    if (observer_) observer_->Reading();
     std::int64_t base = 0;
     switch (whence) {
       case SEEK_SET:
@@ -171,6 +175,7 @@ class MemoryFile {
   int spillFd_ = -1;                  // the contents after
   std::int64_t position_ = 0;
   std::int64_t size_ = 0;
+  std::unique_ptr<MemoryFileObserver> observer_;
 };
 
 ssize_t ReadCookie(void* cookie, char* data, std::size_t size) noexcept {
@@ -196,10 +201,11 @@ int CloseCookie(void* cookie) noexcept {
 
 }  // namespace
 
-std::FILE* OpenMemoryFile(std::size_t memoryBound, const char* spillFolder) {
+std::FILE* OpenMemoryFile(std::size_t memoryBound, const char* spillFolder,
+                          std::unique_ptr<MemoryFileObserver> observer) {
   std::unique_ptr<MemoryFile> file;
   try {
-    file = std::make_unique<MemoryFile>(memoryBound, spillFolder);
+    file = std::make_unique<MemoryFile>(memoryBound, spillFolder, std::move(observer));
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return nullptr;

@@ -14,13 +14,27 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 namespace tabulon_tool {
 
+// Told what happens to a stream's contents, on the thread using the stream;
+// destroyed when the stream is closed.
+class MemoryFileObserver {
+ public:
+  virtual ~MemoryFileObserver() = default;
+  // size bytes were written at offset (not called for a failed write).
+  virtual void Wrote(std::size_t offset, const void* bytes, std::size_t size) = 0;
+  // The stream is read from or moved in.
+  virtual void Reading() = 0;
+};
+
 // The stream, closed with fclose; nullptr with errno set when it cannot be
 // made. memoryBound: the most bytes held in memory; spillFolder: where the
-// scratch file goes (nullptr or empty: $TMPDIR when set, else /tmp).
-[[nodiscard]] std::FILE* OpenMemoryFile(std::size_t memoryBound, const char* spillFolder);
+// scratch file goes (nullptr or empty: $TMPDIR when set, else /tmp);
+// observer: told of the writes, reads and moves (may be nullptr).
+[[nodiscard]] std::FILE* OpenMemoryFile(std::size_t memoryBound, const char* spillFolder,
+                                        std::unique_ptr<MemoryFileObserver> observer = nullptr);
 
 }  // namespace tabulon_tool
 

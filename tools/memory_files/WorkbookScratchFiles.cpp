@@ -5,7 +5,8 @@
 // a conversion in the kernel. The library reaches lxw_tmpfile through its
 // PLT, and the executable exports this definition, so it is the one the
 // library calls, opened on demand or linked: the parts stay in memory
-// instead (moving to a scratch file only if one grows huge).
+// instead (moving to a scratch file only if one grows huge), and the zip
+// entries' compressor sees each part as it is written (see zip_entries/).
 #include <cstdio>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "MemoryFile.h"
 #include "UnlinkedTempFile.h"
+#include "zip_entries/WorkbookZipEntries.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
 
 // Visible from the executable (the build hides symbols by default).
 extern "C" __attribute__((visibility("default"))) FILE* lxw_tmpfile(char* tmpdir) {
-  if (FILE* file = tabulon_tool::OpenMemoryFile(kMemoryBound, tmpdir)) return file;
+  // A file opened while the zip is written is a part about to be packed.
+  if (FILE* file = tabulon_tool::OpenMemoryFile(kMemoryBound, tmpdir, tabulon_tool::WatchWorkbookPart())) return file;
   // A nameless scratch file, as the library's own way makes.
   const int fd = tabulon_tool::CreateUnlinkedTempFile(tmpdir);
   if (fd < 0) return nullptr;
