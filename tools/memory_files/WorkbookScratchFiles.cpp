@@ -9,6 +9,8 @@
 // entries' compressor sees each part as it is written (see zip_entries/).
 #include <cstdio>
 
+#include <stdio_ext.h>
+
 #include <unistd.h>
 
 #include <xlsxwriter/utility.h>
@@ -27,7 +29,12 @@ constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
 // Visible from the executable (the build hides symbols by default).
 extern "C" __attribute__((visibility("default"))) FILE* lxw_tmpfile(char* tmpdir) {
   // A file opened while the zip is written is a part about to be packed.
-  if (FILE* file = tabulon_tool::OpenMemoryFile(kMemoryBound, tmpdir, tabulon_tool::WatchWorkbookPart())) return file;
+  if (FILE* file = tabulon_tool::OpenMemoryFile(kMemoryBound, tmpdir, tabulon_tool::WatchWorkbookPart())) {
+    // Used by the one thread that asked for it: stdio need not lock it for
+    // every call (it would, the process having other threads by now).
+    __fsetlocking(file, FSETLOCKING_BYCALLER);
+    return file;
+  }
   // A nameless scratch file, as the library's own way makes.
   const int fd = tabulon_tool::CreateUnlinkedTempFile(tmpdir);
   if (fd < 0) return nullptr;
