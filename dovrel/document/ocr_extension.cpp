@@ -2,12 +2,16 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include <dovrel/pdf_result.h>
 
@@ -66,21 +70,48 @@ void FreeRun(TxtTD* run) {
 
 }  // namespace
 
+namespace {
+
+// The file of the loaded object holding address, as the loader named it
+// ("" for the program itself); empty when none does. Walks the loader's
+// list rather than asking dladdr, which waits while another thread is
+// loading a library (the workbook writer's, at this time).
+std::optional<std::string> ObjectFileOf(const void* address) {
+  struct Search {
+    std::uintptr_t address;
+    std::optional<std::string> file;
+  } search{reinterpret_cast<std::uintptr_t>(address), std::nullopt};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (s->address >= start && s->address - start < segment.p_memsz) {
+            s->file = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  return search.file;
+}
+
+}  // namespace
+
 std::string OcrModuleFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OcrModuleFolder), &info) == 0 || info.dli_fname == nullptr ||
-      info.dli_fname[0] == '\0') {
-    return {};
-  }
-  // For code of the program itself the loader names argv[0], which may be
-  // a bare or relative name; a library loaded by a relative path is taken
-  // from the current folder as it is now.
+  const std::optional<std::string> object = ObjectFileOf(reinterpret_cast<const void*>(&OcrModuleFolder));
+  if (!object) return {};
+  // The program itself has no name in the list; a library loaded by a
+  // relative path is taken from the current folder as it is now.
   std::string file;
-  if (std::strcmp(info.dli_fname, program_invocation_name) == 0) {
+  if (object->empty()) {
     file = ProgramPath();
-  } else if (info.dli_fname[0] == '/') {
-    file = info.dli_fname;
-  } else if (char* resolved = realpath(info.dli_fname, nullptr)) {
+  } else if ((*object)[0] == '/') {
+    file = *object;
+  } else if (char* resolved = realpath(object->c_str(), nullptr)) {
     file = resolved;
     std::free(resolved);
   }
@@ -95,6 +126,8 @@ bool LoadOcrExtensionFrom(const std::string& folder) {
   }
   if (folder.empty() || folder[0] != '/') return false;
   const std::string path = (folder == "/" ? folder : folder + "/") + kScanletModuleName;
+  // Usually there is none: asked without the loader, which may be busy.
+  if (access(path.c_str(), F_OK) != 0) return false;
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     dlerror();  // absence is not an error of the document
