@@ -34,7 +34,11 @@ struct SheetGuard {
 
 }  // namespace
 
-CGRDXExport::CGRDXExport() = default;
+// A converter is made to write a workbook: the writer's libraries, slow to
+// load, are opened meanwhile, beside the reading of the document.
+CGRDXExport::CGRDXExport() { PrepareWriter(); }
+
+void CGRDXExport::PrepareWriter() { IXWCppInterface::PrepareLibraries(); }
 CGRDXExport::~CGRDXExport() = default;
 
 void CGRDXExport::CreateWorkbook(const std::string& outputPath) {

@@ -60,4 +60,7 @@ class CGRDXExport {
   int currentPage_ = 0;
   std::unique_ptr<IXWCpp::IXWCppInterface> writer_;
   std::vector<int> breakRows_;
+
+  // Starts opening the writer's libraries in the background.
+  static void PrepareWriter();
 };

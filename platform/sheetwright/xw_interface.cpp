@@ -24,6 +24,8 @@ IXWCppInterface::IXWCppInterface() : state_(std::make_unique<State>()) {}
 
 IXWCppInterface::~IXWCppInterface() = default;
 
+void IXWCppInterface::PrepareLibraries() { sheetwright::StartOpeningWriterLibraries(); }
+
 void IXWCppInterface::init() { *state_ = State{}; }
 
 XWErr IXWCppInterface::createNewDocument() {

@@ -16,6 +16,9 @@ class IXWCppInterface {
   IXWCppInterface(const IXWCppInterface&) = delete;
   IXWCppInterface& operator=(const IXWCppInterface&) = delete;
 
+  // Starts opening the outside libraries a save needs, in the background,
+  // for a caller that will write a workbook (createNewDocument does too).
+  static void PrepareLibraries();
   // Forgets any document begun before.
   void init();
   // Begins an empty workbook.
