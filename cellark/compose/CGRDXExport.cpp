@@ -38,8 +38,9 @@ struct SheetGuard {
 // load, are opened meanwhile, beside the reading of the document.
 CGRDXExport::CGRDXExport() { PrepareWriter(); }
 
-void CGRDXExport::PrepareWriter() { IXWCppInterface::PrepareLibraries(); }
 CGRDXExport::~CGRDXExport() = default;
+
+void CGRDXExport::PrepareWriter() { IXWCppInterface::PrepareLibraries(); }
 
 void CGRDXExport::CreateWorkbook(const std::string& outputPath) {
   auto writer = std::make_unique<IXWCppInterface>();

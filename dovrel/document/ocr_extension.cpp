@@ -68,10 +68,6 @@ void FreeRun(TxtTD* run) {
   std::free(run->trailingBlock);
 }
 
-}  // namespace
-
-namespace {
-
 // The file of the loaded object holding address, as the loader named it
 // ("" for the program itself); empty when none does. Walks the loader's
 // list rather than asking dladdr, which waits while another thread is

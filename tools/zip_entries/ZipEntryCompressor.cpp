@@ -698,7 +698,7 @@ class PartWatch final : public MemoryFileObserver {
 }  // namespace
 
 std::unique_ptr<MemoryFileObserver> ZipEntryCompressor::Worker::WatchPart() {
-  // One part at a time, once an entry has shown the settings to use.
+  // One part at a time.
   if (!lastSettings_ || writing_ || error_.load() != ZIP_OK) return nullptr;
   try {
     auto part = std::make_shared<Part>();

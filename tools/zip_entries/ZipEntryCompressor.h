@@ -8,8 +8,8 @@
 // same zip, byte for byte, made beside the XML instead of after it.
 //
 // libxlsxwriter writes each part into a scratch file before it hands the
-// part to minizip, so the thread is also told what a scratch file receives
-// as it is written (WatchPart) and deflates it then, as a guess (the parts
+// part to minizip, so the threads are also told what a scratch file receives
+// as it is written (WatchPart) and deflate it then, as a guess (the parts
 // in turn on each thread, so small ones are deflated side by side); an entry
 // whose bytes turn out to be exactly such a part's takes what was deflated
 // for it, and any other is deflated as it comes.
@@ -72,21 +72,22 @@ class ZipEntryCompressor {
   ZipEntryCompressor(const ZipEntryCompressor&) = delete;
   ZipEntryCompressor& operator=(const ZipEntryCompressor&) = delete;
 
-  // minizip's entry calls, with its answers. A failure on the thread is
+  // minizip's entry calls, with its answers. A failure on a thread is
   // answered by the next call (at the latest by Finish). Entries minizip
   // must treat otherwise (raw, encrypted, stored) are passed to it
-  // directly once the thread has caught up.
+  // directly once the threads have caught up.
   [[nodiscard]] int OpenEntry(const ZipEntryArguments& arguments);
   [[nodiscard]] int Write(const void* bytes, unsigned length);
   [[nodiscard]] int CloseEntry();
 
   // An observer for a scratch file about to be written, whose contents the
-  // thread deflates as they come in case an entry turns out to hold them;
-  // nullptr when there is nothing to guess with (no entry seen yet, so no
-  // zlib settings, or another part still being written).
+  // threads deflate as they come (with the latest entry's zlib settings,
+  // minizip's usual ones before the first) in case an entry turns out to
+  // hold them; nullptr while another part is still being written, or after
+  // a failure.
   [[nodiscard]] std::unique_ptr<MemoryFileObserver> WatchPart();
 
-  // Waits until every entry is written and stops the thread; ZIP_OK or the
+  // Waits until every entry is written and stops the threads; ZIP_OK or the
   // first failure. The zip itself is left for the caller to close.
   [[nodiscard]] int Finish();
 
