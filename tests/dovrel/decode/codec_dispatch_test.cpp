@@ -13,11 +13,11 @@ TEST(CodecDispatch, DecoderKinds) {
     int rc;
   };
   // 10: a filter the library does not know; 0 and out-of-range kinds decode
-  // nothing (the input is not carried over); CCITT and JBIG2 wait for their
-  // codecs; bytes that are no JPEG or JPEG 2000 fail cleanly.
+  // nothing (the input is not carried over); CCITT waits for its codec;
+  // bytes that are no JBIG2, JPEG or JPEG 2000 data fail cleanly.
   const Case cases[] = {{FILTER_OTHER, CODEC_ERR_UNSUPPORTED}, {FILTER_NONE, CODEC_OK}, {42, CODEC_OK},
                         {-3, CODEC_OK}, {FILTER_CCITTFAX, CODEC_ERR_UNSUPPORTED},
-                        {FILTER_DCT, CODEC_ERR_DCT}, {FILTER_JBIG2, CODEC_ERR_UNSUPPORTED},
+                        {FILTER_DCT, CODEC_ERR_DCT}, {FILTER_JBIG2, CODEC_ERR_JBIG2},
                         {FILTER_JPX, CODEC_ERR_JPX}};
   for (const Case& c : cases) {
     Result r = Decode(Params(c.kind), B("some bytes"));

@@ -1,0 +1,127 @@
+#include "decode/jbig2/document.h"
+
+#include <new>
+
+#include "decode/jbig2/region_reader.h"
+
+namespace jbig2 {
+
+namespace {
+
+constexpr uint32_t kUnknownHeight = 0xFFFFFFFFu;
+
+}  // namespace
+
+const CJbig2RetainedSegment* CJbig2Document::FindSegment(uint32_t number) const {
+  for (const CJbig2RetainedSegment& segment : retained_) {
+    if (segment.number == number) return &segment;
+  }
+  return nullptr;
+}
+
+JBIG2_RESULT CJbig2Document::ReadStream(const uint8_t* bytes, int64_t length) {
+  int64_t position = 0;
+  for (;;) {
+    // Too little left for a header, a header that does not fit, or a data
+    // length beyond the input end the stream with what was drawn.
+    if (length - position < 11) return JBIG2_OK;
+    CJbig2DataView headerView(bytes + position, length - position);
+    CJbig2SegmentHeader header;
+    if (!ReadSegmentHeader(headerView, header)) return JBIG2_OK;
+    if (static_cast<int32_t>(header.dataLength) > length) return JBIG2_OK;
+    position += headerView.Position();
+    // An empty data part (end of page, end of file) or a length that is
+    // neither a size nor "unknown" ends the stream before the segment runs.
+    if (header.dataLength == 0 || (header.dataLength >= 0x80000000u && header.dataLength != kUnknownDataLength)) {
+      return JBIG2_OK;
+    }
+    if (header.type == 51) return JBIG2_OK;
+    CJbig2DataView data(bytes + position, length - position);
+    if (header.dataLength != kUnknownDataLength) {
+      position += header.dataLength;
+      if (position > length) position = length;
+    }
+    try {
+      ProcessSegment(data, header);
+    } catch (const Jbig2Error& error) {
+      return error.code;
+    } catch (const std::bad_alloc&) {
+      return JBIG2_ERR_MEMORY;
+    }
+    if (header.dataLength == kUnknownDataLength) position += data.Position();
+  }
+}
+
+void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHeader& header) {
+  // A segment's reads stay inside its own data part.
+  CJbig2DataView own = header.dataLength == kUnknownDataLength || header.dataLength > data.Remaining()
+                           ? data
+                           : CJbig2DataView(data.Bytes(), header.dataLength);
+  switch (header.type) {
+    case 36:
+    case 38:
+    case 39: {
+      CJbig2Region region = ReadGenericRegion(own, header.dataLength == kUnknownDataLength);
+      if (header.type == 36) {
+        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap))});
+      } else {
+        ComposeOnPage(region);
+      }
+      break;
+    }
+    case 48:
+      ReadPageInformation(own);
+      break;
+    case 49:
+      if (pages_.empty()) Fail(JBIG2_ERR_DATA);
+      break;
+    case 50: {
+      // End of stripe: a page of unknown height has at least the rows up to
+      // the stripe's end row.
+      const uint32_t endRow = own.ReadUInt32();
+      if (!pages_.empty()) {
+        CJbig2Page& page = *pages_[currentPage_];
+        if (page.height == kUnknownHeight) page.bitmap.GrowTo(static_cast<int64_t>(endRow) + 1);
+      }
+      break;
+    }
+    case 52:
+    case 62:
+    case -1:
+      // Profiles, extensions and unknown types draw nothing.
+      break;
+    default:
+      // Symbol dictionaries, text regions, tables, pattern dictionaries,
+      // halftone and refinement regions are not decoded yet.
+      Fail(JBIG2_ERR_DATA);
+  }
+  data.Skip(own.Position());
+}
+
+void CJbig2Document::ReadPageInformation(CJbig2DataView& data) {
+  auto page = std::make_unique<CJbig2Page>();
+  page->width = data.ReadUInt32();
+  page->height = data.ReadUInt32();
+  data.ReadUInt32();  // X resolution
+  data.ReadUInt32();  // Y resolution
+  page->flags = data.ReadByte();
+  const uint16_t striping = data.ReadUInt16();
+  page->striped = (striping & 0x8000) != 0 || page->height == kUnknownHeight;
+  // A page of unknown height starts with no rows and grows with its regions and stripes.
+  const int64_t rows = page->height == kUnknownHeight ? 0 : page->height;
+  page->bitmap = CJbig2Bitmap(page->width, rows, (page->flags >> 2) & 1);
+  pages_.push_back(std::move(page));
+  currentPage_ = pages_.size() - 1;
+}
+
+void CJbig2Document::ComposeOnPage(const CJbig2Region& region) {
+  if (pages_.empty()) Fail(JBIG2_ERR_DATA);
+  CJbig2Page& page = *pages_[currentPage_];
+  if (page.striped) {
+    const int64_t bottom = region.y + region.bitmap.Height();
+    if (bottom > page.bitmap.Height()) page.bitmap.GrowTo(bottom);
+  }
+  page.bitmap.Compose(region.x, region.y, region.bitmap, region.op);
+}
+
+}  // namespace jbig2

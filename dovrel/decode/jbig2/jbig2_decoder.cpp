@@ -1,0 +1,46 @@
+#include "decode/jbig2/jbig2_decoder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "decode/jbig2/document.h"
+
+namespace {
+
+constexpr unsigned char kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Bytes of a file header to skip (0 without one), or -1 for a file whose
+// organisation is not the sequential one.
+int64_t FileHeaderLength(const unsigned char* bytes, int64_t length) {
+  if (length < 9 || std::memcmp(bytes, kFileId, sizeof(kFileId)) != 0) return 0;
+  const unsigned char flags = bytes[8];
+  if ((flags & 1) == 0) return -1;              // random-access organisation
+  return (flags & 2) != 0 ? 9 : 13;             // bit 1 clear: a page count follows
+}
+
+}  // namespace
+
+int DecodeJbig2(const unsigned char* bytes, int64_t length, unsigned char** block, int64_t* blockLength) {
+  *block = nullptr;
+  *blockLength = 0;
+  if (bytes == nullptr || length <= 0) return 1;
+  const int64_t skip = FileHeaderLength(bytes, length);
+  if (skip < 0 || skip > length) return 1;
+  try {
+    jbig2::CJbig2Document document;
+    if (document.ReadStream(bytes + skip, length - skip) != jbig2::JBIG2_OK) return 1;
+    if (document.Pages().empty()) return 1;
+    const auto& pixels = document.Pages().front()->bitmap.Bytes();
+    auto* out = static_cast<unsigned char*>(std::malloc(pixels.empty() ? 1 : pixels.size()));
+    if (out == nullptr) return 1;
+    if (!pixels.empty()) std::memcpy(out, pixels.data(), pixels.size());
+    *block = out;
+    *blockLength = static_cast<int64_t>(pixels.size());
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 1;
+  } catch (const jbig2::Jbig2Error&) {
+    return 1;
+  }
+}

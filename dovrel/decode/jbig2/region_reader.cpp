@@ -1,0 +1,73 @@
+#include "decode/jbig2/region_reader.h"
+
+#include <algorithm>
+
+#include "decode/jbig2/arith_decoder.h"
+#include "decode/jbig2/generic_region.h"
+#include "decode/jbig2/jbig2_result.h"
+
+namespace jbig2 {
+
+namespace {
+
+// The end of coded data of unknown length: the offset just past the
+// 0xFF 0xAC that ends arithmetic data, from the view's position; -1 none.
+int64_t FindArithEnd(const CJbig2DataView& data) {
+  const uint8_t* p = data.Bytes() + data.Position();
+  for (int64_t i = 0; i + 1 < data.Remaining(); ++i) {
+    if (p[i] == 0xFF && p[i + 1] == 0xAC) return i + 2;
+  }
+  return -1;
+}
+
+}  // namespace
+
+CJbig2RegionInfo ReadRegionInfo(CJbig2DataView& data) {
+  CJbig2RegionInfo info;
+  info.width = data.ReadUInt32();
+  info.height = data.ReadUInt32();
+  info.x = static_cast<int32_t>(data.ReadUInt32());
+  info.y = static_cast<int32_t>(data.ReadUInt32());
+  info.flags = data.ReadByte();
+  info.op = CombinationOperatorFromCode(info.flags & 7);
+  return info;
+}
+
+CJbig2Region ReadGenericRegion(CJbig2DataView& data, bool unknownLength) {
+  const CJbig2RegionInfo info = ReadRegionInfo(data);
+  const uint8_t flags = data.ReadByte();
+  Jbig2GenericParamsTD params;
+  params.MMR = (flags & 1) != 0;
+  params.GBTEMPLATE = (flags >> 1) & 3;
+  params.TPGDON = (flags & 8) != 0;
+  params.GBW = info.width;
+  params.GBH = info.height;
+  // MMR-coded regions wait for the T.6 decoder.
+  if (params.MMR) Fail(JBIG2_ERR_DATA);
+  const int atCount = params.GBTEMPLATE == 0 ? 8 : 2;
+  for (int i = 0; i < atCount; ++i) params.GBAT[i] = static_cast<int8_t>(data.ReadByte());
+
+  CJbig2DataView coded = data.Rest();
+  int64_t codedLength = -1;
+  if (unknownLength) {
+    codedLength = FindArithEnd(data);
+    if (codedLength < 0) Fail(JBIG2_ERR_DATA);
+    coded = CJbig2DataView(data.Bytes() + data.Position(), codedLength);
+  }
+  CJbig2ArithDecoder decoder(coded);
+  if (unknownLength) {
+    // The row count after the end sequence is the region's true height.
+    CJbig2DataView after(data.Bytes() + data.Position() + codedLength, data.Remaining() - codedLength);
+    params.GBH = after.ReadUInt32();
+  }
+  auto contexts = NewGenericContexts(params.GBTEMPLATE);
+  CJbig2Region region;
+  region.bitmap = DecodeGenericBitmap(params, decoder, contexts);
+  region.x = info.x;
+  region.y = info.y;
+  region.op = info.op;
+  data.Skip(unknownLength ? codedLength + 4 : std::min(decoder.BytesFetched(), data.Remaining()));
+  return region;
+}
+
+}  // namespace jbig2

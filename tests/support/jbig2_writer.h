@@ -1,0 +1,81 @@
+#pragma once
+// Test kit: writes JBIG2 data (embedded organisation) for the decoder's
+// tests: an MQ encoder after T.88 Annex E.2, generic regions coded with it,
+// segment headers, page information and region information fields.
+//
+//   testkit::Jbig2Image img(40, 20);  img.Set(3, 4);
+//   std::string page = testkit::Jbig2PageInfo(40, 20);
+//   std::string data = testkit::Jbig2Segment(0, 48, {}, 1, page)
+//                    + testkit::Jbig2Segment(1, 38, {}, 1,
+//                          testkit::Jbig2RegionInfo(40, 20, 0, 0, 0) + testkit::Jbig2GenericRegion(img, {}));
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// A plain 1-bit picture, one byte per pixel, 1 black.
+struct Jbig2Image {
+  Jbig2Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
+  int Get(int x, int y) const {
+    return x < 0 || y < 0 || x >= width || y >= height ? 0 : pixels[static_cast<size_t>(y) * width + x];
+  }
+  // Ignored outside the picture, so expected pages can be drawn unclipped.
+  void Set(int x, int y, int v = 1) {
+    if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
+  }
+  // Packed rows as the decoder answers them (bit 7 leftmost).
+  std::string Packed() const;
+  // A pseudo-random picture with some repeated and white rows.
+  static Jbig2Image Random(int w, int h, uint32_t seed);
+
+  int width;
+  int height;
+  std::vector<uint8_t> pixels;
+};
+
+// The MQ encoder; Finish() flushes and ends the data with the marker 0xFF 0xAC.
+class MqEncoder {
+ public:
+  void Encode(int bit, uint16_t& context);
+  std::string Finish();
+
+ private:
+  void ByteOut();
+  void RenormE();
+
+  uint32_t A_ = 0x8000;
+  uint32_t C_ = 0;
+  int CT_ = 12;
+  std::vector<uint8_t> out_{0};  // the byte before the data, dropped at the end
+};
+
+struct Jbig2GenericOptions {
+  int templ = 0;        // GBTEMPLATE
+  bool tpgdon = false;
+  bool mmr = false;     // only the flag: no MMR coder here
+  // Adaptive pixels; the nominal positions when not given.
+  std::vector<int> at;
+  const Jbig2Image* skip = nullptr;  // USESKIP with this bitmap
+};
+
+// The nominal adaptive pixels of a template (8 values for 0, 2 otherwise).
+std::vector<int> Jbig2NominalAt(int templ);
+// The coded data of a generic region: arithmetic only.
+std::string Jbig2GenericData(const Jbig2Image& image, const Jbig2GenericOptions& options);
+// Flags byte, adaptive pixels, coded data: a generic region segment's data after its region information.
+std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOptions& options);
+
+std::string Jbig2Be32(uint32_t v);
+std::string Jbig2Be16(uint16_t v);
+// A segment: header (short or long referred-to form as the count asks) and data.
+// dataLength overrides the length field when not -1.
+std::string Jbig2Segment(uint32_t number, int type, const std::vector<uint32_t>& refs, uint32_t page,
+                         const std::string& data, int64_t dataLength = -1);
+// Page information: width, height, resolutions 0, flags, striping word.
+std::string Jbig2PageInfo(uint32_t width, uint32_t height, uint8_t flags = 0, uint16_t striping = 0);
+// Region information: width, height, x, y, flags (bits 0-2 the operator).
+std::string Jbig2RegionInfo(uint32_t width, uint32_t height, int32_t x, int32_t y, uint8_t flags);
+
+}  // namespace testkit
