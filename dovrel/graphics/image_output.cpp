@@ -380,7 +380,10 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
       DefaultImagePalette(bits, w->family, &palette);
     }
     const bool inverted = DecodeInverted(*w);
-    if ((inverted && !w->blackIs1) || (w->blackIs1 && w->decodeCount == 0) || rec->maskFlag != 0) {
+    const bool jbig2 = !w->filters.entries.empty() && w->filters.entries.front().kind == FILTER_JBIG2;
+    // JBIG2 pixels are 1 for black: a 1-bit JBIG2 image takes the reversed palette too.
+    if ((inverted && !w->blackIs1) || (w->blackIs1 && w->decodeCount == 0) || rec->maskFlag != 0 ||
+        (depth == 1 && jbig2)) {
       int32_t flag = w->blackIs1 ? 1 : 0;
       w->pngEligible = true;
       if (inverted && maskOfAnother && !w->blackIs1) {
@@ -389,7 +392,6 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
         ByteBufferTD pal{};
         if (AppendByteBuffer(&pal, palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
           return IMAGE_OUTCOME_DROP;
-        const bool jbig2 = !w->filters.entries.empty() && w->filters.entries.front().kind == FILTER_JBIG2;
         ReversePaletteForDecode(*rec, bits == 2 ? 2 : depth, jbig2, &pal, &flag);
         palette.assign(pal.data, pal.data + pal.length);
         FreeByteBuffer(&pal);

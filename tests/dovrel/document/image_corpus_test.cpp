@@ -266,8 +266,9 @@ TEST(ImageCorpusTest, ListedImagesArriveWithPdfimagesPixels) {
   }
 }
 
-// jpeg2000.pdf holds a JBIG2 stencil, which has no decoder yet: the image is
-// dropped and the page goes on.
+// jpeg2000.pdf holds a JBIG2 stencil of symbols (a symbol dictionary and a
+// text region), which the decoder does not read yet: the image is dropped
+// and the page goes on.
 TEST(ImageCorpusTest, UndecodableStencilIsDroppedCleanly) {
   const std::string full = testkit::CorpusFile("robustness/filter-jpx/jpeg2000.pdf");
   FileOpenOptionTD options;
