@@ -183,6 +183,82 @@ std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOption
   return out;
 }
 
+// ---- refinement regions ----
+
+namespace {
+
+struct RefPixel {
+  int dx, dy;
+  bool reference;  // on the reference (around the pixel's reference position)
+  int at;          // -1 fixed, 0 GRAT1, 1 GRAT2
+};
+
+// Each template's pixels from context bit 0 up (T.88 Figures 12 and 13).
+const std::vector<RefPixel>& RefinementPixels(int templ) {
+  static const std::vector<RefPixel> t[2] = {
+      {{-1, 0, false, -1}, {1, -1, false, -1}, {0, -1, false, -1}, {0, 0, false, 0}, {1, 1, true, -1},
+       {0, 1, true, -1}, {-1, 1, true, -1}, {1, 0, true, -1}, {0, 0, true, -1}, {-1, 0, true, -1},
+       {1, -1, true, -1}, {0, -1, true, -1}, {0, 0, true, 1}},
+      {{-1, 0, false, -1}, {1, -1, false, -1}, {0, -1, false, -1}, {-1, -1, false, -1}, {1, 1, true, -1},
+       {0, 1, true, -1}, {1, 0, true, -1}, {0, 0, true, -1}, {-1, 0, true, -1}, {0, -1, true, -1}},
+  };
+  return t[templ];
+}
+
+// Only the reference pixel itself set.
+const uint16_t kRefinementTypical[2] = {0x0100, 0x0080};
+
+int Uniform(const Jbig2Image& r, int rx, int ry) {
+  const int v = r.Get(rx - 1, ry - 1);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (r.Get(rx + dx, ry + dy) != v) return -1;
+  return v;
+}
+
+}  // namespace
+
+std::string Jbig2RefinementData(const Jbig2Image& img, const Jbig2Image& ref, const Jbig2RefinementOptions& o) {
+  std::vector<uint16_t> contexts(size_t{1} << (o.templ == 0 ? 13 : 10), 0);
+  MqEncoder enc;
+  int ltp = 0;
+  for (int y = 0; y < img.height; ++y) {
+    const int ry = y - o.dy;
+    if (o.tpgron) {
+      // LTP 1 when every pixel over a uniform reference block has that block's value.
+      int now = 1;
+      for (int x = 0; x < img.width && now; ++x) {
+        const int u = Uniform(ref, x - o.dx, ry);
+        if (u >= 0 && img.Get(x, y) != u) now = 0;
+      }
+      enc.Encode(now ^ ltp, contexts[kRefinementTypical[o.templ]]);
+      ltp = now;
+    }
+    for (int x = 0; x < img.width; ++x) {
+      const int rx = x - o.dx;
+      if (ltp && Uniform(ref, rx, ry) >= 0) continue;
+      unsigned cx = 0;
+      const auto& pixels = RefinementPixels(o.templ);
+      for (size_t k = 0; k < pixels.size(); ++k) {
+        const RefPixel& p = pixels[k];
+        const int dx = p.at < 0 ? p.dx : o.at[2 * p.at];
+        const int dy = p.at < 0 ? p.dy : o.at[2 * p.at + 1];
+        cx |= static_cast<unsigned>(p.reference ? ref.Get(rx + dx, ry + dy) : img.Get(x + dx, y + dy)) << k;
+      }
+      enc.Encode(img.Get(x, y), contexts[cx]);
+    }
+  }
+  return enc.Finish();
+}
+
+std::string Jbig2RefinementRegion(const Jbig2Image& image, const Jbig2Image& reference,
+                                  const Jbig2RefinementOptions& o) {
+  std::string out(1, static_cast<char>((o.templ & 1) | (o.tpgron ? 2 : 0)));
+  if (o.templ == 0)
+    for (int v : o.at) out += static_cast<char>(static_cast<int8_t>(v));
+  return out + Jbig2RefinementData(image, reference, o);
+}
+
 // ---- segments ----
 
 std::string Jbig2Be32(uint32_t v) {

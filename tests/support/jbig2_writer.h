@@ -67,6 +67,20 @@ std::string Jbig2GenericData(const Jbig2Image& image, const Jbig2GenericOptions&
 // Flags byte, adaptive pixels, coded data: a generic region segment's data after its region information.
 std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOptions& options);
 
+struct Jbig2RefinementOptions {
+  int templ = 0;                       // GRTEMPLATE
+  bool tpgron = false;
+  std::vector<int> at{-1, -1, -1, -1};  // GRAT1x, GRAT1y, GRAT2x, GRAT2y (template 0)
+  int dx = 0;                          // GRREFERENCEDX, GRREFERENCEDY
+  int dy = 0;
+};
+
+// The coded data of a refinement of reference into image.
+std::string Jbig2RefinementData(const Jbig2Image& image, const Jbig2Image& reference, const Jbig2RefinementOptions& options);
+// Flags byte, adaptive pixels (template 0), coded data.
+std::string Jbig2RefinementRegion(const Jbig2Image& image, const Jbig2Image& reference,
+                                  const Jbig2RefinementOptions& options);
+
 std::string Jbig2Be32(uint32_t v);
 std::string Jbig2Be16(uint16_t v);
 // A segment: header (short or long referred-to form as the count asks) and data.

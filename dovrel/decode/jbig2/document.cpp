@@ -69,6 +69,17 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
       }
       break;
     }
+    case 40:
+    case 42:
+    case 43: {
+      CJbig2Region region = ReadRefinementRegion(own, Reference(header), pages_.empty() ? nullptr : &pages_[currentPage_]->bitmap);
+      if (header.type == 40) {
+        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap))});
+      } else {
+        ComposeOnPage(region);
+      }
+      break;
+    }
     case 48:
       ReadPageInformation(own);
       break;
@@ -91,11 +102,24 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
       // Profiles, extensions and unknown types draw nothing.
       break;
     default:
-      // Symbol dictionaries, text regions, tables, pattern dictionaries,
-      // halftone and refinement regions are not decoded yet.
+      // Symbol dictionaries, text regions, tables, pattern dictionaries
+      // and halftone regions are not decoded yet.
       Fail(JBIG2_ERR_DATA);
   }
   data.Skip(own.Position());
+}
+
+const CJbig2Bitmap* CJbig2Document::Reference(const CJbig2SegmentHeader& header) const {
+  if (header.refs.empty()) return nullptr;
+  if (header.refs.size() > 1) Fail(JBIG2_ERR_REFERENCE_COUNT);
+  const CJbig2RetainedSegment* segment = FindSegment(header.refs.front());
+  if (segment == nullptr) Fail(JBIG2_ERR_DATA);
+  // Intermediate text, halftone, generic and refinement regions.
+  if ((segment->type != 4 && segment->type != 20 && segment->type != 36 && segment->type != 40) ||
+      segment->bitmap == nullptr) {
+    Fail(JBIG2_ERR_REFERENCE_TYPE);
+  }
+  return segment->bitmap.get();
 }
 
 void CJbig2Document::ReadPageInformation(CJbig2DataView& data) {

@@ -5,6 +5,7 @@
 #include "decode/jbig2/arith_decoder.h"
 #include "decode/jbig2/generic_region.h"
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/refinement_region.h"
 
 namespace jbig2 {
 
@@ -67,6 +68,38 @@ CJbig2Region ReadGenericRegion(CJbig2DataView& data, bool unknownLength) {
   region.y = info.y;
   region.op = info.op;
   data.Skip(unknownLength ? codedLength + 4 : std::min(decoder.BytesFetched(), data.Remaining()));
+  return region;
+}
+
+CJbig2Region ReadRefinementRegion(CJbig2DataView& data, const CJbig2Bitmap* reference, const CJbig2Bitmap* page) {
+  const CJbig2RegionInfo info = ReadRegionInfo(data);
+  const uint8_t flags = data.ReadByte();
+  Jbig2RefinementParamsTD params;
+  params.GRTEMPLATE = flags & 1;
+  params.TPGRON = (flags & 2) != 0;
+  params.GRW = info.width;
+  params.GRH = info.height;
+  if (params.GRTEMPLATE == 0) {
+    for (int& at : params.GRAT) at = static_cast<int8_t>(data.ReadByte());
+  }
+  // Without a referred-to region the page inside the region's rectangle is
+  // refined (T.88 7.4.7.5); either way the reference lies at offset 0.
+  CJbig2Bitmap cut;
+  if (reference == nullptr) {
+    if (page == nullptr) Fail(JBIG2_ERR_DATA);
+    cut = CJbig2Bitmap(info.width, info.height, 0);
+    cut.Compose(-static_cast<int64_t>(info.x), -static_cast<int64_t>(info.y), *page, COMBOP_REPLACE);
+    reference = &cut;
+  }
+  params.GRREFERENCE = reference;
+  CJbig2ArithDecoder decoder(data.Rest());
+  auto contexts = NewRefinementContexts(params.GRTEMPLATE);
+  CJbig2Region region;
+  region.bitmap = DecodeRefinementBitmap(params, decoder, contexts);
+  region.x = info.x;
+  region.y = info.y;
+  region.op = info.op;
+  data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
   return region;
 }
 

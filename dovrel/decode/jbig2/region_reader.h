@@ -25,4 +25,9 @@ CJbig2RegionInfo ReadRegionInfo(CJbig2DataView& data);
 // (T.88 7.2.7); the view's position is left after the row count.
 CJbig2Region ReadGenericRegion(CJbig2DataView& data, bool unknownLength);
 
+// A refinement region segment's region (T.88 7.4.7). reference: the
+// referred-to region's bitmap; null takes the page's current contents
+// inside the region's rectangle (page may then not be null either).
+CJbig2Region ReadRefinementRegion(CJbig2DataView& data, const CJbig2Bitmap* reference, const CJbig2Bitmap* page);
+
 }  // namespace jbig2

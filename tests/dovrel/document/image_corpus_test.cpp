@@ -266,6 +266,45 @@ TEST(ImageCorpusTest, ListedImagesArriveWithPdfimagesPixels) {
   }
 }
 
+// The image bytes of the first image item of page 1; empty when none.
+std::string FirstImageFile(const std::string& path) {
+  const std::string full = testkit::CorpusFile(path);
+  FileOpenOptionTD options;
+  DocContextTD* handle = nullptr;
+  int state = 0;
+  std::string file;
+  if (Pdf_FileOpenFilename(full.c_str(), &handle, &options, &state) == PDF_OK && Pdf_FileBegin(handle, "") == PDF_OK) {
+    int number = 1;
+    if (Pdf_PageBegin(handle, &number, 0) == PDF_OK) {
+      ContentItemTD item{};
+      int cursor = 0;
+      for (int i = 0; i < 100000; ++i) {
+        if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+        if (item.kind == CONTENT_IMAGE) {
+          if (file.empty()) file.assign(reinterpret_cast<char*>(item.image.data.data), item.image.data.length);
+          FreeByteBuffer(&item.image.data);
+        }
+        if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+      }
+      Pdf_PageEnd(handle);
+    }
+    Pdf_FileEnd(handle);
+  }
+  Pdf_FileClose(handle);
+  return file;
+}
+
+// bitmap-refine-tpgron.pdf refines a generic region with typical prediction
+// (TPGRON). pdfimages shows noise in its top-left corner and mutool fails;
+// read by T.88 (the toggle's context holds only the reference pixel itself,
+// Figures 14 and 15) it is the picture that every other bitmap-*.pdf of the
+// set decodes to, so it must arrive as bitmap-template3.pdf's image does.
+TEST(ImageCorpusTest, RefinementWithTypicalPredictionGivesTheCommonPicture) {
+  const std::string common = FirstImageFile("robustness/filter-jbig2/bitmap-template3.pdf");
+  ASSERT_FALSE(common.empty());
+  EXPECT_EQ(FirstImageFile("robustness/filter-jbig2/bitmap-refine-tpgron.pdf"), common);
+}
+
 // jpeg2000.pdf holds a JBIG2 stencil of symbols (a symbol dictionary and a
 // text region), which the decoder does not read yet: the image is dropped
 // and the page goes on.

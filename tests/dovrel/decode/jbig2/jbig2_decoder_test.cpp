@@ -163,6 +163,28 @@ TEST(Jbig2Decoder, StripedPagesGrow) {
   EXPECT_EQ(stripes.bytes.substr(15), std::string(385, '\0'));
 }
 
+// A refinement refines its referred-to region, or the page inside its
+// rectangle when it refers to none; more than one reference or a missing
+// one ends the decoding.
+TEST(Jbig2Decoder, RefinementRegions) {
+  const Jbig2Image first = Jbig2Image::Random(24, 10, 21);
+  Jbig2Image second = first;
+  for (int x = 0; x < 24; x += 5) second.Set(x, 4, 1 - second.Get(x, 4));
+  const std::string page = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(24, 10));
+  const std::string intermediate = Jbig2Segment(
+      1, kIntermediateGeneric, {}, 1, Jbig2RegionInfo(24, 10, 0, 0, 0) + Jbig2GenericRegion(first, {}));
+  testkit::Jbig2RefinementOptions o;
+  o.tpgron = true;
+  auto refinement = [&](uint32_t number, const std::vector<uint32_t>& refs) {
+    return Jbig2Segment(number, 42, refs, 1,
+                        Jbig2RegionInfo(24, 10, 0, 0, 4) + testkit::Jbig2RefinementRegion(second, first, o));
+  };
+  EXPECT_EQ(Decode(page + intermediate + refinement(2, {1})).bytes, second.Packed());
+  EXPECT_EQ(Decode(page + Region(1, first, 0, 0) + refinement(2, {})).bytes, second.Packed());
+  EXPECT_EQ(Decode(page + intermediate + refinement(2, {1, 1})).rc, 1);
+  EXPECT_EQ(Decode(page + intermediate + refinement(2, {7})).rc, 1);
+}
+
 // A generic region of unknown data length ends with the coder's marker and
 // a row count, which gives its height; the next segment follows it.
 TEST(Jbig2Decoder, GenericRegionOfUnknownLength) {
