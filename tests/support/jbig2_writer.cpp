@@ -143,10 +143,11 @@ std::vector<int> Jbig2NominalAt(int templ) {
   return {templ <= 1 ? 3 : 2, -1};
 }
 
-std::string Jbig2GenericData(const Jbig2Image& img, const Jbig2GenericOptions& o) {
+namespace {
+
+void EncodeGeneric(const Jbig2Image& img, const Jbig2GenericOptions& o, MqEncoder& enc,
+                   std::vector<uint16_t>& contexts) {
   const std::vector<int> at = o.at.empty() ? Jbig2NominalAt(o.templ) : o.at;
-  std::vector<uint16_t> contexts(size_t{1} << kBits[o.templ], 0);
-  MqEncoder enc;
   int ltp = 0;
   for (int y = 0; y < img.height; ++y) {
     if (o.tpgdon) {
@@ -170,7 +171,70 @@ std::string Jbig2GenericData(const Jbig2Image& img, const Jbig2GenericOptions& o
       enc.Encode(img.Get(x, y), contexts[cx]);
     }
   }
+}
+
+}  // namespace
+
+std::string Jbig2GenericData(const Jbig2Image& img, const Jbig2GenericOptions& o) {
+  std::vector<uint16_t> contexts(size_t{1} << kBits[o.templ], 0);
+  MqEncoder enc;
+  EncodeGeneric(img, o, enc, contexts);
   return enc.Finish();
+}
+
+std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int templ) {
+  const int w = patterns.front().width;
+  const int h = patterns.front().height;
+  Jbig2Image collective(w * static_cast<int>(patterns.size()), h);
+  for (size_t i = 0; i < patterns.size(); ++i)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) collective.Set(static_cast<int>(i) * w + x, y, patterns[i].Get(x, y));
+  Jbig2GenericOptions o;
+  o.templ = templ;
+  o.at = {-w, 0, -3, -1, 2, -2, -2, -2};
+  if (templ != 0) o.at.resize(2);
+  std::string out(1, static_cast<char>(templ << 1));
+  out += static_cast<char>(w);
+  out += static_cast<char>(h);
+  out += Jbig2Be32(static_cast<uint32_t>(patterns.size() - 1));
+  return out + Jbig2GenericData(collective, o);
+}
+
+std::string Jbig2HalftoneRegion(const std::vector<uint32_t>& gray, int patternCount, int patternWidth,
+                                int patternHeight, int regionWidth, int regionHeight, const Jbig2HalftoneOptions& o) {
+  std::string out(1, static_cast<char>((o.templ << 1) | (o.enableSkip ? 8 : 0) | (o.combop << 4) | (o.defPixel << 7)));
+  out += Jbig2Be32(static_cast<uint32_t>(o.gridWidth)) + Jbig2Be32(static_cast<uint32_t>(o.gridHeight)) +
+         Jbig2Be32(static_cast<uint32_t>(o.gx)) + Jbig2Be32(static_cast<uint32_t>(o.gy)) +
+         Jbig2Be16(static_cast<uint16_t>(o.rx)) + Jbig2Be16(static_cast<uint16_t>(o.ry));
+  int bpp = 0;
+  while ((1 << bpp) < patternCount) ++bpp;
+  if (bpp == 0) return out;
+  Jbig2Image skip(o.gridWidth, o.gridHeight);
+  for (int mg = 0; mg < o.gridHeight; ++mg)
+    for (int ng = 0; ng < o.gridWidth; ++ng) {
+      const int64_t x = (o.gx + static_cast<int64_t>(mg) * o.ry + static_cast<int64_t>(ng) * o.rx) >> 8;
+      const int64_t y = (o.gy + static_cast<int64_t>(mg) * o.rx - static_cast<int64_t>(ng) * o.ry) >> 8;
+      if (x + patternWidth <= 0 || x >= regionWidth || y + patternHeight <= 0 || y >= regionHeight) skip.Set(ng, mg);
+    }
+  Jbig2GenericOptions g;
+  g.templ = o.templ;
+  g.at = {o.templ <= 1 ? 3 : 2, -1, -3, -1, 2, -2, -2, -2};
+  if (o.templ != 0) g.at.resize(2);
+  if (o.enableSkip) g.skip = &skip;
+  std::vector<uint16_t> contexts(size_t{1} << kBits[o.templ], 0);
+  MqEncoder enc;
+  // Gray-coded planes, most significant first.
+  for (int plane = bpp - 1; plane >= 0; --plane) {
+    Jbig2Image bits(o.gridWidth, o.gridHeight);
+    for (int i = 0; i < o.gridWidth * o.gridHeight; ++i) {
+      const uint32_t v = gray[static_cast<size_t>(i)];
+      // A skipped cell's bit is 0 in the plane, as the decoder holds it.
+      const bool skipped = o.enableSkip && skip.pixels[static_cast<size_t>(i)] != 0;
+      bits.pixels[static_cast<size_t>(i)] = skipped ? 0 : static_cast<uint8_t>(((v >> plane) ^ (v >> (plane + 1))) & 1);
+    }
+    EncodeGeneric(bits, g, enc, contexts);
+  }
+  return out + enc.Finish();
 }
 
 std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOptions& o) {

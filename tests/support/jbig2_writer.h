@@ -67,6 +67,25 @@ std::string Jbig2GenericData(const Jbig2Image& image, const Jbig2GenericOptions&
 // Flags byte, adaptive pixels, coded data: a generic region segment's data after its region information.
 std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOptions& options);
 
+// A pattern dictionary segment's data: patterns of one size, arithmetic coded.
+std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int templ);
+
+struct Jbig2HalftoneOptions {
+  int templ = 0;              // HTEMPLATE
+  bool enableSkip = false;    // HENABLESKIP
+  int combop = 0;             // HCOMBOP
+  int defPixel = 0;           // HDEFPIXEL
+  int gridWidth = 0, gridHeight = 0;  // HGW, HGH
+  int32_t gx = 0, gy = 0;     // HGX, HGY (1/256 pixel)
+  int16_t rx = 256, ry = 0;   // HRX, HRY
+};
+
+// A halftone region segment's data after its region information: the grid
+// of gray values (row after row) coded in ceil(log2(patternCount)) planes.
+// regionWidth/Height and the pattern size decide the skipped cells.
+std::string Jbig2HalftoneRegion(const std::vector<uint32_t>& gray, int patternCount, int patternWidth,
+                                int patternHeight, int regionWidth, int regionHeight, const Jbig2HalftoneOptions& o);
+
 struct Jbig2RefinementOptions {
   int templ = 0;                       // GRTEMPLATE
   bool tpgron = false;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "decode/jbig2/halftone_region.h"
 #include "decode/jbig2/region_reader.h"
 
 namespace jbig2 {
@@ -63,7 +64,7 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
     case 39: {
       CJbig2Region region = ReadGenericRegion(own, header.dataLength == kUnknownDataLength);
       if (header.type == 36) {
-        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap))});
+        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
       } else {
         ComposeOnPage(region);
       }
@@ -74,7 +75,22 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
     case 43: {
       CJbig2Region region = ReadRefinementRegion(own, Reference(header), pages_.empty() ? nullptr : &pages_[currentPage_]->bitmap);
       if (header.type == 40) {
-        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap))});
+        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
+      } else {
+        ComposeOnPage(region);
+      }
+      break;
+    }
+    case 16:
+      retained_.push_back({header.number, header.type, nullptr,
+                           std::make_shared<const std::vector<CJbig2Bitmap>>(ReadPatternDictionary(own))});
+      break;
+    case 20:
+    case 22:
+    case 23: {
+      CJbig2Region region = ReadHalftoneRegion(own, Patterns(header));
+      if (header.type == 20) {
+        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
       } else {
         ComposeOnPage(region);
       }
@@ -102,8 +118,7 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
       // Profiles, extensions and unknown types draw nothing.
       break;
     default:
-      // Symbol dictionaries, text regions, tables, pattern dictionaries
-      // and halftone regions are not decoded yet.
+      // Symbol dictionaries, text regions and tables are not decoded yet.
       Fail(JBIG2_ERR_DATA);
   }
   data.Skip(own.Position());
@@ -120,6 +135,17 @@ const CJbig2Bitmap* CJbig2Document::Reference(const CJbig2SegmentHeader& header)
     Fail(JBIG2_ERR_REFERENCE_TYPE);
   }
   return segment->bitmap.get();
+}
+
+const std::vector<CJbig2Bitmap>& CJbig2Document::Patterns(const CJbig2SegmentHeader& header) const {
+  static const std::vector<CJbig2Bitmap> kNone;
+  if (header.refs.size() > 1) Fail(JBIG2_ERR_REFERENCE_COUNT);
+  // Without a dictionary there is nothing to render with.
+  if (header.refs.empty()) return kNone;
+  const CJbig2RetainedSegment* segment = FindSegment(header.refs.front());
+  if (segment == nullptr) Fail(JBIG2_ERR_DATA);
+  if (segment->type != 16 || segment->patterns == nullptr) Fail(JBIG2_ERR_REFERENCE_TYPE);
+  return *segment->patterns;
 }
 
 void CJbig2Document::ReadPageInformation(CJbig2DataView& data) {

@@ -27,6 +27,7 @@ struct CJbig2RetainedSegment {
   uint32_t number = 0;
   int type = -1;
   std::shared_ptr<const CJbig2Bitmap> bitmap;  // intermediate regions
+  std::shared_ptr<const std::vector<CJbig2Bitmap>> patterns;  // pattern dictionaries
 };
 
 // A decoded region on its way to the page or the retained segments.
@@ -52,6 +53,8 @@ class CJbig2Document {
   // The bitmap a refinement region refines: its one referred-to region's,
   // or null (the page) when it refers to none.
   const CJbig2Bitmap* Reference(const CJbig2SegmentHeader& header) const;
+  // The patterns of a halftone region's one referred-to pattern dictionary.
+  const std::vector<CJbig2Bitmap>& Patterns(const CJbig2SegmentHeader& header) const;
 
   std::vector<std::unique_ptr<CJbig2Page>> pages_;
   std::vector<CJbig2RetainedSegment> retained_;

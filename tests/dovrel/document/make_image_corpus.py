@@ -38,13 +38,14 @@ FILES = [
     "tables/icdar2013/eu-011.pdf", "tables/icdar2013/eu-012.pdf", "tables/icdar2013/eu-021.pdf",
     "tables/icdar2013/eu-023.pdf", "tables/icdar2013/eu-024.pdf", "tables/icdar2013/us-030.pdf",
     "tables/tabula-java/argentina_diputados_voting_record.pdf",
-    # JBIG2 pages of generic and refinement regions (pdfimages shows noise in
+    # JBIG2 pages of generic, refinement and halftone regions (pdfimages shows noise in
     # bitmap-refine-tpgron.pdf: its own test settles it).
     "robustness/filter-jbig2/bitmap-composite-and-xnor.pdf", "robustness/filter-jbig2/bitmap-composite-or-xor-replace.pdf",
     "robustness/filter-jbig2/bitmap-customat.pdf", "robustness/filter-jbig2/bitmap-template3.pdf",
     "robustness/filter-jbig2/bitmap-p32-eof.pdf", "robustness/filter-jbig2/bitmap-randomaccess.pdf",
     "robustness/filter-jbig2/bitmap-stripe.pdf", "robustness/filter-jbig2/bitmap-stripe-initially-unknown-height.pdf",
-    "robustness/filter-jbig2/bitmap-refine.pdf",
+    "robustness/filter-jbig2/bitmap-refine.pdf", "robustness/filter-jbig2/bitmap-halftone.pdf",
+    "robustness/filter-jbig2/bitmap-halftone-grid.pdf",
 ]
 
 # Images whose pixels cannot match exactly, and why.

@@ -185,6 +185,32 @@ TEST(Jbig2Decoder, RefinementRegions) {
   EXPECT_EQ(Decode(page + intermediate + refinement(2, {7})).rc, 1);
 }
 
+// A halftone region takes one pattern dictionary: two references, or one
+// to another kind of segment, end the decoding.
+TEST(Jbig2Decoder, HalftoneReferences) {
+  const std::string page = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(8, 2));
+  const std::string dictionary =
+      Jbig2Segment(1, 16, {}, 1, testkit::Jbig2PatternDictionary({Filled(2, 2), Jbig2Image(2, 2)}, 0));
+  testkit::Jbig2HalftoneOptions o;
+  o.gridWidth = 1;
+  o.gridHeight = 1;
+  auto halftone = [&](const std::vector<uint32_t>& refs) {
+    return Jbig2Segment(3, 22, refs, 1, Jbig2RegionInfo(2, 2, 0, 0, 0) + testkit::Jbig2HalftoneRegion({0}, 2, 2, 2, 2, 2, o));
+  };
+  const std::string intermediate =
+      Jbig2Segment(2, kIntermediateGeneric, {}, 1, Jbig2RegionInfo(2, 2, 0, 0, 0) + Jbig2GenericRegion(Filled(2, 2), {}));
+  EXPECT_EQ(Decode(page + dictionary + halftone({1})).bytes, std::string("\xC0\xC0", 2));
+  EXPECT_EQ(Decode(page + dictionary + intermediate + halftone({1, 1})).rc, 1);
+  EXPECT_EQ(Decode(page + dictionary + intermediate + halftone({2})).rc, 1);
+  // A refinement that refers to a pattern dictionary.
+  testkit::Jbig2RefinementOptions r;
+  EXPECT_EQ(Decode(page + dictionary +
+                   Jbig2Segment(4, 42, {1}, 1,
+                                Jbig2RegionInfo(2, 2, 0, 0, 0) + testkit::Jbig2RefinementRegion(Filled(2, 2), Filled(2, 2), r)))
+                .rc,
+            1);
+}
+
 // A generic region of unknown data length ends with the coder's marker and
 // a row count, which gives its height; the next segment follows it.
 TEST(Jbig2Decoder, GenericRegionOfUnknownLength) {
