@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -140,7 +142,19 @@ std::map<std::string, std::vector<const ListedFaxTD*>> ByFile() {
   return files;
 }
 
-TEST(CcittCorpusTest, StreamsDecodeToThePdfimagesBitmaps) {
+// The corpus lives beside the repository: without it the tests skip, but
+// not under CI.
+class CcittCorpusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dir = testkit::CorpusFile("robustness/filter-ccitt");
+    if (std::filesystem::is_directory(dir)) return;
+    if (std::getenv("CI") != nullptr) FAIL() << "no corpus at " << dir;
+    GTEST_SKIP() << "no corpus at " << dir;
+  }
+};
+
+TEST_F(CcittCorpusTest, StreamsDecodeToThePdfimagesBitmaps) {
   ASSERT_EQ(ByFile().size(), 8u);
   for (const auto& [path, rows] : ByFile()) {
     SCOPED_TRACE(path);
@@ -200,7 +214,7 @@ bool DecodeItem(const ImgTD& image, ItemPixels* out) {
   return true;
 }
 
-TEST(CcittCorpusTest, ImageItemsArriveWithThePdfimagesSizesAndPixels) {
+TEST_F(CcittCorpusTest, ImageItemsArriveWithThePdfimagesSizesAndPixels) {
   for (const auto& [path, rows] : ByFile()) {
     SCOPED_TRACE(path);
     Document doc(path);
@@ -249,7 +263,7 @@ TEST(CcittCorpusTest, ImageItemsArriveWithThePdfimagesSizesAndPixels) {
 
 // Each distinct stream cut at many points and with bits flipped: whole
 // bitmaps, no read past the data (ASan), no hang.
-TEST(CcittCorpusTest, DamagedStreamsStillGiveWholeBitmaps) {
+TEST_F(CcittCorpusTest, DamagedStreamsStillGiveWholeBitmaps) {
   for (const auto& [path, rows] : ByFile()) {
     SCOPED_TRACE(path);
     Document doc(path);
