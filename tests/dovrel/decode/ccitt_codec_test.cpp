@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ccitt_test_util.h"
 #include "codec_test_util.h"
 #include "decode/ccitt_codes.h"
 #include "decode/ccitt_decoder.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using codectest::Bytes;
+using codectest::SamePixels;
 
 // Bits written out ("0111 11"); spaces are ignored, the last byte is filled with 0.
 Bytes Bits(const std::string& text) {
@@ -194,19 +196,6 @@ Bytes Drawing(int32_t columns, int32_t rows, uint32_t seed) {
     }
   }
   return b;
-}
-
-// Pixels only: the bits after a row's end have no meaning.
-bool SamePixels(const Bytes& a, const Bytes& b, int32_t columns, int32_t rows) {
-  const size_t stride = (static_cast<size_t>(columns) + 7) / 8;
-  if (a.size() != stride * rows || b.size() != stride * rows) return false;
-  for (int32_t y = 0; y < rows; ++y)
-    for (int32_t x = 0; x < columns; ++x) {
-      const size_t at = y * stride + x / 8;
-      const int bit = 0x80 >> (x % 8);
-      if ((a[at] & bit) != (b[at] & bit)) return false;
-    }
-  return true;
 }
 
 TEST(CcittRoundTripTest, BothFormsWithAndWithoutByteAlignment) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ccitt_test_util.h"
 #include "codec_test_util.h"
 #include "decode/filter_list.h"
 #include "support/test_paths.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using codectest::Bytes;
+using codectest::SamePixels;
 
 const std::string kDir = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/decode/fixtures/ccitt/";
 
@@ -53,18 +55,6 @@ Bytes WhiteRows(const std::string& pbm, int32_t columns, int32_t rows) {
   Bytes out(pbm.begin() + static_cast<std::ptrdiff_t>(head.size()), pbm.end());
   for (uint8_t& b : out) b = static_cast<uint8_t>(~b);
   return out;
-}
-
-bool SamePixels(const Bytes& a, const Bytes& b, int32_t columns, int32_t rows) {
-  const size_t stride = (static_cast<size_t>(columns) + 7) / 8;
-  if (a.size() != stride * rows || b.size() != stride * rows) return false;
-  for (int32_t y = 0; y < rows; ++y)
-    for (int32_t x = 0; x < columns; ++x) {
-      const size_t at = y * stride + x / 8;
-      const int bit = 0x80 >> (x % 8);
-      if ((a[at] & bit) != (b[at] & bit)) return false;
-    }
-  return true;
 }
 
 TEST(CcittFixturesTest, LibtiffStripsDecodeToTheirBitmaps) {
