@@ -88,6 +88,9 @@ struct CodecSeedParams {
   int gifParam = 0;
   int roundTrip = 0;
   int secondKind = 0;
+  int k = 0;
+  int encodedByteAlign = 0;
+  int flags = 0;
 };
 
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 0xF7)); }
@@ -107,6 +110,9 @@ std::string CodecHeader(const CodecSeedParams& p) {
   h[8] = static_cast<char>(Byte(p.earlyChange));
   h[9] = static_cast<char>(Byte(p.lzwForm));
   h[10] = static_cast<char>(Byte(p.gifParam));
+  h[12] = static_cast<char>(static_cast<int8_t>(std::clamp(p.k, -8, 0x77)));
+  h[13] = static_cast<char>(Byte(p.encodedByteAlign));
+  h[14] = static_cast<char>(Byte(p.flags));
   h[15] = static_cast<char>((p.roundTrip & 1) | ((p.secondKind & 0x0F) << 4));
   return h;
 }
@@ -271,6 +277,19 @@ void BuiltCodecSeeds(const fs::path& dir) {
   for (int kind : {FILTER_CCITTFAX, FILTER_DCT, FILTER_JBIG2, FILTER_JPX, FILTER_OTHER}) {
     seed({.kind = kind, .columns = 16, .rows = 4}, binary.substr(0, 64));
   }
+  // Fax strips of every form (libtiff's, the decoder's test fixtures).
+  const std::string faxDir = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/decode/fixtures/ccitt/";
+  std::ifstream faxList(faxDir + "fixtures.txt");
+  std::string line;
+  while (std::getline(faxList, line)) {
+    std::istringstream f(line);
+    std::string file;
+    int k = 0, align = 0, eol = 0, columns = 0, rows = 0;
+    if (line.empty() || line[0] == '#' || !(f >> file >> k >> align >> eol >> columns >> rows)) continue;
+    seed({.kind = FILTER_CCITTFAX, .columns = columns, .rows = rows, .k = k, .encodedByteAlign = align,
+          .flags = eol ? FILTER_ENDOFLINE_BIT : 0},
+         testkit::ReadFileBytes(faxDir + file));
+  }
   // Whole small JPEGs of every colour kind, baseline and progressive.
   seed({.kind = FILTER_DCT}, JpegFile(Picture(16, 16, 1), 16, 16, 1, JPEG_CS_GRAY, 75, false));
   seed({.kind = FILTER_DCT}, JpegFile(Picture(24, 16, 3), 24, 16, 3, JPEG_CS_RGB, 90, false));
@@ -369,6 +388,15 @@ void CorpusCodecSeeds(const fs::path& dir, const fs::path& corpus) {
       p.columns = DictInt(dict, "Columns", 0);
       p.rows = DictInt(dict, "Rows", 0);
       p.earlyChange = DictInt(dict, "EarlyChange", kind == FILTER_LZW ? 1 : 0);
+      if (kind == FILTER_CCITTFAX) {
+        const size_t k = dict.find("/K ");
+        const bool negative = k != std::string_view::npos && k + 3 < dict.size() && dict[k + 3] == '-';
+        p.k = negative ? -1 : DictInt(dict, "K", 0);
+        p.encodedByteAlign = dict.find("/EncodedByteAlign true") != std::string_view::npos ? 1 : 0;
+        p.flags = dict.find("/EndOfBlock false") != std::string_view::npos ? FILTER_ENDOFBLOCK_FALSE_BIT : 0;
+        if (p.columns == 0) p.columns = DictInt(dict, "Width", 0);
+        p.rows = DictInt(dict, "Height", 0);
+      }
       const std::string name = "corpus_" + std::to_string(kind) + "_" + std::to_string(perKind[kind]++);
       WriteSeed(dir, name, CodecHeader(p) + bytes.substr(data, length));
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Steps that hand data to the CCITT, JPEG, JBIG2 and JPEG 2000 codecs. Until
-// those codecs are built, each step answers CODEC_ERR_UNSUPPORTED (5) and
-// leaves the output as the dispatcher left it.
+// Steps that hand data to the CCITT, JPEG, JBIG2 and JPEG 2000 codecs. A
+// codec not built yet answers CODEC_ERR_UNSUPPORTED (5) and leaves the
+// output as the dispatcher left it.
 
 #include "decode/codec_dispatch.h"
 

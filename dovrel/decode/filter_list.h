@@ -24,6 +24,7 @@ enum FILTER_KIND : int32_t {
 constexpr int32_t FILTER_BLACKIS1_BIT = 0x1;           // blackIs1
 constexpr int32_t FILTER_ENCODEDBYTEALIGN_BIT = 0x1;   // encodedByteAlign
 constexpr int32_t FILTER_ENDOFLINE_BIT = 0x4;          // flags
+constexpr int32_t FILTER_ENDOFBLOCK_FALSE_BIT = 0x8;   // flags: /EndOfBlock false (0 keeps the default true)
 
 // One filter with its decode parameters. Every entry starts zeroed; words a
 // document cannot set stay 0. Field order is fixed: the codec request record
@@ -47,7 +48,7 @@ struct FilterParamsTD {
   int32_t jpxOption1 = 0;        // encoder options of JPEG 2000
   int32_t jpxOption2 = 0;
   int32_t jpxIndexed = 0;        // JPX decoder: samples are palette indices, kept unscaled
-  int32_t flags = 0;             // FILTER_ENDOFLINE_BIT: /EndOfLine true
+  int32_t flags = 0;             // FILTER_ENDOFLINE_BIT: /EndOfLine true; FILTER_ENDOFBLOCK_FALSE_BIT
   int32_t samplesUnwanted = 0;   // non-zero: the caller keeps sizes only (JPEG, JPX: blank samples)
 };
 

@@ -283,7 +283,8 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
     }
     const bool integerKey = token == "K" || token == "Colors" || token == "Predictor";
     const bool numberKey = token == "EarlyChange" || token == "BitsPerComponent";
-    const bool flagKey = token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine";
+    const bool flagKey =
+        token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine" || token == "EndOfBlock";
     if (!integerKey && !numberKey && !flagKey) continue;
     r = ReadStreamToken(ctx->reading.input, value);
     if (r != PDF_OK) return r;
@@ -298,6 +299,8 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
       const int32_t v = ConvertTextToInt(value.c_str());
       if (token == "EarlyChange") entry->earlyChange = v;
       else entry->bitsPerComponent = v;
+    } else if (token == "EndOfBlock") {
+      if (value == "false") entry->flags |= FILTER_ENDOFBLOCK_FALSE_BIT;
     } else if (value == "true") {
       if (token == "BlackIs1") entry->blackIs1 |= FILTER_BLACKIS1_BIT;
       else if (token == "EncodedByteAlign") entry->encodedByteAlign |= FILTER_ENCODEDBYTEALIGN_BIT;

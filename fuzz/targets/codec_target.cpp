@@ -121,8 +121,10 @@ int FuzzCodecOne(const uint8_t* data, size_t size) {
   int fault = Decode(&b.input, &b.output, params);
   if (fault != 0) return fault;
 
+  // A second step over tens of megabytes takes seconds and finds nothing
+  // new: fax rows of that size cost two header bytes.
   const int32_t secondKind = header[15] >> 4;
-  if (secondKind != 0) {
+  if (secondKind != 0 && b.output.length <= 8 * 1024 * 1024) {
     FilterParamsTD next;
     next.kind = secondKind;
     fault = Decode(&b.output, &b.second, next);

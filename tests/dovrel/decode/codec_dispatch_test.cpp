@@ -13,10 +13,10 @@ TEST(CodecDispatch, DecoderKinds) {
     int rc;
   };
   // 10: a filter the library does not know; 0 and out-of-range kinds decode
-  // nothing (the input is not carried over); CCITT waits for its codec;
-  // bytes that are no JBIG2, JPEG or JPEG 2000 data fail cleanly.
+  // nothing (the input is not carried over), and so does CCITT without
+  // Columns; bytes that are no JBIG2, JPEG or JPEG 2000 data fail cleanly.
   const Case cases[] = {{FILTER_OTHER, CODEC_ERR_UNSUPPORTED}, {FILTER_NONE, CODEC_OK}, {42, CODEC_OK},
-                        {-3, CODEC_OK}, {FILTER_CCITTFAX, CODEC_ERR_UNSUPPORTED},
+                        {-3, CODEC_OK}, {FILTER_CCITTFAX, CODEC_OK},
                         {FILTER_DCT, CODEC_ERR_DCT}, {FILTER_JBIG2, CODEC_ERR_JBIG2},
                         {FILTER_JPX, CODEC_ERR_JPX}};
   for (const Case& c : cases) {
@@ -56,10 +56,11 @@ TEST(CodecDispatch, EncoderKinds) {
     int rc;
   };
   // LZW and JBIG2 have no encoder: 0 and the output untouched. The JPEG and
-  // JPEG 2000 encoders refuse a request without a picture size.
+  // JPEG 2000 encoders refuse a request without a picture size; the fax
+  // encoder empties the output and encodes no rows.
   const Case cases[] = {{FILTER_LZW, CODEC_OK}, {FILTER_JBIG2, CODEC_OK}, {FILTER_NONE, CODEC_OK},
                         {77, CODEC_OK}, {FILTER_OTHER, CODEC_ERR_UNSUPPORTED},
-                        {FILTER_CCITTFAX, CODEC_ERR_UNSUPPORTED}, {FILTER_DCT, CODEC_ERR_DCT},
+                        {FILTER_CCITTFAX, CODEC_OK}, {FILTER_DCT, CODEC_ERR_DCT},
                         {FILTER_JPX, CODEC_ERR_JPX}};
   for (const Case& c : cases) {
     Buffer input(B("payload"));
@@ -67,7 +68,7 @@ TEST(CodecDispatch, EncoderKinds) {
     FilterParamsTD p = Params(c.kind);
     EXPECT_EQ(EncodeFilterData(input.get(), output.get(), &p, 0), c.rc) << c.kind;
     if (c.rc == CODEC_OK) {
-      EXPECT_EQ(output.bytes(), B("kept")) << c.kind;
+      EXPECT_EQ(output.bytes(), c.kind == FILTER_CCITTFAX ? Bytes() : B("kept")) << c.kind;
     }
   }
 }

@@ -174,6 +174,9 @@ TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
        "/EncodedByteAlign false >>",
        {{6, 0, 1728, 0, 0, 1, -1, 1, 0, 4}}},
       {"/Filter /CCF /DecodeParms << /BlackIs1 false /EncodedByteAlign true >>", {{6, 0, 0, 0, 0, 1, 0, 0, 1, 0}}},
+      // EndOfBlock false is a flag bit of its own; true keeps the default 0.
+      {"/Filter /CCF /DecodeParms << /EndOfBlock false /K 1 >>", {{6, 0, 0, 0, 0, 1, 1, 0, 0, 8}}},
+      {"/Filter /CCF /DecodeParms << /EndOfBlock true /EndOfLine true >>", {{6, 0, 0, 0, 0, 1, 0, 0, 0, 4}}},
       // A lone null is the whole value; the keys after it are still read.
       {"/DecodeParms null /Filter /Fl", {flate}},
       // An unknown name stops the chain where it stands (here: nothing placed).
