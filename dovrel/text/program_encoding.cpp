@@ -21,11 +21,17 @@
 namespace {
 
 // A simple font whose codes go through its program, without a map or CMap
-// that would say more.
+// that would say more. A FontFile3 program does not count as embedded for
+// the decoding kind, so one without any Encoding entry decodes through the
+// default code table: its own encoding is read for it too.
 bool DecodesThroughProgram(const FontTD& font) {
-  return font.decoding == FONT_DECODING_PROGRAM && (font.kind == FONT_KIND_TYPE1 || font.kind == FONT_KIND_TRUETYPE) &&
-         font.cidFont == nullptr && font.descriptor != nullptr && font.toUnicode.empty() &&
-         font.encodingName.find("Identity") == std::string::npos;
+  if ((font.kind != FONT_KIND_TYPE1 && font.kind != FONT_KIND_TRUETYPE) || font.cidFont != nullptr ||
+      font.descriptor == nullptr || !font.toUnicode.empty()) {
+    return false;
+  }
+  if (font.decoding == FONT_DECODING_PROGRAM) return font.encodingName.find("Identity") == std::string::npos;
+  return font.decoding == FONT_DECODING_CODE_TABLE && font.descriptor->fontFileKind == 3 &&
+         font.encodingName.empty() && font.encodingType.empty();
 }
 
 bool NamesFromProgram(const FontDescriptorTD& descriptor, const uint8_t* data, size_t size, GlyphNamesTD* names) {
