@@ -25,6 +25,10 @@ struct DocContextTD;
 // the reader's failure.
 [[nodiscard]] int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition, int32_t* index);
 
+// A value reader for an ICCBased profile stream: its N, Range, Alternate and
+// profile bytes go into the last space of the list, which becomes ICCBased.
+[[nodiscard]] int ReadIccBasedStream(DocContextTD* ctx);
+
 // A value reader for a ColorSpace resource dictionary: every entry found by
 // reference is registered under its name, every other one is read.
 [[nodiscard]] int ReadColorSpaceResources(DocContextTD* ctx);

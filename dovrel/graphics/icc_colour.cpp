@@ -213,7 +213,8 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
   if (samples == nullptr || !EnsureIccTransform(space)) return 1;
   const icc::Transform& transform = space->icc.transform;
   const uint32_t sig = space->icc.sourceSignature;
-  const int32_t group = sig == icc::kSigCmyk ? 4 : 3;
+  // One byte per sample of a grey profile, four of a CMYK one, else three.
+  const int32_t group = sig == icc::kSigCmyk ? 4 : sig == icc::kSigGray ? 1 : 3;
   if (transform.inputChannels() != group || transform.outputChannels() < 3) return 1;
   const int32_t groups = std::max<int32_t>(samples->length, 0) / group;
   const int32_t outSize = rgbOrder > 0 ? 3 : 4;

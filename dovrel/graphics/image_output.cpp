@@ -118,11 +118,13 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
     if (rc != PDF_OK) return IMAGE_OUTCOME_DROP;
   } else if (w->family == CS_LAB && comps == 3) {
     for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples.data + 3 * i);
-  } else if (w->family == CS_ICCBASED && w->dctSeen && comps == 3 && space != nullptr) {
+  } else if (w->family == CS_ICCBASED && w->dctSeen && (comps == 3 || comps == 1) && space != nullptr) {
     // Decoded JPEG samples through the image's own profile (left as they are
-    // when it cannot be used).
-    w->samples.length = static_cast<int32_t>(pixels * 3);
-    if (TransformIccSamples(space, &w->samples, 1) == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
+    // when it cannot be used); grey ones come out as RGB.
+    w->samples.length = static_cast<int32_t>(pixels * comps);
+    const int transformed = TransformIccSamples(space, &w->samples, 1);
+    if (transformed == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
+    if (transformed == PDF_OK) comps = 3;
   } else if (comps == 4 && !w->dctSeen) {
     // Plain CMYK goes out in the inverted convention of Adobe JPEGs.
     for (int64_t i = 0; i < pixels; ++i)

@@ -10,6 +10,8 @@
 
 #include "document/doc_context.h"
 #include "graphics/colour_space_list.h"
+#include "graphics/colour_space_reader.h"
+#include "graphics/icc_colour.h"
 #include "graphics/colour_types.h"
 #include "object/dict_scan.h"
 #include "object/resolved_value.h"
@@ -24,7 +26,9 @@ uint8_t InkToLight(double c, double k) {
   return static_cast<uint8_t>(v < 0 ? 0 : v);
 }
 
-int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id) {
+// The components of the base; self is the Indexed record, which holds the
+// profile of a base written in place.
+int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id, const ColorSpaceTD* self) {
   switch (family) {
     case CS_DEVICEGRAY:
     case CS_CALGRAY: return 1;
@@ -34,6 +38,7 @@ int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id) 
     case CS_ICCBASED:
       for (const ColorSpaceTD& s : ctx->colour.colorSpaces)
         if (s.id.objectNumber == id && s.iccBased) return s.iccBased->info.n == 4 ? 4 : s.iccBased->info.n == 1 ? 1 : 3;
+      if (self != nullptr && self->iccBased) return self->iccBased->info.n == 4 ? 4 : self->iccBased->info.n == 1 ? 1 : 3;
       return -1;
     default: return 3;
   }
@@ -43,6 +48,37 @@ struct OwnedBytes {
   ByteBufferTD b{};
   ~OwnedBytes() { FreeByteBuffer(&b); }
 };
+
+// The ICCBased space an Indexed record's palette goes through: a record
+// read from the base's object, else the record itself when it holds the
+// profile of a base written in place.
+ColorSpaceTD* IccBaseOf(DocContextTD* ctx, ColorSpaceTD* self, int32_t baseId) {
+  for (ColorSpaceTD& s : ctx->colour.colorSpaces) {
+    if (s.id.objectNumber == baseId && s.family == CS_ICCBASED && s.iccBased) return &s;
+  }
+  return self->iccBased ? self : nullptr;
+}
+
+// The palette through the base's profile: the table's whole entries of
+// `components` bytes, missing entries black. 1 when the profile gives no
+// transform for them (the palette untouched), 0, or 5000.
+int IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, const uint8_t* table,
+                       int32_t tableLength, ByteBufferTD* palette) {
+  if (base == nullptr || table == nullptr || components < 1 || components > 4) return 1;
+  const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
+  const int32_t held = std::min(entries, std::max(tableLength, 0) / components);
+  if (held <= 0) return 1;
+  OwnedBytes samples;
+  int r = AppendByteBuffer(&samples.b, table, held * components);
+  if (r != PDF_OK) return r;
+  r = TransformIccSamples(base, &samples.b, 0);
+  if (r != PDF_OK) return r;
+  if (samples.b.length != held * 4) return 1;
+  r = AppendByteBuffer(palette, samples.b.data, samples.b.length);
+  if (r != PDF_OK || held == entries) return r;
+  uint8_t black[kMaxPaletteEntries * 4] = {};
+  return AppendByteBuffer(palette, black, (entries - held) * 4);
+}
 
 }  // namespace
 
@@ -95,7 +131,18 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
     if (r != PDF_OK) return r;
     GetColorSpaceFamily(&family, token);
     ObjRefTD ref{0, 0};
+    const int64_t value = TellStream(in);
     if (ReadObjectRef(in, &ref) == PDF_OK) info.baseId = ref.objectNumber;
+    if (family == CS_ICCBASED && ref.objectNumber > 0 && value >= 0) {
+      // The profile goes with the Indexed record, which stays Indexed; a
+      // profile that cannot be read leaves the table to the fallback.
+      SeekStream(in, value, 0);
+      (void)ReadResolvedValue(ctx, DocumentReader<ReadIccBasedStream>);
+      space = &ctx->colour.colorSpaces.back();
+      space->family = CS_INDEXED;
+      SeekStream(in, value, 0);
+      (void)ReadObjectRef(in, &ref);
+    }
     r = SkipArray(in);
     if (r != PDF_OK) return r == DICT_SCAN_END ? PDF_OK : r;
   } else if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) != 0)) {
@@ -143,14 +190,17 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
   }
   space = &ctx->colour.colorSpaces.back();
   IndexedTD& done = space->indexed->info;
-  const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId);
+  const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId, space);
   int32_t use = comps;
   if (use < 0) {  // base components unknown: the table tells
     const int32_t n = table.b.length;
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
   RewindByteBuffer(&done.lookup, 1);
-  r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table.b.data, table.b.length, &done.lookup);
+  r = family == CS_ICCBASED ? IccLookupToPalette(IccBaseOf(ctx, space, done.baseId), done.hival, use, table.b.data,
+                                                 table.b.length, &done.lookup)
+                            : 1;
+  if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table.b.data, table.b.length, &done.lookup);
   if (r != PDF_OK) return r;
   for (int32_t i = 1; i < arrayDepth; ++i) {
     const int s = SkipArray(in);

@@ -26,6 +26,7 @@
 #include "text/font_fields.h"
 #include "text/font_types.h"
 #include "object/length_slot_guard.h"
+#include "text/program_encoding.h"
 #include "text/standard_fonts.h"
 #include "text/value_skip.h"
 
@@ -120,6 +121,8 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   } else if (font->encodingName == "WinAnsiEncoding" && font->decoding == FONT_DECODING_PROGRAM) {
     font->decoding = FONT_DECODING_CODE_TABLE;
   }
+  const int named = ReadGlyphNameText(ctx, font);
+  if (named != PDF_OK) return named;
   font->description->decodability = TextDecodability(ctx, font);
 
   font->page = ctx->doc.currentPage;

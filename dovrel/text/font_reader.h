@@ -8,6 +8,8 @@
 
 struct DocContextTD;
 struct FontTD;
+struct FontDescriptorTD;
+struct ByteBufferTD;
 
 // Value reader for the value of a /Font key of a resource dictionary: reads
 // each font once per object and registers every key for the current page.
@@ -33,6 +35,9 @@ void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t pa
 // ---- sub-readers (value readers over the last font) ----
 int ReadFontDescriptor(DocContextTD* ctx);
 int ReadFontProgram(DocContextTD* ctx);
+// The program stream at the input (its dictionary's lengths and subtype go
+// into descriptor), decoded into *out.
+int ReadFontProgramStream(DocContextTD* ctx, FontDescriptorTD& descriptor, ByteBufferTD* out);
 // The value of a FontFile key: the program read through ReadFontProgram, or
 // with OPENOPT_NO_FONT_PROGRAMS its dictionary alone (no program bytes kept).
 int ReadFontFileValue(DocContextTD* ctx);

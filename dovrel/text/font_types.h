@@ -20,6 +20,7 @@
 #include "resvault/resvault.h"  // PredefinedCMapTD
 #include "text/cid_font.h"
 #include "text/encoding_tables.h"
+#include "text/glyph_text.h"
 #include "text/text_converter.h"
 
 struct DocContextTD;
@@ -58,6 +59,7 @@ struct FontDescriptorTD {
   int32_t fontFileKind = 1;      // 1 FontFile (also none named), 2 FontFile2, 3 FontFile3
   int32_t programSubtype = 1;    // 2 CIDFontType0C, else 1
   ByteBufferTD program{};        // decoded bytes of the first program read
+  ObjRefTD programRef{};         // the program's stream when its bytes were not kept
 
   FontDescriptorTD() = default;
   FontDescriptorTD(const FontDescriptorTD&) = delete;
@@ -111,7 +113,10 @@ struct FontTD {
   uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
   const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)
   std::vector<ToUnicodeEntryTD> toUnicode;
-  std::vector<OneByteUnicodeTD> oneByteUnicode;  // 256 slots once a run is decoded through toUnicode
+  std::vector<OneByteUnicodeTD> oneByteUnicode;
+  // 256 when glyph names give codes text beyond the code table: names the
+  // glyph list lacks, or the program's own encoding (text/program_encoding.h).
+  std::vector<GlyphTextTD> codeText;  // 256 slots once a run is decoded through toUnicode
   ByteBufferTD cidToGid{};       // decoded CIDToGIDMap (the description points at it)
 
   FontTD() = default;

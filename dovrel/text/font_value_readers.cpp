@@ -207,6 +207,16 @@ int ReadFontProgram(DocContextTD* ctx) {
   FontTD* font = LastFont(ctx);
   if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
   FontDescriptorTD& descriptor = *font->descriptor;
+  OwnedByteBuffer data;
+  const int r = ReadFontProgramStream(ctx, descriptor, data.get());
+  if (r != PDF_OK) return r;
+  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) {
+    descriptor.program = data.Release();
+  }
+  return PDF_OK;
+}
+
+int ReadFontProgramStream(DocContextTD* ctx, FontDescriptorTD& descriptor, ByteBufferTD* out) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   OwnedFilterList filters;
@@ -217,11 +227,7 @@ int ReadFontProgram(DocContextTD* ctx) {
   if (objectEnded) return PDF_OK;
   // The dictionary ends at its ">>"; the data follow "stream".
   if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
-  OwnedByteBuffer data;
-  const int r = ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr);
-  if (r != PDF_OK) return r;
-  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) descriptor.program = data.Release();
-  return PDF_OK;
+  return ReadStreamData(ctx, out, &filters.list, 0, nullptr);
 }
 
 int ReadFontFileValue(DocContextTD* ctx) {
@@ -240,6 +246,8 @@ int ReadFontFileValue(DocContextTD* ctx) {
     if (start >= 0) SeekStream(in, start, 0);
     return ReadFontProgram(ctx);
   }
+  // Kept so that the program can still be read when its encoding is needed.
+  if (FontTD* font = LastFont(ctx); font != nullptr && font->descriptor != nullptr) font->descriptor->programRef = ref;
   ObjectVisit visit(ctx);
   if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // the value counts as absent
   return ReadFontProgramWithoutData(ctx);

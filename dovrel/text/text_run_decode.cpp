@@ -86,6 +86,11 @@ uint16_t SymbolUnicode(uint8_t b) {
   return kTable[b];
 }
 
+constexpr uint16_t kReplacementCharacter = 0xFFFD;
+
+// C0 controls, tab excepted: no delivered text holds them.
+bool IsControlUnit(uint32_t unit) { return unit < 0x20 && unit != 0x09; }
+
 void PutValue(DecodedTextTD* out, uint32_t value, int32_t glyph) {
   if (value > 0xFFFF) {
     out->Put(static_cast<uint16_t>(value >> 16), glyph);
@@ -95,13 +100,24 @@ void PutValue(DecodedTextTD* out, uint32_t value, int32_t glyph) {
   }
 }
 
+// A glyph's text that glyph names gave (font->codeText) goes before the
+// code table; a code that yields no character, or a control character, is
+// put as U+FFFD rather than passed on as a control.
 void DecodeSingleByteCodes(const std::vector<uint8_t>& bytes, const FontTD* font, const uint32_t* table,
                            DecodedTextTD* out) {
   out->Expect(bytes.size());
+  const bool named = !font->codeText.empty();
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = bytes[i];
+    const auto glyph = static_cast<int32_t>(i);
+    if (named && font->codeText[b].count > 0) {
+      const GlyphTextTD& text = font->codeText[b];
+      for (uint8_t k = 0; k < text.count; ++k) out->Put(text.units[k], glyph);
+      continue;
+    }
     const uint8_t internal = font->codeTable[b] != 0 ? font->codeTable[b] : b;
-    PutValue(out, table[internal], static_cast<int32_t>(i));
+    const uint32_t value = table[internal];
+    PutValue(out, IsControlUnit(value) ? kReplacementCharacter : value, glyph);
   }
 }
 
@@ -371,7 +387,10 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
           source = GetOrderingRegistryName(font->orderingKind, language);
         } else if (font->decoding == FONT_DECODING_PROGRAM) {
           source = GetDefaultCMapForLanguage(ctx, font, language);
-          if (language == "English") {
+          // Codes that the program's glyph names give text to are decoded
+          // by them whatever the language: a single-byte font's codes are
+          // no multi-byte text.
+          if (language == "English" || !font->codeText.empty()) {
             DecodeSingleByteCodes(bytes, font, codeTable(), &decoded);
             ownDecoding = true;
           }
@@ -465,15 +484,21 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   run->text.data[length + 1] = 0;
   const bool utf16 = conv.utf16Target;
   if (utf16) {
+    // What the converter could not convert becomes a blank. A U+FFFD of the
+    // font's own decoding stays: it marks a glyph whose character is not
+    // known, and a blank would read as a word break. A control character is
+    // never delivered; it stands for a glyph without a known character too.
+    const bool bigEndian = conv.target.byteOrder == 1;
     uint8_t* d = run->text.data;
     for (int32_t k = 0; k + 1 < length; k += 2) {
-      if (conv.target.byteOrder == 0 && d[k] == 0xFD && d[k + 1] == 0xFF) {
-        d[k] = 0x20;
-        d[k + 1] = 0x00;
-      } else if (conv.target.byteOrder == 1 && d[k] == 0xFF && d[k + 1] == 0xFD) {
-        d[k] = 0x00;
-        d[k + 1] = 0x20;
-      }
+      uint8_t& high = bigEndian ? d[k] : d[k + 1];
+      uint8_t& low = bigEndian ? d[k + 1] : d[k];
+      const uint16_t unit = static_cast<uint16_t>((high << 8) | low);
+      uint16_t put = unit;
+      if (unit == kReplacementCharacter && !ownDecoding) put = 0x20;
+      else if (IsControlUnit(unit)) put = kReplacementCharacter;
+      high = static_cast<uint8_t>(put >> 8);
+      low = static_cast<uint8_t>(put & 0xFF);
     }
   }
   run->text.length = length;

@@ -36,6 +36,16 @@ inline std::string LinearRgbProfile() {
   return ProfileBytes(profile);
 }
 
+// A grey profile with a straight (gamma 1) curve.
+inline std::string LinearGrayProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsHPROFILE profile = cmsCreateGrayProfile(&white, linear);
+  cmsFreeToneCurve(linear);
+  return ProfileBytes(profile);
+}
+
 class ColourDoc : public contenttest::ContentDoc {
  public:
   explicit ColourDoc(std::string bytes) : ContentDoc(std::move(bytes)) {

@@ -59,6 +59,22 @@ TEST(IccSamplesTest, SrgbSamplesComeOutInEitherOrder) {
   EXPECT_EQ(Bytes(unchanged.buffer), rgb);
 }
 
+TEST(IccSamplesTest, GraySamplesBecomeRgb) {
+  ColorSpaceTD space = IccSpace(colourtest::LinearGrayProfile());
+  space.iccBased->info.n = 1;
+  const std::vector<uint8_t> gray = {128, 0, 255};
+  BufferGuard rows(gray);
+  ASSERT_EQ(TransformIccSamples(&space, &rows.buffer, 1), 0);
+  const std::vector<uint8_t> out = Bytes(rows.buffer);
+  ASSERT_EQ(out.size(), 9u);
+  // Linear grey 128 is about 188 in sRGB.
+  const std::vector<uint8_t> expected = {188, 188, 188, 0, 0, 0, 255, 255, 255};
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 2) << i;
+  BufferGuard palette(gray);
+  ASSERT_EQ(TransformIccSamples(&space, &palette.buffer, 0), 0);
+  EXPECT_EQ(palette.buffer.length, 12);
+}
+
 TEST(IccSamplesTest, LargeImageMatchesEachColourAlone) {
   // Enough pixels that recent colours are remembered: colours repeat and
   // differ by one step in a single channel, and every pixel must still come

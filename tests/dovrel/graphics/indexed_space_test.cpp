@@ -62,6 +62,45 @@ TEST(IndexedSpace, LookupTablesBecomePalettes) {
   EXPECT_EQ(rgb->indexed->info.baseFamily, CS_DEVICERGB);
 }
 
+// The palette over an ICCBased base goes through the profile (written in
+// place or read from its own object), a grey profile included; a profile
+// that does not open leaves the table to the plain expansion.
+TEST(IndexedSpace, IccBasedBasesGoThroughTheirProfile) {
+  testkit::PdfBuilder b;
+  const auto rgbProfile = b.Stream("<< /N 3 >>", colourtest::LinearRgbProfile(), testkit::Flate);
+  const auto grayProfile = b.Stream("<< /N 1 >>", colourtest::LinearGrayProfile(), testkit::Flate);
+  const auto brokenProfile = b.Stream("<< /N 3 >>", "not a profile");
+  const auto base = b.Object("[/ICCBased " + rgbProfile.R() + "]");
+  const auto resources = b.Object("<< /Base " + base.R() + " /Inline [/Indexed [/ICCBased " + rgbProfile.R() +
+                                  "] 1 <808080 FF0000>] /ByRef [/Indexed " + base.R() +
+                                  " 1 <808080 FF0000>] /Gray [/Indexed [/ICCBased " + grayProfile.R() +
+                                  "] 1 <80FF>] /Broken [/Indexed [/ICCBased " + brokenProfile.R() +
+                                  "] 0 <102030>] >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  colourtest::ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.loadResult, 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  // Linear 128 is about 188 in sRGB; full red stays red.
+  for (const char* name : {"Inline", "ByRef"}) {
+    SCOPED_TRACE(name);
+    const Bytes palette = PaletteOf(&doc, name);
+    ASSERT_EQ(palette.size(), 8u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(palette[i], 188, 2) << i;
+    EXPECT_EQ(palette[3], 0);
+    EXPECT_NEAR(palette[4], 0, 1);
+    EXPECT_NEAR(palette[6], 255, 1);
+    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, name, 1);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->family, CS_INDEXED);
+    EXPECT_EQ(space->indexed->info.baseFamily, CS_ICCBASED);
+  }
+  const Bytes gray = PaletteOf(&doc, "Gray");
+  ASSERT_EQ(gray.size(), 8u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(gray[i], 188, 2) << i;
+  for (int i = 4; i < 7; ++i) EXPECT_NEAR(gray[i], 255, 1) << i;
+  EXPECT_EQ(PaletteOf(&doc, "Broken"), (Bytes{0x30, 0x20, 0x10, 0}));
+}
+
 TEST(IndexedSpace, DeviceNTablesStayAsRead) {
   ByteBufferTD palette{};
   const uint8_t table[3] = {1, 2, 3};

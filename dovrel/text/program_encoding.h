@@ -1,0 +1,13 @@
+#pragma once
+// Text for the codes of a simple font from glyph names: the names of its
+// Differences that the library's glyph list lacks, and, when the font
+// dictionary gives no encoding that takes effect (decoding through the
+// program), the encoding of the embedded Type 1, CFF or TrueType program.
+
+struct DocContextTD;
+struct FontTD;
+
+// Fills font->codeText (left empty when no name gives text). The program is
+// read from the file when its bytes were not kept; a program that cannot be
+// read or parsed adds nothing. 0, or 5000 when memory runs out.
+int ReadGlyphNameText(DocContextTD* ctx, FontTD* font);
