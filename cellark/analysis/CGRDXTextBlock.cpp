@@ -167,8 +167,14 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
     for (const CTextLinePtr& l : group)
       same = same && l->RuleAbove() == above && l->RuleBelow() == below;
     if (same && above != 0 && below != 0) {
-      for (size_t k = 1; k < group.size(); ++k) group.front()->Merge(*group[k], blankStyles);
+      // One ruled cell's text joins; lines too far apart for one text stay
+      // apart: a table row ruled above and below, without rules between its
+      // columns, would otherwise become one cell of all its columns.
       joined.push_back(group.front());
+      for (size_t k = 1; k < group.size(); ++k) {
+        if (joined.back()->KeptApartInRow(*group[k])) joined.push_back(group[k]);
+        else joined.back()->Merge(*group[k], blankStyles);
+      }
     } else {
       joined.insert(joined.end(), group.begin(), group.end());
     }
@@ -191,7 +197,8 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
 
   CTextLineList kept;
   for (const CTextLinePtr& line : joined) {
-    if (!kept.empty() && (kept.back()->CanMergeLines(*line) || kept.back()->CanJoinRuled(*line)))
+    if (!kept.empty() && (kept.back()->CanMergeLines(*line) || kept.back()->CanJoinRuled(*line)) &&
+        !kept.back()->KeptApartInRow(*line))
       kept.back()->Merge(*line, blankStyles);
     else
       kept.push_back(line);

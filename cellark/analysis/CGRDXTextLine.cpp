@@ -279,16 +279,29 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
   rightRule_ = other.rightRule_;
 }
 
+bool CGRDXTextLine::StartsWithin(const CGRDXTextLine& next, float sizes) const {
+  if (runs_.empty() || next.runs_.empty()) return false;
+  const float s = FMax(runs_.back()->GetFontSize(), next.runs_.front()->GetFontSize());
+  return static_cast<double>(next.GetStart()) - GetEnd() <= static_cast<double>(s) * sizes + 0.01;
+}
+
 bool CGRDXTextLine::CanMergeLines(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty()) return false;
-  const CGRDXTextRun& last = *runs_.back();
-  const CGRDXTextRun& first = *next.runs_.front();
-  const bool narrow = !last.Text().empty() && Narrow(last.Text().back()) && !first.Text().empty() &&
-                      Narrow(first.Text().front());
-  const float k = narrow ? 2.0f : 0.8f;
-  const float s = FMax(last.GetFontSize(), first.GetFontSize());
-  return static_cast<double>(next.GetStart()) - GetEnd() <= static_cast<double>(s) * k + 0.01 &&
-         next.leftRule_ == 0 && rightRule_ == 0;
+  const std::u16string& lt = runs_.back()->Text();
+  const std::u16string& nt = next.runs_.front()->Text();
+  const bool narrow = !lt.empty() && Narrow(lt.back()) && !nt.empty() && Narrow(nt.front());
+  return StartsWithin(next, narrow ? 2.0f : 0.8f) && next.leftRule_ == 0 && rightRule_ == 0;
+}
+
+bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
+  // Word gaps inside a ruled cell measure about a third of the font size;
+  // the columns of a row ruled only above and below stand a size and more
+  // apart, inside the two sizes over which loose lines merge. So lines of
+  // one ruled row band join only within 0.8 of the size, the merge distance
+  // for wide characters.
+  constexpr float kRowJoinSizes = 0.8f;
+  return ruleAbove_ != 0 && ruleBelow_ != 0 && next.ruleAbove_ == ruleAbove_ && next.ruleBelow_ == ruleBelow_ &&
+         !StartsWithin(next, kRowJoinSizes);
 }
 
 bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {

@@ -66,6 +66,13 @@ class CGRDXTextLine final : public CGRDXMeta {
   // was; with a cache, the blank shares its style with blanks alike in font.
   void Merge(const CGRDXTextLine& other, CBlankStyleCache* blankStyles = nullptr);
   [[nodiscard]] bool CanMergeLines(const CGRDXTextLine& next) const;
+  // Whether the next line starts at most the given number of font sizes
+  // (the larger of the two lines' meeting runs) after this one ends.
+  [[nodiscard]] bool StartsWithin(const CGRDXTextLine& next, float sizes) const;
+  // Whether both lines stand between one rule above and one rule below, as
+  // the columns of a table row ruled above and below do, and the next line
+  // starts too far away to continue this one's text.
+  [[nodiscard]] bool KeptApartInRow(const CGRDXTextLine& next) const;
   [[nodiscard]] bool CanJoinRuled(const CGRDXTextLine& next) const;
   // A line of text turned a quarter anticlockwise holds its runs top down
   // and their characters in reverse: the runs keep their places and take

@@ -20,6 +20,45 @@ bool WholePartIsZero(const std::string& digits) {
   return true;
 }
 
+// The marks that may stand before a currency sign: a sign or "(".
+bool IsLeadingMark(char16_t c) { return c == u'-' || c == u'(' || c == u'\u25B2' || c == u'\u25B3'; }
+
+// Whether the digits of a text follow the other convention beyond doubt:
+// thousands points between groups of three digits and a decimal comma before
+// the last one or two digits ("1.393,4", "12.345.678,90"). A text that could
+// be read either way ("1.234", "1,234") is not one.
+bool UsesDecimalComma(const std::u16string& text) {
+  const size_t first = text.find_first_of(u"0123456789");
+  const size_t last = text.find_last_of(u"0123456789");
+  if (first == std::u16string::npos) return false;
+  const std::u16string_view core(text.data() + first, last - first + 1);
+  size_t i = 0;
+  if (core[0] == u'0') return false;
+  while (i < core.size() && i < 3 && IsDigit(core[i])) ++i;
+  if (i == core.size() || core[i] != u'.') return false;
+  size_t groups = 0;
+  while (i + 3 < core.size() && core[i] == u'.' && IsDigit(core[i + 1]) && IsDigit(core[i + 2]) &&
+         IsDigit(core[i + 3])) {
+    i += 4;
+    ++groups;
+  }
+  if (groups == 0 || i >= core.size() || core[i] != u',') return false;
+  const size_t decimals = core.size() - i - 1;
+  if (decimals < 1 || decimals > 2) return false;
+  for (size_t k = i + 1; k < core.size(); ++k)
+    if (!IsDigit(core[k])) return false;
+  return true;
+}
+
+// The text with its points and commas exchanged.
+std::u16string SwapSeparators(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c == u'.') c = u',';
+    else if (c == u',') c = u'.';
+  }
+  return text;
+}
+
 // Joins the pieces of a format string.
 std::u16string Cat(std::initializer_list<std::u16string_view> parts) {
   std::u16string out;
@@ -42,19 +81,31 @@ bool CGRDXCurrency::ReadCurrencySign(char16_t c) {
 }
 
 int CGRDXNumberFormat::ParseNumberText() {
-  const size_t n = text_.size();
-  if (n == 0) return 0;
+  if (text_.empty()) return 0;
+  // Read in the writer's convention, so the digits and the format agree
+  // with the value: read as written, "1.393,4" would be 1.3934. The run
+  // keeps the text as the page shows it.
+  if (UsesDecimalComma(text_)) return ParseText(SwapSeparators(text_));
+  return ParseText(text_);
+}
+
+int CGRDXNumberFormat::ParseText(const std::u16string& text) {
+  const size_t n = text.size();
   secondText_.clear();
   bool currencySeen = false;
   bool stopped = false;
 
   for (size_t i = 0; i < n && !stopped; ++i) {
-    const char16_t c = text_[i];
+    const char16_t c = text[i];
     // A sign may lead the text, or follow a leading currency sign.
     const bool signPosition = i == 0 || (i == 1 && currencySeen);
     if (currency_.ReadCurrencySign(c)) {
+      // Only in front of the number, or behind a leading sign or "(".
+      if (i > 1 || (i == 1 && !IsLeadingMark(text[0]))) stopped = true;
       currencySeen = true;
     } else if (c == u',') {
+      // A comma behind the decimal point groups nothing.
+      if ((flags_ & kNumPoint) != 0) stopped = true;
       flags_ |= kNumThousands;
     } else if (c == u'.') {
       if (decimals_ != 0) {
@@ -66,13 +117,13 @@ int CGRDXNumberFormat::ParseNumberText() {
         wideDigits_ += u'.';
       }
     } else if (c == u'(' || c == u')') {
-      if (text_[n - 1] == u')') {
+      if (text[n - 1] == u')') {
         // "(" followed only by digits, points and minus signs up to the
         // closing ")" is a code, not a negative number: keep it as text.
         const long last = static_cast<long>(n) - 2;
         long count = 0;
         for (long k = static_cast<long>(i) + 1; k <= last; ++k) {
-          const char16_t d = text_[static_cast<size_t>(k)];
+          const char16_t d = text[static_cast<size_t>(k)];
           if (!IsDigit(d) && d != u'.' && d != u'-') break;
           ++count;
         }
@@ -82,6 +133,15 @@ int CGRDXNumberFormat::ParseNumberText() {
           stopped = true;
           continue;
         }
+      }
+      // Parentheses enclose the whole number, or it is none: "59)9" is no
+      // negative 599.
+      const bool opens = c == u'(' && (flags_ & kNumParens) == 0 && (i == 0 || (i == 1 && currencySeen)) &&
+                         text[n - 1] == u')';
+      const bool closes = c == u')' && (flags_ & kNumParens) != 0 && i + 1 == n;
+      if (!opens && !closes) {
+        stopped = true;
+        continue;
       }
       flags_ |= kNumParens;
       if (c == u')' && decimals_ != 0) --decimals_;
@@ -112,19 +172,34 @@ int CGRDXNumberFormat::ParseNumberText() {
     currency_.wideDigits = wideDigits_;
     currency_.decimals = decimals_;
     currency_.flags = flags_;
-    if (digits_.size() > kMaxDigits) kind_ = kNumKindText;
+    if (digits_.size() > kMaxDigits || wideDigits_.empty() || !FormatShowsAll()) kind_ = kNumKindText;
     return kind_;
   }
 
-  if (wideDigits_.empty() || FailsNumberShape(text_)) {
+  if (wideDigits_.empty() || FailsNumberShape(text)) {
     kind_ = kNumKindText;
     return kind_;
   }
   kind_ = kNumKindNumber;
   if (digits_.size() > kMaxDigits) kind_ = kNumKindText;
   // A negative zero ("-0.5" and the like) stays as written.
-  if (text_[0] == u'-' && WholePartIsZero(digits_)) kind_ = kNumKindText;
+  if (text[0] == u'-' && WholePartIsZero(digits_)) kind_ = kNumKindText;
+  if (!FormatShowsAll()) kind_ = kNumKindText;
   return kind_;
+}
+
+bool CGRDXNumberFormat::FormatShowsAll() const {
+  // A number whose format would round off its decimals or drop its percent
+  // sign would show other digits than its text: such a text stays text.
+  // "General" shows the value itself.
+  const std::u16string format = BuildFormat();
+  if (format == u"General") return true;
+  const int flags = kind_ == kNumKindCurrency ? currency_.flags : flags_;
+  const int decimals = kind_ == kNumKindCurrency ? currency_.decimals : decimals_;
+  if ((flags & kNumPercent) != 0 && format.find(u'%') == std::u16string::npos) return false;
+  if (decimals > 0 && format.find(u"." + std::u16string(static_cast<size_t>(decimals), u'0')) == std::u16string::npos)
+    return false;
+  return true;
 }
 
 bool CGRDXNumberFormat::FailsNumberShape(const std::u16string& text) {

@@ -70,6 +70,11 @@ class CGRDXNumberFormat {
                                                           const std::u16string& prefix);
 
  private:
+  // The parser proper, over the text in the writer's convention.
+  int ParseText(const std::u16string& text);
+  // Whether the format built for the recognised number shows its decimals
+  // and its percent sign.
+  [[nodiscard]] bool FormatShowsAll() const;
 
   std::u16string text_;
   std::string digits_;

@@ -335,11 +335,11 @@ TEST(TextBlockLines, MergeAdjacentLines) {
 }
 
 TEST(TextBlockLines, JoinMarkedLines) {
-  // A ruled cell holding three lines with the same rules above and below,
-  // then a line of its own.
+  // A ruled cell holding three lines (words 4 points apart) with the same
+  // rules above and below, then a line of its own.
   CTextRunPtr a = MakeRun(u"ab", 10, 100, 10, 5);
-  CTextRunPtr b = MakeRun(u"cd", 100, 100, 10, 5);
-  CTextRunPtr c = MakeRun(u"ef", 200, 100, 10, 5);
+  CTextRunPtr b = MakeRun(u"cd", 24, 100, 10, 5);
+  CTextRunPtr c = MakeRun(u"ef", 38, 100, 10, 5);
   CTextRunPtr d = MakeRun(u"gh", 600, 100, 10, 5);
   a->SetLeftMark(1);
   c->SetRightMark(2);
@@ -372,6 +372,20 @@ TEST(TextBlockLines, JoinMarkedLines) {
   apart->Lines()[1]->SetRuleBelow(9);
   apart->JoinMarkedLines();
   EXPECT_EQ(apart->Lines().size(), 3u);
+
+  // The same rules, but a font size and more between the lines: the columns
+  // of a row ruled above and below, which stay apart.
+  CTextRunPtr a3 = MakeRun(u"ab", 10, 100, 10, 5);
+  CTextRunPtr c3 = MakeRun(u"ef", 200, 100, 10, 5);
+  a3->SetLeftMark(1);
+  c3->SetRightMark(2);
+  CTextBlockPtr row = Block({a3, MakeRun(u"cd", 100, 100, 10, 5), c3});
+  row->BuildLines({}, false);
+  row->MarkRules(*RuleGroup(80, 0, 1000, 7), 0);
+  row->MarkRules(*RuleGroup(120, 0, 1000, 8), 1);
+  row->JoinMarkedLines();
+  ASSERT_EQ(row->Lines().size(), 3u);
+  EXPECT_EQ(Narrow(row->Lines()[1]->GetText()), "cd");
 }
 
 TEST(TextBlock, BandMarks) {

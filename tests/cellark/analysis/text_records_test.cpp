@@ -46,7 +46,6 @@ TEST_F(TextRecords, NumbersAndTheirSigns) {
       {u"(1,234)", 0, -1234, "#,##0_);(#,##0)"},
       {u"(1250%)", 1, -12.5, "General"},  // the half is kept
       {u"(1200%)", 0, -12, "General"},
-      {u"$1250%", 1, 12.5, "\\$###0;\\$\\-###0"},  // a positive percent behind a currency sign
       {u"536870913", 1, 536870913.0, "0"},
       {u"(123456789012300%)", 1, -1234567890123.0, "General"},  // beyond 32 bits
       {u"$12", 0, 12, "\\$###0;\\$###0"},
@@ -67,6 +66,10 @@ TEST_F(TextRecords, TextCells) {
   CXWCellText& code = Cell(u"(123)");
   EXPECT_EQ(Narrow(FieldText(code.value)), "(123)");
   EXPECT_EQ(Narrow(FieldText(code.secondText)), "@");
+  // No currency format shows a percent sign: 12.5 would show as $13.
+  CXWCellText& percent = Cell(u"$1250%");
+  EXPECT_EQ(Narrow(FieldText(percent.value)), "$1250%");
+  EXPECT_EQ(percent.realFlag, 0);
   CXWCellText& word = Cell(u"007");
   EXPECT_EQ(Narrow(FieldText(word.value)), "007");
   EXPECT_EQ(word.realFlag, 0);

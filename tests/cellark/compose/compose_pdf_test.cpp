@@ -172,3 +172,55 @@ TEST(ComposePdf, TextTurnedAQuarterReadsInItsOwnDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each cell's texts, row by row, as the writer gets them (the first
+// cellCount cells); numbers by their digits.
+std::vector<std::vector<std::string>> CellTexts(const CGRDXSheet& sheet) {
+  std::vector<std::vector<std::string>> rows;
+  for (const CGRDXSheetRowPtr& row : sheet.rows) {
+    std::vector<std::string> texts;
+    const size_t count = std::min(row->cells.size(), static_cast<size_t>(std::max(row->cellCount, 0)));
+    for (size_t i = 0; i < count; ++i) {
+      const std::string text = Narrow(row->cells[i]->GetText());
+      if (!text.empty()) texts.push_back(text);
+    }
+    if (!texts.empty()) rows.push_back(texts);
+  }
+  return rows;
+}
+
+// A table whose rows are ruled above and below, with rules only at the
+// table's outer edges and none between its columns.
+std::string RowsRuledAboveAndBelowPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  const char* rows[][3] = {{"Austria", "86.2", "3,375"}, {"Belgium", "0", "3,973"}, {"Czech Republic", "98.6", "17,655"}};
+  std::string s = "0.5 w 0 G\n";
+  for (int i = 0; i <= 3; ++i) s += "100 " + Num(700 - 20.0f * static_cast<float>(i)) + " m 500 " +
+                                    Num(700 - 20.0f * static_cast<float>(i)) + " l\n";
+  s += "100 700 m 100 640 l 500 700 m 500 640 l S\n";
+  for (int i = 0; i < 3; ++i) {
+    const std::string y = Num(686 - 20.0f * static_cast<float>(i));
+    if (i == 2) {
+      // Words of one cell drawn apart, a third of the size between them.
+      s += "BT /F1 10 Tf 110 " + y + " Td (Czech) Tj ET BT /F1 10 Tf 141.84 " + y + " Td (Republic) Tj ET\n";
+    } else {
+      s += "BT /F1 10 Tf 110 " + y + " Td (" + rows[i][0] + ") Tj ET\n";
+    }
+    s += "BT /F1 10 Tf 280 " + y + " Td (" + rows[i][1] + ") Tj ET\n";
+    s += "BT /F1 10 Tf 440 " + y + " Td (" + rows[i][2] + ") Tj ET\n";
+  }
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+TEST(ComposePdf, ColumnsOfARowRuledAboveAndBelowStayApart) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(RowsRuledAboveAndBelowPdf());
+  EXPECT_EQ(CellTexts(*sheet), (std::vector<std::vector<std::string>>{{"Austria", "86.2", "3,375"},
+                                                                      {"Belgium", "0", "3,973"},
+                                                                      {"Czech Republic", "98.6", "17,655"}}));
+}
+
+}  // namespace

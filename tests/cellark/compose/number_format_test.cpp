@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{u"12,345,678", 2, 16, 0, "12345678", "##,##0", 0},
         ParseCase{u"12,34,567", 1, 16, 0, "1234567", nullptr, -1},
         ParseCase{u"(1,234.50)", 2, 28, 2, "1234.50", "General", 1},
-        ParseCase{u"(1)x", 1, 8, 0, "1", nullptr, -1},
+        ParseCase{u"(1)x", 1, 0, 0, "", nullptr, -1},  // "(" opens nothing that ")" closes at the end
         ParseCase{u"1-2", 1, 0, 0, "1", nullptr, -1},
         ParseCase{u"\u25B2100", 1, 66, 0, "100", nullptr, -1},
         ParseCase{u"abc", 1, 0, 0, "", nullptr, -1},
