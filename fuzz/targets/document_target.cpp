@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_pdf.h"
 #include "fuzz_targets.h"
 
 namespace fuzz_document {
@@ -24,7 +25,6 @@ namespace fuzz_document {
 // outside the document), a bounded number of items per page, and a lower
 // output limit of the codecs than the other harnesses'.
 constexpr int kMaxPagesVisited = 3;
-constexpr int kMaxItemsPerPage = 1 << 13;
 constexpr int32_t kDocumentOutputLimit = 8 * 1024 * 1024;
 // Page flags, picked by the input's size (a mutation that changes the size
 // tries another set): text sorted or merged, annotations, form widgets,
@@ -103,26 +103,10 @@ void ReadDocumentData(DocContextTD* doc) {
   }
 }
 
-// Begins the page, takes its items up to the end marker, ends it.
-void DeliverPage(DocContextTD* doc, int page, int flags) {
-  int number = page;
-  if (Pdf_PageBegin(doc, &number, flags) == PDF_OK) {
-    auto item = std::make_unique<ContentItemTD>();
-    int cursor = 0;
-    // The item is passed back as it came: the bytes of an image it holds
-    // are the library's to free on the next call.
-    for (int i = 0; i < kMaxItemsPerPage; ++i) {
-      if (Pdf_GetContent(doc, item.get(), &cursor) != PDF_OK) break;
-      if (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END) break;
-    }
-  }
-  Pdf_PageEnd(doc);
-}
-
 void VisitPage(DocContextTD* doc, int page, int flags) {
   PaperInfoTD paper;
   Pdf_GetPaperInfo(doc, page, &paper);
-  DeliverPage(doc, page, flags);
+  fuzz_pdf::DeliverPage(doc, page, flags);
 }
 
 void WalkPages(DocContextTD* doc, int flags) {

@@ -53,7 +53,7 @@ int FuzzFontOne(const uint8_t* data, size_t size) {
   const std::string pdf = FontDocument(fuzz_pdf::SplitParts(data, size, kFontPartSeparator, 6));
   fuzz_pdf::WithDocument(pdf, [](DocContextTD* doc) {
     // Fonts are read when the page begins; its runs are measured and decoded.
-    fuzz_pdf::DeliverFirstPage(doc, 0x2);
+    fuzz_pdf::DeliverPage(doc, 1, 0x2);
     FontTblTD table;
     Pdf_MakeFontTblData(doc, &table);
   });

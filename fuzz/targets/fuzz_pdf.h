@@ -60,11 +60,13 @@ inline std::string StreamBody(const std::string& dictionaryEntries, const std::s
 }
 
 // Items taken from one page at most: a page's walk ends long before.
-constexpr int kMaxItems = 1 << 14;
+constexpr int kMaxItems = 1 << 13;
 
-// Begins page 1 with the flags, takes its items to the end marker, ends it.
-inline void DeliverFirstPage(DocContextTD* doc, int flags) {
-  int number = 1;
+// Begins the page with the flags, takes its items up to the end marker (at
+// most kMaxItems), ends it. The item is passed back as it came: the bytes
+// of an image it holds are the library's to free on the next call.
+inline void DeliverPage(DocContextTD* doc, int page, int flags) {
+  int number = page;
   if (Pdf_PageBegin(doc, &number, flags) == PDF_OK) {
     auto item = std::make_unique<ContentItemTD>();
     int cursor = 0;

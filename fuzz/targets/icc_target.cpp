@@ -62,7 +62,7 @@ int FuzzIccOne(const uint8_t* data, size_t size) {
       std::istringstream output(profile);
       Pdf_SetUserOutputColorSpaceRGB(doc, &output);
     }
-    fuzz_pdf::DeliverFirstPage(doc, 0);
+    fuzz_pdf::DeliverPage(doc, 1, 0);
     int family = 0;
     auto info = std::make_unique<ColorSpaceInfoTD>();
     for (int id = 0; id < 4; ++id) Pdf_GetColorSpace(doc, id, &family, info.get());
