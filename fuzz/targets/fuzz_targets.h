@@ -15,8 +15,9 @@
 
 // Inputs above this size are skipped: every harness stays fast per input.
 constexpr size_t kFuzzMaxInputSize = 1024 * 1024;
-// Decompression bound while a harness runs (the codecs' output limit).
-constexpr int32_t kFuzzCodecOutputLimit = 64 * 1024 * 1024;
+// Decompression bound while a harness runs (the codecs' output limit): low
+// enough that a timeout is a hang, not a large picture decoded slowly.
+constexpr int32_t kFuzzCodecOutputLimit = 16 * 1024 * 1024;
 
 // Holds the lower limit while one input runs and puts the old one back.
 struct FuzzOutputLimit {
