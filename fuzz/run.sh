@@ -6,7 +6,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap"}
+harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap font icc settings convert"}
 corpus=$root/../shared/corpus
 max_seed=$((1024 * 1024))
 
@@ -36,9 +36,15 @@ for h in $harnesses; do
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     cmap) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
+    font) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
+    icc) extra=(-max_len=65536) ;;
+    settings) extra=(-max_len=16384) ;;
+    convert) extra=(-max_len=262144 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
   esac
   echo "== fuzz_$h for ${seconds}s"
-  if ! "$build/fuzz_$h" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" \
+  # Per input: at most 10 s and 1 GiB in one allocation, 2 GiB in all; the
+  # harnesses bound input size and decoded output themselves.
+  if ! "$build/fuzz_$h" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 -max_total_time="$seconds" \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$h/" "${extra[@]}" "${dirs[@]}"; then
     failed="$failed $h"
   fi

@@ -6,6 +6,10 @@
 //                     form, object streams, updates, the usual damage, fonts of
 //                     every kind, the text fixtures and pages of images
 //   <out>/cmap/       ToUnicode and embedded CMap texts, small predefined CMaps
+//   <out>/font/       the parts of simple, TrueType, Type3 and Type0 fonts
+//   <out>/icc/        profiles made by Little CMS, with their choice byte
+//   <out>/settings/   settings files of regions and header definitions
+//   <out>/convert/    small table documents, alone and led by a settings file
 // Usage: fuzz_seed_generator <out> [corpus folder]
 
 #include <algorithm>
@@ -20,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include <lcms2.h>
+
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "decode/filter_list.h"
@@ -28,6 +34,7 @@
 #include "bytes/memory_stream.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
+#include "support/setting_file_writer.h"
 #include "support/test_paths.h"
 #include "targets/fuzz_targets.h"
 
@@ -752,6 +759,120 @@ void CMapSeeds(const fs::path& dir) {
   }
 }
 
+// ---------------------------------------------------------------- font
+
+void FontSeeds(const fs::path& dir) {
+  const std::string sep = kFontPartSeparator;
+  auto seed = [&](const std::string& name, std::initializer_list<std::string> parts) {
+    std::string bytes;
+    size_t index = 0;
+    for (const std::string& part : parts) bytes += (index++ == 0 ? "" : sep) + part;
+    WriteSeed(dir, name, bytes);
+  };
+  seed("type1", {"/Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 40",
+                 "/FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931] /ItalicAngle 0 /Ascent 718 "
+                 "/Descent -207 /CapHeight 718 /StemV 88 /MissingWidth 250",
+                 "278 278 355 556 556 889 667 191 333", "32 /space 65 /A /B /C 128 /Euro /bullet",
+                 "%!PS-AdobeFont-1.0: Test\n/Encoding 256 array\ndup 65 /A put\nreadonly def\n", ""});
+  seed("truetype", {"/Subtype /TrueType /BaseFont /Arial,Bold /FirstChar 0 /LastChar 3",
+                    "/FontName /Arial /Flags 4 /FontBBox [0 -200 1000 900]", "500 600 700 800", "1 /a 2 /b",
+                    std::string("\0\1\0\0\0\4\0\x80\0\3\0\x20", 12) + "cmap" + std::string(12, '\0'),
+                    ""});
+  seed("type3", {"/Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 1000 1000] /FirstChar 65 "
+                 "/LastChar 66 /CharProcs << /A 4 0 R /B 4 0 R >> /Resources << >>",
+                 "/Flags 4", "1000 500", "65 /A /B", "", ""});
+  seed("type0", {"/Subtype /Type0 /BaseFont /MS-Mincho /Encoding /Identity-H",
+                 "/FontName /MS-Mincho /Flags 6 /FontBBox [0 -141 1000 859] /Style << /Panose <010502020400000000000000> >>",
+                 "", "", "",
+                 "/Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                 "/Supplement 2 >> /DW 1000 /W [1 [500 600] 10 20 250 65 [1000]] /CIDToGIDMap /Identity"});
+  seed("type0_v", {"/Subtype /Type0 /BaseFont /Gothic /Encoding /UniJIS-UCS2-V", "/Flags 4", "", "", "",
+                   "/Subtype /CIDFontType0 /W2 [1 [-1000 500 880]] /DW2 [880 -1000] /W [0 65535 500]"});
+}
+
+// ---------------------------------------------------------------- icc
+
+std::string ProfileBytes(cmsHPROFILE profile) {
+  std::string bytes;
+  cmsUInt32Number n = 0;
+  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &n) && n > 0) {
+    bytes.assign(n, '\0');
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &n)) bytes.clear();
+  }
+  if (profile != nullptr) cmsCloseProfile(profile);
+  return bytes;
+}
+
+// The choice byte (see icc_target.cpp) in front of each profile.
+void IccSeeds(const fs::path& dir) {
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  const std::string gray = ProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+  cmsFreeToneCurve(gamma);
+  const std::string srgb = ProfileBytes(cmsCreate_sRGBProfile());
+  const std::string lab = ProfileBytes(cmsCreateLab4Profile(nullptr));
+  const std::string xyz = ProfileBytes(cmsCreateXYZProfile());
+  WriteSeed(dir, "gray", std::string(1, '\x00') + gray);
+  WriteSeed(dir, "gray_user_gray_output", std::string(1, '\x18') + gray);
+  WriteSeed(dir, "srgb", std::string(1, '\x01') + srgb);
+  WriteSeed(dir, "srgb_user_rgb_output", std::string(1, '\x15') + srgb);
+  WriteSeed(dir, "lab", std::string(1, '\x01') + lab);
+  WriteSeed(dir, "xyz_wrong_n", std::string(1, '\x03') + xyz);
+}
+
+// ---------------------------------------------------------------- settings
+
+// A region of page 1 and a header definition bound by two header strings.
+std::string SettingsFile(bool withRegion, bool withHeader) {
+  settings::Writer w;
+  if (withRegion) w.Region(1, 1440, 2000, 10000, 14000, 1);
+  w.Other(7, 4, 4);  // a record of an unknown type, skipped
+  if (withHeader) {
+    settings::Writer::HeaderDef d;
+    d.code = 12;
+    d.name = u"Totals";
+    d.area1 = {1, 0, 0, 12000, 3000};
+    d.flagA = 1;
+    d.valueA = 2;
+    d.valueB = 1;
+    d.area2 = {1, 0, 0, 12000, 3000};
+    d.columns = {1440, 4000, 8000};
+    d.continueTables = 1;
+    d.options = 1;
+    d.strings = {u"Name", u"Total"};
+    w.Header(d);
+  }
+  return w.Bytes();
+}
+
+void SettingsSeeds(const fs::path& dir) {
+  WriteSeed(dir, "head_only", std::string(272, '\0'));
+  WriteSeed(dir, "region", SettingsFile(true, false));
+  WriteSeed(dir, "header", SettingsFile(false, true));
+  WriteSeed(dir, "both", SettingsFile(true, true));
+}
+
+// ---------------------------------------------------------------- convert
+
+// The small table documents of the corpus, and one of them led by a
+// settings file (see convert_target.cpp).
+void ConvertSeeds(const fs::path& dir, const fs::path& corpus) {
+  std::string first;
+  for (const char* name : {"tables/camelot/table_region.pdf", "tables/camelot/column_span_2.pdf",
+                           "tables/icdar2013/eu-002.pdf", "tables/camelot/twotables_2.pdf"}) {
+    std::ifstream in(corpus / name, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (first.empty()) first = bytes.str();
+    WriteSeed(dir, fs::path(name).filename().string(), bytes.str());
+  }
+  if (first.empty()) first = BuildDoc(2, testkit::XrefTable).bytes;
+  const std::string settings = SettingsFile(true, true);
+  std::string led = "TBS1";
+  for (int i = 0; i < 4; ++i) led.push_back(static_cast<char>((settings.size() >> (8 * i)) & 0xFF));
+  WriteSeed(dir, "with_settings.pdf", led + settings + first);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -760,7 +881,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  for (const char* harness : {"tokenizer", "codec", "document", "cmap"}) fs::create_directories(out / harness);
+  for (const char* harness : {"tokenizer", "codec", "document", "cmap", "font", "icc", "settings", "convert"})
+    fs::create_directories(out / harness);
   TokenizerSeeds(out / "tokenizer");
   BuiltCodecSeeds(out / "codec");
   if (argc >= 3 && fs::is_directory(argv[2])) CorpusCodecSeeds(out / "codec", argv[2]);
@@ -768,5 +890,9 @@ int main(int argc, char** argv) {
   FontDocumentSeeds(out / "document");
   ImageDocumentSeeds(out / "document");
   CMapSeeds(out / "cmap");
+  FontSeeds(out / "font");
+  IccSeeds(out / "icc");
+  SettingsSeeds(out / "settings");
+  ConvertSeeds(out / "convert", argc >= 3 ? fs::path(argv[2]) : fs::path());
   return 0;
 }

@@ -154,11 +154,22 @@ void CGRDXTextLine::EnterCharacter(const CTextRunPtr& character) {
   const CTextRunKey key(*character);
   auto found = characters_.find(key);
   if (found == characters_.end()) {
-    // The order is tolerant, not strict: emplace's own walk may still meet
-    // a key that matches, and the character is then its duplicate, not lost.
-    const auto [at, stored] = characters_.emplace(key, character);
-    if (stored) return;
-    found = at;
+    // The order is tolerant, not strict: a key may be below a stored one
+    // and above it at once. The tree takes the key only where it lies
+    // strictly between its two neighbours, both ways round; elsewhere an
+    // insertion may hang it where a child already is and lose that subtree
+    // (its nodes leak). Such a character is the duplicate of the neighbour
+    // it is not ordered against.
+    const auto next = characters_.lower_bound(key);
+    const bool belowNext = next == characters_.end() || (key < next->first && !(next->first < key));
+    auto prev = next;
+    const bool abovePrev =
+        next == characters_.begin() || (--prev, prev->first < key && !(key < prev->first));
+    if (belowNext && abovePrev) {
+      characters_.emplace_hint(next, key, character);
+      return;
+    }
+    found = belowNext ? prev : next;
   }
   (void)found->second->AbsorbDuplicate(*character, true);
 }

@@ -43,11 +43,23 @@ class CCountedPtr;
 template <typename T, typename... A>
 CCountedPtr<T> MakeCounted(A&&... args);
 
+// T made from args: by a constructor, else as an aggregate (braces), which
+// compilers without parenthesised aggregate initialisation (clang 14, that
+// of the fuzz harnesses) need.
+template <typename T, typename... A>
+T MakeCountedObject(A&&... args) {
+  if constexpr (std::is_constructible_v<T, A...>) {
+    return T(std::forward<A>(args)...);
+  } else {
+    return T{std::forward<A>(args)...};
+  }
+}
+
 // The allocation of MakeCounted: the count, then the object.
 template <typename T>
 struct CCountedJoined final : CCountedShare {
   template <typename... A>
-  explicit CCountedJoined(A&&... args) : object(std::forward<A>(args)...) {
+  explicit CCountedJoined(A&&... args) : object(MakeCountedObject<T>(std::forward<A>(args)...)) {
     endJoined = &End;
   }
   static void End(CCountedShare* share) { delete static_cast<CCountedJoined*>(share); }

@@ -159,6 +159,7 @@ bool CGRDXConverterImp::ConvertPageRange(int& first, int& last, bool finalSave) 
       if (!ConvertPage(p, name, last, CGRDXHeaderSpec{}, matched, false, cursor, emitted)) return false;
     }
     ReportProgress(p - first + 1, last - first + 1);
+    if (documentEnded_) break;  // a /Count beyond the page tree
   }
   if (sheetCounter_ >= 1 && name.empty()) name = NextSheetName();
   export_.WriteSheet(fonts_, name);

@@ -126,6 +126,9 @@ class CGRDXConverterImp {
   TABULON_NAMESPACE::OPTMODE pageMode_ = TABULON_NAMESPACE::OPT_ALL_PAGES;
   std::vector<int> pages_;
   int pageCount_ = 0;
+  // The last page read ended the document (its end item was the last
+  // page's): a page loop past it would read pages the document lacks.
+  bool documentEnded_ = false;
   CGRDXFont fonts_;
   std::map<int, std::string> imageFileMap_;
   std::vector<std::string> imageFileList_;

@@ -1,7 +1,9 @@
 #include "frontend/CGRDXSettingFile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "frontend/SettingStream.h"
 
@@ -37,8 +39,16 @@ void CGRDXSettingFile::ReadHeaderDefs(std::istream& in) {
 
 void CGRDXSettingFile::Read(const std::string& path) {
   if (path.empty()) return;
+  // A folder opens as a stream that reads nothing, and a device may never
+  // end: neither is a settings file.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error("Open setting file error!");
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in.is_open()) throw std::runtime_error("Open setting file error!");
+  Read(in);
+}
+
+void CGRDXSettingFile::Read(std::istream& in) {
   in.seekg(kHeadBytes, std::ios::beg);
   if (!in.good()) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INPUT, kUnit);
 

@@ -16,10 +16,13 @@ using CHeaderDefList = std::vector<CCountedPtr<CGRDXHeaderDef>>;
 class CGRDXSettingFile {
  public:
   // Adds the file's regions and definitions to those already held. An empty
-  // path reads nothing. A file that cannot be opened raises the plain text
-  // "Open setting file error!" (std::runtime_error); a damaged file raises
-  // CErrException 1, keeping what was read before the damage.
+  // path reads nothing. A file that cannot be opened, or a path that is not
+  // a regular file (a folder, a device), raises the plain text "Open setting
+  // file error!" (std::runtime_error); a damaged file raises CErrException
+  // 1, keeping what was read before the damage.
   void Read(const std::string& path);
+  // The same from an open stream, read from its start.
+  void Read(std::istream& in);
   // Forgets every region and definition and leaves header mode.
   void Clear();
 

@@ -9,6 +9,12 @@ constexpr const char* kUnit = "CUtility";
 
 [[noreturn]] void LibraryFailed() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_LIBRARY, kUnit); }
 
+// A failure with a code of its own for the host, else the library's.
+[[noreturn]] void LibraryFailedWith(int result) {
+  if (result == PDF_ERR_ENCRYPT_REVISION) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_ENCRYPTION, kUnit);
+  LibraryFailed();
+}
+
 // Runs one library call: 0 passes, anything else (a result or something
 // thrown) becomes CErrException 2.
 template <typename Call>
@@ -50,7 +56,8 @@ int CallPdfFileOpen(DocContextTD** handle, std::istream* source, FileOpenOptionT
     }
     *handle = nullptr;
   }
-  LibraryFailed();
+  if (threw) LibraryFailed();
+  LibraryFailedWith(result);
 }
 
 int CallPdfSetSourcePassword(DocContextTD* handle, const char* password) {
@@ -58,7 +65,14 @@ int CallPdfSetSourcePassword(DocContextTD* handle, const char* password) {
 }
 
 int CallPdfFileBegin(DocContextTD* handle, const char* password) {
-  return Checked([&] { return Pdf_FileBegin(handle, password); });
+  int result = 0;
+  try {
+    result = Pdf_FileBegin(handle, password);
+  } catch (...) {
+    LibraryFailed();
+  }
+  if (result != PDF_OK) LibraryFailedWith(result);
+  return 0;
 }
 
 int CallPdfGetInfoDic(DocContextTD* handle, InfoDicTD* info) {

@@ -107,6 +107,7 @@ void CGRDXConverterImp::ReadPageContent(int page) {
       afterNonPath = true;
     }
   }
+  documentEnded_ = item.kind == CONTENT_LAST_PAGE_END;
   pageEnd.End();
   reader_.FinishPage();
 }

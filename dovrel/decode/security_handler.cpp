@@ -507,10 +507,16 @@ int DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block) {
     if (r >= 6) return true;
     return count >= 48 || TrimmedCount(bytes, count) == 0;
   };
+  // Revisions 3 and 4 compare only the first 16 bytes of U (at most): a U
+  // cut to those 16 bytes, as some writers store it, is still unambiguous.
+  auto checkU = [r, &checkOU](const uint8_t* bytes, int32_t count) {
+    if ((r == 3 || r == 4) && count >= 16 && count < 32) return true;
+    return checkOU(bytes, count);
+  };
   scratch.oLength = DecodeSecurityString(block.O, kEncryptTextSize, scratch.O, kEncryptTextSize);
   if (!checkOU(scratch.O, scratch.oLength)) return PDF_ERR_SYNTAX;
   scratch.uLength = DecodeSecurityString(block.U, kEncryptTextSize, scratch.U, kEncryptTextSize);
-  if (!checkOU(scratch.U, scratch.uLength)) return PDF_ERR_SYNTAX;
+  if (!checkU(scratch.U, scratch.uLength)) return PDF_ERR_SYNTAX;
 
   scratch.ueLength =
       DecodeSecurityString(block.UE, kEncryptTextSize, scratch.UE, kEncryptTextSize);
@@ -574,14 +580,8 @@ int BuildParams(EncryptInfoTD& block, SecurityParamsTD& params) {
   return r;
 }
 
-}  // namespace
-
-int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState) {
-  if (IsIdentity(block.StrF) && IsIdentity(block.StmF)) {
-    block.Length = 0;  // nothing is ever decrypted
-    return PDF_OK;
-  }
-  if (block.Length == 0 && block.R == 0 && block.V == 0) return PDF_OK;
+// The checks of AuthenticateBlock at the block's key length.
+int AuthenticateWithLength(EncryptInfoTD& block, int32_t encryptState) {
   SecurityParamsTD params;
   const int r = BuildParams(block, params);
   if (r != PDF_OK) return r;
@@ -603,6 +603,32 @@ int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState) {
     result = 3;
   }
   Wipe(params.fileKey);
+  return result;
+}
+
+}  // namespace
+
+bool IsUnsupportedRevision(const EncryptInfoTD& block) {
+  return block.R > 5 && !(IsIdentity(block.StrF) && IsIdentity(block.StmF));
+}
+
+int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState) {
+  if (IsIdentity(block.StrF) && IsIdentity(block.StmF)) {
+    block.Length = 0;  // nothing is ever decrypted
+    return PDF_OK;
+  }
+  if (block.Length == 0 && block.R == 0 && block.V == 0) return PDF_OK;
+  if (IsUnsupportedRevision(block)) return PDF_ERR_ENCRYPT_REVISION;
+  int result = AuthenticateWithLength(block, encryptState);
+  // A 40-bit key is also what a missing (or misspelt) /Length gives. When
+  // it fails where the algorithm allows longer keys, a 128-bit key that U
+  // confirms (16 bytes compared) is unambiguous and is kept.
+  if (result != PDF_OK && result != PDF_ERR_SYNTAX && block.Length == 40 && block.V >= 2 &&
+      (block.R == 3 || block.R == 4)) {
+    block.Length = 128;
+    if (AuthenticateWithLength(block, encryptState) == PDF_OK) return PDF_OK;
+    block.Length = 40;
+  }
   return result;
 }
 

@@ -136,8 +136,14 @@ void WipeEncryptSecrets(EncryptInfoTD& block);
 // bytes; null leaves the buffer as it is.
 void SetEncryptPassword(EncryptInfoTD& block, const char* password);
 
+// Whether the block names a revision of the standard handler above those
+// read here (6, AES-256 of PDF 2.0): no password can open such a document,
+// so it must not be reported as a wrong one.
+[[nodiscard]] bool IsUnsupportedRevision(const EncryptInfoTD& block);
+
 // Sets up decryption: 0, 1000 (malformed strings), 3 (state 0 and the empty
-// user password fails) or 5002 (password rejected). Stores the file key in
+// user password fails), 5002 (password rejected) or 5003 (a revision above
+// 5, IsUnsupportedRevision). Stores the file key in
 // the block on success; a rejected password leaves it as it was.
 [[nodiscard]] int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState);
 

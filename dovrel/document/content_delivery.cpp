@@ -93,7 +93,8 @@ void MapSegmentsInPlace(const DocContextTD* ctx, GraphicGroupTD* path) {
 }
 
 void PutEndMarker(const DocContextTD* ctx, ContentItemTD* item) {
-  item->kind = ctx->doc.currentPage == ctx->doc.pageCount ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
+  const bool last = ctx->page.outsideTree || ctx->doc.currentPage == ctx->doc.pageCount;
+  item->kind = last ? CONTENT_LAST_PAGE_END : CONTENT_PAGE_END;
 }
 
 // Past the end marker the cursor moves on, but never wraps and never turns a

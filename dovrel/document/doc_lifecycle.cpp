@@ -29,10 +29,30 @@ static_assert(static_cast<int>(ENCRYPT_NONE) == 0 && static_cast<int>(ENCRYPT_NE
 
 namespace {
 
-const char* const kHeaderVersions[] = {"1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
+// 2.0 files are read with the syntax they share with 1.7 (what is new in
+// 2.0, its encryption among it, is not read).
+const char* const kHeaderVersions[] = {"2.0", "1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
 
 // A NUL-terminated copy of a fixed field, never reading past it.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// Whether "startxref" stands in the last 1,024 bytes of the stream (read
+// from there and put back to the start).
+bool EndsWithStartxref(std::istream* stream) {
+  constexpr int64_t kTail = 1024;
+  SeekStream(stream, 0, 2);
+  const int64_t size = TellStream(stream);
+  bool found = false;
+  if (size > 0) {
+    const int64_t from = size > kTail ? size - kTail : 0;
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    SeekStream(stream, from, 0);
+    if (ReadStreamBlock(tail.data(), 1, static_cast<int32_t>(tail.size()), stream) == PDF_OK)
+      found = tail.find("startxref") != std::string::npos;
+  }
+  SeekStream(stream, 0, 0);
+  return found;
+}
 
 // Pdf_FileOpen with the context handed back through *made (null when none
 // was made).
@@ -64,6 +84,12 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
   ctx->reading.input = source;
 
   r = CheckPdfHeader(ctx, source);
+  if (r == PDF_ERR_SYNTAX && EndsWithStartxref(source)) {
+    // The header was overwritten but the file still ends as a PDF does:
+    // its offsets count from the start, and a rebuild may read it.
+    ctx->file.headerOffset = 0;
+    r = PDF_OK;
+  }
   if (r != PDF_OK) return r;
   if (LoadCrossReference(ctx) != PDF_OK) {
     // Also answers 0 when the second reader finds the table sound: the
@@ -77,7 +103,22 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
 
   if (ctx->security.encryptState == ENCRYPT_NONE) return PDF_OK;
   if (encryptState != nullptr) *encryptState = ctx->security.encryptState;
+  // No password opens it: said at once, not as a wrong password later.
+  if (IsUnsupportedRevision(ctx->security.encryptInfo)) return PDF_ERR_ENCRYPT_REVISION;
   return RestrictionResult(ctx->security.encryptInfo.P);
+}
+
+// OpenDocument, also when a read throws (a stream over a folder fails so):
+// the context made so far is still handed back, for the close to destroy.
+int OpenDocumentCaught(std::istream* source, DocContextTD** made, const FileOpenOptionTD* options,
+                       int* encryptState) {
+  try {
+    return OpenDocument(source, made, options, encryptState);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  } catch (...) {
+    return PDF_ERR_READ;
+  }
 }
 
 }  // namespace
@@ -158,7 +199,7 @@ int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOpti
     return PDF_ERR_HANDLE;
   }
   DocContextTD* made = nullptr;
-  const int r = OpenDocument(source, &made, options, encryptState);
+  const int r = OpenDocumentCaught(source, &made, options, encryptState);
   if (made != nullptr) *handle = made;  // stored also when a later step failed
   return r;
 }
@@ -174,7 +215,7 @@ int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpen
   auto* file = new (std::nothrow) std::ifstream(path, std::ios::in | std::ios::binary);
   if (file == nullptr) return PDF_ERR_NOMEMORY;
   DocContextTD* made = nullptr;
-  const int r = OpenDocument(file, &made, options, encryptState);
+  const int r = OpenDocumentCaught(file, &made, options, encryptState);
   if (made == nullptr) {
     delete file;
     return r;

@@ -297,7 +297,12 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   if (found == ctx->doc.pageMap.end()) {
     BuildPageMap(ctx);
     found = ctx->doc.pageMap.find(number);
-    if (found == ctx->doc.pageMap.end()) return PDF_OK;  // not in the page tree: an empty page
+    if (found == ctx->doc.pageMap.end()) {
+      // Not in the page tree: an empty page, and the last one, so that a
+      // caller trusting a /Count beyond the tree stops here.
+      ctx->page.outsideTree = true;
+      return PDF_OK;
+    }
   }
   const ObjRefTD pageRef = found->second;
 

@@ -220,6 +220,15 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
   return PDF_OK;
 }
 
+// Every page is an object of its own: a /Count above the number of objects
+// the file holds is damage, and a caller walking that many pages would not
+// end.
+int32_t BoundByObjects(const DocContextTD* ctx, int32_t count) {
+  int64_t objects = 0;
+  for (const XrefGenerationMapTD& map : ctx->file.xrefTable) objects += static_cast<int64_t>(map.size());
+  return count > objects ? static_cast<int32_t>(objects) : count;
+}
+
 // The root's geometry: its record when it has one.
 PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInfoTD& scanned) {
   const int index = FindPagesNodeInfo(ctx, root.objectNumber, root.generation);
@@ -238,7 +247,7 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
   if (r == PDF_OK) r = ReadNodeResources(ctx, node);
   visit.Leave();
   if (r != PDF_OK) return r;
-  if (node.countRead) ctx->doc.pageCount = node.count;
+  if (node.countRead) ctx->doc.pageCount = BoundByObjects(ctx, node.count);
   if (node.boxRead && FindPagesNodeInfo(ctx, objectNumber, generation) < 0) {
     ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{node.geometry, root});
   }
@@ -351,6 +360,7 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
   if (r == 1) return PDF_OK;  // "Count" without a number: nothing is written
   if (r != PDF_OK) return r;
   if (value < 0) value = 0;
+  value = BoundByObjects(ctx, value);
   ctx->doc.pageCount = value;
   *count = value;
   return PDF_OK;

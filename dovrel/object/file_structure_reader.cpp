@@ -236,6 +236,11 @@ int32_t FilterKindFromName(const std::string& name) {
       {"/ASCIIHexDecode", FILTER_ASCIIHEX},   {"/ASCII85Decode", FILTER_ASCII85},
       {"/RunLengthDecode", FILTER_RUNLENGTH}, {"/CCITTFaxDecode", FILTER_CCITTFAX},
       {"/DCTDecode", FILTER_DCT},
+      // The abbreviations of inline images, which writers also put in streams.
+      {"/Fl", FILTER_FLATE},                  {"/LZW", FILTER_LZW},
+      {"/AHx", FILTER_ASCIIHEX},              {"/A85", FILTER_ASCII85},
+      {"/RL", FILTER_RUNLENGTH},              {"/CCF", FILTER_CCITTFAX},
+      {"/DCT", FILTER_DCT},
   };
   for (const auto& n : kNames) {
     if (name == n.name) return n.kind;
@@ -247,7 +252,9 @@ bool IsSupportedFilter(int32_t kind) { return kind >= FILTER_FLATE && kind <= FI
 
 bool ParseDecodeParms(std::istream& stream, FilterParamsTD* params) {
   std::string token;
-  if (!ReadToken(stream, token) || token != "<<") return false;
+  if (!ReadToken(stream, token)) return false;
+  if (token == "null") return true;  // no parameters
+  if (token != "<<") return false;
   for (;;) {
     if (!ReadToken(stream, token)) return false;
     if (token == ">>") return true;
@@ -360,6 +367,7 @@ bool CStreamObject::ParseFilter(std::istream& stream, int64_t decodeParmsPos) {
       filters[index++] = params;
     }
   }
+  if (token == "null") return true;  // no filter
   const int32_t kind = FilterKindFromName(token);
   if (!IsSupportedFilter(kind)) return false;
   FilterParamsTD params;
@@ -496,8 +504,9 @@ CPdfInputStream::CPdfInputStream(std::istream& source) : std::istream(source.rdb
 void CPdfInputStream::SkipComments() { ::SkipComments(*this); }
 
 bool CPdfInputStream::CheckHeader() {
-  static const char* const kVersions[] = {"%PDF-1.0", "%PDF-1.1", "%PDF-1.2", "%PDF-1.3",
-                                          "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7"};
+  // 2.0 shares the syntax read here; what is new in it is not read.
+  static const char* const kVersions[] = {"%PDF-1.0", "%PDF-1.1", "%PDF-1.2", "%PDF-1.3", "%PDF-1.4",
+                                          "%PDF-1.5", "%PDF-1.6", "%PDF-1.7", "%PDF-2.0"};
   SeekTo(*this, 0);
   unsetf(std::ios::skipws);
   char line[1024];
@@ -519,7 +528,8 @@ bool CPdfInputStream::CheckHeader() {
     // The first line with "%PDF-" decides.
     if (!supported) throw VELLUM::CFileError();
   }
-  if (!found) throw VELLUM::CFileError();
+  if (!found && !headerOptional) throw VELLUM::CFileError();
+  if (!found) headerOffset = 0;
   setf(std::ios::skipws);
   clear();
   try {

@@ -168,8 +168,10 @@ class CPdfInputStream : public std::istream {
 
   // Finds a supported header within the first 11 lines and reads the
   // cross-reference chain. Throws VELLUM::CFileError when no supported header
-  // is found; false when the chain cannot be read.
+  // is found (without any "%PDF-" line and with headerOptional, reads on from
+  // offset 0); false when the chain cannot be read.
   bool CheckHeader();
+  bool headerOptional = false;
   // Reads "N G obj" at the current position; ref.offset is where it started.
   bool ReadObjectHeader(FoundObjectTD* found);
   void SkipComments();

@@ -207,6 +207,7 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   }
 
   if (IsNumberToken(token)) return ReadIndirectFilterList(ctx, list, token);
+  if (token == "null") return PDF_OK;  // the same as no /Filter: the data is unfiltered
 
   int32_t earlyChange = 1;
   if (FilterParamsTD* entry = EntryAtCursor(list)) {

@@ -372,8 +372,11 @@ bool CPdfInputStream::FindObject(FoundObjectTD* found) {
     if (token == "obj" && starts[1] >= 0) {
       SeekTo(*this, starts[1]);
       if (ReadObjectHeader(found)) return true;
-      setstate(std::ios::failbit);
-      return false;
+      // Not a header ("obj" as a word of a string, or in a stream's data):
+      // the scan goes on after it instead of ending with the file unread.
+      SeekTo(*this, position);
+      starts[0] = starts[1] = -1;
+      continue;
     }
     if (token == "trailer" && position <= INT32_MAX) {
       trailerPositions.push_back(static_cast<int32_t>(position));
@@ -489,7 +492,7 @@ void CPdfInputStream::ScanObjects(int mode, ObjectMapTD* objects, int32_t* trail
 // ---------------------------------------------------------------------------
 // One verification or rebuild
 
-CPdfFile::CPdfFile(std::istream* source) : source_(source) {}
+CPdfFile::CPdfFile(std::istream* source, bool headerOptional) : source_(source), headerOptional_(headerOptional) {}
 
 CPdfFile::~CPdfFile() { delete stream_; }
 
@@ -498,6 +501,7 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
     if (source_ == nullptr) return 1;
     stream_ = new (std::nothrow) CPdfInputStream(*source_);
     if (stream_ == nullptr || !stream_->good()) return 1;
+    stream_->headerOptional = headerOptional_;
     if (stream_->CheckHeader()) {
       mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
     } else {
@@ -686,7 +690,9 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
   ctx->file.xrefRebuildMode = XREF_VERIFY_NOT_RUN;
   ctx->file.xrefRebuildResult = PDF_ERR_READ;
 
-  CPdfFile file(input);
+  // The header check writes the version it finds; none means the open went
+  // on without a header (the file ends as a PDF does), and so does this.
+  CPdfFile file(input, ctx->file.infoDic.version[0] == '\0');
   int32_t mode = XREF_VERIFY_NOT_RUN;
   // Even when the chain verifies, the table has failed someone (the loader
   // at open, or a lookup): the file is scanned for what the chain lacks.

@@ -50,7 +50,8 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input,
 // file-structure reader, verifies it and, when needed, scans the file.
 class CPdfFile {
  public:
-  explicit CPdfFile(std::istream* source);
+  // headerOptional: a file without a "%PDF-" line is read from offset 0.
+  explicit CPdfFile(std::istream* source, bool headerOptional = false);
   ~CPdfFile();
   CPdfFile(const CPdfFile&) = delete;
   CPdfFile& operator=(const CPdfFile&) = delete;
@@ -68,6 +69,7 @@ class CPdfFile {
  private:
   std::string name_;
   std::istream* source_;
+  bool headerOptional_ = false;
   CPdfInputStream* stream_ = nullptr;
   ObjectMapTD objects_;
   int32_t trailerPosition_ = 0;

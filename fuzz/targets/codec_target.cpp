@@ -8,9 +8,16 @@
 //   0 kind             1 predictor        2 colors           3 bitsPerComponent
 //   4-5 columns (LE)   6-7 rows (LE)      8 earlyChange      9 lzwForm
 //   10 gifParam        11 blackIs1        12 k (signed)      13 encodedByteAlign
-//   14 flags           15 bit 0: round trip; bits 4-7: kind of a second step
+//   14 flags           15 bit 0: round trip; bit 1: JBIG2Globals in front of
+//                         the data; bits 4-7: kind of a second step
+//
+// With bit 1 of byte 15 the body is split as a /JBIG2Globals stream and its
+// image stream are: two bytes (LE) give the globals' length (cut to what the
+// body holds), then the globals, then the data.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
@@ -111,13 +118,24 @@ int FuzzCodecOne(const uint8_t* data, size_t size) {
   if (size > kFuzzMaxInputSize || size < kCodecFuzzHeaderSize) return 0;
   const uint8_t* header = data;
   const uint8_t* body = data + kCodecFuzzHeaderSize;
-  const int32_t bodySize = static_cast<int32_t>(size - kCodecFuzzHeaderSize);
+  int32_t bodySize = static_cast<int32_t>(size - kCodecFuzzHeaderSize);
 
   FuzzOutputLimit limit;
+  FilterParamsTD params = ParamsFromHeader(header);
+  // The globals stay the harness's: the step only reads them.
+  std::vector<uint8_t> globals;
+  if ((header[15] & 2) != 0 && bodySize >= 2) {
+    const int32_t wanted = body[0] | (body[1] << 8);
+    const int32_t taken = std::min(wanted, bodySize - 2);
+    globals.assign(body + 2, body + 2 + taken);
+    body += 2 + taken;
+    bodySize -= 2 + taken;
+    params.jbig2Globals = globals.empty() ? nullptr : globals.data();
+    params.jbig2GlobalsLength = static_cast<int32_t>(globals.size());
+  }
   Buffers b;
   if (AppendCodecData(&b.input, body, bodySize) != CODEC_OK) return 0;
 
-  const FilterParamsTD params = ParamsFromHeader(header);
   int fault = Decode(&b.input, &b.output, params);
   if (fault != 0) return fault;
 

@@ -15,15 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_pdf.h"
 #include "fuzz_targets.h"
 
 namespace fuzz_document {
 
-// Pages visited per document: the first ones, the last one and a few numbers
-// outside the document; a hostile /Count must not make one input slow.
-constexpr int kMaxPagesVisited = 64;
-// Items taken from one page; the walk of a page ends at its end marker long before.
-constexpr int kMaxItemsPerPage = 1 << 20;
+// Work per input is bounded so that the harness runs at a hundred inputs a
+// second and more: the first pages only (and the last one and a few numbers
+// outside the document), a bounded number of items per page, and a lower
+// output limit of the codecs than the other harnesses'.
+constexpr int kMaxPagesVisited = 3;
+constexpr int32_t kDocumentOutputLimit = 8 * 1024 * 1024;
+// Page flags, picked by the input's size (a mutation that changes the size
+// tries another set): text sorted or merged, annotations, form widgets,
+// links only, images without their pixels, paths left out.
+constexpr int kPageFlagSets[] = {0,
+                                 PAGEOPT_SORT_TEXT,
+                                 PAGEOPT_ANNOTATIONS,
+                                 PAGEOPT_WIDGETS,
+                                 PAGEOPT_ANNOTATIONS | PAGEOPT_WIDGETS | PAGEOPT_MERGE_TEXT,
+                                 PAGEOPT_LINKS_ONLY | PAGEOPT_NO_IMAGE_PIXELS,
+                                 PAGEOPT_SORT_TEXT | PAGEOPT_NO_PATHS | PAGEOPT_WIDGETS,
+                                 PAGEOPT_NO_COLORSPACES | PAGEOPT_MERGE_TEXT};
 // Embedded files extracted per document.
 constexpr int32_t kMaxEmbeddedFiles = 8;
 
@@ -90,26 +103,10 @@ void ReadDocumentData(DocContextTD* doc) {
   }
 }
 
-// Begins the page, takes its items up to the end marker, ends it.
-void DeliverPage(DocContextTD* doc, int page, int flags) {
-  int number = page;
-  if (Pdf_PageBegin(doc, &number, flags) == PDF_OK) {
-    auto item = std::make_unique<ContentItemTD>();
-    int cursor = 0;
-    // The item is passed back as it came: the bytes of an image it holds
-    // are the library's to free on the next call.
-    for (int i = 0; i < kMaxItemsPerPage; ++i) {
-      if (Pdf_GetContent(doc, item.get(), &cursor) != PDF_OK) break;
-      if (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END) break;
-    }
-  }
-  Pdf_PageEnd(doc);
-}
-
 void VisitPage(DocContextTD* doc, int page, int flags) {
   PaperInfoTD paper;
   Pdf_GetPaperInfo(doc, page, &paper);
-  DeliverPage(doc, page, flags);
+  fuzz_pdf::DeliverPage(doc, page, flags);
 }
 
 void WalkPages(DocContextTD* doc, int flags) {
@@ -129,15 +126,19 @@ int FuzzDocumentOne(const uint8_t* data, size_t size) {
   using namespace fuzz_document;
   if (size > kFuzzMaxInputSize) return 0;
   FuzzOutputLimit limit;
+  const int32_t saved = SetCodecOutputLimit(kDocumentOutputLimit);
+  struct Restore {
+    int32_t saved;
+    ~Restore() { SetCodecOutputLimit(saved); }
+  } restore{saved};
   std::istringstream source(std::string(reinterpret_cast<const char*>(data), size));
-  // The last byte picks the options (it is a line end in most files): bit 0
-  // the walk of the navigation structures, bit 7 the recording walk, bits 1-6
-  // the page flags from sorting to links only.
+  // The last byte picks the open options (it is a line end in most files):
+  // bit 0 the walk of the navigation structures, bit 7 the recording walk.
   const uint8_t last = size > 0 ? data[size - 1] : 0;
   FileOpenOptionTD options;
   if (last & 0x01) options.optionBits |= OPENOPT_NAVIGATION;
   if (last & 0x80) options.optionBits |= OPENOPT_RECORDING & 0x10000000u;
-  const int pageFlags = last & 0x7E;
+  const int pageFlags = kPageFlagSets[size % 8];
 
   DocContextTD* doc = nullptr;
   int encryptState = 0;

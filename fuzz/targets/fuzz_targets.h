@@ -15,8 +15,9 @@
 
 // Inputs above this size are skipped: every harness stays fast per input.
 constexpr size_t kFuzzMaxInputSize = 1024 * 1024;
-// Decompression bound while a harness runs (the codecs' output limit).
-constexpr int32_t kFuzzCodecOutputLimit = 64 * 1024 * 1024;
+// Decompression bound while a harness runs (the codecs' output limit): low
+// enough that a timeout is a hang, not a large picture decoded slowly.
+constexpr int32_t kFuzzCodecOutputLimit = 16 * 1024 * 1024;
 
 // Holds the lower limit while one input runs and puts the old one back.
 struct FuzzOutputLimit {
@@ -40,7 +41,26 @@ int FuzzCodecOne(const uint8_t* data, size_t size);
 
 // A whole document from memory: open, begin (empty password, then a few
 // common ones when a password is asked for), the page queries, end, close.
+// Bounded per input: a few pages, a bounded number of items per page.
 int FuzzDocumentOne(const uint8_t* data, size_t size);
+
+// The font readers: the parts of one font (its dictionary, descriptor,
+// /Widths, /Differences, program and descendant CIDFont, separated by
+// kFontPartSeparator) in a well-formed document whose page shows text in it.
+constexpr const char* kFontPartSeparator = "%%%";
+int FuzzFontOne(const uint8_t* data, size_t size);
+
+// An ICC profile through the colour layer: an ICCBased space of a page's
+// paths and image, and the caller's input and output profiles.
+int FuzzIccOne(const uint8_t* data, size_t size);
+
+// The converter's settings-file reader and the header matching over what it
+// read (converter side: fuzz/targets/settings_target.cpp).
+int FuzzSettingsOne(const uint8_t* data, size_t size);
+
+// A whole conversion through the exported converter into a workbook in a
+// private temporary folder, settings file included (convert_target.cpp).
+int FuzzConvertOne(const uint8_t* data, size_t size);
 
 // CMap text: the ToUnicode parser and the CMap parser (alone and as an
 // embedded /Encoding stream), then codes taken from the input mapped through

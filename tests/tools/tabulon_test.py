@@ -174,6 +174,55 @@ class Tabulon(unittest.TestCase):
         os.remove(blocker)
         self.assertFails(result, 6, target, "cannot write here: Not a directory")
 
+    def test_usage_error_is_one_line(self):
+        for args in (["--bogus", SAMPLE], [], ["--pages", "x", SAMPLE]):
+            result = run(args)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            lines = result.stderr.splitlines()
+            self.assertEqual(len(lines), 1, result.stderr)
+            self.assertTrue(lines[0].startswith("tabulon: ") and lines[0].endswith(" (try --help)"), lines[0])
+
+    def test_output_that_names_the_input_is_refused_before_writing(self):
+        source = os.path.join(self.folder.name, "in.pdf")
+        with open(SAMPLE, "rb") as f:
+            original = f.read()
+        with open(source, "wb") as f:
+            f.write(original)
+        hard = os.path.join(self.folder.name, "hard.xlsx")
+        soft = os.path.join(self.folder.name, "soft.xlsx")
+        os.link(source, hard)
+        os.symlink(source, soft)
+        for output in (source, hard, soft, os.path.join(self.folder.name, ".", "in.pdf")):
+            result = run([source, "-o", output])
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(result.stderr, "tabulon: the output %s is the input file (try --help)\n" % output)
+            self.assertEqual(sorted(os.listdir(self.folder.name)), ["hard.xlsx", "in.pdf", "soft.xlsx"])
+            with open(source, "rb") as f:
+                self.assertEqual(f.read(), original)
+
+    def test_settings_that_are_no_regular_file(self):
+        for settings, reason in ((self.folder.name, "not a regular file"), ("/dev/zero", "not a regular file"),
+                                 (os.path.join(self.folder.name, "none.bin"), "No such file or directory")):
+            self.assertFails(run(["--settings", settings, SAMPLE, "-o", self.out]), 8, settings,
+                             "cannot read the settings file: " + reason)
+
+    def test_damaged_settings_file_has_its_own_code(self):
+        settings = os.path.join(self.folder.name, "settings.bin")
+        # The head, then a region record whose length is not 24.
+        with open(settings, "wb") as f:
+            f.write(bytes(272) + (3).to_bytes(4, "little") + (28).to_bytes(4, "little") + bytes(28))
+        result = run(["--settings", settings, SAMPLE, "-o", self.out])
+        os.remove(settings)
+        self.assertFails(result, 8, settings, "cannot read the settings file (code 1)")
+
+    def test_revision_6_encryption_has_its_own_code(self):
+        r6 = os.path.join(CORPUS, "robustness", "encrypted", "r6-user-password.pdf")
+        if not os.path.exists(r6):
+            self.skipTest("no corpus")
+        for stdin, args in (("", []), ("asdfzxcv\n", ["--password-stdin"])):
+            self.assertFails(run(args + [r6, "-o", self.out], stdin=stdin), 9, r6,
+                             "encryption revision 6 is not supported")
+
     def test_no_password_argument(self):
         result = run(["--password", "secret", SAMPLE, "-o", self.out])
         self.assertEqual(result.returncode, 1)

@@ -19,6 +19,7 @@ enum GRDXErr : int32_t {
   GRDX_ERR_WRITER = 6,      // the spreadsheet writer failed
   GRDX_ERR_IMAGE = 8,       // converting an image file failed
   GRDX_ERR_ROTATION = 9,    // a rotation that is not a multiple of 90 degrees
+  GRDX_ERR_ENCRYPTION = 10, // an encryption the document library does not read (revision 6)
 };
 
 enum GRDXBOOLTYPE : int32_t {

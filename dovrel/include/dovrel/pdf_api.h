@@ -27,7 +27,8 @@ struct DocContextTD;
 // source: seekable, raw bytes; stays the caller's and must outlive the
 // document. 0, 3100 + RESTRICT_MASK (a success), or the failing step's code.
 // *handle is stored as soon as the context exists, also when a later step
-// fails. *encryptState is written only for an encrypted document.
+// fails. *encryptState is written only for an encrypted document. 5003: a
+// standard security handler revision above 5, which no password opens.
 DOVREL_API int Pdf_FileOpen(std::istream* source, DocContextTD** handle,
                             const FileOpenOptionTD* options, int* encryptState);
 // Opens the file itself; the document owns that stream until Pdf_FileClose.
@@ -35,7 +36,8 @@ DOVREL_API int Pdf_FileOpen(std::istream* source, DocContextTD** handle,
 DOVREL_API int Pdf_FileOpenFilename(const char* path, DocContextTD** handle,
                                     const FileOpenOptionTD* options, int* encryptState);
 // Reads the catalog and the page tree root. password may be null (the one
-// held is tried again). 5002 leaves the document ready for another try.
+// held is tried again). 5002 leaves the document ready for another try;
+// 5003 as at open.
 DOVREL_API int Pdf_FileBegin(DocContextTD* handle, const char* password);
 // Releases what the document read; only Pdf_FileClose may follow.
 DOVREL_API int Pdf_FileEnd(DocContextTD* handle);

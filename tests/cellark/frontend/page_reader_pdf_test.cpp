@@ -170,6 +170,13 @@ std::vector<CorpusFile> CorpusFiles() {
                  outcome.find("damaged but recoverable") != std::string::npos;
     out.push_back(f);
   }
+  // The mutated table PDFs, named in a section of their own: they open.
+  for (const char* name : {"robustness/mutated/eu-006-m1.pdf", "robustness/mutated/us-005-m1.pdf"}) {
+    CorpusFile f;
+    f.path = name;
+    f.mustOpen = true;
+    out.push_back(f);
+  }
   return out;
 }
 

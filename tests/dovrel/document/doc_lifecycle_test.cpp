@@ -47,8 +47,9 @@ TEST(DocumentHeader, OffsetAndVersionDecideTheOpen) {
       {"header one byte later", std::string(1025, 'x'), "1.4", PDF_ERR_SYNTAX},
       {"another comment first", "%!PS-Adobe-3.0\n", "1.4", PDF_OK},
       {"version 1.0", "", "1.0", PDF_OK},
-      {"version 2.0", "", "2.0", PDF_ERR_VERSION},
+      {"version 2.0, read as its 1.7 syntax", "", "2.0", PDF_OK},
       {"version 1.8", "", "1.8", PDF_ERR_VERSION},
+      {"version 2.1", "", "2.1", PDF_ERR_VERSION},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,6 +73,28 @@ TEST(DocumentHeader, NothingButJunkFailsWithoutReadingFurther) {
   EXPECT_EQ(empty.openResult, PDF_ERR_READ);
   OpenedDoc junk(std::string(5000, 'x'));
   EXPECT_EQ(junk.openResult, PDF_ERR_SYNTAX);
+  // Ending as a PDF does is not enough when nothing in it reads as one.
+  OpenedDoc tail(std::string(5000, 'x') + "\nstartxref\n10\n%%EOF\n");
+  EXPECT_EQ(tail.openResult, PDF_ERR_READ);
+}
+
+TEST(DocumentHeader, OverwrittenHeaderOfAFileThatEndsAsAPdfIsRead) {
+  PdfBuilder b;
+  b.Version("1.4");
+  std::string bytes = OnePageDocument(b);
+  const size_t at = bytes.find("%PDF-1.4");
+  ASSERT_NE(at, std::string::npos);
+  for (const bool sound : {true, false}) {
+    SCOPED_TRACE(sound ? "table sound" : "table pointing nowhere");
+    std::string damaged = bytes;
+    // No '%' left in the head: the header and the binary comment line.
+    for (size_t i = 0; i < damaged.find("1 0 obj"); ++i) damaged[i] = ' ';
+    if (!sound) damaged.replace(damaged.rfind("startxref") + 10, 1, "9");
+    OpenedDoc doc(damaged);
+    ASSERT_EQ(doc.openResult, PDF_OK);
+    EXPECT_EQ(doc.Begin(), PDF_OK);
+    EXPECT_EQ(doc.PageCount(), 1);
+  }
 }
 
 // An Encrypt dictionary whose crypt filters decrypt nothing, with permission word p.
@@ -142,6 +165,36 @@ TEST(DocumentBegin, PasswordIsTriedUntilRightAndWipedAtTheEnd) {
   EXPECT_EQ(std::memcmp(info.password, zeros, sizeof info.password), 0);
   const uint8_t zeroKey[sizeof info.fileKey] = {};
   EXPECT_EQ(std::memcmp(info.fileKey, zeroKey, sizeof info.fileKey), 0);
+}
+
+// A buffer whose every read fails by throwing, as a file stream over a
+// folder does.
+class ThrowingBuf : public std::streambuf {
+ protected:
+  int_type underflow() override { throw std::ios_base::failure("read error"); }
+  std::streamsize xsgetn(char*, std::streamsize) override { throw std::ios_base::failure("read error"); }
+};
+
+TEST(DocumentOpen, FailedOpensHandOutTheirContextForTheClose) {
+  FileOpenOptionTD options = doctest::Options();
+  int state = -7;
+  {
+    SCOPED_TRACE("a folder");
+    DocContextTD* handle = nullptr;
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(Pdf_FileOpenFilename(folder.c_str(), &handle, &options, &state), PDF_ERR_READ);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(Pdf_FileClose(handle), PDF_OK);  // and nothing leaks
+  }
+  {
+    SCOPED_TRACE("a stream whose reads throw");
+    ThrowingBuf buf;
+    std::istream source(&buf);
+    DocContextTD* handle = nullptr;
+    EXPECT_EQ(Pdf_FileOpen(&source, &handle, &options, &state), PDF_ERR_READ);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(Pdf_FileClose(handle), PDF_OK);
+  }
 }
 
 TEST(DocumentOpen, FilenameOpenOwnsItsStream) {

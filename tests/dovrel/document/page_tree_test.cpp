@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dovrel/pdf_api.h>
+#include <dovrel/pdf_content.h>
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
@@ -213,6 +214,49 @@ TEST(DocumentPageTree, HugeCountFindsOnlyRealPages) {
   EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, 2000000000, &info), PDF_OK);
   EXPECT_EQ(info.rotation, -12345);
   EXPECT_EQ(doc.handle->doc.pageMap.size(), 1u);
+}
+
+// The kind of the item that ends the page's delivery.
+int EndKindOf(DocContextTD* handle, int page) {
+  int number = page;
+  int kind = -1;
+  if (Pdf_PageBegin(handle, &number, 0) == PDF_OK) {
+    ContentItemTD item;
+    int cursor = 0;
+    for (int i = 0; i < 1000 && Pdf_GetContent(handle, &item, &cursor) == PDF_OK; ++i) {
+      if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) {
+        kind = item.kind;
+        break;
+      }
+    }
+  }
+  Pdf_PageEnd(handle);
+  return kind;
+}
+
+TEST(DocumentPageTree, CountBeyondTheFileIsBoundedAndTheTreeEndsTheDocument) {
+  // Three objects and the free head: no more than four pages can be there,
+  // whatever the root's /Count says (9999999999 does not even fit).
+  for (const char* count : {"9999999999", "2147483647", "1000"}) {
+    SCOPED_TRACE(count);
+    for (const uint32_t bits : {0u, static_cast<uint32_t>(OPENOPT_NAVIGATION)}) {
+      OpenedDoc doc(HandTree({std::string("<< /Type /Pages /Kids [3 0 R] /Count ") + count + " >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}),
+                    bits);
+      ASSERT_EQ(doc.Begin(), PDF_OK);
+      const int pages = doc.PageCount();
+      EXPECT_GE(pages, 1);
+      EXPECT_LE(pages, 4);
+      int number = 0;
+      EXPECT_EQ(Pdf_GetPagesNumber(doc.handle, &number), PDF_OK);
+      EXPECT_EQ(number, pages);
+      // The page the tree holds ends as a page; the next one, not in the
+      // tree, ends the document.
+      EXPECT_EQ(EndKindOf(doc.handle, 1), CONTENT_PAGE_END);
+      EXPECT_EQ(EndKindOf(doc.handle, 2), CONTENT_LAST_PAGE_END);
+      EXPECT_EQ(EndKindOf(doc.handle, 1), CONTENT_PAGE_END);
+    }
+  }
 }
 
 }  // namespace

@@ -66,27 +66,28 @@ const CorpusCase kCases[] = {
     {"r4-aes-user-password.pdf", "asdfzxcv", PWCLASS_BOTH, PDF_OK},
     // Identity string and stream filters: nothing to decrypt, any password.
     {"unfilterable-with-crypt.pdf", "attachment", PWCLASS_NEITHER, PDF_OK},
-    // Revision 6 is outside the handler.
-    {"c-r6-in.pdf", "owner4", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"empty_protected.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"enc-XI-long-password.pdf", LongQwerty(), PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"issue6010_1.pdf", "abc", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"issue6010_2.pdf", "\xe6\xf8\xe5", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"r6-both-passwords.pdf", "foo", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"r6-owner-password.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"r6-user-password.pdf", "asdfzxcv", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    {"secHandler.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
+    // Revision 6 is outside the handler: said at open and at begin, never
+    // taken for a wrong password.
+    {"c-r6-in.pdf", "owner4", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"empty_protected.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"enc-XI-long-password.pdf", LongQwerty(), PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"issue6010_1.pdf", "abc", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"issue6010_2.pdf", "\xe6\xf8\xe5", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"r6-both-passwords.pdf", "foo", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"r6-owner-password.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"r6-user-password.pdf", "asdfzxcv", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    {"secHandler.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     // Without /Length an AESV2 key has its fixed 128 bits.
     {"r4-aes-v2-no-key-length.pdf", "", PWCLASS_OWNER_EMPTY_USER, PDF_OK},
     // A misspelt /Length on RC4 means 40 bits, which is not the key this file
-    // was made with.
-    {"bad-encryption-length.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
+    // was made with; the 128-bit key that U confirms opens it.
+    {"bad-encryption-length.pdf", "", PWCLASS_NOT_OWNER_EMPTY_USER, PDF_OK},
     // Two files in one whose cross-reference points into the first: the
     // Encrypt dictionary is never found.
     {"issue15893_reduced.pdf", "test", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
-    // /U of 16 bytes: malformed Encrypt strings.
-    {"short-O-U.pdf", "19723102477", PWCLASS_NOT_APPLICABLE, PDF_ERR_SYNTAX},
+    // /U of the 16 bytes revision 4 compares.
+    {"short-O-U.pdf", "19723102477", PWCLASS_USER, PDF_OK},
 };
 
 // Codecs that the plain stream reader does not run answer their own codes;
@@ -110,7 +111,11 @@ TEST(SecurityCorpus, EncryptedFilesOpenAndEveryStreamReadsOrAnswersCleanly) {
     SCOPED_TRACE(std::string(c.file) + " password '" + c.password + "'");
     OpenedDoc doc(sectest::FileStream(folder + "/" + c.file), OPENOPT_NAVIGATION);
     ASSERT_NE(doc.handle, nullptr);
-    ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    if (c.begin == PDF_ERR_ENCRYPT_REVISION) {
+      EXPECT_EQ(doc.openResult, PDF_ERR_ENCRYPT_REVISION);
+    } else {
+      ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    }
     EXPECT_TRUE(doc.encryptState == ENCRYPT_OPEN || doc.encryptState == ENCRYPT_NEEDS_PASSWORD);
     EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, c.password.c_str()), c.passwordClass);
     EXPECT_EQ(Pdf_FileBegin(doc.handle, c.password.c_str()), c.begin);

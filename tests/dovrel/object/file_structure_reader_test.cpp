@@ -105,7 +105,12 @@ TEST(FileStructureHeader, FindsSupportedHeaderWithinElevenLines) {
     EXPECT_EQ(s.headerOffset, 700);
   }
   {
-    std::istringstream in("%PDF-2.0\n");
+    std::istringstream in("%PDF-2.0\n1 0 obj\n");
+    CPdfInputStream s(in);
+    EXPECT_FALSE(s.CheckHeader());  // 2.0 is read as its 1.7 syntax
+  }
+  {
+    std::istringstream in("%PDF-2.1\n");
     CPdfInputStream s(in);
     EXPECT_THROW(s.CheckHeader(), VELLUM::CFileError);
   }
@@ -260,7 +265,14 @@ TEST(FileStructureStrings, LiteralAndHexBodies) {
 
 TEST(FileStructureFilters, NamesArraysAndDecodeParms) {
   EXPECT_EQ(FilterKindFromName("/ASCIIHexDecode"), FILTER_ASCIIHEX);
-  EXPECT_EQ(FilterKindFromName("/Fl"), FILTER_OTHER);
+  // The abbreviated names, as writers put them in streams too.
+  for (const auto& [name, kind] : {std::pair{"/Fl", FILTER_FLATE}, std::pair{"/LZW", FILTER_LZW},
+                                   std::pair{"/AHx", FILTER_ASCIIHEX}, std::pair{"/A85", FILTER_ASCII85},
+                                   std::pair{"/RL", FILTER_RUNLENGTH}, std::pair{"/CCF", FILTER_CCITTFAX},
+                                   std::pair{"/DCT", FILTER_DCT}}) {
+    EXPECT_EQ(FilterKindFromName(name), kind) << name;
+  }
+  EXPECT_EQ(FilterKindFromName("/fl"), FILTER_OTHER);
   EXPECT_EQ(FilterKindFromName("/JBIG2Decode"), FILTER_OTHER);
   EXPECT_FALSE(IsSupportedFilter(FILTER_JBIG2));
   {
@@ -312,6 +324,21 @@ TEST(FileStructureFilters, NamesArraysAndDecodeParms) {
     std::istringstream in("/FlateDecode /DecodeParms 7 0 R stream");
     CStreamObject obj;
     EXPECT_FALSE(obj.ParseFilter(in, 0));
+  }
+  // A null /Filter is no filter; null /DecodeParms are no parameters.
+  {
+    std::istringstream in("null /DecodeParms null stream");
+    CStreamObject obj;
+    EXPECT_TRUE(obj.ParseFilter(in, 0));
+    EXPECT_TRUE(obj.filters.empty());
+  }
+  {
+    std::istringstream in("/Fl /DecodeParms null stream");
+    CStreamObject obj;
+    EXPECT_TRUE(obj.ParseFilter(in, 0));
+    ASSERT_EQ(obj.filters.size(), 1u);
+    EXPECT_EQ(obj.filters[0].kind, FILTER_FLATE);
+    EXPECT_EQ(obj.filters[0].predictor, 0);
   }
 }
 

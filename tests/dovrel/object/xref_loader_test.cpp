@@ -187,6 +187,21 @@ TEST(XrefLoaderStream, WidthsOneTwoOneWithIndex) {
   EXPECT_EQ(doc.Entry(10)->endOffset, f.Obj(11).offset);
 }
 
+TEST(XrefLoaderStream, NullFilterAndParametersReadAsUnfiltered) {
+  PdfBuilder b;
+  b.Root(b.Object(10, "<< /Type /Catalog >>"));
+  b.Object(11, "(eleven)");
+  b.Xref(XrefOpts{.encoding = testkit::Raw});
+  PdfFile f = b.BuildFile(testkit::XrefStream);
+  // Inside the stream's dictionary: nothing before the stream moves.
+  const size_t at = f.bytes.rfind("/Type /XRef");
+  ASSERT_NE(at, std::string::npos);
+  f.bytes.insert(at, "/Filter null /DecodeParms null ");
+  XrefDoc doc(f);
+  ASSERT_EQ(doc.Load(), PDF_OK);
+  ExpectPlainObjectsAt(doc, f, {10, 11});
+}
+
 TEST(XrefLoaderStream, PredictorRowsAndCompressedObjects) {
   PdfBuilder b;
   auto stm = b.ObjStm();

@@ -161,7 +161,7 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          return f.bytes;
        },
        1, 0},
-      {"unsupported header", [] { return std::string("%PDF-2.0\n1 0 obj\n<<>>\nendobj\ntrailer\n<</Root 1 0 R>>\n"); },
+      {"unsupported header", [] { return std::string("%PDF-2.1\n1 0 obj\n<<>>\nendobj\ntrailer\n<</Root 1 0 R>>\n"); },
        1, 0},
       {"empty file", [] { return std::string(); }, 1, 0},
   };
@@ -215,6 +215,23 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   }
   EXPECT_GT(older, 0);
   EXPECT_NE(older, f.Obj(7).offset);
+  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
+}
+
+TEST(XrefRebuild, ObjInsideAStringDoesNotEndTheScan) {
+  PdfBuilder b;
+  // First in the file: a word "obj" that no object number stands before.
+  b.Object("<< /Note (see the obj above) /Other [ (obj) ] >>", {.num = 9});
+  AddDoc(b);
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  testkit::SetStartxref(f, 0);
+  Doc d(f.bytes);
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
+  for (int num : {1, 2, 3, 4, 9}) {
+    ASSERT_NE(d.Entry(num), nullptr) << num;
+    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset) << num;
+  }
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
 }
 
