@@ -39,11 +39,6 @@ int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id) 
   }
 }
 
-struct OwnedBytes {
-  ByteBufferTD b{};
-  ~OwnedBytes() { FreeByteBuffer(&b); }
-};
-
 }  // namespace
 
 int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
@@ -125,19 +120,19 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
   info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
 
   // The lookup: a string or a stream.
-  OwnedBytes table;
+  OwnedByteBuffer table;
   const int64_t at = TellStream(in);
   ObjRefTD probe{0, 0};
   if (ReadObjectRef(in, &probe) == PDF_OK) {
     SeekStream(in, at, 0);
-    r = LoadContentStream(ctx, &table.b);
-    if (r != PDF_OK) FreeByteBuffer(&table.b);
+    r = LoadContentStream(ctx, table.get());
+    if (r != PDF_OK) FreeByteBuffer(table.get());
   } else {
     std::string bytes;
     const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
     r = ReadStringData(ctx, &identity, &bytes);
     if (r == PDF_OK && !bytes.empty())
-      r = AppendByteBuffer(&table.b, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
+      r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
     if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;
     if (r != PDF_OK) return r;
   }
@@ -146,11 +141,11 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
   const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId);
   int32_t use = comps;
   if (use < 0) {  // base components unknown: the table tells
-    const int32_t n = table.b.length;
+    const int32_t n = table->length;
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
   RewindByteBuffer(&done.lookup, 1);
-  r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table.b.data, table.b.length, &done.lookup);
+  r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
   if (r != PDF_OK) return r;
   for (int32_t i = 1; i < arrayDepth; ++i) {
     const int s = SkipArray(in);
