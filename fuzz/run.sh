@@ -6,7 +6,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap"}
+harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap objects"}
 corpus=$root/../shared/corpus
 max_seed=$((1024 * 1024))
 
@@ -36,6 +36,8 @@ for h in $harnesses; do
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     cmap) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
+    # The built documents and the whole files are its seeds.
+    objects) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/document" "$seeds/files") ;;
   esac
   echo "== fuzz_$h for ${seconds}s"
   if ! "$build/fuzz_$h" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" \

@@ -6,6 +6,7 @@
 //                     form, object streams, updates, the usual damage, fonts of
 //                     every kind, the text fixtures and pages of images
 //   <out>/cmap/       ToUnicode and embedded CMap texts, small predefined CMaps
+//   <out>/objects/    (empty: run.sh hands that harness the document seeds)
 // Usage: fuzz_seed_generator <out> [corpus folder]
 
 #include <algorithm>
@@ -732,7 +733,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  for (const char* harness : {"tokenizer", "codec", "document", "cmap"}) fs::create_directories(out / harness);
+  for (const char* harness : {"tokenizer", "codec", "document", "cmap", "objects"}) fs::create_directories(out / harness);
   TokenizerSeeds(out / "tokenizer");
   BuiltCodecSeeds(out / "codec");
   if (argc >= 3 && fs::is_directory(argv[2])) CorpusCodecSeeds(out / "codec", argv[2]);

@@ -12,6 +12,7 @@
 #include "../../../fuzz/targets/cmap_target.cpp"
 #include "../../../fuzz/targets/codec_target.cpp"
 #include "../../../fuzz/targets/document_target.cpp"
+#include "../../../fuzz/targets/objects_target.cpp"
 #include "../../../fuzz/targets/tokenizer_target.cpp"
 #include "support/test_paths.h"
 
@@ -52,5 +53,6 @@ TEST(FuzzRegressionReplay, Tokenizer) { Replay("tokenizer", FuzzTokenizerOne); }
 TEST(FuzzRegressionReplay, Codec) { Replay("codec", FuzzCodecOne); }
 TEST(FuzzRegressionReplay, Document) { Replay("document", FuzzDocumentOne); }
 TEST(FuzzRegressionReplay, CMap) { Replay("cmap", FuzzCMapOne); }
+TEST(FuzzRegressionReplay, Objects) { Replay("objects", FuzzObjectsOne); }
 
 }  // namespace
