@@ -30,19 +30,26 @@ uint64_t SecurityStamp(const FileContextTD* ctx) {
 
 }  // namespace
 
-std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref) {
-  if (ctx == nullptr || ref.objectNumber <= 0 || ref.generation < 0) return nullptr;
+std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref, Status* reached) {
+  if (reached != nullptr) *reached = Status::kOk;
+  if (ctx == nullptr || ref.objectNumber <= 0 || ref.generation < 0) {
+    if (reached != nullptr) *reached = Status::kRead;
+    return nullptr;
+  }
   CObjectCache& cache = ctx->file.objectCache;
   cache.Validate(SecurityStamp(ctx));
   if (auto kept = cache.Find(ref)) return kept->IsNull() ? nullptr : kept;
 
   auto value = std::make_shared<PdfValue>();
   ObjectVisit visit(ctx);
-  if (visit.Enter(ref) == PDF_OK) {
-    // What the parse cannot read stays null: an object is read once either way.
-    (void)ParseObjectBody(ctx, ref, value.get());
-    visit.Leave();
+  const int entered = visit.Enter(ref);
+  if (entered != PDF_OK) {
+    if (reached != nullptr) *reached = StatusFromPdfResult(entered);
+    return nullptr;
   }
+  // What the parse cannot read stays null: an object is read once either way.
+  (void)ParseObjectBody(ctx, ref, value.get());
+  visit.Leave();
   cache.Store(ref, value, value->ByteSize());
   if (value->IsNull()) return nullptr;
   return value;

@@ -13,6 +13,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 struct FileContextTD;
 
@@ -41,8 +42,11 @@ class ResolvedValue {
 };
 
 // The parsed body of object ref (not followed further); null when the
-// object cannot be reached.
-[[nodiscard]] std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref);
+// object cannot be reached (*reached, when given, then says why: kRead for
+// an object the cross-reference does not lead to) or its body is empty.
+// Objects that cannot be reached are not kept: a later rebuild may find them.
+[[nodiscard]] std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref,
+                                                         Status* reached = nullptr);
 
 // The object ref names, chains followed.
 [[nodiscard]] ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref);
