@@ -10,6 +10,7 @@
 //   <out>/icc/        profiles made by Little CMS, with their choice byte
 //   <out>/settings/   settings files of regions and header definitions
 //   <out>/convert/    small table documents, alone and led by a settings file
+//   <out>/objects/    (empty: run.sh hands that harness the document seeds)
 // Usage: fuzz_seed_generator <out> [corpus folder]
 
 #include <algorithm>
@@ -881,7 +882,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  for (const char* harness : {"tokenizer", "codec", "document", "cmap", "font", "icc", "settings", "convert"})
+  for (const char* harness :
+       {"tokenizer", "codec", "document", "cmap", "font", "icc", "settings", "convert", "objects"})
     fs::create_directories(out / harness);
   TokenizerSeeds(out / "tokenizer");
   BuiltCodecSeeds(out / "codec");

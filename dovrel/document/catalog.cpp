@@ -10,8 +10,10 @@
 #include "document/page_tree.h"
 #include "interactive/interactive_readers.h"
 #include "object/dict_scan.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/resolved_value.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/xref_loader.h"
@@ -122,7 +124,7 @@ bool FindCatalogEntry(DocContextTD* ctx, const char* key, ObjRefTD* out) {
 }
 
 int ReadDocumentCatalog(DocContextTD* ctx) {
-  const int64_t saved = TellStream(ctx->reading.input);
+  StreamPositionGuard back(ctx);
   const ObjRefTD catalog = ctx->file.rootRef;
   ObjectVisit visit(ctx);
   int r = visit.Enter(catalog);
@@ -136,17 +138,14 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   if (const ObjRefTD* pages = FindCatalogEntry(ctx, "Pages")) {
     const ObjRefTD root = *pages;
     r = ReadPagesRootAttributes(ctx, root.objectNumber, root.generation);
-    if (r != PDF_OK) {
-      if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
-      return r;
-    }
+    if (r != PDF_OK) return r;
     if (navigation && visit.Enter(root) == PDF_OK) {
       int32_t counter = 0;
       WalkPageTreeNode(ctx, &counter);  // the pages found before a damaged node stay mapped
       visit.Leave();
     }
   }
-  if (saved >= 0) SeekStream(ctx->reading.input, saved, 0);
+  back.Restore();
 
   if (navigation) {
     if (const ObjRefTD* outlines = FindCatalogEntry(ctx, "Outlines"))
@@ -160,29 +159,21 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
 }
 
 int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(ObjRefTD{objectNumber, generation});
-  if (r != PDF_OK) return r;
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> outlines = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  if (outlines == nullptr || !outlines->IsDict()) return PDF_OK;  // a "null" body: no outlines
+  // The keys in file order, a later /First or /Last over an earlier one; a
+  // value that is no reference ends the reading there.
   ObjRefTD first{};
   ObjRefTD last{};
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) {
-      r = PDF_OK;
-      break;
-    }
-    if (r != PDF_OK) break;
-    if (token == "/First" || token == "/Last") {
-      ObjRefTD ref{};
-      if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) break;
-      (token == "/First" ? first : last) = ref;
-    }
+  for (size_t i = 0; i < outlines->size(); ++i) {
+    const std::string& key = outlines->KeyAt(i);
+    if (key != "First" && key != "Last") continue;
+    const PdfValue& value = (*outlines)[i];
+    if (!value.IsRef() || value.AsRef().objectNumber <= 0) break;
+    (key == "First" ? first : last) = value.AsRef();
   }
-  visit.Leave();
-  if (r != PDF_OK) return r;
-  if (!scan.started) return PDF_OK;  // a "null" body: no outlines
 
   OutlineItemTD root;
   root.itemId = objectNumber;

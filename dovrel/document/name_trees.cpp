@@ -90,18 +90,13 @@ int SkipLimitsArray(DocContextTD* ctx, bool* ended) {
   return r == 1 ? PDF_OK : r;
 }
 
-bool StringsEncrypted(DocContextTD* ctx) {
-  if (ctx->security.encryptState == 0 || IsInObjectStream(ctx)) return false;
-  return std::strncmp(ctx->security.encryptInfo.StrF, "Identity", sizeof ctx->security.encryptInfo.StrF) != 0;
-}
-
 // A key of the embedded-file tree, its delimiter token already read: read,
 // decrypted for the current object and unescaped like any string value, but
 // without the UTF-16 backslash step (the key is converted as it stands).
 int ReadEmbeddedFileKey(DocContextTD* ctx, const std::string& open, std::string* key) {
   key->clear();
   const ObjRefTD current = CurrentObject(ctx);
-  const bool encrypted = StringsEncrypted(ctx);
+  const bool encrypted = StringsAreEncrypted(ctx);
   std::string body;
   int r;
   if (open == "(") {

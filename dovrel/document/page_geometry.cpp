@@ -10,8 +10,7 @@
 
 #include "document/doc_context.h"
 #include "document/page_tree.h"
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
+#include "object/object_resolver.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -134,23 +133,86 @@ int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out) {
   return PDF_OK;
 }
 
-int ReadPaperInfo(DocContextTD* ctx, PaperInfoTD* geometry, int32_t cachePage, const ObjRefTD& pageRef) {
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    if (token == "/Rotate") {
+namespace {
+
+// The object a value names when it is a reference to one, read once; the
+// value itself otherwise. A reference to object 0 or below stands for its
+// first number, as the token readers took it. 0, or the code of a
+// reference that leads nowhere.
+int ValueBehind(DocContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
+                const PdfValue** out) {
+  *out = &value;
+  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
+  Status reached = Status::kOk;
+  *held = LoadObject(ctx, value.AsRef(), &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  *out = *held ? held->get() : &NullValue();
+  return PDF_OK;
+}
+
+// A box value: the first four of an array's leading numbers (fewer than
+// four, or not an array: the empty box), the lower and upper y exchanged
+// when the lower is larger. 0 or the code of a reference that leads nowhere.
+int BoxOfValue(DocContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
+  *box = PdfRectTD{};
+  std::shared_ptr<const PdfValue> held;
+  const PdfValue* v = nullptr;
+  const int r = ValueBehind(ctx, value, &held, &v);
+  if (r != PDF_OK) return r;
+  float values[4] = {};
+  int count = 0;
+  for (const PdfValue& item : v->IsArray() ? v->Items() : NullValue().Items()) {
+    if (!item.IsNumber()) break;
+    if (count < 4) values[count] = item.AsFloat();
+    ++count;
+  }
+  if (count >= 4) *box = PdfRectTD{values[0], values[1], values[2], values[3]};
+  if (box->lly > box->ury) std::swap(box->lly, box->ury);
+  return PDF_OK;
+}
+
+// An integer value: 0 with *out set, 1 when it is no number, or the code of
+// a reference that leads nowhere.
+int IntegerOfValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
+  if (value.IsRef() && value.AsRef().objectNumber <= 0) {
+    *out = value.AsRef().objectNumber;
+    return PDF_OK;
+  }
+  std::shared_ptr<const PdfValue> held;
+  const PdfValue* v = nullptr;
+  const int r = ValueBehind(ctx, value, &held, &v);
+  if (r != PDF_OK) return r;
+  if (!v->IsNumber()) return 1;
+  *out = v->AsInt32();
+  return PDF_OK;
+}
+
+// The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
+ObjRefTD ParentOf(const PdfValue& dict) {
+  const PdfValue* parent = dict.Find("Parent");
+  if (parent == nullptr || !parent->IsRef() || parent->AsRef().objectNumber <= 0) return ObjRefTD{};
+  return parent->AsRef();
+}
+
+}  // namespace
+
+int ReadPaperInfo(DocContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry, int32_t cachePage,
+                  const ObjRefTD& pageRef) {
+  // Keys in file order: a repeated key's last value stands.
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    if (key == "Rotate") {
       int32_t rotation = 0;
-      r = ReadResolvedValueWith(ctx, &rotation, ReadIntegerCallback);
+      const int r = IntegerOfValue(ctx, dict[i], &rotation);
       if (r == 1) break;  // not an integer: what was read so far stands
       if (r != PDF_OK) return r;
       geometry->rotation = rotation;
       geometry->upright = IsUprightRotation(rotation);
-    } else if (BoxOfKey(geometry, token) != nullptr) {
-      r = ReadPageBox(ctx, token, geometry);
+    } else if (PdfRectTD* target = BoxOfKey(geometry, "/" + key)) {
+      PdfRectTD box{};
+      const int r = BoxOfValue(ctx, dict[i], &box);
       if (r != PDF_OK) return r;
+      *target = box;
     }
   }
   if (cachePage > 0 && !IsDegenerateBox(geometry->mediaBox)) {
@@ -173,36 +235,31 @@ int ApplyPageBoxDefaults(PaperInfoTD* info) {
   return PDF_OK;
 }
 
-int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
+int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
-  if (page < 1 || page > ctx->doc.pageCount) return PDF_NONE;
+  if (pageNumber < 1 || pageNumber > ctx->doc.pageCount) return PDF_NONE;
   if (out == nullptr) return PDF_ERR_HANDLE;
   if (ctx->reading.input == nullptr) return PDF_ERR_READ;
 
   CurrentPageGuard guard{ctx, ctx->doc.currentPage};
-  ctx->doc.currentPage = page;
+  ctx->doc.currentPage = pageNumber;
 
-  auto found = ctx->doc.pageMap.find(page);
+  auto found = ctx->doc.pageMap.find(pageNumber);
   if (found == ctx->doc.pageMap.end()) {
     const int r = BuildPageMap(ctx);
     if (r != PDF_OK) return r;
-    found = ctx->doc.pageMap.find(page);
+    found = ctx->doc.pageMap.find(pageNumber);
     if (found == ctx->doc.pageMap.end()) return PDF_OK;  // the tree does not hold it
   }
   const ObjRefTD pageRef = found->second;
 
   // The page's own keys over what its parent node passes down.
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(pageRef);
-  if (r != PDF_OK) return r;
-  const int64_t start = TellStream(ctx->reading.input);
-  ObjRefTD parent{};
-  r = ReadParentReference(ctx->reading.input, &parent);
-  if (r != PDF_OK) {
-    visit.Leave();
-    return r;
-  }
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> page = LoadObject(ctx, pageRef, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const PdfValue& pageDict = page ? *page : NullValue();
+  ObjRefTD parent = ParentOf(pageDict);
   PaperInfoTD geometry = ctx->doc.paperInfo;
   if (parent.objectNumber > 0) {
     const int index = FindPagesNodeInfo(ctx, parent.objectNumber, parent.generation);
@@ -213,40 +270,32 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int page, PaperInfoTD* out) {
     }
   }
   geometry.upright = IsUprightRotation(geometry.rotation);
-  SeekStream(ctx->reading.input, start, 0);
-  r = ReadPaperInfo(ctx, &geometry, page, pageRef);
-  visit.Leave();
+  int r = ReadPaperInfo(ctx, pageDict, &geometry, pageNumber, pageRef);
   if (r != PDF_OK) return r;
 
   // A MediaBox that nothing gave so far comes from the ancestors, or is Letter.
   std::set<int64_t> climbed{RefKey(pageRef)};
   for (int32_t steps = 0; IsDegenerateBox(geometry.mediaBox) && parent.objectNumber > 0; ++steps) {
     if (steps >= kMaxParentClimb || !climbed.insert(RefKey(parent)).second) break;
-    r = visit.Enter(parent);
-    if (r != PDF_OK) return r;
-    const int64_t nodeStart = TellStream(ctx->reading.input);
-    ObjRefTD grandParent{};
-    r = ReadParentReference(ctx->reading.input, &grandParent);
-    if (r == PDF_OK && grandParent.objectNumber <= 0) {
+    const std::shared_ptr<const PdfValue> node = LoadObject(ctx, parent, &reached);
+    if (!Ok(reached)) return ToPdfResult(reached);
+    const PdfValue& nodeDict = node ? *node : NullValue();
+    const ObjRefTD grandParent = ParentOf(nodeDict);
+    if (grandParent.objectNumber <= 0) {
       geometry.mediaBox.urx = kDefaultPageWidth;
       geometry.mediaBox.ury = kDefaultPageHeight;
-      visit.Leave();
       break;
     }
-    if (r == PDF_OK) {
-      const int index = FindPagesNodeInfo(ctx, grandParent.objectNumber, grandParent.generation);
-      if (index >= 0) {
-        geometry.mediaBox = ctx->doc.pagesNodes[static_cast<size_t>(index)].info.mediaBox;
-      } else if (ctx->doc.pagesNodes.empty()) {
-        // The node's own dictionary, over what the document held before the call.
-        PaperInfoTD own = ctx->doc.paperInfo;
-        SeekStream(ctx->reading.input, nodeStart, 0);
-        r = ReadPaperInfo(ctx, &own, 0, parent);
-        if (r == PDF_OK) geometry = own;
-      }
+    const int index = FindPagesNodeInfo(ctx, grandParent.objectNumber, grandParent.generation);
+    if (index >= 0) {
+      geometry.mediaBox = ctx->doc.pagesNodes[static_cast<size_t>(index)].info.mediaBox;
+    } else if (ctx->doc.pagesNodes.empty()) {
+      // The node's own dictionary, over what the document held before the call.
+      PaperInfoTD own = ctx->doc.paperInfo;
+      r = ReadPaperInfo(ctx, nodeDict, &own, 0, parent);
+      if (r != PDF_OK) return r;
+      geometry = own;
     }
-    visit.Leave();
-    if (r != PDF_OK) return r;
     parent = grandParent;
   }
 

@@ -13,6 +13,7 @@
 #include <dovrel/pdf_page.h>
 
 struct DocContextTD;
+class PdfValue;
 
 // Geometry of one Pages node (or page) with the node's reference.
 struct PagesNodeInfoTD {
@@ -48,11 +49,12 @@ int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out);
 // A ValueReaderArgFn: four numbers of an array into the PdfRectTD at arg.
 int ReadPageBoxCallback(DocContextTD* ctx, void* rect);
 
-// Reads the page dictionary at the current position (just after "obj") over
-// *geometry: boxes and /Rotate (the upright flag follows the rotation).
-// cachePage > 0 keeps the result in the page-geometry cache under that page.
-// 0 or a read failure.
-int ReadPaperInfo(DocContextTD* ctx, PaperInfoTD* geometry, int32_t cachePage, const ObjRefTD& pageRef);
+// Reads a page (or page-tree node) dictionary over *geometry: boxes and
+// /Rotate (the upright flag follows the rotation). cachePage > 0 keeps the
+// result in the page-geometry cache under that page. 0, or the code of a
+// reference that leads nowhere.
+int ReadPaperInfo(DocContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry, int32_t cachePage,
+                  const ObjRefTD& pageRef);
 
 // Defaults of an open page: MediaBox 612 x 792 (upright) when missing,
 // CropBox = MediaBox, the other boxes = CropBox, page box = ordered CropBox.

@@ -328,11 +328,7 @@ int ReadIccBasedStream(DocContextTD* ctx) {
   space.family = CS_ICCBASED;
   if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
   IccBasedTD& info = space.iccBased->info;
-  FilterListTD filters;
-  struct FilterGuard {
-    FilterListTD* list;
-    ~FilterGuard() { ReleaseFilterList(list); }
-  } guard{&filters};
+  ScopedFilterList filters;
   std::istream* in = ctx->reading.input;
   DictScanTD scan;
   std::string key;
@@ -342,7 +338,7 @@ int ReadIccBasedStream(DocContextTD* ctx) {
     if (r != PDF_OK) return r;
     const std::string name = key.substr(1);
     if (name == "Length" || name == "Filter" || name == "DecodeParms") {
-      r = HandleStreamDictKey(ctx, &filters, name);
+      r = HandleStreamDictKey(ctx, filters.get(), name);
       if (r != PDF_OK) return r;
     } else if (name == "N") {
       int32_t n = 0;
@@ -375,7 +371,7 @@ int ReadIccBasedStream(DocContextTD* ctx) {
     return PDF_OK;
   }
   OwnedByteBuffer data;
-  int r = ReadStreamData(ctx, data.get(), &filters, 0, nullptr);
+  int r = ReadStreamData(ctx, data.get(), filters.get(), 0, nullptr);
   if (r == PDF_OK) {
     ByteBufferTD& profile = Last(ctx).iccBased->info.profile;
     r = ResetByteBuffer(&profile, 0);

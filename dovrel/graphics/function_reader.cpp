@@ -35,15 +35,6 @@ struct FunctionReadTD {
   std::map<int32_t, int32_t> lastCount;  // in-place keys handed out, per object
 };
 
-class FilterListScope {
- public:
-  FilterListScope() = default;
-  ~FilterListScope() { ReleaseFilterList(&list); }
-  FilterListScope(const FilterListScope&) = delete;
-  FilterListScope& operator=(const FilterListScope&) = delete;
-  FilterListTD list;
-};
-
 class DepthScope {
  public:
   explicit DepthScope(int32_t* depth) : depth_(depth) { ++*depth_; }
@@ -277,7 +268,7 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
 int ReadFunctionDict(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& container, FunctionDictTD* dict,
                      ByteBufferTD* data) {
   std::istream* in = ctx->reading.input;
-  FilterListScope filters;
+  ScopedFilterList filters;
   DictScanTD scan;
   std::string key;
   for (;;) {
@@ -321,7 +312,7 @@ int ReadFunctionDict(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& c
       dict->hasFunctions = true;
       r = ReadFunctionList(ctx, state, container, &dict->functions);
     } else if (name == "Length" || name == "Filter" || name == "DecodeParms") {
-      r = HandleStreamDictKey(ctx, &filters.list, name);
+      r = HandleStreamDictKey(ctx, filters.get(), name);
     } else {
       r = SkipDirectValue(ctx);
     }
@@ -335,7 +326,7 @@ int ReadFunctionDict(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& c
     SeekStream(in, after, 0);
     return PDF_OK;
   }
-  const int r = ReadStreamData(ctx, data, &filters.list, 0, nullptr);
+  const int r = ReadStreamData(ctx, data, filters.get(), 0, nullptr);
   if (r != PDF_OK) data->length = 0;
   return PDF_OK;
 }

@@ -39,11 +39,6 @@ void DefaultImagePalette(int32_t bits, int32_t family, std::vector<uint8_t>* pal
 
 namespace {
 
-struct OwnedBuffer {
-  ByteBufferTD b{};
-  ~OwnedBuffer() { FreeByteBuffer(&b); }
-};
-
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
 
 bool DecodeInverted(const ImageWorkTD& w) {
@@ -145,11 +140,10 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   p.rows = w->height;
   p.blackIs1 = 80;
   p.colors = comps;
-  OwnedBuffer jpeg;
-  if (ApplySingleFilter(&w->samples, &jpeg.b, &p) != PDF_OK || jpeg.b.length <= 0) return IMAGE_OUTCOME_DROP;
+  OwnedByteBuffer jpeg;
+  if (ApplySingleFilter(&w->samples, jpeg.get(), &p) != PDF_OK || jpeg->length <= 0) return IMAGE_OUTCOME_DROP;
   FreeByteBuffer(&rec->data);
-  rec->data = jpeg.b;
-  jpeg.b = ByteBufferTD{};
+  rec->data = jpeg.Release();
   rec->dataForm = IMAGE_JPEG;
   return IMAGE_OUTCOME_KEEP;
 }
@@ -197,7 +191,7 @@ void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t 
 // profile); the palette and keys are made to match.
 int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
                   int32_t depth, std::vector<uint8_t> palette) {
-  OwnedBuffer png;
+  OwnedByteBuffer png;
   int rc;
   if (depth <= 8) {
     std::vector<int32_t> keys;
@@ -213,19 +207,18 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
       }
     }
     rc = WriteIndexedKeyedPng(rows, rowsLength, palette.data(), static_cast<int32_t>(palette.size()), depth,
-                              DrawnSize(ctx, *rec, w->width, w->height), keys, &png.b);
+                              DrawnSize(ctx, *rec, w->width, w->height), keys, png.get());
     rec->family = CS_INDEXED;
   } else {
     std::vector<uint8_t> records;
     for (size_t j = 0; j + 5 < w->maskArray.size(); j += 6)
       for (size_t k : {0, 2, 4, 1, 3, 5}) records.push_back(static_cast<uint8_t>(w->maskArray[j + k] & 0xFF));
     ThroughUserRgb(ctx, records.data(), records.size(), 3);
-    rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(ctx, *rec, w->width, w->height), records, &png.b);
+    rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(ctx, *rec, w->width, w->height), records, png.get());
   }
-  if (rc == 0 && png.b.length > 0) {
+  if (rc == 0 && png->length > 0) {
     FreeByteBuffer(&rec->data);
-    rec->data = png.b;
-    png.b = ByteBufferTD{};
+    rec->data = png.Release();
     rec->dataForm = IMAGE_PNG;
   }
   return IMAGE_OUTCOME_KEEP;
@@ -254,27 +247,28 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
     // Rows the data lacks are blank (no ink), not a reason to read it otherwise.
     const int64_t full = rowBytes * w->height;
     if (rows->length < full) {
-      OwnedBuffer padded;
-      if (ZeroByteBuffer(&padded.b, static_cast<int32_t>(full)) != PDF_OK) return false;
-      padded.b.position = 0;
+      OwnedByteBuffer padded;
+      if (ZeroByteBuffer(padded.get(), static_cast<int32_t>(full)) != PDF_OK) return false;
+      padded->position = 0;
       if (rows->data != nullptr && rows->length > 0)
-        std::memcpy(padded.b.data, rows->data, static_cast<size_t>(rows->length));
-      std::swap(*rows, padded.b);
+        std::memcpy(padded->data, rows->data, static_cast<size_t>(rows->length));
+      std::swap(*rows, *padded.get());
     }
     int32_t depth = 4;
     return ConvertNibbleRowsToRgb(rows, w->width, w->height, &depth, 4, rec) == PDF_OK && depth == 24;
   }
   const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
-  OwnedBuffer bytes, rgb;
-  if (!UnpackSamples(*rows, bits, static_cast<int64_t>(w->width) * 4, w->height, true, &bytes.b)) return false;
+  OwnedByteBuffer bytes;
+  OwnedByteBuffer rgb;
+  if (!UnpackSamples(*rows, bits, static_cast<int64_t>(w->width) * 4, w->height, true, bytes.get())) return false;
   if (w->decodeCount == 8) {
-    for (int64_t i = 0; i + 3 < bytes.b.length; i += 4)
+    for (int64_t i = 0; i + 3 < bytes->length; i += 4)
       for (int k = 0; k < 4; ++k)
         if (w->decode[2 * k] > w->decode[2 * k + 1])
-          bytes.b.data[i + k] = static_cast<uint8_t>(255 - bytes.b.data[i + k]);
+          bytes->data[i + k] = static_cast<uint8_t>(255 - bytes->data[i + k]);
   }
-  if (!CmykBytesToRgb(bytes.b, pixels, &rgb.b)) return false;
-  std::swap(*rows, rgb.b);
+  if (!CmykBytesToRgb(*bytes.get(), pixels, rgb.get())) return false;
+  std::swap(*rows, *rgb.get());
   return FlipRgbRows(rows, w->width, w->height, rec) == PDF_OK;
 }
 
@@ -315,9 +309,9 @@ bool BitmapRows(ImgTD* rec, ImageWorkTD* w, int32_t comps, ByteBufferTD* rows, i
   const int32_t bits = w->bitsPerComponent;
   if (comps == 3) {
     if (bits != 8) {
-      OwnedBuffer wide;
-      if (!UnpackSamples(*rows, bits, static_cast<int64_t>(w->width) * 3, w->height, true, &wide.b)) return false;
-      std::swap(*rows, wide.b);
+      OwnedByteBuffer wide;
+      if (!UnpackSamples(*rows, bits, static_cast<int64_t>(w->width) * 3, w->height, true, wide.get())) return false;
+      std::swap(*rows, *wide.get());
     }
     if (w->family == CS_LAB)
       for (int64_t i = 0; i + 2 < rows->length; i += 3) LabSampleToRgb(rows->data + i);
@@ -332,9 +326,9 @@ bool BitmapRows(ImgTD* rec, ImageWorkTD* w, int32_t comps, ByteBufferTD* rows, i
       if (FlipGrayRows(rows, (w->width + 1) / 2, w->height, rec) != PDF_OK) return false;
       *depth = 4;
     } else if (bits == 2) {
-      OwnedBuffer wide;
-      if (!UnpackSamples(*rows, 2, w->width, w->height, false, &wide.b)) return false;
-      std::swap(*rows, wide.b);
+      OwnedByteBuffer wide;
+      if (!UnpackSamples(*rows, 2, w->width, w->height, false, wide.get())) return false;
+      std::swap(*rows, *wide.get());
       if (FlipGrayRows(rows, w->width, w->height, rec) != PDF_OK) return false;
       *depth = 8;
     } else {
@@ -354,7 +348,7 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
   const int32_t bits = w->bitsPerComponent;
   // Without pixels wanted only the bitmap's layout is made; its rows stay blank.
   const bool blank = PixelsUnwanted(ctx);
-  OwnedBuffer rows;
+  OwnedByteBuffer rows;
   int32_t depth = 0;
   int64_t blankRowBytes = 0;
   if (blank) {
@@ -362,8 +356,8 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
     // Freed first, the samples' memory can hold the file.
     FreeByteBuffer(&w->samples);
   } else {
-    std::swap(rows.b, w->samples);
-    if (!BitmapRows(rec, w, comps, &rows.b, &depth)) return IMAGE_OUTCOME_DROP;
+    std::swap(*rows.get(), w->samples);
+    if (!BitmapRows(rec, w, comps, rows.get(), &depth)) return IMAGE_OUTCOME_DROP;
   }
 
   std::vector<uint8_t> palette;
@@ -389,7 +383,7 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
       int32_t flag = w->blackIs1 ? 1 : 0;
       w->pngEligible = true;
       if (inverted && maskOfAnother && !w->blackIs1) {
-        if (!blank) InvertBytes(&rows.b);
+        if (!blank) InvertBytes(rows.get());
       } else {
         ByteBufferTD pal{};
         if (AppendByteBuffer(&pal, palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
@@ -406,7 +400,7 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
   if (blank) {
     if (WriteBlankBmpImage(ctx, w->width, w->height, depth, table, tableBytes, blankRowBytes, &rec->data) != PDF_OK)
       return IMAGE_OUTCOME_DROP;
-  } else if (WriteBmpImage(ctx, w->width, w->height, depth, table, tableBytes, rows.b.data, rows.b.length,
+  } else if (WriteBmpImage(ctx, w->width, w->height, depth, table, tableBytes, rows->data, rows->length,
                            &rec->data) != PDF_OK) {
     return IMAGE_OUTCOME_DROP;
   }
@@ -472,30 +466,29 @@ int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
 
 int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   w->bitsPerComponent = 1;
-  OwnedBuffer rows;
-  std::swap(rows.b, w->samples);
-  if (FlipBitmapRows(&rows.b, w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+  OwnedByteBuffer rows;
+  std::swap(*rows.get(), w->samples);
+  if (FlipBitmapRows(rows.get(), w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
   const int32_t blackIs1 = DecodeInverted(*w) != w->blackIs1 ? 1 : 0;
   if (maskOfAnother) {
     // A stencil for the image before it: a 1-bit BMP whose white is masked.
     uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
     if (blackIs1) std::swap_ranges(palette, palette + 4, palette + 4);
     FreeByteBuffer(&rec->data);
-    if (WriteBmpImage(w->width, w->height, 1, palette, 8, rows.b.data, rows.b.length, &rec->data) != PDF_OK)
+    if (WriteBmpImage(w->width, w->height, 1, palette, 8, rows->data, rows->length, &rec->data) != PDF_OK)
       return IMAGE_OUTCOME_DROP;
     rec->dataForm = IMAGE_BITMAP;
     return IMAGE_OUTCOME_KEEP;
   }
   const ColorValueTD& fill = CurrentGraphicsState(ctx)->fillColor;
   // The fill colour went through the caller's profiles when it was set.
-  OwnedBuffer png;
-  if (WriteMaskPng(rows.b.data, rows.b.length, DrawnSize(ctx, *rec, w->width, w->height), ToByte(fill.red),
-                   ToByte(fill.green), ToByte(fill.blue), blackIs1, &png.b) != 0 ||
-      png.b.length <= 0)
+  OwnedByteBuffer png;
+  if (WriteMaskPng(rows->data, rows->length, DrawnSize(ctx, *rec, w->width, w->height), ToByte(fill.red),
+                   ToByte(fill.green), ToByte(fill.blue), blackIs1, png.get()) != 0 ||
+      png->length <= 0)
     return IMAGE_OUTCOME_DROP;
   FreeByteBuffer(&rec->data);
-  rec->data = png.b;
-  png.b = ByteBufferTD{};
+  rec->data = png.Release();
   rec->dataForm = IMAGE_MASK_PNG;
   return IMAGE_OUTCOME_KEEP;
 }

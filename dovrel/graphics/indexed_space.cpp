@@ -44,11 +44,6 @@ int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id, 
   }
 }
 
-struct OwnedBytes {
-  ByteBufferTD b{};
-  ~OwnedBytes() { FreeByteBuffer(&b); }
-};
-
 // The ICCBased space an Indexed record's palette goes through: a record
 // read from the base's object, else the record itself when it holds the
 // profile of a base written in place.
@@ -68,13 +63,13 @@ int IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, co
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
   const int32_t held = std::min(entries, std::max(tableLength, 0) / components);
   if (held <= 0) return 1;
-  OwnedBytes samples;
-  int r = AppendByteBuffer(&samples.b, table, held * components);
+  OwnedByteBuffer samples;
+  int r = AppendByteBuffer(samples.get(), table, held * components);
   if (r != PDF_OK) return r;
-  r = TransformIccSamples(base, &samples.b, 0);
+  r = TransformIccSamples(base, samples.get(), 0);
   if (r != PDF_OK) return r;
-  if (samples.b.length != held * 4) return 1;
-  r = AppendByteBuffer(palette, samples.b.data, samples.b.length);
+  if (samples->length != held * 4) return 1;
+  r = AppendByteBuffer(palette, samples->data, samples->length);
   if (r != PDF_OK || held == entries) return r;
   uint8_t black[kMaxPaletteEntries * 4] = {};
   return AppendByteBuffer(palette, black, (entries - held) * 4);
@@ -172,19 +167,19 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
   info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
 
   // The lookup: a string or a stream.
-  OwnedBytes table;
+  OwnedByteBuffer table;
   const int64_t at = TellStream(in);
   ObjRefTD probe{0, 0};
   if (ReadObjectRef(in, &probe) == PDF_OK) {
     SeekStream(in, at, 0);
-    r = LoadContentStream(ctx, &table.b);
-    if (r != PDF_OK) FreeByteBuffer(&table.b);
+    r = LoadContentStream(ctx, table.get());
+    if (r != PDF_OK) FreeByteBuffer(table.get());
   } else {
     std::string bytes;
     const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
     r = ReadStringData(ctx, &identity, &bytes);
     if (r == PDF_OK && !bytes.empty())
-      r = AppendByteBuffer(&table.b, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
+      r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
     if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;
     if (r != PDF_OK) return r;
   }
@@ -193,14 +188,14 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
   const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId, space);
   int32_t use = comps;
   if (use < 0) {  // base components unknown: the table tells
-    const int32_t n = table.b.length;
+    const int32_t n = table->length;
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
   RewindByteBuffer(&done.lookup, 1);
-  r = family == CS_ICCBASED ? IccLookupToPalette(IccBaseOf(ctx, space, done.baseId), done.hival, use, table.b.data,
-                                                 table.b.length, &done.lookup)
+  r = family == CS_ICCBASED ? IccLookupToPalette(IccBaseOf(ctx, space, done.baseId), done.hival, use, table->data,
+                                                 table->length, &done.lookup)
                             : 1;
-  if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table.b.data, table.b.length, &done.lookup);
+  if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
   if (r != PDF_OK) return r;
   for (int32_t i = 1; i < arrayDepth; ++i) {
     const int s = SkipArray(in);

@@ -12,3 +12,12 @@ int PdfResultFromCodec(int codecResult) {
     default: return codecResult;
   }
 }
+
+Status StatusFromCodec(int codecResult) {
+  switch (codecResult) {
+    case CODEC_OK: return Status::kOk;
+    case CODEC_ERR_MEMORY: return Status::kNoMemory;
+    case CODEC_ERR_UNSUPPORTED: return Status::kFilter;
+    default: return Status::kSyntax;
+  }
+}

@@ -6,5 +6,12 @@
 // that stopped short (its stop position is data, not a result) become 1000,
 // malformed data.
 
+#include "object/status.h"
+
 // A PDF_RESULT for a CODEC_RESULT.
 [[nodiscard]] int PdfResultFromCodec(int codecResult);
+
+// The Status of a CODEC_RESULT, for readers that answer a Status: memory
+// and unsupported filters keep their meaning, every codec failure is
+// malformed data. The one place codec answers become the library's own.
+[[nodiscard]] Status StatusFromCodec(int codecResult);

@@ -14,6 +14,7 @@
 
 #include "decode/security_handler.h"
 #include "object/decoded_stream_cache.h"
+#include "object/object_cache.h"
 #include "object/xref_table.h"
 
 class CMemoryStream;
@@ -58,6 +59,9 @@ struct FileStructureTD {
   // Object streams decoded so far: each object stored in one would
   // otherwise decode the whole object stream again.
   CDecodedStreamCache objectStreams;
+  // Indirect objects parsed so far (object_resolver.h); emptied whenever the
+  // cross-reference or the decryption changes.
+  CObjectCache objectCache;
 };
 
 struct SecurityTD {

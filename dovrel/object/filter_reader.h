@@ -47,3 +47,19 @@ int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD*
 // read before their /Filter may sit on an entry that never became JBIG2),
 // then empties the list like ClearFilterList.
 void ReleaseFilterList(FilterListTD* list);
+
+// A filter list owned by one scope, released (ReleaseFilterList) on every
+// way out.
+class ScopedFilterList {
+ public:
+  ScopedFilterList() = default;
+  ~ScopedFilterList() { ReleaseFilterList(&list_); }
+  ScopedFilterList(const ScopedFilterList&) = delete;
+  ScopedFilterList& operator=(const ScopedFilterList&) = delete;
+
+  FilterListTD* get() { return &list_; }
+  FilterListTD* operator->() { return &list_; }
+
+ private:
+  FilterListTD list_;
+};

@@ -28,6 +28,11 @@ bool IsInObjectStream(const FileContextTD* ctx) {
          ctx->file.streamStack.rbegin()->second.memoryStream != nullptr;
 }
 
+bool StringsAreEncrypted(const FileContextTD* ctx) {
+  if (ctx == nullptr || ctx->security.encryptState == 0 || IsInObjectStream(ctx)) return false;
+  return std::strncmp(ctx->security.encryptInfo.StrF, "Identity", sizeof ctx->security.encryptInfo.StrF) != 0;
+}
+
 int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
                       uint8_t* data, int32_t* count) {
   if (!IsInObjectStream(ctx)) DecryptStreamBytes(block, ref, data, count);

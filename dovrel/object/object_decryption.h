@@ -28,6 +28,11 @@ int ApplySourcePassword(FileContextTD* ctx, const char* password);
 // (an object stream, whose data were decrypted as a whole). Null ctx: false.
 [[nodiscard]] bool IsInObjectStream(const FileContextTD* ctx);
 
+// Whether strings read now go through the security handler: the document is
+// encrypted, the input is not an object stream (its data were decrypted
+// whole) and the string filter is not Identity.
+[[nodiscard]] bool StringsAreEncrypted(const FileContextTD* ctx);
+
 // Decrypts stream bytes in place for object `ref`; *count becomes the
 // decrypted byte count. Nothing inside an object stream or with StmF
 // Identity. Always 0.

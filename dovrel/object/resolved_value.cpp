@@ -35,13 +35,6 @@ bool ReadReference(FileContextTD* ctx, ObjRefTD* ref) {
   return false;
 }
 
-// Strings go through the security handler only when they really are
-// encrypted: not inside an object stream (its data were decrypted whole) and
-// not with the Identity string filter. Otherwise they read as in a plain file.
-bool StringsEncrypted(FileContextTD* ctx) {
-  if (ctx->security.encryptState == 0 || IsInObjectStream(ctx)) return false;
-  return std::strncmp(ctx->security.encryptInfo.StrF, "Identity", sizeof ctx->security.encryptInfo.StrF) != 0;
-}
 
 ObjRefTD IdentityOf(const FileContextTD* ctx, const ObjRefTD* identity) {
   return identity != nullptr ? *identity : ctx->file.infoRef;
@@ -64,7 +57,7 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
   int r = ReadStreamToken(ctx->reading.input, token);
   if (r != PDF_OK) return r;
   const ObjRefTD id = IdentityOf(ctx, identity);
-  const bool encrypted = StringsEncrypted(ctx);
+  const bool encrypted = StringsAreEncrypted(ctx);
 
   if (token == "(") {
     *kind = StringKind::kLiteral;
@@ -273,7 +266,7 @@ int ReadStringWith(FileContextTD* ctx, const ObjRefTD* identity, bool asData, st
   if (r != PDF_OK) return r;
   int32_t count = Count(bytes);
   if (kind == StringKind::kLiteral) {
-    if (StringsEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &count);
+    if (StringsAreEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &count);
     else UnescapeLiteralString(&bytes, &count);
   }
   if (!asData) UnescapeUtf16String(&bytes, &count);
@@ -310,7 +303,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
   if (r != PDF_OK) return r;
   int32_t n = Count(bytes);
   if (kind == StringKind::kLiteral) {
-    if (StringsEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &n);
+    if (StringsAreEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &n);
     else UnescapeLiteralString(&bytes, &n);
   }
   int32_t limit = kTextStringPlainLimit;

@@ -687,6 +687,8 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
   // One run per open: a second one would read the same file to the same end.
   if (ctx->file.xrefRebuildRan) return PDF_ERR_READ;
   ctx->file.xrefRebuildRan = true;
+  // Objects may lie elsewhere once the table is rebuilt.
+  ctx->file.objectCache.Clear();
   ctx->file.xrefRebuildMode = XREF_VERIFY_NOT_RUN;
   ctx->file.xrefRebuildResult = PDF_ERR_READ;
 

@@ -66,3 +66,8 @@ int FuzzConvertOne(const uint8_t* data, size_t size);
 // embedded /Encoding stream), then codes taken from the input mapped through
 // what they built.
 int FuzzCMapOne(const uint8_t* data, size_t size);
+
+// The object parser over bodies found in the bytes, and the resolver over the
+// bytes opened as a document (its objects and what they refer to, through a
+// small object cache).
+int FuzzObjectsOne(const uint8_t* data, size_t size);

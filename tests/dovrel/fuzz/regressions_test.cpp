@@ -10,6 +10,7 @@
 #include "../../../fuzz/targets/document_target.cpp"
 #include "../../../fuzz/targets/font_target.cpp"
 #include "../../../fuzz/targets/icc_target.cpp"
+#include "../../../fuzz/targets/objects_target.cpp"
 #include "../../../fuzz/targets/tokenizer_target.cpp"
 #include "support/fuzz_replay.h"
 
@@ -23,5 +24,6 @@ TEST(FuzzRegressionReplay, Document) { ReplayFuzzInputs("document", FuzzDocument
 TEST(FuzzRegressionReplay, CMap) { ReplayFuzzInputs("cmap", FuzzCMapOne); }
 TEST(FuzzRegressionReplay, Font) { ReplayFuzzInputs("font", FuzzFontOne); }
 TEST(FuzzRegressionReplay, Icc) { ReplayFuzzInputs("icc", FuzzIccOne); }
+TEST(FuzzRegressionReplay, Objects) { ReplayFuzzInputs("objects", FuzzObjectsOne); }
 
 }  // namespace

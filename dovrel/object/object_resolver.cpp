@@ -1,0 +1,88 @@
+#include "object/object_resolver.h"
+
+#include <dovrel/pdf_result.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "object/file_context.h"
+#include "object/object_visit.h"
+#include "object/value_parser.h"
+
+namespace {
+
+// What the decryption of strings depends on, hashed (FNV-1a).
+uint64_t SecurityStamp(const FileContextTD* ctx) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  const EncryptInfoTD& block = ctx->security.encryptInfo;
+  mix(&ctx->security.encryptState, sizeof ctx->security.encryptState);
+  if (ctx->security.encryptState == 0) return h;
+  mix(&block.cryptKind, sizeof block.cryptKind);
+  mix(&block.Length, sizeof block.Length);
+  mix(block.fileKey, sizeof block.fileKey);
+  mix(block.StrF, sizeof block.StrF);
+  return h;
+}
+
+}  // namespace
+
+std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref, Status* reached) {
+  if (reached != nullptr) *reached = Status::kOk;
+  if (ctx == nullptr || ref.objectNumber <= 0 || ref.generation < 0) {
+    if (reached != nullptr) *reached = Status::kRead;
+    return nullptr;
+  }
+  CObjectCache& cache = ctx->file.objectCache;
+  cache.Validate(SecurityStamp(ctx));
+  if (auto kept = cache.Find(ref)) return kept->IsNull() ? nullptr : kept;
+
+  auto value = std::make_shared<PdfValue>();
+  ObjectVisit visit(ctx);
+  const int entered = visit.Enter(ref);
+  if (entered != PDF_OK) {
+    if (reached != nullptr) *reached = StatusFromPdfResult(entered);
+    return nullptr;
+  }
+  // What the parse cannot read stays null: an object is read once either way.
+  (void)ParseObjectBody(ctx, ref, value.get());
+  visit.Leave();
+  cache.Store(ref, value, value->ByteSize());
+  if (value->IsNull()) return nullptr;
+  return value;
+}
+
+ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref) {
+  ObjRefTD seen[kMaxReferenceChain];
+  int32_t count = 0;
+  ObjRefTD next = ref;
+  while (count < kMaxReferenceChain) {
+    const bool loops = std::any_of(seen, seen + count, [&](const ObjRefTD& r) {
+      return r.objectNumber == next.objectNumber && r.generation == next.generation;
+    });
+    if (loops) break;
+    seen[count++] = next;
+    std::shared_ptr<const PdfValue> object = LoadObject(ctx, next);
+    if (object == nullptr) break;
+    if (!object->IsRef()) {
+      const PdfValue* value = object.get();
+      return ResolvedValue(std::move(object), value, next);
+    }
+    next = object->AsRef();
+  }
+  return ResolvedValue();
+}
+
+ResolvedValue Resolve(FileContextTD* ctx, const PdfValue& value, const ResolvedValue& within) {
+  if (value.IsRef()) return ResolveReference(ctx, value.AsRef());
+  return ResolvedValue(within.holder(), &value, within.object());
+}
+
+ResolvedValue ResolveEntry(FileContextTD* ctx, const ResolvedValue& dict, const char* key) {
+  const PdfValue* entry = dict->Find(key);
+  if (entry == nullptr) return ResolvedValue();
+  return Resolve(ctx, *entry, dict);
+}

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "object/object_resolver.h"
+#include "object/object_walk_guard.h"
+#include "object_test_doc.h"
+
+namespace {
+
+using objtest::TestDoc;
+
+// References in chains and loops, a missing object, object-stream members.
+struct ResolverFile {
+  testkit::PdfFile file;
+  ResolverFile() {
+    testkit::PdfBuilder b;
+    b.Object(1, "<< /Next 2 0 R /Self 1 0 R /Gone 99 0 R >>");
+    b.Object(2, "3 0 R");
+    b.Object(3, "<< /End true >>");
+    b.Object(5, "6 0 R");
+    b.Object(6, "5 0 R");
+    b.Object(7, "7 0 R");
+    testkit::Ref stm = b.ObjStm({.num = 20});
+    b.Compressed(stm, "<< /Member (twenty-one) /Peer 22 0 R >>", 21);
+    b.Compressed(stm, "[1 2 3]", 22);
+    file = b.BuildFile(testkit::NoXref);
+  }
+};
+
+class ObjectResolverTest : public ::testing::Test {
+ protected:
+  ObjectResolverTest() : doc(rf.file) {}
+  ResolverFile rf;
+  TestDoc doc;
+};
+
+TEST_F(ObjectResolverTest, ChainsAreFollowedAndEachObjectParsedOnce) {
+  const ResolvedValue top = ResolveReference(&doc.ctx, {1, 0});
+  ASSERT_TRUE(top->IsDict());
+  const ResolvedValue next = ResolveEntry(&doc.ctx, top, "Next");
+  EXPECT_TRUE(next->Find("End")->AsBool());
+  EXPECT_EQ(next.object().objectNumber, 3);  // the object at the end of the chain
+  // Parsed once: a second resolution hands out the kept value.
+  EXPECT_EQ(&ResolveReference(&doc.ctx, {3, 0}).get(), &next.get());
+  EXPECT_EQ(LoadObject(&doc.ctx, {3, 0}).get(), &next.get());
+  // A direct entry keeps its object's identity.
+  EXPECT_EQ(Resolve(&doc.ctx, *top->Find("Self"), top).object().objectNumber, 1);
+}
+
+TEST_F(ObjectResolverTest, LoopsAndMissingObjectsResolveToNull) {
+  for (int num : {5, 6, 7, 99, 0, -3}) {
+    SCOPED_TRACE(num);
+    EXPECT_TRUE(ResolveReference(&doc.ctx, {num, 0})->IsNull());
+  }
+  const ResolvedValue top = ResolveReference(&doc.ctx, {1, 0});
+  EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "Gone")->IsNull());
+  EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "NoSuchKey")->IsNull());
+}
+
+TEST_F(ObjectResolverTest, ObjectStreamMembersResolve) {
+  const ResolvedValue member = ResolveReference(&doc.ctx, {21, 0});
+  ASSERT_TRUE(member->IsDict());
+  EXPECT_EQ(member->Find("Member")->Text(), "twenty-one");
+  const ResolvedValue peer = ResolveEntry(&doc.ctx, member, "Peer");
+  ASSERT_TRUE(peer->IsArray());
+  EXPECT_EQ(peer->size(), 3u);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+}
+
+TEST_F(ObjectResolverTest, ReaderStateIsKeptAcrossAResolution) {
+  doc.After("/Next");
+  doc.ctx.reading.objectNumber = 1;
+  const int64_t before = doc.Tell();
+  EXPECT_TRUE(ResolveReference(&doc.ctx, {21, 0})->IsDict());
+  EXPECT_TRUE(ResolveReference(&doc.ctx, {99, 0})->IsNull());
+  EXPECT_EQ(doc.Tell(), before);
+  EXPECT_EQ(doc.ctx.reading.objectNumber, 1);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+  EXPECT_EQ(doc.NextToken(), "2");
+}
+
+TEST_F(ObjectResolverTest, AValueOutlivesItsEvictionFromTheCache) {
+  const ResolvedValue kept = ResolveReference(&doc.ctx, {21, 0});
+  doc.ctx.file.objectCache.Clear();
+  EXPECT_EQ(kept->Find("Member")->Text(), "twenty-one");
+}
+
+TEST(ObjectCacheBound, ManyObjectsStayWithinTheByteBound) {
+  testkit::PdfBuilder b;
+  constexpr int kObjects = 3000;
+  for (int i = 1; i <= kObjects; ++i) {
+    b.Object(i, "<< /I " + std::to_string(i) + " /Pad (" + std::string(200, 'x') + ") /K [1 2 3] >>");
+  }
+  TestDoc doc(b.BuildFile(testkit::NoXref));
+  constexpr size_t kBound = 64 * 1024;
+  doc.ctx.file.objectCache.SetMaxBytes(kBound);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 1; i <= kObjects; ++i) {
+      const ResolvedValue v = ResolveReference(&doc.ctx, {i, 0});
+      ASSERT_EQ(v->Find("I")->AsInt32(), i);
+      ASSERT_LE(doc.ctx.file.objectCache.heldBytes(), kBound);
+    }
+  }
+  EXPECT_GT(doc.ctx.file.objectCache.count(), 10u);
+  EXPECT_LT(doc.ctx.file.objectCache.count(), static_cast<size_t>(kObjects));
+  // The most recent objects are the ones kept.
+  const auto last = LoadObject(&doc.ctx, {kObjects, 0});
+  EXPECT_EQ(LoadObject(&doc.ctx, {kObjects, 0}), last);
+  EXPECT_EQ(doc.ctx.file.objectCache.Find({1, 0}), nullptr);
+}
+
+// Strings are decrypted when an object is parsed, with its own key; a new
+// key (a password given later) makes the kept values stale.
+TEST(ObjectResolverEncryption, StringsAreDecryptedWithTheObjectsKey) {
+  testkit::PdfBuilder b;
+  b.Object(12, "<< /T <" + testkit::HexOf(objtest::SealForObject("Hello", 12)) + "> >>");
+  TestDoc doc(b.BuildFile(testkit::NoXref));
+  objtest::SetUpRc4Block(&doc.ctx.security.encryptInfo);
+  doc.ctx.security.encryptState = ENCRYPT_OPEN;
+  EXPECT_EQ(ResolveReference(&doc.ctx, {12, 0})->Find("T")->Text(), "Hello");
+
+  doc.ctx.security.encryptState = ENCRYPT_NONE;
+  EXPECT_EQ(ResolveReference(&doc.ctx, {12, 0})->Find("T")->Text(), objtest::SealForObject("Hello", 12));
+}
+
+TEST(ObjectWalkGuard, NamesTheDamageItStops) {
+  ObjectWalkGuard guard(/*maxDepth=*/3, /*maxNodes=*/3);
+  EXPECT_EQ(guard.Admit({1, 0}, 0), WalkDamage::kNone);
+  EXPECT_EQ(guard.firstDamage(), WalkDamage::kNone);
+  EXPECT_EQ(guard.Admit({1, 0}, 1), WalkDamage::kRevisit);
+  EXPECT_EQ(guard.Admit({2, 0}, 4), WalkDamage::kTooDeep);
+  EXPECT_EQ(guard.Admit({0, 0}, 1), WalkDamage::kNoObject);
+  EXPECT_EQ(guard.Admit({1, 1}, 1), WalkDamage::kNone);  // another generation is another object
+  EXPECT_EQ(guard.Admit({2, 0}, 2), WalkDamage::kNone);
+  EXPECT_EQ(guard.Admit({3, 0}, 2), WalkDamage::kTooMany);
+  EXPECT_EQ(guard.firstDamage(), WalkDamage::kRevisit);
+}
+
+}  // namespace
