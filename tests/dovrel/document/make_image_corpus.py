@@ -52,6 +52,10 @@ FILES = [
 NEAR = {
     # 16-bit samples: pdfimages rounds to 8 bits, the library keeps the high byte.
     ("robustness/filter-jpx/issue19326.pdf", 1, 0),
+    # Indexed over ICCBased: the library takes the palette through the
+    # profile, pdfimages gives the table's values as they stand.
+    ("robustness/filter-jpx/issue12213.pdf", 1, 0),
+    ("tables/icdar2013/eu-009a.pdf", 1, 0),
 }
 
 GRID = 64
