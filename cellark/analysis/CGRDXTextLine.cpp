@@ -59,20 +59,21 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
   style.styleBits = from.styleBits;
 }
 
-bool IsNumberUnit(char16_t c) { return IsDigitUnit(c) || c == u'.' || c == u',' || c == u'/'; }
-
-// A gap of a word space or more between two texts that show none: the space
-// the page drew as a blank item or as a position was dropped with the blanks.
-// Digits on both sides stay joined (numbers set with narrow gaps); wide
-// characters use no word spaces.
-bool LostWordSpace(const std::u16string& left, const std::u16string& right, float gap, float size) {
-  if (left.empty() || right.empty()) return false;
-  if (!Narrow(left.back()) || !Narrow(right.front())) return false;
-  if (left.back() == u' ' || right.front() == u' ') return false;
-  const char16_t l = left.back();
-  const char16_t r = right.front();
-  if ((IsDigitUnit(l) && IsNumberUnit(r)) || (IsNumberUnit(l) && IsDigitUnit(r))) return false;
-  return size > 0.0f && FGe(gap, size * 0.2f);
+// A gap wider than a word space of the left run's font between two texts
+// that show none: the space the page drew as a blank item or as a position
+// was dropped with the blanks. Digits are no exception: two numbers set a
+// few points apart would otherwise read as one ("11.2" "3.4" as 11.23.4).
+// Runs that touch or overlap join as they are; wide characters use no word
+// spaces.
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap) {
+  const std::u16string& lt = left.Text();
+  const std::u16string& rt = right.Text();
+  if (lt.empty() || rt.empty()) return false;
+  if (!Narrow(lt.back()) || !Narrow(rt.front())) return false;
+  if (lt.back() == u' ' || rt.front() == u' ') return false;
+  float space = left.WordSpace();
+  if (!(space > 0.0f)) space = right.WordSpace();
+  return space > 0.0f && FGt(gap, space);
 }
 
 }  // namespace
@@ -219,7 +220,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
       spaces = SpaceCount(std::isfinite(q) ? std::trunc(q) - k : 0.0);
     }
   }
-  if (spaces == 0 && LostWordSpace(tail.Text(), next->Text(), ns - tail.GetEnd(), FMax(ls, size))) spaces = 1;
+  if (spaces == 0 && LostWordSpace(tail, *next, ns - tail.GetEnd())) spaces = 1;
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
   tail.Append(*next);
 }
@@ -276,7 +277,7 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
   if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
     const CGRDXTextRun& last = *runs_.back();
     const CGRDXTextRun& first = *other.runs_.front();
-    blankGap = LostWordSpace(last.Text(), first.Text(), gap, FMax(last.GetFontSize(), first.GetFontSize()));
+    blankGap = LostWordSpace(last, first, gap);
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);

@@ -41,6 +41,25 @@ float CGRDXTextRun::GetGlyphPosition(size_t i) const {
   return 0.0f;
 }
 
+float CGRDXTextRun::WordSpace() const {
+  // A fifth of the size where the run shows no space: less than the space
+  // of the usual text faces (0.22 to 0.28 of the size, 0.25 in Times, 0.278
+  // in Helvetica), more than the kerning and tracking between the letters
+  // and digits of one word or number (a tenth of the size and less).
+  constexpr float kSpaceOfSize = 0.2f;
+  const std::u16string& t = Text();
+  // Spaces put into the text by joins have no glyph ends of their own.
+  if (t.size() == glyphEnds_.size()) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != u' ') continue;
+      const float advance = glyphEnds_[i] - GetGlyphPosition(i);
+      if (std::isfinite(advance) && advance > 0.0f) return advance;
+    }
+  }
+  const float size = GetFontSize();
+  return std::isfinite(size) && size > 0.0f ? size * kSpaceOfSize : 0.0f;
+}
+
 float CGRDXTextRun::EndOf(size_t i) const { return i < glyphEnds_.size() ? glyphEnds_[i] : GetEnd(); }
 
 void CGRDXTextRun::SetStart(float start) {

@@ -53,6 +53,9 @@ class CGRDXTextRun final : public CGRDXMeta {
   // Start of character i: the run's start for 0, the end of character i - 1
   // while that exists, else 0.
   float GetGlyphPosition(size_t i) const;
+  // The width of a word space in the run's font: the advance of a space the
+  // run shows, else a part of its size; 0 for a run without a size.
+  [[nodiscard]] float WordSpace() const;
 
   const std::u16string& Text() const { return value_.Text(); }
   CGRDXNumberFormat& Value() { return value_; }

@@ -120,11 +120,16 @@ TEST(TextLine, FarRunStaysSeparate) {
 }
 
 TEST(TextLine, MergeAddsABlankOverThreePoints) {
-  // Digits stay joined up to 3 points apart.
+  // Up to 3 points apart runs join without a blank while the gap is no
+  // wider than a word space (2 points at 10 points), digits as letters.
   CGRDXTextLine a(MakeRun(u"12", 0, 100, 10, 5));
-  CGRDXTextLine b(MakeRun(u"34", 13, 100, 10, 5));
+  CGRDXTextLine b(MakeRun(u"34", 11.5f, 100, 10, 5));
   a.Merge(b);
   EXPECT_EQ(a.Runs().size(), 2u);
+  CGRDXTextLine wide(MakeRun(u"12", 0, 100, 10, 5));
+  wide.Merge(CGRDXTextLine(MakeRun(u"34", 13, 100, 10, 5)));
+  ASSERT_EQ(wide.Runs().size(), 3u);
+  EXPECT_EQ(Narrow(wide.GetText()), "12 34");
   CGRDXTextLine c(MakeRun(u"ab", 0, 100, 10, 5));
   CTextRunPtr far = MakeRun(u"cd", 13.5f, 100, 10, 5);
   CGRDXTextLine d(far);
@@ -187,7 +192,8 @@ TEST(TextLine, WordGapsKeepASpace) {
       {u"Apellido", u"y", 2.8f, "Apellido y"},    // 10 pt, a space width apart
       {u"AALAEI,", u"BEHZAD", 2.4f, "AALAEI, BEHZAD"},  // after a comma
       {u"ab", u"cd", 1.0f, "abcd"},               // kerning, not a word gap
-      {u"12", u"34", 2.8f, "1234"},               // number parts stay joined
+      {u"12", u"34", 2.8f, "12 34"},              // numbers a word space apart too
+      {u"12", u"34", 1.5f, "1234"},               // digits set closer than a word space
       {u"ab ", u"cd", 2.8f, "ab cd"},             // its edge space goes in Finish
   };
   for (const Case& k : cases) {
@@ -200,6 +206,14 @@ TEST(TextLine, WordGapsKeepASpace) {
     ASSERT_TRUE(a.CanMergeLines(b));
     a.Merge(b);
     EXPECT_EQ(Narrow(a.GetText()), k.text);
+  }
+  // A run that shows a space measures the word space by it: 2.8 points is
+  // less than its own space (5 wide), though more than a fifth of the size.
+  for (const float gap : {2.8f, 5.5f}) {
+    CGRDXTextLine spaced(MakeRun(u"a b", 0, 100, 10, 5));
+    spaced.AddRun(MakeRun(u"cd", 15.0f + gap, 100, 10, 5), false, kNoRulings);
+    spaced.Finish();
+    EXPECT_EQ(Narrow(spaced.GetText()), gap < 5.0f ? "a bcd" : "a b cd");
   }
   // Inside a ruled cell the run is joined to the last one.
   CTextRunPtr first = MakeRun(u"Nombre", 0, 100, 10, 5);

@@ -224,3 +224,41 @@ TEST(ComposePdf, ColumnsOfARowRuledAboveAndBelowStayApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words of each row's cells, split at their spaces.
+std::vector<std::vector<std::string>> RowWords(const CGRDXSheet& sheet) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::vector<std::string>& texts : CellTexts(sheet)) {
+    std::vector<std::string> words;
+    for (const std::string& text : texts) {
+      std::istringstream in(text);
+      for (std::string word; in >> word;) words.push_back(word);
+    }
+    rows.push_back(words);
+  }
+  return rows;
+}
+
+// Numbers set close together, each its own text object: two of eight points
+// 2.5 points apart (a word space of 1.6 and more), two that the date rule
+// joins 18 points apart, and two words that touch.
+std::string TightNumbersPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s;
+  s += "BT /F1 8 Tf 100 700 Td (1,770,525) Tj ET BT /F1 8 Tf 138.084 700 Td (1,732,954) Tj ET\n";
+  s += "BT /F1 8 Tf 100 680 Td (11.2) Tj ET BT /F1 8 Tf 133.568 680 Td (3.4) Tj ET\n";
+  s += "BT /F1 8 Tf 100 660 Td (Tot) Tj ET BT /F1 8 Tf 111.56 660 Td (al) Tj ET\n";
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+TEST(ComposePdf, NumbersSetAWordSpaceApartStayApart) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(TightNumbersPdf());
+  EXPECT_EQ(RowWords(*sheet), (std::vector<std::vector<std::string>>{
+                                  {"1,770,525", "1,732,954"}, {"11.2", "3.4"}, {"Total"}}));
+}
+
+}  // namespace
