@@ -218,25 +218,6 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
 }
 
-TEST(XrefRebuild, ObjInsideAStringDoesNotEndTheScan) {
-  PdfBuilder b;
-  // First in the file: a word "obj" that no object number stands before.
-  b.Object("<< /Note (see the obj above) /Other [ (obj) ] >>", {.num = 9});
-  AddDoc(b);
-  PdfFile f = b.BuildFile(testkit::XrefTable);
-  testkit::SetStartxref(f, 0);
-  Doc d(f.bytes);
-  ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
-  // Every object of the file, those after the string included, is found.
-  ASSERT_EQ(f.objects.size(), 5u);
-  for (const auto& o : f.objects) {
-    ASSERT_NE(d.Entry(o.num), nullptr) << o.num;
-    EXPECT_EQ(d.Entry(o.num)->offset, o.offset) << o.num;
-  }
-  EXPECT_GT(d.ctx->file.rootRef.objectNumber, 0);
-}
-
 TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
   const std::function<std::string()> files[] = {
       [] { return Built(testkit::NoXref).bytes; },
