@@ -36,24 +36,6 @@ const char* const kHeaderVersions[] = {"2.0", "1.7", "1.6", "1.5", "1.4", "1.3",
 // A NUL-terminated copy of a fixed field, never reading past it.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
-// Whether "startxref" stands in the last 1,024 bytes of the stream (read
-// from there and put back to the start).
-bool EndsWithStartxref(std::istream* stream) {
-  constexpr int64_t kTail = 1024;
-  SeekStream(stream, 0, 2);
-  const int64_t size = TellStream(stream);
-  bool found = false;
-  if (size > 0) {
-    const int64_t from = size > kTail ? size - kTail : 0;
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    SeekStream(stream, from, 0);
-    if (ReadStreamBlock(tail.data(), 1, static_cast<int32_t>(tail.size()), stream) == PDF_OK)
-      found = tail.find("startxref") != std::string::npos;
-  }
-  SeekStream(stream, 0, 0);
-  return found;
-}
-
 // Pdf_FileOpen with the context handed back through *made (null when none
 // was made).
 int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpenOptionTD* options,
@@ -84,12 +66,6 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
   ctx->reading.input = source;
 
   r = CheckPdfHeader(ctx, source);
-  if (r == PDF_ERR_SYNTAX && EndsWithStartxref(source)) {
-    // The header was overwritten but the file still ends as a PDF does:
-    // its offsets count from the start, and a rebuild may read it.
-    ctx->file.headerOffset = 0;
-    r = PDF_OK;
-  }
   if (r != PDF_OK) return r;
   if (LoadCrossReference(ctx) != PDF_OK) {
     // Also answers 0 when the second reader finds the table sound: the

@@ -372,11 +372,8 @@ bool CPdfInputStream::FindObject(FoundObjectTD* found) {
     if (token == "obj" && starts[1] >= 0) {
       SeekTo(*this, starts[1]);
       if (ReadObjectHeader(found)) return true;
-      // Not a header ("obj" as a word of a string, or in a stream's data):
-      // the scan goes on after it instead of ending with the file unread.
-      SeekTo(*this, position);
-      starts[0] = starts[1] = -1;
-      continue;
+      setstate(std::ios::failbit);
+      return false;
     }
     if (token == "trailer" && position <= INT32_MAX) {
       trailerPositions.push_back(static_cast<int32_t>(position));

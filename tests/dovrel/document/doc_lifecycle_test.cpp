@@ -73,28 +73,6 @@ TEST(DocumentHeader, NothingButJunkFailsWithoutReadingFurther) {
   EXPECT_EQ(empty.openResult, PDF_ERR_READ);
   OpenedDoc junk(std::string(5000, 'x'));
   EXPECT_EQ(junk.openResult, PDF_ERR_SYNTAX);
-  // Ending as a PDF does is not enough when nothing in it reads as one.
-  OpenedDoc tail(std::string(5000, 'x') + "\nstartxref\n10\n%%EOF\n");
-  EXPECT_EQ(tail.openResult, PDF_ERR_READ);
-}
-
-TEST(DocumentHeader, OverwrittenHeaderOfAFileThatEndsAsAPdfIsRead) {
-  PdfBuilder b;
-  b.Version("1.4");
-  std::string bytes = OnePageDocument(b);
-  const size_t at = bytes.find("%PDF-1.4");
-  ASSERT_NE(at, std::string::npos);
-  for (const bool sound : {true, false}) {
-    SCOPED_TRACE(sound ? "table sound" : "table pointing nowhere");
-    std::string damaged = bytes;
-    // No '%' left in the head: the header and the binary comment line.
-    for (size_t i = 0; i < damaged.find("1 0 obj"); ++i) damaged[i] = ' ';
-    if (!sound) damaged.replace(damaged.rfind("startxref") + 10, 1, "9");
-    OpenedDoc doc(damaged);
-    ASSERT_EQ(doc.openResult, PDF_OK);
-    EXPECT_EQ(doc.Begin(), PDF_OK);
-    EXPECT_EQ(doc.PageCount(), 1);
-  }
 }
 
 // An Encrypt dictionary whose crypt filters decrypt nothing, with permission word p.

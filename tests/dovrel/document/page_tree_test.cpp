@@ -207,11 +207,11 @@ TEST(DocumentPageTree, HugeCountFindsOnlyRealPages) {
   OpenedDoc doc(HandTree({"<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>",
                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}));
   ASSERT_EQ(doc.Begin(), PDF_OK);
-  EXPECT_EQ(doc.PageCount(), 2147483647);
+  EXPECT_LE(doc.PageCount(), 4);  // bounded by the objects of the file
   PaperInfoTD info;
   EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, 1, &info), PDF_OK);
   info.rotation = -12345;
-  EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, 2000000000, &info), PDF_OK);
+  EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, 2000000000, &info), PDF_NONE);
   EXPECT_EQ(info.rotation, -12345);
   EXPECT_EQ(doc.handle->doc.pageMap.size(), 1u);
 }

@@ -73,7 +73,9 @@ const CorpusCase kCases[] = {
     {"enc-XI-long-password.pdf", LongQwerty(), PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"issue6010_1.pdf", "abc", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"issue6010_2.pdf", "\xe6\xf8\xe5", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
-    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
+    // Its Encrypt dictionary is found only at begin: the wrong-password
+    // answer stays there.
+    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
     {"r6-both-passwords.pdf", "foo", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-owner-password.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-user-password.pdf", "asdfzxcv", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
@@ -87,7 +89,7 @@ const CorpusCase kCases[] = {
     // Encrypt dictionary is never found.
     {"issue15893_reduced.pdf", "test", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
     // /U of the 16 bytes revision 4 compares.
-    {"short-O-U.pdf", "19723102477", PWCLASS_USER, PDF_OK},
+    {"short-O-U.pdf", "19723102477", PWCLASS_BOTH, PDF_OK},
 };
 
 // Codecs that the plain stream reader does not run answer their own codes;

@@ -218,23 +218,6 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
 }
 
-TEST(XrefRebuild, ObjInsideAStringDoesNotEndTheScan) {
-  PdfBuilder b;
-  // First in the file: a word "obj" that no object number stands before.
-  b.Object("<< /Note (see the obj above) /Other [ (obj) ] >>", {.num = 9});
-  AddDoc(b);
-  PdfFile f = b.BuildFile(testkit::XrefTable);
-  testkit::SetStartxref(f, 0);
-  Doc d(f.bytes);
-  ASSERT_EQ(d.Rebuild(), 0);
-  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
-  for (int num : {1, 2, 3, 4, 9}) {
-    ASSERT_NE(d.Entry(num), nullptr) << num;
-    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset) << num;
-  }
-  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
-}
-
 TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
   const std::function<std::string()> files[] = {
       [] { return Built(testkit::NoXref).bytes; },
