@@ -9,12 +9,11 @@ OUT_DIR/exit_codes.tsv (the exit of each conversion, `timeout` after 120 s).
 Compare two such folders with compare_workbooks.py.
 """
 import argparse
-import concurrent.futures
 import os
 import subprocess
 import sys
 
-from digest_corpus import DEFAULT_CORPUS, manifest_passwords
+from digest_corpus import DEFAULT_CORPUS, run_all
 
 TIME_LIMIT = 120
 
@@ -43,25 +42,10 @@ def main():
     tool = os.path.join(opts.build_dir, "tools", "tabulon")
     if not os.access(tool, os.X_OK):
         sys.exit("no tabulon at %s" % tool)
-    passwords = manifest_passwords(opts.corpus)
     pdfs = []
     for root, _dirs, files in os.walk(os.path.join(opts.corpus, "tables")):
         pdfs += [os.path.relpath(os.path.join(root, n), opts.corpus) for n in files if n.lower().endswith(".pdf")]
-    pdfs.sort()
-    os.makedirs(opts.out_dir, exist_ok=True)
-    results = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
-        jobs = [pool.submit(convert_one, tool, opts.corpus, opts.out_dir, rel, passwords.get(rel)) for rel in pdfs]
-        for job in concurrent.futures.as_completed(jobs):
-            rel, code = job.result()
-            results[rel] = code
-    with open(os.path.join(opts.out_dir, "exit_codes.tsv"), "w") as f:
-        for rel in pdfs:
-            f.write("%s\t%s\n" % (rel, results[rel]))
-    bad = [rel for rel in pdfs if results[rel] != "0"]
-    print("%d PDFs converted into %s; %d with a nonzero exit" % (len(pdfs), opts.out_dir, len(bad)))
-    for rel in bad:
-        print("  %s: exit %s" % (rel, results[rel]))
+    run_all(sorted(pdfs), convert_one, tool, opts, "converted")
 
 
 if __name__ == "__main__":

@@ -102,6 +102,26 @@ def digest_one(tool, corpus, out_dir, rel, password):
     return rel, code
 
 
+def run_all(pdfs, one, tool, opts, verb):
+    """Runs one(tool, corpus, out_dir, rel, password) for every PDF on opts.jobs threads, writes
+    OUT_DIR/exit_codes.tsv and prints a summary with every nonzero exit."""
+    passwords = manifest_passwords(opts.corpus)
+    os.makedirs(opts.out_dir, exist_ok=True)
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
+        jobs = [pool.submit(one, tool, opts.corpus, opts.out_dir, rel, passwords.get(rel)) for rel in pdfs]
+        for job in concurrent.futures.as_completed(jobs):
+            rel, code = job.result()
+            results[rel] = code
+    with open(os.path.join(opts.out_dir, "exit_codes.tsv"), "w") as f:
+        for rel in pdfs:
+            f.write("%s\t%s\n" % (rel, results[rel]))
+    bad = [rel for rel in pdfs if results[rel] != "0"]
+    print("%d PDFs %s into %s; %d with a nonzero exit" % (len(pdfs), verb, opts.out_dir, len(bad)))
+    for rel in bad:
+        print("  %s: exit %s" % (rel, results[rel]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build_dir")
@@ -112,22 +132,7 @@ def main():
     tool = os.path.join(opts.build_dir, "bench", "pdf_digest")
     if not os.access(tool, os.X_OK):
         sys.exit("no pdf_digest at %s (build the pdf_digest target)" % tool)
-    passwords = manifest_passwords(opts.corpus)
-    pdfs = corpus_pdfs(opts.corpus)
-    os.makedirs(opts.out_dir, exist_ok=True)
-    results = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, opts.jobs)) as pool:
-        jobs = [pool.submit(digest_one, tool, opts.corpus, opts.out_dir, rel, passwords.get(rel)) for rel in pdfs]
-        for job in concurrent.futures.as_completed(jobs):
-            rel, code = job.result()
-            results[rel] = code
-    with open(os.path.join(opts.out_dir, "exit_codes.tsv"), "w") as f:
-        for rel in pdfs:
-            f.write("%s\t%s\n" % (rel, results[rel]))
-    bad = [rel for rel in pdfs if results[rel] != "0"]
-    print("%d PDFs digested into %s; %d with a nonzero exit" % (len(pdfs), opts.out_dir, len(bad)))
-    for rel in bad:
-        print("  %s: exit %s" % (rel, results[rel]))
+    run_all(corpus_pdfs(opts.corpus), digest_one, tool, opts, "digested")
 
 
 if __name__ == "__main__":

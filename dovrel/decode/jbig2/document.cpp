@@ -61,41 +61,24 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
   switch (header.type) {
     case 36:
     case 38:
-    case 39: {
-      CJbig2Region region = ReadGenericRegion(own, header.dataLength == kUnknownDataLength);
-      if (header.type == 36) {
-        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
-      } else {
-        ComposeOnPage(region);
-      }
+    case 39:
+      KeepOrCompose(header, ReadGenericRegion(own, header.dataLength == kUnknownDataLength));
       break;
-    }
     case 40:
     case 42:
-    case 43: {
-      CJbig2Region region = ReadRefinementRegion(own, Reference(header), pages_.empty() ? nullptr : &pages_[currentPage_]->bitmap);
-      if (header.type == 40) {
-        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
-      } else {
-        ComposeOnPage(region);
-      }
+    case 43:
+      KeepOrCompose(header, ReadRefinementRegion(own, Reference(header),
+                                                 pages_.empty() ? nullptr : &pages_[currentPage_]->bitmap));
       break;
-    }
     case 16:
       retained_.push_back({header.number, header.type, nullptr,
                            std::make_shared<const std::vector<CJbig2Bitmap>>(ReadPatternDictionary(own))});
       break;
     case 20:
     case 22:
-    case 23: {
-      CJbig2Region region = ReadHalftoneRegion(own, Patterns(header));
-      if (header.type == 20) {
-        retained_.push_back({header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
-      } else {
-        ComposeOnPage(region);
-      }
+    case 23:
+      KeepOrCompose(header, ReadHalftoneRegion(own, Patterns(header)));
       break;
-    }
     case 48:
       ReadPageInformation(own);
       break;
@@ -122,6 +105,17 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
       Fail(JBIG2_ERR_DATA);
   }
   data.Skip(own.Position());
+}
+
+void CJbig2Document::KeepOrCompose(const CJbig2SegmentHeader& header, CJbig2Region region) {
+  // Intermediate regions (types 4, 20, 36, 40) are kept for later segments;
+  // immediate ones go onto the page.
+  if ((header.type & 3) == 0) {
+    retained_.push_back(
+        {header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
+  } else {
+    ComposeOnPage(region);
+  }
 }
 
 const CJbig2Bitmap* CJbig2Document::Reference(const CJbig2SegmentHeader& header) const {

@@ -50,6 +50,7 @@ class CJbig2Document {
   void ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHeader& header);
   void ReadPageInformation(CJbig2DataView& data);
   void ComposeOnPage(const CJbig2Region& region);
+  void KeepOrCompose(const CJbig2SegmentHeader& header, CJbig2Region region);
   // The bitmap a refinement region refines: its one referred-to region's,
   // or null (the page) when it refers to none.
   const CJbig2Bitmap* Reference(const CJbig2SegmentHeader& header) const;

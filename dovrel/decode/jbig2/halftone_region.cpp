@@ -65,11 +65,7 @@ CJbig2Region ReadHalftoneRegion(CJbig2DataView& data, const std::vector<CJbig2Bi
   int HBPP = 0;
   while ((int64_t{1} << HBPP) < HNUMPATS) ++HBPP;
 
-  CJbig2Region region;
-  region.bitmap = CJbig2Bitmap(info.width, info.height, HDEFPIXEL);
-  region.x = info.x;
-  region.y = info.y;
-  region.op = info.op;
+  CJbig2Region region = PlacedRegion(CJbig2Bitmap(info.width, info.height, HDEFPIXEL), info);
 
   // Gray values in 32 bits per cell: HBPP may pass 8.
   if (HGW != 0 && HGH > GetCodecOutputLimit() / 4 / HGW) Fail(JBIG2_ERR_MEMORY);

@@ -1,6 +1,7 @@
 #include "decode/jbig2/region_reader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "decode/jbig2/arith_decoder.h"
 #include "decode/jbig2/generic_region.h"
@@ -34,6 +35,15 @@ CJbig2RegionInfo ReadRegionInfo(CJbig2DataView& data) {
   return info;
 }
 
+CJbig2Region PlacedRegion(CJbig2Bitmap bitmap, const CJbig2RegionInfo& info) {
+  CJbig2Region region;
+  region.bitmap = std::move(bitmap);
+  region.x = info.x;
+  region.y = info.y;
+  region.op = info.op;
+  return region;
+}
+
 CJbig2Region ReadGenericRegion(CJbig2DataView& data, bool unknownLength) {
   const CJbig2RegionInfo info = ReadRegionInfo(data);
   const uint8_t flags = data.ReadByte();
@@ -62,11 +72,7 @@ CJbig2Region ReadGenericRegion(CJbig2DataView& data, bool unknownLength) {
     params.GBH = after.ReadUInt32();
   }
   auto contexts = NewGenericContexts(params.GBTEMPLATE);
-  CJbig2Region region;
-  region.bitmap = DecodeGenericBitmap(params, decoder, contexts);
-  region.x = info.x;
-  region.y = info.y;
-  region.op = info.op;
+  CJbig2Region region = PlacedRegion(DecodeGenericBitmap(params, decoder, contexts), info);
   data.Skip(unknownLength ? codedLength + 4 : std::min(decoder.BytesFetched(), data.Remaining()));
   return region;
 }
@@ -94,11 +100,7 @@ CJbig2Region ReadRefinementRegion(CJbig2DataView& data, const CJbig2Bitmap* refe
   params.GRREFERENCE = reference;
   CJbig2ArithDecoder decoder(data.Rest());
   auto contexts = NewRefinementContexts(params.GRTEMPLATE);
-  CJbig2Region region;
-  region.bitmap = DecodeRefinementBitmap(params, decoder, contexts);
-  region.x = info.x;
-  region.y = info.y;
-  region.op = info.op;
+  CJbig2Region region = PlacedRegion(DecodeRefinementBitmap(params, decoder, contexts), info);
   data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
   return region;
 }

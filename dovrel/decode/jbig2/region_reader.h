@@ -19,6 +19,8 @@ struct CJbig2RegionInfo {
 };
 
 CJbig2RegionInfo ReadRegionInfo(CJbig2DataView& data);
+// A region of bitmap at the place and with the operator the information gives.
+CJbig2Region PlacedRegion(CJbig2Bitmap bitmap, const CJbig2RegionInfo& info);
 
 // A generic region segment's region. unknownLength: the segment's data
 // length is 0xFFFFFFFF, so the coded data end with a marker and a row count
