@@ -5,6 +5,7 @@
 // document; 6 the output cannot be written; 7 the conversion failed.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
   if (probe < 0) return Fail(line.input, std::strerror(errno), kInput);
   close(probe);
   if (line.output.empty()) line.output = DefaultOutputPath(line.input);
+  // Past a file size limit a write fails (EFBIG) and the save answers it,
+  // instead of the signal ending the process with its files half made.
+  signal(SIGXFSZ, SIG_IGN);
 
   tabulon::CGRDXConverter converter;
   if (int code = OpenDocument(converter, line); code != kOk) return code;
