@@ -1,28 +1,56 @@
 #!/usr/bin/python3
-"""Converts every table PDF of the corpus with tabulon, and runs
-`pdftotext -layout` over the same files, one process per file each; prints
-pages per second for both, the ratio of the total times and every
-conversion's peak resident memory (from wait4).
+"""tabulon as shipped against `pdftotext -layout`, one process per PDF each.
 
-Usage: convert_bench.py TABULON
+Corpus run: every table PDF of the corpus, tabulon and pdftotext
+interleaved file by file, which goes first alternating from round to round,
+ROUNDS rounds; per round the ratios of the summed wall and CPU times, and
+their medians; the peak resident memory of every conversion (wait4).
+
+Long-document run: ../shared/corpus/tables/tabula-java/schools.pdf repeated
+to 100, 500 and 2,000 pages (qpdf, when installed) and a generated ruled grid
+of 60 x 12 numbers a page at the same sizes, each converted with the default
+options and with --no-continue: CPU per page and peak memory beside
+pdftotext on the same file, medians of LONG_ROUNDS rounds. A page of 40,000
+cells (1,000 x 40) is converted too.
+
+Usage: convert_bench.py TABULON [--rounds N] [--long-rounds N] [--no-corpus] [--no-long]
 """
+import argparse
 import os
-import resource
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 from corpus_tables import CORPUS, PASSWORDS, table_pdfs
+import ruled_grid_pdf
+
+PDFTOTEXT = "/usr/bin/pdftotext"
+MIB = 1024.0
+
+
+GNU_TIME = "/usr/bin/time"
 
 
 def run_measured(argv, stdin_text=None):
-    """Runs argv (no shell); answers (exit status, seconds, peak KiB)."""
+    """Runs argv (no shell); answers (exit status, wall s, CPU s, peak KiB).
+
+    A child forked from this process starts with its peak resident size
+    (the interpreter's, some 30 MiB), so the peak comes from GNU time,
+    whose own small process forks the program, when it is installed.
+    """
     read_end = None
     if stdin_text is not None:
         read_end, write_end = os.pipe()
         os.write(write_end, stdin_text.encode())
         os.close(write_end)
+    peak_file = None
+    if os.access(GNU_TIME, os.X_OK):
+        fd, peak_file = tempfile.mkstemp(suffix=".peak")
+        os.close(fd)
+        argv = [GNU_TIME, "-f", "%M", "-o", peak_file] + argv
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
@@ -39,52 +67,125 @@ def run_measured(argv, stdin_text=None):
         os.close(read_end)
     _, status, usage = os.wait4(pid, 0)
     elapsed = time.monotonic() - start
-    return os.waitstatus_to_exitcode(status), elapsed, usage.ru_maxrss
+    peak = usage.ru_maxrss
+    if peak_file is not None:
+        try:
+            with open(peak_file) as f:
+                peak = int(f.read().split()[-1])
+        except (OSError, ValueError, IndexError):
+            pass
+        os.unlink(peak_file)
+    return os.waitstatus_to_exitcode(status), elapsed, usage.ru_utime + usage.ru_stime, peak
 
 
-def page_count(path, password):
-    argv = ["/usr/bin/pdfinfo"] + (["-upw", password] if password else []) + [path]
-    out = subprocess.run(argv, capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        if line.startswith("Pages:"):
-            return int(line.split()[1])
-    return 0
+def tool_argv(tool, path, out, options=(), password=None):
+    return [tool, "--quiet"] + list(options) + (["--password-stdin"] if password else []) + [path, "-o", out]
+
+
+def text_argv(path, out, password=None):
+    return [PDFTOTEXT, "-layout"] + (["-upw", password] if password else []) + [path, out]
+
+
+def pair(tool, path, work, first_tool, options=(), password=None):
+    """One conversion and one pdftotext run, in the order asked."""
+    stdin = password + "\n" if password else None
+    runs = [("tool", tool_argv(tool, path, os.path.join(work, "out.xlsx"), options, password), stdin),
+            ("text", text_argv(path, os.path.join(work, "out.txt"), password), None)]
+    if not first_tool:
+        runs.reverse()
+    return {name: run_measured(argv, data) for name, argv, data in runs}
+
+
+def corpus_run(tool, rounds):
+    files = table_pdfs()
+    wall, cpu = [], []
+    peaks = {}
+    failures = set()
+    with tempfile.TemporaryDirectory() as work:
+        for r in range(rounds):
+            totals = {"tool": [0.0, 0.0], "text": [0.0, 0.0]}
+            for i, rel in enumerate(files):
+                path = os.path.join(CORPUS, rel)
+                result = pair(tool, path, work, (i + r) % 2 == 0, password=PASSWORDS.get(rel))
+                if result["tool"][0] != 0:
+                    failures.add("%s (exit %d)" % (rel, result["tool"][0]))
+                for name in totals:
+                    totals[name][0] += result[name][1]
+                    totals[name][1] += result[name][2]
+                peaks[rel] = max(peaks.get(rel, 0), result["tool"][3])
+            wall.append(totals["tool"][0] / totals["text"][0])
+            cpu.append(totals["tool"][1] / totals["text"][1])
+            print("round %d: wall %.3f s / %.3f s = %.3f, CPU %.3f s / %.3f s = %.3f" % (
+                r + 1, totals["tool"][0], totals["text"][0], wall[-1], totals["tool"][1], totals["text"][1], cpu[-1]))
+    print("corpus (%d PDFs): median ratio tabulon / pdftotext -layout: wall %.3f, CPU %.3f (goal <= 1.0)" % (
+        len(files), statistics.median(wall), statistics.median(cpu)))
+    worst = max(peaks, key=peaks.get)
+    print("largest peak memory: %.1f MiB (%s; goal < 64 MiB)" % (peaks[worst] / MIB, worst))
+    for f in sorted(failures):
+        print("failed: " + f)
+    return not failures
+
+
+def long_documents(folder):
+    """(name, path, pages) of the long documents, made in folder."""
+    docs = []
+    schools = os.path.join(CORPUS, "tables", "tabula-java", "schools.pdf")
+    qpdf = shutil.which("qpdf")
+    for n in (100, 500, 2000):
+        if qpdf and os.path.exists(schools):
+            path = os.path.join(folder, "schools-%d.pdf" % n)
+            subprocess.run([qpdf, "--empty", "--pages"] + [schools] * n + ["--", path], check=True)
+            docs.append(("schools x%d" % n, path, n * 5))
+        path = os.path.join(folder, "grid-%d.pdf" % n)
+        ruled_grid_pdf.write_pdf(path, n, 60, 12, 612.0, 792.0)
+        docs.append(("grid 60x12 x%d" % n, path, n))
+    path = os.path.join(folder, "cells-40000.pdf")
+    ruled_grid_pdf.write_pdf(path, 1, 1000, 40, 1200.0, 20000.0)
+    docs.append(("one page 1000x40", path, 1))
+    if not qpdf:
+        print("(qpdf not installed: the repeated schools.pdf is left out)")
+    return docs
+
+
+def long_run(tool, rounds):
+    ok = True
+    with tempfile.TemporaryDirectory() as work:
+        docs = long_documents(work)
+        print("%-18s %-13s %6s %11s %9s %11s %9s %8s %8s" % (
+            "document", "options", "pages", "CPU ms/pg", "peak MiB", "txt ms/pg", "txt MiB", "wall x", "CPU x"))
+        for name, path, pages in docs:
+            for options in ([], ["--no-continue"]):
+                samples = []
+                for r in range(rounds):
+                    samples.append(pair(tool, path, work, r % 2 == 0, options))
+                if any(s["tool"][0] != 0 for s in samples):
+                    print("failed: %s %s" % (name, " ".join(options)))
+                    ok = False
+                    continue
+                med = {k: [statistics.median(s[k][i] for s in samples) for i in (1, 2, 3)] for k in ("tool", "text")}
+                print("%-18s %-13s %6d %11.2f %9.1f %11.2f %9.1f %8.3f %8.3f" % (
+                    name, " ".join(options) or "default", pages, med["tool"][1] * 1000 / pages, med["tool"][2] / MIB,
+                    med["text"][1] * 1000 / pages, med["text"][2] / MIB, med["tool"][0] / med["text"][0],
+                    med["tool"][1] / med["text"][1]))
+                sys.stdout.flush()
+    return ok
 
 
 def main():
-    tool = os.path.abspath(sys.argv[1])
-    pdftotext = "/usr/bin/pdftotext"
-    total_pages = 0
-    tool_time = 0.0
-    text_time = 0.0
-    worst = 0
-    failures = []
-    with tempfile.TemporaryDirectory() as work:
-        print("%-48s %5s %9s %9s %9s" % ("file", "pages", "tabulon s", "pdftotxt s", "peak MiB"))
-        for rel in table_pdfs():
-            path = os.path.join(CORPUS, rel)
-            password = PASSWORDS.get(rel)
-            pages = page_count(path, password)
-            out = os.path.join(work, "out.xlsx")
-            argv = [tool, "--quiet"] + (["--password-stdin"] if password else []) + [path, "-o", out]
-            code, seconds, peak = run_measured(argv, password + "\n" if password else None)
-            if code != 0:
-                failures.append("%s (exit %d)" % (rel, code))
-            text_argv = [pdftotext, "-layout"] + (["-upw", password] if password else []) + [path, os.path.join(work, "out.txt")]
-            _, text_seconds, _ = run_measured(text_argv)
-            total_pages += pages
-            tool_time += seconds
-            text_time += text_seconds
-            worst = max(worst, peak)
-            print("%-48s %5d %9.3f %9.3f %9.1f" % (rel, pages, seconds, text_seconds, peak / 1024.0))
-    print()
-    print("pages: %d" % total_pages)
-    print("tabulon: %.3f s, %.1f pages/s" % (tool_time, total_pages / tool_time if tool_time else 0))
-    print("pdftotext -layout: %.3f s, %.1f pages/s" % (text_time, total_pages / text_time if text_time else 0))
-    print("ratio tabulon / pdftotext: %.2f (goal <= 1.0)" % (tool_time / text_time if text_time else 0))
-    print("largest peak memory: %.1f MiB (goal < 64 MiB)" % (worst / 1024.0))
-    for f in failures:
-        print("failed: " + f)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tool")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--long-rounds", type=int, default=3)
+    parser.add_argument("--no-corpus", action="store_true")
+    parser.add_argument("--no-long", action="store_true")
+    args = parser.parse_args()
+    tool = os.path.abspath(args.tool)
+    ok = True
+    if not args.no_corpus:
+        ok = corpus_run(tool, args.rounds) and ok
+    if not args.no_long:
+        ok = long_run(tool, args.long_rounds) and ok
+    sys.exit(0 if ok else 1)
 
 
 if __name__ == "__main__":

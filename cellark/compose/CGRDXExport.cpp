@@ -79,13 +79,41 @@ void CGRDXExport::AppendPage(const CGRDXSheetPtr& next) {
   if (!pending_ || pending_->written != 0) {
     pending_ = next;
     pending_->written = 0;
+    StreamPendingRows();
     return;
   }
-  if (pageBreakOption != 0 && currentPage_ - firstPage_ == 1)
-    breakRows_.push_back(static_cast<int>(pending_->rows.size()));
+  const auto rowCount = [this] { return pending_->streamedRows + static_cast<int>(pending_->rows.size()); };
+  if (pageBreakOption != 0 && currentPage_ - firstPage_ == 1) breakRows_.push_back(rowCount());
   pending_->AppendSheet(*next);
   pending_->heightOffset += next->contentHeight;
-  if (pageBreakOption != 0) breakRows_.push_back(static_cast<int>(pending_->rows.size()));
+  if (pageBreakOption != 0) breakRows_.push_back(rowCount());
+  StreamPendingRows();
+}
+
+// Only a sheet whose rows stay as they are may stream: the final pass of a
+// header definition moves rows, and drawings above the table push it down
+// by a count of blank rows known only once they are all placed.
+bool CGRDXExport::Streams(const CGRDXSheet& sheet) const {
+  if (streamFonts_ == nullptr || headerMode != 0 || sheet.headerDefinitionFlag != 0) return false;
+  return sheet.noPictures != 0 && (sheet.textBoxesFlag == 0 || sheet.textBoxes.empty());
+}
+
+void CGRDXExport::StreamPendingRows() {
+  if (!pending_ || pending_->rows.empty() || !Streams(*pending_)) return;
+  if (!writer_) WriterFailed();
+  // A few hundred rows at a time: the records and the writer's reading of
+  // them stay small beside the page's own model.
+  constexpr size_t kRowsAtOnce = 256;
+  const size_t count = pending_->rows.size();
+  for (size_t first = 0; first < count; first += kRowsAtOnce) {
+    CXWSheet record{};
+    SheetGuard guard{record};
+    pending_->FillWriterRows(record, *streamFonts_, first, kRowsAtOnce);
+    if (writer_->writeExcelSheetRows(&record) != 0) WriterFailed();
+  }
+  pending_->streamedRows += static_cast<int>(count);
+  // The page's rows, cells and text lines go now.
+  CSheetRowList().swap(pending_->rows);
 }
 
 void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name) {
@@ -94,6 +122,15 @@ void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name)
   SheetGuard guard{record};
   if (!pending_) return;
   if (!writer_) WriterFailed();
+  // A streamed sheet's rows stay where they were: its breaks are counts.
+  if (pending_->streamedRows > 0) {
+    pending_->FinishSheet();
+    pending_->FillWriterSheet(record, fonts);
+    const int lead = pending_->LeadingBlankRows();
+    for (int row : breakRows_) record.pageBreaks.push_back(row + lead);
+    FinishWriteSheet(record, name);
+    return;
+  }
   // A break stands before the first row of a page; the final pass may put
   // rows in front of that row, so it is found again by identity.
   std::vector<const CGRDXSheetRow*> pageStarts;
@@ -116,6 +153,10 @@ void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name)
     const int row = found != rowIndex.end() ? found->second : static_cast<int>(pending_->rows.size());
     record.pageBreaks.push_back(row + lead);
   }
+  FinishWriteSheet(record, name);
+}
+
+void CGRDXExport::FinishWriteSheet(CXWSheet& record, const std::u16string& name) {
   PutText(record.name, name);
   if (!pending_->pageHeaderText.empty()) PutText(record.pageHeader, pending_->pageHeaderText);
   if (!pending_->pageFooterText.empty()) PutText(record.pageFooter, pending_->pageFooterText);

@@ -10,6 +10,7 @@
 
 namespace IXWCpp {
 class IXWCppInterface;
+struct CXWSheet;
 }
 class CGRDXFont;
 
@@ -40,6 +41,10 @@ class CGRDXExport {
   [[nodiscard]] bool CanContinueSheet(const CGRDXSheet& next) const;
   void SetCurrentPage(int page);
   void AppendPage(const CGRDXSheetPtr& next);
+  // From now on the rows of a sheet that no final pass changes go to the
+  // writer as each page is appended, and the page lets go of them: memory
+  // follows the page, not the document. fonts must outlive the exporter.
+  void StreamRows(const CGRDXFont* fonts) { streamFonts_ = fonts; }
   void WriteSheet(const CGRDXFont& fonts, const std::u16string& name);
   // final: no sheet follows, so the writer may let go of each sheet's cells
   // while it builds the file (and closes the document).
@@ -60,7 +65,13 @@ class CGRDXExport {
   int currentPage_ = 0;
   std::unique_ptr<IXWCpp::IXWCppInterface> writer_;
   std::vector<int> breakRows_;
+  const CGRDXFont* streamFonts_ = nullptr;
 
+  [[nodiscard]] bool Streams(const CGRDXSheet& sheet) const;
+  // Hands the pending sheet's rows to the writer, when it streams.
+  void StreamPendingRows();
+  // Names the filled record and hands it to the writer.
+  void FinishWriteSheet(IXWCpp::CXWSheet& record, const std::u16string& name);
   // Starts opening the writer's libraries in the background.
   static void PrepareWriter();
 };

@@ -251,7 +251,7 @@ void CGRDXSheet::ChoosePaperSize(PageSize& page) {
 }
 
 void CGRDXSheet::AppendSheet(const CGRDXSheet& next) {
-  const int m = static_cast<int>(rows.size());
+  const int m = streamedRows + static_cast<int>(rows.size());
   for (const CGRDXSheetRowPtr& row : next.rows) {
     for (const CGRDXSheetCellPtr& cell : row->cells) {
       CGRDXCellFormat& f = *cell->format;

@@ -92,6 +92,9 @@ class CGRDXSheet {
   // Fills the record but for its name, page header and footer and breaks.
   // Raises the top offset for drawings above the table.
   void FillWriterSheet(IXWCpp::CXWSheet& record, const CGRDXFont& fonts);
+  // count rows from first of those not streamed yet, after the leading
+  // blank rows when they are the sheet's first.
+  void FillWriterRows(IXWCpp::CXWSheet& record, const CGRDXFont& fonts, size_t first, size_t count) const;
   void FillWriterDrawings(IXWCpp::CXWSheet& record);
   void FillWriterTextBoxes(IXWCpp::CXWSheet& record, const CGRDXFont& fonts);
   [[nodiscard]] CFuzzyFloat FindDrawingTop() const;
@@ -133,6 +136,8 @@ class CGRDXSheet {
   std::map<int, CHeaderRowRecord> headerRows;
   std::map<int, CLineGroupList> headerLines;
   int appendedRows = 0;
+  // Rows already handed to the writer and let go (see CGRDXExport).
+  int streamedRows = 0;
   uint8_t cellLayout = 0;
   uint8_t writerLayout = 0;
   int largestHeaderBand = 0;

@@ -89,27 +89,35 @@ int CGRDXSheet::LeadingBlankRows() const {
 void CGRDXSheet::FillWriterSheet(CXWSheet& record, const CGRDXFont& fonts) {
   if (noPictures == 0) FillWriterDrawings(record);
   if (textBoxesFlag != 0) FillWriterTextBoxes(record, fonts);
-  const int k = LeadingBlankRows();
   CXWColumn** columnSlots = Slots<CXWColumn>(record.columns, columns.size());
-  CXWRow** rowSlots = Slots<CXWRow>(record.rows, rows.size() + static_cast<size_t>(k));
   for (size_t i = 0; i < columns.size(); ++i) {
     columnSlots[i] = new CXWColumn();
     FillWriterColumn(*columns[i], *columnSlots[i], writerLayout != 0);
   }
-  for (int i = 0; i < k; ++i) {
-    rowSlots[i] = new CXWRow();
-    rowSlots[i]->height = 20.0;
-  }
-  for (size_t j = 0; j < rows.size(); ++j) {
-    rowSlots[k + j] = new CXWRow();
-    FillWriterRow(*rows[j], *rowSlots[k + j], fonts, k, writerLayout != 0);
-  }
+  FillWriterRows(record, fonts, 0, rows.size());
   if (paperSize >= 0 && paperSize <= 4) record.paperSize = paperSize;
   record.landscape = landscape != 0 ? 1 : 0;
   record.leftMargin = WriterValue(leftMargin);
   record.rightMargin = WriterValue(secondMargin);
   record.topMargin = WriterValue(topMargin);
   record.bottomMargin = WriterValue(fourthMargin);
+}
+
+void CGRDXSheet::FillWriterRows(CXWSheet& record, const CGRDXFont& fonts, size_t first, size_t count) const {
+  const int k = LeadingBlankRows();
+  first = std::min(first, rows.size());
+  count = std::min(count, rows.size() - first);
+  // The blank rows lead the sheet's first rows only.
+  const int blank = streamedRows == 0 && first == 0 ? k : 0;
+  CXWRow** rowSlots = Slots<CXWRow>(record.rows, count + static_cast<size_t>(blank));
+  for (int i = 0; i < blank; ++i) {
+    rowSlots[i] = new CXWRow();
+    rowSlots[i]->height = 20.0;
+  }
+  for (size_t j = 0; j < count; ++j) {
+    rowSlots[blank + j] = new CXWRow();
+    FillWriterRow(*rows[first + j], *rowSlots[blank + j], fonts, k, writerLayout != 0);
+  }
 }
 
 CFuzzyFloat CGRDXSheet::FindDrawingTop() const {

@@ -51,6 +51,7 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   // an earlier one carry over.
   reader_.ClearSettings();
   export_.Reset();
+  export_.StreamRows(&fonts_);
   pendingSheetName_.clear();
   sheetCounter_ = 1;
   headerMatch_ = CGRDXHeaderMatcher{};

@@ -104,6 +104,7 @@ struct ColourTablesTD {
   std::vector<FunctionTD> functions;
   std::vector<ShadingTD> shadings;
   int64_t tintSampleConversions = 0;  // image samples run through a tint transform (TintSampleConversions)
+  IccTransformCacheTD iccTransforms;   // the spaces' transforms, shared by profile
 };
 
 // Interactive features of the document.

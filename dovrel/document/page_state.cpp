@@ -32,6 +32,7 @@ int ClearPageContentState(DocContextTD* ctx) {
   ctx->interp.graphicsStack.index = 0;
   for (ColorSpaceTD& space : ctx->colour.colorSpaces) FreeColorSpaceData(&space);
   ctx->colour.colorSpaces.clear();
+  ctx->colour.iccTransforms.transforms.clear();
   return PDF_OK;
 }
 

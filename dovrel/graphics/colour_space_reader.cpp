@@ -327,6 +327,7 @@ int ReadIccBasedStream(DocContextTD* ctx) {
   ColorSpaceTD& space = Last(ctx);
   space.family = CS_ICCBASED;
   if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
+  space.icc.cache = &ctx->colour.iccTransforms;
   IccBasedTD& info = space.iccBased->info;
   ScopedFilterList filters;
   std::istream* in = ctx->reading.input;

@@ -32,6 +32,14 @@ struct RecentIccColoursTD {
   int next = 0;  // the entry replaced next
 };
 
+// The document's transforms to sRGB by profile and intent: the colour
+// spaces of every page that name one profile share one transform, built
+// once (building one costs far more than converting with it).
+struct IccTransformCacheTD {
+  // Key: the intent's byte, then the profile's bytes.
+  std::map<std::string, std::shared_ptr<const icc::Transform>> transforms;
+};
+
 // The Little CMS side of an ICC-based colour space: opened on first use.
 struct IccTransformTD {
   bool profileOpened = false;
@@ -39,8 +47,11 @@ struct IccTransformTD {
   icc::Profile output;                  // built-in sRGB
   uint32_t sourceSignature = icc::kSigRgb;
   uint32_t outputSignature = icc::kSigRgb;
-  icc::Transform transform;
+  std::shared_ptr<const icc::Transform> transform;  // null until made
+  IccTransformCacheTD* cache = nullptr;  // the document's, when the space is one of its own
   RecentIccColoursTD recent;            // of transform, for single colours
+
+  bool Usable() const { return transform != nullptr && transform->valid(); }
 };
 
 // Owns the profile bytes of an ICCBased block.

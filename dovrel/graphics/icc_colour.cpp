@@ -4,6 +4,7 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -59,8 +60,26 @@ bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && 
 void JoinToOutput(DocContextTD* ctx, int32_t input) {
   ColorSpaceTD& in = ctx->colour.userColorSpaces[input];
   const ColorSpaceTD& out = ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB];
-  if (!ProfileOpen(in) || !ProfileOpen(out) || in.icc.transform.valid()) return;
-  in.icc.transform = icc::Transform::Create(in.icc.source, out.icc.source);
+  if (!ProfileOpen(in) || !ProfileOpen(out) || in.icc.Usable()) return;
+  in.icc.transform = std::make_shared<const icc::Transform>(icc::Transform::Create(in.icc.source, out.icc.source));
+}
+
+}  // namespace
+
+namespace {
+
+// The transform from the opened source profile to sRGB (perceptual), taken
+// from the document's cache when a space of the same profile made it.
+std::shared_ptr<const icc::Transform> SharedTransform(IccTransformTD& state, const ByteBufferTD& profile) {
+  const auto make = [&state] {
+    return std::make_shared<const icc::Transform>(icc::Transform::Create(state.source, state.output));
+  };
+  if (state.cache == nullptr || profile.data == nullptr || profile.length <= 0) return make();
+  std::string key(1, static_cast<char>(icc::kIntentPerceptual));
+  key.append(reinterpret_cast<const char*>(profile.data), static_cast<size_t>(profile.length));
+  auto& cached = state.cache->transforms[key];
+  if (!cached) cached = make();
+  return cached;
 }
 
 }  // namespace
@@ -79,9 +98,9 @@ bool EnsureIccTransform(ColorSpaceTD* space) {
     state.output = icc::Profile::Srgb();
     state.sourceSignature = state.source.colourSpace();
     state.outputSignature = state.output.colourSpace();
-    state.transform = icc::Transform::Create(state.source, state.output);
+    state.transform = SharedTransform(state, bytes);
   }
-  return state.transform.valid();
+  return state.Usable();
 }
 
 void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* operands, int32_t count,
@@ -89,7 +108,7 @@ void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* o
   if (space == nullptr || space->iccBased == nullptr || operands == nullptr || count <= 0) return;
   bool converted = false;
   if (EnsureIccTransform(space)) {
-    const icc::Transform& transform = space->icc.transform;
+    const icc::Transform& transform = *space->icc.transform;
     uint16_t in[16] = {};
     uint16_t rgb[16] = {};
     const uint32_t sig = space->icc.sourceSignature;
@@ -148,12 +167,12 @@ bool UserProfileUsable(const DocContextTD* ctx, int32_t slot) {
   if (slot < 0 || slot >= USERCS_OUTPUT_RGB) return false;
   const ColorSpaceTD& in = ctx->colour.userColorSpaces[slot];
   return ProfileOpen(ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB]) && ProfileOpen(in) &&
-         in.icc.transform.valid();
+         in.icc.Usable();
 }
 
 const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot) {
   if (ctx == nullptr || !UserProfileUsable(ctx, slot)) return nullptr;
-  const icc::Transform& transform = ctx->colour.userColorSpaces[slot].icc.transform;
+  const icc::Transform& transform = *ctx->colour.userColorSpaces[slot].icc.transform;
   const int32_t channels = slot == USERCS_INPUT_GRAY ? 1 : slot == USERCS_INPUT_CMYK ? 4 : 3;
   if (transform.inputChannels() != channels || transform.outputChannels() < 3) return nullptr;
   return &transform;
@@ -195,7 +214,7 @@ void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const flo
     return;
   }
   if (!UserProfileUsable(ctx, slot)) return;
-  const icc::Transform& transform = ctx->colour.userColorSpaces[slot].icc.transform;
+  const icc::Transform& transform = *ctx->colour.userColorSpaces[slot].icc.transform;
   // The caller's profiles must match the operator's channels.
   if (transform.outputChannels() < 3) return;
   if ((slot == USERCS_INPUT_GRAY && transform.inputChannels() != 1) ||
@@ -211,7 +230,7 @@ void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const flo
 
 int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder) {
   if (samples == nullptr || !EnsureIccTransform(space)) return 1;
-  const icc::Transform& transform = space->icc.transform;
+  const icc::Transform& transform = *space->icc.transform;
   const uint32_t sig = space->icc.sourceSignature;
   // One byte per sample of a grey profile, four of a CMYK one, else three.
   const int32_t group = sig == icc::kSigCmyk ? 4 : sig == icc::kSigGray ? 1 : 3;
@@ -325,7 +344,7 @@ int SetUserColorSpace(DocContextTD* ctx, int32_t slot, std::istream* profile) {
   if (slot == USERCS_OUTPUT_RGB) {
     // Transforms made for an earlier output profile are made again.
     for (int32_t input : {USERCS_INPUT_CMYK, USERCS_INPUT_GRAY, USERCS_INPUT_RGB}) {
-      ctx->colour.userColorSpaces[input].icc.transform = icc::Transform{};
+      ctx->colour.userColorSpaces[input].icc.transform.reset();
     }
     JoinToOutput(ctx, USERCS_INPUT_CMYK);
     JoinToOutput(ctx, USERCS_INPUT_GRAY);

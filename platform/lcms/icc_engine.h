@@ -16,6 +16,9 @@ constexpr uint32_t kSigCmyk = 0x434D594B;  // 'CMYK'
 constexpr uint32_t kSigLab = 0x4C616220;   // 'Lab '
 constexpr uint32_t kSigXyz = 0x58595A20;   // 'XYZ '
 
+// The rendering intent of every transform made here (ICC's numbering).
+constexpr uint32_t kIntentPerceptual = 0;
+
 class Profile {
  public:
   Profile() = default;

@@ -403,6 +403,13 @@ bool CellModel::HasLook() const {
   return false;
 }
 
+void SheetModel::NoteOrder(const std::vector<CellModel>& added) {
+  for (const CellModel& cell : added) {
+    if (cell.firstRow < lastFirstRow) rowsInOrder = false;
+    lastFirstRow = cell.firstRow;
+  }
+}
+
 bool SheetModel::NeedsPackageStep() const {
   for (const auto& drawing : drawings) {
     if (drawing.textBox || drawing.format == ImageFormat::Emf) return true;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace sheetwright {
@@ -34,12 +36,21 @@ class FileDescriptor {
 };
 
 // The temporary file beside the target, removed unless it was renamed.
+// Where the file system allows, it has no name until its content is
+// complete (O_TMPFILE), so a process stopped meanwhile, by a signal too,
+// leaves nothing behind.
 class TemporaryBeside {
  public:
   ~TemporaryBeside() {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   bool Create(const std::string& folder) {
+    folder_ = folder;
+    const int anonymous = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (anonymous >= 0) {
+      fd_ = std::make_unique<FileDescriptor>(anonymous);
+      return true;
+    }
     std::string pattern = folder + "/.sheetwright-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -51,6 +62,22 @@ class TemporaryBeside {
     path_ = buffer.data();
     return true;
   }
+  // Gives a nameless file its temporary name beside the target.
+  bool Name() {
+    if (!path_.empty()) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_->Get());
+    std::random_device random;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const std::string candidate = folder_ + "/.sheetwright-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(random());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        path_ = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
   int Fd() const { return fd_->Get(); }
   bool CloseFd() { return fd_->Close(); }
   const std::string& Path() const { return path_; }
@@ -58,6 +85,7 @@ class TemporaryBeside {
 
  private:
   std::unique_ptr<FileDescriptor> fd_;
+  std::string folder_;
   std::string path_;
 };
 
@@ -167,6 +195,7 @@ IXWCpp::XWErr ReplaceFile(const char* target,
   // rename leaves the old file, which is as good.
   if (::fdatasync(temporary.Fd()) != 0) return IXWCpp::XW_IO;
   if (::fchmod(temporary.Fd(), 0666 & ~CurrentUmask()) != 0) return IXWCpp::XW_IO;
+  if (!temporary.Name()) return IXWCpp::XW_IO;
   if (!temporary.CloseFd()) return IXWCpp::XW_IO;
   if (::rename(temporary.Path().c_str(), path.c_str()) != 0) return IXWCpp::XW_IO;
   temporary.Release();

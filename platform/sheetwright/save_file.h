@@ -1,6 +1,7 @@
 // Replacing a file in one step: the new content is written into a temporary
-// file created exclusively beside the target, flushed, given the mode of a
-// new file and renamed over the target. Until then the target is untouched.
+// file created exclusively beside the target (without a name until it is
+// complete, where the file system allows), flushed, given the mode of a new
+// file and renamed over the target. Until then the target is untouched.
 #pragma once
 
 #include <functional>

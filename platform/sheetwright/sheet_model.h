@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ struct DrawingModel {
   double lineSpacing = 0.0;  // points; 0: the default
 };
 
+// Where one batch of a sheet's cells lies in the cell spool.
+struct CellBatch {
+  std::uint64_t offset = 0;
+  std::uint64_t bytes = 0;
+  std::size_t count = 0;
+};
+
 struct SheetModel {
   std::string name;
   std::vector<double> rowHeights;  // points; negative: no row record
@@ -88,6 +96,16 @@ struct SheetModel {
   std::string header;
   std::string footer;
   std::vector<std::uint32_t> breaks;  // sorted, unique, each in 1..kMaxRows-1
+  // The cells put aside in the spool, before those of cells.
+  std::vector<CellBatch> spooled;
+  std::size_t spooledCells = 0;
+  // Every cell so far starts on the row of the one before it or below.
+  bool rowsInOrder = true;
+  std::int64_t lastFirstRow = 0;
+
+  std::size_t CellCount() const { return spooledCells + cells.size(); }
+  // Takes note of the order of cells about to be added.
+  void NoteOrder(const std::vector<CellModel>& added);
 
   bool NeedsPackageStep() const;
 };

@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include <sys/resource.h>
+
 #include "sheetwright/image_probe.h"
 #include "sheetwright/writer_libraries.h"
 
@@ -19,6 +21,12 @@ namespace {
 using IXWCpp::XWErr;
 
 constexpr int kMaxColumnPixels = 255 * 7 + 5;  // Excel's 255 characters
+// From this many cells on, a workbook is streamed (see StreamWorkbook).
+constexpr std::size_t kStreamedCells = 20000;
+// About what libxlsxwriter keeps of a cell unstreamed, and of a sheet
+// streamed (a pointer for each of 16,384 columns).
+constexpr std::size_t kCellBytes = 96;
+constexpr std::size_t kStreamedSheetBytes = 16384 * sizeof(void*);
 
 // The library's calls; everything below runs after Build found them.
 const XlsxWriterCalls& Lxw() { return *XlsxWriter(); }
@@ -217,6 +225,13 @@ class Occupancy {
   // is placed at the end without a search.
   void AddCell(std::int64_t row, std::int64_t column) { cells_.emplace_hint(cells_.end(), row, column); }
 
+  // Forgets what lies wholly above row: cells coming in row order never
+  // ask about it again.
+  void ForgetRowsBefore(std::int64_t row) {
+    cells_.erase(cells_.begin(), cells_.lower_bound({row, 0}));
+    byRow_.erase(byRow_.begin(), byRow_.lower_bound(row));
+  }
+
   void AddRange(const Range& range) {
     const auto rows = static_cast<std::size_t>(range.lastRow - range.firstRow + 1);
     if (rows > kIndexedRows) {
@@ -309,29 +324,177 @@ std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
   return IXWCpp::XW_OK;
 }
 
-[[nodiscard]] XWErr WriteCells(lxw_worksheet* sheet, FormatCache& formats, const SheetModel& model) {
-  Occupancy occupancy;
-  for (const CellModel& cell : model.cells) {
+enum class Placement : std::uint8_t { Skip, Single, Merge };
+
+// Writes one sheet's cells and row heights. Unstreamed, in the order the
+// cells come, as before: libxlsxwriter keeps every cell until the close.
+// Streamed (constant_memory), libxlsxwriter writes a row out once a later
+// one is begun, so rows must come in order; and since worksheet_merge_range
+// writes all of a range's cells at once, which would end the rows above,
+// a range over several rows is written as its rows come: its first cell and
+// blanks row by row, and the range itself on its last row, where the call
+// finds only the current row left to fill.
+class CellWriter {
+ public:
+  CellWriter(lxw_worksheet* sheet, FormatCache& formats, const SheetModel& model, bool streamed)
+      : sheet_(sheet), formats_(formats), heights_(model.rowHeights), streamed_(streamed) {}
+
+  [[nodiscard]] XWErr Start() {
+    if (streamed_) return IXWCpp::XW_OK;
+    for (std::size_t i = 0; i < heights_.size(); ++i) {
+      if (XWErr err = SetHeight(i); err != IXWCpp::XW_OK) return err;
+    }
+    return IXWCpp::XW_OK;
+  }
+
+  // Where the cell goes: nowhere when its first position is taken (the
+  // first content stays), a merged range when the whole range is free.
+  Placement Decide(const CellModel& cell) {
+    if (occupancy_.Taken(cell.firstRow, cell.firstColumn)) return Placement::Skip;
     const Range range{cell.firstRow, cell.firstColumn, cell.lastRow, cell.lastColumn};
-    if (occupancy.Taken(cell.firstRow, cell.firstColumn)) continue;  // the first content stays
-    lxw_format* format = formats.ForCell(cell, CellFont(cell));
+    if (cell.Merged() && occupancy_.RangeFree(range)) {
+      occupancy_.AddRange(range);
+      return Placement::Merge;
+    }
+    occupancy_.AddCell(cell.firstRow, cell.firstColumn);
+    return Placement::Single;
+  }
+
+  // Cells decided in row order: what lies above the row is not asked again.
+  void ForgetRowsBefore(std::int64_t row) { occupancy_.ForgetRowsBefore(row); }
+
+  [[nodiscard]] XWErr Put(const CellModel& cell, Placement placement) {
+    if (placement == Placement::Skip) return IXWCpp::XW_OK;
+    if (streamed_) {
+      if (XWErr err = AdvanceTo(cell.firstRow); err != IXWCpp::XW_OK) return err;
+    }
+    lxw_format* format = formats_.ForCell(cell, CellFont(cell));
     if (format == nullptr) return IXWCpp::XW_NO_MEMORY;
     const auto row = static_cast<lxw_row_t>(cell.firstRow);
     const auto column = static_cast<lxw_col_t>(cell.firstColumn);
-    if (cell.Merged() && occupancy.RangeFree(range)) {
-      XWErr err = Check(Lxw().worksheet_merge_range(sheet, row, column, static_cast<lxw_row_t>(cell.lastRow),
-                                              static_cast<lxw_col_t>(cell.lastColumn), "", format));
-      if (err != IXWCpp::XW_OK) return err;
-      occupancy.AddRange(range);
-      if (cell.value != CellValue::Empty) {
-        if (XWErr e = WriteValue(sheet, formats, cell, format, row, column); e != IXWCpp::XW_OK) return e;
-      }
-      continue;
+    if (placement == Placement::Single) return WriteValue(sheet_, formats_, cell, format, row, column);
+    if (!streamed_ || cell.firstRow == cell.lastRow) {
+      XWErr err = Check(Lxw().worksheet_merge_range(sheet_, row, column, static_cast<lxw_row_t>(cell.lastRow),
+                                                    static_cast<lxw_col_t>(cell.lastColumn), "", format));
+      if (err != IXWCpp::XW_OK || cell.value == CellValue::Empty) return err;
+      return WriteValue(sheet_, formats_, cell, format, row, column);
     }
-    if (XWErr err = WriteValue(sheet, formats, cell, format, row, column); err != IXWCpp::XW_OK) return err;
-    occupancy.AddCell(cell.firstRow, cell.firstColumn);
+    // An empty string is a formatted blank to libxlsxwriter.
+    XWErr err = cell.value == CellValue::Empty ? Check(Lxw().worksheet_write_blank(sheet_, row, column, format))
+                                               : WriteValue(sheet_, formats_, cell, format, row, column);
+    if (err != IXWCpp::XW_OK) return err;
+    const OpenMerge merge{Range{cell.firstRow, cell.firstColumn, cell.lastRow, cell.lastColumn}, format};
+    if (XWErr blanks = Blanks(merge, cell.firstRow, cell.firstColumn + 1); blanks != IXWCpp::XW_OK) return blanks;
+    openMerges_.push_back(merge);
+    return IXWCpp::XW_OK;
+  }
+
+  // The rows after the last cell: their heights and the open ranges.
+  [[nodiscard]] XWErr Finish() {
+    if (!streamed_) return IXWCpp::XW_OK;
+    std::int64_t last = static_cast<std::int64_t>(heights_.size()) - 1;
+    for (const OpenMerge& merge : openMerges_) last = std::max(last, merge.range.lastRow);
+    return last >= 0 ? AdvanceTo(last) : IXWCpp::XW_OK;
+  }
+
+ private:
+  struct OpenMerge {
+    Range range;
+    lxw_format* format;
+  };
+
+  [[nodiscard]] XWErr SetHeight(std::size_t row) {
+    if (heights_[row] < 0.0) return IXWCpp::XW_OK;
+    return Check(Lxw().worksheet_set_row(sheet_, static_cast<lxw_row_t>(row), heights_[row], nullptr));
+  }
+
+  [[nodiscard]] XWErr Blanks(const OpenMerge& merge, std::int64_t row, std::int64_t fromColumn) {
+    for (std::int64_t column = fromColumn; column <= merge.range.lastColumn; ++column) {
+      XWErr err = Check(Lxw().worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row),
+                                                    static_cast<lxw_col_t>(column), merge.format));
+      if (err != IXWCpp::XW_OK) return err;
+    }
+    return IXWCpp::XW_OK;
+  }
+
+  // Begins every row up to row in turn: its height, the blanks of the
+  // ranges open over it, and the ranges that end on it.
+  [[nodiscard]] XWErr AdvanceTo(std::int64_t row) {
+    for (; next_ <= row; ++next_) {
+      if (static_cast<std::size_t>(next_) < heights_.size()) {
+        if (XWErr err = SetHeight(static_cast<std::size_t>(next_)); err != IXWCpp::XW_OK) return err;
+      }
+      for (const OpenMerge& merge : openMerges_) {
+        if (XWErr err = Blanks(merge, next_, merge.range.firstColumn); err != IXWCpp::XW_OK) return err;
+        if (merge.range.lastRow != next_) continue;
+        const Range& r = merge.range;
+        XWErr err = Check(Lxw().worksheet_merge_range(sheet_, static_cast<lxw_row_t>(r.firstRow),
+                                                      static_cast<lxw_col_t>(r.firstColumn),
+                                                      static_cast<lxw_row_t>(r.lastRow),
+                                                      static_cast<lxw_col_t>(r.lastColumn), "", merge.format));
+        if (err != IXWCpp::XW_OK) return err;
+      }
+      std::erase_if(openMerges_, [&](const OpenMerge& merge) { return merge.range.lastRow == next_; });
+    }
+    return IXWCpp::XW_OK;
+  }
+
+  lxw_worksheet* sheet_;
+  FormatCache& formats_;
+  const std::vector<double>& heights_;
+  const bool streamed_;
+  Occupancy occupancy_;
+  std::int64_t next_ = 0;  // the first row not begun yet
+  std::vector<OpenMerge> openMerges_;
+};
+
+// Every cell of the sheet, the spooled batches first, in their order.
+template <typename Visit>
+[[nodiscard]] XWErr ForEachCell(const SheetModel& model, const CellSpool* spool, Visit visit) {
+  std::vector<CellModel> batch;
+  for (const CellBatch& spooled : model.spooled) {
+    if (spool == nullptr) return IXWCpp::XW_IO;
+    if (XWErr err = spool->Read(spooled, batch); err != IXWCpp::XW_OK) return err;
+    for (const CellModel& cell : batch) {
+      if (XWErr err = visit(cell); err != IXWCpp::XW_OK) return err;
+    }
+  }
+  for (const CellModel& cell : model.cells) {
+    if (XWErr err = visit(cell); err != IXWCpp::XW_OK) return err;
   }
   return IXWCpp::XW_OK;
+}
+
+[[nodiscard]] XWErr WriteCells(lxw_worksheet* sheet, FormatCache& formats, const SheetModel& model,
+                               const CellSpool* spool, bool streamed) {
+  CellWriter writer(sheet, formats, model, streamed);
+  if (XWErr err = writer.Start(); err != IXWCpp::XW_OK) return err;
+  if (!streamed || model.rowsInOrder) {
+    XWErr err = ForEachCell(model, spool, [&](const CellModel& cell) {
+      const Placement placement = writer.Decide(cell);
+      if (streamed) writer.ForgetRowsBefore(cell.firstRow);
+      return writer.Put(cell, placement);
+    });
+    return err != IXWCpp::XW_OK ? err : writer.Finish();
+  }
+  // Rows out of order: decided in the order given, written in row order;
+  // this sheet's cells are held for it.
+  std::vector<CellModel> cells;
+  cells.reserve(model.CellCount());
+  XWErr err = ForEachCell(model, spool, [&](const CellModel& cell) {
+    cells.push_back(cell);
+    return IXWCpp::XW_OK;
+  });
+  if (err != IXWCpp::XW_OK) return err;
+  std::vector<std::pair<std::size_t, Placement>> placed;
+  placed.reserve(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) placed.emplace_back(i, writer.Decide(cells[i]));
+  std::stable_sort(placed.begin(), placed.end(),
+                   [&](const auto& a, const auto& b) { return cells[a.first].firstRow < cells[b.first].firstRow; });
+  for (const auto& [index, placement] : placed) {
+    if (XWErr e = writer.Put(cells[index], placement); e != IXWCpp::XW_OK) return e;
+  }
+  return writer.Finish();
 }
 
 int PointsToPixels(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
@@ -364,7 +527,8 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
   return IXWCpp::XW_OK;
 }
 
-[[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetModel& model) {
+[[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetModel& model,
+                               const CellSpool* spool, bool streamed) {
   lxw_worksheet* sheet = Lxw().workbook_add_worksheet(workbook, model.name.c_str());
   if (sheet == nullptr) return IXWCpp::XW_WRITER;
   for (std::size_t i = 0; i < model.columnWidths.size(); ++i) {
@@ -375,13 +539,10 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
       return err;
     }
   }
-  for (std::size_t i = 0; i < model.rowHeights.size(); ++i) {
-    if (model.rowHeights[i] < 0.0) continue;
-    XWErr err = Check(Lxw().worksheet_set_row(sheet, static_cast<lxw_row_t>(i), model.rowHeights[i], nullptr));
-    if (err != IXWCpp::XW_OK) return err;
-  }
-  if (XWErr err = WriteCells(sheet, formats, model); err != IXWCpp::XW_OK) return err;
+  // Pictures are anchored by offsets from the first cell, not written as
+  // cells: they go first, before the rows a streamed sheet leaves behind.
   if (XWErr err = WritePictures(sheet, model); err != IXWCpp::XW_OK) return err;
+  if (XWErr err = WriteCells(sheet, formats, model, spool, streamed); err != IXWCpp::XW_OK) return err;
 
   Lxw().worksheet_set_paper(sheet, static_cast<std::uint8_t>(model.paperCode));
   if (model.landscape) Lxw().worksheet_set_landscape(sheet);
@@ -402,13 +563,35 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
 
 char* OrNull(const std::string& text) { return text.empty() ? nullptr : const_cast<char*>(text.c_str()); }
 
-// The build of both entry points; done(sheet) runs once a sheet is in the
-// workbook.
-template <typename Sheets, typename Done>
-XWErr Build(const std::string& path, const char* tmpdir, const DocumentModel* properties, Sheets& sheets, Done done) {
+// Whether the workbook is written with constant_memory: a large one is,
+// as libxlsxwriter would otherwise hold every cell until the close. In that
+// mode every sheet takes a row index of kStreamedSheetBytes and keeps a
+// scratch file open until then: a workbook of many small sheets is cheaper
+// unstreamed, and the limit of open files is raised for the sheets when it
+// can be, else the workbook is not streamed.
+bool StreamWorkbook(const std::vector<SheetModel>& sheets) {
+  std::size_t cells = 0;
+  for (const SheetModel& sheet : sheets) cells += sheet.CellCount();
+  if (cells < kStreamedCells || cells * kCellBytes < sheets.size() * kStreamedSheetBytes) return false;
+  const rlim_t wanted = static_cast<rlim_t>(sheets.size()) + 256;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
+    limit.rlim_cur = wanted;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
+                    const std::vector<SheetModel>& sheets, const CellSpool* spool) {
   if (XlsxWriter() == nullptr) return IXWCpp::XW_WRITER;
+  const bool streamed = StreamWorkbook(sheets);
   lxw_workbook_options options{};
-  options.constant_memory = LXW_FALSE;
+  options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
   options.tmpdir = const_cast<char*>(tmpdir);
   options.use_zip64 = LXW_FALSE;
   lxw_workbook* workbook = Lxw().workbook_new_opt(path.c_str(), &options);
@@ -424,31 +607,15 @@ XWErr Build(const std::string& path, const char* tmpdir, const DocumentModel* pr
   }
   {
     FormatCache formats(workbook);
-    for (auto& sheet : sheets) {
+    for (const SheetModel& sheet : sheets) {
       if (result != IXWCpp::XW_OK) break;
-      result = WriteSheet(workbook, formats, sheet);
-      done(sheet);
+      result = WriteSheet(workbook, formats, sheet, spool, streamed);
     }
   }
   // The workbook is closed (and freed) on every way out; it writes the file.
   const lxw_error closed = Lxw().workbook_close(workbook);
   if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = IXWCpp::XW_WRITER;
   return result;
-}
-
-}  // namespace
-
-XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentModel* properties,
-                    const std::vector<SheetModel>& sheets) {
-  return Build(path, tmpdir, properties, sheets, [](const SheetModel&) {});
-}
-
-XWErr BuildWorkbookReleasingCells(const std::string& path, const char* tmpdir, const DocumentModel* properties,
-                                  std::vector<SheetModel>& sheets) {
-  // libxlsxwriter has copied what it keeps of the cells: the memory they
-  // took serves the rest of the build (the packing above all) instead of
-  // fresh pages.
-  return Build(path, tmpdir, properties, sheets, [](SheetModel& sheet) { std::vector<CellModel>().swap(sheet.cells); });
 }
 
 }  // namespace sheetwright

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sheetwright/cell_spool.h"
 #include "sheetwright/package_step.h"
 #include "sheetwright/record_reader.h"
 #include "sheetwright/save_file.h"
@@ -18,7 +19,33 @@ struct IXWCppInterface::State {
   bool documentOpen = false;
   std::optional<sheetwright::DocumentModel> properties;
   std::vector<sheetwright::SheetModel> sheets;
+  // The sheet whose rows are coming, begun by writeExcelSheetRows.
+  std::optional<sheetwright::SheetModel> open;
+  std::unique_ptr<sheetwright::CellSpool> spool = std::make_unique<sheetwright::CellSpool>();
 };
+
+namespace {
+
+// Moves the cells of the model read from a record into the spool, after
+// the sheet's earlier ones.
+XWErr SpoolCells(sheetwright::CellSpool& spool, sheetwright::SheetModel& sheet, std::vector<sheetwright::CellModel>& cells) {
+  if (cells.empty()) return XW_OK;
+  sheet.NoteOrder(cells);
+  sheetwright::CellBatch batch;
+  if (XWErr err = spool.Append(cells, batch); err != XW_OK) return err;
+  sheet.spooled.push_back(batch);
+  sheet.spooledCells += batch.count;
+  std::vector<sheetwright::CellModel>().swap(cells);
+  return XW_OK;
+}
+
+// The folder of a path.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
 
 IXWCppInterface::IXWCppInterface() : state_(std::make_unique<State>()) {}
 
@@ -50,6 +77,26 @@ XWErr IXWCppInterface::setDocumentProperty(const CXWDocProperty* property) {
   }
 }
 
+XWErr IXWCppInterface::writeExcelSheetRows(const CXWSheet* part) {
+  if (part == nullptr) return XW_BAD_ARGUMENT;
+  if (!state_->documentOpen) return XW_NO_DOCUMENT;
+  try {
+    sheetwright::SheetModel model;
+    if (XWErr err = sheetwright::ReadSheet(*part, {}, model); err != XW_OK) return err;
+    if (!state_->open) state_->open.emplace();
+    sheetwright::SheetModel& open = *state_->open;
+    if (model.rowHeights.size() > static_cast<std::size_t>(sheetwright::kMaxRows) - open.rowHeights.size()) {
+      return XW_BAD_ARGUMENT;
+    }
+    open.rowHeights.insert(open.rowHeights.end(), model.rowHeights.begin(), model.rowHeights.end());
+    return SpoolCells(*state_->spool, open, model.cells);
+  } catch (const std::bad_alloc&) {
+    return XW_NO_MEMORY;
+  } catch (const std::length_error&) {
+    return XW_NO_MEMORY;
+  }
+}
+
 XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
   if (sheet == nullptr) return XW_BAD_ARGUMENT;
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
@@ -59,6 +106,24 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
     for (const auto& written : state_->sheets) taken.push_back(written.name);
     sheetwright::SheetModel model;
     if (XWErr err = sheetwright::ReadSheet(*sheet, taken, model); err != XW_OK) return err;
+    if (state_->open) {
+      // The rows written before come first.
+      sheetwright::SheetModel& open = *state_->open;
+      if (model.rowHeights.size() > static_cast<std::size_t>(sheetwright::kMaxRows) - open.rowHeights.size()) {
+        state_->open.reset();
+        return XW_BAD_ARGUMENT;
+      }
+      open.rowHeights.insert(open.rowHeights.end(), model.rowHeights.begin(), model.rowHeights.end());
+      model.rowHeights = std::move(open.rowHeights);
+      model.spooled = std::move(open.spooled);
+      model.spooledCells = open.spooledCells;
+      model.rowsInOrder = open.rowsInOrder;
+      model.lastFirstRow = open.lastFirstRow;
+      state_->open.reset();
+    }
+    std::vector<sheetwright::CellModel> cells = std::move(model.cells);
+    model.cells.clear();
+    if (XWErr err = SpoolCells(*state_->spool, model, cells); err != XW_OK) return err;
     state_->sheets.push_back(std::move(model));
     return XW_OK;
   } catch (const std::bad_alloc&) {
@@ -68,26 +133,29 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
   }
 }
 
-XWErr IXWCppInterface::saveDocument(const char* path) { return Save(path, false); }
+XWErr IXWCppInterface::saveDocument(const char* path) { return Save(path); }
 
 XWErr IXWCppInterface::saveFinalDocument(const char* path) {
-  const XWErr result = Save(path, true);
+  const XWErr result = Save(path);
   *state_ = State{};
   return result;
 }
 
-XWErr IXWCppInterface::Save(const char* path, bool final) {
+XWErr IXWCppInterface::Save(const char* path) {
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
+  if (path == nullptr) return XW_BAD_ARGUMENT;
   State& state = *state_;
   try {
-    return sheetwright::ReplaceFile(path, [&state, final](const std::string& contentPath) -> XWErr {
+    return sheetwright::ReplaceFile(path, [&state, path](const std::string& contentPath) -> XWErr {
       bool packaged = false;
       for (const auto& sheet : state.sheets) packaged |= sheet.NeedsPackageStep();
       const sheetwright::DocumentModel* properties = state.properties ? &*state.properties : nullptr;
-      const char* tmpdir = sheetwright::TemporaryFolderVariable();
+      // libxlsxwriter's scratch files (unlinked as soon as it makes them)
+      // go beside the output, on a disk that takes the workbook anyway,
+      // rather than in a /tmp that may be memory.
+      const std::string folder = FolderOf(path);
       const auto build = [&](const std::string& builtPath) {
-        return final ? sheetwright::BuildWorkbookReleasingCells(builtPath, tmpdir, properties, state.sheets)
-                     : sheetwright::BuildWorkbook(builtPath, tmpdir, properties, state.sheets);
+        return sheetwright::BuildWorkbook(builtPath, folder.c_str(), properties, state.sheets, state.spool.get());
       };
       if (!packaged) return build(contentPath);
       // The drawing parts are added to a plain workbook built aside.

@@ -1,66 +1,68 @@
-"""A conversion by tabulon makes no scratch files: libxlsxwriter's parts stay
-in memory. Watches $TMPDIR (a new empty folder) while the tool converts a
-sample into another folder.
+"""What a conversion leaves behind: the workbook and nothing else, in the
+output's folder and in $TMPDIR (where the cells of written sheets wait,
+in a file without a name), whether it succeeds or its writes fail midway.
 
-Usage: scratch_files_test.py TABULON SAMPLES_DIR.
+Usage: scratch_files_test.py TABULON SAMPLES_DIR BENCH_DIR.
 """
-import ctypes
 import os
-import struct
+import resource
 import subprocess
 import sys
 import tempfile
 import unittest
 
-TOOL, SAMPLES = sys.argv[1:3]
+TOOL, SAMPLES, BENCH = sys.argv[1:4]
+sys.path.insert(0, BENCH)
+import ruled_grid_pdf  # noqa: E402
+
 SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
-IN_CREATE = 0x100
-
-libc = ctypes.CDLL(None, use_errno=True)
 
 
-class CreationWatch:
-    """Counts the entries created in a folder from now on (inotify)."""
-
-    def __init__(self, folder):
-        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
-        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), IN_CREATE) < 0:
-            raise OSError(ctypes.get_errno(), "inotify")
-
-    def created(self):
-        count = 0
-        while True:
-            try:
-                data = os.read(self.fd, 65536)
-            except BlockingIOError:
-                return count
-            at = 0
-            while at + 16 <= len(data):
-                _, mask, _, length = struct.unpack_from("iIII", data, at)
-                count += 1 if mask & IN_CREATE else 0
-                at += 16 + length
-
-    def close(self):
-        os.close(self.fd)
+def convert(args, tmpdir, file_limit=None):
+    def limit():
+        if file_limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+    env = dict(os.environ, TMPDIR=tmpdir)
+    return subprocess.run([TOOL, "--quiet"] + args, env=env, capture_output=True, text=True, timeout=600,
+                          preexec_fn=limit)
 
 
 class ScratchFiles(unittest.TestCase):
-    def test_a_conversion_creates_nothing_in_the_scratch_folder(self):
-        with tempfile.TemporaryDirectory() as scratch, tempfile.TemporaryDirectory() as out:
-            watch = CreationWatch(scratch)
-            try:
-                env = dict(os.environ, TMPDIR=scratch)
-                result = subprocess.run([TOOL, "--quiet", SAMPLE, "-o", os.path.join(out, "book.xlsx")],
-                                        env=env, capture_output=True, text=True, timeout=300)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(watch.created(), 0)
-                # The watch does see a file made there.
-                with open(os.path.join(scratch, "probe"), "w"):
-                    pass
-                self.assertEqual(watch.created(), 1)
-            finally:
-                watch.close()
-            self.assertEqual(os.listdir(out), ["book.xlsx"])
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.out = tempfile.TemporaryDirectory()
+        self.target = os.path.join(self.out.name, "book.xlsx")
+
+    def tearDown(self):
+        self.scratch.cleanup()
+        self.out.cleanup()
+
+    def test_a_conversion_leaves_only_the_workbook(self):
+        result = convert([SAMPLE, "-o", self.target], self.scratch.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(self.scratch.name), [])
+        self.assertEqual(os.listdir(self.out.name), ["book.xlsx"])
+
+    def test_writes_failing_midway_are_a_failed_save_that_keeps_the_old_target(self):
+        pdf = os.path.join(self.scratch.name, "grid.pdf")
+        ruled_grid_pdf.write_pdf(pdf, 40, 60, 12, 612.0, 792.0)
+        with open(self.target, "w") as f:
+            f.write("old")
+        # Room for a page or two (the input is only read), not for 40.
+        limit = 64 * 1024
+        for options in ([], ["--no-continue"], ["--pages", "1,2,3"]):
+            with self.subTest(options=options):
+                result = convert(options + [pdf, "-o", self.target], self.scratch.name, limit)
+                self.assertEqual(result.returncode, 7, result.stderr)
+                self.assertIn("the workbook could not be written", result.stderr)
+                self.assertEqual(os.listdir(self.scratch.name), ["grid.pdf"])
+                self.assertEqual(os.listdir(self.out.name), ["book.xlsx"])
+                with open(self.target) as f:
+                    self.assertEqual(f.read(), "old")
+        # The same conversion without the limit succeeds.
+        result = convert([pdf, "-o", self.target], self.scratch.name)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(self.out.name), ["book.xlsx"])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 // settings file cannot be read; 9 an encryption this reader does not know.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
   if (OutputIsInput(line.input, line.output)) return UsageError("the output " + line.output + " is the input file");
   if (!line.settings.empty() && !CheckSettingsFile(line.settings, error))
     return Fail(line.settings, "cannot read the settings file: " + error, kSettings);
+  // Past a file size limit a write fails (EFBIG) and the save answers it,
+  // instead of the signal ending the process with its files half made.
+  signal(SIGXFSZ, SIG_IGN);
 
   tabulon::CGRDXConverter converter;
   if (int code = OpenDocument(converter, line); code != kOk) return code;

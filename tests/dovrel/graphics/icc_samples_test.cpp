@@ -217,3 +217,26 @@ TEST(PaletteTest, GreyAndCmykLookupsBecomeFourByteEntries) {
 }
 
 }  // namespace
+
+// The spaces of a document that name one profile share its transform; a
+// space outside any document makes its own.
+TEST(IccSamplesTest, SpacesOfOneProfileShareTheDocumentsTransform) {
+  IccTransformCacheTD cache;
+  ColorSpaceTD first = IccSpace(colourtest::SrgbProfile());
+  ColorSpaceTD second = IccSpace(colourtest::SrgbProfile());
+  ColorSpaceTD alone = IccSpace(colourtest::SrgbProfile());
+  first.icc.cache = &cache;
+  second.icc.cache = &cache;
+  ASSERT_TRUE(EnsureIccTransform(&first));
+  ASSERT_TRUE(EnsureIccTransform(&second));
+  ASSERT_TRUE(EnsureIccTransform(&alone));
+  EXPECT_EQ(first.icc.transform.get(), second.icc.transform.get());
+  EXPECT_NE(alone.icc.transform.get(), first.icc.transform.get());
+  EXPECT_EQ(cache.transforms.size(), 1u);
+  // The shared transform converts as a space's own does.
+  BufferGuard shared({10, 128, 250});
+  BufferGuard own({10, 128, 250});
+  ASSERT_EQ(TransformIccSamples(&second, &shared.buffer, 1), 0);
+  ASSERT_EQ(TransformIccSamples(&alone, &own.buffer, 1), 0);
+  EXPECT_EQ(Bytes(shared.buffer), Bytes(own.buffer));
+}

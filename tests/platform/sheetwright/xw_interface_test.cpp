@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "record_builder.h"
+#include "sheetwright/cell_spool.h"
 #include "sheetwright/package_step.h"
 #include "workbook_test_kit.h"
 
@@ -711,3 +713,141 @@ TEST(SheetwrightWorkbook, RefusesMalformedRecordsAndCallsOutOfOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+bool FolderIsEmpty(const std::string& folder) {
+  return std::filesystem::is_empty(std::filesystem::path(folder));
+}
+
+// Rows first..last of two number cells each.
+void AddNumberRows(CXWSheet& part, int first, int last) {
+  for (int r = first; r <= last; ++r) {
+    CXWRow* row = AddRow(part, 12.0);
+    for (int c = 2; c < 4; ++c) {
+      CXWCell* cell = NewCell(r, c);
+      cell->content = XW_CONTENT_REAL;
+      CXWCellText* text = NewText(u"0.00");
+      text->realFlag = 1;
+      text->realValue = r + c / 10.0;
+      Append(cell->texts, text);
+      Append(row->cells, cell);
+    }
+  }
+}
+
+}  // namespace
+
+// A sheet of many cells handed over in row parts is written with
+// libxlsxwriter's constant memory: rows in order, a merge over rows whose
+// neighbours in its first row come after it, one that spans two parts, and
+// a cell that comes after a later row's.
+TEST(SheetwrightWorkbook, ALargeSheetWrittenInRowPartsKeepsCellsMergesAndHeights) {
+  TestFolder folder;
+  const std::string path = folder.File("streamed.xlsx");
+  Writer w;
+  constexpr int kRows = 10500;  // 21,000 number cells: streamed
+  CXWSheet first{};
+  SheetGuard firstGuard(first);
+  AddNumberRows(first, 0, kRows / 2 - 1);
+  CXWRow* row1 = first.rows.Slots<CXWRow>()[1];
+  CXWCell* tall = NewTextCell(1, 0, u"tall");
+  tall->rowSpan = 2;
+  tall->columnSpan = 1;
+  Append(row1->cells, tall);
+  Append(row1->cells, NewTextCell(1, 4, u"right of tall"));
+  first.rows.Slots<CXWRow>()[5]->height = 33.0;
+  CXWCell* across = NewTextCell(kRows / 2 - 1, 0, u"across parts");
+  across->rowSpan = 2;
+  Append(first.rows.Slots<CXWRow>()[kRows / 2 - 1]->cells, across);
+  ASSERT_EQ(w.writer.writeExcelSheetRows(&first), XW_OK);
+
+  CXWSheet rest{};
+  SetText(rest.name, u"Long");
+  AddColumn(rest, 80.0);
+  AddNumberRows(rest, kRows / 2, kRows - 1);
+  Append(rest.rows.Slots<CXWRow>()[10]->cells, NewTextCell(kRows / 2 + 12, 5, u"row below"));
+  Append(rest.rows.Slots<CXWRow>()[10]->cells, NewTextCell(kRows / 2 + 10, 5, u"row above"));
+  ASSERT_EQ(w.Write(rest), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  EXPECT_EQ(SheetNames(path), std::vector<std::string>{"Long"});
+  const std::string xml = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<mergeCell ref=\"A2:B4\"/>"), std::string::npos);
+  const std::string across_ref = "<mergeCell ref=\"A" + std::to_string(kRows / 2) + ":A" +
+                                 std::to_string(kRows / 2 + 2) + "\"/>";
+  EXPECT_NE(xml.find(across_ref), std::string::npos) << across_ref;
+  for (const char* text : {">tall<", ">right of tall<", ">across parts<", ">row below<", ">row above<"}) {
+    EXPECT_NE(xml.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(xml.find("<row r=\"6\" ht=\"33\" customHeight=\"1\">"), std::string::npos) << xml.substr(0, 3000);
+  // Two numbers a row, three texts, and the merges' cells (2 x 3 and 3).
+  EXPECT_EQ(CountOf(xml, "<v>"), static_cast<std::size_t>(2 * kRows));
+  EXPECT_EQ(CountOf(xml, "<c "), static_cast<std::size_t>(2 * kRows + 3 + 6 + 3));
+  EXPECT_NE(xml.find("<row r=\"" + std::to_string(kRows) + "\""), std::string::npos);
+}
+
+// The cells of a sheet lie in a scratch file until the save: a second save
+// reads them back whole, and the file is gone with the document.
+TEST(SheetwrightWorkbook, SpooledCellsServeEverySaveAndLeaveNoFile) {
+  TestFolder folder;
+  TestFolder scratch;
+  TmpdirOverride tmpdir(scratch.Path());
+  const std::string one = folder.File("one.xlsx");
+  const std::string two = folder.File("two.xlsx");
+  {
+    Writer w;
+    CXWSheet sheet{};
+    SetText(sheet.name, u"First");
+    AddNumberRows(sheet, 0, 99);
+    ASSERT_EQ(w.Write(sheet), XW_OK);
+    ASSERT_EQ(w.writer.saveDocument(one.c_str()), XW_OK);
+    EXPECT_TRUE(FolderIsEmpty(scratch.Path()));  // the spool has no name
+    CXWSheet second{};
+    SetText(second.name, u"Second");
+    AddNumberRows(second, 0, 9);
+    ASSERT_EQ(w.Write(second), XW_OK);
+    ASSERT_EQ(w.writer.saveFinalDocument(two.c_str()), XW_OK);
+    EXPECT_TRUE(FolderIsEmpty(scratch.Path()));
+  }
+  EXPECT_EQ(Part(one, "xl/worksheets/sheet1.xml"), Part(two, "xl/worksheets/sheet1.xml"));
+  EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet1.xml"), "<v>"), 200u);
+  EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet2.xml"), "<v>"), 20u);
+}
+
+// Cells survive the spool's encoding as they were read.
+TEST(SheetwrightCellSpool, CellsComeBackAsTheyWentAndDamageIsRefused) {
+  sheetwright::CellModel cell;
+  cell.firstRow = 70000;
+  cell.lastRow = 70002;
+  cell.firstColumn = 3;
+  cell.lastColumn = 16383;
+  cell.value = sheetwright::CellValue::Text;
+  cell.runs = {{"bold", {"Arial", 11.5, 0x123456, true, false}}, {"plain", {"", 0.0, 0, false, true}}};
+  cell.numberFormat = "@";
+  cell.font = {"Courier", 9.0, 0xFF0000, false, false};
+  cell.filled = true;
+  cell.fillRgb = 0xABCDEF;
+  cell.sides[2] = {sheetwright::BorderStyle::Thick, 0x00FF00};
+  cell.diagonal = {sheetwright::BorderStyle::Hair, 0};
+  cell.diagonalUp = true;
+  cell.horizontalAlign = 5;
+  cell.verticalAlign = 1;
+  std::string bytes;
+  sheetwright::EncodeCell(cell, bytes);
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  sheetwright::CellModel back;
+  ASSERT_TRUE(sheetwright::DecodeCell(at, at + bytes.size(), back));
+  EXPECT_EQ(at, reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+  std::string again;
+  sheetwright::EncodeCell(back, again);
+  EXPECT_EQ(again, bytes);
+  EXPECT_EQ(back.runs.size(), 2u);
+  EXPECT_EQ(back.runs[0].font.name, "Arial");
+  EXPECT_EQ(back.lastColumn, 16383);
+  // Every cut short of the whole is refused, never read past.
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+    EXPECT_FALSE(sheetwright::DecodeCell(from, from + size, back)) << size;
+  }
+}
