@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compose/CGRDXSheet.h"
+#include "dynload/library_on_demand.h"
 
 namespace IXWCpp {
 class IXWCppInterface;
@@ -60,7 +61,7 @@ class CGRDXExport {
   int currentPage_ = 0;
   std::unique_ptr<IXWCpp::IXWCppInterface> writer_;
   std::vector<int> breakRows_;
-
-  // Starts opening the writer's libraries in the background.
-  static void PrepareWriter();
+  // The opening of the writer's libraries, begun with the exporter and
+  // joined before the first workbook call and at the latest with it.
+  dynload::BackgroundTask writerLibraries_;
 };
