@@ -1,7 +1,7 @@
 # Set-up and build entry points; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build test bench score demo clean
+.PHONY: deps build test tsan bench score demo clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -14,6 +14,15 @@ test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTABULON_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+# The tests that run converters and documents on several threads, built
+# with ThreadSanitizer (a report fails them). Too slow for CI's time.
+TSAN_TESTS ?= ConcurrentConversion|LibraryOnDemand
+tsan: deps
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTABULON_TSAN=ON
+	cmake --build build/tsan -j $(JOBS) --target test_cellark_frontend test_platform_dynload
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -R '$(TSAN_TESTS)'
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF -DTABULON_BENCH=ON

@@ -36,13 +36,12 @@ struct SheetGuard {
 
 // A converter is made to write a workbook: the writer's libraries, slow to
 // load, are opened meanwhile, beside the reading of the document.
-CGRDXExport::CGRDXExport() { PrepareWriter(); }
+CGRDXExport::CGRDXExport() : writerLibraries_(IXWCppInterface::PrepareLibraries()) {}
 
 CGRDXExport::~CGRDXExport() = default;
 
-void CGRDXExport::PrepareWriter() { IXWCppInterface::PrepareLibraries(); }
-
 void CGRDXExport::CreateWorkbook(const std::string& outputPath) {
+  writerLibraries_.Wait();
   auto writer = std::make_unique<IXWCppInterface>();
   writer_ = std::move(writer);
   writer_->init();

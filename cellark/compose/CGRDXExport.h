@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compose/CGRDXSheet.h"
+#include "dynload/library_on_demand.h"
 
 namespace IXWCpp {
 class IXWCppInterface;
@@ -66,12 +67,13 @@ class CGRDXExport {
   std::unique_ptr<IXWCpp::IXWCppInterface> writer_;
   std::vector<int> breakRows_;
   const CGRDXFont* streamFonts_ = nullptr;
+  // The opening of the writer's libraries, begun with the exporter and
+  // joined before the first workbook call and at the latest with it.
+  dynload::BackgroundTask writerLibraries_;
 
   [[nodiscard]] bool Streams(const CGRDXSheet& sheet) const;
   // Hands the pending sheet's rows to the writer, when it streams.
   void StreamPendingRows();
   // Names the filled record and hands it to the writer.
   void FinishWriteSheet(IXWCpp::CXWSheet& record, const std::u16string& name);
-  // Starts opening the writer's libraries in the background.
-  static void PrepareWriter();
 };

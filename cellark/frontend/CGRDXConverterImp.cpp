@@ -1,5 +1,6 @@
 #include "frontend/CGRDXConverterImp.h"
 
+#include <atomic>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,8 +17,9 @@ namespace {
 
 constexpr const char* kUnit = "CGRDXConverterImp";
 
-// One callback serves every converter object of the process.
-GRDXCALLBACK g_callback = nullptr;
+// One callback serves every converter object of the process; converters on
+// other threads set and read it at any time.
+std::atomic<GRDXCALLBACK> g_callback{nullptr};
 
 // Copies a name into a fixed field, leaving the bytes after its NUL as the
 // field held them.
@@ -47,11 +49,11 @@ CGRDXConverterImp::~CGRDXConverterImp() {
 }
 
 void CGRDXConverterImp::SetCallBack(long* p) {
-  g_callback = p != nullptr ? reinterpret_cast<GRDXCALLBACK>(*p) : nullptr;
+  g_callback.store(p != nullptr ? reinterpret_cast<GRDXCALLBACK>(*p) : nullptr, std::memory_order_release);
 }
 
 void CGRDXConverterImp::ReportProgress(int done, int selected) {
-  if (g_callback != nullptr) g_callback(done, selected);
+  if (const GRDXCALLBACK callback = g_callback.load(std::memory_order_acquire)) callback(done, selected);
 }
 
 void CGRDXConverterImp::FillOpenOptions(FileOpenOptionTD& options) {

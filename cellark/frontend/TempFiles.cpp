@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 #include "frontend/CTempFileLog.h"
@@ -15,10 +16,10 @@ namespace {
 constexpr int kCreateTries = 100;
 
 thread_local CTempFileLog* g_currentLog = nullptr;
-TempFileCreator g_creator = nullptr;
+std::atomic<TempFileCreator> g_creator{nullptr};  // a test seam, set while converters may run
 
 int CreateExclusive(char* pathTemplate, int suffixLength) {
-  if (g_creator != nullptr) return g_creator(pathTemplate, suffixLength);
+  if (const TempFileCreator creator = g_creator.load(std::memory_order_acquire)) return creator(pathTemplate, suffixLength);
   return mkstemps(pathTemplate, suffixLength);  // O_EXCL, mode 0600
 }
 
@@ -50,7 +51,7 @@ CTempFileLog::Scope::Scope(CTempFileLog& log) : previous_(g_currentLog) { g_curr
 
 CTempFileLog::Scope::~Scope() { g_currentLog = previous_; }
 
-void SetTempFileCreator(TempFileCreator creator) { g_creator = creator; }
+void SetTempFileCreator(TempFileCreator creator) { g_creator.store(creator, std::memory_order_release); }
 
 std::string TempFileNamePattern(const std::string& extension) {
   std::string dir = TempDirectory();

@@ -1,5 +1,6 @@
 #include "bytes/memory_stream.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,10 +8,12 @@ namespace {
 
 constexpr int32_t kDefaultBlockSize = 8192;
 
-MemStreamBlockAllocator g_blockAllocator = nullptr;
+// A test seam, set while streams on other threads may grow.
+std::atomic<MemStreamBlockAllocator> g_blockAllocator{nullptr};
 
 void* AllocateBlock(size_t size) {
-  return g_blockAllocator != nullptr ? g_blockAllocator(size) : malloc(size);
+  const MemStreamBlockAllocator allocator = g_blockAllocator.load(std::memory_order_acquire);
+  return allocator != nullptr ? allocator(size) : malloc(size);
 }
 
 using Traits = std::char_traits<char>;
@@ -18,9 +21,7 @@ using Traits = std::char_traits<char>;
 }  // namespace
 
 MemStreamBlockAllocator SetMemStreamBlockAllocator(MemStreamBlockAllocator allocator) {
-  MemStreamBlockAllocator previous = g_blockAllocator;
-  g_blockAllocator = allocator;
-  return previous;
+  return g_blockAllocator.exchange(allocator, std::memory_order_acq_rel);
 }
 
 // ---- CMemoryStreamBuf ----

@@ -1,5 +1,6 @@
 #include "document/image_strips.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -26,7 +27,8 @@ int PictorinStripDecoder(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
   return AppendByteBuffer(rows, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size()));
 }
 
-StripRasterDecoderFn gRasterDecoder = PictorinStripDecoder;
+// A test seam, set while documents on other threads may decode.
+std::atomic<StripRasterDecoderFn> gRasterDecoder{PictorinStripDecoder};
 
 enum class StripForm { Decoded, Bitmap };
 
@@ -53,7 +55,7 @@ bool HasBytes(const ByteBufferTD& buffer, int32_t n) { return buffer.data != nul
 // record's sample size. 0, 1 (no rows or no layout fits them), 5000, or the
 // decoder's code.
 int DecodedStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferTD* bmp) {
-  int r = gRasterDecoder(record.data.data, record.data.length, bmp);
+  int r = gRasterDecoder.load(std::memory_order_acquire)(record.data.data, record.data.length, bmp);
   if (r != PDF_OK) return r;
   const int32_t w = SampleCount(record.sampleWidth);
   const int32_t h = SampleCount(record.sampleHeight);
@@ -210,7 +212,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
 }  // namespace
 
 void SetStripRasterDecoder(StripRasterDecoderFn decoder) {
-  gRasterDecoder = decoder != nullptr ? decoder : PictorinStripDecoder;
+  gRasterDecoder.store(decoder != nullptr ? decoder : PictorinStripDecoder, std::memory_order_release);
 }
 
 int CopyImageToItem(ImgTD* dst, const ImgTD& src) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -24,10 +25,20 @@
 
 namespace {
 
-// Process-wide binding; documents are begun and ended one at a time.
-void* gModule = nullptr;
-int32_t gLoadCount = 0;
-ScanletEntryPointsTD gEntry;
+// Process-wide binding, shared by documents on any thread: counted loads
+// and unloads under the mutex. A document that holds a load reads the
+// entries (the module stays until its last holder unloads it).
+std::mutex gMutex;
+void* gModule = nullptr;       // guarded by gMutex
+int32_t gLoadCount = 0;        // guarded by gMutex
+ScanletEntryPointsTD gEntry;   // guarded by gMutex
+
+// The entries of the bound module, or nothing.
+std::optional<ScanletEntryPointsTD> BoundEntries() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (gModule == nullptr) return std::nullopt;
+  return gEntry;
+}
 
 constexpr char16_t kJapaneseFont[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";  // MS PGothic
 constexpr char16_t kLatinFont[] = u"Arial";
@@ -116,6 +127,7 @@ std::string OcrModuleFolder() {
 }
 
 bool LoadOcrExtensionFrom(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (gModule != nullptr) {
     ++gLoadCount;
     return true;
@@ -150,6 +162,7 @@ bool LoadOcrExtensionFrom(const std::string& folder) {
 bool LoadOcrExtension() { return LoadOcrExtensionFrom(OcrModuleFolder()); }
 
 void UnloadOcrExtension() {
+  std::lock_guard<std::mutex> lock(gMutex);
   if (gModule == nullptr) return;
   if (--gLoadCount > 0) return;
   dlclose(gModule);
@@ -158,18 +171,18 @@ void UnloadOcrExtension() {
   gEntry = ScanletEntryPointsTD{};
 }
 
-bool IsOcrExtensionLoaded() { return gModule != nullptr; }
+bool IsOcrExtensionLoaded() { return BoundEntries().has_value(); }
 
 void OcrInitialize() {
-  if (gModule != nullptr) gEntry.initialize();
+  if (const auto entry = BoundEntries()) entry->initialize();
 }
 
 void OcrImagePageAnalyzeEnd() {
-  if (gModule != nullptr) gEntry.imagePageAnalyzeEnd();
+  if (const auto entry = BoundEntries()) entry->imagePageAnalyzeEnd();
 }
 
 void OcrFinish() {
-  if (gModule != nullptr) gEntry.finish();
+  if (const auto entry = BoundEntries()) entry->finish();
 }
 
 void FillOcrOptionBlock(ScanletOcrOptionTD* o) {
@@ -206,17 +219,20 @@ void FillOcrOptionBlock(ScanletOcrOptionTD* o) {
 }
 
 int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
-  if (ctx == nullptr || paper == nullptr || ctx->doc.ocrLoaded == 0 || gModule == nullptr) return PDF_OK;
+  if (ctx == nullptr || paper == nullptr || ctx->doc.ocrLoaded == 0) return PDF_OK;
+  const std::optional<ScanletEntryPointsTD> bound = BoundEntries();
+  if (!bound) return PDF_OK;
+  const ScanletEntryPointsTD& entry = *bound;
   ScanletOcrOptionTD option;
   FillOcrOptionBlock(&option);
-  gEntry.getOcrOption(&option);
-  if (gEntry.isImagePage(ctx, &option) != 1) return PDF_OK;
+  entry.getOcrOption(&option);
+  if (entry.isImagePage(ctx, &option) != 1) return PDF_OK;
 
   ScanletTextListTD* texts = nullptr;
   ScanletImageListTD* images = nullptr;
   ScanletGraphicListTD* graphics = nullptr;
   int32_t exchange = 0;
-  const int32_t analyzed = gEntry.imagePageAnalyze(pageNumber, ctx, &texts, &images, &graphics, &exchange);
+  const int32_t analyzed = entry.imagePageAnalyze(pageNumber, ctx, &texts, &images, &graphics, &exchange);
   if (analyzed != 0) return analyzed;
 
   const float width = paper->pageBox.urx - paper->pageBox.llx;

@@ -4,6 +4,7 @@
 
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace dynload {
 
@@ -13,14 +14,26 @@ void* FindSymbol(void* library, const char* name) {
   return library != nullptr && name != nullptr ? ::dlsym(library, name) : nullptr;
 }
 
-void RunInBackground(void (*task)()) {
+BackgroundTask::BackgroundTask(void (*task)()) {
   if (task == nullptr) return;
   try {
-    // Detached: whoever needs the result waits for it through the task's own
-    // once-only initialisation, not for the thread.
-    std::thread(task).detach();
+    thread_ = std::thread(task);
   } catch (const std::system_error&) {
   }
+}
+
+BackgroundTask::~BackgroundTask() { Wait(); }
+
+BackgroundTask& BackgroundTask::operator=(BackgroundTask&& other) noexcept {
+  if (this != &other) {
+    Wait();
+    thread_ = std::move(other.thread_);
+  }
+  return *this;
+}
+
+void BackgroundTask::Wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace dynload

@@ -7,10 +7,10 @@ namespace sheetwright {
 DYNLOAD_DEFINE_TABLE(XlsxWriterCalls, XlsxWriter, kXlsxWriterLibrary, SHEETWRIGHT_XLSXWRITER_CALLS)
 DYNLOAD_DEFINE_TABLE(MinizipCalls, Minizip, kMinizipLibrary, SHEETWRIGHT_MINIZIP_CALLS)
 
-void StartOpeningWriterLibraries() {
+dynload::BackgroundTask StartOpeningWriterLibraries() {
   static std::atomic<bool> started{false};
-  if (started.exchange(true)) return;
-  dynload::RunInBackground([] {
+  if (started.exchange(true)) return {};
+  return dynload::BackgroundTask([] {
     (void)XlsxWriter();
     (void)Minizip();
   });

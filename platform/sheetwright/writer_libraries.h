@@ -3,7 +3,7 @@
 // for MD5, takes longer to load and relocate than a small page takes to
 // read, and a conversion needs it only when it writes the workbook at its
 // end: both are opened on a thread of their own as soon as a document is
-// begun, and waited for when one is written.
+// begun, and the thread is joined before a workbook is written.
 #pragma once
 
 #include <minizip/unzip.h>
@@ -46,8 +46,10 @@ struct MinizipCalls {
 inline constexpr const char kXlsxWriterLibrary[] = "libxlsxwriter.so." LXW_SOVERSION;
 inline constexpr const char kMinizipLibrary[] = "libminizip.so.1";
 
-// Starts opening both libraries in the background unless that was started.
-void StartOpeningWriterLibraries();
+// Starts opening both libraries on a thread that the answer owns, unless
+// that was started before (the answer then holds no thread). Whoever needs
+// the libraries waits for the opening through XlsxWriter and Minizip.
+[[nodiscard]] dynload::BackgroundTask StartOpeningWriterLibraries();
 
 // A library's calls, opening it here or waiting for the opening under way;
 // nullptr when the library or one of its calls cannot be found.

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dynload/library_on_demand.h"
 #include "sheetwright/writer_records.h"
 #include "sheetwright/xw_error.h"
 
@@ -17,8 +18,9 @@ class IXWCppInterface {
   IXWCppInterface& operator=(const IXWCppInterface&) = delete;
 
   // Starts opening the outside libraries a save needs, in the background,
-  // for a caller that will write a workbook (createNewDocument does too).
-  static void PrepareLibraries();
+  // for a caller that will write a workbook (createNewDocument does too);
+  // the caller keeps the answer until it writes, and it joins the thread.
+  [[nodiscard]] static dynload::BackgroundTask PrepareLibraries();
   // Forgets any document begun before.
   void init();
   // Begins an empty workbook.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/prerequisite.h"
+
 namespace workbook {
 
 // Runs a program with an argument list; answers its standard output.
@@ -43,11 +45,7 @@ inline std::string RunAndRead(const std::vector<std::string>& arguments, int& st
   return out;
 }
 
-inline bool ReaderAvailable() {
-  int status = -1;
-  RunAndRead({"/usr/bin/python3", "-c", "import openpyxl"}, status);
-  return status == 0;
-}
+inline bool ReaderAvailable() { return testkit::Openpyxl().present; }
 
 // Every fact line of the read-back; empty when the reader failed.
 inline std::vector<std::string> ReadBack(const std::string& path, int& status) {

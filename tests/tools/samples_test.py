@@ -1,9 +1,8 @@
 """Converts the bundled LibreOffice samples with tabulon and reads the
 workbooks back with openpyxl.
 
-Usage: samples_test.py TABULON SAMPLES_DIR. The checks of cell texts run once
-the document library delivers text (some sample cell holds text); until
-then they are reported as skipped and the structure is checked alone.
+Usage: samples_test.py TABULON SAMPLES_DIR. Without openpyxl the script is
+skipped, or fails under CI.
 """
 import os
 import subprocess
@@ -12,7 +11,10 @@ import tempfile
 import unittest
 import warnings
 
-import openpyxl
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import prerequisite  # noqa: E402
+
+openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
 
 TOOL, SAMPLES = sys.argv[1:3]
 
@@ -35,7 +37,6 @@ def values(ws):
 
 
 RULED = convert("ruled-table", "--no-continue")
-HAS_TEXT = any(v is not None for row in values(RULED.worksheets[0]) for v in row)
 
 
 class Samples(unittest.TestCase):
@@ -47,8 +48,6 @@ class Samples(unittest.TestCase):
             self.assertEqual(ws.cell(row=1, column=col).border.top.style is not None, True, col)
 
     def test_ruled_table_texts_and_numbers(self):
-        if not HAS_TEXT:
-            self.skipTest("the document library delivers no text yet")
         ws = RULED["sheet1"]
         rows = values(ws)
         self.assertEqual(rows[0], ["Item", "Qty", "Price", "Total"])

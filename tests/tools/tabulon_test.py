@@ -17,6 +17,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import prerequisite  # noqa: E402
+
 TOOL, CORPUS, SAMPLES = sys.argv[1:4]
 PROTECTED = os.path.join(CORPUS, "tables", "camelot", "health_protected.pdf")
 # The MANIFEST: "peers cannot read it: expect a clean error result".
@@ -134,20 +137,17 @@ class Tabulon(unittest.TestCase):
         self.assertFails(run([missing, "-o", self.out]), 2, missing, "No such file or directory")
 
     def test_wrong_password(self):
-        if not os.path.exists(PROTECTED):
-            self.skipTest("no corpus")
+        prerequisite.require_path(self, PROTECTED)
         self.assertFails(run(["--password-stdin", PROTECTED, "-o", self.out], stdin="wrong\n"), 3, PROTECTED,
                          "wrong password")
 
     def test_missing_password_without_a_terminal(self):
-        if not os.path.exists(PROTECTED):
-            self.skipTest("no corpus")
+        prerequisite.require_path(self, PROTECTED)
         self.assertFails(run([PROTECTED, "-o", self.out], stdin=""), 3, PROTECTED,
                          "the document needs a password (give it with --password-stdin)")
 
     def test_right_password_from_standard_input(self):
-        if not os.path.exists(PROTECTED):
-            self.skipTest("no corpus")
+        prerequisite.require_path(self, PROTECTED)
         result = run(["--password-stdin", PROTECTED, "-o", self.out], stdin="userpass\n")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "wrote %s\n" % self.out)
@@ -157,8 +157,7 @@ class Tabulon(unittest.TestCase):
             self.assertNotIn(b"userpass", f.read())
 
     def test_unreadable_pdf(self):
-        if not os.path.exists(UNREADABLE):
-            self.skipTest("no corpus")
+        prerequisite.require_path(self, UNREADABLE)
         self.assertFails(run([UNREADABLE, "-o", self.out]), 4, UNREADABLE, "not a readable PDF file")
 
     def test_listed_page_beyond_the_document(self):
@@ -235,8 +234,7 @@ class Tabulon(unittest.TestCase):
         self.assertEqual(result.stdout, "wrote %s\n" % self.out)
 
     def test_terminal_prompts_without_echo_and_draws_the_progress_bar(self):
-        if not os.path.exists(PROTECTED):
-            self.skipTest("no corpus")
+        prerequisite.require_path(self, PROTECTED)
         term = Terminal([PROTECTED, "-o", self.out])
         term.wait_for(re.escape(("Password for %s: " % PROTECTED).encode()))
         term.write(b"userpass\n")

@@ -9,6 +9,18 @@
 // GRDX_GetPDFPageCount / GRDX_ConvertToExcel / the page queries;
 // GRDX_ClosePDFFile. A second open closes the document still open, and so
 // does the destructor.
+//
+// Threads: converter objects are independent. Two converters, each with its
+// own document (its own stream or path, output and settings files), may be
+// used on two threads at once, every call included. One converter is used
+// by one thread at a time: its calls may move between threads but must not
+// overlap, and a stream given to GRDX_OpenPDFFile serves one converter only.
+// GRDX_SetCallBack may be called on any thread at any time; the callback is
+// process-wide and is called on the thread of whichever conversion reports,
+// so it may run on two threads at once. Making a converter starts opening
+// the workbook writer's libraries on a thread of its own; that thread has
+// ended before the converter's first workbook call and before its destructor
+// returns.
 
 #include <istream>
 #include <vector>

@@ -6,6 +6,16 @@
 // Order of use: Pdf_FileOpen (or Pdf_FileOpenFilename); Pdf_FileBegin with
 // the password (empty when none is needed); pages and queries; Pdf_FileEnd;
 // Pdf_FileClose. After a failed open, Pdf_FileClose alone.
+//
+// Threads: documents are independent. Calls on two different handles, each
+// reading its own stream or file, may run at once on two threads. Calls on
+// one handle must not overlap (they may move between threads), and the
+// items and records a call hands out belong to that handle's thread until
+// the next call on it. What the library shares between documents (the
+// optional OCR module's binding, the codec libraries opened on first need,
+// the CMap and character-collection caches) is guarded inside; every setter
+// takes a handle and changes that document only. The OCR module, when
+// present, is called from each document's own thread.
 
 #include <cstdint>
 #include <iosfwd>

@@ -21,7 +21,9 @@
 // lists (valid until Pdf_PageEnd) except the image bytes of the normal walk,
 // which the item owns and the next Pdf_GetContent call frees.
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include <dovrel/export.h>
 #include <dovrel/pdf_basic_types.h>
@@ -30,15 +32,33 @@
 
 #ifdef DOVREL_BUILD
 #include "bytes/byte_buffer.h"
+// Inside the library the hosts' declaration below takes another name, so
+// that its layout can be checked against the library's own record.
+#define DOVREL_HOST_BYTE_BUFFER HostByteBufferTD
 #else
+#define DOVREL_HOST_BYTE_BUFFER ByteBufferTD
+#endif
+
 // The library's growable byte buffer, as items carry it (the library's own
 // header declares the same record).
-struct ByteBufferTD {
+struct DOVREL_HOST_BYTE_BUFFER {
   int32_t length = 0;    // valid bytes
   int32_t capacity = 0;  // bytes allocated in data
   int32_t position = 0;  // where the next append writes and the next byte is read
   uint8_t* data = nullptr;
 };
+#undef DOVREL_HOST_BYTE_BUFFER
+
+#ifdef DOVREL_BUILD
+// A host reads the library's buffers through its own declaration.
+#define DOVREL_SAME_MEMBER(m)                                                      \
+  (offsetof(HostByteBufferTD, m) == offsetof(ByteBufferTD, m) &&                   \
+   std::is_same_v<decltype(HostByteBufferTD::m), decltype(ByteBufferTD::m)>)
+static_assert(sizeof(HostByteBufferTD) == sizeof(ByteBufferTD) && alignof(HostByteBufferTD) == alignof(ByteBufferTD) &&
+                  DOVREL_SAME_MEMBER(length) && DOVREL_SAME_MEMBER(capacity) && DOVREL_SAME_MEMBER(position) &&
+                  DOVREL_SAME_MEMBER(data),
+              "the hosts' ByteBufferTD differs from the library's");
+#undef DOVREL_SAME_MEMBER
 #endif
 
 struct DocContextTD;

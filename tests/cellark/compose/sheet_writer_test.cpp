@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/prerequisite.h"
+
 #include <sheetwright/writer_records.h>
 
 #include "compose/CGRDXExport.h"
@@ -172,7 +174,7 @@ std::string ReadBreaks(const std::string& path) {
 }
 
 TEST(Export, BreakRowsCountTheLeadingBlankRows) {
-  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP();
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   const std::string path =
       (std::filesystem::temp_directory_path() / ("export-breaks-" + std::to_string(getpid()) + ".xlsx")).string();
   CGRDXExport exporter;
@@ -216,7 +218,7 @@ CGRDXSheetPtr HeaderPage(const CCountedPtr<CGRDXHeaderDef>& definition, int page
 }
 
 TEST(Export, BreakRowsCountTheRowsTheFinalPassPutsBeforeThem) {
-  if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP();
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   const std::string path =
       (std::filesystem::temp_directory_path() / ("export-header-breaks-" + std::to_string(getpid()) + ".xlsx")).string();
   CCountedPtr<CGRDXHeaderDef> definition(new CGRDXHeaderDef);

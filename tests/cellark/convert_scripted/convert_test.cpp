@@ -31,7 +31,6 @@ std::vector<std::pair<int, int>> g_otherReports;
 void Record(int done, int selected) { g_reports.emplace_back(done, selected); }
 void RecordOther(int done, int selected) { g_otherReports.emplace_back(done, selected); }
 
-using workbook::ReaderAvailable;
 
 // The lines of the read-back that start with key, without the key.
 std::vector<std::string> Facts(const std::string& path, const std::string& key) {
@@ -109,7 +108,7 @@ TEST_F(Conversion, OptionsZeroOnTwoPagesGivesTwoSheetsAndReportsEachPage) {
   SetCallback(Record, converter_);
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
   EXPECT_EQ(g_reports, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 sheet2"});
   const auto cells = Facts(Out(), "cells");
   ASSERT_EQ(cells.size(), 2u);
@@ -123,7 +122,7 @@ TEST_F(Conversion, ContinuedTableWithPageBreaksAndWithoutContinuing) {
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x2 | 0x10, Out("joined.xlsx").c_str(), ""), GRDX_OK);
   // A second conversion on the same object starts afresh.
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out("split.xlsx").c_str(), ""), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out("joined.xlsx"), "sheets"), std::vector<std::string>{"sheet1"});
   // After the first page's last row and at the end of every appended page.
   EXPECT_EQ(Facts(Out("joined.xlsx"), "breaks"), std::vector<std::string>{"sheet1 4 8"});
@@ -159,7 +158,7 @@ TEST_F(Conversion, PageSelections) {
     const std::string out = Out(std::string(c.name) + ".xlsx");
     EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, out.c_str(), ""), c.answer);
     EXPECT_EQ(g_reports, c.reports);
-    if (c.answer != GRDX_OK || !ReaderAvailable()) continue;
+    if (c.answer != GRDX_OK || !testkit::Check(testkit::Openpyxl())) continue;
     EXPECT_EQ(Facts(out, "sheets"), std::vector<std::string>{c.sheets});
     if (c.mode == OPT_PAGE_LIST) {
       const auto cells = Facts(out, "cells");
@@ -195,7 +194,7 @@ TEST_F(Conversion, DocumentPropertiesReachTheWorkbook) {
   Open(kFont + "info Title \"Quarter\"\ninfo Author \"Ann\"\ninfo Subject \"\"\ninfo Keywords \"k1 k2\"\n" + kPage +
        Table("a", 4));
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out(), "properties"), std::vector<std::string>{"Quarter|Ann|None|k1 k2"});
 }
 
@@ -206,7 +205,7 @@ TEST_F(Conversion, NumbersAreWrittenAsNumbersWithTheirFormat) {
                "text str=\"Price\" x=55 y=120 size=10\ntext str=\"Total\" x=205 y=120 size=10\n"
                "text str=\"12\" x=55 y=150 size=10\ntext str=\"1,234.50\" x=205 y=150 size=10\n");
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   const auto cells = Facts(Out(), "cells");
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_NE(cells[0].find("2,1=n:12|"), std::string::npos) << cells[0];
@@ -219,7 +218,7 @@ TEST_F(Conversion, NumbersAreWrittenAsNumbersWithTheirFormat) {
 TEST_F(Conversion, WordsSetApartInOneFontGiveAOneFontCell) {
   Open(kFont + kPage + "text str=\"Left\" x=55 y=120 size=10\ntext str=\"Right\" x=80 y=120 size=10\n");
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), ""), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   const auto cells = Facts(Out(), "cells");
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_NE(cells[0].find("1,1=s:Left"), std::string::npos) << cells[0];
@@ -230,7 +229,7 @@ TEST_F(Conversion, WordsSetApartInOneFontGiveAOneFontCell) {
 TEST_F(Conversion, VerticalTextBecomesATextBox) {
   Open(kFont + kPage + "text str=\"Upright\" x=300 y=400 size=12 vertical=1\n" + Table("a", 4, 500));
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x100, Out().c_str(), ""), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out(), "textbox"), std::vector<std::string>{"Upright"});
 }
 
@@ -272,7 +271,7 @@ TEST_F(Conversion, HeaderDefinitionNamesSheetsAndMakesPageTexts) {
   const std::string settingsPath = Out("settings.bin");
   w.Save(settingsPath);
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
   const auto texts = Facts(Out(), "pagetexts");
   ASSERT_EQ(texts.size(), 3u);
@@ -296,7 +295,7 @@ TEST_F(Conversion, HeaderDefinitionContinuingItsTables) {
   const std::string settingsPath = Out("settings.bin");
   w.Save(settingsPath);
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   // The plain first page has the same columns, so the definition's pages
   // continue its sheet, which takes the definition's name.
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"Sales"});
@@ -313,7 +312,7 @@ TEST_F(Conversion, HeaderDefinitionBoundByHeaderStrings) {
   const std::string settingsPath = Out("settings.bin");
   w.Save(settingsPath);
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   // Only the second page's header row holds b11.
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 sheet2"});
 }
@@ -368,7 +367,7 @@ TEST_F(Conversion, HeaderAreasAreLaidOutWithFillerRows) {
   const std::string settingsPath = Out("settings.bin");
   w.Save(settingsPath);
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
   // The plain page keeps its rows; on the definition's pages every row is
   // 13 points high, and the tall row of one line, set against the two rows
@@ -392,7 +391,7 @@ TEST_F(Conversion, PageBreaksCountTheFillerRowsBeforeThem) {
   const std::string settingsPath = Out("settings.bin");
   w.Save(settingsPath);
   ASSERT_EQ(converter_.GRDX_ConvertToExcel(0x2 | 0x10, Out().c_str(), settingsPath.c_str()), GRDX_OK);
-  if (!ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts(Out(), "sheets"), std::vector<std::string>{"Sales"});
   // Pages 1 and 3 each get a filler row: every page ends four rows later.
   EXPECT_EQ(Facts(Out(), "breaks"), std::vector<std::string>{"Sales 4 8 12"});

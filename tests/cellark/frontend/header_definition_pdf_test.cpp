@@ -151,7 +151,7 @@ TEST_F(HeaderDefinitionPdf, PagesOfTheDefinitionGetNamedSheetsWithPageTexts) {
   ASSERT_EQ(Convert({Table("a", 4) + PageTexts(), Table("b", 4) + PageTexts(), Table("c", 4) + PageTexts()},
                     {SalesDefinition()}),
             GRDX_OK);
-  if (!workbook::ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts("sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
   // The page number is stripped and the '&' escaped in the header; the
   // footer is centred with the page number on the right.
@@ -178,7 +178,7 @@ TEST_F(HeaderDefinitionPdf, ContinuedPagesLeaveOutTheirHeaderArea) {
   d.area2 = kHeaderRow;
   ASSERT_EQ(Convert({Table("a", 4) + PageTexts(), Table("b", 4) + PageTexts(), Table("c", 4) + PageTexts()}, {d}),
             GRDX_OK);
-  if (!workbook::ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts("sheets"), std::vector<std::string>{"Sales"});
   const auto cells = Facts("cells");
   ASSERT_EQ(cells.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(HeaderDefinitionPdf, DefinitionBoundByHeaderStringsMatchesThePagesHolding
   // "xb11" holds "b11" too.
   ASSERT_EQ(Convert({Table("a", 4) + PageTexts(), Table("b", 4) + PageTexts(), Table("xb", 4) + PageTexts()}, {d}),
             GRDX_OK);
-  if (!workbook::ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts("sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
   const auto cells = Facts("cells");
   ASSERT_EQ(cells.size(), 3u);
@@ -221,7 +221,7 @@ TEST_F(HeaderDefinitionPdf, SmallTableIsEmittedOnceWithoutADefinition) {
   cost.strings = {u"b11"};
   // The first page's table of 3 rows and 3 columns holds Sales' string.
   ASSERT_EQ(Convert({Table("a", 3), Table("b", 4)}, {sales, cost}), GRDX_OK);
-  if (!workbook::ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts("sheets"), std::vector<std::string>{"sheet1 Cost0001"});
   const auto cells = Facts("cells");
   ASSERT_EQ(cells.size(), 2u);
@@ -232,7 +232,7 @@ TEST_F(HeaderDefinitionPdf, HeaderAreasAreLaidOutWithFillerRows) {
   settings::Writer::HeaderDef d = SalesDefinition();
   d.options = 1;
   ASSERT_EQ(Convert({TallRowTable("a", false), TallRowTable("b", true), TallRowTable("c", false)}, {d}), GRDX_OK);
-  if (!workbook::ReaderAvailable()) GTEST_SKIP() << "no openpyxl";
+  TESTKIT_REQUIRE(testkit::Openpyxl());
   EXPECT_EQ(Facts("sheets"), std::vector<std::string>{"sheet1 Sales0001 Sales0002"});
   // On the definition's pages every row is 13 points high; the tall row of
   // one line, set against the two rows of that area on page 2, gets a

@@ -13,6 +13,7 @@
 
 #include "frontend/CGRDXConverterImp.h"
 #include "support/pdf_builder.h"
+#include "support/prerequisite.h"
 
 namespace {
 
@@ -255,5 +256,11 @@ std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPages, ::testing::ValuesIn(CorpusFiles()), TestName);
+
+// Without the manifest the list above is empty and nothing would run.
+TEST(CorpusPagesList, ListsTheManifestsFiles) {
+  TESTKIT_REQUIRE(testkit::ExistingPath(std::string(TABULON_CORPUS_DIR) + "/MANIFEST.md"));
+  EXPECT_GT(CorpusFiles().size(), 50u);
+}
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
+#include "support/prerequisite.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -144,7 +145,7 @@ FileOutcome ReadWholeFile(const std::string& path) {
 
 TEST(DocumentDamagedCorpus, EveryFileOpensOrAnswersACleanCode) {
   const std::filesystem::path dir = testkit::CorpusFile("robustness/damaged");
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  TESTKIT_REQUIRE(testkit::ExistingPath(dir));
   std::map<std::string, bool> seen;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;

@@ -14,6 +14,7 @@
 #include <dovrel/pdf_api.h>
 
 #include "security_test_util.h"
+#include "support/prerequisite.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -108,7 +109,7 @@ bool HasImageOnlyFilter(DocContextTD* ctx, const ObjRefTD& ref) {
 
 TEST(SecurityCorpus, EncryptedFilesOpenAndEveryStreamReadsOrAnswersCleanly) {
   const std::string folder = testkit::CorpusFile("robustness/encrypted");
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  TESTKIT_REQUIRE(testkit::ExistingPath(folder));
   for (const CorpusCase& c : kCases) {
     SCOPED_TRACE(std::string(c.file) + " password '" + c.password + "'");
     OpenedDoc doc(sectest::FileStream(folder + "/" + c.file), OPENOPT_NAVIGATION);

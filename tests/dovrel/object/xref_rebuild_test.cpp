@@ -15,6 +15,7 @@
 #include "object/xref_loader.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
+#include "support/prerequisite.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -413,7 +414,7 @@ TEST(XrefRebuild, OffsetsCountFromTheFileStartAfterTheLoadFinishes) {
 
 TEST(XrefRebuild, EveryDamagedCorpusFileEndsCleanly) {
   const std::filesystem::path dir = testkit::CorpusFile("robustness/damaged");
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  TESTKIT_REQUIRE(testkit::ExistingPath(dir));
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;

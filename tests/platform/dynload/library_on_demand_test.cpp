@@ -27,11 +27,26 @@ TEST(LibraryOnDemand, FindsALibrarysEntriesAndSaysWhatIsMissing) {
 
 std::atomic<int> g_runs{0};
 
-TEST(LibraryOnDemand, RunsATaskInTheBackground) {
-  dynload::RunInBackground([] { g_runs.fetch_add(1); });
-  dynload::RunInBackground(nullptr);
-  for (int i = 0; i < 5000 && g_runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(g_runs.load(), 1);
+TEST(LibraryOnDemand, RunsATaskInTheBackgroundAndWaitsForItBeforeItEnds) {
+  {
+    dynload::BackgroundTask task([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      g_runs.fetch_add(1);
+    });
+    dynload::BackgroundTask none(nullptr);
+    none.Wait();
+    task.Wait();
+    EXPECT_EQ(g_runs.load(), 1);
+    task.Wait();  // a second wait returns at once
+  }
+  {
+    dynload::BackgroundTask task([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      g_runs.fetch_add(1);
+    });
+    dynload::BackgroundTask moved = std::move(task);
+  }  // the destructor waited: the task has run, no thread is left behind
+  EXPECT_EQ(g_runs.load(), 2);
 }
 
 }  // namespace

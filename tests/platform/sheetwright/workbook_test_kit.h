@@ -88,11 +88,6 @@ inline int RunProgram(const std::vector<std::string>& arguments) {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
-// Debian's python3 with openpyxl, which the read-back checks need.
-inline bool PythonReaderAvailable() {
-  static const bool available = ::access(kPython, X_OK) == 0 && RunProgram({kPython, "-c", "import openpyxl"}) == 0;
-  return available;
-}
 
 inline std::string CheckScript() {
   return std::string(TABULON_SOURCE_DIR) + "/tests/platform/sheetwright/check_workbook.py";

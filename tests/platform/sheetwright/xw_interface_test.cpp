@@ -10,6 +10,7 @@
 #include "record_builder.h"
 #include "sheetwright/cell_spool.h"
 #include "sheetwright/package_step.h"
+#include "support/prerequisite.h"
 #include "workbook_test_kit.h"
 
 using namespace IXWCpp;
@@ -35,10 +36,7 @@ std::vector<std::string> SheetNames(const std::string& workbook) {
 }
 
 void ExpectPythonCheck(const std::string& check, const std::string& workbook) {
-  if (!PythonReaderAvailable()) {
-    std::printf("skipped the openpyxl read-back: /usr/bin/python3 lacks openpyxl\n");
-    return;
-  }
+  if (!testkit::Check(testkit::Openpyxl())) return;
   EXPECT_EQ(RunWorkbookCheck(check, workbook), 0) << check << " on " << workbook;
 }
 
