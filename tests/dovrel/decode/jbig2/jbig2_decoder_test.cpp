@@ -116,6 +116,8 @@ TEST(Jbig2Decoder, SegmentStructure) {
     std::string data;
     std::string expected;  // empty: failure
   };
+  Jbig2GenericOptions mmr;
+  mmr.mmr = true;
   const Case cases[] = {
       {"end of page ends the stream", page + Jbig2Segment(1, kEndOfPage, {}, 1, "") + Region(2, dot, 0, 0),
        std::string(2, '\0')},
@@ -133,9 +135,18 @@ TEST(Jbig2Decoder, SegmentStructure) {
        std::string("\x97JB2\r\n\x1A\n\x01", 9) + Jbig2Be32(1) + page + Region(1, dot, 0, 0), drawn},
       {"the random-access organisation", std::string("\x97JB2\r\n\x1A\n\x02", 9) + page + Region(1, dot, 0, 0),
        ""},
-      {"an MMR region waits for its decoder",
-       page + Jbig2Segment(1, kImmediateGeneric, {}, 1, Jbig2RegionInfo(2, 2, 0, 0, 0) + std::string("\x01\x00\x00", 3)),
-       ""},
+      // MMR regions: no adaptive pixel bytes before the data; with an
+      // unknown length the data ends at 0x00 0x00 and the row count.
+      {"an MMR region", page + Jbig2Segment(1, kImmediateGeneric, {}, 1,
+                                            Jbig2RegionInfo(2, 2, 0, 0, 0) + Jbig2GenericRegion(dot, mmr)),
+       drawn},
+      {"an MMR region of unknown length",
+       page + Jbig2Segment(1, kImmediateGeneric, {}, 1,
+                           Jbig2RegionInfo(2, 0xFFFFFFFF, 0, 0, 0) + Jbig2GenericRegion(dot, mmr) +
+                               std::string(2, '\0') + Jbig2Be32(2),
+                           0xFFFFFFFF) +
+           Region(2, Jbig2Image(8, 2), 0, 0, 2),
+       drawn},
   };
   for (const Case& c : cases) {
     const Decoded d = Decode(c.data);
