@@ -245,24 +245,28 @@ TEST(Jbig2Decoder, DamagedStreamsEndCleanly) {
     int32_t old = SetCodecOutputLimit(64 * 1024);
     ~LimitGuard() { SetCodecOutputLimit(old); }
   } limit;
-  Jbig2GenericOptions options;
-  options.tpgdon = true;
   const Jbig2Image image = Jbig2Image::Random(40, 20, 4);
-  const std::string stream = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(40, 0xFFFFFFFF, 0, 0x8000 | 20)) +
-                             Jbig2Segment(1, kImmediateGeneric, {}, 1,
-                                          Jbig2RegionInfo(40, 20, 0, 0, 0) + Jbig2GenericRegion(image, options)) +
-                             Jbig2Segment(2, kEndOfStripe, {}, 1, Jbig2Be32(19));
-  ASSERT_EQ(Decode(stream).bytes, image.Packed());
-  for (size_t cut = 0; cut < stream.size(); ++cut) {
-    const int rc = Decode(stream.substr(0, cut)).rc;
-    EXPECT_TRUE(rc == 0 || rc == 1) << cut;
-  }
-  for (size_t at = 0; at < 70 && at < stream.size(); ++at) {
-    for (int flip : {0x01, 0x80, 0xFF}) {
-      std::string damaged = stream;
-      damaged[at] = static_cast<char>(damaged[at] ^ flip);
-      const int rc = Decode(damaged).rc;
-      EXPECT_TRUE(rc == 0 || rc == 1) << at;
+  // Arithmetic and MMR coding.
+  for (const bool mmr : {false, true}) {
+    Jbig2GenericOptions options;
+    options.tpgdon = true;
+    options.mmr = mmr;
+    const std::string stream = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(40, 0xFFFFFFFF, 0, 0x8000 | 20)) +
+                               Jbig2Segment(1, kImmediateGeneric, {}, 1,
+                                            Jbig2RegionInfo(40, 20, 0, 0, 0) + Jbig2GenericRegion(image, options)) +
+                               Jbig2Segment(2, kEndOfStripe, {}, 1, Jbig2Be32(19));
+    ASSERT_EQ(Decode(stream).bytes, image.Packed());
+    for (size_t cut = 0; cut < stream.size(); ++cut) {
+      const int rc = Decode(stream.substr(0, cut)).rc;
+      EXPECT_TRUE(rc == 0 || rc == 1) << cut;
+    }
+    for (size_t at = 0; at < 70 && at < stream.size(); ++at) {
+      for (int flip : {0x01, 0x80, 0xFF}) {
+        std::string damaged = stream;
+        damaged[at] = static_cast<char>(damaged[at] ^ flip);
+        const int rc = Decode(damaged).rc;
+        EXPECT_TRUE(rc == 0 || rc == 1) << at;
+      }
     }
   }
 }
