@@ -1,5 +1,6 @@
 #include "support/jbig2_writer.h"
 
+#include "decode/ccitt_encoder.h"
 #include "decode/jbig2/mq_table.h"
 
 namespace testkit {
@@ -182,7 +183,25 @@ std::string Jbig2GenericData(const Jbig2Image& img, const Jbig2GenericOptions& o
   return enc.Finish();
 }
 
-std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int templ) {
+std::string Jbig2MmrData(const Jbig2Image& img) {
+  // The fax encoder takes 1 as white.
+  const int rowBytes = (img.width + 7) / 8;
+  std::string rows(static_cast<size_t>(rowBytes) * img.height, '\xFF');
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.Get(x, y)) rows[static_cast<size_t>(y) * rowBytes + x / 8] &= static_cast<char>(~(0x80 >> (x % 8)));
+  CodecBufferTD input;
+  input.data = reinterpret_cast<uint8_t*>(rows.data());
+  input.capacity = input.length = static_cast<int32_t>(rows.size());
+  CodecBufferTD output;
+  InitCodecBuffer(&output);
+  EncodeCcitt2D(&input, img.width, img.height, 0, &output);
+  std::string out(reinterpret_cast<const char*>(output.data), static_cast<size_t>(output.length));
+  FreeCodecBuffer(&output);
+  return out;
+}
+
+std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int templ, bool mmr) {
   const int w = patterns.front().width;
   const int h = patterns.front().height;
   Jbig2Image collective(w * static_cast<int>(patterns.size()), h);
@@ -193,16 +212,17 @@ std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int 
   o.templ = templ;
   o.at = {-w, 0, -3, -1, 2, -2, -2, -2};
   if (templ != 0) o.at.resize(2);
-  std::string out(1, static_cast<char>(templ << 1));
+  std::string out(1, static_cast<char>((templ << 1) | (mmr ? 1 : 0)));
   out += static_cast<char>(w);
   out += static_cast<char>(h);
   out += Jbig2Be32(static_cast<uint32_t>(patterns.size() - 1));
-  return out + Jbig2GenericData(collective, o);
+  return out + (mmr ? Jbig2MmrData(collective) : Jbig2GenericData(collective, o));
 }
 
 std::string Jbig2HalftoneRegion(const std::vector<uint32_t>& gray, int patternCount, int patternWidth,
                                 int patternHeight, int regionWidth, int regionHeight, const Jbig2HalftoneOptions& o) {
-  std::string out(1, static_cast<char>((o.templ << 1) | (o.enableSkip ? 8 : 0) | (o.combop << 4) | (o.defPixel << 7)));
+  std::string out(1, static_cast<char>((o.mmr ? 1 : 0) | (o.templ << 1) | (o.enableSkip ? 8 : 0) | (o.combop << 4) |
+                                       (o.defPixel << 7)));
   out += Jbig2Be32(static_cast<uint32_t>(o.gridWidth)) + Jbig2Be32(static_cast<uint32_t>(o.gridHeight)) +
          Jbig2Be32(static_cast<uint32_t>(o.gx)) + Jbig2Be32(static_cast<uint32_t>(o.gy)) +
          Jbig2Be16(static_cast<uint16_t>(o.rx)) + Jbig2Be16(static_cast<uint16_t>(o.ry));
@@ -232,19 +252,21 @@ std::string Jbig2HalftoneRegion(const std::vector<uint32_t>& gray, int patternCo
       const bool skipped = o.enableSkip && skip.pixels[static_cast<size_t>(i)] != 0;
       bits.pixels[static_cast<size_t>(i)] = skipped ? 0 : static_cast<uint8_t>(((v >> plane) ^ (v >> (plane + 1))) & 1);
     }
-    EncodeGeneric(bits, g, enc, contexts);
+    if (o.mmr) {
+      out += Jbig2MmrData(bits);
+    } else {
+      EncodeGeneric(bits, g, enc, contexts);
+    }
   }
-  return out + enc.Finish();
+  return o.mmr ? out : out + enc.Finish();
 }
 
 std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOptions& o) {
   std::string out(1, static_cast<char>((o.mmr ? 1 : 0) | (o.templ << 1) | (o.tpgdon ? 8 : 0)));
-  if (!o.mmr) {
-    const std::vector<int> at = o.at.empty() ? Jbig2NominalAt(o.templ) : o.at;
-    for (int v : at) out += static_cast<char>(static_cast<int8_t>(v));
-    out += Jbig2GenericData(image, o);
-  }
-  return out;
+  if (o.mmr) return out + Jbig2MmrData(image);
+  const std::vector<int> at = o.at.empty() ? Jbig2NominalAt(o.templ) : o.at;
+  for (int v : at) out += static_cast<char>(static_cast<int8_t>(v));
+  return out + Jbig2GenericData(image, o);
 }
 
 // ---- refinement regions ----

@@ -1,7 +1,8 @@
 #pragma once
 // Test kit: writes JBIG2 data (embedded organisation) for the decoder's
-// tests: an MQ encoder after T.88 Annex E.2, generic regions coded with it,
-// segment headers, page information and region information fields.
+// tests: an MQ encoder after T.88 Annex E.2, generic regions coded with it
+// or with MMR (T.6), segment headers, page information and region
+// information fields.
 //
 //   testkit::Jbig2Image img(40, 20);  img.Set(3, 4);
 //   std::string page = testkit::Jbig2PageInfo(40, 20);
@@ -54,7 +55,7 @@ class MqEncoder {
 struct Jbig2GenericOptions {
   int templ = 0;        // GBTEMPLATE
   bool tpgdon = false;
-  bool mmr = false;     // only the flag: no MMR coder here
+  bool mmr = false;     // MMR coding: no adaptive pixels, templ and tpgdon only flag bits
   // Adaptive pixels; the nominal positions when not given.
   std::vector<int> at;
   const Jbig2Image* skip = nullptr;  // USESKIP with this bitmap
@@ -64,14 +65,17 @@ struct Jbig2GenericOptions {
 std::vector<int> Jbig2NominalAt(int templ);
 // The coded data of a generic region: arithmetic only.
 std::string Jbig2GenericData(const Jbig2Image& image, const Jbig2GenericOptions& options);
+// The image as MMR data (T.6, black 1) closed by an EOFB.
+std::string Jbig2MmrData(const Jbig2Image& image);
 // Flags byte, adaptive pixels, coded data: a generic region segment's data after its region information.
 std::string Jbig2GenericRegion(const Jbig2Image& image, const Jbig2GenericOptions& options);
 
-// A pattern dictionary segment's data: patterns of one size, arithmetic coded.
-std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int templ);
+// A pattern dictionary segment's data: patterns of one size, arithmetic or MMR coded.
+std::string Jbig2PatternDictionary(const std::vector<Jbig2Image>& patterns, int templ, bool mmr = false);
 
 struct Jbig2HalftoneOptions {
   int templ = 0;              // HTEMPLATE
+  bool mmr = false;           // HMMR: each plane MMR coded after the one before
   bool enableSkip = false;    // HENABLESKIP
   int combop = 0;             // HCOMBOP
   int defPixel = 0;           // HDEFPIXEL

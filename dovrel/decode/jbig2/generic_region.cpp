@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "decode/ccitt_mmr.h"
+#include "decode/codec_dispatch.h"
 #include "decode/jbig2/jbig2_result.h"
 
 namespace jbig2 {
@@ -65,6 +67,21 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
       if (decoder.DecodeBit(contexts[Context(bitmap, params, x, y)]) != 0) bitmap.SetPixel(x, y, 1);
     }
   }
+  return bitmap;
+}
+
+CJbig2Bitmap DecodeMmrGenericBitmap(int64_t GBW, int64_t GBH, const CJbig2DataView& data, int64_t* consumed) {
+  CJbig2Bitmap bitmap(GBW, GBH, 0);
+  *consumed = 0;
+  if (bitmap.Width() == 0 || bitmap.Height() == 0) return bitmap;
+  MmrBitmapTD mmr;
+  const int rc = DecodeMmrBitmap(data.Bytes() + data.Position(), static_cast<size_t>(data.Remaining()),
+                                 bitmap.Width(), bitmap.Height(), true, &mmr);
+  if (rc == CODEC_ERR_MEMORY) Fail(JBIG2_ERR_MEMORY);
+  if (rc != CODEC_OK) Fail(JBIG2_ERR_DATA);
+  const size_t bytes = std::min(mmr.rows.size(), bitmap.Bytes().size());
+  std::copy(mmr.rows.begin(), mmr.rows.begin() + static_cast<std::ptrdiff_t>(bytes), bitmap.Row(0));
+  *consumed = std::min(static_cast<int64_t>(mmr.consumed), data.Remaining());
   return bitmap;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The generic region decoding procedure (T.88 6.2) with arithmetic coding:
 // the four templates with their adaptive pixels, typical prediction
-// (TPGDON) and skipped pixels (USESKIP); and the generic region segment's
-// header (T.88 7.4.6).
+// (TPGDON) and skipped pixels (USESKIP); or with MMR (T.6 coding).
 
 #include <cstdint>
 #include <vector>
@@ -35,5 +34,10 @@ std::vector<MqContext> NewGenericContexts(int GBTEMPLATE);
 // 2^GenericContextBits(GBTEMPLATE) states and keeps them for a next call.
 CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2ArithDecoder& decoder,
                                  std::vector<MqContext>& contexts);
+
+// Decodes a GBW x GBH bitmap coded with MMR (T.6, black 1) from the view's
+// unread bytes; rows the data does not reach stay white. *consumed gets the
+// bytes read, through the EOFB when one ends the rows.
+CJbig2Bitmap DecodeMmrGenericBitmap(int64_t GBW, int64_t GBH, const CJbig2DataView& data, int64_t* consumed);
 
 }  // namespace jbig2

@@ -16,8 +16,8 @@ std::vector<CJbig2Bitmap> ReadPatternDictionary(CJbig2DataView& data) {
   const int HDPW = data.ReadByte();
   const int HDPH = data.ReadByte();
   const uint32_t GRAYMAX = data.ReadUInt32();
-  // MMR-coded dictionaries wait for the T.6 decoder.
-  if ((flags & 1) != 0 || HDPW == 0 || HDPH == 0) Fail(JBIG2_ERR_DATA);
+  const bool HDMMR = (flags & 1) != 0;
+  if (HDPW == 0 || HDPH == 0) Fail(JBIG2_ERR_DATA);
   // The patterns, each a bitmap of its own, count against the output limit.
   const int64_t count = static_cast<int64_t>(GRAYMAX) + 1;
   if (count * (static_cast<int64_t>(sizeof(CJbig2Bitmap)) + ((HDPW + 7) / 8) * HDPH) > GetCodecOutputLimit()) {
@@ -30,10 +30,17 @@ std::vector<CJbig2Bitmap> ReadPatternDictionary(CJbig2DataView& data) {
   params.GBH = HDPH;
   const int at[8] = {-HDPW, 0, -3, -1, 2, -2, -2, -2};
   std::copy(at, at + 8, params.GBAT);
-  CJbig2ArithDecoder decoder(data.Rest());
-  auto contexts = NewGenericContexts(params.GBTEMPLATE);
-  const CJbig2Bitmap collective = DecodeGenericBitmap(params, decoder, contexts);
-  data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
+  CJbig2Bitmap collective;
+  if (HDMMR) {
+    int64_t used = 0;
+    collective = DecodeMmrGenericBitmap(params.GBW, params.GBH, data, &used);
+    data.Skip(used);
+  } else {
+    CJbig2ArithDecoder decoder(data.Rest());
+    auto contexts = NewGenericContexts(params.GBTEMPLATE);
+    collective = DecodeGenericBitmap(params, decoder, contexts);
+    data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
+  }
   std::vector<CJbig2Bitmap> patterns;
   patterns.reserve(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i) {
@@ -58,7 +65,7 @@ CJbig2Region ReadHalftoneRegion(CJbig2DataView& data, const std::vector<CJbig2Bi
   const int64_t HGY = static_cast<int32_t>(data.ReadUInt32());
   const int64_t HRX = static_cast<int16_t>(data.ReadUInt16());
   const int64_t HRY = static_cast<int16_t>(data.ReadUInt16());
-  if (HMMR || patterns.empty()) Fail(JBIG2_ERR_DATA);
+  if (patterns.empty()) Fail(JBIG2_ERR_DATA);
   const int64_t HNUMPATS = static_cast<int64_t>(patterns.size());
   const int64_t HPW = patterns.front().Width();
   const int64_t HPH = patterns.front().Height();
@@ -97,16 +104,24 @@ CJbig2Region ReadHalftoneRegion(CJbig2DataView& data, const std::vector<CJbig2Bi
     std::copy(at, at + 8, params.GBAT);
     CJbig2ArithDecoder decoder(data.Rest());
     auto contexts = NewGenericContexts(HTEMPLATE);
-    // Planes most significant first; each step undoes the Gray code.
+    // Planes most significant first; each step undoes the Gray code. MMR
+    // planes follow each other, each after the bytes of the one before.
     for (int plane = HBPP - 1; plane >= 0; --plane) {
-      const CJbig2Bitmap bits = DecodeGenericBitmap(params, decoder, contexts);
+      CJbig2Bitmap bits;
+      if (HMMR) {
+        int64_t used = 0;
+        bits = DecodeMmrGenericBitmap(HGW, HGH, data, &used);
+        data.Skip(used);
+      } else {
+        bits = DecodeGenericBitmap(params, decoder, contexts);
+      }
       for (int64_t mg = 0; mg < HGH; ++mg)
         for (int64_t ng = 0; ng < HGW; ++ng) {
           uint32_t& value = gray[static_cast<size_t>(mg * HGW + ng)];
           value = (value << 1) | (static_cast<uint32_t>(bits.GetPixel(ng, mg)) ^ (value & 1));
         }
     }
-    data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
+    if (!HMMR) data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
   }
   for (int64_t mg = 0; mg < HGH; ++mg)
     for (int64_t ng = 0; ng < HGW; ++ng) {

@@ -12,12 +12,15 @@ namespace jbig2 {
 
 namespace {
 
-// The end of coded data of unknown length: the offset just past the
-// 0xFF 0xAC that ends arithmetic data, from the view's position; -1 none.
-int64_t FindArithEnd(const CJbig2DataView& data) {
+// The end of coded data of unknown length: the offset just past the end
+// sequence (T.88 7.2.7: 0xFF 0xAC after arithmetic data, 0x00 0x00 after
+// MMR data), from the view's position; -1 none.
+int64_t FindCodedEnd(const CJbig2DataView& data, bool mmr) {
+  const uint8_t first = mmr ? 0x00 : 0xFF;
+  const uint8_t second = mmr ? 0x00 : 0xAC;
   const uint8_t* p = data.Bytes() + data.Position();
   for (int64_t i = 0; i + 1 < data.Remaining(); ++i) {
-    if (p[i] == 0xFF && p[i + 1] == 0xAC) return i + 2;
+    if (p[i] == first && p[i + 1] == second) return i + 2;
   }
   return -1;
 }
@@ -53,27 +56,34 @@ CJbig2Region ReadGenericRegion(CJbig2DataView& data, bool unknownLength) {
   params.TPGDON = (flags & 8) != 0;
   params.GBW = info.width;
   params.GBH = info.height;
-  // MMR-coded regions wait for the T.6 decoder.
-  if (params.MMR) Fail(JBIG2_ERR_DATA);
-  const int atCount = params.GBTEMPLATE == 0 ? 8 : 2;
-  for (int i = 0; i < atCount; ++i) params.GBAT[i] = static_cast<int8_t>(data.ReadByte());
+  // MMR regions have no adaptive pixels.
+  if (!params.MMR) {
+    const int atCount = params.GBTEMPLATE == 0 ? 8 : 2;
+    for (int i = 0; i < atCount; ++i) params.GBAT[i] = static_cast<int8_t>(data.ReadByte());
+  }
 
   CJbig2DataView coded = data.Rest();
   int64_t codedLength = -1;
   if (unknownLength) {
-    codedLength = FindArithEnd(data);
+    codedLength = FindCodedEnd(data, params.MMR);
     if (codedLength < 0) Fail(JBIG2_ERR_DATA);
     coded = CJbig2DataView(data.Bytes() + data.Position(), codedLength);
-  }
-  CJbig2ArithDecoder decoder(coded);
-  if (unknownLength) {
     // The row count after the end sequence is the region's true height.
     CJbig2DataView after(data.Bytes() + data.Position() + codedLength, data.Remaining() - codedLength);
     params.GBH = after.ReadUInt32();
   }
-  auto contexts = NewGenericContexts(params.GBTEMPLATE);
-  CJbig2Region region = PlacedRegion(DecodeGenericBitmap(params, decoder, contexts), info);
-  data.Skip(unknownLength ? codedLength + 4 : std::min(decoder.BytesFetched(), data.Remaining()));
+  CJbig2Bitmap bitmap;
+  int64_t used = 0;
+  if (params.MMR) {
+    bitmap = DecodeMmrGenericBitmap(params.GBW, params.GBH, coded, &used);
+  } else {
+    CJbig2ArithDecoder decoder(coded);
+    auto contexts = NewGenericContexts(params.GBTEMPLATE);
+    bitmap = DecodeGenericBitmap(params, decoder, contexts);
+    used = std::min(decoder.BytesFetched(), data.Remaining());
+  }
+  CJbig2Region region = PlacedRegion(std::move(bitmap), info);
+  data.Skip(unknownLength ? codedLength + 4 : used);
   return region;
 }
 

@@ -45,7 +45,8 @@ FILES = [
     "robustness/filter-jbig2/bitmap-p32-eof.pdf", "robustness/filter-jbig2/bitmap-randomaccess.pdf",
     "robustness/filter-jbig2/bitmap-stripe.pdf", "robustness/filter-jbig2/bitmap-stripe-initially-unknown-height.pdf",
     "robustness/filter-jbig2/bitmap-refine.pdf", "robustness/filter-jbig2/bitmap-halftone.pdf",
-    "robustness/filter-jbig2/bitmap-halftone-grid.pdf",
+    "robustness/filter-jbig2/bitmap-halftone-grid.pdf", "robustness/filter-jbig2/bitmap-mmr.pdf",
+    "robustness/filter-jbig2/bitmap-halftone-10bpp-mmr.pdf",
 ]
 
 # Images whose pixels cannot match exactly, and why.

@@ -30,6 +30,38 @@ Jbig2GenericParamsTD Params(const testkit::Jbig2Image& image, int templ, bool tp
   return p;
 }
 
+// MMR data decodes with black 1; an EOFB or zero bits end the rows and
+// the rest stay white; the bytes used run through the EOFB only.
+TEST(Jbig2GenericRegion, DecodesMmrData) {
+  const testkit::Jbig2Image image = testkit::Jbig2Image::Random(37, 13, 5);
+  testkit::Jbig2Image top(37, 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 37; ++x) top.Set(x, y, image.Get(x, y));
+  testkit::Jbig2Image topOnly(37, 13);
+  topOnly.pixels.assign(top.pixels.begin(), top.pixels.end());
+  topOnly.pixels.resize(static_cast<size_t>(37) * 13, 0);
+  const std::string full = testkit::Jbig2MmrData(image);
+  const std::string half = testkit::Jbig2MmrData(top);
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string expected;
+    int64_t consumed;
+  };
+  const Case cases[] = {
+      {"the whole image", full, image.Packed(), static_cast<int64_t>(full.size())},
+      {"bytes after the EOFB are left", full + "\x12\x34", image.Packed(), static_cast<int64_t>(full.size())},
+      {"an EOFB after six rows", half, topOnly.Packed(), static_cast<int64_t>(half.size())},
+      {"zero bits", std::string(4, '\0'), std::string(5 * 13, '\0'), -1},
+  };
+  for (const Case& c : cases) {
+    const CJbig2DataView view(reinterpret_cast<const uint8_t*>(c.data.data()), static_cast<int64_t>(c.data.size()));
+    int64_t consumed = -1;
+    EXPECT_EQ(Packed(DecodeMmrGenericBitmap(37, 13, view, &consumed)), c.expected) << c.what;
+    if (c.consumed >= 0) EXPECT_EQ(consumed, c.consumed) << c.what;
+  }
+}
+
 // Every template, with and without typical prediction, with the nominal
 // adaptive pixels and with moved ones, over widths that end inside a byte.
 TEST(Jbig2GenericRegion, DecodesEveryTemplate) {

@@ -27,13 +27,13 @@ std::vector<Jbig2Image> NumberPatterns(int count) {
 // A page of the region's size with a pattern dictionary and one immediate
 // halftone region drawing the gray values in one row of cells 9 apart.
 std::string Decode(int patternCount, const std::vector<uint32_t>& gray, testkit::Jbig2HalftoneOptions o,
-                   int regionWidth, int& rc) {
+                   int regionWidth, int& rc, bool mmrDictionary = false) {
   o.gridWidth = static_cast<int>(gray.size());
   o.gridHeight = 1;
   o.rx = 9 * 256;
   const std::string data =
       testkit::Jbig2Segment(0, 48, {}, 1, testkit::Jbig2PageInfo(regionWidth, 1)) +
-      testkit::Jbig2Segment(1, 16, {}, 1, testkit::Jbig2PatternDictionary(NumberPatterns(patternCount), 0)) +
+      testkit::Jbig2Segment(1, 16, {}, 1, testkit::Jbig2PatternDictionary(NumberPatterns(patternCount), 0, mmrDictionary)) +
       testkit::Jbig2Segment(2, 22, {1}, 1,
                             testkit::Jbig2RegionInfo(regionWidth, 1, 0, 0, 0) +
                                 testkit::Jbig2HalftoneRegion(gray, patternCount, 9, 1, regionWidth, 1, o));
@@ -86,6 +86,22 @@ TEST(Jbig2HalftoneRegion, SkipsCellsOutsideTheRegion) {
   const std::vector<uint32_t> gray = {7, 3, 6, 5};
   EXPECT_EQ(Decode(8, gray, o, 27, rc), Expected({3, 6, 5}, 27));
   EXPECT_EQ(rc, 0);
+}
+
+// MMR dictionaries and MMR gray-scale planes: each plane starts after the
+// bytes of the one before, so nine planes must all line up to draw 280.
+TEST(Jbig2HalftoneRegion, MmrDictionaryAndPlanes) {
+  const std::vector<uint32_t> gray = {5, 280, 299, 0};
+  for (const bool mmrDictionary : {false, true}) {
+    for (const bool mmrPlanes : {false, true}) {
+      testkit::Jbig2HalftoneOptions o;
+      o.mmr = mmrPlanes;
+      int rc = -1;
+      EXPECT_EQ(Decode(300, gray, o, 36, rc, mmrDictionary), Expected(gray, 36))
+          << "dictionary " << mmrDictionary << ", planes " << mmrPlanes;
+      EXPECT_EQ(rc, 0);
+    }
+  }
 }
 
 // A pattern dictionary with GRAYMAX 0 holds one pattern of HDPW x HDPH.

@@ -116,6 +116,8 @@ TEST(Jbig2Decoder, SegmentStructure) {
     std::string data;
     std::string expected;  // empty: failure
   };
+  Jbig2GenericOptions mmr;
+  mmr.mmr = true;
   const Case cases[] = {
       {"end of page ends the stream", page + Jbig2Segment(1, kEndOfPage, {}, 1, "") + Region(2, dot, 0, 0),
        std::string(2, '\0')},
@@ -133,9 +135,18 @@ TEST(Jbig2Decoder, SegmentStructure) {
        std::string("\x97JB2\r\n\x1A\n\x01", 9) + Jbig2Be32(1) + page + Region(1, dot, 0, 0), drawn},
       {"the random-access organisation", std::string("\x97JB2\r\n\x1A\n\x02", 9) + page + Region(1, dot, 0, 0),
        ""},
-      {"an MMR region waits for its decoder",
-       page + Jbig2Segment(1, kImmediateGeneric, {}, 1, Jbig2RegionInfo(2, 2, 0, 0, 0) + std::string("\x01\x00\x00", 3)),
-       ""},
+      // MMR regions: no adaptive pixel bytes before the data; with an
+      // unknown length the data ends at 0x00 0x00 and the row count.
+      {"an MMR region", page + Jbig2Segment(1, kImmediateGeneric, {}, 1,
+                                            Jbig2RegionInfo(2, 2, 0, 0, 0) + Jbig2GenericRegion(dot, mmr)),
+       drawn},
+      {"an MMR region of unknown length",
+       page + Jbig2Segment(1, kImmediateGeneric, {}, 1,
+                           Jbig2RegionInfo(2, 0xFFFFFFFF, 0, 0, 0) + Jbig2GenericRegion(dot, mmr) +
+                               std::string(2, '\0') + Jbig2Be32(2),
+                           0xFFFFFFFF) +
+           Region(2, Jbig2Image(8, 2), 0, 0, 2),
+       drawn},
   };
   for (const Case& c : cases) {
     const Decoded d = Decode(c.data);
@@ -234,24 +245,28 @@ TEST(Jbig2Decoder, DamagedStreamsEndCleanly) {
     int32_t old = SetCodecOutputLimit(64 * 1024);
     ~LimitGuard() { SetCodecOutputLimit(old); }
   } limit;
-  Jbig2GenericOptions options;
-  options.tpgdon = true;
   const Jbig2Image image = Jbig2Image::Random(40, 20, 4);
-  const std::string stream = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(40, 0xFFFFFFFF, 0, 0x8000 | 20)) +
-                             Jbig2Segment(1, kImmediateGeneric, {}, 1,
-                                          Jbig2RegionInfo(40, 20, 0, 0, 0) + Jbig2GenericRegion(image, options)) +
-                             Jbig2Segment(2, kEndOfStripe, {}, 1, Jbig2Be32(19));
-  ASSERT_EQ(Decode(stream).bytes, image.Packed());
-  for (size_t cut = 0; cut < stream.size(); ++cut) {
-    const int rc = Decode(stream.substr(0, cut)).rc;
-    EXPECT_TRUE(rc == 0 || rc == 1) << cut;
-  }
-  for (size_t at = 0; at < 70 && at < stream.size(); ++at) {
-    for (int flip : {0x01, 0x80, 0xFF}) {
-      std::string damaged = stream;
-      damaged[at] = static_cast<char>(damaged[at] ^ flip);
-      const int rc = Decode(damaged).rc;
-      EXPECT_TRUE(rc == 0 || rc == 1) << at;
+  // Arithmetic and MMR coding.
+  for (const bool mmr : {false, true}) {
+    Jbig2GenericOptions options;
+    options.tpgdon = true;
+    options.mmr = mmr;
+    const std::string stream = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(40, 0xFFFFFFFF, 0, 0x8000 | 20)) +
+                               Jbig2Segment(1, kImmediateGeneric, {}, 1,
+                                            Jbig2RegionInfo(40, 20, 0, 0, 0) + Jbig2GenericRegion(image, options)) +
+                               Jbig2Segment(2, kEndOfStripe, {}, 1, Jbig2Be32(19));
+    ASSERT_EQ(Decode(stream).bytes, image.Packed());
+    for (size_t cut = 0; cut < stream.size(); ++cut) {
+      const int rc = Decode(stream.substr(0, cut)).rc;
+      EXPECT_TRUE(rc == 0 || rc == 1) << cut;
+    }
+    for (size_t at = 0; at < 70 && at < stream.size(); ++at) {
+      for (int flip : {0x01, 0x80, 0xFF}) {
+        std::string damaged = stream;
+        damaged[at] = static_cast<char>(damaged[at] ^ flip);
+        const int rc = Decode(damaged).rc;
+        EXPECT_TRUE(rc == 0 || rc == 1) << at;
+      }
     }
   }
 }
