@@ -46,18 +46,21 @@ float CGRDXTextRun::WordSpace() const {
   // of the usual text faces (0.22 to 0.28 of the size, 0.25 in Times, 0.278
   // in Helvetica), more than the kerning and tracking between the letters
   // and digits of one word or number (a tenth of the size and less).
+  // A shown space counts only where it is narrower: its advance holds the
+  // word spacing of justified text, wider than the gaps the page left bare.
   constexpr float kSpaceOfSize = 0.2f;
+  const float size = GetFontSize();
+  const float fifth = std::isfinite(size) && size > 0.0f ? size * kSpaceOfSize : 0.0f;
   const std::u16string& t = Text();
   // Spaces put into the text by joins have no glyph ends of their own.
   if (t.size() == glyphEnds_.size()) {
     for (size_t i = 0; i < t.size(); ++i) {
       if (t[i] != u' ') continue;
       const float advance = glyphEnds_[i] - GetGlyphPosition(i);
-      if (std::isfinite(advance) && advance > 0.0f) return advance;
+      if (std::isfinite(advance) && advance > 0.0f) return fifth > 0.0f ? std::min(advance, fifth) : advance;
     }
   }
-  const float size = GetFontSize();
-  return std::isfinite(size) && size > 0.0f ? size * kSpaceOfSize : 0.0f;
+  return fifth;
 }
 
 float CGRDXTextRun::EndOf(size_t i) const { return i < glyphEnds_.size() ? glyphEnds_[i] : GetEnd(); }

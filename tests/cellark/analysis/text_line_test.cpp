@@ -207,13 +207,24 @@ TEST(TextLine, WordGapsKeepASpace) {
     a.Merge(b);
     EXPECT_EQ(Narrow(a.GetText()), k.text);
   }
-  // A run that shows a space measures the word space by it: 2.8 points is
-  // less than its own space (5 wide), though more than a fifth of the size.
-  for (const float gap : {2.8f, 5.5f}) {
-    CGRDXTextLine spaced(MakeRun(u"a b", 0, 100, 10, 5));
-    spaced.AddRun(MakeRun(u"cd", 15.0f + gap, 100, 10, 5), false, kNoRulings);
+  // A space the run shows counts only where narrower than a fifth of the
+  // size: one widened by word spacing (5 of 10 points) would hide the gap
+  // before the next word ("All other" "Loans" as "All otherLoans").
+  struct Spaced {
+    float width;  // of each glyph, the space's too
+    float gap;
+    const char* text;
+  };
+  const Spaced spacedCases[] = {
+      {5.0f, 2.8f, "a b cd"},  // wider than a fifth of the size
+      {5.0f, 1.5f, "a bcd"},   // kerning
+      {1.5f, 1.8f, "a b cd"},  // a narrow face's own space
+  };
+  for (const Spaced& k : spacedCases) {
+    CGRDXTextLine spaced(MakeRun(u"a b", 0, 100, 10, k.width));
+    spaced.AddRun(MakeRun(u"cd", 3 * k.width + k.gap, 100, 10, k.width), false, kNoRulings);
     spaced.Finish();
-    EXPECT_EQ(Narrow(spaced.GetText()), gap < 5.0f ? "a bcd" : "a b cd");
+    EXPECT_EQ(Narrow(spaced.GetText()), k.text) << k.width << " " << k.gap;
   }
   // Inside a ruled cell the run is joined to the last one.
   CTextRunPtr first = MakeRun(u"Nombre", 0, 100, 10, 5);
