@@ -205,8 +205,9 @@ TEST_P(CorpusPages, EveryPageReads) {
   CGRDXConverterImp imp;
   PWDTYPE pwd = TABULON_NAMESPACE::PWD_NONE;
   const int opened = CodeOf([&] { imp.OpenPDFFile(path.c_str(), pwd, 0, nullptr); });
-  // A file that cannot be opened is the library's failure: 2.
-  ASSERT_TRUE(opened == 0 || opened == 2) << opened;
+  // A file that cannot be opened is the library's failure (2), or an
+  // encryption the library does not read.
+  ASSERT_TRUE(opened == 0 || opened == 2 || opened == TABULON_NAMESPACE::GRDX_ERR_ENCRYPTION) << opened;
   if (opened != 0) {
     if (file.mustOpen) std::printf("%s: expected to open, the library refuses it\n", file.path.c_str());
     return;

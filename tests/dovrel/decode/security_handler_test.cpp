@@ -285,9 +285,10 @@ TEST(SecurityHandlerDocs, LongPasswords) {
 TEST(SecurityHandlerDocs, Revision6IsRefused) {
   Fixture f = LoadFixture("r6_aes256.pdf");
   ASSERT_EQ(f.block.R, 6);
-  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_NONE), 3);
+  // Its own code, never "wrong password", with or without the password.
+  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_NONE), PDF_ERR_ENCRYPT_REVISION);
   SetEncryptPassword(f.block, "user");
-  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), 5002);
+  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), PDF_ERR_ENCRYPT_REVISION);
   EXPECT_EQ(ApplySourcePasswordToBlock(f.block, ENCRYPT_OPEN, "user"), PWCLASS_NEITHER);
 }
 

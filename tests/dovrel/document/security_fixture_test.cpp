@@ -247,16 +247,11 @@ TEST(SecurityFixtures, RevisionFiveStringsBeyond48BytesUseTheFirst48) {
   EXPECT_EQ(Pdf_FileBegin(shortU.handle, "user"), PDF_ERR_SYNTAX);
 }
 
-// Revision 6 is outside the handler: no password opens it, and the source
-// password is neither user nor owner password.
+// Revision 6 is outside the handler: the open answers its own code, so that
+// no password is asked for and none is called wrong.
 TEST(SecurityFixtures, RevisionSixIsRefusedCleanly) {
   OpenedDoc doc(FileStream(FixturePath("r6_aes256.pdf")), OPENOPT_NAVIGATION);
-  ASSERT_EQ(doc.openResult, PDF_OK);
-  EXPECT_EQ(doc.encryptState, ENCRYPT_NEEDS_PASSWORD);
-  for (const char* password : {"user", "owner", ""}) {
-    EXPECT_EQ(Pdf_FileBegin(doc.handle, password), PDF_ERR_PASSWORD);
-    EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, password), PWCLASS_NEITHER);
-  }
+  EXPECT_EQ(doc.openResult, PDF_ERR_ENCRYPT_REVISION);
 }
 
 // A crypt filter method the handler does not know falls back to RC4: the
