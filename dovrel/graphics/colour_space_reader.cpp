@@ -119,6 +119,67 @@ int ReadCalGrayDict(DocContextTD* ctx) { return ReadCieDict(ctx, CS_CALGRAY); }
 int ReadCalRgbDict(DocContextTD* ctx) { return ReadCieDict(ctx, CS_CALRGB); }
 int ReadLabDict(DocContextTD* ctx) { return ReadCieDict(ctx, CS_LAB); }
 
+}  // namespace
+
+int ReadIccBasedStream(DocContextTD* ctx) {
+  ColorSpaceTD& space = Last(ctx);
+  space.family = CS_ICCBASED;
+  if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
+  space.icc.cache = &ctx->colour.iccTransforms;
+  IccBasedTD& info = space.iccBased->info;
+  ScopedFilterList filters;
+  std::istream* in = ctx->reading.input;
+  DictScanTD scan;
+  std::string key;
+  for (;;) {
+    int r = NextDictKey(in, &scan, key);
+    if (r == DICT_SCAN_END) break;
+    if (r != PDF_OK) return r;
+    const std::string name = key.substr(1);
+    if (name == "Length" || name == "Filter" || name == "DecodeParms") {
+      r = HandleStreamDictKey(ctx, filters.get(), name);
+      if (r != PDF_OK) return r;
+    } else if (name == "N") {
+      int32_t n = 0;
+      if (ReadIntegerValue(in, &n) != 0) return PDF_ERR_READ;
+      info.n = n;
+    } else if (name == "Alternate") {
+      const int64_t value = TellStream(in);
+      std::string token;
+      r = ReadStreamToken(in, token);
+      if (r != PDF_OK) return r;
+      if (token == "[") {
+        SeekStream(in, value, 0);
+        r = SkipDirectValue(ctx);
+      } else {
+        GetColorSpaceFamily(&info.alternateFamily, token);
+      }
+      if (r != PDF_OK) return r;
+    } else if (name == "Range" && info.n > 0) {
+      ReadFloats(ctx, info.range, std::min(2 * info.n, 8));
+      if (in->fail()) return PDF_ERR_READ;
+    } else {
+      r = SkipDirectValue(ctx);
+      if (r != PDF_OK) return r;
+    }
+  }
+  const int64_t after = TellStream(in);
+  std::string token;
+  if (ReadStreamToken(in, token) != PDF_OK || token != "stream") {
+    SeekStream(in, after, 0);
+    return PDF_OK;
+  }
+  OwnedByteBuffer data;
+  int r = ReadStreamData(ctx, data.get(), filters.get(), 0, nullptr);
+  if (r == PDF_OK) {
+    ByteBufferTD& profile = Last(ctx).iccBased->info.profile;
+    r = ResetByteBuffer(&profile, 0);
+    if (r == PDF_OK) r = AppendByteBuffer(&profile, data->data, data->length);
+  }
+  return r;
+}
+
+namespace {
 
 int ReadSeparationSpace(DocContextTD* ctx) {
   std::istream* in = ctx->reading.input;
@@ -322,64 +383,6 @@ int ReadColorSpaceEntries(DocContextTD* ctx) {
 }
 
 }  // namespace
-
-int ReadIccBasedStream(DocContextTD* ctx) {
-  ColorSpaceTD& space = Last(ctx);
-  space.family = CS_ICCBASED;
-  if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
-  space.icc.cache = &ctx->colour.iccTransforms;
-  IccBasedTD& info = space.iccBased->info;
-  ScopedFilterList filters;
-  std::istream* in = ctx->reading.input;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    const std::string name = key.substr(1);
-    if (name == "Length" || name == "Filter" || name == "DecodeParms") {
-      r = HandleStreamDictKey(ctx, filters.get(), name);
-      if (r != PDF_OK) return r;
-    } else if (name == "N") {
-      int32_t n = 0;
-      if (ReadIntegerValue(in, &n) != 0) return PDF_ERR_READ;
-      info.n = n;
-    } else if (name == "Alternate") {
-      const int64_t value = TellStream(in);
-      std::string token;
-      r = ReadStreamToken(in, token);
-      if (r != PDF_OK) return r;
-      if (token == "[") {
-        SeekStream(in, value, 0);
-        r = SkipDirectValue(ctx);
-      } else {
-        GetColorSpaceFamily(&info.alternateFamily, token);
-      }
-      if (r != PDF_OK) return r;
-    } else if (name == "Range" && info.n > 0) {
-      ReadFloats(ctx, info.range, std::min(2 * info.n, 8));
-      if (in->fail()) return PDF_ERR_READ;
-    } else {
-      r = SkipDirectValue(ctx);
-      if (r != PDF_OK) return r;
-    }
-  }
-  const int64_t after = TellStream(in);
-  std::string token;
-  if (ReadStreamToken(in, token) != PDF_OK || token != "stream") {
-    SeekStream(in, after, 0);
-    return PDF_OK;
-  }
-  OwnedByteBuffer data;
-  int r = ReadStreamData(ctx, data.get(), filters.get(), 0, nullptr);
-  if (r == PDF_OK) {
-    ByteBufferTD& profile = Last(ctx).iccBased->info.profile;
-    r = ResetByteBuffer(&profile, 0);
-    if (r == PDF_OK) r = AppendByteBuffer(&profile, data->data, data->length);
-  }
-  return r;
-}
 
 int ReadNamedColorSpace(DocContextTD* ctx, const std::string& name, int32_t objectNumber, int32_t generation) {
   const ObjRefTD origin{ctx->reading.objectNumber, ctx->reading.objectGeneration};

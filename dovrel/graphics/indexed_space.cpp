@@ -15,6 +15,7 @@
 #include "graphics/colour_types.h"
 #include "object/dict_scan.h"
 #include "object/resolved_value.h"
+#include "object/stream_position_guard.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -125,19 +126,20 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
     r = ReadStreamToken(in, token);
     if (r != PDF_OK) return r;
     GetColorSpaceFamily(&family, token);
-    ObjRefTD ref{0, 0};
-    const int64_t value = TellStream(in);
-    if (ReadObjectRef(in, &ref) == PDF_OK) info.baseId = ref.objectNumber;
-    if (family == CS_ICCBASED && ref.objectNumber > 0 && value >= 0) {
+    if (family == CS_ICCBASED) {
       // The profile goes with the Indexed record, which stays Indexed; a
       // profile that cannot be read leaves the table to the fallback.
-      SeekStream(in, value, 0);
-      (void)ReadResolvedValue(ctx, DocumentReader<ReadIccBasedStream>);
-      space = &ctx->colour.colorSpaces.back();
-      space->family = CS_INDEXED;
-      SeekStream(in, value, 0);
-      (void)ReadObjectRef(in, &ref);
+      StreamPositionGuard atBase(ctx);
+      ObjRefTD probe{0, 0};
+      if (atBase.position() >= 0 && ReadObjectRef(in, &probe) == PDF_OK && probe.objectNumber > 0) {
+        atBase.Restore();
+        (void)ReadResolvedValue(ctx, DocumentReader<ReadIccBasedStream>);
+        space = &ctx->colour.colorSpaces.back();
+        space->family = CS_INDEXED;
+      }
     }
+    ObjRefTD ref{0, 0};
+    if (ReadObjectRef(in, &ref) == PDF_OK) info.baseId = ref.objectNumber;
     r = SkipArray(in);
     if (r != PDF_OK) return r == DICT_SCAN_END ? PDF_OK : r;
   } else if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) != 0)) {
