@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "compose/CDrawingClusters.h"
-#include "compose/CGRDXGridComposer.h"
-#include "frontend/CTempFileLog.h"
-#include "frontend/CUtility.h"
+#include "5_compose/CDrawingClusters.h"
+#include "5_compose/CGRDXGridComposer.h"
+#include "2_gate/CTempFileLog.h"
+#include "2_gate/CUtility.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "analysis/CGRDXLineStore.h"
+#include "3_analysis/CGRDXLineStore.h"
 
 namespace {
 

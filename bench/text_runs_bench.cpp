@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/CGRDXTextLine.h"
+#include "3_analysis/CGRDXTextLine.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/CGRDXHeaderMatcher.h"
-#include "frontend/CGRDXSettingFile.h"
-#include "frontend/CUtility.h"
+#include "6_driver/CGRDXHeaderMatcher.h"
+#include "2_gate/CGRDXSettingFile.h"
+#include "2_gate/CUtility.h"
 #include "fuzz_targets.h"
 
 namespace fuzz_settings {

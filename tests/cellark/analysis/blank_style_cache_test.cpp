@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "analysis/CBlankStyleCache.h"
-#include "analysis/CGRDXTextLine.h"
+#include "3_analysis/CBlankStyleCache.h"
+#include "3_analysis/CGRDXTextLine.h"
 #include "text_test_util.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/CGRDXTextLine.h"
-#include "frontend/CGRDXFont.h"
+#include "3_analysis/CGRDXTextLine.h"
+#include "2_gate/CGRDXFont.h"
 #include "sheetwright/writer_records.h"
 #include "text_test_util.h"
 

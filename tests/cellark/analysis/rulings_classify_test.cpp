@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/CGRDXGraphic.h"
-#include "analysis/CGRDXLineStore.h"
+#include "3_analysis/CGRDXGraphic.h"
+#include "3_analysis/CGRDXLineStore.h"
 #include "rulings_test_util.h"
 
 namespace {

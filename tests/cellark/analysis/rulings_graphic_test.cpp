@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/CGRDXGraphic.h"
+#include "3_analysis/CGRDXGraphic.h"
 #include "rulings_test_util.h"
 
 namespace {

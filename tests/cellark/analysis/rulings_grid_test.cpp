@@ -12,7 +12,7 @@
 
 #include <dovrel/pdf_api.h>
 
-#include "analysis/CGRDXLineStore.h"
+#include "3_analysis/CGRDXLineStore.h"
 #include "rulings_test_util.h"
 #include "support/pdf_builder.h"
 

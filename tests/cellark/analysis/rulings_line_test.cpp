@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/CGRDXLine.h"
+#include "3_analysis/CGRDXLine.h"
 #include "rulings_test_util.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/CGRDXLineGroup.h"
-#include "analysis/CGRDXLineStore.h"
+#include "3_analysis/CGRDXLineGroup.h"
+#include "3_analysis/CGRDXLineStore.h"
 #include "rulings_test_util.h"
 
 // Boxes print as corners in failure messages.

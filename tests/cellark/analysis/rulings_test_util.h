@@ -12,8 +12,8 @@
 
 #include <dovrel/pdf_graphics.h>
 
-#include "analysis/CGRDXGraphic.h"
-#include "analysis/CGRDXLineStore.h"
+#include "3_analysis/CGRDXGraphic.h"
+#include "3_analysis/CGRDXLineStore.h"
 
 namespace rulings {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/CGRDXTextBlock.h"
+#include "3_analysis/CGRDXTextBlock.h"
 #include "rulings_test_util.h"
 #include "text_test_util.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/CGRDXTextCollector.h"
+#include "3_analysis/CGRDXTextCollector.h"
 #include "text_test_util.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analysis/CGRDXTextLine.h"
+#include "3_analysis/CGRDXTextLine.h"
 #include "text_test_util.h"
 
 namespace {

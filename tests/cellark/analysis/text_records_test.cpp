@@ -4,8 +4,8 @@
 
 #include <cellark/GRDXTypes.h>
 
-#include "analysis/CGRDXTextBlock.h"
-#include "frontend/CGRDXFont.h"
+#include "3_analysis/CGRDXTextBlock.h"
+#include "2_gate/CGRDXFont.h"
 #include "sheetwright/writer_records.h"
 #include "text_test_util.h"
 

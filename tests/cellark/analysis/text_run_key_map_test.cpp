@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "analysis/CTextRunKeyMap.h"
+#include "3_analysis/CTextRunKeyMap.h"
 
 namespace {
 

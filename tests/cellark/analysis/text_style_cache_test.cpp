@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/CGRDXTextCollector.h"
-#include "analysis/CTextStyleCache.h"
+#include "3_analysis/CGRDXTextCollector.h"
+#include "3_analysis/CTextStyleCache.h"
 #include "text_test_util.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/CGRDXTextCollector.h"
-#include "frontend/CGRDXReader.h"
+#include "3_analysis/CGRDXTextCollector.h"
+#include "4_reader/CGRDXReader.h"
 #include "text_test_util.h"
 
 namespace {

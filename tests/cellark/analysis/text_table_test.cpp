@@ -5,8 +5,8 @@
 
 #include <list>
 
-#include "analysis/CGRDXTextCollector.h"
-#include "frontend/CGRDXFont.h"
+#include "3_analysis/CGRDXTextCollector.h"
+#include "2_gate/CGRDXFont.h"
 #include "sheetwright/writer_records.h"
 #include "text_test_util.h"
 

@@ -6,8 +6,8 @@
 
 #include <dovrel/pdf_content.h>
 
-#include "analysis/CGRDXTextBlock.h"
-#include "analysis/CGRDXTextRun.h"
+#include "3_analysis/CGRDXTextBlock.h"
+#include "3_analysis/CGRDXTextRun.h"
 
 namespace texttest {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "compose/CGRDXCompose.h"
-#include "compose/HeaderAreaPlan.h"
+#include "5_compose/CGRDXCompose.h"
+#include "5_compose/HeaderAreaPlan.h"
 #include "compose_test_util.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "compose/CGRDXGridComposer.h"
-#include "frontend/CGRDXConverterImp.h"
+#include "5_compose/CGRDXGridComposer.h"
+#include "6_driver/CGRDXConverterImp.h"
 #include "support/pdf_builder.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "../analysis/rulings_test_util.h"
-#include "compose/CDrawingClusters.h"
+#include "5_compose/CDrawingClusters.h"
 #include "compose_test_util.h"
-#include "frontend/CTempFileLog.h"
+#include "2_gate/CTempFileLog.h"
 #include "sheetwright/writer_records.h"
 
 namespace {

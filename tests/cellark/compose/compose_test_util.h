@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "../analysis/text_test_util.h"
-#include "analysis/CGRDXTextCollector.h"
-#include "compose/CGRDXGridComposer.h"
+#include "3_analysis/CGRDXTextCollector.h"
+#include "5_compose/CGRDXGridComposer.h"
 
 namespace composetest {
 

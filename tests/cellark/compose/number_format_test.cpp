@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compose/CGRDXNumberFormat.h"
+#include "3_analysis/CGRDXNumberFormat.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "compose/CGRDXSheet.h"
+#include "5_compose/CGRDXSheet.h"
 #include "compose_test_util.h"
 
 namespace {

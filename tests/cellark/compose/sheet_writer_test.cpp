@@ -14,9 +14,9 @@
 
 #include <sheetwright/writer_records.h>
 
-#include "compose/CGRDXExport.h"
-#include "compose/CGRDXSheetWriter.h"
-#include "frontend/CGRDXFont.h"
+#include "5_compose/CGRDXExport.h"
+#include "5_compose/CGRDXSheetWriter.h"
+#include "2_gate/CGRDXFont.h"
 #include "support/workbook_facts.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "compose/CGRDXSheet.h"
-#include "frontend/CGRDXHeaderMatcher.h"
+#include "5_compose/CGRDXSheet.h"
+#include "6_driver/CGRDXHeaderMatcher.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CGRDXConverterImp.h"
+#include "6_driver/CGRDXConverterImp.h"
 #include "support/pdf_builder.h"
 #include "support/prerequisite.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CPathShape.h"
+#include "1_model/CPathShape.h"
 
 namespace {
 

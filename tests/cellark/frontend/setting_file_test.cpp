@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CGRDXSettingFile.h"
+#include "2_gate/CGRDXSettingFile.h"
 #include "support/setting_file_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CGRDXMeta.h"
+#include "1_model/CGRDXMeta.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CTempFileLog.h"
-#include "frontend/CUtility.h"
+#include "2_gate/CTempFileLog.h"
+#include "2_gate/CUtility.h"
 #include "support/pdf_builder.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include <cellark/CGRDXConverter.h>
 
-#include "frontend/CGRDXConverterImp.h"
-#include "frontend/CUtility.h"
+#include "6_driver/CGRDXConverterImp.h"
+#include "2_gate/CUtility.h"
 #include "scripted_util.h"
 
 namespace {

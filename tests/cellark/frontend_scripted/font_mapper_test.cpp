@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CGRDXConverterImp.h"
+#include "6_driver/CGRDXConverterImp.h"
 
 namespace {
 

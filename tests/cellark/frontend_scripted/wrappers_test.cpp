@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CUtility.h"
+#include "2_gate/CUtility.h"
 #include "scripted_util.h"
 
 namespace {

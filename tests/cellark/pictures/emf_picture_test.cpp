@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CEmfPicture.h"
-#include "frontend/CUtility.h"
-#include "frontend/ConvertImageFile.h"
+#include "2_gate/CEmfPicture.h"
+#include "2_gate/CUtility.h"
+#include "2_gate/ConvertImageFile.h"
 #include "platform/picture_fixtures.h"
 
 namespace {

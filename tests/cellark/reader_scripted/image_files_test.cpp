@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CGRDXImage.h"
-#include "frontend/CUtility.h"
+#include "2_gate/CGRDXImage.h"
+#include "2_gate/CUtility.h"
 #include "platform/picture_fixtures.h"
 #include "reader_util.h"
 #include "sheetwright/writer_records.h"

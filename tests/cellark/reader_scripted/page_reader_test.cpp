@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CUtility.h"
+#include "2_gate/CUtility.h"
 #include "reader_util.h"
 #include "../frontend_scripted/scripted_util.h"
 #include "support/setting_file_writer.h"

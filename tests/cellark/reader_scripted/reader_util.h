@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/CGRDXConverterImp.h"
+#include "6_driver/CGRDXConverterImp.h"
 #include "pdf_standin/pdf_standin.h"
 
 namespace reader {

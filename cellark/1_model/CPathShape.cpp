@@ -1,0 +1,96 @@
+#include "1_model/CPathShape.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int kMaxPoints = 4;
+
+CCountedPtr<CPathSegment> MakeSegment(int op, std::initializer_list<std::array<float, 2>> points) {
+  CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
+  segment->op = op;
+  for (const auto& p : points) segment->points.push_back(MakeCounted<CPathPoint>(p[0], p[1]));
+  return segment;
+}
+
+void WriteRecord(const CPathSegment& segment, PathSegmentTD* record) {
+  const int count = static_cast<int>(std::min<size_t>(segment.points.size(), kMaxPoints));
+  record->type = segment.op;
+  record->pointCount = count;
+  float* xs[kMaxPoints] = {&record->x0, &record->x1, &record->x2, &record->x3};
+  float* ys[kMaxPoints] = {&record->y0, &record->y1, &record->y2, &record->y3};
+  for (int i = 0; i < count; ++i) {
+    const CPathPoint* p = segment.points[static_cast<size_t>(i)].Get();
+    *xs[i] = p != nullptr ? p->x : 0.0f;
+    *ys[i] = p != nullptr ? p->y : 0.0f;
+  }
+}
+
+}  // namespace
+
+void CPathShape::ExpandRectangle() {
+  if (segments.empty() || !segments[0] || segments[0]->op != SEG_RECT || segments[0]->points.size() < 2) return;
+  const CPathPoint* a = segments[0]->points[0].Get();
+  const CPathPoint* b = segments[0]->points[1].Get();
+  if (a == nullptr || b == nullptr) return;
+  const float x1 = a->x, y1 = a->y, x2 = b->x, y2 = b->y;
+  segments.clear();
+  segments.push_back(MakeSegment(SEG_MOVETO, {{x1, y1}}));
+  segments.push_back(MakeSegment(SEG_LINETO, {{x2, y1}}));
+  segments.push_back(MakeSegment(SEG_LINETO, {{x2, y2}}));
+  segments.push_back(MakeSegment(SEG_LINETO, {{x1, y2}}));
+  segments.push_back(MakeSegment(SEG_LINETO, {{x1, y1}}));
+}
+
+void CPathShape::WriteSegmentRecords(PathSegmentTD* buffer) const {
+  if (buffer == nullptr) return;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i]) WriteRecord(*segments[i], &buffer[i]);
+  }
+}
+
+void CPathShape::ToClippingPathTD(ClippingPathTD& out) const {
+  const int32_t count = static_cast<int32_t>(segments.size());
+  out.kind = kind;
+  out.segmentCount = count;
+  out.segmentCapacity = count;
+  out.segments = count > 0 ? new PathSegmentTD[static_cast<size_t>(count)]() : nullptr;
+  WriteSegmentRecords(out.segments);
+}
+
+void FreeClipSegments(ClippingPathTD& clip) {
+  delete[] clip.segments;
+  clip.segments = nullptr;
+  clip.segmentCount = 0;
+  clip.segmentCapacity = 0;
+}
+
+void CountedDeleter<ClippingPathTD>::Delete(ClippingPathTD* object) {
+  FreeClipSegments(*object);
+  delete object;
+}
+
+void CClipPathTable::AddClipPath(const ClippingPathTD& record, int key) {
+  CCountedPtr<CPathShape> shape = MakeCounted<CPathShape>();
+  shape->kind = record.kind;
+  const int32_t count = record.segments != nullptr ? std::max(record.segmentCount, 0) : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const PathSegmentTD& s = record.segments[i];
+    const float xs[kMaxPoints] = {s.x0, s.x1, s.x2, s.x3};
+    const float ys[kMaxPoints] = {s.y0, s.y1, s.y2, s.y3};
+    CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
+    segment->op = s.type;
+    const int points = std::clamp(s.pointCount, 0, kMaxPoints);
+    segment->points.reserve(static_cast<size_t>(points));
+    for (int p = 0; p < points; ++p) segment->points.push_back(MakeCounted<CPathPoint>(xs[p], ys[p]));
+    shape->segments.push_back(segment);
+  }
+  shapes_.insert_or_assign(key, shape);
+}
+
+CCountedPtr<CPathShape> CClipPathTable::FindClipPath(int key) const {
+  if (key == -1) return {};
+  const auto it = shapes_.find(key);
+  return it != shapes_.end() ? it->second : CCountedPtr<CPathShape>();
+}

@@ -1,0 +1,208 @@
+#include "3_analysis/CGRDXTextBlock.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+
+namespace {
+
+bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
+
+}  // namespace
+
+bool CGRDXTextBlock::AcceptsRun(const CGRDXTextRun& run, const CTextStartMap& starts) const {
+  const float b = run.GetBaseline();
+  const float z = run.GetFontSize();
+  const float a = FMin(largest_, z);
+  float limit = 10.0f;
+  if (FLt(a, 10.0f) && FLt(z, 10.0f)) limit = FMax(a, z);
+  float th = 3.0f;
+  if (FGt(a * 0.4f, 3.0f)) th = a * 0.4f;
+  const float distance = std::fabs(baseline_ - b);
+  // Small digits beside a larger text (footnote marks, exponents) join it.
+  if (FLt(distance, limit) && FGt(std::fabs(z - a), 1.0f) && FLt(a, 10.1f) && !starts.Empty()) {
+    bool digitsOnly = true;
+    starts.ForEach([&](const CTextRunPtr& r) { digitsOnly = digitsOnly && IsSingleDigitOrEmpty(r->Text()); });
+    if (digitsOnly) return true;
+  }
+  if (FLt(a, 6.0f)) th = a / 3.0f;
+  return FLt(distance, th);
+}
+
+void CGRDXTextBlock::TakeRun(const CTextRunPtr& run, CTextStartMap& starts) {
+  const float z = run->GetFontSize();
+  if (FGt(z, largest_)) largest_ = z;
+  if (FLt(z, smallest_)) smallest_ = z;
+  if (run->IsVertical()) run->MoveGlyphEndsToStart();
+  starts.Add(run->GetStart(), run);
+  if (starts.Size() == 1) baseline_ = run->GetBaseline();
+  else baseline_ = (baseline_ + run->GetBaseline()) / 2.0f;
+}
+
+void CGRDXTextBlock::FinishRuns(const CTextStartMap& starts) {
+  runs_.reserve(starts.Size());
+  starts.ForEach([&](const CTextRunPtr& run) {
+    run->SetBaseline(baseline_);
+    runs_.push_back(run);
+  });
+}
+
+void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
+  lines_.clear();
+  if (!runs_.empty() && !runs_.front()->IsVertical()) {
+    // The map lives only here: its nodes come from one buffer that holds
+    // a usual block's runs and rulings, and go with it at once.
+    std::array<std::byte, 4096> buffer;
+    std::pmr::monotonic_buffer_resource pool(buffer.data(), buffer.size());
+    CellMap cells(&pool);
+    SplitAtRulings(rulings, cells);
+    if (!rulings.empty()) MarkCellEdges(rulings, cells);
+  }
+
+  CTextStartMap starts;
+  for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
+  CTextRunList ordered;
+  ordered.reserve(runs_.size());
+  starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
+  runs_.swap(ordered);
+
+  std::vector<CharEntry> chars;
+  size_t units = 0;
+  for (const CTextRunPtr& run : runs_) units += run->Text().size();
+  chars.reserve(units);
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    const std::u16string& t = runs_[r]->Text();
+    for (size_t i = 0; i < t.size(); ++i)
+      chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && runs_[r]->RightMark() > 0});
+  }
+  const std::vector<RunRange> dates = FindDateRanges(chars);
+  const std::vector<RunRange> parens = FindParenthesisRanges(chars);
+  chars.clear();
+
+  if (runs_.empty()) return;
+  CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs_.front());
+  size_t i = 1;
+  size_t dateCursor = 0;
+  size_t parenCursor = 0;
+  bool firstStep = true;
+  for (size_t r = 1; r < runs_.size(); ++r) {
+    const CTextRunPtr& next = runs_[r];
+    // Ranges the walk has passed without closing them cannot apply any more.
+    while (dateCursor < dates.size() && dates[dateCursor].last < i) ++dateCursor;
+    while (parenCursor < parens.size() && parens[parenCursor].last < i) ++parenCursor;
+    const bool inDate = dateCursor < dates.size() && dates[dateCursor].first < i && i <= dates[dateCursor].last;
+    const bool inParen =
+        parenCursor < parens.size() && parens[parenCursor].first < i && i <= parens[parenCursor].last;
+
+    if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode) || inDate || inParen)) {
+      line->AddRun(next, headerMode, rulings);
+      if (inParen) line->SetJoinedNumber();
+      if (dateCursor < dates.size() && dates[dateCursor].last == i) ++dateCursor;
+      if (parenCursor < parens.size() && parens[parenCursor].last == i) ++parenCursor;
+      ++i;
+    } else if (firstStep && line->StartsFarRight(*next)) {
+      line->AddRun(next, headerMode, rulings);
+    } else {
+      line->Finish();
+      lines_.push_back(line);
+      line = MakeCounted<CGRDXTextLine>(next);
+      ++i;
+    }
+    firstStep = false;
+  }
+  line->Finish();
+  lines_.push_back(line);
+  // Most runs were joined into a line's run or copied into the lines: drop
+  // them now, so the runs of the blocks still to build reuse their memory.
+  runs_.erase(runs_.begin() + 1, runs_.end());
+}
+
+void CGRDXTextBlock::MarkRules(const CGRDXLineGroup& group, int flag) {
+  for (const CTextLinePtr& line : lines_) {
+    const int rule = group.FindCoveringRule(line->GetStart(), line->GetEnd());
+    if (rule == 0) continue;
+    if (flag == 1) line->SetRuleBelow(rule);
+    else line->SetRuleAbove(rule);
+  }
+}
+
+bool CGRDXTextBlock::HasRuleInside(const CGRDXGraphic& graphic) const {
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  graphic.GetFirstSegmentExtent(minX, maxX, minY, maxY);
+  const float top = baseline_ - largest_;
+  const float third = largest_ / 3.0f;
+  if (!FLe(minY, top + third) || !FGe(maxY, baseline_ - third)) return false;
+  const CGRDXTextLine* first = nullptr;
+  const CGRDXTextLine* last = nullptr;
+  for (const CTextLinePtr& line : lines_) {
+    if (first == nullptr && FGt(line->GetStart(), 0.0f)) first = line.Get();
+    if (FGt(line->GetEnd(), 0.0f)) last = line.Get();
+  }
+  if (first == nullptr || last == nullptr) return false;
+  return FLe(minX, first->GetStart()) && FGe(maxX, last->GetEnd());
+}
+
+void CGRDXTextBlock::MergeAdjacentLines(CBlankStyleCache* blankStyles) {
+  size_t i = 0;
+  while (i + 1 < lines_.size()) {
+    CGRDXTextLine& line = *lines_[i];
+    const CGRDXTextLine& next = *lines_[i + 1];
+    if (line.CanJoinRuled(next) || line.CanMergeLines(next)) {
+      line.Merge(next, blankStyles);
+      lines_.erase(lines_.begin() + static_cast<long>(i) + 1);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
+  CTextLineList joined;
+  CTextLineList group;
+  auto closeGroup = [&]() {
+    bool same = true;
+    const int above = group.front()->RuleAbove();
+    const int below = group.front()->RuleBelow();
+    for (const CTextLinePtr& l : group)
+      same = same && l->RuleAbove() == above && l->RuleBelow() == below;
+    if (same && above != 0 && below != 0) {
+      // One ruled cell's text joins; lines too far apart for one text stay
+      // apart: a table row ruled above and below, without rules between its
+      // columns, would otherwise become one cell of all its columns.
+      joined.push_back(group.front());
+      for (size_t k = 1; k < group.size(); ++k) {
+        if (joined.back()->KeptApartInRow(*group[k])) joined.push_back(group[k]);
+        else joined.back()->Merge(*group[k], blankStyles);
+      }
+    } else {
+      joined.insert(joined.end(), group.begin(), group.end());
+    }
+    group.clear();
+  };
+
+  for (const CTextLinePtr& line : lines_) {
+    if (group.empty() && line->LeftRule() == 0) {
+      const int e = line->RightRule();
+      if (!joined.empty() && e > 0 && (joined.back()->RightRule() == 0 || joined.back()->RightRule() == e))
+        joined.back()->Merge(*line, blankStyles);
+      else
+        joined.push_back(line);
+      continue;
+    }
+    group.push_back(line);
+    if (line->RightRule() != 0) closeGroup();
+  }
+  joined.insert(joined.end(), group.begin(), group.end());
+
+  CTextLineList kept;
+  for (const CTextLinePtr& line : joined) {
+    if (!kept.empty() && (kept.back()->CanMergeLines(*line) || kept.back()->CanJoinRuled(*line)) &&
+        !kept.back()->KeptApartInRow(*line))
+      kept.back()->Merge(*line, blankStyles);
+    else
+      kept.push_back(line);
+  }
+  lines_.swap(kept);
+}
+

@@ -1,0 +1,358 @@
+#include "3_analysis/CGRDXTextLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "3_analysis/CBlankStyleCache.h"
+
+
+namespace {
+
+bool IsDigitUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19); }
+
+// Digits with at most one '.' or '/' (the empty text counts).
+bool IsNumericLike(const std::u16string& t) {
+  int separators = 0;
+  for (char16_t c : t) {
+    if (IsDigitUnit(c)) continue;
+    if ((c == u'.' || c == u'/') && ++separators == 1) continue;
+    return false;
+  }
+  return true;
+}
+
+int CountSeparators(const std::u16string& t) {
+  int n = 0;
+  for (char16_t c : t)
+    if (c == u'.' || c == u'/') ++n;
+  return n;
+}
+
+// trunc(q) as a space count, 0 for a value that is not finite or negative.
+int SpaceCount(double q) {
+  if (!std::isfinite(q) || q <= 0.0) return 0;
+  const double t = std::trunc(q);
+  return t >= CGRDXTextRun::kMaxBlankSpaces ? CGRDXTextRun::kMaxBlankSpaces : static_cast<int>(t);
+}
+
+bool Narrow(char16_t c) { return c < 0x00FF; }
+
+// A blank run stands for the space between two words: it is shown in the
+// font of the text beside it, so a cell does not change face or size at
+// its spaces. Only the font is taken; the blank keeps its own direction.
+// The blank was just made and holds its style alone, so it changes it in
+// place.
+void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCache* styles) {
+  if (beside == nullptr || beside->Style().Get() == nullptr || blank.Style().Get() == nullptr) return;
+  const CGRDXTextStyle& from = *beside->Style();
+  if (styles != nullptr) {
+    styles->TakeFontOf(blank, from);
+    return;
+  }
+  CGRDXTextStyle& style = blank.MutableStyle();
+  style.displayFontName = from.displayFontName;
+  style.fontName = from.fontName;
+  style.fontIndex = from.fontIndex;
+  style.size = from.size;
+  style.strokeColor = from.strokeColor;
+  style.fillColor = from.fillColor;
+  style.styleBits = from.styleBits;
+}
+
+// A gap wider than a word space of the left run's font between two texts
+// that show none: the space the page drew as a blank item or as a position
+// was dropped with the blanks. Digits are no exception: two numbers set a
+// few points apart would otherwise read as one ("11.2" "3.4" as 11.23.4).
+// Runs that touch or overlap join as they are; wide characters use no word
+// spaces.
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap) {
+  const std::u16string& lt = left.Text();
+  const std::u16string& rt = right.Text();
+  if (lt.empty() || rt.empty()) return false;
+  if (!Narrow(lt.back()) || !Narrow(rt.front())) return false;
+  if (lt.back() == u' ' || rt.front() == u' ') return false;
+  float space = left.WordSpace();
+  if (!(space > 0.0f)) space = right.WordSpace();
+  return space > 0.0f && FGt(gap, space);
+}
+
+}  // namespace
+
+CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
+  runs_.push_back(first);
+  x = first->X();
+  y = first->Y();
+}
+
+const CGRDXTextRun& CGRDXTextLine::LastRun() const {
+  if (characterMode_ && !characters_.empty()) return *characters_.rbegin()->second;
+  return *runs_.back();
+}
+
+bool CGRDXTextLine::MayContinue(const CGRDXTextRun& next) const {
+  if (runs_.empty()) return false;
+  const CGRDXTextRun& last = LastRun();
+  if (std::fabs(Snap(last.X()) - Snap(next.X())) < 0.2f && !last.IsVertical() && !next.IsVertical()) return true;
+  return last.RightMark() == 0 && next.LeftMark() == 0;
+}
+
+bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode) {
+  if (runs_.empty()) return false;
+  const CGRDXTextRun& last = LastRun();
+  const bool horizontal = !last.IsVertical() && !next.IsVertical();
+  if (std::fabs(Snap(last.X()) - Snap(next.X())) < 0.2f && horizontal) return true;
+  if (last.RightMark() != 0) return false;
+  if (next.LeftMark() != 0) return false;
+  if (last.LeftMark() >= 1 && next.RightMark() > 0 && horizontal) return true;
+  if (headerMode) return true;
+
+  const std::u16string& lt = last.Text();
+  const std::u16string& nt = next.Text();
+  const float w = (!lt.empty() && !nt.empty() && lt.back() <= 0x00FE && nt.front() <= 0x00FE) ? 0.18f : 0.6f;
+
+  if (runs_.size() == 1 && last.LeftMark() != 0 && next.RightMark() != 0) {
+    const bool ln = IsNumericLike(lt);
+    const bool nn = IsNumericLike(nt);
+    if (ln && nn) {
+      // The parts of one number or date split over the cell: "12" ".5".
+      if (CountSeparators(lt) + CountSeparators(nt) == 1) {
+        joinedNumber_ = 1;
+        return true;
+      }
+    } else if (!ln && !nn && FLt(next.GetStart() - last.GetEnd(), 10.0f)) {
+      return true;
+    }
+  }
+  return !FGt(next.GetStart(), last.GetEnd() + last.GetFontSize() * w);
+}
+
+bool CGRDXTextLine::StartsFarRight(const CGRDXTextRun& next) const {
+  if (runs_.empty()) return false;
+  const CGRDXTextRun& first = *runs_.front();
+  return first.Text().size() == 1 && first.RightMark() == 0 && next.LeftMark() == 0 &&
+         FGt(next.GetStart(), 300.0f) && FLe(next.GetStart() - first.GetEnd(), 15.0f);
+}
+
+bool CGRDXTextLine::SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& next,
+                                const CRulingList& rulings) const {
+  if (headerMode_ == 0 || rulings.empty()) return false;
+  const size_t n = rulings.size();
+  auto startColumn = [&](float c) {
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (FGt(c, RulingX(*rulings[i])) && FLt(c, RulingX(*rulings[i + 1]))) return i;
+    return n;
+  };
+  auto endColumn = [&](float c) {
+    for (size_t u = 1; u < n; ++u)
+      if (FGt(c, RulingX(*rulings[u - 1])) && FLt(c, RulingX(*rulings[u]))) return u;
+    return n;
+  };
+  return startColumn(last.GetStart()) == startColumn(next.GetStart()) &&
+         endColumn(last.GetEnd() - last.GetFontSize() / 2) == endColumn(next.GetEnd() - next.GetFontSize() / 2);
+}
+
+void CGRDXTextLine::EnterCharacter(const CTextRunPtr& character) {
+  const CTextRunKey key(*character);
+  auto found = characters_.find(key);
+  if (found == characters_.end()) {
+    // The order is tolerant, not strict: a key may be below a stored one
+    // and above it at once. The tree takes the key only where it lies
+    // strictly between its two neighbours, both ways round; elsewhere an
+    // insertion may hang it where a child already is and lose that subtree
+    // (its nodes leak). Such a character is the duplicate of the neighbour
+    // it is not ordered against.
+    const auto next = characters_.lower_bound(key);
+    const bool belowNext = next == characters_.end() || (key < next->first && !(next->first < key));
+    auto prev = next;
+    const bool abovePrev =
+        next == characters_.begin() || (--prev, prev->first < key && !(key < prev->first));
+    if (belowNext && abovePrev) {
+      characters_.emplace_hint(next, key, character);
+      return;
+    }
+    found = belowNext ? prev : next;
+  }
+  (void)found->second->AbsorbDuplicate(*character, true);
+}
+
+void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings) {
+  if (runs_.empty()) {
+    runs_.push_back(next);
+    headerMode_ = headerMode ? 1 : 0;
+    return;
+  }
+  const CGRDXTextRun& last = LastRun();
+  const size_t lastLength = last.Text().size();
+  float lc = last.GetGlyphPosition(lastLength > 0 ? lastLength - 1 : 0);
+  const float le = last.GetEnd();
+  const float ls = last.GetFontSize();
+  const float ns = next->GetStart();
+  const float ne = next->Text().size() < 2 ? next->GetEnd() : next->GetGlyphPosition(1);
+  headerMode_ = headerMode ? 1 : 0;
+
+  // A run drawn over the last character: keep single characters from now on.
+  if (characterMode_ || (FLe(ns, lc + ls / 5) && FLe(ne, le + ls / 5) && FGe(std::fabs(ns - le), 0.5f))) {
+    if (!characterMode_) {
+      for (const CTextRunPtr& run : runs_)
+        for (const CTextRunPtr& c : run->SplitIntoCharacters()) EnterCharacter(c);
+      characterMode_ = 1;
+    }
+    for (const CTextRunPtr& c : next->SplitIntoCharacters()) EnterCharacter(c);
+    return;
+  }
+
+  CGRDXTextRun& tail = *runs_.back();
+  if (!tail.CanJoin(*next) && !SameColumns(tail, *next, rulings)) {
+    runs_.push_back(next);
+    return;
+  }
+
+  int spaces = 0;
+  const float size = next->GetFontSize();
+  if (headerMode) {
+    if (!FEq(tail.GetStart(), 0.0f) && FLe(std::fabs(lc), 0.0f)) lc = tail.GetStart() + tail.GetWidth();
+    if (size != 0.0f) spaces = SpaceCount((static_cast<double>(ns) - lc) / (static_cast<double>(size) * 1.5));
+  } else if (tail.RightMark() == 0 && tail.LeftMark() > 0 && next->LeftMark() == 0 && next->RightMark() > 0) {
+    const std::u16string& nt = next->Text();
+    const int k = (!nt.empty() && Narrow(nt.back()) && Narrow(nt.front())) ? 1 : 2;
+    if (size != 0.0f) {
+      const double q = (static_cast<double>(ns) - lc) / (static_cast<double>(size) / k);
+      spaces = SpaceCount(std::isfinite(q) ? std::trunc(q) - k : 0.0);
+    }
+  }
+  if (spaces == 0 && LostWordSpace(tail, *next, ns - tail.GetEnd())) spaces = 1;
+  if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
+  tail.Append(*next);
+}
+
+void CGRDXTextLine::Finish() {
+  if (characterMode_ && !characters_.empty()) {
+    CTextRunList rebuilt;
+    CTextRunPtr current;
+    for (const auto& entry : characters_) {
+      const CTextRunPtr& c = entry.second;
+      if (current.Get() == nullptr) {
+        current = c;
+      } else if (current->CanJoin(*c)) {
+        current->Append(*c);
+      } else {
+        rebuilt.push_back(current);
+        current = c;
+      }
+    }
+    rebuilt.push_back(current);
+    runs_.swap(rebuilt);
+    leftRule_ = runs_.front()->LeftMark();
+    rightRule_ = runs_.back()->RightMark();
+    return;
+  }
+  if (runs_.empty()) return;
+  leftRule_ = runs_.front()->LeftMark();
+  rightRule_ = runs_.back()->RightMark();
+  CTextRunList copies;
+  copies.reserve(runs_.size());
+  for (const CTextRunPtr& run : runs_) copies.push_back(run->CopyWithoutEdgeSpaces());
+  runs_.swap(copies);
+}
+
+CTextRunPtr CGRDXTextLine::MakeBlankRun(float width) const {
+  CTextRunPtr run = MakeCounted<CGRDXTextRun>();
+  if (run->MakeBlank(width) == 0) return CTextRunPtr();
+  return run;
+}
+
+bool CGRDXTextLine::InsertBlankRun(float width, size_t position) {
+  CTextRunPtr run = MakeBlankRun(width);
+  if (run.Get() == nullptr) return false;
+  if (position > runs_.size()) position = runs_.size();
+  TakeFontOf(*run, position > 0 ? runs_[position - 1].Get() : !runs_.empty() ? runs_.front().Get() : nullptr,
+             nullptr);
+  runs_.insert(runs_.begin() + static_cast<long>(position), run);
+  return true;
+}
+
+void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankStyles) {
+  const float gap = Snap(other.GetStart() - GetEnd());
+  bool blankGap = FGt(gap, 3.0f);
+  if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
+    const CGRDXTextRun& last = *runs_.back();
+    const CGRDXTextRun& first = *other.runs_.front();
+    blankGap = LostWordSpace(last, first, gap);
+  }
+  if (blankGap) {
+    CTextRunPtr blank = MakeBlankRun(gap);
+    if (blank.Get() != nullptr) {
+      TakeFontOf(*blank, !runs_.empty() ? runs_.back().Get() : !other.runs_.empty() ? other.runs_.front().Get() : nullptr,
+                 blankStyles);
+      runs_.push_back(blank);
+    }
+  }
+  runs_.insert(runs_.end(), other.runs_.begin(), other.runs_.end());
+  rightRule_ = other.rightRule_;
+}
+
+bool CGRDXTextLine::StartsWithin(const CGRDXTextLine& next, float sizes) const {
+  if (runs_.empty() || next.runs_.empty()) return false;
+  const float s = FMax(runs_.back()->GetFontSize(), next.runs_.front()->GetFontSize());
+  return static_cast<double>(next.GetStart()) - GetEnd() <= static_cast<double>(s) * sizes + 0.01;
+}
+
+bool CGRDXTextLine::CanMergeLines(const CGRDXTextLine& next) const {
+  if (runs_.empty() || next.runs_.empty()) return false;
+  const std::u16string& lt = runs_.back()->Text();
+  const std::u16string& nt = next.runs_.front()->Text();
+  const bool narrow = !lt.empty() && Narrow(lt.back()) && !nt.empty() && Narrow(nt.front());
+  return StartsWithin(next, narrow ? 2.0f : 0.8f) && next.leftRule_ == 0 && rightRule_ == 0;
+}
+
+bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
+  // Word gaps inside a ruled cell measure about a third of the font size;
+  // the columns of a row ruled only above and below stand a size and more
+  // apart, inside the two sizes over which loose lines merge. So lines of
+  // one ruled row band join only within 0.8 of the size, the merge distance
+  // for wide characters.
+  constexpr float kRowJoinSizes = 0.8f;
+  return ruleAbove_ != 0 && ruleBelow_ != 0 && next.ruleAbove_ == ruleAbove_ && next.ruleBelow_ == ruleBelow_ &&
+         !StartsWithin(next, kRowJoinSizes);
+}
+
+bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {
+  if (runs_.empty() || next.runs_.empty()) return false;
+  return next.rightRule_ != 0 && leftRule_ != 0 && next.leftRule_ == 0 && rightRule_ == 0 &&
+         FLt(next.GetStart() - GetEnd(), 22.0f);
+}
+
+void CGRDXTextLine::TurnUpwardText() {
+  if (turned_ != 0) return;
+  const bool upward =
+      std::any_of(runs_.begin(), runs_.end(), [](const CTextRunPtr& run) { return run->ReadsUpward(); });
+  if (!upward) return;
+  turned_ = 1;
+  const size_t n = runs_.size();
+  CTextRunList turned;
+  turned.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::u16string text = runs_[n - 1 - i]->Text();
+    std::reverse(text.begin(), text.end());
+    turned.push_back(runs_[i]->CopyWithText(std::move(text)));
+  }
+  runs_.swap(turned);
+}
+
+int CGRDXTextLine::DetectKind() {
+  if (runs_.empty()) kind_ = 0;
+  else if (runs_.size() >= 2) kind_ = 1;
+  else kind_ = runs_.front()->Value().ParseNumberText();
+  return kind_;
+}
+
+bool CGRDXTextLine::HasTriangleSign() const {
+  return kind_ == 2 && runs_.size() == 1 && runs_.front()->Value().HasTriangleSign();
+}
+
+std::u16string CGRDXTextLine::GetText() const {
+  std::u16string text;
+  for (const CTextRunPtr& run : runs_) text += run->Text();
+  return text;
+}
+

@@ -1,0 +1,106 @@
+#pragma once
+// A text line: the runs of one baseline band that belong together, normally
+// one table cell's text on one row.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "3_analysis/CGRDXTextRun.h"
+#include "3_analysis/CTextRunKey.h"
+#include "3_analysis/text_rulings.h"
+
+
+namespace IXWCpp {
+struct CXWField;
+}  // namespace IXWCpp
+
+class CBlankStyleCache;
+class CGRDXTextLine;
+using CTextLinePtr = CCountedPtr<CGRDXTextLine>;
+using CTextLineList = std::vector<CTextLinePtr>;
+
+class CGRDXTextLine final : public CGRDXMeta {
+ public:
+  // Kinds: 0 empty, 1 several runs, else the number kind of the single run.
+  CGRDXTextLine() = default;
+  explicit CGRDXTextLine(const CTextRunPtr& first);
+  CGRDXTextLine(const CGRDXTextLine&) = delete;
+  CGRDXTextLine& operator=(const CGRDXTextLine&) = delete;
+
+  int GetIndex() override { return index_; }
+  int GetKind() override { return GRDX_KIND_TEXTLINE; }
+
+  float GetStart() const { return runs_.empty() ? 0.0f : runs_.front()->GetStart(); }
+  float GetEnd() const { return runs_.empty() ? 0.0f : runs_.back()->GetEnd(); }
+  const CTextRunList& Runs() const { return runs_; }
+  bool InCharacterMode() const { return characterMode_ != 0; }
+  int LeftRule() const { return leftRule_; }
+  int RightRule() const { return rightRule_; }
+  int RuleAbove() const { return ruleAbove_; }
+  int RuleBelow() const { return ruleBelow_; }
+  int Kind() const { return kind_; }
+  bool JoinedNumber() const { return joinedNumber_ != 0; }
+  void SetJoinedNumber() { joinedNumber_ = 1; }
+  void SetIndex(int index) { index_ = index; }
+
+  // Whether the next run may go on this line at all (cell marks).
+  [[nodiscard]] bool MayContinue(const CGRDXTextRun& next) const;
+  // Whether the next run is near enough to join; may set the joined-number flag.
+  [[nodiscard]] bool CanAppend(const CGRDXTextRun& next, bool headerMode);
+  [[nodiscard]] bool StartsFarRight(const CGRDXTextRun& next) const;
+  [[nodiscard]] bool SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& next,
+                                 const CRulingList& rulings) const;
+  void AddRun(const CTextRunPtr& next, bool headerMode, const CRulingList& rulings);
+  void Finish();
+  void SetRuleAbove(int rule) { ruleAbove_ = rule; }
+  // The vertical rulings at the sides of the cell the line was given to.
+  void SetSideRules(int left, int right) {
+    leftRule_ = left;
+    rightRule_ = right;
+  }
+  void SetRuleBelow(int rule) { ruleBelow_ = rule; }
+  [[nodiscard]] CTextRunPtr MakeBlankRun(float width) const;
+  bool InsertBlankRun(float width, size_t position);
+  // Appends the other line's runs, with a blank run between where a gap
+  // was; with a cache, the blank shares its style with blanks alike in font.
+  void Merge(const CGRDXTextLine& other, CBlankStyleCache* blankStyles = nullptr);
+  [[nodiscard]] bool CanMergeLines(const CGRDXTextLine& next) const;
+  // Whether the next line starts at most the given number of font sizes
+  // (the larger of the two lines' meeting runs) after this one ends.
+  [[nodiscard]] bool StartsWithin(const CGRDXTextLine& next, float sizes) const;
+  // Whether both lines stand between one rule above and one rule below, as
+  // the columns of a table row ruled above and below do, and the next line
+  // starts too far away to continue this one's text.
+  [[nodiscard]] bool KeptApartInRow(const CGRDXTextLine& next) const;
+  [[nodiscard]] bool CanJoinRuled(const CGRDXTextLine& next) const;
+  // A line of text turned a quarter anticlockwise holds its runs top down
+  // and their characters in reverse: the runs keep their places and take
+  // the text of the line read from the bottom up. Once per line, before
+  // its kind is detected.
+  void TurnUpwardText();
+  int DetectKind();
+  [[nodiscard]] bool HasTriangleSign() const;
+  [[nodiscard]] std::u16string GetText() const;
+  // One new cell text per run in the field's pointer array, filled with the
+  // line's kind; answers the number written.
+  int FillCellTexts(IXWCpp::CXWField& field, const CGRDXFont& fonts) const;
+
+ private:
+  const CGRDXTextRun& LastRun() const;
+  void EnterCharacter(const CTextRunPtr& character);
+
+  CTextRunList runs_;
+  uint8_t characterMode_ = 0;
+  std::map<CTextRunKey, CTextRunPtr> characters_;
+  int leftRule_ = 0;
+  int rightRule_ = 0;
+  int ruleAbove_ = 0;
+  int ruleBelow_ = 0;
+  int index_ = 0;
+  int kind_ = 0;
+  uint8_t headerMode_ = 0;
+  uint8_t joinedNumber_ = 0;
+  uint8_t turned_ = 0;
+};
+

@@ -1,0 +1,451 @@
+#include "3_analysis/CGRDXTextRun.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "3_analysis/CTextStyleCache.h"
+
+
+namespace {
+
+constexpr char16_t kSpace = u' ';
+constexpr char16_t kIdeographicSpace = u'\u3000';
+
+bool IsBlankUnit(char16_t c) { return c == kSpace || c == kIdeographicSpace; }
+
+bool IsNumericUnit(char16_t c) { return (c >= u'0' && c <= u'9') || c == u',' || c == u'.'; }
+
+// Full-width forms that fold to ASCII at 50 % scaling.
+bool IsFoldable(char16_t c) {
+  return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF0B && c <= 0xFF0E) || (c >= 0xFF21 && c <= 0xFF3A) ||
+         (c >= 0xFF41 && c <= 0xFF5A) || c == 0xFF08 || c == 0xFF09 || c == 0xFF3C;
+}
+
+bool IsSpacedRunUnit(char16_t c) {
+  return c == kIdeographicSpace || (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
+         (c >= 0xFF41 && c <= 0xFF5A) || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z') || c == u'.' || c == 0xFF0E;
+}
+
+int PositiveMod360(long r) { return static_cast<int>(((r % 360) + 360) % 360); }
+
+}  // namespace
+
+float CGRDXTextRun::GetGlyphPosition(size_t i) const {
+  if (i == 0) return GetStart();
+  if (i < glyphEnds_.size()) return glyphEnds_[i - 1];
+  return 0.0f;
+}
+
+float CGRDXTextRun::WordSpace() const {
+  // A fifth of the size where the run shows no space: less than the space
+  // of the usual text faces (0.22 to 0.28 of the size, 0.25 in Times, 0.278
+  // in Helvetica), more than the kerning and tracking between the letters
+  // and digits of one word or number (a tenth of the size and less).
+  // A shown space counts only where it is narrower: its advance holds the
+  // word spacing of justified text, wider than the gaps the page left bare.
+  constexpr float kSpaceOfSize = 0.2f;
+  const float size = GetFontSize();
+  const float fifth = std::isfinite(size) && size > 0.0f ? size * kSpaceOfSize : 0.0f;
+  const std::u16string& t = Text();
+  // Spaces put into the text by joins have no glyph ends of their own.
+  if (t.size() == glyphEnds_.size()) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != u' ') continue;
+      const float advance = glyphEnds_[i] - GetGlyphPosition(i);
+      if (std::isfinite(advance) && advance > 0.0f) return fifth > 0.0f ? std::min(advance, fifth) : advance;
+    }
+  }
+  return fifth;
+}
+
+float CGRDXTextRun::EndOf(size_t i) const { return i < glyphEnds_.size() ? glyphEnds_[i] : GetEnd(); }
+
+void CGRDXTextRun::SetStart(float start) {
+  if (IsVertical()) y = start;
+  else x = start;
+}
+
+void CGRDXTextRun::SetBaseline(float baseline) {
+  if (IsVertical()) x = baseline;
+  else y = baseline;
+}
+
+void CGRDXTextRun::MoveGlyphEndsToStart() {
+  const float dx = Val(x);
+  const float dy = Val(y);
+  for (float& e : glyphEnds_) e = e - dx + dy;
+}
+
+int CGRDXTextRun::ComputeDirectionAngle(float a, float b) {
+  const float len = std::sqrt(a * a + b * b);
+  if (!(len > 0.0f) || !std::isfinite(len)) return 0;  // no direction
+  float ratio = b / len;
+  if (ratio > 1.0f) ratio = 1.0f;
+  if (ratio < -1.0f) ratio = -1.0f;
+  const float t = std::fabs(std::asin(ratio)) * 57.295784f;
+  float angle;
+  if (b >= 0.0f) angle = a >= 0.0f ? t : 180.0f - t;
+  else angle = a < 0.0f ? t - 180.0f : -t;
+  return static_cast<int>(angle >= 0.0f ? angle + 0.5f : angle - 0.5f);
+}
+
+void CGRDXTextRun::FoldFullWidth(std::u16string& text) {
+  for (char16_t& c : text)
+    if (IsFoldable(c)) c = static_cast<char16_t>(c - 0xFEE0);
+  if (style_->fontIndex != 0) MutableStyle().fontIndex = 0;
+}
+
+CGRDXTextStyle& CGRDXTextRun::MutableStyle() {
+  OwnStyle();
+  return *style_;
+}
+
+void CGRDXTextRun::OwnStyle() {
+  if (!sharedStyle_ || style_.Get() == nullptr) return;
+  style_ = MakeCounted<CGRDXTextStyle>(*style_);
+  sharedStyle_ = false;
+}
+
+void CGRDXTextRun::SetVerticalWriting(int vertical) {
+  if (style_.Get() != nullptr && style_->vertical != vertical) MutableStyle().vertical = vertical;
+}
+
+// The units of a text item and the end of each: the item's own ends, then
+// the missing ones spread evenly up to the advance so every unit has one.
+// Read in place, as a run keeps only its trimmed part of them.
+struct CGRDXTextRun::ItemText {
+  const uint8_t* bytes = nullptr;
+  size_t n = 0;
+  const float* ends = nullptr;
+  size_t known = 0;
+  float from = 0.0f;
+  float advance = 0.0f;
+
+  // Unit i; the buffer holds no alignment promise, hence the copy.
+  char16_t Unit(size_t i) const {
+    char16_t c;
+    std::memcpy(&c, bytes + 2 * i, sizeof c);
+    return c;
+  }
+  float End(size_t i) const {
+    if (i < known) return ends[i];
+    const size_t missing = n - known;
+    return from + (advance - from) * static_cast<float>(i - known + 1) / static_cast<float>(missing);
+  }
+  // Units first..end in order.
+  std::u16string Slice(size_t first, size_t end) const {
+    std::u16string text(end - first, u'\0');
+    if (end > first) std::memcpy(text.data(), bytes + 2 * first, 2 * (end - first));
+    return text;
+  }
+};
+
+void CGRDXTextRun::KeepEdgeSpaces(const ItemText& s, size_t& first, size_t& end) {
+  // One ASCII space at an edge stays in text that is not numeric.
+  bool numeric = true;
+  for (size_t i = first; i < end && numeric; ++i) numeric = IsNumericUnit(s.Unit(i));
+  if (numeric) return;
+  const size_t n = s.n;
+  if (first == 1 && s.Unit(0) == kSpace) first = 0;
+  if (n > 0 && end == n - 1 && s.Unit(n - 1) == kSpace) end = n;
+}
+
+void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styles) {
+  sequence_ = record.sequence;
+
+  // The text: whole UTF-16 units within the byte length (an odd byte is lost).
+  ItemText item;
+  if (record.text.data != nullptr && record.text.length > 0) {
+    item.bytes = record.text.data;
+    item.n = static_cast<size_t>(record.text.length) / 2;
+  }
+  const size_t n = item.n;
+  // Glyph ends: at most the item's count.
+  if (record.trailingBlock != nullptr && record.glyphEndCount > 0)
+    item.known = std::min(n, static_cast<size_t>(record.glyphEndCount));
+  item.ends = record.trailingBlock;
+  item.from = item.known > 0 ? record.trailingBlock[item.known - 1] : 0.0f;
+  item.advance = record.item.advance;
+
+  // Trimming.
+  size_t first = 0;
+  while (first < n && IsBlankUnit(item.Unit(first))) ++first;
+  if (first == n) return;  // only blanks: no style, no text
+  size_t end = n;
+  while (end > first && IsBlankUnit(item.Unit(end - 1))) --end;
+
+  KeepEdgeSpaces(item, first, end);
+
+  if (styles != nullptr) {
+    style_ = styles->StyleFor(record.item);
+    sharedStyle_ = true;
+  } else {
+    style_ = MakeCounted<CGRDXTextStyle>();
+    style_->LoadFromTextItem(record.item);
+  }
+  textMatrix_ = record.item.textMatrix;
+  itemMatrix_ = record.item.firstMatrix;
+
+  const long r = 360 - PositiveMod360(rotation_);
+  rotation_ = PositiveMod360(r + ComputeDirectionAngle(textMatrix_.a, textMatrix_.b));
+  spaceCount_ = record.words[1];
+
+  if (rotation_ == 90) CutVertical(item, record.item.originX, record.item.originY, first, end);
+  else if (rotation_ == 270 && !style_->IsVertical()) CutDownward(item, record.item.originX, record.item.originY, first, end);
+  else CutHorizontal(item, record.item.originX, record.item.originY, first, end);
+
+  float scaling = record.item.horizontalScaling;
+  const float half = 50.0f;
+  if (std::memcmp(&scaling, &half, sizeof(float)) == 0) FoldFullWidth(value_.MutableText());
+}
+
+void CGRDXTextRun::CutHorizontal(const ItemText& item, float ox, float oy, size_t start, size_t end) {
+  x = ox;
+  y = oy;
+  glyphEnds_.clear();
+  glyphEnds_.reserve(end - start);
+  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + item.End(i));
+  float d = start > 0 ? item.End(start - 1) : 0.0f;
+  if (IsVertical()) y = oy + d;
+  else x = ox + d;
+  if (std::fabs(d) < 0.01f) d = 0.0f;
+  width_ = CFuzzyFloat(item.End(end - 1) - d);
+  value_.SetText(item.Slice(start, end));
+}
+
+void CGRDXTextRun::CutDownward(const ItemText& item, float ox, float oy, size_t start, size_t end) {
+  // Horizontal text turned a quarter clockwise runs down the page from its
+  // origin, as vertical writing does; cut along x it would give every
+  // piece a baseline of its own.
+  MutableStyle().vertical = 1;
+  x = ox;
+  glyphEnds_.clear();
+  glyphEnds_.reserve(end - start);
+  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + item.End(i));
+  const float d = start > 0 ? item.End(start - 1) : 0.0f;
+  y = oy + d;
+  width_ = CFuzzyFloat(item.End(end - 1) - d);
+  value_.SetText(item.Slice(start, end));
+}
+
+void CGRDXTextRun::CutVertical(const ItemText& item, float ox, float oy, size_t start, size_t end) {
+  x = ox;
+  y = oy;
+  glyphEnds_.clear();
+  glyphEnds_.reserve(end - start);
+  if (!style_->IsVertical()) {
+    // Horizontal text turned a quarter anticlockwise: it climbs from its
+    // origin (y grows downwards here), so its characters stand above the
+    // origin and read bottom to top. It is kept as vertical writing from
+    // its top down, the characters in reverse; the lines made of such runs
+    // are put back in reading order when they go into cells
+    // (CGRDXTextLine::TurnUpwardText).
+    CGRDXTextStyle& style = MutableStyle();
+    style.vertical = 1;
+    style.readsUpward = true;
+    const float last = item.End(end - 1);
+    const float d = start > 0 ? item.End(start - 1) : 0.0f;
+    y = oy - last;
+    width_ = CFuzzyFloat(last - d);
+    std::u16string text;
+    text.reserve(end - start);
+    for (size_t i = end; i-- > start;) {
+      glyphEnds_.push_back(ox + (last - (i > 0 ? item.End(i - 1) : 0.0f)));
+      text += item.Unit(i);
+    }
+    value_.SetText(std::move(text));
+    return;
+  }
+  // Vertical text turned on its side reads right to left.
+  MutableStyle().vertical = 0;
+  const float last = item.End(end - 1);
+  const float nx = ox - last;
+  x = nx;
+  width_ = CFuzzyFloat(last);
+  std::u16string text;
+  text.reserve(end - start);
+  for (size_t i = end; i-- > start;) {
+    glyphEnds_.push_back(i == 0 ? nx + last : nx + (last - item.End(i - 1)));
+    text += item.Unit(i);
+  }
+  value_.SetText(std::move(text));
+}
+
+bool CGRDXTextRun::LiesInRegion(float left, float top, float right, float bottom) const {
+  if (style_.Get() == nullptr) return false;
+  const float size = style_->size;
+  float bl, bt, br, bb;
+  if (IsVertical()) {
+    bl = Val(x);
+    bt = Val(y);
+    br = Val(x) + size;
+    bb = Val(y) + Val(width_);
+  } else {
+    bl = Val(x);
+    bt = Val(y) - size;
+    br = Val(x) + Val(width_);
+    bb = Val(y);
+  }
+  return FLt(left, bl) && FLt(top, bt) && FGt(right, br) && FGt(bottom, bb);
+}
+
+bool CGRDXTextRun::HasWideSpacing() const {
+  if (style_.Get() == nullptr) return false;
+  const float t = style_->size * 0.3f * style_->hScaling / 100.0f;
+  if (FGe(std::fabs(style_->charSpacing), t)) return true;
+  return FGe(style_->wordSpacing, t) && Text().size() >= 2;
+}
+
+bool CGRDXTextRun::HasIdeographicSpaces() const {
+  const std::u16string& t = Text();
+  if (t.empty()) return false;
+  bool found = false;
+  for (char16_t c : t) {
+    if (!IsSpacedRunUnit(c)) return false;
+    if (c == kIdeographicSpace) found = true;
+  }
+  return found;
+}
+
+CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
+                                    std::vector<float> ends) const {
+  CTextRunPtr piece = MakeCounted<CGRDXTextRun>();
+  CGRDXTextRun& p = *piece;
+  p.sequence_ = sequence_;
+  p.style_ = style_;
+  p.sharedStyle_ = sharedStyle_;
+  p.textMatrix_ = textMatrix_;
+  p.itemMatrix_ = itemMatrix_;
+  p.rotation_ = rotation_;
+  p.index_ = index_;
+  p.x = x;
+  p.y = y;
+  p.spaceCount_ = 0;
+  p.value_.SetText(Text().substr(first, last - first));
+  p.width_ = CFuzzyFloat(pieceWidth);
+  p.glyphEnds_ = std::move(ends);
+  p.SetStart(start);
+  return piece;
+}
+
+CTextRunList CGRDXTextRun::SplitSpacedRun() const {
+  CTextRunList pieces;
+  if (style_.Get() == nullptr) return pieces;
+  const std::u16string& t = Text();
+  const float t0 = style_->size * 0.3f * style_->hScaling / 100.0f;
+  const float cs = style_->charSpacing;
+  if (FGe(std::fabs(cs), t0)) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == kSpace) continue;
+      const float p = StartOf(i);
+      const float w = EndOf(i) - p - cs;
+      pieces.push_back(MakePiece(i, i + 1, p, w, {p + w}));
+    }
+    return pieces;
+  }
+  if (!FGe(style_->wordSpacing, t0)) return pieces;
+  size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && t[i] == kSpace) ++i;
+    if (i == t.size()) break;
+    size_t j = i;
+    while (j < t.size() && t[j] != kSpace) ++j;
+    const float p = StartOf(i);
+    std::vector<float> ends;
+    for (size_t k = i; k < j && k < glyphEnds_.size(); ++k) ends.push_back(glyphEnds_[k]);
+    pieces.push_back(MakePiece(i, j, p, EndOf(j - 1) - p, std::move(ends)));
+    i = j;
+  }
+  return pieces;
+}
+
+CTextRunList CGRDXTextRun::SplitAtIdeographicSpaces() const {
+  CTextRunList pieces;
+  const std::u16string& t = Text();
+  size_t pos = 0;
+  while (pos <= t.size()) {
+    size_t b = pos;
+    while (b < t.size() && t[b] == kSpace) ++b;
+    size_t e = b;
+    while (e < t.size() && t[e] != kIdeographicSpace) ++e;
+    const float p = StartOf(b);
+    std::vector<float> ends;
+    for (size_t k = b; k < e && k < glyphEnds_.size(); ++k) ends.push_back(glyphEnds_[k]);
+    const float w = e > b ? EndOf(e - 1) - p : 0.0f;
+    pieces.push_back(MakePiece(b, e, p, w, std::move(ends)));
+    if (e >= t.size()) break;
+    pos = e + 1;
+  }
+  return pieces;
+}
+
+void CGRDXTextRun::FillTextRecord(TxtTD& record) const {
+  const CGRDXTextStyle defaults;
+  const CGRDXTextStyle& st = style_.Get() ? *style_ : defaults;
+  const int r = PositiveMod360(rotation_);
+  const double angle = static_cast<double>(static_cast<float>(r) * 0.0055555557f) * 3.1415;
+  const float cs = static_cast<float>(std::cos(angle));
+  const float sn = static_cast<float>(std::sin(angle));
+  TextItemTD& item = record.item;
+  // Turned text goes back to its reading order, from its origin at the
+  // bottom (see CutVertical).
+  const bool upward = ReadsUpward();
+  const float oy = upward ? Val(y) + Val(width_) : Val(y);
+  item.textMatrix = MatrixTD{cs, sn, -sn, cs, Snap(Val(x)), Snap(oy)};
+  item.originX = Snap(Val(x));
+  item.originY = Snap(oy);
+  item.charSpacing = Snap(st.charSpacing);
+  item.leading = Snap(st.leading);
+  item.rise = Snap(st.rise);
+  item.fontSize = Snap(st.size);
+  item.wordSpacing = Snap(st.wordSpacing);
+  item.horizontalScaling = Snap(st.hScaling);
+  item.advance = Snap(Val(width_));
+
+  const std::u16string& t = Text();
+  const size_t n = t.size();
+  if (n > (static_cast<size_t>(INT32_MAX) - 2) / 2) throw std::bad_alloc();  // byte counts are int32
+  auto* units = static_cast<char16_t*>(std::calloc(n + 1, sizeof(char16_t)));
+  auto* ends = static_cast<float*>(std::calloc(n > 0 ? n : 1, sizeof(float)));
+  if (units == nullptr || ends == nullptr) {
+    std::free(units);
+    std::free(ends);
+    throw std::bad_alloc();
+  }
+  if (n > 0) std::memcpy(units, t.data(), n * sizeof(char16_t));
+  for (size_t i = 0; i < n; ++i) ends[i] = Snap(EndOf(i));
+  if (upward) {
+    // Character k read from the bottom is character n - 1 - k from the top;
+    // it ends where the one above it starts.
+    std::reverse(units, units + n);
+    const float top = Val(x);
+    for (size_t k = 0; k < n; ++k) {
+      const size_t j = n - 1 - k;
+      ends[k] = Snap(top + Val(width_) - (j > 0 ? EndOf(j - 1) - top : 0.0f));
+    }
+  }
+
+  record.text.data = reinterpret_cast<uint8_t*>(units);
+  record.text.length = static_cast<int32_t>(2 * n);
+  record.text.capacity = static_cast<int32_t>(2 * n + 2);
+  record.text.position = 0;
+  // The second buffer pointed into the document's page lists.
+  record.other = ByteBufferTD{};
+  record.glyphEndCount = static_cast<int32_t>(n);
+  record.trailingBlock = ends;
+  item.vertical = st.IsVertical() ? 1 : 0;
+}
+
+void CGRDXTextRun::ReleaseTextRecord(TxtTD& record) {
+  std::free(record.text.data);
+  record.text = ByteBufferTD{};
+  std::free(record.trailingBlock);
+  record.trailingBlock = nullptr;
+  record.glyphEndCount = 0;
+}
+

@@ -1,0 +1,191 @@
+#pragma once
+// A text run: one piece of text on one baseline, made from one text item of
+// the page, with the end of every character along the writing direction.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_content.h>
+
+#include "3_analysis/CGRDXTextStyle.h"
+#include "3_analysis/text_tolerance.h"
+#include "3_analysis/CGRDXNumberFormat.h"
+
+
+namespace IXWCpp {
+struct CXWCellText;
+struct CXWFont;
+}  // namespace IXWCpp
+class CGRDXFont;
+class CTextStyleCache;
+
+class CGRDXTextRun;
+using CTextRunPtr = CCountedPtr<CGRDXTextRun>;
+using CTextRunList = std::vector<CTextRunPtr>;
+
+class CGRDXTextRun final : public CGRDXMeta {
+ public:
+  // A blank run holds no more spaces than this.
+  static constexpr int kMaxBlankSpaces = 4096;
+
+  CGRDXTextRun() = default;
+  CGRDXTextRun(const CGRDXTextRun&) = delete;
+  // Copies sequence, style (shared), width, matrices, space count, text and
+  // position; rotation, marks, index and glyph ends stay the target's.
+  CGRDXTextRun& operator=(const CGRDXTextRun& other);
+
+  int GetIndex() override { return index_; }
+  int Index() const { return index_; }
+  int GetKind() override { return GRDX_KIND_TEXTRUN; }
+
+  // --- accessors
+  bool IsVertical() const { return style_.Get() != nullptr && style_->vertical == 1; }
+  // Text turned a quarter anticlockwise, held top down with its characters
+  // in reverse (see CutVertical).
+  bool ReadsUpward() const { return IsVertical() && style_->readsUpward; }
+  float GetBaseline() const { return IsVertical() ? Val(x) : Val(y); }
+  float GetStart() const { return IsVertical() ? Val(y) : Val(x); }
+  float GetEnd() const { return GetStart() + Val(width_); }
+  float GetWidth() const { return Val(width_); }
+  float GetFontSize() const { return style_.Get() ? style_->size : 0.0f; }
+  float GetCharSpacing() const { return style_.Get() ? style_->charSpacing : 0.0f; }
+  // Start of character i: the run's start for 0, the end of character i - 1
+  // while that exists, else 0.
+  float GetGlyphPosition(size_t i) const;
+  // The width of a word space in the run's font: the advance of a space the
+  // run shows, else a part of its size; 0 for a run without a size.
+  [[nodiscard]] float WordSpace() const;
+
+  const std::u16string& Text() const { return value_.Text(); }
+  CGRDXNumberFormat& Value() { return value_; }
+  const CGRDXNumberFormat& Value() const { return value_; }
+  // For reading: changes go through MutableStyle.
+  const CCountedPtr<CGRDXTextStyle>& Style() const { return style_; }
+  // The style to change (the run must have one). A style the run holds
+  // shared with runs of other items is copied first, so the change stays
+  // with this run and the pieces split from it afterwards.
+  CGRDXTextStyle& MutableStyle();
+  // Copies a style held shared with runs of other items: pieces split from
+  // the run then share one style that is the run's own, as a change through
+  // any of them is meant for all.
+  void OwnStyle();
+  // Sets the writing direction of the run's style, if it has one.
+  void SetVerticalWriting(int vertical);
+  const std::vector<float>& GlyphEnds() const { return glyphEnds_; }
+  int Sequence() const { return sequence_; }
+  int SpaceCount() const { return spaceCount_; }
+  int Rotation() const { return rotation_; }
+  int LeftMark() const { return leftMark_; }
+  int RightMark() const { return rightMark_; }
+  const MatrixTD& TextMatrix() const { return textMatrix_; }
+  const MatrixTD& ItemMatrix() const { return itemMatrix_; }
+  float X() const { return Val(x); }
+  float Y() const { return Val(y); }
+
+  void SetRotation(int degrees) { rotation_ = degrees; }
+  void SetIndex(int index) { index_ = index; }
+  void SetLeftMark(int mark) { leftMark_ = mark; }
+  void SetRightMark(int mark) { rightMark_ = mark; }
+  void SetPosition(float px, float py) {
+    x = px;
+    y = py;
+  }
+  void SetWidth(float w) { width_ = CFuzzyFloat(w); }
+  void SetText(std::u16string text) { value_.SetText(std::move(text)); }
+  void SetGlyphEnds(std::vector<float> ends) { glyphEnds_ = std::move(ends); }
+  // The run takes the style as its own: who else holds it is the caller's.
+  void SetStyle(const CCountedPtr<CGRDXTextStyle>& style) {
+    style_ = style;
+    sharedStyle_ = false;
+  }
+  // The run holds the style shared with runs of other items.
+  void SetSharedStyle(const CCountedPtr<CGRDXTextStyle>& style) {
+    style_ = style;
+    sharedStyle_ = true;
+  }
+  void SetSpaceCount(int n) { spaceCount_ = n; }
+  // Sets y of a vertical run, x otherwise.
+  void SetStart(float start);
+  // Moves a vertical run's glyph ends from its x to its y.
+  void MoveGlyphEndsToStart();
+  // Puts the run on a baseline: x of a vertical run, y of a horizontal one.
+  void SetBaseline(float baseline);
+
+  // --- building from a text item
+  // The caller presets the rotation (page rotation plus the item's word).
+  // With a cache, the style is shared with earlier runs of items alike in
+  // style.
+  void LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styles = nullptr);
+  // The writing angle of a text matrix in whole degrees (-180..180).
+  static int ComputeDirectionAngle(float a, float b);
+  // True when the region strictly contains the run's box.
+  [[nodiscard]] bool LiesInRegion(float left, float top, float right, float bottom) const;
+  [[nodiscard]] bool HasWideSpacing() const;
+  [[nodiscard]] bool HasIdeographicSpaces() const;
+  [[nodiscard]] CTextRunList SplitSpacedRun() const;
+  [[nodiscard]] CTextRunList SplitAtIdeographicSpaces() const;
+  // Writes the run into a copy of its text item; the copy then owns a new
+  // text buffer (n + 1 units) and glyph-end array (n floats), both from
+  // malloc, which ReleaseTextRecord frees.
+  void FillTextRecord(TxtTD& record) const;
+  static void ReleaseTextRecord(TxtTD& record);
+
+  // --- operations of lines, cells and writer records
+  [[nodiscard]] bool CanJoin(const CGRDXTextRun& next) const;
+  CGRDXTextRun& Append(const CGRDXTextRun& next);
+  // A run drawn over this one: the same text makes this bold, another text
+  // is appended (only with the flag and equal styles). Answers empty.
+  CTextRunPtr AbsorbDuplicate(const CGRDXTextRun& other, bool flag);
+  // Splits a horizontal run at p and answers the right part (empty, for
+  // every p and with the run left as it was, when the run has fewer than
+  // two characters or glyph ends).
+  CTextRunPtr SplitAt(float p);
+  [[nodiscard]] CTextRunList SplitIntoCharacters() const;
+  [[nodiscard]] CTextRunPtr CopyWithoutEdgeSpaces() const;
+  // A copy in every field but the text, which becomes the one given.
+  [[nodiscard]] CTextRunPtr CopyWithText(std::u16string text) const;
+  // Writes the source's text over this run's spaces at the source's place;
+  // the source's text becomes empty.
+  void OverlayText(CGRDXTextRun& source);
+  // Makes the run trunc(w / 2.35) spaces (at least one) in a default style;
+  // answers the count, 0 (nothing changed) for a negative width.
+  int MakeBlank(float w);
+  // Fills a writer cell text: the text (kind 1 and anything that is not a
+  // number), or a number (kinds 2 and 3) with its format and value.
+  void FillCellText(IXWCpp::CXWCellText& record, int kind, const CGRDXFont& fonts) const;
+  void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts) const;
+
+ private:
+  struct ItemText;
+  // Widens the trimmed range [first, end) by one ASCII space at each edge
+  // for text that is not numeric.
+  static void KeepEdgeSpaces(const ItemText& s, size_t& first, size_t& end);
+  // operator= without the text.
+  void CopyFieldsFrom(const CGRDXTextRun& other);
+  void FoldFullWidth(std::u16string& text);
+  void CutHorizontal(const ItemText& item, float ox, float oy, size_t start, size_t end);
+  void CutVertical(const ItemText& item, float ox, float oy, size_t start, size_t end);
+  void CutDownward(const ItemText& item, float ox, float oy, size_t start, size_t end);
+  // End of character i, the run's end where the run holds no glyph end for it.
+  float EndOf(size_t i) const;
+  float StartOf(size_t i) const { return i == 0 ? GetStart() : EndOf(i - 1); }
+  CTextRunPtr MakePiece(size_t first, size_t last, float start, float pieceWidth,
+                        std::vector<float> ends) const;
+
+  int sequence_ = 0;
+  // style_ came from a style cache and is shared with runs of other items.
+  bool sharedStyle_ = false;
+  CGRDXNumberFormat value_;
+  CCountedPtr<CGRDXTextStyle> style_;
+  std::vector<float> glyphEnds_;
+  int spaceCount_ = 0;
+  CFuzzyFloat width_{0.0f};
+  MatrixTD textMatrix_{};
+  MatrixTD itemMatrix_{};
+  int rotation_ = 0;
+  int leftMark_ = 0;
+  int rightMark_ = 0;
+  int index_ = 0;
+};
+

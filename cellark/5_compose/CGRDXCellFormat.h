@@ -1,0 +1,47 @@
+#pragma once
+// The format of one worksheet cell: its six border records, fill, the
+// columns and rows it spans, what it holds and how it is aligned.
+
+#include <dovrel/pdf_graphics.h>
+
+#include "3_analysis/CGRDXLine.h"
+
+struct CGRDXCellLine {
+  ColorValueTD color{};
+  CFuzzyFloat width;
+  uint8_t present = 0;
+
+  void CopyFrom(const CGRDXLine& ruling) {
+    color = ruling.color;
+    width = ruling.width;
+    present = 1;
+  }
+};
+
+// Line records by position.
+enum CellLineSide : int {
+  kCellLeft = 0,
+  kCellRight = 1,
+  kCellTop = 2,
+  kCellBottom = 3,
+  kCellDown = 4,  // upper left to lower right
+  kCellUp = 5,    // upper right to lower left
+};
+
+struct CGRDXCellFormat {
+  CGRDXCellLine lines[6];
+  int fillFlag = 0;
+  ColorValueTD fillColor{};
+  int firstColumn = -1;
+  int lastColumn = -1;
+  int firstRow = -1;
+  int lastRow = -1;
+  int kind = 1;
+  uint8_t triangleSign = 0;
+  int horizontalAlign = 0;
+  int verticalAlign = 0;
+  int reserved = 0;
+  int fontRun = -1;
+};
+
+using CGRDXCellFormatPtr = CCountedPtr<CGRDXCellFormat>;

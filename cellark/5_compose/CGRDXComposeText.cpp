@@ -1,0 +1,63 @@
+// The text-block step of the page composer: blocks from the text
+// collector, the wide filled bands they lie in, their lines, the rules
+// around them and the joins of their lines.
+#include "5_compose/CGRDXCompose.h"
+
+#include "3_analysis/CBlankStyleCache.h"
+
+void CGRDXCompose::ComposeTextBlocks(CGRDXTextCollector& collector,
+                                     const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
+  textBoxList.clear();
+  blocks = collector.BuildTextBlocks(textBoxes != 0, textBoxList);
+  if (headerMode != 0) ApplyHeaderDefinition();
+  MarkWideBands(pathGroups);
+  MarkBlockRules(blocks);
+  JoinBlockLines(pathGroups);
+}
+
+void CGRDXCompose::MarkWideBands(const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
+  for (const auto& entry : pathGroups) {
+    if (!entry.second) continue;
+    for (const CGRDXGraphicPtr& graphic : entry.second->Members()) {
+      if (!graphic || !graphic->IsWideFilledBand()) continue;
+      float minX = 0, maxX = 0, minY = 0, maxY = 0;
+      graphic->GetFirstSegmentExtent(minX, maxX, minY, maxY);
+      for (const CTextBlockPtr& block : blocks) {
+        const CFuzzyFloat y = block->GetY();
+        if (y - CFuzzyFloat(minY) > CFuzzyFloat(0.0f) && y - CFuzzyFloat(maxY) < CFuzzyFloat(0.0f)) {
+          block->SetBand(1, minX, maxX);
+        } else {
+          block->SetBand(0, 0.0f, 0.0f);
+        }
+      }
+    }
+  }
+  for (const CTextBlockPtr& block : blocks) block->BuildLines(verticalRulings, headerMode != 0);
+}
+
+void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
+  // The members of every group, once, in map order.
+  std::vector<CGRDXGraphicPtr> graphics;
+  for (const auto& entry : pathGroups) {
+    if (!entry.second) continue;
+    for (const CGRDXGraphicPtr& graphic : entry.second->Members()) {
+      if (graphic) graphics.push_back(graphic);
+    }
+  }
+  // The blanks of the page's joins share their styles.
+  CBlankStyleCache blankStyles;
+  for (const CTextBlockPtr& block : blocks) {
+    bool ruled = false;
+    for (const CGRDXGraphicPtr& graphic : graphics) {
+      if (block->HasRuleInside(*graphic)) {
+        ruled = true;
+        break;
+      }
+    }
+    if (ruled) {
+      block->MergeAdjacentLines(&blankStyles);
+    } else {
+      block->JoinMarkedLines(&blankStyles);
+    }
+  }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The composer that builds a page's worksheet model: row bands from the
+// element map, each row's cells from rulings and text lines, common cell
+// edges for runs of similar rows, and the table's column boundaries.
+
+#include "5_compose/CGRDXCompose.h"
+
+class CGRDXGridComposer : public CGRDXCompose {
+ public:
+  // Where the walk over the element map stands.
+  struct BandState {
+    CFuzzyFloat top;
+    CFuzzyFloat bottom;
+    int block = 0;
+    int groupAbove = 0;
+    int groupBelow = 0;
+    CFuzzyFloat size;
+    uint8_t bandFlag = 0;
+    CFuzzyFloat bandLeft;
+    CFuzzyFloat bandRight;
+  };
+
+  // An edge of the alignment pass: a side line at x, or a text's extent.
+  struct Edge {
+    CFuzzyFloat start;
+    CFuzzyFloat end;
+    CFuzzyFloat x;
+    uint8_t line = 0;
+  };
+  using EdgePtr = CCountedPtr<Edge>;
+  using EdgeList = std::vector<EdgePtr>;
+  enum class Relation { kConflict, kSameLine, kOverlapReaching, kOverlapInside, kBefore, kAfter };
+
+  struct RowGroup {
+    CSheetRowList rows;
+    EdgeList newEdges;
+    EdgeList groupEdges;
+  };
+
+  CGRDXGridComposer() = default;
+  ~CGRDXGridComposer() override;
+
+  CGRDXSheetPtr BuildSheet() override;
+  void Clear() override { CGRDXCompose::Clear(); }
+
+  // ---- steps, open for tests ----
+  [[nodiscard]] CSheetRowList BuildRowBands();
+  // Header mode: a band outside the table band, or in a skipped area.
+  [[nodiscard]] bool IsLeftOutBand(const BandState& state) const;
+  // Answers whether the band was taken: a row made, or left out in header
+  // mode.
+  bool EmitRowBand(BandState& state, CSheetRowList& rows);
+  // Clears the flag when a vertical ruling crosses the band at y inside
+  // the filled rectangle there.
+  void CheckBandRulings(CFuzzyFloat y, uint8_t& flag) const;
+  void BuildRowCells(CColumnBoundaryMap& boundaries);
+  void AlignCellEdges();
+  // Cells of vertical text get text edges one after the other from 0.
+  static void LayOutVerticalText(CGRDXSheetRow& row);
+  void CloseOpenCells();
+  // Header mode: collects the spans of rows that the first column's
+  // horizontal lines enclose.
+  bool MarkHeaderSpans(CGRDXSheetRow& row, bool firstRow, bool lastRow);
+
+  [[nodiscard]] static Relation Relate(const Edge& a, const Edge& b);
+  [[nodiscard]] static bool EdgesFit(const EdgeList& a, const EdgeList& g);
+  [[nodiscard]] static EdgeList CollectEdges(const CGRDXSheetRow& row);
+  static void JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row);
+  static void FlushGroup(RowGroup& group);
+
+  int pageNumber = 0;
+  uint8_t cellLayout = 0;
+  CGRDXSheetPtr sheet;
+
+ private:
+  void TakeBlock(BandState& state, CGRDXTextBlock& block);
+};

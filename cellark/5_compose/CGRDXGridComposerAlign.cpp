@@ -1,0 +1,181 @@
+// The alignment pass of the grid composer: consecutive rows whose cell
+// edges agree form a group, and the cells of a group take common edges.
+#include "5_compose/CGRDXGridComposer.h"
+
+namespace {
+
+using Edge = CGRDXGridComposer::Edge;
+using EdgePtr = CGRDXGridComposer::EdgePtr;
+using EdgeList = CGRDXGridComposer::EdgeList;
+using Relation = CGRDXGridComposer::Relation;
+
+constexpr float kConflictShare = 0.1f;
+constexpr float kLeftSlack = 0.1f;
+
+EdgePtr LineEdge(CFuzzyFloat x) { return MakeCounted<Edge>(0.0f, 0.0f, x, 1); }
+EdgePtr TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return MakeCounted<Edge>(start, end, 0.0f, 0); }
+
+bool Le(CFuzzyFloat a, CFuzzyFloat b) { return !(a > b); }
+bool Ge(CFuzzyFloat a, CFuzzyFloat b) { return !(a < b); }
+
+}  // namespace
+
+CGRDXGridComposer::Relation CGRDXGridComposer::Relate(const Edge& a, const Edge& b) {
+  if (a.line != 0 && b.line != 0) {
+    if (a.x == b.x) return Relation::kSameLine;
+    return a.x < b.x ? Relation::kBefore : Relation::kAfter;
+  }
+  if (a.line != 0) {
+    if (a.x > b.start && a.x < b.end) return Relation::kConflict;
+    return Le(a.x, b.start) ? Relation::kBefore : Relation::kAfter;
+  }
+  if (b.line != 0) {
+    if (b.x > a.start && b.x < a.end) return Relation::kConflict;
+    return Le(b.x, a.start) ? Relation::kAfter : Relation::kBefore;
+  }
+  if (Le(a.end, b.start)) return Relation::kBefore;
+  if (Ge(a.start, b.end)) return Relation::kAfter;
+  const CFuzzyFloat overlap = FuzzyMin(a.end, b.end) - FuzzyMax(a.start, b.start);
+  const CFuzzyFloat narrower = FuzzyMin(a.end - a.start, b.end - b.start);
+  if (Le(overlap - narrower * CFuzzyFloat(kConflictShare), 0.0f)) return Relation::kConflict;
+  return Ge(a.end, b.end) ? Relation::kOverlapReaching : Relation::kOverlapInside;
+}
+
+bool CGRDXGridComposer::EdgesFit(const EdgeList& a, const EdgeList& g) {
+  if (a.empty()) return false;
+  if (g.empty()) return true;
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < g.size()) {
+    switch (Relate(*a[i], *g[j])) {
+      case Relation::kConflict:
+        return false;
+      case Relation::kSameLine:
+        ++j;
+        ++i;
+        break;
+      case Relation::kBefore:
+        ++i;
+        break;
+      case Relation::kAfter:
+        ++j;
+        break;
+      case Relation::kOverlapReaching:
+        if (j + 1 < g.size()) {
+          if (Relate(*a[i], *g[j + 1]) != Relation::kBefore) return false;
+          ++i;
+        }
+        ++j;
+        break;
+      case Relation::kOverlapInside:
+        if (i + 1 < a.size()) {
+          if (Relate(*a[i + 1], *g[j]) != Relation::kAfter) return false;
+          ++j;
+        }
+        ++i;
+        break;
+    }
+  }
+  return true;
+}
+
+CGRDXGridComposer::EdgeList CGRDXGridComposer::CollectEdges(const CGRDXSheetRow& row) {
+  EdgeList edges;
+  for (size_t c = 0; c < row.cells.size(); ++c) {
+    const CGRDXSheetCell& cell = *row.cells[c];
+    if (c == 0 && cell.LinePresent(kCellLeft)) edges.push_back(LineEdge(cell.GetLeft()));
+    if (!(cell.TextStart() == CFuzzyFloat(0.0f))) edges.push_back(TextEdge(cell.TextStart(), cell.TextEnd()));
+    if (cell.LinePresent(kCellRight)) edges.push_back(LineEdge(cell.GetRight()));
+  }
+  return edges;
+}
+
+void CGRDXGridComposer::JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row) {
+  const EdgeList q = group.groupEdges;
+  EdgeList merged;
+  size_t j = 0;
+  for (const EdgePtr& a : group.newEdges) {
+    bool placed = false;
+    while (!placed) {
+      if (j >= q.size()) {
+        merged.push_back(a);
+        break;
+      }
+      const EdgePtr& b = q[j];
+      switch (Relate(*a, *b)) {
+        case Relation::kAfter:
+          merged.push_back(b);
+          ++j;
+          continue;
+        case Relation::kBefore:
+          merged.push_back(a);
+          placed = true;
+          break;
+        case Relation::kSameLine:
+          merged.push_back(b);
+          ++j;
+          placed = true;
+          break;
+        default:
+          merged.push_back(TextEdge(FuzzyMin(a->start, b->start), FuzzyMax(a->end, b->end)));
+          ++j;
+          placed = true;
+          break;
+      }
+    }
+  }
+  for (; j < q.size(); ++j) merged.push_back(q[j]);
+  group.groupEdges = std::move(merged);
+  group.rows.push_back(row);
+  group.newEdges.clear();
+}
+
+void CGRDXGridComposer::FlushGroup(RowGroup& group) {
+  if (group.rows.size() >= 2) {
+    const EdgeList& e = group.groupEdges;
+    for (const CGRDXSheetRowPtr& row : group.rows) {
+      size_t k = 0;
+      for (size_t c = 0; c < row->cells.size(); ++c) {
+        CGRDXSheetCell& cell = *row->cells[c];
+        if (cell.LinePresent(kCellLeft)) continue;
+        const CFuzzyFloat textStart = cell.TextStart();
+        const CFuzzyFloat textEnd = cell.TextEnd();
+        while (k < e.size() && !(e[k]->line == 0 && Ge(textStart, e[k]->start) && Le(textEnd, e[k]->end))) ++k;
+        if (k >= e.size()) break;
+        const CFuzzyFloat x = k > 0 && e[k - 1]->line != 0 ? e[k - 1]->x : e[k]->start;
+        if (c > 0 && row->cells[c - 1]->GetLeft() + CFuzzyFloat(kLeftSlack) < x) row->cells[c - 1]->ownRight = x;
+        if (c + 1 == row->cells.size() && !cell.LinePresent(kCellRight)) {
+          cell.ownRight = k + 1 < e.size() && e[k + 1]->line != 0 ? e[k + 1]->x : e[k]->end;
+        }
+        cell.ownLeft = x;
+        ++k;
+      }
+    }
+  }
+  group.rows.clear();
+  group.newEdges.clear();
+  group.groupEdges.clear();
+}
+
+void CGRDXGridComposer::AlignCellEdges() {
+  RowGroup group;
+  bool skip = false;
+  for (const CGRDXSheetRowPtr& row : sheet->rows) {
+    if (skip && row->boundaryFailure == 0) continue;
+    skip = false;
+    if (row->bandFlag != 0) {
+      skip = true;
+      FlushGroup(group);
+      continue;
+    }
+    group.newEdges = CollectEdges(*row);
+    if (EdgesFit(group.newEdges, group.groupEdges)) {
+      JoinGroup(group, row);
+      continue;
+    }
+    FlushGroup(group);
+    group.newEdges = CollectEdges(*row);
+    JoinGroup(group, row);
+  }
+  FlushGroup(group);
+}

@@ -1,0 +1,182 @@
+#include "5_compose/CGRDXSheetRow.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "3_analysis/CGRDXFilledRect.h"
+
+namespace {
+
+constexpr int kPatternFamily = 11;
+constexpr float kSpanReach = 3.0f;
+constexpr float kFillShare = 0.6f;
+constexpr float kFillWiden = 3.0f;
+
+// The vertical alignment of a text whose first run stands at y.
+int VerticalAlignment(const CGRDXSheetRow& row, const CGRDXSheetCell& cell) {
+  if (!cell.textLine || cell.textLine->Runs().empty()) return 0;
+  const CGRDXTextRun& run = *cell.textLine->Runs().front();
+  if (run.IsVertical()) return 0;
+  const CFuzzyFloat h = row.bottom - row.top;
+  const CFuzzyFloat y = run.Y();
+  if (y < row.top + h / 5.0f) return 1;
+  if (y > row.bottom - h / 4.0f) return 2;
+  return 0;
+}
+
+}  // namespace
+
+void CGRDXSheetRow::AddSpanningCell(int rowIndex, const CSheetColumnList& columns) {
+  if (columns.empty()) return;
+  CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
+  cell->SetText(columns.front()->GetLeft(), columns.back()->GetRight());
+  cell->format->firstColumn = 0;
+  cell->format->lastColumn = static_cast<int>(columns.size()) - 1;
+  cell->format->firstRow = rowIndex;
+  cell->format->lastRow = rowIndex;
+  cells.push_back(cell);
+  ++cellCount;
+}
+
+void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const RulingMap& rectangles,
+                                 const CSheetColumnList& columns) {
+  const int columnCount = static_cast<int>(columns.size());
+  // Whether a slanted ruling runs from the row's top to its bottom, and
+  // whether a rectangle covers enough of the row's height, does not depend
+  // on the cell: both are sorted out once for the row, in map order (the
+  // first that fits a cell wins), and each cell tests only these.
+  std::vector<const CGRDXLine*> spanning;
+  std::vector<const CGRDXFilledRect*> covering;
+  if (!cells.empty()) {
+    for (const auto& entry : slanted) {
+      const auto* ruling = dynamic_cast<const CGRDXLine*>(entry.second.Get());
+      if (ruling == nullptr) continue;
+      if (!(FuzzyAbs(CFuzzyFloat(ruling->Y1()) - top) < CFuzzyFloat(kSpanReach)) ||
+          !(FuzzyAbs(CFuzzyFloat(ruling->Y2()) - bottom) < CFuzzyFloat(kSpanReach))) {
+        continue;
+      }
+      spanning.push_back(ruling);
+    }
+    for (const auto& entry : rectangles) {
+      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get());
+      if (rect == nullptr) continue;
+      const CFuzzyFloat t = FuzzyMax(rect->Y1(), top);
+      const CFuzzyFloat b = FuzzyMin(rect->y2, bottom);
+      if (!(b - t > height * CFuzzyFloat(kFillShare))) continue;
+      covering.push_back(rect);
+    }
+  }
+  int c = 0;
+  for (size_t j = 0; j < cells.size(); ++j) {
+    CGRDXSheetCell& cell = *cells[j];
+    CGRDXCellFormat& format = *cell.format;
+    format.firstRow = rowIndex;
+    format.lastRow = rowIndex;
+    const CFuzzyFloat cellLeft = cell.GetLeft();
+    const CFuzzyFloat cellRight = cell.GetRight();
+
+    // A slanted ruling that runs from the row's top to its bottom through the cell.
+    for (const CGRDXLine* ruling : spanning) {
+      const float minX = std::min(ruling->X1(), ruling->X2());
+      const float maxX = std::max(ruling->X1(), ruling->X2());
+      if (CFuzzyFloat(maxX) < cellLeft) continue;
+      if (CFuzzyFloat(minX) > cellRight) break;
+      const int side = CFuzzyFloat(ruling->X1()) > CFuzzyFloat(ruling->X2()) ? kCellUp : kCellDown;
+      format.lines[side].CopyFrom(*ruling);
+      break;
+    }
+
+    // The fill of a rectangle that covers most of the row around the cell.
+    for (const CGRDXFilledRect* rect : covering) {
+      const float minX = std::min(rect->X1(), rect->x2);
+      const float maxX = std::max(rect->X1(), rect->x2);
+      if (!(cellLeft > CFuzzyFloat(minX - kFillWiden) && cellRight < CFuzzyFloat(maxX + kFillWiden))) continue;
+      const CFuzzyFloat overlap = FuzzyMin(maxX, cellRight) - FuzzyMax(minX, cellLeft);
+      if (overlap > (cellRight - cellLeft) / 2.0f && rect->color.family != kPatternFamily) {
+        format.fillColor = rect->color;
+        format.fillColor.moreComponents = nullptr;
+        format.fillFlag = 1;
+      }
+      break;
+    }
+
+    // The columns the cell covers.
+    while (c < columnCount) {
+      const CGRDXSheetColumn& column = *columns[static_cast<size_t>(c)];
+      if (cell.CoversColumn(column)) {
+        cell.SetColumn(c);
+      } else if (cellLeft > column.GetLeft()) {
+        // the cell starts further right
+      } else {
+        break;
+      }
+      ++c;
+    }
+    if (j > 0) {
+      const int previousLast = cells[j - 1]->format->lastColumn;
+      if (previousLast >= 0 && previousLast + 1 < columnCount) format.firstColumn = previousLast + 1;
+    }
+    if (format.firstColumn >= 0 && format.lastColumn >= 0) ++cellCount;
+
+    cell.cellLayout = cellLayout;
+    CGRDXTextLine* line = cell.textLine.Get();
+    const bool hasRuns = line != nullptr && !line->Runs().empty();
+    if (line != nullptr) {
+      line->TurnUpwardText();
+      if (hasRuns && line->Kind() == 0) line->DetectKind();
+      format.kind = hasRuns ? line->Kind() : 0;
+      format.triangleSign = line->HasTriangleSign() ? 1 : 0;
+    }
+    format.verticalAlign = VerticalAlignment(*this, cell);
+    if (!hasRuns) {
+      format.horizontalAlign = 0;
+    } else if (cellLayout != 0) {
+      format.horizontalAlign = format.kind == 2 ? 3 : 1;
+    } else {
+      format.horizontalAlign = format.kind == 2 || format.kind == 3 ? 3 : 1;
+    }
+    if (hasRuns) format.fontRun = 0;
+    if (cell.full != 0 && format.firstColumn >= 0 && format.firstColumn < columnCount) {
+      columns[static_cast<size_t>(format.firstColumn)]->pad = 1;
+    }
+  }
+}
+
+void CGRDXSheetRow::CopyFrom(const CGRDXSheetRow& other) {
+  height = other.height;
+  cellCount = other.cellCount;
+  cells.clear();
+  for (const CGRDXSheetCellPtr& from : other.cells) {
+    CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
+    *cell->format = *from->format;
+    cell->ClearTopBottom();
+    cell->format->fontRun = -1;
+    cell->format->fillFlag = 0;
+    cell->format->kind = 0;
+    cell->ownLeft = CGRDXSheetCell::kUnset;
+    cell->ownRight = CGRDXSheetCell::kUnset;
+    cells.push_back(cell);
+  }
+}
+
+int CGRDXSheetRow::FindColumnByRight(const CSheetColumnList& columns, CFuzzyFloat x) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i]->GetRight() == x) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+CGRDXTextBlock* CGRDXSheetRow::BlockOf(const CTextBlockList& blocks) const {
+  if (blockNumber <= 0 || static_cast<size_t>(blockNumber) > blocks.size()) return nullptr;
+  CGRDXTextBlock* block = blocks[static_cast<size_t>(blockNumber) - 1].Get();
+  if (block != nullptr && block->Number() == blockNumber) return block;
+  for (const CTextBlockPtr& b : blocks) {
+    if (b->Number() == blockNumber) return b.Get();
+  }
+  return block;
+}
+
+int CGRDXSheetRow::CountBlockLines(const CTextBlockList& blocks) const {
+  const CGRDXTextBlock* block = BlockOf(blocks);
+  return block != nullptr ? static_cast<int>(block->Lines().size()) : 0;
+}
