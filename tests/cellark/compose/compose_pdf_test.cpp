@@ -216,11 +216,29 @@ std::string RowsRuledAboveAndBelowPdf() {
   return b.Build();
 }
 
+// A header row ruled above and below whose cells are shaded boxes a point
+// apart; the last box holds two words 1.4 font sizes apart, as a column gap.
+std::string ShadedHeaderCellsPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s = "0.85 g 100 662 99 16 re f 200 662 99 16 re f 300 662 99 16 re f 0 g\n";
+  s += "0.5 w 0 G 100 680 m 400 680 l 100 660 m 400 660 l 100 640 m 400 640 l S\n";
+  s += "BT /F1 10 Tf 105 666 Td (Country) Tj ET BT /F1 10 Tf 205 666 Td (Cohesion) Tj ET\n";
+  s += "BT /F1 10 Tf 305 666 Td (Total) Tj ET BT /F1 10 Tf 341.23 666 Td (EURbn) Tj ET\n";
+  s += "BT /F1 10 Tf 105 646 Td (Bulgaria) Tj ET BT /F1 10 Tf 205 646 Td (230) Tj ET\n";
+  s += "BT /F1 10 Tf 305 646 Td (550) Tj ET\n";
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
 TEST(ComposePdf, ColumnsOfARowRuledAboveAndBelowStayApart) {
   CGRDXSheetPtr sheet = ComposeFirstPage(RowsRuledAboveAndBelowPdf());
   EXPECT_EQ(CellTexts(*sheet), (std::vector<std::vector<std::string>>{{"Austria", "86.2", "3,375"},
                                                                       {"Belgium", "0", "3,973"},
                                                                       {"Czech Republic", "98.6", "17,655"}}));
+  // Words that one shaded cell holds stay one text however far apart.
+  EXPECT_EQ(CellTexts(*ComposeFirstPage(ShadedHeaderCellsPdf())),
+            (std::vector<std::vector<std::string>>{{"Country", "Cohesion", "Total EURbn"}, {"Bulgaria", "230", "550"}}));
 }
 
 }  // namespace
