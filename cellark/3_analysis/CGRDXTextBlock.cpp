@@ -1,5 +1,6 @@
 #include "3_analysis/CGRDXTextBlock.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -157,7 +158,33 @@ void CGRDXTextBlock::MergeAdjacentLines(CBlankStyleCache* blankStyles) {
   }
 }
 
-void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
+bool CGRDXTextBlock::OneFilledCell(const CGRDXTextLine& a, const CGRDXTextLine& b,
+                                   const std::vector<const CGRDXFilledRect*>& fills) const {
+  if (a.Runs().empty() || b.Runs().empty()) return false;
+  const float size = FMax(a.Runs().back()->GetFontSize(), b.Runs().front()->GetFontSize());
+  // The middle of the glyphs, well inside a cell's shading.
+  const float middle = a.Runs().back()->Y() - size / 3.0f;
+  for (const CGRDXFilledRect* rect : fills) {
+    const float left = std::min(rect->X1(), rect->x2);
+    const float right = std::max(rect->X1(), rect->x2);
+    const float top = std::min(rect->Y1(), rect->y2);
+    const float bottom = std::max(rect->Y1(), rect->y2);
+    if (!FLe(top, middle) || !FGe(bottom, middle)) continue;
+    if (!FLe(left, a.GetStart()) || !FGe(right, b.GetEnd())) continue;
+    for (const CTextLinePtr& line : lines_) {
+      if (FLe(line->GetEnd(), left) || FGe(line->GetStart(), right)) return true;
+    }
+  }
+  return false;
+}
+
+void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
+                                     const std::vector<const CGRDXFilledRect*>* cellFills) {
+  // Lines of a ruled row kept apart by their distance still make one text
+  // where one shaded cell holds them both.
+  const auto apart = [&](const CGRDXTextLine& line, const CGRDXTextLine& next) {
+    return line.KeptApartInRow(next) && !(cellFills != nullptr && OneFilledCell(line, next, *cellFills));
+  };
   CTextLineList joined;
   CTextLineList group;
   auto closeGroup = [&]() {
@@ -172,7 +199,7 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
       // columns, would otherwise become one cell of all its columns.
       joined.push_back(group.front());
       for (size_t k = 1; k < group.size(); ++k) {
-        if (joined.back()->KeptApartInRow(*group[k])) joined.push_back(group[k]);
+        if (apart(*joined.back(), *group[k])) joined.push_back(group[k]);
         else joined.back()->Merge(*group[k], blankStyles);
       }
     } else {
@@ -198,7 +225,7 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles) {
   CTextLineList kept;
   for (const CTextLinePtr& line : joined) {
     if (!kept.empty() && (kept.back()->CanMergeLines(*line) || kept.back()->CanJoinRuled(*line)) &&
-        !kept.back()->KeptApartInRow(*line))
+        !apart(*kept.back(), *line))
       kept.back()->Merge(*line, blankStyles);
     else
       kept.push_back(line);

@@ -6,6 +6,7 @@
 #include <memory_resource>
 #include <vector>
 
+#include "3_analysis/CGRDXFilledRect.h"
 #include "3_analysis/CGRDXTextLine.h"
 #include "3_analysis/CGRDXTextRun.h"
 #include "3_analysis/CTextStartMap.h"
@@ -87,12 +88,20 @@ class CGRDXTextBlock final : public CGRDXMeta {
   [[nodiscard]] bool HasRuleInside(const CGRDXGraphic& graphic) const;
   // With a cache, the blanks put between merged lines share their styles.
   void MergeAdjacentLines(CBlankStyleCache* blankStyles = nullptr);
-  void JoinMarkedLines(CBlankStyleCache* blankStyles = nullptr);
+  // cellFills: the page's filled rectangles, when known; lines of a ruled
+  // row that one of them holds together stay one text (see below).
+  void JoinMarkedLines(CBlankStyleCache* blankStyles = nullptr,
+                       const std::vector<const CGRDXFilledRect*>* cellFills = nullptr);
   // Fills a writer drawing as a text box holding the runs of the blocks (one
   // entry of the list of vertical text).
   static void FillTextBox(const CTextBlockList& blocks, IXWCpp::CXWDrawing& drawing, const CGRDXFont& fonts);
 
  private:
+  // Whether a filled rectangle holds both lines, and another line of the
+  // block lies outside it: the shaded cell of a row, not the row's band.
+  [[nodiscard]] bool OneFilledCell(const CGRDXTextLine& a, const CGRDXTextLine& b,
+                                   const std::vector<const CGRDXFilledRect*>& fills) const;
+
   CTextRunList runs_;
   CTextLineList lines_;
   float baseline_ = 0.0f;

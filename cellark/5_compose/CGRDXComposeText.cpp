@@ -46,6 +46,10 @@ void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPt
   }
   // The blanks of the page's joins share their styles.
   CBlankStyleCache blankStyles;
+  std::vector<const CGRDXFilledRect*> fills;
+  for (const auto& entry : rectangles) {
+    if (const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get())) fills.push_back(rect);
+  }
   for (const CTextBlockPtr& block : blocks) {
     bool ruled = false;
     for (const CGRDXGraphicPtr& graphic : graphics) {
@@ -57,7 +61,7 @@ void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPt
     if (ruled) {
       block->MergeAdjacentLines(&blankStyles);
     } else {
-      block->JoinMarkedLines(&blankStyles);
+      block->JoinMarkedLines(&blankStyles, &fills);
     }
   }
 }

@@ -40,6 +40,7 @@ CGRDXSheetPtr CGRDXGridComposer::BuildSheet() {
   built->cellLayout = cellLayout;
   built->ApplyRulings(slantedRulings, rectangles);
   built->MergeNarrowColumns();
+  built->MergeRuledRowSpans();
 
   built->pictures = pictures;
   built->images = images;

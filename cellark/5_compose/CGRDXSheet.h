@@ -68,6 +68,10 @@ class CGRDXSheet {
   // After the merge: takes out the empty cells of removed narrow columns
   // that now share their place with a cell holding text.
   static void DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bool>& absorbed);
+  // A ruled cell whose side rules run down through several rows while the
+  // rules between them stop at its edges becomes one cell merged over those
+  // rows; a row that held only its text goes. Not for header definitions.
+  void MergeRuledRowSpans();
   void CollectRowTexts(int bandTop, int bandBottom, std::vector<std::u16string>& out) const;
   void CollectPictures(std::vector<std::string>& out) const;
   void ChoosePaperSize(PageSize& page);

@@ -77,6 +77,15 @@ class Samples(unittest.TestCase):
         ranges = {str(r) for r in wb.worksheets[0].merged_cells.ranges}
         self.assertIn("B1:C1", ranges)
 
+    def test_labels_over_ruled_rows_merge_down(self):
+        wb = convert("merged-rows")
+        ws = wb.worksheets[0]
+        ranges = {str(r) for r in ws.merged_cells.ranges}
+        self.assertEqual(ranges, {"A2:A3", "A4:A6"})
+        rows = values(ws)
+        self.assertEqual([r[0] for r in rows], ["Region", "North", None, "South", None, None, "East"])
+        self.assertEqual([r[1] for r in rows], ["Item", "Paper", "Ink", "Pens", "Tape", "Glue", "Clips"])
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]], verbosity=2)

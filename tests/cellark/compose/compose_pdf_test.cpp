@@ -216,11 +216,29 @@ std::string RowsRuledAboveAndBelowPdf() {
   return b.Build();
 }
 
+// A header row ruled above and below whose cells are shaded boxes a point
+// apart; the last box holds two words 1.4 font sizes apart, as a column gap.
+std::string ShadedHeaderCellsPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s = "0.85 g 100 662 99 16 re f 200 662 99 16 re f 300 662 99 16 re f 0 g\n";
+  s += "0.5 w 0 G 100 680 m 400 680 l 100 660 m 400 660 l 100 640 m 400 640 l S\n";
+  s += "BT /F1 10 Tf 105 666 Td (Country) Tj ET BT /F1 10 Tf 205 666 Td (Cohesion) Tj ET\n";
+  s += "BT /F1 10 Tf 305 666 Td (Total) Tj ET BT /F1 10 Tf 341.23 666 Td (EURbn) Tj ET\n";
+  s += "BT /F1 10 Tf 105 646 Td (Bulgaria) Tj ET BT /F1 10 Tf 205 646 Td (230) Tj ET\n";
+  s += "BT /F1 10 Tf 305 646 Td (550) Tj ET\n";
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
 TEST(ComposePdf, ColumnsOfARowRuledAboveAndBelowStayApart) {
   CGRDXSheetPtr sheet = ComposeFirstPage(RowsRuledAboveAndBelowPdf());
   EXPECT_EQ(CellTexts(*sheet), (std::vector<std::vector<std::string>>{{"Austria", "86.2", "3,375"},
                                                                       {"Belgium", "0", "3,973"},
                                                                       {"Czech Republic", "98.6", "17,655"}}));
+  // Words that one shaded cell holds stay one text however far apart.
+  EXPECT_EQ(CellTexts(*ComposeFirstPage(ShadedHeaderCellsPdf())),
+            (std::vector<std::vector<std::string>>{{"Country", "Cohesion", "Total EURbn"}, {"Bulgaria", "230", "550"}}));
 }
 
 }  // namespace
@@ -259,6 +277,80 @@ TEST(ComposePdf, NumbersSetAWordSpaceApartStayApart) {
   CGRDXSheetPtr sheet = ComposeFirstPage(TightNumbersPdf());
   EXPECT_EQ(RowWords(*sheet), (std::vector<std::vector<std::string>>{
                                   {"1,770,525", "1,732,954"}, {"11.2", "3.4"}, {"Total"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// A ruled table of five rows whose first column holds labels that stand for
+// several rows: "North" centred on the rule between rows 1 and 2, "South"
+// in the middle of rows 3 to 5. The rules between the rows a label covers
+// stop at its column. Without inner rules (ruledRows false) only the
+// table's outline is drawn.
+std::string RowLabelsPdf(bool ruledRows) {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s = "0.5 w 0 G\n";
+  for (float x : {100.0f, 200.0f, 300.0f, 400.0f}) s += Num(x) + " 692 m " + Num(x) + " 592 l\n";
+  for (float y : {100.0f, 200.0f}) s += "100 " + Num(792 - y) + " m 400 " + Num(792 - y) + " l\n";
+  if (ruledRows) {
+    s += "100 652 m 400 652 l\n";
+    for (float y : {120.0f, 160.0f, 180.0f}) s += "200 " + Num(792 - y) + " m 400 " + Num(792 - y) + " l\n";
+  }
+  s += "S\n";
+  const auto text = [&](float x, float baseline, const std::string& t) {
+    s += "BT /F1 10 Tf " + Num(x) + " " + Num(792 - baseline) + " Td (" + t + ") Tj ET\n";
+  };
+  const char* items[] = {"Paper", "Ink", "Pens", "Tape", "Glue"};
+  for (int i = 0; i < 5; ++i) {
+    const float baseline = 114.0f + 20.0f * static_cast<float>(i);
+    text(205, baseline, items[i]);
+    if (ruledRows || i == 2) text(305, baseline, std::to_string(10 + i));
+  }
+  text(105, 124, "North");
+  text(105, 174, "South");
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+struct Placement {
+  std::string text;
+  int firstRow;
+  int lastRow;
+  bool operator==(const Placement&) const = default;
+};
+
+std::vector<Placement> TextPlacements(const CGRDXSheet& sheet) {
+  std::vector<Placement> out;
+  for (const CGRDXSheetRowPtr& row : sheet.rows) {
+    const size_t count = std::min(row->cells.size(), static_cast<size_t>(std::max(row->cellCount, 0)));
+    for (size_t i = 0; i < count; ++i) {
+      const CGRDXSheetCell& cell = *row->cells[i];
+      const std::string text = Narrow(cell.GetText());
+      if (!text.empty()) out.push_back({text, cell.format->firstRow, cell.format->lastRow});
+    }
+  }
+  return out;
+}
+
+TEST(ComposePdf, LabelOverRuledRowsBecomesOneCellMergedDown) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(RowLabelsPdf(true));
+  ASSERT_EQ(sheet->rows.size(), 5u);  // no row of its own for the label on a rule
+  const std::vector<Placement> expected = {
+      {"North", 0, 1}, {"Paper", 0, 0}, {"10", 0, 0}, {"Ink", 1, 1},  {"11", 1, 1}, {"South", 2, 4},
+      {"Pens", 2, 2},  {"12", 2, 2},    {"Tape", 3, 3}, {"13", 3, 3}, {"Glue", 4, 4}, {"14", 4, 4}};
+  EXPECT_EQ(TextPlacements(*sheet), expected);
+  const CGRDXSheetCell& north = *sheet->rows[0]->cells[0];
+  EXPECT_TRUE(north.LinePresent(kCellTop) && north.LinePresent(kCellBottom));
+  EXPECT_EQ(sheet->rows[1]->cells.size(), 2u);
+}
+
+TEST(ComposePdf, TableWithoutRuledRowsMergesNoCellDown) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(RowLabelsPdf(false));
+  for (const Placement& placed : TextPlacements(*sheet)) {
+    EXPECT_EQ(placed.firstRow, placed.lastRow) << placed.text;
+  }
 }
 
 }  // namespace
