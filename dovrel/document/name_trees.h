@@ -1,8 +1,8 @@
 #pragma once
-// Readers of the catalog's /Names, /Dests and /URI values: the named
+// Readers of the catalog's /Names and /Dests values: the named
 // destinations of the /Dests name tree and the embedded files of the
 // /EmbeddedFiles tree (a map, a multimap and the key list handed to hosts),
-// the older /Dests dictionary, and the base URI.
+// and the older /Dests dictionary.
 
 #include <cstdint>
 #include <string>
@@ -27,13 +27,6 @@ int ReadNameTreeNode(DocContextTD* ctx);
 // that is neither an array nor a dictionary with /D) is kept in the
 // document's buffer map under its name. Nothing consults it yet.
 int ReadDestsDictionary(DocContextTD* ctx);
-
-// At the /URI value inside the catalog (a dictionary or a reference): keeps
-// its /Base string as the base URI and leaves the position after the value.
-// 0 or a read failure.
-int ReadUriDictionary(DocContextTD* ctx);
-// A ValueReaderFn on the /URI dictionary itself.
-int ReadUriBase(DocContextTD* ctx);
 
 // Enters an embedded file: the key (converted in place to UTF-16) goes into
 // the name multimap after its equal keys, and one EmbeddedFileKeyTD is
