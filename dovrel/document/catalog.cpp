@@ -136,10 +136,9 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
     const ObjRefTD root = *pages;
     r = ReadPagesRootAttributes(ctx, root.objectNumber, root.generation);
     if (r != PDF_OK) return r;
-    if (navigation && visit.Enter(root) == PDF_OK) {
+    if (navigation) {
       int32_t counter = 0;
-      WalkPageTreeNode(ctx, &counter);  // the pages found before a damaged node stay mapped
-      visit.Leave();
+      WalkPageTree(ctx, root, &counter);  // the pages found before a damaged node stay mapped
     }
   }
   back.Restore();
