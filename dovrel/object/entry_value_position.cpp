@@ -23,3 +23,23 @@ int SeekLastEntryValue(FileContextTD* ctx, const char* key) {
   SeekStream(ctx->reading.input, found, 0);
   return PDF_OK;
 }
+
+int ListEntryPlaces(FileContextTD* ctx, std::vector<EntryPlaceTD>* places) {
+  DictScanTD scan;
+  std::string token;
+  for (;;) {
+    const int r = NextDictKey(ctx->reading.input, &scan, token);
+    if (r == DICT_SCAN_END) return PDF_OK;
+    if (r != PDF_OK) return r;
+    places->push_back(EntryPlaceTD{token.substr(1), TellStream(ctx->reading.input)});
+  }
+}
+
+int64_t EntryPlace(const std::vector<EntryPlaceTD>& places, std::string_view key, size_t occurrence) {
+  for (const EntryPlaceTD& place : places) {
+    if (place.key != key) continue;
+    if (occurrence == 0) return place.position;
+    --occurrence;
+  }
+  return -1;
+}
