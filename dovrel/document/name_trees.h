@@ -12,7 +12,7 @@
 struct DocContextTD;
 
 // A ValueReaderFn for the catalog's /Names dictionary (the input at its
-// "<<" or just after its "obj"): reads both trees the first time it is
+// opening or just after its "obj"): reads both trees the first time it is
 // called for a document and answers 0 at once afterwards, so the
 // embedded-file keys are entered only once. Each node object is read at
 // most once, which ends /Kids loops. 0 or the first read failure.
