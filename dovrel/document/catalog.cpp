@@ -1,5 +1,7 @@
 #include "document/catalog.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include <dovrel/pdf_document.h>
@@ -9,91 +11,86 @@
 #include "document/name_trees.h"
 #include "document/page_tree.h"
 #include "interactive/interactive_readers.h"
-#include "object/dict_scan.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/resolved_value.h"
+#include "object/pdf_value.h"
 #include "object/stream_position_guard.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
+#include "object/string_unescape.h"
 #include "object/xref_loader.h"
 
 namespace {
 
 // Keys whose value may also be a dictionary written into the catalog.
 bool IsNavigationKey(const std::string& key) {
-  return key == "/Outlines" || key == "/Names" || key == "/Dests" || key == "/AcroForm";
+  return key == "Outlines" || key == "Names" || key == "Dests" || key == "AcroForm";
 }
 
-// Passes over an inline dictionary whose "<<" was read. Inside an inline
-// /AcroForm a /Pages reference is taken when the catalog has none yet.
-int SkipInlineDictionary(DocContextTD* ctx, bool watchPages) {
-  if (!watchPages) return SkipDictionary(ctx->reading.input);
-  int64_t depth = 1;
-  std::string token;
-  for (;;) {
-    int r = ReadRawToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (IsRawComment(token)) {
-      r = SkipCommentRest(ctx->reading.input);
-      if (r != PDF_OK) return r;
-    } else if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth == 0) return PDF_OK;
-    } else if (token == "(") {
-      r = SkipLiteralString(ctx->reading.input);
-      if (r != PDF_OK) return r;
-    } else if (token == "endobj" || token == "obj") {
-      return DICT_SCAN_END;
-    } else if (token == "/Pages") {
-      ObjRefTD pages{};
-      if (ReadObjectRef(ctx->reading.input, &pages) == 0 && pages.objectNumber > 0)
-        ctx->doc.catalogEntries.emplace("Pages", pages);
-    }
+// /Pages references anywhere inside an /AcroForm dictionary written into the
+// catalog, in file order: each is taken when the catalog has none yet. The
+// value tree is bounded in depth by its parser.
+void TakeNestedPages(DocContextTD* ctx, const PdfValue& value) {
+  if (!value.IsDict() && !value.IsArray()) return;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const PdfValue& item = value[i];
+    if (value.IsDict() && value.KeyAt(i) == "Pages" && item.IsRef() && item.AsRef().objectNumber > 0)
+      ctx->doc.catalogEntries.emplace("Pages", item.AsRef());
+    TakeNestedPages(ctx, item);
   }
 }
 
-// The catalog's keys, the catalog entered. 0, 1000 for a /Pages that is not
-// a reference, or a read failure.
-int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalog) {
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    if (token == "/Pages") {
-      ObjRefTD pages{};
-      if (ReadObjectRef(ctx->reading.input, &pages) != 0 || pages.objectNumber < 1) return PDF_ERR_SYNTAX;
-      ctx->doc.catalogEntries["Pages"] = pages;
-    } else if (IsNavigationKey(token)) {
-      const std::string key = token.substr(1);
-      ObjRefTD ref{};
-      if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
-        ctx->doc.catalogEntries.emplace(key, ref);
+// The first /Base met in the /URI dictionary, nested dictionaries included.
+const PdfValue* FindUriBase(const PdfValue& value) {
+  if (!value.IsDict() && !value.IsArray()) return nullptr;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value.IsDict() && value.KeyAt(i) == "Base") return &value[i];
+    if (const PdfValue* nested = FindUriBase(value[i])) return nested;
+  }
+  return nullptr;
+}
+
+// The /URI value: its /Base string becomes the base URI (a /Base that is no
+// string empties it).
+void ReadUriBase(DocContextTD* ctx, const ResolvedValue& uri) {
+  const PdfValue* base = FindUriBase(*uri);
+  if (base == nullptr) return;
+  std::string text = base->IsString() ? base->Text() : std::string();
+  int32_t n = static_cast<int32_t>(text.size() < static_cast<size_t>(INT32_MAX) ? text.size() : INT32_MAX);
+  UnescapeUtf16String(&text, &n);
+  text.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(text.size()))));
+  ctx->doc.baseUri = std::move(text);
+}
+
+// The catalog's keys in file order. 0, 1000 for a /Pages that is not a
+// reference, or the failure of reaching the catalog.
+int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, catalogRef, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  if (catalog == nullptr || !catalog->IsDict()) return PDF_OK;  // a body that is no dictionary has no keys
+  const ResolvedValue within(catalog, catalog.get(), catalogRef);
+  for (size_t i = 0; i < catalog->size(); ++i) {
+    const std::string& key = catalog->KeyAt(i);
+    const PdfValue& value = (*catalog)[i];
+    if (key == "Pages") {
+      // The last /Pages counts; the first that is no reference fails the catalog.
+      if (!value.IsRef() || value.AsRef().objectNumber < 1) return PDF_ERR_SYNTAX;
+      ctx->doc.catalogEntries["Pages"] = value.AsRef();
+    } else if (IsNavigationKey(key)) {
+      // The first usable value of a repeated key stays.
+      if (value.IsRef()) {
+        if (value.AsRef().objectNumber > 0) ctx->doc.catalogEntries.emplace(key, value.AsRef());
         continue;
       }
-      const int64_t value = TellStream(ctx->reading.input);
-      r = ReadRawToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token != "<<") {
-        SeekStream(ctx->reading.input, value, 0);  // passed over by the scan
-        continue;
-      }
-      r = SkipInlineDictionary(ctx, key == "AcroForm");
-      if (r == DICT_SCAN_END) return PDF_OK;
-      if (r != PDF_OK) return r;
+      if (!value.IsDict()) continue;
+      if (key == "AcroForm") TakeNestedPages(ctx, value);
       // The dictionary is read later from the catalog itself.
-      ctx->doc.catalogEntries.emplace(key, catalog);
-    } else if (token == "/Metadata") {
-      ObjRefTD ref{};
-      if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;
-    } else if (token == "/URI") {
-      r = ReadUriDictionary(ctx);
-      if (r != PDF_OK) return r;
+      ctx->doc.catalogEntries.emplace(key, catalogRef);
+    } else if (key == "URI") {
+      ReadUriBase(ctx, Resolve(ctx, value, within));
     }
   }
+  return PDF_OK;
 }
 
 // Enters the entry's object and runs reader on it; the result is dropped.
@@ -127,10 +124,10 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   StreamPositionGuard back(ctx);
   const ObjRefTD catalog = ctx->file.rootRef;
   ObjectVisit visit(ctx);
-  int r = visit.Enter(catalog);
+  int r = visit.Enter(catalog);  // answers as the catalog's object can be reached
+  visit.Leave();
   if (r != PDF_OK) return r;
   r = ReadCatalogKeys(ctx, catalog);
-  visit.Leave();
   if (r != PDF_OK) return r;
   ctx->doc.firstFreeObjectNumber = GetMaxObjectNumber(ctx) + 1;
 
@@ -139,10 +136,9 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
     const ObjRefTD root = *pages;
     r = ReadPagesRootAttributes(ctx, root.objectNumber, root.generation);
     if (r != PDF_OK) return r;
-    if (navigation && visit.Enter(root) == PDF_OK) {
+    if (navigation) {
       int32_t counter = 0;
-      WalkPageTreeNode(ctx, &counter);  // the pages found before a damaged node stay mapped
-      visit.Leave();
+      WalkPageTree(ctx, root, &counter);  // the pages found before a damaged node stay mapped
     }
   }
   back.Restore();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +21,13 @@
 #include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
+#include "object/pdf_value.h"
 #include "object/resolved_value.h"
+#include "object/status.h"
 #include "object/stream_data.h"
+#include "object/string_unescape.h"
 #include "object/tokenizer.h"
+#include "object/value_parser.h"
 #include "object/value_reader.h"
 
 namespace {
@@ -211,33 +216,37 @@ int MakeTempFilePath(std::string* path, int* fd) {
   return PDF_OK;
 }
 
+namespace {
+
+// The first /F or /UF met, nested dictionaries included.
+const PdfValue* FindFileSpecName(const PdfValue& value) {
+  if (!value.IsDict() && !value.IsArray()) return nullptr;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value.IsDict() && (value.KeyAt(i) == "F" || value.KeyAt(i) == "UF")) return &value[i];
+    if (const PdfValue* nested = FindFileSpecName(value[i])) return nested;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
   auto* target = static_cast<ByteBufferTD*>(fileName);
-  uint8_t area[kFileSpecNameArea] = {};
-  std::string token;
-  int depth = 0;
-  int r;
-  for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) break;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) break;
-    } else if (token == "obj" || token == "endobj") {
-      break;
-    } else if ((token == "F" || token == "UF") && target->length <= 0) {
-      const ObjRefTD current = CurrentObject(ctx);
-      int32_t n = 0;
-      ReadStringBytes(ctx, &current, area, &n, kFileSpecNameArea);
-      break;
-    }
-  }
-  const void* zero = std::memchr(area, 0, sizeof area);
-  const int32_t count = zero != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - area)
-                                        : kFileSpecNameArea;
-  const int appended = AppendByteBuffer(target, area, count);
-  return appended != PDF_OK ? appended : r;
+  PdfValue spec;
+  const Status parsed = ParseObjectBody(ctx, CurrentObject(ctx), &spec);
+  if (target->length > 0) return ToPdfResult(parsed);  // a name held already stays
+  // The name up to its first zero byte, at most the area's bytes; a value
+  // that is no string gives none.
+  const PdfValue* name = FindFileSpecName(spec);
+  std::string bytes = name != nullptr && name->IsString() ? name->Text() : std::string();
+  int32_t n = static_cast<int32_t>(bytes.size() < static_cast<size_t>(INT32_MAX) ? bytes.size() : INT32_MAX);
+  UnescapeUtf16String(&bytes, &n);
+  bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));
+  size_t count = std::min(bytes.size(), static_cast<size_t>(kFileSpecNameArea));
+  const void* zero = std::memchr(bytes.data(), 0, count);
+  if (zero != nullptr) count = static_cast<size_t>(static_cast<const char*>(zero) - bytes.data());
+  const int appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(count));
+  return appended != PDF_OK ? appended : ToPdfResult(parsed);
 }
 
 int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {

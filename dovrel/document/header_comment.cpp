@@ -8,6 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 
 namespace {
@@ -44,31 +45,32 @@ int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
   if (handle == nullptr || length == nullptr) return PDF_ERR_HANDLE;
   std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
-  const int64_t saved = TellStream(in);
+  StreamPositionGuard back(handle);
   int count = 0;
   const int r = WalkHeaderComment(in, [&count](char) {
     if (count < INT32_MAX) ++count;
   });
   *length = count;
-  if (r != PDF_OK) return r;  // the position stays where the reading stopped
-  SeekStream(in, saved, 0);
-  return PDF_OK;
+  if (r != PDF_OK) back.Dismiss();  // the position stays where the reading stopped
+  return r;
 }
 
 int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
   if (handle == nullptr || buffer == nullptr || length <= 0) return PDF_ERR_HANDLE;
   std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
-  const int64_t saved = TellStream(in);
+  StreamPositionGuard back(handle);
   std::memset(buffer, 0, static_cast<size_t>(length));
   SeekStream(in, kHeaderCommentStart, 0);
   char c = 0;
   do {
-    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+    if (ReadStreamChar(in, &c) != PDF_OK) {
+      back.Dismiss();  // the position stays where the reading stopped
+      return PDF_ERR_READ;
+    }
   } while (c != '%');
   UnreadStreamChar(in);
   in->read(reinterpret_cast<char*>(buffer), length);  // a short read is not reported
-  SeekStream(in, saved, 0);
   return PDF_OK;
 }
 
@@ -76,11 +78,14 @@ int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
-  const int64_t saved = TellStream(in);
+  StreamPositionGuard back(handle);
   std::string comment;
   const int r = WalkHeaderComment(in, [&comment](char c) { comment.push_back(c); });
-  if (r != PDF_OK) return r;
-  SeekStream(in, saved, 0);
+  if (r != PDF_OK) {
+    back.Dismiss();  // the position stays where the reading stopped
+    return r;
+  }
+  back.Restore();
   if (comment.empty()) return PDF_ERR_HANDLE;
   out->write(comment.data(), static_cast<std::streamsize>(comment.size()));
   return PDF_OK;

@@ -297,30 +297,6 @@ int ReadDestsDictionary(DocContextTD* ctx) {
   return r;
 }
 
-int ReadUriBase(DocContextTD* ctx) {
-  std::string token;
-  int depth = 0;
-  int r = PDF_OK;
-  while (NextWalkToken(ctx, token, &depth, &r)) {
-    if (token == "Base") {
-      const ObjRefTD current = CurrentObject(ctx);
-      std::string base;
-      ReadStringValue(ctx, &current, &base);
-      ctx->doc.baseUri = std::move(base);
-      return PDF_OK;
-    }
-  }
-  return r;
-}
-
-int ReadUriDictionary(DocContextTD* ctx) {
-  const int64_t start = TellStream(ctx->reading.input);
-  const int r = ReadResolvedValue(ctx, DocumentReader<ReadUriBase>);
-  if (r != PDF_OK) return r;
-  // The walk stops at /Base, inside the dictionary: go past the whole value.
-  SeekStream(ctx->reading.input, start, 0);
-  return SkipDirectValue(ctx);
-}
 int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
   if (!key.empty()) {
     int32_t n = key.size() < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(key.size()) : INT32_MAX;

@@ -1,8 +1,8 @@
 #pragma once
-// Readers of the catalog's /Names, /Dests and /URI values: the named
+// Readers of the catalog's /Names and /Dests values: the named
 // destinations of the /Dests name tree and the embedded files of the
 // /EmbeddedFiles tree (a map, a multimap and the key list handed to hosts),
-// the older /Dests dictionary, and the base URI.
+// and the older /Dests dictionary.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 struct DocContextTD;
 
 // A ValueReaderFn for the catalog's /Names dictionary (the input at its
-// "<<" or just after its "obj"): reads both trees the first time it is
+// opening or just after its "obj"): reads both trees the first time it is
 // called for a document and answers 0 at once afterwards, so the
 // embedded-file keys are entered only once. Each node object is read at
 // most once, which ends /Kids loops. 0 or the first read failure.
@@ -27,13 +27,6 @@ int ReadNameTreeNode(DocContextTD* ctx);
 // that is neither an array nor a dictionary with /D) is kept in the
 // document's buffer map under its name. Nothing consults it yet.
 int ReadDestsDictionary(DocContextTD* ctx);
-
-// At the /URI value inside the catalog (a dictionary or a reference): keeps
-// its /Base string as the base URI and leaves the position after the value.
-// 0 or a read failure.
-int ReadUriDictionary(DocContextTD* ctx);
-// A ValueReaderFn on the /URI dictionary itself.
-int ReadUriBase(DocContextTD* ctx);
 
 // Enters an embedded file: the key (converted in place to UTF-16) goes into
 // the name multimap after its equal keys, and one EmbeddedFileKeyTD is

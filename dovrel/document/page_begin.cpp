@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
@@ -26,10 +28,15 @@
 #include "document/page_tree.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
-#include "object/dict_scan.h"
+#include "object/entry_value_position.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
+#include "object/pdf_value.h"
 #include "object/resolved_value.h"
+#include "object/status.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
+#include "object/value_parser.h"
 #include "object/value_reader.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
@@ -85,60 +92,70 @@ int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valueP
   return r;
 }
 
-// Whether the value at the current position is a reference or an array
-// (the first token is read).
-bool IsReferenceOrArray(DocContextTD* ctx) {
-  ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0) return true;
-  std::string token;
-  return ReadStreamToken(ctx->reading.input, token) == PDF_OK && token == "[";
+// The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
+ObjRefTD ParentOf(const PdfValue& dict) {
+  const PdfValue* parent = dict.Find("Parent");
+  if (parent == nullptr || !parent->IsRef() || parent->AsRef().objectNumber <= 0) return ObjRefTD{};
+  return parent->AsRef();
 }
 
-// Step through the page dictionary (entered, input just after "obj").
+// The page dictionary (the page entered, the input just after "obj"), keys
+// in file order. /Resources, /Contents and /Annots are read by readers that
+// take their value where it lies, so their positions are noted from the
+// dictionary as well.
 int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* contentsPosition,
                        int64_t* annotsPosition) {
   *contentsPosition = 0;
   *annotsPosition = 0;
-  const int64_t start = TellStream(ctx->reading.input);
-  ObjRefTD parent{};
-  int r = ReadParentReference(ctx->reading.input, &parent);
-  if (r != PDF_OK) return r;
-  InheritPageGeometry(ctx, parent);
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> page = LoadObject(ctx, pageRef, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const PdfValue& dict = page != nullptr ? *page : NullValue();
+  InheritPageGeometry(ctx, ParentOf(dict));
   ctx->doc.paperInfo.upright = 1;
-  SeekInput(ctx, start);
 
-  DictScanTD scan;
-  std::string token;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->reading.input);
-    if (token == "/Resources") {
-      r = ReadPageResources(ctx, pageRef, value);
-    } else if (token == "/Contents") {
-      *contentsPosition = IsReferenceOrArray(ctx) ? value : 0;
-    } else if (token == "/Annots") {
-      if ((ctx->page.pageFlags & kAnnotationFlags) != 0) *annotsPosition = value;
-    } else if (token == "/MediaBox" || token == "/CropBox" || token == "/ArtBox" || token == "/BleedBox" ||
-               token == "/TrimBox") {
-      r = ReadPageBox(ctx, token, &ctx->doc.paperInfo);
-    } else if (token == "/Rotate") {
+  std::vector<EntryPlaceTD> places;
+  int r = ListEntryPlaces(ctx, &places);
+  if (r != PDF_OK) return r;
+  size_t resourcesSeen = 0;
+  size_t contentsSeen = 0;
+  size_t annotsSeen = 0;
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& value = dict[i];
+    r = PDF_OK;
+    if (key == "Resources") {
+      // Each /Resources is read, a repeated one too.
+      const int64_t position = EntryPlace(places, key, resourcesSeen++);
+      if (position >= 0) {
+        SeekInput(ctx, position);
+        r = ReadPageResources(ctx, pageRef, position);
+      }
+    } else if (key == "Contents") {
+      const int64_t position = EntryPlace(places, key, contentsSeen++);
+      *contentsPosition = (value.IsRef() || value.IsArray()) && position > 0 ? position : 0;
+    } else if (key == "Annots") {
+      const int64_t position = EntryPlace(places, key, annotsSeen++);
+      if ((ctx->page.pageFlags & kAnnotationFlags) != 0 && position > 0) *annotsPosition = position;
+    } else if (PdfRectTD* target = key == "MediaBox"   ? &ctx->doc.paperInfo.mediaBox
+                                   : key == "CropBox"  ? &ctx->doc.paperInfo.cropBox
+                                   : key == "ArtBox"   ? &ctx->doc.paperInfo.artBox
+                                   : key == "BleedBox" ? &ctx->doc.paperInfo.bleedBox
+                                   : key == "TrimBox"  ? &ctx->doc.paperInfo.trimBox
+                                                       : nullptr) {
+      PdfRectTD box{};
+      r = BoxOfValue(ctx, value, &box);
+      if (r == PDF_OK) *target = box;
+    } else if (key == "Rotate") {
       int32_t rotation = 0;
-      r = ReadResolvedValueWith(ctx, &rotation, ReadIntegerCallback);
+      r = IntegerOfValue(ctx, value, &rotation);
       if (r == 1) return PDF_OK;  // not an integer: what was read so far stands
       if (r == PDF_OK) {
         ctx->doc.paperInfo.rotation = rotation;
         ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
       }
-    } else if (token == "/Type") {
-      r = ReadRawToken(ctx->reading.input, token);  // its name value is no key
-      continue;
-    } else {
-      continue;  // the scan passes over the value
     }
     if (r != PDF_OK) return r;
-    SeekInput(ctx, value);  // the scan passes over the value itself
   }
   return PDF_OK;
 }
@@ -207,48 +224,41 @@ int BeginPageContent(DocContextTD* ctx) {
   return PDF_OK;
 }
 
-int ReadPageAnnotations(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  ObjectVisit arrayVisit(ctx);
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0) {
-    if (ref.objectNumber <= 0) return PDF_OK;
-    const int r = arrayVisit.Enter(ref);
-    if (r != PDF_OK) return r;
-    in = ctx->reading.input;
-  }
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r == PDF_OK && token == "[") {
-    for (;;) {
-      ObjRefTD annotation{};
-      if (ReadObjectRef(ctx->reading.input, &annotation) == 0) {
-        if (annotation.objectNumber <= 0) continue;
-        ObjectVisit visit(ctx);
-        r = visit.Enter(annotation);
-        if (r != PDF_OK) break;
-        r = page_pending::ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
-        visit.Leave();
-        if (r != PDF_OK) break;
-        continue;
-      }
-      r = ReadStreamToken(ctx->reading.input, token);
-      if (r != PDF_OK || token == "]" || token == "endobj" || token == "obj") break;
-      if (token == "<<") {
-        // A direct annotation dictionary yields no record.
-        r = SkipDictionary(ctx->reading.input);
-        if (r == DICT_SCAN_END) r = PDF_OK;
-        if (r != PDF_OK) break;
-      }
+namespace {
+
+// Each annotation an /Annots array refers to, in order (arrays inside it
+// read as part of it); a dictionary written in place yields no record. 0 or
+// the first failure.
+int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth) {
+  for (const PdfValue& item : list.Items()) {
+    int r = PDF_OK;
+    if (item.IsRef() && item.AsRef().objectNumber > 0) {
+      const ObjRefTD annotation = item.AsRef();
+      ObjectVisit visit(ctx);
+      r = visit.Enter(annotation);
+      if (r == PDF_OK) r = page_pending::ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
+    } else if (item.IsArray() && depth < kMaxValueDepth) {
+      r = ReadAnnotationList(ctx, item, depth + 1);
     }
+    if (r != PDF_OK) return r;
   }
-  if (arrayVisit.entered()) {
-    arrayVisit.Leave();
-  } else {
-    SeekInput(ctx, start);
-  }
-  return r;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int ReadPageAnnotations(DocContextTD* ctx) {
+  StreamPositionGuard back(ctx);
+  PdfValue annots;
+  const ObjRefTD current{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+  int r = ToPdfResult(ParseObjectBody(ctx, current, &annots));
+  if (r != PDF_OK) return r;
+  if (!annots.IsRef()) return annots.IsArray() ? ReadAnnotationList(ctx, annots, 0) : PDF_OK;
+  if (annots.AsRef().objectNumber <= 0) return PDF_OK;
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> list = LoadObject(ctx, annots.AsRef(), &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  return list != nullptr && list->IsArray() ? ReadAnnotationList(ctx, *list, 0) : PDF_OK;
 }
 
 int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,

@@ -33,7 +33,7 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
                        const ObjRefTD& pageRef, ObjectVisit* pageVisit);
 // Reads the /Annots value at the current position (a reference to an array
 // or an array) and each annotation it refers to. 0 or the first failure;
-// the input is left where the value ended (direct) or the array object left.
+// the input is put back where it stood.
 int ReadPageAnnotations(DocContextTD* ctx);
 
 // Interprets content as the cell of pattern patternId on a graphics-state

@@ -150,6 +150,8 @@ int ValueBehind(DocContextTD* ctx, const PdfValue& value, std::shared_ptr<const 
   return PDF_OK;
 }
 
+}  // namespace
+
 // A box value: the first four of an array's leading numbers (fewer than
 // four, or not an array: the empty box), the lower and upper y exchanged
 // when the lower is larger. 0 or the code of a reference that leads nowhere.
@@ -186,6 +188,9 @@ int IntegerOfValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
   *out = v->AsInt32();
   return PDF_OK;
 }
+
+
+namespace {
 
 // The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
 ObjRefTD ParentOf(const PdfValue& dict) {

@@ -49,6 +49,16 @@ int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out);
 // A ValueReaderArgFn: four numbers of an array into the PdfRectTD at arg.
 int ReadPageBoxCallback(DocContextTD* ctx, void* rect);
 
+// A box value (directly or through a reference): the first four of an
+// array's leading numbers (fewer than four, or not an array: the empty box),
+// the lower and upper y exchanged when the lower is larger. 0 or the code of
+// a reference that leads nowhere.
+int BoxOfValue(DocContextTD* ctx, const PdfValue& value, PdfRectTD* box);
+// An integer value (directly or through a reference): 0 with *out set, 1
+// when it is no number, or the code of a reference that leads nowhere. A
+// reference to object 0 or below stands for its first number.
+int IntegerOfValue(DocContextTD* ctx, const PdfValue& value, int32_t* out);
+
 // Reads a page (or page-tree node) dictionary over *geometry: boxes and
 // /Rotate (the upright flag follows the rotation). cachePage > 0 keeps the
 // result in the page-geometry cache under that page. 0, or the code of a

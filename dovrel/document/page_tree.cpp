@@ -1,6 +1,7 @@
 #include "document/page_tree.h"
 
-#include <set>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,17 +13,16 @@
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
-#include "object/dict_scan.h"
+#include "object/entry_value_position.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
-#include "object/resolved_value.h"
+#include "object/object_walk_guard.h"
+#include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
 namespace {
-
-int64_t RefKey(const ObjRefTD& ref) {
-  return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);
-}
 
 // What one node's dictionary says.
 struct PageNodeTD {
@@ -31,93 +31,103 @@ struct PageNodeTD {
   int32_t count = 0;
   bool boxRead = false;                // a box or /Rotate of the node itself
   PaperInfoTD geometry{};              // own keys over the parent's geometry
-  int64_t resources = -1;              // position of the /Resources value
+  bool hasResources = false;
   bool singleKid = false;              // /Kids was one reference
   std::vector<ObjRefTD> kids;
-  std::vector<ObjRefTD> bareKids;      // references of an array met without a key
+  std::vector<ObjRefTD> bareKids;      // references of an array under a key the walk does not read
 };
 
-// One walk over the tree.
+// One walk over the tree. The visit set admits each node once and no deeper
+// than kMaxPageTreeDepth: a /Kids loop, a node shared by two parents, a tree
+// too deep or a reference to object 0 ends its branch there.
 struct PageWalkTD {
-  std::set<int64_t> visited;
+  ObjectWalkGuard guard{kMaxPageTreeDepth, std::numeric_limits<size_t>::max()};
   int32_t target = 0;                  // lazy walk: the page looked for
 };
 
-// Reads the entered node's dictionary from the current position.
-// reportArrays: arrays without a key of ours are handed out as well.
-int ScanPageNode(DocContextTD* ctx, PageNodeTD* node, bool reportArrays) {
-  DictScanTD scan;
-  scan.reportArrays = reportArrays;
-  std::string token;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    if (token == "[") {
-      std::vector<ObjRefTD> refs;
-      r = ReadReferenceArray(ctx->reading.input, &refs, kMaxKidsPerNode);
-      if (node->bareKids.empty()) node->bareKids = std::move(refs);
-      if (r == DICT_SCAN_END) return PDF_OK;
-      if (r != PDF_OK) return r;
-    } else if (token == "/Type") {
-      const int64_t value = TellStream(ctx->reading.input);
-      r = ReadRawToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token == "/Page") node->isPage = true;
-      else SeekStream(ctx->reading.input, value, 0);  // the scan sees it
-    } else if (token == "/Count") {
+// The leading references of an array (object numbers above 0), at most
+// kMaxKidsPerNode of them.
+std::vector<ObjRefTD> LeadingReferences(const PdfValue& array) {
+  std::vector<ObjRefTD> refs;
+  for (const PdfValue& item : array.Items()) {
+    if (!item.IsRef() || item.AsRef().objectNumber <= 0) break;
+    if (refs.size() < static_cast<size_t>(kMaxKidsPerNode)) refs.push_back(item.AsRef());
+  }
+  return refs;
+}
+
+// Reads a node's dictionary, keys in file order (a repeated key's last
+// value stands). keepBareArrays: the first array under another key that
+// begins with references is kept as kids the node may have instead of
+// /Kids. 0, or the code of a /Count, /Rotate or box reference that leads
+// nowhere.
+int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& value = dict[i];
+    int r = PDF_OK;
+    if (key == "Count") {
+      // A negative or non-integer /Count is passed over.
       int32_t count = 0;
-      r = ReadResolvedValueWith(ctx, &count, ReadIntegerCallback);
+      r = IntegerOfValue(ctx, value, &count);
       if (r == PDF_OK && count >= 0) {
         node->countRead = true;
         node->count = count;
-      } else if (r != PDF_OK && r != 1) {
-        return r;
       }
-    } else if (token == "/Kids") {
-      ObjRefTD single{};
-      if (ReadObjectRef(ctx->reading.input, &single) == 0 && single.objectNumber > 0) {
-        node->kids.assign(1, single);
+    } else if (key == "Kids") {
+      if (value.IsRef() && value.AsRef().objectNumber > 0) {
+        node->kids.assign(1, value.AsRef());
         node->singleKid = true;
-        continue;
-      }
-      const int64_t value = TellStream(ctx->reading.input);
-      r = ReadRawToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token == "[") {
-        node->kids.clear();
+      } else if (value.IsArray()) {
+        node->kids = LeadingReferences(value);
         node->singleKid = false;
-        r = ReadReferenceArray(ctx->reading.input, &node->kids, kMaxKidsPerNode);
-        if (r == DICT_SCAN_END) return PDF_OK;
-        if (r != PDF_OK) return r;
-      } else {
-        SeekStream(ctx->reading.input, value, 0);  // passed over by the scan
       }
-    } else if (token == "/Resources") {
-      node->resources = TellStream(ctx->reading.input);
-    } else if (token == "/Rotate") {
+    } else if (key == "Rotate") {
       int32_t rotation = 0;
-      r = ReadResolvedValueWith(ctx, &rotation, ReadIntegerCallback);
+      r = IntegerOfValue(ctx, value, &rotation);
       if (r == PDF_OK) {
         node->geometry.rotation = rotation;
         node->geometry.upright = IsUprightRotation(rotation);
         node->boxRead = true;
-      } else if (r != 1) {
-        return r;
       }
-    } else if (token == "/MediaBox" || token == "/CropBox" || token == "/ArtBox" || token == "/BleedBox" ||
-               token == "/TrimBox") {
-      r = ReadPageBox(ctx, token, &node->geometry);
+    } else if (key == "MediaBox" || key == "CropBox" || key == "ArtBox" || key == "BleedBox" || key == "TrimBox") {
+      PdfRectTD box{};
+      r = BoxOfValue(ctx, value, &box);
       if (r != PDF_OK) return r;
+      PaperInfoTD& g = node->geometry;
+      (key == "MediaBox" ? g.mediaBox : key == "CropBox" ? g.cropBox : key == "ArtBox" ? g.artBox
+                                                        : key == "BleedBox" ? g.bleedBox : g.trimBox) = box;
       node->boxRead = true;
+    } else {
+      if (key == "Type" && value.IsName("Page")) node->isPage = true;
+      if (key == "Resources") node->hasResources = true;
+      if (keepBareArrays && value.IsArray() && node->bareKids.empty()) node->bareKids = LeadingReferences(value);
     }
+    if (r != PDF_OK && r != 1) return r;
   }
+  return PDF_OK;
 }
 
-// Hands the node's /Resources to the resource reader (the node is entered).
-int ReadNodeResources(DocContextTD* ctx, const PageNodeTD& node) {
-  if (node.resources < 0) return PDF_OK;
-  SeekStream(ctx->reading.input, node.resources, 0);
+// A node's dictionary. 0 (a node whose body is no dictionary has no keys),
+// or the code of reaching it or of ScanPageNode.
+int ReadPageNode(DocContextTD* ctx, const ObjRefTD& ref, PageNodeTD* node, bool keepBareArrays) {
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  if (dict == nullptr || !dict->IsDict()) return PDF_OK;
+  return ScanPageNode(ctx, *dict, node, keepBareArrays);
+}
+
+// Hands the node's /Resources to the resource reader, which reads the value
+// where it lies in the node.
+int ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& node) {
+  if (!node.hasResources) return PDF_OK;
+  ObjectVisit visit(ctx);
+  int r = visit.Enter(ref);
+  if (r != PDF_OK) return r;
+  r = SeekLastEntryValue(ctx, "/Resources");
+  if (r == 1) return PDF_OK;
+  if (r != PDF_OK) return r;
   return ReadResourcesDictOnce(ctx, 0);
 }
 
@@ -160,14 +170,16 @@ int FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& nod
 
 int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
                   PageWalkTD* walk, int32_t depth) {
-  if (depth > kMaxPageTreeDepth || !walk->visited.insert(RefKey(ref)).second) return PDF_OK;
-  ObjectVisit visit(ctx);
-  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // a kid that is not there
+  if (walk->guard.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
   PageNodeTD node;
   node.geometry = inherited;
-  const int r = ScanPageNode(ctx, &node, false);
-  visit.Leave();
-  if (r != PDF_OK) return r;
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
+  if (!Ok(reached)) return PDF_OK;  // a kid that is not there
+  if (dict != nullptr && dict->IsDict()) {
+    const int r = ScanPageNode(ctx, *dict, &node, false);
+    if (r != PDF_OK) return r;
+  }
   return FollowFullWalk(ctx, ref, node, counter, walk, depth);
 }
 
@@ -175,30 +187,21 @@ int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, cons
 
 int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, const PaperInfoTD& inherited,
                      PageWalkTD* walk, int32_t depth) {
-  if (depth > kMaxPageTreeDepth || !walk->visited.insert(RefKey(ref)).second) return PDF_OK;
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
-  if (r != PDF_OK) return r;
+  if (walk->guard.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
   PageNodeTD node;
   node.geometry = inherited;
-  r = ScanPageNode(ctx, &node, true);
-  if (r != PDF_OK) {
-    visit.Leave();
-    return r;
-  }
+  int r = ReadPageNode(ctx, ref, &node, true);
+  if (r != PDF_OK) return r;
   if (node.isPage) {
     ++*counter;
     if (*counter <= ctx->doc.pageCount) RegisterPage(ctx, ref, *counter);
-    visit.Leave();
     return PDF_OK;
   }
   if (node.countRead && static_cast<int64_t>(*counter) + node.count < walk->target) {
     *counter += node.count;  // the page lies beyond this subtree
-    visit.Leave();
     return PDF_OK;
   }
-  r = ReadNodeResources(ctx, node);
-  visit.Leave();
+  r = ReadNodeResources(ctx, ref, node);
   if (r != PDF_OK) return r;
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
 
@@ -239,13 +242,9 @@ PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInf
 
 int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const ObjRefTD root{objectNumber, generation};
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(root);
-  if (r != PDF_OK) return r;
   PageNodeTD node;
-  r = ScanPageNode(ctx, &node, false);
-  if (r == PDF_OK) r = ReadNodeResources(ctx, node);
-  visit.Leave();
+  int r = ReadPageNode(ctx, root, &node, false);
+  if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
   if (r != PDF_OK) return r;
   if (node.countRead) ctx->doc.pageCount = BoundByObjects(ctx, node.count);
   if (node.boxRead && FindPagesNodeInfo(ctx, objectNumber, generation) < 0) {
@@ -256,35 +255,30 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
   return PDF_OK;
 }
 
-int WalkPageTreeNode(DocContextTD* ctx, int32_t* pageCounter) {
-  if (ctx == nullptr || ctx->reading.input == nullptr || pageCounter == nullptr) return PDF_ERR_READ;
-  const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) {
+  if (ctx == nullptr || pageCounter == nullptr) return PDF_ERR_READ;
   PageWalkTD walk;
-  walk.visited.insert(RefKey(self));
+  walk.guard.Mark(root);
   PageNodeTD node;
-  node.geometry = RootGeometry(ctx, self, PaperInfoTD{});
-  const int r = ScanPageNode(ctx, &node, false);
+  node.geometry = RootGeometry(ctx, root, PaperInfoTD{});
+  const int r = ReadPageNode(ctx, root, &node, false);
   if (r != PDF_OK) return r;
-  return FollowFullWalk(ctx, self, node, pageCounter, &walk, 0);
+  return FollowFullWalk(ctx, root, node, pageCounter, &walk, 0);
 }
 
 int BuildPageMap(DocContextTD* ctx) {
   const ObjRefTD* found = FindCatalogEntry(ctx, "Pages");
   if (found == nullptr) return PDF_OK;
   const ObjRefTD root = *found;
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(root);
-  if (r != PDF_OK) return r;
   PageNodeTD node;
-  r = ScanPageNode(ctx, &node, false);
-  if (r == PDF_OK) r = ReadNodeResources(ctx, node);
-  visit.Leave();
+  int r = ReadPageNode(ctx, root, &node, false);
+  if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
   if (r != PDF_OK) return r;
   const PaperInfoTD passed = RecordNode(ctx, root, RootGeometry(ctx, root, node.geometry));
 
   PageWalkTD walk;
   walk.target = ctx->doc.currentPage;
-  walk.visited.insert(RefKey(root));
+  walk.guard.Mark(root);
   int32_t counter = 0;
   for (const ObjRefTD& kid : node.kids) {
     if (TargetMapped(ctx, walk) || counter >= ctx->doc.pageCount) break;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include <dovrel/pdf_basic_types.h>
+
 struct DocContextTD;
 
 // Deepest page tree followed.
@@ -24,9 +26,9 @@ constexpr int32_t kSmallDocumentPages = 16;
 // here). The root gets a node record when it has a box or a rotation.
 int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
-// Full walk from the entered node (the current object): pages are entered in
-// the page map and the page-object map. 0 or a token-read failure.
-int WalkPageTreeNode(DocContextTD* ctx, int32_t* pageCounter);
+// Full walk from the Pages root: pages are entered in the page map and the
+// page-object map. 0, or the failure of reaching the root or reading a node.
+int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter);
 
 // Lazy walk from the Pages root towards ctx->doc.currentPage. 0 when the catalog
 // has no Pages entry; otherwise 0 or the failure of entering or reading a node.
