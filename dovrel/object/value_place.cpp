@@ -55,6 +55,10 @@ bool Step(std::istream* in, const ValuePathStep& step) {
     for (size_t i = 0; i < step.index; ++i) {
       if (!NextToken(in, token) || token == "]" || EndsObject(token) || !SkipRest(in, token)) return false;
     }
+    // The element must be there.
+    const int64_t element = TellStream(in);
+    if (!NextToken(in, token) || token == "]" || EndsObject(token)) return false;
+    SeekStream(in, element, 0);
     return true;
   }
   if (token != "<<") return false;
@@ -84,8 +88,8 @@ int64_t FindValuePlace(FileContextTD* ctx, const std::vector<ValuePathStep>& pat
   return TellStream(in);
 }
 
-std::vector<int64_t> FindEntryPlaces(FileContextTD* ctx, const std::vector<std::string>& keys) {
-  std::vector<int64_t> places(keys.size(), -1);
+std::vector<EntryPlaceTD> FindAllEntryPlaces(FileContextTD* ctx) {
+  std::vector<EntryPlaceTD> places;
   std::istream* in = ctx->reading.input;
   if (in == nullptr) return places;
   StreamPositionGuard back(ctx);
@@ -94,12 +98,19 @@ std::vector<int64_t> FindEntryPlaces(FileContextTD* ctx, const std::vector<std::
   for (;;) {
     if (!NextToken(in, token) || token == ">>" || EndsObject(token)) return places;
     if (token[0] == '/') {
-      const int64_t value = TellStream(in);
-      for (size_t k = 0; k < keys.size(); ++k) {
-        if (token.compare(1, std::string::npos, keys[k]) == 0) places[k] = value;
-      }
+      places.push_back(EntryPlaceTD{token.substr(1), TellStream(in)});
       if (!NextToken(in, token) || token == ">>" || EndsObject(token)) return places;
     }
     if (!SkipRest(in, token)) return places;
   }
+}
+
+std::vector<int64_t> FindEntryPlaces(FileContextTD* ctx, const std::vector<std::string>& keys) {
+  std::vector<int64_t> places(keys.size(), -1);
+  for (const EntryPlaceTD& entry : FindAllEntryPlaces(ctx)) {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (entry.key == keys[k]) places[k] = entry.position;
+    }
+  }
+  return places;
 }

@@ -30,3 +30,11 @@ struct ValuePathStep {
 // found in one walk (the places of several values a reader still reads at
 // their place); -1 for a key the dictionary does not hold.
 [[nodiscard]] std::vector<int64_t> FindEntryPlaces(FileContextTD* ctx, const std::vector<std::string>& keys);
+
+// The place of every entry's value of the dictionary at the input, in file
+// order, found in one walk.
+struct EntryPlaceTD {
+  std::string key;
+  int64_t position = -1;
+};
+[[nodiscard]] std::vector<EntryPlaceTD> FindAllEntryPlaces(FileContextTD* ctx);
