@@ -23,6 +23,7 @@
 #include "object/pdf_value.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
+#include "object/stream_position_guard.h"
 #include "object/text_string_convert.h"
 #include "object/tokenizer.h"
 #include "object/value_place.h"
@@ -110,16 +111,16 @@ int ReadPieceInfoPrivate(DocContextTD* ctx) {
   int64_t depth = 0;
   std::string token;
   for (;;) {
-    const int64_t before = TellStream(in);
-    if (ReadRawToken(in, token) != PDF_OK || token.empty()) return PDF_OK;
+    StreamPositionGuard before(ctx);
+    const bool read = ReadRawToken(in, token) == PDF_OK && !token.empty();
+    // Only a ">>" that closed the enclosing dictionary is put back.
+    if (!(read && token == ">>" && depth <= 0)) before.Dismiss();
+    if (!read) return PDF_OK;
     if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
-      if (--depth <= 0) {
-        // Not a dictionary: the ">>" closed the enclosing one; leave it there.
-        if (depth < 0) SeekStream(in, before, 0);
-        return PDF_OK;
-      }
+      // Not a dictionary: the ">>" closed the enclosing one; it stays there.
+      if (--depth <= 0) return PDF_OK;
     } else if (token == "obj" || token == "endobj") {
       return PDF_OK;
     } else if (token[0] == '/' && depth == 1) {

@@ -323,3 +323,17 @@ TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form dictionary without data paints nothing: the data of the stream that
+// follows it in the file are not its own.
+TEST(FormXObject, DictionaryWithoutDataPaintsNothing) {
+  OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"/Fm1 Do"},
+                    {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "stream:<< >>|0 0 5 5 re f"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  EXPECT_TRUE(page.ctx()->page.pathList.empty());
+  EXPECT_EQ(CountOrderItems(page.ctx(), ORDER_FORM_BEGIN), 0);
+}
+
+}  // namespace
