@@ -25,8 +25,11 @@
 #include "object/length_slot_guard.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
+#include "object/pdf_value.h"
 #include "object/stream_data.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
+#include "object/value_parser.h"
 #include "object/value_reader.h"
 
 // ---- tokenizer ----
@@ -518,23 +521,26 @@ class PageContentScope {
 }  // namespace
 
 int ReadPageContents(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  std::string token;
-  int r = ReadStreamToken(in, token);
+  StreamPositionGuard back(ctx);
+  PdfValue contents;
+  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+  const Status parsed = ParseObjectBody(ctx, holder, &contents);
   OwnedByteBuffer content;
   ctx->page.contentStreams.clear();
   ctx->page.contentStreamIndex = 0;
-  if (r == PDF_OK && token == "[") {
-    for (;;) {
-      ObjRefTD ref{0, 0};
-      if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
-        if (ref.objectNumber > 0) ctx->page.contentStreams.push_back(ref);
-        continue;
+  int r = ToPdfResult(parsed);
+  if (r == PDF_OK && contents.IsArray()) {
+    // The references in order; anything else is passed over, and the first
+    // "]" ends the list (an inner array's references are its last).
+    auto take = [ctx](const PdfValue& element) {
+      if (element.IsRef() && element.AsRef().objectNumber > 0) ctx->page.contentStreams.push_back(element.AsRef());
+    };
+    for (const PdfValue& element : contents.Items()) {
+      if (element.IsArray()) {
+        for (const PdfValue& inner : element.Items()) take(inner);
+        break;
       }
-      if (ReadStreamToken(ctx->reading.input, token) != PDF_OK) break;
-      if (token == "]" || token == "endobj") break;
-      // "null" and anything else that is no reference: passed over.
+      take(element);
     }
     r = ResetByteBuffer(content.get(), kContentBatchBytes);
     OwnedByteBuffer scratch;
@@ -548,7 +554,8 @@ int ReadPageContents(DocContextTD* ctx) {
       ctx->page.contentStreamIndex += 1;
     }
   } else {
-    if (start >= 0) SeekStream(in, start, 0);
+    // One stream: read from its place by the stream loader.
+    back.Restore();
     r = ResetByteBuffer(content.get(), kContentBatchBytes);
     if (r == PDF_OK) r = LoadContentStream(ctx, content.get());
     if (r == PDF_OK) r = AppendCarriageReturn(content.get());

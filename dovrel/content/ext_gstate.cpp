@@ -1,8 +1,11 @@
 #include "content/ext_gstate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include <dovrel/pdf_result.h>
@@ -11,11 +14,13 @@
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
 #include "graphics/function_reader.h"
-#include "object/dict_scan.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
+#include "object/pdf_value.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
-#include "object/value_reader.h"
-#include "text/value_skip.h"
+#include "object/value_parser.h"
+#include "object/value_place.h"
 
 namespace {
 
@@ -40,93 +45,91 @@ constexpr BlendNameTD kBlendModes[] = {
     {"Color", BLEND_COLOR},          {"Luminosity", BLEND_LUMINOSITY},
 };
 
-bool IsObjectEnd(const std::string& token) { return token == "endobj" || token == "obj" || token == "stream"; }
+// The values below are read as the walk over the dictionary's tokens read
+// them: a reference where a number belongs gives its object number, a name
+// holding a number gives that number, "true" written as a name counts as
+// true, and nothing is followed through a reference except a function.
 
-int ReadNumber(std::istream* in, float* out) {
-  std::string token;
-  const int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  *out = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
-  return PDF_OK;
+// What a one-token number reader made of the value's first token.
+float NumberOf(const PdfValue& v) {
+  if (v.IsNumber()) return v.AsFloat();
+  if (v.IsRef()) return static_cast<float>(v.AsRef().objectNumber);
+  if (v.IsName()) return ConvertDoubleToFloat(ConvertTextToDouble(v.Text().c_str()));
+  return 0.0f;
 }
 
-int ReadInteger(std::istream* in, int32_t* out) {
-  std::string token;
-  const int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  *out = ConvertTextToInt(token.c_str());
-  return PDF_OK;
+int32_t IntegerOf(const PdfValue& v) {
+  if (v.IsNumber()) return v.AsInt32();
+  if (v.IsRef()) return v.AsRef().objectNumber;
+  if (v.IsName()) return ConvertTextToInt(v.Text().c_str());
+  return 0;
 }
 
-// "true" 1, "false" 0, anything else leaves the field.
-int ReadBoolean(std::istream* in, int32_t* out) {
-  std::string token;
-  const int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token == "true") *out = 1;
-  if (token == "false") *out = 0;
-  return PDF_OK;
+// true and false (also as names); anything else leaves the field.
+void ReadBoolean(const PdfValue& v, int32_t* out) {
+  if (v.kind() == ValueKind::kBool) *out = v.AsBool() ? 1 : 0;
+  else if (v.IsName("true")) *out = 1;
+  else if (v.IsName("false")) *out = 0;
 }
 
-// [[lengths] phase]: at most six lengths are kept.
-int ReadDash(std::istream* in, ExtGStateTD* values) {
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK || token != "[") return r;
-  r = ReadStreamToken(in, token);
-  if (r != PDF_OK || token != "[") return r;
+// [[lengths] phase]: at most six lengths are kept. A length that is no
+// number ends the array with what was read and no phase.
+void ReadDash(const PdfValue& v, ExtGStateTD* values) {
+  if (!v.IsArray() || !v[0].IsArray()) return;
+  const PdfValue& lengths = v[0];
   values->dashCount = 0;
-  for (;;) {
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "]") break;
-    if (!IsNumberToken(token)) return PDF_OK;  // malformed: what was read stays
-    if (values->dashCount < 6) {
-      values->dashLengths[values->dashCount++] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+  auto keep = [values](float length) {
+    if (values->dashCount < 6) values->dashLengths[values->dashCount++] = length;
+  };
+  for (const PdfValue& length : lengths.Items()) {
+    if (length.IsRef()) {
+      // Its two numbers are taken before "R" ends the array.
+      keep(static_cast<float>(length.AsRef().objectNumber));
+      keep(static_cast<float>(length.AsRef().generation));
+      return;
     }
+    if (!length.IsNumber()) return;
+    keep(length.AsFloat());
   }
-  return ReadNumber(in, &values->dashPhase);
+  values->dashPhase = NumberOf(v[1]);
 }
 
-int ReadRenderingIntent(std::istream* in, ExtGStateTD* values) {
-  std::string token;
-  const int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token == "AbsoluteColorimetric") values->renderingIntent = RI_ABSOLUTE_COLORIMETRIC;
-  else if (token == "RelativeColorimetric") values->renderingIntent = RI_RELATIVE_COLORIMETRIC;
-  else if (token == "Saturation") values->renderingIntent = RI_SATURATION;
-  else if (token == "Perceptual") values->renderingIntent = RI_PERCEPTUAL;
-  return PDF_OK;
+void ReadRenderingIntent(const PdfValue& v, ExtGStateTD* values) {
+  if (v.IsName("AbsoluteColorimetric")) values->renderingIntent = RI_ABSOLUTE_COLORIMETRIC;
+  else if (v.IsName("RelativeColorimetric")) values->renderingIntent = RI_RELATIVE_COLORIMETRIC;
+  else if (v.IsName("Saturation")) values->renderingIntent = RI_SATURATION;
+  else if (v.IsName("Perceptual")) values->renderingIntent = RI_PERCEPTUAL;
 }
 
-// [reference size]; a value that is no array is passed over by the caller.
-int ReadFontValue(std::istream* in, ExtGStateTD* values) {
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK || token != "[") return r;
-  ObjRefTD ref{};
-  values->fontObject = ReadObjectRef(in, &ref) == 0 ? ref.objectNumber : 0;
-  if (values->fontObject == 0) {
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-  }
-  return ReadNumber(in, &values->fontSize);
+// [reference size]; a value that is no array sets nothing.
+void ReadFontValue(const PdfValue& v, ExtGStateTD* values) {
+  if (!v.IsArray()) return;
+  values->fontObject = v[0].IsRef() ? v[0].AsRef().objectNumber : 0;
+  values->fontSize = NumberOf(v[1]);
 }
 
-int ReadBlendModes(std::istream* in, ExtGStateTD* values) {
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
+// Tokens a value occupies, as the blend-mode list counts its names.
+size_t TokenCount(const PdfValue& v) { return v.IsRef() ? 3 : 1; }
+
+int ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
   std::vector<std::string> names;
-  if (token == "[") {
-    for (;;) {
-      r = ReadStreamToken(in, token);
-      if (r != PDF_OK) return r;
-      if (token == "]" || token == ">>" || IsObjectEnd(token)) break;
-      if (static_cast<int32_t>(names.size()) < kMaxBlendNames) names.push_back(token);
+  size_t tokens = 0;
+  auto take = [&](const PdfValue& element) {
+    if (tokens >= static_cast<size_t>(kMaxBlendNames)) return;
+    tokens += TokenCount(element);
+    names.push_back(element.IsName() ? element.Text() : std::string());
+  };
+  if (v.IsArray()) {
+    for (const PdfValue& element : v.Items()) {
+      if (element.IsArray()) {
+        // The first "]" ends the list: an inner array's names are its last.
+        for (const PdfValue& inner : element.Items()) take(inner);
+        break;
+      }
+      take(element);
     }
   } else {
-    names.push_back(token);
+    take(v);
   }
   std::free(values->blendModes);
   values->blendModes = static_cast<int32_t*>(std::calloc(names.size() + 1, sizeof(int32_t)));
@@ -136,155 +139,159 @@ int ReadBlendModes(std::istream* in, ExtGStateTD* values) {
   return PDF_OK;
 }
 
+// The dictionary being read and where its text lies: a function written in
+// place is handed to the function reader at its place.
+struct DictWhereTD {
+  ObjRefTD object{};                // the object whose body the path starts at ...
+  int64_t position = -1;            // ... or, with {0, 0}, this position of the input
+  std::vector<ValuePathStep> path;  // from there to the dictionary
+  ObjRefTD containing{};            // names the functions written in place
+};
+
+// A function written in place at path (continued from the dictionary's).
+int ReadFunctionInPlace(DocContextTD* ctx, const DictWhereTD& where, std::vector<ValuePathStep> tail, ObjRefTD* key) {
+  StreamPositionGuard back(ctx);
+  ObjectVisit visit(ctx);
+  if (where.object.objectNumber > 0) {
+    const int r = visit.Enter(where.object);
+    if (r != PDF_OK) return r;
+  } else {
+    if (where.position < 0) return PDF_ERR_READ;
+    SeekStream(ctx->reading.input, where.position, 0);
+  }
+  std::vector<ValuePathStep> path = where.path;
+  path.insert(path.end(), tail.begin(), tail.end());
+  const int64_t place = FindValuePlace(ctx, path);
+  if (place < 0) return PDF_ERR_READ;
+  SeekStream(ctx->reading.input, place, 0);
+  const ObjRefTD here{};
+  return ReadFunction(ctx, &here, &where.containing, key);
+}
+
 // One function value (BG, BG2, UCR, UCR2, or an element of TR): a reference,
 // Default or Identity ({-1, 0}), or a function written in place (named by the
 // key the function reader gives it). Other values leave *id as it was. A
 // function that cannot be read still leaves its id.
-int ReadFunctionValue(DocContextTD* ctx, ObjRefTD* id, const ObjRefTD& containing) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
-    const int64_t after = TellStream(in);
+void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const DictWhereTD& where,
+                       std::vector<ValuePathStep> tail) {
+  if (v.IsRef()) {
+    ObjRefTD ref = v.AsRef();
+    if (ref.objectNumber <= 0) return;
     ObjRefTD key = ref;
-    (void)ReadFunction(ctx, &ref, &containing, &key);
+    (void)ReadFunction(ctx, &ref, &where.containing, &key);
     *id = key;
-    SeekStream(in, after, 0);
-    return PDF_OK;
-  }
-  SeekStream(in, start, 0);
-  std::string token;
-  const int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token == "Default" || token == "Identity") {
+  } else if (v.IsName("Default") || v.IsName("Identity")) {
     *id = ObjRefTD{-1, 0};
-  } else if (token == "<<") {
-    SeekStream(in, start, 0);
-    const ObjRefTD here{};
+  } else if (v.kind() == ValueKind::kDict) {
     ObjRefTD key{};
-    const int f = ReadFunction(ctx, &here, &containing, &key);
+    const int f = ReadFunctionInPlace(ctx, where, std::move(tail), &key);
     if (f == PDF_OK || key.objectNumber != 0 || key.generation != 0) *id = key;
   }
-  return PDF_OK;
 }
 
 // TR and TR2: one function value or an array of them, into a zero-filled
 // list that grows by four entries.
-int ReadTransferFunctions(DocContextTD* ctx, const ObjRefTD& containing, ObjRefTD** list) {
+int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, const ValuePathStep& entry,
+                          ObjRefTD** list) {
   std::free(*list);
   *list = static_cast<ObjRefTD*>(std::calloc(4, sizeof(ObjRefTD)));
   if (*list == nullptr) return PDF_ERR_NOMEMORY;
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") {
-    SeekStream(in, start, 0);
-    return ReadFunctionValue(ctx, &(*list)[0], containing);
+  if (!v.IsArray()) {
+    ReadFunctionValue(ctx, v, &(*list)[0], where, {entry});
+    return PDF_OK;
   }
-  size_t count = 0;
-  for (size_t element = 0; element < kMaxTransferFunctions; ++element) {
-    const int64_t at = TellStream(in);
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || token == ">>" || IsObjectEnd(token)) return PDF_OK;
-    SeekStream(in, at, 0);
-    if (count > 0 && count % 4 == 0) {
-      auto* grown = static_cast<ObjRefTD*>(std::realloc(*list, (count + 4) * sizeof(ObjRefTD)));
+  const size_t count = std::min(v.size(), kMaxTransferFunctions);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && i % 4 == 0) {
+      auto* grown = static_cast<ObjRefTD*>(std::realloc(*list, (i + 4) * sizeof(ObjRefTD)));
       if (grown == nullptr) return PDF_ERR_NOMEMORY;
-      for (size_t k = count; k < count + 4; ++k) grown[k] = ObjRefTD{};
+      for (size_t k = i; k < i + 4; ++k) grown[k] = ObjRefTD{};
       *list = grown;
     }
-    r = ReadFunctionValue(ctx, &(*list)[count], containing);
-    if (r != PDF_OK) return r;
-    ++count;
-    // Whatever the element was, go on after it.
-    SeekStream(in, at, 0);
-    r = SkipValue(in);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
+    ReadFunctionValue(ctx, v[i], &(*list)[i], where, {entry, ValuePathStep{std::string(), i}});
   }
   return PDF_OK;
 }
 
-// One key's value at the current position. Halftones and soft masks are
-// passed over (their readers are not wired here).
-int ReadKeyValue(DocContextTD* ctx, const std::string& key, ExtGStateTD* values, const ObjRefTD& containing) {
-  std::istream* in = ctx->reading.input;
+// One entry's value. Halftones and soft masks are passed over (their
+// readers are not wired here). occurrence: how many entries of this key
+// came before (the place of a function written in place).
+int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, size_t occurrence,
+                 ExtGStateTD* values, const DictWhereTD& where) {
   int r = PDF_OK;
   uint32_t bit = 0;
+  const ValuePathStep entry{key, occurrence};
   if (key == "LW") {
     bit = EXTGS_LW;
-    r = ReadNumber(in, &values->lineWidth);
+    values->lineWidth = NumberOf(v);
   } else if (key == "ML") {
     bit = EXTGS_ML;
-    r = ReadNumber(in, &values->miterLimit);
+    values->miterLimit = NumberOf(v);
   } else if (key == "LC") {
     bit = EXTGS_LC;
-    r = ReadInteger(in, &values->lineCap);
+    values->lineCap = IntegerOf(v);
   } else if (key == "LJ") {
     bit = EXTGS_LJ;
-    r = ReadInteger(in, &values->lineJoin);
+    values->lineJoin = IntegerOf(v);
   } else if (key == "D") {
     bit = EXTGS_D;
-    r = ReadDash(in, values);
+    ReadDash(v, values);
   } else if (key == "RI") {
     bit = EXTGS_RI;
-    r = ReadRenderingIntent(in, values);
+    ReadRenderingIntent(v, values);
   } else if (key == "OP") {
     bit = EXTGS_OP_STROKE;
-    r = ReadBoolean(in, &values->strokeOverprint);
+    ReadBoolean(v, &values->strokeOverprint);
   } else if (key == "op") {
     bit = EXTGS_OP_FILL;
-    r = ReadBoolean(in, &values->fillOverprint);
+    ReadBoolean(v, &values->fillOverprint);
   } else if (key == "SA") {
     bit = EXTGS_SA;
-    r = ReadBoolean(in, &values->strokeAdjust);
+    ReadBoolean(v, &values->strokeAdjust);
   } else if (key == "AIS") {
     bit = EXTGS_AIS;
-    r = ReadBoolean(in, &values->alphaIsShape);
+    ReadBoolean(v, &values->alphaIsShape);
   } else if (key == "TK") {
     bit = EXTGS_TK;
-    r = ReadBoolean(in, &values->textKnockout);
+    ReadBoolean(v, &values->textKnockout);
   } else if (key == "OPM") {
-    r = ReadInteger(in, &values->overprintMode);
+    values->overprintMode = IntegerOf(v);
   } else if (key == "Font") {
     bit = EXTGS_FONT | EXTGS_FONT_SIZE;
-    r = ReadFontValue(in, values);
+    ReadFontValue(v, values);
   } else if (key == "FL") {
     bit = EXTGS_FL;
-    r = ReadNumber(in, &values->flatness);
+    values->flatness = NumberOf(v);
   } else if (key == "SM") {
     bit = EXTGS_SM;
-    r = ReadNumber(in, &values->smoothness);
+    values->smoothness = NumberOf(v);
   } else if (key == "BM") {
     bit = EXTGS_BM;
-    r = ReadBlendModes(in, values);
+    r = ReadBlendModes(v, values);
   } else if (key == "CA") {
     bit = EXTGS_CA_STROKE;
-    r = ReadNumber(in, &values->strokeAlpha);
+    values->strokeAlpha = NumberOf(v);
   } else if (key == "ca") {
     bit = EXTGS_CA_FILL;
-    r = ReadNumber(in, &values->fillAlpha);
+    values->fillAlpha = NumberOf(v);
   } else if (key == "BG") {
     bit = EXTGS_BG;
-    r = ReadFunctionValue(ctx, &values->blackGeneration, containing);
+    ReadFunctionValue(ctx, v, &values->blackGeneration, where, {entry});
   } else if (key == "BG2") {
     bit = EXTGS_BG2;
-    r = ReadFunctionValue(ctx, &values->blackGeneration2, containing);
+    ReadFunctionValue(ctx, v, &values->blackGeneration2, where, {entry});
   } else if (key == "UCR") {
     bit = EXTGS_UCR;
-    r = ReadFunctionValue(ctx, &values->undercolorRemoval, containing);
+    ReadFunctionValue(ctx, v, &values->undercolorRemoval, where, {entry});
   } else if (key == "UCR2") {
     bit = EXTGS_UCR2;
-    r = ReadFunctionValue(ctx, &values->undercolorRemoval2, containing);
+    ReadFunctionValue(ctx, v, &values->undercolorRemoval2, where, {entry});
   } else if (key == "TR") {
     bit = EXTGS_TR;
-    r = ReadTransferFunctions(ctx, containing, &values->transferFunctions);
+    r = ReadTransferFunctions(ctx, v, where, entry, &values->transferFunctions);
   } else if (key == "TR2") {
     bit = EXTGS_TR2;
-    r = ReadTransferFunctions(ctx, containing, &values->transferFunctions2);
+    r = ReadTransferFunctions(ctx, v, where, entry, &values->transferFunctions2);
   } else if (key == "HT") {
     values->halftoneId = -1;
   } else if (key == "SMask") {
@@ -294,37 +301,36 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, ExtGStateTD* values,
   return r;
 }
 
-// The dictionary at the current position ("<<" next, or a reference to it).
-int ReadDictionaryHere(DocContextTD* ctx, ExtGStateTD* values, int32_t hops) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0) {
-    if (ref.objectNumber <= 0 || hops >= kMaxReferenceHops) return PDF_OK;
-    ObjectVisit visit(ctx);
-    const int r = visit.Enter(ref);
-    if (r != PDF_OK) return r;
-    return ReadDictionaryHere(ctx, values, hops + 1);
-  }
-  SeekStream(in, start, 0);
+// Every entry in file order: a repeated key is read again over the earlier.
+// A value that is no dictionary reads as an empty one.
+int ReadDictionary(DocContextTD* ctx, const PdfValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
   InitExtGStateRecord(values);
-  // Functions written in place are named after the object holding them.
-  const ObjRefTD containing = hops > 0 ? ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}
-                                       : ObjRefTD{};
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
+  std::unordered_map<std::string, size_t> seen;
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const int r = ReadKeyValue(ctx, key, dict[i], seen[key]++, values, where);
     if (r != PDF_OK) return r;
-    const int64_t value = TellStream(in);
-    r = ReadKeyValue(ctx, key.substr(1), values, containing);
-    if (r != PDF_OK) return r;
-    // Every value is passed over from its start, whatever its reader left.
-    SeekStream(in, value, 0);
-    r = SkipValue(in);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// The object ref: a body that is itself a reference is followed (a few
+// times); such a body naming no object leaves the record as it was.
+int ReadExtGStateObject(DocContextTD* ctx, ObjRefTD ref, ExtGStateTD* values) {
+  for (int32_t hops = 1;; ++hops) {
+    Status reached = Status::kOk;
+    const std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref, &reached);
+    if (!Ok(reached)) return ToPdfResult(reached);
+    const PdfValue& v = body != nullptr ? *body : NullValue();
+    if (!v.IsRef()) {
+      DictWhereTD where;
+      where.object = ref;
+      // Functions written in place are named after the object holding them.
+      where.containing = ref;
+      return ReadDictionary(ctx, v, values, where);
+    }
+    if (v.AsRef().objectNumber <= 0 || hops >= kMaxReferenceHops) return PDF_OK;
+    ref = v.AsRef();
   }
 }
 
@@ -395,51 +401,59 @@ void BlendModeCode(ExtGStateTD* values, const std::string& name) {
   }
 }
 
-int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD* ref) {
-  if (ref == nullptr || ref->objectNumber <= 0) return ReadDictionaryHere(ctx, values, 0);
-  ObjectVisit visit(ctx);
-  const int r = visit.Enter(*ref);
-  if (r != PDF_OK) return r;
-  return ReadDictionaryHere(ctx, values, 1);
+int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
+  if (ref.objectNumber <= 0) return PDF_OK;
+  return ReadExtGStateObject(ctx, ref, values);
 }
 
 int ReadExtGStateResources(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
+  StreamPositionGuard back(ctx);
+  PdfValue dict;
+  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+  const Status parsed = ParseObjectBody(ctx, holder, &dict);
+  if (!Ok(parsed)) return ToPdfResult(parsed);
+  return ReadExtGStateEntries(ctx, dict, back.position());
+}
+
+int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict, int64_t place) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(in);
-    ObjRefTD ref{};
-    const bool isRef = ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0;
-    SeekStream(in, value, 0);
-    const std::string name = key.substr(1);
+  std::unordered_map<std::string, size_t> seen;
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& name = dict.KeyAt(i);
+    const size_t occurrence = seen[name]++;
+    const PdfValue& v = dict[i];
+    const bool isRef = v.IsRef() && v.AsRef().objectNumber > 0;
+    const int32_t objectNumber = isRef ? v.AsRef().objectNumber : 0;
     bool known = false;
-    for (const NamedExtGStateTD& e : list) known = known || SameEntry(e, name, page, isRef ? ref.objectNumber : 0);
-    if (!known && list.size() < kMaxExtGStateEntries) {
-      NamedExtGStateTD entry;
-      entry.name = name;
-      entry.page = page;
-      entry.objectNumber = isRef ? ref.objectNumber : 0;
-      r = ReadExtGState(ctx, &entry.values, isRef ? &ref : nullptr);
-      if (r == PDF_OK) {
-        try {
-          list.push_back(std::move(entry));
-        } catch (const std::bad_alloc&) {
-          return PDF_ERR_NOMEMORY;
-        }
-      }
-      if (r == PDF_ERR_NOMEMORY) return r;
+    for (const NamedExtGStateTD& e : list) known = known || SameEntry(e, name, page, objectNumber);
+    if (known || list.size() >= kMaxExtGStateEntries) continue;
+    NamedExtGStateTD entry;
+    entry.name = name;
+    entry.page = page;
+    entry.objectNumber = objectNumber;
+    int r = PDF_OK;
+    if (isRef) {
+      r = ReadExtGStateObject(ctx, v.AsRef(), &entry.values);
+    } else if (!v.IsRef()) {
+      // Written in place: its functions are found from the place of the
+      // ExtGState dictionary. A reference to no object leaves the record
+      // as constructed.
+      DictWhereTD where;
+      where.position = place;
+      where.path = {ValuePathStep{name, occurrence}};
+      r = ReadDictionary(ctx, v, &entry.values, where);
     }
-    SeekStream(in, value, 0);
-    r = SkipValue(in);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
+    if (r == PDF_OK) {
+      try {
+        list.push_back(std::move(entry));
+      } catch (const std::bad_alloc&) {
+        return PDF_ERR_NOMEMORY;
+      }
+    }
+    if (r == PDF_ERR_NOMEMORY) return r;
   }
+  return PDF_OK;
 }
 
 int ApplyExtGState(DocContextTD* ctx, const char* name) {

@@ -11,6 +11,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
+class PdfValue;
 
 enum EXTGSTATE_FLAG : uint32_t {
   EXTGS_LW = 0x1,
@@ -130,13 +131,18 @@ struct NamedExtGStateTD {
 // Most entries the document keeps; later resources are read over.
 constexpr size_t kMaxExtGStateEntries = 65536;
 
-// Reads the dictionary of ref (object number above 0) or, with {0, 0}, the
-// one at the current position, into values. 0 or 1002 / the positioning code.
-int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD* ref);
+// Reads the dictionary of object ref into values (a body that is a
+// reference is followed a few times). 0, or the code of an object that
+// cannot be reached.
+int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
 
-// Value reader of a Resources dictionary's /ExtGState value (input at its
-// "<<"): one entry per key, under the current page (or form) scope.
+// Value reader of a Resources dictionary's /ExtGState value (the input at
+// the value): one entry per key, under the current page (or form) scope.
+// The input is put back.
 int ReadExtGStateResources(DocContextTD* ctx);
+// The same over the value read already; place: where its text begins in
+// the input (the place of the dictionaries written in it).
+int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict, int64_t place);
 
 // gs: the entry of that name read under the current scope goes into the
 // current graphics state; inside a form the alphas multiply. Always 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -16,12 +17,16 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "object/dict_scan.h"
-#include "object/object_visit.h"
 #include "object/filter_reader.h"
+#include "object/object_resolver.h"
+#include "object/object_visit.h"
+#include "object/pdf_value.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
+#include "object/stream_position_guard.h"
 #include "object/text_string_convert.h"
 #include "object/tokenizer.h"
+#include "object/value_place.h"
 #include "object/value_reader.h"
 #include "text/value_skip.h"
 
@@ -31,18 +36,18 @@ namespace {
 constexpr float kBBoxMargin = 5.0f;
 constexpr int64_t kNoValue = -1;
 
-// Where the values of the keys that matter stand in the form's dictionary.
+// What RunForm takes of the form's dictionary: the values read, and the
+// places of those still read at their place (resources, the stream keys,
+// PieceInfo; -1 when absent).
 struct FormKeysTD {
-  int64_t type = kNoValue;
-  int64_t subtype = kNoValue;
   int64_t resources = kNoValue;
-  int64_t matrix = kNoValue;
-  int64_t bbox = kNoValue;
   int64_t pieceInfo = kNoValue;
   int64_t length = kNoValue;
   int64_t filter = kNoValue;
   int64_t decodeParms = kNoValue;
-  int64_t end = kNoValue;  // just after the dictionary
+  const PdfValue* matrix = nullptr;
+  const PdfValue* bbox = nullptr;
+  StreamPlaceTD data;         // where the data lie (keywordEnd -1: no stream)
 };
 
 size_t UnitLength(const char16_t* text) {
@@ -73,39 +78,29 @@ void StoreName(DocContextTD* ctx, char16_t* field, std::string name) {
   StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(name.data()), n);
 }
 
-int ScanFormDictionary(DocContextTD* ctx, FormKeysTD* keys) {
-  std::istream* in = ctx->reading.input;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(in);
-    if (key == "/Type") keys->type = value;
-    else if (key == "/Subtype") keys->subtype = value;
-    else if (key == "/Resources") keys->resources = value;
-    else if (key == "/Matrix") keys->matrix = value;
-    else if (key == "/BBox") keys->bbox = value;
-    else if (key == "/PieceInfo") keys->pieceInfo = value;
-    else if (key == "/Length") keys->length = value;
-    else if (key == "/Filter") keys->filter = value;
-    else if (key == "/DecodeParms") keys->decodeParms = value;
-    r = SkipValue(in);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-  }
-  keys->end = TellStream(in);
-  return PDF_OK;
+// The places of the keys read at their place; the input stands after the
+// form's "obj" and is put back.
+void FindFormPlaces(DocContextTD* ctx, FormKeysTD* keys) {
+  const std::vector<int64_t> places =
+      FindEntryPlaces(ctx, {"Resources", "PieceInfo", "Length", "Filter", "DecodeParms"});
+  keys->resources = places[0];
+  keys->pieceInfo = places[1];
+  keys->length = places[2];
+  keys->filter = places[3];
+  keys->decodeParms = places[4];
 }
 
-// The name at a value position (a reference to a name is followed once).
-std::string NameAt(DocContextTD* ctx, int64_t position) {
-  std::istream* in = ctx->reading.input;
-  SeekStream(in, position, 0);
-  std::string token;
-  if (ReadStreamToken(in, token) != PDF_OK) return std::string();
-  return token;
+// A number as the token reader took it: a name of digits reads as its number.
+bool NumberToken(const PdfValue& v, float* out) {
+  if (v.IsNumber()) {
+    *out = v.AsFloat();
+    return true;
+  }
+  if (v.IsName() && IsNumberToken(v.Text())) {
+    *out = ConvertDoubleToFloat(ConvertTextToDouble(v.Text().c_str()));
+    return true;
+  }
+  return false;
 }
 
 // ---- PieceInfo ----
@@ -116,16 +111,16 @@ int ReadPieceInfoPrivate(DocContextTD* ctx) {
   int64_t depth = 0;
   std::string token;
   for (;;) {
-    const int64_t before = TellStream(in);
-    if (ReadRawToken(in, token) != PDF_OK || token.empty()) return PDF_OK;
+    StreamPositionGuard before(ctx);
+    const bool read = ReadRawToken(in, token) == PDF_OK && !token.empty();
+    // Only a ">>" that closed the enclosing dictionary is put back.
+    if (!(read && token == ">>" && depth <= 0)) before.Dismiss();
+    if (!read) return PDF_OK;
     if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
-      if (--depth <= 0) {
-        // Not a dictionary: the ">>" closed the enclosing one; leave it there.
-        if (depth < 0) SeekStream(in, before, 0);
-        return PDF_OK;
-      }
+      // Not a dictionary: the ">>" closed the enclosing one; it stays there.
+      if (--depth <= 0) return PDF_OK;
     } else if (token == "obj" || token == "endobj") {
       return PDF_OK;
     } else if (token[0] == '/' && depth == 1) {
@@ -218,21 +213,46 @@ struct MatrixValuesTD {
   int32_t count = 0;
 };
 
-int ReadMatrixArray(DocContextTD* ctx, void* arg) {
-  auto* m = static_cast<MatrixValuesTD*>(arg);
-  std::istream* in = ctx->reading.input;
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return PDF_OK;
-  for (;;) {
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (!IsNumberToken(token)) return PDF_OK;  // "]" or the end of a damaged array
+// The numbers of the array up to the first element that is none ("N G R"
+// gives its two numbers first).
+void ReadMatrixArray(const PdfValue& v, MatrixValuesTD* m) {
+  if (!v.IsArray()) return;
+  auto keep = [m](float value) {
     // A matrix has six numbers; more are read over.
-    if (m->count < 6) m->values[m->count] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+    if (m->count < 6) m->values[m->count] = value;
     ++m->count;
+  };
+  for (const PdfValue& element : v.Items()) {
+    float value = 0.0f;
+    if (element.IsRef()) {
+      keep(static_cast<float>(element.AsRef().objectNumber));
+      keep(static_cast<float>(element.AsRef().generation));
+      return;
+    }
+    if (!NumberToken(element, &value)) return;
+    keep(value);
   }
+}
+
+// The four numbers of a box; an element that is no number leaves its zero.
+void ReadBoxArray(const PdfValue& v, float box[4]) {
+  if (!v.IsArray()) return;
+  for (size_t i = 0; i < 4; ++i) {
+    float value = 0.0f;
+    if (NumberToken(v[i], &value)) box[i] = value;
+  }
+}
+
+// A value followed through one reference, as the value readers handed it:
+// the object's body as it stands. kRead when the reference leads nowhere.
+Status FollowOnce(DocContextTD* ctx, const PdfValue& v, std::shared_ptr<const PdfValue>* held, const PdfValue** out) {
+  *out = &v;
+  if (!v.IsRef() || v.AsRef().objectNumber <= 0) return Status::kOk;
+  Status reached = Status::kOk;
+  *held = LoadObject(ctx, v.AsRef(), &reached);
+  if (!Ok(reached)) return reached;
+  *out = *held != nullptr ? held->get() : &NullValue();
+  return Status::kOk;
 }
 
 // ---- the run of one form ----
@@ -358,15 +378,18 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, Obj
   }
 
   MatrixValuesTD matrix;
-  if (keys.matrix != kNoValue) {
-    SeekStream(in, keys.matrix, 0);
-    const int r = ReadResolvedValueWith(ctx, &matrix, DocumentReader<ReadMatrixArray>);
-    if (r != PDF_OK) return r;
+  if (keys.matrix != nullptr) {
+    std::shared_ptr<const PdfValue> held;
+    const PdfValue* v = nullptr;
+    const Status s = FollowOnce(ctx, *keys.matrix, &held, &v);
+    if (!Ok(s)) return ToPdfResult(s);
+    ReadMatrixArray(*v, &matrix);
   }
   float bbox[4] = {};
-  if (keys.bbox != kNoValue) {
-    SeekStream(in, keys.bbox, 0);
-    (void)ReadResolvedValueWith(ctx, bbox, DocumentReader<ReadRectCallback>);
+  if (keys.bbox != nullptr) {
+    std::shared_ptr<const PdfValue> held;
+    const PdfValue* v = nullptr;
+    if (Ok(FollowOnce(ctx, *keys.bbox, &held, &v))) ReadBoxArray(*v, bbox);
   }
 
   OwnedFormData owned;
@@ -378,8 +401,11 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, Obj
     const int r = HandleStreamDictKey(ctx, &owned.filters, key);
     if (r != PDF_OK) return r;
   }
-  SeekStream(in, keys.end, 0);
-  int r = ReadStreamData(ctx, &owned.data, &owned.filters, 1, &form);
+  // A dictionary without data is no form to run (the data of whatever
+  // stream follows in the file are not its own).
+  if (keys.data.keywordEnd < 0) return PDF_ERR_SYNTAX;
+  SeekStream(in, keys.data.keywordEnd, 0);
+  int r = ReadStreamData(ctx, &owned.data, &owned.filters, 0, &form);
   if (r != PDF_OK) return r;
   RewindByteBuffer(&owned.data, 0);
   // Everything is read: the form's object need not stay open while nested
@@ -411,7 +437,7 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, Obj
     scope.LowerDepth();
     if (r == PDF_OK) r = end;
     // A form without BBox keeps all its text.
-    if (IsRecordingMode(ctx) == 0 && keys.bbox != kNoValue) {
+    if (IsRecordingMode(ctx) == 0 && keys.bbox != nullptr) {
       std::vector<PageRunTD*>& runs = ctx->page.textRuns;
       for (size_t i = runsBefore; i < runs.size(); ++i) {
         PageRunTD* run = runs[i];
@@ -460,13 +486,25 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   if (std::find(path.begin(), path.end(), form.objectNumber) != path.end()) return PDF_OK;
   if (static_cast<int32_t>(path.size()) >= kMaxFormNesting) return PDF_OK;
 
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> held = LoadObject(ctx, form, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const PdfValue& dict = held != nullptr ? *held : NullValue();
+  // The last of a repeated key counts, and a reference where a name belongs
+  // is no name.
+  const PdfValue* subtype = dict.FindLast("Subtype");
+  if (subtype == nullptr || !subtype->IsName("Form")) return 5;
+  const PdfValue* type = dict.FindLast("Type");
+  if (type != nullptr && !type->IsName("XObject")) return PDF_ERR_SYNTAX;
+
   ObjectVisit visit(ctx);
   int r = visit.Enter(form);
   if (r != PDF_OK) return r;
   FormKeysTD keys;
-  r = ScanFormDictionary(ctx, &keys);
-  if (r == PDF_OK && (keys.subtype == kNoValue || NameAt(ctx, keys.subtype) != "Form")) r = 5;
-  if (r == PDF_OK && keys.type != kNoValue && NameAt(ctx, keys.type) != "XObject") r = PDF_ERR_SYNTAX;
+  FindFormPlaces(ctx, &keys);
+  keys.matrix = dict.FindLast("Matrix");
+  keys.bbox = dict.FindLast("BBox");
+  if (dict.IsStream()) keys.data = dict.StreamPlace();
   bool excluded = false;
   if (r == PDF_OK) r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
   if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys, &visit);

@@ -1,7 +1,10 @@
 #include "content/page_resources.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_result.h>
@@ -12,7 +15,12 @@
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
 #include "object/dict_scan.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
+#include "object/pdf_value.h"
+#include "object/stream_position_guard.h"
+#include "object/value_parser.h"
+#include "object/value_place.h"
 #include "document/doc_context.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
@@ -63,26 +71,35 @@ ObjRefTD PageRef(const DocContextTD* ctx, int32_t page) {
   return it != ctx->doc.pageMap.end() ? it->second : ObjRefTD{};
 }
 
-// When the value at the current position is a reference already registered
-// under key; the input is back at the value either way.
-bool RegisteredReference(DocContextTD* ctx, const char* key) {
-  const int64_t value = TellStream(ctx->reading.input);
-  ObjRefTD ref{};
-  const bool isRef = ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0;
-  SeekStream(ctx->reading.input, value, 0);
-  return isRef && RegisterResourceObject(ctx, key, ref.objectNumber) == 1;
+// The value at the current position, parsed (its strings decrypted with the
+// key of the object being read); the input is put back.
+Status ParseValueHere(DocContextTD* ctx, PdfValue* out) {
+  StreamPositionGuard back(ctx);
+  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+  return ParseObjectBody(ctx, holder, out);
+}
+
+// When the value is a reference already registered under key.
+bool RegisteredReference(DocContextTD* ctx, const PdfValue& v, const char* key) {
+  return v.IsRef() && v.AsRef().objectNumber > 0 && RegisterResourceObject(ctx, key, v.AsRef().objectNumber) == 1;
+}
+
+// Whether the value at the current position is a reference to an object;
+// the input is put back.
+bool ReferenceHere(DocContextTD* ctx, ObjRefTD* ref) {
+  StreamPositionGuard back(ctx);
+  *ref = ObjRefTD{};
+  return ReadObjectRef(ctx->reading.input, ref) == 0 && ref->objectNumber > 0;
 }
 
 // Hands the value at the current position to reader, following a reference
 // (a reference that leads nowhere is an absent value: 0). Leaves the input
 // after a reference, or where the reader stopped.
 int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, void*)) {
-  const int64_t value = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) {
-    SeekStream(ctx->reading.input, value, 0);
-    return reader(ctx, arg);
-  }
+  if (!ReferenceHere(ctx, &ref)) return reader(ctx, arg);
+  ObjRefTD again{};
+  (void)ReadObjectRef(ctx->reading.input, &again);  // on after it
   ObjectVisit visit(ctx);
   if (visit.Enter(ref) != PDF_OK) return PDF_OK;
   return reader(ctx, arg);
@@ -113,88 +130,111 @@ int XObjectEntries(DocContextTD* ctx, void* arg) {
     page = SaturatingAdd(ctx->doc.pageCount, xobjects->objectNumber);
     parent = PageRef(ctx, ctx->doc.pageCount);
   }
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    ObjRefTD ref{};
-    if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;
-    XObjectEntryTD entry{XObjectResourceName(ctx, key.substr(1)), ref, page, parent};
+  PdfValue dict;
+  const Status parsed = ParseValueHere(ctx, &dict);
+  if (!Ok(parsed)) return ToPdfResult(parsed);
+  // Entries in file order; the first that is no reference ends the list.
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const PdfValue& v = dict[i];
+    if (!v.IsRef() || v.AsRef().objectNumber <= 0) return PDF_OK;
+    XObjectEntryTD entry{XObjectResourceName(ctx, dict.KeyAt(i)), v.AsRef(), page, parent};
     if (IsXObjectRegistered(ctx, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
   }
+  return PDF_OK;
 }
 
-// The walk of one Resources dictionary (input at its "<<").
+// The walk of one Resources dictionary (the input at it; put back).
 // scopeObject: the object whose content these Resources serve (XObjects of
 // nested content are looked up under the page count plus its number).
 int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent, int32_t scopeObject) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->reading.input);
-    if (key == "/Font") {
-      if (kind != WalkKind::kPatternsOnly && !RegisteredReference(ctx, "Font")) {
-        r = ReadResolvedValue(ctx, DocumentReader<ReadFontResources>);
+  StreamPositionGuard back(ctx);
+  PdfValue dict;
+  const Status parsed = ParseValueHere(ctx, &dict);
+  if (!Ok(parsed)) return ToPdfResult(parsed);
+  // The readers of fonts, colour spaces, shadings, ExtGStates and patterns
+  // read their value at its place: found once, when first needed.
+  std::vector<EntryPlaceTD> places;
+  bool placesFound = false;
+  std::unordered_map<std::string, size_t> seen;
+  auto placeOf = [&](const std::string& key, size_t occurrence) -> int64_t {
+    if (!placesFound) {
+      back.Restore();
+      places = FindAllEntryPlaces(ctx);
+      placesFound = true;
+    }
+    for (const EntryPlaceTD& entry : places) {
+      if (entry.key == key && occurrence-- == 0) return entry.position;
+    }
+    return -1;
+  };
+  // Entries in file order, a repeated key handled again.
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const size_t occurrence = seen[key]++;
+    const PdfValue& v = dict[i];
+    int (*reader)(FileContextTD*) = nullptr;
+    bool patterns = false;
+    ObjRefTD patternOwner{};
+    if (key == "Font") {
+      if (kind != WalkKind::kPatternsOnly && !RegisteredReference(ctx, v, "Font")) {
+        reader = DocumentReader<ReadFontResources>;
       }
-    } else if (key == "/XObject") {
+    } else if (key == "XObject") {
       if (kind != WalkKind::kPatternsOnly) {
+        const int64_t place = placeOf(key, occurrence);
+        if (place < 0) continue;
+        SeekStream(ctx->reading.input, place, 0);
         XObjectArgTD arg{kind == WalkKind::kPage, scopeObject};
-        r = ReadValueWith(ctx, &arg, XObjectEntries);
+        const int r = ReadValueWith(ctx, &arg, XObjectEntries);
+        if (r != PDF_OK) return r;
       }
-    } else if (key == "/ExtGState") {
-      r = ReadResolvedValue(ctx, DocumentReader<ReadExtGStateResources>);
-    } else if (key == "/ColorSpace") {
-      if (kind != WalkKind::kPatternsOnly && !skipColor && !RegisteredReference(ctx, "ColorSpace")) {
-        r = ReadResolvedValue(ctx, DocumentReader<ReadColorSpaceResources>);
+      continue;
+    } else if (key == "ExtGState") {
+      reader = DocumentReader<ReadExtGStateResources>;
+    } else if (key == "ColorSpace") {
+      if (kind != WalkKind::kPatternsOnly && !skipColor && !RegisteredReference(ctx, v, "ColorSpace")) {
+        reader = DocumentReader<ReadColorSpaceResources>;
       }
-    } else if (key == "/Pattern") {
+    } else if (key == "Pattern") {
       if (kind == WalkKind::kNested && !skipColor) {
         const int32_t page = ctx->doc.currentPage > 0 ? ctx->doc.currentPage : 0;
-        ObjRefTD owner = page > 0 ? PageRef(ctx, page) : ObjRefTD{};
-        if (page <= 0 && !ctx->doc.pageMap.empty()) owner = ctx->doc.pageMap.begin()->second;
-        r = ReadPatternResources(ctx, &owner);
+        patternOwner = page > 0 ? PageRef(ctx, page) : ObjRefTD{};
+        if (page <= 0 && !ctx->doc.pageMap.empty()) patternOwner = ctx->doc.pageMap.begin()->second;
+        patterns = true;
       } else if (kind == WalkKind::kPatternsOnly) {
-        r = ReadPatternResources(ctx, &parent);
+        patternOwner = parent;
+        patterns = true;
       }
-    } else if (key == "/Shading") {
-      if (kind != WalkKind::kPatternsOnly) r = ReadResolvedValue(ctx, DocumentReader<ReadShadingResources>);
+    } else if (key == "Shading") {
+      if (kind != WalkKind::kPatternsOnly) reader = DocumentReader<ReadShadingResources>;
     }
-    if (r != PDF_OK) return r;
-    // Every value is passed over from its start, whatever its reader left.
-    SeekStream(ctx->reading.input, value, 0);
-    r = SkipValue(ctx->reading.input);
-    if (r == DICT_SCAN_END) return PDF_OK;
+    if (reader == nullptr && !patterns) continue;
+    const int64_t place = placeOf(key, occurrence);
+    if (place < 0) continue;
+    SeekStream(ctx->reading.input, place, 0);
+    const int r = patterns ? ReadPatternResources(ctx, &patternOwner) : ReadResolvedValue(ctx, reader);
     if (r != PDF_OK) return r;
   }
+  return PDF_OK;
 }
 
 int PatternEntries(DocContextTD* ctx, void* arg) {
   const ObjRefTD parent = static_cast<PatternArgTD*>(arg)->parent;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->reading.input);
-    ObjRefTD ref{};
-    if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
-        RegisterPatternResource(ctx, key.substr(1), ref, parent) == 0) {
-      r = ReadTilingPattern(ctx, &ref);
-      if (r == PDF_OK && LastTilingPatternType(ctx) == 1) r = ReadObjectResources(ctx, ref);
-      if (r != PDF_OK) return r;
-    }
-    SeekStream(ctx->reading.input, value, 0);
-    r = SkipValue(ctx->reading.input);
-    if (r == DICT_SCAN_END) return PDF_OK;
+  PdfValue dict;
+  const Status parsed = ParseValueHere(ctx, &dict);
+  if (!Ok(parsed)) return ToPdfResult(parsed);
+  // Entries that are no reference are passed over.
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const PdfValue& v = dict[i];
+    if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
+    ObjRefTD ref = v.AsRef();
+    if (RegisterPatternResource(ctx, dict.KeyAt(i), ref, parent) != 0) continue;
+    int r = ReadTilingPattern(ctx, &ref);
+    if (r == PDF_OK && LastTilingPatternType(ctx) == 1) r = ReadObjectResources(ctx, ref);
     if (r != PDF_OK) return r;
   }
+  return PDF_OK;
 }
 
 // A Resources value of the second walk; a body that is itself a reference
@@ -202,13 +242,8 @@ int PatternEntries(DocContextTD* ctx, void* arg) {
 int NestedWalkValue(DocContextTD* ctx, void* arg) {
   ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
   if (!scope.entered()) return PDF_OK;
-  const int64_t start = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
-    SeekStream(ctx->reading.input, start, 0);
-    return ReadValueWith(ctx, arg, NestedWalkValue);
-  }
-  SeekStream(ctx->reading.input, start, 0);
+  if (ReferenceHere(ctx, &ref)) return ReadValueWith(ctx, arg, NestedWalkValue);
   return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent,
                        ctx->reading.objectNumber);
 }
@@ -229,26 +264,23 @@ int NestedWalkIn(DocContextTD* ctx, void* scopeObject) {
 
 }  // namespace
 
-int ReadPageResourcesDict(DocContextTD* ctx) {
-  const int64_t start = TellStream(ctx->reading.input);
-  const int r = PageWalk(ctx);
-  if (r == PDF_OK && start >= 0) SeekStream(ctx->reading.input, start, 0);
-  return r;
-}
+int ReadPageResourcesDict(DocContextTD* ctx) { return PageWalk(ctx); }
 
 int ReadResourcesDictOnce(DocContextTD* ctx, int32_t force) {
-  const int64_t value = TellStream(ctx->reading.input);
   ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 && force == 0 &&
-      RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
+  if (ReferenceHere(ctx, &ref) && force == 0 && RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
+    ObjRefTD again{};
+    (void)ReadObjectRef(ctx->reading.input, &again);  // the input after the value
     return PDF_OK;
   }
-  SeekStream(ctx->reading.input, value, 0);
+  StreamPositionGuard back(ctx);
   // Resources held in an object of their own still serve the object being read.
   int32_t scopeObject = ctx->reading.objectNumber;
   const int r = ReadValueWith(ctx, &scopeObject, NestedWalkIn);
   if (r != PDF_OK) return r;
-  SeekStream(ctx->reading.input, value, 0);
+  // On after the value (a value that runs into the end of the data fails).
+  back.Restore();
+  back.Dismiss();
   const int s = SkipValue(ctx->reading.input);
   return s == DICT_SCAN_END ? PDF_OK : s;
 }
@@ -265,22 +297,18 @@ int ReadNestedResourcesDict(DocContextTD* ctx, const ObjRefTD* parent) {
 }
 
 int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, object, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  // The first /Resources counts.
+  if (body == nullptr || body->Find("Resources") == nullptr) return PDF_OK;
   ObjectVisit visit(ctx);
-  int r = visit.Enter(object);
+  const int r = visit.Enter(object);
   if (r != PDF_OK) return r;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r != PDF_OK) break;
-    if (key == "/Resources") {
-      r = ReadNestedResourcesDict(ctx, &object);
-      break;
-    }
-    r = SkipValue(ctx->reading.input);
-    if (r != PDF_OK) break;
-  }
-  return r == DICT_SCAN_END ? PDF_OK : r;
+  const int64_t place = FindValuePlace(ctx, {ValuePathStep{"Resources", 0}});
+  if (place < 0) return PDF_OK;
+  SeekStream(ctx->reading.input, place, 0);
+  return ReadNestedResourcesDict(ctx, &object);
 }
 
 int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {
@@ -291,13 +319,4 @@ int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {
 int ReadXObjectResources(DocContextTD* ctx, int32_t* pageLevel) {
   XObjectArgTD arg{pageLevel != nullptr && *pageLevel != 0, ctx->reading.objectNumber};
   return ReadValueWith(ctx, &arg, XObjectEntries);
-}
-
-int ReadIndirectReference(DocContextTD* ctx, int64_t position, ObjRefTD* out, const std::string& token) {
-  *out = ObjRefTD{};
-  if (token == "<<" || token == "[") return PDF_OK;
-  if (!IsNumberToken(token)) return 1;
-  SeekStream(ctx->reading.input, position, 0);
-  if (ReadObjectRef(ctx->reading.input, out) != 0) *out = ObjRefTD{};
-  return PDF_OK;
 }

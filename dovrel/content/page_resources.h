@@ -2,7 +2,10 @@
 // Walking Resources dictionaries (of pages, Pages nodes, forms, patterns and
 // appearances): each kind of resource goes to its reader, resource objects
 // are read once, and XObjects and patterns are recorded under their names.
-// The readers leave the input after the value they were handed.
+// A Resources dictionary is read as a value; the readers of its kinds of
+// resource that still read at a place are handed their value there. The
+// walks put the input back where they found it (ReadResourcesDictOnce
+// leaves it after the value).
 
 #include <cstdint>
 #include <string>
@@ -37,7 +40,3 @@ int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent);
 // The /XObject value at the current position; *pageLevel non-zero for a
 // page's own Resources.
 int ReadXObjectResources(DocContextTD* ctx, int32_t* pageLevel);
-
-// token was read from position: "<<" or "[" answer 0 with {0, 0}; a number
-// is read back as a reference (out) and answers 0; anything else answers 1.
-int ReadIndirectReference(DocContextTD* ctx, int64_t position, ObjRefTD* out, const std::string& token);

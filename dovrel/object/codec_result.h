@@ -1,17 +1,16 @@
 #pragma once
-// Where codec answers enter the object layer. The codecs' own small codes
-// (2 out of memory, 5 unsupported, 6 to 11 a codec's failure) reach callers
-// as they are; the two that would read as something else are mapped: a
-// predictor failure (-1, which is also "no such key") and an LZW decoder
-// that stopped short (its stop position is data, not a result) become 1000,
-// malformed data.
+// Where codec answers enter the object layer, and the one table that turns
+// them into the library's own results. No codec code reaches a caller as it
+// is: memory (2) becomes out of memory, an unsupported filter (5) the
+// unsupported-filter code, and every codec's failure (6 to 12, a predictor's
+// -1, an LZW stop position or any other answer) malformed data. A codec's 5
+// could otherwise read as "not a form" and a predictor's -1 as "no such
+// key" to the callers that give those codes a meaning of their own.
 
 #include "object/status.h"
 
-// A PDF_RESULT for a CODEC_RESULT.
-[[nodiscard]] int PdfResultFromCodec(int codecResult);
-
-// The Status of a CODEC_RESULT, for readers that answer a Status: memory
-// and unsupported filters keep their meaning, every codec failure is
-// malformed data. The one place codec answers become the library's own.
+// The Status of a CODEC_RESULT: the table itself.
 [[nodiscard]] Status StatusFromCodec(int codecResult);
+
+// A PDF_RESULT for a CODEC_RESULT, by the same table.
+[[nodiscard]] int PdfResultFromCodec(int codecResult);

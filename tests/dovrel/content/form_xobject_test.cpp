@@ -286,3 +286,54 @@ TEST(ExtGState, FunctionValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dictionary's own answers where a plain lookup would differ: a repeated
+// key is read again (the last wins), a reference where a number belongs
+// gives its object number, a body that is a reference is followed, and a
+// function written in a dictionary written in place is named after the
+// object whose text holds it (the page, 100).
+TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
+  const std::string f2 = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  OpenPage page(Doc({"<< /ExtGState << /A << /LW 1 /LW 3 /ML 7 0 R /OP /true /BG " + f2 +
+                     " /TR [/Identity " + f2 + "] >> /B 5 0 R /A 5 0 R >> >>"},
+                    {"/A gs"}, {"6 0 R", "<< /CA 0.25 /CA 0.5 /SA true >>", "7 0 R"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<NamedExtGStateTD>& list = page.ctx()->resources.extGStates;
+  ASSERT_EQ(list.size(), 3u);
+  const ExtGStateTD& a = list[0].values;
+  EXPECT_EQ(list[0].objectNumber, 0);
+  EXPECT_FLOAT_EQ(a.lineWidth, 3.0f);
+  EXPECT_FLOAT_EQ(a.miterLimit, 7.0f);
+  EXPECT_EQ(a.strokeOverprint, 1);
+  EXPECT_EQ(a.blackGeneration.objectNumber, 100);
+  ASSERT_NE(a.transferFunctions, nullptr);
+  EXPECT_EQ(a.transferFunctions[0].objectNumber, -1);
+  EXPECT_EQ(a.transferFunctions[1].objectNumber, 100);
+  EXPECT_NE(a.transferFunctions[1].generation, a.blackGeneration.generation);  // a second function
+  // B and the second A are both object 5, whose body leads on to 6.
+  EXPECT_EQ(list[1].name, "B");
+  EXPECT_EQ(list[2].name, "A");
+  EXPECT_EQ(list[2].objectNumber, 5);
+  EXPECT_FLOAT_EQ(list[1].values.strokeAlpha, 0.5f);
+  EXPECT_EQ(list[1].values.strokeAdjust, 1);
+  // gs takes the first entry of the name.
+  EXPECT_FLOAT_EQ(page.ctx()->interp.graphicsStack.states.at(0).strokeAlpha, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A form dictionary without data paints nothing: the data of the stream that
+// follows it in the file are not its own.
+TEST(FormXObject, DictionaryWithoutDataPaintsNothing) {
+  OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"/Fm1 Do"},
+                    {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>", "stream:<< >>|0 0 5 5 re f"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  EXPECT_TRUE(page.ctx()->page.pathList.empty());
+  EXPECT_EQ(CountOrderItems(page.ctx(), ORDER_FORM_BEGIN), 0);
+}
+
+}  // namespace

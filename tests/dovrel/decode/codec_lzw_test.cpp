@@ -62,7 +62,7 @@ TEST(CodecLzw, FormatExampleAndStopPosition) {
     EXPECT_EQ(stop, 5000);
     EXPECT_EQ(PdfResultFromCodec(rc), PDF_ERR_SYNTAX);
     EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_PREDICTOR), PDF_ERR_SYNTAX);
-    EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_FLATE), CODEC_ERR_FLATE);
+    EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_FLATE), PDF_ERR_SYNTAX);
   }
   // A stop at position 0 reads as success with nothing decoded.
   Result zero = Decode(Lzw(1), {0x81, 0x00});
