@@ -74,9 +74,8 @@ const CorpusCase kCases[] = {
     {"enc-XI-long-password.pdf", LongQwerty(), PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"issue6010_1.pdf", "abc", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"issue6010_2.pdf", "\xe6\xf8\xe5", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
-    // Its Encrypt dictionary is found only at begin: the wrong-password
-    // answer stays there.
-    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
+    // Its crypt filters are given by reference.
+    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-both-passwords.pdf", "foo", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-owner-password.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-user-password.pdf", "asdfzxcv", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
