@@ -34,7 +34,6 @@ KNOWN_REFUSALS = {
     "robustness/damaged/issue-143.pdf": "no header, no trailer, streams without /Length",
     "robustness/damaged/PDFBOX-4352-0.pdf": "its damaged Encrypt dictionary asks for a password",
     "robustness/damaged/bug1606566.pdf": "damage the rebuild does not repair",
-    "robustness/encrypted/issue15893_reduced.pdf": "its password is refused after the cross-reference rebuild",
 }
 
 
