@@ -539,7 +539,9 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
     if (stream_->CheckHeader()) {
       mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
     } else {
-      if (stream_->xrefStreamFlag != 0) return 1;
+      // A file that lost its header lost the ground of its offsets too: it
+      // is scanned whatever its chain was.
+      if (stream_->xrefStreamFlag != 0 && !stream_->headerMissing) return 1;
       mode_ = XREF_VERIFY_UNREADABLE;
     }
     stream_->ScanObjects(mode_, &objects_, &trailerPosition_, scanSound);
