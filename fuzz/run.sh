@@ -35,7 +35,9 @@ for h in $harnesses; do
   case $h in
     codec) extra=(-max_len=131072) ;;
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
-    document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+    # Whole real-world files are cut to their first 64 KiB: a large file
+    # costs seconds per input, far from the rate the harness is made for.
+    document) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     cmap) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
     font) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
     icc) extra=(-max_len=65536) ;;
