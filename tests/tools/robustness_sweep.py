@@ -33,7 +33,6 @@ KNOWN_REFUSALS = {
     "robustness/damaged/fuzz-16214.pdf": "opens without its header; its page tree lies in object streams the scan does not read",
     "robustness/damaged/issue-143.pdf": "opens without its header; its catalog lies in an object stream the scan does not read",
     "robustness/damaged/PDFBOX-4352-0.pdf": "its damaged Encrypt dictionary asks for a password",
-    "robustness/damaged/bug1606566.pdf": "damage the rebuild does not repair",
 }
 
 
