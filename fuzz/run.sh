@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Writes the seeds and runs every harness for FUZZ_SECONDS seconds (default
 # 60). Working corpora and crash artifacts stay in the build folder.
-# Usage: fuzz/run.sh [build folder]   (FUZZ_HARNESSES picks a subset)
+# Usage: fuzz/run.sh [build folder]   (FUZZ_HARNESSES picks a subset;
+# FUZZ_CORPUS names the shared corpus when it is not beside the tree)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap font icc settings convert objects"}
-corpus=$root/../shared/corpus
+corpus=${FUZZ_CORPUS:-$root/../shared/corpus}
 max_seed=$((1024 * 1024))
 
 seeds=$build/seeds
@@ -34,7 +35,9 @@ for h in $harnesses; do
   case $h in
     codec) extra=(-max_len=131072) ;;
     tokenizer) extra=(-max_len=8192 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
-    document) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
+    # Whole real-world files are cut to their first 64 KiB: a large file
+    # costs seconds per input, far from the rate the harness is made for.
+    document) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     cmap) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
     font) extra=(-max_len=65536 -dict="$root/fuzz/pdf.dict") ;;
     icc) extra=(-max_len=65536) ;;

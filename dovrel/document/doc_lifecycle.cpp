@@ -1,5 +1,6 @@
 #include "document/doc_lifecycle.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,6 +33,60 @@ namespace {
 // 2.0 files are read with the syntax they share with 1.7 (what is new in
 // 2.0, its encryption among it, is not read).
 const char* const kHeaderVersions[] = {"2.0", "1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
+
+// The header scan from `start`: CheckPdfHeader's answers.
+int FindPdfHeader(DocContextTD* ctx, std::istream* stream, int64_t start);
+
+// Bytes a file without a header is looked at: its start for an object,
+// its end for "startxref".
+constexpr int64_t kHeaderlessWindow = 1024;
+
+bool IsWhiteByte(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
+
+// Whether "N G obj" stands somewhere in the bytes.
+bool HoldsObjectHeader(const std::string& bytes) {
+  for (size_t at = bytes.find("obj"); at != std::string::npos; at = bytes.find("obj", at + 1)) {
+    if (at + 3 < bytes.size() && (IsDigitByte(bytes[at + 3]) || std::isalpha(static_cast<unsigned char>(bytes[at + 3])))) {
+      continue;
+    }
+    size_t k = at;
+    bool matched = true;
+    for (int number = 0; number < 2 && matched; ++number) {
+      const size_t white = k;
+      while (k > 0 && IsWhiteByte(bytes[k - 1])) --k;
+      const size_t digits = k;
+      while (k > 0 && IsDigitByte(bytes[k - 1])) --k;
+      matched = white > digits && digits > k;
+    }
+    if (matched) return true;
+  }
+  return false;
+}
+
+// The bytes [from, from + count) of the stream, fewer at its end.
+std::string ReadWindow(std::istream* stream, int64_t from, int64_t count) {
+  std::string bytes(static_cast<size_t>(count), '\0');
+  SeekStream(stream, from, 0);
+  stream->read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<size_t>(stream->gcount()));
+  stream->clear();
+  return bytes;
+}
+
+// A file whose header is gone but which reads as a PDF's body: an object
+// header near its start and "startxref" near its end. Its offsets count from
+// the start; the loader and the rebuild take it from there.
+bool ReadsAsHeaderlessPdf(std::istream* stream, int64_t start) {
+  if (!HoldsObjectHeader(ReadWindow(stream, start, kHeaderlessWindow))) return false;
+  SeekStream(stream, 0, 2);
+  const int64_t end = TellStream(stream);
+  if (end <= start) return false;
+  const int64_t tail = end - start > kHeaderlessWindow ? end - kHeaderlessWindow : start;
+  const bool ends = ReadWindow(stream, tail, end - tail).find("startxref") != std::string::npos;
+  SeekStream(stream, start, 0);
+  return ends;
+}
 
 // A NUL-terminated copy of a fixed field, never reading past it.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
@@ -136,8 +191,21 @@ int ResetDocumentStrings(DocContextTD* ctx) {
 }
 
 int CheckPdfHeader(DocContextTD* ctx, std::istream* stream) {
-  int64_t position = TellStream(stream);
-  if (position < 0) return PDF_ERR_READ;
+  const int64_t start = TellStream(stream);
+  if (start < 0) return PDF_ERR_READ;
+  const int r = FindPdfHeader(ctx, stream, start);
+  if (r != PDF_ERR_SYNTAX && r != PDF_ERR_READ) return r;
+  if (!ReadsAsHeaderlessPdf(stream, start)) return r;
+  // No version: the rebuild knows then that there is no header to find.
+  ctx->file.headerOffset = 0;
+  std::memset(ctx->file.infoDic.version, 0, sizeof ctx->file.infoDic.version);
+  return PDF_OK;
+}
+
+namespace {
+
+int FindPdfHeader(DocContextTD* ctx, std::istream* stream, int64_t start) {
+  int64_t position = start;
   for (;;) {
     char c = 0;
     if (ReadStreamChar(stream, &c) != PDF_OK) return PDF_ERR_READ;
@@ -167,6 +235,8 @@ int CheckPdfHeader(DocContextTD* ctx, std::istream* stream) {
     return PDF_ERR_VERSION;
   }
 }
+
+}  // namespace
 
 int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOptionTD* options,
                  int* encryptState) {

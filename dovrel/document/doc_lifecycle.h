@@ -20,6 +20,8 @@ int ResetDocumentStrings(DocContextTD* ctx);
 // Finds "%PDF-1.0" .. "%PDF-1.7" from the stream's position on: 0 with the
 // header offset and the version text stored; 1000 when no "%" comes within
 // the first 1,025 bytes, 1001 for another version, 1002 when reading fails.
+// A file without any header still opens (0, no version stored) when an
+// object header stands in its first 1,024 bytes and "startxref" in its last.
 int CheckPdfHeader(DocContextTD* ctx, std::istream* stream);
 // The restriction result of an encrypted document's permission word P:
 // 3100 + RESTRICT_MASK, 3100 when only the bits 0x100..0x800 are missing, else 0.

@@ -7,6 +7,7 @@
 
 #include "object/file_context.h"
 #include "object/resolved_value.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
@@ -22,9 +23,18 @@ void CopyFilterName(char (&field)[kCryptFilterNameSize], const std::string& name
   std::memcpy(field, name.data(), n);
 }
 
-// Walks the /CF dictionary; the last CFM of AESV2 or AESV3 sets the crypt kind.
-int ReadCryptFilters(FileContextTD* ctx, std::string& token) {
-  int depth = 0;
+// A CFM of AESV2 or AESV3 sets the crypt kind; the last one read wins.
+int ReadCryptMethod(FileContextTD* ctx, std::string& token) {
+  const int rc = ReadStreamToken(ctx->reading.input, token);
+  if (rc != 0) return rc;
+  if (TokenEquals(token, "AESV2")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV2;
+  else if (TokenEquals(token, "AESV3")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV3;
+  return 0;
+}
+
+// One crypt filter's dictionary, entered after its "<<", read to its ">>".
+int ReadOneCryptFilter(FileContextTD* ctx, std::string& token) {
+  int depth = 1;
   for (;;) {
     int rc = ReadStreamToken(ctx->reading.input, token);
     if (rc != 0) return rc;
@@ -35,12 +45,64 @@ int ReadCryptFilters(FileContextTD* ctx, std::string& token) {
     } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
       return 0;
     } else if (TokenEquals(token, "CFM")) {
-      rc = ReadStreamToken(ctx->reading.input, token);
+      rc = ReadCryptMethod(ctx, token);
       if (rc != 0) return rc;
-      if (TokenEquals(token, "AESV2")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV2;
-      else if (TokenEquals(token, "AESV3")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV3;
     }
   }
+}
+
+using DictionaryReader = int (*)(FileContextTD*, std::string&);
+
+// Reads the dictionary of a referenced object with `reader` and comes back.
+// The dictionary is read while the cross-reference table is still being
+// loaded, so the object is found through that table (whose offsets do not
+// yet count the bytes before "%PDF"). An object the table lacks, or one that
+// is not a dictionary, holds no crypt filter: nothing is read.
+int ReadReferencedCryptFilter(FileContextTD* ctx, const ObjRefTD& ref, std::string& token,
+                              DictionaryReader reader) {
+  const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
+  if (entry == nullptr || entry->type == 2 || entry->offset <= 0) return 0;
+  StreamPositionGuard back(ctx);
+  std::istream* in = ctx->reading.input;
+  SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
+  if (SkipToKeyword(in, "obj", EndobjStop::kStop) != 0) return 0;
+  if (ReadStreamToken(in, token) != 0 || !TokenEquals(token, "<<")) return 0;
+  // The Encrypt dictionary itself is whole: damage in an object it points
+  // at leaves the filter unknown rather than failing the load.
+  reader(ctx, token);
+  return 0;
+}
+
+// The /CF map, entered after its "<<": each filter is a dictionary, or a
+// reference to one, followed once.
+int ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
+  std::istream* in = ctx->reading.input;
+  for (;;) {
+    ObjRefTD ref{};
+    if (ReadObjectRef(in, &ref) == 0) {
+      ReadReferencedCryptFilter(ctx, ref, token, ReadOneCryptFilter);
+      continue;
+    }
+    int rc = ReadStreamToken(in, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, "<<")) {
+      rc = ReadOneCryptFilter(ctx, token);
+      if (rc != 0) return rc;
+    } else if (TokenEquals(token, ">>") || TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
+      return 0;
+    }
+  }
+}
+
+// The value of /CF: the map itself, or a reference to it, followed once.
+int ReadCryptFilterValue(FileContextTD* ctx, std::string& token) {
+  std::istream* in = ctx->reading.input;
+  ObjRefTD ref{};
+  if (ReadObjectRef(in, &ref) == 0) return ReadReferencedCryptFilter(ctx, ref, token, ReadCryptFilterMap);
+  const int rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+  // Anything else is one token that names no filter.
+  return TokenEquals(token, "<<") ? ReadCryptFilterMap(ctx, token) : 0;
 }
 
 }  // namespace
@@ -157,7 +219,7 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
       if (rc != 0) return rc;
       CopyFilterName(isStrF ? info.StrF : info.StmF, token);
     } else if (TokenEquals(token, "CF")) {
-      rc = ReadCryptFilters(ctx, token);
+      rc = ReadCryptFilterValue(ctx, token);
       if (rc != 0) return rc;
     }
   }

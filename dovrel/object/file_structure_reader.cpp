@@ -529,6 +529,7 @@ bool CPdfInputStream::CheckHeader() {
     if (!supported) throw VELLUM::CFileError();
   }
   if (!found && !headerOptional) throw VELLUM::CFileError();
+  headerMissing = !found;
   if (!found) headerOffset = 0;
   setf(std::ios::skipws);
   clear();

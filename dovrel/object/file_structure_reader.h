@@ -172,6 +172,8 @@ class CPdfInputStream : public std::istream {
   // offset 0); false when the chain cannot be read.
   bool CheckHeader();
   bool headerOptional = false;
+  // Set by CheckHeader when the file had no "%PDF-" line at all.
+  bool headerMissing = false;
   // Reads "N G obj" at the current position; ref.offset is where it started.
   bool ReadObjectHeader(FoundObjectTD* found);
   void SkipComments();

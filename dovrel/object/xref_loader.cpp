@@ -42,6 +42,18 @@ bool InsertXrefEntry(FileContextTD* ctx, const XrefEntryTD& entry) {
 }
 
 // Skips the rest of a line after a comment token.
+// Whether "N G obj" of the reference stands at the position. The reader is
+// left after it.
+bool ObjectHeaderStandsAt(std::istream* in, int64_t position, const ObjRefTD& ref) {
+  SeekStream(in, position, 0);
+  std::string token;
+  if (ReadStreamToken(in, token) != 0 || !IsNumberToken(token) || TokenInt(token) != ref.objectNumber) {
+    return false;
+  }
+  if (ReadStreamToken(in, token) != 0 || !IsNumberToken(token) || TokenInt(token) != ref.generation) return false;
+  return ReadStreamToken(in, token) == 0 && TokenEquals(token, "obj");
+}
+
 void SkipRestOfLine(std::istream* stream) {
   char c = 0;
   while (ReadStreamChar(stream, &c) == 0) {
@@ -381,9 +393,13 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     ReadObjectRef(in, &ref);
     if (ref.objectNumber > 0) {
       const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
-      // Table offsets still count from "%PDF" while loading.
+      // Table offsets still count from "%PDF" while loading. A table whose
+      // Encrypt offset misses the object is not this file's: the rebuild
+      // decides.
       if (entry != nullptr && entry->offset > 0) {
-        SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
+        const int64_t at = static_cast<int64_t>(entry->offset) + ctx->file.headerOffset;
+        if (!ObjectHeaderStandsAt(in, at, ref)) return PDF_ERR_SYNTAX;
+        SeekStream(in, at, 0);
       }
     }
     rc = ReadEncryptReference(ctx);

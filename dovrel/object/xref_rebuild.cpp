@@ -46,6 +46,30 @@ void PassReference(std::istream& stream) {
   if (ReadInteger(stream, &a) && ReadInteger(stream, &a)) ReadFormattedChar(stream, &c);
 }
 
+// Passes over a literal string whose "(" was just read: nested parentheses
+// belong to it, and a backslash takes the byte after it along. Answers the
+// bytes passed, or -1 when the file ends first.
+int64_t PassLiteralString(std::istream& stream) {
+  std::streambuf* sb = stream.rdbuf();
+  if (sb == nullptr) return -1;
+  int64_t passed = 0;
+  int64_t depth = 0;
+  for (;;) {
+    const int c = sb->sbumpc();
+    if (c == std::char_traits<char>::eof()) return -1;
+    ++passed;
+    if (c == '\\') {
+      if (sb->sbumpc() == std::char_traits<char>::eof()) return -1;
+      ++passed;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth == 0) return passed;
+      --depth;
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -364,6 +388,8 @@ bool CPdfInputStream::FindObject(FoundObjectTD* found) {
   std::string token;
   int64_t skipped = 0;
   int64_t used = 0;
+  // Stream data is read token by token as before: its bytes are no strings.
+  bool inStreamData = false;
   for (;;) {
     ReadToken(*this, token, &skipped, &used);
     if (fail()) return false;
@@ -377,6 +403,17 @@ bool CPdfInputStream::FindObject(FoundObjectTD* found) {
     }
     if (token == "trailer" && position <= INT32_MAX) {
       trailerPositions.push_back(static_cast<int32_t>(position));
+    }
+    if (token == "stream") {
+      inStreamData = true;
+    } else if (token == "endstream") {
+      inStreamData = false;
+    } else if (token == "(" && !inStreamData) {
+      // An "obj" inside a string is text; a string the file does not close
+      // is only a parenthesis.
+      const int64_t passed = PassLiteralString(*this);
+      if (passed >= 0) position += passed;
+      else SeekTo(*this, position);
     }
     starts[1] = starts[0];
     starts[0] = start;
@@ -502,7 +539,9 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
     if (stream_->CheckHeader()) {
       mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
     } else {
-      if (stream_->xrefStreamFlag != 0) return 1;
+      // A file that lost its header lost the ground of its offsets too: it
+      // is scanned whatever its chain was.
+      if (stream_->xrefStreamFlag != 0 && !stream_->headerMissing) return 1;
       mode_ = XREF_VERIFY_UNREADABLE;
     }
     stream_->ScanObjects(mode_, &objects_, &trailerPosition_, scanSound);

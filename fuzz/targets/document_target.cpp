@@ -24,7 +24,7 @@ namespace fuzz_document {
 // second and more: the first pages only (and the last one and a few numbers
 // outside the document), a bounded number of items per page, and a lower
 // output limit of the codecs than the other harnesses'.
-constexpr int kMaxPagesVisited = 3;
+constexpr int kMaxPagesVisited = 2;
 constexpr int32_t kDocumentOutputLimit = 8 * 1024 * 1024;
 // Page flags, picked by the input's size (a mutation that changes the size
 // tries another set): text sorted or merged, annotations, form widgets,
@@ -116,8 +116,11 @@ void WalkPages(DocContextTD* doc, int flags) {
   Pdf_GetPagesNumber(doc, &pages);
   const int walked = count < kMaxPagesVisited ? count : kMaxPagesVisited;
   for (int page = 1; page <= walked; ++page) VisitPage(doc, page, flags);
+  // The last page once, unless it was just walked: a page with paths costs
+  // a large path list under the sanitizers.
+  if (count > walked) VisitPage(doc, count, flags);
   const int beyond = count < INT32_MAX ? count + 1 : INT32_MIN;
-  for (int page : {count, beyond, 0, -1, INT32_MAX}) VisitPage(doc, page, flags);
+  for (int page : {beyond, 0, -1, INT32_MAX}) VisitPage(doc, page, flags);
 }
 
 }  // namespace fuzz_document

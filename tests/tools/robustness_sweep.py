@@ -30,12 +30,9 @@ UNSUPPORTED_ENCRYPTION = 9
 # Files the MANIFEST expects to open that this reader still refuses, with
 # why; each must still end cleanly. A file that opens is taken off.
 KNOWN_REFUSALS = {
-    "robustness/damaged/fuzz-16214.pdf": "header overwritten; its catalog and stream lengths are damaged too",
-    "robustness/damaged/issue-143.pdf": "no header, no trailer, streams without /Length",
+    "robustness/damaged/fuzz-16214.pdf": "opens without its header; its page tree lies in object streams the scan does not read",
+    "robustness/damaged/issue-143.pdf": "opens without its header; its catalog lies in an object stream the scan does not read",
     "robustness/damaged/PDFBOX-4352-0.pdf": "its damaged Encrypt dictionary asks for a password",
-    "robustness/damaged/bug1606566.pdf": "damage the rebuild does not repair",
-    "robustness/encrypted/issue7665.pdf": "revision 6 whose Encrypt entry is met only at begin: asks for a password",
-    "robustness/encrypted/issue15893_reduced.pdf": "its password is refused after the cross-reference rebuild",
 }
 
 

@@ -68,6 +68,54 @@ TEST(DocumentHeader, OffsetAndVersionDecideTheOpen) {
   }
 }
 
+// A file whose header line was blanked out opens when its body reads as a
+// PDF's: an object header at its start and "startxref" at its end. Without
+// the header even an unreadable cross-reference stream leaves the file to
+// the scan; with it, such a stream still fails the open.
+TEST(DocumentHeader, FileWithoutHeaderOpensWhenItsBodyReadsAsAPdf) {
+  auto blanked = [](std::string bytes) {
+    const size_t eol = bytes.find('\n');
+    return std::string(eol, ' ') + bytes.substr(eol);
+  };
+  auto build = [](testkit::XrefKind kind) {
+    PdfBuilder b;
+    testkit::AddDocument(b, {testkit::PageSpec{}});
+    return b.BuildFile(kind).bytes;
+  };
+  std::string brokenStream = build(testkit::XrefStream);
+  const size_t type = brokenStream.rfind("/XRef");
+  ASSERT_NE(type, std::string::npos);
+  brokenStream.replace(type, 5, "/XRaf");
+  std::string noStartxref = blanked(build(testkit::XrefTable));
+  noStartxref.replace(noStartxref.rfind("startxref"), 9, "startxraf");
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"classic table", blanked(build(testkit::XrefTable)), true},
+      {"unreadable cross-reference stream", blanked(brokenStream), true},
+      {"the same with its header", brokenStream, false},
+      {"no startxref at the end", noStartxref, false},
+      {"no object header at the start", std::string(200, ' ') + "\nstartxref\n9\n%%EOF\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenedDoc doc(c.bytes);
+    ASSERT_NE(doc.handle, nullptr);
+    if (!c.opens) {
+      EXPECT_NE(doc.openResult, PDF_OK);
+      continue;
+    }
+    ASSERT_EQ(doc.openResult, PDF_OK);
+    EXPECT_STREQ(doc.handle->file.infoDic.version, "");
+    EXPECT_EQ(doc.Begin(), PDF_OK);
+    EXPECT_EQ(doc.PageCount(), 1);
+  }
+}
+
 TEST(DocumentHeader, NothingButJunkFailsWithoutReadingFurther) {
   OpenedDoc empty("");
   EXPECT_EQ(empty.openResult, PDF_ERR_READ);

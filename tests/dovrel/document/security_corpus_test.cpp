@@ -74,9 +74,8 @@ const CorpusCase kCases[] = {
     {"enc-XI-long-password.pdf", LongQwerty(), PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"issue6010_1.pdf", "abc", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"issue6010_2.pdf", "\xe6\xf8\xe5", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
-    // Its Encrypt dictionary is found only at begin: the wrong-password
-    // answer stays there.
-    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
+    // Its crypt filters are given by reference.
+    {"issue7665.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-both-passwords.pdf", "foo", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-owner-password.pdf", "", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
     {"r6-user-password.pdf", "asdfzxcv", PWCLASS_NEITHER, PDF_ERR_ENCRYPT_REVISION},
@@ -86,9 +85,6 @@ const CorpusCase kCases[] = {
     // A misspelt /Length on RC4 means 40 bits, which is not the key this file
     // was made with; the 128-bit key that U confirms opens it.
     {"bad-encryption-length.pdf", "", PWCLASS_NOT_OWNER_EMPTY_USER, PDF_OK},
-    // Two files in one whose cross-reference points into the first: the
-    // Encrypt dictionary is never found.
-    {"issue15893_reduced.pdf", "test", PWCLASS_NEITHER, PDF_ERR_PASSWORD},
     // /U of the 16 bytes revision 4 compares.
     {"short-O-U.pdf", "19723102477", PWCLASS_BOTH, PDF_OK},
 };
@@ -133,6 +129,21 @@ TEST(SecurityCorpus, EncryptedFilesOpenAndEveryStreamReadsOrAnswersCleanly) {
           << "object " << s.ref.objectNumber << " answers " << s.result;
     }
   }
+}
+
+// Two files in one whose last table places the Encrypt object where it is
+// not: that table is refused and the rebuild reads the first file, which is
+// not encrypted. Any password then opens it.
+TEST(SecurityCorpus, TableMissingItsEncryptObjectLeavesItToTheRebuild) {
+  const std::string file = testkit::CorpusFile("robustness/encrypted/issue15893_reduced.pdf");
+  TESTKIT_REQUIRE(testkit::ExistingPath(file));
+  OpenedDoc doc(sectest::FileStream(file), OPENOPT_NAVIGATION);
+  ASSERT_NE(doc.handle, nullptr);
+  ASSERT_TRUE(doc.Opened()) << doc.openResult;
+  EXPECT_EQ(doc.encryptState, -7);  // written only for encrypted documents
+  EXPECT_EQ(Pdf_SetSourcePassword(doc.handle, "test"), PWCLASS_NOT_APPLICABLE);
+  EXPECT_EQ(Pdf_FileBegin(doc.handle, "test"), PDF_OK);
+  EXPECT_FALSE(doc.handle->doc.pageMap.empty());
 }
 
 }  // namespace

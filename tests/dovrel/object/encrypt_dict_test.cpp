@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -136,6 +137,49 @@ TEST(EncryptDictionary, LongCryptFilterNamesAreCut) {
   ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), PDF_OK);
   EXPECT_EQ(std::string(doc.info().StrF), name.substr(0, kCryptFilterNameSize - 1));
   EXPECT_EQ(std::string(doc.info().StmF), name.substr(0, kCryptFilterNameSize - 1));
+}
+
+TEST(EncryptDictionary, FollowsCryptFiltersGivenByReference) {
+  // The dictionary first, then the objects it names; table offsets lack the
+  // three bytes before "%PDF", as while loading.
+  struct Case {
+    const char* name;
+    std::string dictionary;
+    int cryptKind;
+  };
+  const Case cases[] = {
+      {"map and filter by reference", "<< /CF 7 0 R /Filter /Standard /R 6 /StmF /StdCF /V 5 >>", CRYPT_AESV3},
+      {"filter by reference in a direct map", "<< /CF << /StdCF 8 0 R >> /R 6 /StmF /StdCF /V 5 >>",
+       CRYPT_AESV3},
+      {"map not in the table", "<< /CF 9 0 R /R 6 /StmF /StdCF /V 5 >>", CRYPT_RC4},
+      {"a map naming itself is read once", "<< /CF 10 0 R /R 6 /StmF /StdCF /V 5 >>", CRYPT_AESV2},
+      {"a reference to a reference is not followed", "<< /CF 11 0 R /R 6 /StmF /StdCF /V 5 >>", CRYPT_RC4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.dictionary + "\n";
+    std::map<int, std::string> objects = {{7, "<< /StdCF 8 0 R >>"},
+                                          {8, "<< /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >>"},
+                                          {10, "<< /A 10 0 R /B << /CFM /AESV2 >> >>"},
+                                          {11, "7 0 R"}};
+    std::map<int, int32_t> offsets;
+    for (const auto& [number, body] : objects) {
+      offsets[number] = static_cast<int32_t>(text.size()) - 3;
+      text += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    EncryptDoc doc(text);
+    doc.ctx().file.headerOffset = 3;
+    for (const auto& [number, offset] : offsets) {
+      doc.ctx().file.xrefTable[0][number] = XrefEntryTD{0, 0, offset, 0, number, 0, 1};
+    }
+    ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), PDF_OK);
+    EXPECT_EQ(doc.info().cryptKind, c.cryptKind);
+    // The keys after /CF are read too.
+    EXPECT_EQ(doc.info().R, 6);
+    EXPECT_EQ(doc.info().V, 5);
+    EXPECT_EQ(std::string(doc.info().StmF), "StdCF");
+    EXPECT_EQ(doc.Rest().substr(0, 8), "\n7 0 obj");  // just after the dictionary
+  }
 }
 
 TEST(EncryptReference, DirectDictionaryKeepsReferenceZero) {

@@ -145,6 +145,9 @@ TEST(XrefLoaderClassic, HandWrittenSections) {
        10, 1, 0},
       {"/Root that is not a reference", "0 2\n0000000000 65535 f \nOOOOOOOOOO 00000 n \n",
        "<< /Root /Catalog >>", PDF_ERR_READ, 10, 1, 0},
+      {"/Encrypt whose offset holds another object: the table is not this file's",
+       "0 3\n0000000000 65535 f \nOOOOOOOOOO 00000 n \nOOOOOOOOOO 00000 n \n",
+       "<< /Root 1 0 R /Encrypt 2 0 R >>", PDF_ERR_SYNTAX, 10, 1, 0},
       {"subsection count far beyond its rows", "0 2000000000\n0000000000 65535 f \n",
        "<< /Root 1 0 R >>", PDF_ERR_SYNTAX, 10, 0, 0},
   };

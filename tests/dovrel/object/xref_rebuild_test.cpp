@@ -219,6 +219,28 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
 }
 
+TEST(XrefRebuild, ScanPassesOverStringsButNotStreamData) {
+  PdfBuilder b;
+  AddDoc(b);
+  b.Object(5, "(names 9 0 obj inside \\) a string (and 10 0 obj) too)");
+  b.Stream("<< >>", "((( not closed in stream data");
+  b.Object(7, "(after the stream)");
+  b.Object(8, "<< /T (never closed >>");
+  PdfFile f = b.BuildFile(testkit::XrefTable);
+  testkit::SetStartxref(f, 0);
+  Doc d(f.bytes);
+  ASSERT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
+  EXPECT_EQ(d.Entry(9), nullptr);
+  EXPECT_EQ(d.Entry(10), nullptr);
+  for (int num : {5, 6, 7, 8}) {
+    SCOPED_TRACE(num);
+    ASSERT_NE(d.Entry(num), nullptr);
+    EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset);
+  }
+  EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);  // the trailer after the open string
+}
+
 TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
   const std::function<std::string()> files[] = {
       [] { return Built(testkit::NoXref).bytes; },
