@@ -335,7 +335,21 @@ class SpaceWalk {
   bool done_ = false;
 };
 
+// Spaces read while reading a space (Separation alternates, Pattern bases),
+// one inside the other: a file can chain any number of distinct objects so,
+// and each costs a level of the stack.
+constexpr int32_t kMaxNestedSpaces = 32;
+thread_local int32_t nestedSpaces = 0;
+
 int ReadSpaceValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
+  // Deeper than the bound, the record stays without a family.
+  if (nestedSpaces >= kMaxNestedSpaces) return PDF_OK;
+  struct Level {
+    Level() { ++nestedSpaces; }
+    ~Level() { --nestedSpaces; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+  } level;
   SpaceWalk walk(ctx, holder);
   return walk.Run(value);
 }

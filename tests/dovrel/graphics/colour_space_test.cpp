@@ -293,3 +293,31 @@ TEST(ColourSpaceWalkTest, ValueAndInputReadersAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of Separation spaces, each the alternate of the one before, far
+// longer than any real file's: read without running the stack out, the
+// nearest spaces whole.
+TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
+  testkit::PdfBuilder b;
+  const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  constexpr int kChain = 5000;
+  std::vector<testkit::Ref> refs;
+  for (int i = 0; i < kChain; ++i) refs.push_back(b.Reserve());
+  for (int i = 0; i < kChain; ++i) {
+    const std::string alternate = i + 1 < kChain ? refs[i + 1].R() : "/DeviceGray";
+    b.Object(refs[i].num, "[/Separation /S" + std::to_string(i) + " " + alternate + " " + tint.R() + "]");
+  }
+  const auto resources = b.Object("<< /First " + refs[0].R() + " >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.loadResult, 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  const ColorSpaceTD* first = FindColorSpaceByName(&doc.ctx, "First", 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->family, CS_SEPARATION);
+  EXPECT_LT(doc.ctx.colour.colorSpaces.size(), 100u);
+}
+
+}  // namespace
