@@ -12,51 +12,75 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/function_reader.h"
 #include "graphics/indexed_space.h"
-#include "object/dict_scan.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
-#include "object/object_visit.h"
-#include "object/resolved_value.h"
-#include "object/stream_data.h"
+#include "object/object_resolver.h"
 #include "object/tokenizer.h"
-#include "object/value_reader.h"
+#include "object/value_parser.h"
 
 namespace {
 
+// Arrays and dictionaries nested in one colour-space value; a parsed value
+// is bounded already, this bounds the walk's recursion on its own.
+constexpr int32_t kMaxSpaceNesting = 64;
+
 ColorSpaceTD& Last(DocContextTD* ctx) { return ctx->colour.colorSpaces.back(); }
 
-// A number above every object of the file and every id handed out so far.
-int32_t NextSyntheticId(const DocContextTD* ctx) {
+ObjRefTD CurrentObject(const DocContextTD* ctx) {
+  return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+}
+
+// A number above every object of the file, the object the space is written
+// in and every id handed out so far.
+int32_t NextSyntheticId(const DocContextTD* ctx, const ObjRefTD& holder) {
   int64_t next = std::max<int64_t>(ctx->doc.firstFreeObjectNumber, 1);
-  next = std::max<int64_t>(next, static_cast<int64_t>(ctx->reading.objectNumber) + 1);
+  next = std::max<int64_t>(next, static_cast<int64_t>(holder.objectNumber) + 1);
   for (const ColorSpaceTD& space : ctx->colour.colorSpaces) {
     next = std::max<int64_t>(next, static_cast<int64_t>(space.id.objectNumber) + 1);
   }
   return static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
 }
 
-int ReadColorSpace(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
-
-// Passes over one value, nested arrays and dictionaries included.
-int SkipValue(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0) return PDF_OK;
-  std::string token;
-  const int r = ReadRawToken(in, token);
-  if (r != PDF_OK) return r;
-  int skipped = PDF_OK;
-  if (token == "[") skipped = SkipArray(in);
-  if (token == "<<") skipped = SkipDictionary(in);
-  if (token == "(") skipped = SkipLiteralString(in);
-  return skipped == DICT_SCAN_END ? PDF_OK : skipped;
+// Whether a value given by reference leads to an object.
+bool Reachable(DocContextTD* ctx, const PdfValue& value) {
+  if (!value.IsRef()) return true;
+  Status reached = Status::kOk;
+  (void)LoadObject(ctx, value.AsRef(), &reached);
+  return Ok(reached);
 }
 
-// Reads `count` numbers (a possibly indirect array) into values.
-void ReadFloats(DocContextTD* ctx, float* values, int32_t count) { (void)ReadFloatArray(ctx, values, count); }
+// Up to `count` numbers of a (possibly indirect) number or array: the
+// numbers in order, a nested container's numbers ending the read (its
+// closing bracket did). Other values leave values as they are.
+int32_t CollectFloats(const PdfValue& array, float* values, int32_t count, int32_t stored, bool* closed, int32_t depth) {
+  for (const PdfValue& element : array.Items()) {
+    if (stored >= count) return stored;
+    if (element.IsNumber()) {
+      values[stored++] = element.AsFloat();
+    } else if (element.IsArray() && depth < kMaxSpaceNesting) {
+      stored = CollectFloats(element, values, count, stored, closed, depth + 1);
+      *closed = true;
+    }
+    if (*closed) return stored;
+  }
+  return stored;
+}
 
-// CalGray, CalRGB and Lab dictionaries: the keys of each family.
-int ReadCieDict(DocContextTD* ctx, int32_t family) {
+void ReadFloats(DocContextTD* ctx, const PdfValue& value, float* values, int32_t count) {
+  if (count <= 0 || !Reachable(ctx, value)) return;
+  const ResolvedValue v = Resolve(ctx, value);
+  if (v->IsNumber()) {
+    values[0] = v->AsFloat();
+  } else if (v->IsArray()) {
+    bool closed = false;
+    (void)CollectFloats(*v, values, count, 0, &closed, 0);
+  }
+}
+
+// CalGray, CalRGB and Lab dictionaries: the keys of each family, each taken
+// as met (a repeated key's last value stands).
+void ReadCieDict(DocContextTD* ctx, int32_t family, const PdfValue& value) {
   ColorSpaceTD& space = Last(ctx);
   space.family = family;
   float* whitePoint = nullptr;
@@ -80,30 +104,23 @@ int ReadCieDict(DocContextTD* ctx, int32_t family) {
       break;
   }
   bool sawWhitePoint = false;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    // Blocks do not move while the record is the last one.
-    ColorSpaceTD& target = Last(ctx);
-    if (key == "/WhitePoint") {
-      ReadFloats(ctx, whitePoint, 3);
+  const ResolvedValue dict = Resolve(ctx, value);
+  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& entry = (*dict)[i];
+    if (key == "WhitePoint") {
+      ReadFloats(ctx, entry, whitePoint, 3);
       sawWhitePoint = true;
-    } else if (key == "/BlackPoint") {
-      ReadFloats(ctx, blackPoint, 3);
-    } else if (key == "/Gamma" && family == CS_CALGRAY) {
-      ReadFloats(ctx, &target.calGray->gamma, 1);
-    } else if (key == "/Gamma" && family == CS_CALRGB) {
-      ReadFloats(ctx, target.calRgb->gamma, 3);
-    } else if (key == "/Matrix" && family == CS_CALRGB) {
-      ReadFloats(ctx, target.calRgb->matrix, 9);
-    } else if (key == "/Range" && family == CS_LAB) {
-      ReadFloats(ctx, target.lab->range, 4);
-    } else {
-      r = SkipDirectValue(ctx);
-      if (r != PDF_OK) return r;
+    } else if (key == "BlackPoint") {
+      ReadFloats(ctx, entry, blackPoint, 3);
+    } else if (key == "Gamma" && family == CS_CALGRAY) {
+      ReadFloats(ctx, entry, &space.calGray->gamma, 1);
+    } else if (key == "Gamma" && family == CS_CALRGB) {
+      ReadFloats(ctx, entry, space.calRgb->gamma, 3);
+    } else if (key == "Matrix" && family == CS_CALRGB) {
+      ReadFloats(ctx, entry, space.calRgb->matrix, 9);
+    } else if (key == "Range" && family == CS_LAB) {
+      ReadFloats(ctx, entry, space.lab->range, 4);
     }
   }
   // WhitePoint is required but missing in the wild: D65 keeps greys grey.
@@ -112,65 +129,38 @@ int ReadCieDict(DocContextTD* ctx, int32_t family) {
     whitePoint[1] = 1.0f;
     whitePoint[2] = 1.089f;
   }
-  return PDF_OK;
 }
-
-int ReadCalGrayDict(DocContextTD* ctx) { return ReadCieDict(ctx, CS_CALGRAY); }
-int ReadCalRgbDict(DocContextTD* ctx) { return ReadCieDict(ctx, CS_CALRGB); }
-int ReadLabDict(DocContextTD* ctx) { return ReadCieDict(ctx, CS_LAB); }
 
 }  // namespace
 
-int ReadIccBasedStream(DocContextTD* ctx) {
+int ReadIccBasedValue(DocContextTD* ctx, const PdfValue& value) {
+  if (!Reachable(ctx, value)) return PDF_OK;  // counts as absent: the record is left alone
   ColorSpaceTD& space = Last(ctx);
   space.family = CS_ICCBASED;
   if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
   space.icc.cache = &ctx->colour.iccTransforms;
+  const ResolvedValue stream = Resolve(ctx, value);
+  if (!stream->IsDict()) return PDF_OK;
   IccBasedTD& info = space.iccBased->info;
   ScopedFilterList filters;
-  std::istream* in = ctx->reading.input;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    const std::string name = key.substr(1);
-    if (name == "Length" || name == "Filter" || name == "DecodeParms") {
-      r = HandleStreamDictKey(ctx, filters.get(), name);
-      if (r != PDF_OK) return r;
-    } else if (name == "N") {
-      int32_t n = 0;
-      if (ReadIntegerValue(in, &n) != 0) return PDF_ERR_READ;
-      info.n = n;
-    } else if (name == "Alternate") {
-      const int64_t value = TellStream(in);
-      std::string token;
-      r = ReadStreamToken(in, token);
-      if (r != PDF_OK) return r;
-      if (token == "[") {
-        SeekStream(in, value, 0);
-        r = SkipDirectValue(ctx);
-      } else {
-        GetColorSpaceFamily(&info.alternateFamily, token);
-      }
-      if (r != PDF_OK) return r;
-    } else if (name == "Range" && info.n > 0) {
-      ReadFloats(ctx, info.range, std::min(2 * info.n, 8));
-      if (in->fail()) return PDF_ERR_READ;
-    } else {
-      r = SkipDirectValue(ctx);
-      if (r != PDF_OK) return r;
+  for (size_t i = 0; i < stream->size(); ++i) {
+    const std::string& key = stream->KeyAt(i);
+    const PdfValue& entry = (*stream)[i];
+    if (key == "N") {
+      // A count written as a number in place; anything else spoils the stream.
+      if (!entry.IsNumber()) return PDF_ERR_READ;
+      info.n = entry.AsInt32();
+    } else if (key == "Alternate") {
+      if (entry.IsName()) GetColorSpaceFamily(&info.alternateFamily, entry.Text());
+    } else if (key == "Range" && info.n > 0) {
+      ReadFloats(ctx, entry, info.range, std::min(2 * info.n, 8));
     }
   }
-  const int64_t after = TellStream(in);
-  std::string token;
-  if (ReadStreamToken(in, token) != PDF_OK || token != "stream") {
-    SeekStream(in, after, 0);
-    return PDF_OK;
-  }
+  const Status s = ReadStreamDictEntries(ctx, *stream, filters.get());
+  if (!Ok(s)) return ToPdfResult(s);
+  if (!stream->IsStream()) return PDF_OK;
   OwnedByteBuffer data;
-  int r = ReadStreamData(ctx, data.get(), filters.get(), 0, nullptr);
+  int r = ReadStreamValueData(ctx, *stream, data.get(), filters.get(), nullptr);
   if (r == PDF_OK) {
     ByteBufferTD& profile = Last(ctx).iccBased->info.profile;
     r = ResetByteBuffer(&profile, 0);
@@ -181,229 +171,245 @@ int ReadIccBasedStream(DocContextTD* ctx) {
 
 namespace {
 
-int ReadSeparationSpace(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
+int ReadSpaceAt(DocContextTD* ctx, const ObjRefTD& ref);
+int ReadSpaceValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder);
+
+// [/Separation name alternate tintTransform]: the elements after the family
+// name, from `next`.
+void ReadSeparationSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   const size_t target = ctx->colour.colorSpaces.size() - 1;
   const auto separation = [ctx, target]() -> SeparationTD& { return *ctx->colour.colorSpaces[target].separation; };
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
+  const PdfValue& colorant = array[next];
   if (separation().info.colorantName[0] == '\0') {
-    DecodeNameEscapes(token);
-    const size_t n = std::min(token.size(), sizeof(separation().info.colorantName) - 1);
-    std::memcpy(separation().info.colorantName, token.data(), n);
+    std::string name = colorant.IsName() ? colorant.Text() : std::string();
+    DecodeNameEscapes(name);
+    const size_t n = std::min(name.size(), sizeof(separation().info.colorantName) - 1);
+    std::memcpy(separation().info.colorantName, name.data(), n);
     separation().info.colorantName[n] = '\0';
   }
 
   // The alternate space.
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
+  const PdfValue& alternate = array[next + 1];
+  if (alternate.IsRef() && alternate.AsRef().objectNumber > 0) {
+    const ObjRefTD ref = alternate.AsRef();
     separation().info.alternateId = ref.objectNumber;
     int32_t index = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
     if (index < 0) {
-      (void)ReadNamedColorSpace(ctx, "", ref.objectNumber, ref.generation);
+      (void)ReadNamedColorSpaceValue(ctx, "", alternate, holder);
       index = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
     }
     separation().info.alternateFamily = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
-  } else {
-    const int64_t before = TellStream(in);
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "[") {
-      SeekStream(in, before, 0);
-      (void)ReadNamedColorSpace(ctx, "", 0, 0);
-      const ColorSpaceTD& alternate = ctx->colour.colorSpaces.back();
-      separation().info.alternateFamily = alternate.family;
-      separation().info.alternateId = alternate.id.objectNumber;
-    } else {
-      separation().alternateName = token;
-    }
+  } else if (alternate.IsArray()) {
+    (void)ReadNamedColorSpaceValue(ctx, "", alternate, holder);
+    const ColorSpaceTD& read = ctx->colour.colorSpaces.back();
+    separation().info.alternateFamily = read.family;
+    separation().info.alternateId = read.id.objectNumber;
+  } else if (alternate.IsName()) {
+    separation().alternateName = alternate.Text();
   }
 
   // The tint transform.
-  ObjRefTD function{};
-  if (ReadObjectRef(in, &function) == 0 && function.objectNumber > 0) {
-    const int64_t after = TellStream(in);
+  const PdfValue& tint = array[next + 2];
+  if (tint.IsRef() && tint.AsRef().objectNumber > 0) {
+    const ObjRefTD function = tint.AsRef();
     ObjRefTD key{};
-    (void)ReadFunction(ctx, &function, &function, &key);
-    SeekStream(in, after, 0);
+    (void)ReadFunctionFromValue(ctx, tint, &function, &key);
     separation().info.tintTransform = function;
-    return PDF_OK;
-  }
-  const int64_t before = TellStream(in);
-  r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token == "<<") {
-    SeekStream(in, before, 0);
-    const ObjRefTD containing{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-    const ObjRefTD none{};
+  } else if (tint.IsDict()) {
     ObjRefTD key{};
-    (void)ReadFunction(ctx, &none, &containing, &key);
+    (void)ReadFunctionFromValue(ctx, tint, &holder, &key);
     separation().info.tintTransform = key;
-  } else {
-    separation().tintName = token;
+  } else if (tint.IsName()) {
+    separation().tintName = tint.Text();
   }
-  return PDF_OK;
 }
 
-int ReadPatternSpace(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
+// [/Pattern base]: the underlying space by reference is read; the rest of
+// the array is passed over.
+void ReadPatternSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   Last(ctx).family = CS_PATTERN;
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
-    Last(ctx).pattern->head.id = ref.objectNumber;
-    if (FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation) < 0) {
-      (void)ReadNamedColorSpace(ctx, "", ref.objectNumber, ref.generation);
-    }
-  }
-  // The rest of the array (an underlying space by name) is passed over; the
-  // walk meets the closing "]".
-  std::string token;
-  for (;;) {
-    const int64_t before = TellStream(in);
-    const int r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || token == "endobj") {
-      SeekStream(in, before, 0);
-      return PDF_OK;
-    }
+  const PdfValue& base = array[next];
+  if (!base.IsRef() || base.AsRef().objectNumber <= 0) return;
+  const ObjRefTD ref = base.AsRef();
+  Last(ctx).pattern->head.id = ref.objectNumber;
+  if (FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation) < 0) {
+    (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
   }
 }
 
-// Families read elsewhere (Indexed, DeviceN, NChannel): the family stands,
-// the rest of the value is passed over.
-int PassOverArrays(DocContextTD* ctx, int32_t arrayDepth) {
-  for (int32_t i = 0; i < arrayDepth; ++i) {
-    const int r = SkipArray(ctx->reading.input);
-    if (r != PDF_OK) return r == DICT_SCAN_END ? PDF_OK : r;
-  }
-  return PDF_OK;
-}
+// The walk over one colour-space value finds family names in the order
+// they are written (a name alone, the first element of an array, or
+// further in); a family read from the elements after it lets the walk go
+// on behind them, the device, Indexed, DeviceN and NChannel families end it.
+class SpaceWalk {
+ public:
+  SpaceWalk(DocContextTD* ctx, const ObjRefTD& holder) : ctx_(ctx), holder_(holder) {}
 
-int ReadColorSpace(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  ObjectVisit visit(ctx);
-  const bool atObject = objectNumber > 0;
-  if (atObject) {
-    const int r = visit.Enter(ObjRefTD{objectNumber, generation});
-    if (r != PDF_OK) return r;
+  int Run(const PdfValue& value) {
+    Visit(value, 0);
+    return result_;
   }
 
-  std::istream* in = ctx->reading.input;
-  int32_t arrayDepth = 0;
-  int32_t dictDepth = 0;
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  for (;;) {
-    bool end = false;
-    if (token == "<<" && arrayDepth == 0 && atObject) arrayDepth = 1;
-    if (token == "[") {
-      ++arrayDepth;
-    } else if (token == "]") {
-      if (--arrayDepth <= 0) end = true;
-    } else if (token == "obj" || token == "endobj") {
-      end = true;
-    } else if (token == "<<") {
-      ++dictDepth;
-    } else if (token == ">>") {
-      if (--dictDepth <= 0) end = true;
-    } else {
-      int32_t family = CS_NONE;
-      GetColorSpaceFamily(&family, token);
-      if (family != CS_NONE) {
-        ColorSpaceTD& space = Last(ctx);
-        space.familyName = token;
-        switch (family) {
-          case CS_DEVICEGRAY:
-          case CS_DEVICERGB:
-          case CS_DEVICECMYK:
-            space.family = family;
-            space.deviceBlock = true;
-            return PDF_OK;
-          case CS_CALGRAY:
-            (void)ReadResolvedValue(ctx, DocumentReader<ReadCalGrayDict>);
-            break;
-          case CS_CALRGB:
-            (void)ReadResolvedValue(ctx, DocumentReader<ReadCalRgbDict>);
-            break;
-          case CS_LAB:
-            (void)ReadResolvedValue(ctx, DocumentReader<ReadLabDict>);
-            break;
-          case CS_ICCBASED:
-            (void)ReadResolvedValue(ctx, DocumentReader<ReadIccBasedStream>);
-            break;
-          case CS_SEPARATION:
-            space.family = CS_SEPARATION;
-            if (!space.separation) space.separation = std::make_unique<SeparationTD>();
-            (void)ReadSeparationSpace(ctx);
-            break;
-          case CS_PATTERN:
-            if (!space.pattern) space.pattern = std::make_unique<PatternSpaceTD>();
-            (void)ReadPatternSpace(ctx);
-            break;
-          case CS_INDEXED:
-            return ReadIndexedSpace(ctx, arrayDepth);
-          default:  // DeviceN, NChannel
-            space.family = family;
-            return PassOverArrays(ctx, arrayDepth);
+ private:
+  // One family name met; `array` holds it (null when it stands alone or in
+  // a dictionary) with its operands from `next`. Answers how many elements
+  // the family took.
+  size_t Family(int32_t family, const std::string& token, const PdfValue* array, size_t next) {
+    const PdfValue& none = NullValue();
+    const PdfValue& operand = array != nullptr ? (*array)[next] : none;
+    ColorSpaceTD& space = Last(ctx_);
+    space.familyName = token;
+    switch (family) {
+      case CS_DEVICEGRAY:
+      case CS_DEVICERGB:
+      case CS_DEVICECMYK:
+        space.family = family;
+        space.deviceBlock = true;
+        done_ = true;
+        return 0;
+      case CS_CALGRAY:
+      case CS_CALRGB:
+      case CS_LAB:
+        // A reference that leads nowhere counts as no operand at all.
+        if (Reachable(ctx_, operand)) ReadCieDict(ctx_, family, operand);
+        return 1;
+      case CS_ICCBASED:
+        (void)ReadIccBasedValue(ctx_, operand);
+        return 1;
+      case CS_SEPARATION:
+        space.family = CS_SEPARATION;
+        if (!space.separation) space.separation = std::make_unique<SeparationTD>();
+        if (array != nullptr) ReadSeparationSpace(ctx_, *array, next, holder_);
+        return 3;
+      case CS_PATTERN:
+        if (!space.pattern) space.pattern = std::make_unique<PatternSpaceTD>();
+        if (array != nullptr) ReadPatternSpace(ctx_, *array, next, holder_);
+        else space.family = CS_PATTERN;
+        return array != nullptr ? array->size() : 0;
+      case CS_INDEXED:
+        result_ = array != nullptr ? ReadIndexedSpace(ctx_, *array, next, holder_) : ReadIndexedSpace(ctx_, none, 0, holder_);
+        done_ = true;
+        return 0;
+      default:  // DeviceN, NChannel: the family stands, the rest is passed over
+        space.family = family;
+        done_ = true;
+        return 0;
+    }
+  }
+
+  // A name token: a family when it is one.
+  bool Name(const std::string& text, const PdfValue* array, size_t next, size_t* took) {
+    int32_t family = CS_NONE;
+    GetColorSpaceFamily(&family, text);
+    if (family == CS_NONE) return false;
+    *took = Family(family, text, array, next);
+    return true;
+  }
+
+  void Visit(const PdfValue& value, int32_t depth) {
+    if (done_) return;
+    size_t took = 0;
+    if (value.IsName()) {
+      (void)Name(value.Text(), nullptr, 0, &took);
+    } else if (value.IsArray() && depth < kMaxSpaceNesting) {
+      for (size_t i = 0; i < value.size() && !done_; ++i) {
+        const PdfValue& element = value[i];
+        if (element.IsName()) {
+          if (Name(element.Text(), &value, i + 1, &took)) i += took;
+        } else {
+          Visit(element, depth + 1);
         }
       }
+    } else if (value.IsDict() && depth < kMaxSpaceNesting) {
+      // Keys are names too, as the walk met them.
+      for (size_t i = 0; i < value.size() && !done_; ++i) {
+        if (Name(value.KeyAt(i), nullptr, 0, &took) && done_) return;
+        Visit(value[i], depth + 1);
+      }
     }
-    // A value that is neither an array nor a dictionary is one token.
-    if (end || (arrayDepth <= 0 && dictDepth <= 0)) return PDF_OK;
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "endobj" || token == "obj") return PDF_OK;
   }
+
+  DocContextTD* ctx_;
+  ObjRefTD holder_;
+  int result_ = PDF_OK;
+  bool done_ = false;
+};
+
+// Spaces read while reading a space (Separation alternates, Pattern bases),
+// one inside the other: a file can chain any number of distinct objects so,
+// and each costs a level of the stack.
+constexpr int32_t kMaxNestedSpaces = 32;
+thread_local int32_t nestedSpaces = 0;
+
+int ReadSpaceValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
+  // Deeper than the bound, the record stays without a family.
+  if (nestedSpaces >= kMaxNestedSpaces) return PDF_OK;
+  struct Level {
+    Level() { ++nestedSpaces; }
+    ~Level() { --nestedSpaces; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+  } level;
+  SpaceWalk walk(ctx, holder);
+  return walk.Run(value);
 }
 
-int ReadColorSpaceEntries(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    const std::string name = key.substr(1);
-    ObjRefTD ref{};
-    const int64_t value = TellStream(in);
-    if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
-      if (FindColorSpaceByRef(ctx, ref, name) < 0) {
-        const int64_t after = TellStream(in);
-        (void)ReadNamedColorSpace(ctx, name, ref.objectNumber, ref.generation);
-        SeekStream(in, after, 0);
-      }
-      continue;
-    }
-    SeekStream(in, value, 0);
-    r = ReadNamedColorSpace(ctx, name, 0, 0);
-    if (r != PDF_OK) return r;
-  }
+// The space that is object ref (its body; an object that cannot be reached
+// is the reader's failure).
+int ReadSpaceAt(DocContextTD* ctx, const ObjRefTD& ref) {
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  return ReadSpaceValue(ctx, body != nullptr ? *body : NullValue(), ref);
+}
+
+// Appends the record of a space named `name` (may be empty), by id or
+// written in place inside holder.
+void PushSpace(DocContextTD* ctx, const std::string& name, const ObjRefTD& id, const ObjRefTD& holder) {
+  ColorSpaceTD space;
+  space.id = id;
+  space.origin = holder;
+  space.originName = name;
+  RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
+  ctx->colour.colorSpaces.push_back(std::move(space));
 }
 
 }  // namespace
 
 int ReadNamedColorSpace(DocContextTD* ctx, const std::string& name, int32_t objectNumber, int32_t generation) {
-  const ObjRefTD origin{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  if (objectNumber <= 0 && !name.empty()) {
+  if (objectNumber <= 0) {
+    // In place: the value at the input, read once; the input is left after it.
+    const ObjRefTD holder = CurrentObject(ctx);
+    PdfValue value;
+    const Status parsed = ParseObjectBody(ctx, holder, &value);
+    if (!Ok(parsed)) return ToPdfResult(parsed);
+    return ReadNamedColorSpaceValue(ctx, name, value, holder);
+  }
+  PushSpace(ctx, name, ObjRefTD{objectNumber, generation}, CurrentObject(ctx));
+  LengthSlotGuard length(ctx);
+  return ReadSpaceAt(ctx, ObjRefTD{objectNumber, generation});
+}
+
+int ReadNamedColorSpaceValue(DocContextTD* ctx, const std::string& name, const PdfValue& value,
+                             const ObjRefTD& holder) {
+  if (value.IsRef() && value.AsRef().objectNumber > 0) {
+    PushSpace(ctx, name, value.AsRef(), holder);
+    LengthSlotGuard length(ctx);
+    return ReadSpaceAt(ctx, value.AsRef());
+  }
+  if (!name.empty()) {
     // The same in-place space met again (another page, the walk repeated).
     for (ColorSpaceTD& space : ctx->colour.colorSpaces) {
-      if (space.id.objectNumber > 0 && space.origin.objectNumber == origin.objectNumber &&
-          space.origin.generation == origin.generation && space.originName == name) {
+      if (space.id.objectNumber > 0 && space.origin.objectNumber == holder.objectNumber &&
+          space.origin.generation == holder.generation && space.originName == name) {
         RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
-        return SkipValue(ctx);
+        return PDF_OK;
       }
     }
   }
-  ColorSpaceTD space;
-  space.id = objectNumber > 0 ? ObjRefTD{objectNumber, generation} : ObjRefTD{NextSyntheticId(ctx), 0};
-  space.origin = origin;
-  space.originName = name;
-  RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
-  ctx->colour.colorSpaces.push_back(std::move(space));
+  PushSpace(ctx, name, ObjRefTD{NextSyntheticId(ctx, holder), 0}, holder);
   LengthSlotGuard length(ctx);
-  return ReadColorSpace(ctx, objectNumber, generation);
+  return ReadSpaceValue(ctx, value, holder);
 }
 
 int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
@@ -413,7 +419,14 @@ int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition,
     space.id = ref;
     ctx->colour.colorSpaces.push_back(std::move(space));
     LengthSlotGuard length(ctx);
-    const int r = ReadColorSpace(ctx, atCurrentPosition ? 0 : ref.objectNumber, ref.generation);
+    int r = PDF_OK;
+    if (atCurrentPosition) {
+      PdfValue value;
+      const Status parsed = ParseObjectBody(ctx, CurrentObject(ctx), &value);
+      r = Ok(parsed) ? ReadSpaceValue(ctx, value, CurrentObject(ctx)) : ToPdfResult(parsed);
+    } else {
+      r = ReadSpaceAt(ctx, ref);
+    }
     if (r != PDF_OK) return r;
     found = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
   }
@@ -421,54 +434,101 @@ int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition,
   return PDF_OK;
 }
 
-int ReadColorSpaceResources(DocContextTD* ctx) { return ReadColorSpaceEntries(ctx); }
-
-int CountImageColorComponents(DocContextTD* ctx, int32_t* count) {
-  *count = 1;
-  std::istream* in = ctx->reading.input;
-  int32_t depth = 0;
-  std::string token;
-  for (;;) {
-    int r = ReadStreamToken(in, token);
+int ReadColorSpaceResourceDict(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& holder) {
+  // Every entry in file order: a repeated name is read (or found) again.
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& name = dict.KeyAt(i);
+    const PdfValue& value = dict[i];
+    if (value.IsRef() && value.AsRef().objectNumber > 0) {
+      if (FindColorSpaceByRef(ctx, value.AsRef(), name) < 0) (void)ReadNamedColorSpaceValue(ctx, name, value, holder);
+      continue;
+    }
+    const int r = ReadNamedColorSpaceValue(ctx, name, value, holder);
     if (r != PDF_OK) return r;
-    if (token == "[") {
-      ++depth;
-    } else if (token == "]") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (token == "DeviceGray") {
-      if (depth == 0) return PDF_OK;
-    } else if (token == "DeviceRGB" || token == "CalRGB" || token == "Lab") {
-      *count = 3;
-      return PDF_OK;
-    } else if (token == "DeviceCMYK") {
-      *count = 4;
-      return PDF_OK;
-    } else if (token == "DeviceN" || token == "CalGray" || token == "Separation" || token == "Indexed") {
-      return PDF_OK;
-    } else if (token == "ICCBased") {
-      struct Reader {
-        static int N(FileContextTD* file, void* arg) {
-          std::istream* s = file->reading.input;
-          DictScanTD scan;
-          std::string key;
-          for (;;) {
-            int res = NextDictKey(s, &scan, key);
-            if (res == DICT_SCAN_END) return PDF_OK;
-            if (res != PDF_OK) return res;
-            if (key == "/N") {
-              int32_t n = 0;
-              if (ReadIntegerValue(s, &n) != 0) return PDF_ERR_READ;
-              *static_cast<int32_t*>(arg) = n;
-              return PDF_OK;
-            }
-            res = SkipDirectValue(file);
-            if (res != PDF_OK) return res;
-          }
-        }
-      };
-      return ReadResolvedValueWith(ctx, count, Reader::N);
+  }
+  return PDF_OK;
+}
+
+int ReadColorSpaceResources(DocContextTD* ctx) {
+  const ObjRefTD holder = CurrentObject(ctx);
+  PdfValue dict;
+  const Status parsed = ParseObjectBody(ctx, holder, &dict);
+  if (!Ok(parsed)) return ToPdfResult(parsed);
+  return ReadColorSpaceResourceDict(ctx, dict, holder);
+}
+
+namespace {
+
+// The component count the first family name met tells; DeviceGray in an
+// array lets the walk go on.
+class ComponentWalk {
+ public:
+  explicit ComponentWalk(DocContextTD* ctx) : ctx_(ctx) {}
+
+  int Run(const PdfValue& value, int32_t* count) {
+    count_ = count;
+    Visit(value, 0);
+    return result_;
+  }
+
+ private:
+  void Family(const std::string& name, const PdfValue& operand, int32_t depth) {
+    if (name == "DeviceGray") {
+      if (depth == 0) done_ = true;
+    } else if (name == "DeviceRGB" || name == "CalRGB" || name == "Lab") {
+      *count_ = 3;
+      done_ = true;
+    } else if (name == "DeviceCMYK") {
+      *count_ = 4;
+      done_ = true;
+    } else if (name == "DeviceN" || name == "CalGray" || name == "Separation" || name == "Indexed") {
+      done_ = true;
+    } else if (name == "ICCBased") {
+      done_ = true;
+      if (!Reachable(ctx_, operand)) {
+        result_ = PDF_ERR_READ;
+        return;
+      }
+      const ResolvedValue profile = Resolve(ctx_, operand);
+      const PdfValue* n = profile->IsDict() ? profile->Find("N") : nullptr;
+      if (n == nullptr) return;
+      if (!n->IsNumber()) {
+        result_ = PDF_ERR_READ;
+        return;
+      }
+      *count_ = n->AsInt32();
     }
   }
+
+  void Visit(const PdfValue& value, int32_t depth) {
+    if (done_) return;
+    if (value.IsName()) {
+      Family(value.Text(), NullValue(), depth);
+    } else if (value.IsArray() && depth < kMaxSpaceNesting) {
+      for (size_t i = 0; i < value.size() && !done_; ++i) {
+        if (value[i].IsName()) Family(value[i].Text(), value[i + 1], depth + 1);
+        else Visit(value[i], depth + 1);
+      }
+    } else if (value.IsDict() && depth < kMaxSpaceNesting) {
+      for (size_t i = 0; i < value.size() && !done_; ++i) {
+        Family(value.KeyAt(i), NullValue(), depth + 1);
+        Visit(value[i], depth + 1);
+      }
+    }
+  }
+
+  DocContextTD* ctx_;
+  int32_t* count_ = nullptr;
+  int result_ = PDF_OK;
+  bool done_ = false;
+};
+
+}  // namespace
+
+int CountImageColorComponents(DocContextTD* ctx, const PdfValue& value, int32_t* count) {
+  *count = 1;
+  if (!Reachable(ctx, value)) return PDF_ERR_READ;
+  const ResolvedValue space = Resolve(ctx, value);
+  ComponentWalk walk(ctx);
+  return walk.Run(*space, count);
 }

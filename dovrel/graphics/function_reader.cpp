@@ -10,14 +10,11 @@
 
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
-#include "object/dict_scan.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
-#include "object/object_visit.h"
-#include "object/resolved_value.h"
-#include "object/stream_data.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
+#include "object/object_resolver.h"
+#include "object/value_parser.h"
 
 namespace {
 
@@ -46,36 +43,47 @@ class DepthScope {
   int32_t* depth_;
 };
 
-// Numbers of an array value up to "]", following a reference.
-int NumberArrayReader(FileContextTD* ctx, void* arg) {
-  auto* values = static_cast<std::vector<float>*>(arg);
-  values->clear();
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return PDF_OK;  // not an array: nothing read
-  for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || token == "endobj" || token == "obj" || token == ">>") return PDF_OK;
-    if (IsNumberToken(token) && values->size() < kMaxArrayValues) {
-      values->push_back(ConvertDoubleToFloat(ConvertTextToDouble(token.c_str())));
+// The numbers of an array value as the element reader takes them: a
+// container met inside gives its numbers and ends the read (its closing
+// bracket ended the token walk this replaces).
+bool CollectNumbers(FileContextTD* ctx, const PdfValue& value, std::vector<float>* values, int32_t depth) {
+  for (const PdfValue& element : value.Items()) {
+    if (element.IsNumber()) {
+      if (values->size() < kMaxArrayValues) values->push_back(element.AsFloat());
+      continue;
+    }
+    if ((element.IsArray() || element.IsDict()) && depth < kMaxFunctionDepth) {
+      CollectNumbers(ctx, element, values, depth + 1);
+      return false;
     }
   }
+  return true;
 }
 
-int NumberReader(FileContextTD* ctx, void* arg) {
-  std::string token;
-  const int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (IsNumberToken(token)) *static_cast<float*>(arg) = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+// Whether a reference leads to an object: one that does not ends the read
+// of the whole function, as a failed seek did.
+bool Reachable(FileContextTD* ctx, const PdfValue& value) {
+  if (!value.IsRef()) return true;
+  Status reached = Status::kOk;
+  (void)LoadObject(ctx, value.AsRef(), &reached);
+  return Ok(reached);
+}
+
+// An array value (through a reference); anything else leaves it empty.
+int ReadArray(DocContextTD* ctx, const PdfValue& value, std::vector<float>* values) {
+  if (!Reachable(ctx, value)) return PDF_ERR_READ;
+  values->clear();
+  const ResolvedValue array = Resolve(ctx, value);
+  if (array->IsArray()) (void)CollectNumbers(ctx, *array, values, 0);
   return PDF_OK;
 }
 
-int ReadNumber(DocContextTD* ctx, float* value) { return ReadResolvedValueWith(ctx, value, NumberReader); }
-
-int ReadArray(DocContextTD* ctx, std::vector<float>* values) {
-  return ReadResolvedValueWith(ctx, values, NumberArrayReader);
+// A number value (through a reference); anything else leaves *out.
+int ReadNumber(DocContextTD* ctx, const PdfValue& value, float* out) {
+  if (!Reachable(ctx, value)) return PDF_ERR_READ;
+  const ResolvedValue number = Resolve(ctx, value);
+  if (number->IsNumber()) *out = number->AsFloat();
+  return PDF_OK;
 }
 
 bool SameKey(const FunctionTD& f, int32_t number, int32_t word) {
@@ -92,75 +100,52 @@ int32_t NextInPlaceCount(const DocContextTD* ctx, int32_t objectNumber) {
   return next;
 }
 
-int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* reference,
+int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                    const ObjRefTD* containing, ObjRefTD* key);
 
-// The Functions entry of a stitching function: a reference to one function
-// or to an array, or an array of references and in-place dictionaries.
-int ReadFunctionList(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing,
-                     std::vector<ObjRefTD>* ids);
-
-int ReadFunctionElements(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing,
-                         std::vector<ObjRefTD>* ids) {
-  std::istream* in = ctx->reading.input;
-  std::string token;
-  for (;;) {
-    if (ids->size() >= kMaxSubFunctions) {
-      const int r = SkipArray(in);
-      return r == DICT_SCAN_END ? PDF_OK : r;
-    }
-    ObjRefTD ref{};
-    if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
+// The elements of a Functions array: references and dictionaries in place.
+// Anything else, or an in-place function that cannot be read, ends the list.
+void ReadFunctionElements(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing,
+                          const PdfValue& array, std::vector<ObjRefTD>* ids) {
+  for (const PdfValue& element : array.Items()) {
+    if (ids->size() >= kMaxSubFunctions) return;
+    if (element.IsRef()) {
+      const ObjRefTD ref = element.AsRef();
+      if (ref.objectNumber <= 0) continue;
       ObjRefTD id{};
-      if (ReadFunctionAt(ctx, state, &ref, &containing, &id) == PDF_OK) ids->push_back(ref);
+      if (ReadFunctionAt(ctx, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
       continue;
     }
-    const int64_t before = TellStream(in);
-    const int r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      SeekStream(in, before, 0);
-      ObjRefTD id{};
-      const ObjRefTD none{};
-      if (ReadFunctionAt(ctx, state, &none, &containing, &id) != PDF_OK) return PDF_OK;
-      ids->push_back(id);
-      // The reader stops at the function's end; a stream function in place
-      // cannot occur, so the next token follows the dictionary.
-      continue;
-    }
-    return PDF_OK;  // "]" or anything that is no function
+    if (!element.IsDict()) return;
+    ObjRefTD id{};
+    if (ReadFunctionAt(ctx, state, nullptr, &element, &containing, &id) != PDF_OK) return;
+    ids->push_back(id);
   }
 }
 
-int ReadFunctionList(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing,
-                     std::vector<ObjRefTD>* ids) {
-  std::istream* in = ctx->reading.input;
-  ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0 && ref.objectNumber > 0) {
-    ObjectVisit visit(ctx);
-    if (visit.Enter(ref) != PDF_OK) return PDF_OK;
-    std::string token;
-    const int64_t body = TellStream(ctx->reading.input);
-    int r = ReadStreamToken(ctx->reading.input, token);
-    if (r == PDF_OK && token == "[") {
-      if (state->visiting.insert(ref.objectNumber).second) {
-        r = ReadFunctionElements(ctx, state, ref, ids);
-        state->visiting.erase(ref.objectNumber);
-      }
-      return r;
-    }
-    SeekStream(ctx->reading.input, body, 0);
-    visit.Leave();
-    if (r == PDF_OK && token == "<<") {
-      ObjRefTD id{};
-      if (ReadFunctionAt(ctx, state, &ref, &containing, &id) == PDF_OK) ids->push_back(ref);
-    }
-    return PDF_OK;
+// The Functions entry of a stitching function: a reference to one function
+// or to an array, or an array of references and in-place dictionaries.
+void ReadFunctionList(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing, const PdfValue& value,
+                      std::vector<ObjRefTD>* ids) {
+  if (value.IsArray()) {
+    ReadFunctionElements(ctx, state, containing, value, ids);
+    return;
   }
-  std::string token;
-  const int r = ReadStreamToken(in, token);
-  if (r != PDF_OK || token != "[") return r;
-  return ReadFunctionElements(ctx, state, containing, ids);
+  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
+  const ObjRefTD ref = value.AsRef();
+  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref);
+  if (body == nullptr) return;
+  if (body->IsArray()) {
+    if (state->visiting.insert(ref.objectNumber).second) {
+      ReadFunctionElements(ctx, state, ref, *body, ids);
+      state->visiting.erase(ref.objectNumber);
+    }
+    return;
+  }
+  if (body->IsDict()) {
+    ObjRefTD id{};
+    if (ReadFunctionAt(ctx, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
+  }
 }
 
 struct FunctionDictTD {
@@ -264,91 +249,84 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
   return body;
 }
 
-// Reads the dictionary (and stream) at the input into *dict.
-int ReadFunctionDict(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& container, FunctionDictTD* dict,
-                     ByteBufferTD* data) {
-  std::istream* in = ctx->reading.input;
+// Reads a function dictionary (or stream) into *dict. Each key is taken
+// as met, so a repeated key's last value stands.
+int ReadFunctionDict(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
+                     FunctionDictTD* dict, ByteBufferTD* data) {
   ScopedFilterList filters;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    const std::string name = key.substr(1);
+  for (size_t i = 0; i < value.size(); ++i) {
+    const std::string& name = value.KeyAt(i);
+    const PdfValue& entry = value[i];
+    int r = PDF_OK;
     if (name == "FunctionType") {
       float type = -1.0f;
-      r = ReadNumber(ctx, &type);
+      r = ReadNumber(ctx, entry, &type);
       dict->type = (type == 0.0f || type == 2.0f || type == 3.0f || type == 4.0f) ? static_cast<int32_t>(type) : -2;
     } else if (name == "Domain") {
-      r = ReadArray(ctx, &dict->domain);
+      r = ReadArray(ctx, entry, &dict->domain);
     } else if (name == "Range") {
-      r = ReadArray(ctx, &dict->range);
+      r = ReadArray(ctx, entry, &dict->range);
       dict->hasRange = true;
     } else if (name == "Size") {
-      r = ReadArray(ctx, &dict->size);
+      r = ReadArray(ctx, entry, &dict->size);
     } else if (name == "Encode") {
-      r = ReadArray(ctx, &dict->encode);
+      r = ReadArray(ctx, entry, &dict->encode);
       dict->hasEncode = true;
     } else if (name == "Decode") {
-      r = ReadArray(ctx, &dict->decode);
+      r = ReadArray(ctx, entry, &dict->decode);
       dict->hasDecode = true;
     } else if (name == "C0") {
-      r = ReadArray(ctx, &dict->c0);
+      r = ReadArray(ctx, entry, &dict->c0);
       dict->hasC0 = true;
     } else if (name == "C1") {
-      r = ReadArray(ctx, &dict->c1);
+      r = ReadArray(ctx, entry, &dict->c1);
       dict->hasC1 = true;
     } else if (name == "Bounds") {
-      r = ReadArray(ctx, &dict->bounds);
+      r = ReadArray(ctx, entry, &dict->bounds);
       dict->hasBounds = true;
     } else if (name == "N") {
-      r = ReadNumber(ctx, &dict->exponent);
+      r = ReadNumber(ctx, entry, &dict->exponent);
     } else if (name == "BitsPerSample") {
-      r = ReadNumber(ctx, &dict->bitsPerSample);
+      r = ReadNumber(ctx, entry, &dict->bitsPerSample);
     } else if (name == "Order") {
-      r = ReadNumber(ctx, &dict->order);
+      r = ReadNumber(ctx, entry, &dict->order);
     } else if (name == "Functions") {
       dict->hasFunctions = true;
-      r = ReadFunctionList(ctx, state, container, &dict->functions);
-    } else if (name == "Length" || name == "Filter" || name == "DecodeParms") {
-      r = HandleStreamDictKey(ctx, filters.get(), name);
-    } else {
-      r = SkipDirectValue(ctx);
+      ReadFunctionList(ctx, state, container, entry, &dict->functions);
     }
     if (r != PDF_OK) return r;
   }
-  if (dict->type != 0 && dict->type != 4) return PDF_OK;
+  const Status s = ReadStreamDictEntries(ctx, value, filters.get());
+  if (!Ok(s)) return ToPdfResult(s);
   // The data of a sampled or calculator function follow the dictionary.
-  const int64_t after = TellStream(in);
-  std::string token;
-  if (ReadStreamToken(in, token) != PDF_OK || token != "stream") {
-    SeekStream(in, after, 0);
-    return PDF_OK;
-  }
-  const int r = ReadStreamData(ctx, data, filters.get(), 0, nullptr);
-  if (r != PDF_OK) data->length = 0;
+  if ((dict->type != 0 && dict->type != 4) || !value.IsStream()) return PDF_OK;
+  if (ReadStreamValueData(ctx, value, data, filters.get(), nullptr) != PDF_OK) data->length = 0;
   return PDF_OK;
 }
 
-int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* reference,
+// A function by reference, or the dictionary inPlace written inside the
+// object *containing.
+int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                    const ObjRefTD* containing, ObjRefTD* key) {
   if (state->depth >= kMaxFunctionDepth) return 1;
   DepthScope depth(&state->depth);
   LengthSlotGuard length(ctx);
   ObjRefTD id{};
-  ObjectVisit visit(ctx);
   const bool byReference = reference != nullptr && reference->objectNumber > 0;
+  std::shared_ptr<const PdfValue> object;
   if (byReference) {
     id = *reference;
     if (key != nullptr) *key = id;
     if (FindFunction(ctx, id.objectNumber, id.generation) != nullptr) return PDF_OK;
     // A function that names itself (directly or through others) ends here.
     if (state->visiting.count(id.objectNumber) != 0) return 1;
-    const int r = visit.Enter(id);
-    if (r != PDF_OK) return r;
+    Status reached = Status::kOk;
+    object = LoadObject(ctx, id, &reached);
+    if (!Ok(reached)) return ToPdfResult(reached);
+    inPlace = object != nullptr ? object.get() : &NullValue();
     state->visiting.insert(id.objectNumber);
   } else {
+    if (inPlace == nullptr) return 1;
     int32_t number = containing != nullptr ? containing->objectNumber : 0;
     if (number < 1) number = ctx->reading.objectNumber;
     // Keys handed out in this read are not in the list yet.
@@ -362,11 +340,9 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
 
   FunctionDictTD dict;
   OwnedByteBuffer data;
-  const int r = ReadFunctionDict(ctx, state, byReference ? id : (containing ? *containing : id), &dict, data.get());
-  if (byReference) {
-    state->visiting.erase(id.objectNumber);
-    visit.Leave();
-  }
+  const int r =
+      ReadFunctionDict(ctx, state, byReference ? id : (containing ? *containing : id), *inPlace, &dict, data.get());
+  if (byReference) state->visiting.erase(id.objectNumber);
   int result = r;
   if (r == PDF_OK && dict.type < 0) result = 1;
   if (result == PDF_OK && FindFunction(ctx, id.objectNumber, id.generation) == nullptr) {
@@ -385,7 +361,24 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
 int ReadFunction(DocContextTD* ctx, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
   if (ctx == nullptr || ctx->reading.input == nullptr) return PDF_ERR_HANDLE;
   FunctionReadTD state;
-  return ReadFunctionAt(ctx, &state, reference, containing, key);
+  if (reference != nullptr && reference->objectNumber > 0)
+    return ReadFunctionAt(ctx, &state, reference, nullptr, containing, key);
+  // In place: the value at the input, read once; the input is left after it.
+  PdfValue value;
+  const Status parsed =
+      ParseObjectBody(ctx, ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}, &value);
+  if (!Ok(parsed)) return ToPdfResult(parsed);
+  return ReadFunctionAt(ctx, &state, nullptr, &value, containing, key);
+}
+
+int ReadFunctionFromValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
+  if (ctx == nullptr) return PDF_ERR_HANDLE;
+  FunctionReadTD state;
+  if (value.IsRef()) {
+    const ObjRefTD ref = value.AsRef();
+    if (ref.objectNumber > 0) return ReadFunctionAt(ctx, &state, &ref, nullptr, containing, key);
+  }
+  return ReadFunctionAt(ctx, &state, nullptr, &value, containing, key);
 }
 
 FunctionTD* FindFunction(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord) {

@@ -12,6 +12,7 @@
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
+class PdfValue;
 struct FunctionTD;
 
 // Bounds of what a function may declare; larger functions are not evaluated.
@@ -47,6 +48,10 @@ struct FunctionBodyTD {
 // of type 0, 2, 3 or 4; a positioning or read failure.
 [[nodiscard]] int ReadFunction(DocContextTD* ctx, const ObjRefTD* reference, const ObjRefTD* containing,
                                ObjRefTD* key);
+// The same for a function given as a value: a reference, or a dictionary
+// written inside the object *containing. Answers as ReadFunction.
+[[nodiscard]] int ReadFunctionFromValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD* containing,
+                                        ObjRefTD* key);
 
 // The function with both key words, or null.
 FunctionTD* FindFunction(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord);

@@ -21,15 +21,9 @@
 #include "graphics/image_filter_chain.h"
 #include "graphics/image_output.h"
 #include "graphics/image_types.h"
-#include "object/dict_scan.h"
-#include "object/filter_reader.h"
-#include "object/resolved_value.h"
-#include "object/stream_data.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
-#include "object/object_visit.h"
-#include "text/value_skip.h"
+#include "object/object_resolver.h"
 
 namespace {
 
@@ -97,9 +91,21 @@ bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const
   return true;
 }
 
-int ReadIntValue(DocContextTD* ctx, int32_t* out) {
-  const int r = ReadResolvedValueWith(ctx, out, ReadIntegerCallback);
-  return r == 1 ? PDF_ERR_READ : r;
+// Whether a value given by reference leads to an object.
+bool Reachable(DocContextTD* ctx, const PdfValue& value) {
+  if (!value.IsRef()) return true;
+  Status reached = Status::kOk;
+  (void)LoadObject(ctx, value.AsRef(), &reached);
+  return Ok(reached);
+}
+
+// A number (through a reference); anything else spoils the dictionary.
+int ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
+  if (!Reachable(ctx, value)) return PDF_ERR_READ;
+  const ResolvedValue number = Resolve(ctx, value);
+  if (!number->IsNumber()) return PDF_ERR_READ;
+  *out = number->AsInt32();
+  return PDF_OK;
 }
 
 int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index, int32_t counted) {
@@ -126,44 +132,28 @@ int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index
   }
 }
 
-// The ColorSpace value of the dictionary (the input stands at it).
-int ReadImageColorSpace(DocContextTD* ctx, ImageWorkTD* w) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
+// The ColorSpace value of the image object `image`.
+int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
   int32_t counted = 1;
-  int r = ReadResolvedValueWith(ctx, &counted, [](FileContextTD* f, void* arg) {
-    return CountImageColorComponents(static_cast<DocContextTD*>(f), static_cast<int32_t*>(arg));
-  });
-  if (r != PDF_OK) return r;
-  const int64_t after = TellStream(in);
-  SeekStream(in, start, 0);
-  std::string token;
-  r = ReadStreamToken(in, token);
+  const int r = CountImageColorComponents(ctx, value, &counted);
   if (r != PDF_OK) return r;
   w->colorSpaceSeen = true;
   int32_t index = -1;
-  if (!token.empty() && std::isdigit(static_cast<unsigned char>(token[0]))) {
-    ObjRefTD ref{std::atoi(token.c_str()), 0};
-    if (ReadObjectRef(in, &ref) == PDF_OK && ref.objectNumber > 0) {
-      if (ReadColorSpaceByRef(ctx, ref, false, &index) != PDF_OK) index = -1;
-    }
-  } else if (token == "[") {
-    SeekStream(in, start, 0);
-    if (ReadNamedColorSpace(ctx, "", 0, 0) == PDF_OK && !ctx->colour.colorSpaces.empty())
+  if (value.IsRef()) {
+    if (value.AsRef().objectNumber > 0 && ReadColorSpaceByRef(ctx, value.AsRef(), false, &index) != PDF_OK) index = -1;
+  } else if (value.IsArray()) {
+    if (ReadNamedColorSpaceValue(ctx, "", value, image) == PDF_OK && !ctx->colour.colorSpaces.empty())
       index = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
-  } else {
+  } else if (value.IsName()) {
+    const std::string& name = value.Text();
     int32_t family = CS_NONE;
-    GetColorSpaceFamily(&family, token);
+    GetColorSpaceFamily(&family, name);
     if (family == CS_DEVICEGRAY || family == CS_DEVICERGB || family == CS_DEVICECMYK) {
       w->family = family;
-    } else {
-      const std::string name = !token.empty() && token[0] == '/' ? token.substr(1) : token;
-      if (FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage) != nullptr) {
-        const ColorSpaceTD* s = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
-        index = static_cast<int32_t>(s - ctx->colour.colorSpaces.data());
-      } else if (family != CS_NONE) {
-        w->family = family;
-      }
+    } else if (const ColorSpaceTD* s = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage)) {
+      index = static_cast<int32_t>(s - ctx->colour.colorSpaces.data());
+    } else if (family != CS_NONE) {
+      w->family = family;
     }
   }
   if (index >= 0 && static_cast<size_t>(index) < ctx->colour.colorSpaces.size()) {
@@ -171,120 +161,87 @@ int ReadImageColorSpace(DocContextTD* ctx, ImageWorkTD* w) {
     w->family = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
   }
   w->components = std::clamp(ComponentsOfSpace(ctx, w->family, w->colorSpaceIndex, counted), 1, kMaxImageComponents);
-  SeekStream(in, after, 0);
   return PDF_OK;
 }
 
-int ReadMaskValue(DocContextTD* ctx, ImageWorkTD* w, ImgTD* rec) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  ObjRefTD ref{0, 0};
-  if (ReadObjectRef(in, &ref) == PDF_OK && ref.objectNumber > 0) {
-    w->maskRef = ref.objectNumber;
-    rec->maskObject = ref.objectNumber;
-    return PDF_OK;
+void ReadMaskValue(const PdfValue& value, ImageWorkTD* w, ImgTD* rec) {
+  if (value.IsRef() && value.AsRef().objectNumber > 0) {
+    w->maskRef = value.AsRef().objectNumber;
+    rec->maskObject = value.AsRef().objectNumber;
+    return;
   }
-  SeekStream(in, start, 0);
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") {
-    SeekStream(in, start, 0);
-    return SkipValue(in);
-  }
+  if (!value.IsArray()) return;
+  // Colour-key ranges: what is no number counts 0.
   rec->maskFlag = 1;
   w->pngEligible = true;
-  for (;;) {
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || token == "endobj") return PDF_OK;
-    if (w->maskArray.size() < kMaxColourKeys) w->maskArray.push_back(std::atoi(token.c_str()));
+  for (const PdfValue& element : value.Items()) {
+    if (w->maskArray.size() < kMaxColourKeys) w->maskArray.push_back(element.IsNumber() ? element.AsInt32() : 0);
   }
 }
 
-int ReadDecodeValue(DocContextTD* ctx, ImageWorkTD* w) {
-  std::istream* in = ctx->reading.input;
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return SkipValue(in);
+void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
+  if (!value.IsArray()) return;
   w->decodeCount = 0;
-  for (;;) {
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || token == "endobj") return PDF_OK;
-    if (w->decodeCount < kMaxDecodeNumbers) w->decode[w->decodeCount++] = static_cast<float>(std::atof(token.c_str()));
+  for (const PdfValue& element : value.Items()) {
+    if (w->decodeCount < kMaxDecodeNumbers)
+      w->decode[w->decodeCount++] = element.IsNumber() ? static_cast<float>(element.AsReal()) : 0.0f;
   }
 }
 
-// Reads the dictionary (from just inside the object) up to "stream".
-int ReadImageDictionary(DocContextTD* ctx, ImageWorkTD* w, ImgTD* rec, const float* m, bool* hasStream) {
-  std::istream* in = ctx->reading.input;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(in, &scan, key);
-    if (r == DICT_SCAN_END) {
-      *hasStream = key == "stream";
-      if (!*hasStream && ReadStreamToken(in, key) == PDF_OK) *hasStream = key == "stream";
-      return PDF_OK;
-    }
-    if (r != PDF_OK) return r;
-    if (key == "[") {
-      r = SkipArray(in);
-    } else if (key == "/Width") {
-      r = ReadIntValue(ctx, &w->width);
+// Reads the dictionary of the image object `image`, each key as met (a
+// repeated key's last value stands).
+int ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
+                        const float* m) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& value = dict[i];
+    int r = PDF_OK;
+    if (key == "Width") {
+      r = ReadIntValue(ctx, value, &w->width);
       rec->sampleWidth = static_cast<float>(w->width);
       if (std::abs(w->width) > 0)
         rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
-    } else if (key == "/Height") {
-      r = ReadIntValue(ctx, &w->height);
+    } else if (key == "Height") {
+      r = ReadIntValue(ctx, value, &w->height);
       rec->sampleHeight = static_cast<float>(w->height);
       if (std::abs(w->height) > 0)
         rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
-    } else if (key == "/BitsPerComponent") {
-      r = ReadIntValue(ctx, &w->bitsPerComponent);
-    } else if (key == "/ImageMask") {
-      r = ReadStreamToken(in, key);
-      if (r == PDF_OK && key == "true") {
+    } else if (key == "BitsPerComponent") {
+      r = ReadIntValue(ctx, value, &w->bitsPerComponent);
+    } else if (key == "ImageMask") {
+      // Only true written in place makes a stencil mask.
+      if (value.kind() == ValueKind::kBool && value.AsBool()) {
         rec->maskFlag = 1;
         w->imageMask = true;
       }
-    } else if (key == "/Mask") {
-      r = ReadMaskValue(ctx, w, rec);
-    } else if (key == "/SMask") {
+    } else if (key == "Mask") {
+      ReadMaskValue(value, w, rec);
+    } else if (key == "SMask") {
       rec->softMaskId = 1;
-      const int64_t start = TellStream(in);
-      ObjRefTD ref{0, 0};
-      if (ReadObjectRef(in, &ref) == PDF_OK && ref.objectNumber > 0) {
-        w->smaskRef = ref.objectNumber;
-        rec->maskObject = ref.objectNumber;
-      } else {
-        SeekStream(in, start, 0);
-        r = SkipValue(in);
+      if (value.IsRef() && value.AsRef().objectNumber > 0) {
+        w->smaskRef = value.AsRef().objectNumber;
+        rec->maskObject = value.AsRef().objectNumber;
       }
-    } else if (key == "/ColorSpace" || key == "/XolorSpace") {
-      r = ReadImageColorSpace(ctx, w);
-    } else if (key == "/Filter") {
-      r = ReadFilterList(ctx, &w->filters);  // an unknown filter (2000) drops the image
-    } else if (key == "/Length") {
-      r = HandleStreamDictKey(ctx, &w->filters, "Length");
-    } else if (key == "/DecodeParms") {
+    } else if (key == "ColorSpace" || key == "XolorSpace") {
+      r = ReadImageColorSpace(ctx, value, image, w);
+    } else if (key == "Filter") {
+      r = ToPdfResult(AddFilterValue(ctx, value, &w->filters));  // an unknown filter drops the image
+    } else if (key == "Length") {
+      r = ToPdfResult(ReadLengthEntry(ctx, value));
+    } else if (key == "DecodeParms") {
       const size_t count = w->filters.entries.size();
       const int32_t before = count > 0 ? w->filters.entries.back().blackIs1 : 0;
-      r = HandleStreamDictKey(ctx, &w->filters, "DecodeParms");
+      r = ToPdfResult(AddDecodeParmsValue(ctx, value, &w->filters));
       if (r == PDF_OK && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
         w->blackIs1 = true;
         w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
       }
-    } else if (key == "/Decode") {
-      r = ReadDecodeValue(ctx, w);
-    } else {
-      r = SkipValue(in);
-      if (r == DICT_SCAN_END) r = PDF_OK;
+    } else if (key == "Decode") {
+      ReadDecodeValue(value, w);
     }
     if (r != PDF_OK) return r;
   }
+  return PDF_OK;
 }
 
 // Checks the sizes the dictionary gives before anything is decoded.
@@ -380,13 +337,13 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   const ImageChainCacheTD::Entry* decoded = nullptr;
   bool samplesUnheld = false;
   {
-    ObjectVisit visit(ctx);
-    if (visit.Enter(ref) != PDF_OK) return PDF_OK;
+    Status reached = Status::kOk;
+    const std::shared_ptr<const PdfValue> object = LoadObject(ctx, ref, &reached);
+    if (!Ok(reached) || object == nullptr) return PDF_OK;
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
-    bool hasStream = false;
     // A damaged dictionary or body drops this image only.
-    if (ReadImageDictionary(ctx, &work, &rec, placement, &hasStream) != PDF_OK || !hasStream) return PDF_OK;
+    if (ReadImageDictionary(ctx, *object, ref, &work, &rec, placement) != PDF_OK || !object->IsStream()) return PDF_OK;
     if (!SizesUsable(&work)) return PDF_OK;
     // Read before the chain, the dictionary tells whether the samples' bytes
     // are ever looked at: when not, they need not be kept.
@@ -396,7 +353,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
       decoded = ctx->resources.imageChains.Find(chainKey);
     }
     FilterListTD none;
-    if (decoded == nullptr && ReadStreamData(ctx, &work.samples, &none, 0, &ref) != PDF_OK) return PDF_OK;
+    if (decoded == nullptr && ReadStreamValueData(ctx, *object, &work.samples, &none, &ref) != PDF_OK) return PDF_OK;
   }
   if (decoded == nullptr && work.samples.length <= 0) return PDF_OK;
   rec.family = work.family;

@@ -1,8 +1,6 @@
 #include "graphics/indexed_space.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,12 +11,8 @@
 #include "graphics/colour_space_reader.h"
 #include "graphics/icc_colour.h"
 #include "graphics/colour_types.h"
-#include "object/dict_scan.h"
-#include "object/resolved_value.h"
-#include "object/stream_position_guard.h"
-#include "object/stream_data.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/pdf_value.h"
 
 namespace {
 
@@ -110,81 +104,68 @@ int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, cons
   return AppendByteBuffer(palette, out, entries * 4);
 }
 
-int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
-  std::istream* in = ctx->reading.input;
+int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   ColorSpaceTD* space = &ctx->colour.colorSpaces.back();
   space->family = CS_INDEXED;
   if (!space->indexed) space->indexed = std::make_unique<IndexedBlockTD>();
   IndexedTD& info = space->indexed->info;
 
   // The base: a name, an array or a reference.
-  std::string token;
-  int r = ReadStreamToken(in, token);
-  if (r != PDF_OK) return r;
+  const PdfValue& base = array[next];
   int32_t family = CS_NONE;
-  if (token == "[") {
-    r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    GetColorSpaceFamily(&family, token);
-    if (family == CS_ICCBASED) {
+  if (base.IsArray()) {
+    // An array base is known by its first element only.
+    if (base[0].IsName()) GetColorSpaceFamily(&family, base[0].Text());
+    size_t after = 1;
+    if (family == CS_ICCBASED && base[1].IsRef() && base[1].AsRef().objectNumber > 0) {
       // The profile goes with the Indexed record, which stays Indexed; a
       // profile that cannot be read leaves the table to the fallback.
-      StreamPositionGuard atBase(ctx);
-      ObjRefTD probe{0, 0};
-      if (atBase.position() >= 0 && ReadObjectRef(in, &probe) == PDF_OK && probe.objectNumber > 0) {
-        atBase.Restore();
-        (void)ReadResolvedValue(ctx, DocumentReader<ReadIccBasedStream>);
-        space = &ctx->colour.colorSpaces.back();
-        space->family = CS_INDEXED;
-      }
-    }
-    ObjRefTD ref{0, 0};
-    if (ReadObjectRef(in, &ref) == PDF_OK) info.baseId = ref.objectNumber;
-    r = SkipArray(in);
-    if (r != PDF_OK) return r == DICT_SCAN_END ? PDF_OK : r;
-  } else if (!token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) != 0)) {
-    ObjRefTD ref{0, 0};
-    ref.objectNumber = std::atoi(token.c_str());
-    if (ReadObjectRef(in, &ref) == PDF_OK) {
-      info.baseId = ref.objectNumber;
-      const int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
-      if (at >= 0) family = ctx->colour.colorSpaces[static_cast<size_t>(at)].family;
-    }
-  } else {
-    GetColorSpaceFamily(&family, token);
-    if (family == CS_NONE && token.size() > 1) {
-      const ColorSpaceTD* named = FindColorSpaceByName(ctx, token.c_str() + (token[0] == '/' ? 1 : 0), ctx->doc.currentPage);
+      (void)ReadIccBasedValue(ctx, base[1]);
       space = &ctx->colour.colorSpaces.back();
+      space->family = CS_INDEXED;
+      after = 2;
+    }
+    if (base[after].IsRef()) space->indexed->info.baseId = base[after].AsRef().objectNumber;
+  } else if (base.IsRef()) {
+    const ObjRefTD ref = base.AsRef();
+    info.baseId = ref.objectNumber;
+    const int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+    if (at >= 0) family = ctx->colour.colorSpaces[static_cast<size_t>(at)].family;
+  } else if (base.IsName()) {
+    const std::string& name = base.Text();
+    GetColorSpaceFamily(&family, name);
+    // A one-letter name was never looked up among the resources.
+    if (family == CS_NONE && name.size() > 1) {
+      const ColorSpaceTD* named = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
       if (named != nullptr) {
         family = named->family;
         info.baseId = named->id.objectNumber;
       }
     }
   }
-  info.baseFamily = family;
+  space = &ctx->colour.colorSpaces.back();
+  space->indexed->info.baseFamily = family;
 
   // hival, not trusted: the table bounds the palette.
   int32_t hival = 255;
-  if (ReadIntegerValue(in, &hival) != PDF_OK) hival = 255;
-  info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
+  const PdfValue& high = array[next + 1];
+  if (high.IsNumber()) hival = high.AsInt32();
+  space->indexed->info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
 
   // The lookup: a string or a stream.
   OwnedByteBuffer table;
-  const int64_t at = TellStream(in);
-  ObjRefTD probe{0, 0};
-  if (ReadObjectRef(in, &probe) == PDF_OK) {
-    SeekStream(in, at, 0);
-    r = LoadContentStream(ctx, table.get());
-    if (r != PDF_OK) FreeByteBuffer(table.get());
-  } else {
-    std::string bytes;
-    const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-    r = ReadStringData(ctx, &identity, &bytes);
-    if (r == PDF_OK && !bytes.empty())
-      r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
+  const PdfValue& lookup = array[next + 2];
+  int r = PDF_OK;
+  if (lookup.IsRef()) {
+    if (!Ok(LoadStreamValue(ctx, lookup, table.get()))) FreeByteBuffer(table.get());
+  } else if (lookup.IsString() && !lookup.Text().empty()) {
+    // Parsed with the key of the object holding the array, as read in place.
+    const std::string& bytes = lookup.Text();
+    r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
     if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;
     if (r != PDF_OK) return r;
   }
+  (void)holder;
   space = &ctx->colour.colorSpaces.back();
   IndexedTD& done = space->indexed->info;
   const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId, space);
@@ -198,11 +179,5 @@ int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth) {
                                                  table->length, &done.lookup)
                             : 1;
   if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
-  if (r != PDF_OK) return r;
-  for (int32_t i = 1; i < arrayDepth; ++i) {
-    const int s = SkipArray(in);
-    if (s != PDF_OK) return s == DICT_SCAN_END ? PDF_OK : s;
-  }
-  // The closing "]" of the Indexed array itself.
-  return arrayDepth > 0 ? (SkipArray(in) == PDF_ERR_READ ? PDF_ERR_READ : PDF_OK) : PDF_OK;
+  return r;
 }

@@ -3,11 +3,15 @@
 // [/Indexed base hival lookup], the table turned into a palette of four bytes
 // per entry (blue, green, red, 0).
 
+#include <cstddef>
 #include <cstdint>
+
+#include <dovrel/pdf_basic_types.h>
 
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
+class PdfValue;
 
 // Most entries of a palette.
 constexpr int32_t kMaxPaletteEntries = 256;
@@ -18,7 +22,7 @@ constexpr int32_t kMaxPaletteEntries = 256;
 [[nodiscard]] int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
                                   int32_t tableLength, ByteBufferTD* palette);
 
-// Reads the rest of an Indexed array (after the family name) into the last
-// colour space of the document's list and passes over the arrays still
-// open. 0 or a read failure.
-[[nodiscard]] int ReadIndexedSpace(DocContextTD* ctx, int32_t arrayDepth);
+// Reads the operands of an Indexed array (its elements from `next`: base,
+// hival, lookup) into the last colour space of the document's list; holder
+// is the object the array is written in. 0 or 5000.
+[[nodiscard]] int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder);

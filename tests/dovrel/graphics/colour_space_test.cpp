@@ -14,6 +14,7 @@
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
+#include "object/object_resolver.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -225,6 +226,98 @@ TEST(ColourSpaceWalkTest, ANameThatIsNoFamilyEndsItsValue) {
   const ColorSpaceTD* a_space = FindColorSpaceByName(&doc.ctx, "A", 1);
   ASSERT_NE(a_space, nullptr);
   EXPECT_NE(a_space->family, CS_DEVICERGB);
+}
+
+}  // namespace
+
+namespace {
+
+// A lone family name whose family reads operands (Pattern, CalRGB) takes
+// none: the entries after it are still read.
+TEST(ColourSpaceWalkTest, ALoneFamilyNameTakesNoOperands) {
+  testkit::PdfBuilder b;
+  const auto resources = b.Object("<< /P /Pattern /C /CalRGB /B /DeviceRGB /K [/DeviceCMYK] >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  const std::pair<const char*, int32_t> expected[] = {
+      {"P", CS_PATTERN}, {"C", CS_CALRGB}, {"B", CS_DEVICERGB}, {"K", CS_DEVICECMYK}};
+  for (const auto& [name, family] : expected) {
+    SCOPED_TRACE(name);
+    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, name, 1);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->family, family);
+  }
+}
+
+// The resource dictionary given as a value makes the records the reader at
+// the input makes: the same families, ids and palettes.
+TEST(ColourSpaceWalkTest, ValueAndInputReadersAgree) {
+  testkit::PdfBuilder b;
+  const auto base = b.Object("[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]");
+  const auto resources = b.Object("<< /I [/Indexed /DeviceRGB 1 <FF000000FF00>] /R " + base.R() +
+                                  " /X [/Indexed " + base.R() + " 0 (abc)] /G /DeviceGray >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  const std::string bytes = b.Build();
+  ColourDoc byInput(bytes);
+  ASSERT_EQ(byInput.AtObject(resources.num, [&byInput] { return ReadColorSpaceResources(&byInput.ctx); }), 0);
+  ColourDoc byValue(bytes);
+  const ResolvedValue dict = ResolveReference(&byValue.ctx, ObjRefTD{resources.num, 0});
+  ASSERT_EQ(ReadColorSpaceResourceDict(&byValue.ctx, *dict, ObjRefTD{resources.num, 0}), 0);
+  ASSERT_EQ(byValue.ctx.colour.colorSpaces.size(), byInput.ctx.colour.colorSpaces.size());
+  ASSERT_EQ(byInput.ctx.colour.colorSpaces.size(), 4u);
+  for (size_t i = 0; i < byInput.ctx.colour.colorSpaces.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ColorSpaceTD& a = byInput.ctx.colour.colorSpaces[i];
+    const ColorSpaceTD& v = byValue.ctx.colour.colorSpaces[i];
+    EXPECT_EQ(v.family, a.family);
+    EXPECT_EQ(v.id.objectNumber, a.id.objectNumber);
+    ASSERT_EQ(v.indexed != nullptr, a.indexed != nullptr);
+    if (a.indexed) {
+      EXPECT_EQ(v.indexed->info.baseFamily, a.indexed->info.baseFamily);
+      EXPECT_EQ(v.indexed->info.baseId, a.indexed->info.baseId);
+      ASSERT_EQ(v.indexed->info.lookup.length, a.indexed->info.lookup.length);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.indexed->info.lookup.data), v.indexed->info.lookup.length),
+                std::string(reinterpret_cast<const char*>(a.indexed->info.lookup.data), a.indexed->info.lookup.length));
+    }
+  }
+  const ColorSpaceTD& first = byInput.ctx.colour.colorSpaces[0];
+  ASSERT_TRUE(first.indexed);
+  EXPECT_EQ(first.id.objectNumber, 100);  // the first number above the file's objects
+  const std::string palette(reinterpret_cast<const char*>(first.indexed->info.lookup.data), 8);
+  EXPECT_EQ(palette, std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8));
+  const ColorSpaceTD& viaRef = byInput.ctx.colour.colorSpaces[2];
+  ASSERT_TRUE(viaRef.indexed);
+  EXPECT_EQ(viaRef.indexed->info.baseFamily, CS_CALRGB);
+  EXPECT_EQ(viaRef.indexed->info.baseId, base.num);
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of Separation spaces, each the alternate of the one before, far
+// longer than any real file's: read without running the stack out, the
+// nearest spaces whole.
+TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
+  testkit::PdfBuilder b;
+  const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  constexpr int kChain = 5000;
+  std::vector<testkit::Ref> refs;
+  for (int i = 0; i < kChain; ++i) refs.push_back(b.Reserve());
+  for (int i = 0; i < kChain; ++i) {
+    const std::string alternate = i + 1 < kChain ? refs[i + 1].R() : "/DeviceGray";
+    b.Object(refs[i].num, "[/Separation /S" + std::to_string(i) + " " + alternate + " " + tint.R() + "]");
+  }
+  const auto resources = b.Object("<< /First " + refs[0].R() + " >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.loadResult, 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  const ColorSpaceTD* first = FindColorSpaceByName(&doc.ctx, "First", 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->family, CS_SEPARATION);
+  EXPECT_LT(doc.ctx.colour.colorSpaces.size(), 100u);
 }
 
 }  // namespace

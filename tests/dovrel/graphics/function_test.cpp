@@ -10,6 +10,8 @@
 
 #include "colour_test_util.h"
 #include "graphics/function_reader.h"
+#include "object/object_resolver.h"
+#include "object/tokenizer.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -161,6 +163,51 @@ TEST(FunctionTest, ReadOnceAndDescribedByTheExport) {
 
   EXPECT_EQ(Pdf_GetFunction(&doc.ctx, file.nums[1], 1, &type, &info), 1);
   EXPECT_EQ(Pdf_GetFunction(nullptr, file.nums[1], 0, &type, &info), 5001);
+}
+
+}  // namespace
+
+namespace {
+
+// In place at the input, in place as a value, and by reference as a value:
+// the in-place ones are keyed within their object, and the reader at the
+// input is left just after the dictionary.
+TEST(FunctionTest, InPlaceAndValueFunctionsTakeTheirKeys) {
+  testkit::PdfBuilder b;
+  const int holder =
+      b.Object("<< /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> /After 7 >>").num;
+  const int byRef = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2 >>").num;
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.loadResult, 0);
+
+  ObjRefTD key{};
+  const ObjRefTD containing{holder, 0};
+  ASSERT_EQ(doc.AtObject(holder, [&] {
+    std::string token;
+    for (int i = 0; i < 2; ++i) (void)ReadStreamToken(doc.ctx.reading.input, token);  // "<<" "/TR"
+    const int r = ReadFunction(&doc.ctx, nullptr, &containing, &key);
+    (void)ReadStreamToken(doc.ctx.reading.input, token);
+    EXPECT_EQ(token, "After");
+    return r;
+  }), 0);
+  EXPECT_EQ(key.objectNumber, holder);
+  EXPECT_EQ(key.generation, 1);
+  EXPECT_NEAR(Eval(doc, holder, {0.25f}, 1).at(0), 0.75f, 1e-4f);
+
+  // The same dictionary again as a value: a fresh key within the object.
+  const ResolvedValue dict = ResolveReference(&doc.ctx, containing);
+  ASSERT_NE(dict->Find("TR"), nullptr);
+  ObjRefTD second{};
+  ASSERT_EQ(ReadFunctionFromValue(&doc.ctx, *dict->Find("TR"), &containing, &second), 0);
+  EXPECT_EQ(second.objectNumber, holder);
+  EXPECT_EQ(second.generation, 2);
+
+  ObjRefTD third{};
+  ASSERT_EQ(ReadFunctionFromValue(&doc.ctx, PdfValue::Ref({byRef, 0}), &containing, &third), 0);
+  EXPECT_EQ(third.objectNumber, byRef);
+  EXPECT_NEAR(Eval(doc, byRef, {0.5f}).at(0), 0.25f, 1e-4f);
+  EXPECT_NE(ReadFunctionFromValue(&doc.ctx, PdfValue::Name("Identity"), &containing, &third), 0);
 }
 
 }  // namespace

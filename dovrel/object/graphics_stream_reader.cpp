@@ -1,0 +1,315 @@
+#include "object/graphics_stream_reader.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "decode/filter_list.h"
+#include "object/file_context.h"
+#include "object/filter_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_visit.h"
+#include "object/stream_data.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+// JBIG2Globals name a stream whose own parameters could name another.
+constexpr int32_t kMaxGlobalsDepth = 4;
+
+FilterParamsTD* EntryAtCursor(FilterListTD* list) {
+  if (list->cursor < 0 || static_cast<size_t>(list->cursor) >= list->entries.size()) return nullptr;
+  return &list->entries[static_cast<size_t>(list->cursor)];
+}
+
+void AppendDefaultEntry(FilterListTD* list) {
+  list->entries.emplace_back();
+  SetFilterDefaults(&list->entries.back());
+}
+
+FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
+  if (placed >= 0 && static_cast<size_t>(placed) < list->entries.size())
+    return list->entries[static_cast<size_t>(placed)];
+  return list->entries.back();
+}
+
+// The object a reference names, null for a null body; kRead when the
+// cross-reference leads nowhere (the token readers' seek failure).
+Status LoadReferenced(FileContextTD* ctx, const ObjRefTD& ref, std::shared_ptr<const PdfValue>* out) {
+  Status reached = Status::kOk;
+  *out = LoadObject(ctx, ref, &reached);
+  return Ok(reached) ? Status::kOk : Status::kRead;
+}
+
+Status AddFilterValueAt(FileContextTD* ctx, const PdfValue& value, FilterListTD* list, int32_t hops) {
+  if (value.IsRef()) {
+    if (hops >= kMaxReferenceChain) return Status::kRead;
+    std::shared_ptr<const PdfValue> body;
+    const Status s = LoadReferenced(ctx, value.AsRef(), &body);
+    if (!Ok(s)) return s;
+    return body == nullptr ? Status::kOk : AddFilterValueAt(ctx, *body, list, hops + 1);
+  }
+  if (value.IsNull()) return Status::kOk;  // as no Filter: the data are unfiltered
+  if (value.IsArray()) {
+    list->entries.emplace_back();
+    for (const PdfValue& element : value.Items()) {
+      const int32_t code = element.IsName() ? FilterCodeFromName(element.Text()) : FILTER_OTHER;
+      if (!IsKnownFilterCode(code)) return Status::kFilter;
+      // Parameters read earlier may already have set EarlyChange here.
+      FilterParamsTD* existing = EntryAtCursor(list);
+      const bool existed = existing != nullptr;
+      const int32_t earlyChange = existed ? existing->earlyChange : 0;
+      const int32_t placed = list->cursor;
+      AddFilter(list, code);
+      FilterParamsTD& entry = ReceivedEntry(list, placed);
+      SetFilterDefaults(&entry);
+      if (existed) entry.earlyChange = earlyChange;
+    }
+    list->cursor = 0;
+    return Status::kOk;
+  }
+  int32_t earlyChange = 1;
+  if (FilterParamsTD* entry = EntryAtCursor(list)) {
+    earlyChange = entry->earlyChange;
+  } else {
+    list->entries.emplace_back();
+  }
+  const int32_t code = value.IsName() ? FilterCodeFromName(value.Text()) : FILTER_OTHER;
+  if (!IsKnownFilterCode(code)) return Status::kFilter;
+  const int32_t placed = list->cursor;
+  AddFilter(list, code);
+  FilterParamsTD& entry = ReceivedEntry(list, placed);
+  SetFilterDefaults(&entry);
+  entry.earlyChange = earlyChange;
+  list->cursor = 0;
+  return Status::kOk;
+}
+
+// The parameter walk answers as the token walk it replaces: a dictionary
+// fills the entry at the cursor and moves it on, a null in an array stands
+// for a filter without parameters, and the first array closed ends it.
+class ParmsWalk {
+ public:
+  ParmsWalk(FileContextTD* ctx, FilterListTD* list, int32_t globalsDepth)
+      : ctx_(ctx), list_(list), globalsDepth_(globalsDepth) {}
+
+  Status Run(const PdfValue& top) {
+    if (top.IsArray() || top.IsDict()) {
+      const Status s = Walk(top);
+      if (!Ok(s)) return s;
+    }
+    list_->cursor = 0;  // a lone null, or anything else, is the whole value
+    return Status::kOk;
+  }
+
+ private:
+  void Prepare() {
+    if (FilterParamsTD* entry = EntryAtCursor(list_)) {
+      SetFilterDefaults(entry);
+    } else {
+      AppendDefaultEntry(list_);
+    }
+  }
+
+  Status Walk(const PdfValue& value) {
+    if (value.IsArray()) {
+      inArray_ = true;
+      for (const PdfValue& element : value.Items()) {
+        const Status s = Walk(element);
+        if (!Ok(s) || done_) return s;
+      }
+      done_ = true;  // the closing "]"
+      return Status::kOk;
+    }
+    if (value.IsDict()) {
+      ++depth_;
+      Prepare();
+      for (size_t i = 0; i < value.size(); ++i) {
+        const Status s = Entry(value.KeyAt(i), value[i]);
+        if (!Ok(s) || done_) return s;
+      }
+      --depth_;
+      ++list_->cursor;
+      if (depth_ <= 0 && !inArray_) {
+        done_ = true;
+        return Status::kOk;
+      }
+      if (static_cast<size_t>(list_->cursor) > list_->entries.size()) {
+        while (static_cast<size_t>(list_->cursor) >= list_->entries.size()) AppendDefaultEntry(list_);
+      }
+      return Status::kOk;
+    }
+    if (value.IsNull()) {
+      ++depth_;
+      list_->entries.emplace_back();  // the array position is passed over
+      ++list_->cursor;
+      Prepare();
+    }
+    return Status::kOk;  // names, numbers, references: nothing
+  }
+
+  // A number held by value or through a reference; null when there is none.
+  ResolvedValue Number(const PdfValue& value) { return Resolve(ctx_, value); }
+
+  Status Entry(const std::string& key, const PdfValue& value) {
+    FilterParamsTD* entry = EntryAtCursor(list_);
+    if (key == "Columns" || key == "Rows") {
+      int32_t scratch = 0;
+      int32_t* field = entry == nullptr ? &scratch : key == "Columns" ? &entry->columns : &entry->rows;
+      if (value.IsRef()) {
+        std::shared_ptr<const PdfValue> body;
+        if (!Ok(LoadReferenced(ctx_, value.AsRef(), &body))) return Status::kOk;  // counts as absent
+      }
+      const ResolvedValue number = Number(value);
+      if (!number->IsNumber()) return Status::kRead;
+      *field = number->AsInt32();
+      return Status::kOk;
+    }
+    if (key == "JBIG2Globals") {
+      if (globalsDepth_ >= kMaxGlobalsDepth) return Status::kRead;
+      OwnedByteBuffer globals;
+      Status s;
+      {
+        LengthSlotGuard lengthSlot(ctx_);
+        s = LoadGlobals(value, globals.get());
+      }
+      if (!Ok(s)) return s;
+      FilterParamsTD* target = EntryAtCursor(list_);
+      if (target == nullptr) return Status::kOk;
+      std::free(target->jbig2Globals);
+      const ByteBufferTD held = globals.Release();  // the entry owns the block from now on
+      target->jbig2Globals = held.data;
+      target->jbig2GlobalsLength = held.length;
+      return Status::kOk;
+    }
+    const bool integerKey = key == "K" || key == "Colors" || key == "Predictor";
+    const bool numberKey = key == "EarlyChange" || key == "BitsPerComponent";
+    const bool flagKey = key == "BlackIs1" || key == "EncodedByteAlign" || key == "EndOfLine" || key == "EndOfBlock";
+    if (!integerKey && !numberKey && !flagKey) return Walk(value);
+    if (entry == nullptr) return Status::kOk;  // no entry to hold it: dropped
+    if (integerKey || numberKey) {
+      const ResolvedValue number = Number(value);
+      if (numberKey && !number->IsNumber()) return Status::kOk;
+      const int32_t v = number->AsInt32();
+      if (key == "K") entry->k = v;
+      else if (key == "Colors") entry->colors = v;
+      else if (key == "Predictor") entry->predictor = v;
+      else if (key == "EarlyChange") entry->earlyChange = v;
+      else entry->bitsPerComponent = v;
+      return Status::kOk;
+    }
+    const bool isTrue = value.kind() == ValueKind::kBool && value.AsBool();
+    const bool isFalse = value.kind() == ValueKind::kBool && !value.AsBool();
+    if (key == "EndOfBlock") {
+      if (isFalse) entry->flags |= FILTER_ENDOFBLOCK_FALSE_BIT;
+    } else if (isTrue) {
+      if (key == "BlackIs1") entry->blackIs1 |= FILTER_BLACKIS1_BIT;
+      else if (key == "EncodedByteAlign") entry->encodedByteAlign |= FILTER_ENCODEDBYTEALIGN_BIT;
+      else entry->flags |= FILTER_ENDOFLINE_BIT;
+    }
+    return Status::kOk;
+  }
+
+  Status LoadGlobals(const PdfValue& value, ByteBufferTD* out);
+
+  FileContextTD* ctx_;
+  FilterListTD* list_;
+  int32_t globalsDepth_;
+  int32_t depth_ = 0;
+  bool inArray_ = false;
+  bool done_ = false;
+};
+
+Status AddDecodeParmsAt(FileContextTD* ctx, const PdfValue& value, FilterListTD* list, int32_t globalsDepth) {
+  if (value.IsRef()) {
+    std::shared_ptr<const PdfValue> body;
+    const Status s = LoadReferenced(ctx, value.AsRef(), &body);
+    if (!Ok(s)) return s;
+    ParmsWalk walk(ctx, list, globalsDepth);
+    return walk.Run(body != nullptr ? *body : NullValue());
+  }
+  ParmsWalk walk(ctx, list, globalsDepth);
+  return walk.Run(value);
+}
+
+Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list, int32_t globalsDepth) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    Status s = Status::kOk;
+    if (key == "Length") {
+      s = ReadLengthEntry(ctx, dict[i]);
+    } else if (key == "Filter") {
+      (void)AddFilterValueAt(ctx, dict[i], list, 0);  // an unsupported name leaves the chain as built
+    } else if (key == "DecodeParms") {
+      s = AddDecodeParmsAt(ctx, dict[i], list, globalsDepth);
+    }
+    if (!Ok(s)) return s;
+  }
+  return Status::kOk;
+}
+
+Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int32_t globalsDepth) {
+  if (!value.IsRef()) return Status::kState;
+  std::shared_ptr<const PdfValue> body;
+  const Status reached = LoadReferenced(ctx, value.AsRef(), &body);
+  if (!Ok(reached)) return reached;
+  if (body == nullptr || !body->IsStream()) return Status::kState;
+  ScopedFilterList list;
+  const Status s = ReadEntriesAt(ctx, *body, list.get(), globalsDepth);
+  if (!Ok(s)) return s;
+  const ObjRefTD self = value.AsRef();
+  if (ReadStreamValueData(ctx, *body, out, list.get(), &self) != PDF_OK) {
+    FreeByteBuffer(out);  // an unreadable body reads as empty
+    return Status::kOk;
+  }
+  out->position = out->length;
+  return Status::kOk;
+}
+
+Status ParmsWalk::LoadGlobals(const PdfValue& value, ByteBufferTD* out) {
+  return LoadStreamAt(ctx_, value, out, globalsDepth_ + 1);
+}
+
+}  // namespace
+
+Status AddFilterValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list) {
+  return AddFilterValueAt(ctx, value, list, 0);
+}
+
+Status AddDecodeParmsValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list) {
+  return AddDecodeParmsAt(ctx, value, list, 0);
+}
+
+Status ReadLengthEntry(FileContextTD* ctx, const PdfValue& value) {
+  if (value.IsRef()) {
+    std::shared_ptr<const PdfValue> body;
+    if (!Ok(LoadReferenced(ctx, value.AsRef(), &body))) return Status::kOk;  // counts as absent
+  }
+  const ResolvedValue length = Resolve(ctx, value);
+  if (!length->IsNumber()) return Status::kRead;
+  ctx->reading.streamLength = length->AsInt32();
+  return Status::kOk;
+}
+
+Status ReadStreamDictEntries(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list) {
+  return ReadEntriesAt(ctx, dict, list, 0);
+}
+
+int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out, FilterListTD* list,
+                        const ObjRefTD* repairRef) {
+  if (!stream.IsStream()) return PDF_ERR_STATE;
+  const StreamPlaceTD& place = stream.StreamPlace();
+  if (place.keywordEnd < 0) return PDF_ERR_READ;
+  ObjectVisit visit(ctx);
+  const int r = visit.Enter(place.object);
+  if (r != PDF_OK) return r;
+  // The body begins where the parse left the keyword.
+  if (ctx->reading.input == nullptr || SeekStream(ctx->reading.input, place.keywordEnd, 0) != 0) return PDF_ERR_READ;
+  return ReadStreamData(ctx, out, list, 0, repairRef);
+}
+
+Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
+  return LoadStreamAt(ctx, value, out, 0);
+}

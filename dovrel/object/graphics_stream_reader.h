@@ -1,0 +1,51 @@
+#pragma once
+// Stream dictionaries read as values: the Length, Filter and DecodeParms
+// entries made into the stream's length and filter chain, and the body of a
+// stream value read and decoded. The entries fill the chain as the token
+// walk of filter_reader.h does, key by key in file order, so parameters
+// written before the filter names land where they did.
+
+#include <cstdint>
+
+#include <dovrel/pdf_basic_types.h>
+
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+#include "object/status.h"
+
+struct ByteBufferTD;
+struct FileContextTD;
+struct FilterListTD;
+
+// A Filter value (a name, an array of names, null, or a reference to one):
+// kFilter for a name outside the supported set (the chain stays as far as
+// it was built), kRead for a reference that cannot be reached.
+[[nodiscard]] Status AddFilterValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list);
+
+// A DecodeParms value (a dictionary, null, an array of them, or a reference
+// to one) into the entries at the list's cursor. kRead for a reference that
+// cannot be reached, a Columns or Rows that is no number, or JBIG2Globals
+// that is no stream.
+[[nodiscard]] Status AddDecodeParmsValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list);
+
+// A Length value into ctx->reading.streamLength; a reference that leads
+// nowhere leaves it as it was. kRead when the value is no number.
+[[nodiscard]] Status ReadLengthEntry(FileContextTD* ctx, const PdfValue& value);
+
+// Every Length, Filter and DecodeParms entry of dict, in file order. A
+// Filter that names an unsupported filter is not an error here (the chain
+// stays as far as it was built); the other entries' failures end the walk.
+[[nodiscard]] Status ReadStreamDictEntries(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list);
+
+// Reads, decrypts and decodes (through list, which may be empty) the body
+// of a stream value: ctx->reading.streamLength bytes, repaired for
+// repairRef when given. The reader's input and object are left as they
+// were. ReadStreamData's codes; 7000 when the value is no stream.
+[[nodiscard]] int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out,
+                                      FilterListTD* list, const ObjRefTD* repairRef);
+
+// A whole stream given as a value (resolved when a reference), as
+// LoadContentStream reads one: its own entries, the length repaired, and
+// a body that cannot be read or decoded giving 0 with out empty. kState
+// when the value is no stream, kRead when a reference leads nowhere.
+[[nodiscard]] Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out);
