@@ -36,6 +36,7 @@
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
 #include "support/setting_file_writer.h"
+#include "support/jbig2_writer.h"
 #include "support/test_paths.h"
 #include "targets/fuzz_targets.h"
 
@@ -99,6 +100,7 @@ struct CodecSeedParams {
   int k = 0;
   int encodedByteAlign = 0;
   int flags = 0;
+  int globals = 0;  // the body starts with a 2-byte globals length (JBIG2)
 };
 
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 0xF7)); }
@@ -121,7 +123,7 @@ std::string CodecHeader(const CodecSeedParams& p) {
   h[12] = static_cast<char>(static_cast<int8_t>(std::clamp(p.k, -8, 0x77)));
   h[13] = static_cast<char>(Byte(p.encodedByteAlign));
   h[14] = static_cast<char>(Byte(p.flags));
-  h[15] = static_cast<char>((p.roundTrip & 1) | ((p.secondKind & 0x0F) << 4));
+  h[15] = static_cast<char>((p.roundTrip & 1) | ((p.globals & 1) << 1) | ((p.secondKind & 0x0F) << 4));
   return h;
 }
 
@@ -284,6 +286,43 @@ void BuiltCodecSeeds(const fs::path& dir) {
        Encode(FILTER_ASCIIHEX, Encode(FILTER_RUNLENGTH, binary)));
   for (int kind : {FILTER_CCITTFAX, FILTER_DCT, FILTER_JBIG2, FILTER_JPX, FILTER_OTHER}) {
     seed({.kind = kind, .columns = 16, .rows = 4}, binary.substr(0, 64));
+  }
+  // JBIG2: the test writer's regions, and the corpus streams with their
+  // globals (cut out into the decoder's fixtures).
+  {
+    testkit::Jbig2Image picture = testkit::Jbig2Image::Random(64, 40, 7);
+    const std::string page = testkit::Jbig2Segment(0, 48, {}, 1, testkit::Jbig2PageInfo(64, 40));
+    for (int templ = 0; templ < 4; ++templ) {
+      testkit::Jbig2GenericOptions o;
+      o.templ = templ;
+      o.tpgdon = templ == 1;
+      seed({.kind = FILTER_JBIG2},
+           page + testkit::Jbig2Segment(1, 38, {}, 1,
+                                        testkit::Jbig2RegionInfo(64, 40, 0, 0, 0) + testkit::Jbig2GenericRegion(picture, o)));
+    }
+    testkit::Jbig2GenericOptions mmr;
+    mmr.mmr = true;
+    seed({.kind = FILTER_JBIG2},
+         page + testkit::Jbig2Segment(1, 38, {}, 1,
+                                      testkit::Jbig2RegionInfo(64, 40, 0, 0, 0) + testkit::Jbig2GenericRegion(picture, mmr)));
+    const std::string jbig2Dir = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/decode/fixtures/jbig2/";
+    std::ifstream jbig2List(jbig2Dir + "fixtures.txt");
+    std::string entry;
+    while (std::getline(jbig2List, entry)) {
+      std::istringstream f(entry);
+      std::string file, globals;
+      if (entry.empty() || entry[0] == '#' || !(f >> file >> globals)) continue;
+      const std::string data = testkit::ReadFileBytes(jbig2Dir + file);
+      if (data.empty() || data.size() > kMaxCodecSeedData) continue;
+      if (globals == "-") {
+        seed({.kind = FILTER_JBIG2}, data);
+      } else {
+        const std::string g = testkit::ReadFileBytes(jbig2Dir + globals);
+        const size_t n = std::min<size_t>(g.size(), 0xFFFF);
+        std::string body{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+        seed({.kind = FILTER_JBIG2, .globals = 1}, body + g.substr(0, n) + data);
+      }
+    }
   }
   // Fax strips of every form (libtiff's, the decoder's test fixtures).
   const std::string faxDir = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/decode/fixtures/ccitt/";

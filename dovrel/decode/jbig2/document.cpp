@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "decode/codec_buffer.h"
+#include "decode/jbig2/extension_segment.h"
 #include "decode/jbig2/halftone_region.h"
+#include "decode/jbig2/huffman_table.h"
 #include "decode/jbig2/region_reader.h"
+#include "decode/jbig2/symbol_dictionary.h"
+#include "decode/jbig2/text_region.h"
 
 namespace jbig2 {
 
@@ -70,10 +75,53 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
       KeepOrCompose(header, ReadRefinementRegion(own, Reference(header),
                                                  pages_.empty() ? nullptr : &pages_[currentPage_]->bitmap));
       break;
-    case 16:
-      retained_.push_back({header.number, header.type, nullptr,
-                           std::make_shared<const std::vector<CJbig2Bitmap>>(ReadPatternDictionary(own))});
+    case 16: {
+      auto patterns = std::make_shared<const std::vector<CJbig2Bitmap>>(ReadPatternDictionary(own));
+      int64_t bytes = 0;
+      for (const CJbig2Bitmap& b : *patterns) bytes += static_cast<int64_t>(b.Bytes().size()) + 64;
+      CJbig2RetainedSegment kept;
+      kept.number = header.number;
+      kept.type = header.type;
+      kept.patterns = std::move(patterns);
+      Retain(std::move(kept), bytes);
       break;
+    }
+    case 0: {
+      std::vector<std::shared_ptr<const CJbig2Bitmap>> input;
+      std::vector<const CJbig2HuffmanTable*> tables;
+      SymbolsAndTables(header, &input, &tables);
+      const int64_t before = RetainBudget();
+      auto symbols = std::make_shared<const std::vector<std::shared_ptr<const CJbig2Bitmap>>>(
+          ReadSymbolDictionary(own, input, tables, before));
+      int64_t bytes = 0;
+      for (const auto& b : *symbols) bytes += static_cast<int64_t>(b->Bytes().size()) + 64;
+      CJbig2RetainedSegment kept;
+      kept.number = header.number;
+      kept.type = header.type;
+      kept.symbols = std::move(symbols);
+      Retain(std::move(kept), bytes);
+      break;
+    }
+    case 4:
+    case 6:
+    case 7: {
+      std::vector<std::shared_ptr<const CJbig2Bitmap>> symbols;
+      std::vector<const CJbig2HuffmanTable*> tables;
+      SymbolsAndTables(header, &symbols, &tables);
+      KeepOrCompose(header, ReadTextRegion(own, symbols, tables));
+      break;
+    }
+    case 53: {
+      auto table = std::make_shared<CJbig2HuffmanTable>();
+      table->Build(ReadTableSpec(own.Bytes(), own.Size()));
+      own.Skip(own.Remaining());
+      CJbig2RetainedSegment kept;
+      kept.number = header.number;
+      kept.type = header.type;
+      kept.table = std::move(table);
+      Retain(std::move(kept), int64_t{1} << 20);
+      break;
+    }
     case 20:
     case 22:
     case 23:
@@ -95,14 +143,15 @@ void CJbig2Document::ProcessSegment(CJbig2DataView& data, const CJbig2SegmentHea
       }
       break;
     }
-    case 52:
     case 62:
+      ReadExtension(own);
+      break;
+    case 52:
     case -1:
-      // Profiles, extensions and unknown types draw nothing.
+      // Profiles and unknown types draw nothing.
       break;
     default:
-      // Symbol dictionaries, text regions and tables are not decoded yet.
-      Fail(JBIG2_ERR_DATA);
+      break;
   }
   data.Skip(own.Position());
 }
@@ -111,8 +160,12 @@ void CJbig2Document::KeepOrCompose(const CJbig2SegmentHeader& header, CJbig2Regi
   // Intermediate regions (types 4, 20, 36, 40) are kept for later segments;
   // immediate ones go onto the page.
   if ((header.type & 3) == 0) {
-    retained_.push_back(
-        {header.number, header.type, std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap)), nullptr});
+    CJbig2RetainedSegment kept;
+    kept.number = header.number;
+    kept.type = header.type;
+    const int64_t bytes = static_cast<int64_t>(region.bitmap.Bytes().size());
+    kept.bitmap = std::make_shared<const CJbig2Bitmap>(std::move(region.bitmap));
+    Retain(std::move(kept), bytes);
   } else {
     ComposeOnPage(region);
   }
@@ -140,6 +193,29 @@ const std::vector<CJbig2Bitmap>& CJbig2Document::Patterns(const CJbig2SegmentHea
   if (segment == nullptr) Fail(JBIG2_ERR_DATA);
   if (segment->type != 16 || segment->patterns == nullptr) Fail(JBIG2_ERR_REFERENCE_TYPE);
   return *segment->patterns;
+}
+
+void CJbig2Document::SymbolsAndTables(const CJbig2SegmentHeader& header,
+                                      std::vector<std::shared_ptr<const CJbig2Bitmap>>* symbols,
+                                      std::vector<const CJbig2HuffmanTable*>* tables) const {
+  for (uint32_t number : header.refs) {
+    const CJbig2RetainedSegment* segment = FindSegment(number);
+    if (segment == nullptr) Fail(JBIG2_ERR_DATA);
+    if (segment->symbols != nullptr) {
+      if (symbols->size() + segment->symbols->size() > (size_t{1} << 24)) Fail(JBIG2_ERR_DATA);
+      symbols->insert(symbols->end(), segment->symbols->begin(), segment->symbols->end());
+    } else if (segment->table != nullptr) {
+      tables->push_back(segment->table.get());
+    }
+  }
+}
+
+int64_t CJbig2Document::RetainBudget() const { return GetCodecOutputLimit() - retainedBytes_; }
+
+void CJbig2Document::Retain(CJbig2RetainedSegment segment, int64_t bytes) {
+  retainedBytes_ += bytes;
+  if (retainedBytes_ > GetCodecOutputLimit()) Fail(JBIG2_ERR_MEMORY);
+  retained_.push_back(std::move(segment));
 }
 
 void CJbig2Document::ReadPageInformation(CJbig2DataView& data) {

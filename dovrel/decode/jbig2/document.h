@@ -23,11 +23,15 @@ struct CJbig2Page {
 };
 
 // A segment kept for later segments to refer to.
+class CJbig2HuffmanTable;
+
 struct CJbig2RetainedSegment {
   uint32_t number = 0;
   int type = -1;
   std::shared_ptr<const CJbig2Bitmap> bitmap;  // intermediate regions
   std::shared_ptr<const std::vector<CJbig2Bitmap>> patterns;  // pattern dictionaries
+  std::shared_ptr<const std::vector<std::shared_ptr<const CJbig2Bitmap>>> symbols;  // exported symbols
+  std::shared_ptr<const CJbig2HuffmanTable> table;  // tables segments
 };
 
 // A decoded region on its way to the page or the retained segments.
@@ -56,10 +60,17 @@ class CJbig2Document {
   const CJbig2Bitmap* Reference(const CJbig2SegmentHeader& header) const;
   // The patterns of a halftone region's one referred-to pattern dictionary.
   const std::vector<CJbig2Bitmap>& Patterns(const CJbig2SegmentHeader& header) const;
+  // The symbols and custom tables of the segments a dictionary or text region refers to.
+  void SymbolsAndTables(const CJbig2SegmentHeader& header, std::vector<std::shared_ptr<const CJbig2Bitmap>>* symbols,
+                        std::vector<const CJbig2HuffmanTable*>* tables) const;
+  // Counts bytes kept for later segments against the output limit.
+  void Retain(CJbig2RetainedSegment segment, int64_t bytes);
+  int64_t RetainBudget() const;
 
   std::vector<std::unique_ptr<CJbig2Page>> pages_;
   std::vector<CJbig2RetainedSegment> retained_;
   size_t currentPage_ = 0;
+  int64_t retainedBytes_ = 0;
 };
 
 }  // namespace jbig2

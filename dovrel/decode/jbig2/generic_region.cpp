@@ -14,29 +14,6 @@ namespace {
 constexpr MqContext kTypicalContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 constexpr int kContextBits[4] = {16, 13, 10, 10};
 
-// The context of pixel (x, y), bit 0 first as T.88 Figures 3 to 6 order
-// the template's pixels; pixels outside the bitmap count as 0.
-unsigned Context(const CJbig2Bitmap& b, const Jbig2GenericParamsTD& p, int64_t x, int64_t y) {
-  auto at = [&](int k) { return static_cast<unsigned>(b.GetPixel(x + p.GBAT[2 * k], y + p.GBAT[2 * k + 1])); };
-  auto px = [&](int64_t dx, int64_t dy) { return static_cast<unsigned>(b.GetPixel(x + dx, y + dy)); };
-  switch (p.GBTEMPLATE) {
-    case 0:
-      return px(-1, 0) | px(-2, 0) << 1 | px(-3, 0) << 2 | px(-4, 0) << 3 | at(0) << 4 | px(2, -1) << 5 |
-             px(1, -1) << 6 | px(0, -1) << 7 | px(-1, -1) << 8 | px(-2, -1) << 9 | at(1) << 10 | at(2) << 11 |
-             px(1, -2) << 12 | px(0, -2) << 13 | px(-1, -2) << 14 | at(3) << 15;
-    case 1:
-      return px(-1, 0) | px(-2, 0) << 1 | px(-3, 0) << 2 | at(0) << 3 | px(2, -1) << 4 | px(1, -1) << 5 |
-             px(0, -1) << 6 | px(-1, -1) << 7 | px(-2, -1) << 8 | px(2, -2) << 9 | px(1, -2) << 10 |
-             px(0, -2) << 11 | px(-1, -2) << 12;
-    case 2:
-      return px(-1, 0) | px(-2, 0) << 1 | at(0) << 2 | px(1, -1) << 3 | px(0, -1) << 4 | px(-1, -1) << 5 |
-             px(-2, -1) << 6 | px(1, -2) << 7 | px(0, -2) << 8 | px(-1, -2) << 9;
-    default:
-      return px(-1, 0) | px(-2, 0) << 1 | px(-3, 0) << 2 | px(-4, 0) << 3 | at(0) << 4 | px(1, -1) << 5 |
-             px(0, -1) << 6 | px(-1, -1) << 7 | px(-2, -1) << 8 | px(-3, -1) << 9;
-  }
-}
-
 }  // namespace
 
 int GenericContextBits(int GBTEMPLATE) { return kContextBits[GBTEMPLATE & 3]; }
@@ -45,6 +22,47 @@ std::vector<MqContext> NewGenericContexts(int GBTEMPLATE) {
   return std::vector<MqContext>(size_t{1} << GenericContextBits(GBTEMPLATE), 0);
 }
 
+namespace {
+
+// Pixels of one row fed into a rolling window, bit 0 the newest; columns
+// outside the bitmap and rows above it read as 0.
+struct RowWindow {
+  const uint8_t* row = nullptr;  // null: a row above the bitmap
+  int32_t width = 0;
+  unsigned bits = 0;
+  void Start(const CJbig2Bitmap& b, int32_t y, int lead) {
+    row = y >= 0 ? b.Row(y) : nullptr;
+    width = b.Width();
+    bits = 0;
+    for (int i = 0; i < lead; ++i) Feed(i);
+  }
+  void Feed(int64_t x) {
+    unsigned p = 0;
+    if (row != nullptr && x < width) p = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    bits = (bits << 1) | p;
+  }
+};
+
+// Per template: the lead (rightmost column ahead of x) of the rows above,
+// how many of their pixels and where they sit in the context, and the
+// current row's pixel count; the adaptive pixels sit at atShift.
+struct TemplateShapeTD {
+  int lead1, count1, shift1;  // row y - 1
+  int lead2, count2, shift2;  // row y - 2 (count 0: none)
+  int count0;                 // row y: pixels x - 1 back
+  int atCount;
+  int atShift[4];
+};
+
+constexpr TemplateShapeTD kShapes[4] = {
+    {2, 5, 5, 1, 3, 12, 4, 4, {4, 10, 11, 15}},
+    {2, 5, 4, 2, 4, 9, 3, 1, {3, 0, 0, 0}},
+    {1, 4, 3, 1, 3, 7, 2, 1, {2, 0, 0, 0}},
+    {1, 5, 5, 0, 0, 0, 4, 1, {4, 0, 0, 0}},
+};
+
+}  // namespace
+
 CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2ArithDecoder& decoder,
                                  std::vector<MqContext>& contexts) {
   if (params.GBTEMPLATE < 0 || params.GBTEMPLATE > 3 ||
@@ -52,7 +70,15 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
     Fail(JBIG2_ERR_DATA);
   }
   CJbig2Bitmap bitmap(params.GBW, params.GBH, 0);
+  const TemplateShapeTD& shape = kShapes[params.GBTEMPLATE];
+  const unsigned mask1 = (1u << shape.count1) - 1;
+  const unsigned mask2 = (1u << shape.count2) - 1;
+  const unsigned mask0 = (1u << shape.count0) - 1;
+  MqContext* states = contexts.data();
+  const int32_t width = bitmap.Width();
   int ltp = 0;
+  RowWindow above1;
+  RowWindow above2;
   for (int32_t y = 0; y < bitmap.Height(); ++y) {
     if (params.TPGDON) {
       ltp ^= decoder.DecodeBit(contexts[kTypicalContext[params.GBTEMPLATE]]);
@@ -62,9 +88,27 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
         continue;
       }
     }
-    for (int32_t x = 0; x < bitmap.Width(); ++x) {
-      if (params.USESKIP && params.SKIP != nullptr && params.SKIP->GetPixel(x, y) != 0) continue;
-      if (decoder.DecodeBit(contexts[Context(bitmap, params, x, y)]) != 0) bitmap.SetPixel(x, y, 1);
+    uint8_t* row = bitmap.Row(y);
+    above1.Start(bitmap, y - 1, shape.lead1);
+    if (shape.count2 != 0) above2.Start(bitmap, y - 2, shape.lead2);
+    unsigned current = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      above1.Feed(static_cast<int64_t>(x) + shape.lead1);
+      if (shape.count2 != 0) above2.Feed(static_cast<int64_t>(x) + shape.lead2);
+      if (params.USESKIP && params.SKIP != nullptr && params.SKIP->GetPixel(x, y) != 0) {
+        current = (current << 1) & mask0;
+        continue;
+      }
+      unsigned context = (current & mask0) | (above1.bits & mask1) << shape.shift1;
+      if (shape.count2 != 0) context |= (above2.bits & mask2) << shape.shift2;
+      for (int k = 0; k < shape.atCount; ++k) {
+        context |= static_cast<unsigned>(bitmap.GetPixel(static_cast<int64_t>(x) + params.GBAT[2 * k],
+                                                         static_cast<int64_t>(y) + params.GBAT[2 * k + 1]))
+                   << shape.atShift[k];
+      }
+      const int bit = decoder.DecodeBit(states[context]);
+      if (bit != 0) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+      current = ((current << 1) | static_cast<unsigned>(bit)) & mask0;
     }
   }
   return bitmap;

@@ -305,10 +305,22 @@ TEST(ImageCorpusTest, RefinementWithTypicalPredictionGivesTheCommonPicture) {
   EXPECT_EQ(FirstImageFile("robustness/filter-jbig2/bitmap-refine-tpgron.pdf"), common);
 }
 
-// jpeg2000.pdf holds a JBIG2 stencil of symbols (a symbol dictionary and a
-// text region), which the decoder does not read yet: the image is dropped
-// and the page goes on.
-TEST(ImageCorpusTest, UndecodableStencilIsDroppedCleanly) {
+// Where one of pdfimages and mutool fails on a symbol-coded file (a blank,
+// black or noisy bitmap) the other gives the common picture of the set.
+TEST(ImageCorpusTest, SymbolFilesToolsDisagreeOnGiveTheCommonPicture) {
+  const std::string common = FirstImageFile("robustness/filter-jbig2/bitmap-template3.pdf");
+  ASSERT_FALSE(common.empty());
+  for (const char* path : {"robustness/filter-jbig2/bitmap-symbol-symhuff-texthuff.pdf",
+                           "robustness/filter-jbig2/bitmap-symbol-symhuffuncompressed-texthuff.pdf",
+                           "robustness/filter-jbig2/issue17871_top_right.pdf"}) {
+    EXPECT_EQ(FirstImageFile(path), common) << path;
+  }
+}
+
+// jpeg2000.pdf holds a JBIG2 stencil of symbols (a symbol dictionary that
+// comes before the page information, and a text region): the stencil arrives
+// with the page.
+TEST(ImageCorpusTest, SymbolStencilArrives) {
   const std::string full = testkit::CorpusFile("robustness/filter-jpx/jpeg2000.pdf");
   FileOpenOptionTD options;
   DocContextTD* handle = nullptr;
@@ -330,7 +342,7 @@ TEST(ImageCorpusTest, UndecodableStencilIsDroppedCleanly) {
     ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
   }
   EXPECT_TRUE(ended);
-  EXPECT_EQ(images, 0);
+  EXPECT_EQ(images, 1);
   Pdf_PageEnd(handle);
   Pdf_FileEnd(handle);
   Pdf_FileClose(handle);

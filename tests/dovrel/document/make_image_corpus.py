@@ -47,7 +47,18 @@ FILES = [
     "robustness/filter-jbig2/bitmap-refine.pdf", "robustness/filter-jbig2/bitmap-halftone.pdf",
     "robustness/filter-jbig2/bitmap-halftone-grid.pdf", "robustness/filter-jbig2/bitmap-mmr.pdf",
     "robustness/filter-jbig2/bitmap-halftone-10bpp-mmr.pdf",
+    "robustness/filter-jbig2/jbig2_file_header.pdf",
+    # Symbol dictionaries and text regions, where pdfimages reads them right
+    # (the others are checked at the decoder, tests/dovrel/decode/jbig2).
+    "robustness/filter-jbig2/bitmap-symbol.pdf", "robustness/filter-jbig2/bitmap-symbol-textrefine.pdf",
+    "robustness/filter-jbig2/bitmap-symbol-texttranspose.pdf",
+    "robustness/filter-jbig2/bitmap-symbol-texthuffrefine.pdf", "robustness/filter-jbig2/issue20439.pdf",
+    "robustness/filter-jbig2/jbig2_symbol_offset.pdf",
 ]
+
+# JBIG2 streams that neither pdfimages nor mutool decode: the picture is the
+# one Debian's jbig2dec gives for the raw stream (needs jbig2dec).
+JBIG2DEC = {"robustness/filter-jbig2/jbig2_file_header.pdf"}
 
 # Images whose pixels cannot match exactly, and why.
 NEAR = {
@@ -236,7 +247,14 @@ def main():
                 if colour == "index" and "/Indexed /DeviceCMYK" in text:
                     images.append([info, indexed_cmyk_pixels(pdf, obj, w, h), "rgb"])
                     continue
-                pw, ph, pc, px = read_pnm(picture(name))
+                if path in JBIG2DEC:
+                    raw = os.path.join(tmp, "raw.jb2")
+                    with open(raw, "wb") as f:
+                        f.write(run(["qpdf", "--show-object=%d" % obj, "--raw-stream-data", pdf]))
+                    run(["jbig2dec", "-t", "pbm", "-o", os.path.join(tmp, "raw.pbm"), raw])
+                    pw, ph, pc, px = read_pnm(os.path.join(tmp, "raw.pbm"))
+                else:
+                    pw, ph, pc, px = read_pnm(picture(name))
                 images.append([info, to_rgb(pc, px), "rgb"])
             for info, px, form in images:
                 channels = 3 if form == "rgb" else 4
