@@ -3,6 +3,7 @@
 #include <dovrel/pdf_result.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,6 +17,11 @@
 #include "object/tokenizer.h"
 
 namespace {
+
+// A raw token stops at this many characters; a name is read on to at most
+// kMaxNameLength.
+constexpr size_t kRawTokenLimit = 255;
+constexpr size_t kMaxNameLength = 65535;
 
 // One open container. A dictionary holds at most one key waiting for its
 // value, and one integer met where a key belongs, kept in case "R" follows
@@ -53,6 +59,7 @@ class Parser {
   // element budget).
   Status SkipContainer();
   static PdfValue Number(const std::string& token);
+  void ReadNameRest(std::string* name);
 
   FileContextTD* ctx_;
   std::istream* in_;
@@ -63,6 +70,19 @@ class Parser {
   size_t elements_ = 0;
   std::string token_;
 };
+
+void Parser::ReadNameRest(std::string* name) {
+  char c = 0;
+  while (name->size() < kMaxNameLength && ReadStreamChar(in_, &c) == 0) {
+    const bool ends = c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' ||
+                      std::strchr("()<>[]{}/%", c) != nullptr;
+    if (ends) {
+      (void)UnreadStreamChar(in_);
+      return;
+    }
+    name->push_back(c);
+  }
+}
 
 Status Parser::NextToken(std::string& token) {
   for (;;) {
@@ -328,7 +348,11 @@ Parser::End Parser::ReadTop(PdfValue* top, bool* any) {
       continue;
     }
     if (t[0] == '/') {
-      Place(PdfValue::Name(t.substr(1)));
+      std::string name = t.substr(1);
+      // The raw token ends a long name at its limit; the token readers took
+      // names whole, so the rest that follows at once is part of it.
+      if (t.size() >= kRawTokenLimit) ReadNameRest(&name);
+      Place(PdfValue::Name(std::move(name)));
       continue;
     }
     if (IsNumberToken(t)) {

@@ -7,24 +7,19 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
-#include "decode/filter_list.h"
-#include "object/filter_reader.h"
-#include "object/resolved_value.h"
-#include "object/stream_data.h"
+#include "document/doc_context.h"
+#include "object/stream_object_data.h"
 #include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
+#include "text/font_values.h"
 #include "text/glyph_widths.h"
-#include "object/length_slot_guard.h"
-#include "text/value_skip.h"
 
 namespace {
 
@@ -33,35 +28,11 @@ namespace {
 constexpr size_t kMaxBaseFont = 63;
 constexpr size_t kMaxSystemInfoText = 1024;
 
-FontTD* LastFont(DocContextTD* ctx) { return ctx->text.fonts.empty() ? nullptr : ctx->text.fonts.back(); }
-
-bool EndsValue(const std::string& token) {
-  return token == "obj" || token == "endobj" || token == ">>" || token == "<<" || token == "stream";
+bool EndsValue(ValueTokenKind kind) {
+  return kind == ValueTokenKind::kEnd || kind == ValueTokenKind::kOpenDict || kind == ValueTokenKind::kCloseDict;
 }
 
 int32_t ClampToInt(float value) { return static_cast<int32_t>(std::clamp(value, -1.0e9f, 1.0e9f)); }
-
-struct OwnedFilterList {
-  FilterListTD list;
-  ~OwnedFilterList() { ReleaseFilterList(&list); }
-};
-
-// Arguments of the W and W2 readers passed through ReadResolvedValueWith.
-struct WidthArrayArgs {
-  std::vector<CidWidthEntryTD>* entries;
-  int32_t valuesPerRange;
-};
-
-int ReadWidthArrayValue(DocContextTD* ctx, void* arg) {
-  auto* args = static_cast<WidthArrayArgs*>(arg);
-  return ReadCidWidthArray(ctx, args->entries, args->valuesPerRange);
-}
-
-std::string ReadNameToken(DocContextTD* ctx, int* result) {
-  std::string token;
-  *result = ReadStreamToken(ctx->reading.input, token);
-  return token;
-}
 
 int32_t OrderingKind(const std::string& ordering) {
   if (ordering.compare(0, 6, "Japan1") == 0) return 1;
@@ -72,158 +43,145 @@ int32_t OrderingKind(const std::string& ordering) {
   return 6;
 }
 
+// The numbers of a DW2 value: up to two, the defaults kept for the rest. An
+// array that cannot be reached leaves the defaults.
+void ReadVerticalDefaults(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, float* values) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return;
+  const std::vector<ValueTokenTD> tokens = ValueTokens(*value);
+  int32_t stored = 0;
+  for (const ValueTokenTD& token : tokens) {
+    if (token.kind == ValueTokenKind::kNumber) values[stored++] = token.real;
+    if (stored >= 2 || token.kind == ValueTokenKind::kCloseArray || token.kind == ValueTokenKind::kEnd) break;
+  }
+}
+
 // The dictionary of one descendant font. depth counts the arrays passed: a
 // DescendantFonts array is opened once, nested arrays are not followed.
-int ReadCIDFontValue(DocContextTD* ctx, void* arg) {
-  const int32_t depth = *static_cast<const int32_t*>(arg);
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
-  const int64_t start = TellStream(ctx->reading.input);
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token == "[") {
+int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const FontValue& value, int32_t depth) {
+  if (value->IsArray()) {
     if (depth > 0) return PDF_OK;
-    int32_t inner = depth + 1;
-    return ReadResolvedValueWith(ctx, &inner, DocumentReader<ReadCIDFontValue>);
+    // Only the first descendant is read; one behind a reference that leads
+    // nowhere fails the font.
+    const FontValue first(ctx, (*value)[0], value.object());
+    if (first.unreached()) return first.code();
+    return ReadCIDFontValue(ctx, font, first, depth + 1);
   }
-  if (start < 0 || SeekStream(ctx->reading.input, start, 0) != 0 || TellStream(ctx->reading.input) != start) return PDF_ERR_READ;
-
   font->cidFont.reset(new (std::nothrow) CidFontTD());
   if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
   CidFontTD& cid = *font->cidFont;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->reading.input);
-    bool readerValue = true;
-    float number = 0.0f;
-    int32_t integer = 0;
-    if (key == "/Type" || key == "/Subtype" || key == "/BaseFont") {
-      readerValue = false;
-      std::string name = ReadNameToken(ctx, &r);
-      if (key == "/BaseFont") {
+  const PdfValue& dict = *value;
+  const ObjRefTD& within = value.object();
+  // The keys in file order, a repeated key read again over the first.
+  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    int r = PDF_OK;
+    if (key == "Type" || key == "Subtype" || key == "BaseFont") {
+      std::string name = LeadingText(v);
+      if (key == "BaseFont") {
         DecodeNameEscapes(name);
         if (name.size() > kMaxBaseFont) name.resize(kMaxBaseFont);
       }
-      (key == "/Type" ? cid.type : key == "/Subtype" ? cid.subtype : cid.baseFont) = name;
-    } else if (key == "/WinCharSet" || key == "/DW") {
-      readerValue = false;
-      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
-      (key == "/DW" ? cid.defaultWidth : cid.winCharSet) = ClampToInt(number);
-    } else if (key == "/CIDSystemInfo") {
-      r = ReadResolvedValue(ctx, DocumentReader<ReadCIDSystemInfo>);
-    } else if (key == "/CIDToGIDMap") {
-      r = ReadResolvedValue(ctx, DocumentReader<ReadCIDToGIDMap>);
-    } else if (key == "/FontDescriptor") {
+      (key == "Type" ? cid.type : key == "Subtype" ? cid.subtype : cid.baseFont) = name;
+    } else if (key == "WinCharSet" || key == "DW") {
+      float number = 0.0f;
+      (void)LeadingFloat(v, &number);
+      (key == "DW" ? cid.defaultWidth : cid.winCharSet) = ClampToInt(number);
+    } else if (key == "CIDSystemInfo") {
+      r = ReadCIDSystemInfo(ctx, font, v, within);
+    } else if (key == "CIDToGIDMap") {
+      r = ReadCIDToGIDMap(ctx, font, v, within);
+    } else if (key == "FontDescriptor") {
       // The descendant's descriptor becomes the Type0 font's.
-      r = ReadResolvedValue(ctx, DocumentReader<ReadFontDescriptor>);
-    } else if (key == "/DW2") {
+      r = ReadFontDescriptor(ctx, font, v, within);
+    } else if (key == "DW2") {
       float values[2] = {880.0f, -1000.0f};
-      r = ReadFloatArray(ctx, values, 2);
+      ReadVerticalDefaults(ctx, v, within, values);
       font->description->dw2[0] = ClampToInt(values[0]);
       font->description->dw2[1] = ClampToInt(values[1]);
-    } else if (key == "/W" || key == "/W2") {
-      WidthArrayArgs args{key == "/W" ? &cid.widths : &cid.verticalWidths, key == "/W" ? 1 : 3};
-      r = ReadResolvedValueWith(ctx, &args, DocumentReader<ReadWidthArrayValue>);
-      if (key == "/W") IndexCidWidths(&cid);
-    } else {
-      readerValue = false;
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) return PDF_OK;
+    } else if (key == "W" || key == "W2") {
+      const FontValue widths(ctx, v, within);
+      if (widths.unreached()) return widths.code();
+      r = ReadCidWidthArray(*widths, key == "W" ? &cid.widths : &cid.verticalWidths, key == "W" ? 1 : 3);
+      if (key == "W") IndexCidWidths(&cid);
     }
     if (r != PDF_OK) return r;
-    if (readerValue) {
-      // Readers may stop inside their value; the walk goes on after it.
-      SeekStream(ctx->reading.input, value, 0);
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) return PDF_OK;
-      if (r != PDF_OK) return r;
-    }
   }
+  return PDF_OK;
 }
 
 }  // namespace
 
-int ReadCIDFontDict(DocContextTD* ctx) {
-  int32_t depth = 0;
-  return ReadCIDFontValue(ctx, &depth);
+int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  // An array in place is opened here; its first element stands for the value.
+  const bool array = entry.IsArray();
+  const FontValue value(ctx, array ? entry[0] : entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  return ReadCIDFontValue(ctx, font, value, 0);
 }
 
-int ReadCIDSystemInfo(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
+int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
   if (font->cidFont == nullptr) {
     font->cidFont.reset(new (std::nothrow) CidFontTD());
     if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
   }
   CidSystemInfoTD& info = font->cidFont->systemInfo;
-  const ObjRefTD identity{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    if (key == "/Registry" || key == "/Ordering") {
-      std::string text;
-      r = ReadStringValue(ctx, &identity, &text);
-      if (r == PDF_ERR_SYNTAX) r = PDF_OK;  // kept raw
+  const PdfValue& dict = *value;
+  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    if (key == "Registry" || key == "Ordering") {
+      // A string that could not be decrypted is kept as read; a value that
+      // is no string gives no text.
+      std::string text = v.IsString() ? v.Text() : std::string();
       if (text.size() > kMaxSystemInfoText) text.resize(kMaxSystemInfoText);
-      (key == "/Registry" ? info.registry : info.ordering) = text;
-    } else if (key == "/Supplement") {
+      (key == "Registry" ? info.registry : info.ordering) = text;
+    } else if (key == "Supplement") {
       float number = 0.0f;
-      int32_t integer = 0;
-      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
+      (void)LeadingFloat(v, &number);
       info.supplement = ClampToInt(number);
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) break;
     }
-    if (r != PDF_OK) return r;
   }
   font->orderingKind = OrderingKind(info.ordering);
   return PDF_OK;
 }
 
-int ReadCidWidthArray(DocContextTD* ctx, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return PDF_OK;
+int ReadCidWidthArray(const PdfValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
+  const std::vector<ValueTokenTD> tokens = ValueTokens(value);
+  if (tokens.front().kind != ValueTokenKind::kOpenArray) return PDF_OK;
+  // The walk the array was read by: its tokens in order, the end of the
+  // value standing where the object ended.
+  size_t at = 1;
+  auto next = [&]() -> const ValueTokenTD& { return tokens[std::min(at++, tokens.size() - 1)]; };
   try {
     for (;;) {
-      r = ReadStreamToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token == "]" || EndsValue(token)) return PDF_OK;
-      if (!IsNumberToken(token)) continue;
+      const ValueTokenTD& first = next();
+      if (first.kind == ValueTokenKind::kCloseArray || EndsValue(first.kind)) return PDF_OK;
+      if (first.kind != ValueTokenKind::kNumber) continue;
       CidWidthEntryTD entry;
-      entry.firstCid = ConvertTextToInt(token.c_str());
-      r = ReadStreamToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token == "[") {
+      entry.firstCid = first.integer;
+      const ValueTokenTD& second = next();
+      if (second.kind == ValueTokenKind::kOpenArray) {
         // List form: widths of first, first + 1, ...
         for (;;) {
-          r = ReadStreamToken(ctx->reading.input, token);
-          if (r != PDF_OK) return r;
-          if (token == "]") break;
-          if (EndsValue(token) || token == "[") {
+          const ValueTokenTD& width = next();
+          if (width.kind == ValueTokenKind::kCloseArray) break;
+          if (EndsValue(width.kind) || width.kind == ValueTokenKind::kOpenArray) {
             entries->push_back(std::move(entry));
             return PDF_OK;
           }
-          if (IsNumberToken(token)) entry.values.push_back(ConvertTextToInt(token.c_str()));
+          if (width.kind == ValueTokenKind::kNumber) entry.values.push_back(width.integer);
         }
-      } else if (IsNumberToken(token)) {
+      } else if (second.kind == ValueTokenKind::kNumber) {
         // Range form: last CID and the values for every CID of the range.
-        entry.lastCid = ConvertTextToInt(token.c_str());
+        entry.lastCid = second.integer;
         for (int32_t k = 0; k < valuesPerRange; ++k) {
-          r = ReadStreamToken(ctx->reading.input, token);
-          if (r != PDF_OK) return r;
-          if (!IsNumberToken(token)) return PDF_OK;  // a cut entry ends the array
-          entry.values.push_back(ConvertTextToInt(token.c_str()));
+          const ValueTokenTD& width = next();
+          if (width.kind != ValueTokenKind::kNumber) return PDF_OK;  // a cut entry ends the array
+          entry.values.push_back(width.integer);
         }
       } else {
         return PDF_OK;
@@ -235,39 +193,17 @@ int ReadCidWidthArray(DocContextTD* ctx, std::vector<CidWidthEntryTD>* entries, 
   }
 }
 
-int ReadCIDToGIDMap(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
-  const int64_t start = TellStream(ctx->reading.input);
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "<<") return PDF_OK;  // /Identity: no map
-  SeekStream(ctx->reading.input, start, 0);
-
-  LengthSlotGuard lengthSlot(ctx);
-  ctx->reading.streamLength = 0;
-  OwnedFilterList filters;
-  bool streamKey = false;
-  DictScanTD scan;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    if (token == "/Length" || token == "/Filter" || token == "/DecodeParms") {
-      streamKey = true;
-      r = HandleStreamDictKey(ctx, &filters.list, token.substr(1));
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) break;
-    }
-    if (r != PDF_OK) return r;
-  }
-  if (!streamKey) return PDF_OK;
-  if (token != "stream" && (ReadStreamToken(ctx->reading.input, token) != PDF_OK || token != "stream")) return PDF_OK;
+int ReadCIDToGIDMap(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  // /Identity, or a dictionary in place: no map.
+  if (!value->IsDict() || value.reference().objectNumber <= 0) return PDF_OK;
   OwnedByteBuffer data;
+  StreamObjectReadTD walk;
+  const int r = ReadStreamObjectData(ctx, value.reference(), data.get(), &walk);
+  if (r != PDF_OK) return r;
   // A map that cannot be read is no map; the font reads on.
-  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
+  if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
   FreeByteBuffer(&font->cidToGid);
   font->cidToGid = data.Release();
   font->description->cidToGidLength = font->cidToGid.length;

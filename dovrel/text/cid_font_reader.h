@@ -5,25 +5,32 @@
 #include <cstdint>
 #include <vector>
 
+#include <dovrel/pdf_basic_types.h>
+
 struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
 struct CidWidthEntryTD;
+class PdfValue;
 
-// Value reader for DescendantFonts or its first element.
-int ReadCIDFontDict(DocContextTD* ctx);
-// Value reader for a CIDSystemInfo dictionary (made when the font has no
-// CID font yet); sets the font's ordering kind.
-int ReadCIDSystemInfo(DocContextTD* ctx);
-// Value reader for CIDToGIDMap: a stream becomes the font's map; a name
-// (Identity) or a stream that cannot be read leaves none.
-int ReadCIDToGIDMap(DocContextTD* ctx);
-// Reads a W (valuesPerRange 1) or W2 (3) array at the current position.
-int ReadCidWidthArray(DocContextTD* ctx, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
-// Reads the ToUnicode stream referenced at the current position into the
-// font's entries. A value that is not a reference, or a stream that cannot
-// be read, leaves the entries as they were. 0 or the error of the visit.
-int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font);
+// Readers of an entry's value as written (a reference followed one step,
+// one that leads nowhere counting as an absent entry), `within` the object
+// that holds it. They fill `font`.
+
+// DescendantFonts: only the first descendant is read.
+int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+// A CIDSystemInfo dictionary (the font's CID font made when it has none
+// yet); sets the font's ordering kind.
+int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+// CIDToGIDMap: a stream becomes the font's map; a name (Identity) or a
+// stream that cannot be read leaves none.
+int ReadCIDToGIDMap(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+// A W (valuesPerRange 1) or W2 (3) array.
+int ReadCidWidthArray(const PdfValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
+// The ToUnicode stream a reference names, into the font's entries. A value
+// that is no reference, or a stream that cannot be read, leaves the entries
+// as they were. 0 or the code of entering the object.
+int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font, const PdfValue& entry);
 // Parses the bfchar and bfrange mappings of a ToUnicode CMap into the
 // font's entries, sorted by source code. 0; 5000 out of memory.
 int ParseToUnicodeCMap(DocContextTD* ctx, FontTD* font, int32_t length, const uint8_t* data);

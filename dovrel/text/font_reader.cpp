@@ -10,25 +10,21 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
 #include "document/doc_context.h"
 #include "document/page_pending.h"
-#include "object/object_locator.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
-#include "object/resolved_value.h"
+#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "resvault/resvault.h"
 #include "text/cid_font_reader.h"
 #include "text/encoding_lookup.h"
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
 #include "text/font_types.h"
-#include "object/length_slot_guard.h"
+#include "text/font_values.h"
 #include "text/program_encoding.h"
 #include "text/standard_fonts.h"
-#include "text/value_skip.h"
 
 namespace {
 
@@ -49,13 +45,6 @@ int32_t VersionFlag(const char (&version)[16]) {
   if (text == "1.6") return 8;
   if (text == "1.7") return 16;
   return 1;
-}
-
-// The name value of a key (one token; names come without their "/").
-std::string ReadName(DocContextTD* ctx, int* result) {
-  std::string token;
-  *result = ReadStreamToken(ctx->reading.input, token);
-  return token;
 }
 
 bool ContainsText(const std::string& text, const std::string& pattern) {
@@ -145,8 +134,9 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
 }
 
 // The Encoding entry: the name or dictionary, then the base table it selects.
-int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, bool* baseTableApplied) {
-  const int r = ReadResolvedValue(ctx, DocumentReader<ReadEncodingDict>);
+int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
+                      bool* baseTableApplied) {
+  const int r = ReadEncodingDict(ctx, font, entry, within);
   if (r != PDF_OK) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
@@ -175,17 +165,151 @@ int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, bool* baseTableApplied) {
   return PDF_OK;
 }
 
-// DescendantFonts: only the first descendant is read.
-int ReadDescendantFonts(DocContextTD* ctx) {
-  const int64_t before = TellStream(ctx->reading.input);
-  std::string token;
-  const bool array = ReadStreamToken(ctx->reading.input, token) == PDF_OK && token == "[";
-  if (!array) {
-    if (before < 0) return PDF_ERR_READ;
-    SeekStream(ctx->reading.input, before, 0);
-    if (TellStream(ctx->reading.input) != before) return PDF_ERR_READ;
+// A Type3 font's CharProcs: read now when the font is read on the page it
+// serves, else when a glyph of the font is first asked for. Deferred, the
+// place noted is the start of the object the procedures' value names (or
+// the font's own object for procedures written in place); the glyph reader
+// takes the value from there.
+int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const bool reference = entry.IsRef() && entry.AsRef().objectNumber > 0;
+  if (ctx->doc.currentPage == font->page) {
+    // The procedures' reader reads a value at the input: behind a
+    // reference, the object's body.
+    if (!reference) return PDF_OK;
+    ObjectVisit visit(ctx);
+    const int r = visit.Enter(entry.AsRef());
+    if (r != PDF_OK) return r;
+    return page_pending::ReadType3CharProcs(ctx, font);
   }
-  return ReadResolvedValue(ctx, DocumentReader<ReadCIDFontDict>);
+  font->charProcsRef = reference ? entry.AsRef() : within;
+  font->charProcsPosition = 1;  // an object that cannot be entered fails the glyph, as before
+  ObjectVisit visit(ctx);
+  if (visit.Enter(font->charProcsRef) == PDF_OK) {
+    const StreamPositionGuard body(ctx);
+    if (body.position() > 0) font->charProcsPosition = body.position();
+  }
+  return PDF_OK;
+}
+
+// One font dictionary (the value of a /Font entry, a reference followed)
+// into a font appended to the list.
+int ReadFontValue(DocContextTD* ctx, const FontValue& value) {
+  {
+    std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
+    if (fresh == nullptr) return PDF_ERR_NOMEMORY;
+    fresh->objectNumber = value.object().objectNumber;
+    fresh->generation = value.object().generation;
+    fresh->description.reset(new (std::nothrow) FontTblDataTD());
+    if (fresh->description == nullptr) return PDF_ERR_NOMEMORY;
+    try {
+      ctx->text.fonts.push_back(fresh.get());
+    } catch (const std::bad_alloc&) {
+      return PDF_ERR_NOMEMORY;
+    }
+    fresh.release();
+  }
+  FontTD* font = ctx->text.fonts.back();
+  const PdfValue& dict = value->IsDict() ? *value : NullValue();
+  const ObjRefTD& within = value.object();
+
+  // First pass: the kind, which the Encoding entry depends on.
+  for (size_t i = 0; i < dict.size(); ++i) {
+    if (dict.KeyAt(i) == "Subtype") SetFontKindFromSubtype(font, LeadingText(dict[i]));
+  }
+  font->firstChar = 0;
+  font->lastChar = 255;
+  font->decoding = FONT_DECODING_CODE_TABLE;
+
+  // Second pass, the keys in file order (a repeated key is read again).
+  // Widths are read last, once FirstChar and LastChar are both known: the
+  // last Widths met before the pass ends.
+  bool baseTableApplied = false;
+  const PdfValue* widths = nullptr;
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    int r = PDF_OK;
+    if (key == "Subtype") {
+      SetFontKindFromSubtype(font, LeadingText(v));
+    } else if (key == "Name") {
+      font->resourceName = LeadingText(v);
+    } else if (key == "BaseFont") {
+      font->matchName = LeadingText(v);
+      DecodeNameEscapes(font->matchName);
+    } else if (key == "FirstChar" || key == "LastChar") {
+      int32_t number = 0;
+      (void)LeadingInt(v, &number);
+      (key == "FirstChar" ? font->firstChar : font->lastChar) = number;
+    } else if (key == "CIDSystemInfo") {
+      if (font->cidFont == nullptr) {
+        font->cidFont.reset(new (std::nothrow) CidFontTD());
+        if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
+      }
+      r = ReadCIDSystemInfo(ctx, font, v, within);
+    } else if (key == "Encoding") {
+      r = ReadEncodingEntry(ctx, font, v, within, &baseTableApplied);
+    } else if (key == "ToUnicode") {
+      // Only a map that gives mappings takes over decoding; otherwise the
+      // font's own encoding stays in force.
+      (void)ReadToUnicodeStream(ctx, font, v);
+      if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
+    } else if (key == "CharProcs") {
+      r = ReadCharProcsEntry(ctx, font, v, within);
+    } else if (key == "FontMatrix" || key == "FontBBox") {
+      // A broken array ends the pass; the font is still finished and registered.
+      const int read = key == "FontMatrix" ? ReadFontMatrix(ctx, font, v, within) : ReadFontBBox(ctx, font, v, within);
+      if (read != PDF_OK) break;
+    } else if (key == "Widths") {
+      widths = &v;
+    } else if (key == "FontDescriptor") {
+      r = ReadFontDescriptor(ctx, font, v, within);
+      if (r == PDF_OK && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
+          font->decoding == FONT_DECODING_CODE_TABLE) {
+        font->decoding = FONT_DECODING_PROGRAM;
+      }
+    } else if (key == "DescendantFonts") {
+      r = ReadCIDFontDict(ctx, font, v, within);
+    }
+    if (r != PDF_OK) return r;
+  }
+
+  if (widths != nullptr) {
+    const int r = ReadWidthsArray(ctx, font, *widths, within);
+    if (r != PDF_OK) return r;
+  }
+  return FinishFont(ctx, font, baseTableApplied);
+}
+
+// The entries of a /Font dictionary: each font is read once per object, and
+// every key is registered for the current page.
+void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
+  for (size_t i = 0; i < fonts.size() && fonts.IsDict(); ++i) {
+    const std::string& name = fonts.KeyAt(i);
+    const PdfValue& v = fonts[i];
+    ctx->text.currentResourceName = name;
+    const ObjRefTD ref = v.IsRef() ? v.AsRef() : ObjRefTD{};
+    const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx, ref.objectNumber, ref.generation) : 0;
+    if (known > 0) {
+      RegisterKnownFont(ctx, name, known);
+      ctx->text.currentResourceName.clear();
+      continue;
+    }
+    const FontValue font(ctx, v, within);
+    if (font.unreached()) continue;  // the value counts as absent
+    const size_t before = ctx->text.fonts.size();
+    const int r = ReadFontValue(ctx, font);
+    if (r == PDF_OK && ctx->text.fonts.size() > before) {
+      ctx->text.fonts.back()->objectNumber = ref.objectNumber;
+      ctx->text.fonts.back()->generation = ref.generation;
+    } else if (r != PDF_OK) {
+      // A font that cannot be read is dropped.
+      if (ctx->text.fonts.size() > before) {
+        FreeFontRecord(ctx->text.fonts.back());
+        ctx->text.fonts.pop_back();
+      }
+      ctx->text.currentResourceName.clear();
+    }
+  }
 }
 
 }  // namespace
@@ -204,214 +328,33 @@ void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t pa
   ctx->text.fontResources.emplace(FontKeyTD{name, page}, index);
 }
 
-int ReadFontDictionary(DocContextTD* ctx) {
-  {
-    std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
-    if (fresh == nullptr) return PDF_ERR_NOMEMORY;
-    fresh->objectNumber = ctx->reading.objectNumber;
-    fresh->generation = ctx->reading.objectGeneration;
-    fresh->description.reset(new (std::nothrow) FontTblDataTD());
-    if (fresh->description == nullptr) return PDF_ERR_NOMEMORY;
-    try {
-      ctx->text.fonts.push_back(fresh.get());
-    } catch (const std::bad_alloc&) {
-      return PDF_ERR_NOMEMORY;
-    }
-    fresh.release();
-  }
-  FontTD* font = ctx->text.fonts.back();
-  LengthSlotGuard lengthSlot(ctx);
-  const int64_t start = TellStream(ctx->reading.input);
-  if (start < 0) return PDF_ERR_READ;
-
-  // First pass: the kind, which the Encoding entry depends on.
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    if (key == "/Subtype") {
-      const std::string subtype = ReadName(ctx, &r);
-      if (r == PDF_OK) SetFontKindFromSubtype(font, subtype);
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) break;
-    }
-    if (r != PDF_OK) return r;
-  }
-  font->firstChar = 0;
-  font->lastChar = 255;
-  font->decoding = FONT_DECODING_CODE_TABLE;
-  SeekStream(ctx->reading.input, start, 0);
-
-  // Second pass. Widths are read last, once FirstChar and LastChar are both
-  // known. Values handed to a reader are passed over again from their start,
-  // so a reader that stops early never puts the walk out of step.
-  bool baseTableApplied = false;
-  int64_t widthsPosition = -1;
-  scan = DictScanTD{};
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    const int64_t value = TellStream(ctx->reading.input);
-    bool readerValue = true;
-    bool endPass = false;
-    if (key == "/Subtype") {
-      readerValue = false;
-      const std::string subtype = ReadName(ctx, &r);
-      if (r == PDF_OK) SetFontKindFromSubtype(font, subtype);
-    } else if (key == "/Name") {
-      readerValue = false;
-      font->resourceName = ReadName(ctx, &r);
-    } else if (key == "/BaseFont") {
-      readerValue = false;
-      font->matchName = ReadName(ctx, &r);
-      DecodeNameEscapes(font->matchName);
-    } else if (key == "/FirstChar" || key == "/LastChar") {
-      readerValue = false;
-      int32_t number = 0;
-      r = ReadNumberValue(ctx->reading.input, nullptr, &number, 0);
-      (key == "/FirstChar" ? font->firstChar : font->lastChar) = number;
-    } else if (key == "/CIDSystemInfo") {
-      if (font->cidFont == nullptr) {
-        font->cidFont.reset(new (std::nothrow) CidFontTD());
-        if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
-      }
-      r = ReadResolvedValue(ctx, DocumentReader<ReadCIDSystemInfo>);
-    } else if (key == "/Encoding") {
-      r = ReadEncodingEntry(ctx, font, &baseTableApplied);
-    } else if (key == "/ToUnicode") {
-      // Only a map that gives mappings takes over decoding; otherwise the
-      // font's own encoding stays in force.
-      (void)ReadToUnicodeStream(ctx, font);
-      if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
-    } else if (key == "/CharProcs") {
-      if (ctx->doc.currentPage == font->page) {
-        r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);
-      } else {
-        // Read when a glyph of the font is first asked for.
-        font->charProcsRef = ObjRefTD{font->objectNumber, font->generation};
-        font->charProcsPosition = value;
-      }
-    } else if (key == "/FontMatrix" || key == "/FontBBox") {
-      // A broken array ends the pass; the font is still finished and registered.
-      endPass = ReadResolvedValue(ctx, key == "/FontMatrix" ? DocumentReader<ReadFontMatrix> : DocumentReader<ReadFontBBox>) != PDF_OK;
-    } else if (key == "/Widths") {
-      widthsPosition = value;
-    } else if (key == "/FontDescriptor") {
-      r = ReadResolvedValue(ctx, DocumentReader<ReadFontDescriptor>);
-      if (r == PDF_OK && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
-          font->decoding == FONT_DECODING_CODE_TABLE) {
-        font->decoding = FONT_DECODING_PROGRAM;
-      }
-    } else if (key == "/DescendantFonts") {
-      r = ReadDescendantFonts(ctx);
-    }
-    if (r != PDF_OK) return r;
-    if (endPass) break;
-    if (readerValue) {
-      SeekStream(ctx->reading.input, value, 0);
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) break;
-      if (r != PDF_OK) return r;
-    }
-  }
-
-  if (widthsPosition >= 0) {
-    SeekStream(ctx->reading.input, widthsPosition, 0);
-    const int r = ReadResolvedValue(ctx, DocumentReader<ReadWidthsArray>);
-    if (r != PDF_OK) return r;
-  }
-  return FinishFont(ctx, font, baseTableApplied);
-}
-
 int ReadFontResources(DocContextTD* ctx) {
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    const std::string name = key.substr(1);
-    ctx->text.currentResourceName = name;
-    const int64_t value = TellStream(ctx->reading.input);
-    ObjRefTD ref{};
-    if (ReadObjectRef(ctx->reading.input, &ref) != 0) ref = ObjRefTD{};
-    SeekStream(ctx->reading.input, value, 0);
-
-    const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx, ref.objectNumber, ref.generation) : 0;
-    if (known > 0) {
-      RegisterKnownFont(ctx, name, known);
-      ctx->text.currentResourceName.clear();
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) return PDF_OK;
-      if (r != PDF_OK) return r;
-      continue;
-    }
-    const size_t before = ctx->text.fonts.size();
-    r = ReadResolvedValue(ctx, DocumentReader<ReadFontDictionary>);
-    if (r == PDF_OK && ctx->text.fonts.size() > before) {
-      ctx->text.fonts.back()->objectNumber = ref.objectNumber;
-      ctx->text.fonts.back()->generation = ref.generation;
-    } else if (r != PDF_OK) {
-      // A font that cannot be read is dropped.
-      if (ctx->text.fonts.size() > before) {
-        FreeFontRecord(ctx->text.fonts.back());
-        ctx->text.fonts.pop_back();
-      }
-      ctx->text.currentResourceName.clear();
-    }
-    // The walk goes on after the value, wherever the reader stopped.
-    SeekStream(ctx->reading.input, value, 0);
-    r = SkipValue(ctx->reading.input);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-  }
+  const ResolvedValue fonts = ParseValueHere(ctx);
+  ReadFontEntries(ctx, *fonts, fonts.object());
+  return PDF_OK;
 }
 
-namespace {
-
-// Value reader over a /Font dictionary already read: every key whose value
-// is a font of the list is registered for the current page.
-int RegisterPageFontEntries(DocContextTD* ctx) {
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    ObjRefTD ref{};
-    if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
-      const int32_t index = FindFontByObject(ctx, ref.objectNumber, ref.generation);
-      if (index > 0) RegisterKnownFont(ctx, key.substr(1), index);
-      continue;
-    }
-    r = SkipValue(ctx->reading.input);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-  }
+int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
+  ReadFontEntries(ctx, fonts, within);
+  return PDF_OK;
 }
-
-}  // namespace
 
 int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation) {
-  ObjectVisit visit(ctx);
-  const int r = visit.Enter(ObjRefTD{objectNumber, generation});
-  if (r != PDF_OK) return r;
-  DictScanTD scan;
-  std::string token;
-  int result = 1;
-  for (;;) {
-    const int k = NextDictKey(ctx->reading.input, &scan, token);
-    if (k != PDF_OK) break;
-    if (token == key) {
-      // The /Font value may stand in place or be a reference.
-      result = ReadResolvedValue(ctx, DocumentReader<RegisterPageFontEntries>) == PDF_OK ? PDF_OK : 1;
-      break;
-    }
-    if (SkipValue(ctx->reading.input) != PDF_OK) break;
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> resources = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  if (resources == nullptr || !resources->IsDict() || key == nullptr) return 1;
+  // The first entry of that key; its value may stand in place or be a reference.
+  const PdfValue* entry = resources->Find(key[0] == '/' ? key + 1 : key);
+  if (entry == nullptr) return 1;
+  const FontValue fonts(ctx, *entry, ObjRefTD{objectNumber, generation});
+  if (fonts.unreached()) return PDF_OK;  // the value counts as absent
+  // Every key whose value is a font of the list is registered for the page.
+  for (size_t i = 0; i < fonts->size() && fonts->IsDict(); ++i) {
+    const PdfValue& v = (*fonts)[i];
+    if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
+    const int32_t index = FindFontByObject(ctx, v.AsRef().objectNumber, v.AsRef().generation);
+    if (index > 0) RegisterKnownFont(ctx, fonts->KeyAt(i), index);
   }
-  return result;
+  return PDF_OK;
 }

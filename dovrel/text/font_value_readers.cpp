@@ -1,73 +1,122 @@
 // The value readers of a font dictionary's entries: descriptor and program,
-// widths, matrix, bounding box, encoding and Differences. Each fills the
-// last font of the document's list.
+// widths, matrix, bounding box, encoding and Differences. Each takes the
+// entry's value as written and the object it lies in, and follows a
+// reference as the font's walk did.
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
-#include "decode/filter_list.h"
-#include "object/filter_reader.h"
-#include "object/resolved_value.h"
-#include "object/stream_data.h"
+#include "document/doc_context.h"
+#include "object/stream_object_data.h"
 #include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "text/cid_font_reader.h"
 #include "text/encoding_lookup.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
-#include "object/length_slot_guard.h"
-#include "object/object_visit.h"
-#include "text/value_skip.h"
+#include "text/font_values.h"
 
 namespace {
 
-FontTD* LastFont(DocContextTD* ctx) { return ctx->text.fonts.empty() ? nullptr : ctx->text.fonts.back(); }
-
-bool EndsObject(const std::string& token) { return token == "obj" || token == "endobj"; }
-
-// A filter list released on every way out.
-struct OwnedFilterList {
-  FilterListTD list;
-  ~OwnedFilterList() { ReleaseFilterList(&list); }
-};
-
-// Reads "[" and up to max numbers to the closing "]". *count receives how
-// many numbers were stored. 0; 1 when the value is not an array or the
-// object ends inside it; or a read failure.
-int ReadNumberArray(DocContextTD* ctx, float* values, int32_t max, int32_t* count) {
+// The numbers of an array, up to max of them, to its closing bracket (a
+// nested array's closing bracket ends it too). 0; 1 when the value is not
+// an array or the value ends inside it.
+int ReadNumberArray(const PdfValue& value, float* values, int32_t max, int32_t* count) {
   *count = 0;
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return 1;
-  for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token == "]") return PDF_OK;
-    if (EndsObject(token) || token == ">>" || token == "<<") return 1;
-    if (IsNumberToken(token) && *count < max) {
-      values[(*count)++] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
+  const std::vector<ValueTokenTD> tokens = ValueTokens(value);
+  if (tokens.front().kind != ValueTokenKind::kOpenArray) return 1;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const ValueTokenTD& token = tokens[i];
+    switch (token.kind) {
+      case ValueTokenKind::kCloseArray:
+        return PDF_OK;
+      case ValueTokenKind::kEnd:
+      case ValueTokenKind::kOpenDict:
+      case ValueTokenKind::kCloseDict:
+        return 1;
+      case ValueTokenKind::kNumber:
+        if (*count < max) values[(*count)++] = token.real;
+        break;
+      default:
+        break;
     }
   }
+  return 1;
 }
 
 bool FontProgramsWanted(const DocContextTD* ctx) {
   return (ctx->doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
 }
 
-std::string ReadNameValue(DocContextTD* ctx, int* result) {
-  std::string token;
-  *result = ReadStreamToken(ctx->reading.input, token);
-  return token;
+// The entries of a program's dictionary that are no stream keys: the
+// subtype and the three lengths, in file order. 0, or the code of a length
+// behind a reference that leads nowhere.
+int ReadProgramEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
+                       FontDescriptorTD& descriptor) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    if (key == "Subtype") {
+      const std::string subtype = LeadingText(dict[i]);
+      if (subtype == "Type1C") descriptor.programSubtype = 1;
+      if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
+    } else if (key == "Length1" || key == "Length2" || key == "Length3") {
+      const FontValue length(ctx, dict[i], within);
+      if (length.unreached()) return length.code();
+      int32_t value = 0;
+      if (LeadingInt(*length, &value)) {
+        (key == "Length1" ? descriptor.length1 : key == "Length2" ? descriptor.length2 : descriptor.length3) = value;
+      }
+    }
+  }
+  return PDF_OK;
+}
+
+// A program value: its dictionary's entries into the descriptor and, for a
+// stream object, its data decoded into *out (unless body says otherwise).
+int ReadProgramValue(DocContextTD* ctx, const FontValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
+                     StreamBodyRead body) {
+  if (!program->IsDict()) return PDF_OK;
+  int r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
+  if (r != PDF_OK) return r;
+  // A dictionary written in place (a damaged file) has no data of its own.
+  if (program.reference().objectNumber <= 0) return PDF_OK;
+  StreamObjectReadTD walk;
+  r = ReadStreamObjectData(ctx, program.reference(), out, &walk, body);
+  if (walk.lengthSeen) descriptor.length = walk.length;
+  if (r != PDF_OK) return r;
+  return walk.atData && !walk.objectEnded && body != StreamBodyRead::kDictionaryOnly ? walk.dataResult : PDF_OK;
+}
+
+// The program a FontFile value names, kept in the descriptor when wanted.
+int ReadFontProgram(DocContextTD* ctx, const FontValue& program, FontDescriptorTD& descriptor) {
+  OwnedByteBuffer data;
+  const int r = ReadProgramValue(ctx, program, descriptor, data.get(), StreamBodyRead::kDataUnlessEnded);
+  if (r != PDF_OK) return r;
+  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) descriptor.program = data.Release();
+  return PDF_OK;
+}
+
+// The value of a FontFile key: the program, or with OPENOPT_NO_FONT_PROGRAMS
+// its dictionary alone (no program bytes kept). A program that cannot be
+// read leaves none.
+void ReadFontFileValue(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within,
+                       FontDescriptorTD& descriptor) {
+  const FontValue program(ctx, entry, within);
+  if (FontProgramsWanted(ctx) || program.reference().objectNumber <= 0) {
+    if (!program.unreached()) (void)ReadFontProgram(ctx, program, descriptor);
+    return;
+  }
+  // Kept so that the program can still be read when its encoding is needed.
+  descriptor.programRef = program.reference();
+  if (program.unreached()) return;  // the value counts as absent
+  (void)ReadProgramValue(ctx, program, descriptor, nullptr, StreamBodyRead::kDictionaryOnly);
 }
 
 }  // namespace
@@ -97,233 +146,135 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
   CopyFixedField(font->description->subtype, subtype);
 }
 
-int ReadFontDescriptor(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
+int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
   if (font->descriptor == nullptr) return PDF_ERR_NOMEMORY;
   FontDescriptorTD& descriptor = *font->descriptor;
   font->description->flags = 0;
 
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
+  // The keys in file order: a repeated key's last value stays, and a box
+  // that cannot be read ends the descriptor with what was read before it.
+  const PdfValue& dict = *value;
+  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
     float number = 0.0f;
     int32_t integer = 0;
-    if (key == "/Ascent" || key == "/Descent") {
-      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
-      (key == "/Ascent" ? font->description->ascent : font->description->descent) = number;
-    } else if (key == "/FontWeight") {
-      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
+    if (key == "Ascent" || key == "Descent") {
+      (void)LeadingFloat(v, &number);
+      (key == "Ascent" ? font->description->ascent : font->description->descent) = number;
+    } else if (key == "FontWeight") {
+      (void)LeadingFloat(v, &number);
       font->description->fontWeight = static_cast<int16_t>(static_cast<int32_t>(std::clamp(number, -32768.0f, 32767.0f)));
-    } else if (key == "/ItalicAngle") {
-      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
+    } else if (key == "ItalicAngle") {
+      (void)LeadingFloat(v, &number);
       font->italicAngle = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
       font->description->italicAngle = font->italicAngle;
-    } else if (key == "/Flags") {
-      r = ReadNumberValue(ctx->reading.input, nullptr, &integer, 0);
+    } else if (key == "Flags") {
+      (void)LeadingInt(v, &integer);
       descriptor.flags = integer;
       font->description->flags = integer;
-    } else if (key == "/AvgWidth" || key == "/MaxWidth" || key == "/MissingWidth") {
-      r = ReadNumberValue(ctx->reading.input, &number, &integer, 1);
-      const auto value = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
-      if (key == "/AvgWidth") descriptor.avgWidth = value;
-      else if (key == "/MaxWidth") descriptor.maxWidth = value;
-      else descriptor.missingWidth = value;
-    } else if (key == "/FontBBox") {
-      // A box that cannot be read ends the descriptor; what was read stays.
-      if (ReadResolvedValue(ctx, DocumentReader<ReadFontBBox>) != PDF_OK) return PDF_OK;
-    } else if (key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") {
-      if (key == "/FontFile3") {
+    } else if (key == "AvgWidth" || key == "MaxWidth" || key == "MissingWidth") {
+      (void)LeadingFloat(v, &number);
+      const auto width = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
+      if (key == "AvgWidth") descriptor.avgWidth = width;
+      else if (key == "MaxWidth") descriptor.maxWidth = width;
+      else descriptor.missingWidth = width;
+    } else if (key == "FontBBox") {
+      if (ReadFontBBox(ctx, font, v, value.object()) != PDF_OK) return PDF_OK;
+    } else if (key == "FontFile" || key == "FontFile2" || key == "FontFile3") {
+      if (key == "FontFile3") {
         descriptor.fontFileKind = 3;
       } else {
         descriptor.embedded = 1;
-        descriptor.fontFileKind = key == "/FontFile" ? 1 : 2;
+        descriptor.fontFileKind = key == "FontFile" ? 1 : 2;
       }
-      (void)ReadFontFileValue(ctx);  // a program that cannot be read leaves none
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) return PDF_OK;
+      ReadFontFileValue(ctx, v, value.object(), descriptor);
     }
-    if (r != PDF_OK) return r;
-  }
-}
-
-namespace {
-
-// Reads a program's stream dictionary up to its closing ">>" (or into the
-// "stream" keyword of an unbalanced one): the lengths and subtype go into the
-// descriptor, the filter chain into *filters. key ends as the last token
-// read; *objectEnded is set when a value ran into the end of the object.
-int ReadFontProgramDictionary(DocContextTD* ctx, FontDescriptorTD& descriptor, FilterListTD* filters,
-                              std::string& key, bool* objectEnded) {
-  *objectEnded = false;
-  DictScanTD scan;
-  for (;;) {
-    int r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) return PDF_OK;
-    if (r != PDF_OK) return r;
-    if (key == "/Filter" || key == "/DecodeParms" || key == "/Length") {
-      r = HandleStreamDictKey(ctx, filters, key.substr(1));
-      if (key == "/Length") descriptor.length = ctx->reading.streamLength;
-    } else if (key == "/Subtype") {
-      const std::string subtype = ReadNameValue(ctx, &r);
-      if (subtype == "Type1C") descriptor.programSubtype = 1;
-      if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
-    } else if (key == "/Length1" || key == "/Length2" || key == "/Length3") {
-      int32_t value = 0;
-      r = ReadResolvedValueWith(ctx, &value, ReadIntegerCallback);
-      if (r == PDF_OK) (key == "/Length1" ? descriptor.length1 : key == "/Length2" ? descriptor.length2 : descriptor.length3) = value;
-      if (r == 1) r = PDF_OK;
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) {
-        *objectEnded = true;
-        return PDF_OK;
-      }
-    }
-    if (r != PDF_OK) return r;
-  }
-}
-
-// The program's dictionary alone; its data stay unread.
-int ReadFontProgramWithoutData(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
-  LengthSlotGuard lengthSlot(ctx);
-  ctx->reading.streamLength = 0;
-  OwnedFilterList filters;
-  std::string key;
-  bool objectEnded = false;
-  return ReadFontProgramDictionary(ctx, *font->descriptor, &filters.list, key, &objectEnded);
-}
-
-}  // namespace
-
-int ReadFontProgram(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr || font->descriptor == nullptr) return SkipDirectValue(ctx);
-  FontDescriptorTD& descriptor = *font->descriptor;
-  OwnedByteBuffer data;
-  const int r = ReadFontProgramStream(ctx, descriptor, data.get());
-  if (r != PDF_OK) return r;
-  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) {
-    descriptor.program = data.Release();
   }
   return PDF_OK;
 }
 
-int ReadFontProgramStream(DocContextTD* ctx, FontDescriptorTD& descriptor, ByteBufferTD* out) {
-  LengthSlotGuard lengthSlot(ctx);
-  ctx->reading.streamLength = 0;
-  OwnedFilterList filters;
-  std::string key;
-  bool objectEnded = false;
-  const int scanned = ReadFontProgramDictionary(ctx, descriptor, &filters.list, key, &objectEnded);
-  if (scanned != PDF_OK) return scanned;
-  if (objectEnded) return PDF_OK;
-  // The dictionary ends at its ">>"; the data follow "stream".
-  if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
-  return ReadStreamData(ctx, out, &filters.list, 0, nullptr);
+int ReadFontProgramObject(DocContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
+  if (ref.objectNumber <= 0) return PDF_ERR_READ;
+  const PdfValue reference = PdfValue::Ref(ref);
+  const FontValue program(ctx, reference, ObjRefTD{});
+  if (program.unreached()) return program.code();
+  return ReadProgramValue(ctx, program, descriptor, out, StreamBodyRead::kDataUnlessEnded);
 }
 
-int ReadFontFileValue(DocContextTD* ctx) {
-  if (FontProgramsWanted(ctx)) {
-    return ReadResolvedValue(ctx, DocumentReader<ReadFontProgram>);
-  }
-  // Behind a reference the visit brings the reader back to the descriptor
-  // whatever was read, so the data can stay unread. A stream written in place
-  // (a damaged file) is still read past, not kept: the descriptor goes on
-  // after its data.
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  ObjRefTD ref{0, 0};
-  ReadObjectRef(in, &ref);
-  if (ref.objectNumber <= 0) {
-    if (start >= 0) SeekStream(in, start, 0);
-    return ReadFontProgram(ctx);
-  }
-  // Kept so that the program can still be read when its encoding is needed.
-  if (FontTD* font = LastFont(ctx); font != nullptr && font->descriptor != nullptr) font->descriptor->programRef = ref;
-  ObjectVisit visit(ctx);
-  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // the value counts as absent
-  return ReadFontProgramWithoutData(ctx);
-}
-
-int ReadWidthsArray(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
+int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->widths.clear();
   font->widthByByte.clear();
   // Only a code range of a simple font sizes the array.
-  if (font->firstChar < 0 || font->lastChar > 255 || font->lastChar < font->firstChar) return SkipDirectValue(ctx);
+  if (font->firstChar < 0 || font->lastChar > 255 || font->lastChar < font->firstChar) return PDF_OK;
   const auto count = static_cast<size_t>(font->lastChar - font->firstChar + 1);
   try {
     font->widths.assign(count, 0);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return PDF_OK;
+  const std::vector<ValueTokenTD> tokens = ValueTokens(*value);
+  if (tokens.front().kind != ValueTokenKind::kOpenArray) return PDF_OK;
+  // Every token up to the closing bracket takes a slot, as the walk read
+  // them: a token that is no number gives width 0.
   size_t stored = 0;
-  for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || EndsObject(token) || token == ">>") return PDF_OK;
-    if (stored < count) {
-      // The integer part, kept in 16 bits.
-      font->widths[stored++] = static_cast<uint16_t>(static_cast<uint32_t>(ConvertTextToInt(token.c_str())));
-    }
+  for (size_t i = 1; i < tokens.size() && stored < count; ++i) {
+    const ValueTokenKind kind = tokens[i].kind;
+    if (kind == ValueTokenKind::kCloseArray || kind == ValueTokenKind::kEnd || kind == ValueTokenKind::kCloseDict) break;
+    // The integer part, kept in 16 bits.
+    font->widths[stored++] = static_cast<uint16_t>(static_cast<uint32_t>(tokens[i].integer));
   }
+  return PDF_OK;
 }
 
-int ReadFontMatrix(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
+int ReadFontMatrix(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
   float values[6] = {};
   int32_t count = 0;
-  const int r = ReadNumberArray(ctx, values, 6, &count);
+  const int r = ReadNumberArray(*value, values, 6, &count);
   if (r != PDF_OK) return r;
   if (count < 6) return 1;
   font->matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
   return PDF_OK;
 }
 
-int ReadFontBBox(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
+int ReadFontBBox(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
   float values[4] = {};
   int32_t count = 0;
-  const int r = ReadNumberArray(ctx, values, 4, &count);
+  const int r = ReadNumberArray(*value, values, 4, &count);
   if (r != PDF_OK) return r;
   if (count < 4) return 1;
   std::copy(values, values + 4, font->description->fontBBox);
   return PDF_OK;
 }
 
-int ReadDifferencesArray(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
+int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
   int64_t code = 0;
   size_t slots = 0;
   while (slots < 256 && font->description->glyphs[slots].glyphName[0] != '\0') ++slots;
-  std::string token;
-  for (;;) {
-    const int r = ReadRawToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token == "]" || EndsObject(token) || token == ">>") return PDF_OK;
-    if (token == "[") continue;
-    if (IsNumberToken(token)) {
-      code = ConvertTextToInt(token.c_str());
+  const std::vector<ValueTokenTD> tokens = ValueTokens(*value);
+  for (const ValueTokenTD& token : tokens) {
+    if (token.kind == ValueTokenKind::kCloseArray || token.kind == ValueTokenKind::kEnd ||
+        token.kind == ValueTokenKind::kCloseDict) {
+      return PDF_OK;
+    }
+    if (token.kind == ValueTokenKind::kNumber) {
+      code = token.integer;
       continue;
     }
-    if (token.size() < 2 || token[0] != '/') continue;
-    std::string name = token.substr(1);
+    // Nested brackets, strings and other tokens are passed over.
+    if (token.kind != ValueTokenKind::kName || token.name.empty()) continue;
+    std::string name(token.name);
     DecodeNameEscapes(name);
     if (slots < 256) {
       GlyphSlotTD& slot = font->description->glyphs[slots++];
@@ -338,65 +289,58 @@ int ReadDifferencesArray(DocContextTD* ctx) {
     }
     ++code;
   }
+  return PDF_OK;
 }
 
-int ReadEncodingDict(DocContextTD* ctx) {
-  FontTD* font = LastFont(ctx);
-  if (font == nullptr) return SkipDirectValue(ctx);
-  const int64_t start = TellStream(ctx->reading.input);
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "<<") {
-    font->encodingName = token;
+int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  const FontValue value(ctx, entry, within);
+  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  const PdfValue& encoding = *value;
+  if (!encoding.IsDict()) {
+    font->encodingName = LeadingText(encoding);
     return PDF_OK;
   }
-  SeekStream(ctx->reading.input, start, 0);
-
-  LengthSlotGuard lengthSlot(ctx);
-  ctx->reading.streamLength = 0;
-  OwnedFilterList filters;
+  // The stream keys of an embedded CMap are read first: a Length that
+  // cannot be read fails the font, as it did wherever it stood.
+  const bool isStream = encoding.IsStream() && value.reference().objectNumber > 0;
+  OwnedByteBuffer data;
+  StreamObjectReadTD walk;
+  if (isStream) {
+    const int r = ReadStreamObjectData(ctx, value.reference(), data.get(), &walk);
+    if (r != PDF_OK) return r;
+  }
   int32_t writingMode = 0;
   bool cmapDictionary = false;
-  DictScanTD scan;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, token);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    if (token == "/Type") {
-      font->encodingType = ReadNameValue(ctx, &r);
+  // The keys in file order: a later Type or BaseEncoding wins, and
+  // Differences add to the slots named before.
+  for (size_t i = 0; i < encoding.size(); ++i) {
+    const std::string& key = encoding.KeyAt(i);
+    const PdfValue& v = encoding[i];
+    if (key == "Type") {
+      font->encodingType = LeadingText(v);
       if (font->encodingType == "CMap") cmapDictionary = true;
-    } else if (token == "/BaseEncoding") {
-      font->encodingName = ReadNameValue(ctx, &r);
-    } else if (token == "/Differences") {
-      r = ReadResolvedValue(ctx, DocumentReader<ReadDifferencesArray>);
-    } else if (token == "/CMapName") {
+    } else if (key == "BaseEncoding") {
+      font->encodingName = LeadingText(v);
+    } else if (key == "Differences") {
+      const int r = ReadDifferencesArray(ctx, font, v, value.object());
+      if (r != PDF_OK) return r;
+    } else if (key == "CMapName") {
       cmapDictionary = true;
-      (void)ReadNameValue(ctx, &r);
-    } else if (token == "/WMode") {
-      r = ReadResolvedValueWith(ctx, &writingMode, ReadIntegerCallback);
-      if (r == 1) r = PDF_OK;
-    } else if (token == "/Length" || token == "/Filter" || token == "/DecodeParms") {
-      r = HandleStreamDictKey(ctx, &filters.list, token.substr(1));
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) return PDF_OK;
+    } else if (key == "WMode") {
+      const FontValue mode(ctx, v, value.object());
+      if (mode.unreached()) return mode.code();
+      int32_t number = 0;
+      if (LeadingInt(*mode, &number)) writingMode = number;
     }
-    if (r != PDF_OK) return r;
   }
+  // A stream dictionary whose value ran into the object's end is left there.
+  if (isStream && walk.objectEnded) return PDF_OK;
   // An embedded CMap (a stream) stands for two-byte codes: identity until
   // its own mappings are parsed.
-  const int64_t afterDictionary = TellStream(ctx->reading.input);
-  const bool isStream = token == "stream" || (ReadStreamToken(ctx->reading.input, token) == PDF_OK && token == "stream");
-  if (!isStream) {
-    SeekStream(ctx->reading.input, afterDictionary, 0);
-    if (!cmapDictionary) return PDF_OK;
-  }
+  if (!isStream && !cmapDictionary) return PDF_OK;
   if (font->kind != FONT_KIND_TYPE0 && !cmapDictionary) return PDF_OK;
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
-  if (!isStream) return PDF_OK;
-  OwnedByteBuffer data;
-  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK) return PDF_OK;
+  if (!isStream || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
   return ParseEmbeddedCMap(ctx, font, *data.get());
 }

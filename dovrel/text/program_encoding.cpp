@@ -9,7 +9,6 @@
 
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
-#include "object/object_visit.h"
 #include "text/cff_encoding.h"
 #include "text/encoding_lookup.h"
 #include "text/font_program_names.h"
@@ -57,11 +56,9 @@ bool ReadProgramNames(DocContextTD* ctx, const FontTD& font, GlyphNamesTD* names
     return NamesFromProgram(descriptor, descriptor.program.data, static_cast<size_t>(descriptor.program.length), names);
   }
   if (descriptor.programRef.objectNumber <= 0) return false;
-  ObjectVisit visit(ctx);
-  if (visit.Enter(descriptor.programRef) != PDF_OK) return false;
   FontDescriptorTD scratch;
   OwnedByteBuffer bytes;
-  if (ReadFontProgramStream(ctx, scratch, bytes.get()) != PDF_OK || bytes->data == nullptr || bytes->length <= 0) {
+  if (ReadFontProgramObject(ctx, descriptor.programRef, scratch, bytes.get()) != PDF_OK || bytes->data == nullptr || bytes->length <= 0) {
     return false;
   }
   return NamesFromProgram(descriptor, bytes->data, static_cast<size_t>(bytes->length), names);

@@ -8,20 +8,14 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "object/dict_scan.h"
-#include "object/object_visit.h"
-#include "document/doc_context.h"
 #include "bytes/byte_buffer.h"
-#include "decode/filter_list.h"
-#include "object/filter_reader.h"
-#include "object/stream_data.h"
+#include "document/doc_context.h"
+#include "object/pdf_value.h"
+#include "object/stream_object_data.h"
 #include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "resvault/cmap_tokens.h"
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
-#include "object/length_slot_guard.h"
-#include "text/value_skip.h"
 
 namespace {
 
@@ -168,11 +162,6 @@ class ToUnicodeParser {
   std::vector<ToUnicodeEntryTD>& out_;
 };
 
-struct OwnedFilterList {
-  FilterListTD list;
-  ~OwnedFilterList() { ReleaseFilterList(&list); }
-};
-
 }  // namespace
 
 int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, const uint8_t* data) {
@@ -191,33 +180,13 @@ int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, cons
   return PDF_OK;
 }
 
-int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font) {
+int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font, const PdfValue& entry) {
   if (font == nullptr) return PDF_OK;
-  ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) != 0 || ref.objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
-  if (r != PDF_OK) return r;
-
-  LengthSlotGuard lengthSlot(ctx);
-  ctx->reading.streamLength = 0;
-  OwnedFilterList filters;
-  DictScanTD scan;
-  std::string key;
-  for (;;) {
-    r = NextDictKey(ctx->reading.input, &scan, key);
-    if (r == DICT_SCAN_END) break;
-    if (r != PDF_OK) return r;
-    if (key == "/Length" || key == "/Filter" || key == "/DecodeParms") {
-      r = HandleStreamDictKey(ctx, &filters.list, key.substr(1));
-    } else {
-      r = SkipValue(ctx->reading.input);
-      if (r == DICT_SCAN_END) break;
-    }
-    if (r != PDF_OK) return r;
-  }
-  if (key != "stream" && (ReadStreamToken(ctx->reading.input, key) != PDF_OK || key != "stream")) return PDF_OK;
+  if (!entry.IsRef() || entry.AsRef().objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
   OwnedByteBuffer data;
-  if (ReadStreamData(ctx, data.get(), &filters.list, 0, nullptr) != PDF_OK || data->length <= 0) return PDF_OK;
+  StreamObjectReadTD walk;
+  const int r = ReadStreamObjectData(ctx, entry.AsRef(), data.get(), &walk);
+  if (r != PDF_OK) return r;
+  if (!walk.atData || walk.dataResult != PDF_OK || data->length <= 0) return PDF_OK;
   return ParseToUnicodeCMap(ctx, font, data->length, data->data);
 }

@@ -185,6 +185,18 @@ TEST(ValueParser, LongStringsAreCutByTheReadersLimits) {
   EXPECT_EQ(p.value.Text().size(), 65534u);
 }
 
+// Names are read whole past the raw token's limit, up to their own bound.
+TEST(ValueParser, LongNamesAreReadWhole) {
+  const std::string name(300, 'E');
+  const Parsed p = Parse("<< /Encoding /" + name + " /Next 1 >> endobj");
+  ASSERT_TRUE(p.value.IsDict());
+  EXPECT_EQ(p.value.Find("Encoding")->Text(), name);
+  EXPECT_EQ(p.value.Find("Next")->AsInt64(), 1);
+  const Parsed huge = Parse("/" + std::string(70000, 'n') + " endobj");
+  ASSERT_TRUE(huge.value.IsName());
+  EXPECT_EQ(huge.value.Text().size(), 65535u);
+}
+
 // Strings of an encrypted document are decrypted with their object's key.
 TEST(ValueParser, EncryptedStringsUseTheObjectsKey) {
   testkit::PdfBuilder b;

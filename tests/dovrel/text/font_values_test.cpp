@@ -1,0 +1,134 @@
+// Font dictionaries read as values answer as the walk of their tokens did:
+// repeated keys, values of the wrong kind, and arrays whose tokens stand
+// out of place.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <dovrel/pdf_api.h>
+
+#include "font_test_util.h"
+#include "object/pdf_value.h"
+#include "text/cid_font.h"
+#include "text/font_values.h"
+
+namespace {
+
+using fonttest::OneFontPage;
+using fonttest::ReadFonts;
+using pagetest::OpenPage;
+
+TEST(FontValues, TokensOfAValue) {
+  PdfValue inner = PdfValue::Array();
+  inner.Append(PdfValue::Int(7));
+  PdfValue dict = PdfValue::Dict();
+  dict.Append("K", PdfValue::Name("V"));
+  PdfValue array = PdfValue::Array();
+  array.Append(PdfValue::Real(2.75));
+  array.Append(PdfValue::Ref(ObjRefTD{12, 3}));
+  array.Append(std::move(inner));
+  array.Append(PdfValue::String("9"));
+  array.Append(std::move(dict));
+  const std::vector<ValueTokenTD> tokens = ValueTokens(array);
+  using K = ValueTokenKind;
+  const std::vector<K> kinds = {K::kOpenArray, K::kNumber,    K::kNumber,  K::kNumber, K::kOther,
+                                K::kOpenArray, K::kNumber,    K::kCloseArray, K::kOther, K::kOpenDict,
+                                K::kName,      K::kName,      K::kCloseDict, K::kCloseArray, K::kEnd};
+  ASSERT_EQ(tokens.size(), kinds.size());
+  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(tokens[i].kind, kinds[i]) << i;
+  EXPECT_FLOAT_EQ(tokens[1].real, 2.75f);
+  EXPECT_EQ(tokens[1].integer, 2);
+  EXPECT_EQ(tokens[2].integer, 12);  // a reference gives its two numbers, then "R"
+  EXPECT_EQ(tokens[3].integer, 3);
+  EXPECT_EQ(tokens[10].name, "K");
+  EXPECT_EQ(tokens[11].name, "V");
+}
+
+TEST(FontValues, LeadingTokenOfWrongKinds) {
+  const struct {
+    PdfValue value;
+    std::string text;
+    bool number;
+    int32_t integer;
+  } cases[] = {
+      {PdfValue::Name("Type1"), "Type1", false, 0},
+      {PdfValue::Int(-40), "-40", true, -40},
+      {PdfValue::Real(12.9), "12.9", true, 12},
+      {PdfValue::Ref(ObjRefTD{8, 0}), "8", true, 8},  // the walk read the object number
+      {PdfValue::Dict(), "<<", false, 0},
+      {PdfValue::Array(), "[", false, 0},
+      {PdfValue::String("x"), "(", false, 0},
+      {PdfValue::Bool(true), "true", false, 0},
+      {PdfValue(), "null", false, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeadingText(c.value), c.text);
+    int32_t integer = 0;
+    EXPECT_EQ(LeadingInt(c.value, &integer), c.number) << c.text;
+    EXPECT_EQ(integer, c.integer) << c.text;
+  }
+}
+
+// Repeated keys and values of the wrong kind in a font dictionary.
+TEST(FontValues, RepeatedKeysAndWrongKinds) {
+  const struct {
+    std::string keys;
+    int32_t firstChar;
+    std::vector<uint16_t> widths;
+    std::string baseFont;
+  } cases[] = {
+      // A later key is read again over the first; the last Widths is used.
+      {"/BaseFont /A /BaseFont /B /FirstChar 1 /FirstChar 2 /LastChar 3 /Widths [9 9] /Widths [5 6]", 2, {5, 6},
+       "B"},
+      // Every token of the Widths array takes a slot, a non-number width 0.
+      {"/BaseFont /C /FirstChar 0 /LastChar 3 /Widths [10 /x 20 30]", 0, {10, 0, 20, 30}, "C"},
+      // A reference where a number belongs reads as its object number.
+      {"/BaseFont /D /FirstChar 7 0 R /LastChar 8 /Widths [1 2]", 7, {1, 2}, "D"},
+      // A name where a number belongs reads as 0.
+      {"/BaseFont /E /FirstChar /Oops /LastChar 1 /Widths [4 5]", 0, {4, 5}, "E"},
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /TrueType " + c.keys + " >>"}));
+    ASSERT_EQ(page.beginResult, PDF_OK) << c.keys;
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u) << c.keys;
+    EXPECT_EQ(fonts[0]->firstChar, c.firstChar) << c.keys;
+    EXPECT_EQ(fonts[0]->widths, c.widths) << c.keys;
+    EXPECT_EQ(fonts[0]->matchName, c.baseFont) << c.keys;
+  }
+}
+
+// W arrays: the list and range forms, and where a damaged entry ends them.
+TEST(FontValues, CidWidthEntriesAsTheTokensStand) {
+  const struct {
+    std::string w;
+    std::vector<CidWidthEntryTD> entries;
+  } cases[] = {
+      {"[1 [500 600] 10 20 700]", {{1, 0, {500, 600}}, {10, 20, {700}}}},
+      {"[1 [500 [9] 600]]", {{1, 0, {500}}}},    // a nested list ends the array with what it held
+      {"[10 20 /x 30 40 700]", {}},              // a range without its width ends the array
+      {"[/skip 5 [100]]", {{5, 0, {100}}}},      // tokens before a first code are passed over
+      {"[5 /x]", {}},
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H"
+                               " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X"
+                               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                               " /W " + c.w + " >>] >>"}));
+    ASSERT_EQ(page.beginResult, PDF_OK) << c.w;
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u) << c.w;
+    ASSERT_NE(fonts[0]->cidFont, nullptr) << c.w;
+    const std::vector<CidWidthEntryTD>& got = fonts[0]->cidFont->widths;
+    ASSERT_EQ(got.size(), c.entries.size()) << c.w;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].firstCid, c.entries[i].firstCid) << c.w;
+      EXPECT_EQ(got[i].lastCid, c.entries[i].lastCid) << c.w;
+      EXPECT_EQ(got[i].values, c.entries[i].values) << c.w;
+    }
+  }
+}
+
+}  // namespace
