@@ -1,16 +1,15 @@
 #include "graphics/image_files.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 #include <new>
 
 #include <dovrel/pdf_result.h>
 
 #include "decode/codec_buffer.h"
-#include "dynload/libpng_entries.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
+#include "imagecodec/png_encoder.h"
 
 namespace {
 
@@ -77,47 +76,26 @@ struct PngCoreTD {
   int compressionLevel;
 };
 
-// Called by libpng, so the library is open.
-void PngWrite(png_structp png, png_bytep data, png_size_t n) {
-  const dynload::LibPngEntries& lib = *dynload::LibPng();
-  auto* out = static_cast<ByteBufferTD*>(lib.png_get_io_ptr(png));
-  if (n > static_cast<png_size_t>(kMaxFileBytes) ||
-      AppendByteBuffer(out, data, static_cast<int32_t>(n)) != PDF_OK)
-    lib.png_error(png, "out of memory");
+bool AppendPngBytes(void* context, const uint8_t* data, size_t n) {
+  return n <= static_cast<size_t>(kMaxFileBytes) &&
+         AppendByteBuffer(static_cast<ByteBufferTD*>(context), data, static_cast<int32_t>(n)) == PDF_OK;
 }
 
-void PngFlush(png_structp) {}
-
-void PngSilent(png_structp, png_const_charp) {}
-
-// Calls libpng: nothing here may own a destructor, errors jump back.
 int WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
-  const dynload::LibPngEntries* const lib = dynload::LibPng();
-  if (lib == nullptr) return 1;
-  png_structp png = lib->png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngSilent);
-  if (png == nullptr) return 1;
-  png_infop info = lib->png_create_info_struct(png);
-  if (info == nullptr) {
-    lib->png_destroy_write_struct(&png, nullptr);
-    return 1;
-  }
-  if (setjmp(*lib->png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
-    lib->png_destroy_write_struct(&png, &info);
-    return 1;
-  }
-  lib->png_set_write_fn(png, out, PngWrite, PngFlush);
-  lib->png_set_compression_level(png, std::clamp(spec.compressionLevel, 0, 9));
-  lib->png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                    spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                    PNG_FILTER_TYPE_DEFAULT);
-  if (spec.palette != nullptr) lib->png_set_PLTE(png, info, spec.palette, spec.paletteCount);
-  if (spec.trans != nullptr) lib->png_set_tRNS(png, info, spec.trans, spec.transCount, nullptr);
-  lib->png_set_pHYs(png, info, spec.resX, spec.resY, PNG_RESOLUTION_METER);
-  lib->png_write_info(png, info);
-  lib->png_write_image(png, spec.rows);
-  lib->png_write_end(png, info);
-  lib->png_destroy_write_struct(&png, &info);
-  return 0;
+  imagecodec::PngEncodeRequestTD request;
+  request.width = static_cast<uint32_t>(spec.width);
+  request.height = static_cast<uint32_t>(spec.height);
+  request.bitDepth = spec.bitDepth;
+  request.colourType = spec.colorType;
+  request.rows = spec.rows;
+  request.palette = spec.palette;
+  request.paletteCount = spec.paletteCount;
+  request.trans = spec.trans;
+  request.transCount = spec.transCount;
+  request.resX = spec.resX;
+  request.resY = spec.resY;
+  request.compressionLevel = std::clamp(spec.compressionLevel, 0, 9);
+  return imagecodec::EncodePng(request, AppendPngBytes, out) ? 0 : 1;
 }
 
 png_uint_32 Resolution(int32_t pixels, double drawn) {

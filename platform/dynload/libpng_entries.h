@@ -13,6 +13,7 @@
   X(png_destroy_write_struct)          \
   X(png_set_longjmp_fn)                \
   X(png_error)                         \
+  X(png_longjmp)                       \
   X(png_get_io_ptr)                    \
   X(png_set_write_fn)                  \
   X(png_set_compression_level)         \
@@ -20,6 +21,7 @@
   X(png_set_PLTE)                      \
   X(png_set_tRNS)                      \
   X(png_set_pHYs)                      \
+  X(png_set_sRGB)                      \
   X(png_write_info)                    \
   X(png_write_image)                   \
   X(png_write_end)                     \

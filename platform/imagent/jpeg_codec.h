@@ -1,6 +1,6 @@
 #pragma once
-// JPEG data through libjpeg. The library's error exit is replaced, so a
-// damaged stream comes back as false.
+// JPEG data through the shared decoder and encoder (imagecodec/): a damaged
+// stream comes back as false.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,10 @@
 #include "imagent/png_codec.h"
 
 #include <cstring>
+#include <new>
 
 #include "dynload/libpng_entries.h"
+#include "imagecodec/png_encoder.h"
 
 namespace imagent {
 namespace {
@@ -19,6 +21,16 @@ struct PngImageGuard {
   PngImageGuard(const PngImageGuard&) = delete;
   PngImageGuard& operator=(const PngImageGuard&) = delete;
 };
+
+bool AppendTo(void* context, const uint8_t* data, size_t n) {
+  try {
+    static_cast<std::vector<uint8_t>*>(context)->insert(static_cast<std::vector<uint8_t>*>(context)->end(), data,
+                                                        data + n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -44,22 +56,25 @@ bool DecodePng(const uint8_t* data, size_t size, Raster& out) {
 bool EncodePng(const Raster& raster, std::vector<uint8_t>& out) {
   if (raster.channels != 3 && raster.channels != 4) return false;
   if (!PixelCountAllowed(raster.width, raster.height)) return false;
-  if (raster.pixels.size() != size_t(raster.width) * raster.height * raster.channels) return false;
-  const dynload::LibPngEntries* const png = dynload::LibPng();
-  if (png == nullptr) return false;
-  PngImageGuard guard(*png);
-  guard.image.width = raster.width;
-  guard.image.height = raster.height;
-  guard.image.format = raster.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  png_alloc_size_t bytes = 0;
-  if (!png->png_image_write_to_memory(&guard.image, nullptr, &bytes, 0, raster.pixels.data(), 0, nullptr)) return false;
-  out.assign(bytes, 0);
-  if (!png->png_image_write_to_memory(&guard.image, out.data(), &bytes, 0, raster.pixels.data(), 0, nullptr)) {
-    out.clear();
+  const size_t rowBytes = size_t(raster.width) * raster.channels;
+  if (raster.pixels.size() != rowBytes * raster.height) return false;
+  std::vector<uint8_t*> rows;
+  try {
+    rows.resize(raster.height);
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  out.resize(bytes);
-  return true;
+  for (uint32_t y = 0; y < raster.height; ++y) rows[y] = const_cast<uint8_t*>(raster.pixels.data()) + rowBytes * y;
+  imagecodec::PngEncodeRequestTD request;
+  request.width = raster.width;
+  request.height = raster.height;
+  request.colourType = raster.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  request.rows = rows.data();
+  request.srgb = true;  // as libpng's simplified writer marks 8-bit pictures
+  out.clear();
+  if (imagecodec::EncodePng(request, AppendTo, &out)) return true;
+  out.clear();
+  return false;
 }
 
 }  // namespace imagent

@@ -1,5 +1,6 @@
 #pragma once
-// PNG files through libpng's memory interface; libpng errors come back as
+// PNG files: read through libpng's memory interface, written by the shared
+// encoder (imagecodec/png_encoder.h). libpng errors come back as
 // false, never as an abort.
 
 #include <cstddef>

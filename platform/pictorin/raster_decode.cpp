@@ -1,12 +1,11 @@
 #include "pictorin/raster_decode.h"
 
 #include <atomic>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "dynload/libjpeg_entries.h"
+#include "imagecodec/jpeg_decoder.h"
 
 namespace qvgs {
 namespace {
@@ -15,23 +14,6 @@ std::atomic<int64_t> jpegDecodes{0};
 
 // A progressive JPEG of thousands of scans costs time without adding data.
 constexpr int kMaxJpegScans = 1000;
-
-struct JpegErrorTD {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-
-void RasterJpegErrorExit(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegErrorTD*>(cinfo->err);
-  longjmp(err->jump, 1);
-}
-
-void RasterJpegSilent(j_common_ptr, int) {}
-
-void RasterJpegProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
-    RasterJpegErrorExit(cinfo);
-}
 
 // What libjpeg hands back: one calloc'd block that the caller frees.
 struct JpegSamplesTD {
@@ -43,7 +25,7 @@ struct JpegSamplesTD {
   int32_t adobe;
 };
 
-int32_t KindOfJpegSpace(J_COLOR_SPACE space) {
+int32_t KindOfJpegSpace(int32_t space) {
   switch (space) {
     case JCS_GRAYSCALE: return RASTER_GRAY;
     case JCS_RGB: return RASTER_RGB;
@@ -54,82 +36,40 @@ int32_t KindOfJpegSpace(J_COLOR_SPACE space) {
   }
 }
 
+static_assert(int{imagecodec::kJpegBadData} == int{RASTER_ERR_FORMAT} &&
+              int{imagecodec::kJpegTooLarge} == int{RASTER_ERR_LIMIT} &&
+              int{imagecodec::kJpegNoMemory} == int{RASTER_ERR_MEMORY});
+
 // How much of a JPEG is read: the header; the header and what starting the
 // decompression would settle (sizes, output components), with blank
 // samples; or everything.
-enum class JpegRead { kHeader, kLayout, kSamples };
-
-// Calls libjpeg: nothing here may own a destructor, the error exit jumps.
-int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, JpegRead read, JpegSamplesTD* out) {
-  jpeg_decompress_struct cinfo;
-  JpegErrorTD err;
-  jpeg_progress_mgr progress;
-  uint8_t* volatile block = nullptr;
-  volatile int result = RASTER_ERR_FORMAT;
+int DecodeJpegSamples(const uint8_t* bytes, size_t n, int64_t limit, imagecodec::JpegReadTo read,
+                      JpegSamplesTD* out) {
   std::memset(out, 0, sizeof(*out));
   if (bytes == nullptr || n < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8 || n > 0x7FFFFFFF) return RASTER_ERR_FORMAT;
-  const dynload::LibJpegEntries* const jpeg = dynload::LibJpeg();
-  if (jpeg == nullptr) return RASTER_ERR_FORMAT;
-  cinfo.err = jpeg->jpeg_std_error(&err.pub);
-  err.pub.error_exit = RasterJpegErrorExit;
-  err.pub.emit_message = RasterJpegSilent;
-  if (setjmp(err.jump)) {
-    jpeg->jpeg_destroy_decompress(&cinfo);
-    std::free(block);
-    return result;
-  }
-  jpeg->jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
-  cinfo.mem->max_memory_to_use = static_cast<long>(limit);
-  progress.progress_monitor = RasterJpegProgress;
-  cinfo.progress = &progress;
-  jpeg->jpeg_mem_src(&cinfo, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(n));
-  jpeg->jpeg_read_header(&cinfo, TRUE);
-  out->sourceKind = KindOfJpegSpace(cinfo.jpeg_color_space);
-  out->adobe = cinfo.saw_Adobe_marker ? 1 : 0;
-  out->width = static_cast<int32_t>(cinfo.image_width);
-  out->height = static_cast<int32_t>(cinfo.image_height);
-  out->components = cinfo.num_components;
-  if (read == JpegRead::kHeader) {
-    jpeg->jpeg_destroy_decompress(&cinfo);
+  imagecodec::JpegDecodeRequestTD request;
+  request.data = bytes;
+  request.size = n;
+  request.readTo = read;
+  request.output = imagecodec::JpegOutputSpace::kInkAsCmyk;
+  request.sampleLimit = limit;
+  request.maxScans = kMaxJpegScans;
+  imagecodec::JpegDecodedTD decoded;
+  const int rc = imagecodec::DecodeJpeg(request, &decoded);
+  if (decoded.decodeStarted) jpegDecodes.fetch_add(1, std::memory_order_relaxed);
+  if (rc != imagecodec::kJpegDecoded) return rc;
+  out->sourceKind = KindOfJpegSpace(decoded.fileSpace);
+  out->adobe = decoded.adobe ? 1 : 0;
+  if (read == imagecodec::JpegReadTo::kHeader) {
+    out->width = static_cast<int32_t>(decoded.imageWidth);
+    out->height = static_cast<int32_t>(decoded.imageHeight);
+    out->components = decoded.imageComponents;
     return RASTER_OK;
   }
-  // The whole-image buffers of a progressive JPEG are allocated when
-  // decompression starts: the size is checked before that.
-  const int64_t total = static_cast<int64_t>(cinfo.image_width) * cinfo.image_height * cinfo.num_components;
-  if (total <= 0 || total > limit) {
-    result = RASTER_ERR_LIMIT;
-    longjmp(err.jump, 1);
-  }
-  if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) cinfo.out_color_space = JCS_CMYK;
-  if (read == JpegRead::kLayout) {
-    jpeg->jpeg_calc_output_dimensions(&cinfo);
-  } else {
-    jpegDecodes.fetch_add(1, std::memory_order_relaxed);
-    jpeg->jpeg_start_decompress(&cinfo);
-  }
-  const int64_t rowBytes = static_cast<int64_t>(cinfo.output_width) * cinfo.output_components;
-  const int64_t size = rowBytes * cinfo.output_height;
-  if (size <= 0 || size > limit) {
-    result = RASTER_ERR_LIMIT;
-    longjmp(err.jump, 1);
-  }
-  block = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-  if (block == nullptr) {
-    result = RASTER_ERR_MEMORY;
-    longjmp(err.jump, 1);
-  }
-  if (read == JpegRead::kSamples) {
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = block + rowBytes * cinfo.output_scanline;
-      if (jpeg->jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
-    }
-    jpeg->jpeg_finish_decompress(&cinfo);
-  }
-  out->width = static_cast<int32_t>(cinfo.output_width);
-  out->height = static_cast<int32_t>(cinfo.output_height);
-  out->components = cinfo.output_components;
-  jpeg->jpeg_destroy_decompress(&cinfo);
-  out->block = block;
+  out->width = static_cast<int32_t>(decoded.width);
+  out->height = static_cast<int32_t>(decoded.height);
+  out->components = decoded.components;
+  out->block = decoded.samples;
   return RASTER_OK;
 }
 
@@ -299,7 +239,7 @@ int64_t DecodedJpegCount() { return jpegDecodes.load(std::memory_order_relaxed);
 
 int ReadJpegRasterHeader(const uint8_t* bytes, size_t n, int32_t* width, int32_t* height, int32_t* sourceKind) {
   JpegSamplesTD s;
-  const int rc = DecodeJpegSamples(bytes, n, 0, JpegRead::kHeader, &s);
+  const int rc = DecodeJpegSamples(bytes, n, 0, imagecodec::JpegReadTo::kHeader, &s);
   if (rc != RASTER_OK) return rc;
   if (s.width <= 0 || s.height <= 0) return RASTER_ERR_FORMAT;
   if (width) *width = s.width;
@@ -316,7 +256,8 @@ int DecodeRaster(const uint8_t* bytes, size_t n, const RasterRequestTD& request,
   int32_t comps = 0;
   if (bytes[0] == 0xFF && bytes[1] == 0xD8) {
     JpegSamplesTD s;
-    const JpegRead read = request.samplesUnwanted != 0 ? JpegRead::kLayout : JpegRead::kSamples;
+    const imagecodec::JpegReadTo read =
+        request.samplesUnwanted != 0 ? imagecodec::JpegReadTo::kLayout : imagecodec::JpegReadTo::kSamples;
     const int rc = DecodeJpegSamples(bytes, n, limit, read, &s);
     if (rc != RASTER_OK) return rc;
     out->width = s.width;
