@@ -36,24 +36,6 @@ constexpr FilterNameTD kFilterNames[] = {
     {"JBIG2Decode", FILTER_JBIG2},       {"JPXDecode", FILTER_JPX},
 };
 
-FilterParamsTD* EntryAtCursor(FilterListTD* list) {
-  if (list->cursor < 0 || static_cast<size_t>(list->cursor) >= list->entries.size()) return nullptr;
-  return &list->entries[static_cast<size_t>(list->cursor)];
-}
-
-void AppendDefaultEntry(FilterListTD* list) {
-  list->entries.emplace_back();
-  SetFilterDefaults(&list->entries.back());
-}
-
-// The entry that AddFilter filled for a cursor of `placed`: the one there,
-// or the one it appended.
-FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
-  if (placed >= 0 && static_cast<size_t>(placed) < list->entries.size())
-    return list->entries[static_cast<size_t>(placed)];
-  return list->entries.back();
-}
-
 // Makes an entry stand at the cursor for a parameter dictionary.
 void PrepareEntryAtCursor(FilterListTD* list) {
   if (FilterParamsTD* entry = EntryAtCursor(list)) {
@@ -413,4 +395,20 @@ void ReleaseFilterList(FilterListTD* list) {
     entry.jbig2GlobalsLength = 0;
   }
   ClearFilterList(list);
+}
+
+FilterParamsTD* EntryAtCursor(FilterListTD* list) {
+  if (list->cursor < 0 || static_cast<size_t>(list->cursor) >= list->entries.size()) return nullptr;
+  return &list->entries[static_cast<size_t>(list->cursor)];
+}
+
+void AppendDefaultEntry(FilterListTD* list) {
+  list->entries.emplace_back();
+  SetFilterDefaults(&list->entries.back());
+}
+
+FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
+  if (placed >= 0 && static_cast<size_t>(placed) < list->entries.size())
+    return list->entries[static_cast<size_t>(placed)];
+  return list->entries.back();
 }

@@ -16,6 +16,13 @@ int32_t FilterCodeFromName(const std::string& name);
 int IsKnownFilterCode(int32_t code);
 // Fills the defaults of the entry's kind; answers the entry.
 FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry);
+// The entry at the list's cursor, or null past its end.
+FilterParamsTD* EntryAtCursor(FilterListTD* list);
+// Appends an entry with the defaults.
+void AppendDefaultEntry(FilterListTD* list);
+// The entry that AddFilter filled for a cursor of `placed`: the one there,
+// or the one it appended.
+FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed);
 // Places code at the cursor (appending when needed) and advances it. Always 0.
 int AddFilter(FilterListTD* list, int32_t code);
 

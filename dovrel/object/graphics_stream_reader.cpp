@@ -19,22 +19,6 @@ namespace {
 // JBIG2Globals name a stream whose own parameters could name another.
 constexpr int32_t kMaxGlobalsDepth = 4;
 
-FilterParamsTD* EntryAtCursor(FilterListTD* list) {
-  if (list->cursor < 0 || static_cast<size_t>(list->cursor) >= list->entries.size()) return nullptr;
-  return &list->entries[static_cast<size_t>(list->cursor)];
-}
-
-void AppendDefaultEntry(FilterListTD* list) {
-  list->entries.emplace_back();
-  SetFilterDefaults(&list->entries.back());
-}
-
-FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
-  if (placed >= 0 && static_cast<size_t>(placed) < list->entries.size())
-    return list->entries[static_cast<size_t>(placed)];
-  return list->entries.back();
-}
-
 // The object a reference names, null for a null body; kRead when the
 // cross-reference leads nowhere (the token readers' seek failure).
 Status LoadReferenced(FileContextTD* ctx, const ObjRefTD& ref, std::shared_ptr<const PdfValue>* out) {
