@@ -175,14 +175,9 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
       const int32_t code = FilterCodeFromName(token);
       if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
       // Parameters read earlier may already have set EarlyChange here.
-      FilterParamsTD* existing = EntryAtCursor(list);
-      const bool existed = existing != nullptr;
-      const int32_t earlyChange = existed ? existing->earlyChange : 0;
-      const int32_t placed = list->cursor;
-      AddFilter(list, code);
-      FilterParamsTD& entry = ReceivedEntry(list, placed);
-      SetFilterDefaults(&entry);
-      if (existed) entry.earlyChange = earlyChange;
+      const FilterParamsTD* existing = EntryAtCursor(list);
+      const int32_t earlyChange = existing != nullptr ? existing->earlyChange : 0;
+      PlaceFilterAtCursor(list, code, existing != nullptr ? &earlyChange : nullptr);
     }
     list->cursor = 0;
     return PDF_OK;
@@ -199,11 +194,7 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   }
   const int32_t code = FilterCodeFromName(token);
   if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
-  const int32_t placed = list->cursor;
-  AddFilter(list, code);
-  FilterParamsTD& entry = ReceivedEntry(list, placed);
-  SetFilterDefaults(&entry);
-  entry.earlyChange = earlyChange;
+  PlaceFilterAtCursor(list, code, &earlyChange);
   list->cursor = 0;
   return PDF_OK;
 }
@@ -407,8 +398,18 @@ void AppendDefaultEntry(FilterListTD* list) {
   SetFilterDefaults(&list->entries.back());
 }
 
-FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
+// The entry that AddFilter filled for a cursor of `placed`: the one there,
+// or the one it appended.
+static FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed) {
   if (placed >= 0 && static_cast<size_t>(placed) < list->entries.size())
     return list->entries[static_cast<size_t>(placed)];
   return list->entries.back();
+}
+
+void PlaceFilterAtCursor(FilterListTD* list, int32_t code, const int32_t* earlyChange) {
+  const int32_t placed = list->cursor;
+  AddFilter(list, code);
+  FilterParamsTD& entry = ReceivedEntry(list, placed);
+  SetFilterDefaults(&entry);
+  if (earlyChange != nullptr) entry.earlyChange = *earlyChange;
 }

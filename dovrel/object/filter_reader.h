@@ -20,9 +20,9 @@ FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry);
 FilterParamsTD* EntryAtCursor(FilterListTD* list);
 // Appends an entry with the defaults.
 void AppendDefaultEntry(FilterListTD* list);
-// The entry that AddFilter filled for a cursor of `placed`: the one there,
-// or the one it appended.
-FilterParamsTD& ReceivedEntry(FilterListTD* list, int32_t placed);
+// Places code at the cursor with its kind's defaults; earlyChange, when
+// given, is the value parameters read earlier set there.
+void PlaceFilterAtCursor(FilterListTD* list, int32_t code, const int32_t* earlyChange);
 // Places code at the cursor (appending when needed) and advances it. Always 0.
 int AddFilter(FilterListTD* list, int32_t code);
 

@@ -42,14 +42,9 @@ Status AddFilterValueAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
       const int32_t code = element.IsName() ? FilterCodeFromName(element.Text()) : FILTER_OTHER;
       if (!IsKnownFilterCode(code)) return Status::kFilter;
       // Parameters read earlier may already have set EarlyChange here.
-      FilterParamsTD* existing = EntryAtCursor(list);
-      const bool existed = existing != nullptr;
-      const int32_t earlyChange = existed ? existing->earlyChange : 0;
-      const int32_t placed = list->cursor;
-      AddFilter(list, code);
-      FilterParamsTD& entry = ReceivedEntry(list, placed);
-      SetFilterDefaults(&entry);
-      if (existed) entry.earlyChange = earlyChange;
+      const FilterParamsTD* existing = EntryAtCursor(list);
+      const int32_t earlyChange = existing != nullptr ? existing->earlyChange : 0;
+      PlaceFilterAtCursor(list, code, existing != nullptr ? &earlyChange : nullptr);
     }
     list->cursor = 0;
     return Status::kOk;
@@ -62,11 +57,7 @@ Status AddFilterValueAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
   }
   const int32_t code = value.IsName() ? FilterCodeFromName(value.Text()) : FILTER_OTHER;
   if (!IsKnownFilterCode(code)) return Status::kFilter;
-  const int32_t placed = list->cursor;
-  AddFilter(list, code);
-  FilterParamsTD& entry = ReceivedEntry(list, placed);
-  SetFilterDefaults(&entry);
-  entry.earlyChange = earlyChange;
+  PlaceFilterAtCursor(list, code, &earlyChange);
   list->cursor = 0;
   return Status::kOk;
 }
