@@ -311,11 +311,14 @@ int PaperCode(std::int32_t size) {
 
 }  // namespace
 
-XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& takenNames, SheetModel& out) {
+XWErr ReadSheetName(const IXWCpp::CXWSheet& record, std::u16string_view& out) {
+  return FieldText(record.name, out) ? IXWCpp::XW_OK : IXWCpp::XW_BAD_ARGUMENT;
+}
+
+XWErr ReadSheet(const IXWCpp::CXWSheet& record, SheetModel& out) {
   out = SheetModel{};
   std::u16string_view text;
   if (!FieldText(record.name, text)) return IXWCpp::XW_BAD_ARGUMENT;
-  out.name = MakeSheetName(text, takenNames.size() + 1, takenNames);
 
   std::span<IXWCpp::CXWRow* const> rows;
   if (!FieldSlots(record.rows, rows)) return IXWCpp::XW_BAD_ARGUMENT;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheetwright/sheet_model.h"
@@ -10,10 +11,11 @@
 
 namespace sheetwright {
 
-// Reads the whole sheet record. takenNames are the names of the sheets
-// written before; the new sheet gets a valid name unique among them.
-[[nodiscard]] IXWCpp::XWErr ReadSheet(const IXWCpp::CXWSheet& record, const std::vector<std::string>& takenNames,
-                                      SheetModel& out);
+// Reads the whole sheet record but its name (see SheetNames).
+[[nodiscard]] IXWCpp::XWErr ReadSheet(const IXWCpp::CXWSheet& record, SheetModel& out);
+
+// The name the record asks for, valid while the record is.
+[[nodiscard]] IXWCpp::XWErr ReadSheetName(const IXWCpp::CXWSheet& record, std::u16string_view& out);
 
 [[nodiscard]] IXWCpp::XWErr ReadDocProperty(const IXWCpp::CXWDocProperty& record, DocumentModel& out);
 

@@ -42,10 +42,6 @@ std::string DropPictureCodes(std::string_view text);
 // The page header or footer as written: cleaned, picture codes dropped, cut.
 std::string HeaderText(std::u16string_view text);
 
-// Sheet names a spreadsheet accepts, unique ignoring case among taken.
-std::string MakeSheetName(std::u16string_view wanted, std::size_t sheetNumber,
-                          const std::vector<std::string>& taken);
-
 // Case folding for name comparison (ASCII, Latin-1, Greek, Cyrillic, full-width Latin).
 std::u32string FoldCase(std::u32string_view text);
 

@@ -10,6 +10,7 @@
 #include "sheetwright/record_reader.h"
 #include "sheetwright/save_file.h"
 #include "sheetwright/sheet_model.h"
+#include "sheetwright/sheet_names.h"
 #include "sheetwright/workbook_build.h"
 #include "sheetwright/writer_libraries.h"
 
@@ -20,6 +21,7 @@ struct IXWCppInterface::State {
   bool documentOpen = false;
   std::optional<sheetwright::DocumentModel> properties;
   std::vector<sheetwright::SheetModel> sheets;
+  sheetwright::SheetNames names;  // of sheets
   // The sheet whose rows are coming, begun by writeExcelSheetRows.
   std::optional<sheetwright::SheetModel> open;
   std::unique_ptr<sheetwright::CellSpool> spool = std::make_unique<sheetwright::CellSpool>();
@@ -83,7 +85,7 @@ XWErr IXWCppInterface::writeExcelSheetRows(const CXWSheet* part) {
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
   try {
     sheetwright::SheetModel model;
-    if (XWErr err = sheetwright::ReadSheet(*part, {}, model); err != XW_OK) return err;
+    if (XWErr err = sheetwright::ReadSheet(*part, model); err != XW_OK) return err;
     if (!state_->open) state_->open.emplace();
     sheetwright::SheetModel& open = *state_->open;
     if (model.rowHeights.size() > static_cast<std::size_t>(sheetwright::kMaxRows) - open.rowHeights.size()) {
@@ -102,11 +104,10 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
   if (sheet == nullptr) return XW_BAD_ARGUMENT;
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
   try {
-    std::vector<std::string> taken;
-    taken.reserve(state_->sheets.size());
-    for (const auto& written : state_->sheets) taken.push_back(written.name);
+    std::u16string_view wantedName;
+    if (XWErr err = sheetwright::ReadSheetName(*sheet, wantedName); err != XW_OK) return err;
     sheetwright::SheetModel model;
-    if (XWErr err = sheetwright::ReadSheet(*sheet, taken, model); err != XW_OK) return err;
+    if (XWErr err = sheetwright::ReadSheet(*sheet, model); err != XW_OK) return err;
     if (state_->open) {
       // The rows written before come first.
       sheetwright::SheetModel& open = *state_->open;
@@ -125,6 +126,7 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
     std::vector<sheetwright::CellModel> cells = std::move(model.cells);
     model.cells.clear();
     if (XWErr err = SpoolCells(*state_->spool, model, cells); err != XW_OK) return err;
+    model.name = state_->names.Take(wantedName);
     state_->sheets.push_back(std::move(model));
     return XW_OK;
   } catch (const std::bad_alloc&) {

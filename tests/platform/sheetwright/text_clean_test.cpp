@@ -90,27 +90,4 @@ TEST(SheetwrightText, HeadersAreCutAtCharacterBoundariesWithoutALoneAmpersand) {
   for (const auto& c : cases) EXPECT_EQ(HeaderText(c.in), c.out) << std::string(c.in.begin(), c.in.end());
 }
 
-TEST(SheetwrightText, SheetNamesAreValidAndUniqueIgnoringCase) {
-  const std::vector<std::string> taken = {"Data", "Sheet3", std::string(31, 'n'), "\xC3\x84rger"};
-  const struct {
-    std::u16string in;
-    std::string out;
-  } cases[] = {
-      {u"a[b]", "a_b_"},
-      {u"x:y*z?/\\", "x_y_z___"},
-      {u"''quoted''", "quoted"},
-      {u"'''", "Sheet5"},
-      {u"", "Sheet5"},
-      {u"data", "data (2)"},
-      {std::u16string(40, u'n'), std::string(27, 'n') + " (2)"},
-      {u"\u00e4rger", "\xC3\xA4rger (2)"},  // case folding beyond ASCII
-      {u"Line\nbreak", "Line_break"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MakeSheetName(c.in, 5, taken), c.out);
-  // A name cut to 31 units never ends in half a pair.
-  std::u16string astral(30, u'a');
-  astral += std::u16string{0xD83D, 0xDE00};
-  EXPECT_EQ(MakeSheetName(astral, 1, {}), std::string(30, 'a'));
-}
-
 }  // namespace
