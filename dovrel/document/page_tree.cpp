@@ -188,6 +188,15 @@ int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, cons
 int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, const PaperInfoTD& inherited,
                      PageWalkTD* walk, int32_t depth) {
   if (walk->guard.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
+  // A page an earlier walk gave this same number: read again, it would be
+  // numbered the same, so the walk to a later page does not read every page
+  // before it again.
+  const auto known = ctx->doc.pageMap.find(*counter + 1);
+  if (known != ctx->doc.pageMap.end() && known->second.objectNumber == ref.objectNumber &&
+      known->second.generation == ref.generation) {
+    ++*counter;
+    return PDF_OK;
+  }
   PageNodeTD node;
   node.geometry = inherited;
   int r = ReadPageNode(ctx, ref, &node, true);

@@ -124,6 +124,47 @@ TEST(DocumentPageTree, FullWalkNumbersEveryPageInOrder) {
   }
 }
 
+// Walks that start from pages mapped before (page by page, as a conversion
+// reads) number every page as one full walk does, a page listed twice too.
+TEST(DocumentPageTree, LazyWalksPageByPageNumberAsTheFullWalk) {
+  PdfBuilder b;
+  const Ref catalog = b.Reserve();
+  const Ref root = b.Reserve();
+  const Ref node = b.Reserve();
+  std::vector<Ref> pages;
+  for (int i = 0; i < 40; ++i) pages.push_back(b.Object("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  std::string rootKids;
+  std::string nodeKids;
+  for (int i = 0; i < 30; ++i) rootKids += pages[static_cast<size_t>(i)].R() + (i == 20 ? " " + pages[4].R() + " " : " ");
+  for (int i = 30; i < 40; ++i) nodeKids += pages[static_cast<size_t>(i)].R() + " ";
+  b.Object(node.num, "<< /Type /Pages /Kids [" + nodeKids + "] /Count 10 >>");
+  b.Object(catalog.num, "<< /Type /Catalog /Pages " + root.R() + " >>");
+  b.Object(root.num, "<< /Type /Pages /Kids [" + rootKids + node.R() + "] /Count 41 >>");
+  b.Root(catalog);
+  const std::string bytes = b.Build();
+
+  OpenedDoc full(bytes, OPENOPT_NAVIGATION);
+  ASSERT_EQ(full.openResult, PDF_OK);
+  ASSERT_EQ(full.Begin(), PDF_OK);
+  const auto wanted = full.handle->doc.pageMap;
+  ASSERT_EQ(wanted.size(), 40u);
+
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards ? "last page first" : "in order");
+    OpenedDoc doc(bytes);
+    ASSERT_EQ(doc.openResult, PDF_OK);
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    for (int i = 1; i <= doc.PageCount(); ++i) {
+      PaperInfoTD info;
+      EXPECT_EQ(Pdf_GetPaperInfo(doc.handle, backwards ? doc.PageCount() + 1 - i : i, &info), PDF_OK);
+    }
+    ASSERT_EQ(doc.handle->doc.pageMap.size(), wanted.size());
+    for (const auto& [number, ref] : wanted) {
+      EXPECT_EQ(doc.handle->doc.pageMap[number].objectNumber, ref.objectNumber) << "page " << number;
+    }
+  }
+}
+
 TEST(DocumentPageTree, RootWithoutCountHasNoPages) {
   const TreeDoc tree = BuildTree(0, 3, false);
   OpenedDoc doc(tree.bytes);
