@@ -6,8 +6,19 @@
 
 #include "3_analysis/CGRDXLine.h"
 
+// A cell keeps only the RGB of its colours: a page of many cells holds
+// thousands of formats, and the writer takes nothing else.
+struct CGRDXCellColor {
+  float red = 0.0f;
+  float green = 0.0f;
+  float blue = 0.0f;
+
+  CGRDXCellColor() = default;
+  CGRDXCellColor(const ColorValueTD& color) : red(color.red), green(color.green), blue(color.blue) {}  // NOLINT
+};
+
 struct CGRDXCellLine {
-  ColorValueTD color{};
+  CGRDXCellColor color{};
   CFuzzyFloat width;
   uint8_t present = 0;
 
@@ -31,7 +42,7 @@ enum CellLineSide : int {
 struct CGRDXCellFormat {
   CGRDXCellLine lines[6];
   int fillFlag = 0;
-  ColorValueTD fillColor{};
+  CGRDXCellColor fillColor{};
   int firstColumn = -1;
   int lastColumn = -1;
   int firstRow = -1;

@@ -94,7 +94,6 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
       const CFuzzyFloat overlap = FuzzyMin(maxX, cellRight) - FuzzyMax(minX, cellLeft);
       if (overlap > (cellRight - cellLeft) / 2.0f && rect->color.family != kPatternFamily) {
         format.fillColor = rect->color;
-        format.fillColor.moreComponents = nullptr;
         format.fillFlag = 1;
       }
       break;

@@ -23,7 +23,7 @@ Record** Slots(CXWField& field, size_t count) {
   return slots;
 }
 
-CXWColor ToColor(const ColorValueTD& color) { return CXWColor{color.red, color.green, color.blue}; }
+CXWColor ToColor(const CGRDXCellColor& color) { return CXWColor{color.red, color.green, color.blue}; }
 
 }  // namespace
 
