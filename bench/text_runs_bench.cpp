@@ -1,5 +1,6 @@
 // Long text runs: character mode and the split into characters must stay
-// close to linear (a 100,000-character run well under a second).
+// close to linear (a 100,000-character run well under a second), and so
+// must a line joined from tens of thousands of runs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -40,5 +41,18 @@ void BM_CharacterModeLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CharacterModeLine)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ManyRunsLine(benchmark::State& state) {
+  // Touching one-character runs joined one by one into one tail.
+  const int n = static_cast<int>(state.range(0));
+  const CRulingList none;
+  for (auto _ : state) {
+    CGRDXTextLine line(LongRun(1, 0.0f));
+    for (int i = 1; i < n; ++i) line.AddRun(LongRun(1, 5.0f * static_cast<float>(i)), false, none);
+    line.Finish();
+    benchmark::DoNotOptimize(line.Runs().size());
+  }
+}
+BENCHMARK(BM_ManyRunsLine)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

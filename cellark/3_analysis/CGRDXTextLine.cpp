@@ -64,14 +64,15 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
 // was dropped with the blanks. Digits are no exception: two numbers set a
 // few points apart would otherwise read as one ("11.2" "3.4" as 11.23.4).
 // Runs that touch or overlap join as they are; wide characters use no word
-// spaces.
-bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap) {
+// spaces. `leftScanned` carries the left run's search for a space over
+// calls (see CGRDXTextRun::WordSpace).
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, size_t* leftScanned = nullptr) {
   const std::u16string& lt = left.Text();
   const std::u16string& rt = right.Text();
   if (lt.empty() || rt.empty()) return false;
   if (!Narrow(lt.back()) || !Narrow(rt.front())) return false;
   if (lt.back() == u' ' || rt.front() == u' ') return false;
-  float space = left.WordSpace();
+  float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
   return space > 0.0f && FGt(gap, space);
 }
@@ -220,12 +221,25 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
       spaces = SpaceCount(std::isfinite(q) ? std::trunc(q) - k : 0.0);
     }
   }
-  if (spaces == 0 && LostWordSpace(tail, *next, ns - tail.GetEnd())) spaces = 1;
+  // A line of many runs joins them into one tail: the search of its text
+  // for a space goes on from where the last join left it, not from its
+  // start (which made such a line quadratic).
+  if (spaceScan_.Get() != &tail || spaceScanSize_ != tail.Text().size()) {
+    spaceScan_ = runs_.back();
+    spaceScanned_ = 0;
+  }
+  if (spaces == 0 && LostWordSpace(tail, *next, ns - tail.GetEnd(), &spaceScanned_)) spaces = 1;
   if (spaces > 0) next->Value().MutableText().insert(0, static_cast<size_t>(spaces), u' ');
+  const size_t glyphs = tail.GlyphEnds().size();
   tail.Append(*next);
+  // The join moved the end of the tail's last character: it and the one
+  // after it are searched again.
+  if (glyphs > 0 && spaceScanned_ > glyphs - 1) spaceScanned_ = glyphs - 1;
+  spaceScanSize_ = tail.Text().size();
 }
 
 void CGRDXTextLine::Finish() {
+  spaceScan_.Reset();
   if (characterMode_ && !characters_.empty()) {
     CTextRunList rebuilt;
     CTextRunPtr current;

@@ -93,6 +93,11 @@ class CGRDXTextLine final : public CGRDXMeta {
   CTextRunList runs_;
   uint8_t characterMode_ = 0;
   std::map<CTextRunKey, CTextRunPtr> characters_;
+  // The tail run AddRun last joined into, how far its text was searched for
+  // a space and its length then.
+  CTextRunPtr spaceScan_;
+  size_t spaceScanned_ = 0;
+  size_t spaceScanSize_ = 0;
   int leftRule_ = 0;
   int rightRule_ = 0;
   int ruleAbove_ = 0;

@@ -42,6 +42,11 @@ float CGRDXTextRun::GetGlyphPosition(size_t i) const {
 }
 
 float CGRDXTextRun::WordSpace() const {
+  size_t scanned = 0;
+  return WordSpace(&scanned);
+}
+
+float CGRDXTextRun::WordSpace(size_t* scanned) const {
   // A fifth of the size where the run shows no space: less than the space
   // of the usual text faces (0.22 to 0.28 of the size, 0.25 in Times, 0.278
   // in Helvetica), more than the kerning and tracking between the letters
@@ -54,11 +59,16 @@ float CGRDXTextRun::WordSpace() const {
   const std::u16string& t = Text();
   // Spaces put into the text by joins have no glyph ends of their own.
   if (t.size() == glyphEnds_.size()) {
-    for (size_t i = 0; i < t.size(); ++i) {
+    size_t i = std::min(*scanned, t.size());
+    for (; i < t.size(); ++i) {
       if (t[i] != u' ') continue;
       const float advance = glyphEnds_[i] - GetGlyphPosition(i);
-      if (std::isfinite(advance) && advance > 0.0f) return fifth > 0.0f ? std::min(advance, fifth) : advance;
+      if (std::isfinite(advance) && advance > 0.0f) {
+        *scanned = i;
+        return fifth > 0.0f ? std::min(advance, fifth) : advance;
+      }
     }
+    *scanned = i;
   }
   return fifth;
 }

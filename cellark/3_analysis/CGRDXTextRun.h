@@ -56,6 +56,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   // The width of a word space in the run's font: the advance of a space the
   // run shows, else a part of its size; 0 for a run without a size.
   [[nodiscard]] float WordSpace() const;
+  // The same for a run whose first *scanned characters are known to hold
+  // no space with an advance; *scanned moves on to where the search ended,
+  // so a run that only grows at its end is searched once in all.
+  [[nodiscard]] float WordSpace(size_t* scanned) const;
 
   const std::u16string& Text() const { return value_.Text(); }
   CGRDXNumberFormat& Value() { return value_; }

@@ -130,10 +130,9 @@ int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
 int AppendPath(DocContextTD* ctx, GraphicGroupTD* path) {
   std::vector<GraphicGroupTD>& list = ctx->page.pathList;
   if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return PDF_ERR_NOMEMORY;
+  // The list grows as paths come: most pages hold a few hundred, and a
+  // large fixed reserve cost more than all their paths together.
   try {
-    if (list.size() % kPathListStep == 0 && list.capacity() < list.size() + kPathListStep) {
-      list.reserve(list.size() + kPathListStep);
-    }
     list.push_back(*path);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;

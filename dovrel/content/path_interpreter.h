@@ -20,7 +20,6 @@ struct OperandAreaTD;
 constexpr int32_t kMaxPagePaths = 1000000;
 constexpr int64_t kMaxPageSegments = 4000000;
 constexpr int64_t kMaxPageClipRefs = 16000000;  // clip indices listed over all items
-constexpr int32_t kPathListStep = 50000;
 
 // Reads the rest of one path object; `op` is the operator the dispatcher met
 // (already consumed). Appends at most one path. 0; 1002 for too many

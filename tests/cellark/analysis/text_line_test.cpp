@@ -311,6 +311,26 @@ TEST(TextLine, SameColumnsJoinInHeaderMode) {
   EXPECT_EQ(apart.Runs().size(), 2u);
 }
 
+TEST(TextLine, ManyJoinedRunsStillFindALateSpace) {
+  // Thousands of touching runs join into one tail; a narrow space that comes
+  // late sets the word space for the gap after it.
+  constexpr int kRuns = 20000;
+  const float afterSpaced = 5.0f * kRuns + 4.5f;
+  const struct {
+    float gap;
+    const char* tail;
+  } cases[] = {{1.8f, "c d e"}, {1.2f, "c de"}};
+  for (const auto& k : cases) {
+    CGRDXTextLine line(MakeRun(u"a", 0, 100, 10, 5));
+    for (int i = 1; i < kRuns; ++i) line.AddRun(MakeRun(u"a", 5.0f * i, 100, 10, 5), false, kNoRulings);
+    line.AddRun(MakeRun(u"c d", 5.0f * kRuns, 100, 10, 1.5f), false, kNoRulings);
+    line.AddRun(MakeRun(u"e", afterSpaced + k.gap, 100, 10, 5), false, kNoRulings);
+    line.Finish();
+    ASSERT_EQ(line.Runs().size(), 1u);
+    EXPECT_EQ(Narrow(line.GetText()), std::string(kRuns, 'a') + k.tail) << k.gap;
+  }
+}
+
 TEST(TextLine, LongRunInCharacterModeStaysFast) {
   // 100,000 characters overprinted: character mode must not go quadratic.
   std::u16string text(100000, u'x');

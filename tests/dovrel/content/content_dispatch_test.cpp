@@ -297,6 +297,27 @@ TEST(ContentDispatch, PathsOfManySegmentsKeepEverySegment) {
   }
 }
 
+// The page's path list grows as paths come: across its many growths every
+// path keeps its place and segments, and a clip still names the segments of
+// the path it was made from.
+TEST(ContentDispatch, PathListGrowsKeepingEveryPath) {
+  constexpr int kPaths = 3000;
+  std::string content;
+  for (int i = 0; i < kPaths; ++i) {
+    content += std::to_string(i) + " 0 m " + std::to_string(i) + " 1 l " + (i % 1000 == 0 ? "W n " : "S ");
+  }
+  ContentDoc doc;
+  ASSERT_EQ(doc.Run(content), 0);
+  ASSERT_EQ(doc.paths().size(), static_cast<size_t>(kPaths));
+  for (int i = 0; i < kPaths; ++i) {
+    const GraphicGroupTD& path = doc.paths()[static_cast<size_t>(i)];
+    ASSERT_EQ(path.segmentCount, 2) << i;
+    EXPECT_FLOAT_EQ(path.segments[0].x0, static_cast<float>(i)) << i;
+  }
+  const ClippingPathTD& clip = State(doc).currentClip;
+  EXPECT_EQ(clip.segments, doc.paths()[2000].segments);
+}
+
 TEST(ContentDispatch, NoPathItemsFlag) {
   ContentDoc doc;
   doc.SetPageFlags(0x200);
