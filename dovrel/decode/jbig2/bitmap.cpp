@@ -74,19 +74,36 @@ void CJbig2Bitmap::Compose(int64_t x, int64_t y, const CJbig2Bitmap& region, COM
   w = std::min(w, static_cast<int64_t>(width_) - x);
   h = std::min(h, static_cast<int64_t>(height_) - y);
   if (w <= 0 || h <= 0) return;
+  // A byte of the destination at a time: the source bits that fall on it
+  // come from two neighbouring source bytes.
+  const int64_t firstByte = x >> 3;
+  const int64_t lastByte = (x + w - 1) >> 3;
+  const int64_t sourceRowBytes = region.rowBytes_;
   for (int64_t r = 0; r < h; ++r) {
-    for (int64_t c = 0; c < w; ++c) {
-      const int s = region.GetPixel(sx + c, sy + r);
-      const int d = GetPixel(x + c, y + r);
-      int v = d;
+    uint8_t* dst = Row(static_cast<int32_t>(y + r));
+    const uint8_t* src = region.Row(static_cast<int32_t>(sy + r));
+    for (int64_t j = firstByte; j <= lastByte; ++j) {
+      // Destination pixel j * 8 shows source pixel j * 8 - x + sx.
+      const int64_t from = j * 8 - x + sx;
+      const int64_t index = from >> 3;  // floor, also below 0
+      const int bit = static_cast<int>(from & 7);
+      const unsigned hi = index >= 0 && index < sourceRowBytes ? src[index] : 0u;
+      const unsigned lo = index + 1 >= 0 && index + 1 < sourceRowBytes ? src[index + 1] : 0u;
+      const uint8_t s = static_cast<uint8_t>(((hi << 8 | lo) << bit) >> 8);
+      // Only the pixels of [x, x + w) change.
+      const int64_t left = std::max<int64_t>(x - j * 8, 0);
+      const int64_t right = std::min<int64_t>(x + w - j * 8, 8);
+      const uint8_t mask = static_cast<uint8_t>((0xFFu >> left) & ~(0xFFu >> right));
+      const uint8_t d = dst[j];
+      uint8_t v = d;
       switch (op) {
         case COMBOP_OR: v = s | d; break;
         case COMBOP_AND: v = s & d; break;
         case COMBOP_XOR: v = s ^ d; break;
-        case COMBOP_XNOR: v = (s ^ d) ^ 1; break;
+        case COMBOP_XNOR: v = static_cast<uint8_t>(~(s ^ d)); break;
         case COMBOP_REPLACE: v = s; break;
       }
-      SetPixel(x + c, y + r, v);
+      dst[j] = static_cast<uint8_t>((d & ~mask) | (v & mask));
     }
   }
 }
