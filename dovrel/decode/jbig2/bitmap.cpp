@@ -5,6 +5,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -75,35 +76,46 @@ void CJbig2Bitmap::Compose(int64_t x, int64_t y, const CJbig2Bitmap& region, COM
   h = std::min(h, static_cast<int64_t>(height_) - y);
   if (w <= 0 || h <= 0) return;
   // A byte of the destination at a time: the source bits that fall on it
-  // come from two neighbouring source bytes.
+  // come from two neighbouring source bytes, at the same shift all along.
   const int64_t firstByte = x >> 3;
   const int64_t lastByte = (x + w - 1) >> 3;
+  const int64_t count = lastByte - firstByte + 1;
+  SpendWork(h * count);
   const int64_t sourceRowBytes = region.rowBytes_;
+  const int64_t firstIndex = (firstByte * 8 - x + sx) >> 3;  // floor, may be -1
+  const int shift = static_cast<int>((sx - x) & 7);
+  const auto head = static_cast<uint8_t>(0xFFu >> (x & 7));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7 - ((x + w - 1) & 7)));
+  std::vector<uint8_t> line(static_cast<size_t>(count));
+  auto apply = [&](uint8_t* dst, auto combine) {
+    if (count == 1) {
+      const uint8_t mask = head & tail;
+      dst[0] = static_cast<uint8_t>((dst[0] & ~mask) | (combine(line[0], dst[0]) & mask));
+      return;
+    }
+    dst[0] = static_cast<uint8_t>((dst[0] & ~head) | (combine(line[0], dst[0]) & head));
+    for (int64_t k = 1; k < count - 1; ++k) dst[k] = combine(line[static_cast<size_t>(k)], dst[k]);
+    const int64_t last = count - 1;
+    dst[last] = static_cast<uint8_t>((dst[last] & ~tail) | (combine(line[static_cast<size_t>(last)], dst[last]) & tail));
+  };
   for (int64_t r = 0; r < h; ++r) {
-    uint8_t* dst = Row(static_cast<int32_t>(y + r));
     const uint8_t* src = region.Row(static_cast<int32_t>(sy + r));
-    for (int64_t j = firstByte; j <= lastByte; ++j) {
-      // Destination pixel j * 8 shows source pixel j * 8 - x + sx.
-      const int64_t from = j * 8 - x + sx;
-      const int64_t index = from >> 3;  // floor, also below 0
-      const int bit = static_cast<int>(from & 7);
-      const unsigned hi = index >= 0 && index < sourceRowBytes ? src[index] : 0u;
-      const unsigned lo = index + 1 >= 0 && index + 1 < sourceRowBytes ? src[index + 1] : 0u;
-      const uint8_t s = static_cast<uint8_t>(((hi << 8 | lo) << bit) >> 8);
-      // Only the pixels of [x, x + w) change.
-      const int64_t left = std::max<int64_t>(x - j * 8, 0);
-      const int64_t right = std::min<int64_t>(x + w - j * 8, 8);
-      const uint8_t mask = static_cast<uint8_t>((0xFFu >> left) & ~(0xFFu >> right));
-      const uint8_t d = dst[j];
-      uint8_t v = d;
-      switch (op) {
-        case COMBOP_OR: v = s | d; break;
-        case COMBOP_AND: v = s & d; break;
-        case COMBOP_XOR: v = s ^ d; break;
-        case COMBOP_XNOR: v = static_cast<uint8_t>(~(s ^ d)); break;
-        case COMBOP_REPLACE: v = s; break;
-      }
-      dst[j] = static_cast<uint8_t>((d & ~mask) | (v & mask));
+    auto at = [&](int64_t i) -> unsigned { return i >= 0 && i < sourceRowBytes ? src[i] : 0u; };
+    // Only the two ends can reach outside the source row.
+    for (int64_t k = 0; k < count; ++k) {
+      const int64_t i = firstIndex + k;
+      const bool inside = k > 0 && k < count - 1;
+      const unsigned hi = inside ? src[i] : at(i);
+      const unsigned lo = inside ? src[i + 1] : at(i + 1);
+      line[static_cast<size_t>(k)] = static_cast<uint8_t>(((hi << 8 | lo) << shift) >> 8);
+    }
+    uint8_t* dst = Row(static_cast<int32_t>(y + r)) + firstByte;
+    switch (op) {
+      case COMBOP_OR: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a | b); }); break;
+      case COMBOP_AND: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a & b); }); break;
+      case COMBOP_XOR: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a ^ b); }); break;
+      case COMBOP_XNOR: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(~(a ^ b)); }); break;
+      case COMBOP_REPLACE: apply(dst, [](uint8_t a, uint8_t) { return a; }); break;
     }
   }
 }

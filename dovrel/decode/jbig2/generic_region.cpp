@@ -5,6 +5,7 @@
 #include "decode/ccitt_mmr.h"
 #include "decode/codec_dispatch.h"
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -70,6 +71,7 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
     Fail(JBIG2_ERR_DATA);
   }
   CJbig2Bitmap bitmap(params.GBW, params.GBH, 0);
+  SpendWork(static_cast<int64_t>(bitmap.Width()) * bitmap.Height());
   const TemplateShapeTD& shape = kShapes[params.GBTEMPLATE];
   const unsigned mask1 = (1u << shape.count1) - 1;
   const unsigned mask2 = (1u << shape.count2) - 1;
@@ -116,6 +118,7 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
 
 CJbig2Bitmap DecodeMmrGenericBitmap(int64_t GBW, int64_t GBH, const CJbig2DataView& data, int64_t* consumed) {
   CJbig2Bitmap bitmap(GBW, GBH, 0);
+  SpendWork(static_cast<int64_t>(bitmap.Width()) * bitmap.Height());
   *consumed = 0;
   if (bitmap.Width() == 0 || bitmap.Height() == 0) return bitmap;
   MmrBitmapTD mmr;

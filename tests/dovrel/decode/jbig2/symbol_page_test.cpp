@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/codec_buffer.h"
 #include "decode/jbig2/jbig2_decoder.h"
 #include "support/jbig2_writer.h"
 
@@ -150,6 +151,51 @@ TEST(Jbig2SymbolPage, RefinedSymbolsAndExportedInputs) {
     const Decoded d = DecodeStream(data);
     EXPECT_EQ(d.rc, 0);
     EXPECT_EQ(d.page, expected.Packed());
+  }
+}
+
+struct LowLimit {
+  int32_t saved = SetCodecOutputLimit(1024 * 1024);
+  ~LowLimit() { SetCodecOutputLimit(saved); }
+};
+
+// A large symbol placed over itself again and again asks for far more work
+// than the output limit allows: refused, where a few placements draw.
+TEST(Jbig2SymbolPage, PlacementWorkIsBounded) {
+  const LowLimit limit;
+  Jbig2Image big(400, 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) big.Set(x, y);
+  const std::string dict = testkit::Jbig2SymbolDictionary({}, {{big}}, {});
+  for (const int count : {4, 2000}) {
+    const std::vector<Jbig2TextInstance> placed(static_cast<size_t>(count), Jbig2TextInstance{0, 0, 0});
+    const std::string data = Jbig2Segment(0, 48, {}, 1, testkit::Jbig2PageInfo(400, 400)) +
+                             Jbig2Segment(1, 0, {}, 1, dict) +
+                             Jbig2Segment(2, 6, {1}, 1,
+                                          testkit::Jbig2RegionInfo(400, 400, 0, 0, 0) +
+                                              testkit::Jbig2TextRegion({big}, placed, {}));
+    EXPECT_EQ(DecodeStream(data).rc, count == 4 ? 0 : 1) << count << " placements";
+  }
+}
+
+// The same for a halftone grid whose cells all land on one spot.
+TEST(Jbig2SymbolPage, HalftoneWorkIsBounded) {
+  const LowLimit limit;
+  Jbig2Image pattern(200, 200);
+  for (const int cells : {4, 4000}) {
+    testkit::Jbig2HalftoneOptions o;
+    o.mmr = true;
+    o.gridWidth = cells;
+    o.gridHeight = 1;
+    o.rx = 0;
+    const std::vector<uint32_t> gray(static_cast<size_t>(cells), 1);
+    const std::string data =
+        Jbig2Segment(0, 48, {}, 1, testkit::Jbig2PageInfo(200, 200)) +
+        Jbig2Segment(1, 16, {}, 1, testkit::Jbig2PatternDictionary({pattern, pattern}, 0, true)) +
+        Jbig2Segment(2, 22, {1}, 1,
+                     testkit::Jbig2RegionInfo(200, 200, 0, 0, 0) +
+                         testkit::Jbig2HalftoneRegion(gray, 2, 200, 200, 200, 200, o));
+    EXPECT_EQ(DecodeStream(data).rc, cells == 4 ? 0 : 1) << cells << " cells";
   }
 }
 
