@@ -39,6 +39,19 @@ CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, int fillPixel) {
   rowBytes_ = static_cast<int32_t>((width + 7) >> 3);
 }
 
+CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, std::vector<uint8_t>&& rows) {
+  const int64_t size = CheckedSize(width, height);
+  bytes_ = std::move(rows);
+  try {
+    bytes_.resize(static_cast<size_t>(size), 0x00);
+  } catch (const std::bad_alloc&) {
+    Fail(JBIG2_ERR_MEMORY);
+  }
+  width_ = static_cast<int32_t>(width);
+  height_ = static_cast<int32_t>(height);
+  rowBytes_ = static_cast<int32_t>((width + 7) >> 3);
+}
+
 void CJbig2Bitmap::SetPixel(int64_t x, int64_t y, int value) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t& byte = bytes_[static_cast<size_t>(y) * rowBytes_ + static_cast<size_t>(x >> 3)];
