@@ -14,7 +14,7 @@ thread_local int64_t t_workLeft = -1;
 }  // namespace
 
 CJbig2WorkScope::CJbig2WorkScope() : saved_(t_workLeft) {
-  t_workLeft = static_cast<int64_t>(GetCodecOutputLimit()) * kWorkPerLimitByte;
+  t_workLeft = static_cast<int64_t>(GetCodecOutputLimit()) / kLimitBytesPerWork;
 }
 
 CJbig2WorkScope::~CJbig2WorkScope() { t_workLeft = saved_; }

@@ -9,11 +9,11 @@
 
 namespace jbig2 {
 
-// Work a decoding may spend per byte of the output limit; a unit is one
-// pixel decoded or one byte composed. One per byte leaves the default limit
-// room for pages of a quarter of a billion pixels, and keeps the fuzzing
-// harnesses (16 MB) near a second per input.
-constexpr int64_t kWorkPerLimitByte = 1;
+// Bytes of output limit per unit of work a decoding may spend; a unit is
+// one pixel decoded or one byte composed. The default limit leaves room for
+// pages of 64 million pixels (a letter page at 900 dpi); the fuzzing
+// harnesses' 16 MB keep an instrumented build near a second per input.
+constexpr int64_t kLimitBytesPerWork = 4;
 // What decoding the fields of one symbol instance, one symbol or one height
 // class costs: arithmetic data past its end still decodes, so their count
 // alone would not bound the work.
