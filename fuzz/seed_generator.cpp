@@ -305,6 +305,28 @@ void BuiltCodecSeeds(const fs::path& dir) {
     seed({.kind = FILTER_JBIG2},
          page + testkit::Jbig2Segment(1, 38, {}, 1,
                                       testkit::Jbig2RegionInfo(64, 40, 0, 0, 0) + testkit::Jbig2GenericRegion(picture, mmr)));
+    // Symbol dictionaries and refined text regions in four strips, arithmetic and Huffman coded.
+    const std::vector<testkit::Jbig2Image> glyphs = {testkit::Jbig2Image::Random(5, 6, 1),
+                                                     testkit::Jbig2Image::Random(8, 6, 2),
+                                                     testkit::Jbig2Image::Random(4, 9, 3)};
+    std::vector<testkit::Jbig2NewSymbol> news;
+    for (const auto& g : glyphs) news.push_back({g});
+    const testkit::Jbig2Image refined = testkit::Jbig2Image::Random(6, 10, 4);
+    for (const bool huffman : {false, true}) {
+      testkit::Jbig2SymbolDictOptions dict;
+      dict.huffman = huffman;
+      testkit::Jbig2TextOptions text;
+      text.huffman = huffman;
+      text.refine = true;
+      text.logStrips = 2;
+      std::vector<testkit::Jbig2TextInstance> instances = {{0, 1, 1}, {1, 9, 2}, {2, 30, 12}, {0, 3, 20}};
+      instances[2].refined = &refined;
+      seed({.kind = FILTER_JBIG2},
+           page + testkit::Jbig2Segment(1, 0, {}, 1, testkit::Jbig2SymbolDictionary({}, news, dict)) +
+               testkit::Jbig2Segment(2, 6, {1}, 1,
+                                     testkit::Jbig2RegionInfo(64, 40, 0, 0, 0) +
+                                         testkit::Jbig2TextRegion(glyphs, instances, text)));
+    }
     const std::string jbig2Dir = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/decode/fixtures/jbig2/";
     std::ifstream jbig2List(jbig2Dir + "fixtures.txt");
     std::string entry;

@@ -1,6 +1,10 @@
 #include "support/jbig2_writer.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "decode/ccitt_encoder.h"
+#include "decode/jbig2/huffman_table.h"
 #include "decode/jbig2/mq_table.h"
 
 namespace testkit {
@@ -304,9 +308,10 @@ int Uniform(const Jbig2Image& r, int rx, int ry) {
 
 }  // namespace
 
-std::string Jbig2RefinementData(const Jbig2Image& img, const Jbig2Image& ref, const Jbig2RefinementOptions& o) {
-  std::vector<uint16_t> contexts(size_t{1} << (o.templ == 0 ? 13 : 10), 0);
-  MqEncoder enc;
+namespace {
+
+void EncodeRefinement(const Jbig2Image& img, const Jbig2Image& ref, const Jbig2RefinementOptions& o, MqEncoder& enc,
+                      std::vector<uint16_t>& contexts) {
   int ltp = 0;
   for (int y = 0; y < img.height; ++y) {
     const int ry = y - o.dy;
@@ -334,6 +339,16 @@ std::string Jbig2RefinementData(const Jbig2Image& img, const Jbig2Image& ref, co
       enc.Encode(img.Get(x, y), contexts[cx]);
     }
   }
+}
+
+std::vector<uint16_t> RefinementContexts(int templ) { return std::vector<uint16_t>(size_t{1} << (templ == 0 ? 13 : 10), 0); }
+
+}  // namespace
+
+std::string Jbig2RefinementData(const Jbig2Image& img, const Jbig2Image& ref, const Jbig2RefinementOptions& o) {
+  std::vector<uint16_t> contexts = RefinementContexts(o.templ);
+  MqEncoder enc;
+  EncodeRefinement(img, ref, o, enc, contexts);
   return enc.Finish();
 }
 
@@ -343,6 +358,367 @@ std::string Jbig2RefinementRegion(const Jbig2Image& image, const Jbig2Image& ref
   if (o.templ == 0)
     for (int v : o.at) out += static_cast<char>(static_cast<int8_t>(v));
   return out + Jbig2RefinementData(image, reference, o);
+}
+
+// ---- integer coders ----
+
+void Jbig2IntEncoder::Put(MqEncoder& enc, int sign, uint32_t prefix, int prefixBits, uint64_t value, int valueBits) {
+  unsigned prev = 1;
+  auto bit = [&](int b) {
+    enc.Encode(b, contexts_[prev]);
+    prev = prev < 256 ? ((prev << 1) | static_cast<unsigned>(b)) : ((((prev << 1) | static_cast<unsigned>(b)) & 511) | 256);
+  };
+  bit(sign);
+  for (int i = prefixBits - 1; i >= 0; --i) bit(static_cast<int>((prefix >> i) & 1));
+  for (int i = valueBits - 1; i >= 0; --i) bit(static_cast<int>((value >> i) & 1));
+}
+
+void Jbig2IntEncoder::Encode(MqEncoder& enc, int64_t value) {
+  const int sign = value < 0 ? 1 : 0;
+  const uint64_t v = static_cast<uint64_t>(value < 0 ? -value : value);
+  if (v < 4) return Put(enc, sign, 0b0, 1, v, 2);
+  if (v < 20) return Put(enc, sign, 0b10, 2, v - 4, 4);
+  if (v < 84) return Put(enc, sign, 0b110, 3, v - 20, 6);
+  if (v < 340) return Put(enc, sign, 0b1110, 4, v - 84, 8);
+  if (v < 4436) return Put(enc, sign, 0b11110, 5, v - 340, 12);
+  Put(enc, sign, 0b11111, 5, v - 4436, 32);
+}
+
+// Out-of-band is "minus zero".
+void Jbig2IntEncoder::EncodeOob(MqEncoder& enc) { Put(enc, 1, 0, 1, 0, 2); }
+
+void Jbig2IdEncoder::Encode(MqEncoder& enc, uint32_t id) {
+  uint64_t prev = 1;
+  for (int i = length_ - 1; i >= 0; --i) {
+    const int b = static_cast<int>((id >> i) & 1);
+    enc.Encode(b, contexts_[static_cast<size_t>(prev & ((uint64_t{1} << length_) - 1))]);
+    prev = (prev << 1) | static_cast<uint64_t>(b);
+  }
+}
+
+// ---- Huffman coding with the standard tables ----
+
+namespace {
+
+struct CodedLine {
+  int prefixLength;
+  uint32_t code;
+  int rangeLength;
+  int64_t low;
+  int kind;  // 0 normal, 1 lower range, 2 upper range, 3 out-of-band
+};
+
+// The lines of B.n with their code words (T.88 B.3).
+std::vector<CodedLine> CodedStandardTable(int n) {
+  const jbig2::Jbig2TableSpecTD spec = jbig2::StandardTableSpec(n);
+  const int count = static_cast<int>(spec.lines.size());
+  const int oob = spec.HTOOB ? count - 1 : -1;
+  const int lower = count - (spec.HTOOB ? 3 : 2);
+  std::vector<CodedLine> lines;
+  int maxLength = 0;
+  std::vector<int> lengthCount(40, 0);
+  for (int i = 0; i < count; ++i) {
+    const auto& l = spec.lines[static_cast<size_t>(i)];
+    const int kind = i == oob ? 3 : i == lower ? 1 : i == lower + 1 ? 2 : 0;
+    lines.push_back({l.PREFLEN, 0, l.RANGELEN, l.RANGELOW, kind});
+    if (l.PREFLEN > 0) ++lengthCount[static_cast<size_t>(l.PREFLEN)];
+    maxLength = std::max(maxLength, l.PREFLEN);
+  }
+  uint32_t first = 0;
+  for (int length = 1; length <= maxLength; ++length) {
+    first = (first + static_cast<uint32_t>(length == 1 ? 0 : lengthCount[static_cast<size_t>(length - 1)])) << 1;
+    uint32_t code = first;
+    for (CodedLine& line : lines)
+      if (line.prefixLength == length) line.code = code++;
+  }
+  return lines;
+}
+
+}  // namespace
+
+Jbig2HuffmanWriter& Jbig2HuffmanWriter::Bits(uint64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    current_ = static_cast<uint8_t>((current_ << 1) | ((value >> i) & 1));
+    if (++used_ == 8) {
+      out_ += static_cast<char>(current_);
+      current_ = 0;
+      used_ = 0;
+    }
+  }
+  return *this;
+}
+
+Jbig2HuffmanWriter& Jbig2HuffmanWriter::Value(int table, int64_t value) {
+  const std::vector<CodedLine> lines = CodedStandardTable(table);
+  for (const CodedLine& l : lines) {
+    if (l.kind != 0 || l.prefixLength == 0) continue;
+    if (value >= l.low && value - l.low < (int64_t{1} << l.rangeLength)) {
+      return Bits(l.code, l.prefixLength).Bits(static_cast<uint64_t>(value - l.low), l.rangeLength);
+    }
+  }
+  for (const CodedLine& l : lines) {
+    if (l.prefixLength == 0) continue;
+    if (l.kind == 1 && value <= l.low) return Bits(l.code, l.prefixLength).Bits(static_cast<uint64_t>(l.low - value), 32);
+    if (l.kind == 2 && value >= l.low) return Bits(l.code, l.prefixLength).Bits(static_cast<uint64_t>(value - l.low), 32);
+  }
+  throw std::invalid_argument("table B." + std::to_string(table) + " holds no code for " + std::to_string(value));
+}
+
+Jbig2HuffmanWriter& Jbig2HuffmanWriter::Oob(int table) {
+  for (const CodedLine& l : CodedStandardTable(table))
+    if (l.kind == 3) return Bits(l.code, l.prefixLength);
+  throw std::invalid_argument("table B." + std::to_string(table) + " has no out-of-band code");
+}
+
+Jbig2HuffmanWriter& Jbig2HuffmanWriter::Align() {
+  if (used_ != 0) Bits(0, 8 - used_);
+  return *this;
+}
+
+Jbig2HuffmanWriter& Jbig2HuffmanWriter::Bytes(const std::string& bytes) {
+  Align();
+  out_ += bytes;
+  return *this;
+}
+
+std::string Jbig2HuffmanWriter::Data() const {
+  return used_ == 0 ? out_ : out_ + static_cast<char>(current_ << (8 - used_));
+}
+
+// ---- symbol dictionaries ----
+
+namespace {
+
+int CodeLength(size_t count) {
+  int length = 0;
+  while ((size_t{1} << length) < count) ++length;
+  return length;
+}
+
+}  // namespace
+
+std::string Jbig2SymbolDictionary(const std::vector<Jbig2Image>& inputSymbols,
+                                  const std::vector<Jbig2NewSymbol>& newSymbols, const Jbig2SymbolDictOptions& o) {
+  const size_t known = inputSymbols.size() + newSymbols.size();
+  std::vector<bool> exported = o.exported;
+  if (exported.empty()) {
+    exported.assign(known, false);
+    for (size_t i = inputSymbols.size(); i < known; ++i) exported[i] = true;
+  }
+  if (exported.size() != known) throw std::invalid_argument("one export flag per known symbol");
+  uint32_t exportCount = 0;
+  for (bool e : exported) exportCount += e ? 1 : 0;
+
+  uint16_t flags = static_cast<uint16_t>((o.huffman ? 1 : 0) | (o.refagg ? 2 : 0) | (o.templ << 10) | (o.rtempl << 12));
+  std::string out = Jbig2Be16(flags);
+  if (!o.huffman) {
+    const std::vector<int> at = o.at.empty() ? Jbig2NominalAt(o.templ) : o.at;
+    for (int v : at) out += static_cast<char>(static_cast<int8_t>(v));
+  }
+  if (o.refagg && o.rtempl == 0)
+    for (int v : o.rat) out += static_cast<char>(static_cast<int8_t>(v));
+  out += Jbig2Be32(exportCount) + Jbig2Be32(static_cast<uint32_t>(newSymbols.size()));
+
+  // Every symbol known so far, for the references.
+  std::vector<const Jbig2Image*> all;
+  for (const Jbig2Image& s : inputSymbols) all.push_back(&s);
+  for (const Jbig2NewSymbol& s : newSymbols) all.push_back(&s.image);
+  const int idLength = CodeLength(known);
+
+  MqEncoder enc;
+  Jbig2IntEncoder iadh, iadw, iaex, iaai, iardx, iardy;
+  Jbig2IdEncoder iaid(idLength);
+  std::vector<uint16_t> generic(size_t{1} << kBits[o.templ], 0);
+  std::vector<uint16_t> refinement = RefinementContexts(o.rtempl);
+  Jbig2GenericOptions g;
+  g.templ = o.templ;
+  g.at = o.at;
+  Jbig2HuffmanWriter bits;
+
+  Jbig2RefinementOptions r;
+  r.templ = o.rtempl;
+  r.at = o.rat;
+  auto refine = [&](const Jbig2NewSymbol& s) {
+    if (s.refersTo < 0 || static_cast<size_t>(s.refersTo) >= known) throw std::invalid_argument("no reference");
+    r.dx = s.rdx;
+    r.dy = s.rdy;
+    const Jbig2Image& reference = *all[static_cast<size_t>(s.refersTo)];
+    if (o.huffman) {
+      bits.Value(1, 1).Bits(static_cast<uint64_t>(s.refersTo), idLength).Value(15, s.rdx).Value(15, s.rdy);
+      MqEncoder own;
+      EncodeRefinement(s.image, reference, r, own, refinement);
+      const std::string data = own.Finish();
+      bits.Value(1, static_cast<int64_t>(data.size())).Bytes(data);
+    } else {
+      iaai.Encode(enc, 1);
+      iaid.Encode(enc, static_cast<uint32_t>(s.refersTo));
+      iardx.Encode(enc, s.rdx);
+      iardy.Encode(enc, s.rdy);
+      EncodeRefinement(s.image, reference, r, enc, refinement);
+    }
+  };
+
+  int height = 0;
+  for (size_t first = 0; first < newSymbols.size();) {
+    size_t end = first;
+    const int classHeight = newSymbols[first].image.height;
+    while (end < newSymbols.size() && newSymbols[end].image.height == classHeight) ++end;
+    if (o.huffman) bits.Value(4, classHeight - height);
+    else iadh.Encode(enc, classHeight - height);
+    height = classHeight;
+    int width = 0;
+    int totalWidth = 0;
+    for (size_t i = first; i < end; ++i) {
+      const Jbig2NewSymbol& s = newSymbols[i];
+      if (o.huffman) bits.Value(2, s.image.width - width);
+      else iadw.Encode(enc, s.image.width - width);
+      width = s.image.width;
+      totalWidth += width;
+      if (o.refagg) refine(s);
+      else if (!o.huffman) EncodeGeneric(s.image, g, enc, generic);
+    }
+    if (o.huffman) bits.Oob(2);
+    else iadw.EncodeOob(enc);
+    if (o.huffman && !o.refagg) {
+      // The class's symbols side by side in one collective bitmap.
+      Jbig2Image collective(totalWidth, classHeight);
+      int x = 0;
+      for (size_t i = first; i < end; ++i) {
+        const Jbig2Image& img = newSymbols[i].image;
+        for (int y = 0; y < img.height; ++y)
+          for (int c = 0; c < img.width; ++c) collective.Set(x + c, y, img.Get(c, y));
+        x += img.width;
+      }
+      if (o.uncompressed) {
+        bits.Value(1, 0).Bytes(collective.Packed());
+      } else {
+        const std::string mmr = Jbig2MmrData(collective);
+        bits.Value(1, static_cast<int64_t>(mmr.size())).Bytes(mmr);
+      }
+    }
+    first = end;
+  }
+
+  // Export runs over every known symbol, alternating from "not exported".
+  bool flag = false;
+  for (size_t i = 0; i < known; flag = !flag) {
+    size_t run = 0;
+    while (i + run < known && exported[i + run] == flag) ++run;
+    if (o.huffman) bits.Value(1, static_cast<int64_t>(run));
+    else iaex.Encode(enc, static_cast<int64_t>(run));
+    i += run;
+  }
+  return out + (o.huffman ? bits.Data() : enc.Finish());
+}
+
+// ---- text regions ----
+
+std::string Jbig2TextRegion(const std::vector<Jbig2Image>& symbols, const std::vector<Jbig2TextInstance>& instances,
+                            const Jbig2TextOptions& o) {
+  const int strips = 1 << o.logStrips;
+  uint16_t flags = static_cast<uint16_t>((o.huffman ? 1 : 0) | (o.refine ? 2 : 0) | (o.logStrips << 2) |
+                                         (o.refCorner << 4) | (o.transposed ? 0x40 : 0) | (o.combop << 7) |
+                                         (o.defPixel << 9) | ((o.dsOffset & 0x1F) << 10) | (o.rtempl << 15));
+  std::string out = Jbig2Be16(flags);
+  // FS B.6, DS B.8, DT B.11, RDW to RDY B.15 (choice 1), RSIZE B.1.
+  if (o.huffman) out += Jbig2Be16(0x1540);
+  if (o.refine && o.rtempl == 0)
+    for (int v : o.rat) out += static_cast<char>(static_cast<int8_t>(v));
+  out += Jbig2Be32(static_cast<uint32_t>(instances.size()));
+
+  MqEncoder enc;
+  Jbig2IntEncoder iadt, iafs, iads, iait, iari, iardw, iardh, iardx, iardy;
+  const int idLength = CodeLength(symbols.size());
+  Jbig2IdEncoder iaid(idLength);
+  std::vector<uint16_t> refinement = RefinementContexts(o.rtempl);
+  Jbig2HuffmanWriter bits;
+  if (o.huffman) {
+    // Symbol ID codes all of one length L: run code L gets "00", run
+    // code 32 (repeat the previous length 3 to 6 times) "01".
+    const int length = std::max(idLength, 1);
+    for (int code = 0; code < 35; ++code) bits.Bits(code == length || code == 32 ? 2 : 0, 4);
+    size_t done = 0;
+    while (done < symbols.size()) {
+      const size_t left = symbols.size() - done;
+      if (done > 0 && left >= 3) {
+        const size_t repeat = std::min<size_t>(left, 6);
+        bits.Bits(0b01, 2).Bits(repeat - 3, 2);
+        done += repeat;
+      } else {
+        bits.Bits(0b00, 2);
+        ++done;
+      }
+    }
+    bits.Align();
+  }
+  auto value = [&](Jbig2IntEncoder& ia, int table, int64_t v) {
+    if (o.huffman) bits.Value(table, v);
+    else ia.Encode(enc, v);
+  };
+
+  // T rounds down to its strip; the first DT sets STRIPT to -DT x strips.
+  auto stripOf = [&](int64_t t) { return (t >= 0 ? t / strips : -((-t + strips - 1) / strips)) * strips; };
+  const int64_t start = o.huffman ? 1 : 0;
+  value(iadt, 11, start);
+  int64_t stripT = -start * strips;
+  int64_t firstS = 0;
+  int64_t curS = 0;
+  for (size_t i = 0; i < instances.size();) {
+    const int64_t strip = stripOf(instances[i].t);
+    value(iadt, 11, (strip - stripT) / strips);
+    stripT = strip;
+    bool first = true;
+    for (; i < instances.size() && stripOf(instances[i].t) == strip; ++i) {
+      const Jbig2TextInstance& in = instances[i];
+      if (first) {
+        value(iafs, 6, in.s - firstS);
+        firstS = in.s;
+        first = false;
+      } else {
+        value(iads, 8, in.s - curS - o.dsOffset);
+      }
+      if (strips != 1) {
+        if (o.huffman) bits.Bits(static_cast<uint64_t>(in.t - strip), o.logStrips);
+        else iait.Encode(enc, in.t - strip);
+      }
+      if (o.huffman) bits.Bits(static_cast<uint64_t>(in.id), std::max(idLength, 1));
+      else iaid.Encode(enc, static_cast<uint32_t>(in.id));
+      const Jbig2Image& symbol = symbols.at(static_cast<size_t>(in.id));
+      const Jbig2Image* placed = &symbol;
+      if (o.refine) {
+        if (o.huffman) bits.Bits(in.refined != nullptr ? 1 : 0, 1);
+        else iari.Encode(enc, in.refined != nullptr ? 1 : 0);
+      }
+      if (o.refine && in.refined != nullptr) {
+        placed = in.refined;
+        const int rdw = placed->width - symbol.width;
+        const int rdh = placed->height - symbol.height;
+        value(iardw, 15, rdw);
+        value(iardh, 15, rdh);
+        value(iardx, 15, in.rdx);
+        value(iardy, 15, in.rdy);
+        Jbig2RefinementOptions r;
+        r.templ = o.rtempl;
+        r.at = o.rat;
+        // floor(RDW / 2) + RDX, and the same for the rows.
+        r.dx = (rdw >> 1) + in.rdx;
+        r.dy = (rdh >> 1) + in.rdy;
+        if (o.huffman) {
+          MqEncoder own;
+          EncodeRefinement(*placed, symbol, r, own, refinement);
+          const std::string data = own.Finish();
+          bits.Value(1, static_cast<int64_t>(data.size())).Bytes(data);
+        } else {
+          EncodeRefinement(*placed, symbol, r, enc, refinement);
+        }
+      }
+      // The cursor ends on the instance's far edge along S.
+      curS = in.s + (o.transposed ? placed->height : placed->width) - 1;
+    }
+    if (o.huffman) bits.Oob(8);
+    else iads.EncodeOob(enc);
+  }
+  return out + (o.huffman ? bits.Data() : enc.Finish());
 }
 
 // ---- segments ----

@@ -1,8 +1,9 @@
 #pragma once
 // Test kit: writes JBIG2 data (embedded organisation) for the decoder's
 // tests: an MQ encoder after T.88 Annex E.2, generic regions coded with it
-// or with MMR (T.6), segment headers, page information and region
-// information fields.
+// or with MMR (T.6), symbol dictionaries and text regions (arithmetic or
+// Huffman coded with the standard tables), segment headers, page
+// information and region information fields.
 //
 //   testkit::Jbig2Image img(40, 20);  img.Set(3, 4);
 //   std::string page = testkit::Jbig2PageInfo(40, 20);
@@ -103,6 +104,107 @@ std::string Jbig2RefinementData(const Jbig2Image& image, const Jbig2Image& refer
 // Flags byte, adaptive pixels (template 0), coded data.
 std::string Jbig2RefinementRegion(const Jbig2Image& image, const Jbig2Image& reference,
                                   const Jbig2RefinementOptions& options);
+
+// ---- symbol dictionaries and text regions ----
+
+// The arithmetic integer coder (IAx) of one field, its states kept between values.
+class Jbig2IntEncoder {
+ public:
+  void Encode(MqEncoder& enc, int64_t value);
+  void EncodeOob(MqEncoder& enc);
+
+ private:
+  void Put(MqEncoder& enc, int sign, uint32_t prefix, int prefixBits, uint64_t value, int valueBits);
+  std::vector<uint16_t> contexts_ = std::vector<uint16_t>(512, 0);
+};
+
+// Symbol IDs of codeLength bits (IAID).
+class Jbig2IdEncoder {
+ public:
+  explicit Jbig2IdEncoder(int codeLength) : length_(codeLength), contexts_(size_t{1} << codeLength, 0) {}
+  void Encode(MqEncoder& enc, uint32_t id);
+
+ private:
+  int length_;
+  std::vector<uint16_t> contexts_;
+};
+
+// Bits most significant first, and values coded with a standard table B.n
+// (its code words assigned from the prefix lengths as T.88 B.3 does). A value
+// no line of the table covers throws std::invalid_argument.
+class Jbig2HuffmanWriter {
+ public:
+  Jbig2HuffmanWriter& Bits(uint64_t value, int count);
+  Jbig2HuffmanWriter& Value(int table, int64_t value);
+  Jbig2HuffmanWriter& Oob(int table);
+  Jbig2HuffmanWriter& Align();
+  Jbig2HuffmanWriter& Bytes(const std::string& bytes);
+  std::string Data() const;
+
+ private:
+  std::string out_;
+  uint8_t current_ = 0;
+  int used_ = 0;
+};
+
+// A new symbol of a dictionary. With refinement/aggregation coding each is
+// a refinement of known symbol refersTo (input symbols first, then the new
+// ones before it), its reference moved by (rdx, rdy).
+struct Jbig2NewSymbol {
+  Jbig2Image image;
+  int refersTo = -1;
+  int rdx = 0;
+  int rdy = 0;
+};
+
+struct Jbig2SymbolDictOptions {
+  bool huffman = false;       // SDHUFF: tables B.4 (DH), B.2 (DW), B.1 (BMSIZE, REFAGGNINST, export runs)
+  bool refagg = false;        // SDREFAGG
+  bool uncompressed = false;  // Huffman without refagg: collective bitmaps as raw rows (BMSIZE 0), else MMR
+  int templ = 0;              // SDTEMPLATE
+  std::vector<int> at;        // SDAT, the nominal ones when empty
+  int rtempl = 0;             // SDRTEMPLATE
+  std::vector<int> rat{-1, -1, -1, -1};  // SDRAT (template 0)
+  // Which symbols (input then new) are exported; every new one when empty.
+  std::vector<bool> exported;
+};
+
+// A symbol dictionary segment's data. Consecutive symbols of one height form
+// a height class; with Huffman coding the heights may only grow from class to
+// class and widths within a class (B.4 and B.2 hold no negative values).
+std::string Jbig2SymbolDictionary(const std::vector<Jbig2Image>& inputSymbols,
+                                  const std::vector<Jbig2NewSymbol>& newSymbols, const Jbig2SymbolDictOptions& options);
+
+// One symbol instance of a text region: the symbol and the S and T the data
+// give it (S before the reference corner moves the cursor; for TOPLEFT
+// untransposed, the top-left pixel at (s, t)). A refined instance gives its
+// refined picture and the reference offsets RDX and RDY.
+struct Jbig2TextInstance {
+  int id = 0;
+  int64_t s = 0;
+  int64_t t = 0;
+  const Jbig2Image* refined = nullptr;
+  int rdx = 0;
+  int rdy = 0;
+};
+
+struct Jbig2TextOptions {
+  bool huffman = false;   // SBHUFF: tables B.6 (FS), B.8 (DS), B.11 (DT), B.15 (RDW..RDY), B.1 (RSIZE)
+  bool refine = false;    // SBREFINE
+  int logStrips = 0;      // LOGSBSTRIPS
+  int refCorner = 1;      // REFCORNER (1 TOPLEFT)
+  bool transposed = false;
+  int combop = 0;         // SBCOMBOP
+  int defPixel = 0;       // SBDEFPIXEL
+  int dsOffset = 0;       // SBDSOFFSET (-16 to 15)
+  int rtempl = 0;         // SBRTEMPLATE
+  std::vector<int> rat{-1, -1, -1, -1};  // SBRAT (template 0)
+};
+
+// A text region segment's data after its region information. Instances of
+// one strip (T rounded down to a multiple of the strip size) come together.
+std::string Jbig2TextRegion(const std::vector<Jbig2Image>& symbols, const std::vector<Jbig2TextInstance>& instances,
+                            const Jbig2TextOptions& options);
 
 std::string Jbig2Be32(uint32_t v);
 std::string Jbig2Be16(uint16_t v);

@@ -5,6 +5,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -30,6 +31,19 @@ CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, int fillPixel) {
   const int64_t size = CheckedSize(width, height);
   try {
     bytes_.assign(static_cast<size_t>(size), fillPixel != 0 ? 0xFF : 0x00);
+  } catch (const std::bad_alloc&) {
+    Fail(JBIG2_ERR_MEMORY);
+  }
+  width_ = static_cast<int32_t>(width);
+  height_ = static_cast<int32_t>(height);
+  rowBytes_ = static_cast<int32_t>((width + 7) >> 3);
+}
+
+CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, std::vector<uint8_t>&& rows) {
+  const int64_t size = CheckedSize(width, height);
+  bytes_ = std::move(rows);
+  try {
+    bytes_.resize(static_cast<size_t>(size), 0x00);
   } catch (const std::bad_alloc&) {
     Fail(JBIG2_ERR_MEMORY);
   }
@@ -74,19 +88,47 @@ void CJbig2Bitmap::Compose(int64_t x, int64_t y, const CJbig2Bitmap& region, COM
   w = std::min(w, static_cast<int64_t>(width_) - x);
   h = std::min(h, static_cast<int64_t>(height_) - y);
   if (w <= 0 || h <= 0) return;
+  // A byte of the destination at a time: the source bits that fall on it
+  // come from two neighbouring source bytes, at the same shift all along.
+  const int64_t firstByte = x >> 3;
+  const int64_t lastByte = (x + w - 1) >> 3;
+  const int64_t count = lastByte - firstByte + 1;
+  SpendWork(h * count);
+  const int64_t sourceRowBytes = region.rowBytes_;
+  const int64_t firstIndex = (firstByte * 8 - x + sx) >> 3;  // floor, may be -1
+  const int shift = static_cast<int>((sx - x) & 7);
+  const auto head = static_cast<uint8_t>(0xFFu >> (x & 7));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7 - ((x + w - 1) & 7)));
+  std::vector<uint8_t> line(static_cast<size_t>(count));
+  auto apply = [&](uint8_t* dst, auto combine) {
+    if (count == 1) {
+      const uint8_t mask = head & tail;
+      dst[0] = static_cast<uint8_t>((dst[0] & ~mask) | (combine(line[0], dst[0]) & mask));
+      return;
+    }
+    dst[0] = static_cast<uint8_t>((dst[0] & ~head) | (combine(line[0], dst[0]) & head));
+    for (int64_t k = 1; k < count - 1; ++k) dst[k] = combine(line[static_cast<size_t>(k)], dst[k]);
+    const int64_t last = count - 1;
+    dst[last] = static_cast<uint8_t>((dst[last] & ~tail) | (combine(line[static_cast<size_t>(last)], dst[last]) & tail));
+  };
   for (int64_t r = 0; r < h; ++r) {
-    for (int64_t c = 0; c < w; ++c) {
-      const int s = region.GetPixel(sx + c, sy + r);
-      const int d = GetPixel(x + c, y + r);
-      int v = d;
-      switch (op) {
-        case COMBOP_OR: v = s | d; break;
-        case COMBOP_AND: v = s & d; break;
-        case COMBOP_XOR: v = s ^ d; break;
-        case COMBOP_XNOR: v = (s ^ d) ^ 1; break;
-        case COMBOP_REPLACE: v = s; break;
-      }
-      SetPixel(x + c, y + r, v);
+    const uint8_t* src = region.Row(static_cast<int32_t>(sy + r));
+    auto at = [&](int64_t i) -> unsigned { return i >= 0 && i < sourceRowBytes ? src[i] : 0u; };
+    // Only the two ends can reach outside the source row.
+    for (int64_t k = 0; k < count; ++k) {
+      const int64_t i = firstIndex + k;
+      const bool inside = k > 0 && k < count - 1;
+      const unsigned hi = inside ? src[i] : at(i);
+      const unsigned lo = inside ? src[i + 1] : at(i + 1);
+      line[static_cast<size_t>(k)] = static_cast<uint8_t>(((hi << 8 | lo) << shift) >> 8);
+    }
+    uint8_t* dst = Row(static_cast<int32_t>(y + r)) + firstByte;
+    switch (op) {
+      case COMBOP_OR: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a | b); }); break;
+      case COMBOP_AND: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a & b); }); break;
+      case COMBOP_XOR: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a ^ b); }); break;
+      case COMBOP_XNOR: apply(dst, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(~(a ^ b)); }); break;
+      case COMBOP_REPLACE: apply(dst, [](uint8_t a, uint8_t) { return a; }); break;
     }
   }
 }

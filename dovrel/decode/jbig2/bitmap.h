@@ -26,6 +26,9 @@ class CJbig2Bitmap {
   // Fails with JBIG2_ERR_MEMORY when the size is negative, passes the codec
   // output limit or cannot be allocated.
   CJbig2Bitmap(int64_t width, int64_t height, int fillPixel);
+  // Takes rows already decoded (white rows added or extra bytes dropped to
+  // fit), so a decoder's buffer becomes the bitmap without a copy.
+  CJbig2Bitmap(int64_t width, int64_t height, std::vector<uint8_t>&& rows);
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

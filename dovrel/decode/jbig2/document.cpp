@@ -9,6 +9,7 @@
 #include "decode/jbig2/region_reader.h"
 #include "decode/jbig2/symbol_dictionary.h"
 #include "decode/jbig2/text_region.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -26,6 +27,7 @@ const CJbig2RetainedSegment* CJbig2Document::FindSegment(uint32_t number) const 
 }
 
 JBIG2_RESULT CJbig2Document::ReadStream(const uint8_t* bytes, int64_t length) {
+  const CJbig2WorkScope work;
   int64_t position = 0;
   for (;;) {
     // Too little left for a header, a header that does not fit, or a data

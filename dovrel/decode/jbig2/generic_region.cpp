@@ -5,6 +5,7 @@
 #include "decode/ccitt_mmr.h"
 #include "decode/codec_dispatch.h"
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -70,6 +71,7 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
     Fail(JBIG2_ERR_DATA);
   }
   CJbig2Bitmap bitmap(params.GBW, params.GBH, 0);
+  SpendWork(static_cast<int64_t>(bitmap.Width()) * bitmap.Height());
   const TemplateShapeTD& shape = kShapes[params.GBTEMPLATE];
   const unsigned mask1 = (1u << shape.count1) - 1;
   const unsigned mask2 = (1u << shape.count2) - 1;
@@ -115,18 +117,21 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
 }
 
 CJbig2Bitmap DecodeMmrGenericBitmap(int64_t GBW, int64_t GBH, const CJbig2DataView& data, int64_t* consumed) {
-  CJbig2Bitmap bitmap(GBW, GBH, 0);
+  // The size is checked (and the work counted) before the fax decoder
+  // allocates its rows; they then become the bitmap.
+  if (GBW < 0 || GBH < 0 || GBW > INT32_MAX || GBH > INT32_MAX || ((GBW + 7) >> 3) * GBH > GetCodecOutputLimit()) {
+    Fail(JBIG2_ERR_MEMORY);
+  }
+  SpendWork(GBW * GBH);
   *consumed = 0;
-  if (bitmap.Width() == 0 || bitmap.Height() == 0) return bitmap;
+  if (GBW == 0 || GBH == 0) return CJbig2Bitmap(GBW, GBH, 0);
   MmrBitmapTD mmr;
   const int rc = DecodeMmrBitmap(data.Bytes() + data.Position(), static_cast<size_t>(data.Remaining()),
-                                 bitmap.Width(), bitmap.Height(), true, &mmr);
+                                 static_cast<int32_t>(GBW), static_cast<int32_t>(GBH), true, &mmr);
   if (rc == CODEC_ERR_MEMORY) Fail(JBIG2_ERR_MEMORY);
   if (rc != CODEC_OK) Fail(JBIG2_ERR_DATA);
-  const size_t bytes = std::min(mmr.rows.size(), bitmap.Bytes().size());
-  std::copy(mmr.rows.begin(), mmr.rows.begin() + static_cast<std::ptrdiff_t>(bytes), bitmap.Row(0));
   *consumed = std::min(static_cast<int64_t>(mmr.consumed), data.Remaining());
-  return bitmap;
+  return CJbig2Bitmap(GBW, GBH, std::move(mmr.rows));
 }
 
 }  // namespace jbig2

@@ -8,6 +8,7 @@
 #include "decode/jbig2/generic_region.h"
 #include "decode/jbig2/jbig2_result.h"
 #include "decode/jbig2/region_reader.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -123,6 +124,9 @@ CJbig2Region ReadHalftoneRegion(CJbig2DataView& data, const std::vector<CJbig2Bi
     }
     if (!HMMR) data.Skip(std::min(decoder.BytesFetched(), data.Remaining()));
   }
+  // Cells that land outside the region cost a step each; those inside are
+  // counted by the composition.
+  SpendWork(HGW * HGH);
   for (int64_t mg = 0; mg < HGH; ++mg)
     for (int64_t ng = 0; ng < HGW; ++ng) {
       if (HENABLESKIP && skip.GetPixel(ng, mg) != 0) continue;

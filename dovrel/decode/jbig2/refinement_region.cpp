@@ -1,6 +1,7 @@
 #include "decode/jbig2/refinement_region.h"
 
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -48,6 +49,7 @@ CJbig2Bitmap DecodeRefinementBitmap(const Jbig2RefinementParamsTD& params, CJbig
   if (params.GRREFERENCE == nullptr || contexts.size() < (size_t{1} << kContextBits[templ])) Fail(JBIG2_ERR_DATA);
   const CJbig2Bitmap& reference = *params.GRREFERENCE;
   CJbig2Bitmap bitmap(params.GRW, params.GRH, 0);
+  SpendWork(static_cast<int64_t>(bitmap.Width()) * bitmap.Height());
   int ltp = 0;
   for (int32_t y = 0; y < bitmap.Height(); ++y) {
     if (params.TPGRON) ltp ^= decoder.DecodeBit(contexts[kTypicalContext[templ]]);

@@ -7,6 +7,7 @@
 #include "decode/jbig2/generic_region.h"
 #include "decode/jbig2/jbig2_result.h"
 #include "decode/jbig2/refinement_region.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -181,6 +182,7 @@ CJbig2SymbolList DictionaryDecoder::Run() {
   int64_t HCHEIGHT = 0;
   int64_t emptyClasses = 0;
   while (NSYMSDECODED_ < p_.SDNUMNEWSYMS) {
+    SpendWork(kFieldWork);
     HCHEIGHT += MustValue(p_.SDHUFFDH, IADH_);
     if (HCHEIGHT < 0 || HCHEIGHT > INT32_MAX) Fail(JBIG2_ERR_DATA);
     int64_t SYMWIDTH = 0;
@@ -192,6 +194,7 @@ CJbig2SymbolList DictionaryDecoder::Run() {
       const int64_t DW = Value(p_.SDHUFFDW, IADW_, &oob);
       if (oob) break;
       if (NSYMSDECODED_ + static_cast<int64_t>(widths.size()) >= p_.SDNUMNEWSYMS) Fail(JBIG2_ERR_DATA);
+      SpendWork(kFieldWork);
       SYMWIDTH += DW;
       TOTWIDTH += SYMWIDTH;
       if (SYMWIDTH < 0 || SYMWIDTH > INT32_MAX || TOTWIDTH > INT32_MAX) Fail(JBIG2_ERR_DATA);

@@ -6,6 +6,7 @@
 #include "decode/jbig2/jbig2_result.h"
 #include "decode/jbig2/refinement_region.h"
 #include "decode/jbig2/region_reader.h"
+#include "decode/jbig2/work_budget.h"
 
 namespace jbig2 {
 
@@ -100,6 +101,7 @@ CJbig2Bitmap DecodeTextRegion(const Jbig2TextParamsTD& p, Jbig2TextDecodersTD& d
         CURS += IDS + p.SBDSOFFSET;
       }
       if (NINSTANCES >= p.maxInstances) Fail(JBIG2_ERR_DATA);
+      SpendWork(kFieldWork);
       int64_t CURT = 0;
       if (p.SBSTRIPS != 1) CURT = huffman ? d.reader->ReadBits(p.LOGSBSTRIPS) : DecodeValue(d, nullptr, ia.IAIT);
       const int64_t T = STRIPT + CURT;
