@@ -451,10 +451,13 @@ TEST(PageImagesTest, ColourSpacesOfReencodedAndBitmapImages) {
   const auto flipped = b.Stream("<< /Subtype /Image /Width 8 /Height 16 /ColorSpace /DeviceCMYK "
                                 "/BitsPerComponent 8 >>",
                                 Str(halves));
-  // A DeviceN space whose colorants are not known: no image rather than a wrong one.
+  // A DeviceN space with more colorants than PDF allows: its pixel size is
+  // not known, so no image rather than a wrong one.
+  std::string colorants;
+  for (int i = 0; i < 33; ++i) colorants += "/C" + std::to_string(i) + " ";
   const auto devicen = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
-                                "/ColorSpace [/DeviceN [/A /B] /DeviceRGB " + tint.R() + "] >>",
-                                std::string(4, '\x80'));
+                                "/ColorSpace [/DeviceN [" + colorants + "] /DeviceRGB " + tint.R() + "] >>",
+                                std::string(66, '\x80'));
   OpenPage page(PageWith(b, {nibbles, spot, iccJpeg, flipped, devicen},
                          "q 2 0 0 1 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q q 8 0 0 8 0 0 cm /Im2 Do Q "
                          "q 8 0 0 -16 0 16 cm /Im3 Do Q q 2 0 0 1 0 0 cm /Im4 Do Q"));
