@@ -293,6 +293,12 @@ int FinishSampleOutputs(DocContextTD* ctx, bool alternateById, int32_t alternate
       *values = std::move(normalised);
       return PDF_OK;
     }
+    case CS_DEVICEGRAY:
+    case CS_DEVICERGB:
+    case CS_DEVICECMYK:
+      // Device values go on as they are, as with an alternate given by name.
+      *values = std::move(outputs);
+      return PDF_OK;
     default:
       *values = std::move(outputs);
       return 1;
@@ -333,7 +339,7 @@ int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vect
   if (ctx == nullptr || values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return 1;
   if (!FunctionIndexValid(ctx, functionIndex)) return 1;
   const ColorantTD& first = space.deviceN->colorants.front();
-  return FinishSampleOutputs(ctx, first.alternateFamily <= 0 && first.alternateId > 0, first.alternateId,
+  return FinishSampleOutputs(ctx, first.alternateId > 0, first.alternateId,
                              EvaluateTint(ctx, functionIndex, *values), values);
 }
 
