@@ -261,3 +261,40 @@ TEST(DeviceNSpaceTest, ColoursConvertThroughTheTintTransform) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Indexed space over a DeviceN base: each entry's tints go through the
+// base's tint transform, whether the base is written in place or named by
+// reference.
+TEST(DeviceNSpaceTest, IndexedPaletteConvertsThroughTheBase) {
+  const std::vector<ObjectSpec> objects = {
+      {"RGB", "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8 >>",
+       std::string("\xFF\xFF\xFF\x00\xFF\xFF\xFF\x00\xFF\x00\x00\xFF", 12)},
+      {"BASE", "[/DeviceN [/A /B] /DeviceRGB @RGB]", ""},
+  };
+  const Fixture f = Build(objects,
+                          "/InPlace [/Indexed [/DeviceN [/A /B] /DeviceRGB @RGB] 3 <0000 FF00 00FF FFFF>] "
+                          "/ByRef [/Indexed @BASE 3 <0000FF0000FFFFFF>] /Short [/Indexed @BASE 3 <FF00>]");
+  ColourDoc doc(f.bytes);
+  ASSERT_EQ(doc.loadResult, 0);
+  ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  // Blue, green, red, 0 for (1 - a, 1 - b, 1).
+  const std::string whole("\xFF\xFF\xFF\x00\xFF\xFF\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\x00", 16);
+  const std::pair<const char*, std::string> expected[] = {
+      {"InPlace", whole},
+      {"ByRef", whole},
+      {"Short", std::string("\xFF\xFF\x00\x00", 4) + std::string(12, '\0')},  // entries the table lacks are black
+  };
+  for (const auto& [name, palette] : expected) {
+    SCOPED_TRACE(name);
+    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, name, 1);
+    ASSERT_NE(space, nullptr);
+    ASSERT_TRUE(space->indexed);
+    EXPECT_EQ(space->indexed->info.baseFamily, CS_DEVICEN);
+    const ByteBufferTD& lookup = space->indexed->info.lookup;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lookup.data), static_cast<size_t>(lookup.length)), palette);
+  }
+}
+
+}  // namespace
