@@ -16,6 +16,7 @@
 #include "graphics/icc_colour.h"
 #include "graphics/colour_types.h"
 #include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
 namespace {
@@ -126,6 +127,17 @@ int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, con
   return AppendByteBuffer(palette, out, entries * 4);
 }
 
+// Whether a base by reference is a DeviceN or NChannel array: only those
+// are read here, for their colorants; other bases keep the palette rules
+// of a base not yet read.
+bool IsDeviceNArray(DocContextTD* ctx, const PdfValue& base) {
+  Status reached = Status::kOk;
+  (void)LoadObject(ctx, base.AsRef(), &reached);
+  if (!Ok(reached)) return false;
+  const ResolvedValue value = Resolve(ctx, base);
+  return value->IsArray() && ((*value)[0].IsName("DeviceN") || (*value)[0].IsName("NChannel"));
+}
+
 }  // namespace
 
 int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
@@ -196,7 +208,7 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
     const ObjRefTD ref = base.AsRef();
     self().indexed->info.baseId = ref.objectNumber;
     int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
-    if (at < 0 && ref.objectNumber > 0) {
+    if (at < 0 && ref.objectNumber > 0 && IsDeviceNArray(ctx, base)) {
       const size_t before = ctx->colour.colorSpaces.size();
       (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
       if (ctx->colour.colorSpaces.size() > before) at = static_cast<int32_t>(before);
