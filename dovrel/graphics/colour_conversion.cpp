@@ -118,31 +118,24 @@ void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::ve
   UserRgb(ctx, out);
 }
 
-int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
-                           const char* op, ColorValueTD* out, int32_t depth) {
-  if (!space.separation) return 1;
-  const SeparationTD& sep = *space.separation;
-  const ObjRefTD tint = sep.info.tintTransform;
-  // In-place tint transforms have keys of their own; a reference is found by
-  // its object number.
+namespace {
+
+// A tint transform's function: in-place ones have keys of their own, a
+// reference is found by its object number.
+const FunctionTD* TintFunction(DocContextTD* ctx, const ObjRefTD& tint) {
   const FunctionTD* function = FindFunction(ctx, tint.objectNumber, tint.generation);
-  if (function == nullptr) function = FindFunctionByNumber(ctx, tint.objectNumber);
-  if (function == nullptr) return PDF_OK;
-  std::vector<float> outputs;
-  EvaluateFunction(ctx, *function, operands, &outputs);
-  if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
+  return function != nullptr ? function : FindFunctionByNumber(ctx, tint.objectNumber);
+}
+
+// Tint-transform outputs in a device alternate: the family named (cmyk,
+// gray, rgb) or else the number of outputs decides.
+int ConvertTintOutputs(DocContextTD* ctx, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
+                       ColorValueTD* out) {
   const size_t n = outputs.size();
-  if (n == 0) return 1;
-  if (sep.alternateName.empty() && sep.info.alternateId > 0) {
-    return ConvertAt(ctx, nullptr, sep.info.alternateId, op, outputs, out, depth + 1) == PDF_OK ? PDF_OK : 1;
-  }
-  const bool cmyk = sep.alternateName == "DeviceCMYK";
-  const bool gray = sep.alternateName == "DeviceGray";
-  const bool rgb = sep.alternateName == "DeviceRGB";
   if ((cmyk || n == 4) && n >= 4) {
     CmykToRgb(outputs[0], outputs[1], outputs[2], outputs[3], &out->red, &out->green, &out->blue);
     ConvertOperandsWithUserProfile(ctx, "k", outputs.data(), 4, out);
-  } else if (gray || n == 1) {
+  } else if ((gray || n == 1) && n >= 1) {
     SetRgb(out, outputs[0], outputs[0], outputs[0]);
     ConvertOperandsWithUserProfile(ctx, "g", outputs.data(), 1, out);
   } else if ((rgb || n == 3) && n >= 3) {
@@ -152,6 +145,43 @@ int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const s
     return 1;
   }
   return PDF_OK;
+}
+
+}  // namespace
+
+int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                           const char* op, ColorValueTD* out, int32_t depth) {
+  if (!space.separation) return 1;
+  const SeparationTD& sep = *space.separation;
+  const FunctionTD* function = TintFunction(ctx, sep.info.tintTransform);
+  if (function == nullptr) return PDF_OK;
+  std::vector<float> outputs;
+  EvaluateFunction(ctx, *function, operands, &outputs);
+  if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
+  if (outputs.empty()) return 1;
+  if (sep.alternateName.empty() && sep.info.alternateId > 0) {
+    return ConvertAt(ctx, nullptr, sep.info.alternateId, op, outputs, out, depth + 1) == PDF_OK ? PDF_OK : 1;
+  }
+  return ConvertTintOutputs(ctx, outputs, sep.alternateName == "DeviceCMYK", sep.alternateName == "DeviceGray",
+                            sep.alternateName == "DeviceRGB", out);
+}
+
+int ConvertDeviceNColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                        const char* op, ColorValueTD* out, int32_t depth) {
+  if (!space.deviceN || space.deviceN->colorants.empty()) return 1;
+  const ColorantTD& first = space.deviceN->colorants.front();
+  const FunctionTD* function = TintFunction(ctx, first.tintTransform);
+  if (function == nullptr) return PDF_OK;
+  // As many outputs as the function has; the alternate takes what it needs.
+  std::vector<float> outputs;
+  EvaluateFunction(ctx, *function, operands, &outputs);
+  if (outputs.empty()) return 1;
+  // An alternate read by reference or in place is converted as that space.
+  if (first.alternateId > 0 && FindColorSpaceById(ctx, first.alternateId) != nullptr) {
+    return ConvertAt(ctx, nullptr, first.alternateId, op, outputs, out, depth + 1) == PDF_OK ? PDF_OK : 1;
+  }
+  return ConvertTintOutputs(ctx, outputs, first.alternateFamily == CS_DEVICECMYK,
+                            first.alternateFamily == CS_DEVICEGRAY, first.alternateFamily == CS_DEVICERGB, out);
 }
 
 namespace {
@@ -211,7 +241,11 @@ int ConvertAt(DocContextTD* ctx, const char* name, int32_t id, const char* op, c
         return ConvertAt(ctx, nullptr, space->pattern->head.id, op, operands, out, depth + 1);
       }
       return 1;
-    default:  // DeviceN and NChannel are not converted yet
+    case CS_DEVICEN:
+    case CS_NCHANNEL:
+      (void)ConvertDeviceNColor(ctx, *space, operands, op, out, depth);
+      break;
+    default:
       break;
   }
   return PDF_OK;
@@ -259,6 +293,12 @@ int FinishSampleOutputs(DocContextTD* ctx, bool alternateById, int32_t alternate
       *values = std::move(normalised);
       return PDF_OK;
     }
+    case CS_DEVICEGRAY:
+    case CS_DEVICERGB:
+    case CS_DEVICECMYK:
+      // Device values go on as they are, as with an alternate given by name.
+      *values = std::move(outputs);
+      return PDF_OK;
     default:
       *values = std::move(outputs);
       return 1;
@@ -299,7 +339,7 @@ int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vect
   if (ctx == nullptr || values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return 1;
   if (!FunctionIndexValid(ctx, functionIndex)) return 1;
   const ColorantTD& first = space.deviceN->colorants.front();
-  return FinishSampleOutputs(ctx, first.alternateFamily <= 0 && first.alternateId > 0, first.alternateId,
+  return FinishSampleOutputs(ctx, first.alternateId > 0, first.alternateId,
                              EvaluateTint(ctx, functionIndex, *values), values);
 }
 

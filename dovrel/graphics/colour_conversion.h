@@ -1,8 +1,8 @@
 #pragma once
 // Colour operands to RGB in any colour space of the document: device
 // families by formula, CalGray, CalRGB and Lab through CIE XYZ to sRGB,
-// ICCBased through its profile, Separation through its tint transform,
-// Pattern through its underlying space.
+// ICCBased through its profile, Separation, DeviceN and NChannel through
+// their tint transforms, Pattern through its underlying space.
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +27,10 @@ void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::ve
 // 0; 1 when the tint transform gave nothing or the alternate is not usable.
 int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
                            const char* op, ColorValueTD* out, int32_t depth);
+// The same for DeviceN and NChannel, through the first colorant's tint
+// transform and alternate.
+int ConvertDeviceNColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+                        const char* op, ColorValueTD* out, int32_t depth);
 
 // Finds the space (by id when above 0, else by name on the current page),
 // sets out's family and converts. 0 after a conversion; 1 when the space is

@@ -10,6 +10,7 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "graphics/colour_space_list.h"
+#include "graphics/devicen_space.h"
 #include "graphics/function_reader.h"
 #include "graphics/indexed_space.h"
 #include "object/filter_reader.h"
@@ -290,8 +291,9 @@ class SpaceWalk {
         result_ = array != nullptr ? ReadIndexedSpace(ctx_, *array, next, holder_) : ReadIndexedSpace(ctx_, none, 0, holder_);
         done_ = true;
         return 0;
-      default:  // DeviceN, NChannel: the family stands, the rest is passed over
-        space.family = family;
+      default:  // DeviceN, NChannel: the space ends the walk
+        // Its failures leave the record as far as read; the walk goes on.
+        (void)ReadDeviceNSpace(ctx_, array != nullptr ? *array : none, array != nullptr ? next : 0, holder_);
         done_ = true;
         return 0;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Reading colour spaces into the document's colour-space list: the walk over
 // a colour-space name or array, and the readers of the CalGray, CalRGB, Lab,
-// ICCBased, Separation and Pattern families. Indexed, DeviceN and NChannel
-// spaces keep their family and are passed over.
+// ICCBased, Separation and Pattern families; Indexed, DeviceN and NChannel
+// spaces have readers of their own.
 
 #include <cstdint>
 #include <string>

@@ -70,13 +70,18 @@ void LabSampleToRgb(uint8_t* p) {
 // The tint transform's place in the document's function list; -1 when it is
 // not there (the samples then stay as they are).
 int32_t TintFunctionIndex(const DocContextTD* ctx, const ColorSpaceTD& space) {
-  int32_t object = 0;
-  if (space.separation) object = space.separation->info.tintTransform.objectNumber;
-  else if (space.deviceN && !space.deviceN->colorants.empty())
-    object = space.deviceN->colorants.front().tintTransform.objectNumber;
-  if (object <= 0) return -1;
-  for (size_t i = 0; i < ctx->colour.functions.size(); ++i)
-    if (ctx->colour.functions[i].objectNumber == object) return static_cast<int32_t>(i);
+  ObjRefTD tint{};
+  if (space.separation) tint = space.separation->info.tintTransform;
+  else if (space.deviceN && !space.deviceN->colorants.empty()) tint = space.deviceN->colorants.front().tintTransform;
+  if (tint.objectNumber <= 0) return -1;
+  // Functions written in place share their object's number: both key words
+  // name one, the number alone the first of them.
+  const auto& functions = ctx->colour.functions;
+  for (size_t i = 0; i < functions.size(); ++i)
+    if (functions[i].objectNumber == tint.objectNumber && functions[i].keyWord == tint.generation)
+      return static_cast<int32_t>(i);
+  for (size_t i = 0; i < functions.size(); ++i)
+    if (functions[i].objectNumber == tint.objectNumber) return static_cast<int32_t>(i);
   return -1;
 }
 

@@ -142,8 +142,10 @@ int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
   if (value.IsRef()) {
     if (value.AsRef().objectNumber > 0 && ReadColorSpaceByRef(ctx, value.AsRef(), false, &index) != PDF_OK) index = -1;
   } else if (value.IsArray()) {
-    if (ReadNamedColorSpaceValue(ctx, "", value, image) == PDF_OK && !ctx->colour.colorSpaces.empty())
-      index = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
+    // The space read is the first record appended; its alternates follow it.
+    const size_t before = ctx->colour.colorSpaces.size();
+    if (ReadNamedColorSpaceValue(ctx, "", value, image) == PDF_OK && ctx->colour.colorSpaces.size() > before)
+      index = static_cast<int32_t>(before);
   } else if (value.IsName()) {
     const std::string& name = value.Text();
     int32_t family = CS_NONE;

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dovrel/pdf_result.h>
 
+#include "content/device_color.h"
 #include "document/doc_context.h"
+#include "graphics/colour_conversion.h"
+#include "graphics/function_reader.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/icc_colour.h"
 #include "graphics/colour_types.h"
 #include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
 namespace {
@@ -70,12 +75,75 @@ int IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, co
   return AppendByteBuffer(palette, black, (entries - held) * 4);
 }
 
+// The palette through a DeviceN or NChannel base: each entry's N bytes are
+// the tints of its tint transform, whose outputs go through the first
+// colorant's alternate. 1 when the base, its function or its colorants are
+// missing (the caller keeps the table), 0, or 5000.
+int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, const uint8_t* table,
+                           int32_t tableLength, ByteBufferTD* palette) {
+  const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(ctx, baseId) : nullptr;
+  if (base == nullptr || !base->deviceN || base->deviceN->colorants.empty() || table == nullptr) return 1;
+  const ColorantTD first = base->deviceN->colorants.front();
+  const size_t n = base->deviceN->colorants.size();
+  const FunctionTD* function = FindFunction(ctx, first.tintTransform.objectNumber, first.tintTransform.generation);
+  if (function == nullptr) function = FindFunctionByNumber(ctx, first.tintTransform.objectNumber);
+  if (function == nullptr) return 1;
+  const FunctionTD tint = *function;  // the list may grow while converting
+  const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
+  uint8_t out[kMaxPaletteEntries * 4] = {};
+  const auto byte = [](float v) {
+    if (!(v > 0.0f)) return uint8_t{0};
+    return v >= 1.0f ? uint8_t{255} : static_cast<uint8_t>(v * 255.0f);
+  };
+  for (int32_t i = 0; i < entries; ++i) {
+    const int64_t at = static_cast<int64_t>(i) * static_cast<int64_t>(n);
+    if (at + static_cast<int64_t>(n) > tableLength) break;  // missing entries stay black
+    std::vector<float> tints(n);
+    for (size_t k = 0; k < n; ++k) tints[k] = table[at + static_cast<int64_t>(k)] / 255.0f;
+    std::vector<float> values;
+    EvaluateFunction(ctx, tint, tints, &values);
+    if (values.empty()) continue;
+    ColorValueTD colour;
+    const size_t count = values.size();
+    if (first.alternateId > 0 && FindColorSpaceById(ctx, first.alternateId) != nullptr) {
+      (void)ConvertColorToRgb(ctx, nullptr, first.alternateId, "", values, &colour);
+    } else if (first.alternateFamily == CS_DEVICECMYK || count == 4) {
+      if (count < 4) continue;
+      CmykToRgb(values[0], values[1], values[2], values[3], &colour.red, &colour.green, &colour.blue);
+    } else if (first.alternateFamily == CS_DEVICEGRAY || count == 1) {
+      colour.red = colour.green = colour.blue = values[0];
+    } else if ((first.alternateFamily == CS_DEVICERGB || count == 3) && count >= 3) {
+      colour.red = values[0];
+      colour.green = values[1];
+      colour.blue = values[2];
+    } else {
+      continue;  // black
+    }
+    uint8_t* p = out + 4 * i;
+    p[0] = byte(colour.blue);
+    p[1] = byte(colour.green);
+    p[2] = byte(colour.red);
+  }
+  return AppendByteBuffer(palette, out, entries * 4);
+}
+
+// Whether a base by reference is a DeviceN or NChannel array: only those
+// are read here, for their colorants; other bases keep the palette rules
+// of a base not yet read.
+bool IsDeviceNArray(DocContextTD* ctx, const PdfValue& base) {
+  Status reached = Status::kOk;
+  (void)LoadObject(ctx, base.AsRef(), &reached);
+  if (!Ok(reached)) return false;
+  const ResolvedValue value = Resolve(ctx, base);
+  return value->IsArray() && ((*value)[0].IsName("DeviceN") || (*value)[0].IsName("NChannel"));
+}
+
 }  // namespace
 
 int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
                     int32_t tableLength, ByteBufferTD* palette) {
   if (table == nullptr || tableLength < 0) tableLength = 0;
-  if (baseComponents == 0) {  // DeviceN: kept as read until its conversion exists
+  if (baseComponents == 0) {  // DeviceN without its tint transform: kept as read
     const int32_t n = std::min(tableLength, kMaxPaletteEntries * 4);
     return n > 0 ? AppendByteBuffer(palette, table, n) : PDF_OK;
   }
@@ -105,10 +173,11 @@ int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, cons
 }
 
 int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
-  ColorSpaceTD* space = &ctx->colour.colorSpaces.back();
-  space->family = CS_INDEXED;
-  if (!space->indexed) space->indexed = std::make_unique<IndexedBlockTD>();
-  IndexedTD& info = space->indexed->info;
+  // A base read here is appended after the record: it is kept by index.
+  const size_t target = ctx->colour.colorSpaces.size() - 1;
+  const auto self = [ctx, target]() -> ColorSpaceTD& { return ctx->colour.colorSpaces[target]; };
+  self().family = CS_INDEXED;
+  if (!self().indexed) self().indexed = std::make_unique<IndexedBlockTD>();
 
   // The base: a name, an array or a reference.
   const PdfValue& base = array[next];
@@ -121,15 +190,29 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
       // The profile goes with the Indexed record, which stays Indexed; a
       // profile that cannot be read leaves the table to the fallback.
       (void)ReadIccBasedValue(ctx, base[1]);
-      space = &ctx->colour.colorSpaces.back();
-      space->family = CS_INDEXED;
+      self().family = CS_INDEXED;
       after = 2;
     }
-    if (base[after].IsRef()) space->indexed->info.baseId = base[after].AsRef().objectNumber;
+    if (family == CS_DEVICEN || family == CS_NCHANNEL) {
+      // Its colorants and tint transform make the palette: a space of its own.
+      const size_t before = ctx->colour.colorSpaces.size();
+      (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
+      if (ctx->colour.colorSpaces.size() > before) {
+        self().indexed->info.baseId = ctx->colour.colorSpaces[before].id.objectNumber;
+        family = ctx->colour.colorSpaces[before].family;
+      }
+    } else if (base[after].IsRef()) {
+      self().indexed->info.baseId = base[after].AsRef().objectNumber;
+    }
   } else if (base.IsRef()) {
     const ObjRefTD ref = base.AsRef();
-    info.baseId = ref.objectNumber;
-    const int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+    self().indexed->info.baseId = ref.objectNumber;
+    int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+    if (at < 0 && ref.objectNumber > 0 && IsDeviceNArray(ctx, base)) {
+      const size_t before = ctx->colour.colorSpaces.size();
+      (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
+      if (ctx->colour.colorSpaces.size() > before) at = static_cast<int32_t>(before);
+    }
     if (at >= 0) family = ctx->colour.colorSpaces[static_cast<size_t>(at)].family;
   } else if (base.IsName()) {
     const std::string& name = base.Text();
@@ -139,18 +222,17 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
       const ColorSpaceTD* named = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
       if (named != nullptr) {
         family = named->family;
-        info.baseId = named->id.objectNumber;
+        self().indexed->info.baseId = named->id.objectNumber;
       }
     }
   }
-  space = &ctx->colour.colorSpaces.back();
-  space->indexed->info.baseFamily = family;
+  self().indexed->info.baseFamily = family;
 
   // hival, not trusted: the table bounds the palette.
   int32_t hival = 255;
   const PdfValue& high = array[next + 1];
   if (high.IsNumber()) hival = high.AsInt32();
-  space->indexed->info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
+  self().indexed->info.hival = std::clamp(hival, 0, kMaxPaletteEntries - 1);
 
   // The lookup: a string or a stream.
   OwnedByteBuffer table;
@@ -165,8 +247,7 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
     if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;
     if (r != PDF_OK) return r;
   }
-  (void)holder;
-  space = &ctx->colour.colorSpaces.back();
+  ColorSpaceTD* space = &self();
   IndexedTD& done = space->indexed->info;
   const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId, space);
   int32_t use = comps;
@@ -175,9 +256,13 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
   RewindByteBuffer(&done.lookup, 1);
-  r = family == CS_ICCBASED ? IccLookupToPalette(IccBaseOf(ctx, space, done.baseId), done.hival, use, table->data,
-                                                 table->length, &done.lookup)
-                            : 1;
+  r = 1;
+  if (family == CS_ICCBASED) {
+    r = IccLookupToPalette(IccBaseOf(ctx, space, done.baseId), done.hival, use, table->data, table->length,
+                           &done.lookup);
+  } else if (family == CS_DEVICEN || family == CS_NCHANNEL) {
+    r = DeviceNLookupToPalette(ctx, done.baseId, done.hival, table->data, table->length, &done.lookup);
+  }
   if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
   return r;
 }

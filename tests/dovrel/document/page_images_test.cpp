@@ -1,6 +1,8 @@
 // Image XObjects of a page delivered as kind-2 items whose bytes are whole
 // files: the document's JPEG, re-encoded JPEG, BMP, PNG with transparency.
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "../graphics/colour_test_util.h"
 #include "../graphics/png_test_util.h"
 #include "page_test_util.h"
+#include "support/test_paths.h"
 #include "pictorin/raster_decode.h"
 
 #include <dovrel/pdf_colour.h>
@@ -397,6 +400,64 @@ TEST(PageImagesTest, SeparationImageConvertsOncePerTint) {
   EXPECT_NEAR(full[3], 255, 3);
 }
 
+// A DeviceN image of two colorants whose tint transform leads into
+// DeviceRGB, against the picture poppler's `pdfimages -png` gives for the
+// first of these pages (fixtures/devicen_two_colorants.png): re-encoded, so
+// within a mean of 6 and a 99th percentile of 32 per channel. The second
+// page says the same with the alternate by reference and the tint transform
+// written in place.
+std::string DeviceNImagePage(bool inPlace) {
+  testkit::PdfBuilder b;
+  const std::string function = "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.5 0.9] /N 1 >>";
+  const auto tint = b.Object(function);
+  const auto rgb = b.Object("/DeviceRGB");
+  constexpr int kWidth = 64, kHeight = 32;
+  std::string samples;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      samples += static_cast<char>(x * 4);
+      samples += static_cast<char>(y * 8);
+    }
+  }
+  testkit::StreamOpts flate;
+  flate.encoding = testkit::Flate;
+  const std::string space = inPlace ? "[/DeviceN [/Spot1 /Spot2] " + rgb.R() + " " + function + "]"
+                                    : "[/DeviceN [/Spot1 /Spot2] /DeviceRGB " + tint.R() + "]";
+  const auto im = b.Stream("<< /Subtype /Image /Width 64 /Height 32 /BitsPerComponent 8 /ColorSpace " + space + " >>",
+                           samples, flate);
+  return PageWith(b, {im}, "q 64 0 0 32 0 0 cm /Im0 Do Q");
+}
+
+TEST(PageImagesTest, DeviceNImageMatchesPdfimages) {
+  const std::string stored = testkit::ReadFileBytes(std::string(TABULON_SOURCE_DIR) +
+                                                    "/tests/dovrel/document/fixtures/devicen_two_colorants.png");
+  ASSERT_FALSE(stored.empty());
+  int width = 0, height = 0;
+  const Bytes expected = PngPixels(Bytes(stored.begin(), stored.end()), &width, &height);
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "alternate by reference, tint in place" : "alternate by name");
+    OpenPage page(DeviceNImagePage(inPlace));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+    qvgs::RasterTD raster;
+    ASSERT_EQ(qvgs::DecodeRaster(items[0].bytes.data(), items[0].bytes.size(), qvgs::RasterRequestTD(), &raster),
+              qvgs::RASTER_OK);
+    ASSERT_EQ(raster.components, 3);
+    ASSERT_EQ(raster.width, width);
+    ASSERT_EQ(raster.height, height);
+    std::vector<int> differences;
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+      for (size_t k = 0; k < 3; ++k) differences.push_back(std::abs(raster.pixels[3 * i + k] - expected[4 * i + k]));
+    std::sort(differences.begin(), differences.end());
+    double sum = 0;
+    for (int d : differences) sum += d;
+    EXPECT_LE(sum / differences.size(), 6.0);
+    EXPECT_LE(differences[differences.size() * 99 / 100], 32);
+  }
+}
+
 TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
   testkit::PdfBuilder b;
   std::vector<testkit::Ref> strips;
@@ -451,10 +512,13 @@ TEST(PageImagesTest, ColourSpacesOfReencodedAndBitmapImages) {
   const auto flipped = b.Stream("<< /Subtype /Image /Width 8 /Height 16 /ColorSpace /DeviceCMYK "
                                 "/BitsPerComponent 8 >>",
                                 Str(halves));
-  // A DeviceN space whose colorants are not known: no image rather than a wrong one.
+  // A DeviceN space with more colorants than PDF allows: its pixel size is
+  // not known, so no image rather than a wrong one.
+  std::string colorants;
+  for (int i = 0; i < 33; ++i) colorants += "/C" + std::to_string(i) + " ";
   const auto devicen = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 "
-                                "/ColorSpace [/DeviceN [/A /B] /DeviceRGB " + tint.R() + "] >>",
-                                std::string(4, '\x80'));
+                                "/ColorSpace [/DeviceN [" + colorants + "] /DeviceRGB " + tint.R() + "] >>",
+                                std::string(66, '\x80'));
   OpenPage page(PageWith(b, {nibbles, spot, iccJpeg, flipped, devicen},
                          "q 2 0 0 1 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q q 8 0 0 8 0 0 cm /Im2 Do Q "
                          "q 8 0 0 -16 0 16 cm /Im3 Do Q q 2 0 0 1 0 0 cm /Im4 Do Q"));

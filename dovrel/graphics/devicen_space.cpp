@@ -1,0 +1,242 @@
+#include "graphics/devicen_space.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "graphics/colour_space_list.h"
+#include "graphics/colour_space_reader.h"
+#include "graphics/function_reader.h"
+#include "object/object_resolver.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+// What a reference among the elements leads to.
+enum DEVICEN_ITEM_KIND : int32_t {
+  DEVICEN_ITEM_TINT = 1,
+  DEVICEN_ITEM_ATTRIBUTES = 2,
+  DEVICEN_ITEM_ALTERNATE = 16,
+  DEVICEN_ITEM_COLORANT = 32,
+};
+
+struct DeferredItemTD {
+  ObjRefTD ref{};
+  int32_t kind = 0;
+};
+
+// A colorant name as the records hold it: escapes decoded, at most 255 bytes.
+std::string ColorantName(const PdfValue& value) {
+  std::string name = value.IsName() ? value.Text() : std::string();
+  DecodeNameEscapes(name);
+  if (name.size() > sizeof(ColorantTD::name) - 1) name.resize(sizeof(ColorantTD::name) - 1);
+  return name;
+}
+
+class DeviceNReader {
+ public:
+  DeviceNReader(DocContextTD* ctx, const ObjRefTD& holder)
+      : ctx_(ctx), target_(ctx->colour.colorSpaces.size() - 1), holder_(holder), name_(Space().originName) {
+    // The space's own object is never read again from inside it.
+    if (Space().id.objectNumber > 0) visited_.insert(Space().id.objectNumber);
+  }
+
+  int Run(const PdfValue& array, size_t next) {
+    Space().family = CS_DEVICEN;
+    if (!ReadNames(array[next])) {
+      // The pixel size is unknown: no colorant block at all.
+      Space().deviceN.reset();
+      return PDF_ERR_READ;
+    }
+    ReadAlternate(array[next + 1]);
+    QueueTint(array[next + 2]);
+    const PdfValue& attributes = array[next + 3];
+    if (attributes.IsRef()) Queue(attributes.AsRef(), DEVICEN_ITEM_ATTRIBUTES);
+    else if (attributes.IsDict()) ReadAttributes(attributes);
+    int r = HandleQueued();
+    if (r == PDF_OK) r = ReadInPlaceAlternate();
+    if (r == PDF_OK) r = ReadInPlaceTint();
+    return r;
+  }
+
+ private:
+  ColorSpaceTD& Space() { return ctx_->colour.colorSpaces[target_]; }
+  std::vector<ColorantTD>& Colorants() { return Space().deviceN->colorants; }
+
+  // A names array gives one colorant each; anything else one unnamed.
+  bool ReadNames(const PdfValue& value) {
+    const ResolvedValue names = Resolve(ctx_, value);
+    std::vector<ColorantTD> colorants(1);
+    if (names->IsArray()) {
+      if (names->size() > static_cast<size_t>(kMaxDeviceNColorants)) return false;
+      colorants.assign(names->size(), ColorantTD{});
+      for (size_t i = 0; i < names->size(); ++i) {
+        const std::string name = ColorantName((*names)[i]);
+        std::memcpy(colorants[i].name, name.data(), name.size());
+      }
+    }
+    Space().deviceN = std::make_unique<DeviceNBlockTD>();
+    DeviceNBlockTD& block = *Space().deviceN;
+    block.colorants = std::move(colorants);
+    block.info.first = 1;
+    block.info.colorantCount = static_cast<int32_t>(block.colorants.size());
+    block.info.colorants = block.colorants.empty() ? nullptr : block.colorants.data();
+    return true;
+  }
+
+  void ReadAlternate(const PdfValue& alternate) {
+    std::vector<ColorantTD>& colorants = Colorants();
+    if (alternate.IsArray()) {
+      // Element by element, as far as there are colorants; the space itself
+      // is read in place after the references.
+      for (size_t i = 0; i < colorants.size() && i < alternate.size(); ++i) {
+        int32_t family = CS_NONE;
+        if (alternate[i].IsName()) GetColorSpaceFamily(&family, alternate[i].Text());
+        colorants[i].alternateFamily = family;
+      }
+      inPlaceAlternate_ = &alternate;
+    } else if (alternate.IsDict()) {
+      inPlaceAlternate_ = &alternate;
+    } else if (alternate.IsName()) {
+      int32_t family = CS_NONE;
+      GetColorSpaceFamily(&family, alternate.Text());
+      for (ColorantTD& c : colorants) c.alternateFamily = family;
+    } else if (alternate.IsRef() && alternate.AsRef().objectNumber > 0) {
+      Queue(alternate.AsRef(), DEVICEN_ITEM_ALTERNATE);
+      for (ColorantTD& c : colorants) c.alternateId = alternate.AsRef().objectNumber;
+    }
+  }
+
+  void QueueTint(const PdfValue& tint) {
+    if (tint.IsRef() && tint.AsRef().objectNumber > 0) {
+      Queue(tint.AsRef(), DEVICEN_ITEM_TINT);
+      SetTint(tint.AsRef());
+    } else if (tint.IsDict()) {
+      inPlaceTint_ = &tint;
+    }
+  }
+
+  void SetTint(const ObjRefTD& id) {
+    for (ColorantTD& c : Colorants()) c.tintTransform = id;
+  }
+
+  // Subtype and Colorants; Process and MixingHints are not used.
+  void ReadAttributes(const PdfValue& dict) {
+    for (size_t i = 0; i < dict.size(); ++i) {
+      const std::string& key = dict.KeyAt(i);
+      if (key == "Subtype") {
+        const ResolvedValue subtype = Resolve(ctx_, dict[i]);
+        if (subtype->IsName("NChannel")) Space().family = CS_NCHANNEL;
+        else if (subtype->IsName("DeviceN")) Space().family = CS_DEVICEN;
+      } else if (key == "Colorants") {
+        const ResolvedValue colorants = Resolve(ctx_, dict[i]);
+        if (colorants->IsDict()) ReadColorants(*colorants);
+      }
+    }
+  }
+
+  // A space given by reference for one of the space's colorants is read
+  // with the space; one written in place is not.
+  void ReadColorants(const PdfValue& dict) {
+    for (size_t i = 0; i < dict.size(); ++i) {
+      std::string key = dict.KeyAt(i);
+      DecodeNameEscapes(key);
+      if (key.size() > sizeof(ColorantTD::name) - 1) key.resize(sizeof(ColorantTD::name) - 1);
+      const auto& colorants = Colorants();
+      const bool named = std::any_of(colorants.begin(), colorants.end(),
+                                     [&key](const ColorantTD& c) { return key == c.name; });
+      if (named && dict[i].IsRef()) Queue(dict[i].AsRef(), DEVICEN_ITEM_COLORANT);
+    }
+  }
+
+  // An object number already queued keeps its first use.
+  void Queue(const ObjRefTD& ref, int32_t kind) {
+    if (ref.objectNumber <= 0) return;
+    queued_.emplace(ref.objectNumber, DeferredItemTD{ref, kind});
+  }
+
+  int HandleQueued() {
+    while (!queued_.empty()) {
+      const DeferredItemTD item = queued_.begin()->second;
+      queued_.erase(queued_.begin());
+      // Attributes and colorants may lead back to an object read already.
+      if (!visited_.insert(item.ref.objectNumber).second) continue;
+      const PdfValue ref = PdfValue::Ref(item.ref);
+      switch (item.kind) {
+        case DEVICEN_ITEM_ALTERNATE:
+        case DEVICEN_ITEM_COLORANT:
+          if (FindColorSpaceIndex(ctx_, item.ref.objectNumber, item.ref.generation) < 0)
+            (void)ReadNamedColorSpaceValue(ctx_, name_, ref, holder_);
+          break;
+        case DEVICEN_ITEM_TINT: {
+          ObjRefTD key{};
+          const int r = ReadFunctionFromValue(ctx_, ref, &item.ref, &key);
+          if (r != PDF_OK) return r;
+          if (const FunctionTD* function = FindFunctionByNumber(ctx_, item.ref.objectNumber))
+            SetTint(ObjRefTD{function->objectNumber, function->keyWord});
+          break;
+        }
+        case DEVICEN_ITEM_ATTRIBUTES: {
+          Status reached = Status::kOk;
+          (void)LoadObject(ctx_, item.ref, &reached);
+          if (!Ok(reached)) return ToPdfResult(reached);
+          const ResolvedValue dict = Resolve(ctx_, ref);
+          if (dict->IsDict()) ReadAttributes(*dict);
+          break;
+        }
+        default: break;
+      }
+    }
+    return PDF_OK;
+  }
+
+  // An alternate written in place is a space of its own, with its own id.
+  int ReadInPlaceAlternate() {
+    if (inPlaceAlternate_ == nullptr) return PDF_OK;
+    const size_t before = ctx_->colour.colorSpaces.size();
+    (void)ReadNamedColorSpaceValue(ctx_, "", *inPlaceAlternate_, holder_);
+    if (ctx_->colour.colorSpaces.size() <= before) return PDF_OK;
+    const ColorSpaceTD& alternate = ctx_->colour.colorSpaces[before];
+    const int32_t id = alternate.id.objectNumber;
+    const int32_t family = alternate.family;
+    const bool dict = inPlaceAlternate_->IsDict();
+    for (ColorantTD& c : Colorants()) {
+      c.alternateId = id;
+      if (dict) c.alternateFamily = family;
+    }
+    return PDF_OK;
+  }
+
+  int ReadInPlaceTint() {
+    if (inPlaceTint_ == nullptr) return PDF_OK;
+    ObjRefTD key{};
+    const int r = ReadFunctionFromValue(ctx_, *inPlaceTint_, &holder_, &key);
+    if (r != PDF_OK) return r;
+    SetTint(key);
+    return PDF_OK;
+  }
+
+  DocContextTD* ctx_;
+  size_t target_;
+  ObjRefTD holder_;
+  std::string name_;  // the resource name the space was read under
+  std::map<int32_t, DeferredItemTD> queued_;
+  std::set<int32_t> visited_;
+  const PdfValue* inPlaceAlternate_ = nullptr;
+  const PdfValue* inPlaceTint_ = nullptr;
+};
+
+}  // namespace
+
+int ReadDeviceNSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+  if (ctx == nullptr || ctx->colour.colorSpaces.empty()) return PDF_ERR_HANDLE;
+  DeviceNReader reader(ctx, holder);
+  return reader.Run(array, next);
+}
