@@ -32,6 +32,8 @@ namespace {
 constexpr int32_t kMaxInlineLookup = 2048;
 // Bitmaps with fewer decoded bytes are specks, not pictures.
 constexpr int64_t kMinBitmapBytes = 10;
+// Most bytes of a stream's end kept in case the scan refills the buffer.
+constexpr int32_t kMaxCarriedHead = 16384;
 
 // The full key of an inline dictionary's abbreviation; others as they are.
 std::string_view FullKey(std::string_view key) {
@@ -342,14 +344,22 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
 
 int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
   const int32_t loadsBefore = ctx->page.contentLoads;
-  int32_t start = *position;
+  int32_t start = std::clamp(*position, 0, std::max(buffer->length, 0));
+  // Near the end of a stream the scan may refill the buffer: the rest of
+  // this stream is kept first, so a dictionary split there stays whole.
+  OwnedByteBuffer bytes;
+  const int32_t rest = buffer->length - start;
+  if (rest > 0 && rest <= kMaxCarriedHead && AppendByteBuffer(bytes.get(), buffer->data + start, rest) != PDF_OK)
+    return PDF_ERR_NOMEMORY;
   const int scanned = ScanInlineImage(ctx, buffer, position);
   if (scanned == PDF_ERR_NOMEMORY) return scanned;
-  // A refill replaced the buffer: the old start means nothing in it.
-  if (ctx->page.contentLoads != loadsBefore) start = 0;
+  if (ctx->page.contentLoads != loadsBefore) {
+    start = 0;  // the buffer now holds the next stream; no old position counts
+  } else {
+    FreeByteBuffer(bytes.get());
+  }
   const int32_t end = std::clamp(*position, 0, buffer->length);
   start = std::clamp(start, 0, end);
-  OwnedByteBuffer bytes;
   if (end > start && AppendByteBuffer(bytes.get(), buffer->data + start, end - start) != PDF_OK)
     return PDF_ERR_NOMEMORY;
   if (ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;

@@ -23,8 +23,9 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
 // BI met (the position just after it): the image scanned, read with the
-// current CTM and its "EI" passed; the position is then after it. The bytes
-// copied for the reader come from the buffer as it stands after the scan,
-// which may have moved on to the page's next content stream. 0, or a
-// token-reader or memory failure (the image's own faults are not).
+// current CTM and its "EI" passed; the position is then after it. When the
+// scan ran into the page's next content stream, the reader gets the end of
+// the previous stream (kept before the scan) and the new one up to the
+// scan's end. 0, or a token-reader or memory failure (the image's own
+// faults are not).
 int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);

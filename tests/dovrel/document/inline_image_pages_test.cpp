@@ -10,6 +10,8 @@
 #include <dovrel/pdf_api.h>
 
 #include "document/doc_context.h"
+#include "page_test_util.h"
+#include "support/pdf_builder.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -91,6 +93,39 @@ TEST(InlineImagePages, TextAfterTheImageIsRead) {
   Pdf_PageEnd(handle);
   Pdf_FileEnd(handle);
   Pdf_FileClose(handle);
+}
+
+// An image whose dictionary is split between two content streams (the first
+// one long enough to be read on its own) arrives, and the content after it
+// is read.
+TEST(InlineImagePages, ImageSplitBetweenContentStreams) {
+  const std::string samples = "000102030405060708090a0b> EI 0 0 6 6 re f";
+  const std::pair<std::string, std::string> splits[] = {
+      {"BI /W 4 /H 3 /BPC 8 /CS /G /F /AHx ID", samples},
+      {"BI /W 4 /H 3", "/BPC 8 /CS /G /F /AHx ID " + samples},
+  };
+  for (const auto& [head, tail] : splits) {
+    SCOPED_TRACE(head);
+    testkit::PdfBuilder b;
+    const testkit::Ref catalog = b.Reserve();
+    const testkit::Ref pages = b.Reserve();
+    const testkit::Ref page = b.Reserve();
+    const testkit::Ref first = b.Reserve();
+    const testkit::Ref second = b.Reserve();
+    b.Object(catalog.num, "<< /Type /Catalog /Pages " + pages.R() + " >>");
+    b.Object(pages.num, "<< /Type /Pages /Kids [" + page.R() + "] /Count 1 >>");
+    b.Object(page.num, "<< /Type /Page /Parent " + pages.R() + " /MediaBox [0 0 612 792] /Contents [" + first.R() +
+                           " " + second.R() + "] >>");
+    b.Stream("<< >>", std::string(70000, ' ') + "0 0 5 5 re f " + head, testkit::StreamOpts{.num = first.num});
+    b.Stream("<< >>", tail, testkit::StreamOpts{.num = second.num});
+    b.Root(catalog);
+    pagetest::OpenPage p(b.Build());
+    ASSERT_EQ(p.beginResult, PDF_OK);
+    EXPECT_EQ(p.ctx()->page.contentLoads, 1);
+    ASSERT_EQ(p.ctx()->page.images.size(), 1u);
+    EXPECT_FLOAT_EQ(p.ctx()->page.images[0].sampleHeight, 3.0f);
+    EXPECT_EQ(p.ctx()->page.pathList.size(), 2u);
+  }
 }
 
 }  // namespace
