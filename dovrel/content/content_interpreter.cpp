@@ -15,6 +15,7 @@
 #include "content/ext_gstate.h"
 #include "content/form_xobject.h"
 #include "content/graphics_state.h"
+#include "content/inline_image.h"
 #include "content/path_interpreter.h"
 #include "content/colour_operators.h"
 #include "content/pending_handlers.h"
@@ -290,21 +291,6 @@ int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
   return r;
 }
 
-int HandleInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
-  const int32_t loadsBefore = ctx->page.contentLoads;
-  int32_t start = *position;
-  ScanInlineImage(ctx, buffer, position);
-  if (ctx->page.contentLoads != loadsBefore) start = 0;  // the dictionary ran into the next stream
-  const int32_t end = std::min(*position, buffer->length);
-  OwnedByteBuffer bytes;
-  int r = PDF_OK;
-  if (end > start) r = AppendByteBuffer(bytes.get(), buffer->data + start, end - start);
-  if (r == PDF_OK) ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm);
-  if (r != PDF_OK) return r;
-  std::string token;
-  return ReadContentToken(ctx, buffer, position, token);  // the "EI"
-}
-
 int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                        OperandAreaTD* ops, int32_t* position) {
   if ((InterpreterPageFlags(ctx) & kPageFlagNoPaths) == 0) {
@@ -425,7 +411,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
         ops.ClearNumbers();
         break;
       case ContentOp::kBeginImage:
-        r2 = HandleInlineImage(ctx, buffer, &position);
+        r2 = InterpretInlineImage(ctx, buffer, &position);
         break;
       case ContentOp::kExtGState:
         ApplyExtGState(ctx, ops.name);

@@ -1,8 +1,7 @@
 #pragma once
 // Handlers the interpreter calls whose real work belongs to other units
-// (inline images, shadings). Until those units exist, the versions here
-// keep the interpreter in step with the content and change nothing else:
-// an inline image is passed over to EI.
+// (shadings, tiling patterns). Until those units exist, the versions here
+// keep the interpreter in step with the content and change nothing else.
 // Each one moves to its
 // own unit, with this signature, when that unit is written.
 
@@ -16,11 +15,6 @@ struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
 
-// BI: entered just after "BI"; leaves the position in front of "EI" (or at
-// the end of the data). 0 or a token-reader failure.
-int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
-// The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
-int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
 // Value reader of the Shading sub-dictionary of a Resources dictionary.
 // Records nothing yet (the walk passes over the value itself).

@@ -14,6 +14,7 @@
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
 #include "content/graphics_state.h"
+#include "content/inline_image.h"
 #include "content/pending_handlers.h"
 #include "content/resource_registry.h"
 #include "content/string_operand.h"
@@ -651,9 +652,7 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
         r = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
         break;
       case TextToken::kInlineImage:
-        // An inline image's data could hold anything: passed over to EI.
-        r = ScanInlineImage(ctx, buffer, position);
-        if (r == PDF_OK) r = ReadContentToken(ctx, buffer, position, token);
+        r = InterpretInlineImage(ctx, buffer, position);
         ClearOperands(ctx, &ops);
         break;
       case TextToken::kOther:

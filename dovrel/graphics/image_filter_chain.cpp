@@ -34,7 +34,9 @@ bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t componen
   if (family == CS_LAB || family == CS_ICCBASED || family == CS_SEPARATION || family == CS_DEVICEN ||
       family == CS_NCHANNEL)
     return false;
-  return image->name[0] != '\0';
+  // Drawn images keep it (a named XObject, or an inline image, which has no
+  // object); the mask of another is decoded to be combined with it.
+  return image->name[0] != '\0' || image->objectNumber == 0;
 }
 
 bool IsLastStep(const FilterListTD& list, size_t i) {

@@ -374,6 +374,9 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
       const ByteBufferTD& lookup = space->indexed->info.lookup;
       palette.assign(lookup.data, lookup.data + std::min(lookup.length, 1024));
       palette.resize(static_cast<size_t>(4) << std::min(bits, 8), 0);  // missing entries black
+    } else if (w->family == CS_INDEXED && space == nullptr && !w->ownPalette.empty()) {
+      palette.assign(w->ownPalette.begin(), w->ownPalette.begin() + std::min<size_t>(w->ownPalette.size(), 1024));
+      palette.resize(static_cast<size_t>(4) << std::min(bits, 8), 0);
     } else if (w->family == CS_INDEXED) {
       if (bits != 1) return IMAGE_OUTCOME_DROP;  // an empty table
       DefaultImagePalette(1, CS_DEVICEGRAY, &palette);

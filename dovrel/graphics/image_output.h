@@ -35,6 +35,9 @@ struct ImageWorkTD {
   float decode[kMaxDecodeNumbers] = {};
   int32_t decodeCount = 0;
   std::vector<int32_t> maskArray;
+  // An Indexed table given with the image itself (inline images), four
+  // bytes an entry; used when the family is Indexed and no listed space is.
+  std::vector<uint8_t> ownPalette;
   int32_t maskRef = 0;
   int32_t smaskRef = 0;
   FilterListTD filters;

@@ -20,6 +20,7 @@
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_filter_chain.h"
 #include "graphics/image_output.h"
+#include "graphics/image_record.h"
 #include "graphics/image_types.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -35,26 +36,6 @@ struct RecordGuard {
     if (!kept) FreeImageData(&rec);
   }
 };
-
-void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
-  const GraphicsStateTD* gs = CurrentGraphicsState(ctx);
-  rec->x = m[4];
-  rec->y = m[5];
-  rec->words[0] = m[1];
-  rec->words[1] = m[2];
-  rec->scaleX = rec->scaleY = 1.0f;
-  rec->matrix = MatrixTD{m[0], m[1], m[2], m[3], m[4], m[5]};
-  if (gs != nullptr) {
-    rec->halftoneId = gs->halftoneId;
-    rec->blendModeCount = gs->blendModeCount;
-    rec->blendModes = gs->blendModes;
-    rec->softMaskId = gs->softMaskId;
-    rec->strokeAlpha = gs->strokeAlpha;
-    rec->fillAlpha = gs->fillAlpha;
-    rec->alphaIsShape = gs->alphaIsShape;
-  }
-  rec->dataForm = IMAGE_BITMAP;
-}
 
 bool FindXObject(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref) {
   auto range = ctx->resources.xobjectMap.equal_range(name);
@@ -106,30 +87,6 @@ int ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
   if (!number->IsNumber()) return PDF_ERR_READ;
   *out = number->AsInt32();
   return PDF_OK;
-}
-
-int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index, int32_t counted) {
-  switch (family) {
-    case CS_DEVICEGRAY:
-    case CS_CALGRAY:
-    case CS_INDEXED:
-    case CS_SEPARATION: return 1;
-    case CS_DEVICERGB:
-    case CS_CALRGB:
-    case CS_LAB: return 3;
-    case CS_DEVICECMYK: return 4;
-    case CS_ICCBASED:
-      if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased)
-        return ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased->info.n;
-      return counted;
-    case CS_DEVICEN:
-    case CS_NCHANNEL:
-      // A pixel holds one byte a colorant.
-      if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].deviceN)
-        return static_cast<int32_t>(ctx->colour.colorSpaces[static_cast<size_t>(index)].deviceN->colorants.size());
-      return counted;
-    default: return counted;
-  }
 }
 
 // The ColorSpace value of the image object `image`.
@@ -246,22 +203,6 @@ int ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD&
   return PDF_OK;
 }
 
-// Checks the sizes the dictionary gives before anything is decoded.
-bool SizesUsable(ImageWorkTD* w) {
-  if (w->width <= 0 || w->height <= 0) return false;
-  if (w->imageMask && w->bitsPerComponent <= 0) w->bitsPerComponent = 1;
-  const bool jpx = !w->filters.entries.empty() && w->filters.entries.front().kind == FILTER_JPX;
-  if (jpx && w->bitsPerComponent <= 0) w->bitsPerComponent = 8;
-  const int32_t b = w->bitsPerComponent;
-  if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16) return false;
-  if (w->imageMask) w->components = 1;
-  const int64_t bits = static_cast<int64_t>(w->width) * w->components * b;
-  const int64_t size = (bits + 7) / 8 * w->height;
-  // The largest buffer made from the samples is 4 bytes a pixel, plus rows.
-  const int64_t widest = static_cast<int64_t>(w->width) * w->height * 4 + 10;
-  return size <= GetCodecOutputLimit() && widest <= GetCodecOutputLimit();
-}
-
 ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
                                     bool samplesUnheld) {
   ImageChainCacheTD::Key key;
@@ -288,24 +229,6 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
   work->samples.position = decoded.position;
   work->filters.entries = decoded.filters;
   return true;
-}
-
-}  // namespace
-
-namespace {
-
-void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry) {
-  const int32_t index = static_cast<int32_t>(ctx->page.images.size());
-  if (cacheEntry) ctx->page.imageCache.emplace(rec->objectNumber, index);
-  (void)RecordContentOrderIndex(ctx, ORDER_IMAGE, index);
-  rec->id = ctx->page.sequenceCounter;
-  ctx->page.sequenceCounter += 1;
-  if (ctx->interp.graphicsStack.index >= 1) (void)CollectClipPathIndices(ctx, &rec->clipKeys, &rec->clipKeyCount);
-  if (const GraphicsStateTD* gs = CurrentGraphicsState(ctx)) {
-    rec->fillColor = gs->fillColor;
-    rec->fillColor.moreComponents = nullptr;
-  }
-  ctx->page.images.push_back(*rec);
 }
 
 }  // namespace
@@ -346,7 +269,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     ctx->reading.streamLength = 0;
     // A damaged dictionary or body drops this image only.
     if (ReadImageDictionary(ctx, *object, ref, &work, &rec, placement) != PDF_OK || !object->IsStream()) return PDF_OK;
-    if (!SizesUsable(&work)) return PDF_OK;
+    if (!ImageSizesUsable(&work)) return PDF_OK;
     // Read before the chain, the dictionary tells whether the samples' bytes
     // are ever looked at: when not, they need not be kept.
     samplesUnheld = !OutputReadsSamples(ctx, work, imageName.empty());

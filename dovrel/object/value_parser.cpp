@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ class Parser {
  public:
   Parser(FileContextTD* ctx, const ObjRefTD& identity, ParseNotesTD* notes)
       : ctx_(ctx), in_(ctx->reading.input), identity_(identity), notes_(notes) {}
+  // Bytes of no object (content): strings are taken as written.
+  Parser(std::istream* in, ParseNotesTD* notes) : ctx_(nullptr), in_(in), identity_{0, 0}, notes_(notes) {}
 
   Status Run(PdfValue* out);
 
@@ -204,8 +207,8 @@ void Parser::CloseAll() {
 }
 
 Status Parser::ReadString(bool hex, PdfValue* out) {
-  const bool encrypted = StringsAreEncrypted(ctx_);
-  const ObjRefTD id = identity_.objectNumber > 0 ? identity_ : ctx_->file.infoRef;
+  const bool encrypted = ctx_ != nullptr && StringsAreEncrypted(ctx_);
+  const ObjRefTD id = identity_.objectNumber > 0 || ctx_ == nullptr ? identity_ : ctx_->file.infoRef;
   std::string body;
   int32_t n = 0;  // the readers' own limit: 65,534 characters
   int r = hex ? ReadLiteralStringBody(in_, '<', '>', body, &n)
@@ -407,5 +410,14 @@ Status ParseObjectBody(FileContextTD* ctx, const ObjRefTD& identity, PdfValue* o
   if (ctx == nullptr) return Status::kRead;
   if (notes) *notes = ParseNotesTD{};
   Parser parser(ctx, identity, notes);
+  return parser.Run(out);
+}
+
+Status ParseValueBytes(const uint8_t* bytes, size_t length, PdfValue* out) {
+  if (out == nullptr) return Status::kState;
+  *out = PdfValue();
+  if (bytes == nullptr && length > 0) return Status::kRead;
+  std::istringstream in(std::string(reinterpret_cast<const char*>(bytes), length));
+  Parser parser(&in, nullptr);
   return parser.Run(out);
 }

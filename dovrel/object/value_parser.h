@@ -40,3 +40,8 @@ struct ParseNotesTD {
 // before any token.
 [[nodiscard]] Status ParseObjectBody(FileContextTD* ctx, const ObjRefTD& identity, PdfValue* out,
                                      ParseNotesTD* notes = nullptr);
+
+// Reads one value from bytes that belong to no object (a content stream's
+// own dictionaries): strings are not decrypted, the content was as a whole.
+// kOk (null for no value), or kRead when the bytes hold no token.
+[[nodiscard]] Status ParseValueBytes(const uint8_t* bytes, size_t length, PdfValue* out);

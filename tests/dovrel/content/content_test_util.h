@@ -15,6 +15,7 @@
 #include "content/content_interpreter.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
+#include "graphics/image_types.h"
 #include "bytes/byte_buffer.h"
 #include "object/object_locator.h"
 #include "object/resolved_value.h"
@@ -40,6 +41,7 @@ class ContentDoc {
   ~ContentDoc() {
     while (ctx.file.streamStack.size() > 1) LeaveObject(&ctx, 0);
     FreePagePaths(&ctx);
+    for (ImgTD& image : ctx.page.images) FreeImageData(&image);
   }
 
   void SetOptionBits(uint32_t bits) { ctx.doc.openOptions.optionBits = bits; }

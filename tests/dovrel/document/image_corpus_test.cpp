@@ -35,7 +35,7 @@ struct ListedImageTD {
   int width;
   int height;
   const char* form;     // "rgb", "rgba" or "cmyk" (ink amounts)
-  const char* compare;  // "exact", "near" or "lossy"
+  const char* compare;  // "exact", "near", "lossy" or "size"
   uint32_t crc;
   int sampleOffset;
   int gridWidth;
@@ -212,6 +212,7 @@ std::string Compare(const ListedImageTD& row, const ImgTD& image) {
   const Bytes ours = InForm(picture, form);
   if (ours.empty()) return "no " + form + " form (item form " + std::to_string(image.dataForm) + ")";
   const std::string compare = row.compare;
+  if (compare == "size") return "";  // pdfimages gives no picture to compare with
   if (compare == "exact") {
     const uint32_t crc = static_cast<uint32_t>(crc32(0L, ours.data(), static_cast<uInt>(ours.size())));
     return crc == row.crc ? "" : "pixels differ from pdfimages (CRC-32)";

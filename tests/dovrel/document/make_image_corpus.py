@@ -8,7 +8,8 @@ becomes its alpha) one row is written:
   {path, page, width, height, form, compare, crc32, sample offset, grid w, grid h}
 form: "rgb" (top-down red-green-blue), "rgba" (with the smask as alpha) or
 "cmyk" (ink amounts, 255 full ink).
-compare: "exact" (CRC-32 of the whole picture in that form), "near" (grid
+compare: "size" (pdfimages cannot decode it: the size alone), "exact"
+(CRC-32 of the whole picture in that form), "near" (grid
 samples, each channel at most 2 apart) or "lossy" (grid samples; the
 library re-encodes these as JPEG at quality 80: mean difference at most 6
 and 99th percentile at most 32 per channel).
@@ -54,6 +55,10 @@ FILES = [
     "robustness/filter-jbig2/bitmap-symbol-texttranspose.pdf",
     "robustness/filter-jbig2/bitmap-symbol-texthuffrefine.pdf", "robustness/filter-jbig2/issue20439.pdf",
     "robustness/filter-jbig2/jbig2_symbol_offset.pdf",
+    # Inline images ("[inline]" rows, no object): lines drawn as 1-pixel-high
+    # Indexed images, an image between text objects, RGB Flate, DCT and grey.
+    "tables/icdar2013/us-011a.pdf", "robustness/structure/tokens.pdf",
+    "robustness/damaged/damaged-inline-image.pdf",
 ]
 
 # JBIG2 streams that neither pdfimages nor mutool decode: the picture is the
@@ -68,6 +73,24 @@ NEAR = {
     # profile, pdfimages gives the table's values as they stand.
     ("robustness/filter-jpx/issue12213.pdf", 1, 0),
     ("tables/icdar2013/eu-009a.pdf", 1, 0),
+    # Inline Indexed over ICCBased lines, the same reason.
+    ("tables/icdar2013/us-011a.pdf", 1, 0), ("tables/icdar2013/us-011a.pdf", 1, 1),
+    ("tables/icdar2013/us-011a.pdf", 2, 0), ("tables/icdar2013/us-011a.pdf", 2, 1),
+    ("tables/icdar2013/us-011a.pdf", 3, 0),
+}
+
+# Images pdfimages cannot decode (it shows black): only their size is
+# compared. Flate data of these lines inflate with zlib; poppler answers
+# "Unknown compression method".
+SIZE_ONLY = {
+    ("tables/icdar2013/us-011a.pdf", 1, 1), ("tables/icdar2013/us-011a.pdf", 2, 1),
+}
+
+# Images the library drops where pdfimages shows a guess, and why.
+DROPPED = {
+    # Flate data damaged after 534 of 8,232 bytes ("invalid distance too far
+    # back"): zlib stops there, poppler's own inflater goes on.
+    ("robustness/damaged/damaged-inline-image.pdf", 1, 0),
 }
 
 GRID = 64
@@ -211,8 +234,8 @@ def main():
             images = []  # [row, pixels, form]
             per_page = {}
             for r in listing:
-                page, num, kind, w, h, colour, enc, obj = \
-                    int(r[0]), int(r[1]), r[2], int(r[3]), int(r[4]), r[5], r[8], int(r[10])
+                page, num, kind, w, h, colour, enc = int(r[0]), int(r[1]), r[2], int(r[3]), int(r[4]), r[5], r[8]
+                obj = int(r[10]) if r[10].isdigit() else 0  # 0: an inline image
                 name = "%s-%03d-%03d" % (prefix, page, num)
                 tiff = "%st-%03d-%03d.tif" % (prefix, page, num)
                 native = "%sa-%03d-%03d" % (prefix, page, num)
@@ -233,6 +256,8 @@ def main():
                     raise ValueError("%s: no comparison for a %s row" % (path, kind))
                 index = per_page.get(page, 0)
                 per_page[page] = index + 1
+                if (path, page, index) in DROPPED:
+                    continue
                 info = {"page": page, "index": index, "w": w, "h": h, "colour": colour, "enc": enc}
                 if colour == "cmyk":
                     # -tiff writes a CMYK image's samples as -all finds them:
@@ -243,7 +268,7 @@ def main():
                         px = bytes(255 - v for v in px)
                     images.append([info, px, "cmyk"])
                     continue
-                text = run(["qpdf", "--show-object=%d" % obj, pdf]).decode("latin-1")
+                text = run(["qpdf", "--show-object=%d" % obj, pdf]).decode("latin-1") if obj > 0 else ""
                 if colour == "index" and "/Indexed /DeviceCMYK" in text:
                     images.append([info, indexed_cmyk_pixels(pdf, obj, w, h), "rgb"])
                     continue
@@ -262,10 +287,12 @@ def main():
                     (info["enc"] == "jpeg" and info["colour"] == "icc")
                 near = (path, info["page"], info["index"]) in NEAR
                 compare = "lossy" if lossy else "near" if near else "exact"
+                if (path, info["page"], info["index"]) in SIZE_ONLY:
+                    compare = "size"
                 crc, offset, gw, gh = 0, 0, 0, 0
                 if compare == "exact":
                     crc = zlib.crc32(px)
-                else:
+                elif compare != "size":
                     gw, gh, cells = grid(info["w"], info["h"], channels, px)
                     offset = len(samples)
                     samples += cells

@@ -394,7 +394,8 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
       {"ICCBased", 3, 0, 7, 1, 1, "Im1", false},
       {"flipped vertically only", 3, 0, 2, 1, -1, "Im1", false},
       {"flipped both ways", 3, 0, 2, -1, -1, "Im1", true},
-      {"no name", 3, 0, 2, 1, 1, "", false},
+      {"no name: the mask of another", 3, 0, 2, 1, 1, "", false},
+      {"no name and no object: inline", 3, 0, 2, 1, 1, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,6 +405,7 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
     image.scaleX = c.scaleX;
     image.scaleY = c.scaleY;
     std::strcpy(image.name, c.name);
+    image.objectNumber = std::strstr(c.what, "inline") != nullptr ? 0 : 7;
     dctFlag = 0;
     FilterListTD list = List({FILTER_DCT});
     // A decoded step refuses bytes that are no JPEG.

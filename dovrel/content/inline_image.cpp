@@ -1,0 +1,368 @@
+#include "content/inline_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "bytes/char_class.h"
+#include "content/content_interpreter.h"
+#include "content/content_operands.h"
+#include "content/graphics_state.h"
+#include "document/doc_context.h"
+#include "graphics/colour_space_list.h"
+#include "graphics/colour_types.h"
+#include "graphics/image_filter_chain.h"
+#include "graphics/image_output.h"
+#include "graphics/image_record.h"
+#include "graphics/image_types.h"
+#include "graphics/indexed_space.h"
+#include "object/graphics_stream_reader.h"
+#include "object/pdf_value.h"
+#include "object/tokenizer.h"
+#include "object/value_parser.h"
+
+namespace {
+
+// An Indexed lookup string longer than this is cut.
+constexpr int32_t kMaxInlineLookup = 2048;
+// Bitmaps with fewer decoded bytes are specks, not pictures.
+constexpr int64_t kMinBitmapBytes = 10;
+// Most bytes of a stream's end kept in case the scan refills the buffer.
+constexpr int32_t kMaxCarriedHead = 16384;
+
+// The full key of an inline dictionary's abbreviation; others as they are.
+std::string_view FullKey(std::string_view key) {
+  static constexpr std::string_view kKeys[][2] = {
+      {"W", "Width"},        {"H", "Height"},          {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"},
+      {"F", "Filter"},       {"DP", "DecodeParms"},    {"D", "Decode"},             {"IM", "ImageMask"},
+      {"I", "Interpolate"},  {"L", "Length"},
+  };
+  for (const auto& k : kKeys)
+    if (key == k[0]) return k[1];
+  return key;
+}
+
+// A device family named in full or abbreviated (Indexed too); CS_NONE else.
+int32_t InlineFamily(std::string_view name) {
+  if (name == "G" || name == "DeviceGray") return CS_DEVICEGRAY;
+  if (name == "RGB" || name == "DeviceRGB") return CS_DEVICERGB;
+  if (name == "CMYK" || name == "DeviceCMYK") return CS_DEVICECMYK;
+  if (name == "I" || name == "Indexed") return CS_INDEXED;
+  return CS_NONE;
+}
+
+int32_t DeviceComponents(int32_t family) {
+  return family == CS_DEVICERGB ? 3 : family == CS_DEVICECMYK ? 4 : 1;
+}
+
+// A colour-space resource of the current page, or null.
+const ColorSpaceTD* PageSpace(DocContextTD* ctx, const std::string& name, int32_t* index) {
+  const ColorSpaceTD* s = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
+  *index = s != nullptr ? static_cast<int32_t>(s - ctx->colour.colorSpaces.data()) : -1;
+  return s;
+}
+
+// Offset of the first "EI" from `from` that stands alone (white space before
+// it, white space, a delimiter or the end after it); the end when none.
+int32_t FindEndOfImage(const ByteBufferTD* buffer, int32_t from) {
+  const uint8_t* d = buffer->data;
+  const int32_t end = buffer->length;
+  for (int32_t p = from < 0 ? 0 : from; p + 1 < end; ++p) {
+    if (d[p] != 'E' || d[p + 1] != 'I') continue;
+    if (p > 0 && !IsContentWhite(d[p - 1])) continue;
+    if (p + 2 < end && !IsContentWhite(d[p + 2]) && !IsDelimiterOrSlash(d[p + 2])) continue;
+    return p;
+  }
+  return end;
+}
+
+// Where a standalone "EI" stands after `size` data bytes from `start`
+// (white space between allowed); -1 when it does not.
+int32_t EndAfter(const ByteBufferTD* buffer, int32_t start, int64_t size) {
+  if (size < 0 || size >= static_cast<int64_t>(buffer->length) - start) return -1;
+  int32_t p = start + static_cast<int32_t>(size);
+  const uint8_t* d = buffer->data;
+  const int32_t end = buffer->length;
+  while (p < end && IsContentWhite(d[p])) ++p;
+  if (p + 1 < end && d[p] == 'E' && d[p + 1] == 'I' &&
+      (p + 2 >= end || IsContentWhite(d[p + 2]) || IsDelimiterOrSlash(d[p + 2])))
+    return p;
+  return -1;
+}
+
+int64_t UnfilteredSize(int64_t width, int64_t height, int64_t components, int64_t bits) {
+  return (width * components * bits + 7) / 8 * height;
+}
+
+}  // namespace
+
+int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t bits = 8;
+  int64_t components = 3;
+  bool filtered = false;
+  std::string token;
+  std::string value;
+  for (;;) {
+    int32_t tokenStart = *position;
+    int r = ReadContentTokenAt(ctx, buffer, position, token, &tokenStart);
+    if (r != PDF_OK) return r;
+    if (token.empty() || token == "ID") break;
+    if (token == "EI") {
+      // No ID: no data; what follows the EI is content again.
+      *position = tokenStart;
+      return PDF_OK;
+    }
+    if (token.size() < 2 || token[0] != '/') continue;
+    const std::string_view key = FullKey(std::string_view(token).substr(1));
+    const bool isSpace = key == "ColorSpace";
+    const bool isMask = key == "ImageMask";
+    const bool isFilter = key == "Filter";
+    if (key != "Width" && key != "Height" && key != "BitsPerComponent" && !isSpace && !isFilter && !isMask) continue;
+    r = ReadContentToken(ctx, buffer, position, value);
+    if (r != PDF_OK) return r;
+    if (value.empty() || value == "ID") break;
+    if (key == "Width") width = OperandInt(value.c_str());
+    if (key == "Height") height = OperandInt(value.c_str());
+    if (key == "BitsPerComponent") bits = OperandInt(value.c_str());
+    if (isFilter) filtered = true;
+    if (isMask && value == "true") {
+      components = 1;
+      bits = 1;
+    }
+    if (isSpace && value == "[") {
+      components = 1;  // an array written in place is an Indexed space
+    } else if (isSpace && value.size() > 1 && value[0] == '/') {
+      const std::string name = value.substr(1);
+      const int32_t family = InlineFamily(name);
+      int32_t index = -1;
+      if (family != CS_NONE) {
+        components = DeviceComponents(family);
+      } else if (const ColorSpaceTD* s = PageSpace(ctx, name, &index)) {
+        components = std::clamp(ComponentsOfSpace(ctx, s->family, index, 1), 1, kMaxImageComponents);
+      }
+    }
+  }
+  if (*position >= buffer->length) return PDF_OK;
+  if (!filtered && bits <= 0) return PDF_OK;  // refused: no data taken
+  if (!filtered && width > 0 && height > 0 && width <= 1000000 && height <= 1000000 && bits <= 32) {
+    // Unfiltered data have a known size: the "EI" right after it ends them,
+    // else the one after rows of one component.
+    const int32_t start = *position;  // the tokenizer took the white byte after "ID"
+    for (const int64_t comps : {components, int64_t{1}}) {
+      const int32_t end = EndAfter(buffer, start, UnfilteredSize(width, height, comps, bits));
+      if (end >= 0) {
+        *position = end;
+        return PDF_OK;
+      }
+    }
+  }
+  *position = FindEndOfImage(buffer, *position);
+  return PDF_OK;
+}
+
+namespace {
+
+// Owns the record until it is handed to the page's list.
+struct InlineRecord {
+  ImgTD rec{};
+  bool kept = false;
+  ~InlineRecord() {
+    if (!kept) FreeImageData(&rec);
+  }
+};
+
+// [/I base hival lookup]: the lookup made a palette by its base's
+// components. 0 or 5000.
+int ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) {
+  w->family = CS_INDEXED;
+  w->components = 1;
+  const PdfValue& base = array[1];
+  int32_t baseComponents = 3;
+  bool baseIsCmyk = false;
+  if (base.IsName()) {
+    const int32_t family = InlineFamily(base.Text());
+    int32_t index = -1;
+    if (family != CS_NONE && family != CS_INDEXED) {
+      baseComponents = DeviceComponents(family);
+    } else if (const ColorSpaceTD* s = PageSpace(ctx, base.Text(), &index)) {
+      const bool ink = s->family == CS_DEVICEN || s->family == CS_NCHANNEL;
+      baseComponents = ink ? 0 : ComponentsOfSpace(ctx, s->family, index, 3);
+    }
+    baseIsCmyk = baseComponents == 4;
+  }
+  const PdfValue& lookup = array[3];
+  if (!lookup.IsString()) return PDF_OK;  // no table: the output stage decides
+  const std::string& table = lookup.Text();
+  const int32_t length = static_cast<int32_t>(std::min<size_t>(table.size(), kMaxInlineLookup));
+  OwnedByteBuffer palette;
+  const int r = LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
+                                reinterpret_cast<const uint8_t*>(table.data()), length, palette.get());
+  if (r != PDF_OK) return r;
+  if (palette->length > 0) w->ownPalette.assign(palette->data, palette->data + palette->length);
+  return PDF_OK;
+}
+
+void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD* w, int* failure) {
+  w->colorSpaceSeen = true;
+  w->family = CS_DEVICEGRAY;
+  w->components = 1;
+  w->colorSpaceIndex = -1;
+  if (value.IsArray()) {
+    if (value[0].IsName() && InlineFamily(value[0].Text()) == CS_INDEXED) *failure = ReadInlineIndexed(ctx, value, w);
+    return;
+  }
+  if (!value.IsName()) return;
+  const int32_t family = InlineFamily(value.Text());
+  int32_t index = -1;
+  if (family != CS_NONE) {
+    w->family = family;
+    w->components = DeviceComponents(family);
+  } else if (const ColorSpaceTD* s = PageSpace(ctx, value.Text(), &index)) {
+    w->colorSpaceIndex = index;
+    w->family = s->family;
+    w->components = std::clamp(ComponentsOfSpace(ctx, s->family, index, 1), 1, kMaxImageComponents);
+  }
+}
+
+// The dictionary's entries into the work and the record. 0, PDF_ERR_FILTER
+// for an unknown filter, or another failure that drops the image.
+int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string_view key = FullKey(dict.KeyAt(i));
+    const PdfValue& value = dict[i];
+    int r = PDF_OK;
+    if (key == "Width") {
+      if (!value.IsNumber()) return PDF_ERR_READ;
+      w->width = value.AsInt32();
+      rec->sampleWidth = static_cast<float>(w->width);
+      if (w->width != 0) rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
+    } else if (key == "Height") {
+      if (!value.IsNumber()) return PDF_ERR_READ;
+      w->height = value.AsInt32();
+      rec->sampleHeight = static_cast<float>(w->height);
+      if (w->height != 0) rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
+    } else if (key == "BitsPerComponent") {
+      if (!value.IsNumber()) return PDF_ERR_READ;
+      w->bitsPerComponent = value.AsInt32();
+    } else if (key == "ImageMask") {
+      if (value.kind() == ValueKind::kBool && value.AsBool()) {
+        rec->maskFlag = 1;
+        w->imageMask = true;
+      }
+    } else if (key == "ColorSpace") {
+      ReadInlineColorSpace(ctx, value, w, &r);
+    } else if (key == "Filter") {
+      r = ToPdfResult(AddFilterValue(ctx, value, &w->filters));
+    } else if (key == "DecodeParms") {
+      const int32_t before = w->filters.entries.empty() ? 0 : w->filters.entries.back().blackIs1;
+      r = ToPdfResult(AddDecodeParmsValue(ctx, value, &w->filters));
+      if (r == PDF_OK && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
+        w->blackIs1 = true;
+        w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
+      }
+    } else if (key == "Decode" && value.IsArray()) {
+      w->decodeCount = 0;
+      for (const PdfValue& element : value.Items())
+        if (w->decodeCount < kMaxDecodeNumbers)
+          w->decode[w->decodeCount++] = element.IsNumber() ? static_cast<float>(element.AsReal()) : 0.0f;
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+}  // namespace
+
+int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
+  if (ctx == nullptr || bytes == nullptr || bytes->data == nullptr || bytes->length <= 0) return PDF_OK;
+  if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return PDF_OK;
+  int32_t dataStart = 0;
+  int found = 0;
+  (void)FindKeywordInBuffer(bytes->data, &dataStart, bytes->length, "ID", &found);
+  if (found == 0) return PDF_OK;  // no data
+  // The token reader took "ID" and the one white byte that ends it.
+  int32_t dictEnd = dataStart;
+  if (dictEnd > 0 && IsTokenWhite(bytes->data[dictEnd - 1])) --dictEnd;
+  dictEnd -= 2;
+
+  std::string text = "<<";
+  text.append(reinterpret_cast<const char*>(bytes->data), static_cast<size_t>(std::max(dictEnd, 0)));
+  text += "\n>>";
+  PdfValue dict;
+  if (!Ok(ParseValueBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &dict)) || !dict.IsDict())
+    return PDF_OK;
+
+  const float m[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+  InlineRecord guard;
+  ImgTD& rec = guard.rec;
+  SetupImageRecord(ctx, &rec, m);
+  ImageWorkTD work;
+  const int read = ReadInlineDictionary(ctx, dict, &work, &rec, m);
+  if (read == PDF_ERR_FILTER || read == PDF_ERR_NOMEMORY) return read;
+  if (read != PDF_OK || !ImageSizesUsable(&work)) return PDF_OK;
+
+  const int32_t available = bytes->length - dataStart;
+  if (available <= 0) return PDF_OK;
+  int64_t take = available;
+  if (work.filters.entries.empty()) {
+    // White space before "EI" is no sample.
+    const int64_t comps = work.imageMask ? 1 : work.components;
+    take = std::min(take, UnfilteredSize(work.width, work.height, comps, work.bitsPerComponent));
+  }
+  if (AppendByteBuffer(&work.samples, bytes->data + dataStart, static_cast<int32_t>(take)) != PDF_OK)
+    return PDF_ERR_NOMEMORY;
+
+  rec.family = work.family;
+  if (work.colorSpaceIndex >= 0)
+    rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
+  int32_t dctFlag = 0;
+  int32_t rasterKind = 0;
+  ByteBufferTD scratch{};
+  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
+                                          work.components, work.decodeCount, work.family, work.width, work.height,
+                                          work.bitsPerComponent);
+  FreeByteBuffer(&scratch);
+  if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // a failed decode drops the image only
+  if (IsRecordingMode(ctx) == 0 && rec.dataForm == IMAGE_BITMAP && work.SampleBytes() < kMinBitmapBytes)
+    return PDF_OK;
+  work.dctSeen = dctFlag != 0;
+  work.rasterKind = rasterKind;
+  if (work.dctSeen) work.bitsPerComponent = 8;
+  if (RunImageOutputStage(ctx, &rec, &work, false) == IMAGE_OUTCOME_KEEP) {
+    RegisterImage(ctx, &rec, false);
+    guard.kept = true;
+  }
+  return PDF_OK;
+}
+
+int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+  const int32_t loadsBefore = ctx->page.contentLoads;
+  int32_t start = std::clamp(*position, 0, std::max(buffer->length, 0));
+  // Near the end of a stream the scan may refill the buffer: the rest of
+  // this stream is kept first, so a dictionary split there stays whole.
+  OwnedByteBuffer bytes;
+  const int32_t rest = buffer->length - start;
+  if (rest > 0 && rest <= kMaxCarriedHead && AppendByteBuffer(bytes.get(), buffer->data + start, rest) != PDF_OK)
+    return PDF_ERR_NOMEMORY;
+  const int scanned = ScanInlineImage(ctx, buffer, position);
+  if (scanned == PDF_ERR_NOMEMORY) return scanned;
+  if (ctx->page.contentLoads != loadsBefore) {
+    start = 0;  // the buffer now holds the next stream; no old position counts
+  } else {
+    FreeByteBuffer(bytes.get());
+  }
+  const int32_t end = std::clamp(*position, 0, buffer->length);
+  start = std::clamp(start, 0, end);
+  if (end > start && AppendByteBuffer(bytes.get(), buffer->data + start, end - start) != PDF_OK)
+    return PDF_ERR_NOMEMORY;
+  if (ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
+  std::string token;
+  return ReadContentToken(ctx, buffer, position, token);  // the "EI"
+}

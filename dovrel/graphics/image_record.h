@@ -1,0 +1,28 @@
+#pragma once
+// What image XObjects and inline images share around one image record: its
+// set-up from the graphics state, the size check before decoding, the
+// component count of its colour space and its entry in the page's list.
+
+#include <cstdint>
+
+#include <dovrel/pdf_content.h>  // ImgTD
+
+struct DocContextTD;
+struct ImageWorkTD;
+
+// The record placed by m (a b c d e f) with the current graphics state's
+// halftone, blend, soft-mask and alpha values; a bitmap until decoded.
+void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m);
+
+// Whether the sizes the dictionary gives can be decoded within the codec
+// output limit (a stencil mask without BitsPerComponent takes 1).
+[[nodiscard]] bool ImageSizesUsable(ImageWorkTD* w);
+
+// Components a pixel of the space holds; `index` is its place in the
+// document's list (-1 for none), counted what the value itself told.
+int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index, int32_t counted);
+
+// Stamps the record with the next sequence number, its clip keys and fill
+// colour and appends it to the page's images (which then own its bytes).
+// cacheEntry: the XObject's object number remembers the place.
+void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry);
