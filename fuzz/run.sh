@@ -7,7 +7,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
-harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap font icc settings convert objects"}
+harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap font icc settings convert objects calculator"}
 corpus=${FUZZ_CORPUS:-$root/../shared/corpus}
 max_seed=$((1024 * 1024))
 
@@ -45,6 +45,7 @@ for h in $harnesses; do
     convert) extra=(-max_len=262144 -dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/files") ;;
     # The built documents and the whole files are its seeds.
     objects) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/document" "$seeds/files") ;;
+    calculator) extra=(-max_len=16384) ;;
   esac
   echo "== fuzz_$h for ${seconds}s"
   # Per input: at most 10 s and 1 GiB in one allocation, 2 GiB in all; the

@@ -935,6 +935,21 @@ void ConvertSeeds(const fs::path& dir, const fs::path& corpus) {
   WriteSeed(dir, "with_settings.pdf", led + settings + first);
 }
 
+// ---------------------------------------------------------------- calculator
+
+// A count byte and that many input bytes, then the program.
+void CalculatorSeeds(const fs::path& dir) {
+  static const char* const kPrograms[] = {
+      "\x01\x90{ dup 0.5 gt { 1 } { 0 } ifelse }",
+      "\x02\x80\xa0{ 2 copy add 90 mul sin dup mul 3 1 roll 180 mul sin exch }",
+      "\x01\x70{ dup 0 lt { neg sqrt } { dup 2 gt { ln } { 2 exp } ifelse } ifelse }",
+      "\x03\x81\x82\x83{ 3 -1 roll 4 2 roll 2 index 1 copy exch pop 7 mod 1 bitshift not }",
+      "\x08{ 1 0 div 0 0 atan -1 log true false xor { 1 } if 5 cvi 1.5 ceiling 3 idiv }",
+  };
+  int i = 0;
+  for (const char* s : kPrograms) WriteSeed(dir, "program_" + std::to_string(i++), s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -944,7 +959,7 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   for (const char* harness :
-       {"tokenizer", "codec", "document", "cmap", "font", "icc", "settings", "convert", "objects"})
+       {"tokenizer", "codec", "document", "cmap", "font", "icc", "settings", "convert", "objects", "calculator"})
     fs::create_directories(out / harness);
   TokenizerSeeds(out / "tokenizer");
   BuiltCodecSeeds(out / "codec");
@@ -957,5 +972,6 @@ int main(int argc, char** argv) {
   IccSeeds(out / "icc");
   SettingsSeeds(out / "settings");
   ConvertSeeds(out / "convert", argc >= 3 ? fs::path(argv[2]) : fs::path());
+  CalculatorSeeds(out / "calculator");
   return 0;
 }

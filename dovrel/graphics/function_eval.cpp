@@ -6,6 +6,7 @@
 
 #include "document/doc_context.h"
 #include "graphics/function_reader.h"
+#include "object/tokenizer.h"
 
 namespace {
 
@@ -126,6 +127,28 @@ void EvaluateSampled(const FunctionBodyTD& body, const std::vector<float>& input
   }
 }
 
+// Each input clipped to its Domain pair is pushed (the first deepest); the
+// values left from the bottom up are the outputs, at most one per Range pair.
+void EvaluateCalculator(const FunctionBodyTD& body, const std::vector<float>& inputs, std::vector<float>* out) {
+  if (!body.calculatorParsed) return;
+  const size_t m = body.domain.size() / 2;
+  const size_t n = std::min<size_t>(body.range.size() / 2, kMaxFunctionOutputs);
+  if (m == 0 || n == 0) return;
+  std::vector<double> stack;
+  stack.reserve(m);
+  for (size_t i = 0; i < m; ++i) {
+    const float x = i < inputs.size() && std::isfinite(inputs[i]) ? inputs[i] : 0.0f;
+    stack.push_back(Clip(x, body.domain[2 * i], body.domain[2 * i + 1]));
+  }
+  std::vector<double> left;
+  if (!Ok(body.calculator.Run(stack, &left))) return;
+  const size_t count = std::min(left.size(), n);
+  for (size_t j = 0; j < count; ++j) {
+    const float y = ConvertDoubleToFloat(left[j]);
+    out->push_back(Clip(y, body.range[2 * j], body.range[2 * j + 1]));
+  }
+}
+
 void EvaluateAt(DocContextTD* ctx, const FunctionTD& function, const std::vector<float>& inputs,
                 std::vector<float>* outputs, int32_t depth) {
   // A stitching function that leads back to itself ends here.
@@ -136,7 +159,8 @@ void EvaluateAt(DocContextTD* ctx, const FunctionTD& function, const std::vector
     case 0: EvaluateSampled(*function.body, clipped, &result); break;
     case 2: EvaluateExponential(*function.body, clipped, &result); break;
     case 3: EvaluateStitching(ctx, *function.body, clipped, &result, depth); break;
-    default: break;  // the calculator's programs do not run yet
+    case 4: EvaluateCalculator(*function.body, clipped, &result); break;
+    default: break;
   }
   if (!result.empty()) *outputs = std::move(result);
 }

@@ -241,6 +241,8 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
       f.domain = ptr(body->domain);
       f.range = ptr(body->range);
       f.program = data->Release();
+      body->calculatorParsed =
+          Ok(CalculatorProgram::Parse(f.program.data, f.program.length, &body->calculator));
       break;
     }
     default:

@@ -10,6 +10,7 @@
 #include <dovrel/pdf_colour.h>
 
 #include "bytes/byte_buffer.h"
+#include "graphics/postscript_calculator.h"
 
 struct DocContextTD;
 class PdfValue;
@@ -17,7 +18,7 @@ struct FunctionTD;
 
 // Bounds of what a function may declare; larger functions are not evaluated.
 constexpr int32_t kMaxFunctionInputs = 16;
-constexpr int32_t kMaxFunctionOutputs = 16;
+constexpr int32_t kMaxFunctionOutputs = 32;
 // Stitching functions nest at most this deep (reading and evaluating).
 constexpr int32_t kMaxFunctionDepth = 8;
 
@@ -30,6 +31,9 @@ struct FunctionBodyTD {
   std::vector<float> domain, range, encode, decode, c0, c1, bounds;
   std::vector<int32_t> size;
   std::vector<ObjRefTD> functions;
+  // A calculator program parsed when read; empty when its text was refused.
+  CalculatorProgram calculator;
+  bool calculatorParsed = false;
 
   FunctionBodyTD() = default;
   ~FunctionBodyTD() {

@@ -71,3 +71,7 @@ int FuzzCMapOne(const uint8_t* data, size_t size);
 // bytes opened as a document (its objects and what they refer to, through a
 // small object cache).
 int FuzzObjectsOne(const uint8_t* data, size_t size);
+
+// A type 4 function's program: the first byte gives how many input bytes
+// (up to 7) follow; the rest is the program text, parsed and run.
+int FuzzCalculatorOne(const uint8_t* data, size_t size);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../fuzz/targets/calculator_target.cpp"
 #include "../../../fuzz/targets/cmap_target.cpp"
 #include "../../../fuzz/targets/codec_target.cpp"
 #include "../../../fuzz/targets/document_target.cpp"
@@ -25,5 +26,6 @@ TEST(FuzzRegressionReplay, CMap) { ReplayFuzzInputs("cmap", FuzzCMapOne); }
 TEST(FuzzRegressionReplay, Font) { ReplayFuzzInputs("font", FuzzFontOne); }
 TEST(FuzzRegressionReplay, Icc) { ReplayFuzzInputs("icc", FuzzIccOne); }
 TEST(FuzzRegressionReplay, Objects) { ReplayFuzzInputs("objects", FuzzObjectsOne); }
+TEST(FuzzRegressionReplay, Calculator) { ReplayFuzzInputs("calculator", FuzzCalculatorOne); }
 
 }  // namespace

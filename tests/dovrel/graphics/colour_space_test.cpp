@@ -34,8 +34,10 @@ SpaceFile Build(const std::string& entries, const std::string& profile = colourt
   const auto icc = b.Stream("<< /N 3 /Alternate /DeviceRGB >>", profile);
   const auto broken = b.Stream("<< /N 1 /Range [0 2] >>", "no profile");
   const auto tint = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>");
+  const auto calc = b.Stream("<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] >>", "{ dup 0.5 mul 0 0 }");
   std::string dict = entries;
-  for (const auto& [key, ref] : {std::pair{"@ICC", icc.R()}, {"@BROKEN", broken.R()}, {"@TINT", tint.R()}}) {
+  for (const auto& [key, ref] :
+       {std::pair{"@ICC", icc.R()}, {"@BROKEN", broken.R()}, {"@TINT", tint.R()}, {"@CALC", calc.R()}}) {
     for (size_t at = dict.find(key); at != std::string::npos; at = dict.find(key)) dict.replace(at, std::strlen(key), ref);
   }
   SpaceFile file;
@@ -49,7 +51,7 @@ const char* const kSpaces =
     "/ICC [/ICCBased @ICC] /Broken [/ICCBased @BROKEN] "
     "/Lab [/Lab << /WhitePoint [0.9505 1 1.089] >>] "
     "/Gray [/CalGray << /WhitePoint [0.9505 1 1.089] >>] /NoWhite [/CalGray << /Gamma 1 >>] "
-    "/Spot [/Separation /Spot /DeviceCMYK @TINT] "
+    "/Spot [/Separation /Spot /DeviceCMYK @TINT] /Calc [/Separation /Calc /DeviceCMYK @CALC] "
     "/InA [/Separation /A /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>] "
     "/InB [/Separation /B /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>] "
     "/OverIcc [/Separation /C [/ICCBased @ICC] << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0.2 0.4 0.6] /N 1 >>]";
@@ -98,6 +100,7 @@ TEST_F(SpacesTest, ConvertsOperatorColoursInEachFamily) {
       {"/Gray cs 0.5 sc", 0.50001f, 0.49998f, 0.50013f, 1e-4f, CS_CALGRAY},
       {"/NoWhite cs 0.5 sc", 0.50001f, 0.49998f, 0.50013f, 1e-4f, CS_CALGRAY},  // D65 when WhitePoint is missing
       {"/Spot cs 0.5 scn", 0.5f, 1.0f, 1.0f, 1e-6f, CS_SEPARATION},
+      {"/Calc cs 0.5 scn", 0.5f, 0.75f, 1.0f, 1e-6f, CS_SEPARATION},
       {"/InA cs 1 scn", 0.0f, 1.0f, 1.0f, 1e-6f, CS_SEPARATION},
       {"/InB cs 1 scn", 1.0f, 0.0f, 1.0f, 1e-6f, CS_SEPARATION},
       {"/OverIcc cs 1 scn", 0.2f, 0.4f, 0.6f, kByte, CS_SEPARATION},

@@ -13,6 +13,8 @@
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"
 #include "support/pdf_builder.h"
+#include "support/prerequisite.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -46,6 +48,12 @@ int Read(ColourDoc& doc, int num) {
   const ObjRefTD ref{num, 0};
   ObjRefTD key{};
   return ReadFunction(&doc.ctx, &ref, &ref, &key);
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 struct EvalCase {
@@ -92,7 +100,18 @@ TEST(FunctionTest, EvaluatesEachTypeAndRefusesWhatItsArraysDoNotHold) {
        std::string("\x00\xff\x00\xff", 4), {0.5f, 0.5f}, {}},
       {"sampled BitsPerSample outside the set", "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 7",
        std::string("\x00\xff", 2), {0.5f}, {}},
-      {"calculator programs do not run yet", "<< /FunctionType 4 /Domain [0 1] /Range [0 1]", "{ dup }", {0.5f}, {}},
+      {"calculator: the n deepest values", "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1]", "{ dup 2 mul 3 }",
+       {0.25f}, {0.25f, 0.5f}},
+      {"calculator clips inputs to Domain and outputs to Range", "<< /FunctionType 4 /Domain [0 1] /Range [0 0.8]",
+       "{ 2 mul }", {3.0f}, {0.8f}},
+      {"calculator pushes the first input deepest", "<< /FunctionType 4 /Domain [0 1 0 1] /Range [-1 1]", "{ sub }",
+       {0.25f, 0.75f}, {-0.5f}},
+      {"calculator leaving fewer values than Range pairs", "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
+       "{ pop 0.5 }", {0.25f}, {0.5f}},
+      {"calculator outputs stop at 32", "<< /FunctionType 4 /Domain [0 1] /Range [" + Repeat("0 1 ", 40) + "]",
+       "{ " + Repeat("dup ", 39) + "}", {0.5f}, std::vector<float>(32, 0.5f)},
+      {"calculator program refused", "<< /FunctionType 4 /Domain [0 1] /Range [0 1]", "{ 1 { 2 } }", {0.5f}, {}},
+      {"calculator without Range", "<< /FunctionType 4 /Domain [0 1]", "{ dup }", {0.5f}, {}},
   };
   for (const EvalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,6 +227,52 @@ TEST(FunctionTest, InPlaceAndValueFunctionsTakeTheirKeys) {
   EXPECT_EQ(third.objectNumber, byRef);
   EXPECT_NEAR(Eval(doc, byRef, {0.5f}).at(0), 0.25f, 1e-4f);
   EXPECT_NE(ReadFunctionFromValue(&doc.ctx, PdfValue::Name("Identity"), &containing, &third), 0);
+}
+
+// The type 4 functions of a real file (a page of function-based shadings),
+// read by their references and evaluated. Expected outputs are those
+// ghostscript 10.00 leaves for the same inputs and program, but for object
+// 20, whose mod of reals ghostscript refuses: there the operands are
+// truncated (4 mul floor gives 1 and 2, their sum mod 2 is 1; 0 and 0 give 0).
+TEST(FunctionTest, CalculatorFunctionsOfAShadingFile) {
+  const std::string path = testkit::CorpusFile("robustness/graphics/function_based_shading.pdf");
+  TESTKIT_REQUIRE(testkit::ExistingPath(path));
+  ColourDoc doc(testkit::ReadFileBytes(path));
+  ASSERT_EQ(doc.loadResult, 0);
+  struct Case {
+    int num;
+    int32_t programLength;
+    std::vector<float> inputs;
+    std::vector<float> expected;
+  };
+  const std::vector<Case> cases = {
+      {14, 7, {0.3f, 0.6f}, {0.3f}},
+      {15, 13, {0.8f, 0.1f}, {0.45f}},
+      {16, 5, {0.3f, 0.6f}, {0.3f, 0.6f, 0.0f}},
+      {17, 65, {0.3f, 0.6f}, {0.316228f}},
+      {17, 65, {0.8f, 0.1f}, {0.707107f}},
+      {18, 15, {80.0f, 10.0f}, {0.8f}},
+      {18, 15, {150.0f, 10.0f}, {1.0f}},  // the input clipped to Domain
+      {19, 14, {0.8f, 0.1f}, {0.8f, 0.1f, 0.08f}},
+      {20, 42, {0.3f, 0.6f}, {1.0f}},
+      {20, 42, {0.1f, 0.1f}, {0.0f}},
+      {21, 58, {0.3f, 0.6f}, {0.0432934f}},
+      {21, 58, {0.8f, 0.1f}, {0.993796f}},
+      {22, 101, {0.3f, 0.6f}, {0.654509f, 0.904508f, 0.975528f}},
+      {22, 101, {0.8f, 0.1f}, {0.345491f, 0.0954915f, 0.975528f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.num);
+    ASSERT_EQ(Read(doc, c.num), 0);
+    int type = -1;
+    FunctionInfoTD info{};
+    ASSERT_EQ(Pdf_GetFunction(&doc.ctx, c.num, 0, &type, &info), 0);
+    EXPECT_EQ(type, 4);
+    EXPECT_EQ(info.postScript.program.length, c.programLength);
+    const std::vector<float> out = Eval(doc, c.num, c.inputs);
+    ASSERT_EQ(out.size(), c.expected.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.expected[i], 2e-5f) << i;
+  }
 }
 
 }  // namespace
