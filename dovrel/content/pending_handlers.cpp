@@ -95,7 +95,7 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) 
 
 int ReadInlineImage(DocContextTD*, ByteBufferTD*, MatrixTD) { return PDF_OK; }
 
-int ReadShadingResources(DocContextTD*) { return PDF_OK; }
+int ReadShadingResources(DocContextTD*, const PdfValue&, const ObjRefTD&) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 

@@ -15,6 +15,7 @@
 struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
+class PdfValue;
 
 // BI: entered just after "BI"; leaves the position in front of "EI" (or at
 // the end of the data). 0 or a token-reader failure.
@@ -22,9 +23,9 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 // The bytes from after "BI" to the scan's end. 0 also when the image is dropped.
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
-// Value reader of the Shading sub-dictionary of a Resources dictionary.
-// Records nothing yet (the walk passes over the value itself).
-int ReadShadingResources(DocContextTD* ctx);
+// The Shading sub-dictionary of a Resources dictionary, written in holder.
+// Records nothing yet.
+int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder);
 // Reads a pattern object into the document's pattern list. Nothing yet.
 int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
 // Pattern type of the last pattern read (1 tiling); 0 while none is read.
