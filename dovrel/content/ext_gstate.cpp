@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 #include <dovrel/pdf_result.h>
@@ -15,12 +14,8 @@
 #include "document/doc_context.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
 #include "object/pdf_value.h"
-#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
-#include "object/value_parser.h"
-#include "object/value_place.h"
 
 namespace {
 
@@ -139,41 +134,17 @@ int ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
   return PDF_OK;
 }
 
-// The dictionary being read and where its text lies: a function written in
-// place is handed to the function reader at its place.
+// Functions written in place are named after this object (none for an
+// ExtGState written inside a resource dictionary).
 struct DictWhereTD {
-  ObjRefTD object{};                // the object whose body the path starts at ...
-  int64_t position = -1;            // ... or, with {0, 0}, this position of the input
-  std::vector<ValuePathStep> path;  // from there to the dictionary
-  ObjRefTD containing{};            // names the functions written in place
+  ObjRefTD containing{};
 };
-
-// A function written in place at path (continued from the dictionary's).
-int ReadFunctionInPlace(DocContextTD* ctx, const DictWhereTD& where, std::vector<ValuePathStep> tail, ObjRefTD* key) {
-  StreamPositionGuard back(ctx);
-  ObjectVisit visit(ctx);
-  if (where.object.objectNumber > 0) {
-    const int r = visit.Enter(where.object);
-    if (r != PDF_OK) return r;
-  } else {
-    if (where.position < 0) return PDF_ERR_READ;
-    SeekStream(ctx->reading.input, where.position, 0);
-  }
-  std::vector<ValuePathStep> path = where.path;
-  path.insert(path.end(), tail.begin(), tail.end());
-  const int64_t place = FindValuePlace(ctx, path);
-  if (place < 0) return PDF_ERR_READ;
-  SeekStream(ctx->reading.input, place, 0);
-  const ObjRefTD here{};
-  return ReadFunction(ctx, &here, &where.containing, key);
-}
 
 // One function value (BG, BG2, UCR, UCR2, or an element of TR): a reference,
 // Default or Identity ({-1, 0}), or a function written in place (named by the
 // key the function reader gives it). Other values leave *id as it was. A
 // function that cannot be read still leaves its id.
-void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const DictWhereTD& where,
-                       std::vector<ValuePathStep> tail) {
+void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const DictWhereTD& where) {
   if (v.IsRef()) {
     ObjRefTD ref = v.AsRef();
     if (ref.objectNumber <= 0) return;
@@ -184,20 +155,19 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
     *id = ObjRefTD{-1, 0};
   } else if (v.kind() == ValueKind::kDict) {
     ObjRefTD key{};
-    const int f = ReadFunctionInPlace(ctx, where, std::move(tail), &key);
+    const int f = ReadFunctionFromValue(ctx, v, &where.containing, &key);
     if (f == PDF_OK || key.objectNumber != 0 || key.generation != 0) *id = key;
   }
 }
 
 // TR and TR2: one function value or an array of them, into a zero-filled
 // list that grows by four entries.
-int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, const ValuePathStep& entry,
-                          ObjRefTD** list) {
+int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, ObjRefTD** list) {
   std::free(*list);
   *list = static_cast<ObjRefTD*>(std::calloc(4, sizeof(ObjRefTD)));
   if (*list == nullptr) return PDF_ERR_NOMEMORY;
   if (!v.IsArray()) {
-    ReadFunctionValue(ctx, v, &(*list)[0], where, {entry});
+    ReadFunctionValue(ctx, v, &(*list)[0], where);
     return PDF_OK;
   }
   const size_t count = std::min(v.size(), kMaxTransferFunctions);
@@ -208,19 +178,17 @@ int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereT
       for (size_t k = i; k < i + 4; ++k) grown[k] = ObjRefTD{};
       *list = grown;
     }
-    ReadFunctionValue(ctx, v[i], &(*list)[i], where, {entry, ValuePathStep{std::string(), i}});
+    ReadFunctionValue(ctx, v[i], &(*list)[i], where);
   }
   return PDF_OK;
 }
 
 // One entry's value. Halftones and soft masks are passed over (their
-// readers are not wired here). occurrence: how many entries of this key
-// came before (the place of a function written in place).
-int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, size_t occurrence,
-                 ExtGStateTD* values, const DictWhereTD& where) {
+// readers are not wired here).
+int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, ExtGStateTD* values,
+                 const DictWhereTD& where) {
   int r = PDF_OK;
   uint32_t bit = 0;
-  const ValuePathStep entry{key, occurrence};
   if (key == "LW") {
     bit = EXTGS_LW;
     values->lineWidth = NumberOf(v);
@@ -276,22 +244,22 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, s
     values->fillAlpha = NumberOf(v);
   } else if (key == "BG") {
     bit = EXTGS_BG;
-    ReadFunctionValue(ctx, v, &values->blackGeneration, where, {entry});
+    ReadFunctionValue(ctx, v, &values->blackGeneration, where);
   } else if (key == "BG2") {
     bit = EXTGS_BG2;
-    ReadFunctionValue(ctx, v, &values->blackGeneration2, where, {entry});
+    ReadFunctionValue(ctx, v, &values->blackGeneration2, where);
   } else if (key == "UCR") {
     bit = EXTGS_UCR;
-    ReadFunctionValue(ctx, v, &values->undercolorRemoval, where, {entry});
+    ReadFunctionValue(ctx, v, &values->undercolorRemoval, where);
   } else if (key == "UCR2") {
     bit = EXTGS_UCR2;
-    ReadFunctionValue(ctx, v, &values->undercolorRemoval2, where, {entry});
+    ReadFunctionValue(ctx, v, &values->undercolorRemoval2, where);
   } else if (key == "TR") {
     bit = EXTGS_TR;
-    r = ReadTransferFunctions(ctx, v, where, entry, &values->transferFunctions);
+    r = ReadTransferFunctions(ctx, v, where, &values->transferFunctions);
   } else if (key == "TR2") {
     bit = EXTGS_TR2;
-    r = ReadTransferFunctions(ctx, v, where, entry, &values->transferFunctions2);
+    r = ReadTransferFunctions(ctx, v, where, &values->transferFunctions2);
   } else if (key == "HT") {
     values->halftoneId = -1;
   } else if (key == "SMask") {
@@ -305,10 +273,8 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, s
 // A value that is no dictionary reads as an empty one.
 int ReadDictionary(DocContextTD* ctx, const PdfValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
   InitExtGStateRecord(values);
-  std::unordered_map<std::string, size_t> seen;
   for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const int r = ReadKeyValue(ctx, key, dict[i], seen[key]++, values, where);
+    const int r = ReadKeyValue(ctx, dict.KeyAt(i), dict[i], values, where);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
@@ -324,8 +290,6 @@ int ReadExtGStateObject(DocContextTD* ctx, ObjRefTD ref, ExtGStateTD* values) {
     const PdfValue& v = body != nullptr ? *body : NullValue();
     if (!v.IsRef()) {
       DictWhereTD where;
-      where.object = ref;
-      // Functions written in place are named after the object holding them.
       where.containing = ref;
       return ReadDictionary(ctx, v, values, where);
     }
@@ -406,22 +370,11 @@ int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
   return ReadExtGStateObject(ctx, ref, values);
 }
 
-int ReadExtGStateResources(DocContextTD* ctx) {
-  StreamPositionGuard back(ctx);
-  PdfValue dict;
-  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  const Status parsed = ParseObjectBody(ctx, holder, &dict);
-  if (!Ok(parsed)) return ToPdfResult(parsed);
-  return ReadExtGStateEntries(ctx, dict, back.position());
-}
-
-int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict, int64_t place) {
+int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
-  std::unordered_map<std::string, size_t> seen;
   for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
     const std::string& name = dict.KeyAt(i);
-    const size_t occurrence = seen[name]++;
     const PdfValue& v = dict[i];
     const bool isRef = v.IsRef() && v.AsRef().objectNumber > 0;
     const int32_t objectNumber = isRef ? v.AsRef().objectNumber : 0;
@@ -436,13 +389,9 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict, int64_t place)
     if (isRef) {
       r = ReadExtGStateObject(ctx, v.AsRef(), &entry.values);
     } else if (!v.IsRef()) {
-      // Written in place: its functions are found from the place of the
-      // ExtGState dictionary. A reference to no object leaves the record
-      // as constructed.
-      DictWhereTD where;
-      where.position = place;
-      where.path = {ValuePathStep{name, occurrence}};
-      r = ReadDictionary(ctx, v, &entry.values, where);
+      // Written in place. A reference to no object leaves the record as
+      // constructed.
+      r = ReadDictionary(ctx, v, &entry.values, DictWhereTD{});
     }
     if (r == PDF_OK) {
       try {

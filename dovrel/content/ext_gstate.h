@@ -136,13 +136,9 @@ constexpr size_t kMaxExtGStateEntries = 65536;
 // cannot be reached.
 int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
 
-// Value reader of a Resources dictionary's /ExtGState value (the input at
-// the value): one entry per key, under the current page (or form) scope.
-// The input is put back.
-int ReadExtGStateResources(DocContextTD* ctx);
-// The same over the value read already; place: where its text begins in
-// the input (the place of the dictionaries written in it).
-int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict, int64_t place);
+// A Resources dictionary's /ExtGState value (its reference followed by the
+// caller): one entry per key, under the current page (or form) scope.
+int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict);
 
 // gs: the entry of that name read under the current scope goes into the
 // current graphics state; inside a form the alphas multiply. Always 0.

@@ -16,38 +16,31 @@
 #include "content/page_resources.h"
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
-#include "object/dict_scan.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
 #include "object/pdf_value.h"
 #include "object/resolved_value.h"
-#include "object/stream_data.h"
-#include "object/stream_position_guard.h"
+#include "object/string_unescape.h"
 #include "object/text_string_convert.h"
 #include "object/tokenizer.h"
-#include "object/value_place.h"
-#include "object/value_reader.h"
-#include "text/value_skip.h"
 
 namespace {
 
 // Text runs further than this outside the BBox are emptied.
 constexpr float kBBoxMargin = 5.0f;
-constexpr int64_t kNoValue = -1;
 
-// What RunForm takes of the form's dictionary: the values read, and the
-// places of those still read at their place (resources, the stream keys,
-// PieceInfo; -1 when absent).
+// What RunForm takes of the form's dictionary (the last of a repeated key
+// counts; null when absent).
 struct FormKeysTD {
-  int64_t resources = kNoValue;
-  int64_t pieceInfo = kNoValue;
-  int64_t length = kNoValue;
-  int64_t filter = kNoValue;
-  int64_t decodeParms = kNoValue;
+  const PdfValue* resources = nullptr;
+  const PdfValue* pieceInfo = nullptr;
+  const PdfValue* length = nullptr;
+  const PdfValue* filter = nullptr;
+  const PdfValue* decodeParms = nullptr;
   const PdfValue* matrix = nullptr;
   const PdfValue* bbox = nullptr;
-  StreamPlaceTD data;         // where the data lie (keywordEnd -1: no stream)
+  const PdfValue* stream = nullptr;  // the form's stream value (null: no stream)
 };
 
 size_t UnitLength(const char16_t* text) {
@@ -78,18 +71,6 @@ void StoreName(DocContextTD* ctx, char16_t* field, std::string name) {
   StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(name.data()), n);
 }
 
-// The places of the keys read at their place; the input stands after the
-// form's "obj" and is put back.
-void FindFormPlaces(DocContextTD* ctx, FormKeysTD* keys) {
-  const std::vector<int64_t> places =
-      FindEntryPlaces(ctx, {"Resources", "PieceInfo", "Length", "Filter", "DecodeParms"});
-  keys->resources = places[0];
-  keys->pieceInfo = places[1];
-  keys->length = places[2];
-  keys->filter = places[3];
-  keys->decodeParms = places[4];
-}
-
 // A number as the token reader took it: a name of digits reads as its number.
 bool NumberToken(const PdfValue& v, float* out) {
   if (v.IsNumber()) {
@@ -103,102 +84,70 @@ bool NumberToken(const PdfValue& v, float* out) {
   return false;
 }
 
+// A value followed through one reference, as the value readers handed it:
+// the object's body as it stands. kRead when the reference leads nowhere.
+Status FollowOnce(DocContextTD* ctx, const PdfValue& v, std::shared_ptr<const PdfValue>* held, const PdfValue** out) {
+  *out = &v;
+  if (!v.IsRef() || v.AsRef().objectNumber <= 0) return Status::kOk;
+  Status reached = Status::kOk;
+  *held = LoadObject(ctx, v.AsRef(), &reached);
+  if (!Ok(reached)) return reached;
+  *out = *held != nullptr ? held->get() : &NullValue();
+  return Status::kOk;
+}
+
 // ---- PieceInfo ----
 
-int ReadPieceInfoPrivate(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
-  FormExclusionTD& ex = ctx->interp.formExclusion;
-  int64_t depth = 0;
-  std::string token;
-  for (;;) {
-    StreamPositionGuard before(ctx);
-    const bool read = ReadRawToken(in, token) == PDF_OK && !token.empty();
-    // Only a ">>" that closed the enclosing dictionary is put back.
-    if (!(read && token == ">>" && depth <= 0)) before.Dismiss();
-    if (!read) return PDF_OK;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      // Not a dictionary: the ">>" closed the enclosing one; it stays there.
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (token[0] == '/' && depth == 1) {
-      StoreName(ctx, ex.readKey, token.substr(1));
-      uint8_t text[2 * kTextStringConvertedLimit] = {};
-      int32_t count = 0;
-      // The string decrypts with the key of the object that holds it.
-      const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-      if (ReadTextString(ctx, &holder, "UTF-16", text, kTextStringConvertedLimit, &count,
-                         TextStringForm::kConverted) !=
-          PDF_OK) {
-        count = 0;
-      }
-      StoreUtf16Bytes(ex.readValue, text, count);
-    }
-  }
+// A text string value (a reference followed once) as UTF-16 into a field;
+// a value that is no string gives none.
+void StoreTextString(DocContextTD* ctx, char16_t* field, const PdfValue& value) {
+  std::shared_ptr<const PdfValue> held;
+  const PdfValue* v = nullptr;
+  const bool reached = Ok(FollowOnce(ctx, value, &held, &v));
+  std::string text = reached && v->IsString() ? v->Text() : std::string();
+  int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  UnescapeUtf16String(&text, &n);
+  if (ConvertObjectTextString(&text, ctx, &n, "UTF-16") != PDF_OK) n = 0;
+  n = std::clamp<int32_t>(n, 0, std::min<int32_t>(static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)),
+                                                   kTextStringConvertedLimit));
+  StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(text.data()), n);
 }
 
-int ReadPieceInfoAppData(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
-  int64_t depth = 0;
-  std::string token;
-  for (;;) {
-    int r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (depth == 1 && token == "LastModified") {
-      r = SkipValue(in);
-      if (r != PDF_OK && r != DICT_SCAN_END) return r;
-    } else if (depth == 1 && token == "Private") {
-      (void)ReadResolvedValue(ctx, DocumentReader<ReadPieceInfoPrivate>);
-    } else if (depth >= 1 && token == "(") {
-      std::string skipped;
-      r = ReadBalancedBlock(in, '(', ')', skipped);
-      if (r != PDF_OK) return r;
-    }
-  }
-}
-
-// The first application of the PieceInfo dictionary: its name and Private
-// data into the read fields. 0 or the failure of reading them.
-int ReadPieceInfo(DocContextTD* ctx) {
-  std::istream* in = ctx->reading.input;
+// The first application of the PieceInfo dictionary: its name, and each
+// entry of its Private data (the last one stays) into the read fields. 0,
+// or the failure of reaching the PieceInfo object.
+int ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
   FormExclusionTD& ex = ctx->interp.formExclusion;
-  int64_t depth = 0;
-  std::string token;
-  for (;;) {
-    int r = ReadRawToken(in, token);
-    if (r != PDF_OK || token.empty()) return PDF_OK;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
-    } else if (token[0] == '/') {
-      StoreName(ctx, ex.readApplication, token.substr(1));
-      return ReadResolvedValue(ctx, DocumentReader<ReadPieceInfoAppData>);
+  std::shared_ptr<const PdfValue> heldInfo;
+  const PdfValue* info = nullptr;
+  const Status s = FollowOnce(ctx, value, &heldInfo, &info);
+  if (!Ok(s)) return ToPdfResult(s);
+  if (!info->IsDict() || info->size() == 0) return PDF_OK;
+  StoreName(ctx, ex.readApplication, info->KeyAt(0));
+  std::shared_ptr<const PdfValue> heldData;
+  const PdfValue* data = nullptr;
+  if (!Ok(FollowOnce(ctx, (*info)[0], &heldData, &data))) return PDF_OK;  // counts as absent
+  for (size_t i = 0; data->IsDict() && i < data->size(); ++i) {
+    if (data->KeyAt(i) != "Private") continue;
+    std::shared_ptr<const PdfValue> heldPrivate;
+    const PdfValue* priv = nullptr;
+    if (!Ok(FollowOnce(ctx, (*data)[i], &heldPrivate, &priv))) continue;
+    for (size_t k = 0; priv->IsDict() && k < priv->size(); ++k) {
+      StoreName(ctx, ex.readKey, priv->KeyAt(k));
+      StoreTextString(ctx, ex.readValue, (*priv)[k]);
     }
   }
+  return PDF_OK;
 }
 
 // 1 when the caller's exclusion names this form; the read fields are
 // cleared afterwards when it does not.
-int IsFormExcluded(DocContextTD* ctx, int64_t pieceInfo, bool* excluded) {
+int IsFormExcluded(DocContextTD* ctx, const PdfValue* pieceInfo, bool* excluded) {
   FormExclusionTD& ex = ctx->interp.formExclusion;
   *excluded = false;
   ex.readApplication[0] = ex.readKey[0] = ex.readValue[0] = 0;
-  if (pieceInfo == kNoValue || ex.application[0] == 0 || ex.privateKey[0] == 0) return PDF_OK;
-  SeekStream(ctx->reading.input, pieceInfo, 0);
-  const int r = ReadResolvedValueWith(ctx, nullptr, [](FileContextTD* file, void*) {
-    return ReadPieceInfo(static_cast<DocContextTD*>(file));
-  });
+  if (pieceInfo == nullptr || ex.application[0] == 0 || ex.privateKey[0] == 0) return PDF_OK;
+  const int r = ReadPieceInfo(ctx, *pieceInfo);
   if (r != PDF_OK) return r;
   *excluded = EqualUtf16Strings(ex.readApplication, ex.application) && EqualUtf16Strings(ex.readKey, ex.privateKey) &&
               EqualUtf16Strings(ex.readValue, ex.privateValue);
@@ -241,18 +190,6 @@ void ReadBoxArray(const PdfValue& v, float box[4]) {
     float value = 0.0f;
     if (NumberToken(v[i], &value)) box[i] = value;
   }
-}
-
-// A value followed through one reference, as the value readers handed it:
-// the object's body as it stands. kRead when the reference leads nowhere.
-Status FollowOnce(DocContextTD* ctx, const PdfValue& v, std::shared_ptr<const PdfValue>* held, const PdfValue** out) {
-  *out = &v;
-  if (!v.IsRef() || v.AsRef().objectNumber <= 0) return Status::kOk;
-  Status reached = Status::kOk;
-  *held = LoadObject(ctx, v.AsRef(), &reached);
-  if (!Ok(reached)) return reached;
-  *out = *held != nullptr ? held->get() : &NullValue();
-  return Status::kOk;
 }
 
 // ---- the run of one form ----
@@ -360,20 +297,17 @@ void EmptyRun(PageRunTD* run) {
   run->glyphEndCount = 0;
 }
 
-// The form's object is entered; keys were scanned.
-int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, ObjectVisit* visit) {
-  std::istream* in = ctx->reading.input;
+// The form with its keys taken from its dictionary.
+int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   FormScope scope(ctx, form.objectNumber);
   const int64_t scopeNumber = static_cast<int64_t>(ctx->doc.pageCount) + form.objectNumber;
   ctx->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scopeNumber, INT32_MAX));
 
-  if (keys.resources != kNoValue) {
+  if (keys.resources != nullptr) {
     scope.SwapXObjectMap();
-    SeekStream(in, keys.resources, 0);
-    int r = ReadResourcesDictOnce(ctx, 1);
+    int r = ReadResourcesValueOnce(ctx, *keys.resources, form, 1);
     if (r != PDF_OK) return r;
-    SeekStream(in, keys.resources, 0);
-    r = ReadResourcesObject(ctx, &form);
+    r = ReadResourcesObjectValue(ctx, *keys.resources, form, form);
     if (r != PDF_OK) return r;
   }
 
@@ -392,25 +326,23 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys, Obj
     if (Ok(FollowOnce(ctx, *keys.bbox, &held, &v))) ReadBoxArray(*v, bbox);
   }
 
+  // Length, Filter and DecodeParms in that order, each as it was last written.
   OwnedFormData owned;
-  const std::pair<int64_t, const char*> streamKeys[] = {
-      {keys.length, "Length"}, {keys.filter, "Filter"}, {keys.decodeParms, "DecodeParms"}};
-  for (const auto& [position, key] : streamKeys) {
-    if (position == kNoValue) continue;
-    SeekStream(in, position, 0);
-    const int r = HandleStreamDictKey(ctx, &owned.filters, key);
-    if (r != PDF_OK) return r;
+  if (keys.length != nullptr) {
+    const Status s = ReadLengthEntry(ctx, *keys.length);
+    if (!Ok(s)) return ToPdfResult(s);
+  }
+  if (keys.filter != nullptr) (void)AddFilterValue(ctx, *keys.filter, &owned.filters);  // the chain stays as built
+  if (keys.decodeParms != nullptr) {
+    const Status s = AddDecodeParmsValue(ctx, *keys.decodeParms, &owned.filters);
+    if (!Ok(s)) return ToPdfResult(s);
   }
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
-  if (keys.data.keywordEnd < 0) return PDF_ERR_SYNTAX;
-  SeekStream(in, keys.data.keywordEnd, 0);
-  int r = ReadStreamData(ctx, &owned.data, &owned.filters, 0, &form);
+  if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return PDF_ERR_SYNTAX;
+  int r = ReadStreamValueData(ctx, *keys.stream, &owned.data, &owned.filters, &form);
   if (r != PDF_OK) return r;
   RewindByteBuffer(&owned.data, 0);
-  // Everything is read: the form's object need not stay open while nested
-  // forms open theirs.
-  visit->Leave();
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
   // that brackets the whole form.
@@ -497,16 +429,17 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   const PdfValue* type = dict.FindLast("Type");
   if (type != nullptr && !type->IsName("XObject")) return PDF_ERR_SYNTAX;
 
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(form);
-  if (r != PDF_OK) return r;
   FormKeysTD keys;
-  FindFormPlaces(ctx, &keys);
+  keys.resources = dict.FindLast("Resources");
+  keys.pieceInfo = dict.FindLast("PieceInfo");
+  keys.length = dict.FindLast("Length");
+  keys.filter = dict.FindLast("Filter");
+  keys.decodeParms = dict.FindLast("DecodeParms");
   keys.matrix = dict.FindLast("Matrix");
   keys.bbox = dict.FindLast("BBox");
-  if (dict.IsStream()) keys.data = dict.StreamPlace();
+  if (dict.IsStream()) keys.stream = &dict;
   bool excluded = false;
-  if (r == PDF_OK) r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
-  if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys, &visit);
+  int r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
+  if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys);
   return r;
 }

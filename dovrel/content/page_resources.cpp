@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <dovrel/pdf_page.h>
@@ -14,19 +13,10 @@
 #include "content/pending_handlers.h"
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
-#include "object/dict_scan.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
 #include "object/pdf_value.h"
-#include "object/stream_position_guard.h"
-#include "object/value_parser.h"
-#include "object/value_place.h"
 #include "document/doc_context.h"
-#include "object/resolved_value.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
 #include "text/font_reader.h"
-#include "text/value_skip.h"
 
 namespace {
 
@@ -71,163 +61,69 @@ ObjRefTD PageRef(const DocContextTD* ctx, int32_t page) {
   return it != ctx->doc.pageMap.end() ? it->second : ObjRefTD{};
 }
 
-// The value at the current position, parsed (its strings decrypted with the
-// key of the object being read); the input is put back.
-Status ParseValueHere(DocContextTD* ctx, PdfValue* out) {
-  StreamPositionGuard back(ctx);
-  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  return ParseObjectBody(ctx, holder, out);
-}
+// A resource value followed through one reference, as its readers take it:
+// the body of the object named (as written, not followed further), else
+// the value itself in its holder. A reference that leads nowhere counts as
+// an absent value.
+class StepValue {
+ public:
+  StepValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) : value_(&value), object_(holder) {
+    if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
+    object_ = value.AsRef();
+    Status reached = Status::kOk;
+    held_ = LoadObject(ctx, object_, &reached);
+    if (!Ok(reached)) {
+      unreached_ = true;
+      held_.reset();
+    }
+    value_ = held_ != nullptr ? held_.get() : &NullValue();
+  }
+  const PdfValue& operator*() const { return *value_; }
+  // The object the value lies in (its strings' key).
+  const ObjRefTD& object() const { return object_; }
+  bool unreached() const { return unreached_; }
+
+ private:
+  std::shared_ptr<const PdfValue> held_;
+  const PdfValue* value_;
+  ObjRefTD object_;
+  bool unreached_ = false;
+};
+
+bool IsReference(const PdfValue& v) { return v.IsRef() && v.AsRef().objectNumber > 0; }
 
 // When the value is a reference already registered under key.
 bool RegisteredReference(DocContextTD* ctx, const PdfValue& v, const char* key) {
-  return v.IsRef() && v.AsRef().objectNumber > 0 && RegisterResourceObject(ctx, key, v.AsRef().objectNumber) == 1;
+  return IsReference(v) && RegisterResourceObject(ctx, key, v.AsRef().objectNumber) == 1;
 }
 
-// Whether the value at the current position is a reference to an object;
-// the input is put back.
-bool ReferenceHere(DocContextTD* ctx, ObjRefTD* ref) {
-  StreamPositionGuard back(ctx);
-  *ref = ObjRefTD{};
-  return ReadObjectRef(ctx->reading.input, ref) == 0 && ref->objectNumber > 0;
-}
-
-// Hands the value at the current position to reader, following a reference
-// (a reference that leads nowhere is an absent value: 0). Leaves the input
-// after a reference, or where the reader stopped.
-int ReadValueWith(DocContextTD* ctx, void* arg, int (*reader)(DocContextTD*, void*)) {
-  ObjRefTD ref{};
-  if (!ReferenceHere(ctx, &ref)) return reader(ctx, arg);
-  ObjRefTD again{};
-  (void)ReadObjectRef(ctx->reading.input, &again);  // on after it
-  ObjectVisit visit(ctx);
-  if (visit.Enter(ref) != PDF_OK) return PDF_OK;
-  return reader(ctx, arg);
-}
-
-struct PatternArgTD {
-  ObjRefTD parent{};
-};
-
-int PatternEntries(DocContextTD* ctx, void* arg);
-int NestedWalkValue(DocContextTD* ctx, void* arg);
-
-struct XObjectArgTD {
-  bool pageLevel = false;
-  int32_t objectNumber = 0;  // the object whose Resources name the XObjects
-};
-
-int XObjectEntries(DocContextTD* ctx, void* arg) {
-  const auto* xobjects = static_cast<const XObjectArgTD*>(arg);
+// The XObject dictionary's entries in file order; the first that is no
+// reference ends the list. scopeObject: the object whose Resources name them.
+void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel, int32_t scopeObject) {
   int32_t page = 0;
   ObjRefTD parent{};
-  if (xobjects->pageLevel) {
+  if (pageLevel) {
     const auto it = ctx->doc.pageMap.find(ctx->doc.currentPage);
-    if (it == ctx->doc.pageMap.end()) return PDF_OK;
+    if (it == ctx->doc.pageMap.end()) return;
     page = ctx->doc.currentPage;
     parent = it->second;
   } else {
-    page = SaturatingAdd(ctx->doc.pageCount, xobjects->objectNumber);
+    page = SaturatingAdd(ctx->doc.pageCount, scopeObject);
     parent = PageRef(ctx, ctx->doc.pageCount);
   }
-  PdfValue dict;
-  const Status parsed = ParseValueHere(ctx, &dict);
-  if (!Ok(parsed)) return ToPdfResult(parsed);
-  // Entries in file order; the first that is no reference ends the list.
   for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
     const PdfValue& v = dict[i];
-    if (!v.IsRef() || v.AsRef().objectNumber <= 0) return PDF_OK;
+    if (!IsReference(v)) return;
     XObjectEntryTD entry{XObjectResourceName(ctx, dict.KeyAt(i)), v.AsRef(), page, parent};
     if (IsXObjectRegistered(ctx, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
   }
-  return PDF_OK;
 }
 
-// The walk of one Resources dictionary (the input at it; put back).
-// scopeObject: the object whose content these Resources serve (XObjects of
-// nested content are looked up under the page count plus its number).
-int WalkResources(DocContextTD* ctx, WalkKind kind, const ObjRefTD& parent, int32_t scopeObject) {
-  const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
-  StreamPositionGuard back(ctx);
-  PdfValue dict;
-  const Status parsed = ParseValueHere(ctx, &dict);
-  if (!Ok(parsed)) return ToPdfResult(parsed);
-  // The readers of fonts, colour spaces, shadings, ExtGStates and patterns
-  // read their value at its place: found once, when first needed.
-  std::vector<EntryPlaceTD> places;
-  bool placesFound = false;
-  std::unordered_map<std::string, size_t> seen;
-  auto placeOf = [&](const std::string& key, size_t occurrence) -> int64_t {
-    if (!placesFound) {
-      back.Restore();
-      places = FindAllEntryPlaces(ctx);
-      placesFound = true;
-    }
-    for (const EntryPlaceTD& entry : places) {
-      if (entry.key == key && occurrence-- == 0) return entry.position;
-    }
-    return -1;
-  };
-  // Entries in file order, a repeated key handled again.
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const size_t occurrence = seen[key]++;
-    const PdfValue& v = dict[i];
-    int (*reader)(FileContextTD*) = nullptr;
-    bool patterns = false;
-    ObjRefTD patternOwner{};
-    if (key == "Font") {
-      if (kind != WalkKind::kPatternsOnly && !RegisteredReference(ctx, v, "Font")) {
-        reader = DocumentReader<ReadFontResources>;
-      }
-    } else if (key == "XObject") {
-      if (kind != WalkKind::kPatternsOnly) {
-        const int64_t place = placeOf(key, occurrence);
-        if (place < 0) continue;
-        SeekStream(ctx->reading.input, place, 0);
-        XObjectArgTD arg{kind == WalkKind::kPage, scopeObject};
-        const int r = ReadValueWith(ctx, &arg, XObjectEntries);
-        if (r != PDF_OK) return r;
-      }
-      continue;
-    } else if (key == "ExtGState") {
-      reader = DocumentReader<ReadExtGStateResources>;
-    } else if (key == "ColorSpace") {
-      if (kind != WalkKind::kPatternsOnly && !skipColor && !RegisteredReference(ctx, v, "ColorSpace")) {
-        reader = DocumentReader<ReadColorSpaceResources>;
-      }
-    } else if (key == "Pattern") {
-      if (kind == WalkKind::kNested && !skipColor) {
-        const int32_t page = ctx->doc.currentPage > 0 ? ctx->doc.currentPage : 0;
-        patternOwner = page > 0 ? PageRef(ctx, page) : ObjRefTD{};
-        if (page <= 0 && !ctx->doc.pageMap.empty()) patternOwner = ctx->doc.pageMap.begin()->second;
-        patterns = true;
-      } else if (kind == WalkKind::kPatternsOnly) {
-        patternOwner = parent;
-        patterns = true;
-      }
-    } else if (key == "Shading") {
-      if (kind != WalkKind::kPatternsOnly) reader = DocumentReader<ReadShadingResources>;
-    }
-    if (reader == nullptr && !patterns) continue;
-    const int64_t place = placeOf(key, occurrence);
-    if (place < 0) continue;
-    SeekStream(ctx->reading.input, place, 0);
-    const int r = patterns ? ReadPatternResources(ctx, &patternOwner) : ReadResolvedValue(ctx, reader);
-    if (r != PDF_OK) return r;
-  }
-  return PDF_OK;
-}
-
-int PatternEntries(DocContextTD* ctx, void* arg) {
-  const ObjRefTD parent = static_cast<PatternArgTD*>(arg)->parent;
-  PdfValue dict;
-  const Status parsed = ParseValueHere(ctx, &dict);
-  if (!Ok(parsed)) return ToPdfResult(parsed);
-  // Entries that are no reference are passed over.
+// The Pattern dictionary's entries; those that are no reference are passed over.
+int ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
   for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
     const PdfValue& v = dict[i];
-    if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
+    if (!IsReference(v)) continue;
     ObjRefTD ref = v.AsRef();
     if (RegisterPatternResource(ctx, dict.KeyAt(i), ref, parent) != 0) continue;
     int r = ReadTilingPattern(ctx, &ref);
@@ -237,63 +133,91 @@ int PatternEntries(DocContextTD* ctx, void* arg) {
   return PDF_OK;
 }
 
+// The walk of one Resources dictionary written in holder. scopeObject: the
+// object whose content these Resources serve (XObjects of nested content
+// are looked up under the page count plus its number).
+int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
+                  const ObjRefTD& parent, int32_t scopeObject) {
+  const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
+  // Entries in file order, a repeated key handled again.
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    int r = PDF_OK;
+    if (key == "Font") {
+      if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
+      const StepValue fonts(ctx, v, holder);
+      if (!fonts.unreached()) r = ReadFontResourceValue(ctx, *fonts, fonts.object());
+    } else if (key == "XObject") {
+      if (kind == WalkKind::kPatternsOnly) continue;
+      const StepValue xobjects(ctx, v, holder);
+      if (!xobjects.unreached()) ReadXObjectEntries(ctx, *xobjects, kind == WalkKind::kPage, scopeObject);
+    } else if (key == "ExtGState") {
+      const StepValue states(ctx, v, holder);
+      if (!states.unreached()) r = ReadExtGStateEntries(ctx, *states);
+    } else if (key == "ColorSpace") {
+      if (kind == WalkKind::kPatternsOnly || skipColor || RegisteredReference(ctx, v, "ColorSpace")) continue;
+      const StepValue spaces(ctx, v, holder);
+      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ctx, *spaces, spaces.object());
+    } else if (key == "Pattern") {
+      ObjRefTD owner{};
+      if (kind == WalkKind::kNested && !skipColor) {
+        const int32_t page = ctx->doc.currentPage > 0 ? ctx->doc.currentPage : 0;
+        owner = page > 0 ? PageRef(ctx, page) : ObjRefTD{};
+        if (page <= 0 && !ctx->doc.pageMap.empty()) owner = ctx->doc.pageMap.begin()->second;
+      } else if (kind == WalkKind::kPatternsOnly) {
+        owner = parent;
+      } else {
+        continue;
+      }
+      const StepValue patterns(ctx, v, holder);
+      if (!patterns.unreached()) r = ReadPatternEntries(ctx, *patterns, owner);
+    } else if (key == "Shading") {
+      if (kind == WalkKind::kPatternsOnly) continue;
+      const StepValue shadings(ctx, v, holder);
+      if (!shadings.unreached()) r = ReadShadingResources(ctx, *shadings, shadings.object());
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
 // A Resources value of the second walk; a body that is itself a reference
 // is followed, each object at most once along the way.
-int NestedWalkValue(DocContextTD* ctx, void* arg) {
-  ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
+int NestedWalkValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, const ObjRefTD& parent) {
+  ResourceWalkScope scope(ctx, holder.objectNumber);
   if (!scope.entered()) return PDF_OK;
-  ObjRefTD ref{};
-  if (ReferenceHere(ctx, &ref)) return ReadValueWith(ctx, arg, NestedWalkValue);
-  return WalkResources(ctx, WalkKind::kPatternsOnly, static_cast<PatternArgTD*>(arg)->parent,
-                       ctx->reading.objectNumber);
-}
-
-int PageWalk(DocContextTD* ctx) {
-  return WalkResources(ctx, WalkKind::kPage, ObjRefTD{}, ctx->reading.objectNumber);
-}
-
-int NestedWalk(DocContextTD* ctx, int32_t scopeObject) {
-  ResourceWalkScope scope(ctx, ctx->reading.objectNumber);
-  if (!scope.entered()) return PDF_OK;
-  return WalkResources(ctx, WalkKind::kNested, ObjRefTD{}, scopeObject);
-}
-
-int NestedWalkIn(DocContextTD* ctx, void* scopeObject) {
-  return NestedWalk(ctx, *static_cast<const int32_t*>(scopeObject));
+  if (!IsReference(value)) return WalkResources(ctx, WalkKind::kPatternsOnly, value, holder, parent, holder.objectNumber);
+  const StepValue body(ctx, value, holder);
+  if (body.unreached()) return PDF_OK;
+  return NestedWalkValue(ctx, *body, body.object(), parent);
 }
 
 }  // namespace
 
-int ReadPageResourcesDict(DocContextTD* ctx) { return PageWalk(ctx); }
-
-int ReadResourcesDictOnce(DocContextTD* ctx, int32_t force) {
-  ObjRefTD ref{};
-  if (ReferenceHere(ctx, &ref) && force == 0 && RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
-    ObjRefTD again{};
-    (void)ReadObjectRef(ctx->reading.input, &again);  // the input after the value
-    return PDF_OK;
-  }
-  StreamPositionGuard back(ctx);
-  // Resources held in an object of their own still serve the object being read.
-  int32_t scopeObject = ctx->reading.objectNumber;
-  const int r = ReadValueWith(ctx, &scopeObject, NestedWalkIn);
-  if (r != PDF_OK) return r;
-  // On after the value (a value that runs into the end of the data fails).
-  back.Restore();
-  back.Dismiss();
-  const int s = SkipValue(ctx->reading.input);
-  return s == DICT_SCAN_END ? PDF_OK : s;
+int ReadPageResourcesValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
+  const StepValue resources(ctx, value, holder);
+  if (resources.unreached()) return PDF_OK;
+  return WalkResources(ctx, WalkKind::kPage, *resources, resources.object(), ObjRefTD{},
+                       resources.object().objectNumber);
 }
 
-int ReadResourcesDict(DocContextTD* ctx) { return NestedWalk(ctx, ctx->reading.objectNumber); }
-
-int ReadResourcesObject(DocContextTD* ctx, const ObjRefTD* parent) {
-  return ReadNestedResourcesDict(ctx, parent);
+int ReadResourcesValueOnce(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, int32_t force) {
+  if (force == 0 && RegisteredReference(ctx, value, "Resources")) return PDF_OK;
+  const StepValue resources(ctx, value, holder);
+  if (resources.unreached()) return PDF_OK;
+  // Resources held in an object of their own still serve the object that names them.
+  ResourceWalkScope scope(ctx, resources.object().objectNumber);
+  if (!scope.entered()) return PDF_OK;
+  return WalkResources(ctx, WalkKind::kNested, *resources, resources.object(), ObjRefTD{}, holder.objectNumber);
 }
 
-int ReadNestedResourcesDict(DocContextTD* ctx, const ObjRefTD* parent) {
-  PatternArgTD arg{parent != nullptr ? *parent : ObjRefTD{}};
-  return ReadValueWith(ctx, &arg, NestedWalkValue);
+int ReadResourcesObjectValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder,
+                             const ObjRefTD& parent) {
+  if (!IsReference(value)) return NestedWalkValue(ctx, value, holder, parent);
+  const StepValue body(ctx, value, holder);
+  if (body.unreached()) return PDF_OK;
+  return NestedWalkValue(ctx, *body, body.object(), parent);
 }
 
 int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
@@ -301,22 +225,7 @@ int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, object, &reached);
   if (!Ok(reached)) return ToPdfResult(reached);
   // The first /Resources counts.
-  if (body == nullptr || body->Find("Resources") == nullptr) return PDF_OK;
-  ObjectVisit visit(ctx);
-  const int r = visit.Enter(object);
-  if (r != PDF_OK) return r;
-  const int64_t place = FindValuePlace(ctx, {ValuePathStep{"Resources", 0}});
-  if (place < 0) return PDF_OK;
-  SeekStream(ctx->reading.input, place, 0);
-  return ReadNestedResourcesDict(ctx, &object);
-}
-
-int ReadPatternResources(DocContextTD* ctx, const ObjRefTD* parent) {
-  PatternArgTD arg{parent != nullptr ? *parent : ObjRefTD{}};
-  return ReadValueWith(ctx, &arg, PatternEntries);
-}
-
-int ReadXObjectResources(DocContextTD* ctx, int32_t* pageLevel) {
-  XObjectArgTD arg{pageLevel != nullptr && *pageLevel != 0, ctx->reading.objectNumber};
-  return ReadValueWith(ctx, &arg, XObjectEntries);
+  const PdfValue* resources = body != nullptr ? body->Find("Resources") : nullptr;
+  if (resources == nullptr) return PDF_OK;
+  return ReadResourcesObjectValue(ctx, *resources, object, object);
 }

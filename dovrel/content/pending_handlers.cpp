@@ -2,7 +2,7 @@
 
 #include <dovrel/pdf_result.h>
 
-int ReadShadingResources(DocContextTD*) { return PDF_OK; }
+int ReadShadingResources(DocContextTD*, const PdfValue&, const ObjRefTD&) { return PDF_OK; }
 int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 

@@ -14,11 +14,12 @@
 struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
+class PdfValue;
 
 
-// Value reader of the Shading sub-dictionary of a Resources dictionary.
-// Records nothing yet (the walk passes over the value itself).
-int ReadShadingResources(DocContextTD* ctx);
+// The Shading sub-dictionary of a Resources dictionary, written in holder.
+// Records nothing yet.
+int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder);
 // Reads a pattern object into the document's pattern list. Nothing yet.
 int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
 // Pattern type of the last pattern read (1 tiling); 0 while none is read.

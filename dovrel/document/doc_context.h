@@ -60,7 +60,6 @@ struct DocumentModelTD {
   EmbeddedFileListTD embeddedFiles{};
   std::string baseUri;
   bool nameTreesRead = false;      // the catalog's /Names was read (only once per document)
-  std::map<int64_t, bool> nameTreeNodes;  // name-tree node objects read ((number << 32) | generation)
   std::map<std::string, ByteBufferTD> documentBuffers;
   std::vector<int32_t> thumbnails;  // never filled
   FontTblTD fontTable;

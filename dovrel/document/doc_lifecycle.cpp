@@ -17,6 +17,7 @@
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
 #include "object/object_decryption.h"
+#include "object/headerless_file.h"
 #include "object/source_buffer.h"
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
@@ -36,57 +37,6 @@ const char* const kHeaderVersions[] = {"2.0", "1.7", "1.6", "1.5", "1.4", "1.3",
 
 // The header scan from `start`: CheckPdfHeader's answers.
 int FindPdfHeader(DocContextTD* ctx, std::istream* stream, int64_t start);
-
-// Bytes a file without a header is looked at: its start for an object,
-// its end for "startxref".
-constexpr int64_t kHeaderlessWindow = 1024;
-
-bool IsWhiteByte(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool IsDigitByte(char c) { return c >= '0' && c <= '9'; }
-
-// Whether "N G obj" stands somewhere in the bytes.
-bool HoldsObjectHeader(const std::string& bytes) {
-  for (size_t at = bytes.find("obj"); at != std::string::npos; at = bytes.find("obj", at + 1)) {
-    if (at + 3 < bytes.size() && (IsDigitByte(bytes[at + 3]) || std::isalpha(static_cast<unsigned char>(bytes[at + 3])))) {
-      continue;
-    }
-    size_t k = at;
-    bool matched = true;
-    for (int number = 0; number < 2 && matched; ++number) {
-      const size_t white = k;
-      while (k > 0 && IsWhiteByte(bytes[k - 1])) --k;
-      const size_t digits = k;
-      while (k > 0 && IsDigitByte(bytes[k - 1])) --k;
-      matched = white > digits && digits > k;
-    }
-    if (matched) return true;
-  }
-  return false;
-}
-
-// The bytes [from, from + count) of the stream, fewer at its end.
-std::string ReadWindow(std::istream* stream, int64_t from, int64_t count) {
-  std::string bytes(static_cast<size_t>(count), '\0');
-  SeekStream(stream, from, 0);
-  stream->read(bytes.data(), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<size_t>(stream->gcount()));
-  stream->clear();
-  return bytes;
-}
-
-// A file whose header is gone but which reads as a PDF's body: an object
-// header near its start and "startxref" near its end. Its offsets count from
-// the start; the loader and the rebuild take it from there.
-bool ReadsAsHeaderlessPdf(std::istream* stream, int64_t start) {
-  if (!HoldsObjectHeader(ReadWindow(stream, start, kHeaderlessWindow))) return false;
-  SeekStream(stream, 0, 2);
-  const int64_t end = TellStream(stream);
-  if (end <= start) return false;
-  const int64_t tail = end - start > kHeaderlessWindow ? end - kHeaderlessWindow : start;
-  const bool ends = ReadWindow(stream, tail, end - tail).find("startxref") != std::string::npos;
-  SeekStream(stream, start, 0);
-  return ends;
-}
 
 // A NUL-terminated copy of a fixed field, never reading past it.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }

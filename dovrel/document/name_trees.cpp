@@ -1,19 +1,22 @@
 #include "document/name_trees.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <dovrel/pdf_embedded_file.h>
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "decode/security_handler.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
-#include "object/object_decryption.h"
 #include "object/object_locator.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
+#include "object/object_walk_guard.h"
+#include "object/pdf_value.h"
 #include "object/resolved_value.h"
 #include "object/string_unescape.h"
 #include "object/tokenizer.h"
@@ -31,29 +34,136 @@ constexpr int kMaxDestinationLevel = 3;
 
 ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}; }
 
-int64_t NodeKey(const ObjRefTD& ref) {
-  return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);
-}
+// Name-tree nodes the walk reads (a bound for a tree of a million kids).
+constexpr size_t kMaxTreeNodes = 1 << 20;
 
-// Reads the tree node at the current position with reader, unless it is a
-// reference to a node object already read for this document: that one is
-// passed over (its "N G R" consumed), which ends /Kids loops and keeps a
-// shared node from entering its names twice.
-int ReadTreeNodeOnce(DocContextTD* ctx, ValueReaderFn reader) {
-  // Nodes written in place nest without any object visit to bound them.
-  thread_local int32_t depth = 0;
-  if (depth >= kMaxTreeDepth) return PDF_OK;  // the caller's walk passes over the rest
-  const int64_t start = TellStream(ctx->reading.input);
-  ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
-    if (!ctx->doc.nameTreeNodes.emplace(NodeKey(ref), true).second) return PDF_OK;
-    SeekStream(ctx->reading.input, start, 0);
+// One walk over the name trees of the /Names dictionary: each node object
+// is read once, which ends /Kids loops and keeps a shared node from
+// entering its names twice. Nodes written in place nest no deeper than the
+// value parser keeps.
+class NameTreeWalk {
+ public:
+  explicit NameTreeWalk(DocContextTD* ctx) : ctx_(ctx), guard_(kMaxTreeDepth, kMaxTreeNodes) {}
+
+  // The node the walk begins at: the /Names dictionary's object.
+  int Root(const ObjRefTD& ref) {
+    guard_.Mark(ref);
+    Status reached = Status::kOk;
+    const std::shared_ptr<const PdfValue> body = LoadObject(ctx_, ref, &reached);
+    if (!Ok(reached)) return ToPdfResult(reached);
+    return NamesNode(body != nullptr ? *body : NullValue(), ref, 0);
   }
-  ++depth;
-  const int r = ReadResolvedValue(ctx, reader);
-  --depth;
-  return r;
-}
+
+ private:
+  using NodeReader = int (NameTreeWalk::*)(const PdfValue& node, const ObjRefTD& holder, int32_t depth);
+
+  // A node value: one in place is read where it stands; a reference to a
+  // node object is followed unless the object was read on this walk (a
+  // reference that leads nowhere reads as nothing).
+  int Node(const PdfValue& value, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
+    if (depth >= kMaxTreeDepth) return PDF_OK;
+    if (!value.IsRef() || value.AsRef().objectNumber <= 0) return (this->*reader)(value, holder, depth + 1);
+    const ObjRefTD ref = value.AsRef();
+    if (guard_.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
+    Status reached = Status::kOk;
+    const std::shared_ptr<const PdfValue> body = LoadObject(ctx_, ref, &reached);
+    if (!Ok(reached)) return PDF_OK;
+    return (this->*reader)(body != nullptr ? *body : NullValue(), ref, depth + 1);
+  }
+
+  // The /Names dictionary, a node of its /Dests tree, or a /Names
+  // dictionary written in place in the catalog (read as part of it).
+  int NamesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
+    for (size_t i = 0; node.IsDict() && i < node.size(); ++i) {
+      const std::string& key = node.KeyAt(i);
+      const PdfValue& value = node[i];
+      int r = PDF_OK;
+      if (key == "Limits") {
+        if (!value.IsArray()) return PDF_OK;
+      } else if (key == "EmbeddedFiles") {
+        r = Node(value, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
+      } else if (key == "Dests") {
+        r = Node(value, holder, depth, &NameTreeWalk::NamesNode);
+      } else if (key == "Kids") {
+        if (!value.IsArray()) return PDF_OK;
+        // Kids that are references end the node once read.
+        if (CountReferences(value) > 0) return ReadKids(value, holder, depth, &NameTreeWalk::NamesNode);
+      } else if (key == "Names") {
+        if (value.IsDict()) r = depth < kMaxTreeDepth ? NamesNode(value, holder, depth + 1) : PDF_OK;
+        else ReadDestinationPairs(value);
+      }
+      if (r != PDF_OK) return r;
+    }
+    return PDF_OK;
+  }
+
+  // One node of the /EmbeddedFiles tree.
+  int EmbeddedFilesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
+    for (size_t i = 0; node.IsDict() && i < node.size(); ++i) {
+      const std::string& key = node.KeyAt(i);
+      const PdfValue& value = node[i];
+      int r = PDF_OK;
+      if (key == "Kids") {
+        if (!value.IsArray()) return PDF_OK;
+        r = ReadKids(value, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
+      } else if (key == "Names") {
+        r = ReadEmbeddedFilePairs(value);
+      }
+      if (r != PDF_OK) return r;
+    }
+    return PDF_OK;
+  }
+
+  static size_t CountReferences(const PdfValue& array) {
+    size_t count = 0;
+    for (const PdfValue& element : array.Items()) count += element.IsRef() ? 1 : 0;
+    return count;
+  }
+
+  // The first kids, as many as the array holds references.
+  int ReadKids(const PdfValue& kids, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
+    const size_t count = CountReferences(kids);
+    for (size_t i = 0; i < count && i < kids.size(); ++i) {
+      const int r = Node(kids[i], holder, depth, reader);
+      if (r != PDF_OK) return r;
+    }
+    return PDF_OK;
+  }
+
+  // The pairs of a /Dests node's /Names array: an empty or missing key, or
+  // a value that is no reference, ends them; a key met again keeps its
+  // first reference.
+  void ReadDestinationPairs(const PdfValue& names) {
+    for (size_t i = 0; names.IsArray() && i + 1 < names.size(); i += 2) {
+      std::string key = names[i].IsString() ? names[i].Text() : std::string();
+      int32_t n = static_cast<int32_t>(std::min<size_t>(key.size(), INT32_MAX));
+      UnescapeUtf16String(&key, &n);
+      key.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(key.size()))));
+      if (key.empty()) return;
+      const PdfValue& value = names[i + 1];
+      if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
+      ctx_->doc.namedDestinations.emplace(std::move(key), value.AsRef());
+    }
+  }
+
+  // The pairs of an /EmbeddedFiles node's /Names array: a key that is no
+  // string, or a value that is no reference, ends them. The key is taken as
+  // its string value holds it (no UTF-16 backslash step).
+  int ReadEmbeddedFilePairs(const PdfValue& names) {
+    for (size_t i = 0; names.IsArray() && i + 1 < names.size(); i += 2) {
+      if (!names[i].IsString()) return PDF_OK;
+      std::string key = names[i].Text();
+      const PdfValue& value = names[i + 1];
+      if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
+      const int r = AddNameTreeEntry(ctx_, key, value.AsRef().objectNumber, value.AsRef().generation);
+      if (r != PDF_OK) return r;
+    }
+    return PDF_OK;
+  }
+
+  DocContextTD* ctx_;
+  ObjectWalkGuard guard_;
+};
 
 // One step of a walk over a dictionary's tokens: reads tokens, keeping the
 // "<<" nesting in *depth, until one the caller may look at (never "<<" or
@@ -74,140 +184,6 @@ bool NextWalkToken(DocContextTD* ctx, std::string& token, int* depth, int* resul
     }
   }
 }
-
-// Passes over the array whose "[" comes next; 0 when it is not an array or
-// the object ends inside it.
-int SkipLimitsArray(DocContextTD* ctx, bool* ended) {
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") {
-    *ended = true;
-    return PDF_OK;
-  }
-  r = SkipToKeyword(ctx->reading.input, "]", EndobjStop::kStop);
-  if (r == 1) *ended = true;
-  return r == 1 ? PDF_OK : r;
-}
-
-// A key of the embedded-file tree, its delimiter token already read: read,
-// decrypted for the current object and unescaped like any string value, but
-// without the UTF-16 backslash step (the key is converted as it stands).
-int ReadEmbeddedFileKey(DocContextTD* ctx, const std::string& open, std::string* key) {
-  key->clear();
-  const ObjRefTD current = CurrentObject(ctx);
-  const bool encrypted = StringsAreEncrypted(ctx);
-  std::string body;
-  int r;
-  if (open == "(") {
-    int32_t n = 0;
-    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', body, &n)
-                  : ReadLiteralStringBody(ctx->reading.input, '(', ')', body, &n);
-    if (r != PDF_OK) return r;
-    if (n >= 0 && static_cast<size_t>(n) < body.size()) body.resize(static_cast<size_t>(n));
-    if (encrypted && !body.empty()) {
-      std::string sealed = "(" + body + ")";
-      r = DecryptStringToken(ctx, ctx->security.encryptInfo, current, sealed);
-      if (r != PDF_OK && r != PDF_ERR_SYNTAX) return r;
-      body = std::move(sealed);  // undecryptable: the raw token, as string values deliver it
-    }
-    int32_t count = static_cast<int32_t>(body.size());
-    if (encrypted) UnescapeLiteralBasic(&body, &count);
-    else UnescapeLiteralString(&body, &count);
-    if (count >= 0 && static_cast<size_t>(count) < body.size()) body.resize(static_cast<size_t>(count));
-    *key = std::move(body);
-    return PDF_OK;
-  }
-  r = ReadBalancedBlock(ctx->reading.input, '<', '>', body);
-  if (r != PDF_OK) return r;
-  if (encrypted && !body.empty()) {
-    std::string sealed = "<" + body + ">";
-    r = DecryptStringToken(ctx, ctx->security.encryptInfo, current, sealed);
-    if (r != PDF_OK && r != PDF_ERR_SYNTAX) return r;
-    *key = std::move(sealed);
-    return PDF_OK;
-  }
-  int32_t n = static_cast<int32_t>(body.size());
-  DecodeHexStringBody(key, body, &n);
-  return PDF_OK;
-}
-
-// The pairs of a /Dests node's /Names array, after its "[".
-void ReadDestinationPairs(DocContextTD* ctx) {
-  const ObjRefTD current = CurrentObject(ctx);
-  for (;;) {
-    std::string key;
-    ReadStringValue(ctx, &current, &key);
-    if (key.empty()) return;
-    ObjRefTD value{};
-    if (ReadObjectRef(ctx->reading.input, &value) != 0 || value.objectNumber <= 0) return;
-    ctx->doc.namedDestinations.emplace(std::move(key), value);  // the first reference stays
-  }
-}
-
-// The pairs of an /EmbeddedFiles node's /Names array, after its "[".
-int ReadEmbeddedFilePairs(DocContextTD* ctx) {
-  std::string token;
-  for (;;) {
-    int r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token != "(" && token != "<") return PDF_OK;
-    std::string key;
-    r = ReadEmbeddedFileKey(ctx, token, &key);
-    if (r != PDF_OK) return r;
-    ObjRefTD value{};
-    if (ReadObjectRef(ctx->reading.input, &value) != 0 || value.objectNumber <= 0) return PDF_OK;
-    r = AddNameTreeEntry(ctx, key, value.objectNumber, value.generation);
-    if (r != PDF_OK) return r;
-  }
-}
-
-// One node of the /Names dictionary or of its /Dests tree.
-int ReadNamesNode(DocContextTD* ctx) {
-  std::string token;
-  int depth = 0;
-  int r = PDF_OK;
-  while (NextWalkToken(ctx, token, &depth, &r)) {
-    if (token == "Limits") {
-      bool ended = false;
-      r = SkipLimitsArray(ctx, &ended);
-      if (r != PDF_OK || ended) return r;
-    } else if (token == "EmbeddedFiles") {
-      r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNameTreeNode>);
-      if (r != PDF_OK) return r;
-    } else if (token == "Dests") {
-      r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNamesNode>);
-      if (r != PDF_OK) return r;
-    } else if (token == "Kids") {
-      r = ReadStreamToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token != "[") return PDF_OK;
-      int32_t count = 0;
-      r = CountArrayReferences(ctx, &count);
-      if (r != PDF_OK) return r;
-      if (count > 0) {
-        for (int32_t i = 0; i < count; ++i) {
-          r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNamesNode>);
-          if (r != PDF_OK) return r;
-        }
-        return PDF_OK;
-      }
-    } else if (token == "Names") {
-      const int64_t value = TellStream(ctx->reading.input);
-      r = ReadStreamToken(ctx->reading.input, token);  // the "["
-      if (r != PDF_OK) return r;
-      if (token == "<<") {
-        // The catalog's /Names dictionary written in place (the walk then
-        // runs over the catalog itself): its keys are read by this walk.
-        SeekStream(ctx->reading.input, value, 0);
-        continue;
-      }
-      ReadDestinationPairs(ctx);
-    }
-  }
-  return r;
-}
-
 
 // The text of one destination of the catalog's /Dests dictionary, its value
 // at the current position: an array as "[...]"; a dictionary gives its /D;
@@ -246,35 +222,8 @@ int ReadDestinationText(DocContextTD* ctx, std::string* text, int level) {
 int ReadNameTrees(DocContextTD* ctx) {
   if (ctx->doc.nameTreesRead) return PDF_OK;
   ctx->doc.nameTreesRead = true;
-  ctx->doc.nameTreeNodes.clear();
-  ctx->doc.nameTreeNodes.emplace(NodeKey(CurrentObject(ctx)), true);
-  return ReadNamesNode(ctx);
-}
-
-int ReadNameTreeNode(DocContextTD* ctx) {
-  std::string token;
-  int depth = 0;
-  int r = PDF_OK;
-  while (NextWalkToken(ctx, token, &depth, &r)) {
-    if (token == "Kids") {
-      r = ReadStreamToken(ctx->reading.input, token);
-      if (r != PDF_OK) return r;
-      if (token != "[") return PDF_OK;
-      int32_t count = 0;
-      r = CountArrayReferences(ctx, &count);
-      if (r != PDF_OK) return r;
-      for (int32_t i = 0; i < count; ++i) {
-        r = ReadTreeNodeOnce(ctx, DocumentReader<ReadNameTreeNode>);
-        if (r != PDF_OK) return r;
-      }
-    } else if (token == "Names") {
-      r = ReadStreamToken(ctx->reading.input, token);  // the "["
-      if (r != PDF_OK) return r;
-      r = ReadEmbeddedFilePairs(ctx);
-      if (r != PDF_OK) return r;
-    }
-  }
-  return r;
+  NameTreeWalk walk(ctx);
+  return walk.Root(CurrentObject(ctx));
 }
 
 int ReadDestsDictionary(DocContextTD* ctx) {
@@ -344,7 +293,6 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
 void ReleaseNameTrees(DocContextTD* ctx) {
   ctx->doc.namedDestinations.clear();
   ctx->doc.embeddedFileNames.clear();
-  ctx->doc.nameTreeNodes.clear();
   EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   for (int32_t i = 0; i < list.count; ++i) std::free(list.keys[i].key);
   std::free(list.keys);

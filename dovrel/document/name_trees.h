@@ -11,16 +11,13 @@
 
 struct DocContextTD;
 
-// A ValueReaderFn for the catalog's /Names dictionary (the input at its
-// opening or just after its "obj"): reads both trees the first time it is
-// called for a document and answers 0 at once afterwards, so the
-// embedded-file keys are entered only once. Each node object is read at
-// most once, which ends /Kids loops. 0 or the first read failure.
+// On the entered object of the catalog's /Names dictionary (or the catalog
+// itself when the dictionary is written there): reads both trees as values
+// the first time it is called for a document and answers 0 at once
+// afterwards, so the embedded-file keys are entered only once. Each node
+// object is read at most once, which ends /Kids loops. 0 or the first
+// failure of entering a key.
 int ReadNameTrees(DocContextTD* ctx);
-
-// A ValueReaderFn: one node of the /EmbeddedFiles tree and, through its
-// /Kids, the nodes below it.
-int ReadNameTreeNode(DocContextTD* ctx);
 
 // On the entered catalog /Dests dictionary (the older form of named
 // destinations): each destination's text ("[...]", or "[]" for a value

@@ -75,21 +75,16 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 
 // /Resources: an object that an earlier page read already only has its
 // fonts read again for this page.
-int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t valuePosition) {
-  ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0 &&
-      RegisterResourceObject(ctx, "Resources", ref.objectNumber) == 1) {
+int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue& value) {
+  if (value.IsRef() && value.AsRef().objectNumber > 0 &&
+      RegisterResourceObject(ctx, "Resources", value.AsRef().objectNumber) == 1) {
     SetExtGStatePage(ctx, ctx->doc.currentPage);
-    (void)ReadPageFonts(ctx, "/Font", ref.objectNumber, ref.generation);  // 1: no /Font, nothing to register
+    (void)ReadPageFonts(ctx, "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
     return PDF_OK;
   }
-  SeekInput(ctx, valuePosition);
-  int r = ReadResolvedValue(ctx, DocumentReader<ReadPageResourcesDict>);
+  const int r = ReadPageResourcesValue(ctx, value, pageRef);
   if (r != PDF_OK) return r;
-  SeekInput(ctx, valuePosition);
-  r = ReadResourcesObject(ctx, &pageRef);
-  ctx->reading.input->clear();
-  return r;
+  return ReadResourcesObjectValue(ctx, value, pageRef, pageRef);
 }
 
 // The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
@@ -117,7 +112,6 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
   std::vector<EntryPlaceTD> places;
   int r = ListEntryPlaces(ctx, &places);
   if (r != PDF_OK) return r;
-  size_t resourcesSeen = 0;
   size_t contentsSeen = 0;
   size_t annotsSeen = 0;
   for (size_t i = 0; i < dict.size(); ++i) {
@@ -126,11 +120,7 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
     r = PDF_OK;
     if (key == "Resources") {
       // Each /Resources is read, a repeated one too.
-      const int64_t position = EntryPlace(places, key, resourcesSeen++);
-      if (position >= 0) {
-        SeekInput(ctx, position);
-        r = ReadPageResources(ctx, pageRef, position);
-      }
+      r = ReadPageResources(ctx, pageRef, value);
     } else if (key == "Contents") {
       const int64_t position = EntryPlace(places, key, contentsSeen++);
       *contentsPosition = (value.IsRef() || value.IsArray()) && position > 0 ? position : 0;

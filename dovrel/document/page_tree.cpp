@@ -13,7 +13,6 @@
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
-#include "object/entry_value_position.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/object_walk_guard.h"
@@ -118,17 +117,15 @@ int ReadPageNode(DocContextTD* ctx, const ObjRefTD& ref, PageNodeTD* node, bool 
   return ScanPageNode(ctx, *dict, node, keepBareArrays);
 }
 
-// Hands the node's /Resources to the resource reader, which reads the value
-// where it lies in the node.
+// Hands the node's /Resources (the last one) to the resource reader.
 int ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& node) {
   if (!node.hasResources) return PDF_OK;
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
-  if (r != PDF_OK) return r;
-  r = SeekLastEntryValue(ctx, "/Resources");
-  if (r == 1) return PDF_OK;
-  if (r != PDF_OK) return r;
-  return ReadResourcesDictOnce(ctx, 0);
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const PdfValue* resources = dict != nullptr ? dict->FindLast("Resources") : nullptr;
+  if (resources == nullptr) return PDF_OK;
+  return ReadResourcesValueOnce(ctx, *resources, ref, 0);
 }
 
 // The geometry a node passes down, recorded once per node.

@@ -297,6 +297,7 @@ int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::strin
 namespace {
 
 // A JPEG step through the graphics library: YCCK becomes CMYK, YCbCr RGB.
+// A CODEC_RESULT, mapped by the caller like every other codec's.
 int DecodeDctStep(ByteBufferTD* input, ByteBufferTD* output, const FilterParamsTD* entry, int32_t* colorSpace) {
   qvgs::RasterRequestTD request;
   request.ycckTo = qvgs::RASTER_CMYK;
@@ -308,7 +309,7 @@ int DecodeDctStep(ByteBufferTD* input, ByteBufferTD* output, const FilterParamsT
   if (rc == qvgs::RASTER_ERR_MEMORY || rc == qvgs::RASTER_ERR_LIMIT) return CODEC_ERR_MEMORY;
   if (rc != qvgs::RASTER_OK) return CODEC_ERR_DCT;
   // A picture with fewer rows than the image needs gives nothing.
-  if (raster.height < entry->rows) return PDF_OK;
+  if (raster.height < entry->rows) return CODEC_OK;
   if (colorSpace != nullptr) *colorSpace = raster.sourceKind;
   CodecBufferTD out = ToCodec(*output);
   const int appended = AppendCodecData(&out, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size()));
@@ -326,7 +327,7 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
   RewindByteBuffer(input, 0);
   RewindByteBuffer(output, 1);
   if (entry->predictor == 0) entry->predictor = 1;
-  if (entry->kind == FILTER_DCT) return DecodeDctStep(input, output, entry, colorSpace);
+  if (entry->kind == FILTER_DCT) return PdfResultFromCodec(DecodeDctStep(input, output, entry, colorSpace));
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
   const int r = PdfResultFromCodec(DecodeFilterData(&in, &out, entry));

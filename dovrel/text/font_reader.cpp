@@ -328,12 +328,6 @@ void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t pa
   ctx->text.fontResources.emplace(FontKeyTD{name, page}, index);
 }
 
-int ReadFontResources(DocContextTD* ctx) {
-  const ResolvedValue fonts = ParseValueHere(ctx);
-  ReadFontEntries(ctx, *fonts, fonts.object());
-  return PDF_OK;
-}
-
 int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
   ReadFontEntries(ctx, fonts, within);
   return PDF_OK;

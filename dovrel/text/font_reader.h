@@ -13,14 +13,10 @@ struct FontDescriptorTD;
 struct ByteBufferTD;
 class PdfValue;
 
-// Value reader (the input at the value of a /Font key of a resource
-// dictionary, or after the "obj" of the object it names): reads
-// each font once per object and registers every key for the current page.
-// 0 at the end of the walk, or a read failure (a failing font is dropped,
-// never reported).
-int ReadFontResources(DocContextTD* ctx);
-// The same over a /Font dictionary already taken as a value; `within` is
-// the object that holds it.
+// A /Font dictionary of a resource dictionary, taken as a value; `within`
+// is the object that holds it. Reads each font once per object and
+// registers every key for the current page. Always 0 (a failing font is
+// dropped, never reported).
 int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within);
 
 // Registers, for the current page, the fonts that the /Font entry of an

@@ -71,14 +71,23 @@ TEST(NamedDestinations, KidsListingTheSameNodesManyTimesAreReadOnce) {
   EXPECT_EQ(Lookup(doc.handle, "n").objectNumber, 30);
 }
 
-TEST(NamedDestinations, DeeplyNestedNodesInPlaceDoNotExhaustTheStack) {
-  std::string nested;
-  for (int i = 0; i < 20000; ++i) nested += "<< /Dests ";
-  nested += "<< /Names [(deep) 30 0 R] >>";
-  for (int i = 0; i < 20000; ++i) nested += " >>";
-  OpenedDoc doc(Doc("/Names 20 0 R", {{20, "<< /Dests " + nested + " >>"}, {30, "[3 0 R /Fit]"}}));
-  ASSERT_EQ(doc.Begin(), PDF_OK);
-  EXPECT_EQ(Lookup(doc.handle, "deep").objectNumber, 30);
+TEST(NamedDestinations, NodesNestedInPlaceAreReadUpToTheParsersDepth) {
+  struct Case {
+    int levels;
+    int32_t object;  // what the lookup of "deep" answers (77: not found)
+  };
+  // Twenty thousand levels are cut where the value parser stops nesting:
+  // no crash, no deep recursion, and the names below the cut are not read.
+  for (const Case c : {Case{30, 30}, Case{20000, 77}}) {
+    SCOPED_TRACE(c.levels);
+    std::string nested;
+    for (int i = 0; i < c.levels; ++i) nested += "<< /Dests ";
+    nested += "<< /Names [(deep) 30 0 R] >>";
+    for (int i = 0; i < c.levels; ++i) nested += " >>";
+    OpenedDoc doc(Doc("/Names 20 0 R", {{20, "<< /Dests " + nested + " >>"}, {30, "[3 0 R /Fit]"}}));
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    EXPECT_EQ(Lookup(doc.handle, "deep").objectNumber, c.object);
+  }
 }
 
 TEST(NamedDestinations, NameTreesAreReadOncePerDocument) {

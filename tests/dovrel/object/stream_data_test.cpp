@@ -408,8 +408,8 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
     image.objectNumber = std::strstr(c.what, "inline") != nullptr ? 0 : 7;
     dctFlag = 0;
     FilterListTD list = List({FILTER_DCT});
-    // A decoded step refuses bytes that are no JPEG.
-    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), c.keepsJpeg ? static_cast<int>(PDF_OK) : static_cast<int>(CODEC_ERR_DCT));
+    // A decoded step refuses bytes that are no JPEG: malformed data, not a codec's own code.
+    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), c.keepsJpeg ? PDF_OK : PDF_ERR_SYNTAX);
     EXPECT_EQ(dctFlag, 1);
     EXPECT_EQ(list.entries[0].colors, c.components);
     EXPECT_EQ(image.dataForm, c.keepsJpeg ? 2 : 0);
