@@ -24,6 +24,7 @@
 
 #include "../graphics/png_test_util.h"
 #include "document/doc_context.h"
+#include "page_test_util.h"
 #include "pictorin/raster_decode.h"
 #include "support/test_paths.h"
 
@@ -330,20 +331,9 @@ TEST(ImageCorpusTest, SymbolStencilArrives) {
   ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
   int number = 1;
   EXPECT_EQ(Pdf_PageBegin(handle, &number, 0), PDF_OK);
-  ContentItemTD item{};
-  int cursor = 0;
-  int images = 0;
-  bool ended = false;
-  for (int i = 0; i < 100000 && !ended; ++i) {
-    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
-    if (item.kind == CONTENT_IMAGE) {
-      ++images;
-      FreeByteBuffer(&item.image.data);
-    }
-    ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(images, 1);
+  const pagetest::PageWalk walk = pagetest::WalkToPageEnd(handle);
+  EXPECT_TRUE(walk.ended);
+  EXPECT_EQ(walk.images, 1);
   Pdf_PageEnd(handle);
   Pdf_FileEnd(handle);
   Pdf_FileClose(handle);

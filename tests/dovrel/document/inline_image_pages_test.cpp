@@ -56,20 +56,9 @@ TEST(InlineImagePages, PagesGoOnToTheirEndWithTheirText) {
     int number = c.page;
     ASSERT_EQ(Pdf_PageBegin(handle, &number, 0), PDF_OK);
     EXPECT_EQ(PageText(handle).find(u"Potato") != std::u16string::npos, c.potato);
-    ContentItemTD item{};
-    int cursor = 0;
-    int images = 0;
-    bool ended = false;
-    for (int i = 0; i < 100000 && !ended; ++i) {
-      if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
-      if (item.kind == CONTENT_IMAGE) {
-        ++images;
-        FreeByteBuffer(&item.image.data);
-      }
-      ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
-    }
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(images, c.images);
+    const pagetest::PageWalk walk = pagetest::WalkToPageEnd(handle);
+    EXPECT_TRUE(walk.ended);
+    EXPECT_EQ(walk.images, c.images);
     Pdf_PageEnd(handle);
     Pdf_FileEnd(handle);
     Pdf_FileClose(handle);

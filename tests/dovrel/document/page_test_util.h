@@ -34,6 +34,28 @@ inline bool IsEndKind(int32_t kind) {
          kind == CONTENT_PATTERN_END;
 }
 
+// A begun page walked to its end marker: how many image items came (each
+// freed on the way) and whether the end marker was reached.
+struct PageWalk {
+  int images = 0;
+  bool ended = false;
+};
+
+inline PageWalk WalkToPageEnd(DocContextTD* handle) {
+  PageWalk walk;
+  ContentItemTD item{};
+  int cursor = 0;
+  for (int i = 0; i < 100000 && !walk.ended; ++i) {
+    if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+    if (item.kind == CONTENT_IMAGE) {
+      ++walk.images;
+      FreeByteBuffer(&item.image.data);
+    }
+    walk.ended = item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END;
+  }
+  return walk;
+}
+
 class OpenPage {
  public:
   explicit OpenPage(std::string bytes, int page = 1, int flags = 0, uint32_t options = 0)
