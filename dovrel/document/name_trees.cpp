@@ -18,8 +18,8 @@
 #include "object/object_walk_guard.h"
 #include "object/pdf_value.h"
 #include "object/resolved_value.h"
+#include "object/value_text.h"
 #include "object/string_unescape.h"
-#include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "text/text_strings.h"
 
@@ -165,56 +165,24 @@ class NameTreeWalk {
   ObjectWalkGuard guard_;
 };
 
-// One step of a walk over a dictionary's tokens: reads tokens, keeping the
-// "<<" nesting in *depth, until one the caller may look at (never "<<" or
-// ">>"). false when the walk is over: its dictionary closed, the object ended
-// ("obj" or "endobj"), or a read failure (left in *result).
-bool NextWalkToken(DocContextTD* ctx, std::string& token, int* depth, int* result) {
-  for (;;) {
-    *result = ReadStreamToken(ctx->reading.input, token);
-    if (*result != PDF_OK) return false;
-    if (token == "<<") {
-      ++*depth;
-    } else if (token == ">>") {
-      if (--*depth <= 0) return false;
-    } else if (token == "obj" || token == "endobj") {
-      return false;
-    } else {
-      return true;
-    }
+// The text of one destination of the catalog's /Dests dictionary: an array
+// as "[...]"; a dictionary gives its /D (the last, as a walk of its keys
+// leaves it); anything else "[]". level bounds the references and
+// dictionaries followed.
+std::string DestinationText(DocContextTD* ctx, const PdfValue& value, int level) {
+  if (value.IsRef() && value.AsRef().objectNumber > 0) {
+    if (level >= kMaxDestinationLevel) return "[]";
+    Status reached = Status::kOk;
+    const std::shared_ptr<const PdfValue> body = LoadObject(ctx, value.AsRef(), &reached);
+    if (!Ok(reached) || body == nullptr) return "[]";  // missing
+    return DestinationText(ctx, *body, level + 1);
   }
-}
-
-// The text of one destination of the catalog's /Dests dictionary, its value
-// at the current position: an array as "[...]"; a dictionary gives its /D;
-// anything else "[]". level bounds the references followed.
-int ReadDestinationText(DocContextTD* ctx, std::string* text, int level) {
-  *text = "[]";
-  ObjRefTD ref{};
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0 && ref.objectNumber > 0) {
-    if (level >= kMaxDestinationLevel) return PDF_OK;
-    ObjectVisit visit(ctx);
-    if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // missing: "[]"
-    return ReadDestinationText(ctx, text, level + 1);
+  if (value.IsArray()) return ValueText(value);
+  if (value.IsDict() && level < kMaxDestinationLevel) {
+    const PdfValue* d = value.FindLast("D");
+    if (d != nullptr) return DestinationText(ctx, *d, level + 1);
   }
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token == "[") {
-    std::string body;
-    r = ReadBalancedBlock(ctx->reading.input, '[', ']', body);
-    if (r == PDF_OK) *text = "[" + body + "]";
-    return r;
-  }
-  if (token != "<<") return PDF_OK;
-  int depth = 1;
-  while (NextWalkToken(ctx, token, &depth, &r)) {
-    if (depth == 1 && token == "D" && level < kMaxDestinationLevel) {
-      r = ReadDestinationText(ctx, text, level + 1);
-      if (r != PDF_OK) return r;
-    }
-  }
-  return r;
+  return "[]";
 }
 
 }  // namespace
@@ -227,23 +195,20 @@ int ReadNameTrees(DocContextTD* ctx) {
 }
 
 int ReadDestsDictionary(DocContextTD* ctx) {
-  std::string token;
-  int depth = 0;
-  int r = PDF_OK;
-  while (NextWalkToken(ctx, token, &depth, &r)) {
-    if (depth == 1) {
-      std::string text;
-      r = ReadDestinationText(ctx, &text, 0);
-      if (r != PDF_OK) return r;
-      if (ctx->doc.documentBuffers.count(token) == 0) {  // the first of equal names stays
-        OwnedByteBuffer buffer;
-        r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));
-        if (r != PDF_OK) return r;
-        ctx->doc.documentBuffers.emplace(token, buffer.Release());
-      }
-    }
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> dests = LoadObject(ctx, CurrentObject(ctx), &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  for (size_t i = 0; dests != nullptr && dests->IsDict() && i < dests->size(); ++i) {
+    const std::string& name = dests->KeyAt(i);
+    if (ctx->doc.documentBuffers.count(name) != 0) continue;  // the first of equal names stays
+    const std::string text = DestinationText(ctx, (*dests)[i], 0);
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
+    OwnedByteBuffer buffer;
+    const int r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));
+    if (r != PDF_OK) return r;
+    ctx->doc.documentBuffers.emplace(name, buffer.Release());
   }
-  return r;
+  return PDF_OK;
 }
 
 int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
