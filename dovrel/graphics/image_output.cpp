@@ -501,6 +501,14 @@ int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother)
   return IMAGE_OUTCOME_KEEP;
 }
 
+// DeviceN and NChannel samples of 1, 2 or 4 bits go through the tint
+// transform as 8-bit samples (each value scaled to 0..255).
+bool WidensInkSamples(const ImageWorkTD& w, bool maskOfAnother) {
+  const int32_t b = w.bitsPerComponent;
+  return (w.family == CS_DEVICEN || w.family == CS_NCHANNEL) && (b == 1 || b == 2 || b == 4) && !w.imageMask &&
+         !maskOfAnother && !w.dctSeen && w.maskArray.empty();
+}
+
 // Steps after which the samples are the stream's bytes as the dictionary
 // sizes them (no JPEG or fax data, no decoder's own layout).
 bool PlainStep(int32_t kind) {
@@ -522,7 +530,7 @@ bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool mask
   for (const FilterParamsTD& entry : w.filters.entries)
     if (!PlainStep(entry.kind)) return true;
   // The stencil route, 16-bit reduction and the JPEG route below read them.
-  if (w.imageMask || w.bitsPerComponent == 16) return true;
+  if (w.imageMask || w.bitsPerComponent == 16 || WidensInkSamples(w, maskOfAnother)) return true;
   const int32_t comps = w.components;
   return w.bitsPerComponent == 8 && !maskOfAnother &&
          (comps == 4 || w.family == CS_LAB || TintFamily(w.family)) && w.maskArray.empty();
@@ -552,6 +560,17 @@ int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
     }
     int32_t comps = w->imageMask ? 1 : w->components;
     const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+    if (WidensInkSamples(*w, maskOfAnother)) {
+      OwnedByteBuffer wide;
+      const int64_t rowBytes = (static_cast<int64_t>(w->width) * comps * w->bitsPerComponent + 7) / 8;
+      // Rows the data does not hold drop the image, as at 8 bits.
+      if (w->samples.length < rowBytes * w->height || pixels * comps + 1 > GetCodecOutputLimit() ||
+          !UnpackSamples(w->samples, w->bitsPerComponent, static_cast<int64_t>(w->width) * comps, w->height, true,
+                         wide.get()))
+        return IMAGE_OUTCOME_DROP;
+      std::swap(*wide.get(), w->samples);
+      w->bitsPerComponent = 8;
+    }
     if (w->bitsPerComponent == 8 && pixels > 0 && (w->dctSeen || (!w->filters.entries.empty() &&
                                                                   w->filters.entries.front().kind == FILTER_JPX))) {
       const int64_t each = w->samples.length / pixels;  // what the decoder gave

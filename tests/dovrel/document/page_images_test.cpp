@@ -458,6 +458,72 @@ TEST(PageImagesTest, DeviceNImageMatchesPdfimages) {
   }
 }
 
+// The same two colorants at every depth: 16 x 16 blocks (a re-encoded
+// JPEG's colour unit, so its edges cost little) whose first tint
+// runs through the values the depth holds, the second tint the other way.
+// The type 2 function reads the first tint (as the picture above shows), so
+// each block is C0 + t (C1 - C0) for t = value / largest value.
+TEST(PageImagesTest, DeviceNImagesOfEveryDepthGoThroughTheTintTransform) {
+  constexpr int kWidth = 64, kHeight = 32;
+  const float c0[3] = {1, 1, 1}, c1[3] = {0.1f, 0.5f, 0.9f};
+  for (const int bits : {1, 2, 4, 8}) {
+    SCOPED_TRACE("bits per component " + std::to_string(bits));
+    const int largest = (1 << bits) - 1;
+    auto tint = [&](int x, int y) {
+      const int block = x / 16 + 4 * (y / 16);
+      return bits == 8 ? block * 32 : block % (largest + 1);
+    };
+    std::string samples;
+    for (int y = 0; y < kHeight; ++y) {
+      uint32_t acc = 0;
+      int held = 0;
+      for (int x = 0; x < kWidth; ++x) {
+        for (const int v : {tint(x, y), largest - tint(x, y)}) {
+          acc = (acc << bits) | static_cast<uint32_t>(v);
+          held += bits;
+          if (held >= 8) {
+            held -= 8;
+            samples += static_cast<char>((acc >> held) & 0xFF);
+          }
+        }
+      }
+    }
+    testkit::PdfBuilder b;
+    const auto fn = b.Object("<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.5 0.9] /N 1 >>");
+    testkit::StreamOpts flate;
+    flate.encoding = testkit::Flate;
+    const auto im = b.Stream("<< /Subtype /Image /Width 64 /Height 32 /BitsPerComponent " + std::to_string(bits) +
+                                 " /ColorSpace [/DeviceN [/Spot1 /Spot2] /DeviceRGB " + fn.R() + "] >>",
+                             samples, flate);
+    OpenPage page(PageWith(b, {im}, "q 64 0 0 32 0 0 cm /Im0 Do Q"));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+    qvgs::RasterTD raster;
+    ASSERT_EQ(qvgs::DecodeRaster(items[0].bytes.data(), items[0].bytes.size(), qvgs::RasterRequestTD(), &raster),
+              qvgs::RASTER_OK);
+    ASSERT_EQ(raster.components, 3);
+    ASSERT_EQ(raster.width, kWidth);
+    ASSERT_EQ(raster.height, kHeight);
+    std::vector<int> differences;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const float t = static_cast<float>(tint(x, y)) / largest;
+        for (int k = 0; k < 3; ++k) {
+          const int expected = static_cast<int>((c0[k] + t * (c1[k] - c0[k])) * 255.0f);
+          differences.push_back(std::abs(raster.pixels[3 * (y * kWidth + x) + k] - expected));
+        }
+      }
+    }
+    std::sort(differences.begin(), differences.end());
+    double sum = 0;
+    for (int d : differences) sum += d;
+    EXPECT_LE(sum / differences.size(), 6.0);
+    EXPECT_LE(differences[differences.size() * 99 / 100], 32);
+  }
+}
+
 TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
   testkit::PdfBuilder b;
   std::vector<testkit::Ref> strips;
