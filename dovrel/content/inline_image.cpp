@@ -278,6 +278,14 @@ int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w
   return PDF_OK;
 }
 
+// The newest image of the page names a Mask or SMask that did not come
+// (no image was made of it): an inline image drawn next is taken as it.
+bool NewestAwaitsMask(const DocContextTD* ctx) {
+  if (ctx->page.images.empty()) return false;
+  const ImgTD& newest = ctx->page.images.back();
+  return newest.maskObject > 0 && (newest.dataForm == IMAGE_BITMAP || newest.dataForm == IMAGE_JPEG);
+}
+
 }  // namespace
 
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
@@ -335,7 +343,7 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   work.dctSeen = dctFlag != 0;
   work.rasterKind = rasterKind;
   if (work.dctSeen) work.bitsPerComponent = 8;
-  if (RunImageOutputStage(ctx, &rec, &work, false) == IMAGE_OUTCOME_KEEP) {
+  if (RunImageOutputStage(ctx, &rec, &work, NewestAwaitsMask(ctx)) == IMAGE_OUTCOME_KEEP) {
     RegisterImage(ctx, &rec, false);
     guard.kept = true;
   }

@@ -588,7 +588,9 @@ int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   if (rec->family < 1) rec->family = w->family;
   if (maskOfAnother && !ctx->page.images.empty()) {
     const ImgTD& newest = ctx->page.images.back();
-    if (newest.maskObject == rec->objectNumber &&
+    // An inline image (no object of its own) masks whichever image awaits one.
+    const bool named = rec->objectNumber == 0 ? newest.maskObject > 0 : newest.maskObject == rec->objectNumber;
+    if (named &&
         (newest.dataForm == IMAGE_BITMAP || newest.dataForm == IMAGE_JPEG) && rec->dataForm == IMAGE_BITMAP) {
       (void)CombineWithNewest(ctx, *rec, newest.softMaskId < 1);
       return IMAGE_OUTCOME_COMBINED;

@@ -524,6 +524,47 @@ TEST(PageImagesTest, DeviceNImagesOfEveryDepthGoThroughTheTintTransform) {
   }
 }
 
+// An image whose Mask did not come (its object is missing) takes the inline
+// stencil drawn next as its mask: one PNG, painted where the stencil is 0.
+// Without a mask awaited the stencil is an image of its own.
+TEST(PageImagesTest, InlineImageMasksTheImageThatAwaitsItsMask) {
+  std::string stencil;
+  for (int i = 0; i < 10; ++i) stencil += "7f";  // the first column 0, the rest 1
+  const std::string inlineImage = " BI /IM true /W 8 /H 10 /F /AHx ID " + stencil + "> EI";
+  struct Case {
+    const char* what;
+    const char* maskEntry;
+    size_t items;
+  };
+  const Case cases[] = {
+      {"mask awaited", "/Mask 99 0 R", 1},
+      {"no mask named", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    const auto im = b.Stream(std::string("<< /Subtype /Image /Width 8 /Height 10 /ColorSpace /DeviceRGB "
+                                         "/BitsPerComponent 8 ") + c.maskEntry + " >>",
+                             Str(Repeat(80, {200, 30, 10})));
+    OpenPage page(PageWith(b, {im}, "q 8 0 0 10 0 0 cm /Im0 Do" + inlineImage + " Q"));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), c.items);
+    if (c.items == 2) {
+      EXPECT_EQ(items[1].image.dataForm, IMAGE_MASK_PNG);
+      continue;
+    }
+    ASSERT_EQ(items[0].image.dataForm, IMAGE_PNG);
+    int width = 0, height = 0;
+    const Bytes rgba = PngPixels(items[0].bytes, &width, &height);
+    ASSERT_EQ(width, 8);
+    ASSERT_EQ(height, 10);
+    EXPECT_EQ(Bytes(rgba.begin(), rgba.begin() + 4), (Bytes{200, 30, 10, 255}));
+    EXPECT_EQ(rgba[7], 0);                 // the second pixel is not painted
+    EXPECT_EQ(rgba[4 * 8 * 9 + 3], 255);  // the first column is painted in every row
+  }
+}
+
 TEST(PageImagesTest, ThinJpegStripsJoinIntoOneBitmap) {
   testkit::PdfBuilder b;
   std::vector<testkit::Ref> strips;
