@@ -388,8 +388,9 @@ int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, co
                         int* found) {
   if (found) *found = 0;
   if (!bytes || !position || !keyword) return 0;
-  // "ET" inside a string must not end a text object, so parentheses are counted.
-  const bool outsideStringsOnly = std::strcmp(keyword, "ET") == 0;
+  // "ET" inside a string must not end a text object, nor "ID" inside an
+  // inline image's lookup string end its dictionary: parentheses are counted.
+  const bool outsideStringsOnly = std::strcmp(keyword, "ET") == 0 || std::strcmp(keyword, "ID") == 0;
   int64_t depth = 0;
   std::string token;
   while (*position < end) {
@@ -401,7 +402,14 @@ int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, co
     } else if (token == ")") {
       if (!IsEscapedAt(bytes, *position - 1)) --depth;
     }
-    if (token == keyword && (!outsideStringsOnly || depth == 0)) {
+    // The token reader drops a name's slash: a keyword is no name.
+    int32_t start = before;
+    bool named = false;
+    while (start < end && (IsTokenWhite(static_cast<char>(bytes[start])) || bytes[start] == '/')) {
+      named = bytes[start] == '/';
+      ++start;
+    }
+    if (token == keyword && !named && (!outsideStringsOnly || depth == 0)) {
       if (found) *found = 1;
       break;
     }

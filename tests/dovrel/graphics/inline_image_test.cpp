@@ -178,6 +178,10 @@ TEST(InlineImageReader, PixelsFollowTheSpace) {
       {"a literal lookup", "BI /W 4 /H 3 /BPC 8 /CS [/I /G 1 (\\000\\377)] /F /AHx ID " + indices + "> EI",
        {0, 0, 0, 255, 255, 255}},
       {"grey samples", "BI /W 4 /H 3 /BPC 8 /CS /G /F /AHx ID 10ff" + indices + "> EI", {16, 16, 16, 255, 255, 255}},
+      {"a key named ID", "BI /W 4 /H 3 /BPC 8 /CS /G /ID 5 /F /AHx ID 10ff" + indices + "> EI",
+       {16, 16, 16, 255, 255, 255}},
+      {"a value named ID", "BI /W 4 /H 3 /BPC 8 /CS /G /Name /ID /F /AHx ID 10ff" + indices + "> EI",
+       {16, 16, 16, 255, 255, 255}},
       {"unfiltered samples that begin with white space",
        "BI /W 4 /H 3 /BPC 8 /CS /G ID \n\xff" + std::string(10, 'a') + "\nEI", {10, 10, 10, 255, 255, 255}},
   };

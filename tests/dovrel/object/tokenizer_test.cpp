@@ -338,6 +338,10 @@ TEST(BufferTokenTest, FindKeywordInBuffer) {
       {"(a\\) ET) ET x", "ET", 1, 12},  // an escaped ')' does not close the string
       {"BT (x) Tj", "ET", 0, 9},
       {"q ET Q", "ET", 1, 5},
+      {"/ID 5 /W 4 ID xy", "ID", 1, 14},  // a name is no keyword
+      {"/W /ID ID xy", "ID", 1, 10},
+      {"/CS [/I /G 1 (a ID b)] ID xy", "ID", 1, 26},  // nor the bytes of a string
+      {"/ID", "ID", 0, 3},
   };
   for (const Case& c : cases) {
     int32_t pos = 0;
