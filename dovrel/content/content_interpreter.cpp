@@ -79,6 +79,15 @@ int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bo
 
 }  // namespace
 
+bool PageContentFollows(const DocContextTD* ctx, const ByteBufferTD* buffer) {
+  return ctx->interp.nestingDepth == 0 && buffer == ctx->interp.pageContent && ctx->page.contentStreamIndex >= 0 &&
+         ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size());
+}
+
+int LoadNextPageContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
+  return RefillContent(ctx, buffer, position, loaded);
+}
+
 namespace {
 
 // A regular token ends at white space other than NUL, at a delimiter or at

@@ -37,6 +37,13 @@ int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position,
 int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart);
 
+// Whether the page's next listed stream can replace buffer (page level only).
+bool PageContentFollows(const DocContextTD* ctx, const ByteBufferTD* buffer);
+// Replaces buffer by the page's next listed stream (a line end appended, as
+// the tokenizer's refill does); *position becomes 0. *loaded tells whether
+// one came. 0 or the load's failure (the buffer is then empty).
+int LoadNextPageContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded);
+
 // What a reader that only passes over a token learns of it.
 struct ContentTokenShapeTD {
   int32_t length = 0;  // 0: the content is over

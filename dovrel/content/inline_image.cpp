@@ -10,6 +10,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
+#include "decode/codec_buffer.h"
 #include "content/content_interpreter.h"
 #include "content/content_operands.h"
 #include "content/graphics_state.h"
@@ -99,9 +100,67 @@ int64_t UnfilteredSize(int64_t width, int64_t height, int64_t components, int64_
   return (width * components * bits + 7) / 8 * height;
 }
 
+// What the scan learnt of the dictionary.
+struct InlineDataShapeTD {
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t bits = 8;
+  int64_t components = 3;
+  bool filtered = false;
+};
+
+// From the first data byte: the position becomes the "EI" that ends the
+// data, or the end of the content. Data that run past the end of a page
+// stream go on in the next one: this stream's part (from *from, without the
+// line end the loader added) is appended to copy first, and *from becomes 0
+// in the new buffer. Without a copy the scan stays in this buffer.
+int ScanInlineData(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, int32_t* from, ByteBufferTD* copy,
+                   const InlineDataShapeTD& shape) {
+  if (*position >= buffer->length) return PDF_OK;
+  if (!shape.filtered && shape.bits <= 0) return PDF_OK;  // refused: no data taken
+  // Unfiltered data have a known size: the "EI" right after it ends them,
+  // else the one after rows of one component.
+  const bool sized = !shape.filtered && shape.width > 0 && shape.height > 0 && shape.width <= 1000000 &&
+                     shape.height <= 1000000 && shape.bits <= 32;
+  int64_t carried = 0;  // data bytes in earlier streams
+  for (;;) {
+    const int32_t start = *position;  // the tokenizer took the white byte after "ID"
+    if (sized) {
+      for (const int64_t comps : {shape.components, int64_t{1}}) {
+        const int64_t left = UnfilteredSize(shape.width, shape.height, comps, shape.bits) - carried;
+        const int32_t end = left >= 0 ? EndAfter(buffer, start, left) : -1;
+        if (end >= 0) {
+          *position = end;
+          return PDF_OK;
+        }
+      }
+    }
+    *position = FindEndOfImage(buffer, start);
+    if (*position < buffer->length || copy == nullptr || !PageContentFollows(ctx, buffer)) return PDF_OK;
+    int32_t own = buffer->length;
+    if (own > *from && buffer->data[own - 1] == '\r') --own;
+    if (copy->length + static_cast<int64_t>(own - *from) > GetCodecOutputLimit()) return PDF_OK;
+    if (own > *from && AppendByteBuffer(copy, buffer->data + *from, own - *from) != PDF_OK) return PDF_ERR_NOMEMORY;
+    carried += std::max(own - start, 0);
+    bool loaded = false;
+    const int r = LoadNextPageContent(ctx, buffer, position, &loaded);
+    *from = 0;
+    if (r != PDF_OK || !loaded) return r;
+  }
+}
+
 }  // namespace
 
-int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy) {
+  const int32_t begin = std::clamp(*position, 0, std::max(buffer->length, 0));
+  const int32_t loadsAtEntry = ctx->page.contentLoads;
+  // A dictionary near the end of a stream may run into the next one, which
+  // replaces the buffer: this stream's rest is kept first.
+  OwnedByteBuffer head;
+  const int32_t rest = buffer->length - begin;
+  if (copy != nullptr && rest > 0 && rest <= kMaxCarriedHead &&
+      AppendByteBuffer(head.get(), buffer->data + begin, rest) != PDF_OK)
+    return PDF_ERR_NOMEMORY;
   int64_t width = 0;
   int64_t height = 0;
   int64_t bits = 8;
@@ -149,21 +208,17 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) 
       }
     }
   }
-  if (*position >= buffer->length) return PDF_OK;
-  if (!filtered && bits <= 0) return PDF_OK;  // refused: no data taken
-  if (!filtered && width > 0 && height > 0 && width <= 1000000 && height <= 1000000 && bits <= 32) {
-    // Unfiltered data have a known size: the "EI" right after it ends them,
-    // else the one after rows of one component.
-    const int32_t start = *position;  // the tokenizer took the white byte after "ID"
-    for (const int64_t comps : {components, int64_t{1}}) {
-      const int32_t end = EndAfter(buffer, start, UnfilteredSize(width, height, comps, bits));
-      if (end >= 0) {
-        *position = end;
-        return PDF_OK;
-      }
-    }
+  // This buffer's part of the image begins here.
+  int32_t from = begin;
+  if (ctx->page.contentLoads != loadsAtEntry) {
+    from = 0;
+    if (copy != nullptr && AppendByteBuffer(copy, head->data, head->length) != PDF_OK) return PDF_ERR_NOMEMORY;
   }
-  *position = FindEndOfImage(buffer, *position);
+  const int r = ScanInlineData(ctx, buffer, position, &from, copy,
+                               InlineDataShapeTD{width, height, bits, components, filtered});
+  if (r != PDF_OK) return r;
+  if (copy != nullptr && *position > from && AppendByteBuffer(copy, buffer->data + from, *position - from) != PDF_OK)
+    return PDF_ERR_NOMEMORY;
   return PDF_OK;
 }
 
@@ -351,25 +406,8 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
 }
 
 int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
-  const int32_t loadsBefore = ctx->page.contentLoads;
-  int32_t start = std::clamp(*position, 0, std::max(buffer->length, 0));
-  // Near the end of a stream the scan may refill the buffer: the rest of
-  // this stream is kept first, so a dictionary split there stays whole.
   OwnedByteBuffer bytes;
-  const int32_t rest = buffer->length - start;
-  if (rest > 0 && rest <= kMaxCarriedHead && AppendByteBuffer(bytes.get(), buffer->data + start, rest) != PDF_OK)
-    return PDF_ERR_NOMEMORY;
-  const int scanned = ScanInlineImage(ctx, buffer, position);
-  if (scanned == PDF_ERR_NOMEMORY) return scanned;
-  if (ctx->page.contentLoads != loadsBefore) {
-    start = 0;  // the buffer now holds the next stream; no old position counts
-  } else {
-    FreeByteBuffer(bytes.get());
-  }
-  const int32_t end = std::clamp(*position, 0, buffer->length);
-  start = std::clamp(start, 0, end);
-  if (end > start && AppendByteBuffer(bytes.get(), buffer->data + start, end - start) != PDF_OK)
-    return PDF_ERR_NOMEMORY;
+  if (ScanInlineImage(ctx, buffer, position, bytes.get()) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
   if (ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
   std::string token;
   return ReadContentToken(ctx, buffer, position, token);  // the "EI"

@@ -12,10 +12,14 @@ struct DocContextTD;
 struct ByteBufferTD;
 
 // BI: entered just after "BI"; leaves the position in front of the "EI"
-// that ends the data (or at the end of the content). 0 or a token-reader
-// failure. Unfiltered data of 0 bits or less per component is refused: the
-// position stays just after "ID".
-int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
+// that ends the data (or at the end of the content). 0, a token-reader or
+// stream-load failure, or 5000. Unfiltered data of 0 bits or less per
+// component is refused: the position stays just after "ID".
+// copy, when given, receives the bytes from the entry position to the end of
+// the data, however many of the page's streams they run through (the scan
+// then goes on into the next stream when the data do); without it the data
+// end at the end of this buffer.
+int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy = nullptr);
 
 // bytes: from after "BI" to the scan's end. Appends at most one image to
 // the page's list. 0 also when the image is dropped; PDF_ERR_FILTER for a
@@ -23,9 +27,8 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
 int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
 // BI met (the position just after it): the image scanned, read with the
-// current CTM and its "EI" passed; the position is then after it. When the
-// scan ran into the page's next content stream, the reader gets the end of
-// the previous stream (kept before the scan) and the new one up to the
-// scan's end. 0, or a token-reader or memory failure (the image's own
-// faults are not).
+// current CTM and its "EI" passed; the position is then after it. The
+// reader gets the scan's copy, whole also when the image ran into the page's
+// next content stream. 0, or a token-reader or memory failure (the image's
+// own faults are not).
 int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);

@@ -9,7 +9,10 @@
 
 #include <dovrel/pdf_api.h>
 
+#include <zlib.h>
+
 #include "document/doc_context.h"
+#include "pictorin/raster_decode.h"
 #include "page_test_util.h"
 #include "support/pdf_builder.h"
 #include "support/test_paths.h"
@@ -84,36 +87,71 @@ TEST(InlineImagePages, TextAfterTheImageIsRead) {
   Pdf_FileClose(handle);
 }
 
-// An image whose dictionary is split between two content streams (the first
-// one long enough to be read on its own) arrives, and the content after it
-// is read.
+std::string Deflated(const std::string& raw) {
+  uLongf size = compressBound(raw.size());
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                      raw.size(), 9),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// An image split between two content streams (the first one long enough to
+// be read on its own, so the second replaces it) arrives whole, whether the
+// dictionary or the data are split, and the content after it is read. The
+// line end the loader puts after each stream is no data byte: Flate data
+// with one inserted would not decode.
 TEST(InlineImagePages, ImageSplitBetweenContentStreams) {
-  const std::string samples = "000102030405060708090a0b> EI 0 0 6 6 re f";
-  const std::pair<std::string, std::string> splits[] = {
-      {"BI /W 4 /H 3 /BPC 8 /CS /G /F /AHx ID", samples},
-      {"BI /W 4 /H 3", "/BPC 8 /CS /G /F /AHx ID " + samples},
+  const std::string after = " EI 0 0 6 6 re f BT /F1 12 Tf 10 10 Td (Potato) Tj ET";
+  const std::string grey = "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b";
+  const std::string deflated = Deflated(grey);
+  const size_t half = deflated.size() / 2;
+  struct Split {
+    const char* what;
+    std::string head, tail;
   };
-  for (const auto& [head, tail] : splits) {
-    SCOPED_TRACE(head);
+  const Split splits[] = {
+      {"at ID", "BI /W 4 /H 3 /BPC 8 /CS /G /F /AHx ID", "101112131415161718191a1b>" + after},
+      {"in the dictionary", "BI /W 4 /H 3", "/BPC 8 /CS /G /F /AHx ID 101112131415161718191a1b>" + after},
+      {"in hexadecimal data", "BI /W 4 /H 3 /BPC 8 /CS /G /F /AHx ID 10111213", "1415161718191a1b>" + after},
+      {"in Flate data", "BI /W 4 /H 3 /BPC 8 /CS /G /F /Fl ID " + deflated.substr(0, half), deflated.substr(half) + after},
+      {"in unfiltered data", "BI /W 4 /H 3 /BPC 8 /CS /G ID " + grey.substr(0, 5), grey.substr(5) + after},
+  };
+  for (const Split& split : splits) {
+    SCOPED_TRACE(split.what);
     testkit::PdfBuilder b;
     const testkit::Ref catalog = b.Reserve();
     const testkit::Ref pages = b.Reserve();
     const testkit::Ref page = b.Reserve();
     const testkit::Ref first = b.Reserve();
     const testkit::Ref second = b.Reserve();
+    const testkit::Ref font = b.Object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     b.Object(catalog.num, "<< /Type /Catalog /Pages " + pages.R() + " >>");
     b.Object(pages.num, "<< /Type /Pages /Kids [" + page.R() + "] /Count 1 >>");
-    b.Object(page.num, "<< /Type /Page /Parent " + pages.R() + " /MediaBox [0 0 612 792] /Contents [" + first.R() +
+    b.Object(page.num, "<< /Type /Page /Parent " + pages.R() + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                           font.R() + " >> >> /Contents [" + first.R() +
                            " " + second.R() + "] >>");
-    b.Stream("<< >>", std::string(70000, ' ') + "0 0 5 5 re f " + head, testkit::StreamOpts{.num = first.num});
-    b.Stream("<< >>", tail, testkit::StreamOpts{.num = second.num});
+    b.Stream("<< >>", std::string(70000, ' ') + "0 0 5 5 re f " + split.head, testkit::StreamOpts{.num = first.num});
+    b.Stream("<< >>", split.tail, testkit::StreamOpts{.num = second.num});
     b.Root(catalog);
     pagetest::OpenPage p(b.Build());
     ASSERT_EQ(p.beginResult, PDF_OK);
     EXPECT_EQ(p.ctx()->page.contentLoads, 1);
     ASSERT_EQ(p.ctx()->page.images.size(), 1u);
-    EXPECT_FLOAT_EQ(p.ctx()->page.images[0].sampleHeight, 3.0f);
+    const ImgTD& image = p.ctx()->page.images[0];
+    EXPECT_FLOAT_EQ(image.sampleHeight, 3.0f);
+    qvgs::RasterTD raster;
+    ASSERT_EQ(qvgs::DecodeRaster(image.data.data, static_cast<size_t>(image.data.length), qvgs::RasterRequestTD(),
+                                 &raster),
+              qvgs::RASTER_OK);
+    ASSERT_EQ(raster.width * raster.height, 12);
+    std::string samples;
+    for (size_t i = 0; i < raster.pixels.size(); i += static_cast<size_t>(raster.components))
+      samples.push_back(static_cast<char>(raster.pixels[i]));
+    EXPECT_EQ(samples, grey);
     EXPECT_EQ(p.ctx()->page.pathList.size(), 2u);
+    EXPECT_EQ(p.ctx()->page.textRuns.size(), 1u);
   }
 }
 
