@@ -27,6 +27,7 @@
 #include "content/graphics_state.h"
 #include "content/resource_types.h"
 #include "content/text_object.h"
+#include "document/optional_content.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
@@ -64,6 +65,7 @@ struct DocumentModelTD {
   std::vector<int32_t> thumbnails;  // never filled
   FontTblTD fontTable;
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
+  OptionalContentTD optionalContent;  // the default configuration, read on first use
 };
 
 // A font name converted into a UTF-16 field of a given size.

@@ -14,6 +14,7 @@
 #include "decode/codec_buffer.h"
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
+#include "document/optional_content.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
@@ -265,6 +266,11 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     Status reached = Status::kOk;
     const std::shared_ptr<const PdfValue> object = LoadObject(ctx, ref, &reached);
     if (!Ok(reached) || object == nullptr) return PDF_OK;
+    // An image drawn in optional content that the document hides by default
+    // is not shown, so it is not delivered (nor is its mask).
+    if (const PdfValue* oc = object->IsDict() ? object->Find("OC") : nullptr;
+        oc != nullptr && !imageName.empty() && !OptionalContentShown(ctx, *oc))
+      return PDF_OK;
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
     // A damaged dictionary or body drops this image only.

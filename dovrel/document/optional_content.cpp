@@ -1,0 +1,104 @@
+#include "document/optional_content.h"
+
+#include <memory>
+#include <vector>
+
+#include "document/doc_context.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+// Longest ON or OFF list taken; more entries are passed over.
+constexpr size_t kMaxListedGroups = 65536;
+// Deepest /VE expression evaluated: references may make an expression hold
+// itself, and a deeper one counts as shown.
+constexpr int32_t kMaxExpressionDepth = 32;
+
+void ReadGroupList(const PdfValue& list, std::set<int32_t>* out) {
+  if (!list.IsArray()) return;
+  for (const PdfValue& element : list.Items()) {
+    if (out->size() >= kMaxListedGroups) return;
+    if (element.IsRef() && element.AsRef().objectNumber > 0) out->insert(element.AsRef().objectNumber);
+  }
+}
+
+const OptionalContentTD& DefaultConfiguration(DocContextTD* ctx) {
+  OptionalContentTD& state = ctx->doc.optionalContent;
+  if (state.read) return state;
+  state.read = true;
+  const ObjRefTD root = ctx->file.rootRef;
+  if (root.objectNumber <= 0) return state;
+  const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, root);
+  if (catalog == nullptr || !catalog->IsDict()) return state;
+  const ResolvedValue within(catalog, catalog.get(), root);
+  const ResolvedValue properties = ResolveEntry(ctx, within, "OCProperties");
+  if (!properties->IsDict()) return state;
+  const ResolvedValue config = ResolveEntry(ctx, properties, "D");
+  if (!config->IsDict()) return state;
+  state.baseOff = ResolveEntry(ctx, config, "BaseState")->IsName("OFF");
+  ReadGroupList(*ResolveEntry(ctx, config, "ON"), &state.on);
+  ReadGroupList(*ResolveEntry(ctx, config, "OFF"), &state.off);
+  return state;
+}
+
+bool GroupShown(const OptionalContentTD& state, int32_t objectNumber) {
+  if (state.off.count(objectNumber) != 0) return false;
+  if (state.on.count(objectNumber) != 0) return true;
+  return !state.baseOff;
+}
+
+// A visibility expression: a group reference, or [/And|/Or|/Not operands].
+bool ExpressionShown(DocContextTD* ctx, const OptionalContentTD& state, const ResolvedValue& expression,
+                     const PdfValue& written, int32_t depth) {
+  if (written.IsRef() && ResolveReference(ctx, written.AsRef())->IsDict()) return GroupShown(state, written.AsRef().objectNumber);
+  if (depth >= kMaxExpressionDepth || !expression->IsArray() || expression->size() == 0) return true;
+  const PdfValue& op = (*expression)[0];
+  const bool isAnd = op.IsName("And"), isOr = op.IsName("Or"), isNot = op.IsName("Not");
+  if ((!isAnd && !isOr && !isNot) || expression->size() < 2) return true;
+  auto operandShown = [&](size_t i) {
+    const PdfValue& operand = (*expression)[i];
+    return ExpressionShown(ctx, state, Resolve(ctx, operand, expression), operand, depth + 1);
+  };
+  if (isNot) return !operandShown(1);
+  bool any = false, all = true;
+  for (size_t i = 1; i < expression->size(); ++i) {
+    const bool shown = operandShown(i);
+    any = any || shown;
+    all = all && shown;
+  }
+  return isAnd ? all : any;
+}
+
+}  // namespace
+
+bool OptionalContentShown(DocContextTD* ctx, const PdfValue& oc) {
+  if (ctx == nullptr || !oc.IsRef()) return true;  // groups and membership dictionaries are objects
+  const ResolvedValue target = ResolveReference(ctx, oc.AsRef());
+  if (!target->IsDict()) return true;
+  const OptionalContentTD& state = DefaultConfiguration(ctx);
+  const PdfValue* type = target->Find("Type");
+  const bool membership = type != nullptr ? type->IsName("OCMD") : (target->Has("OCGs") || target->Has("VE"));
+  if (!membership) return GroupShown(state, oc.AsRef().objectNumber);
+  if (const PdfValue* ve = target->Find("VE")) {
+    const ResolvedValue expression = Resolve(ctx, *ve, target);
+    if (expression->IsArray()) return ExpressionShown(ctx, state, expression, *ve, 0);
+  }
+  // OCGs with a policy: AnyOn when none is given; no groups, no effect.
+  const ResolvedValue groups = ResolveEntry(ctx, target, "OCGs");
+  std::vector<int32_t> members;
+  if (const PdfValue* written = target->Find("OCGs"); written != nullptr && written->IsRef() && groups->IsDict()) {
+    members.push_back(written->AsRef().objectNumber);
+  } else if (groups->IsArray()) {
+    for (const PdfValue& element : groups->Items())
+      if (element.IsRef() && element.AsRef().objectNumber > 0) members.push_back(element.AsRef().objectNumber);
+  }
+  if (members.empty()) return true;
+  size_t shown = 0;
+  for (const int32_t member : members) shown += GroupShown(state, member) ? 1 : 0;
+  const ResolvedValue policy = ResolveEntry(ctx, target, "P");
+  if (policy->IsName("AllOn")) return shown == members.size();
+  if (policy->IsName("AnyOff")) return shown < members.size();
+  if (policy->IsName("AllOff")) return shown == 0;
+  return shown > 0;
+}
