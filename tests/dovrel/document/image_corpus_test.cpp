@@ -339,4 +339,62 @@ TEST(ImageCorpusTest, SymbolStencilArrives) {
   Pdf_FileClose(handle);
 }
 
+// Each page of Seige_of_Vicksburg_Sample_OCR.pdf draws a background, its
+// picture (a JPEG 2000 base with a JBIG2 SMask of 1,800 x 2,700) and two 1 x 1
+// images in optional content that the default configuration hides (groups
+// that are on, under membership dictionaries of policy AllOff). Through
+// Pdf_GetContent the page delivers what pdfimages -list gives for it (sizes
+// stored here): the background, then the picture as one PNG of the base's
+// size with the mask as its alpha.
+TEST(ImageCorpusTest, SeigePagesDeliverTheirPictureAsOnePng) {
+  struct Listed {
+    int width, height;
+    bool png;
+  };
+  const Listed listed[] = {{600, 900, false}, {450, 675, true}};
+  const std::string full = testkit::CorpusFile("robustness/filter-jbig2/Seige_of_Vicksburg_Sample_OCR.pdf");
+  FileOpenOptionTD options;
+  DocContextTD* handle = nullptr;
+  int state = 0;
+  ASSERT_EQ(Pdf_FileOpenFilename(full.c_str(), &handle, &options, &state), PDF_OK);
+  ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
+  for (int page = 1; page <= 6; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    int number = page;
+    ASSERT_EQ(Pdf_PageBegin(handle, &number, 0), PDF_OK);
+    ContentItemTD item{};
+    int cursor = 0;
+    size_t seen = 0;
+    for (int i = 0; i < 100000; ++i) {
+      if (Pdf_GetContent(handle, &item, &cursor) != PDF_OK) break;
+      if (item.kind == CONTENT_IMAGE) {
+        if (seen < std::size(listed)) {
+          const Listed& want = listed[seen];
+          Picture picture;
+          EXPECT_TRUE(DecodeItem(item.image, &picture));
+          EXPECT_EQ(picture.width, want.width);
+          EXPECT_EQ(picture.height, want.height);
+          EXPECT_EQ(item.image.dataForm == IMAGE_PNG, want.png);
+          if (want.png) {
+            ASSERT_EQ(picture.channels, 4);
+            bool clear = false, opaque = false;
+            for (size_t p = 3; p < picture.pixels.size(); p += 4) {
+              clear = clear || picture.pixels[p] == 0;
+              opaque = opaque || picture.pixels[p] == 255;
+            }
+            EXPECT_TRUE(clear && opaque) << "the mask's text as alpha";
+          }
+        }
+        ++seen;
+        FreeByteBuffer(&item.image.data);
+      }
+      if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    }
+    EXPECT_EQ(seen, std::size(listed));
+    Pdf_PageEnd(handle);
+  }
+  Pdf_FileEnd(handle);
+  Pdf_FileClose(handle);
+}
+
 }  // namespace
