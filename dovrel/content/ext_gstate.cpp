@@ -11,6 +11,8 @@
 
 #include "content/content_order.h"
 #include "content/graphics_state.h"
+#include "content/halftone.h"
+#include "content/soft_mask.h"
 #include "document/doc_context.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
@@ -183,8 +185,28 @@ int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereT
   return PDF_OK;
 }
 
-// One entry's value. Halftones and soft masks are passed over (their
-// readers are not wired here).
+// The object a value written in the dictionary lies in: the ExtGState
+// object, else the object being read (the page or form whose Resources
+// hold it).
+ObjRefTD HolderOf(const DocContextTD* ctx, const DictWhereTD& where) {
+  if (where.containing.objectNumber > 0) return where.containing;
+  return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+}
+
+// HT and SMask: the id of the halftone or soft mask named (read now or
+// before), with the key's bit; -1 and no bit for none, and for one that
+// cannot be read, which spoils nothing else of the ExtGState.
+int ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, bool halftone,
+                    int32_t* id, uint32_t* bit) {
+  const ObjRefTD holder = HolderOf(ctx, where);
+  const int r = halftone ? ReadHalftoneValue(ctx, v, holder, id) : ReadSoftMaskValue(ctx, v, holder, id);
+  if (r == PDF_ERR_NOMEMORY) return r;
+  if (r != PDF_OK) *id = -1;
+  *bit = *id == -1 ? 0u : halftone ? static_cast<uint32_t>(EXTGS_HT) : static_cast<uint32_t>(EXTGS_SMASK);
+  return PDF_OK;
+}
+
+// One entry's value.
 int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, ExtGStateTD* values,
                  const DictWhereTD& where) {
   int r = PDF_OK;
@@ -261,9 +283,9 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, E
     bit = EXTGS_TR2;
     r = ReadTransferFunctions(ctx, v, where, &values->transferFunctions2);
   } else if (key == "HT") {
-    values->halftoneId = -1;
+    r = ReadNamedRecord(ctx, v, where, true, &values->halftoneId, &bit);
   } else if (key == "SMask") {
-    values->softMaskId = -1;
+    r = ReadNamedRecord(ctx, v, where, false, &values->softMaskId, &bit);
   }
   values->flags |= bit;
   return r;

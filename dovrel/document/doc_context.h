@@ -25,7 +25,9 @@
 #include "content/ext_gstate.h"
 #include "content/form_xobject.h"
 #include "content/graphics_state.h"
+#include "content/halftone.h"
 #include "content/resource_types.h"
+#include "content/soft_mask.h"
 #include "content/text_object.h"
 #include "document/optional_content.h"
 #include "document/page_geometry.h"
@@ -95,6 +97,8 @@ struct ResourcesTD {
   XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
   std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
+  SoftMaskListTD softMasks;                     // soft masks named by ExtGStates
+  HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
 };
 

@@ -26,6 +26,7 @@
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_font.h>           // Pdf_MakeFontTblData
 #include <dovrel/pdf_embedded_file.h>  // Pdf_GetEmbedFilesList, Pdf_GetEmbedFilePath, Pdf_GetEmbedFileStream
+#include <dovrel/pdf_ext_gstate.h>     // Pdf_GetHalftone, Pdf_GetSoftMask
 #include <dovrel/pdf_info.h>           // Pdf_GetInfoDic, Pdf_GetBaseURI
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_result.h>

@@ -1,0 +1,247 @@
+#include "content/halftone.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "graphics/function_reader.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+struct SpotNameTD {
+  const char* name;
+  int32_t code;
+};
+
+constexpr SpotNameTD kSpotFunctions[] = {
+    {"SimpleDot", SPOT_SIMPLE_DOT},
+    {"InvertedSimpleDot", SPOT_INVERTED_SIMPLE_DOT},
+    {"DoubleDot", SPOT_DOUBLE_DOT},
+    {"InvertedDoubleDot", SPOT_INVERTED_DOUBLE_DOT},
+    {"CosineDot", SPOT_COSINE_DOT},
+    {"Double", SPOT_DOUBLE},
+    {"InvertedDouble", SPOT_INVERTED_DOUBLE},
+    {"Line", SPOT_LINE},
+    {"LineX", SPOT_LINE_X},
+    {"LineY", SPOT_LINE_Y},
+    {"Round", SPOT_ROUND},
+    {"Ellipse", SPOT_ELLIPSE},
+    {"EllipseA", SPOT_ELLIPSE_A},
+    {"InvertedEllipseA", SPOT_INVERTED_ELLIPSE_A},
+    {"EllipseB", SPOT_ELLIPSE_B},
+    {"EllipseC", SPOT_ELLIPSE_C},
+    {"InvertedEllipseC", SPOT_INVERTED_ELLIPSE_C},
+    {"Square", SPOT_SQUARE},
+    {"Cross", SPOT_CROSS},
+    {"Rhomboid", SPOT_RHOMBOID},
+    {"Diamond", SPOT_DIAMOND},
+};
+
+// Bytes into a name field, cut to kHalftoneNameBytes and NUL-terminated.
+void CopyName(char* field, const std::string& text) {
+  const size_t n = std::min(text.size(), static_cast<size_t>(kHalftoneNameBytes));
+  std::memset(field, 0, kHalftoneNameBytes + 1);
+  std::memcpy(field, text.data(), n);
+}
+
+float FloatOf(const PdfValue& v) { return v.IsNumber() ? v.AsFloat() : 0.0f; }
+int32_t IntOf(const PdfValue& v) { return v.IsNumber() ? v.AsInt32() : 0; }
+
+// A TransferFunction by reference is named and read; other forms are passed
+// over. Whether the function reads does not matter to the halftone.
+void ReadTransfer(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& identity, int32_t* field) {
+  if (!v.IsRef() || v.AsRef().objectNumber <= 0) return;
+  ObjRefTD ref = v.AsRef();
+  *field = ref.objectNumber;
+  ObjRefTD key{};
+  (void)ReadFunction(ctx, &ref, &identity, &key);
+}
+
+// The keys every type shares. true when key was one of them; *result
+// becomes 2001 for a Type other than Halftone.
+bool ReadCommonKey(const std::string& key, const PdfValue& v, char* name, int* result) {
+  if (key == "Type") {
+    if (!v.IsName("Halftone")) *result = PDF_ERR_DICT_TYPE;
+    return true;
+  }
+  if (key == "HalftoneType") return true;
+  if (key == "HalftoneName") {
+    if (v.IsString()) CopyName(name, v.Text());
+    return true;
+  }
+  return false;
+}
+
+template <typename Block, typename KeyFn>
+int ReadBlock(const PdfValue& dict, Block* block, KeyFn readKey) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    int r = PDF_OK;
+    if (!ReadCommonKey(key, v, block->name, &r)) readKey(key, v);
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// The type's block from the dictionary's entries, in file order (a
+// repeated key is read again). A stream halftone's samples stay unread.
+int ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
+                  std::vector<const PdfValue*>* colorantValues) {
+  const ObjRefTD identity = entry->identity;
+  switch (entry->type) {
+    case 1: {
+      HalftoneType1TD& b = entry->block.emplace<HalftoneType1TD>();
+      b.type = 1;
+      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
+        if (key == "Frequency") b.frequency = FloatOf(v);
+        else if (key == "Angle") b.angle = FloatOf(v);
+        else if (key == "SpotFunction" && v.IsName()) b.spotFunction = SpotFunctionCode(v.Text());
+        else if (key == "AccurateScreens") b.accurateScreens = v.AsBool() ? 1 : b.accurateScreens;
+        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      });
+    }
+    case 6: {
+      HalftoneType6TD& b = entry->block.emplace<HalftoneType6TD>();
+      b.type = 6;
+      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
+        if (key == "Width") b.width = IntOf(v);
+        else if (key == "Height") b.height = IntOf(v);
+        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      });
+    }
+    case 10: {
+      HalftoneType10TD& b = entry->block.emplace<HalftoneType10TD>();
+      b.type = 10;
+      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
+        if (key == "Xsquare") b.xSquare = IntOf(v);
+        else if (key == "Ysquare") b.ySquare = IntOf(v);
+        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      });
+    }
+    case 16: {
+      HalftoneType16TD& b = entry->block.emplace<HalftoneType16TD>();
+      b.type = 16;
+      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
+        if (key == "Width") b.width = IntOf(v);
+        else if (key == "Height") b.height = IntOf(v);
+        else if (key == "Width2") b.width2 = IntOf(v);
+        else if (key == "Height2") b.height2 = IntOf(v);
+        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      });
+    }
+    case 5: {
+      HalftoneType5TD& b = entry->block.emplace<HalftoneType5TD>();
+      b.type = 5;
+      // Every other key is a colorant: a halftone by reference or written
+      // here; other values are no colorant.
+      const int r = ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
+        const bool byReference = v.IsRef() && v.AsRef().objectNumber > 0;
+        if (!byReference && v.kind() != ValueKind::kDict) return;
+        HalftoneColorantTD colorant;
+        CopyName(colorant.name, key);
+        colorant.objectNumber = byReference ? v.AsRef().objectNumber : 0;
+        if (key == "Default") b.defaultObject = colorant.objectNumber;
+        entry->colorants.push_back(colorant);
+        colorantValues->push_back(&v);
+      });
+      b.colorantCount = static_cast<int32_t>(entry->colorants.size());
+      b.colorants = entry->colorants.empty() ? nullptr : entry->colorants.data();
+      return r;
+    }
+    default:
+      return PDF_OK;
+  }
+}
+
+bool KnownType(const PdfValue& v, int32_t* type) {
+  if (v.kind() != ValueKind::kInt) return false;
+  const int64_t t = v.AsInt64();
+  if (t != 1 && t != 5 && t != 6 && t != 10 && t != 16) return false;
+  *type = static_cast<int32_t>(t);
+  return true;
+}
+
+int ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t depth, int32_t* id) {
+  *id = -1;
+  if (value.IsName()) return PDF_OK;  // Default: the device's own
+  ResolvedValue held;
+  const PdfValue* dict = &value;
+  ObjRefTD identity = containing;
+  if (value.IsRef()) {
+    held = ResolveReference(ctx, value.AsRef());
+    dict = &held.get();
+    identity = held.object();
+  }
+  if (!dict->IsDict()) return PDF_OK;
+
+  HalftoneListTD& list = ctx->resources.halftones;
+  const std::pair<int32_t, int32_t> key{identity.objectNumber, identity.generation};
+  const auto known = list.byIdentity.find(key);
+  if (known != list.byIdentity.end()) {
+    if (!known->second->unreadable) *id = identity.objectNumber;
+    return PDF_OK;
+  }
+  if (depth >= kMaxHalftoneNesting) return PDF_OK;
+
+  list.entries.push_back(std::make_unique<HalftoneTD>());
+  HalftoneTD* entry = list.entries.back().get();
+  entry->identity = identity;
+  list.byIdentity.emplace(key, entry);
+  auto fail = [entry](int r) {
+    entry->unreadable = true;
+    return r;
+  };
+
+  const PdfValue* type = dict->Find("HalftoneType");
+  if (type == nullptr) {
+    *id = identity.objectNumber;  // described as type 0
+    return PDF_OK;
+  }
+  if (!KnownType(*type, &entry->type)) return fail(PDF_ERR_STATE);
+
+  std::vector<const PdfValue*> colorantValues;
+  int r = ReadTypeBlock(ctx, entry, *dict, &colorantValues);
+  if (r != PDF_OK) return fail(r);
+  // Colorants by reference get entries of their own; those written in
+  // place share this halftone's identity and are found as read.
+  for (const PdfValue* colorant : colorantValues) {
+    int32_t colorantId = -1;
+    r = ReadHalftone(ctx, *colorant, identity, depth + 1, &colorantId);
+    if (r != PDF_OK) return fail(r);
+  }
+  *id = identity.objectNumber;
+  return PDF_OK;
+}
+
+}  // namespace
+
+int ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
+  try {
+    return ReadHalftone(ctx, value, containing, 0, id);
+  } catch (const std::bad_alloc&) {
+    *id = -1;
+    return PDF_ERR_NOMEMORY;
+  }
+}
+
+const HalftoneTD* FindHalftone(const DocContextTD* ctx, int32_t id) {
+  const auto& index = ctx->resources.halftones.byIdentity;
+  for (auto it = index.lower_bound({id, INT32_MIN}); it != index.end() && it->first.first == id; ++it) {
+    if (!it->second->unreadable) return it->second;
+  }
+  return nullptr;
+}
+
+int32_t SpotFunctionCode(const std::string& name) {
+  for (const SpotNameTD& spot : kSpotFunctions) {
+    if (name == spot.name) return spot.code;
+  }
+  return SPOT_NONE;
+}

@@ -1,0 +1,251 @@
+#include "content/soft_mask.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "bytes/byte_buffer.h"
+#include "content/ext_gstate.h"
+#include "content/page_resources.h"
+#include "document/doc_context.h"
+#include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+#include "object/status.h"
+
+namespace {
+
+// Decoded group content the document keeps over all its masks; content
+// beyond it is not kept (nothing draws it), the rest of the mask is.
+constexpr int64_t kMaxKeptGroupContent = 64LL * 1024 * 1024;
+
+// A value with a reference followed (chains too); a direct value stays
+// where it is, in the object `holder`.
+struct FollowedTD {
+  ResolvedValue value;
+  ObjRefTD object{};  // the object it is or lies in
+};
+
+FollowedTD Follow(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& holder) {
+  FollowedTD f;
+  if (v.IsRef()) {
+    f.value = ResolveReference(ctx, v.AsRef());
+    f.object = f.value.object();
+  } else {
+    f.value = ResolvedValue(nullptr, &v, holder);
+    f.object = holder;
+  }
+  return f;
+}
+
+// The group form's own entries and the group form list entry, taken off
+// again however the read ends.
+class OpenGroupForm {
+ public:
+  OpenGroupForm(SoftMaskListTD* list, int32_t form) : list_(list) {
+    std::vector<int32_t>& open = list->openGroupForms;
+    if (open.size() >= kMaxSoftMaskNesting) return;
+    if (form > 0 && std::find(open.begin(), open.end(), form) != open.end()) return;
+    open.push_back(form);
+    entered_ = true;
+  }
+  ~OpenGroupForm() {
+    if (entered_) list_->openGroupForms.pop_back();
+  }
+  OpenGroupForm(const OpenGroupForm&) = delete;
+  OpenGroupForm& operator=(const OpenGroupForm&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  SoftMaskListTD* list_;
+  bool entered_ = false;
+};
+
+void ReadNumbers(const PdfValue& v, float* out, size_t capacity) {
+  if (!v.IsArray()) return;
+  size_t n = 0;
+  for (const PdfValue& element : v.Items()) {
+    if (n >= capacity) break;
+    if (element.IsNumber()) out[n++] = element.AsFloat();
+  }
+}
+
+void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+  const FollowedTD group = Follow(ctx, value, holder);
+  const PdfValue& dict = *group.value;
+  GroupAttributesTD& a = mask->attributes;
+  a.identity = group.object;
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    if (key == "S") {
+      a.subtype = v.IsName() ? v.Text() : std::string();
+    } else if (key == "CS") {
+      if (v.IsName()) a.colorSpace = v.Text();
+      else if (v.IsArray()) a.colorSpace = "[";
+      else if (v.IsRef()) a.colorSpace = std::to_string(v.AsRef().objectNumber);
+      else a.colorSpace.clear();
+    } else if (key == "I") {
+      if (v.AsBool()) a.isolated = 1;
+    } else if (key == "K") {
+      if (v.AsBool()) a.knockout = 1;
+    }
+  }
+}
+
+// G: the form's geometry, resources, group attributes and decoded content.
+int ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+  const FollowedTD form = Follow(ctx, value, holder);
+  mask->info.groupObject = form.object.objectNumber;
+  SoftMaskListTD& list = ctx->resources.softMasks;
+  OpenGroupForm open(&list, form.object.objectNumber);
+  if (!open.entered()) return PDF_OK;  // a group leading back into itself describes nothing more
+
+  const PdfValue& dict = *form.value;
+  LengthSlotGuard length(ctx);
+  ScopedFilterList filters;
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    int r = PDF_OK;
+    if (key == "BBox") {
+      const FollowedTD box = Follow(ctx, v, form.object);
+      ReadNumbers(*box.value, mask->group.bbox, 4);
+    } else if (key == "Matrix") {
+      const FollowedTD m = Follow(ctx, v, form.object);
+      float values[6] = {mask->group.matrix.a, mask->group.matrix.b, mask->group.matrix.c,
+                         mask->group.matrix.d, mask->group.matrix.e, mask->group.matrix.f};
+      ReadNumbers(*m.value, values, 6);
+      mask->group.matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
+    } else if (key == "Resources") {
+      r = ReadResourcesValueOnce(ctx, v, form.object, 0);
+    } else if (key == "ExtGState") {
+      const FollowedTD states = Follow(ctx, v, form.object);
+      r = ReadExtGStateEntries(ctx, *states.value);
+    } else if (key == "Group") {
+      ReadGroupAttributes(ctx, mask, v, form.object);
+    }
+    if (r != PDF_OK) return r;
+  }
+  if (!dict.IsStream() || dict.StreamPlace().keywordEnd < 0) return PDF_OK;
+
+  const Status entries = ReadStreamDictEntries(ctx, dict, filters.get());
+  if (!Ok(entries)) return ToPdfResult(entries);
+  OwnedByteBuffer content;
+  const int r = ReadStreamValueData(ctx, dict, content.get(), filters.get(), &form.object);
+  if (r != PDF_OK) return r;
+  if (list.keptContentBytes + content->length <= kMaxKeptGroupContent) {
+    list.keptContentBytes += content->length;
+    FreeByteBuffer(&mask->group.content);
+    mask->group.content = content.Release();
+    RewindByteBuffer(&mask->group.content, 0);
+  }
+  return PDF_OK;
+}
+
+void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+  const FollowedTD bc = Follow(ctx, value, holder);
+  std::vector<float> components;
+  if (bc.value->IsArray()) {
+    for (const PdfValue& element : bc.value->Items()) {
+      if (components.size() >= static_cast<size_t>(kMaxBackdropComponents)) break;
+      if (element.IsNumber()) components.push_back(element.AsFloat());
+    }
+  }
+  SoftMaskInfoTD& info = mask->info;
+  info.backdropCount = static_cast<int32_t>(components.size());
+  if (components.size() > 4) {
+    mask->backdrop = std::move(components);
+    info.backdropMore = mask->backdrop.data();
+    return;
+  }
+  std::copy(components.begin(), components.end(), info.backdrop4);
+  if (components.size() == 3) std::copy(components.begin(), components.end(), info.backdrop3);
+  if (components.size() == 1) std::fill(info.backdrop3, info.backdrop3 + 3, components[0]);
+}
+
+// The mask dictionary's entries in file order; a Type other than Mask ends
+// the read with what was read.
+int ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    if (key == "Type") {
+      if (!v.IsName("Mask")) return PDF_OK;
+    } else if (key == "S") {
+      if (v.IsName("Alpha")) mask->info.subtype = SOFTMASK_ALPHA;
+      else if (v.IsName("Luminosity")) mask->info.subtype = SOFTMASK_LUMINOSITY;
+    } else if (key == "G") {
+      const int r = ReadGroupForm(ctx, mask, v, holder);
+      if (r != PDF_OK) return r;
+    } else if (key == "BC") {
+      ReadBackdrop(ctx, mask, v, holder);
+    } else if (key == "TR") {
+      // A function by reference is named by it; one written here (or
+      // Identity) by the object that holds it. The function is not read.
+      const ObjRefTD tr = v.IsRef() ? v.AsRef() : holder;
+      mask->info.transferObject = tr.objectNumber;
+      mask->info.transferGeneration = tr.generation;
+    }
+  }
+  return PDF_OK;
+}
+
+}  // namespace
+
+SoftMaskTD::~SoftMaskTD() { FreeByteBuffer(&group.content); }
+
+int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
+  *id = -1;
+  const FollowedTD mask = Follow(ctx, value, containing);
+  if (!mask.value->IsDict()) return PDF_OK;  // None, or nothing a mask is read from
+  const ObjRefTD identity = mask.object;
+
+  SoftMaskListTD& list = ctx->resources.softMasks;
+  const std::pair<int32_t, int32_t> key{identity.objectNumber, identity.generation};
+  const auto known = list.byIdentity.find(key);
+  if (known != list.byIdentity.end()) {
+    if (!known->second->unreadable) *id = identity.objectNumber;
+    return PDF_OK;
+  }
+
+  SoftMaskTD* record = nullptr;
+  try {
+    list.records.push_back(std::make_unique<SoftMaskTD>());
+    record = list.records.back().get();
+    list.byIdentity.emplace(key, record);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  record->info = SoftMaskInfoTD{};
+  record->info.subtype = SOFTMASK_NONE;
+  record->info.transferObject = -1;
+  record->info.transferGeneration = -1;
+  record->identity = identity;
+
+  int r = PDF_OK;
+  try {
+    r = ReadMaskDictionary(ctx, record, *mask.value, identity);
+  } catch (const std::bad_alloc&) {
+    r = PDF_ERR_NOMEMORY;
+  }
+  if (r != PDF_OK) {
+    record->unreadable = true;
+    return r;
+  }
+  *id = identity.objectNumber;
+  return PDF_OK;
+}
+
+const SoftMaskTD* FindSoftMask(const DocContextTD* ctx, int32_t id) {
+  const auto& index = ctx->resources.softMasks.byIdentity;
+  for (auto it = index.lower_bound({id, INT32_MIN}); it != index.end() && it->first.first == id; ++it) {
+    if (!it->second->unreadable) return it->second;
+  }
+  return nullptr;
+}
