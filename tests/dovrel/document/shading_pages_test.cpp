@@ -63,6 +63,23 @@ TEST(ShadingPages, ShPathsNameTheShadingsOfTheirResources) {
   }
 }
 
+TEST(ShadingPages, AShadingNameSelectedAsAPatternColourNamesTheShading) {
+  testkit::PdfBuilder b;
+  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+              "/Resources << /Shading << /Sh1 5 0 R >> >> >>");
+  b.Stream("<< >>", "/Pattern cs /Sh1 scn 0 0 5 5 re f");
+  b.Object(5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] >>");
+  b.Root(testkit::Ref{1, 0});
+  OpenPage page(b.Build());
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  ASSERT_EQ(page.Next(), PDF_OK);
+  ASSERT_EQ(page.item.kind, CONTENT_PATH);
+  EXPECT_EQ(page.item.path.paint.fillColor.family, CS_PATTERN);
+  EXPECT_EQ(page.item.path.paint.fillColor.colorSpaceId, 5);
+}
+
 struct ListedShading {
   const char* path;
   int object;
