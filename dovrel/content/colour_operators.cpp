@@ -137,4 +137,13 @@ void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* n
     }
     return;
   }
+  // A shading read under the name on any page.
+  for (const ShadingTD& shading : ctx->colour.shadings) {
+    if (shading.name != name) continue;
+    if (shading.id.objectNumber > 0) {
+      color->family = CS_PATTERN;
+      color->colorSpaceId = shading.id.objectNumber;
+    }
+    return;
+  }
 }

@@ -7,6 +7,7 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/function_reader.h"
 #include "graphics/icc_colour.h"
+#include "graphics/shading_colours.h"
 
 DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, ColorSpaceInfoTD* info) {
   if (family != nullptr) *family = CS_NONE;
@@ -23,6 +24,16 @@ DOVREL_API int Pdf_GetFunction(DocContextTD* handle, int objectNumber, int keyWo
                                FunctionInfoTD* info) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return GetFunctionInfo(handle, objectNumber, keyWord, type, info);
+}
+
+DOVREL_API int Pdf_GetShading(DocContextTD* handle, int id, int* type, ShadingInfoTD* info) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  return GetShadingInfo(handle, id, type, info);
+}
+
+DOVREL_API int Pdf_GetShadingColor(DocContextTD* handle, int id, int n, ColorValueTD* out) {
+  if (handle == nullptr) return PDF_ERR_HANDLE;
+  return ComputeShadingColors(handle, id, n, out);
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {

@@ -1,6 +1,5 @@
 #include "graphics/colour_types.h"
 
-#include <cstdlib>
 
 #include "document/doc_context.h"
 #include "graphics/function_reader.h"
@@ -17,7 +16,6 @@ void ReleaseUserColorSpaces(DocContextTD* ctx) {
 
 void FreeShadings(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (ShadingTD& shading : ctx->colour.shadings) std::free(shading.typeRecord);
   ctx->colour.shadings.clear();
 }
 

@@ -127,10 +127,30 @@ struct FunctionTD {
   std::shared_ptr<FunctionBodyTD> body; // the type record and its arrays
 };
 
+// A shading's type record and the arrays its pointers lead into. Held
+// through a shared pointer so the pointers stay put while the list grows.
+struct ShadingBodyTD {
+  FunctionShadingTD function;           // type 1
+  AxialShadingTD axial;                 // type 2
+  RadialShadingTD radial;               // type 3
+  MeshShadingTD mesh;                   // types 4 to 7
+  std::vector<ObjRefTD> functionIds;
+  std::vector<float> decode;
+  std::vector<float> moreBackground;    // a Background of more than four components
+
+  ShadingBodyTD() = default;
+  ShadingBodyTD(const ShadingBodyTD&) = delete;
+  ShadingBodyTD& operator=(const ShadingBodyTD&) = delete;
+};
+
+// One shading of the document, once per (object, resource name).
 struct ShadingTD {
-  int32_t id = 0;
+  ObjRefTD id{};
+  int32_t page = 0;                     // the page it was last read for
+  std::string name;                     // resource name; empty when read otherwise
+  ObjRefTD origin{};                    // the object a shading written in place lies in
   int32_t type = 0;                     // 1 to 7
-  void* typeRecord = nullptr;           // owned (malloc)
+  std::shared_ptr<ShadingBodyTD> body;
 };
 
 // Frees what a colour space owns; the record itself stays (empty).

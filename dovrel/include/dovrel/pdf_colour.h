@@ -157,6 +157,81 @@ struct FunctionInfoTD {
   PostScriptFunctionTD postScript;
 };
 
+// ---- Shadings ----
+
+// Bits of ShadingHeadTD::flags: the dictionary gave the entry.
+enum SHADING_FLAG : int32_t {
+  SHADING_HAS_BACKGROUND = 0x1,
+  SHADING_HAS_ANTIALIAS = 0x2,
+  SHADING_HAS_BBOX = 0x4,
+};
+
+// The words every shading record begins with.
+struct ShadingHeadTD {
+  int32_t shadingType = 0;
+  int32_t flags = 0;                // SHADING_FLAG
+  int32_t colorSpaceFamily = 0;     // COLORSPACEFAMILY
+  int32_t colorSpaceId = 0;         // id of the colour-space record (Pdf_GetColorSpace)
+  ColorValueTD background;          // RGB 0..1, components as read
+  PdfRectTD bbox;
+};
+
+// ShadingType 1. AntiAlias true is the int 1 here.
+struct FunctionShadingTD {
+  ShadingHeadTD head;
+  int32_t antiAlias = 0;
+  float domain[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  float matrix[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+  int32_t functionCount = 0;
+  ObjRefTD* functions = nullptr;    // ids for Pdf_GetFunction
+};
+
+// ShadingType 2. AntiAlias true is 1.0 in this and the other records.
+struct AxialShadingTD {
+  ShadingHeadTD head;
+  float antiAlias = 0.0f;
+  float coords[4] = {};             // x0 y0 x1 y1
+  float domain[2] = {0.0f, 1.0f};
+  int32_t functionCount = 0;
+  ObjRefTD* functions = nullptr;
+  int32_t extend[2] = {};           // 1 for true
+};
+
+// ShadingType 3.
+struct RadialShadingTD {
+  ShadingHeadTD head;
+  float antiAlias = 0.0f;
+  float coords[6] = {};             // x0 y0 r0 x1 y1 r1
+  float domain[2] = {0.0f, 1.0f};
+  int32_t functionCount = 0;
+  ObjRefTD* functions = nullptr;
+  int32_t extend[2] = {};
+};
+
+// ShadingType 4 to 7: the dictionary's values; the mesh data are not read.
+struct MeshShadingTD {
+  ShadingHeadTD head;
+  float antiAlias = 0.0f;
+  int32_t bitsPerCoordinate = 0;
+  int32_t bitsPerComponent = 0;
+  int32_t bitsPerFlag = 0;          // VerticesPerRow in type 5
+  int32_t decodeCount = 0;
+  float* decode = nullptr;
+  int32_t functionCount = 0;
+  ObjRefTD* functions = nullptr;
+};
+
+// Output of Pdf_GetShading: only the region of the shading's type is
+// written; the rest keeps what the caller had.
+struct ShadingInfoTD {
+  FunctionShadingTD function;       // 1
+  AxialShadingTD axial;             // 2
+  RadialShadingTD radial;           // 3
+  MeshShadingTD freeForm;           // 4
+  MeshShadingTD lattice;            // 5
+  MeshShadingTD patch;              // 6 and 7
+};
+
 // *family is written 0 first; 5001 for a null handle, otherwise 0 (family 0:
 // no colour space has the id).
 DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, ColorSpaceInfoTD* info);
@@ -164,6 +239,14 @@ DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, Colo
 // function {objectNumber, keyWord} is known, else 1.
 DOVREL_API int Pdf_GetFunction(DocContextTD* handle, int objectNumber, int keyWord, int* type,
                                FunctionInfoTD* info);
+// 5001 for a null handle; 0 with *type and the region of the shading's
+// type written when a shading has the id, else 1.
+DOVREL_API int Pdf_GetShading(DocContextTD* handle, int id, int* type, ShadingInfoTD* info);
+// Samples an axial or radial shading's function at n evenly spaced values
+// of its Domain into n colours (RGB 0..1): 0; 1 when n is below 2, the
+// shading is unknown or of another type, no sample gave a colour, or out is
+// null; 5001 for a null handle.
+DOVREL_API int Pdf_GetShadingColor(DocContextTD* handle, int id, int n, ColorValueTD* out);
 // The caller's ICC profiles (a whole profile in the stream). When the output
 // profile and an input profile are both set, grey, RGB or CMYK colours are
 // converted through them. 0, 5001 for a null handle or stream, or 5000.

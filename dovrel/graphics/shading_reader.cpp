@@ -1,0 +1,400 @@
+#include "graphics/shading_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "graphics/colour_space_list.h"
+#include "graphics/colour_space_reader.h"
+#include "graphics/function_reader.h"
+#include "graphics/shading_colours.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+// A chain of objects whose bodies are references ends here.
+constexpr int32_t kMaxChainDepth = 32;
+// Functions of one shading (one per colour component at most).
+constexpr size_t kMaxShadingFunctions = 32;
+// Background components (a DeviceN space has at most 32 colorants).
+constexpr size_t kMaxBackgroundValues = 32;
+// Decode values of a mesh: two per coordinate and per colour component.
+constexpr size_t kMaxDecodeValues = 2 * (2 + 32);
+
+// The body of the object ref, followed on while a body is itself a
+// reference: *id becomes the object the body was found in. An object met
+// twice (a loop) or a chain longer than kMaxChainDepth ends with a null body.
+std::shared_ptr<const PdfValue> LoadShadingObject(DocContextTD* ctx, ObjRefTD ref, ObjRefTD* id, Status* reached) {
+  std::set<int32_t> visited;
+  for (int32_t depth = 0; depth < kMaxChainDepth; ++depth) {
+    if (!visited.insert(ref.objectNumber).second) return nullptr;
+    std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref, reached);
+    if (!Ok(*reached) || body == nullptr) return nullptr;
+    if (!body->IsRef() || body->AsRef().objectNumber <= 0) {
+      *id = ref;
+      return body;
+    }
+    ref = body->AsRef();
+  }
+  return nullptr;
+}
+
+// The ShadingType of a dictionary: 1 to 7, else 0.
+int32_t ShadingTypeOf(DocContextTD* ctx, const PdfValue& dict) {
+  const PdfValue* entry = dict.Find("ShadingType");
+  if (entry == nullptr) return 0;
+  const ResolvedValue type = Resolve(ctx, *entry);
+  if (!type->IsNumber()) return 0;
+  const double v = type->AsReal();
+  if (v != std::floor(v) || v < 1.0 || v > 7.0) return 0;
+  return static_cast<int32_t>(v);
+}
+
+// The numbers of an array value (through references, the array's and its
+// elements'), at most `limit`; anything that is no number is passed over.
+std::vector<float> ReadNumbers(DocContextTD* ctx, const PdfValue& value, size_t limit) {
+  std::vector<float> numbers;
+  const ResolvedValue array = Resolve(ctx, value);
+  if (!array->IsArray()) return numbers;
+  for (const PdfValue& element : array->Items()) {
+    if (numbers.size() >= limit) break;
+    const ResolvedValue number = Resolve(ctx, element, array);
+    if (number->IsNumber()) numbers.push_back(number->AsFloat());
+  }
+  return numbers;
+}
+
+// Up to n numbers of an array into out; the rest of out keeps its defaults.
+void ReadFloatArray(DocContextTD* ctx, const PdfValue& value, float* out, size_t n) {
+  const std::vector<float> numbers = ReadNumbers(ctx, value, n);
+  std::copy(numbers.begin(), numbers.end(), out);
+}
+
+// Up to n booleans of an array: true stores 1, anything else leaves the
+// element as it was.
+void ReadBoolArray(DocContextTD* ctx, const PdfValue& value, int32_t* out, size_t n) {
+  const ResolvedValue array = Resolve(ctx, value);
+  if (!array->IsArray()) return;
+  for (size_t i = 0; i < n && i < array->size(); ++i) {
+    const ResolvedValue element = Resolve(ctx, (*array)[i], array);
+    if (element->kind() == ValueKind::kBool && element->AsBool()) out[i] = 1;
+  }
+}
+
+int32_t ReadInt(DocContextTD* ctx, const PdfValue& value) {
+  const ResolvedValue number = Resolve(ctx, value);
+  return number->IsNumber() ? number->AsInt32() : 0;
+}
+
+// What one shading dictionary holds, before it becomes a type record.
+struct ShadingReadTD {
+  ObjRefTD id{};                // the shading's own id
+  ObjRefTD holder{};            // the object its values lie in (their strings' key)
+  int32_t type = 0;
+  int32_t flags = 0;
+  int32_t family = CS_NONE;
+  int32_t colorSpaceId = 0;
+  std::vector<float> background;
+  PdfRectTD bbox{};
+  bool antiAlias = false;
+  float domain[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  float matrix[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+  float coords[6] = {};
+  int32_t extend[2] = {};
+  int32_t bitsPerCoordinate = 0;
+  int32_t bitsPerComponent = 0;
+  int32_t bitsPerFlag = 0;      // VerticesPerRow in type 5
+  std::vector<float> decode;
+  std::vector<ObjRefTD> functions;
+};
+
+// The ColorSpace entry: a reference is found in (or read into) the
+// document's colour-space list; an array is read into a record of its own;
+// a family name needs no record and takes the shading's id.
+int ReadShadingColorSpace(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* read) {
+  if (value.IsRef() && value.AsRef().objectNumber > 0) {
+    int32_t index = -1;
+    const int r = ReadColorSpaceByRef(ctx, value.AsRef(), false, &index);
+    if (r != PDF_OK) return r;
+    read->colorSpaceId = value.AsRef().objectNumber;
+    if (index >= 0 && static_cast<size_t>(index) < ctx->colour.colorSpaces.size())
+      read->family = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
+    return PDF_OK;
+  }
+  if (value.IsName()) {
+    GetColorSpaceFamily(&read->family, value.Text());
+    read->colorSpaceId = read->id.objectNumber;
+    return PDF_OK;
+  }
+  if (!value.IsArray()) return PDF_OK;
+  const size_t before = ctx->colour.colorSpaces.size();
+  const int r = ReadNamedColorSpaceValue(ctx, "", value, read->holder);
+  if (ctx->colour.colorSpaces.size() > before) {
+    const ColorSpaceTD& space = ctx->colour.colorSpaces[before];
+    read->family = space.family;
+    read->colorSpaceId = space.id.objectNumber;
+  }
+  return r;
+}
+
+// One element of a Function entry: a function by reference, or one written
+// in place inside the shading. Its id is kept when it was read.
+void ReadOneFunction(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* read) {
+  if (read->functions.size() >= kMaxShadingFunctions) return;
+  if (!value.IsDict() && !(value.IsRef() && value.AsRef().objectNumber > 0)) return;
+  ObjRefTD key{};
+  if (ReadFunctionFromValue(ctx, value, &read->id, &key) != PDF_OK) return;
+  // Room for four ids at a time.
+  if (read->functions.size() == read->functions.capacity()) read->functions.reserve(read->functions.size() + 4);
+  read->functions.push_back(key);
+}
+
+// The Function entry: one function, or an array of one per colour
+// component (given in place or by reference).
+void ReadShadingFunctions(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* read) {
+  read->functions.clear();
+  read->functions.reserve(4);
+  const PdfValue* entry = &value;
+  std::shared_ptr<const PdfValue> held;
+  if (value.IsRef() && value.AsRef().objectNumber > 0) {
+    ObjRefTD where{};
+    Status reached = Status::kOk;
+    held = LoadShadingObject(ctx, value.AsRef(), &where, &reached);
+    if (held == nullptr) return;
+    if (!held->IsArray()) {
+      // A function object: read through its reference, so its id is that.
+      ReadOneFunction(ctx, PdfValue::Ref(where), read);
+      return;
+    }
+    entry = held.get();
+  }
+  if (!entry->IsArray()) {
+    ReadOneFunction(ctx, *entry, read);
+    return;
+  }
+  for (const PdfValue& element : entry->Items()) ReadOneFunction(ctx, element, read);
+}
+
+// Reads the entries of a shading dictionary. Each key is taken as met, so a
+// repeated key's last value stands.
+int ReadShadingEntries(DocContextTD* ctx, const PdfValue& dict, ShadingReadTD* read) {
+  const int32_t type = read->type;
+  const bool mesh = type >= 4;
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& value = dict[i];
+    if (key == "ColorSpace") {
+      const int r = ReadShadingColorSpace(ctx, value, read);
+      if (r != PDF_OK) return r;
+    } else if (key == "Background") {
+      read->background = ReadNumbers(ctx, value, kMaxBackgroundValues);
+      read->flags |= SHADING_HAS_BACKGROUND;
+    } else if (key == "BBox") {
+      float box[4] = {};
+      ReadFloatArray(ctx, value, box, 4);
+      read->bbox = PdfRectTD{box[0], box[1], box[2], box[3]};
+      read->flags |= SHADING_HAS_BBOX;
+    } else if (key == "AntiAlias") {
+      const ResolvedValue flag = Resolve(ctx, value);
+      if (flag->kind() == ValueKind::kBool) read->antiAlias = flag->AsBool();
+      read->flags |= SHADING_HAS_ANTIALIAS;
+    } else if (key == "Function") {
+      ReadShadingFunctions(ctx, value, read);
+    } else if (key == "Domain" && type <= 3) {
+      ReadFloatArray(ctx, value, read->domain, type == 1 ? 4 : 2);
+    } else if (key == "Matrix" && type == 1) {
+      ReadFloatArray(ctx, value, read->matrix, 6);
+    } else if (key == "Coords" && (type == 2 || type == 3)) {
+      ReadFloatArray(ctx, value, read->coords, type == 2 ? 4 : 6);
+    } else if (key == "Extend" && (type == 2 || type == 3)) {
+      ReadBoolArray(ctx, value, read->extend, 2);
+    } else if (key == "BitsPerCoordinate" && mesh) {
+      read->bitsPerCoordinate = ReadInt(ctx, value);
+    } else if (key == "BitsPerComponent" && mesh) {
+      read->bitsPerComponent = ReadInt(ctx, value);
+    } else if (key == "BitsPerFlag" && mesh && type != 5) {
+      read->bitsPerFlag = ReadInt(ctx, value);
+    } else if (key == "VerticesPerRow" && type == 5) {
+      read->bitsPerFlag = ReadInt(ctx, value);
+    } else if (key == "Decode" && mesh) {
+      read->decode = ReadNumbers(ctx, value, kMaxDecodeValues);
+    }
+  }
+  return PDF_OK;
+}
+
+// The Background as a colour of the shading's space: its values as read,
+// its RGB converted through the space.
+void MakeBackground(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, ColorValueTD* out) {
+  out->family = read.family;
+  out->colorSpaceId = read.colorSpaceId;
+  const size_t n = read.background.size();
+  out->componentCount = static_cast<int32_t>(n);
+  if (n <= 4) {
+    std::copy(read.background.begin(), read.background.end(), out->components);
+  } else {
+    body->moreBackground = read.background;
+    out->moreComponents = body->moreBackground.data();
+  }
+  (void)ConvertShadingValues(ctx, read.family, read.colorSpaceId, read.background, out);
+}
+
+void FillHead(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, ShadingHeadTD* head) {
+  head->shadingType = read.type;
+  head->flags = read.flags;
+  head->colorSpaceFamily = read.family;
+  head->colorSpaceId = read.colorSpaceId;
+  if ((read.flags & SHADING_HAS_BACKGROUND) != 0) MakeBackground(ctx, read, body, &head->background);
+  head->bbox = read.bbox;
+}
+
+std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD& read) {
+  auto body = std::make_shared<ShadingBodyTD>();
+  body->functionIds = read.functions;
+  ObjRefTD* ids = body->functionIds.empty() ? nullptr : body->functionIds.data();
+  const int32_t count = static_cast<int32_t>(body->functionIds.size());
+  const float antiAlias = read.antiAlias ? 1.0f : 0.0f;
+  switch (read.type) {
+    case 1: {
+      FunctionShadingTD& r = body->function;
+      FillHead(ctx, read, body.get(), &r.head);
+      r.antiAlias = read.antiAlias ? 1 : 0;
+      std::memcpy(r.domain, read.domain, sizeof(r.domain));
+      std::memcpy(r.matrix, read.matrix, sizeof(r.matrix));
+      r.functionCount = count;
+      r.functions = ids;
+      break;
+    }
+    case 2: {
+      AxialShadingTD& r = body->axial;
+      FillHead(ctx, read, body.get(), &r.head);
+      r.antiAlias = antiAlias;
+      std::memcpy(r.coords, read.coords, sizeof(r.coords));
+      std::memcpy(r.domain, read.domain, sizeof(r.domain));
+      r.functionCount = count;
+      r.functions = ids;
+      std::memcpy(r.extend, read.extend, sizeof(r.extend));
+      break;
+    }
+    case 3: {
+      RadialShadingTD& r = body->radial;
+      FillHead(ctx, read, body.get(), &r.head);
+      r.antiAlias = antiAlias;
+      std::memcpy(r.coords, read.coords, sizeof(r.coords));
+      std::memcpy(r.domain, read.domain, sizeof(r.domain));
+      r.functionCount = count;
+      r.functions = ids;
+      std::memcpy(r.extend, read.extend, sizeof(r.extend));
+      break;
+    }
+    default: {
+      MeshShadingTD& r = body->mesh;
+      FillHead(ctx, read, body.get(), &r.head);
+      r.antiAlias = antiAlias;
+      r.bitsPerCoordinate = read.bitsPerCoordinate;
+      r.bitsPerComponent = read.bitsPerComponent;
+      r.bitsPerFlag = read.bitsPerFlag;
+      body->decode = read.decode;
+      r.decodeCount = static_cast<int32_t>(body->decode.size());
+      r.decode = body->decode.empty() ? nullptr : body->decode.data();
+      r.functionCount = count;
+      r.functions = ids;
+      break;
+    }
+  }
+  return body;
+}
+
+// The entry of the shading read before under this name: its page becomes
+// the current one. In-place shadings are matched by the object they lie in.
+ShadingTD* FindReadShading(DocContextTD* ctx, const ObjRefTD& id, const ObjRefTD* origin, int32_t type,
+                           const std::string& name) {
+  for (ShadingTD& s : ctx->colour.shadings) {
+    if (s.type != type || s.name != name) continue;
+    const bool same = origin != nullptr
+                          ? s.origin.objectNumber == origin->objectNumber && s.origin.generation == origin->generation
+                          : s.id.objectNumber == id.objectNumber && s.id.generation == id.generation &&
+                                s.origin.objectNumber == 0;
+    if (!same) continue;
+    s.page = ctx->doc.currentPage;
+    return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+                const char* name) {
+  if (ctx == nullptr) return PDF_ERR_HANDLE;
+  const std::string resourceName = name != nullptr ? name : "";
+  ShadingReadTD read;
+  const PdfValue* dict = &shading;
+  std::shared_ptr<const PdfValue> held;
+  const bool byReference = shading.IsRef() && shading.AsRef().objectNumber > 0;
+  if (byReference) {
+    Status reached = Status::kOk;
+    held = LoadShadingObject(ctx, shading.AsRef(), &read.id, &reached);
+    if (!Ok(reached)) return ToPdfResult(reached);
+    if (held == nullptr) return 1;
+    dict = held.get();
+    read.holder = read.id;
+  } else {
+    read.holder = parent;
+  }
+  if (!dict->IsDict()) return 1;
+  read.type = ShadingTypeOf(ctx, *dict);
+  if (read.type == 0) return 1;
+
+  // A shading written in place without an id of its own is matched by
+  // where it lies and the name it was read under.
+  const bool anonymous = !byReference && directId <= 0;
+  if (!byReference && directId > 0) read.id = ObjRefTD{directId, 0};
+  const ObjRefTD* origin = anonymous && parent.objectNumber > 0 && !resourceName.empty() ? &parent : nullptr;
+  if ((!anonymous || origin != nullptr) && FindReadShading(ctx, read.id, origin, read.type, resourceName) != nullptr)
+    return PDF_OK;
+  if (anonymous) {
+    // Taken before the entries are read, so that functions and colour
+    // spaces written inside it are keyed by it.
+    const int32_t next = std::max(ctx->doc.firstFreeObjectNumber, 1);
+    read.id = ObjRefTD{next, 0};
+    if (next < INT32_MAX) ctx->doc.firstFreeObjectNumber = next + 1;
+  }
+
+  const int r = ReadShadingEntries(ctx, *dict, &read);
+  if (r != PDF_OK) return r;
+  ShadingTD entry;
+  entry.id = read.id;
+  entry.page = ctx->doc.currentPage;
+  entry.name = resourceName;
+  if (origin != nullptr) entry.origin = *origin;
+  entry.type = read.type;
+  entry.body = BuildBody(ctx, read);
+  ctx->colour.shadings.push_back(std::move(entry));
+  return PDF_OK;
+}
+
+int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder) {
+  if (ctx == nullptr) return PDF_ERR_HANDLE;
+  for (size_t i = 0; shadings.IsDict() && i < shadings.size(); ++i) {
+    // One shading that cannot be read leaves the others to be read.
+    (void)ReadShading(ctx, shadings[i], 0, holder, shadings.KeyAt(i).c_str());
+  }
+  return PDF_OK;
+}
+
+int32_t FindShadingForName(DocContextTD* ctx, const char* name, int32_t page) {
+  if (ctx == nullptr || name == nullptr) return -1;
+  for (const ShadingTD& s : ctx->colour.shadings) {
+    if (s.page == page && s.name == name) return s.id.objectNumber;
+  }
+  return -1;
+}
