@@ -3,8 +3,6 @@
 #include <dovrel/pdf_result.h>
 
 int ReadShadingResources(DocContextTD*, const PdfValue&, const ObjRefTD&) { return PDF_OK; }
-int ReadTilingPattern(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
-int32_t LastTilingPatternType(const DocContextTD*) { return 0; }
 
 int ReadShading(DocContextTD*, const PdfValue&, int32_t, const ObjRefTD&, const char*) { return 1; }
 

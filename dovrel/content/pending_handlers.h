@@ -11,6 +11,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_graphics.h>
 
+#include "content/tiling_pattern.h"
+
 struct DocContextTD;
 struct ByteBufferTD;
 struct FontTD;
@@ -20,10 +22,6 @@ class PdfValue;
 // The Shading sub-dictionary of a Resources dictionary, written in holder.
 // Records nothing yet.
 int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder);
-// Reads a pattern object into the document's pattern list. Nothing yet.
-int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
-// Pattern type of the last pattern read (1 tiling); 0 while none is read.
-int32_t LastTilingPatternType(const DocContextTD* ctx);
 
 // Reads one shading into the document's shading list. `shading` is a
 // reference, or a dictionary or stream written in place, which takes

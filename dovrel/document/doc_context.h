@@ -27,6 +27,7 @@
 #include "content/graphics_state.h"
 #include "content/resource_types.h"
 #include "content/text_object.h"
+#include "content/tiling_pattern.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
@@ -94,6 +95,7 @@ struct ResourcesTD {
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
   std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
+  TilingPatternListTD tilingPatterns;           // every pattern object read
 };
 
 // Colour, functions and shadings.
