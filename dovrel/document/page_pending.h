@@ -18,11 +18,6 @@ struct FontTD;
 
 namespace page_pending {
 
-// ---- resources (content interpreter) ----
-// The content of the tiling pattern with that id; null when there is none.
-// No patterns are read yet.
-ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
-
 // ---- fonts and text runs ----
 // A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
 // interpret every glyph procedure in a sub-context. Reads nothing.

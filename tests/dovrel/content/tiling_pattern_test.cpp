@@ -181,4 +181,47 @@ TEST(TilingPatternRead, DamagedAndLoopingObjects) {
   }
 }
 
+// Pattern 12's cell draws its image Im0, registered as P21Im0 when the
+// pattern was read; the replay at depth 12 finds it.
+const std::map<int, std::string> kPatternObjects = {
+    {12, "stream:<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+         "/YStep 10 /Resources << /XObject << /Im0 13 0 R >> >> >>|0 0 5 5 re f q 5 0 0 5 0 0 cm /Im0 Do Q"},
+    {13, "stream:<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+         "/BitsPerComponent 8 >>|\x80"},
+    {14, "<< /Type /Pattern /PatternType 2 /Shading 15 0 R >>"},
+    {15, kAxial},
+};
+
+std::vector<int32_t> ReplayKinds(OpenPage& page, int patternId) {
+  std::vector<int32_t> kinds;
+  EXPECT_EQ(Pdf_PatternBegin(page.ctx(), patternId), PDF_OK);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(page.Next(), PDF_OK);
+    kinds.push_back(page.item.kind);
+    if (page.item.kind == CONTENT_PATTERN_END) break;
+  }
+  EXPECT_EQ(Pdf_PatternEnd(page.ctx()), PDF_OK);
+  return kinds;
+}
+
+// Cells are delivered in recording mode, as the picture writer reads them.
+TEST(TilingPatternReplay, CellsReplayThroughTheExportsUpTo33) {
+  OpenPage page(Doc("<< /Pattern << /P0 12 0 R /P1 14 0 R >> >>",
+                    "/Pattern cs /P0 scn 0 0 100 100 re f /P1 scn 0 0 50 50 re f", kPatternObjects),
+                1, 0, pagetest::kRecording);
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<ContentItemTD> items = page.Walk();
+  ASSERT_EQ(OpenPage::Kinds(items), (std::vector<int32_t>{CONTENT_PATH, CONTENT_PATH, CONTENT_LAST_PAGE_END}));
+  EXPECT_EQ(items[0].path.paint.fillColor.family, CS_PATTERN);
+  EXPECT_EQ(items[0].path.paint.fillColor.colorSpaceId, 12);
+  EXPECT_EQ(items[1].path.paint.fillColor.colorSpaceId, 14);
+
+  EXPECT_EQ(ReplayKinds(page, 12), (std::vector<int32_t>{CONTENT_PATH, CONTENT_SAVE, CONTENT_CM, CONTENT_IMAGE,
+                                                         CONTENT_RESTORE, CONTENT_PATTERN_END}));
+  // A shading pattern has an empty cell.
+  EXPECT_EQ(ReplayKinds(page, 14), (std::vector<int32_t>{CONTENT_PATTERN_END}));
+  EXPECT_EQ(Pdf_PatternBegin(page.ctx(), 13), PDF_ERR_READ);  // no pattern
+  EXPECT_EQ(OpenPage::Kinds(page.Walk()), (std::vector<int32_t>{CONTENT_PATH, CONTENT_PATH, CONTENT_LAST_PAGE_END}));
+}
+
 }  // namespace
