@@ -224,4 +224,50 @@ TEST(TilingPatternReplay, CellsReplayThroughTheExportsUpTo33) {
   EXPECT_EQ(OpenPage::Kinds(page.Walk()), (std::vector<int32_t>{CONTENT_PATH, CONTENT_PATH, CONTENT_LAST_PAGE_END}));
 }
 
+TEST(PatternColorSpace, PatternsAndShadingsAnswerFamily11) {
+  // Object 12 is named as a colour space only: its pattern is read on the
+  // first question.
+  OpenPage page(Doc("<< /ColorSpace << /CS0 12 0 R >> /Pattern << /P1 14 0 R >> >>", "0 0 1 1 re f",
+                    kPatternObjects));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  ASSERT_EQ(FindTilingPattern(ctx, 12), nullptr);
+  ctx->colour.shadings.emplace_back();
+  ctx->colour.shadings.back().id = 40;
+  ctx->colour.shadings.back().type = 2;
+
+  struct Case {
+    int id;
+    int family;
+    int32_t patternType;
+    int32_t shadingId;
+    float xStep;
+  };
+  const Case cases[] = {
+      {12, CS_PATTERN, 1, 0, 10},  // read now
+      {12, CS_PATTERN, 1, 0, 10},  // and kept
+      {14, CS_PATTERN, 2, 15, 0},  // a pattern read with the page
+      {40, CS_PATTERN, 2, 40, 0},  // a shading: a shading pattern of it
+      {41, CS_NONE, -1, 0, 0},     // nothing: the caller's record stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    int family = -1;
+    ColorSpaceInfoTD info;
+    info.pattern.patternType = -1;
+    info.patternMatrix.e = 99;
+    ASSERT_EQ(Pdf_GetColorSpace(ctx, c.id, &family, &info), PDF_OK);
+    EXPECT_EQ(family, c.family);
+    EXPECT_EQ(info.pattern.patternType, c.patternType);
+    EXPECT_EQ(info.pattern.shadingId, c.shadingId);
+    EXPECT_EQ(info.pattern.xStep, c.xStep);
+    if (c.family == CS_PATTERN) {
+      EXPECT_EQ(info.pattern.id, c.id);
+      EXPECT_EQ(info.patternMatrix.a, 1);
+      EXPECT_EQ(info.patternMatrix.e, 0);
+    }
+  }
+  EXPECT_EQ(RecordsOf(ctx, 12), 1u);
+}
+
 }  // namespace
