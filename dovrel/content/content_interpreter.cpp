@@ -18,7 +18,6 @@
 #include "content/inline_image.h"
 #include "content/path_interpreter.h"
 #include "content/colour_operators.h"
-#include "content/pending_handlers.h"
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"

@@ -13,7 +13,6 @@
 #include "content/content_order.h"
 #include "content/document_link.h"
 #include "content/path_interpreter.h"
-#include "content/pending_handlers.h"
 #include "content/resource_registry.h"
 #include "document/doc_context.h"
 #include "object/tokenizer.h"

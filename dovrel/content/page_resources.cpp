@@ -10,7 +10,8 @@
 
 #include "content/content_interpreter.h"
 #include "content/ext_gstate.h"
-#include "content/pending_handlers.h"
+#include "content/tiling_pattern.h"
+#include "graphics/shading_reader.h"
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
 #include "object/object_resolver.h"

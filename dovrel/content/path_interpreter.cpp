@@ -16,7 +16,7 @@
 #include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/colour_operators.h"
-#include "content/pending_handlers.h"
+#include "graphics/shading_reader.h"
 #include "document/doc_context.h"
 
 int32_t PaintCodeOf(ContentOp op, int32_t* fillRule) {

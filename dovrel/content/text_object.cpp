@@ -15,7 +15,6 @@
 #include "content/ext_gstate.h"
 #include "content/graphics_state.h"
 #include "content/inline_image.h"
-#include "content/pending_handlers.h"
 #include "content/resource_registry.h"
 #include "content/string_operand.h"
 #include "document/doc_context.h"

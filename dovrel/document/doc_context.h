@@ -29,6 +29,7 @@
 #include "content/resource_types.h"
 #include "content/soft_mask.h"
 #include "content/text_object.h"
+#include "content/tiling_pattern.h"
 #include "document/optional_content.h"
 #include "document/page_geometry.h"
 #include "graphics/colour_types.h"
@@ -100,6 +101,7 @@ struct ResourcesTD {
   SoftMaskListTD softMasks;                     // soft masks named by ExtGStates
   HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
+  TilingPatternListTD tilingPatterns;           // every pattern object read
 };
 
 // Colour, functions and shadings.

@@ -7,6 +7,7 @@
 #include "bytes/memory_stream.h"
 #include "content/page_resources.h"
 #include "content/resource_registry.h"
+#include "content/tiling_pattern.h"
 #include "decode/security_handler.h"
 #include "document/doc_context.h"
 #include "document/name_trees.h"
@@ -68,6 +69,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ctx->interactive.outlines.clear();
   ctx->text.fontResources.clear();
   ctx->text.currentResourceName.clear();
+  ClearTilingPatterns(ctx);
   ctx->resources = ResourcesTD{};
 
   FreeFormFields(ctx);

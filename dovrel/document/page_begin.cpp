@@ -19,6 +19,7 @@
 #include "content/page_resources.h"
 #include "content/path_interpreter.h"
 #include "content/resource_registry.h"
+#include "content/tiling_pattern.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
@@ -389,7 +390,7 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
     ctx->page.replayLimit = recorded->second.second;
     return PDF_OK;
   }
-  ByteBufferTD* content = page_pending::FindTilingPatternContent(ctx, patternId);
+  ByteBufferTD* content = FindTilingPatternContent(ctx, patternId);
   if (content == nullptr) return PDF_ERR_READ;
   return BeginPatternCell(ctx, patternId, content);
 }

@@ -4,8 +4,6 @@
 
 namespace page_pending {
 
-ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
-
 int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
 
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }

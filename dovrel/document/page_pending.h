@@ -1,7 +1,6 @@
 #pragma once
 // What page begin, page end and content delivery call in subsystems that are
-// not written yet: resources and tiling patterns, fonts and text runs, Type3
-// glyph procedures, annotations and form fields. Each stand-in does nothing
+// not written yet: Type3 glyph procedures, annotations and form fields. Each stand-in does nothing
 // (or finds nothing) and keeps the caller in step. They live in their own
 // namespace so the real operation, once written in its own unit under the
 // same name, can replace the call without clashing with the stand-in.
@@ -17,11 +16,6 @@ struct DocContextTD;
 struct FontTD;
 
 namespace page_pending {
-
-// ---- resources (content interpreter) ----
-// The content of the tiling pattern with that id; null when there is none.
-// No patterns are read yet.
-ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
 
 // ---- fonts and text runs ----
 // A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would

@@ -1,0 +1,314 @@
+#include "content/tiling_pattern.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_order.h"
+#include "content/page_resources.h"
+#include "document/doc_context.h"
+#include "graphics/shading_reader.h"
+#include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+#include "object/status.h"
+
+namespace {
+
+// Refuses a pattern object that is already being read (patterns whose
+// Resources name each other or themselves, bodies that refer back) and
+// reads nested deeper than kMaxPatternNesting.
+class PatternReadScope {
+ public:
+  PatternReadScope(TilingPatternListTD* list, int32_t objectNumber) : list_(list) {
+    std::vector<int32_t>& reading = list->reading;
+    if (reading.size() >= kMaxPatternNesting) return;
+    if (std::find(reading.begin(), reading.end(), objectNumber) != reading.end()) return;
+    reading.push_back(objectNumber);
+    entered_ = true;
+  }
+  ~PatternReadScope() {
+    if (entered_) list_->reading.pop_back();
+  }
+  PatternReadScope(const PatternReadScope&) = delete;
+  PatternReadScope& operator=(const PatternReadScope&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  TilingPatternListTD* list_;
+  bool entered_ = false;
+};
+
+// While the dictionary is read, resources are registered under the names
+// the replay of the cell asks for: the pattern's number as nesting depth,
+// the replay marker set.
+class ReplayNamingScope {
+ public:
+  ReplayNamingScope(DocContextTD* ctx, int32_t objectNumber)
+      : ctx_(ctx), depth_(ctx->interp.nestingDepth), marker_(ctx->interp.replayMarker) {
+    ctx->interp.nestingDepth = objectNumber;
+    ctx->interp.replayMarker = kPatternReplayMarker;
+  }
+  ~ReplayNamingScope() {
+    ctx_->interp.nestingDepth = depth_;
+    ctx_->interp.replayMarker = marker_;
+  }
+  ReplayNamingScope(const ReplayNamingScope&) = delete;
+  ReplayNamingScope& operator=(const ReplayNamingScope&) = delete;
+
+ private:
+  DocContextTD* ctx_;
+  int32_t depth_;
+  int32_t marker_;
+};
+
+class OwnedFilterList {
+ public:
+  OwnedFilterList() = default;
+  ~OwnedFilterList() { ReleaseFilterList(&list); }
+  OwnedFilterList(const OwnedFilterList&) = delete;
+  OwnedFilterList& operator=(const OwnedFilterList&) = delete;
+  FilterListTD list;
+};
+
+// Every member zero, the ExtGState block included (its alphas too).
+void ZeroExtGState(ExtGStateTD* values) {
+  values->Reset();
+  values->renderingIntent = 0;
+  values->blackGeneration2 = ObjRefTD{};
+  values->undercolorRemoval2 = ObjRefTD{};
+  values->halftoneId = 0;
+  values->softMaskId = 0;
+}
+
+// Only an integer 1 names the first kind; 1.0 does not.
+bool IsOne(const PdfValue& v) { return v.kind() == ValueKind::kInt && v.AsInt64() == 1; }
+
+float NumberOf(DocContextTD* ctx, const PdfValue& value) {
+  const ResolvedValue v = Resolve(ctx, value);
+  return v->IsNumber() ? v->AsFloat() : 0.0f;
+}
+
+// Up to n numbers of an array (references followed) into out; slots whose
+// element is missing or no number keep their value.
+void ReadNumbers(DocContextTD* ctx, const PdfValue& value, float* out, size_t n) {
+  const ResolvedValue array = Resolve(ctx, value);
+  if (!array->IsArray()) return;
+  for (size_t i = 0; i < n && i < array->size(); ++i) {
+    const ResolvedValue element = Resolve(ctx, (*array)[i], array);
+    if (element->IsNumber()) out[i] = element->AsFloat();
+  }
+}
+
+void ReadMatrix(DocContextTD* ctx, const PdfValue& value, MatrixTD* m) {
+  float v[6] = {m->a, m->b, m->c, m->d, m->e, m->f};
+  ReadNumbers(ctx, value, v, 6);
+  *m = MatrixTD{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+// A reference is read into the record; of a dictionary written in place,
+// each entry that is a reference (the last read stands).
+void ReadPatternExtGState(DocContextTD* ctx, const PdfValue& value, TilingPatternTD* pattern) {
+  pattern->flags |= kPatternOwnsExtGState;
+  if (value.IsRef()) {
+    (void)ReadExtGState(ctx, &pattern->extGState, value.AsRef());
+    return;
+  }
+  for (size_t i = 0; value.IsDict() && i < value.size(); ++i) {
+    if (value[i].IsRef()) (void)ReadExtGState(ctx, &pattern->extGState, value[i].AsRef());
+  }
+}
+
+void ReadPatternShading(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& self, TilingPatternTD* pattern) {
+  if (value.IsRef() && value.AsRef().objectNumber > 0) {
+    pattern->shadingId = value.AsRef().objectNumber;
+    (void)ReadShading(ctx, value, 0, self, "");
+  } else if (value.IsDict()) {
+    pattern->shadingId = self.objectNumber;
+    (void)ReadShading(ctx, value, self.objectNumber, self, "");
+  }
+}
+
+const TilingPatternTD* LastRecordOf(const DocContextTD* ctx, int32_t objectNumber) {
+  const auto& records = ctx->resources.tilingPatterns.records;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    if ((*it)->objectNumber == objectNumber) return it->get();
+  }
+  return nullptr;
+}
+
+// A body that only refers to another pattern stands for that pattern: its
+// values and cell, under this object's number. The copy owns no lists.
+int TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
+  to->patternType = from.patternType;
+  to->paintType = from.paintType;
+  to->tilingType = from.tilingType;
+  std::copy(std::begin(from.bbox), std::end(from.bbox), std::begin(to->bbox));
+  to->xStep = from.xStep;
+  to->yStep = from.yStep;
+  to->shadingId = from.shadingId;
+  to->extGState = from.extGState;
+  to->extGState.transferFunctions = nullptr;
+  to->extGState.transferFunctions2 = nullptr;
+  to->extGState.blendModes = nullptr;
+  to->extGState.blendModeCount = 0;
+  to->matrix = from.matrix;
+  if (from.content.length <= 0 || from.content.data == nullptr) return PDF_OK;
+  return AppendByteBuffer(&to->content, from.content.data, from.content.length);
+}
+
+// The dictionary's entries in file order (a repeated key read again), then
+// the cell's data. Answers the failure that ends the read; *keep says
+// whether the record is still appended.
+int ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
+                    bool* keep) {
+  *keep = true;
+  LengthSlotGuard lengthSlot(ctx);
+  ctx->reading.streamLength = 0;
+  OwnedFilterList filters;
+  for (size_t i = 0; body.IsDict() && i < body.size(); ++i) {
+    const std::string& key = body.KeyAt(i);
+    const PdfValue& v = body[i];
+    if (key == "PatternType") {
+      pattern->patternType = IsOne(v) ? 1 : 2;
+    } else if (key == "PaintType") {
+      pattern->paintType = IsOne(v) ? 1 : 2;
+    } else if (key == "TilingType") {
+      const bool two = v.kind() == ValueKind::kInt && v.AsInt64() == 2;
+      pattern->tilingType = IsOne(v) ? 1 : (two ? 2 : 3);
+    } else if (key == "BBox") {
+      ReadNumbers(ctx, v, pattern->bbox, 4);
+    } else if (key == "XStep") {
+      pattern->xStep = NumberOf(ctx, v);
+    } else if (key == "YStep") {
+      pattern->yStep = NumberOf(ctx, v);
+    } else if (key == "Matrix") {
+      ReadMatrix(ctx, v, &pattern->matrix);
+    } else if (key == "ExtGState") {
+      ReadPatternExtGState(ctx, v, pattern);
+    } else if (key == "Shading") {
+      ReadPatternShading(ctx, v, self, pattern);
+    } else if (key == "Resources") {
+      const int r = ReadResourcesValueOnce(ctx, v, self, 0);
+      if (r != PDF_OK) return r;
+    } else if (key == "Length" || key == "DecodeParms") {
+      const Status s = key == "Length" ? ReadLengthEntry(ctx, v) : AddDecodeParmsValue(ctx, v, &filters.list);
+      if (!Ok(s)) {
+        *keep = false;
+        return ToPdfResult(s);
+      }
+    } else if (key == "Filter") {
+      (void)AddFilterValue(ctx, v, &filters.list);  // an unknown filter leaves the chain as built
+    }
+  }
+  if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return PDF_OK;
+  const int r = ReadStreamValueData(ctx, body, &pattern->content, &filters.list, &self);
+  RewindByteBuffer(&pattern->content, 0);
+  return r;
+}
+
+}  // namespace
+
+TilingPatternTD::TilingPatternTD() { ZeroExtGState(&extGState); }
+
+TilingPatternTD::~TilingPatternTD() {
+  if ((flags & kPatternOwnsExtGState) != 0) FreeExtGStateRecord(&extGState);
+  FreeByteBuffer(&content);
+}
+
+void InitPatternState(TilingPatternTD* pattern, const ObjRefTD* ref) {
+  if (pattern == nullptr) return;
+  pattern->objectNumber = ref != nullptr ? ref->objectNumber : 0;
+  pattern->generation = ref != nullptr ? ref->generation : 0;
+  pattern->patternId = pattern->objectNumber;
+  pattern->flags = 0;
+  pattern->shadingId = 0;
+  pattern->matrix = MatrixTD{};
+}
+
+int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
+  if (ctx == nullptr || ref == nullptr) return PDF_ERR_HANDLE;
+  TilingPatternListTD& list = ctx->resources.tilingPatterns;
+  list.lastType = 0;
+  if (ref->objectNumber <= 0) return PDF_OK;
+  PatternReadScope reading(&list, ref->objectNumber);
+  if (!reading.entered()) return PDF_OK;
+
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> held = LoadObject(ctx, *ref, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const PdfValue& body = held != nullptr ? *held : NullValue();
+
+  auto pattern = std::make_unique<TilingPatternTD>();
+  InitPatternState(pattern.get(), ref);
+  int r = PDF_OK;
+  if (body.IsRef()) {
+    ObjRefTD target = body.AsRef();
+    if (target.objectNumber > 0) {
+      r = ReadTilingPattern(ctx, &target);
+      if (r != PDF_OK) return r;
+      if (const TilingPatternTD* referenced = LastRecordOf(ctx, target.objectNumber)) {
+        r = TakeReferencedPattern(*referenced, pattern.get());
+      }
+    }
+  } else {
+    bool keep = true;
+    ReplayNamingScope naming(ctx, ref->objectNumber);
+    r = ReadPatternBody(ctx, body, *ref, pattern.get(), &keep);
+    if (!keep) return r;
+  }
+  const int32_t type = pattern->patternType;
+  try {
+    list.records.push_back(std::move(pattern));
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  list.lastType = type;
+  return r;
+}
+
+int32_t LastTilingPatternType(const DocContextTD* ctx) {
+  return ctx != nullptr ? ctx->resources.tilingPatterns.lastType : 0;
+}
+
+const TilingPatternTD* FindTilingPattern(const DocContextTD* ctx, int32_t patternId) {
+  if (ctx == nullptr) return nullptr;
+  for (const auto& record : ctx->resources.tilingPatterns.records) {
+    if (record->objectNumber == patternId) return record.get();
+  }
+  return nullptr;
+}
+
+ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId) {
+  if (ctx == nullptr) return nullptr;
+  for (const auto& record : ctx->resources.tilingPatterns.records) {
+    if (record->objectNumber == patternId) return &record->content;
+  }
+  return nullptr;
+}
+
+PatternHeadTD PatternHead(const TilingPatternTD& pattern) {
+  PatternHeadTD head;
+  head.patternType = pattern.patternType;
+  head.flags = pattern.flags;
+  head.paintType = pattern.paintType;
+  head.tilingType = pattern.tilingType;
+  std::copy(std::begin(pattern.bbox), std::end(pattern.bbox), std::begin(head.bbox));
+  head.xStep = pattern.xStep;
+  head.yStep = pattern.yStep;
+  head.shadingId = pattern.shadingId;
+  head.id = pattern.patternId;
+  return head;
+}
+
+void ClearTilingPatterns(DocContextTD* ctx) {
+  if (ctx == nullptr) return;
+  TilingPatternListTD& list = ctx->resources.tilingPatterns;
+  list.records.clear();
+  list.reading.clear();
+  list.lastType = 0;
+}
