@@ -158,13 +158,36 @@ struct PageTD {
   int64_t pageClipRefCount = 0;    // clip indices listed on the page's items (bounded)
 };
 
+// A document's context owns every group. A Type3 glyph sub-context owns
+// only its interpreter and page groups: it reads through the document's
+// file state and tables, so nothing of the document is copied into it or
+// released with it.
 struct DocContextTD : FileContextTD {
   DocContextTD();  // installs the document's services in the object layer's part
-  DocumentModelTD doc;
-  TextTablesTD text;
-  ResourcesTD resources;
-  ColourTablesTD colour;
-  InteractiveTablesTD interactive;
+  explicit DocContextTD(DocContextTD& document);  // a sub-context of document (which outlives it)
+  DocContextTD(const DocContextTD&) = delete;
+  DocContextTD& operator=(const DocContextTD&) = delete;
+  ~DocContextTD() = default;
+
+  // True for a sub-context: the document-wide groups are another context's.
+  [[nodiscard]] bool SharesDocument() const { return owned_ == nullptr; }
+
+ private:
+  struct OwnedTD {
+    DocumentModelTD doc;
+    TextTablesTD text;
+    ResourcesTD resources;
+    ColourTablesTD colour;
+    InteractiveTablesTD interactive;
+  };
+  std::unique_ptr<OwnedTD> owned_;
+
+ public:
+  DocumentModelTD& doc;
+  TextTablesTD& text;
+  ResourcesTD& resources;
+  ColourTablesTD& colour;
+  InteractiveTablesTD& interactive;
   InterpreterTD interp;
   PageTD page;
 };
