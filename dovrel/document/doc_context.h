@@ -84,6 +84,9 @@ struct TextTablesTD {
   Utf16NameTD lastUtf16Name;       // the one asked for last: runs in a row mostly carry the same name
   TextScratchTD scratch;           // per-run working buffers, kept between runs
   RunBufferPoolTD runBuffers;      // blocks of ended pages' run buffers, for the next page's runs
+  // Type3 fonts whose glyph procedures are being interpreted: a glyph that
+  // shows text in its own font would otherwise read them again, without end.
+  std::vector<const FontTD*> type3Reading;
 };
 
 // Resources read so far: from open to file end.
@@ -120,6 +123,7 @@ struct InteractiveTablesTD {
 struct InterpreterTD {
   GraphicsStateStackTD graphicsStack;
   int32_t nestingDepth = 0;        // 0 page, +2 per form level, 1 in a Type3 glyph
+  int32_t type3Depth = 0;          // Type3 sub-contexts this context lies within (0 for the document)
   int32_t replayMarker = 0;        // kPatternReplayMarker while a pattern cell replays
   float glyphMetrics[6] = {};      // d0 / d1 operands
   ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted (PageContentScope)

@@ -6,8 +6,6 @@ namespace page_pending {
 
 ByteBufferTD* FindTilingPatternContent(DocContextTD*, int32_t) { return nullptr; }
 
-int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
-
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }
 int CollectPageFields(DocContextTD*, const ObjRefTD*) { return PDF_OK; }
 void SortPageFields(DocContextTD*, std::vector<int32_t>*, int32_t, int32_t) {}

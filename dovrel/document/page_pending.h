@@ -1,8 +1,7 @@
 #pragma once
 // What page begin, page end and content delivery call in subsystems that are
-// not written yet: resources and tiling patterns, fonts and text runs, Type3
-// glyph procedures, annotations and form fields. Each stand-in does nothing
-// (or finds nothing) and keeps the caller in step. They live in their own
+// not written yet: tiling patterns, annotations and form fields. Each
+// stand-in does nothing (or finds nothing) and keeps the caller in step. They live in their own
 // namespace so the real operation, once written in its own unit under the
 // same name, can replace the call without clashing with the stand-in.
 
@@ -24,10 +23,6 @@ namespace page_pending {
 ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
 
 // ---- fonts and text runs ----
-// A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
-// interpret every glyph procedure in a sub-context. Reads nothing.
-int ReadType3CharProcs(DocContextTD* ctx, void* font);
-
 // ---- annotations and form fields ----
 // Reads the annotation at the current position (its object entered). Nothing yet.
 int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
