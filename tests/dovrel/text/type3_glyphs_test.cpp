@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,28 @@ TEST(Type3Glyphs, GlyphsUseTheFontsResources) {
   EXPECT_EQ(ctx->doc.currentPage, pageScope);  // the glyphs' scope is over
   EXPECT_TRUE(ctx->text.type3Reading.empty());
   EXPECT_EQ(OpenPage::Kinds(page.Walk()), (std::vector<int32_t>{CONTENT_TEXT, CONTENT_LAST_PAGE_END}));
+}
+
+// A procedure that leaves a state saved and a matrix changed does not move
+// the next one: each starts from the first state.
+TEST(Type3Glyphs, EachProcedureStartsFromTheFirstState) {
+  OpenPage page(Type3Doc("/a 30 0 R /b 31 0 R", {"q 1 0 0 1 100 100 cm 0 0 10 10 re f", "2 3 10 10 re f"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  const int32_t fontIndex = Type3FontIndex(ctx);
+  ASSERT_GT(fontIndex, 0);
+  for (const auto& [code, x, y] : {std::tuple{'a', 100.0f, 100.0f}, std::tuple{'b', 2.0f, 3.0f}}) {
+    SCOPED_TRACE(code);
+    const GlyphAnswer a = BeginGlyph(ctx, fontIndex, code);
+    ASSERT_EQ(a.result, PDF_OK);
+    int cursor = a.cursor;
+    ASSERT_EQ(Pdf_GetContent(ctx, &page.item, &cursor), PDF_OK);
+    ASSERT_EQ(page.item.kind, CONTENT_PATH);
+    ASSERT_GT(page.item.path.segmentCount, 0);
+    EXPECT_EQ(page.item.path.segments[0].x0, x);
+    EXPECT_EQ(page.item.path.segments[0].y0, y);
+    EXPECT_EQ(Pdf_Type3GlyphEnd(ctx), PDF_OK);
+  }
 }
 
 TEST(Type3Glyphs, SubContextsNestNoDeeperThanTheBound) {
