@@ -538,6 +538,39 @@ int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* curso
   return GetNextRecordedItem(ctx, item, cursor);
 }
 
+// The normal walk of a glyph: its items in drawing order, by the sequence
+// numbers it took in the font's sub-context, as glyph space holds them (the
+// page's position filters mean nothing there). Marks of the recording walk
+// are passed over; an image's bytes are copied, the glyph is drawn again.
+// False when the sub-context recorded no order for the range (nothing to
+// walk by number).
+bool GetNextGlyphItem(DocContextTD* sub, ContentItemTD* item, int32_t* cursor, int32_t last, int* result) {
+  const OrderMapTD& order = sub->page.orderMap;
+  if (order.empty()) return false;
+  *result = PDF_OK;
+  while (*cursor < last) {
+    auto next = order.lower_bound(*cursor);
+    if (next == order.end() || next->first >= last) break;
+    *cursor = next->first;
+    if (FillItemFromOrderEntry(sub, item, cursor, &next->second) != 1) continue;
+    if (item->kind == CONTENT_IMAGE) {
+      ByteBufferTD copy{};
+      const ByteBufferTD& own = item->image.data;
+      if (own.data != nullptr && own.length > 0 && AppendByteBuffer(&copy, own.data, own.length) != PDF_OK) {
+        item->image.data = ByteBufferTD{};
+        *result = PDF_ERR_NOMEMORY;
+        return true;
+      }
+      item->image.data = copy;
+      return true;
+    }
+    if (item->kind == CONTENT_PATH || item->kind == CONTENT_TEXT || item->kind == CONTENT_CLIP) return true;
+  }
+  *cursor = last;
+  item->kind = CONTENT_GLYPH_END;
+  return true;
+}
+
 int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
   if (handle == nullptr || item == nullptr || cursor == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
@@ -558,12 +591,18 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
     const FontTD* font = FontAt(ctx, delivery[1]);
     const bool known = font != nullptr && font->type3Context != nullptr &&
                        static_cast<size_t>(delivery[0]) < font->type3Glyphs.size();
-    if (!known || *cursor >= font->type3Glyphs[static_cast<size_t>(delivery[0])].lastSequence) {
+    const int32_t last = known ? font->type3Glyphs[static_cast<size_t>(delivery[0])].lastSequence : 0;
+    if (!known || *cursor >= last) {
       item->kind = CONTENT_GLYPH_END;
       *cursor = delivery[3];
       return PDF_OK;
     }
     walk = font->type3Context;
+    int r = PDF_OK;
+    if (!IsRecordingMode(ctx) && GetNextGlyphItem(walk, item, cursor, last, &r)) {
+      if (item->kind == CONTENT_GLYPH_END) *cursor = delivery[3];
+      return r;
+    }
   }
   // A glyph's items are walked again at each use of the glyph; a page's once.
   const RecordBytes imageBytes = glyph ? RecordBytes::kCopy : RecordBytes::kHandOver;

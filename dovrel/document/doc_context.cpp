@@ -2,4 +2,12 @@
 
 #include "text/text_strings.h"
 
-DocContextTD::DocContextTD() { services.convertTextString = &ConvertFileTextString; }
+DocContextTD::DocContextTD()
+    : owned_(std::make_unique<OwnedTD>()), doc(owned_->doc), text(owned_->text), resources(owned_->resources),
+      colour(owned_->colour), interactive(owned_->interactive) {
+  services.convertTextString = &ConvertFileTextString;
+}
+
+DocContextTD::DocContextTD(DocContextTD& document)
+    : FileContextTD(document), doc(document.doc), text(document.text), resources(document.resources),
+      colour(document.colour), interactive(document.interactive) {}

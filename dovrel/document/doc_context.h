@@ -89,6 +89,9 @@ struct TextTablesTD {
   Utf16NameTD lastUtf16Name;       // the one asked for last: runs in a row mostly carry the same name
   TextScratchTD scratch;           // per-run working buffers, kept between runs
   RunBufferPoolTD runBuffers;      // blocks of ended pages' run buffers, for the next page's runs
+  // Type3 fonts whose glyph procedures are being interpreted: a glyph that
+  // shows text in its own font would otherwise read them again, without end.
+  std::vector<const FontTD*> type3Reading;
 };
 
 // Resources read so far: from open to file end.
@@ -128,6 +131,7 @@ struct InteractiveTablesTD {
 struct InterpreterTD {
   GraphicsStateStackTD graphicsStack;
   int32_t nestingDepth = 0;        // 0 page, +2 per form level, 1 in a Type3 glyph
+  int32_t type3Depth = 0;          // Type3 sub-contexts this context lies within (0 for the document)
   int32_t replayMarker = 0;        // kPatternReplayMarker while a pattern cell replays
   float glyphMetrics[6] = {};      // d0 / d1 operands
   ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted (PageContentScope)
@@ -166,13 +170,36 @@ struct PageTD {
   int64_t pageClipRefCount = 0;    // clip indices listed on the page's items (bounded)
 };
 
+// A document's context owns every group. A Type3 glyph sub-context owns
+// only its interpreter and page groups: it reads through the document's
+// file state and tables, so nothing of the document is copied into it or
+// released with it.
 struct DocContextTD : FileContextTD {
   DocContextTD();  // installs the document's services in the object layer's part
-  DocumentModelTD doc;
-  TextTablesTD text;
-  ResourcesTD resources;
-  ColourTablesTD colour;
-  InteractiveTablesTD interactive;
+  explicit DocContextTD(DocContextTD& document);  // a sub-context of document (which outlives it)
+  DocContextTD(const DocContextTD&) = delete;
+  DocContextTD& operator=(const DocContextTD&) = delete;
+  ~DocContextTD() = default;
+
+  // True for a sub-context: the document-wide groups are another context's.
+  [[nodiscard]] bool SharesDocument() const { return owned_ == nullptr; }
+
+ private:
+  struct OwnedTD {
+    DocumentModelTD doc;
+    TextTablesTD text;
+    ResourcesTD resources;
+    ColourTablesTD colour;
+    InteractiveTablesTD interactive;
+  };
+  std::unique_ptr<OwnedTD> owned_;
+
+ public:
+  DocumentModelTD& doc;
+  TextTablesTD& text;
+  ResourcesTD& resources;
+  ColourTablesTD& colour;
+  InteractiveTablesTD& interactive;
   InterpreterTD interp;
   PageTD page;
 };

@@ -43,6 +43,7 @@
 #include "text/font_types.h"
 #include "text/text_run_decode.h"
 #include "text/text_run_order.h"
+#include "text/type3_glyphs.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
     int r = visit.Enter(font->charProcsRef);
     if (r != PDF_OK) return r;
     SeekInput(ctx, font->charProcsPosition);
-    r = ReadResolvedValueWith(ctx, font, DocumentReader<page_pending::ReadType3CharProcs>);
+    r = ReadResolvedValueWith(ctx, font, DocumentReader<ReadType3CharProcs>);
     visit.Leave();
     if (r != PDF_OK) return r;
   }

@@ -4,7 +4,6 @@
 
 namespace page_pending {
 
-int ReadType3CharProcs(DocContextTD*, void*) { return PDF_OK; }
 
 int ReadAnnotation(DocContextTD*, int32_t, int32_t) { return PDF_OK; }
 int CollectPageFields(DocContextTD*, const ObjRefTD*) { return PDF_OK; }

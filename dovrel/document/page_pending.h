@@ -1,6 +1,6 @@
 #pragma once
 // What page begin, page end and content delivery call in subsystems that are
-// not written yet: Type3 glyph procedures, annotations and form fields. Each stand-in does nothing
+// not written yet: annotations and form fields. Each stand-in does nothing
 // (or finds nothing) and keeps the caller in step. They live in their own
 // namespace so the real operation, once written in its own unit under the
 // same name, can replace the call without clashing with the stand-in.
@@ -16,11 +16,6 @@ struct DocContextTD;
 struct FontTD;
 
 namespace page_pending {
-
-// ---- fonts and text runs ----
-// A ValueReaderArgFn (arg: the FontTD) over a Type3 font's CharProcs: would
-// interpret every glyph procedure in a sub-context. Reads nothing.
-int ReadType3CharProcs(DocContextTD* ctx, void* font);
 
 // ---- annotations and form fields ----
 // Reads the annotation at the current position (its object entered). Nothing yet.

@@ -16,10 +16,15 @@ void ReleasePage(DocContextTD* ctx) {
   FreeTextRuns(ctx);
   for (ImgTD& image : ctx->page.images) FreeImageData(&image);
   FreeAnnotations(ctx);
-  for (FontTD* font : ctx->text.fonts) {
-    if (font == nullptr || font->type3Context == nullptr) continue;
-    FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
-    font->type3Context = nullptr;
+  // The fonts are the document's: a sub-context leaves them (and the other
+  // sub-contexts) to the document's own page end.
+  if (!ctx->SharesDocument()) {
+    for (FontTD* font : ctx->text.fonts) {
+      if (font == nullptr || font->type3Context == nullptr) continue;
+      FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
+      font->type3Context = nullptr;
+      font->type3Glyphs.clear();          // they named the sub-context's items
+    }
   }
   ResetGraphicsStack(&ctx->interp.graphicsStack);
   ctx->page = PageTD{};
@@ -30,6 +35,7 @@ int ClearPageContentState(DocContextTD* ctx) {
   ReleasePage(ctx);
   ctx->interp.graphicsStack.states.clear();
   ctx->interp.graphicsStack.index = 0;
+  if (ctx->SharesDocument()) return PDF_OK;  // the colour spaces are the document's
   for (ColorSpaceTD& space : ctx->colour.colorSpaces) FreeColorSpaceData(&space);
   ctx->colour.colorSpaces.clear();
   ctx->colour.iccTransforms.transforms.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <dovrel/pdf_basic_types.h>
@@ -76,9 +77,31 @@ struct FileServicesTD {
   int (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
 };
 
+// A context either owns these groups or reads through another context's
+// (a sub-context that interprets nested content of the same document): the
+// groups are references either way, so a reader never knows which it has.
 struct FileContextTD {
-  ReadingTD reading;
-  FileStructureTD file;
-  SecurityTD security;
-  FileServicesTD services;
+  FileContextTD() : owned_(std::make_unique<OwnedTD>()), reading(owned_->reading), file(owned_->file),
+                    security(owned_->security), services(owned_->services) {}
+  // Shares every group of `reader`, which must outlive this context.
+  explicit FileContextTD(FileContextTD& reader)
+      : reading(reader.reading), file(reader.file), security(reader.security), services(reader.services) {}
+  FileContextTD(const FileContextTD&) = delete;
+  FileContextTD& operator=(const FileContextTD&) = delete;
+  ~FileContextTD() = default;
+
+ private:
+  struct OwnedTD {
+    ReadingTD reading;
+    FileStructureTD file;
+    SecurityTD security;
+    FileServicesTD services;
+  };
+  std::unique_ptr<OwnedTD> owned_;  // null when the groups are another context's
+
+ public:
+  ReadingTD& reading;
+  FileStructureTD& file;
+  SecurityTD& security;
+  FileServicesTD& services;
 };

@@ -4,6 +4,7 @@
 
 #include "text/font_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,7 +12,6 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "document/page_pending.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/stream_position_guard.h"
@@ -25,6 +25,7 @@
 #include "text/font_values.h"
 #include "text/program_encoding.h"
 #include "text/standard_fonts.h"
+#include "text/type3_glyphs.h"
 
 namespace {
 
@@ -179,7 +180,10 @@ int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
     ObjectVisit visit(ctx);
     const int r = visit.Enter(entry.AsRef());
     if (r != PDF_OK) return r;
-    return page_pending::ReadType3CharProcs(ctx, font);
+    // Kept too: the glyphs are read again after a page end.
+    font->charProcsRef = entry.AsRef();
+    font->charProcsPosition = std::max<int64_t>(TellStream(ctx->reading.input), 1);
+    return ReadType3CharProcs(ctx, font);
   }
   font->charProcsRef = reference ? entry.AsRef() : within;
   font->charProcsPosition = 1;  // an object that cannot be entered fails the glyph, as before

@@ -1,0 +1,193 @@
+#include "text/type3_glyphs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_interpreter.h"
+#include "content/graphics_state.h"
+#include "content/page_resources.h"
+#include "document/doc_context.h"
+#include "document/page_state.h"
+#include "object/object_resolver.h"
+#include "object/object_visit.h"
+#include "object/status.h"
+#include "object/stream_position_guard.h"
+#include "object/value_parser.h"
+#include "text/font_types.h"
+#include "text/text_run_decode.h"
+
+namespace {
+
+constexpr float kDefaultMetrics[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+// Marks the font as being read for as long as the scope lasts.
+class ReadingMark {
+ public:
+  ReadingMark(DocContextTD* ctx, const FontTD* font) : list_(ctx->text.type3Reading) { list_.push_back(font); }
+  ~ReadingMark() { list_.pop_back(); }
+  ReadingMark(const ReadingMark&) = delete;
+  ReadingMark& operator=(const ReadingMark&) = delete;
+
+ private:
+  std::vector<const FontTD*>& list_;
+};
+
+// The font's Resources read for its procedures, under a scope of their own
+// as a form's are; the document's current scope and XObject map come back
+// when the procedures have run.
+class GlyphResourceScope {
+ public:
+  explicit GlyphResourceScope(DocContextTD* ctx) : ctx_(ctx), savedPage_(ctx->doc.currentPage) {}
+  ~GlyphResourceScope() {
+    if (mapParked_) ctx_->resources.xobjectMap = std::move(parkedMap_);
+    ctx_->doc.currentPage = savedPage_;
+  }
+  GlyphResourceScope(const GlyphResourceScope&) = delete;
+  GlyphResourceScope& operator=(const GlyphResourceScope&) = delete;
+
+  int Read(const FontTD& font) {
+    if (font.objectNumber <= 0) return PDF_OK;
+    const ObjRefTD fontRef{font.objectNumber, font.generation};
+    const ResolvedValue dict = ResolveReference(ctx_, fontRef);
+    if (!dict->IsDict()) return PDF_OK;
+    const PdfValue* resources = dict->FindLast("Resources");
+    if (resources == nullptr || resources->IsNull()) return PDF_OK;
+    const int64_t scope = static_cast<int64_t>(ctx_->doc.pageCount) + font.objectNumber;
+    ctx_->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scope, INT32_MAX));
+    parkedMap_ = std::move(ctx_->resources.xobjectMap);
+    ctx_->resources.xobjectMap = XObjectMapTD();
+    mapParked_ = true;
+    const int r = ReadResourcesValueOnce(ctx_, *resources, fontRef, 1);
+    if (r != PDF_OK) return r;
+    return ReadResourcesObjectValue(ctx_, *resources, fontRef, fontRef);
+  }
+
+ private:
+  DocContextTD* ctx_;
+  int32_t savedPage_;
+  bool mapParked_ = false;
+  XObjectMapTD parkedMap_;
+};
+
+int32_t MetricWord(float value) {
+  if (!(value > -2147483520.0f && value < 2147483520.0f)) return 0;
+  return static_cast<int32_t>(value);
+}
+
+// The sub-context's stack back to its one first state.
+void ResetType3Stack(DocContextTD* sub) {
+  ResetGraphicsStack(&sub->interp.graphicsStack);
+  InitType3GraphicsState(&sub->interp.graphicsStack.states[0]);
+}
+
+// One procedure into its glyph record.
+void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& procedure, Type3GlyphTD* glyph) {
+  const size_t n = std::min(key.size(), sizeof(glyph->glyphName) - 1);
+  std::memcpy(glyph->glyphName, key.data(), n);
+  glyph->glyphName[n] = '\0';
+  float* metrics = sub->interp.glyphMetrics;
+  std::copy(std::begin(kDefaultMetrics), std::end(kDefaultMetrics), metrics);
+  glyph->firstSequence = sub->page.sequenceCounter;
+  if (procedure.IsRef() && procedure.AsRef().objectNumber > 0) {
+    ResetType3Stack(sub);
+    sub->interp.nestingDepth = 1;
+    // The input is the document's: back where it stood, whatever the procedure does.
+    const StreamPositionGuard back(sub);
+    ObjectVisit visit(sub);
+    if (visit.Enter(procedure.AsRef()) == PDF_OK) (void)ReadPageContents(sub);
+    sub->interp.nestingDepth = 0;
+  }
+  glyph->lastSequence = sub->page.sequenceCounter;
+  glyph->width = metrics[0];
+  glyph->word = MetricWord(metrics[1]);
+  glyph->llx = metrics[2];
+  glyph->lly = metrics[3];
+  glyph->urx = metrics[4];
+  glyph->ury = metrics[5];
+}
+
+// The CharProcs dictionary: the value at the input, or the entry of the
+// font dictionary found there.
+ResolvedValue CharProcsAtInput(DocContextTD* ctx, int* result) {
+  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+  auto body = std::make_shared<PdfValue>();
+  {
+    const StreamPositionGuard back(ctx);
+    const Status parsed = ParseObjectBody(ctx, holder, body.get());
+    *result = ToPdfResult(parsed);
+    if (!Ok(parsed)) return ResolvedValue();
+  }
+  const PdfValue* value = body.get();
+  ResolvedValue whole(std::move(body), value, holder);
+  if (whole->IsDict() && whole->Has("CharProcs") && (whole->Has("FontMatrix") || whole->Has("Subtype")))
+    return ResolveEntry(ctx, whole, "CharProcs");
+  return whole;
+}
+
+}  // namespace
+
+void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
+
+void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
+  DocContextTD* sub = font->type3Context;
+  sub->interp.type3Depth = ctx->interp.type3Depth + 1;
+  sub->interp.formPath = ctx->interp.formPath;
+  sub->interp.formExclusion = ctx->interp.formExclusion;
+  sub->page.pageFlags = ctx->page.pageFlags;
+  sub->page.outsideTree = ctx->page.outsideTree;
+  sub->page.visiblePageWidth = ctx->page.visiblePageWidth;
+  sub->page.visiblePageHeight = ctx->page.visiblePageHeight;
+  ResetType3Stack(sub);
+}
+
+int ReadType3CharProcs(DocContextTD* ctx, void* arg) {
+  FontTD* font = static_cast<FontTD*>(arg);
+  if (ctx == nullptr || font == nullptr) return PDF_OK;
+  const auto& reading = ctx->text.type3Reading;
+  if (std::find(reading.begin(), reading.end(), font) != reading.end()) return PDF_OK;
+  if (ctx->interp.type3Depth >= kMaxType3Nesting) return PDF_OK;
+
+  int r = PDF_OK;
+  const ResolvedValue procs = CharProcsAtInput(ctx, &r);
+  if (r != PDF_OK) return r;
+
+  try {
+    std::unique_ptr<DocContextTD> fresh(new DocContextTD(*ctx));
+    if (font->type3Context != nullptr) FreePageLists(font->type3Context);
+    font->type3Context = fresh.release();
+    font->type3Glyphs.clear();
+    SetUpType3Context(font, ctx);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  DocContextTD* sub = font->type3Context;
+  const ReadingMark mark(ctx, font);
+  const StreamPositionGuard back(ctx);
+
+  // Resources that cannot be read leave the procedures the names in force.
+  GlyphResourceScope resources(sub);
+  (void)resources.Read(*font);
+  if (!procs->IsDict()) return PDF_OK;
+  const std::vector<PdfValue>& values = procs->Items();
+  try {
+    font->type3Glyphs.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      Type3GlyphTD glyph;
+      InterpretGlyph(sub, procs->KeyAt(i), values[i], &glyph);
+      font->type3Glyphs.push_back(glyph);
+    }
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  ResetType3Stack(sub);
+  for (PageRunTD* run : sub->page.textRuns) {
+    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(sub, run);
+  }
+  return PDF_OK;
+}
