@@ -112,6 +112,7 @@ struct InteractiveTablesTD {
   std::vector<OutlineItemTD> outlines;
   std::vector<PageActionTD> openActions;
   std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
+  bool destinationPagesWalked = false;  // the page tree was walked for a destination's page
 };
 
 // The content interpreter's state that outlives one page: the graphics-state

@@ -27,6 +27,7 @@
 #include <dovrel/pdf_font.h>           // Pdf_MakeFontTblData
 #include <dovrel/pdf_embedded_file.h>  // Pdf_GetEmbedFilesList, Pdf_GetEmbedFilePath, Pdf_GetEmbedFileStream
 #include <dovrel/pdf_info.h>           // Pdf_GetInfoDic, Pdf_GetBaseURI
+#include <dovrel/pdf_navigation.h>     // outlines, open and page actions
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_result.h>
 
