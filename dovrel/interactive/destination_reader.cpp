@@ -63,6 +63,7 @@ int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
     ObjRefTD target{};
     LookupNamedDestination(ctx, name.c_str(), &target);
     if (target.objectNumber > 0) ReadDestObject(ctx, target, dest);
+    else if (const PdfValue* array = LookupNamedDestinationArray(ctx, name.c_str())) ReadExplicitDest(ctx, *array, dest);
     return PDF_OK;
   }
   return ReadHeldDestination(ctx, held, dest);

@@ -265,3 +265,28 @@ TEST(OutlineEncrypted, CopiesReadAsThePlainFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name tree may hold a destination array in place of a reference to one.
+TEST(OutlineNamedDestinations, ArrayWrittenInTheNameTree) {
+  testkit::PdfBuilder b;
+  navtest::AddThreePages(b, "/Outlines 10 0 R /Names << /Dests 30 0 R >>");
+  b.Object(10, "<< /Type /Outlines /First 11 0 R /Last 12 0 R >>");
+  b.Object(11, "<< /Title (a) /Parent 10 0 R /Next 12 0 R /Dest (in place) >>");
+  b.Object(12, "<< /Title (b) /Parent 10 0 R /Prev 11 0 R /A << /S /GoTo /D (by ref) >> >>");
+  b.Object(30, "<< /Names [(by ref) 31 0 R (in place) [4 0 R /XYZ 1 2 3]] >>");
+  b.Object(31, "<< /D [5 0 R /Fit] >>");
+  OpenedDoc doc(b.Build(), OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(""), 0);
+  OwnedItem a, c;
+  ASSERT_EQ(Pdf_GetOutlineContent(doc.handle, &a.item, 11), 0);
+  EXPECT_EQ(a.item.destination.page, 2);
+  EXPECT_EQ(a.item.destination.zoom, 3.0f);
+  ASSERT_EQ(Pdf_GetOutlineContent(doc.handle, &c.item, 12), 0);
+  EXPECT_EQ(c.item.action.type, ACTION_GOTO);
+  EXPECT_EQ(c.item.action.destination.page, 3);
+  EXPECT_EQ(c.item.action.destination.fitType, 2);
+}
+
+}  // namespace
