@@ -580,6 +580,28 @@ void DocumentSeeds(const fs::path& dir) {
     b.Xref(XrefOpts{.eof = "%%EOF\r"});
     WriteSeed(dir, "navigation.pdf", b.Build(XrefTable));
   }
+  {  // outline with a Next loop, actions with Next chains; ends in CR (navigation)
+    PdfBuilder b;
+    auto outline = b.Reserve();
+    auto first = b.Reserve();
+    auto second = b.Reserve();
+    auto hide = b.Object("<< /S /Hide /T (f1) /H false >>");
+    auto chain = b.Reserve();
+    b.Object(chain.num, "<< /S /Named /N /NextPage /Next [" + hide.R() + " " + chain.R() +
+                            "] /F << /F (/C/x.pdf) >> >>");
+    b.Object(first.num, "<< /Title (One) /Parent " + outline.R() + " /Next " + second.R() +
+                            " /Dest [3 0 R /FitR 1 2 3 4] /C [1 0 0] /Count 2 /A " + chain.R() + " >>");
+    b.Object(second.num, "<< /Title <FEFF00540077006F> /Parent " + outline.R() + " /Prev " + first.R() +
+                             " /Next " + first.R() + " /Dest (named) /A << /S /URI /URI (http://x.invalid/)"
+                             " /Next << /S /GoToR /F (a.pdf) /D [0 /Fit] >> >> >>");
+    b.Object(outline.num, "<< /Type /Outlines /First " + first.R() + " /Last " + second.R() + " /Count 2 >>");
+    AddDocument(b, Pages(2),
+                DocOpts{.catalogExtra = "/Outlines " + outline.R() +
+                                        " /AA << /WC " + chain.R() + " /DS << /S /JavaScript /JS (1) >> >>"
+                                        " /Names << /Dests << /Names [(named) [3 0 R /XYZ null 5 0]] >> >>"});
+    b.Xref(XrefOpts{.eof = "%%EOF\r"});
+    WriteSeed(dir, "navigation_actions.pdf", b.Build(XrefTable));
+  }
   {  // an encryption dictionary the reader must refuse or handle
     PdfBuilder b;
     AddDocument(b, Pages(1));

@@ -172,8 +172,8 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
   }
 
   OutlineItemTD root;
-  root.itemId = objectNumber;
-  root.link = -1;
+  root.id = objectNumber;
+  root.parent = -1;
   ctx->interactive.outlines.push_back(std::move(root));
   OutlineVisitListTD visited{{static_cast<int32_t>(ctx->interactive.outlines.size() - 1), objectNumber}};
   int32_t counter = 0;

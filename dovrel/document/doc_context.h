@@ -37,6 +37,7 @@
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
 #include "object/file_context.h"
+#include "object/pdf_value.h"
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
@@ -61,6 +62,7 @@ struct DocumentModelTD {
   PaperInfoTD paperInfo{};         // geometry of the page begun last
   std::multimap<std::string, ObjRefTD> embeddedFileNames;  // name-tree keys -> file specifications
   std::map<std::string, ObjRefTD> namedDestinations;
+  std::map<std::string, PdfValue> namedDestinationArrays;  // destinations the name tree holds in place
   EmbeddedFileListTD embeddedFiles{};
   std::string baseUri;
   bool nameTreesRead = false;      // the catalog's /Names was read (only once per document)
@@ -123,6 +125,7 @@ struct InteractiveTablesTD {
   std::vector<OutlineItemTD> outlines;
   std::vector<PageActionTD> openActions;
   std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
+  bool destinationPagesWalked = false;  // the page tree was walked for a destination's page
 };
 
 // The content interpreter's state that outlives one page: the graphics-state

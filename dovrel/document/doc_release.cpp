@@ -47,8 +47,10 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   if (ctx == nullptr) return PDF_OK;
   // Outlines, node records, the cross-reference.
   for (OutlineItemTD& item : ctx->interactive.outlines) {
-    FreeByteBuffer(&item.title);
-    item.children.clear();
+    std::free(item.title);
+    item.title = nullptr;
+    delete item.children;
+    item.children = nullptr;
     FreeActionChain(&item.action);
   }
   ctx->doc.pagesNodes.clear();

@@ -141,6 +141,11 @@ class NameTreeWalk {
       key.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(key.size()))));
       if (key.empty()) return;
       const PdfValue& value = names[i + 1];
+      if (value.IsArray()) {
+        // Written in place: kept as the value, since no object holds it.
+        ctx_->doc.namedDestinationArrays.emplace(std::move(key), value);
+        continue;
+      }
       if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
       ctx_->doc.namedDestinations.emplace(std::move(key), value.AsRef());
     }
@@ -255,8 +260,15 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
   return PDF_OK;
 }
 
+const PdfValue* LookupNamedDestinationArray(DocContextTD* ctx, const char* name) {
+  if (name == nullptr) return nullptr;
+  const auto it = ctx->doc.namedDestinationArrays.find(name);
+  return it != ctx->doc.namedDestinationArrays.end() ? &it->second : nullptr;
+}
+
 void ReleaseNameTrees(DocContextTD* ctx) {
   ctx->doc.namedDestinations.clear();
+  ctx->doc.namedDestinationArrays.clear();
   ctx->doc.embeddedFileNames.clear();
   EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   for (int32_t i = 0; i < list.count; ++i) std::free(list.keys[i].key);

@@ -10,6 +10,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
+class PdfValue;
 
 // On the entered object of the catalog's /Names dictionary (or the catalog
 // itself when the dictionary is written there): reads both trees as values
@@ -35,6 +36,10 @@ int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, 
 // them); out is written only when found. Reads the catalog's name trees
 // first when they were not read yet. Always 0.
 int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out);
+
+// A named destination the tree writes in place (an explicit array); null
+// when the name has none. Reads no tree: LookupNamedDestination does.
+const PdfValue* LookupNamedDestinationArray(DocContextTD* ctx, const char* name);
 
 // File end: empties the name maps and frees the key list with its bytes.
 void ReleaseNameTrees(DocContextTD* ctx);

@@ -1,6 +1,6 @@
 #pragma once
-// Readers of the interactive layer that the catalog step starts.
-// Placeholders: they read nothing yet.
+// Readers of the interactive layer that the catalog step starts. The form
+// reader is a placeholder: it reads nothing yet.
 
 #include <cstdint>
 #include <utility>
@@ -16,6 +16,10 @@ int ReadAcroForm(DocContextTD* ctx);
 using OutlineVisitListTD = std::vector<std::pair<int32_t, int32_t>>;
 
 // Reads the outline items reachable from the given item into the outline
-// list, never reading an object of the visited list twice.
+// list, never reading an object of the visited list twice (each item read
+// is added to it). Each item's neighbours are read right after it, in the
+// order First, Last, Prev, Next. An item whose title, action or destination
+// cannot be read is dropped. counter: the caller's work position (unused:
+// the reader keeps its own). Always 0.
 int ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
                     int32_t* counter);

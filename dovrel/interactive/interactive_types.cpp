@@ -11,8 +11,8 @@ void FreeActionChain(ActionTD* action) {
   while (!pending.empty()) {
     ActionTD* a = pending.back();
     pending.pop_back();
-    FreeByteBuffer(&a->uri);
-    FreeByteBuffer(&a->javaScript);
+    FreeByteBuffer(&a->text);
+    FreeByteBuffer(&a->script);
     for (ActionTD& next : a->next) pending.push_back(&next);
   }
 }

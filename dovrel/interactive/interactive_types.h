@@ -9,47 +9,11 @@
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_navigation.h>  // ActionTD, PageActionTD, OutlineItemTD
 
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
-
-// Destination view of an action: zoom first, then the three coordinates.
-struct ActionExtraTD {
-  float zoom = 1.0f;
-  float left = 0.0f;
-  float top = 0.0f;
-  float right = 0.0f;
-};
-
-struct ActionTD {
-  int32_t type = 0;
-  std::string destination;
-  std::string fileName;
-  std::string launchParameters;
-  uint8_t newWindow = 0;
-  uint8_t isMap = 0;
-  uint8_t highlight = 1;              // /H
-  ActionExtraTD extra;
-  int32_t fitType = 1;
-  ByteBufferTD uri{};                 // freed by FreeActionChain
-  ByteBufferTD javaScript{};          // freed by FreeActionChain
-  std::vector<ActionTD> next;         // the /Next chain
-};
-
-// An action keyed by its trigger (open action, page action).
-struct PageActionTD {
-  std::string key;
-  ActionTD action;
-};
-
-struct OutlineItemTD {
-  ByteBufferTD title{};               // freed at file end
-  std::vector<int32_t> children;      // the list the item owns
-  ActionTD action;
-  int32_t itemId = 0;                 // the outline object's number
-  int32_t link = 0;                   // -1 for the root placeholder
-};
 
 // One form field; the kind records are owned (malloc) by the field.
 struct FormFieldTD {
@@ -78,7 +42,8 @@ struct AnnotEntryTD {
   void* subtypeRecord = nullptr;      // owned (malloc)
 };
 
-// Frees the two buffers of an action and of every action of its /Next chain.
+// Frees the text and script buffers of an action and of every action of
+// its /Next chain.
 void FreeActionChain(ActionTD* action);
 // Frees every form-field record (file end) and empties the list.
 void FreeFormFields(DocContextTD* ctx);

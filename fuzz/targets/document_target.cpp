@@ -8,6 +8,7 @@
 #include <dovrel/pdf_content.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -39,6 +40,8 @@ constexpr int kPageFlagSets[] = {0,
                                  PAGEOPT_NO_COLORSPACES | PAGEOPT_MERGE_TEXT};
 // Embedded files extracted per document.
 constexpr int32_t kMaxEmbeddedFiles = 8;
+// Outline items copied out per document.
+constexpr int kMaxOutlineItems = 256;
 
 enum DocumentFault : int {
   kFaultNoHandle = 1,  // open answered without a handle to close
@@ -103,6 +106,53 @@ void ReadDocumentData(DocContextTD* doc) {
   }
 }
 
+// Every byte of a buffer an export handed out, so a wrong length shows.
+uint32_t Touch(const uint8_t* data, int32_t length) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; data != nullptr && i < length; ++i) sum += data[i];
+  return sum;
+}
+
+// An action and its whole Next tree (a work list: the tree may be deep).
+uint32_t TouchAction(const ActionTD& action) {
+  uint32_t sum = 0;
+  std::vector<const ActionTD*> pending{&action};
+  while (!pending.empty()) {
+    const ActionTD* a = pending.back();
+    pending.pop_back();
+    sum += Touch(a->text.data, a->text.length) + Touch(a->script.data, a->script.length);
+    sum += static_cast<uint32_t>(a->operation.size() + a->launch.fileName.size() + a->destination.page);
+    for (const ActionTD& next : a->next) pending.push_back(&next);
+  }
+  return sum;
+}
+
+// Outlines and document and page actions (navigation option only).
+void ReadNavigation(DocContextTD* doc) {
+  volatile uint32_t sink = 0;
+  int count = 0;
+  Pdf_GetOutlineCount(doc, &count);
+  Pdf_GetOutlineCount(doc, &count);
+  OutlineItemTD item;
+  const int items = count < kMaxOutlineItems ? count : kMaxOutlineItems;
+  for (int i = -1; i <= items; ++i) {
+    if (Pdf_GetOutline(doc, &item, i) != PDF_OK) continue;
+    sink = sink + Touch(item.title, item.titleLength) + TouchAction(item.action);
+    if (item.children != nullptr)
+      for (int32_t kid : *item.children) sink = sink + static_cast<uint32_t>(kid);
+    Pdf_GetOutlineContent(doc, &item, item.parent);
+  }
+  Pdf_GetOutlines(doc, &item);
+  std::free(item.title);
+  delete item.children;
+  if (const std::vector<PageActionTD>* actions = Pdf_GetPDFFileOpenAction(doc))
+    for (const PageActionTD& entry : *actions) sink = sink + TouchAction(entry.action);
+  for (int page : {1, 2, 1, 0}) {
+    if (const std::vector<PageActionTD>* actions = Pdf_GetSpecifyPageActions(doc, page))
+      for (const PageActionTD& entry : *actions) sink = sink + TouchAction(entry.action);
+  }
+}
+
 void VisitPage(DocContextTD* doc, int page, int flags) {
   PaperInfoTD paper;
   Pdf_GetPaperInfo(doc, page, &paper);
@@ -152,6 +202,7 @@ int FuzzDocumentOne(const uint8_t* data, size_t size) {
     ReadHeaderComment(doc);
     if (Begin(doc) == PDF_OK) {
       ReadDocumentData(doc);
+      if (options.optionBits & OPENOPT_NAVIGATION) ReadNavigation(doc);
       WalkPages(doc, pageFlags);
     }
     Pdf_FileEnd(doc);

@@ -28,6 +28,7 @@
 #include <dovrel/pdf_embedded_file.h>  // Pdf_GetEmbedFilesList, Pdf_GetEmbedFilePath, Pdf_GetEmbedFileStream
 #include <dovrel/pdf_ext_gstate.h>     // Pdf_GetHalftone, Pdf_GetSoftMask
 #include <dovrel/pdf_info.h>           // Pdf_GetInfoDic, Pdf_GetBaseURI
+#include <dovrel/pdf_navigation.h>     // outlines, open and page actions
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_result.h>
 

@@ -1,0 +1,145 @@
+// The outline and action exports: copies of outline items, and the
+// catalog's and pages' additional actions read on first request.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_navigation.h>
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "interactive/action_reader.h"
+#include "interactive/interactive_types.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+constexpr int kCountLimit = 0xFFFF;
+
+// Copies item into the caller's record, which owns the copied title and
+// children from then on (what it held before is released).
+int CopyOutlineItem(const OutlineItemTD& item, OutlineItemTD* out) {
+  uint8_t* title = nullptr;
+  if (item.title != nullptr) {
+    title = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(item.titleLength) + 1, 1));
+    if (title == nullptr) return PDF_ERR_NOMEMORY;
+    if (item.titleLength > 0) std::memcpy(title, item.title, static_cast<size_t>(item.titleLength));
+  }
+  std::vector<int32_t>* children = item.children != nullptr ? new std::vector<int32_t>(*item.children) : nullptr;
+  std::free(out->title);
+  delete out->children;
+  *out = item;  // the action's strings and Next list copied, its buffers shared
+  out->title = title;
+  out->children = children;
+  return PDF_OK;
+}
+
+void FreeActions(std::vector<PageActionTD>* actions) {
+  for (PageActionTD& entry : *actions) FreeActionChain(&entry.action);
+  actions->clear();
+}
+
+// Reads the actions of a catalog or page dictionary: the first of its /A
+// and /AA values, whose keys among `keys` each name an action (any other
+// key ends the reading). 1 when neither key is there; 0; or the code of a
+// failing read (the actions read before it stay in *out).
+int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* keys, std::vector<PageActionTD>* out) {
+  ResolvedValue dict;
+  int r = LoadForReading(ctx, ref, &dict);
+  if (r != PDF_OK) return r;
+  const PdfValue* holder = nullptr;
+  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
+    if (dict->KeyAt(i) == "A" || dict->KeyAt(i) == "AA") {
+      holder = &(*dict)[i];
+      break;
+    }
+  }
+  if (holder == nullptr) return 1;
+  ResolvedValue actions;
+  r = ResolveForReading(ctx, *holder, dict, &actions);
+  if (r != PDF_OK) return r;
+  for (size_t i = 0; actions->IsDict() && i < actions->size(); ++i) {
+    const std::string& key = actions->KeyAt(i);
+    bool known = false;
+    for (const char* const* k = keys; *k != nullptr; ++k) known = known || key == *k;
+    if (!known) break;
+    out->push_back(PageActionTD{key, ActionTD()});
+    r = ReadAction(ctx, (*actions)[i], actions, &out->back().action);
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+}  // namespace
+
+int Pdf_GetOutlineCount(DocContextTD* handle, int* count) {
+  if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
+  *count = 0;
+  std::vector<OutlineItemTD>& list = handle->interactive.outlines;
+  // Only the root placeholder is dropped, so asking again changes nothing.
+  if (!list.empty() && list.front().parent == -1) {
+    std::free(list.front().title);
+    delete list.front().children;
+    FreeActionChain(&list.front().action);
+    list.erase(list.begin());
+  }
+  if (list.size() >= static_cast<size_t>(kCountLimit)) {
+    *count = static_cast<int>(std::min<size_t>(list.size(), INT32_MAX));
+    return kCountLimit;
+  }
+  *count = static_cast<int>(list.size());
+  return PDF_OK;
+}
+
+int Pdf_GetOutline(DocContextTD* handle, OutlineItemTD* out, int index) {
+  if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  const std::vector<OutlineItemTD>& list = handle->interactive.outlines;
+  if (list.empty()) return PDF_OK;
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) return kCountLimit;
+  return CopyOutlineItem(list[static_cast<size_t>(index)], out);
+}
+
+int Pdf_GetOutlines(DocContextTD* handle, OutlineItemTD* out) {
+  if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  const std::vector<OutlineItemTD>& list = handle->interactive.outlines;
+  return list.empty() ? PDF_OK : CopyOutlineItem(list.front(), out);
+}
+
+int Pdf_GetOutlineContent(DocContextTD* handle, OutlineItemTD* out, int id) {
+  if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  for (const OutlineItemTD& item : handle->interactive.outlines)
+    if (item.id == id) return CopyOutlineItem(item, out);
+  return PDF_OK;
+}
+
+const std::vector<PageActionTD>* Pdf_GetPDFFileOpenAction(DocContextTD* handle) {
+  if (handle == nullptr) return nullptr;
+  std::vector<PageActionTD>& list = handle->interactive.openActions;
+  if (!list.empty()) return &list;
+  static const char* const kKeys[] = {"DP", "DS", "WC", "WP", "WS", nullptr};
+  const int r = ReadKeyedActions(handle, handle->file.rootRef, kKeys, &list);
+  if (r != PDF_OK) return nullptr;
+  return list.empty() ? nullptr : &list;
+}
+
+const std::vector<PageActionTD>* Pdf_GetSpecifyPageActions(DocContextTD* handle, int page) {
+  if (handle == nullptr) return nullptr;
+  auto& map = handle->interactive.pageActions;
+  if (const auto known = map.find(page); known != map.end()) return known->second.empty() ? nullptr : &known->second;
+  const auto pageRef = handle->doc.pageMap.find(page);
+  if (pageRef == handle->doc.pageMap.end()) return nullptr;
+  static const char* const kKeys[] = {"O", "C", "K", "F", "V", nullptr};
+  std::vector<PageActionTD> actions;
+  const int r = ReadKeyedActions(handle, pageRef->second, kKeys, &actions);
+  if (r != PDF_OK) {
+    FreeActions(&actions);
+    return nullptr;
+  }
+  std::vector<PageActionTD>& entered = map[page];
+  entered = std::move(actions);
+  return &entered;
+}

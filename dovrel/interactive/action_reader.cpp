@@ -1,0 +1,279 @@
+#include "interactive/action_reader.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "document/embedded_files.h"
+#include "interactive/destination_reader.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+#include "object/stream_object_data.h"
+
+namespace {
+
+struct TypeRow {
+  const char* name;
+  int32_t type;
+};
+
+const TypeRow kTypes[] = {
+    {"GoTo", ACTION_GOTO},       {"GoToR", ACTION_GOTOR},        {"GoToE", ACTION_GOTOE},
+    {"Launch", ACTION_LAUNCH},   {"Thread", ACTION_THREAD},      {"URI", ACTION_URI},
+    {"Sound", ACTION_SOUND},     {"Movie", ACTION_MOVIE},        {"Hide", ACTION_HIDE},
+    {"Named", ACTION_NAMED},     {"SubmitForm", ACTION_SUBMITFORM}, {"ResetForm", ACTION_RESETFORM},
+    {"ImportData", ACTION_IMPORTDATA}, {"JavaScript", ACTION_JAVASCRIPT}, {"SetOCGState", ACTION_OTHER},
+    {"Rendition", ACTION_OTHER}, {"Trans", ACTION_OTHER},        {"GoTo3DView", ACTION_OTHER},
+};
+
+// A string value's bytes, following a reference; empty for anything else.
+int StringOf(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, std::string* out) {
+  out->clear();
+  ResolvedValue string;
+  const int r = ResolveForReading(ctx, value, within, &string);
+  if (r == PDF_OK && string->IsString()) *out = string->Text();
+  return r;
+}
+
+void SetFlag(const PdfValue& value, uint8_t* flag) {
+  if (value.kind() == ValueKind::kBool) *flag = value.AsBool() ? 1 : 0;
+}
+
+// Drive paths in drive form: "/C/x" as "C:/x", and the same in UTF-16
+// names with a byte-order mark.
+void RewriteDrivePath(std::string* name) {
+  std::string& s = *name;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.size() >= 2 && s[0] == '/' && static_cast<signed char>(s[1]) >= 'A') {
+    s[0] = s[1];
+    s[1] = ':';
+  } else if (s.size() > 8 && byte(0) == 0xFF && byte(1) == 0xFE && s[2] == '/') {
+    s[2] = s[4];
+    s[4] = ':';
+  } else if (s.size() > 8 && byte(0) == 0xFE && byte(1) == 0xFF && s[3] == '/') {
+    s[3] = s[5];
+    s[5] = ':';
+  }
+}
+
+int ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+  ResolvedValue script;
+  int r = ResolveForReading(ctx, value, within, &script);
+  if (r != PDF_OK) return r;
+  if (script->IsString()) {
+    const std::string& bytes = script->Text();
+    return bytes.empty() ? PDF_OK : AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  if (script->IsStream() && value.IsRef()) {
+    StreamObjectReadTD walk;
+    r = ReadStreamObjectData(ctx, value.AsRef(), &action->script, &walk);
+    return r != PDF_OK ? r : walk.dataResult;
+  }
+  return PDF_OK;
+}
+
+int ReadWinLaunch(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+  ResolvedValue dict;
+  int r = ResolveForReading(ctx, value, within, &dict);
+  if (r != PDF_OK || !dict->IsDict()) return r;
+  struct Slot {
+    const char* key;
+    std::string LaunchParamsTD::*field;
+  };
+  static const Slot kSlots[] = {{"F", &LaunchParamsTD::fileName},
+                                {"D", &LaunchParamsTD::directory},
+                                {"O", &LaunchParamsTD::operation},
+                                {"P", &LaunchParamsTD::parameters}};
+  for (size_t i = 0; i < dict->size(); ++i) {
+    for (const Slot& slot : kSlots) {
+      if (dict->KeyAt(i) != slot.key) continue;
+      r = StringOf(ctx, (*dict)[i], dict, &(action->launch.*slot.field));
+      if (r != PDF_OK) return r;
+    }
+  }
+  return PDF_OK;
+}
+
+// Text of a name or string value; empty otherwise.
+std::string NameOrString(const PdfValue& value) {
+  return value.IsName() || value.IsString() ? value.Text() : std::string();
+}
+
+// The keys of one action dictionary except /Next; *next receives the first
+// /Next value (null when there is none).
+int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
+  *next = nullptr;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& value = (*dict)[i];
+    int r = PDF_OK;
+    if (key == "S") {
+      if (value.IsName()) SetActionType(value.Text().c_str(), action);
+    } else if (key == "N" || key == "Base") {
+      const std::string text = NameOrString(value);
+      if (!text.empty()) r = ConvertFileNameToUtf16(ctx, text, &action->text);
+    } else if (key == "F") {
+      ReadFileSpecForAction(ctx, value, dict, action);  // an unreadable file name leaves the text
+    } else if (key == "JS") {
+      ReadScript(ctx, value, dict, action);  // so does an unreadable script
+    } else if (key == "NewWindow") {
+      SetFlag(value, &action->newWindow);
+    } else if (key == "IsMap") {
+      SetFlag(value, &action->isMap);
+    } else if (key == "H") {
+      SetFlag(value, &action->hide);
+    } else if (key == "Win") {
+      ReadWinLaunch(ctx, value, dict, action);
+    } else if (key == "URI") {
+      std::string uri;
+      r = StringOf(ctx, value, dict, &uri);
+      if (r == PDF_OK && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
+    } else if (key == "Operation") {
+      action->operation = NameOrString(value);
+    } else if (key == "D") {
+      r = ReadDestValue(ctx, value, dict, &action->destination);
+    } else if (key == "Next") {
+      if (*next == nullptr) *next = &value;
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// One action waiting to be read: its record, its dictionary, and how deep
+// it stands in direct /Next dictionaries.
+struct PendingAction {
+  ActionTD* action;
+  ResolvedValue dict;
+  int32_t directDepth;
+};
+
+struct NextEntry {
+  ResolvedValue dict;
+  int32_t directDepth;
+};
+
+// The action objects one read has entered: a /Next naming one again is not
+// read again, which ends loops and keeps a shared action from multiplying.
+class NextCollector {
+ public:
+  explicit NextCollector(DocContextTD* ctx) : ctx_(ctx) {}
+
+  void Enter(const ObjRefTD& ref) { entered_.insert(ref.objectNumber); }
+
+  // The actions a /Next value names, in order.
+  int Collect(const PdfValue& next, const ResolvedValue& within, int32_t depth, std::vector<NextEntry>* out) {
+    if (next.IsRef()) {
+      ResolvedValue held;
+      const int r = Admit(next.AsRef(), &held);
+      if (r != PDF_OK || held.holder() == nullptr) return r;
+      if (held->IsDict()) out->push_back({held, 0});
+      else if (held->IsArray()) return Elements(held, depth, out);
+      return PDF_OK;  // neither: no next action
+    }
+    if (next.IsArray()) return Elements(ResolvedValue(within.holder(), &next, within.object()), depth, out);
+    if (next.IsDict() && depth + 1 <= kMaxDirectNextDepth)
+      out->push_back({ResolvedValue(within.holder(), &next, within.object()), depth + 1});
+    return PDF_OK;
+  }
+
+ private:
+  // Loads a referenced object not entered before; *held stays null for one
+  // already entered.
+  int Admit(const ObjRefTD& ref, ResolvedValue* held) {
+    *held = ResolvedValue();
+    if (ref.objectNumber <= 0 || !entered_.insert(ref.objectNumber).second) return PDF_OK;
+    return LoadForReading(ctx_, ref, held);
+  }
+
+  int Elements(const ResolvedValue& array, int32_t depth, std::vector<NextEntry>* out) {
+    for (const PdfValue& element : array->Items()) {
+      if (element.IsRef()) {
+        ResolvedValue held;
+        const int r = Admit(element.AsRef(), &held);
+        if (r != PDF_OK) return r;
+        if (held.holder() != nullptr && held->IsDict()) out->push_back({held, 0});
+      } else if (element.IsDict() && depth + 1 <= kMaxDirectNextDepth) {
+        out->push_back({ResolvedValue(array.holder(), &element, array.object()), depth + 1});
+      }
+    }
+    return PDF_OK;
+  }
+
+  DocContextTD* ctx_;
+  std::unordered_set<int32_t> entered_;
+};
+
+}  // namespace
+
+void SetActionType(const char* name, ActionTD* action) {
+  for (const TypeRow& row : kTypes) {
+    if (std::strcmp(name, row.name) == 0) {
+      action->type = row.type;
+      return;
+    }
+  }
+}
+
+int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+  ResolvedValue spec;
+  int r = ResolveForReading(ctx, value, within, &spec);
+  if (r != PDF_OK) return r;
+  std::string name;
+  if (spec->IsString()) {
+    name = spec->Text();
+  } else if (spec->IsDict()) {
+    for (size_t i = 0; i < spec->size(); ++i) {
+      const std::string& key = spec->KeyAt(i);
+      if (key == "UF") {
+        r = StringOf(ctx, (*spec)[i], spec, &name);
+        break;
+      }
+      if (key == "F" && name.empty()) r = StringOf(ctx, (*spec)[i], spec, &name);
+      if (r != PDF_OK) return r;
+    }
+    if (r != PDF_OK) return r;
+  }
+  if (name.empty()) return PDF_OK;
+  RewriteDrivePath(&name);
+  return ConvertFileNameToUtf16(ctx, name, &action->text);
+}
+
+int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+  ResolvedValue top;
+  int r = ResolveForReading(ctx, value, within, &top);
+  if (r != PDF_OK) return r;
+  if (!top->IsDict()) return PDF_OK;
+  NextCollector collector(ctx);
+  if (value.IsRef()) collector.Enter(value.AsRef());
+
+  // A work list rather than recursion: a chain of referenced actions may be
+  // as long as the file makes it, within the tree's bound.
+  std::deque<PendingAction> pending{{action, top, 0}};
+  int32_t total = 1;
+  std::vector<NextEntry> entries;
+  while (!pending.empty()) {
+    PendingAction current = std::move(pending.front());
+    pending.pop_front();
+    const PdfValue* next = nullptr;
+    r = ReadActionKeys(ctx, current.dict, current.action, &next);
+    if (r != PDF_OK) return r;
+    if (next == nullptr) continue;
+    entries.clear();
+    r = collector.Collect(*next, current.dict, current.directDepth, &entries);
+    if (r != PDF_OK) return r;
+    const size_t room = static_cast<size_t>(kMaxActionsPerTree - total);
+    if (entries.size() > room) entries.resize(room);
+    total += static_cast<int32_t>(entries.size());
+    // Sized once, so the records queued below stay where they are.
+    current.action->next.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+      pending.push_back({&current.action->next[i], std::move(entries[i].dict), entries[i].directDepth});
+  }
+  return PDF_OK;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Actions of outline items, the catalog, pages and annotations, read into
+// ActionTD records with their whole /Next tree. Actions are recorded, never
+// performed.
+
+#include <cstdint>
+
+#include <dovrel/pdf_navigation.h>
+
+struct DocContextTD;
+class PdfValue;
+class ResolvedValue;
+
+// Direct /Next dictionaries nested deeper than this are passed over.
+constexpr int32_t kMaxDirectNextDepth = 32;
+// Most actions one action's /Next tree holds (the action itself included).
+constexpr int32_t kMaxActionsPerTree = 4096;
+
+// An action dictionary (direct, or by reference) into *action, following
+// /Next: each action object is read at most once per call, so loops end.
+// 0, or the first code of a reference that cannot be reached (what was
+// read stays). A value that is no dictionary reads nothing.
+int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
+
+// The type named after /S; other names leave it.
+void SetActionType(const char* name, ActionTD* action);
+
+// A file specification (a string, or a dictionary whose /UF wins over its
+// first /F) appended in UTF-16 to the action's text, a drive path written
+// as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
+int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);

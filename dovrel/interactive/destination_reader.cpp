@@ -1,0 +1,114 @@
+#include "interactive/destination_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/catalog.h"
+#include "document/doc_context.h"
+#include "document/name_trees.h"
+#include "document/page_tree.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+#include "object/string_unescape.h"
+
+namespace {
+
+struct FitRow {
+  const char* name;
+  int32_t fitType;  // 0: XYZ keeps the default
+  float DestinationTD::*fields[4];
+};
+
+const FitRow kFits[] = {
+    {"XYZ", 0, {&DestinationTD::left, &DestinationTD::top, &DestinationTD::zoom, nullptr}},
+    {"Fit", 2, {nullptr, nullptr, nullptr, nullptr}},
+    {"FitH", 3, {&DestinationTD::top, nullptr, nullptr, nullptr}},
+    {"FitV", 4, {&DestinationTD::left, nullptr, nullptr, nullptr}},
+    {"FitR", 5, {&DestinationTD::left, &DestinationTD::bottom, &DestinationTD::right, &DestinationTD::top}},
+    {"FitB", 6, {nullptr, nullptr, nullptr, nullptr}},
+    {"FitBH", 7, {&DestinationTD::top, nullptr, nullptr, nullptr}},
+    {"FitBV", 8, {&DestinationTD::left, nullptr, nullptr, nullptr}},
+};
+
+// The destination a value holds once resolved: an array, or a dictionary's /D.
+int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
+  if (held->IsArray()) return ReadExplicitDest(ctx, *held, dest);
+  if (!held->IsDict()) return PDF_OK;
+  const PdfValue* d = held->Find("D");
+  if (d == nullptr) return PDF_OK;
+  ResolvedValue array;
+  const int r = ResolveForReading(ctx, *d, held, &array);
+  if (r != PDF_OK) return r;
+  return array->IsArray() ? ReadExplicitDest(ctx, *array, dest) : PDF_OK;
+}
+
+}  // namespace
+
+int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest) {
+  ResolvedValue held;
+  const int r = ResolveForReading(ctx, value, within, &held);
+  if (r != PDF_OK) return r;
+  if (held->IsString()) {
+    // The name trees keep their keys as string values with the UTF-16
+    // backslash forms undone; the lookup takes the name the same way.
+    std::string name = held->Text();
+    int32_t n = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
+    UnescapeUtf16String(&name, &n);
+    name.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(name.size()))));
+    if (name.empty() || std::memchr(name.data(), 0, name.size()) != nullptr) return PDF_OK;
+    ObjRefTD target{};
+    LookupNamedDestination(ctx, name.c_str(), &target);
+    if (target.objectNumber > 0) ReadDestObject(ctx, target, dest);
+    else if (const PdfValue* array = LookupNamedDestinationArray(ctx, name.c_str())) ReadExplicitDest(ctx, *array, dest);
+    return PDF_OK;
+  }
+  return ReadHeldDestination(ctx, held, dest);
+}
+
+int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
+  ResolvedValue held;
+  const int r = LoadForReading(ctx, ref, &held);
+  if (r != PDF_OK) return r;
+  return ReadHeldDestination(ctx, held, dest);
+}
+
+int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
+  if (!array.IsArray() || array.size() == 0) return PDF_OK;
+  // A remote destination names its page by number: no page and no fit here.
+  if (!array[0].IsRef()) return PDF_OK;
+  if (array[0].AsRef().objectNumber > 0) ResolveDestPage(ctx, &dest->page, array[0].AsRef());
+  const PdfValue& fit = array[1];
+  if (!fit.IsName()) return PDF_OK;
+  for (const FitRow& row : kFits) {
+    if (fit.Text() != row.name) continue;
+    if (row.fitType != 0) dest->fitType = row.fitType;
+    for (size_t i = 0; i < 4 && row.fields[i] != nullptr; ++i) {
+      const PdfValue& number = array[2 + i];
+      if (number.IsNumber()) dest->*row.fields[i] = FiniteFloat(number);
+    }
+    break;
+  }
+  return PDF_OK;
+}
+
+int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
+  auto& objects = ctx->doc.pageObjectMap;
+  auto it = objects.find(ref.objectNumber);
+  if (it == objects.end() && !ctx->interactive.destinationPagesWalked &&
+      static_cast<int64_t>(ctx->doc.pageMap.size()) < ctx->doc.pageCount) {
+    // One walk per document: a page the walk does not find is not there.
+    ctx->interactive.destinationPagesWalked = true;
+    ObjRefTD root{};
+    if (FindCatalogEntry(ctx, "Pages", &root)) {
+      int32_t counter = 0;
+      WalkPageTree(ctx, root, &counter);
+      it = objects.find(ref.objectNumber);
+    }
+  }
+  if (it != objects.end()) *page = it->second;
+  return PDF_OK;
+}

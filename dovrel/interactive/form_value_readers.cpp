@@ -1,0 +1,316 @@
+#include "interactive/form_value_readers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "document/embedded_files.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+#include "object/string_unescape.h"
+#include "object/tokenizer.h"
+#include "object/value_text.h"
+#include "text/text_bytes.h"
+#include "text/text_strings.h"
+
+namespace {
+
+int32_t Count(const std::string& s) { return static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX)); }
+
+void Trim(std::string* s, int32_t n) {
+  s->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(s->size()))));
+}
+
+int Append(ByteBufferTD* out, const std::string& bytes) {
+  if (bytes.empty()) return PDF_OK;
+  return AppendByteBuffer(out, bytes.data(), Count(bytes));
+}
+
+// Resolves value for a reader that follows references; a value that cannot
+// be reached answers its code.
+int Follow(DocContextTD* ctx, const PdfValue& value, ResolvedValue* out) {
+  return ResolveForReading(ctx, value, ResolvedValue(), out);
+}
+
+// The numbers of an array, nested arrays flattened, at most `limit` kept;
+// *seen counts them all (up to limit + 1).
+void CollectNumbers(const PdfValue& array, size_t limit, std::vector<float>* numbers, size_t* seen, int depth) {
+  if (depth > 8) return;  // colours do not nest; a deeper array adds nothing
+  for (const PdfValue& element : array.Items()) {
+    if (*seen > limit) return;
+    if (element.IsArray()) {
+      CollectNumbers(element, limit, numbers, seen, depth + 1);
+    } else if (element.IsNumber()) {
+      ++*seen;
+      if (numbers->size() < limit) numbers->push_back(FiniteFloat(element));
+    }
+  }
+}
+
+int ReadFloats(DocContextTD* ctx, const PdfValue& value, float* out, size_t n) {
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK) return r;
+  if (!array->IsArray()) return PDF_OK;
+  const size_t count = std::min(n, array->size());
+  for (size_t i = 0; i < count; ++i) out[i] = FiniteFloat((*array)[i]);
+  return PDF_OK;
+}
+
+void ReadDashLengths(const PdfValue& array, BorderStyleTD* border) {
+  border->dashCount = 0;
+  for (const PdfValue& element : array.Items()) {
+    if (!element.IsNumber()) continue;
+    if (border->dashCount >= kMaxDashCount) break;
+    border->dash[border->dashCount++] = FiniteFloat(element);
+  }
+}
+
+}  // namespace
+
+float FiniteFloat(const PdfValue& value) {
+  const float f = value.AsFloat();
+  return std::isfinite(f) ? f : 0.0f;
+}
+
+int ReadFormString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out,
+                   const FontTD* font) {
+  ResolvedValue string;
+  const int r = ResolveForReading(ctx, value, within, &string);
+  if (r != PDF_OK) return r;
+  if (!string->IsString()) return PDF_OK;
+  std::string bytes = string->Text();
+  if (string->IsHexString()) {
+    if (ctx->security.encryptState == 0) {
+      // The digits again, so the font's backslash rule applies as for text.
+      static const char kDigits[] = "0123456789ABCDEF";
+      std::string hex;
+      hex.reserve(bytes.size() * 2);
+      for (unsigned char c : bytes) {
+        hex.push_back(kDigits[c >> 4]);
+        hex.push_back(kDigits[c & 15]);
+      }
+      HexTextToBytes(font, &bytes, hex.data(), Count(hex));
+    }
+  } else {
+    int32_t n = Count(bytes);
+    UnescapeUtf16String(&bytes, &n);
+    Trim(&bytes, n);
+  }
+  return Append(out, bytes);
+}
+
+int ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode) {
+  if (!value.IsString()) return PDF_OK;
+  std::string bytes = value.Text();
+  if (!value.IsHexString()) {
+    int32_t n = Count(bytes);
+    UnescapeUtf16String(&bytes, &n);
+    Trim(&bytes, n);
+  }
+  if (mode > 0) return bytes.empty() ? PDF_OK : ConvertFileNameToUtf16(ctx, bytes, out);
+  return Append(out, bytes);
+}
+
+int ReadNameBytes(DocContextTD* /*ctx*/, const PdfValue& value, ByteBufferTD* out) {
+  if (!value.IsName()) return PDF_OK;
+  return Append(out, value.Text());
+}
+
+int ReadNameText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
+  if (!value.IsName()) return PDF_OK;
+  std::string text = value.Text();
+  int32_t n = Count(text);
+  const int r = ConvertTextString(&text, ctx, &n, "");
+  if (r != PDF_OK) return r;
+  Trim(&text, n);
+  if (n > kMaxNameTextBytes) return 1;
+  return Append(out, text);
+}
+
+int ReadNameString(const PdfValue& value, std::string* out) {
+  out->clear();
+  if (!value.IsName()) return PDF_OK;
+  *out = value.Text();
+  DecodeNameEscapes(*out);
+  return PDF_OK;
+}
+
+int ReadDelimitedString(DocContextTD* /*ctx*/, const PdfValue& value, ByteBufferTD* out, int mode) {
+  std::string body;
+  if (value.IsString()) {
+    body = value.Text();
+  } else if (value.IsArray()) {
+    body = ValueText(value);
+    if (body.size() >= 2) body = body.substr(1, body.size() - 2);  // the brackets
+  }
+  if (mode == 1) {
+    OwnedByteBuffer fresh;
+    int r = ResetByteBuffer(fresh.get(), Count(body) + 1);
+    if (r == PDF_OK) r = AppendByteBuffer(fresh.get(), body.data(), Count(body));
+    if (r != PDF_OK) return r;
+    FreeByteBuffer(out);
+    *out = fresh.Release();
+    return PDF_OK;
+  }
+  if (mode == 2) return Append(out, body);
+  return PDF_OK;
+}
+
+void DecodeOctalEscapes(std::string* text) {
+  std::string out;
+  out.reserve(text->size());
+  const std::string& s = *text;
+  auto octal = [](char c) { return c >= '0' && c <= '7'; };
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && octal(s[i + 1]) && octal(s[i + 2]) && octal(s[i + 3])) {
+      const int v = (s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0');
+      if (v < 256) out.push_back(static_cast<char>(v));
+      i += 3;
+      continue;
+    }
+    out.push_back(s[i]);
+  }
+  *text = std::move(out);
+}
+
+void DecodeSimpleEscapes(std::string* text) {
+  std::string out;
+  out.reserve(text->size());
+  const std::string& s = *text;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      const char e = s[i + 1];
+      const char* from = "\\fnrt";
+      const char* to = "\\\f\n\r\t";
+      if (const char* p = std::strchr(from, e); p != nullptr && e != '\0') {
+        out.push_back(to[p - from]);
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  *text = std::move(out);
+}
+
+ObjRefTD ReadObjectRefAt(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{0, 0}; }
+
+int ReadRectCallback(DocContextTD* ctx, const PdfValue& value, float* rect4) { return ReadFloats(ctx, value, rect4, 4); }
+
+int ReadMatrixCallback(DocContextTD* ctx, const PdfValue& value, float* matrix6) {
+  return ReadFloats(ctx, value, matrix6, 6);
+}
+
+int ReadRectArray(DocContextTD* ctx, const PdfValue& value, float* rect4) { return ReadFloats(ctx, value, rect4, 4); }
+
+int ReadColorArray(DocContextTD* ctx, const PdfValue& value, float* rgb) {
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK) return r;
+  if (!array->IsArray()) return PDF_OK;
+  // Past four numbers only the count matters: five say "not a colour".
+  std::vector<float> n;
+  size_t seen = 0;
+  CollectNumbers(*array, 5, &n, &seen, 0);
+  if (seen == 1) {
+    rgb[0] = rgb[1] = rgb[2] = n[0];
+  } else if (seen == 3) {
+    std::copy(n.begin(), n.begin() + 3, rgb);
+  } else if (seen == 4) {
+    const float k = n[3];
+    for (int i = 0; i < 3; ++i) rgb[i] = 1.0f - std::min(1.0f, n[i] * (1.0f - k) + k);
+  }
+  return PDF_OK;
+}
+
+int32_t BorderStyleCode(std::string_view name) {
+  if (name == "D") return 1;
+  if (name == "B") return 2;
+  if (name == "I") return 3;
+  if (name == "U") return 4;
+  return 0;
+}
+
+int ReadBorderStyleDict(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* border) {
+  ResolvedValue dict;
+  int r = Follow(ctx, value, &dict);
+  if (r != PDF_OK) return r;
+  if (!dict->IsDict()) return PDF_OK;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    ResolvedValue entry;
+    r = ResolveForReading(ctx, (*dict)[i], dict, &entry);
+    if (r != PDF_OK) return r;
+    if (key == "S" && entry->IsName()) {
+      border->style = BorderStyleCode(entry->Text());
+    } else if (key == "W" && entry->IsNumber()) {
+      border->width = FiniteFloat(*entry);
+    } else if (key == "D" && entry->IsArray()) {
+      if (entry->size() > 0 && (*entry)[0].IsArray()) {
+        ReadDashLengths((*entry)[0], border);
+        if ((*entry)[1].IsNumber()) border->dashPhase = FiniteFloat((*entry)[1]);
+      } else {
+        ReadDashLengths(*entry, border);
+      }
+    }
+  }
+  return PDF_OK;
+}
+
+int ReadBorderArray(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* border) {
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK) return r;
+  if (!array->IsArray()) return PDF_OK;
+  float* slots[3] = {&border->horizontalRadius, &border->verticalRadius, &border->width};
+  for (size_t i = 0; i < 3 && i < array->size(); ++i) *slots[i] = FiniteFloat((*array)[i]);
+  if ((*array)[3].IsArray()) ReadDashLengths((*array)[3], border);
+  return PDF_OK;
+}
+
+int ReadChoiceOptions(DocContextTD* ctx, const PdfValue& value, std::vector<ChoiceOptionTD>* options) {
+  ResolvedValue array;
+  int r = Follow(ctx, value, &array);
+  if (r != PDF_OK) return r;
+  if (!array->IsArray()) return PDF_ERR_SYNTAX;
+  for (const PdfValue& element : array->Items()) {
+    options->emplace_back();
+    ChoiceOptionTD& entry = options->back();
+    ResolvedValue item;
+    r = ResolveForReading(ctx, element, array, &item);
+    if (r != PDF_OK) return r;
+    if (item->IsArray()) {
+      r = ReadFormString(ctx, (*item)[0], item, &entry.exportValue, nullptr);
+      if (r == PDF_OK) r = ReadFormString(ctx, (*item)[1], item, &entry.displayText, nullptr);
+    } else if (item->IsString()) {
+      r = ReadFormString(ctx, *item, item, &entry.displayText, nullptr);
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+void FreeChoiceOptions(std::vector<ChoiceOptionTD>* options) {
+  for (ChoiceOptionTD& entry : *options) {
+    FreeByteBuffer(&entry.exportValue);
+    FreeByteBuffer(&entry.displayText);
+  }
+  options->clear();
+}
+
+int ReadStringArrayText(DocContextTD* ctx, const PdfValue& value, std::string* out) {
+  out->clear();
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK) return r;
+  if (!array->IsArray()) return PDF_OK;
+  for (const PdfValue& element : array->Items()) {
+    if (!element.IsString()) continue;
+    out->append("(").append(element.Text()).append(")");
+  }
+  return PDF_OK;
+}

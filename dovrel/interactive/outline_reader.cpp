@@ -1,0 +1,139 @@
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "interactive/action_reader.h"
+#include "interactive/destination_reader.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/interactive_readers.h"
+#include "interactive/text_string_value.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+// An item being read: freed unless it reaches the outline list.
+struct ItemGuard {
+  OutlineItemTD item;
+  bool kept = false;
+  ~ItemGuard() {
+    if (kept) return;
+    std::free(item.title);
+    delete item.children;
+    FreeActionChain(&item.action);
+  }
+};
+
+class OutlineWalk {
+ public:
+  OutlineWalk(DocContextTD* ctx, OutlineVisitListTD* visited) : ctx_(ctx), visited_(visited) {
+    // Objects entered by earlier calls, and the items that children may
+    // name as Parent (the first of an id counts).
+    for (const auto& [index, number] : *visited_) entered_.insert(number);
+    const std::vector<OutlineItemTD>& list = ctx_->interactive.outlines;
+    for (size_t i = 0; i < list.size(); ++i) byId_.emplace(list[i].id, i);
+  }
+
+  void Run(const ObjRefTD& start) {
+    // A stack gives each item's neighbours right after it, in order.
+    std::vector<ObjRefTD> pending{start};
+    std::vector<ObjRefTD> neighbours;
+    while (!pending.empty()) {
+      const ObjRefTD ref = pending.back();
+      pending.pop_back();
+      if (ref.objectNumber <= 0 || entered_.count(ref.objectNumber) != 0) continue;
+      neighbours.clear();
+      ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
+      for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
+        if (it->objectNumber > 0 && entered_.count(it->objectNumber) == 0) pending.push_back(*it);
+    }
+  }
+
+ private:
+  static ObjRefTD RefOf(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{}; }
+
+  int ReadItem(const ObjRefTD& ref, std::vector<ObjRefTD>* neighbours) {
+    // Entered once per document, whatever becomes of the reading: a damaged
+    // item met again through another neighbour is not read twice.
+    entered_.insert(ref.objectNumber);
+    ResolvedValue body;
+    int r = LoadForReading(ctx_, ref, &body);
+    if (r != PDF_OK) return r;
+    std::vector<OutlineItemTD>& list = ctx_->interactive.outlines;
+    visited_->emplace_back(static_cast<int32_t>(list.size()), ref.objectNumber);
+
+    ItemGuard guard;
+    OutlineItemTD& item = guard.item;
+    item.id = ref.objectNumber;
+    item.children = new std::vector<int32_t>();
+    ObjRefTD first{}, last{}, prev{}, next{};
+    for (size_t i = 0; body->IsDict() && i < body->size(); ++i) {
+      const std::string& key = body->KeyAt(i);
+      const PdfValue& value = (*body)[i];
+      r = PDF_OK;
+      if (key == "Title") {
+        r = ReadTextStringValue(ctx_, value, body, "UTF-16", &item.title, &item.titleLength);
+      } else if (key == "C") {
+        if (value.IsArray()) {
+          item.colour.red = FiniteFloat(value[0]);
+          item.colour.green = FiniteFloat(value[1]);
+          item.colour.blue = FiniteFloat(value[2]);
+        }
+      } else if (key == "F") {
+        if (value.IsNumber()) item.styleFlags = value.AsInt32();
+      } else if (key == "First") {
+        first = RefOf(value);
+      } else if (key == "Last") {
+        last = RefOf(value);
+      } else if (key == "Prev") {
+        prev = RefOf(value);
+      } else if (key == "Next") {
+        next = RefOf(value);
+      } else if (key == "Parent") {
+        if (RefOf(value).objectNumber > 0) item.parent = RefOf(value).objectNumber;
+      } else if (key == "A") {
+        r = ReadAction(ctx_, value, body, &item.action);
+      } else if (key == "Dest") {
+        r = ReadDestValue(ctx_, value, body, &item.destination);
+      } else if (key == "Count") {
+        if (value.IsNumber() && value.AsInt32() > 0) item.open = 1;
+      }
+      if (r != PDF_OK) return r;  // the item is dropped
+    }
+
+    const int32_t parent = item.parent;
+    list.push_back(std::move(item));
+    guard.kept = true;
+    byId_.emplace(ref.objectNumber, list.size() - 1);
+    if (parent > 0) {
+      const auto found = byId_.find(parent);
+      if (found != byId_.end()) {
+        OutlineItemTD& holder = list[found->second];
+        if (holder.children == nullptr) holder.children = new std::vector<int32_t>();
+        holder.children->push_back(ref.objectNumber);
+      }
+    }
+    *neighbours = {first, last, prev, next};
+    return PDF_OK;
+  }
+
+  DocContextTD* ctx_;
+  OutlineVisitListTD* visited_;
+  std::unordered_set<int32_t> entered_;
+  std::unordered_map<int32_t, size_t> byId_;
+};
+
+}  // namespace
+
+int ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
+                    int32_t* /*counter*/) {
+  if (ctx == nullptr || visited == nullptr) return PDF_OK;
+  OutlineWalk walk(ctx, visited);
+  walk.Run(ObjRefTD{objectNumber, generation});
+  return PDF_OK;
+}

@@ -1,0 +1,34 @@
+#include "interactive/text_string_value.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+#include "object/string_unescape.h"
+#include "text/text_strings.h"
+
+int ReadTextStringValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
+                        const char* targetEncoding, uint8_t** out, int32_t* length) {
+  if (*out != nullptr) return PDF_OK;  // the first text stands
+  ResolvedValue string;
+  int r = ResolveForReading(ctx, value, within, &string);
+  if (r != PDF_OK) return r;
+  std::string text = string->IsString() ? string->Text() : std::string();
+  int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 1));
+  UnescapeUtf16String(&text, &n);
+  r = ConvertTextString(&text, ctx, &n, targetEncoding);
+  if (r != PDF_OK) return r;
+  n = static_cast<int32_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(text.size())));
+  void* block = std::calloc(static_cast<size_t>(n) + 1, 1);
+  if (block == nullptr) return PDF_ERR_NOMEMORY;
+  if (n > 0) std::memcpy(block, text.data(), static_cast<size_t>(n));
+  *out = static_cast<uint8_t*>(block);
+  *length = n;
+  return PDF_OK;
+}

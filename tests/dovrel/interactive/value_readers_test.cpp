@@ -1,0 +1,240 @@
+// The interactive layer's value readers on parsed values: strings (direct,
+// by reference, hex, escaped), names, number arrays, colours, border styles,
+// choice options; and the same strings and names in encrypted copies.
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/doc_context.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/value_resolve.h"
+#include "navigation_test_util.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+using doctest::OpenedDoc;
+
+std::string Bytes(const ByteBufferTD& b) {
+  return b.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(b.data), static_cast<size_t>(b.length));
+}
+
+// The catalog's /Values dictionary of an opened document.
+ResolvedValue ValuesOf(DocContextTD* ctx) {
+  ResolvedValue catalog;
+  EXPECT_EQ(LoadForReading(ctx, ctx->file.rootRef, &catalog), 0);
+  const PdfValue* ref = catalog->Find("Values");
+  ResolvedValue values;
+  if (ref != nullptr) EXPECT_EQ(LoadForReading(ctx, ref->AsRef(), &values), 0);
+  return values;
+}
+
+std::string ValuesDocument() {
+  testkit::PdfBuilder b;
+  navtest::AddThreePages(b, "/Values 50 0 R");
+  b.Object(50,
+           "<< /ByRef 51 0 R /Hex <5C6E> /Escapes (a\\\\b\\101) /Octal (x\\777y) /Name /Yes /Hashed /A#20B "
+           "/CMYK [0 0 0 1] /Grey [0.25] /RGB [0.1 0.2 0.3] /Two [0.5 0.5] /Five [1 2 3 4 5] /Nested [[0.5] 1 1] "
+           "/BS << /S /D /W 2 /D [1 2 3 4 5 6 7 8] >> /BSRef 52 0 R /Border [1 2 3 [4 5]] "
+           "/Opt [(a) [(x) (y)] /N] /Fields [(f1) (f2)] /Empty [] /Short [7 8] "
+           "/Huge [100000000000000000000000000000000000000000000000000 1 2 3] /Missing 99 0 R >>");
+  b.Object(51, "(referenced)");
+  b.Object(52, "<< /Type /Border /S /U /W 0.5 /D [[3 1] 2] >>");
+  return b.Build();
+}
+
+class ValueReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(doc.Begin(""), 0);
+    values = ValuesOf(doc.handle);
+    ASSERT_TRUE(values->IsDict());
+  }
+  void TearDown() override { FreeByteBuffer(&out); }
+  const PdfValue& Value(const char* key) {
+    const PdfValue* v = values->Find(key);
+    return v != nullptr ? *v : NullValue();
+  }
+  OpenedDoc doc{ValuesDocument(), OPENOPT_NAVIGATION};
+  ResolvedValue values;
+  ByteBufferTD out{};
+};
+
+TEST_F(ValueReaders, Strings) {
+  struct Case {
+    const char* key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ByRef", "referenced"},      // followed to its object
+      {"Hex", "\\n"},               // hex: a backslash and an n stay two bytes
+      {"Escapes", "a\\bA"},         // an escaped backslash is one; \101 is A
+      {"Name", ""},                 // no string: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    FreeByteBuffer(&out);
+    ASSERT_EQ(ReadFormString(doc.handle, Value(c.key), values, &out, nullptr), 0);
+    EXPECT_EQ(Bytes(out), c.expected);
+  }
+  // A reference that leads nowhere answers the object layer's code.
+  EXPECT_NE(ReadFormString(doc.handle, Value("Missing"), values, &out, nullptr), 0);
+  FreeByteBuffer(&out);
+  ASSERT_EQ(ReadStringForObject(doc.handle, Value("Hex"), &out, 0), 0);
+  EXPECT_EQ(Bytes(out), "\\n");
+  FreeByteBuffer(&out);
+  ASSERT_EQ(ReadStringForObject(doc.handle, Value("Escapes"), &out, 1), 0);
+  EXPECT_EQ(navtest::TextOf(out), "a\\bA");
+}
+
+TEST_F(ValueReaders, NamesAndEscapeDecoders) {
+  ASSERT_EQ(ReadNameBytes(doc.handle, Value("Name"), &out), 0);
+  EXPECT_EQ(Bytes(out), "Yes");
+  std::string name;
+  ASSERT_EQ(ReadNameString(Value("Hashed"), &name), 0);
+  EXPECT_EQ(name, "A B");
+  FreeByteBuffer(&out);
+  ASSERT_EQ(ReadNameText(doc.handle, Value("Name"), &out), 0);
+  EXPECT_EQ(navtest::TextOf(out), "Yes");
+
+  struct Case {
+    std::string in, octal, simple;
+  };
+  const Case cases[] = {
+      {"\\101", "A", "\\101"},
+      {"\\777z", "z", "\\777z"},          // 511: no byte
+      {"\\10", "\\10", "\\10"},           // two digits: copied
+      {"a\\\\b\\n\\t\\q", "a\\\\b\\n\\t\\q", "a\\b\n\t\\q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string octal = c.in, simple = c.in;
+    DecodeOctalEscapes(&octal);
+    DecodeSimpleEscapes(&simple);
+    EXPECT_EQ(octal, c.octal);
+    EXPECT_EQ(simple, c.simple);
+  }
+
+  FreeByteBuffer(&out);
+  ASSERT_EQ(ReadDelimitedString(doc.handle, Value("Fields"), &out, 1), 0);
+  EXPECT_EQ(Bytes(out), "(f1) (f2)");
+  ASSERT_EQ(ReadDelimitedString(doc.handle, Value("Escapes"), &out, 2), 0);
+  EXPECT_EQ(Bytes(out), "(f1) (f2)a\\bA");
+  ASSERT_EQ(ReadDelimitedString(doc.handle, Value("Escapes"), &out, 0), 0);
+  EXPECT_EQ(Bytes(out), "(f1) (f2)a\\bA");
+}
+
+TEST_F(ValueReaders, Colours) {
+  struct Case {
+    const char* key;
+    float r, g, b;  // from a start of 9, 9, 9
+  };
+  const Case cases[] = {
+      {"CMYK", 0, 0, 0},        {"Grey", 0.25f, 0.25f, 0.25f}, {"RGB", 0.1f, 0.2f, 0.3f},
+      {"Two", 9, 9, 9},         {"Five", 9, 9, 9},             {"Nested", 0.5f, 1, 1},
+      {"Name", 9, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    float rgb[3] = {9, 9, 9};
+    ASSERT_EQ(ReadColorArray(doc.handle, Value(c.key), rgb), 0);
+    EXPECT_FLOAT_EQ(rgb[0], c.r);
+    EXPECT_FLOAT_EQ(rgb[1], c.g);
+    EXPECT_FLOAT_EQ(rgb[2], c.b);
+  }
+}
+
+TEST_F(ValueReaders, NumberArraysStayInsideTheirArray) {
+  float rect[4] = {-1, -1, -1, -1};
+  ASSERT_EQ(ReadRectArray(doc.handle, Value("Short"), rect), 0);
+  EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{7, 8, -1, -1}));
+  ASSERT_EQ(ReadRectCallback(doc.handle, Value("Huge"), rect), 0);
+  EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0, 1, 2, 3}));
+  float matrix[6] = {9, 9, 9, 9, 9, 9};
+  ASSERT_EQ(ReadMatrixCallback(doc.handle, Value("Five"), matrix), 0);
+  EXPECT_EQ(std::vector<float>(matrix, matrix + 6), (std::vector<float>{1, 2, 3, 4, 5, 9}));
+}
+
+TEST_F(ValueReaders, BorderStyles) {
+  BorderStyleTD bs;
+  ASSERT_EQ(ReadBorderStyleDict(doc.handle, Value("BS"), &bs), 0);
+  EXPECT_EQ(bs.style, 1);
+  EXPECT_EQ(bs.width, 2.0f);
+  EXPECT_EQ(bs.dashCount, 6);  // eight lengths, six kept
+  EXPECT_EQ(bs.dash[5], 6.0f);
+  BorderStyleTD byRef;
+  ASSERT_EQ(ReadBorderStyleDict(doc.handle, Value("BSRef"), &byRef), 0);
+  EXPECT_EQ(byRef.style, 4);
+  EXPECT_EQ(byRef.width, 0.5f);
+  EXPECT_EQ(byRef.dashCount, 2);
+  EXPECT_EQ(byRef.dashPhase, 2.0f);
+  BorderStyleTD border;
+  ASSERT_EQ(ReadBorderArray(doc.handle, Value("Border"), &border), 0);
+  EXPECT_EQ(border.horizontalRadius, 1.0f);
+  EXPECT_EQ(border.verticalRadius, 2.0f);
+  EXPECT_EQ(border.width, 3.0f);
+  EXPECT_EQ(border.dashCount, 2);
+  for (const char* name : {"S", "X", ""}) EXPECT_EQ(BorderStyleCode(name), 0) << name;
+  EXPECT_EQ(BorderStyleCode("I"), 3);
+  EXPECT_EQ(BorderStyleCode("B"), 2);
+}
+
+TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
+  std::vector<ChoiceOptionTD> options;
+  ASSERT_EQ(ReadChoiceOptions(doc.handle, Value("Opt"), &options), 0);
+  ASSERT_EQ(options.size(), 3u);
+  EXPECT_EQ(Bytes(options[0].exportValue), "");
+  EXPECT_EQ(Bytes(options[0].displayText), "a");
+  EXPECT_EQ(Bytes(options[1].exportValue), "x");
+  EXPECT_EQ(Bytes(options[1].displayText), "y");
+  EXPECT_EQ(Bytes(options[2].exportValue), "");
+  EXPECT_EQ(Bytes(options[2].displayText), "");
+  FreeChoiceOptions(&options);
+  EXPECT_EQ(ReadChoiceOptions(doc.handle, Value("Name"), &options), 1000);
+
+  std::string text = "old";
+  ASSERT_EQ(ReadStringArrayText(doc.handle, Value("Fields"), &text), 0);
+  EXPECT_EQ(text, "(f1)(f2)");
+  ASSERT_EQ(ReadStringArrayText(doc.handle, Value("Empty"), &text), 0);
+  EXPECT_EQ(text, "");
+}
+
+// The qpdf-made copies read as the plain file: strings decrypted for their
+// object (also inside object streams, decrypted once), names as they are.
+TEST(ValueReadersEncrypted, CopiesReadAsThePlainFile) {
+  for (const char* name : {"navigation_plain.pdf", "navigation_rc4.pdf", "navigation_aes_objstm.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/interactive/fixtures/" + name;
+    OpenedDoc doc(std::make_unique<std::ifstream>(path, std::ios::binary), OPENOPT_NAVIGATION);
+    ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    ASSERT_EQ(doc.Begin(""), 0);
+    const ResolvedValue values = ValuesOf(doc.handle);
+    ASSERT_TRUE(values->IsDict());
+    struct Case {
+      const char* key;
+      std::string expected;
+    };
+    for (const Case& c : {Case{"ByRef", "referenced"}, Case{"Hex", "A\xFF" "B"}, Case{"Escapes", "a\\bA"}}) {
+      ByteBufferTD out{};
+      EXPECT_EQ(ReadFormString(doc.handle, *values->Find(c.key), values, &out, nullptr), 0);
+      EXPECT_EQ(Bytes(out), c.expected) << c.key;
+      FreeByteBuffer(&out);
+    }
+    ByteBufferTD yes{};
+    ASSERT_EQ(ReadNameBytes(doc.handle, *values->Find("Name"), &yes), 0);
+    EXPECT_EQ(Bytes(yes), "Yes");
+    FreeByteBuffer(&yes);
+    std::vector<ChoiceOptionTD> options;
+    ASSERT_EQ(ReadChoiceOptions(doc.handle, *values->Find("Opt"), &options), 0);
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(Bytes(options[1].exportValue), "x");
+    FreeChoiceOptions(&options);
+  }
+}
+
+}  // namespace
