@@ -77,22 +77,19 @@ int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, i
 
 int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
   if (n > 0 && buffer->capacity <= n) {
-    int64_t size = FirstAllocationSize(n);
+    const int64_t size = FirstAllocationSize(n);
     if (size == 0) return PDF_ERR_NOMEMORY;
-    if (buffer->capacity == 0 && buffer->data == nullptr) {
-      void* block = calloc(static_cast<size_t>(size), 1);
-      if (block == nullptr) return PDF_ERR_NOMEMORY;
-      buffer->data = static_cast<uint8_t*>(block);
-    } else {
-      void* block = realloc(buffer->data, static_cast<size_t>(size));
-      if (block == nullptr) return PDF_ERR_NOMEMORY;
-      buffer->data = static_cast<uint8_t*>(block);
-      if (buffer->capacity == 0) memset(buffer->data, 0, static_cast<size_t>(size));
-    }
+    // Nothing of the old block survives a reset: a fresh zeroed block spares
+    // copying the old bytes only to clear them, and a large one comes zeroed
+    // from the system without being written at all.
+    void* block = calloc(static_cast<size_t>(size), 1);
+    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    free(buffer->data);
+    buffer->data = static_cast<uint8_t*>(block);
     buffer->capacity = static_cast<int32_t>(size);
-  }
-  if (buffer->data != nullptr && buffer->length > 0) {
-    int32_t used = buffer->length < buffer->capacity ? buffer->length : buffer->capacity;
+  } else if (buffer->data != nullptr && buffer->length > 0) {
+    // Only the bytes in use are cleared, as before a reset that keeps the block.
+    const int32_t used = buffer->length < buffer->capacity ? buffer->length : buffer->capacity;
     memset(buffer->data, 0, static_cast<size_t>(used));
   }
   buffer->position = 0;

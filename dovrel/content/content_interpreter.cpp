@@ -550,8 +550,9 @@ int ReadPageContents(DocContextTD* ctx) {
   } else {
     // One stream: read from its place by the stream loader.
     back.Restore();
-    r = ResetByteBuffer(content.get(), kContentBatchBytes);
-    if (r == PDF_OK) r = LoadContentStream(ctx, content.get());
+    // The loader sizes the buffer to the stream; a batch reserved here would
+    // be cleared for nothing.
+    r = LoadContentStream(ctx, content.get());
     if (r == PDF_OK) r = AppendCarriageReturn(content.get());
   }
   if (r == PDF_OK) {

@@ -10,6 +10,7 @@
 
 #include "object/encrypt_dict.h"
 #include "object/file_context.h"
+#include "object/object_stream_index.h"
 #include "object/resolved_value.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
@@ -740,7 +741,13 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
 
   if (sound) {
     const int32_t changed = MergeMissingObjects(ctx, file.ObjectMap(), file.Stream());
-    if (changed == 0 && caller != REBUILD_AT_OPEN) return PDF_ERR_READ;  // nothing to repair
+    if (changed == 0 && caller != REBUILD_AT_OPEN) {
+      // The table stands as it was loaded; only object streams it does not
+      // list may hold what was looked for.
+      if (IndexObjectStreams(ctx, false) == 0) return PDF_ERR_READ;  // nothing to repair
+      ctx->file.xrefRebuildResult = PDF_OK;
+      return PDF_OK;
+    }
     MarkFreeListHead(ctx);
   } else {
     MergeObjectMap(ctx, file.ObjectMap());
@@ -753,7 +760,13 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
     result = WalkTrailer(ctx, input, file.TrailerPosition(), sound);
     ctx->reading.input = saved;
   }
-  if (result == 0) FinishXrefLoad(ctx);
+  if (result == 0) {
+    FinishXrefLoad(ctx);
+    // Objects in object streams have no header for the scan to find; with
+    // the table finished (offsets final, decryption set up) their streams
+    // can be read.
+    IndexObjectStreams(ctx, !sound);
+  }
   ctx->file.xrefRebuildResult = result;
   return result;
 }

@@ -26,7 +26,7 @@ namespace fuzz_document {
 // outside the document), a bounded number of items per page, and a lower
 // output limit of the codecs than the other harnesses'.
 constexpr int kMaxPagesVisited = 2;
-constexpr int32_t kDocumentOutputLimit = 8 * 1024 * 1024;
+constexpr int32_t kDocumentOutputLimit = 2 * 1024 * 1024;
 // Page flags, picked by the input's size (a mutation that changes the size
 // tries another set): text sorted or merged, annotations, form widgets,
 // links only, images without their pixels, paths left out.

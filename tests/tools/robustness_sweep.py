@@ -30,8 +30,7 @@ UNSUPPORTED_ENCRYPTION = 9
 # Files the MANIFEST expects to open that this reader still refuses, with
 # why; each must still end cleanly. A file that opens is taken off.
 KNOWN_REFUSALS = {
-    "robustness/damaged/fuzz-16214.pdf": "opens without its header; its page tree lies in object streams the scan does not read",
-    "robustness/damaged/issue-143.pdf": "opens without its header; its catalog lies in an object stream the scan does not read",
+    "robustness/damaged/issue-143.pdf": "its object stream has no /Length and no endstream: the repaired length ends before /First",
     "robustness/damaged/PDFBOX-4352-0.pdf": "its damaged Encrypt dictionary asks for a password",
 }
 

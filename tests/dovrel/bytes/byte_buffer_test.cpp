@@ -169,7 +169,8 @@ TEST_P(ByteBufferResetTest, SizesAndClears) {
     EXPECT_EQ(buf.b.data, nullptr);
   } else {
     ASSERT_NE(buf.b.data, nullptr);
-    EXPECT_TRUE(AllZero(buf.b.data, 0, c.filled > 0 ? c.filled : c.capacity));
+    // The whole block reads zero, a grown one included.
+    EXPECT_TRUE(AllZero(buf.b.data, 0, c.capacity));
   }
 }
 

@@ -63,6 +63,7 @@ const std::map<std::string, int> kKnownToOpen = {
     {"eof-in-inline-image.pdf", 1},
     {"eof-reading-token.pdf", 1},
     {"filled-background.pdf", 3},
+    {"fuzz-16214.pdf", 1},
     {"helloworld-bad.pdf", 1},
     {"issue-149.pdf", 1},
     {"issue-297.pdf", 1},

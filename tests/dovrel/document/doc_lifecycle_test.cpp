@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <dovrel/pdf_api.h>
+#include <dovrel/pdf_content.h>
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
 #include "object/tokenizer.h"
 #include "object/xref_rebuild.h"
 #include "support/pdf_builder.h"
+#include "support/pdf_damage.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -113,6 +115,46 @@ TEST(DocumentHeader, FileWithoutHeaderOpensWhenItsBodyReadsAsAPdf) {
     EXPECT_STREQ(doc.handle->file.infoDic.version, "");
     EXPECT_EQ(doc.Begin(), PDF_OK);
     EXPECT_EQ(doc.PageCount(), 1);
+  }
+}
+
+// A damaged file whose catalog, page tree and page lie in an object stream
+// that no readable cross-reference lists: the rebuild reads the stream's
+// offset table, and the page opens with its text, with or without a header.
+TEST(DocumentHeader, CatalogInAnUnlistedObjectStreamOpensAfterTheRebuild) {
+  PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  const testkit::Ref content = b.Stream("", "BT /F1 12 Tf 72 700 Td (packed) Tj ET");
+  const testkit::Ref stm = b.ObjStm();
+  const testkit::Ref catalog = b.Compressed(stm, "<< /Type /Catalog /Pages 21 0 R >>", 20);
+  b.Compressed(stm, "<< /Type /Pages /Kids [22 0 R] /Count 1 >>", 21);
+  b.Compressed(stm, "<< /Type /Page /Parent 21 0 R /MediaBox [0 0 612 792] /Contents " + content.R() +
+                        " /Resources << /Font << /F1 " + font.R() + " >> >> >>",
+               22);
+  b.Root(catalog);
+  testkit::PdfFile f = b.BuildFile(testkit::XrefTable);
+  testkit::SetStartxref(f, 0);
+  const size_t eol = f.bytes.find('\n');
+  const std::string headerless = std::string(eol, ' ') + f.bytes.substr(eol);
+  for (const std::string& bytes : {f.bytes, headerless}) {
+    SCOPED_TRACE(bytes == headerless ? "without header" : "with header");
+    OpenedDoc doc(bytes);
+    ASSERT_EQ(doc.openResult, PDF_OK);
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    ASSERT_EQ(doc.PageCount(), 1);
+    int page = 1;
+    ASSERT_EQ(Pdf_PageBegin(doc.handle, &page, 0), PDF_OK);
+    std::string text;
+    ContentItemTD item;
+    int cursor = 0;
+    for (int guard = 0; guard < 1000 && Pdf_GetContent(doc.handle, &item, &cursor) == PDF_OK; ++guard) {
+      if (item.kind == CONTENT_TEXT) {
+        for (int32_t i = 0; i < item.text.text.length; i += 2) text.push_back(static_cast<char>(item.text.text.data[i]));
+      }
+      if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    }
+    EXPECT_EQ(Pdf_PageEnd(doc.handle), PDF_OK);
+    EXPECT_EQ(text, "packed");
   }
 }
 

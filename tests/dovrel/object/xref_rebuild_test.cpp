@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/doc_context.h"
 #include "object/xref_loader.h"
@@ -458,3 +459,98 @@ TEST(XrefRebuild, EveryDamagedCorpusFileEndsCleanly) {
 }
 
 }  // namespace
+
+// Objects that live only in an object stream have no header for the scan;
+// the rebuild reads the streams' offset tables. Where a number is written
+// twice, the later writing stands, as in an update.
+TEST(XrefRebuild, ObjectStreamMembersJoinTheTable) {
+  struct Expect {
+    int num;
+    int objStm;  // 0: the plain object of that number
+    int index;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PdfBuilder&)> build;
+    bool unreadableChain;
+    std::vector<Expect> expected;
+    std::vector<int> absent;
+  };
+  auto members = [](PdfBuilder& b, int stm, std::vector<int> nums, const testkit::ObjStmOpts& opts = {}) {
+    testkit::ObjStmOpts o = opts;
+    o.num = stm;
+    const testkit::Ref s = b.ObjStm(o);
+    for (int n : nums) b.Compressed(s, "(member " + std::to_string(n) + ")", n);
+  };
+  const Case cases[] = {
+      {"unreadable chain", [&](PdfBuilder& b) { members(b, 10, {11, 12}); }, true, {{11, 10, 0}, {12, 10, 1}}, {}},
+      {"sound chain that does not list them", [&](PdfBuilder& b) { members(b, 10, {11, 12}); }, false,
+       {{11, 10, 0}, {12, 10, 1}}, {}},
+      {"plain object written after the stream",
+       [&](PdfBuilder& b) {
+         members(b, 10, {7, 11});
+         b.Update();
+         b.Object("(plain)", {.num = 7});
+       },
+       true, {{7, 0, 0}, {11, 10, 1}}, {}},
+      {"stream written after the plain object",
+       [&](PdfBuilder& b) {
+         b.Object("(plain)", {.num = 7});
+         b.Update();
+         members(b, 10, {7});
+       },
+       true, {{7, 10, 0}}, {}},
+      {"verified chain keeps its plain object",
+       [&](PdfBuilder& b) {
+         b.Object("(plain)", {.num = 7});
+         b.Update();
+         members(b, 10, {7, 11});
+       },
+       false, {{7, 0, 0}, {11, 10, 1}}, {}},
+      {"two streams, the later stands",
+       [&](PdfBuilder& b) {
+         members(b, 10, {7, 11});
+         b.Update();
+         members(b, 20, {7});
+       },
+       true, {{7, 20, 0}, {11, 10, 1}}, {}},
+      {"/N beyond its pairs", [&](PdfBuilder& b) { members(b, 10, {11, 12}, {.n = 2000000000}); }, true,
+       {{11, 10, 0}, {12, 10, 1}}, {}},
+      {"/First cutting the pairs short", [&](PdfBuilder& b) { members(b, 10, {11, 12}, {.first = 6}); }, true,
+       {{11, 10, 0}}, {12}},
+      {"/First past the data", [&](PdfBuilder& b) { members(b, 10, {11}, {.first = 100000}); }, true, {}, {11}},
+      {"a stream of another type", [&](PdfBuilder& b) { b.Stream("<< /Type /XObject /N 1 /First 5 >>", "11 0 (x)", {.num = 10}); },
+       true, {}, {11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder b;
+    AddDoc(b);
+    c.build(b);
+    PdfFile f = b.BuildFile(testkit::XrefTable);  // a classic table lists no member
+    if (c.unreadableChain) testkit::SetStartxref(f, 0);
+    Doc d(f.bytes);
+    if (!c.unreadableChain) ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+    ASSERT_EQ(d.Rebuild(), 0);
+    for (const Expect& e : c.expected) {
+      SCOPED_TRACE(e.num);
+      const XrefEntryTD* entry = d.Entry(e.num);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->inUse, 1);
+      if (e.objStm == 0) {
+        int64_t plain = -1;  // the object written with its header
+        for (const auto& o : f.objects) {
+          if (o.num == e.num && o.offset >= 0) plain = o.offset;
+        }
+        EXPECT_LT(entry->type, 2);
+        EXPECT_EQ(entry->offset, plain);
+      } else {
+        EXPECT_EQ(entry->type, 2);
+        EXPECT_EQ(entry->offset, e.objStm);
+        EXPECT_EQ(entry->index, e.index);
+      }
+    }
+    for (int num : c.absent) EXPECT_EQ(d.Entry(num), nullptr) << num;
+    EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
+  }
+}
