@@ -39,7 +39,7 @@ void FillPatternSpace(DocContextTD* ctx, ColorSpaceTD* space, ColorSpaceInfoTD* 
 
 bool IsShadingId(const DocContextTD* ctx, int32_t id) {
   for (const ShadingTD& shading : ctx->colour.shadings) {
-    if (shading.id == id) return true;
+    if (shading.id.objectNumber == id) return true;
   }
   return false;
 }

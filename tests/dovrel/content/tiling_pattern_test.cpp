@@ -232,9 +232,6 @@ TEST(PatternColorSpace, PatternsAndShadingsAnswerFamily11) {
   ASSERT_EQ(page.beginResult, PDF_OK);
   DocContextTD* ctx = page.ctx();
   ASSERT_EQ(FindTilingPattern(ctx, 12), nullptr);
-  ctx->colour.shadings.emplace_back();
-  ctx->colour.shadings.back().id = 40;
-  ctx->colour.shadings.back().type = 2;
 
   struct Case {
     int id;
@@ -247,7 +244,7 @@ TEST(PatternColorSpace, PatternsAndShadingsAnswerFamily11) {
       {12, CS_PATTERN, 1, 0, 10},  // read now
       {12, CS_PATTERN, 1, 0, 10},  // and kept
       {14, CS_PATTERN, 2, 15, 0},  // a pattern read with the page
-      {40, CS_PATTERN, 2, 40, 0},  // a shading: a shading pattern of it
+      {15, CS_PATTERN, 2, 15, 0},  // pattern 14's shading: a shading pattern of it
       {41, CS_NONE, -1, 0, 0},     // nothing: the caller's record stays
   };
   for (const Case& c : cases) {
