@@ -256,6 +256,20 @@ void FillHead(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body,
   head->bbox = read.bbox;
 }
 
+// Axial and radial records differ only in how many coordinates they hold.
+template <typename Record>
+void FillTwoPointShading(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, float antiAlias,
+                         int32_t count, ObjRefTD* ids, Record* r) {
+  static_assert(sizeof(r->coords) <= sizeof(read.coords));
+  FillHead(ctx, read, body, &r->head);
+  r->antiAlias = antiAlias;
+  std::memcpy(r->coords, read.coords, sizeof(r->coords));
+  std::memcpy(r->domain, read.domain, sizeof(r->domain));
+  r->functionCount = count;
+  r->functions = ids;
+  std::memcpy(r->extend, read.extend, sizeof(r->extend));
+}
+
 std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD& read) {
   auto body = std::make_shared<ShadingBodyTD>();
   body->functionIds = read.functions;
@@ -273,28 +287,12 @@ std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD&
       r.functions = ids;
       break;
     }
-    case 2: {
-      AxialShadingTD& r = body->axial;
-      FillHead(ctx, read, body.get(), &r.head);
-      r.antiAlias = antiAlias;
-      std::memcpy(r.coords, read.coords, sizeof(r.coords));
-      std::memcpy(r.domain, read.domain, sizeof(r.domain));
-      r.functionCount = count;
-      r.functions = ids;
-      std::memcpy(r.extend, read.extend, sizeof(r.extend));
+    case 2:
+      FillTwoPointShading(ctx, read, body.get(), antiAlias, count, ids, &body->axial);
       break;
-    }
-    case 3: {
-      RadialShadingTD& r = body->radial;
-      FillHead(ctx, read, body.get(), &r.head);
-      r.antiAlias = antiAlias;
-      std::memcpy(r.coords, read.coords, sizeof(r.coords));
-      std::memcpy(r.domain, read.domain, sizeof(r.domain));
-      r.functionCount = count;
-      r.functions = ids;
-      std::memcpy(r.extend, read.extend, sizeof(r.extend));
+    case 3:
+      FillTwoPointShading(ctx, read, body.get(), antiAlias, count, ids, &body->radial);
       break;
-    }
     default: {
       MeshShadingTD& r = body->mesh;
       FillHead(ctx, read, body.get(), &r.head);
