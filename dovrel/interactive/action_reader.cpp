@@ -221,20 +221,20 @@ void SetActionType(const char* name, ActionTD* action) {
 }
 
 int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  ResolvedValue spec;
-  int r = ResolveForReading(ctx, value, within, &spec);
+  ResolvedValue fileEntry;
+  int r = ResolveForReading(ctx, value, within, &fileEntry);
   if (r != PDF_OK) return r;
   std::string name;
-  if (spec->IsString()) {
-    name = spec->Text();
-  } else if (spec->IsDict()) {
-    for (size_t i = 0; i < spec->size(); ++i) {
-      const std::string& key = spec->KeyAt(i);
+  if (fileEntry->IsString()) {
+    name = fileEntry->Text();
+  } else if (fileEntry->IsDict()) {
+    for (size_t i = 0; i < fileEntry->size(); ++i) {
+      const std::string& key = fileEntry->KeyAt(i);
       if (key == "UF") {
-        r = StringOf(ctx, (*spec)[i], spec, &name);
+        r = StringOf(ctx, (*fileEntry)[i], fileEntry, &name);
         break;
       }
-      if (key == "F" && name.empty()) r = StringOf(ctx, (*spec)[i], spec, &name);
+      if (key == "F" && name.empty()) r = StringOf(ctx, (*fileEntry)[i], fileEntry, &name);
       if (r != PDF_OK) return r;
     }
     if (r != PDF_OK) return r;
