@@ -71,7 +71,9 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
     Fail(JBIG2_ERR_DATA);
   }
   CJbig2Bitmap bitmap(params.GBW, params.GBH, 0);
-  SpendWork(static_cast<int64_t>(bitmap.Width()) * bitmap.Height());
+  // A row costs one unit beyond its pixels: a region of width 0 still walks
+  // every row and decodes its TPGD bit.
+  SpendWork((static_cast<int64_t>(bitmap.Width()) + 1) * bitmap.Height());
   const TemplateShapeTD& shape = kShapes[params.GBTEMPLATE];
   const unsigned mask1 = (1u << shape.count1) - 1;
   const unsigned mask2 = (1u << shape.count2) - 1;

@@ -6,6 +6,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/jbig2/jbig2_result.h"
+#include "decode/jbig2/work_budget.h"
 #include "support/jbig2_writer.h"
 
 namespace jbig2 {
@@ -148,6 +149,25 @@ TEST(Jbig2GenericRegion, RefusesABitmapBeyondTheOutputLimit) {
   params.GBW = 8 * 1024;
   params.GBH = GetCodecOutputLimit() / 1024 + 1;
   EXPECT_THROW(DecodeGenericBitmap(params, decoder, contexts), Jbig2Error);
+}
+
+// A region of no width holds no pixels but still walks its rows: the rows
+// count against the work one decoding may spend.
+TEST(Jbig2GenericRegion, RowsOfNoWidthCountAgainstTheWork) {
+  Jbig2GenericParamsTD params;
+  params.GBW = 0;
+  params.GBH = 1 << 30;
+  params.TPGDON = true;
+  const uint8_t data[] = {0};
+  CJbig2ArithDecoder decoder(CJbig2DataView(data, 1));
+  auto contexts = NewGenericContexts(0);
+  CJbig2WorkScope scope;
+  try {
+    DecodeGenericBitmap(params, decoder, contexts);
+    FAIL() << "no failure";
+  } catch (const Jbig2Error& e) {
+    EXPECT_EQ(e.code, JBIG2_ERR_MEMORY);
+  }
 }
 
 }  // namespace
