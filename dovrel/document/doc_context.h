@@ -9,6 +9,7 @@
 //   page         everything of the open page, reset as one at page end
 
 #include <cstdint>
+#include <deque>
 #include <istream>
 #include <map>
 #include <memory>
@@ -122,7 +123,7 @@ struct ColourTablesTD {
 // Interactive features of the document.
 struct InteractiveTablesTD {
   AcroFormTD acroForm;
-  std::vector<OutlineItemTD> outlines;
+  std::deque<OutlineItemTD> outlines;  // grows without moving its items
   std::vector<PageActionTD> openActions;
   std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
   bool destinationPagesWalked = false;  // the page tree was walked for a destination's page

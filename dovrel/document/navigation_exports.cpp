@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,13 @@ int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* 
 int Pdf_GetOutlineCount(DocContextTD* handle, int* count) {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
   *count = 0;
-  std::vector<OutlineItemTD>& list = handle->interactive.outlines;
+  std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   // Only the root placeholder is dropped, so asking again changes nothing.
   if (!list.empty() && list.front().parent == -1) {
     std::free(list.front().title);
     delete list.front().children;
     FreeActionChain(&list.front().action);
-    list.erase(list.begin());
+    list.pop_front();
   }
   if (list.size() >= static_cast<size_t>(kCountLimit)) {
     *count = static_cast<int>(std::min<size_t>(list.size(), INT32_MAX));
@@ -97,7 +98,7 @@ int Pdf_GetOutlineCount(DocContextTD* handle, int* count) {
 
 int Pdf_GetOutline(DocContextTD* handle, OutlineItemTD* out, int index) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
-  const std::vector<OutlineItemTD>& list = handle->interactive.outlines;
+  const std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   if (list.empty()) return PDF_OK;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return kCountLimit;
   return CopyOutlineItem(list[static_cast<size_t>(index)], out);
@@ -105,7 +106,7 @@ int Pdf_GetOutline(DocContextTD* handle, OutlineItemTD* out, int index) {
 
 int Pdf_GetOutlines(DocContextTD* handle, OutlineItemTD* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
-  const std::vector<OutlineItemTD>& list = handle->interactive.outlines;
+  const std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   return list.empty() ? PDF_OK : CopyOutlineItem(list.front(), out);
 }
 

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,7 +36,7 @@ class OutlineWalk {
     // Objects entered by earlier calls, and the items that children may
     // name as Parent (the first of an id counts).
     for (const auto& [index, number] : *visited_) entered_.insert(number);
-    const std::vector<OutlineItemTD>& list = ctx_->interactive.outlines;
+    const std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
     for (size_t i = 0; i < list.size(); ++i) byId_.emplace(list[i].id, i);
   }
 
@@ -64,7 +65,7 @@ class OutlineWalk {
     ResolvedValue body;
     int r = LoadForReading(ctx_, ref, &body);
     if (r != PDF_OK) return r;
-    std::vector<OutlineItemTD>& list = ctx_->interactive.outlines;
+    std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
     visited_->emplace_back(static_cast<int32_t>(list.size()), ref.objectNumber);
 
     ItemGuard guard;
