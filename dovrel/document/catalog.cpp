@@ -10,6 +10,7 @@
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
+#include "interactive/form_fields.h"
 #include "interactive/interactive_readers.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
@@ -103,6 +104,27 @@ void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) 
   visit.Leave();
 }
 
+// The AcroForm as the catalog holds it: a reference, or (the entry names
+// the catalog itself) the dictionary written in place.
+void ReadCatalogAcroForm(DocContextTD* ctx) {
+  const ObjRefTD* entry = FindCatalogEntry(ctx, "AcroForm");
+  if (entry == nullptr) return;
+  const ObjRefTD root = ctx->file.rootRef;
+  if (entry->objectNumber != root.objectNumber || entry->generation != root.generation) {
+    (void)ReadAcroForm(ctx, PdfValue::Ref(*entry));
+    return;
+  }
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
+  if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
+  for (size_t i = 0; i < catalog->size(); ++i) {
+    if (catalog->KeyAt(i) == "AcroForm" && (*catalog)[i].IsDict()) {
+      (void)ReadAcroForm(ctx, (*catalog)[i]);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 const ObjRefTD* FindCatalogEntry(DocContextTD* ctx, const std::string& key) {
@@ -146,7 +168,7 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   if (navigation) {
     if (const ObjRefTD* outlines = FindCatalogEntry(ctx, "Outlines"))
       ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation);
-    ReadCatalogEntry(ctx, "AcroForm", DocumentReader<ReadAcroForm>);
+    ReadCatalogAcroForm(ctx);
     ReadCatalogEntry(ctx, "Names", DocumentReader<ReadNameTrees>);
   }
   ReadCatalogEntry(ctx, "Dests", DocumentReader<ReadDestsDictionary>);

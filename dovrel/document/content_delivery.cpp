@@ -15,7 +15,7 @@
 #include "document/doc_context.h"
 #include "document/image_strips.h"
 #include "document/page_geometry.h"
-#include "document/page_pending.h"
+#include "interactive/page_fields.h"
 
 namespace {
 
@@ -421,7 +421,7 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
     if (field >= 0 && static_cast<size_t>(field) < ctx->interactive.acroForm.fields.size()) {
       item->kind = CONTENT_WIDGET;
       item->widget = &ctx->interactive.acroForm.fields[static_cast<size_t>(field)];
-      page_pending::KeepPageWidgets(ctx, item->widget);
+      KeepPageWidgets(ctx, item->widget);
     } else {
       item->kind = CONTENT_NONE;  // the list names no field of the document
     }
@@ -472,7 +472,7 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
       if (field < 0 || static_cast<size_t>(field) >= ctx->interactive.acroForm.fields.size()) return 0;
       item->kind = CONTENT_WIDGET;
       item->widget = &ctx->interactive.acroForm.fields[static_cast<size_t>(field)];
-      page_pending::KeepPageWidgets(ctx, item->widget);
+      KeepPageWidgets(ctx, item->widget);
       return 1;
     }
     case ORDER_PATH:

@@ -25,10 +25,13 @@
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
 #include "document/page_geometry.h"
-#include "document/page_pending.h"
 #include "document/page_tree.h"
 #include "graphics/image_types.h"
+#include "interactive/annotation_reader.h"
+#include "interactive/appearance_stream.h"
 #include "interactive/interactive_types.h"
+#include "interactive/page_fields.h"
+#include "interactive/text_decoration.h"
 #include "object/entry_value_position.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
@@ -158,11 +161,11 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, int64_t position, const ObjRef
   SeekInput(ctx, position);
   int r = ReadPageAnnotations(ctx);
   if (r == PDF_OK && (ctx->page.pageFlags & PAGEOPT_WIDGETS) != 0) {
-    r = page_pending::CollectPageFields(ctx, &pageRef);
+    r = CollectPageFields(ctx, pageRef);
     if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
-      page_pending::SortPageFields(ctx, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
+      SortPageFields(ctx, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
     }
-    if (r == PDF_OK) r = page_pending::ResolveFieldFonts(ctx, ctx->doc.languageName.c_str(), ctx->doc.encodingName.c_str());
+    if (r == PDF_OK) r = ResolveFieldFonts(ctx);
   }
   if (r != PDF_OK) {
     FreeAnnotations(ctx);
@@ -228,7 +231,7 @@ int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth) {
       const ObjRefTD annotation = item.AsRef();
       ObjectVisit visit(ctx);
       r = visit.Enter(annotation);
-      if (r == PDF_OK) r = page_pending::ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
+      if (r == PDF_OK) r = ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
     } else if (item.IsArray() && depth < kMaxValueDepth) {
       r = ReadAnnotationList(ctx, item, depth + 1);
     }
@@ -277,9 +280,9 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
   ctx->page.textRuns.shrink_to_fit();
   FinishTextRuns(ctx);
   if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
-    page_pending::MarkDecoratedText(ctx);
+    MarkDecoratedText(ctx);
     if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
-      page_pending::SortAnnotations(ctx, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
+      SortAnnotations(&ctx->page.annotations, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
     }
   }
   return PDF_OK;

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include <dovrel/pdf_annotation.h>  // BorderStyleTD
 #include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_form.h>        // ChoiceOptionTD
 
 #include "bytes/byte_buffer.h"
 
@@ -21,23 +23,6 @@ struct DocContextTD;
 struct FontTD;
 class PdfValue;
 class ResolvedValue;
-
-// The border of an annotation (BS dictionary or Border array).
-struct BorderStyleTD {
-  int32_t style = 0;           // BorderStyleCode
-  float horizontalRadius = 0.0f;
-  float verticalRadius = 0.0f;
-  float width = 0.0f;
-  int32_t dashCount = 0;       // 0 to 6
-  float dashPhase = 0.0f;
-  float dash[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-};
-
-// One entry of a choice field's Opt array.
-struct ChoiceOptionTD {
-  ByteBufferTD exportValue{};  // empty for an option given as one string
-  ByteBufferTD displayText{};
-};
 
 // Most dash lengths a border keeps.
 constexpr int32_t kMaxDashCount = 6;

@@ -1,16 +1,11 @@
 #pragma once
-// Readers of the interactive layer that the catalog step starts. The form
-// reader is a placeholder: it reads nothing yet.
+// The outline reader that the catalog step starts.
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 struct DocContextTD;
-
-// Reads the interactive form at the current position (the entered /AcroForm
-// object). The catalog step ignores its result.
-int ReadAcroForm(DocContextTD* ctx);
 
 // {index in the outline list, outline object number} of every item read.
 using OutlineVisitListTD = std::vector<std::pair<int32_t, int32_t>>;

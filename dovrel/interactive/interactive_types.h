@@ -1,7 +1,6 @@
 #pragma once
 // Records of the interactive layer (forms, annotations, outlines, actions)
-// that the document context holds. Only what the document life cycle touches
-// exists so far; the readers of that layer extend them.
+// that the document context holds, and their release.
 
 #include <cstdint>
 #include <string>
@@ -9,37 +8,22 @@
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
+#include <dovrel/pdf_annotation.h>  // AnnotEntryTD, APInfoTD
+#include <dovrel/pdf_form.h>        // FormFieldTD
 #include <dovrel/pdf_navigation.h>  // ActionTD, PageActionTD, OutlineItemTD
 
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
 
-// One form field; the kind records are owned (malloc) by the field.
-struct FormFieldTD {
-  int32_t fieldType = 0;              // FIELDTYPE
-  int32_t words[2] = {};
-  void* pushButton = nullptr;
-  void* radioButton = nullptr;
-  void* checkBox = nullptr;
-  void* choice = nullptr;
-  void* signature = nullptr;
-  void* text = nullptr;
-};
-
+// The document's interactive form.
 struct AcroFormTD {
-  std::string defaultAppearance;
-  ByteBufferTD values{};
-  ByteBufferTD resources{};
-  std::vector<FormFieldTD> fields;
-  std::vector<int32_t> resourceFonts; // font indices of /DR fonts
-};
-
-struct AnnotEntryTD {
-  int32_t subtype = 0;
-  PdfRectTD rect{};
-  ObjRefTD ref{};
-  void* subtypeRecord = nullptr;      // owned (malloc)
+  DefaultAppearanceTD defaultAppearance;  // the AcroForm's DA
+  int32_t sigFlags = 0;
+  int32_t firstDrFont = 0;               // DR fonts: font list [firstDrFont, endDrFonts)
+  int32_t endDrFonts = 0;
+  std::vector<FormFieldTD> fields;       // the field tree, breadth-first
+  std::vector<int32_t> convertedFields;  // fields whose texts were converted
 };
 
 // Frees the text and script buffers of an action and of every action of

@@ -21,10 +21,12 @@
 #include <iosfwd>
 
 #include <dovrel/export.h>
+#include <dovrel/pdf_annotation.h>     // annotation records, APInfoTD
 #include <dovrel/pdf_colour.h>         // Pdf_GetColorSpace, Pdf_GetFunction, the ICC profile setters
 #include <dovrel/pdf_content.h>           // Pdf_PageBegin, Pdf_GetContent, Pdf_PageEnd, ...
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_font.h>           // Pdf_MakeFontTblData
+#include <dovrel/pdf_form.h>           // form fields and widgets
 #include <dovrel/pdf_embedded_file.h>  // Pdf_GetEmbedFilesList, Pdf_GetEmbedFilePath, Pdf_GetEmbedFileStream
 #include <dovrel/pdf_ext_gstate.h>     // Pdf_GetHalftone, Pdf_GetSoftMask
 #include <dovrel/pdf_info.h>           // Pdf_GetInfoDic, Pdf_GetBaseURI
