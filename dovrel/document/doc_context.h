@@ -120,6 +120,13 @@ struct ColourTablesTD {
   IccTransformCacheTD iccTransforms;   // the spaces' transforms, shared by profile
 };
 
+// What the appearance streams read during one page begin (or the form read
+// at file begin) have used: decoded bytes and items made.
+struct AppearanceBudgetTD {
+  int64_t decodedBytes = 0;
+  int64_t items = 0;
+};
+
 // Interactive features of the document.
 struct InteractiveTablesTD {
   AcroFormTD acroForm;
@@ -127,6 +134,7 @@ struct InteractiveTablesTD {
   std::vector<PageActionTD> openActions;
   std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
   bool destinationPagesWalked = false;  // the page tree was walked for a destination's page
+  AppearanceBudgetTD appearanceBudget;
 };
 
 // The content interpreter's state that outlives one page: the graphics-state

@@ -1,8 +1,25 @@
 #include "interactive/appearance_stream.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
+
+#include "content/resource_types.h"
+#include "content/page_resources.h"
+#include "document/doc_context.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/value_resolve.h"
+#include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+#include "object/status.h"
 
 APInfoTD::APInfoTD() : bbox{0.0f, 0.0f, 0.0f, 0.0f}, matrix{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
                        items(new (std::nothrow) std::vector<ContentItemTD>()) {}
@@ -13,20 +30,232 @@ APInfoTD& APInfoTD::operator=(const APInfoTD& other) {
   offState = other.offState;
   for (int i = 0; i < 4; ++i) bbox[i] = other.bbox[i];
   for (int i = 0; i < 6; ++i) matrix[i] = other.matrix[i];
-  if (items != other.items && items != nullptr && other.items != nullptr) *items = *other.items;
+  if (items != other.items && items != nullptr && other.items != nullptr) {
+    try {
+      *items = *other.items;
+    } catch (const std::bad_alloc&) {
+      items->clear();  // the exported members throw nothing: a copy that cannot be made is empty
+    }
+  }
   return *this;
 }
 
 APInfoTD::~APInfoTD() { delete items; }
 
-void FreeAppearanceItems(std::vector<ContentItemTD>*) {}
+namespace {
 
-void ResetAppearanceBudget(DocContextTD*) {}
-int ReadAppearanceStream(DocContextTD*, const PdfValue&, WidgetTD*, APInfoTD*) { return PDF_OK; }
-int ReadAnnotAppearanceStream(DocContextTD*, const PdfValue&, APInfoTD*) { return PDF_OK; }
-int ReadWidgetAppearanceDict(DocContextTD*, const PdfValue&, WidgetTD*, AppearanceListsTD) { return PDF_OK; }
-int ReadAnnotAppearanceDict(DocContextTD*, const PdfValue&, AppearanceListsTD) { return PDF_OK; }
-int ReadAppearanceStates(DocContextTD*, const PdfValue&, WidgetTD*, std::vector<APInfoTD>*, ByteBufferTD*) {
+enum class AppearanceOf { kWidget, kAnnotation };
+
+int32_t ScopeNumber(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// The resource scope of one appearance: fonts and XObjects its Resources
+// name are registered under its own page number, in an XObject name set of
+// its own. The caller's number and set come back when the scope ends.
+class AppearanceScope {
+ public:
+  explicit AppearanceScope(DocContextTD* ctx) : ctx_(ctx), savedPage_(ctx->doc.currentPage) {}
+  ~AppearanceScope() {
+    if (!open_) return;
+    ctx_->resources.xobjectMap = std::move(parkedMap_);
+    ctx_->doc.currentPage = savedPage_;
+  }
+  AppearanceScope(const AppearanceScope&) = delete;
+  AppearanceScope& operator=(const AppearanceScope&) = delete;
+
+  void Open(int64_t page) {
+    if (open_) return;
+    parkedMap_ = std::move(ctx_->resources.xobjectMap);
+    ctx_->resources.xobjectMap = XObjectMapTD();
+    ctx_->doc.currentPage = ScopeNumber(page);
+    open_ = true;
+  }
+  int32_t savedPage() const { return savedPage_; }
+
+ private:
+  DocContextTD* ctx_;
+  int32_t savedPage_;
+  bool open_ = false;
+  XObjectMapTD parkedMap_;
+};
+
+// The appearance's own object among the forms being run, so that a form it
+// draws cannot draw it again.
+class FormPathEntry {
+ public:
+  FormPathEntry(DocContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
+    try {
+      ctx->interp.formPath.push_back(objectNumber);
+      pushed_ = true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ~FormPathEntry() {
+    if (pushed_) ctx_->interp.formPath.pop_back();
+  }
+  FormPathEntry(const FormPathEntry&) = delete;
+  FormPathEntry& operator=(const FormPathEntry&) = delete;
+  bool pushed() const { return pushed_; }
+
+ private:
+  DocContextTD* ctx_;
+  bool pushed_ = false;
+};
+
+// A name value, a reference followed.
+bool IsNameValue(DocContextTD* ctx, const PdfValue& value, const char* name) {
+  const ResolvedValue resolved = Resolve(ctx, value);
+  return resolved->IsName(name);
+}
+
+int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, APInfoTD* out) {
+  if (ctx == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+  AppearanceScope scope(ctx);
+  LengthSlotGuard lengthSlot(ctx);
+  if (kind == AppearanceOf::kAnnotation) {
+    scope.Open(static_cast<int64_t>(ctx->reading.objectNumber) + ctx->doc.pageCount + 1);
+  }
+  // Streams are indirect objects: a value written in place draws nothing.
+  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
+  const ObjRefTD ref = value.AsRef();
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> held = LoadObject(ctx, ref, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const PdfValue& dict = held != nullptr ? *held : NullValue();
+
+  ScopedFilterList filters;
+  bool hasLength = false;
+  bool decodable = true;
+  bool form = true;
+  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
+    const std::string& key = dict.KeyAt(i);
+    const PdfValue& v = dict[i];
+    int r = PDF_OK;
+    if (key == "BBox") {
+      r = ReadRectCallback(ctx, v, out->bbox);
+    } else if (key == "Matrix") {
+      r = ReadMatrixCallback(ctx, v, out->matrix);
+    } else if (key == "Resources") {
+      if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
+      const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
+      r = ReadResourcesValueOnce(ctx, v, ref, force);
+      if (r == PDF_OK) r = ReadResourcesObjectValue(ctx, v, ref, ref);
+    } else if (key == "Length") {
+      r = ToPdfResult(ReadLengthEntry(ctx, v));
+      hasLength = true;
+    } else if (key == "Filter") {
+      // A filter that cannot be read leaves the appearance without items.
+      if (!Ok(AddFilterValue(ctx, v, filters.get()))) decodable = false;
+    } else if (key == "DecodeParms") {
+      r = ToPdfResult(AddDecodeParmsValue(ctx, v, filters.get()));
+    } else if (key == "Subtype") {
+      form = IsNameValue(ctx, v, "Form");
+    }
+    if (r != PDF_OK) return r;
+  }
+  // Without a Length of its own nothing says where the body ends.
+  if (!dict.IsStream() || !hasLength || !decodable || !form) return PDF_OK;
+  if (AppearanceBudgetSpent(ctx)) return PDF_OK;
+
+  OwnedByteBuffer data;
+  const int r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
+  if (r != PDF_OK) return r;
+  FormPathEntry running(ctx, ref.objectNumber);
+  if (!running.pushed()) return PDF_ERR_NOMEMORY;
+  // A failing interpretation costs only its own items.
+  (void)InterpretAppearance(ctx, out, *data.get(), out->bbox);
   return PDF_OK;
 }
-int InterpretAppearance(DocContextTD*, APInfoTD*, const ByteBufferTD&, const float*) { return PDF_OK; }
+
+// Reads one appearance into a local record and appends it to list with
+// the offState given. A failing read is returned, its record dropped.
+template <typename ReadFn>
+int AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn read) {
+  APInfoTD local;
+  if (local.items == nullptr) return PDF_ERR_NOMEMORY;
+  int r = read(&local);
+  if (r == PDF_OK) {
+    local.offState = offState;
+    if (list == nullptr) {
+      r = PDF_OK;  // no list to hold it
+    } else {
+      try {
+        list->push_back(local);
+        return PDF_OK;
+      } catch (const std::bad_alloc&) {
+        r = PDF_ERR_NOMEMORY;
+      }
+    }
+  }
+  FreeAppearanceItems(local.items);
+  return r;
+}
+
+// The AP dictionary's N, R and D entries, in file order.
+template <typename ReadFn>
+int ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists, ReadFn read) {
+  ResolvedValue dict;
+  int r = ResolveForReading(ctx, value, ResolvedValue(), &dict);
+  if (r != PDF_OK) return r;
+  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    std::vector<APInfoTD>* list = key == "N"   ? lists.normal
+                                  : key == "R" ? lists.rollover
+                                  : key == "D" ? lists.down
+                                               : nullptr;
+    if (list == nullptr) continue;
+    const PdfValue& entry = (*dict)[i];
+    r = AppendAppearance(list, 0, [&](APInfoTD* out) { return read(entry, out); });
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+}  // namespace
+
+int ReadAppearanceStream(DocContextTD* ctx, const PdfValue& value, WidgetTD* /*widget*/, APInfoTD* out) {
+  return ReadAppearance(ctx, value, AppearanceOf::kWidget, out);
+}
+
+int ReadAnnotAppearanceStream(DocContextTD* ctx, const PdfValue& value, APInfoTD* out) {
+  return ReadAppearance(ctx, value, AppearanceOf::kAnnotation, out);
+}
+
+int ReadWidgetAppearanceDict(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, AppearanceListsTD lists) {
+  return ReadAppearanceDict(ctx, value, lists, [&](const PdfValue& entry, APInfoTD* out) {
+    return ReadAppearanceStream(ctx, entry, widget, out);
+  });
+}
+
+int ReadAnnotAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists) {
+  return ReadAppearanceDict(ctx, value, lists, [&](const PdfValue& entry, APInfoTD* out) {
+    return ReadAnnotAppearanceStream(ctx, entry, out);
+  });
+}
+
+int ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, std::vector<APInfoTD>* list,
+                         ByteBufferTD* stateNames) {
+  ResolvedValue states;
+  int r = ResolveForReading(ctx, value, ResolvedValue(), &states);
+  if (r != PDF_OK) return r;
+  // One stream serves every state.
+  if (states->IsStream()) {
+    return AppendAppearance(list, 0, [&](APInfoTD* out) { return ReadAppearanceStream(ctx, value, widget, out); });
+  }
+  for (size_t i = 0; states->IsDict() && i < states->size(); ++i) {
+    const std::string& name = states->KeyAt(i);
+    if (name.size() + 1 > kMaxAppearanceStateName) return 1;
+    const PdfValue& entry = (*states)[i];
+    const bool off = name == "Off";
+    if (!off && stateNames != nullptr) {
+      const std::string slashed = "/" + name;
+      r = AppendByteBuffer(stateNames, slashed.data(), static_cast<int32_t>(slashed.size()));
+      if (r != PDF_OK) return r;
+    }
+    r = AppendAppearance(list, off ? 1 : 0,
+                         [&](APInfoTD* out) { return ReadAppearanceStream(ctx, entry, widget, out); });
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}

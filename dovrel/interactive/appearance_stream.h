@@ -21,24 +21,52 @@ struct AppearanceListsTD {
   std::vector<APInfoTD>* down = nullptr;
 };
 
+// What all appearances read during one page begin (or the form read at
+// file begin) may decode and make; past either, appearances are kept
+// without items.
+constexpr int64_t kAppearanceDecodedBudget = int64_t{256} << 20;
+constexpr int64_t kAppearanceItemBudget = 250000;
+// Longest state name (slash included) an appearance-state dictionary may hold.
+constexpr size_t kMaxAppearanceStateName = 1024;
+
 // Starts a new budget of decoded bytes and items for the appearances read
 // from now on (one page begin, or the form read at file begin).
 void ResetAppearanceBudget(DocContextTD* ctx);
+// Whether the budget is used up.
+bool AppearanceBudgetSpent(const DocContextTD* ctx);
 
 // The appearance stream a value refers to, into *out (widget appearances;
-// the widget is the one being read and is not changed).
+// the widget is the one being read and is not changed): BBox and Matrix,
+// and the items of its content under its own resource scope (the current
+// page number plus the stream's object number, opened only when it has
+// Resources). A value that is no reference to a stream, a stream without
+// Length, with a Filter that cannot be decoded or a Subtype other than
+// Form give no items and 0. A failure of the interpretation is not
+// reported: the record keeps the items made. Otherwise 0 or the code of
+// an object that cannot be reached, a bad Length, decryption or decoding.
 int ReadAppearanceStream(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, APInfoTD* out);
-// The same for an annotation appearance.
+// The same for an annotation appearance; its resource scope (the current
+// object number plus the page count plus one) is opened in any case, and
+// its Resources are read even when read before.
 int ReadAnnotAppearanceStream(DocContextTD* ctx, const PdfValue& value, APInfoTD* out);
-// An AP dictionary (following a reference): one APInfoTD appended to the
-// list of each N, R and D entry.
+// An AP dictionary (following a reference): one APInfoTD (offState 0)
+// appended to the list of each N, R and D entry, in file order. The first
+// failing read is returned; its record is not appended.
 int ReadWidgetAppearanceDict(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, AppearanceListsTD lists);
 int ReadAnnotAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists);
 // The N or D value of a check box or radio button: a dictionary of states
-// or one stream. Appends to list; the names of the states other than Off,
-// each with its slash, are appended to stateNames.
+// or one stream (following a reference). Appends to list, offState 1 for
+// the Off state and 0 for the others, whose names, each with its slash and
+// no separator, are appended to stateNames (may be null). 1 for a state
+// name longer than kMaxAppearanceStateName; a failing stream read is
+// returned.
 int ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, std::vector<APInfoTD>* list,
                          ByteBufferTD* stateNames);
 // Runs decoded stream bytes through the interpreter and appends the items
-// made to out.
+// made to out, each owning copies of its buffers, its MediaBox the bbox
+// given. Whatever the interpreter writes for the page being read (order
+// maps, counters, runs, paths, images, recorded matrices, the state stack,
+// the nesting) is put back before it returns, but the segment and
+// clip-index counters, which keep counting. 0 (also when the budget is
+// spent: no items) or the interpreter's failure (no items).
 int InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]);
