@@ -302,14 +302,12 @@ int CollectItems(DocContextTD* ctx, const float bbox[4], std::vector<ContentItem
     const auto next = order.lower_bound(i);
     if (next == order.end() || next->first >= limit) break;
     i = next->first;
-    ContentItemTD item{};
-    item.page = PaperInfoTD{};
+    ContentItemTD item{};  // page information zero, clipping part empty
     if (FillItemFromOrderEntry(ctx, &item, &i, &next->second) == 0) break;
     if (item.kind < 1 || item.kind > 254) continue;
     if (budget.items >= kAppearanceItemBudget) break;
     item.page.mediaBox = PdfRectTD{bbox[0], bbox[1], bbox[2], bbox[3]};
-    const bool owned = OwnItemBuffers(&item);
-    if (!owned) {
+    if (!OwnItemBuffers(&item)) {
       FreeAppearanceItem(&item);
       return PDF_ERR_NOMEMORY;
     }

@@ -182,7 +182,12 @@ int AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn read)
     } else {
       try {
         list->push_back(local);
-        return PDF_OK;
+        // The copy now owns the items' buffers, unless its array could not
+        // be made (then it holds none and the local record still does).
+        const std::vector<ContentItemTD>* copied = list->back().items;
+        if (copied != nullptr && copied->size() == local.items->size()) return PDF_OK;
+        list->pop_back();
+        r = PDF_ERR_NOMEMORY;
       } catch (const std::bad_alloc&) {
         r = PDF_ERR_NOMEMORY;
       }
