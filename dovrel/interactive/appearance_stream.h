@@ -3,6 +3,7 @@
 // APInfoTD whose items are what the page interpreter draws from the stream,
 // made without disturbing the page being read.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,7 @@ bool AppearanceBudgetSpent(const DocContextTD* ctx);
 // Resources). A value that is no reference to a stream, a stream without
 // Length, with a Filter that cannot be decoded or a Subtype other than
 // Form give no items and 0. A failure of the interpretation is not
-// reported: the record keeps the items made. Otherwise 0 or the code of
+// reported: the record is kept without items. Otherwise 0 or the code of
 // an object that cannot be reached, a bad Length, decryption or decoding.
 int ReadAppearanceStream(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, APInfoTD* out);
 // The same for an annotation appearance; its resource scope (the current
