@@ -29,6 +29,8 @@ class PageItemsSwap {
     PageTD& page = ctx->page;
     sequence_ = page.sequenceCounter;
     page.sequenceCounter = 0;
+    textObjects_ = page.textObjectCount;
+    std::swap(textObject_, page.textObject);
     std::swap(orderMap_, page.orderMap);
     std::swap(nestedOrderMap_, page.nestedOrderMap);
     runs_.swap(page.textRuns);
@@ -53,6 +55,8 @@ class PageItemsSwap {
     }
     for (ImgTD& image : page.images) FreeImageData(&image);
     page.sequenceCounter = sequence_;
+    page.textObjectCount = textObjects_;
+    std::swap(page.textObject, textObject_);
     std::swap(page.orderMap, orderMap_);
     std::swap(page.nestedOrderMap, nestedOrderMap_);
     page.textRuns.swap(runs_);
@@ -64,6 +68,8 @@ class PageItemsSwap {
  private:
   DocContextTD* ctx_;
   int32_t sequence_ = 0;
+  int32_t textObjects_ = 0;
+  TextObjectStateTD textObject_;
   OrderMapTD orderMap_;
   OrderMapTD nestedOrderMap_;
   std::vector<PageRunTD*> runs_;

@@ -109,6 +109,9 @@ TEST(AnnotationScreenIcon, FormIconLeavesNoPageItemsAndImageIconIsKept) {
   EXPECT_FLOAT_EQ(screen->appearance.rolloverIcon.scaleX, 1.0f);
   EXPECT_EQ(ctx->page.pathList.size(), 1u);
   EXPECT_TRUE(ctx->page.images.empty());
+  // The annotation and the page's path: the icon's items took no numbers.
+  EXPECT_EQ(ctx->page.sequenceCounter, 2);
+  EXPECT_EQ(ctx->page.orderMap.size(), 2u);
   EXPECT_EQ(pagetest::OpenPage::Kinds(page.Walk()),
             (std::vector<int32_t>{CONTENT_PATH, CONTENT_ANNOTATION, CONTENT_LAST_PAGE_END}));
 }
