@@ -602,6 +602,31 @@ void DocumentSeeds(const fs::path& dir) {
     b.Xref(XrefOpts{.eof = "%%EOF\r"});
     WriteSeed(dir, "navigation_actions.pdf", b.Build(XrefTable));
   }
+  {  // annotations of most kinds: popup, DA, quadrilaterals, ink, an attached file, a Screen icon
+    PdfBuilder b;
+    auto data = b.Stream("<< /Type /EmbeddedFile >>", "attached bytes");
+    auto spec = b.Object("<< /Type /Filespec /UF (a.txt) /EF << /F " + data.R() + " >> >>");
+    auto look = b.Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 100 12] >>", "0 0 1 RG 0 1 m 100 1 l S");
+    auto popup = b.Object("<< /Type /Annot /Subtype /Popup /Rect [300 300 400 400] /Open false >>");
+    const std::string annots[] = {
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] /H /P /QuadPoints [1 2 3 4 5 6 7 8] /A << /S /URI "
+        "/URI (http://x.invalid/) >> >>",
+        "<< /Type /Annot /Subtype /Text /Rect [60 60 80 80] /Contents <FEFF00480069> /Popup " + popup.R() +
+            " /C [1 1 0] /DA (/Helv 0 Tf 1 0 0 rg 2.7 Tc) >>",
+        "<< /Type /Annot /Subtype /Underline /Rect [100 700 200 712] /Contents (Hello) /QuadPoints [100 712 200 "
+        "712 100 700 200 700] /AP << /N " + look.R() + " >> >>",
+        "<< /Type /Annot /Subtype /Ink /Rect [0 0 9 9] /InkList [[1 2 3 4] [5 6]] /BS << /W 2 /D [3 1] >> >>",
+        "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 9 9] /FS " + spec.R() + " >>",
+        "<< /Type /Annot /Subtype /Screen /Rect [0 0 9 9] /MK << /I " + look.R() + " /TP 2 /CA (c) >> >>",
+        "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 9 9] /Vertices [1 2 3 4] /LE [/Butt /Slash] >>",
+    };
+    std::string list = "[";
+    for (const std::string& body : annots) list += " " + b.Object(body).R();
+    AddDocument(b, {PageSpec{.content = "BT /F1 10 Tf 100 702 Td (Hello) Tj ET",
+                             .resources = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                             .extra = "/Annots " + list + " ]"}});
+    WriteSeed(dir, "annotations.pdf", b.Build(XrefTable));
+  }
   {  // an encryption dictionary the reader must refuse or handle
     PdfBuilder b;
     AddDocument(b, Pages(1));

@@ -230,11 +230,7 @@ const PdfValue* FindFileSpecName(const PdfValue& value) {
 
 }  // namespace
 
-int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
-  auto* target = static_cast<ByteBufferTD*>(fileName);
-  PdfValue spec;
-  const Status parsed = ParseObjectBody(ctx, CurrentObject(ctx), &spec);
-  if (target->length > 0) return ToPdfResult(parsed);  // a name held already stays
+std::string FileSpecName(const PdfValue& spec) {
   // The name up to its first zero byte, at most the area's bytes; a value
   // that is no string gives none.
   const PdfValue* name = FindFileSpecName(spec);
@@ -245,7 +241,17 @@ int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
   size_t count = std::min(bytes.size(), static_cast<size_t>(kFileSpecNameArea));
   const void* zero = std::memchr(bytes.data(), 0, count);
   if (zero != nullptr) count = static_cast<size_t>(static_cast<const char*>(zero) - bytes.data());
-  const int appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(count));
+  bytes.resize(count);
+  return bytes;
+}
+
+int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
+  auto* target = static_cast<ByteBufferTD*>(fileName);
+  PdfValue spec;
+  const Status parsed = ParseObjectBody(ctx, CurrentObject(ctx), &spec);
+  if (target->length > 0) return ToPdfResult(parsed);  // a name held already stays
+  const std::string bytes = FileSpecName(spec);
+  const int appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(bytes.size()));
   return appended != PDF_OK ? appended : ToPdfResult(parsed);
 }
 

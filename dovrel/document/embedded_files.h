@@ -11,6 +11,7 @@
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
+class PdfValue;
 
 // One embedded file read into caller memory. The caller zeroes it first and
 // frees data.
@@ -47,3 +48,8 @@ int MakeTempFilePath(std::string* path, int* fd);
 // is empty, the first /F or /UF string (at most 1,024 bytes, up to its first
 // zero byte) is appended to it. 0, 5000, or a read failure.
 int ReadFileSpecCallback(DocContextTD* ctx, void* fileName);
+
+// The name ReadFileSpecCallback takes from a file specification value (a
+// dictionary as parsed): the first /F or /UF string, nested dictionaries
+// included, at most 1,024 bytes and up to its first zero byte.
+std::string FileSpecName(const PdfValue& spec);

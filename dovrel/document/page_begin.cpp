@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <set>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,22 +157,20 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
   return PDF_OK;
 }
 
-// Annotations and, with PAGEOPT_WIDGETS, the page's form fields. A failure
-// drops them: the page goes on without.
+// Annotations and, with PAGEOPT_WIDGETS, the page's form fields. An /Annots
+// array that cannot be read, or memory running out, drops the annotations;
+// a failure of the fields drops the fields. The page goes on either way.
 void ReadAnnotationsAndWidgets(DocContextTD* ctx, int64_t position, const ObjRefTD& pageRef) {
+  ResetAppearanceBudget(ctx);
   SeekInput(ctx, position);
-  int r = ReadPageAnnotations(ctx);
-  if (r == PDF_OK && (ctx->page.pageFlags & PAGEOPT_WIDGETS) != 0) {
-    r = CollectPageFields(ctx, pageRef);
-    if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
-      SortPageFields(ctx, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
-    }
-    if (r == PDF_OK) r = ResolveFieldFonts(ctx);
+  if (ReadPageAnnotations(ctx) != PDF_OK) FreeAnnotations(ctx);
+  if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
+  int r = CollectPageFields(ctx, pageRef);
+  if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
+    SortPageFields(ctx, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
   }
-  if (r != PDF_OK) {
-    FreeAnnotations(ctx);
-    ctx->page.pageFields.clear();
-  }
+  if (r == PDF_OK) r = ResolveFieldFonts(ctx);
+  if (r != PDF_OK) ctx->page.pageFields.clear();
 }
 
 int ReadContents(DocContextTD* ctx, int64_t position) {
@@ -221,21 +221,31 @@ int BeginPageContent(DocContextTD* ctx) {
 
 namespace {
 
+// Annotation objects already read for the page: one listed twice is read
+// once.
+using ReadAnnotationSetTD = std::set<std::pair<int32_t, int32_t>>;
+
 // Each annotation an /Annots array refers to, in order (arrays inside it
-// read as part of it); a dictionary written in place yields no record. 0 or
-// the first failure.
-int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth) {
+// read as part of it); a dictionary written in place yields no record. An
+// annotation that cannot be reached or read costs only itself. 0, or 5000
+// when memory runs out.
+int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, ReadAnnotationSetTD* seen) {
   for (const PdfValue& item : list.Items()) {
     int r = PDF_OK;
     if (item.IsRef() && item.AsRef().objectNumber > 0) {
       const ObjRefTD annotation = item.AsRef();
+      try {
+        if (!seen->emplace(annotation.objectNumber, annotation.generation).second) continue;
+      } catch (const std::bad_alloc&) {
+        return PDF_ERR_NOMEMORY;
+      }
       ObjectVisit visit(ctx);
       r = visit.Enter(annotation);
       if (r == PDF_OK) r = ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
     } else if (item.IsArray() && depth < kMaxValueDepth) {
-      r = ReadAnnotationList(ctx, item, depth + 1);
+      r = ReadAnnotationList(ctx, item, depth + 1, seen);
     }
-    if (r != PDF_OK) return r;
+    if (r == PDF_ERR_NOMEMORY) return r;
   }
   return PDF_OK;
 }
@@ -248,12 +258,13 @@ int ReadPageAnnotations(DocContextTD* ctx) {
   const ObjRefTD current{ctx->reading.objectNumber, ctx->reading.objectGeneration};
   int r = ToPdfResult(ParseObjectBody(ctx, current, &annots));
   if (r != PDF_OK) return r;
-  if (!annots.IsRef()) return annots.IsArray() ? ReadAnnotationList(ctx, annots, 0) : PDF_OK;
+  ReadAnnotationSetTD seen;
+  if (!annots.IsRef()) return annots.IsArray() ? ReadAnnotationList(ctx, annots, 0, &seen) : PDF_OK;
   if (annots.AsRef().objectNumber <= 0) return PDF_OK;
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> list = LoadObject(ctx, annots.AsRef(), &reached);
   if (!Ok(reached)) return ToPdfResult(reached);
-  return list != nullptr && list->IsArray() ? ReadAnnotationList(ctx, *list, 0) : PDF_OK;
+  return list != nullptr && list->IsArray() ? ReadAnnotationList(ctx, *list, 0, &seen) : PDF_OK;
 }
 
 int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,

@@ -3,8 +3,26 @@
 // one AnnotEntryTD of the page's list, with the record of its subtype.
 
 #include <cstdint>
+#include <string>
+
+#include <dovrel/pdf_annotation.h>
 
 struct DocContextTD;
+class PdfValue;
+class ResolvedValue;
 
 // Reads the annotation object (entered) into a new entry of the page's list.
+// With PAGEOPT_LINKS_ONLY an annotation other than a Link stays a bare entry
+// (its code only). Every annotation but a Widget, a Popup and one without a
+// known Subtype gets an order entry. 0; the subtype reader's failure (the
+// entry keeps what was read); 5000; or, with nothing appended, the failure
+// of reaching the object.
 int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+
+// The ANNOTSUBTYPE of a Subtype value (ANNOT_NONE for anything not known).
+int32_t AnnotSubtypeCode(const PdfValue& subtype);
+
+// One key every annotation has, into *common. 1 for a key that is not one
+// of them; else 0 or the value reader's failure. within: the dictionary.
+int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
+                       AnnotCommonTD* common);

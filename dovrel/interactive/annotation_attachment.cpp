@@ -1,0 +1,83 @@
+#include "interactive/annotation_attachment.h"
+
+#include <cstring>
+#include <iterator>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "document/embedded_files.h"
+#include "document/name_trees.h"
+#include "interactive/value_resolve.h"
+#include "object/length_slot_guard.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+// The key under which the file specification was entered, with its place
+// among equal keys; false when it was not entered yet.
+bool FindEnteredKey(const DocContextTD* ctx, const ObjRefTD& fileSpec, std::string* key, int32_t* index) {
+  const auto& names = ctx->doc.embeddedFileNames;
+  for (auto it = names.begin(); it != names.end(); ++it) {
+    if (it->second.objectNumber != fileSpec.objectNumber || it->second.generation != fileSpec.generation) continue;
+    *key = it->first;
+    const auto first = names.lower_bound(it->first);
+    const auto before = std::distance(first, it);
+    *index = before < INT32_MAX ? static_cast<int32_t>(before) : INT32_MAX;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string contentsKey,
+                     FileAttachmentAnnotTD* record) {
+  const ObjRefTD reference = fileSpec != nullptr && fileSpec->IsRef() ? fileSpec->AsRef() : ObjRefTD{0, 0};
+  if (record->common.contents.length <= 0 && fileSpec != nullptr) {
+    ResolvedValue spec;
+    int r = ResolveForReading(ctx, *fileSpec, ResolvedValue(), &spec);
+    if (r != PDF_OK) return r;
+    contentsKey = FileSpecName(*spec);
+    r = ConvertFileNameToUtf16(ctx, contentsKey, &record->common.contents);
+    if (r != PDF_OK) return r;
+  }
+  if (record->common.contents.length <= 0 || contentsKey.empty() || reference.objectNumber <= 0) return PDF_OK;
+
+  // A page begun again, or another annotation naming the same file, finds
+  // it listed already.
+  std::string key;
+  int32_t index = 0;
+  if (!FindEnteredKey(ctx, reference, &key, &index)) {
+    key = contentsKey;
+    const int r = AddNameTreeEntry(ctx, key, reference.objectNumber, reference.generation);  // converts key
+    if (r != PDF_OK) return r;
+    if (!FindEnteredKey(ctx, reference, &key, &index)) return PDF_OK;
+  }
+  if (key.empty()) return PDF_OK;
+
+  EmbeddedFileKeyTD lookup{};
+  lookup.key = reinterpret_cast<uint8_t*>(key.data());
+  lookup.length = static_cast<int32_t>(key.size() < static_cast<size_t>(INT32_MAX) ? key.size() : INT32_MAX);
+  lookup.index = index;
+  EmbeddedFileDataTD file{};
+  int r;
+  int32_t nameLength = 0;
+  {
+    LengthSlotGuard lengthSlot(ctx);
+    r = ReadEmbeddedFile(ctx, &lookup, &file);
+    nameLength = ctx->reading.streamLength;
+  }
+  if (r == PDF_OK && nameLength > 0) {
+    const int32_t n = nameLength < static_cast<int32_t>(sizeof file.fileName) ? nameLength : 0;
+    r = AppendByteBuffer(&record->fileName, file.fileName, n);
+  }
+  if (r == PDF_OK && file.data.length <= 0) r = PDF_ERR_NODATA;
+  if (r != PDF_OK) {
+    FreeByteBuffer(&file.data);
+    return r;
+  }
+  FreeByteBuffer(&record->fileData);  // a second FS key of the dictionary read the file again
+  record->fileData = file.data;
+  return PDF_OK;
+}

@@ -1,0 +1,148 @@
+#include "interactive/annotation_icon.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "content/content_order.h"
+#include "content/form_xobject.h"
+#include "document/doc_context.h"
+#include "graphics/image_types.h"
+#include "graphics/image_xobject.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/annotation_values.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+// What the interpreter writes for a page, taken out while an icon is read
+// and put back however the reading ends. The icon's own items are released
+// then: they are never the page's.
+class PageItemsSwap {
+ public:
+  explicit PageItemsSwap(DocContextTD* ctx) : ctx_(ctx) {
+    PageTD& page = ctx->page;
+    sequence_ = page.sequenceCounter;
+    page.sequenceCounter = 0;
+    textObjects_ = page.textObjectCount;
+    std::swap(textObject_, page.textObject);
+    std::swap(orderMap_, page.orderMap);
+    std::swap(nestedOrderMap_, page.nestedOrderMap);
+    runs_.swap(page.textRuns);
+    paths_.swap(page.pathList);
+    images_.swap(page.images);
+    imageCache_.swap(page.imageCache);
+  }
+  PageItemsSwap(const PageItemsSwap&) = delete;
+  PageItemsSwap& operator=(const PageItemsSwap&) = delete;
+  ~PageItemsSwap() {
+    PageTD& page = ctx_->page;
+    for (PageRunTD* run : page.textRuns) {
+      if (run == nullptr) continue;  // the run itself stays in the page's store until page end
+      ctx_->text.runBuffers.Release(&run->text);
+      ctx_->text.runBuffers.Release(&run->other);
+      ctx_->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
+      run->trailingBlock = nullptr;
+    }
+    for (GraphicGroupTD& path : page.pathList) {
+      std::free(path.segments);
+      std::free(path.clipIndices);
+    }
+    for (ImgTD& image : page.images) FreeImageData(&image);
+    page.sequenceCounter = sequence_;
+    page.textObjectCount = textObjects_;
+    std::swap(page.textObject, textObject_);
+    std::swap(page.orderMap, orderMap_);
+    std::swap(page.nestedOrderMap, nestedOrderMap_);
+    page.textRuns.swap(runs_);
+    page.pathList.swap(paths_);
+    page.images.swap(images_);
+    page.imageCache.swap(imageCache_);
+  }
+
+ private:
+  DocContextTD* ctx_;
+  int32_t sequence_ = 0;
+  int32_t textObjects_ = 0;
+  TextObjectStateTD textObject_;
+  OrderMapTD orderMap_;
+  OrderMapTD nestedOrderMap_;
+  std::vector<PageRunTD*> runs_;
+  std::vector<GraphicGroupTD> paths_;
+  std::vector<ImgTD> images_;
+  std::map<int32_t, int32_t> imageCache_;
+};
+
+// Text values of MK are UTF-16, like the annotation's own.
+int ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
+  ResolvedValue text;
+  const int r = ResolveForReading(ctx, value, ResolvedValue(), &text);
+  if (r != PDF_OK) return r;
+  return ReadStringForObject(ctx, *text, out, 1);
+}
+
+int ReadColour(DocContextTD* ctx, const PdfValue& value, ColorValueTD* colour) {
+  float rgb[3] = {colour->red, colour->green, colour->blue};
+  const int r = ReadColorArray(ctx, value, rgb);
+  colour->red = rgb[0];
+  colour->green = rgb[1];
+  colour->blue = rgb[2];
+  return r;
+}
+
+}  // namespace
+
+int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
+  if (ref.objectNumber < 1) return PDF_OK;
+  PageItemsSwap swap(ctx);
+  int r = InterpretFormXObject(ctx, std::string(), &ref);
+  if (r == 5) {
+    static const float kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    r = ReadImageXObject(ctx, kIdentity, "", ref.objectNumber);
+  }
+  std::vector<ImgTD>& made = ctx->page.images;
+  if (made.size() == 1) {
+    FreeImageData(icon);  // an icon read before under the same key
+    *icon = made.front();
+    icon->scaleX = 1.0f;
+    icon->scaleY = 1.0f;
+    made.clear();  // the icon owns its bytes now
+  }
+  return r;
+}
+
+int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk) {
+  ResolvedValue dict;
+  int r = ResolveForReading(ctx, value, ResolvedValue(), &dict);
+  if (r != PDF_OK || !dict->IsDict()) return r;
+  for (size_t i = 0; i < dict->size() && r == PDF_OK; ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& entry = (*dict)[i];
+    if (key == "R") {
+      if (entry.IsNumber()) mk->rotation = entry.AsInt32();
+    } else if (key == "BC") {
+      r = ReadColour(ctx, entry, &mk->borderColor);
+    } else if (key == "BG") {
+      r = ReadColour(ctx, entry, &mk->background);
+    } else if (key == "CA") {
+      r = ReadText(ctx, entry, &mk->caption);
+    } else if (key == "RC") {
+      r = ReadText(ctx, entry, &mk->rolloverCaption);
+    } else if (key == "AC") {
+      r = ReadText(ctx, entry, &mk->downCaption);
+    } else if (key == "I" || key == "RI" || key == "IX") {
+      ImgTD* icon = key == "I" ? &mk->normalIcon : key == "RI" ? &mk->rolloverIcon : &mk->downIcon;
+      if (entry.IsRef()) r = ReadIconXObject(ctx, entry.AsRef(), icon);
+    } else if (key == "IF") {
+      r = ReadIconFit(ctx, entry, &mk->iconFit);
+    } else if (key == "TP") {
+      if (entry.IsNumber() && entry.AsInt64() >= 0 && entry.AsInt64() <= 7) mk->textPosition = entry.AsInt32();
+    }
+  }
+  return r;
+}

@@ -1,0 +1,197 @@
+#include "interactive/annotation_values.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+// Arrays nested deeper than this add nothing to a point list.
+constexpr int32_t kMaxPointListDepth = 16;
+
+int Follow(DocContextTD* ctx, const PdfValue& value, ResolvedValue* out) {
+  return ResolveForReading(ctx, value, ResolvedValue(), out);
+}
+
+struct NamedCode {
+  const char* name;
+  int32_t code;
+};
+
+const NamedCode kLineEndings[] = {
+    {"Butt", 1},        {"Square", 2},      {"Circle", 3},        {"Diamond", 4}, {"OpenArrow", 5},
+    {"ClosedArrow", 6}, {"ROpenArrow", 7},  {"RClosedArrow", 8}, {"Slash", 9},
+};
+
+void CollectNumbers(const PdfValue& array, int32_t depth, std::vector<float>* numbers) {
+  for (const PdfValue& element : array.Items()) {
+    if (numbers->size() >= kMaxAnnotListValues) return;
+    if (element.IsNumber()) {
+      numbers->push_back(FiniteFloat(element));
+    } else if (element.IsArray() && depth < kMaxPointListDepth) {
+      CollectNumbers(element, depth + 1, numbers);
+    }
+  }
+}
+
+}  // namespace
+
+int32_t SaturatingInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup) {
+  ResolvedValue dict;
+  int r = Follow(ctx, value, &dict);
+  if (r != PDF_OK || !dict->IsDict()) return r;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& entry = (*dict)[i];
+    if (key == "Type") {
+      if (!entry.IsName("Annot")) return PDF_ERR_SYNTAX;
+    } else if (key == "Subtype") {
+      if (!entry.IsName("Popup")) return PDF_ERR_SYNTAX;
+    } else if (key == "Rect") {
+      r = ReadRectArray(ctx, entry, popup->rect);
+      if (r != PDF_OK) return r;
+    } else if (key == "F") {
+      if (entry.IsNumber()) popup->flags = entry.AsInt32();
+    } else if (key == "Open") {
+      popup->open = entry.kind() == ValueKind::kBool && !entry.AsBool() ? 0 : 1;
+    }
+  }
+  return PDF_OK;
+}
+
+int ReadQuadPoints(DocContextTD* ctx, const PdfValue& value, std::vector<QuadrilateralTD>* quads) {
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK || !array->IsArray()) return r;
+  const size_t whole = array->size() / 8 * 8;
+  const size_t taken = whole < kMaxAnnotListValues ? whole : kMaxAnnotListValues / 8 * 8;
+  quads->reserve(quads->size() + taken / 8);
+  for (size_t i = 0; i < taken; i += 8) {
+    QuadrilateralTD quad;
+    for (size_t k = 0; k < 8; ++k) quad.points[k] = FiniteFloat((*array)[i + k]);
+    quads->push_back(quad);
+  }
+  return PDF_OK;
+}
+
+int32_t LineEndingCode(const PdfValue& name) {
+  if (!name.IsName()) return 0;
+  for (const NamedCode& row : kLineEndings) {
+    if (name.Text() == row.name) return row.code;
+  }
+  return 0;
+}
+
+int ReadLineEndings(DocContextTD* ctx, const PdfValue& value, int32_t* codes, int32_t slots) {
+  ResolvedValue names;
+  const int r = Follow(ctx, value, &names);
+  if (r != PDF_OK) return r;
+  int32_t slot = 0;
+  const auto take = [&](const PdfValue& name) {
+    if (slot >= slots || !name.IsName()) return;
+    if (name.Text() == "None") {
+      ++slot;
+      return;
+    }
+    const int32_t code = LineEndingCode(name);
+    if (code != 0) codes[slot++] = code;
+  };
+  if (names->IsArray()) {
+    for (const PdfValue& name : names->Items()) take(name);
+  } else {
+    take(*names);
+  }
+  return PDF_OK;
+}
+
+int ReadNumberList(DocContextTD* ctx, const PdfValue& value, std::vector<float>* numbers) {
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK || !array->IsArray()) return r;
+  for (const PdfValue& element : array->Items()) {
+    if (numbers->size() >= kMaxAnnotListValues) break;
+    if (element.IsNumber()) numbers->push_back(FiniteFloat(element));
+  }
+  return PDF_OK;
+}
+
+int ReadPointList(DocContextTD* ctx, const PdfValue& value, std::vector<AnnotPointTD>* points) {
+  ResolvedValue array;
+  const int r = Follow(ctx, value, &array);
+  if (r != PDF_OK || !array->IsArray()) return r;
+  std::vector<float> numbers;
+  CollectNumbers(*array, 0, &numbers);
+  points->reserve(points->size() + numbers.size() / 2);
+  for (size_t i = 0; i + 1 < numbers.size(); i += 2) points->push_back(AnnotPointTD{numbers[i], numbers[i + 1]});
+  return PDF_OK;
+}
+
+int ReadBorderEffect(DocContextTD* ctx, const PdfValue& value, int32_t* cloudy) {
+  ResolvedValue dict;
+  const int r = Follow(ctx, value, &dict);
+  if (r != PDF_OK || !dict->IsDict()) return r;
+  const PdfValue* style = dict->Find("S");
+  if (style != nullptr && style->IsName("C")) *cloudy = 1;
+  return PDF_OK;
+}
+
+int ReadFixedPrint(DocContextTD* ctx, const PdfValue& value, WatermarkAnnotTD* watermark) {
+  ResolvedValue dict;
+  int r = Follow(ctx, value, &dict);
+  if (r != PDF_OK || !dict->IsDict()) return r;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& entry = (*dict)[i];
+    if (key == "Matrix") {
+      r = ReadMatrixCallback(ctx, entry, watermark->fixedMatrix);
+      if (r != PDF_OK) return r;
+    } else if (key == "H" && entry.IsNumber()) {
+      watermark->fixedH = entry.AsInt32();
+    } else if (key == "V" && entry.IsNumber()) {
+      watermark->fixedV = entry.AsInt32();
+    }
+  }
+  return PDF_OK;
+}
+
+int ReadIconFit(DocContextTD* ctx, const PdfValue& value, IconFitTD* fit) {
+  ResolvedValue dict;
+  const int r = Follow(ctx, value, &dict);
+  if (r != PDF_OK || !dict->IsDict()) return r;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& entry = (*dict)[i];
+    if (key == "SW" && entry.IsName() && !entry.Text().empty()) {
+      const char letter = entry.Text()[0];
+      const char* const letters = "ABSN";
+      if (const char* at = std::strchr(letters, letter); at != nullptr && letter != '\0') {
+        fit->scaleWhen = static_cast<int32_t>(at - letters);
+      }
+    } else if (key == "S") {
+      if (entry.IsName("A")) fit->anamorphic = 1;
+      if (entry.IsName("P")) fit->anamorphic = 0;
+    } else if (key == "A") {
+      ResolvedValue pair;
+      const int reached = Follow(ctx, entry, &pair);
+      if (reached != PDF_OK) return reached;
+      for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
+    } else if (key == "FB") {
+      fit->fitBounds = entry.kind() == ValueKind::kBool && !entry.AsBool() ? 0 : 1;
+    }
+  }
+  return PDF_OK;
+}
