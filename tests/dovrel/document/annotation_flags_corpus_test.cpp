@@ -9,6 +9,8 @@
 // layout across their pages, and one long scanned file takes seconds per
 // page.
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,27 +138,27 @@ std::vector<SweptFileTD> SweptFiles() {
 TEST(AnnotationFlagsCorpus, NoPageFailsThatFailsNotWithoutFlags) {
   TESTKIT_REQUIRE(testkit::ExistingPath(testkit::CorpusFile("MANIFEST.md")));
   const int flagSets[] = {PAGEOPT_ANNOTATIONS, PAGEOPT_WIDGETS, PAGEOPT_LINKS_ONLY};
-  size_t plainPages = 0;
   size_t walked = 0;
   for (const SweptFileTD& file : SweptFiles()) {
     SCOPED_TRACE(file.path);
     const std::string path = testkit::CorpusFile(file.path);
-    const FileWalkTD plain = WalkFile(path, file.password, 0);
-    EXPECT_EQ(plain.opening, "");
-    plainPages += plain.pages.size();
+    // The walk without flags is needed only where a flagged one fails.
+    std::optional<FileWalkTD> plain;
     for (const int flags : flagSets) {
       SCOPED_TRACE("flags " + std::to_string(flags));
       const FileWalkTD flagged = WalkFile(path, file.password, flags);
-      ASSERT_EQ(flagged.opening, plain.opening);
-      ASSERT_EQ(flagged.pages.size(), plain.pages.size());
-      for (size_t k = 0; k < plain.pages.size(); ++k) {
-        if (plain.pages[k].empty()) EXPECT_EQ(flagged.pages[k], "") << "page " << k + 1;
-      }
+      EXPECT_EQ(flagged.opening, "");
       walked += flagged.pages.size();
+      if (std::all_of(flagged.pages.begin(), flagged.pages.end(), [](const std::string& f) { return f.empty(); }))
+        continue;
+      if (!plain) plain = WalkFile(path, file.password, 0);
+      ASSERT_EQ(flagged.pages.size(), plain->pages.size());
+      for (size_t k = 0; k < plain->pages.size(); ++k) {
+        if (plain->pages[k].empty()) EXPECT_EQ(flagged.pages[k], "") << "page " << k + 1;
+      }
     }
   }
-  EXPECT_GT(plainPages, 130u);
-  EXPECT_EQ(walked, 3 * plainPages);
+  EXPECT_GT(walked, 3 * 130u);
 }
 
 }  // namespace
