@@ -1,111 +1,150 @@
-// Pages begun with the annotation flag: 5,000 and 10,000 Link annotations,
-// and 20,000 and 40,000 text runs under 2,000 and 4,000 Underline
-// annotations with appearance streams. Doubling the counts should roughly
-// double the time.
+// Pages begun with the annotation flag: one page of 5,000 and 10,000 Link
+// annotations, and one page of 20,000 and 40,000 text runs under 2,000 and
+// 4,000 Underline annotations whose appearances draw a line under one run
+// each. Doubling the counts should about double the time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <sstream>
 #include <string>
 
 #include <dovrel/pdf_api.h>
 
+#include "bench_pdf.h"
+
 namespace {
 
-// Numbered objects written with a classic cross-reference table.
-class AnnotPdf {
- public:
-  void Object(int num, const std::string& body) { objects_[num] = body; }
-  void Stream(int num, const std::string& data) {
-    objects_[num] = "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-  }
-  std::string Build() const {
-    std::string pdf = "%PDF-1.7\n";
-    std::map<int, size_t> offsets;
-    for (const auto& [num, body] : objects_) {
-      offsets[num] = pdf.size();
-      pdf += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const int size = objects_.rbegin()->first + 1;
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(size) + "\n";
-    char row[32];
-    for (int num = 0; num < size; ++num) {
-      const auto it = offsets.find(num);
-      if (it == offsets.end()) std::snprintf(row, sizeof row, "0000000000 65535 f \n");
-      else std::snprintf(row, sizeof row, "%010zu 00000 n \n", it->second);
-      pdf += row;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
-    return pdf;
-  }
+constexpr int kFont = 3;
+constexpr int kPage = 4;
+constexpr int kContents = 5;
+constexpr int kFirstAnnot = 10;
 
- private:
-  std::map<int, std::string> objects_;
-};
+void AddPage(benchpdf::SmallPdf* b, const std::string& annots, const std::string& content) {
+  b->Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b->Object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+  b->Object(kFont, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  b->Object(kPage, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+                   " /Contents 5 0 R /Annots [" + annots + "] >>");
+  b->Stream(kContents, "", content);
+}
 
-// Annotation objects from 10; runs in rows of ten per line, one Underline
-// annotation per `runs / annots` runs.
-std::string AnnotationPage(int annots, int runs, bool underlines) {
-  AnnotPdf b;
-  b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  std::string list = "[";
-  for (int i = 0; i < annots; ++i) list += " " + std::to_string(10 + i) + " 0 R";
-  b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 "
-              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Annots " + list + " ] >>");
-  std::string content;
-  for (int i = 0; i < runs; ++i) {
-    content += "BT /F1 10 Tf " + std::to_string(10 + (i % 10) * 55) + " " + std::to_string(780 - (i / 10) % 700) +
-               " Td (w" + std::to_string(i % 100) + ") Tj ET\n";
+std::string Num(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", v);
+  return text;
+}
+
+std::string LinksPdf(int links) {
+  benchpdf::SmallPdf b;
+  std::string annots;
+  for (int i = 0; i < links; ++i) {
+    const int num = kFirstAnnot + i;
+    const float x = 20.0f + static_cast<float>(i % 50) * 11.0f;
+    const float y = 20.0f + static_cast<float>((i / 50) % 70) * 10.0f;
+    annots += std::to_string(num) + " 0 R ";
+    const std::string target = i % 2 == 0 ? "/A << /S /URI /URI (https://example.com/" + std::to_string(i) + ") >>"
+                                          : "/Dest [4 0 R /XYZ 0 792 0]";
+    b.Object(num, "<< /Type /Annot /Subtype /Link /Rect [" + Num(x) + " " + Num(y) + " " + Num(x + 10.0f) + " " +
+                      Num(y + 8.0f) + "] /Border [0 0 1] " + target + " >>");
   }
-  b.Stream(4, content);
-  b.Stream(5, "0 0 1 RG 0 1 m 50 1 l S");
-  for (int i = 0; i < annots; ++i) {
-    const std::string rect = "[" + std::to_string(10 + (i % 10) * 55) + " " + std::to_string(700 - i % 600) + " " +
-                             std::to_string(60 + (i % 10) * 55) + " " + std::to_string(712 - i % 600) + "]";
-    if (underlines) {
-      b.Object(10 + i, "<< /Type /Annot /Subtype /Underline /Rect " + rect + " /Contents (w" + std::to_string(i % 100) +
-                           ") /C [0 0 1] /QuadPoints [0 12 50 12 0 0 50 0] /AP << /N 5 0 R >> >>");
-    } else {
-      b.Object(10 + i, "<< /Type /Annot /Subtype /Link /Rect " + rect + " /Border [0 0 0] /A << /S /URI /URI (http://x" +
-                           std::to_string(i) + ".invalid/) >> >>");
-    }
-  }
+  AddPage(&b, annots, "BT /F1 10 Tf 20 780 Td (Links) Tj ET");
   return b.Build();
 }
 
-void RunPage(benchmark::State& state, const std::string& pdf, int annots) {
-  FileOpenOptionTD options;
-  std::strcpy(options.encodingName, "UTF-16");
-  std::istringstream source(pdf);
-  DocContextTD* doc = nullptr;
-  int encryptState = 0;
-  Pdf_FileOpen(&source, &doc, &options, &encryptState);
-  Pdf_FileBegin(doc, "");
-  for (auto _ : state) {
-    int page = 1;
-    Pdf_PageBegin(doc, &page, PAGEOPT_ANNOTATIONS);
-    Pdf_PageEnd(doc);
+// Runs "r00000".. of six Courier characters at size 8 (28.8 wide); every
+// tenth run has an Underline annotation with its text as Contents, its
+// Rect around the run and an appearance that draws the line.
+std::string UnderlinesPdf(int runs) {
+  benchpdf::SmallPdf b;
+  std::string content;
+  std::string annots;
+  const int underlines = runs / 10;
+  for (int i = 0; i < runs; ++i) {
+    const float x = 10.0f + static_cast<float>(i % 18) * 33.0f;
+    const float y = 10.0f + static_cast<float>((i / 18) % 77) * 10.0f;
+    char text[16];
+    std::snprintf(text, sizeof text, "r%05d", i % 100000);
+    content += "BT /F1 8 Tf 1 0 0 1 " + Num(x) + " " + Num(y) + " Tm (" + text + ") Tj ET\n";
+    if (i % 10 != 0 || i / 10 >= underlines) continue;
+    const int annot = kFirstAnnot + 2 * (i / 10);
+    const int appearance = annot + 1;
+    annots += std::to_string(annot) + " 0 R ";
+    const std::string rect = Num(x) + " " + Num(y - 2.0f) + " " + Num(x + 28.8f) + " " + Num(y + 8.0f);
+    b.Object(annot, "<< /Type /Annot /Subtype /Underline /Rect [" + rect + "] /Contents (" + text +
+                        ") /C [1 0 0] /QuadPoints [" + Num(x) + " " + Num(y + 8.0f) + " " + Num(x + 28.8f) + " " +
+                        Num(y + 8.0f) + " " + Num(x) + " " + Num(y - 2.0f) + " " + Num(x + 28.8f) + " " +
+                        Num(y - 2.0f) + "] /AP << /N " + std::to_string(appearance) + " 0 R >> >>");
+    b.Stream(appearance, "/Type /XObject /Subtype /Form /BBox [" + rect + "]",
+             "1 0 0 RG 0.5 w " + Num(x) + " " + Num(y - 1.0f) + " m " + Num(x + 28.8f) + " " + Num(y - 1.0f) +
+                 " l S");
   }
-  Pdf_FileEnd(doc);
-  Pdf_FileClose(doc);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * annots);
+  AddPage(&b, annots, content);
+  return b.Build();
+}
+
+struct PageCountsTD {
+  int annotations = 0;
+  int runs = 0;
+  int decoratedRuns = 0;
+};
+
+// What the begun page hands out.
+PageCountsTD CountPage(DocContextTD* doc) {
+  PageCountsTD counts;
+  ContentItemTD item{};
+  int cursor = 0;
+  for (int calls = 0; calls < 10000000; ++calls) {
+    if (Pdf_GetContent(doc, &item, &cursor) != PDF_OK) break;
+    if (item.kind == CONTENT_ANNOTATION) ++counts.annotations;
+    if (item.kind == CONTENT_TEXT) ++counts.runs;
+    if (item.kind == CONTENT_TEXT && item.text.item.decoration != 0) ++counts.decoratedRuns;
+    if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+  }
+  return counts;
+}
+
+// Opens the document, begins its page with the annotation flag and ends
+// it; the counters tell what the page held (counted outside the timing).
+void BeginAnnotatedPage(benchmark::State& state, const std::string& pdf) {
+  const FileOpenOptionTD options = benchpdf::Options(0);
+  bool counted = false;
+  for (auto _ : state) {
+    std::istringstream source(pdf);
+    DocContextTD* doc = nullptr;
+    int encryptState = 0;
+    if (Pdf_FileOpen(&source, &doc, &options, &encryptState) != PDF_OK || Pdf_FileBegin(doc, "") != PDF_OK) {
+      state.SkipWithError("document not opened");
+      break;
+    }
+    int page = 1;
+    if (Pdf_PageBegin(doc, &page, PAGEOPT_ANNOTATIONS) != PDF_OK) state.SkipWithError("page not begun");
+    if (!counted) {
+      state.PauseTiming();
+      const PageCountsTD counts = CountPage(doc);
+      state.counters["annotations"] = counts.annotations;
+      state.counters["runs"] = counts.runs;
+      state.counters["decorated"] = counts.decoratedRuns;
+      state.ResumeTiming();
+      counted = true;
+    }
+    Pdf_PageEnd(doc);
+    Pdf_FileEnd(doc);
+    Pdf_FileClose(doc);
+  }
 }
 
 void BM_LinkAnnotations(benchmark::State& state) {
-  const int annots = static_cast<int>(state.range(0));
-  RunPage(state, AnnotationPage(annots, 1, false), annots);
+  const int links = static_cast<int>(state.range(0));
+  BeginAnnotatedPage(state, LinksPdf(links));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * links);
 }
 BENCHMARK(BM_LinkAnnotations)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_UnderlinedRuns(benchmark::State& state) {
-  const int annots = static_cast<int>(state.range(0));
-  RunPage(state, AnnotationPage(annots, annots * 10, true), annots);
+  const int runs = static_cast<int>(state.range(0));
+  BeginAnnotatedPage(state, UnderlinesPdf(runs));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * runs);
 }
-BENCHMARK(BM_UnderlinedRuns)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnderlinedRuns)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
