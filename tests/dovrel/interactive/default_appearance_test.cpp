@@ -230,4 +230,23 @@ TEST_F(Resources, FieldStringKeepsAtMost127Bytes) {
   }
 }
 
+TEST_F(Resources, CMapConversionCutsNamesToTheirFields) {
+  ASSERT_EQ(Read("<< >>"), 0);
+  // The names come from the file: longer than the run's name fields.
+  auto* font = new FontTD;
+  font->decoding = FONT_DECODING_CMAP;
+  font->encodingName = std::string(100, 'E');
+  font->matchName = std::string(300, 'B');
+  ctx->text.fonts.push_back(font);  // the document frees it
+  const int32_t index = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
+  for (const int32_t length : {3, 0, 99}) {
+    SCOPED_TRACE(length);
+    std::string text = "abc";
+    int32_t n = length;
+    ConvertFieldStringCMap(ctx, &text, &n, index);
+    EXPECT_EQ(n, static_cast<int32_t>(text.size()));
+    EXPECT_EQ(text.empty(), length == 0);
+  }
+}
+
 }  // namespace
