@@ -1,6 +1,389 @@
 #include "interactive/action_description.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <string>
+#include <utility>
+
 #include <dovrel/pdf_result.h>
 
-int DescribeAction(DocContextTD*, const PdfValue&, std::vector<ActionDescriptionTD>*) { return PDF_OK; }
-int ReadFormatScript(DocContextTD*, const PdfValue&, FormatScriptTD*) { return PDF_OK; }
+#include "document/doc_context.h"
+#include "interactive/form_value_readers.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+#include "object/stream_object_data.h"
+#include "object/tokenizer.h"
+
+namespace {
+
+// Longest piece of the file one description copies.
+constexpr size_t kMaxPieceBytes = 1024;
+// Direct Next dictionaries nested deeper than this are not described.
+constexpr int32_t kMaxDirectNextDepth = 32;
+
+struct Prefix {
+  const char* type;  // S
+  const char* text;
+};
+constexpr Prefix kPrefixes[] = {
+    {"Launch", "open file:"},    {"ResetForm", "reset form:"}, {"SubmitForm", "submit form:"},
+    {"JavaScript", "javascript:"}, {"Movie", "movie:"},        {"Sound", "sound:"},
+    {"Named", "execute menu item:"}, {"Thread", "read article:"}, {"Hide", "show/hide:"},
+    {"URI", "http://"},          {"ImportData", "import data:"},
+};
+
+const char* PrefixOf(const PdfValue& type) {
+  if (!type.IsName()) return nullptr;
+  for (const Prefix& p : kPrefixes) {
+    if (type.Text() == p.type) return p.text;
+  }
+  return nullptr;
+}
+
+std::string Cut(std::string text) {
+  if (text.size() > kMaxPieceBytes) text.resize(kMaxPieceBytes);
+  return text;
+}
+
+// Text of a number as the file wrote it.
+std::string NumberText(const PdfValue& value) {
+  if (value.kind() == ValueKind::kInt) return std::to_string(value.AsInt64());
+  std::string text = std::to_string(value.AsReal());
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+// Bytes of a string, or of a stream's data, that a value (following a
+// reference) holds. 0, or the code of a reference that cannot be reached.
+int ScriptBytes(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, std::string* out) {
+  out->clear();
+  const ResolvedValue script = Resolve(ctx, value, within);
+  if (script->IsString()) {
+    *out = script->Text();
+    return PDF_OK;
+  }
+  if (!script->IsStream() || !value.IsRef()) return PDF_OK;
+  ByteBufferTD data{};
+  StreamObjectReadTD walk;
+  const int r = ReadStreamObjectData(ctx, value.AsRef(), &data, &walk);
+  if (r == PDF_OK && walk.dataResult == PDF_OK && data.data != nullptr && data.length > 0) {
+    out->assign(reinterpret_cast<const char*>(data.data), static_cast<size_t>(data.length));
+  }
+  FreeByteBuffer(&data);
+  return r;
+}
+
+// The description of one action dictionary and the chain its Next values
+// name. Each action object is described once per chain, so a Next naming
+// an action of its own chain ends it.
+class ActionDescriber {
+ public:
+  ActionDescriber(DocContextTD* ctx, std::vector<ActionDescriptionTD>* list) : ctx_(ctx), list_(list) {}
+
+  int Describe(const ResolvedValue& dict, int32_t directDepth) {
+    if (!dict->IsDict()) return PDF_OK;
+    ActionDescriptionTD scratch{};
+    if (!list_->empty() && (list_->back().chained == 1 || Unfilled(list_->back()))) {
+      scratch.trigger = list_->back().trigger;
+    }
+    const int64_t before = written_;
+    const PdfValue* next = nullptr;
+    const PdfValue& d = *dict;
+    for (size_t i = 0; i < d.size(); ++i) {
+      const std::string& key = d.KeyAt(i);
+      const PdfValue& v = d[i];
+      int r = PDF_OK;
+      if (key == "S") {
+        const char* prefix = PrefixOf(v);
+        if (prefix == nullptr) continue;
+        r = Typed(dict, &i, &scratch, &next);
+        if (r == kNoEntry) return PDF_OK;
+      } else if (key == "Flags") {
+        if (v.IsNumber()) scratch.flags = v.AsInt32();
+      } else if (key == "Fields") {
+        // The fields a ResetForm names, as an entry of their own.
+        std::string names;
+        r = ReadStringArrayText(ctx_, *Resolve(ctx_, v, dict), &names);
+        if (r == PDF_OK) r = Append(scratch, Cut(std::move(names)));
+      } else if (key == "Next") {
+        if (next == nullptr) next = &v;
+      }
+      if (r != PDF_OK) return r;
+    }
+    if (next == nullptr) return PDF_OK;
+    // The entries of the Next actions take this action's trigger; the mark
+    // stays only when a Next action was described.
+    if (written_ == before) return DescribeNext(*next, dict, directDepth);
+    const size_t last = list_->size() - 1;
+    const int64_t own = written_;
+    (*list_)[last].chained = 1;
+    const int r = DescribeNext(*next, dict, directDepth);
+    if (written_ == own) (*list_)[last].chained = 0;
+    return r;
+  }
+
+  // Enters an action object; false when it was described in this chain.
+  bool Enter(const ObjRefTD& ref) {
+    return ref.objectNumber > 0 && entered_.insert({ref.objectNumber, ref.generation}).second;
+  }
+
+ private:
+  static constexpr int kNoEntry = -100;  // the action ends without an entry
+
+  // An entry the caller appended to give the action's trigger.
+  static bool Unfilled(const ActionDescriptionTD& entry) {
+    return entry.text.length == 0 && entry.chained == 0 && entry.trigger != 0;
+  }
+
+  int Append(const ActionDescriptionTD& scratch, const std::string& text) {
+    ActionDescriptionTD* entry = nullptr;
+    if (!list_->empty() && Unfilled(list_->back())) {
+      entry = &list_->back();
+    } else {
+      try {
+        list_->push_back(ActionDescriptionTD{});
+      } catch (const std::bad_alloc&) {
+        return PDF_ERR_NOMEMORY;
+      }
+      entry = &list_->back();
+      entry->trigger = scratch.trigger;
+    }
+    ++written_;
+    entry->flags = scratch.flags;
+    entry->chained = 0;
+    FreeByteBuffer(&entry->text);
+    if (!text.empty() && AppendByteBuffer(&entry->text, text.data(), static_cast<int32_t>(text.size())) != PDF_OK) {
+      return PDF_ERR_NOMEMORY;
+    }
+    return PDF_OK;
+  }
+
+  // The entries of one typed action; *i is the S entry and moves past the
+  // entries the type reads.
+  int Typed(const ResolvedValue& dict, size_t* i, ActionDescriptionTD* scratch, const PdfValue** next) {
+    const PdfValue& d = *dict;
+    const std::string type = d[*i].Text();
+    std::string text = PrefixOf(d[*i]);
+    const bool hasNextKey = *i + 1 < d.size();
+    const std::string nextKey = hasNextKey ? d.KeyAt(*i + 1) : std::string();
+    const PdfValue& nextValue = hasNextKey ? d[*i + 1] : NullValue();
+    int r = PDF_OK;
+    if (type == "Launch") {
+      if (!hasNextKey) return kNoEntry;
+      if (nextKey != "F") return PDF_ERR_SYNTAX;
+      ++*i;
+      if (!nextValue.IsString()) {
+        const ResolvedValue spec = Resolve(ctx_, nextValue, dict);
+        if (spec->IsDict()) {
+          for (size_t k = 0; k < spec->size(); ++k) {
+            if (spec->KeyAt(k) == "Type" && !(*spec)[k].IsName("Filespec")) return PDF_ERR_SYNTAX;
+            if (spec->KeyAt(k) == "F") r = AppendString(spec, (*spec)[k], &text);
+            if (r != PDF_OK) return r;
+          }
+        }
+      }
+    } else if (type == "SubmitForm") {
+      if (nextKey == "F") {
+        ++*i;
+        const ResolvedValue url = Resolve(ctx_, nextValue, dict);
+        for (size_t k = 0; url->IsDict() && k < url->size(); ++k) {
+          const PdfValue& v = (*url)[k];
+          if (url->KeyAt(k) == "FS" && (v.IsName() || v.IsNumber())) text += v.IsName() ? v.Text() : NumberText(v);
+          if (url->KeyAt(k) == "F") r = AppendString(url, v, &text);
+          if (r != PDF_OK) return r;
+        }
+      }
+      // The rest of the action belongs to the submission.
+      for (++*i; *i < d.size(); ++*i) {
+        if (d.KeyAt(*i) == "Fields") {
+          const ResolvedValue fields = Resolve(ctx_, d[*i], dict);
+          if (fields->IsArray()) r = AppendDelimited(*fields, &text);
+        } else if (d.KeyAt(*i) == "Next" && *next == nullptr) {
+          *next = &d[*i];
+        }
+        if (r != PDF_OK) return r;
+      }
+    } else if (type == "JavaScript") {
+      if (nextKey != "JS") return PDF_ERR_SYNTAX;
+      ++*i;
+      std::string script;
+      r = ScriptBytes(ctx_, nextValue, dict, &script);
+      if (r != PDF_OK) return r;
+      text += Cut(script.substr(0, script.find(';')));
+    } else if (type == "Sound") {
+      if (nextKey == "Volume") {
+        ++*i;
+        text += "Volume ";
+        if (nextValue.IsNumber()) text += Cut(NumberText(nextValue));
+        if (*i + 1 < d.size() && d.KeyAt(*i + 1) == "Sound") {
+          ++*i;
+          std::string data;
+          r = ScriptBytes(ctx_, d[*i], dict, &data);
+          if (r != PDF_OK) return r;
+          text += data;
+        }
+      }
+    } else if (type == "Named") {
+      if (nextKey == "N") {
+        ++*i;
+        if (nextValue.IsName() || nextValue.IsString()) text += Cut(nextValue.Text());
+      }
+    } else if (type == "Hide") {
+      bool hidden = true;
+      for (++*i; *i < d.size(); ++*i) {
+        const std::string& key = d.KeyAt(*i);
+        if (key == "T") {
+          r = AppendDelimited(*Resolve(ctx_, d[*i], dict), &text);
+        } else if (key == "H") {
+          hidden = !(d[*i].kind() == ValueKind::kBool && !d[*i].AsBool());
+        } else if (key == "Next" && *next == nullptr) {
+          *next = &d[*i];
+        }
+        if (r != PDF_OK) return r;
+      }
+      text += hidden ? " hide" : " show";
+    } else if (type == "URI") {
+      if (nextKey == "URI") {
+        ++*i;
+        r = AppendString(dict, nextValue, &text);
+        if (r != PDF_OK) return r;
+      }
+    }
+    return Append(*scratch, text);
+  }
+
+  // A string value (following a reference) appended, cut to a piece.
+  int AppendString(const ResolvedValue& within, const PdfValue& value, std::string* text) {
+    const ResolvedValue s = Resolve(ctx_, value, within);
+    if (s->IsString()) *text += Cut(s->Text());
+    return PDF_OK;
+  }
+
+  // A string's bytes, or an array written back as its elements.
+  int AppendDelimited(const PdfValue& value, std::string* text) {
+    ByteBufferTD body{};
+    const int r = ReadDelimitedString(ctx_, value, &body, 1);
+    if (r == PDF_OK && body.data != nullptr) {
+      *text += Cut(std::string(reinterpret_cast<const char*>(body.data), static_cast<size_t>(body.length)));
+    }
+    FreeByteBuffer(&body);
+    return r;
+  }
+
+  int DescribeNext(const PdfValue& next, const ResolvedValue& within, int32_t directDepth) {
+    if (next.IsRef()) {
+      if (!Enter(next.AsRef())) return PDF_OK;
+      const ResolvedValue target = ResolveReference(ctx_, next.AsRef());
+      if (target->IsArray()) return DescribeArray(target, directDepth);
+      return Describe(target, 0);
+    }
+    if (next.IsArray()) return DescribeArray(ResolvedValue(within.holder(), &next, within.object()), directDepth);
+    if (next.IsDict() && directDepth < kMaxDirectNextDepth) {
+      return Describe(ResolvedValue(within.holder(), &next, within.object()), directDepth + 1);
+    }
+    return PDF_OK;
+  }
+
+  int DescribeArray(const ResolvedValue& array, int32_t directDepth) {
+    for (const PdfValue& element : array->Items()) {
+      if (element.IsArray()) continue;  // an array of actions holds actions
+      const int r = DescribeNext(element, array, directDepth);
+      if (r != PDF_OK) return r;
+    }
+    return PDF_OK;
+  }
+
+  DocContextTD* ctx_;
+  std::vector<ActionDescriptionTD>* list_;
+  std::set<std::pair<int32_t, int32_t>> entered_;
+  int64_t written_ = 0;  // entries written by this description
+};
+
+// The format calls a script may start with.
+enum class FormatCall { kNumber, kPercent, kDate, kTimeOrSpecial, kOther };
+
+FormatCall CallOf(const std::string& word) {
+  if (word == "AFNumber_Format") return FormatCall::kNumber;
+  if (word == "AFPercent_Format") return FormatCall::kPercent;
+  if (word == "AFDate_FormatEx") return FormatCall::kDate;
+  if (word == "AFTime_Format" || word == "AFSpecial_Format") return FormatCall::kTimeOrSpecial;
+  return FormatCall::kOther;
+}
+
+int32_t TokenInt(const std::string& token) {
+  const double value = std::atof(token.c_str());
+  if (!(value > -2147483648.0)) return INT32_MIN;
+  if (!(value < 2147483647.0)) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+void ReadScriptCall(const std::string& script, FormatScriptTD* out) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(script.data());
+  const int32_t end = static_cast<int32_t>(std::min<size_t>(script.size(), INT32_MAX));
+  int32_t position = 0;
+  std::string word;
+  ReadBufferToken(bytes, &position, end, word);
+  const FormatCall call = CallOf(word);
+  if (call == FormatCall::kOther) {
+    if (!word.empty()) (void)AppendByteBuffer(&out->otherScript, word.data(), static_cast<int32_t>(word.size()));
+    return;
+  }
+  std::string token;
+  ReadBufferToken(bytes, &position, end, token);  // the opening parenthesis
+  if (call == FormatCall::kDate) {
+    while (position < end && (bytes[position] == ' ' || bytes[position] == '\t')) ++position;
+    int32_t close = position;
+    while (close < end && bytes[close] != ')') ++close;
+    if (close > position) {
+      (void)AppendByteBuffer(&out->dateFormat, bytes + position, close - position);
+    }
+    return;
+  }
+  // Arguments as number tokens, each into the slot of its place.
+  int32_t* const slots[4] = {
+      call == FormatCall::kTimeOrSpecial ? &out->timeOrSpecial : &out->numberFormat[0],
+      call == FormatCall::kNumber ? &out->numberFormat[1] : nullptr,
+      call == FormatCall::kNumber || call == FormatCall::kPercent ? &out->numberFormat[2] : nullptr,
+      call == FormatCall::kNumber ? &out->numberFormat[3] : nullptr,
+  };
+  const int32_t count = call == FormatCall::kNumber ? 4 : call == FormatCall::kPercent ? 2 : 1;
+  for (int32_t k = 0; k < count; ++k) {
+    ReadBufferToken(bytes, &position, end, token);
+    if (!IsNumberToken(token)) continue;
+    // AFPercent_Format's two arguments go to the first and third slot.
+    int32_t* slot = call == FormatCall::kPercent ? (k == 0 ? slots[0] : slots[2]) : slots[k];
+    if (slot != nullptr) *slot = TokenInt(token);
+  }
+}
+
+}  // namespace
+
+int DescribeAction(DocContextTD* ctx, const PdfValue& value, std::vector<ActionDescriptionTD>* list) {
+  if (ctx == nullptr || list == nullptr) return PDF_OK;
+  ActionDescriber describer(ctx, list);
+  if (value.IsRef()) {
+    if (!describer.Enter(value.AsRef())) return PDF_OK;
+    return describer.Describe(ResolveReference(ctx, value.AsRef()), 0);
+  }
+  if (!value.IsDict()) return PDF_OK;
+  return describer.Describe(ResolvedValue(nullptr, &value, ObjRefTD{}), 0);
+}
+
+int ReadFormatScript(DocContextTD* ctx, const PdfValue& value, FormatScriptTD* out) {
+  if (ctx == nullptr || out == nullptr) return PDF_OK;
+  const ResolvedValue action = Resolve(ctx, value);
+  if (!action->IsDict()) return PDF_OK;
+  for (size_t i = 0; i < action->size(); ++i) {
+    if (action->KeyAt(i) != "JS") continue;
+    std::string script;
+    const int r = ScriptBytes(ctx, (*action)[i], action, &script);
+    if (r != PDF_OK) return r;
+    ReadScriptCall(script, out);
+  }
+  return PDF_OK;
+}

@@ -10,10 +10,22 @@
 struct DocContextTD;
 class PdfValue;
 
-// An action dictionary (following a reference) described into entries
-// appended to list; the first entry takes the trigger of the list's last
-// entry when that one is chained. 0, 1000 for a malformed action, or a
-// read failure.
+// An action dictionary (following a reference) described into list, then
+// the actions its Next names. The trigger comes from the caller: append an
+// entry with the trigger and an empty text before the call; the first
+// description fills that entry and every entry of the action takes its
+// trigger. An entry followed by its Next action's entries is marked
+// chained, and those take its trigger. Each action object is described
+// once per call and at most 32 direct Next dictionaries deep, so a chain
+// that names itself ends. 0; 1000 for a JavaScript action whose key after
+// S is not JS, a Launch whose key after S is not F, or a file
+// specification whose Type is not Filespec; or the code of a reference
+// that cannot be reached (the entries made stay).
 int DescribeAction(DocContextTD* ctx, const PdfValue& value, std::vector<ActionDescriptionTD>* list);
-// The F action of an AA dictionary (following a reference) into *out.
+// The F action of an AA dictionary (following a reference) into *out: the
+// number arguments of AFNumber_Format, AFPercent_Format, AFTime_Format and
+// AFSpecial_Format (a token that is no plain number, "2," for one, leaves
+// its slot), the text between AFDate_FormatEx's parentheses, or the first
+// word of any other script. 0, or the code of a script object that cannot
+// be reached.
 int ReadFormatScript(DocContextTD* ctx, const PdfValue& value, FormatScriptTD* out);

@@ -1,10 +1,341 @@
 #include "interactive/default_appearance.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <string>
+
 #include <dovrel/pdf_result.h>
 
-int ParseDefaultAppearance(DocContextTD*, const PdfValue&, DefaultAppearanceTD*) { return PDF_OK; }
-int ReadDRResources(DocContextTD*, const PdfValue&) { return PDF_OK; }
-int FindDAFont(const std::vector<FontTD*>&, DefaultAppearanceTD*) { return PDF_ERR_PAGE; }
-void ConvertFieldBuffer(DocContextTD*, ByteBufferTD*, int32_t) {}
-void ConvertFieldString(DocContextTD*, std::string*, int32_t, int32_t) {}
-void ConvertFieldStringCMap(DocContextTD*, std::string*, int32_t*, int32_t) {}
+#include "document/doc_context.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
+#include "object/tokenizer.h"
+#include "text/encoding_lookup.h"
+#include "text/font_reader.h"
+#include "text/font_types.h"
+#include "text/standard_fonts.h"
+#include "text/text_run_decode.h"
+#include "text/text_strings.h"
+
+namespace {
+
+// Longest font name a DA may give.
+constexpr size_t kMaxDANameBytes = 1024;
+// A field string is taken into an area of this size (its last byte the
+// terminator) and comes back at most kFieldStringKept bytes long.
+constexpr int32_t kFieldStringArea = 1024;
+constexpr int32_t kFieldStringKept = 127;
+
+FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return nullptr;
+  return ctx->text.fonts[static_cast<size_t>(index)];
+}
+
+// Bytes of a buffer as a string (empty for none).
+std::string BufferBytes(const ByteBufferTD& buffer) {
+  if (buffer.data == nullptr || buffer.length <= 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(buffer.data), static_cast<size_t>(buffer.length));
+}
+
+// Fills a scratch run's names before it is decoded.
+using RunSetup = void (*)(DocContextTD* ctx, const FontTD& font, TextItemTD* item);
+
+// Decodes bytes as one text run in the font at fontIndex would be: the
+// run is made in the page's run store (which drops it at page end) and its
+// buffers are released here. *out receives the decoded bytes. 0 or 5000.
+int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, RunSetup setup, std::string* out) {
+  out->clear();
+  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  if (font == nullptr || bytes.empty()) return PDF_OK;
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4 - 2)) return PDF_ERR_NOMEMORY;
+  TxtTD scratch{};
+  scratch.item.fontIndex = fontIndex;
+  setup(ctx, *font, &scratch.item);
+  if (ResetByteBuffer(&scratch.text, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
+      AppendByteBuffer(&scratch.text, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
+    FreeByteBuffer(&scratch.text);
+    return PDF_ERR_NOMEMORY;
+  }
+  PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
+  if (run == nullptr) {
+    FreeByteBuffer(&scratch.text);
+    return PDF_ERR_NOMEMORY;
+  }
+  const int r = DecodeTextRun(ctx, run);
+  if (r == 0 || r == 1) *out = BufferBytes(run->text);
+  ctx->text.runBuffers.Release(&run->text);
+  ctx->text.runBuffers.Release(&run->other);
+  ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
+  *run = PageRunTD{};  // the store keeps the emptied record until page end
+  return r == PDF_ERR_NOMEMORY ? r : PDF_OK;
+}
+
+// Copies the identity code table, then the glyph codes a Differences array
+// gives, into table. Codes outside 0..255 name nothing here.
+void ApplyDifferences(DocContextTD* ctx, const PdfValue& differences, uint8_t* table) {
+  for (int32_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
+  bool started = false;
+  int64_t code = 0;
+  for (const PdfValue& item : differences.Items()) {
+    if (item.IsNumber()) {
+      code = item.AsInt64();
+      started = true;
+    } else if (item.IsName()) {
+      if (!started) continue;  // a name before the first code names no code
+      bool known = false;
+      const uint8_t mapped = GlyphCodeForName(ctx, item.Text(), &known);
+      if (known && code >= 0 && code < 256) table[code] = mapped;
+      if (code < std::numeric_limits<int64_t>::max()) ++code;
+    }
+  }
+}
+
+// The PDFDocEncoding entry of a DR Encoding: its Differences go to the
+// first DR font. Nothing while no DR font has been read.
+int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
+  AcroFormTD& form = ctx->interactive.acroForm;
+  if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return PDF_OK;
+  FontTD* first = FontAtIndex(ctx, form.firstDrFont);
+  if (first == nullptr) return PDF_OK;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    if (key == "Type") {
+      if (!(*dict)[i].IsName("Encoding")) return PDF_ERR_SYNTAX;
+    } else if (key == "Differences") {
+      const ResolvedValue differences = Resolve(ctx, (*dict)[i], dict);
+      if (differences->IsArray()) ApplyDifferences(ctx, *differences, first->codeTable);
+    }
+  }
+  return PDF_OK;
+}
+
+int ReadDREncoding(DocContextTD* ctx, const ResolvedValue& dict) {
+  if (!dict->IsDict()) return PDF_OK;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    if (dict->KeyAt(i) != "PDFDocEncoding") continue;
+    const int r = ReadDRFontDifferences(ctx, Resolve(ctx, (*dict)[i], dict));
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// The scratch font that carries a DR encoding: it is freed with the read
+// unless it was left in the document's font list.
+class ScratchFont {
+ public:
+  ScratchFont() : font_(new (std::nothrow) FontTD) {}
+  ~ScratchFont() {
+    if (!listed_) FreeFontRecord(font_);
+  }
+  ScratchFont(const ScratchFont&) = delete;
+  ScratchFont& operator=(const ScratchFont&) = delete;
+
+  FontTD* get() const { return font_; }
+  int Append(DocContextTD* ctx) {
+    try {
+      ctx->text.fonts.push_back(font_);
+    } catch (const std::bad_alloc&) {
+      return PDF_ERR_NOMEMORY;
+    }
+    listed_ = true;
+    return PDF_OK;
+  }
+  // Takes it back out of the list when it stands there last.
+  void Remove(DocContextTD* ctx) {
+    if (!listed_) return;
+    std::vector<FontTD*>& fonts = ctx->text.fonts;
+    const auto at = std::find(fonts.begin(), fonts.end(), font_);
+    if (at != fonts.end()) fonts.erase(at);
+    listed_ = false;
+  }
+
+ private:
+  FontTD* font_;
+  bool listed_ = false;
+};
+
+int32_t FontCount(const DocContextTD* ctx) {
+  return static_cast<int32_t>(std::min<size_t>(ctx->text.fonts.size(), std::numeric_limits<int32_t>::max()));
+}
+
+void RunWithConverter(DocContextTD* ctx, const FontTD& font, TextItemTD* item) {
+  // The lookup may set the font's vertical field, as reading a run would.
+  FontTD* named = const_cast<FontTD*>(&font);
+  if (GetCMapConverterName(ctx, item->converterName, font.encodingName, named) == 0 &&
+      item->converterName[0] == '\0') {
+    const size_t n = std::min(font.encodingName.size(), sizeof(item->converterName) - 1);
+    std::memcpy(item->converterName, font.encodingName.data(), n);
+    item->converterName[n] = '\0';
+  }
+  SetTextLanguage(ctx, item);
+  ConvertNameToUtf16Field(ctx, item->displayFontName, std::size(item->displayFontName), font.matchName.c_str());
+}
+
+// The font a field text is converted through. The converters hand back
+// the output encoding, so the text is not decoded through the font a
+// second time. A field text that no CMap encodes is a text string
+// (PDFDocEncoding, or UTF-16 after its mark): the converters read it so
+// only for a font that decodes through a code table, which *textString is
+// made to be.
+const FontTD* ConversionFont(const FontTD* font, FontTD* textString) {
+  if (font->decoding == FONT_DECODING_CMAP) return font;
+  textString->decoding = FONT_DECODING_CODE_TABLE;
+  return textString;
+}
+
+}  // namespace
+
+int ParseDefaultAppearance(DocContextTD*, const PdfValue& value, DefaultAppearanceTD* out) {
+  if (out == nullptr || !value.IsString()) return PDF_OK;
+  const std::string& text = value.Text();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t end = static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
+  float slots[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  int32_t pending = 0;
+  std::string token;
+  int32_t position = 0;
+  while (position < end) {
+    const int32_t before = position;
+    ReadBufferToken(bytes, &position, end, token);
+    if (token.empty() || position <= before) break;
+    // A string that lost its closing parenthesis ends at the dictionary
+    // or object that follows it.
+    if (token == ")" || token == ">>" || token == "endobj" || token == "obj") break;
+    if (token == "Tf") {
+      out->fontSize = slots[0] != 0.0f ? slots[0] : 12.0f;
+    } else if (token == "Tc" || token == "Tz") {
+    } else if (token == "rg" || token == "RG") {
+      out->textColor.red = slots[0];
+      out->textColor.green = slots[1];
+      out->textColor.blue = slots[2];
+    } else if (token == "g" || token == "G") {
+      out->textColor.red = out->textColor.green = out->textColor.blue = slots[0];
+    } else if (IsNumberToken(token)) {
+      if (pending == 4) return PDF_ERR_SYNTAX;
+      const float number = static_cast<float>(std::atof(token.c_str()));
+      slots[pending++] = std::isfinite(number) ? number : 0.0f;
+      continue;
+    } else {
+      // A name operand, or an operator this reader does not know.
+      if (token.size() > kMaxDANameBytes) return 1;
+      out->fontName = token;
+      continue;
+    }
+    pending = 0;
+  }
+  return PDF_OK;
+}
+
+int FindDAFont(const std::vector<FontTD*>& fonts, DefaultAppearanceTD* da) {
+  if (da == nullptr) return PDF_ERR_PAGE;
+  da->fontIndex = -1;
+  const std::string& name = da->fontName;
+  for (size_t i = 0; i < fonts.size() && !name.empty(); ++i) {
+    const FontTD* font = fonts[i];
+    if (font == nullptr) continue;
+    if ((!font->resourceName.empty() && font->resourceName == name) ||
+        (!font->matchName.empty() && font->matchName == name)) {
+      da->fontIndex = static_cast<int32_t>(i);
+      return PDF_OK;
+    }
+  }
+  if (name.empty()) return PDF_ERR_PAGE;
+  // An abbreviation ("Helv", "ZaDb") whose letters stand in this order in a
+  // standard font's name.
+  const size_t standard = std::min(fonts.size(), kStandardFontCount);
+  for (size_t i = 0; i < standard; ++i) {
+    if (fonts[i] == nullptr) continue;
+    size_t matched = 0;
+    for (const char c : fonts[i]->matchName) {
+      if (c == name[matched] && ++matched == name.size()) break;
+    }
+    if (matched == name.size()) {
+      da->fontIndex = static_cast<int32_t>(i);
+      return PDF_OK;
+    }
+  }
+  return PDF_ERR_PAGE;
+}
+
+int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
+  const ResolvedValue dr = Resolve(ctx, value);
+  if (!dr->IsDict()) return PDF_OK;
+  AcroFormTD& form = ctx->interactive.acroForm;
+  ScratchFont scratch;
+  if (scratch.get() == nullptr) return PDF_ERR_NOMEMORY;
+  const int32_t b = FontCount(ctx);
+  form.firstDrFont = b;
+  form.endDrFonts = 0;
+
+  int r = PDF_OK;
+  for (size_t i = 0; i < dr->size() && r == PDF_OK; ++i) {
+    const std::string& key = dr->KeyAt(i);
+    const PdfValue& v = (*dr)[i];
+    if (key == "Type" && v.IsName("Font")) {
+      // The DR is itself one font dictionary.
+      scratch.Remove(ctx);
+      form.firstDrFont = FontCount(ctx);
+      PdfValue single = PdfValue::Dict();
+      single.Append(std::string(), value);
+      r = ReadFontResourceValue(ctx, single, dr.object());
+      form.endDrFonts = FontCount(ctx);
+      break;
+    }
+    if (key == "Font") {
+      scratch.Remove(ctx);
+      form.firstDrFont = FontCount(ctx);
+      const ResolvedValue fonts = Resolve(ctx, v, dr);
+      if (fonts->IsDict()) r = ReadFontResourceValue(ctx, *fonts, fonts.object());
+      form.endDrFonts = FontCount(ctx);
+    } else if (key == "Encoding") {
+      if (form.endDrFonts < b) r = scratch.Append(ctx);
+      if (r == PDF_OK) r = ReadDREncoding(ctx, Resolve(ctx, v, dr));
+      if (r == PDF_OK && b < form.endDrFonts) {
+        if (const FontTD* first = FontAtIndex(ctx, b)) {
+          std::memcpy(scratch.get()->codeTable, first->codeTable, sizeof first->codeTable);
+        }
+      }
+    }
+  }
+  // Every DR font takes the encoding the scratch font carries.
+  for (int32_t i = b; i < form.endDrFonts; ++i) {
+    if (FontTD* font = FontAtIndex(ctx, i)) {
+      std::memcpy(font->codeTable, scratch.get()->codeTable, sizeof font->codeTable);
+    }
+  }
+  return r;
+}
+
+void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex) {
+  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  if (font == nullptr || text == nullptr || text->data == nullptr || text->length <= 0) return;
+  FontTD textString;
+  (void)ConvertBufferWithFont(ctx, text, ConversionFont(font, &textString));
+}
+
+void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
+  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  if (font == nullptr || text == nullptr) return;
+  char area[kFieldStringArea] = {};
+  int32_t n = std::clamp<int32_t>(length, 0, kFieldStringArea - 1);
+  n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(n), text->size()));
+  if (n == 0) return;
+  std::memcpy(area, text->data(), static_cast<size_t>(n));
+  FontTD textString;
+  if (ConvertStringWithFont(ctx, area, &n, ConversionFont(font, &textString)) != PDF_OK) return;
+  text->assign(area, static_cast<size_t>(std::clamp<int32_t>(n, 0, kFieldStringKept)));
+}
+
+void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex) {
+  if (FontAtIndex(ctx, fontIndex) == nullptr || text == nullptr || length == nullptr) return;
+  const size_t n = std::min<size_t>(static_cast<size_t>(std::max(*length, 0)), text->size());
+  std::string decoded;
+  if (DecodeAsRun(ctx, text->substr(0, n), fontIndex, RunWithConverter, &decoded) != PDF_OK) return;
+  *length = static_cast<int32_t>(std::min<size_t>(decoded.size(), std::numeric_limits<int32_t>::max()));
+  *text = std::move(decoded);
+}

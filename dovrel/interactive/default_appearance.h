@@ -15,14 +15,31 @@ struct DocContextTD;
 struct FontTD;
 class PdfValue;
 
-// A DA string value (decrypted by the object layer) into *out.
+// A DA string value (decrypted by the object layer) into *out: the font
+// name (the last name or unknown operator), the Tf size (12 for 0) and the
+// colour of rg, RG, g or G. The string ends also at ">>", "obj" or
+// "endobj" (one that lost its closing parenthesis). 0; 1000 for a fifth
+// number in a row; 1 for a name over 1,024 bytes (what was read stays).
 int ParseDefaultAppearance(DocContextTD* ctx, const PdfValue& value, DefaultAppearanceTD* out);
 // A DR value (following a reference): its fonts join the document's font
-// list (the DR font range is set), Differences of its Encoding applied.
+// list as [firstDrFont, endDrFonts) of the form, and every DR font takes
+// the code table an Encoding's PDFDocEncoding Differences give the first
+// (read after the fonts: identity plus the differences; otherwise all
+// zero). An Encoding before any font leaves its scratch font in the list.
+// 0, 1000 for a Differences dictionary of another Type, or 5000.
 int ReadDRResources(DocContextTD* ctx, const PdfValue& value);
-// Sets da->fontIndex; 0 when found, 6000 when not.
+// Sets da->fontIndex: the first font whose resource or base-font name is
+// the DA's font name, else the first standard font whose base-font name
+// holds its letters in order ("Helv", "ZaDb"). 0 when found, 6000 when not
+// (and for an empty name).
 int FindDAFont(const std::vector<FontTD*>& fonts, DefaultAppearanceTD* da);
-// Field texts converted in place through the font at fontIndex (-1: nothing).
+// Field texts converted in place through the font at fontIndex into the
+// document's output encoding; nothing for -1 or an index past the list.
+// A text without a CMap font is read as a text string (PDFDocEncoding, or
+// UTF-16 after its mark). The string form takes at most 1,023 bytes of
+// length and keeps at most 127 bytes of the result.
 void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex);
 void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex);
+// The first *length bytes decoded as a text run of the font would be (its
+// CMap's converter, its language); *length receives the decoded count.
 void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex);

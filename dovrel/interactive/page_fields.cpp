@@ -1,10 +1,389 @@
 #include "interactive/page_fields.h"
 
+#include <algorithm>
+#include <new>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
 #include <dovrel/pdf_result.h>
 
-int CollectPageFields(DocContextTD*, const ObjRefTD&) { return PDF_OK; }
-bool PageFieldListContains(const DocContextTD*, int32_t) { return false; }
-void SortPageFields(DocContextTD*, std::vector<int32_t>*, int32_t, int32_t) {}
-void GetFieldSortRect(const FormFieldTD&, float*) {}
-int ResolveFieldFonts(DocContextTD*) { return PDF_OK; }
-void KeepPageWidgets(DocContextTD*, FormFieldTD*) {}
+#include "content/content_order.h"
+#include "document/doc_context.h"
+#include "interactive/default_appearance.h"
+
+namespace {
+
+bool SameRef(const ObjRefTD& a, const ObjRefTD& b) {
+  return a.objectNumber == b.objectNumber && a.generation == b.generation;
+}
+
+// Whether a widget lies on the page: by its P, or, without P, by its
+// object standing in the page's annotation list.
+template <typename Widget>
+bool OnPage(const Widget& w, const ObjRefTD& page, const PageAnnotationRefsTD& annotations) {
+  return w.hasPage == 1 ? SameRef(w.ref, page) : annotations.Has(w.ref);
+}
+
+// Calls fn(widget list) for a field type that has one.
+template <typename Fn>
+void WithWidgets(FormFieldTD* field, Fn fn) {
+  switch (field->type) {
+    case FIELD_PUSHBUTTON:
+      if (field->pushButton != nullptr) fn(field->pushButton->widgets);
+      break;
+    case FIELD_CHECKBOX:
+      if (field->checkBox != nullptr) fn(field->checkBox->widgets);
+      break;
+    case FIELD_RADIOBUTTON:
+      if (field->radio != nullptr) fn(field->radio->widgets);
+      break;
+    case FIELD_CHOICE:
+      if (field->choice != nullptr) fn(field->choice->widgets);
+      break;
+    case FIELD_TEXT:
+      if (field->text != nullptr) fn(field->text->widgets);
+      break;
+    default:
+      break;
+  }
+}
+
+// The page's field list grows by one entry, ordered as a widget item.
+int AddPageField(DocContextTD* ctx, int32_t field) {
+  std::vector<int32_t>& list = ctx->page.pageFields;
+  try {
+    list.push_back(field);
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  const int r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
+  if (r != PDF_OK) return r;
+  ctx->page.sequenceCounter += 1;
+  return PDF_OK;
+}
+
+// ---- text conversion ----
+
+void ConvertString(DocContextTD* ctx, std::string* text, int32_t font) {
+  ConvertFieldString(ctx, text, static_cast<int32_t>(std::min<size_t>(text->size(), INT32_MAX)), font);
+}
+
+void ConvertActions(DocContextTD* ctx, std::vector<ActionDescriptionTD>* actions, int32_t font) {
+  for (ActionDescriptionTD& action : *actions) ConvertFieldBuffer(ctx, &action.text, font);
+}
+
+// The font a widget's own DA names, else the one in force; false when its
+// DA names a font the document does not have.
+bool WidgetFont(DocContextTD* ctx, WidgetTD* widget, int32_t* font) {
+  if (widget->hasDefaultAppearance == 0) return true;
+  if (FindDAFont(ctx->text.fonts, &widget->defaultAppearance) != PDF_OK) return false;
+  *font = widget->defaultAppearance.fontIndex;
+  return true;
+}
+
+// The fonts of a field's widgets, each widget's DA taking over for the
+// widgets after it; false when a DA font is missing.
+template <typename Widget>
+bool WidgetFonts(DocContextTD* ctx, std::vector<Widget>* widgets, int32_t font, std::vector<int32_t>* fonts) {
+  fonts->clear();
+  for (Widget& w : *widgets) {
+    if (!WidgetFont(ctx, &w.widget, &font)) return false;
+    fonts->push_back(font);
+  }
+  return true;
+}
+
+// The font of a field's texts: its own DA's, else the first DR font for a
+// parent of widgets, else the AcroForm DA's. false: nothing is converted.
+bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* font) {
+  AcroFormTD& form = ctx->interactive.acroForm;
+  if (defaults->hasDefaultAppearance != 0) {
+    if (FindDAFont(ctx->text.fonts, &defaults->defaultAppearance) != PDF_OK) return false;
+    *font = defaults->defaultAppearance.fontIndex;
+    return true;
+  }
+  if (form.firstDrFont >= form.endDrFonts) return false;  // no DR fonts
+  if (hasKids != 0) {
+    *font = form.firstDrFont;
+    return true;
+  }
+  if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) != PDF_OK) return false;
+  *font = form.defaultAppearance.fontIndex;
+  return true;
+}
+
+// Converts one field's texts. A field whose fonts cannot all be found is
+// left as read.
+template <typename Record, typename Before, typename PerWidget>
+void ConvertField(DocContextTD* ctx, Record* record, Before before, PerWidget perWidget) {
+  int32_t font = -1;
+  if (!FieldFont(ctx, &record->defaults, record->hasKids, &font)) return;
+  std::vector<int32_t> fonts;
+  try {
+    if (!WidgetFonts(ctx, &record->widgets, font, &fonts)) return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  before(font);
+  for (size_t i = 0; i < record->widgets.size(); ++i) perWidget(&record->widgets[i], fonts[i]);
+}
+
+void ConvertPushButton(DocContextTD* ctx, PushButtonFieldTD* r) {
+  ConvertField(
+      ctx, r,
+      [&](int32_t f) {
+        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
+        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+      },
+      [&](PushButtonWidgetTD* w, int32_t f) {
+        ConvertFieldBuffer(ctx, &w->caption, f);
+        ConvertFieldBuffer(ctx, &w->downCaption, f);
+        ConvertFieldBuffer(ctx, &w->rolloverCaption, f);
+        ConvertActions(ctx, &w->widget.actions, f);
+      });
+}
+
+void ConvertCheckBox(DocContextTD* ctx, CheckBoxFieldTD* r) {
+  ConvertField(
+      ctx, r,
+      [&](int32_t f) {
+        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertFieldBuffer(ctx, &r->value, f);
+        ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
+      },
+      [&](ToggleWidgetTD* w, int32_t f) {
+        ConvertFieldBuffer(ctx, &w->stateNames, f);
+        ConvertString(ctx, &w->style, f);
+        ConvertActions(ctx, &w->widget.actions, f);
+      });
+}
+
+void ConvertRadio(DocContextTD* ctx, RadioFieldTD* r) {
+  ConvertField(
+      ctx, r,
+      [&](int32_t f) {
+        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
+        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+      },
+      [&](ToggleWidgetTD* w, int32_t f) {
+        ConvertString(ctx, &w->style, f);
+        ConvertActions(ctx, &w->widget.actions, f);
+      });
+}
+
+void ConvertChoice(DocContextTD* ctx, ChoiceFieldTD* r) {
+  ConvertField(
+      ctx, r,
+      [&](int32_t f) {
+        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
+        ConvertFieldBuffer(ctx, &r->value, f);
+        ConvertFieldBuffer(ctx, &r->defaultValue, f);
+        for (ChoiceOptionTD& option : r->options) ConvertFieldBuffer(ctx, &option.displayText, f);
+      },
+      [&](ChoiceWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
+}
+
+void ConvertText(DocContextTD* ctx, TextFieldTD* r) {
+  ConvertField(
+      ctx, r,
+      [&](int32_t f) {
+        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertFieldBuffer(ctx, &r->value, f);
+        ConvertFieldBuffer(ctx, &r->defaultValue, f);
+      },
+      [&](TextWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
+}
+
+// A signature converts nothing when its font cannot be found.
+void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
+  AcroFormTD& form = ctx->interactive.acroForm;
+  int32_t f = -1;
+  if (r->widget.hasDefaultAppearance != 0) {
+    if (FindDAFont(ctx->text.fonts, &r->widget.defaultAppearance) == PDF_OK) f = r->widget.defaultAppearance.fontIndex;
+  } else if (form.firstDrFont < form.endDrFonts) {
+    if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) == PDF_OK) f = form.defaultAppearance.fontIndex;
+  }
+  if (f < 0) return;
+  ConvertFieldBuffer(ctx, &r->name, f);
+  ConvertFieldBuffer(ctx, &r->location, f);
+  ConvertFieldBuffer(ctx, &r->contactInfo, f);
+  ConvertString(ctx, &r->filter, f);
+  ConvertString(ctx, &r->subFilter, f);
+  ConvertFieldBuffer(ctx, &r->contents, f);
+  ConvertFieldBuffer(ctx, &r->reason, f);
+  ConvertActions(ctx, &r->widget.actions, f);
+}
+
+void ConvertFieldTexts(DocContextTD* ctx, FormFieldTD* field) {
+  switch (field->type) {
+    case FIELD_PUSHBUTTON:
+      if (field->pushButton != nullptr) ConvertPushButton(ctx, field->pushButton);
+      break;
+    case FIELD_CHECKBOX:
+      if (field->checkBox != nullptr) ConvertCheckBox(ctx, field->checkBox);
+      break;
+    case FIELD_RADIOBUTTON:
+      if (field->radio != nullptr) ConvertRadio(ctx, field->radio);
+      break;
+    case FIELD_CHOICE:
+      if (field->choice != nullptr) ConvertChoice(ctx, field->choice);
+      break;
+    case FIELD_TEXT:
+      if (field->text != nullptr) ConvertText(ctx, field->text);
+      break;
+    case FIELD_SIGNATURE:
+      if (field->signature != nullptr) ConvertSignature(ctx, field->signature);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void PageAnnotationRefsTD::Fill(const std::vector<AnnotEntryTD>& annotations) {
+  refs_.clear();
+  for (const AnnotEntryTD& a : annotations) refs_.insert(Key(ObjRefTD{a.objectNumber, a.generation}));
+}
+
+int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
+  PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
+  std::unordered_set<int32_t> listed;
+  try {
+    annotations.Fill(ctx->page.annotations);
+    listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int32_t c = static_cast<int32_t>(i);
+    FormFieldTD& field = fields[i];
+    int r = PDF_OK;
+    if (field.type == FIELD_SIGNATURE) {
+      if (field.signature != nullptr && SameRef(field.signature->ref, pageRef)) r = AddPageField(ctx, c);
+    } else {
+      // A radio group stands once; another field once per widget on the
+      // page that has no P.
+      const bool once = field.type == FIELD_RADIOBUTTON;
+      WithWidgets(&field, [&](auto& widgets) {
+        for (const auto& w : widgets) {
+          if (r != PDF_OK) return;
+          if (!OnPage(w, pageRef, annotations)) continue;
+          if (once && listed.count(c) != 0) return;
+          r = AddPageField(ctx, c);
+          try {
+            listed.insert(c);
+          } catch (const std::bad_alloc&) {
+            r = PDF_ERR_NOMEMORY;
+          }
+          if (w.hasPage == 1) return;
+        }
+      });
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+bool PageFieldListContains(const DocContextTD* ctx, int32_t field) {
+  const std::vector<int32_t>& list = ctx->page.pageFields;
+  return std::find(list.begin(), list.end(), field) != list.end();
+}
+
+void GetFieldSortRect(const FormFieldTD& field, float rect[4]) {
+  rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+  const WidgetTD* first = nullptr;
+  if (field.type == FIELD_SIGNATURE) {
+    if (field.signature != nullptr) first = &field.signature->widget;
+  } else {
+    WithWidgets(const_cast<FormFieldTD*>(&field), [&](const auto& widgets) {
+      if (!widgets.empty()) first = &widgets.front().widget;
+    });
+  }
+  if (first == nullptr) return;
+  rect[0] = first->rect[0];
+  rect[3] = first->rect[3];
+}
+
+void SortPageFields(DocContextTD* ctx, std::vector<int32_t>* list, int32_t first, int32_t last) {
+  if (list == nullptr || list->empty()) return;
+  const std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
+  first = std::max(first, 0);
+  last = std::min(last, static_cast<int32_t>(std::min<size_t>(list->size(), INT32_MAX)) - 1);
+  struct Key {
+    float left = 0.0f, top = 0.0f;
+  };
+  auto key = [&](int32_t position) {
+    float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int32_t f = (*list)[static_cast<size_t>(position)];
+    if (f >= 0 && static_cast<size_t>(f) < fields.size()) GetFieldSortRect(fields[static_cast<size_t>(f)], rect);
+    return Key{rect[0], rect[3]};
+  };
+  // Higher on the page first, and of equal tops the one further left.
+  // Keys that do not compare (NaN) are never before another.
+  auto before = [](const Key& a, const Key& b) { return a.top > b.top || (a.top == b.top && a.left < b.left); };
+  // The smaller part is sorted by recursion and the larger by the loop, so
+  // the depth stays logarithmic.
+  while (first < last) {
+    const Key pivot = key(first + (last - first) / 2);
+    int32_t i = first, j = last;
+    do {
+      while (i < last && before(key(i), pivot)) ++i;
+      while (j > first && before(pivot, key(j))) --j;
+      if (i > j) break;
+      std::swap((*list)[static_cast<size_t>(i)], (*list)[static_cast<size_t>(j)]);
+      ++i;
+      --j;
+    } while (i <= j);
+    if (j - first < last - i) {
+      if (first < j) SortPageFields(ctx, list, first, j);
+      first = i;
+    } else {
+      if (i < last) SortPageFields(ctx, list, i, last);
+      last = j;
+    }
+  }
+}
+
+int ResolveFieldFonts(DocContextTD* ctx) {
+  AcroFormTD& form = ctx->interactive.acroForm;
+  std::vector<bool> converted(form.fields.size(), false);
+  for (const int32_t c : form.convertedFields) {
+    if (c >= 0 && static_cast<size_t>(c) < converted.size()) converted[static_cast<size_t>(c)] = true;
+  }
+  for (const int32_t c : ctx->page.pageFields) {
+    if (c < 0 || static_cast<size_t>(c) >= converted.size() || converted[static_cast<size_t>(c)]) continue;
+    try {
+      form.convertedFields.push_back(c);
+    } catch (const std::bad_alloc&) {
+      return PDF_ERR_NOMEMORY;
+    }
+    converted[static_cast<size_t>(c)] = true;
+    ConvertFieldTexts(ctx, &form.fields[static_cast<size_t>(c)]);
+  }
+  return PDF_OK;
+}
+
+void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field) {
+  if (field == nullptr) return;
+  const auto page = ctx->doc.pageMap.find(ctx->doc.currentPage);
+  if (page == ctx->doc.pageMap.end()) return;
+  const ObjRefTD pageRef = page->second;
+  const PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
+  WithWidgets(field, [&](auto& widgets) {
+    size_t k = 0;
+    for (size_t i = 0; i < widgets.size(); ++i) {
+      if (!OnPage(widgets[i], pageRef, annotations)) continue;
+      if (i != k) std::swap(widgets[i], widgets[k]);
+      ++k;
+    }
+  });
+}
