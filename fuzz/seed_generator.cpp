@@ -627,6 +627,47 @@ void DocumentSeeds(const fs::path& dir) {
                              .extra = "/Annots " + list + " ]"}});
     WriteSeed(dir, "annotations.pdf", b.Build(XrefTable));
   }
+  {  // an interactive form with every field type, appearances, actions and a
+     // signature; ends in CR (navigation) and its size picks the widget flag
+    for (int pad = 0; pad < 16; ++pad) {
+      PdfBuilder b;
+      const Ref form = b.Reserve(), group = b.Reserve(), on = b.Reserve(), off = b.Reserve();
+      const Ref text = b.Reserve(), choice = b.Reserve(), button = b.Reserve(), sig = b.Reserve();
+      const std::string annots = on.R() + " " + off.R() + " " + text.R() + " " + choice.R() + " " + button.R() + " " + sig.R();
+      std::vector<PageSpec> pages = Pages(1);
+      pages[0].extra = "/Annots [" + annots + "]";
+      const DocRefs d = AddDocument(b, pages, DocOpts{.catalogExtra = "/AcroForm " + form.R()});
+      const std::string page = " /Subtype /Widget /P " + d.page[0].R();
+      const Ref helv = AddStandardFont(b, "Helvetica", "WinAnsiEncoding");
+      const Ref ap = b.Stream("<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /Font << /Helv " +
+                                  helv.R() + " >> >> >>",
+                              "0 0 1 rg 0 0 20 20 re f BT /Helv 10 Tf 2 5 Td (x) Tj ET");
+      const std::string states = " /AP << /N << /A " + ap.R() + " /Off " + ap.R() + " >> /D << /A " + ap.R() +
+                                 " /Off " + ap.R() + " >> >> /MK << /CA (l) /BG [1] >>";
+      b.Object(form.num, "<< /Fields [" + group.R() + " " + text.R() + " " + choice.R() + " " + button.R() + " " +
+                             sig.R() + "] /DA (/Helv 0 Tf 0 g) /SigFlags 3 /DR << /Font << /Helv " + helv.R() +
+                             " >> /Encoding << /PDFDocEncoding << /Type /Encoding /Differences [24 /breve /caron] >> >> >> >>");
+      b.Object(group.num, "<< /FT /Btn /Ff 49152 /T (group) /V /A /Kids [" + on.R() + " " + off.R() + " " + on.R() + "] >>");
+      b.Object(on.num, "<< /Parent " + group.R() + page + " /Rect [10 700 30 720] /AS /A" + states + " >>");
+      b.Object(off.num, "<< /Parent " + group.R() + page + " /Rect [40 700 60 720] /AS /Off" + states + " >>");
+      b.Object(text.num, "<< /FT /Tx /T (name) /TU (Name) /V (Gr\\374\\337e) /DA (/Helv 0 Tf 0 g) /Q 1 /MaxLen 20" + page +
+                             " /Rect [10 600 200 620] /AP << /N " + ap.R() + " >> /BS << /W 2 /S /U >>"
+                             " /AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2 1 0 0\\);) >> >> >>");
+      b.Object(choice.num, "<< /FT /Ch /Ff 131072 /T (pick) /Opt [(a) [(x) (y)]] /I [1 5] /V (y)" + page +
+                               " /Rect [10 500 200 520] >>");
+      b.Object(button.num, "<< /FT /Btn /Ff 65536 /T (go)" + page + " /Rect [10 400 60 420] /MK << /CA (Go) /BC [1 0 0] >>"
+                               " /A << /S /Hide /T (name) /Next << /S /JavaScript /JS (app.alert\\(1\\);) >> >>"
+                               " /AA << /D << /S /Named /N /NextPage >> /E << /S /URI /URI (http://x.invalid/) >> >> >>");
+      b.Object(sig.num, "<< /FT /Sig /T (sign)" + page + " /Rect [10 300 200 320] /V << /Type /Sig /Filter /Adobe.PPKLite"
+                            " /ByteRange [0 10 20 30] /Contents <0001> /Reason (ok) /M (D:20240102030405Z) >> >>");
+      b.Raw(std::string(static_cast<size_t>(pad), '%') + "\n");
+      b.Xref(XrefOpts{.eof = "%%EOF\r"});
+      const std::string pdf = b.Build(XrefTable);
+      if (pdf.size() % 8 != 3) continue;  // PAGEOPT_WIDGETS in the harness's flag sets
+      WriteSeed(dir, "form_fields.pdf", pdf);
+      break;
+    }
+  }
   {  // an encryption dictionary the reader must refuse or handle
     PdfBuilder b;
     AddDocument(b, Pages(1));

@@ -1,24 +1,252 @@
 #include "interactive/form_fields.h"
 
+#include <deque>
+#include <set>
+
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "interactive/appearance_stream.h"
+#include "interactive/default_appearance.h"
+#include "interactive/field_readers.h"
+#include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
+#include "interactive/signature_reader.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
 
-int ReadAcroForm(DocContextTD*, const PdfValue&) { return PDF_OK; }
+namespace {
 
-void FreeWidgetBuffers(WidgetTD*) {}
+constexpr int32_t kButtonFlagPush = 0x10000;
+constexpr int32_t kButtonFlagRadio = 0x8000;
+
+struct RefLess {
+  bool operator()(const ObjRefTD& a, const ObjRefTD& b) const {
+    return a.objectNumber != b.objectNumber ? a.objectNumber < b.objectNumber : a.generation < b.generation;
+  }
+};
+
+// Objects of the field tree already read (and the widgets read with their
+// fields): a node listed twice, or a Kids loop, is read once.
+using VisitedSet = std::set<ObjRefTD, RefLess>;
+
+// Appends the references of a Fields or Kids value: one reference, or
+// those of an array up to its first element that is none.
+void AppendReferences(const PdfValue& value, const VisitedSet& visited, std::deque<ObjRefTD>* work) {
+  if (value.IsRef()) {
+    if (visited.count(value.AsRef()) == 0) work->push_back(value.AsRef());
+    return;
+  }
+  if (!value.IsArray()) return;
+  for (const PdfValue& element : value.Items()) {
+    if (!element.IsRef()) break;
+    if (visited.count(element.AsRef()) == 0) work->push_back(element.AsRef());
+  }
+}
+
+// The references a field's widgets are known by.
+void VisitWidgets(const FormFieldTD& entry, VisitedSet* visited) {
+  auto add = [visited](const auto& widgets) {
+    for (const auto& w : widgets) visited->insert(w.ref);
+  };
+  if (entry.pushButton != nullptr) add(entry.pushButton->widgets);
+  if (entry.checkBox != nullptr) add(entry.checkBox->widgets);
+  if (entry.radio != nullptr) add(entry.radio->widgets);
+  if (entry.choice != nullptr) add(entry.choice->widgets);
+  if (entry.text != nullptr) add(entry.text->widgets);
+}
+
+void FreeFormat(FormatScriptTD* format) {
+  FreeByteBuffer(&format->dateFormat);
+  FreeByteBuffer(&format->otherScript);
+}
+
+template <typename Widget>
+void FreeWidgets(std::vector<Widget>* widgets) {
+  for (Widget& w : *widgets) FreeWidgetBuffers(&w.widget);
+}
+
+void FreeField(FormFieldTD* field) {
+  if (PushButtonFieldTD* f = field->pushButton) {
+    FreeWidgetBuffers(&f->defaults);
+    for (PushButtonWidgetTD& w : f->widgets) {
+      FreeWidgetBuffers(&w.widget);
+      FreeByteBuffer(&w.caption);
+      FreeByteBuffer(&w.downCaption);
+      FreeByteBuffer(&w.rolloverCaption);
+    }
+  }
+  if (CheckBoxFieldTD* f = field->checkBox) {
+    FreeWidgetBuffers(&f->defaults);
+    FreeByteBuffer(&f->value);
+    for (ToggleWidgetTD& w : f->widgets) {
+      FreeWidgetBuffers(&w.widget);
+      FreeByteBuffer(&w.stateNames);
+    }
+  }
+  if (RadioFieldTD* f = field->radio) {
+    FreeWidgetBuffers(&f->defaults);
+    for (ToggleWidgetTD& w : f->widgets) {
+      FreeWidgetBuffers(&w.widget);
+      FreeByteBuffer(&w.stateNames);
+    }
+  }
+  if (ChoiceFieldTD* f = field->choice) {
+    FreeWidgetBuffers(&f->defaults);
+    FreeByteBuffer(&f->value);
+    FreeByteBuffer(&f->defaultValue);
+    FreeFormat(&f->format);
+    FreeChoiceOptions(&f->options);
+    FreeWidgets(&f->widgets);
+  }
+  if (TextFieldTD* f = field->text) {
+    FreeWidgetBuffers(&f->defaults);
+    FreeByteBuffer(&f->value);
+    FreeByteBuffer(&f->defaultValue);
+    FreeFormat(&f->format);
+    FreeWidgets(&f->widgets);
+  }
+  if (SignatureFieldTD* f = field->signature) {
+    FreeWidgetBuffers(&f->widget);
+    FreeByteBuffer(&f->contents);
+    FreeByteBuffer(&f->reason);
+    FreeByteBuffer(&f->name);
+    FreeByteBuffer(&f->location);
+    FreeByteBuffer(&f->contactInfo);
+  }
+  delete field->pushButton;
+  delete field->radio;
+  delete field->checkBox;
+  delete field->choice;
+  delete field->signature;
+  delete field->text;
+  field->pushButton = nullptr;
+  field->radio = nullptr;
+  field->checkBox = nullptr;
+  field->choice = nullptr;
+  field->signature = nullptr;
+  field->text = nullptr;
+}
+
+// DA, DR and SigFlags of the AcroForm dictionary.
+int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
+  AcroFormTD& acroForm = ctx->interactive.acroForm;
+  for (size_t i = 0; i < form->size(); ++i) {
+    const std::string& key = form->KeyAt(i);
+    int r = PDF_OK;
+    if (key == "DR") {
+      r = ReadDRResources(ctx, (*form)[i]);
+    } else if (key == "DA") {
+      ResolvedValue da;
+      r = ResolveForReading(ctx, (*form)[i], form, &da);
+      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
+    } else if (key == "SigFlags") {
+      ResolvedValue flags;
+      r = ResolveForReading(ctx, (*form)[i], form, &flags);
+      if (r == PDF_OK) acroForm.sigFlags = flags->AsInt32();
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+}  // namespace
+
+FIELDTYPE DetectFieldType(const PdfValue& field) {
+  if (!field.IsDict()) return FIELD_NONE;
+  FIELDTYPE type = FIELD_NONE;
+  bool button = false;
+  int32_t flags = 0;
+  for (size_t i = 0; i < field.size(); ++i) {
+    const std::string& key = field.KeyAt(i);
+    const PdfValue& value = field[i];
+    if (key == "FT") {
+      button = value.IsName("Btn");
+      if (value.IsName("Ch")) type = FIELD_CHOICE;
+      if (value.IsName("Sig")) type = FIELD_SIGNATURE;
+      if (value.IsName("Tx")) type = FIELD_TEXT;
+      if (button) type = FIELD_NONE;
+    } else if (key == "Ff") {
+      flags = value.AsInt32();
+    }
+  }
+  if (!button) return type;
+  if ((flags & kButtonFlagPush) != 0) return FIELD_PUSHBUTTON;
+  if ((flags & kButtonFlagRadio) != 0) return FIELD_RADIOBUTTON;
+  return FIELD_CHECKBOX;
+}
+
+int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  switch (DetectFieldType(*field)) {
+    case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field);
+    case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field);
+    case FIELD_RADIOBUTTON: return ReadRadioField(ctx, entry, field);
+    case FIELD_CHOICE: return ReadChoiceField(ctx, entry, field);
+    case FIELD_TEXT: return ReadTextField(ctx, entry, field);
+    case FIELD_SIGNATURE: return ReadSignatureField(ctx, entry, field);
+    default: return PDF_OK;
+  }
+}
+
+int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
+  if (ctx == nullptr) return PDF_ERR_HANDLE;
+  ResetAppearanceBudget(ctx);
+  ResolvedValue form;
+  int r = ResolveForReading(ctx, value, ResolvedValue(), &form);
+  if (r != PDF_OK) return r;
+  if (!form->IsDict()) return PDF_OK;
+  r = ReadFormKeys(ctx, form);
+  if (r != PDF_OK) return r;
+  const PdfValue* fields = form->Find("Fields");
+  if (fields == nullptr) return PDF_OK;
+
+  std::vector<FormFieldTD>& list = ctx->interactive.acroForm.fields;
+  VisitedSet visited;
+  std::deque<ObjRefTD> work;
+  AppendReferences(*fields, visited, &work);
+  int first = PDF_OK;
+  for (; !work.empty(); work.pop_front()) {
+    const ObjRefTD ref = work.front();
+    if (!visited.insert(ref).second) continue;
+    ResolvedValue node;
+    r = LoadForReading(ctx, ref, &node);
+    if (r == PDF_OK) {
+      if (node->IsArray()) {
+        AppendReferences(*node, visited, &work);
+      } else if (const PdfValue* kids = node->IsDict() ? node->Find("Kids") : nullptr) {
+        // A reference to an array of kids is itself a node of the tree.
+        AppendReferences(*kids, visited, &work);
+      }
+    }
+    if (r == PDF_OK) {
+      list.emplace_back();
+      list.back().ref = ref;
+      r = ReadFieldByType(ctx, &list.back(), node);
+      // Widgets read with their field are not read again as fields (a
+      // widget that names its page is known by the page's reference).
+      VisitWidgets(list.back(), &visited);
+    }
+    // A damaged field costs only itself.
+    if (r != PDF_OK && first == PDF_OK) first = r;
+  }
+  return first;
+}
+
+void FreeWidgetBuffers(WidgetTD* widget) {
+  if (widget == nullptr) return;
+  FreeByteBuffer(&widget->name);
+  FreeByteBuffer(&widget->alternateName);
+  for (std::vector<APInfoTD>* list : {&widget->normal, &widget->rollover, &widget->down}) {
+    for (APInfoTD& ap : *list) FreeAppearanceItems(ap.items);
+    list->clear();
+  }
+  for (ActionDescriptionTD& action : widget->actions) FreeByteBuffer(&action.text);
+  widget->actions.clear();
+}
 
 void FreeFormFields(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  for (FormFieldTD& field : ctx->interactive.acroForm.fields) {
-    delete field.pushButton;
-    delete field.radio;
-    delete field.checkBox;
-    delete field.choice;
-    delete field.signature;
-    delete field.text;
-  }
+  for (FormFieldTD& field : ctx->interactive.acroForm.fields) FreeField(&field);
   ctx->interactive.acroForm.fields.clear();
   ctx->interactive.acroForm.convertedFields.clear();
 }

@@ -6,6 +6,7 @@
 
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_content.h>
+#include <dovrel/pdf_form.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -153,10 +154,81 @@ void ReadNavigation(DocContextTD* doc) {
   }
 }
 
+uint32_t TouchBuffer(const ByteBufferTD& b) { return Touch(b.data, b.length); }
+
+// The items an appearance stream drew: their text, image and path bytes.
+uint32_t TouchAppearances(const std::vector<APInfoTD>& list) {
+  uint32_t sum = 0;
+  for (const APInfoTD& ap : list) {
+    sum += static_cast<uint32_t>(ap.offState);
+    if (ap.items == nullptr) continue;
+    for (const ContentItemTD& item : *ap.items) {
+      if (item.kind == CONTENT_TEXT) sum += TouchBuffer(item.text.text);
+      if (item.kind == CONTENT_IMAGE) sum += TouchBuffer(item.image.data);
+      if ((item.kind == CONTENT_PATH || item.kind == CONTENT_CLIP) && item.path.segmentCount > 0)
+        sum += Touch(reinterpret_cast<const uint8_t*>(item.path.segments),
+                     item.path.segmentCount * static_cast<int32_t>(sizeof(PathSegmentTD)));
+    }
+  }
+  return sum;
+}
+
+uint32_t TouchWidget(const WidgetTD& w) {
+  uint32_t sum = TouchBuffer(w.name) + TouchBuffer(w.alternateName) + static_cast<uint32_t>(w.uniqueName.size());
+  sum += TouchAppearances(w.normal) + TouchAppearances(w.rollover) + TouchAppearances(w.down);
+  for (const ActionDescriptionTD& a : w.actions) sum += TouchBuffer(a.text);
+  return sum;
+}
+
+uint32_t TouchFormat(const FormatScriptTD& f) { return TouchBuffer(f.dateFormat) + TouchBuffer(f.otherScript); }
+
+// Every record of a form field a widget item hands out.
+uint32_t TouchField(const FormFieldTD& f) {
+  uint32_t sum = static_cast<uint32_t>(f.type);
+  if (const PushButtonFieldTD* r = f.pushButton) {
+    sum += TouchWidget(r->defaults);
+    for (const PushButtonWidgetTD& w : r->widgets)
+      sum += TouchWidget(w.widget) + TouchBuffer(w.caption) + TouchBuffer(w.downCaption) + TouchBuffer(w.rolloverCaption);
+  }
+  for (const auto* widgets : {f.checkBox != nullptr ? &f.checkBox->widgets : nullptr,
+                              f.radio != nullptr ? &f.radio->widgets : nullptr}) {
+    if (widgets == nullptr) continue;
+    for (const ToggleWidgetTD& w : *widgets) sum += TouchWidget(w.widget) + TouchBuffer(w.stateNames);
+  }
+  if (const CheckBoxFieldTD* r = f.checkBox) sum += TouchWidget(r->defaults) + TouchBuffer(r->value);
+  if (const RadioFieldTD* r = f.radio) sum += TouchWidget(r->defaults) + static_cast<uint32_t>(r->value.size());
+  if (const ChoiceFieldTD* r = f.choice) {
+    sum += TouchWidget(r->defaults) + TouchBuffer(r->value) + TouchBuffer(r->defaultValue) + TouchFormat(r->format);
+    for (const ChoiceOptionTD& o : r->options) sum += TouchBuffer(o.exportValue) + TouchBuffer(o.displayText);
+    for (const ChoiceWidgetTD& w : r->widgets) sum += TouchWidget(w.widget);
+  }
+  if (const TextFieldTD* r = f.text) {
+    sum += TouchWidget(r->defaults) + TouchBuffer(r->value) + TouchBuffer(r->defaultValue) + TouchFormat(r->format);
+    for (const TextWidgetTD& w : r->widgets) sum += TouchWidget(w.widget);
+  }
+  if (const SignatureFieldTD* r = f.signature) {
+    sum += TouchWidget(r->widget) + TouchBuffer(r->contents) + TouchBuffer(r->reason) + TouchBuffer(r->name);
+    sum += TouchBuffer(r->location) + TouchBuffer(r->contactInfo) + static_cast<uint32_t>(r->byteRange.size());
+  }
+  return sum;
+}
+
+// As fuzz_pdf::DeliverPage, walking the records of each widget item too.
 void VisitPage(DocContextTD* doc, int page, int flags) {
   PaperInfoTD paper;
   Pdf_GetPaperInfo(doc, page, &paper);
-  fuzz_pdf::DeliverPage(doc, page, flags);
+  volatile uint32_t sink = 0;
+  int number = page;
+  if (Pdf_PageBegin(doc, &number, flags) == PDF_OK) {
+    auto item = std::make_unique<ContentItemTD>();
+    int cursor = 0;
+    for (int i = 0; i < fuzz_pdf::kMaxItems; ++i) {
+      if (Pdf_GetContent(doc, item.get(), &cursor) != PDF_OK) break;
+      if (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END) break;
+      if (item->kind == CONTENT_WIDGET && item->widget != nullptr) sink = sink + TouchField(*item->widget);
+    }
+  }
+  Pdf_PageEnd(doc);
 }
 
 void WalkPages(DocContextTD* doc, int flags) {

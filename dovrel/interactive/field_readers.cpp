@@ -1,0 +1,208 @@
+#include "interactive/field_readers.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "interactive/action_description.h"
+#include "interactive/default_appearance.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/value_resolve.h"
+#include "interactive/widget_readers.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+struct RefLess {
+  bool operator()(const ObjRefTD& a, const ObjRefTD& b) const {
+    return a.objectNumber != b.objectNumber ? a.objectNumber < b.objectNumber : a.generation < b.generation;
+  }
+};
+
+constexpr int kNotMine = 1;
+
+// The keys every field type takes from its own dictionary. T and TU go to
+// the field defaults too, so a field with kids keeps its name.
+int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& field,
+                       WidgetTD* defaults, int32_t* hasKids) {
+  if (key == "DA") {
+    defaults->hasDefaultAppearance = 1;
+    ResolvedValue da;
+    const int r = ResolveForReading(ctx, value, field, &da);
+    if (r != PDF_OK) return r;
+    return ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
+  }
+  if (key == "DR") return ReadDRResources(ctx, value);
+  if (key == "Kids") {
+    *hasKids = 1;
+    return PDF_OK;
+  }
+  if (key == "T") return ReadFormString(ctx, value, field, &defaults->name, nullptr);
+  if (key == "TU") return ReadFormString(ctx, value, field, &defaults->alternateName, nullptr);
+  return kNotMine;
+}
+
+// Walks the field dictionary: shared keys, then the type's own.
+template <typename OwnKey>
+int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids, OwnKey own) {
+  if (!field->IsDict()) return PDF_OK;
+  for (size_t i = 0; i < field->size(); ++i) {
+    const std::string& key = field->KeyAt(i);
+    int r = ReadSharedFieldKey(ctx, key, (*field)[i], field, defaults, hasKids);
+    if (r == kNotMine) r = own(key, (*field)[i]);
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// Appends a widget read from dict; a widget that names no page is known by
+// its own object.
+template <typename Widget, typename ReadWidget>
+int AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget>* widgets, ReadWidget read) {
+  widgets->emplace_back();
+  widgets->back().ref = ref;
+  const int r = read(dict, &widgets->back());
+  if (r != PDF_OK) return r;
+  if (widgets->back().hasPage == 0) widgets->back().ref = ref;
+  return PDF_OK;
+}
+
+// The field's widgets: each kid once (a kid listed again is the same
+// widget), or the field itself without Kids.
+template <typename Widget, typename ReadWidget>
+int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
+                std::vector<Widget>* widgets, ReadWidget read) {
+  if (hasKids == 0) return AddWidget(field, entry.ref, widgets, read);
+  const PdfValue* kidsValue = field->Find("Kids");
+  if (kidsValue == nullptr) return PDF_OK;
+  ResolvedValue kids;
+  int r = ResolveForReading(ctx, *kidsValue, field, &kids);
+  if (r != PDF_OK) return r;
+  if (kids->IsDict()) return AddWidget(kids, kids.object(), widgets, read);
+  if (!kids->IsArray()) return PDF_OK;
+  std::set<ObjRefTD, RefLess> seen;
+  for (const PdfValue& kid : kids->Items()) {
+    if (kid.IsDict()) {
+      r = AddWidget(ResolvedValue(kids.holder(), &kid, kids.object()), kids.object(), widgets, read);
+    } else if (kid.IsRef()) {
+      if (!seen.insert(kid.AsRef()).second) continue;
+      ResolvedValue dict;
+      r = LoadForReading(ctx, kid.AsRef(), &dict);
+      if (r == PDF_OK && dict->IsDict()) r = AddWidget(dict, kid.AsRef(), widgets, read);
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// The F action of a field's AA: its format script.
+int ReadFieldFormat(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
+  ResolvedValue aa;
+  int r = ResolveForReading(ctx, value, field, &aa);
+  if (r != PDF_OK) return r;
+  if (!aa->IsDict()) return PDF_OK;
+  for (size_t i = 0; i < aa->size(); ++i) {
+    if (aa->KeyAt(i) != "F") continue;
+    r = ReadFormatScript(ctx, (*aa)[i], format);
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}
+
+// The first number of I (an array, or one number).
+int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, int32_t current) {
+  ResolvedValue selection;
+  if (ResolveForReading(ctx, value, field, &selection) != PDF_OK) return current;
+  if (selection->IsNumber()) return selection->AsInt32();
+  if (selection->IsArray() && selection->size() > 0 && (*selection)[0].IsNumber()) return (*selection)[0].AsInt32();
+  return current;
+}
+
+}  // namespace
+
+int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_PUSHBUTTON;
+  PushButtonFieldTD* record = new PushButtonFieldTD();
+  entry->pushButton = record;
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          [](const std::string&, const PdfValue&) { return PDF_OK; });
+  if (r != PDF_OK) return r;
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+                     [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
+}
+
+int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_CHECKBOX;
+  CheckBoxFieldTD* record = new CheckBoxFieldTD();
+  entry->checkBox = record;
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          [&](const std::string& key, const PdfValue& value) -> int {
+                            if (key != "V") return PDF_OK;
+                            ResolvedValue name;
+                            const int rv = ResolveForReading(ctx, value, field, &name);
+                            return rv != PDF_OK ? rv : ReadNameBytes(ctx, *name, &record->value);
+                          });
+  if (r != PDF_OK) return r;
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+                     [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
+}
+
+int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_RADIOBUTTON;
+  RadioFieldTD* record = new RadioFieldTD();
+  entry->radio = record;
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          [&](const std::string& key, const PdfValue& value) -> int {
+                            if (key == "V" && value.IsName()) record->value = value.Text();
+                            return PDF_OK;
+                          });
+  if (r != PDF_OK) return r;
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+                     [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
+}
+
+int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_CHOICE;
+  ChoiceFieldTD* record = new ChoiceFieldTD();
+  entry->choice = record;
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          [&](const std::string& key, const PdfValue& value) -> int {
+                            if (key == "V") return ReadFormString(ctx, value, field, &record->value, nullptr);
+                            if (key == "DV") return ReadFormString(ctx, value, field, &record->defaultValue, nullptr);
+                            if (key == "Opt") return ReadChoiceOptions(ctx, value, &record->options);
+                            if (key == "I") record->selected = FirstSelection(ctx, value, field, record->selected);
+                            if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);
+                            return PDF_OK;
+                          });
+  if (r != PDF_OK) return r;
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+                     [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
+}
+
+int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_TEXT;
+  TextFieldTD* record = new TextFieldTD();
+  entry->text = record;
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          [&](const std::string& key, const PdfValue& value) -> int {
+                            if (key == "FT") return value.IsName("Tx") ? PDF_OK : PDF_ERR_SYNTAX;
+                            if (key == "V") return ReadFormString(ctx, value, field, &record->value, nullptr);
+                            if (key == "DV") return ReadFormString(ctx, value, field, &record->defaultValue, nullptr);
+                            if (key == "MaxLen") {
+                              ResolvedValue n;
+                              const int rn = ResolveForReading(ctx, value, field, &n);
+                              if (rn != PDF_OK) return rn;
+                              record->maxLength = n->AsInt32();
+                            }
+                            if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);
+                            return PDF_OK;
+                          });
+  if (r != PDF_OK) return r;
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+                     [ctx, record](const ResolvedValue& dict, TextWidgetTD* w) {
+                       return ReadTextWidget(ctx, dict, w, &record->defaults.actions);
+                     });
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The field dictionaries of the form's field tree, one reader per field
+// type: each creates the entry's record, reads the field's own keys into
+// the field defaults, then reads its widgets (its kids, or the field
+// dictionary itself when it has none).
+
+#include <dovrel/pdf_form.h>
+
+#include "object/object_resolver.h"
+
+struct DocContextTD;
+
+// entry: the field's list entry (its ref set); field: the field object.
+// 0 or the first failing code; what was read stays in the record. 1000 for
+// a field or widget whose FT names another type.
+int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);

@@ -1,0 +1,147 @@
+#include "interactive/signature_reader.h"
+
+#include <string>
+
+#include <dovrel/pdf_result.h>
+
+#include "document/doc_context.h"
+#include "interactive/default_appearance.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/value_resolve.h"
+#include "object/pdf_value.h"
+#include "object/value_text.h"
+
+namespace {
+
+// Longest ByteRange text kept.
+constexpr size_t kMaxByteRangeText = 1024;
+
+std::string Bytes(const ByteBufferTD& b) {
+  return b.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(b.data), static_cast<size_t>(b.length));
+}
+
+// The font Contents is read with: the signature's DA font, else (when the
+// form has DR fonts) the form's DA font; the first font of the list when
+// the DA names none. -1: Contents is not read.
+int ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index) {
+  const AcroFormTD& form = ctx->interactive.acroForm;
+  DefaultAppearanceTD da;
+  if (sig.widget.hasDefaultAppearance != 0) {
+    da = sig.widget.defaultAppearance;
+  } else if (form.firstDrFont < form.endDrFonts) {
+    da = form.defaultAppearance;
+  } else {
+    *index = -1;
+    return PDF_OK;
+  }
+  if (FindDAFont(ctx->text.fonts, &da) == PDF_OK && da.fontIndex >= 0) {
+    *index = da.fontIndex;
+    return PDF_OK;
+  }
+  if (ctx->text.fonts.empty()) return PDF_ERR_PAGE;
+  *index = 0;
+  return PDF_OK;
+}
+
+int ReadContents(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, SignatureFieldTD* sig) {
+  int32_t index = -1;
+  int r = ContentsFont(ctx, *sig, &index);
+  if (r != PDF_OK || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return r;
+  OwnedByteBuffer raw;
+  r = ReadFormString(ctx, value, within, raw.get(), ctx->text.fonts[static_cast<size_t>(index)]);
+  if (r != PDF_OK) return r;
+  std::string text = Bytes(*raw.get());
+  int32_t length = static_cast<int32_t>(text.size());
+  ConvertFieldStringCMap(ctx, &text, &length, index);
+  if (length < 0) length = 0;
+  if (static_cast<size_t>(length) < text.size()) text.resize(static_cast<size_t>(length));
+  FreeByteBuffer(&sig->contents);
+  if (text.empty()) return PDF_OK;
+  return AppendByteBuffer(&sig->contents, text.data(), static_cast<int32_t>(text.size()));
+}
+
+// The date text of M: the string's first word, as a token reader takes it.
+std::string DateText(const std::string& text) {
+  const size_t end = text.find_first_of(" \t\r\n\f()<>[]{}/%");
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_SIGNATURE;
+  SignatureFieldTD* sig = new SignatureFieldTD();
+  entry->signature = sig;
+  int r = PDF_OK;
+  for (size_t i = 0; field->IsDict() && i < field->size() && r == PDF_OK; ++i) {
+    const std::string& key = field->KeyAt(i);
+    const PdfValue& value = (*field)[i];
+    if (key == "DA") {
+      sig->widget.hasDefaultAppearance = 1;
+      ResolvedValue da;
+      r = ResolveForReading(ctx, value, field, &da);
+      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
+    } else if (key == "DR") {
+      r = ReadDRResources(ctx, value);
+    } else if (key == "FT") {
+      if (!value.IsName("Sig")) r = PDF_ERR_SYNTAX;
+    } else if (key == "P") {
+      sig->hasPage = 1;
+      sig->ref = ReadObjectRefAt(value);
+    } else if (key == "T") {
+      r = ReadFormString(ctx, value, field, &sig->widget.name, nullptr);
+    } else if (key == "TU") {
+      r = ReadFormString(ctx, value, field, &sig->widget.alternateName, nullptr);
+    } else if (key == "MK") {
+      ResolvedValue mk;
+      r = ResolveForReading(ctx, value, field, &mk);
+      for (size_t k = 0; r == PDF_OK && mk->IsDict() && k < mk->size(); ++k) {
+        if (mk->KeyAt(k) == "BC") r = ReadColorArray(ctx, (*mk)[k], sig->widget.borderColor);
+        if (mk->KeyAt(k) == "BG") r = ReadColorArray(ctx, (*mk)[k], sig->widget.background);
+      }
+    } else if (key == "V") {
+      r = ReadSignatureDict(ctx, value, sig);
+    }
+  }
+  if (sig->hasPage == 0) sig->ref = entry->ref;
+  return r;
+}
+
+int ReadSignatureDict(DocContextTD* ctx, const PdfValue& value, SignatureFieldTD* sig) {
+  ResolvedValue dict;
+  // A signature that cannot be reached is an absent one.
+  if (ResolveForReading(ctx, value, ResolvedValue(), &dict) != PDF_OK || !dict->IsDict()) return PDF_OK;
+  for (size_t i = 0; i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    ResolvedValue entry;
+    int r = ResolveForReading(ctx, (*dict)[i], dict, &entry);
+    if (r != PDF_OK) return r;
+    if (key == "Type") {
+      if (!entry->IsName("Sig")) return PDF_ERR_SYNTAX;
+    } else if (key == "Name") {
+      r = ReadFormString(ctx, *entry, entry, &sig->name, nullptr);
+    } else if (key == "Location") {
+      r = ReadFormString(ctx, *entry, entry, &sig->location, nullptr);
+    } else if (key == "ContactInfo") {
+      r = ReadFormString(ctx, *entry, entry, &sig->contactInfo, nullptr);
+    } else if (key == "Contents") {
+      r = ReadContents(ctx, *entry, entry, sig);
+    } else if (key == "Reason") {
+      r = ReadDelimitedString(ctx, *entry, &sig->reason, 1);
+    } else if (key == "M") {
+      if (entry->IsString()) sig->signingTime = DateText(entry->Text());
+    } else if (key == "Filter") {
+      r = ReadNameString(*entry, &sig->filter);
+    } else if (key == "SubFilter") {
+      r = ReadNameString(*entry, &sig->subFilter);
+    } else if (key == "ByteRange") {
+      if (!entry->IsArray()) continue;
+      std::string text = ValueText(*entry);
+      text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+      if (text.size() > kMaxByteRangeText) return 1;
+      sig->byteRange = text;
+    }
+    if (r != PDF_OK) return r;
+  }
+  return PDF_OK;
+}

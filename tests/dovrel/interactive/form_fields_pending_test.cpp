@@ -1,0 +1,115 @@
+// Form behaviour that needs the default-appearance fonts, the field-text
+// conversion at page begin, the action descriptions and the appearance
+// readers: disabled until those readers are in.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "form_reference_util.h"
+#include "support/prerequisite.h"
+#include "support/test_paths.h"
+
+namespace {
+
+using formtest::Bytes;
+using formtest::Utf8;
+
+bool InPageFieldList(DocContextTD* ctx, int32_t index) {
+  for (int32_t f : ctx->page.pageFields)
+    if (f == index) return true;
+  return false;
+}
+
+TEST(FormCorpusPending, DISABLED_PageBeginGivesQpdfsTexts) {
+  const std::vector<formtest::RefForm> forms = formtest::LoadFormReference();
+  ASSERT_EQ(forms.size(), 2u);
+  for (const formtest::RefForm& ref : forms) {
+    SCOPED_TRACE(ref.path);
+    const std::string path = testkit::CorpusFile(ref.path);
+    if (!testkit::Check(testkit::ExistingPath(path))) continue;
+    formtest::CorpusForm form(path);
+    ASSERT_TRUE(form.doc().Opened()) << form.doc().openResult;
+    ASSERT_EQ(form.doc().Begin(""), 0);
+    DocContextTD* ctx = form.doc().handle;
+    int page = 1;
+    ASSERT_EQ(Pdf_PageBegin(ctx, &page, PAGEOPT_WIDGETS), 0);
+    for (const formtest::RefField& want : ref.fields) {
+      SCOPED_TRACE(want.object);
+      int32_t index = -1;
+      const FormFieldTD* entry = formtest::EntryOf(ctx, want.object, &index);
+      ASSERT_NE(entry, nullptr);
+      const WidgetTD* widget = formtest::WidgetOf(*entry, want.object);
+      ASSERT_NE(widget, nullptr);
+      EXPECT_EQ(Utf8(widget->name), want.t);
+      if (want.tu != "-") {
+        EXPECT_EQ(Utf8(widget->alternateName), want.tu);
+      }
+      if (want.v != "-" && entry->text != nullptr) {
+        EXPECT_EQ(Utf8(entry->text->value), want.v);
+      }
+      if (want.v != "-" && entry->choice != nullptr) {
+        EXPECT_EQ(Utf8(entry->choice->value), want.v);
+      }
+      EXPECT_TRUE(InPageFieldList(ctx, index));
+    }
+    for (const formtest::RefStates& states : ref.states) {
+      SCOPED_TRACE(states.widget);
+      const FormFieldTD* entry = formtest::EntryOf(ctx, states.widget);
+      ASSERT_NE(entry, nullptr);
+      ASSERT_NE(entry->radio, nullptr);
+      const ToggleWidgetTD& w = entry->radio->widgets.at(0);
+      for (const std::vector<APInfoTD>* list : {&w.widget.normal, &w.widget.down}) {
+        ASSERT_EQ(list->size(), 2u);
+        EXPECT_EQ((*list)[0].offState + (*list)[1].offState, 1);
+      }
+      EXPECT_EQ(Bytes(w.stateNames), "/Volba1/Volba1");
+      EXPECT_EQ(w.on, 0);
+    }
+    Pdf_PageEnd(ctx);
+  }
+}
+
+// A PDFDocEncoded value under /Helv and a UTF-16 value with its byte-order
+// mark both come out as the same UTF-16 text.
+TEST(FormFieldValuesPending, DISABLED_TextValuesInUtf16AfterPageBegin) {
+  const std::string widget = " /Subtype /Widget /P 3 0 R /DA (/Helv 0 Tf 0 g)";
+  doctest::OpenedDoc doc(
+      formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 30 0 R >> >> >>"},
+                              {21, "<< /FT /Tx /T (a) /V (Gr\\374\\337e) /Rect [10 700 200 720]" + widget + " >>"},
+                              {22, "<< /FT /Tx /T (b) /V <FEFF0047007200FC00DF0065> /Rect [10 600 200 620]" + widget + " >>"},
+                              {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+                             "/AcroForm 20 0 R"),
+      OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  int page = 1;
+  ASSERT_EQ(Pdf_PageBegin(doc.handle, &page, PAGEOPT_WIDGETS), 0);
+  ASSERT_EQ(formtest::Shape(doc.handle), "21:8 22:8");
+  for (const FormFieldTD& f : formtest::Fields(doc.handle)) EXPECT_EQ(Utf8(f.text->value), "Gr\xC3\xBC\xC3\x9F" "e");
+  Pdf_PageEnd(doc.handle);
+}
+
+// Widget actions described into the widget's list, a text field's format
+// script, and a Next that names its own action read once.
+TEST(FormActionsPending, DISABLED_DescriptionsAndFormatScript) {
+  doctest::OpenedDoc doc(
+      formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R 23 0 R] >>"},
+                              {21, "<< /FT /Btn /Ff 65536 /Rect [0 0 1 1] /A << /S /JavaScript /JS (app.alert\\(1\\); x = 2;) >>"
+                                   " /AA << /D << /S /Named /N /NextPage >> >> >>"},
+                              {22, "<< /FT /Tx /Rect [0 0 1 1] /AA << /F << /S /JavaScript /JS (AFNumber_Format\\(2 1 0 0\\);) >> >> >>"},
+                              {23, "<< /FT /Btn /Ff 65536 /Rect [0 0 1 1] /A 40 0 R >>"},
+                              {40, "<< /S /Hide /T (a) /Next 40 0 R >>"}}),
+      OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  ASSERT_EQ(formtest::Shape(doc.handle), "21:1 22:8 23:1");
+  std::vector<std::string> texts;
+  for (const ActionDescriptionTD& a : formtest::Fields(doc.handle)[0].pushButton->widgets.at(0).widget.actions)
+    texts.push_back(Bytes(a.text));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "javascript:app.alert(1)"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "execute menu item:NextPage"), texts.end());
+  const FormatScriptTD& format = formtest::Fields(doc.handle)[1].text->format;
+  EXPECT_EQ(std::vector<int32_t>(format.numberFormat, format.numberFormat + 4), (std::vector<int32_t>{2, 1, 0, 0}));
+  EXPECT_FALSE(formtest::Fields(doc.handle)[2].pushButton->widgets.at(0).widget.actions.empty());
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// The interactive form read at file begin: the field tree walked
+// breadth-first into entries, each field type's record with its widgets,
+// the keys of field and widget dictionaries, signatures, and damaged
+// fields that cost only themselves.
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "form_test_util.h"
+#include "interactive/form_fields.h"
+#include "object/pdf_value.h"
+
+namespace {
+
+using doctest::OpenedDoc;
+using formtest::Bytes;
+using formtest::FormDocument;
+using formtest::Shape;
+using formtest::WidgetRefs;
+
+using Objects = std::map<int, std::string>;
+
+const std::string kWidget = "/Subtype /Widget /Rect [10 20 30 40]";
+
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+TEST(FormFieldTree, EntriesFollowTheTreeBreadthFirst) {
+  const std::string radio = "<< /FT /Btn /Ff 49152 /T (group) /V /B /Kids [22 0 R 23 0 R] >>";
+  const std::string text = "<< /FT /Tx " + kWidget + " >>";
+  struct Case {
+    const char* name;
+    Objects objects;
+    std::string shape;    // ref:type of every entry
+    std::string widgets;  // of the first entry with a record
+  };
+  const Case cases[] = {
+      {"radio group", {{20, "<< /Fields [21 0 R] >>"}, {21, radio},
+                       {22, "<< " + kWidget + " /Parent 21 0 R /AS /Off >>"},
+                       {23, "<< " + kWidget + " /Parent 21 0 R /AS /B >>"}},
+       "21:3", "22 23"},
+      // A widget naming its page is known by the page: the kids are read again.
+      {"radio kids with P", {{20, "<< /Fields [21 0 R] >>"}, {21, radio},
+                             {22, "<< " + kWidget + " /P 3 0 R /AS /Off >>"},
+                             {23, "<< " + kWidget + " /P 3 0 R /AS /B >>"}},
+       "21:3 22:0 23:0", "3+p 3+p"},
+      {"push button, one kid with P", {{20, "<< /Fields [21 0 R] >>"},
+                                       {21, "<< /FT /Btn /Ff 65536 /Kids [22 0 R 23 0 R] >>"},
+                                       {22, "<< " + kWidget + " >>"}, {23, "<< " + kWidget + " /P 4 0 R >>"}},
+       "21:1 23:0", "22 4+p"},
+      {"field reachable twice", {{20, "<< /Fields [21 0 R 22 0 R] >>"}, {21, "<< /T (node) /Kids [22 0 R] >>"},
+                                 {22, text}},
+       "21:0 22:8", "22"},
+      {"Fields by reference to an array", {{20, "<< /Fields 30 0 R >>"}, {30, "[21 0 R 22 0 R]"}, {21, text},
+                                           {22, text}},
+       "30:0 21:8 22:8", "21"},
+      {"Kids loop", {{20, "<< /Fields [21 0 R] >>"}, {21, "<< /Kids [22 0 R] >>"}, {22, "<< /Kids [21 0 R] >>"}},
+       "21:0 22:0", ""},
+      {"Fields up to the first non-reference", {{20, "<< /Fields [21 0 R /X 22 0 R] >>"}, {21, text}, {22, text}},
+       "21:8", "21"},
+      {"no Fields", {{20, "<< /DA (/Helv 0 Tf 0 g) >>"}}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenedDoc doc(FormDocument(c.objects), OPENOPT_NAVIGATION);
+    ASSERT_TRUE(doc.Opened());
+    ASSERT_EQ(doc.Begin(), 0);
+    EXPECT_EQ(Shape(doc.handle), c.shape);
+    std::string widgets;
+    for (const FormFieldTD& f : formtest::Fields(doc.handle))
+      if (f.type != 0) {
+        widgets = WidgetRefs(f);
+        break;
+      }
+    EXPECT_EQ(widgets, c.widgets);
+  }
+}
+
+TEST(FormFieldTree, NotReadWithoutTheNavigationOption) {
+  OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] /SigFlags 3 >>"}, {21, "<< /FT /Tx >>"}}));
+  ASSERT_EQ(doc.Begin(), 0);
+  EXPECT_EQ(Shape(doc.handle), "");
+  EXPECT_EQ(doc.handle->interactive.acroForm.sigFlags, 0);
+}
+
+TEST(FormFieldTree, FormKeysAndInPlaceForm) {
+  struct Case {
+    const char* name;
+    std::string catalog;
+    Objects objects;
+    int32_t sigFlags;
+    std::string shape;
+  };
+  const Case cases[] = {
+      {"by reference", "/AcroForm 20 0 R", {{20, "<< /SigFlags 3 /Fields [21 0 R] >>"}, {21, "<< /FT /Tx >>"}}, 3, "21:8"},
+      {"in the catalog", "/AcroForm << /SigFlags 1 /Fields [21 0 R] >>", {{21, "<< /FT /Tx >>"}}, 1, "21:8"},
+      {"saturating flags", "/AcroForm 20 0 R", {{20, "<< /SigFlags 99999999999 >>"}}, INT32_MAX, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenedDoc doc(FormDocument(c.objects, c.catalog), OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    EXPECT_EQ(doc.handle->interactive.acroForm.sigFlags, c.sigFlags);
+    EXPECT_EQ(Shape(doc.handle), c.shape);
+  }
+}
+
+TEST(FormFieldTree, TypeFromFTAndFlags) {
+  struct Case {
+    const char* ft;   // "" for none
+    const char* ff;   // "" for none
+    FIELDTYPE type;
+  };
+  const Case cases[] = {
+      {"Btn", "65536", FIELD_PUSHBUTTON}, {"Btn", "49152", FIELD_RADIOBUTTON}, {"Btn", "", FIELD_CHECKBOX},
+      {"Btn", "4096", FIELD_CHECKBOX},    {"Ch", "131072", FIELD_CHOICE},       {"Tx", "", FIELD_TEXT},
+      {"Sig", "", FIELD_SIGNATURE},       {"", "65536", FIELD_NONE},            {"Foo", "", FIELD_NONE},
+      // Flags saturate: the largest int has the push-button bit.
+      {"Btn", "99999999999", FIELD_PUSHBUTTON},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ft) + " " + c.ff);
+    PdfValue dict = PdfValue::Dict();
+    if (*c.ft != '\0') dict.Append("FT", PdfValue::Name(c.ft));
+    if (*c.ff != '\0') dict.Append("Ff", PdfValue::Int(std::stoll(c.ff)));
+    EXPECT_EQ(DetectFieldType(dict), c.type);
+  }
+  EXPECT_EQ(DetectFieldType(PdfValue::Array()), FIELD_NONE);
+}
+
+TEST(FormFieldRecords, RadioGroupKeepsItsNameValueAndStates) {
+  OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                              {21, "<< /FT /Btn /Ff 49152 /T (group) /TU (Pick one) /V /B /Kids [22 0 R 23 0 R] >>"},
+                              {22, "<< " + kWidget + " /AS /Off /MK << /CA (4) >> >>"},
+                              {23, "<< " + kWidget + " /AS /B >>"}}),
+                OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  ASSERT_EQ(formtest::Fields(doc.handle).size(), 1u);
+  const RadioFieldTD* radio = formtest::Fields(doc.handle)[0].radio;
+  ASSERT_NE(radio, nullptr);
+  EXPECT_EQ(radio->hasKids, 1);
+  EXPECT_EQ(Bytes(radio->defaults.name), "group");
+  EXPECT_EQ(Bytes(radio->defaults.alternateName), "Pick one");
+  EXPECT_EQ(radio->value, "B");
+  ASSERT_EQ(radio->widgets.size(), 2u);
+  EXPECT_EQ(radio->widgets[0].on, 0);
+  EXPECT_EQ(radio->widgets[1].on, 1);
+  EXPECT_EQ(radio->widgets[0].style, "");  // a radio button's caption names no style
+  EXPECT_EQ(radio->widgets[1].widget.rect[3], 40.0f);
+}
+
+TEST(FormFieldRecords, TextFieldWithoutKidsIsFieldAndWidget) {
+  OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                              {21, "<< /FT /Tx /T (name) /TU (alt) /V (val) /DV (dv) /MaxLen 12 /DA (/Helv 0 Tf 0 g)"
+                                   " /Rect [1 2 3 4] /F 4 /Ff 4096 /Q 2 /CA 0.5 /NM (n1)"
+                                   " /MK << /BC [1 0 0] /BG [0 0 0 1] /R 90 >> /BS << /W 3 /S /D >> >>"}}),
+                OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  ASSERT_EQ(Shape(doc.handle), "21:8");
+  const TextFieldTD* text = formtest::Fields(doc.handle)[0].text;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->hasKids, 0);
+  EXPECT_EQ(Bytes(text->value), "val");
+  EXPECT_EQ(Bytes(text->defaultValue), "dv");
+  EXPECT_EQ(text->maxLength, 12);
+  EXPECT_EQ(text->defaults.hasDefaultAppearance, 1);
+  EXPECT_EQ(Bytes(text->defaults.name), "name");
+  ASSERT_EQ(text->widgets.size(), 1u);
+  const TextWidgetTD& w = text->widgets[0];
+  EXPECT_EQ(w.ref.objectNumber, 21);
+  EXPECT_EQ(w.hasPage, 0);
+  EXPECT_EQ(w.quadding, 2);
+  EXPECT_EQ(Bytes(w.widget.name), "name");
+  EXPECT_EQ(Bytes(w.widget.alternateName), "alt");
+  EXPECT_EQ(std::vector<float>(w.widget.rect, w.widget.rect + 4), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(w.widget.flags, 4);
+  EXPECT_EQ(w.widget.fieldFlags, 4096);
+  EXPECT_FLOAT_EQ(w.widget.opacity, 0.5f);
+  EXPECT_EQ(w.widget.rotation, 90);
+  EXPECT_EQ(std::vector<float>(w.widget.borderColor, w.widget.borderColor + 3), (std::vector<float>{1, 0, 0}));
+  EXPECT_EQ(std::vector<float>(w.widget.background, w.widget.background + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_FLOAT_EQ(w.widget.borderWidth, 3.0f);
+  EXPECT_EQ(w.widget.borderStyle, 1);
+  EXPECT_EQ(w.widget.hasDefaultAppearance, 1);
+  EXPECT_EQ(navtest::Ascii(reinterpret_cast<const uint8_t*>(w.widget.uniqueName.data()),
+                           static_cast<int32_t>(w.widget.uniqueName.size())),
+            "n1");
+}
+
+TEST(FormFieldRecords, QuaddingTakesOnlyZeroOneOrTwo) {
+  const std::pair<const char*, int32_t> cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"-1", 0}, {"1.5", 0}, {"(2)", 0}};
+  for (const auto& [q, want] : cases) {
+    SCOPED_TRACE(q);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"}, {21, std::string("<< /FT /Tx /Q ") + q + " >>"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:8");
+    EXPECT_EQ(formtest::Fields(doc.handle)[0].text->widgets.at(0).quadding, want);
+  }
+}
+
+TEST(FormFieldRecords, CheckBoxStyleFromItsCaption) {
+  const std::pair<const char*, const char*> cases[] = {{"(4)", "check"}, {"(8)", "cross"}, {"(l)", "circle"},
+                                                       {"(u)", "diamond"}, {"(n)", "square"}, {"(H)", "star"},
+                                                       {"(x)", ""},        {"<34>", "check"}};
+  for (const auto& [caption, style] : cases) {
+    SCOPED_TRACE(caption);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                                {21, std::string("<< /FT /Btn /V /Yes /AS /Yes /MK << /CA ") + caption + " >> >>"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:2");
+    const CheckBoxFieldTD* box = formtest::Fields(doc.handle)[0].checkBox;
+    EXPECT_EQ(Bytes(box->value), "Yes");
+    ASSERT_EQ(box->widgets.size(), 1u);
+    EXPECT_EQ(box->widgets[0].style, style);
+    EXPECT_EQ(box->widgets[0].on, 1);
+  }
+}
+
+TEST(FormFieldRecords, ChoiceAndPushButton) {
+  OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R 22 0 R] >>"},
+                              {21, "<< /FT /Ch /Ff 131072 /I [2 5] /Opt [(a) [(x) (y)]] /V (y) /DV (a) " + kWidget + " >>"},
+                              {22, "<< /FT /Btn /Ff 65536 " + kWidget +
+                                       " /MK << /CA (Go) /AC (Down) /RC (Over) /TP 1 /R 180 /BG [0.5] >> >>"}}),
+                OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  ASSERT_EQ(Shape(doc.handle), "21:4 22:1");
+  const ChoiceFieldTD* choice = formtest::Fields(doc.handle)[0].choice;
+  EXPECT_EQ(choice->selected, 2);
+  ASSERT_EQ(choice->options.size(), 2u);
+  EXPECT_EQ(Bytes(choice->options[0].displayText), "a");
+  EXPECT_EQ(Bytes(choice->options[1].exportValue), "x");
+  EXPECT_EQ(Bytes(choice->value), "y");
+  EXPECT_EQ(Bytes(choice->defaultValue), "a");
+  EXPECT_EQ(choice->widgets.size(), 1u);
+  const PushButtonFieldTD* button = formtest::Fields(doc.handle)[1].pushButton;
+  ASSERT_EQ(button->widgets.size(), 1u);
+  const PushButtonWidgetTD& w = button->widgets[0];
+  EXPECT_EQ(Bytes(w.caption), "Go");
+  EXPECT_EQ(Bytes(w.downCaption), "Down");
+  EXPECT_EQ(Bytes(w.rolloverCaption), "Over");
+  EXPECT_EQ(w.textPosition, 1);
+  EXPECT_EQ(w.widget.rotation, 180);
+  EXPECT_FLOAT_EQ(w.widget.background[1], 0.5f);
+}
+
+TEST(FormFieldRecords, SignatureFieldAndDictionary) {
+  const std::string sig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
+                          " /M (D:20240102030405Z) /Reason (why) /Name (me) /Location (here) /ContactInfo (c)"
+                          " /ByteRange [0 10 20 30] /Prop_Build << /Filter << /Name /X >> >> >>";
+  for (const bool withPage : {false, true}) {
+    SCOPED_TRACE(withPage);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] /SigFlags 3 >>"},
+                                {21, "<< /FT /Sig /T (sign here) " + kWidget + (withPage ? " /P 4 0 R" : "") +
+                                         " /MK << /BC [0 1 0] >> /V 25 0 R >>"},
+                                {25, sig}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:9");
+    const SignatureFieldTD* s = formtest::Fields(doc.handle)[0].signature;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->hasPage, withPage ? 1 : 0);
+    EXPECT_EQ(s->ref.objectNumber, withPage ? 4 : 21);
+    EXPECT_EQ(s->filter, "Adobe.PPKLite");
+    EXPECT_EQ(s->subFilter, "adbe.pkcs7.detached");
+    EXPECT_EQ(s->signingTime, "D:20240102030405Z");
+    EXPECT_EQ(s->byteRange, "0 10 20 30");
+    EXPECT_EQ(Bytes(s->reason), "why");
+    EXPECT_EQ(Bytes(s->name), "me");
+    EXPECT_EQ(Bytes(s->location), "here");
+    EXPECT_EQ(Bytes(s->contactInfo), "c");
+    EXPECT_EQ(Bytes(s->widget.name), "sign here");
+    EXPECT_EQ(s->widget.borderColor[1], 1.0f);
+  }
+}
+
+// ReadAcroForm called on a document begun without the navigation option,
+// so that its answer can be seen: a damaged field answers its code, and
+// every later field is read all the same.
+TEST(FormFieldMends, ADamagedFieldCostsOnlyItself) {
+  const std::string text = "<< /FT /Tx /T (later) " + kWidget + " >>";
+  const std::string longRange = "[" + Repeat("1000000 ", 200) + "]";
+  struct Case {
+    const char* name;
+    Objects objects;
+    int code;  // -1: any failure
+    std::string shape;
+    std::string widgets;  // of the first entry
+  };
+  const Case cases[] = {
+      {"kid whose FT contradicts its field",
+       {{21, "<< /FT /Btn /Ff 49152 /Kids [22 0 R 23 0 R] >>"}, {22, "<< " + kWidget + " /FT /Ch >>"},
+        {23, "<< " + kWidget + " >>"}, {24, text}},
+       1000, "21:3 24:8 23:0", "22"},
+      {"ByteRange over 1,024 characters",
+       {{21, "<< /FT /Sig /V 25 0 R >>"}, {25, "<< /Type /Sig /ByteRange " + longRange + " >>"}, {24, text}},
+       1, "21:9 24:8", ""},
+      {"signature of another Type", {{21, "<< /FT /Sig /V << /Type /DocTimeStamp >> >>"}, {24, text}}, 1000,
+       "21:9 24:8", ""},
+      {"field object missing", {{24, text}}, -1, "24:8", "24"},
+      {"one widget listed 1,000 times",
+       {{21, "<< /FT /Tx /Kids [" + Repeat("22 0 R ", 1000) + "] >>"}, {22, "<< " + kWidget + " >>"}, {24, text}},
+       0, "21:8 24:8", "22"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Objects objects = c.objects;
+    objects[20] = "<< /Fields [21 0 R 24 0 R] >>";
+    OpenedDoc doc(FormDocument(objects));
+    ASSERT_EQ(doc.Begin(), 0);
+    const int code = ReadAcroForm(doc.handle, PdfValue::Ref(ObjRefTD{20, 0}));
+    if (c.code < 0) {
+      EXPECT_NE(code, 0);
+    } else {
+      EXPECT_EQ(code, c.code);
+    }
+    EXPECT_EQ(Shape(doc.handle), c.shape);
+    if (!formtest::Fields(doc.handle).empty()) {
+      EXPECT_EQ(WidgetRefs(formtest::Fields(doc.handle)[0]), c.widgets);
+    }
+    for (const FormFieldTD& f : formtest::Fields(doc.handle)) {
+      if (f.ref.objectNumber != 24) continue;
+      ASSERT_NE(f.text, nullptr);
+      EXPECT_EQ(Bytes(f.text->widgets.at(0).widget.name), "later");
+    }
+  }
+}
+
+// The qpdf-made encrypted copies read as the plain file: field names,
+// values, options and signature strings decrypted for their objects.
+TEST(FormFieldRecords, EncryptedFormsReadAsThePlainFile) {
+  for (const char* name : {"form_plain.pdf", "form_rc4.pdf", "form_aes_objstm.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/interactive/fixtures/" + name;
+    OpenedDoc doc(std::make_unique<std::ifstream>(path, std::ios::binary), OPENOPT_NAVIGATION);
+    ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    ASSERT_EQ(doc.Begin(""), 0);
+    const auto& fields = formtest::Fields(doc.handle);
+    ASSERT_EQ(fields.size(), 3u);
+    ASSERT_NE(fields[0].text, nullptr);
+    EXPECT_EQ(Bytes(fields[0].text->value), "secret value");
+    EXPECT_EQ(Bytes(fields[0].text->widgets.at(0).widget.name), "name (1)");
+    ASSERT_NE(fields[1].choice, nullptr);
+    ASSERT_EQ(fields[1].choice->options.size(), 2u);
+    EXPECT_EQ(Bytes(fields[1].choice->options[1].displayText), "second");
+    ASSERT_NE(fields[2].signature, nullptr);
+    EXPECT_EQ(Bytes(fields[2].signature->reason), "approved");
+    EXPECT_EQ(fields[2].signature->byteRange, "0 10 20 30");
+  }
+}
+
+}  // namespace
