@@ -50,6 +50,10 @@ class OutlineWalk {
       if (ref.objectNumber <= 0 || entered_.count(ref.objectNumber) != 0) continue;
       neighbours.clear();
       ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
+      // Each item is read once: kept, a long outline's bodies would fill the
+      // object cache and be evicted long after, cold, at a cost per item
+      // that grows with the outline.
+      ctx_->file.objectCache.Forget(ref);
       for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
         if (it->objectNumber > 0 && entered_.count(it->objectNumber) == 0) pending.push_back(*it);
     }
