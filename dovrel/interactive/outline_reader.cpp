@@ -2,7 +2,6 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -35,9 +34,12 @@ class OutlineWalk {
   OutlineWalk(DocContextTD* ctx, OutlineVisitListTD* visited) : ctx_(ctx), visited_(visited) {
     // Objects entered by earlier calls, and the items that children may
     // name as Parent (the first of an id counts).
-    for (const auto& [index, number] : *visited_) entered_.insert(number);
+    for (const auto& [index, number] : *visited_) seen_[number].entered = true;
     const std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
-    for (size_t i = 0; i < list.size(); ++i) byId_.emplace(list[i].id, i);
+    for (size_t i = 0; i < list.size(); ++i) {
+      Seen& seen = seen_[list[i].id];
+      if (seen.item < 0) seen.item = static_cast<int64_t>(i);
+    }
   }
 
   void Run(const ObjRefTD& start) {
@@ -47,7 +49,7 @@ class OutlineWalk {
     while (!pending.empty()) {
       const ObjRefTD ref = pending.back();
       pending.pop_back();
-      if (ref.objectNumber <= 0 || entered_.count(ref.objectNumber) != 0) continue;
+      if (ref.objectNumber <= 0 || Entered(ref.objectNumber)) continue;
       neighbours.clear();
       ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
       // Each item is read once: kept, a long outline's bodies would fill the
@@ -55,17 +57,23 @@ class OutlineWalk {
       // that grows with the outline.
       ctx_->file.objectCache.Forget(ref);
       for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
-        if (it->objectNumber > 0 && entered_.count(it->objectNumber) == 0) pending.push_back(*it);
+        if (it->objectNumber > 0 && !Entered(it->objectNumber)) pending.push_back(*it);
     }
   }
 
  private:
+  bool Entered(int32_t number) const {
+    const auto found = seen_.find(number);
+    return found != seen_.end() && found->second.entered;
+  }
+
   static ObjRefTD RefOf(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{}; }
 
   int ReadItem(const ObjRefTD& ref, std::vector<ObjRefTD>* neighbours) {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
-    entered_.insert(ref.objectNumber);
+    Seen& self = seen_[ref.objectNumber];  // stays valid as the map grows
+    self.entered = true;
     ResolvedValue body;
     int r = LoadForReading(ctx_, ref, &body);
     if (r != PDF_OK) return r;
@@ -114,11 +122,11 @@ class OutlineWalk {
     const int32_t parent = item.parent;
     list.push_back(std::move(item));
     guard.kept = true;
-    byId_.emplace(ref.objectNumber, list.size() - 1);
+    if (self.item < 0) self.item = static_cast<int64_t>(list.size() - 1);
     if (parent > 0) {
-      const auto found = byId_.find(parent);
-      if (found != byId_.end()) {
-        OutlineItemTD& holder = list[found->second];
+      const auto found = seen_.find(parent);
+      if (found != seen_.end() && found->second.item >= 0) {
+        OutlineItemTD& holder = list[static_cast<size_t>(found->second.item)];
         if (holder.children == nullptr) holder.children = new std::vector<int32_t>();
         holder.children->push_back(ref.objectNumber);
       }
@@ -129,8 +137,13 @@ class OutlineWalk {
 
   DocContextTD* ctx_;
   OutlineVisitListTD* visited_;
-  std::unordered_set<int32_t> entered_;
-  std::unordered_map<int32_t, size_t> byId_;
+  // One entry per object number met: whether the walk entered it, and the
+  // list index of the first item with that id (-1: none).
+  struct Seen {
+    bool entered = false;
+    int64_t item = -1;
+  };
+  std::unordered_map<int32_t, Seen> seen_;
 };
 
 }  // namespace
