@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -29,15 +28,73 @@ struct ItemGuard {
   }
 };
 
+// What the walk knows of each object number met: whether it was entered,
+// and the list index of the first item with that id (-1: none). Open
+// addressing in one array: a long outline's lookups stay within a few
+// cache lines each and inserting allocates nothing per item.
+class SeenTable {
+ public:
+  struct Seen {
+    bool entered = false;
+    int64_t item = -1;
+  };
+
+  // The entry of number, added when missing; valid until the next At.
+  Seen& At(int32_t number) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot& slot = slots_[Probe(number)];
+    if (!slot.used) {
+      slot.used = true;
+      slot.number = number;
+      ++used_;
+    }
+    return slot.seen;
+  }
+  const Seen* Find(int32_t number) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = slots_[Probe(number)];
+    return slot.used ? &slot.seen : nullptr;
+  }
+
+ private:
+  struct Slot {
+    int32_t number = 0;
+    bool used = false;
+    Seen seen;
+  };
+
+  // The slot holding number, or the empty one where it would go.
+  size_t Probe(int32_t number) const {
+    // The product's high bits depend on every bit of the number: numbers
+    // sharing their low bits still spread.
+    const size_t mask = slots_.size() - 1;
+    size_t i = (static_cast<uint32_t>(number) * 2654435769u) >> shift_;
+    while (slots_[i].used && slots_[i].number != number) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() < 64 ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    shift_ = 32;
+    for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+    for (const Slot& slot : old)
+      if (slot.used) slots_[Probe(slot.number)] = slot;
+  }
+
+  std::vector<Slot> slots_;  // a power of two, at most half used
+  size_t used_ = 0;
+  int shift_ = 32;
+};
+
 class OutlineWalk {
  public:
   OutlineWalk(DocContextTD* ctx, OutlineVisitListTD* visited) : ctx_(ctx), visited_(visited) {
     // Objects entered by earlier calls, and the items that children may
     // name as Parent (the first of an id counts).
-    for (const auto& [index, number] : *visited_) seen_[number].entered = true;
+    for (const auto& [index, number] : *visited_) seen_.At(number).entered = true;
     const std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
     for (size_t i = 0; i < list.size(); ++i) {
-      Seen& seen = seen_[list[i].id];
+      SeenTable::Seen& seen = seen_.At(list[i].id);
       if (seen.item < 0) seen.item = static_cast<int64_t>(i);
     }
   }
@@ -63,8 +120,8 @@ class OutlineWalk {
 
  private:
   bool Entered(int32_t number) const {
-    const auto found = seen_.find(number);
-    return found != seen_.end() && found->second.entered;
+    const SeenTable::Seen* seen = seen_.Find(number);
+    return seen != nullptr && seen->entered;
   }
 
   static ObjRefTD RefOf(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{}; }
@@ -72,8 +129,7 @@ class OutlineWalk {
   int ReadItem(const ObjRefTD& ref, std::vector<ObjRefTD>* neighbours) {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
-    Seen& self = seen_[ref.objectNumber];  // stays valid as the map grows
-    self.entered = true;
+    seen_.At(ref.objectNumber).entered = true;
     ResolvedValue body;
     int r = LoadForReading(ctx_, ref, &body);
     if (r != PDF_OK) return r;
@@ -122,11 +178,12 @@ class OutlineWalk {
     const int32_t parent = item.parent;
     list.push_back(std::move(item));
     guard.kept = true;
+    SeenTable::Seen& self = seen_.At(ref.objectNumber);
     if (self.item < 0) self.item = static_cast<int64_t>(list.size() - 1);
     if (parent > 0) {
-      const auto found = seen_.find(parent);
-      if (found != seen_.end() && found->second.item >= 0) {
-        OutlineItemTD& holder = list[static_cast<size_t>(found->second.item)];
+      const SeenTable::Seen* found = seen_.Find(parent);
+      if (found != nullptr && found->item >= 0) {
+        OutlineItemTD& holder = list[static_cast<size_t>(found->item)];
         if (holder.children == nullptr) holder.children = new std::vector<int32_t>();
         holder.children->push_back(ref.objectNumber);
       }
@@ -137,13 +194,7 @@ class OutlineWalk {
 
   DocContextTD* ctx_;
   OutlineVisitListTD* visited_;
-  // One entry per object number met: whether the walk entered it, and the
-  // list index of the first item with that id (-1: none).
-  struct Seen {
-    bool entered = false;
-    int64_t item = -1;
-  };
-  std::unordered_map<int32_t, Seen> seen_;
+  SeenTable seen_;
 };
 
 }  // namespace
