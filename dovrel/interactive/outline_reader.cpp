@@ -65,25 +65,27 @@ class SeenTable {
 
   // The slot holding number, or the empty one where it would go.
   size_t Probe(int32_t number) const {
-    // The product's high bits depend on every bit of the number: numbers
-    // sharing their low bits still spread.
+    // Neighbouring numbers (the usual outline) land in neighbouring slots;
+    // the bits above the index are mixed in, so numbers that share their
+    // low bits still spread.
     const size_t mask = slots_.size() - 1;
-    size_t i = (static_cast<uint32_t>(number) * 2654435769u) >> shift_;
+    const uint32_t n = static_cast<uint32_t>(number);
+    size_t i = (n + (n >> bits_) * 2654435769u) & mask;
     while (slots_[i].used && slots_[i].number != number) i = (i + 1) & mask;
     return i;
   }
   void Grow() {
     std::vector<Slot> old(slots_.size() < 64 ? 64 : slots_.size() * 2);
     old.swap(slots_);
-    shift_ = 32;
-    for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+    bits_ = 0;
+    for (size_t n = slots_.size(); n > 1; n >>= 1) ++bits_;
     for (const Slot& slot : old)
       if (slot.used) slots_[Probe(slot.number)] = slot;
   }
 
   std::vector<Slot> slots_;  // a power of two, at most half used
   size_t used_ = 0;
-  int shift_ = 32;
+  int bits_ = 0;
 };
 
 class OutlineWalk {
