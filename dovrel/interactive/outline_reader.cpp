@@ -1,8 +1,6 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -30,14 +28,77 @@ struct ItemGuard {
   }
 };
 
+// What the walk knows of each object number met: whether it was entered,
+// and the list index of the first item with that id (-1: none). Open
+// addressing in one array: a long outline's lookups stay within a few
+// cache lines each and inserting allocates nothing per item.
+class SeenTable {
+ public:
+  struct Seen {
+    bool entered = false;
+    int64_t item = -1;
+  };
+
+  // The entry of number, added when missing; valid until the next At.
+  Seen& At(int32_t number) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot& slot = slots_[Probe(number)];
+    if (!slot.used) {
+      slot.used = true;
+      slot.number = number;
+      ++used_;
+    }
+    return slot.seen;
+  }
+  const Seen* Find(int32_t number) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = slots_[Probe(number)];
+    return slot.used ? &slot.seen : nullptr;
+  }
+
+ private:
+  struct Slot {
+    int32_t number = 0;
+    bool used = false;
+    Seen seen;
+  };
+
+  // The slot holding number, or the empty one where it would go.
+  size_t Probe(int32_t number) const {
+    // Neighbouring numbers (the usual outline) land in neighbouring slots;
+    // the bits above the index are mixed in, so numbers that share their
+    // low bits still spread.
+    const size_t mask = slots_.size() - 1;
+    const uint32_t n = static_cast<uint32_t>(number);
+    size_t i = (n + (n >> bits_) * 2654435769u) & mask;
+    while (slots_[i].used && slots_[i].number != number) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() < 64 ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    bits_ = 0;
+    for (size_t n = slots_.size(); n > 1; n >>= 1) ++bits_;
+    for (const Slot& slot : old)
+      if (slot.used) slots_[Probe(slot.number)] = slot;
+  }
+
+  std::vector<Slot> slots_;  // a power of two, at most half used
+  size_t used_ = 0;
+  int bits_ = 0;
+};
+
 class OutlineWalk {
  public:
   OutlineWalk(DocContextTD* ctx, OutlineVisitListTD* visited) : ctx_(ctx), visited_(visited) {
     // Objects entered by earlier calls, and the items that children may
     // name as Parent (the first of an id counts).
-    for (const auto& [index, number] : *visited_) entered_.insert(number);
+    for (const auto& [index, number] : *visited_) seen_.At(number).entered = true;
     const std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
-    for (size_t i = 0; i < list.size(); ++i) byId_.emplace(list[i].id, i);
+    for (size_t i = 0; i < list.size(); ++i) {
+      SeenTable::Seen& seen = seen_.At(list[i].id);
+      if (seen.item < 0) seen.item = static_cast<int64_t>(i);
+    }
   }
 
   void Run(const ObjRefTD& start) {
@@ -47,21 +108,30 @@ class OutlineWalk {
     while (!pending.empty()) {
       const ObjRefTD ref = pending.back();
       pending.pop_back();
-      if (ref.objectNumber <= 0 || entered_.count(ref.objectNumber) != 0) continue;
+      if (ref.objectNumber <= 0 || Entered(ref.objectNumber)) continue;
       neighbours.clear();
       ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
+      // Each item is read once: kept, a long outline's bodies would fill the
+      // object cache and be evicted long after, cold, at a cost per item
+      // that grows with the outline.
+      ctx_->file.objectCache.Forget(ref);
       for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
-        if (it->objectNumber > 0 && entered_.count(it->objectNumber) == 0) pending.push_back(*it);
+        if (it->objectNumber > 0 && !Entered(it->objectNumber)) pending.push_back(*it);
     }
   }
 
  private:
+  bool Entered(int32_t number) const {
+    const SeenTable::Seen* seen = seen_.Find(number);
+    return seen != nullptr && seen->entered;
+  }
+
   static ObjRefTD RefOf(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{}; }
 
   int ReadItem(const ObjRefTD& ref, std::vector<ObjRefTD>* neighbours) {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
-    entered_.insert(ref.objectNumber);
+    seen_.At(ref.objectNumber).entered = true;
     ResolvedValue body;
     int r = LoadForReading(ctx_, ref, &body);
     if (r != PDF_OK) return r;
@@ -110,11 +180,12 @@ class OutlineWalk {
     const int32_t parent = item.parent;
     list.push_back(std::move(item));
     guard.kept = true;
-    byId_.emplace(ref.objectNumber, list.size() - 1);
+    SeenTable::Seen& self = seen_.At(ref.objectNumber);
+    if (self.item < 0) self.item = static_cast<int64_t>(list.size() - 1);
     if (parent > 0) {
-      const auto found = byId_.find(parent);
-      if (found != byId_.end()) {
-        OutlineItemTD& holder = list[found->second];
+      const SeenTable::Seen* found = seen_.Find(parent);
+      if (found != nullptr && found->item >= 0) {
+        OutlineItemTD& holder = list[static_cast<size_t>(found->item)];
         if (holder.children == nullptr) holder.children = new std::vector<int32_t>();
         holder.children->push_back(ref.objectNumber);
       }
@@ -125,8 +196,7 @@ class OutlineWalk {
 
   DocContextTD* ctx_;
   OutlineVisitListTD* visited_;
-  std::unordered_set<int32_t> entered_;
-  std::unordered_map<int32_t, size_t> byId_;
+  SeenTable seen_;
 };
 
 }  // namespace

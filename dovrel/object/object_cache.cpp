@@ -19,18 +19,22 @@ std::shared_ptr<const PdfValue> CObjectCache::Find(const ObjRefTD& ref) {
 }
 
 void CObjectCache::Store(const ObjRefTD& ref, std::shared_ptr<const PdfValue> value, size_t bytes) {
-  const uint64_t key = KeyOf(ref);
-  const auto found = entries_.find(key);
-  if (found != entries_.end()) {
-    heldBytes_ -= found->second->bytes;
-    order_.erase(found->second);
-    entries_.erase(found);
-  }
+  Forget(ref);
   if (bytes > maxBytes_ || value == nullptr) return;
   EvictTo(maxBytes_ - bytes);
-  order_.push_front(Entry{key, std::move(value), bytes});
-  entries_[key] = order_.begin();
+  order_.push_front(Entry{KeyOf(ref), std::move(value), bytes});
+  entries_[KeyOf(ref)] = order_.begin();
   heldBytes_ += bytes;
+}
+
+// Drops ref's value, if kept: a reader that enters each object once frees it
+// while it is fresh instead of leaving it to be evicted cold.
+void CObjectCache::Forget(const ObjRefTD& ref) {
+  const auto found = entries_.find(KeyOf(ref));
+  if (found == entries_.end()) return;
+  heldBytes_ -= found->second->bytes;
+  order_.erase(found->second);
+  entries_.erase(found);
 }
 
 void CObjectCache::Clear() {

@@ -26,6 +26,7 @@ class CObjectCache {
   [[nodiscard]] std::shared_ptr<const PdfValue> Find(const ObjRefTD& ref);
   // Keeps value for ref, counted as `bytes`, evicting what the bound needs.
   void Store(const ObjRefTD& ref, std::shared_ptr<const PdfValue> value, size_t bytes);
+  void Forget(const ObjRefTD& ref);
   // Forgets everything (the cross-reference or the decryption changed).
   void Clear();
   // Forgets everything when stamp differs from the one the kept values were

@@ -242,6 +242,48 @@ TEST(OutlineDamage, ItemsReadOnceWhateverTheirLinks) {
   }
 }
 
+// An outline large enough that the walk's tables grow several times, with
+// object numbers that share their low bits: order, parents and children hold.
+TEST(OutlineDamage, ManyItemsWithSpreadNumbersKeepTheirLinks) {
+  constexpr int kTop = 30, kKids = 9, kSpacing = 64;
+  testkit::PdfBuilder b;
+  navtest::AddThreePages(b, "/Outlines 10 0 R");
+  auto num = [](int top, int kid) { return 64 + (top * (kKids + 1) + kid) * kSpacing; };  // kid 0: the top item
+  b.Object(10, "<< /Type /Outlines /First " + std::to_string(num(0, 0)) + " 0 R /Last " +
+                   std::to_string(num(kTop - 1, 0)) + " 0 R >>");
+  for (int t = 0; t < kTop; ++t) {
+    std::string top = "<< /Parent 10 0 R /First " + std::to_string(num(t, 1)) + " 0 R /Last " +
+                      std::to_string(num(t, kKids)) + " 0 R";
+    if (t + 1 < kTop) top += " /Next " + std::to_string(num(t + 1, 0)) + " 0 R";
+    if (t > 0) top += " /Prev " + std::to_string(num(t - 1, 0)) + " 0 R";
+    b.Object(num(t, 0), top + " >>");
+    for (int k = 1; k <= kKids; ++k) {
+      std::string kid = "<< /Parent " + std::to_string(num(t, 0)) + " 0 R";
+      if (k < kKids) kid += " /Next " + std::to_string(num(t, k + 1)) + " 0 R";
+      if (k > 1) kid += " /Prev " + std::to_string(num(t, k - 1)) + " 0 R";
+      b.Object(num(t, k), kid + " >>");
+    }
+  }
+  OpenedDoc doc(b.Build(), OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(""), 0);
+  int count = 0;
+  ASSERT_EQ(Pdf_GetOutlineCount(doc.handle, &count), 0);
+  ASSERT_EQ(count, kTop * (kKids + 1));
+  int index = 0;
+  for (int t = 0; t < kTop; ++t) {
+    for (int k = 0; k <= kKids; ++k, ++index) {
+      SCOPED_TRACE(index);
+      OwnedItem item;
+      ASSERT_EQ(Pdf_GetOutline(doc.handle, &item.item, index), 0);
+      ASSERT_EQ(item.item.id, num(t, k));
+      EXPECT_EQ(item.item.parent, k == 0 ? 10 : num(t, 0));
+      std::vector<int32_t> kids;
+      for (int j = 1; k == 0 && j <= kKids; ++j) kids.push_back(num(t, j));
+      EXPECT_EQ(item.Children(), kids);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

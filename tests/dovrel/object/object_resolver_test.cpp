@@ -86,6 +86,30 @@ TEST_F(ObjectResolverTest, AValueOutlivesItsEvictionFromTheCache) {
   EXPECT_EQ(kept->Find("Member")->Text(), "twenty-one");
 }
 
+TEST_F(ObjectResolverTest, AForgottenObjectIsParsedAgainAndOthersStay) {
+  CObjectCache& cache = doc.ctx.file.objectCache;
+  const ResolvedValue forgotten = ResolveReference(&doc.ctx, {21, 0});
+  const auto other = LoadObject(&doc.ctx, {3, 0});
+  const size_t count = cache.count();
+  const size_t bytes = cache.heldBytes();
+  cache.Forget({21, 0});
+  EXPECT_EQ(cache.count(), count - 1);
+  EXPECT_LT(cache.heldBytes(), bytes);
+  EXPECT_EQ(cache.Find({21, 0}), nullptr);
+  EXPECT_EQ(LoadObject(&doc.ctx, {3, 0}), other);
+  // The value handed out lives on; a new load parses a fresh equal one.
+  EXPECT_EQ(forgotten->Find("Member")->Text(), "twenty-one");
+  const ResolvedValue again = ResolveReference(&doc.ctx, {21, 0});
+  EXPECT_NE(&again.get(), &forgotten.get());
+  EXPECT_EQ(again->Find("Member")->Text(), "twenty-one");
+  // Forgetting what is not kept changes nothing.
+  const size_t held = cache.heldBytes();
+  cache.Forget({99, 0});
+  cache.Forget({3, 7});
+  EXPECT_EQ(cache.heldBytes(), held);
+  EXPECT_EQ(LoadObject(&doc.ctx, {3, 0}), other);
+}
+
 TEST(ObjectCacheBound, ManyObjectsStayWithinTheByteBound) {
   testkit::PdfBuilder b;
   constexpr int kObjects = 3000;
