@@ -65,6 +65,7 @@ const std::map<std::string, int> kKnownToOpen = {
     {"filled-background.pdf", 3},
     {"fuzz-16214.pdf", 1},
     {"helloworld-bad.pdf", 1},
+    {"issue-143.pdf", 0},  // its catalog, in an object stream without an end, has no /Pages
     {"issue-149.pdf", 1},
     {"issue-297.pdf", 1},
     {"issue-848.pdf", 8},
