@@ -6,6 +6,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "object/file_context.h"
+#include "object/object_decryption.h"
 #include "object/resolved_value.h"
 #include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
@@ -163,13 +164,23 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
   EncryptInfoTD& info = ctx->security.encryptInfo;
   info.cryptKind = CRYPT_RC4;
   info.EncryptMetadata = 1;
+  std::string token;
+  int rc = ReadStreamToken(ctx->reading.input, token);
+  if (rc != 0) return rc;
+  if (TokenEquals(token, "null")) return PDF_OK;
+  if (!TokenEquals(token, "<<")) {
+    // No dictionary, so no handler and no keys: nothing in the file can
+    // be decrypted with it, and it is read as not encrypted.
+    ResetEncryptInfo(ctx);
+    return PDF_OK;
+  }
+
   int32_t r = 0;
   int32_t v = 0;
-  int depth = 0;
-  std::string token;
+  int depth = 1;
 
   for (bool done = false; !done;) {
-    int rc = ReadStreamToken(ctx->reading.input, token);
+    rc = ReadStreamToken(ctx->reading.input, token);
     if (rc != 0) return rc;
 
     if (TokenEquals(token, "<<")) {

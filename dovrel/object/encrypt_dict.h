@@ -14,6 +14,8 @@ int ReadEncryptReference(FileContextTD* ctx);
 
 // Entered just before the dictionary's "<<"; fills the encryption block and
 // sets the encryption state to 2 when the dictionary was read to its end.
+// A value that is no dictionary clears the block and the state: the
+// document reads as not encrypted.
 // Also a value reader for ReadResolvedValue. 0 or a PDF_RESULT.
 int ReadEncryptDictionary(FileContextTD* ctx);
 

@@ -63,6 +63,38 @@ bool ReadsEndStreamAt(std::istream* in, int64_t position) {
   return ReadStreamToken(in, token) == PDF_OK && token == kEndStream;
 }
 
+// Where the "endobj" just read begins: the read may also have taken the
+// delimiter after it.
+int64_t EndobjStart(std::istream* in, int64_t after) {
+  constexpr int64_t n = sizeof "endobj" - 1;
+  char text[n + 1] = {};
+  SeekStream(in, after - n - 1, 0);
+  const bool withDelimiter = ReadStreamBlock(text, 1, n, in) == PDF_OK && std::memcmp(text, "endobj", n) == 0;
+  in->clear();
+  return withDelimiter ? after - n - 1 : after - n;
+}
+
+// Sets the length slot to the data from s up to `end`, less one line end in
+// front of it, and goes back to s.
+int EndDataAt(FileContextTD* ctx, std::istream* in, int64_t s, int64_t end) {
+  int64_t dataEnd = end;
+  if (end - s >= 1) {
+    char tail[2] = {};
+    const int64_t from = end - s >= 2 ? end - 2 : end - 1;
+    SeekStream(in, from, 0);
+    const int r = ReadStreamBlock(tail, 1, static_cast<int32_t>(end - from), in);
+    if (r != PDF_OK) return r;
+    const char last = tail[end - from - 1];
+    if (last == '\n' && end - from == 2 && tail[0] == '\r') dataEnd = end - 2;
+    else if (last == '\n' || last == '\r') dataEnd = end - 1;
+  }
+  SeekStream(in, s, 0);
+  const int64_t repaired = dataEnd - s;
+  if (repaired < 0 || repaired > INT32_MAX) return PDF_ERR_SYNTAX;
+  ctx->reading.streamLength = static_cast<int32_t>(repaired);
+  return PDF_OK;
+}
+
 }  // namespace
 
 int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
@@ -85,34 +117,44 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
     }
   }
 
+  // The object ends at "endobj"; where no such token follows (it may be
+  // glued to other bytes), at the next object the table knows.
+  const int64_t nextObject = entry->endOffset > s ? entry->endOffset : -1;
   SeekStream(in, s, 0);
   int r = SkipToKeyword(in, "endobj");
-  if (r != PDF_OK) return r;
-  int64_t position = TellStream(in) - kSearchBackFromEndobj;
+  int64_t objectEnd = -1;
+  int64_t position = -1;
+  if (r == PDF_OK) {
+    const int64_t after = TellStream(in);
+    objectEnd = EndobjStart(in, after);
+    position = after - kSearchBackFromEndobj;
+  } else if (nextObject > 0 && (size < 0 || nextObject <= size)) {
+    in->clear();
+    objectEnd = nextObject;
+    position = objectEnd - kEndStreamLength;
+  } else {
+    return r;
+  }
 
   // Backward search for "endstream", one byte at a time, not below S.
   char window[kEndStreamLength];
-  int belowStart = 0;
   bool found = false;
   std::string token;
   while (!found) {
     if (position < s) {
-      if (!plausible) return PDF_ERR_SYNTAX;  // no "endstream" inside the object
-      ++belowStart;
-      SeekStream(in, s + l, 0);
-      r = ReadStreamToken(in, token);
-      if (r != PDF_OK) return r;
-      if (token == "endobj") {
-        SeekStream(in, s, 0);
-        return PDF_OK;
+      // No "endstream" inside the object. A length ending at "endobj"
+      // stands; otherwise the data run to the end of the object, never
+      // into the next one.
+      if (plausible) {
+        SeekStream(in, s + l, 0);
+        r = ReadStreamToken(in, token);
+        if (r == PDF_OK && token == "endobj") {
+          SeekStream(in, s, 0);
+          return PDF_OK;
+        }
+        in->clear();
       }
-      const int64_t afterToken = TellStream(in);
-      if (belowStart >= 2) {
-        position = afterToken;
-        break;
-      }
-      position = afterToken - 1;
-      continue;
+      return EndDataAt(ctx, in, s, nextObject > 0 && nextObject < objectEnd ? nextObject : objectEnd);
     }
     SeekStream(in, position, 0);
     r = ReadStreamBlock(window, 1, kEndStreamLength, in);

@@ -29,10 +29,7 @@ ERROR_LINE = re.compile(r"^tabulon: .+: .+$")
 UNSUPPORTED_ENCRYPTION = 9
 # Files the MANIFEST expects to open that this reader still refuses, with
 # why; each must still end cleanly. A file that opens is taken off.
-KNOWN_REFUSALS = {
-    "robustness/damaged/issue-143.pdf": "its object stream has no /Length and no endstream: the repaired length ends before /First",
-    "robustness/damaged/PDFBOX-4352-0.pdf": "its damaged Encrypt dictionary asks for a password",
-}
+KNOWN_REFUSALS = {}
 
 
 def manifest_rows(corpus):

@@ -32,6 +32,7 @@ constexpr int kAnyCount = -1;
 // PDFBOX-3148-2-fuzzed failed at Pdf_FileBegin with 1002.
 const std::map<std::string, int> kKnownToOpen = {
     {"PDFBOX-3148-2-fuzzed.pdf", 1},
+    {"PDFBOX-4352-0.pdf", 1},  // its /Encrypt value is no dictionary
     {"Pages-tree-refs.pdf", 2},
     {"append-xref-loop.pdf", 30},
     {"bad-token-startxref.pdf", 1},
@@ -65,6 +66,7 @@ const std::map<std::string, int> kKnownToOpen = {
     {"filled-background.pdf", 3},
     {"fuzz-16214.pdf", 1},
     {"helloworld-bad.pdf", 1},
+    {"issue-143.pdf", 0},  // its catalog, in an object stream without an end, has no /Pages
     {"issue-149.pdf", 1},
     {"issue-297.pdf", 1},
     {"issue-848.pdf", 8},

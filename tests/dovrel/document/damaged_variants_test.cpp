@@ -457,4 +457,24 @@ TEST(DocumentDamagedVariants, OtherGenerationInTheHeaderIsReadOnEveryVisit) {
   }
 }
 
+// An object stream with neither /Length, "endstream" nor an "endobj"
+// token, its catalog reached only through it, in a file without a table:
+// the data run up to the next object, and the catalog and its page open.
+TEST(DocumentDamagedVariants, ObjectStreamWithoutEndOpensItsCatalog) {
+  const std::string bytes =
+      "%PDF-1.5\n"
+      "3 0 obj\n<< /Type /Pages /Kids [4 0 R] /Count 1 >>\nendobj\n"
+      "4 0 obj\n<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] >>\nendobj\n"
+      "1 0 obj\n<< /Type /ObjStm /N 1 /First 4 >>\nstream\n2 0\n<< /Type /Catalog /Pages 3 0 R >>\n"
+      "5 0 obj\n(tail)\n0endobj\n"
+      "trailer\n<< /Size 6 /Root 2 0 R >>\n%%EOF\n";
+  OpenedDoc doc(bytes);
+  ASSERT_EQ(doc.openResult, PDF_OK);
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  ASSERT_EQ(doc.PageCount(), 1);
+  PaperInfoTD info;
+  ASSERT_EQ(Pdf_GetPaperInfo(doc.handle, 1, &info), PDF_OK);
+  EXPECT_EQ(info.mediaBox.urx, 300.0f);
+}
+
 }  // namespace

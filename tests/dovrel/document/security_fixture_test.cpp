@@ -13,6 +13,7 @@
 #include <dovrel/pdf_api.h>
 
 #include "security_test_util.h"
+#include "support/pdf_builder.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -271,6 +272,46 @@ TEST(SecurityFixtures, UnknownCryptFilterMethodFallsBackToRc4) {
   sectest::InfoString(doc.handle, "Title", &title);
   EXPECT_NE(title, Plain().title);
   for (const sectest::StreamReadTD& s : sectest::ReadAllStreams(doc.handle)) EXPECT_EQ(s.result, PDF_OK);
+}
+
+// An /Encrypt value that is no dictionary names no handler and no keys: the
+// document reads as not encrypted. A dictionary that can be read is never
+// passed over, even when no password opens it.
+TEST(SecurityFixtures, EncryptValueThatIsNoDictionaryReadsAsNotEncrypted) {
+  const std::string zeros = "<" + std::string(64, '0') + ">";
+  struct Case {
+    const char* what;
+    std::string body;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"a token in front of the dictionary",
+       "E< /Filter /Standard /V 5 /R 6 /Length 256 /O " + zeros + " /U " + zeros + " /P -4 >>", true},
+      {"a number", "42", true},
+      {"a name", "/Standard", true},
+      {"a dictionary no password opens",
+       "<< /Filter /Standard /V 2 /R 3 /Length 128 /O " + zeros + " /U " + zeros + " /P -4 >>", false},
+  };
+  const std::string content = "BT /F1 12 Tf (plain) Tj ET";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    testkit::AddDocument(b, {{.content = content}});
+    b.Encrypt(b.Object(c.body));
+    b.Id("0123456789abcdef", "0123456789abcdef");
+    OpenedDoc doc(b.Build(), OPENOPT_NAVIGATION);
+    if (c.plain) {
+      ASSERT_EQ(doc.openResult, PDF_OK);
+      EXPECT_EQ(doc.encryptState, -7);  // not written: not encrypted
+      ASSERT_EQ(doc.Begin(), PDF_OK);
+      std::string got;
+      EXPECT_EQ(sectest::PageContents(doc.handle, 1, &got), PDF_OK);
+      EXPECT_EQ(got, content);
+    } else {
+      EXPECT_EQ(doc.encryptState, ENCRYPT_NEEDS_PASSWORD);
+      EXPECT_EQ(doc.Begin(), PDF_ERR_PASSWORD);
+    }
+  }
 }
 
 TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {

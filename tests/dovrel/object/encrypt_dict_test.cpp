@@ -219,4 +219,30 @@ TEST(EncryptReference, ReferenceWithHeaderOffset) {
   EXPECT_EQ(missing.info().cryptKind, CRYPT_NONE);
 }
 
+// A referenced value that is no dictionary leaves the document unencrypted,
+// however its bytes read on; a dictionary is read as before.
+TEST(EncryptReference, ValueThatIsNoDictionaryClearsTheState) {
+  struct Case {
+    const char* body;
+    int state;
+    int r;
+  };
+  const Case cases[] = {
+      {"E< /Filter /Standard /V 5 /R 6 /Length 256 >>", ENCRYPT_NONE, 0},
+      {"42", ENCRYPT_NONE, 0},
+      {"[ /Filter /Standard /R 3 ]", ENCRYPT_NONE, 0},
+      {"<< /Filter /Standard /V 2 /R 3 >>", ENCRYPT_OPEN, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string text = "4 0 R\n   4 0 obj\n" + std::string(c.body) + "\nendobj\n";
+    EncryptDoc doc(text);
+    doc.ctx().file.headerOffset = 3;
+    doc.ctx().file.xrefTable[0][4] = XrefEntryTD{0, 0, 6, 0, 4, 0, 1};
+    ASSERT_EQ(ReadEncryptReference(&doc.ctx()), PDF_OK);
+    EXPECT_EQ(doc.ctx().security.encryptState, c.state);
+    EXPECT_EQ(doc.info().R, c.r);
+  }
+}
+
 }  // namespace

@@ -118,6 +118,43 @@ TEST(StreamDataTest, LengthIsTrustedOnlyWithinTheFileWithoutRepair) {
   }
 }
 
+// Without "endstream" the data end where the object does: before "endobj",
+// or, where no "endobj" token follows (glued to other bytes), before the
+// next object; never inside the next object.
+TEST(StreamDataTest, StreamWithoutEndstreamRunsToTheEndOfItsObject) {
+  // Object 2 as written after object 1: its "endobj" glued to digits is no
+  // token, so the file then has no "endobj" after object 1's data.
+  const char* const glued = "2 0 obj\n(next)\n0endobj\n";
+  const char* const plain = "2 0 obj\n(next)\nendobj\n";
+  struct Case {
+    const char* what;
+    const char* object1;
+    const char* object2;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"wrong length, endobj", "<< /Length 3 >>\nstream\nHELLO WORLD\nendobj\n", glued, "HELLO WORLD"},
+      {"no length, CR LF before endobj", "<< >>\nstream\nAB CD\r\nendobj\n", glued, "AB CD"},
+      {"length ending at endobj stands", "<< /Length 5 >>\nstream\nHELLO\nendobj\n", glued, "HELLO"},
+      {"empty body", "<< /Length 3 >>\nstream\nendobj\n", glued, ""},
+      {"length beyond the file", "<< /Length 99999 >>\nstream\nHELLO\nendobj\n", glued, "HELLO"},
+      {"no endobj token: up to the next object", "<< >>\nstream\nAB CD\n", glued, "AB CD"},
+      {"the next object's endobj is not this one's end", "<< >>\nstream\nAB CD\n", plain, "AB CD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string head = "%PDF-1.7\n";
+    const std::string first = "1 0 obj\n" + std::string(c.object1);
+    TestDoc d(head + first + c.object2);
+    const int64_t at2 = static_cast<int64_t>(head.size() + first.size());
+    d.Plain(1, 0, static_cast<int64_t>(head.size()), at2);
+    d.Plain(2, 0, at2, static_cast<int64_t>(d.bytes().size()));
+    std::string out;
+    EXPECT_EQ(ReadObjectStream(d, 1, true, &out), PDF_OK);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 // ---- /Filter and /DecodeParms ----
 
 struct EntryExpect {
