@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(AnnotationAppearance, DISABLED_NormalDownAndRolloverListsGetTheirStreams) {
+TEST(AnnotationAppearance, NormalDownAndRolloverListsGetTheirStreams) {
   annottest::AnnotDocSpec spec{
       .annots = {"<< /Subtype /Underline /Rect [0 0 100 12] /Contents (x) /AP << /N 20 0 R /D 20 0 R /R 21 0 R >> >>"},
       .streams = {{20, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 12] >>|0 0 1 RG 0 1 m 100 1 l S"},

@@ -46,7 +46,7 @@ std::string PageItems(OpenPage& page) {
   return out;
 }
 
-TEST(AppearancePageBegin, DISABLED_PageDeliversTheSameWithAppearances) {
+TEST(AppearancePageBegin, PageDeliversTheSameWithAppearances) {
   for (bool annotsFirst : {false, true}) {
     SCOPED_TRACE(annotsFirst ? "Annots first" : "Contents first");
     OpenPage plain(AnnotatedDocument(annotsFirst), 1, 0);

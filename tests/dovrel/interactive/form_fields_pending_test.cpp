@@ -21,7 +21,7 @@ bool InPageFieldList(DocContextTD* ctx, int32_t index) {
   return false;
 }
 
-TEST(FormCorpusPending, DISABLED_PageBeginGivesQpdfsTexts) {
+TEST(FormCorpusPending, PageBeginGivesQpdfsTexts) {
   const std::vector<formtest::RefForm> forms = formtest::LoadFormReference();
   ASSERT_EQ(forms.size(), 2u);
   for (const formtest::RefForm& ref : forms) {
@@ -72,7 +72,7 @@ TEST(FormCorpusPending, DISABLED_PageBeginGivesQpdfsTexts) {
 
 // A PDFDocEncoded value under /Helv and a UTF-16 value with its byte-order
 // mark both come out as the same UTF-16 text.
-TEST(FormFieldValuesPending, DISABLED_TextValuesInUtf16AfterPageBegin) {
+TEST(FormFieldValuesPending, TextValuesInUtf16AfterPageBegin) {
   const std::string widget = " /Subtype /Widget /P 3 0 R /DA (/Helv 0 Tf 0 g)";
   doctest::OpenedDoc doc(
       formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 30 0 R >> >> >>"},
@@ -91,7 +91,7 @@ TEST(FormFieldValuesPending, DISABLED_TextValuesInUtf16AfterPageBegin) {
 
 // Widget actions described into the widget's list, a text field's format
 // script, and a Next that names its own action read once.
-TEST(FormActionsPending, DISABLED_DescriptionsAndFormatScript) {
+TEST(FormActionsPending, DescriptionsAndFormatScript) {
   doctest::OpenedDoc doc(
       formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R 23 0 R] >>"},
                               {21, "<< /FT /Btn /Ff 65536 /Rect [0 0 1 1] /A << /S /JavaScript /JS (app.alert\\(1\\); x = 2;) >>"

@@ -42,7 +42,7 @@ std::string FormDocument() {
   return b.Build();
 }
 
-TEST(FormFontsWithReaders, DISABLED_FieldTextsConvertedThroughTheirDAFonts) {
+TEST(FormFontsWithReaders, FieldTextsConvertedThroughTheirDAFonts) {
   OpenedDoc doc(FormDocument(), OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.Begin(""), 0);
   DocContextTD* ctx = doc.handle;

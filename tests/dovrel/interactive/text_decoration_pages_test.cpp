@@ -42,7 +42,7 @@ std::string Ascii(const ByteBufferTD& text) {
   return out;
 }
 
-TEST(DecorationFromTheFile, DISABLED_UnderlineMarksItsRunOnlyWithTheAnnotationFlag) {
+TEST(DecorationFromTheFile, UnderlineMarksItsRunOnlyWithTheAnnotationFlag) {
   struct CaseTD {
     int flags;
     uint8_t hello;  // decoration of the "Hello" run
@@ -68,7 +68,7 @@ TEST(DecorationFromTheFile, DISABLED_UnderlineMarksItsRunOnlyWithTheAnnotationFl
   }
 }
 
-TEST(DecorationFromTheFile, DISABLED_AnnotationsComeTopToBottomThenLeftToRight) {
+TEST(DecorationFromTheFile, AnnotationsComeTopToBottomThenLeftToRight) {
   testkit::PdfBuilder b;
   const char* rects[] = {"[300 690 320 700]", "[50 490 70 500]", "[100 690 120 700]"};
   std::string annots;
