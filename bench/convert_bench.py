@@ -132,10 +132,11 @@ def long_documents(folder):
     schools = os.path.join(CORPUS, "tables", "tabula-java", "schools.pdf")
     qpdf = shutil.which("qpdf")
     for n in (100, 500, 2000):
+        # schools.pdf has 5 pages: repeated to n pages.
         if qpdf and os.path.exists(schools):
             path = os.path.join(folder, "schools-%d.pdf" % n)
-            subprocess.run([qpdf, "--empty", "--pages"] + [schools] * n + ["--", path], check=True)
-            docs.append(("schools x%d" % n, path, n * 5))
+            subprocess.run([qpdf, "--empty", "--pages"] + [schools] * (n // 5) + ["--", path], check=True)
+            docs.append(("schools %dp" % n, path, n))
         path = os.path.join(folder, "grid-%d.pdf" % n)
         ruled_grid_pdf.write_pdf(path, n, 60, 12, 612.0, 792.0)
         docs.append(("grid 60x12 x%d" % n, path, n))

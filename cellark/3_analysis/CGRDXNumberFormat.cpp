@@ -80,6 +80,21 @@ bool CGRDXCurrency::ReadCurrencySign(char16_t c) {
   return false;
 }
 
+CGRDXNumberFormat::CGRDXNumberFormat(const CGRDXNumberFormat& other)
+    : text_(other.text_), digits_(other.digits_), wideDigits_(other.wideDigits_), decimals_(other.decimals_),
+      flags_(other.flags_), currency_(other.currency_ ? std::make_unique<CGRDXCurrency>(*other.currency_) : nullptr),
+      kind_(other.kind_), secondText_(other.secondText_) {}
+
+CGRDXNumberFormat& CGRDXNumberFormat::operator=(const CGRDXNumberFormat& other) {
+  if (this != &other) *this = CGRDXNumberFormat(other);
+  return *this;
+}
+
+const CGRDXCurrency& CGRDXNumberFormat::Currency() const {
+  static const CGRDXCurrency none;
+  return currency_ ? *currency_ : none;
+}
+
 int CGRDXNumberFormat::ParseNumberText() {
   if (text_.empty()) return 0;
   // Read in the writer's convention, so the digits and the format agree
@@ -99,7 +114,9 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
     const char16_t c = text[i];
     // A sign may lead the text, or follow a leading currency sign.
     const bool signPosition = i == 0 || (i == 1 && currencySeen);
-    if (currency_.ReadCurrencySign(c)) {
+    if (CGRDXCurrency::IsCurrencySign(c)) {
+      if (!currency_) currency_ = std::make_unique<CGRDXCurrency>();
+      (void)currency_->ReadCurrencySign(c);
       // Only in front of the number, or behind a leading sign or "(".
       if (i > 1 || (i == 1 && !IsLeadingMark(text[0]))) stopped = true;
       currencySeen = true;
@@ -168,10 +185,10 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
 
   if (currencySeen && n != 1) {
     kind_ = kNumKindCurrency;
-    currency_.digits = digits_;
-    currency_.wideDigits = wideDigits_;
-    currency_.decimals = decimals_;
-    currency_.flags = flags_;
+    currency_->digits = digits_;
+    currency_->wideDigits = wideDigits_;
+    currency_->decimals = decimals_;
+    currency_->flags = flags_;
     if (digits_.size() > kMaxDigits || wideDigits_.empty() || !FormatShowsAll()) kind_ = kNumKindText;
     return kind_;
   }
@@ -194,8 +211,8 @@ bool CGRDXNumberFormat::FormatShowsAll() const {
   // "General" shows the value itself.
   const std::u16string format = BuildFormat();
   if (format == u"General") return true;
-  const int flags = kind_ == kNumKindCurrency ? currency_.flags : flags_;
-  const int decimals = kind_ == kNumKindCurrency ? currency_.decimals : decimals_;
+  const int flags = kind_ == kNumKindCurrency ? Currency().flags : flags_;
+  const int decimals = kind_ == kNumKindCurrency ? Currency().decimals : decimals_;
   if ((flags & kNumPercent) != 0 && format.find(u'%') == std::u16string::npos) return false;
   if (decimals > 0 && format.find(u"." + std::u16string(static_cast<size_t>(decimals), u'0')) == std::u16string::npos)
     return false;
@@ -254,7 +271,7 @@ bool CGRDXNumberFormat::HasTriangleSign() const { return kind_ == kNumKindNumber
 
 std::u16string CGRDXNumberFormat::BuildFormat() const {
   return kind_ == kNumKindCurrency
-             ? BuildCurrencyFormat(currency_.flags, currency_.decimals, currency_.prefix)
+             ? BuildCurrencyFormat(Currency().flags, Currency().decimals, Currency().prefix)
              : BuildNumberFormat(flags_, decimals_);
 }
 

@@ -3,6 +3,7 @@
 // that recognises plain, parenthesised, percent, triangle-signed and currency
 // numbers, and the spreadsheet number format built from what it met.
 
+#include <memory>
 #include <string>
 
 // Number flags.
@@ -34,12 +35,18 @@ struct CGRDXCurrency {
 
   // Recognises "$", "\" and U+00A5 and sets the prefix.
   [[nodiscard]] bool ReadCurrencySign(char16_t c);
+  [[nodiscard]] static bool IsCurrencySign(char16_t c) { return c == u'$' || c == u'\\' || c == u'\u00A5'; }
 };
 
 class CGRDXNumberFormat {
  public:
   CGRDXNumberFormat() = default;
   explicit CGRDXNumberFormat(std::u16string text) : text_(std::move(text)) {}
+  CGRDXNumberFormat(const CGRDXNumberFormat& other);
+  CGRDXNumberFormat& operator=(const CGRDXNumberFormat& other);
+  CGRDXNumberFormat(CGRDXNumberFormat&&) noexcept = default;
+  CGRDXNumberFormat& operator=(CGRDXNumberFormat&&) noexcept = default;
+  ~CGRDXNumberFormat() = default;
 
   const std::u16string& Text() const { return text_; }
   std::u16string& MutableText() { return text_; }
@@ -50,7 +57,8 @@ class CGRDXNumberFormat {
   int Decimals() const { return decimals_; }
   int Flags() const { return flags_; }
   int Kind() const { return kind_; }
-  const CGRDXCurrency& Currency() const { return currency_; }
+  // Empty fields unless a currency sign was read.
+  const CGRDXCurrency& Currency() const;
 
   // Recognises the text and answers its kind, 0 for an empty text. Expects a
   // fresh value: it adds to the digit strings and flags without resetting.
@@ -81,7 +89,9 @@ class CGRDXNumberFormat {
   std::u16string wideDigits_;
   int decimals_ = 0;
   int flags_ = 0;
-  CGRDXCurrency currency_;
+  // Made when a currency sign is read: most values have none, and every
+  // text run of a page carries a value.
+  std::unique_ptr<CGRDXCurrency> currency_;
   int kind_ = kNumKindText;
   std::u16string secondText_;
 };

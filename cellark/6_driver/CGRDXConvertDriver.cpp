@@ -37,7 +37,10 @@ std::u16string Wide(const char16_t (&field)[N]) {
 struct PageScope {
   CGRDXReader& reader;
   CGRDXCompose& composer;
-  ~PageScope() {
+  ~PageScope() { Release(); }
+  // Lets the page's runs, lines and blocks go once its sheet is built, so
+  // they are not held beside the writer's rows while the sheet is written.
+  void Release() {
     reader.ClearPage();
     composer.Clear();
   }
@@ -237,6 +240,7 @@ bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, 
       size.landscape = reader_.Landscape();
       sheet->ChoosePaperSize(size);
       export_.continueOption = (options_ & kOptContinueTables) != 0 ? 1 : 0;
+      scope.Release();
       EmitSheet(sheet, page, name);
       emitted = true;
       return true;
@@ -271,6 +275,7 @@ bool CGRDXConverterImp::ConvertHeaderTable(int& page, const CGRDXHeaderDef& defi
   sheet->headerDefinitionFlag = 1;
   export_.continueOption = definition.continueTables ? 1 : 0;
   if (!definition.continueTables) headerMatch_.AppendNameCounter(name, same);
+  scope.Release();
   EmitSheet(sheet, page, name);
   return true;
 }

@@ -117,6 +117,35 @@ TEST(ParseNumberText, CurrencyNumbers) {
   EXPECT_EQ(big.ParseNumberText(), 1);
 }
 
+// Copies carry the currency part as their own: a value parsed into a copy
+// leaves the original's format as it was, and a plain number has none.
+TEST(ParseNumberText, CopiesKeepTheirOwnCurrency) {
+  CGRDXNumberFormat dollars(u"$1,234.50");
+  ASSERT_EQ(dollars.ParseNumberText(), 3);
+  CGRDXNumberFormat copy(dollars);
+  CGRDXNumberFormat assigned(u"x");
+  assigned = dollars;
+  for (const CGRDXNumberFormat* f : {&copy, &assigned}) {
+    EXPECT_EQ(f->Kind(), 3);
+    EXPECT_EQ(f->Currency().digits, "1234.50");
+    EXPECT_EQ(Narrow(f->BuildFormat()), "\\$#,##0.00;\\$#,##0.00");
+  }
+  copy.SetText(u"\u00A5-500");
+  CGRDXNumberFormat reparsed(copy.Text());
+  ASSERT_EQ(reparsed.ParseNumberText(), 3);
+  copy = reparsed;
+  EXPECT_EQ(copy.Currency().flags, 2);
+  EXPECT_EQ(dollars.Currency().flags, 20);
+  EXPECT_EQ(Narrow(dollars.Currency().prefix), "\\$");
+
+  CGRDXNumberFormat plain(u"12");
+  ASSERT_EQ(plain.ParseNumberText(), 2);
+  EXPECT_EQ(plain.Currency().prefix, u"");
+  EXPECT_EQ(plain.Currency().flags, 0);
+  CGRDXNumberFormat moved(std::move(dollars));
+  EXPECT_EQ(moved.Currency().digits, "1234.50");
+}
+
 TEST(ParseNumberText, TriangleSigns) {
   CGRDXNumberFormat black(u"$\u25B2100");
   EXPECT_EQ(black.ParseNumberText(), 3);
