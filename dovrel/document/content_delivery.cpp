@@ -393,7 +393,7 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
   const int64_t images = static_cast<int64_t>(ctx->page.images.size());
   const int64_t annotations = static_cast<int64_t>(ctx->page.annotations.size());
   const int64_t widgets = static_cast<int64_t>(ctx->page.pageFields.size());
-  const int64_t c = *cursor;
+  int64_t c = *cursor;
   const int64_t textEnd = paths + runs;
   const int64_t imageEnd = textEnd + images;
   const int64_t annotationEnd = imageEnd + annotations;
@@ -415,7 +415,10 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
       *cursor += 1;
       return PDF_OK;
     }
-  } else if (c >= annotationEnd && c < widgetEnd && (ctx->page.pageFlags & PAGEOPT_WIDGETS) != 0) {
+    // Read for the widget flag alone: not handed out, the fields follow.
+    c = annotationEnd;
+  }
+  if (c >= annotationEnd && c < widgetEnd && (ctx->page.pageFlags & PAGEOPT_WIDGETS) != 0) {
     ClearItemParts(item);
     const int32_t field = ctx->page.pageFields[static_cast<size_t>(c - annotationEnd)];
     if (field >= 0 && static_cast<size_t>(field) < ctx->interactive.acroForm.fields.size()) {
@@ -425,7 +428,7 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
     } else {
       item->kind = CONTENT_NONE;  // the list names no field of the document
     }
-    *cursor += 1;
+    *cursor = static_cast<int32_t>(c + 1);
     return PDF_OK;
   }
   PutEndMarker(ctx, item);

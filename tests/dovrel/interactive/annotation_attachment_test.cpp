@@ -38,7 +38,7 @@ TEST(AnnotationAttachment, NameFromTheFileEntersTheEmbeddedFilesOncePerDocument)
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(page.beginResult, PDF_OK);
-    const std::vector<AnnotEntryTD>& list = page.ctx()->page.annotations;
+    const std::vector<AnnotEntryTD> list = annottest::ReadingOrder(page.ctx()->page.annotations);
     ASSERT_EQ(list.size(), 2u);
     const FileAttachmentAnnotTD* file = list[0].fileAttachment;
     ASSERT_NE(file, nullptr);
@@ -56,7 +56,7 @@ TEST(AnnotationAttachment, NameFromTheFileEntersTheEmbeddedFilesOncePerDocument)
 TEST(AnnotationAttachment, EmptyFileFailsOnlyItsAnnotation) {
   pagetest::OpenPage page(AnnotDoc(AttachmentSpec("")), 1, PAGEOPT_ANNOTATIONS);
   ASSERT_EQ(page.beginResult, PDF_OK);
-  const std::vector<AnnotEntryTD>& list = page.ctx()->page.annotations;
+  const std::vector<AnnotEntryTD> list = annottest::ReadingOrder(page.ctx()->page.annotations);
   ASSERT_EQ(list.size(), 2u);
   ASSERT_NE(list[0].fileAttachment, nullptr);
   EXPECT_EQ(list[0].fileAttachment->fileData.length, 0);
@@ -76,8 +76,8 @@ TEST(AnnotationAttachment, ContentsNamesTheFileWhenGiven) {
   AnnotDocSpec spec = AttachmentSpec("data");
   spec.annots[0] = "<< /Subtype /FileAttachment /Contents (report.csv) /FS 20 0 R >>";
   pagetest::OpenPage page(AnnotDoc(spec), 1, PAGEOPT_ANNOTATIONS);
-  ASSERT_NE(page.ctx()->page.annotations[0].fileAttachment, nullptr);
-  EXPECT_EQ(TextOf(page.ctx()->page.annotations[0].fileAttachment->common.contents), "report.csv");
+  ASSERT_NE(annottest::ReadingOrder(page.ctx()->page.annotations)[0].fileAttachment, nullptr);
+  EXPECT_EQ(TextOf(annottest::ReadingOrder(page.ctx()->page.annotations)[0].fileAttachment->common.contents), "report.csv");
   EXPECT_EQ(EmbeddedKeys(page.ctx()), std::vector<std::string>{"report.csv"});
 }
 

@@ -3,6 +3,8 @@
 // writes, begun with the annotation flags, and small readers of the page's
 // annotation list.
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +81,19 @@ inline const AnnotCommonTD* CommonOf(const AnnotEntryTD& e) {
   if (e.caret) return &e.caret->common;
   if (e.polygon) return &e.polygon->common;
   return nullptr;
+}
+
+// The page's entries in the order they were read: page begin sorts them
+// top to bottom, so tests of the reading find them again by object number
+// (bare links-only entries, numbered 0, stay last in their order).
+inline std::vector<AnnotEntryTD> ReadingOrder(const std::vector<AnnotEntryTD>& list) {
+  std::vector<AnnotEntryTD> out = list;
+  std::stable_sort(out.begin(), out.end(), [](const AnnotEntryTD& a, const AnnotEntryTD& b) {
+    const int64_t ka = a.objectNumber > 0 ? a.objectNumber : INT64_MAX;
+    const int64_t kb = b.objectNumber > 0 ? b.objectNumber : INT64_MAX;
+    return ka < kb;
+  });
+  return out;
 }
 
 }  // namespace annottest

@@ -15,9 +15,10 @@ namespace formtest {
 
 // Three pages (objects 3, 4, 5), the catalog's AcroForm 20 0 R, and the
 // given objects by number.
-inline std::string FormDocument(const std::map<int, std::string>& objects, const std::string& catalogExtra = "/AcroForm 20 0 R") {
+inline std::string FormDocument(const std::map<int, std::string>& objects, const std::string& catalogExtra = "/AcroForm 20 0 R",
+                                const std::vector<std::string>& pageExtra = {"", "", ""}) {
   testkit::PdfBuilder b;
-  navtest::AddThreePages(b, catalogExtra);
+  navtest::AddThreePages(b, catalogExtra, pageExtra);
   for (const auto& [num, body] : objects) b.Object(num, body);
   return b.Build();
 }

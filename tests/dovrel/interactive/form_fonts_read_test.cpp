@@ -71,9 +71,11 @@ TEST(FormFontsWithReaders, FieldTextsConvertedThroughTheirDAFonts) {
 
   // The widget's action and the field's format script.
   ASSERT_FALSE(pdfDoc->widgets.empty());
-  const std::vector<ActionDescriptionTD>& actions = pdfDoc->widgets[0].widget.actions;
-  ASSERT_EQ(actions.size(), 1u);
+  const std::vector<ActionDescriptionTD>& actions = pdfDoc->defaults.actions;  // a text field keeps one list
+  // A, then AA's F (the field is its own widget, so its format action is described too).
+  ASSERT_EQ(actions.size(), 2u);
   EXPECT_EQ(actions[0].trigger, 1);
+  EXPECT_EQ(actions[1].trigger, 7);
   EXPECT_EQ(pdfDoc->format.numberFormat[0], 2);
   EXPECT_EQ(pdfDoc->format.numberFormat[1], 1);
 }

@@ -1,6 +1,6 @@
-// Form behaviour that needs the default-appearance fonts, the field-text
-// conversion at page begin, the action descriptions and the appearance
-// readers: disabled until those readers are in.
+// The form as a page begun with the widget flag gives it: field texts
+// converted through their default-appearance fonts, appearance states,
+// action descriptions and format scripts.
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ bool InPageFieldList(DocContextTD* ctx, int32_t index) {
   return false;
 }
 
-TEST(FormCorpusPending, PageBeginGivesQpdfsTexts) {
+TEST(FormCorpusPageBegin, PageBeginGivesQpdfsTexts) {
   const std::vector<formtest::RefForm> forms = formtest::LoadFormReference();
   ASSERT_EQ(forms.size(), 2u);
   for (const formtest::RefForm& ref : forms) {
@@ -41,9 +41,10 @@ TEST(FormCorpusPending, PageBeginGivesQpdfsTexts) {
       ASSERT_NE(entry, nullptr);
       const WidgetTD* widget = formtest::WidgetOf(*entry, want.object);
       ASSERT_NE(widget, nullptr);
-      EXPECT_EQ(Utf8(widget->name), want.t);
+      // A widget's own T and TU keep their bytes; values come in UTF-16.
+      EXPECT_EQ(Bytes(widget->name), want.t);
       if (want.tu != "-") {
-        EXPECT_EQ(Utf8(widget->alternateName), want.tu);
+        EXPECT_EQ(Bytes(widget->alternateName), want.tu);
       }
       if (want.v != "-" && entry->text != nullptr) {
         EXPECT_EQ(Utf8(entry->text->value), want.v);
@@ -72,14 +73,14 @@ TEST(FormCorpusPending, PageBeginGivesQpdfsTexts) {
 
 // A PDFDocEncoded value under /Helv and a UTF-16 value with its byte-order
 // mark both come out as the same UTF-16 text.
-TEST(FormFieldValuesPending, TextValuesInUtf16AfterPageBegin) {
+TEST(FormFieldValues, TextValuesInUtf16AfterPageBegin) {
   const std::string widget = " /Subtype /Widget /P 3 0 R /DA (/Helv 0 Tf 0 g)";
   doctest::OpenedDoc doc(
       formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 30 0 R >> >> >>"},
                               {21, "<< /FT /Tx /T (a) /V (Gr\\374\\337e) /Rect [10 700 200 720]" + widget + " >>"},
                               {22, "<< /FT /Tx /T (b) /V <FEFF0047007200FC00DF0065> /Rect [10 600 200 620]" + widget + " >>"},
                               {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
-                             "/AcroForm 20 0 R"),
+                             "/AcroForm 20 0 R", {"/Annots [21 0 R 22 0 R]", "", ""}),
       OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.Begin(), 0);
   int page = 1;
@@ -91,7 +92,7 @@ TEST(FormFieldValuesPending, TextValuesInUtf16AfterPageBegin) {
 
 // Widget actions described into the widget's list, a text field's format
 // script, and a Next that names its own action read once.
-TEST(FormActionsPending, DescriptionsAndFormatScript) {
+TEST(FormActions, DescriptionsAndFormatScript) {
   doctest::OpenedDoc doc(
       formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R 23 0 R] >>"},
                               {21, "<< /FT /Btn /Ff 65536 /Rect [0 0 1 1] /A << /S /JavaScript /JS (app.alert\\(1\\); x = 2;) >>"

@@ -1,5 +1,5 @@
 // Annotation appearances as the annotation readers hand them to the
-// appearance reader: enabled once appearance streams make items.
+// appearance reader: each AP entry fills its list with the stream's items.
 
 #include <string>
 #include <vector>
