@@ -1,6 +1,7 @@
 // Every page of every corpus PDF that peers open normally begins, hands out
-// its items and ends with the annotation flags as it does without them: the
-// annotation readers cost a page nothing it would not lose without them.
+// its items and ends with each of the annotation, widget and links-only
+// flags as it does without them, the interactive form read at open: the
+// interactive readers cost a page nothing it would not lose without them.
 
 #include <string>
 
@@ -26,6 +27,7 @@ const CorpusPagesTD kCorpusPages[] = {
 // "." all 0, "b" begin failed, "w" the walk failed or did not end.
 std::string WalkResults(const std::string& path, int flags) {
   FileOpenOptionTD options;
+  options.optionBits = OPENOPT_NAVIGATION;
   DocContextTD* handle = nullptr;
   int state = 0;
   int r = Pdf_FileOpenFilename(path.c_str(), &handle, &options, &state);
@@ -69,8 +71,9 @@ TEST(AnnotationCorpusWalk, FlagsChangeNoPageResult) {
     const std::string path = testkit::CorpusFile(entry.path);
     const std::string plain = WalkResults(path, 0);
     EXPECT_EQ(plain.size(), static_cast<size_t>(entry.pages));
-    EXPECT_EQ(WalkResults(path, PAGEOPT_ANNOTATIONS), plain);
-    EXPECT_EQ(WalkResults(path, PAGEOPT_LINKS_ONLY | PAGEOPT_WIDGETS), plain);
+    for (const int flags : {PAGEOPT_ANNOTATIONS, PAGEOPT_WIDGETS, PAGEOPT_LINKS_ONLY}) {
+      EXPECT_EQ(WalkResults(path, flags), plain) << flags;
+    }
   }
 }
 
