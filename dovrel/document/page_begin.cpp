@@ -181,17 +181,7 @@ int ReadContents(DocContextTD* ctx, int64_t position) {
 // Runs after the page was read: spacing in page units, bytes to the output
 // encoding, the optional merge and sort.
 void FinishTextRuns(DocContextTD* ctx) {
-  const bool recording = IsRecordingMode(ctx) != 0;
-  for (PageRunTD* run : ctx->page.textRuns) {
-    if (run == nullptr) continue;
-    if (!recording) {
-      const MatrixTD& m = run->item.textMatrix;
-      const float factor = std::max(std::fabs(m.a), std::fabs(m.c)) * run->item.horizontalScaling * 0.01f;
-      run->item.charSpacing *= factor;
-      run->item.wordSpacing *= factor;
-    }
-    if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
-  }
+  FinishRunSpacingAndText(ctx);
   if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx);
   if ((ctx->page.pageFlags & PAGEOPT_SORT_TEXT) != 0) {
     (void)SortTextRuns(ctx);

@@ -276,22 +276,6 @@ class ParkedPage {
   int32_t streamLength_ = 0;
 };
 
-// The appearance's runs as a finished page has them: spacing in its units
-// (not in recording mode) and bytes in the output encoding.
-void FinishAppearanceRuns(DocContextTD* ctx) {
-  const bool recording = IsRecordingMode(ctx) != 0;
-  for (PageRunTD* run : ctx->page.textRuns) {
-    if (run == nullptr) continue;
-    if (!recording) {
-      const MatrixTD& m = run->item.textMatrix;
-      const float factor = std::max(std::fabs(m.a), std::fabs(m.c)) * run->item.horizontalScaling * 0.01f;
-      run->item.charSpacing *= factor;
-      run->item.wordSpacing *= factor;
-    }
-    if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
-  }
-}
-
 // The interpreter's order map walked into items, each owning its buffers.
 int CollectItems(DocContextTD* ctx, const float bbox[4], std::vector<ContentItemTD>* items) {
   AppearanceBudgetTD& budget = ctx->interactive.appearanceBudget;
@@ -362,7 +346,7 @@ int InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& de
   view.position = 0;
   int r = InterpretContentStream(ctx, &view);
   if (r != PDF_OK) return r;
-  FinishAppearanceRuns(ctx);
+  FinishRunSpacingAndText(ctx);
   if (ctx->page.orderMap.empty()) return PDF_OK;
   return CollectItems(ctx, box, out->items);
 }

@@ -1,6 +1,7 @@
 #include "text/text_run_decode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/graphics_state.h"
 #include "document/doc_context.h"
 #include "text/cid_font.h"
 #include "text/encoding_lookup.h"
@@ -506,4 +508,18 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   const int32_t units = utf16 ? length / 2 : length;
   r = RewriteGlyphEnds(run, ownDecoding ? &decoded.glyphOfUnit : nullptr, units);
   return r != PDF_OK ? r : 1;
+}
+
+void FinishRunSpacingAndText(DocContextTD* ctx) {
+  const bool recording = IsRecordingMode(ctx) != 0;
+  for (PageRunTD* run : ctx->page.textRuns) {
+    if (run == nullptr) continue;
+    if (!recording) {
+      const MatrixTD& m = run->item.textMatrix;
+      const float factor = std::max(std::fabs(m.a), std::fabs(m.c)) * run->item.horizontalScaling * 0.01f;
+      run->item.charSpacing *= factor;
+      run->item.wordSpacing *= factor;
+    }
+    if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
+  }
 }

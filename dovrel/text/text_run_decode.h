@@ -15,6 +15,9 @@ struct ToUnicodeEntryTD;
 // 0 when the run has no bytes or stays undecoded, 1 when it was converted,
 // 5000 when memory runs out.
 int DecodeTextRun(DocContextTD* ctx, PageRunTD* run);
+// Every run of the page's list as a finished page has it: character and
+// word spacing in page units (not in recording mode) and its bytes decoded.
+void FinishRunSpacingAndText(DocContextTD* ctx);
 
 // The value a code maps to through sorted ToUnicode entries (0 none); values
 // of a multi-value entry go to *out instead; *other receives the value of an
