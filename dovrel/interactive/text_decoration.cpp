@@ -70,10 +70,8 @@ class RunMarks {
       ctx->page.runStore.Assemble(*run, &joined);
       joined.item.decoration = static_cast<uint8_t>(joined.item.decoration | mark.bits);
       joined.item.decorationColor = mark.color;
-      // The store hands out looks only with a run; the spare run it makes
-      // shares the buffers and is dropped with the store, never released.
-      const PageRunTD* styled = ctx->page.runStore.MakeFrom(joined);
-      if (styled != nullptr) run->item.look = styled->item.look;
+      uint32_t look = 0;
+      if (ctx->page.runStore.LookIndexOf(joined.item, &look)) run->item.look = look;
     }
   }
 

@@ -31,6 +31,9 @@ class TextRunStoreTD {
   [[nodiscard]] const RunLookTD& LookOf(const PageRunItemTD& item) const {
     return item.look < looks_.size() ? looks_[item.look] : kNoLook;
   }
+  // The index of the look item has (added when new), for a run that changes
+  // its look in place; false when memory runs out.
+  [[nodiscard]] bool LookIndexOf(const TextItemTD& item, uint32_t* index) { return FindLook(item, index); }
   // The run as the exported record, every field written.
   void Assemble(const PageRunTD& run, TxtTD* out) const;
   // Drops every run made (the buffers they own must be freed before).
