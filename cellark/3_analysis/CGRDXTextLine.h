@@ -13,6 +13,7 @@
 
 namespace IXWCpp {
 struct CXWField;
+class CXWRecordStore;
 }  // namespace IXWCpp
 
 class CBlankStyleCache;
@@ -83,8 +84,9 @@ class CGRDXTextLine final : public CGRDXMeta {
   [[nodiscard]] bool HasTriangleSign() const;
   [[nodiscard]] std::u16string GetText() const;
   // One new cell text per run in the field's pointer array, filled with the
-  // line's kind; answers the number written.
-  int FillCellTexts(IXWCpp::CXWField& field, const CGRDXFont& fonts) const;
+  // line's kind; answers the number written. With a store, the array, the
+  // texts and their strings are placed in it.
+  int FillCellTexts(IXWCpp::CXWField& field, const CGRDXFont& fonts, IXWCpp::CXWRecordStore* store = nullptr) const;
 
  private:
   const CGRDXTextRun& LastRun() const;

@@ -19,8 +19,18 @@ using IXWCpp::CXWFont;
 
 namespace {
 
-void WriteText(CXWField& field, const std::u16string& text) {
-  if (!IXWCpp::SetFieldText(field, text.c_str(), text.size())) throw std::bad_alloc();
+void WriteText(CXWField& field, const std::u16string& text, IXWCpp::CXWRecordStore* store) {
+  const bool written = store != nullptr ? store->SetText(field, text.c_str(), text.size())
+                                        : IXWCpp::SetFieldText(field, text.c_str(), text.size());
+  if (!written) throw std::bad_alloc();
+}
+
+// For the texts most cells repeat, font names and the text marks: one copy
+// in the store serves them all.
+void WriteRepeatedText(CXWField& field, const std::u16string& text, IXWCpp::CXWRecordStore* store) {
+  const bool written = store != nullptr ? store->SetSharedText(field, text.c_str(), text.size())
+                                        : IXWCpp::SetFieldText(field, text.c_str(), text.size());
+  if (!written) throw std::bad_alloc();
 }
 
 double SnapDouble(float v) { return static_cast<double>(Snap(v)); }
@@ -48,13 +58,14 @@ CXWCellText& AppendCellText(CXWField& field) {
 
 }  // namespace
 
-void CGRDXTextRun::FillCellText(CXWCellText& record, int kind, const CGRDXFont& fonts) const {
+void CGRDXTextRun::FillCellText(CXWCellText& record, int kind, const CGRDXFont& fonts,
+                                IXWCpp::CXWRecordStore* store) const {
   if (kind != kNumKindNumber && kind != kNumKindCurrency) {
     // Kind 1, and a line of one empty run (kind 0), which is no number.
-    WriteText(record.value, Text());
-    WriteText(record.secondText, value_.GetSecondText());
+    WriteText(record.value, Text(), store);
+    WriteRepeatedText(record.secondText, value_.GetSecondText(), store);
   } else {
-    WriteText(record.value, value_.BuildFormat());
+    WriteText(record.value, value_.BuildFormat(), store);
     const int flags = value_.Flags();
     const int sign = (flags & (kNumRed | kNumMinus | kNumParens)) != 0 ? -1 : 1;
     const int divisor = (flags & kNumPercent) != 0 ? 100 : 1;
@@ -68,10 +79,10 @@ void CGRDXTextRun::FillCellText(CXWCellText& record, int kind, const CGRDXFont& 
       record.intValue = static_cast<int32_t>(whole * sign / divisor);
     }
   }
-  FillWriterFont(record.font, fonts);
+  FillWriterFont(record.font, fonts, store);
 }
 
-void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts) const {
+void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts, IXWCpp::CXWRecordStore* store) const {
   static const CGRDXTextStyle defaults;
   const CGRDXTextStyle& st = style_.Get() ? *style_ : defaults;
   // The mapper's name is read where it is kept: most names are too long
@@ -83,7 +94,7 @@ void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts) const {
     const bool known = st.fontIndex >= 0 && static_cast<size_t>(st.fontIndex) < names.size();
     name = known ? names[static_cast<size_t>(st.fontIndex)].Get() : &noName;
   }
-  WriteText(font.name, *name);
+  WriteRepeatedText(font.name, *name, store);
   font.size = SnapDouble(st.size);
   font.color.red = st.fillColor.red;
   font.color.green = st.fillColor.green;
@@ -92,13 +103,16 @@ void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts) const {
   font.italic = (st.styleBits == 2 || st.styleBits == 3) ? 1 : 0;
 }
 
-int CGRDXTextLine::FillCellTexts(CXWField& field, const CGRDXFont& fonts) const {
+int CGRDXTextLine::FillCellTexts(CXWField& field, const CGRDXFont& fonts, IXWCpp::CXWRecordStore* store) const {
   if (runs_.empty()) return 0;
-  CXWCellText** slots = IXWCpp::AllocateSlots<CXWCellText>(field, runs_.size());
+  CXWCellText** slots = store != nullptr ? store->Slots<CXWCellText>(field, runs_.size())
+                                         : IXWCpp::AllocateSlots<CXWCellText>(field, runs_.size());
   if (slots == nullptr) throw std::bad_alloc();
   for (size_t i = 0; i < runs_.size(); ++i) {
-    slots[i] = new CXWCellText();  // in the field first, so the caller frees it on a throw
-    runs_[i]->FillCellText(*slots[i], kind_, fonts);
+    // In the field first, so the caller frees it on a throw.
+    slots[i] = store != nullptr ? store->New<CXWCellText>() : new CXWCellText();
+    if (slots[i] == nullptr) throw std::bad_alloc();
+    runs_[i]->FillCellText(*slots[i], kind_, fonts, store);
   }
   return static_cast<int>(runs_.size());
 }

@@ -16,6 +16,7 @@
 namespace IXWCpp {
 struct CXWCellText;
 struct CXWFont;
+class CXWRecordStore;
 }  // namespace IXWCpp
 class CGRDXFont;
 class CTextStyleCache;
@@ -156,9 +157,11 @@ class CGRDXTextRun final : public CGRDXMeta {
   // answers the count, 0 (nothing changed) for a negative width.
   int MakeBlank(float w);
   // Fills a writer cell text: the text (kind 1 and anything that is not a
-  // number), or a number (kinds 2 and 3) with its format and value.
-  void FillCellText(IXWCpp::CXWCellText& record, int kind, const CGRDXFont& fonts) const;
-  void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts) const;
+  // number), or a number (kinds 2 and 3) with its format and value. With a
+  // store, the strings are placed in it, else each field gets its own block.
+  void FillCellText(IXWCpp::CXWCellText& record, int kind, const CGRDXFont& fonts,
+                    IXWCpp::CXWRecordStore* store = nullptr) const;
+  void FillWriterFont(IXWCpp::CXWFont& font, const CGRDXFont& fonts, IXWCpp::CXWRecordStore* store = nullptr) const;
 
  private:
   struct ItemText;

@@ -16,11 +16,19 @@ constexpr const char* kUnit = "CGRDXSheet";
 void NoMemory() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, kUnit); }
 
 template <typename Record>
-Record** Slots(CXWField& field, size_t count) {
+Record** Slots(CXWField& field, size_t count, CXWRecordStore* store = nullptr) {
   if (count == 0) return nullptr;
-  Record** slots = AllocateSlots<Record>(field, count);
+  Record** slots = store != nullptr ? store->Slots<Record>(field, count) : AllocateSlots<Record>(field, count);
   if (slots == nullptr) NoMemory();
   return slots;
+}
+
+template <typename Record>
+Record* NewRecord(CXWRecordStore* store) {
+  if (store == nullptr) return new Record();
+  Record* record = store->New<Record>();
+  if (record == nullptr) NoMemory();
+  return record;
 }
 
 CXWColor ToColor(const CGRDXCellColor& color) { return CXWColor{color.red, color.green, color.blue}; }
@@ -39,18 +47,20 @@ void FillWriterColumn(CGRDXSheetColumn& column, CXWColumn& out, bool writerLayou
   else out.width = column.pad != 0 ? w + 4.0 : w;
 }
 
-void FillWriterRow(const CGRDXSheetRow& row, CXWRow& out, const CGRDXFont& fonts, int rowOffset, bool writerLayout) {
+void FillWriterRow(const CGRDXSheetRow& row, CXWRow& out, const CGRDXFont& fonts, int rowOffset, bool writerLayout,
+                   CXWRecordStore* store) {
   const size_t count = std::min(static_cast<size_t>(std::max(row.cellCount, 0)), row.cells.size());
-  CXWCell** slots = Slots<CXWCell>(out.cells, count);
+  CXWCell** slots = Slots<CXWCell>(out.cells, count, store);
   for (size_t i = 0; i < count; ++i) {
-    slots[i] = new CXWCell();  // in the field first, so the caller frees it on a throw
-    if (row.cells[i]) FillWriterCell(*row.cells[i], *slots[i], fonts, rowOffset);
+    slots[i] = NewRecord<CXWCell>(store);  // in the field first, so the caller frees it on a throw
+    if (row.cells[i]) FillWriterCell(*row.cells[i], *slots[i], fonts, rowOffset, store);
   }
   out.height = WriterValue(row.height) - (writerLayout ? 2.0 : 0.0);
 }
 
-void FillWriterCell(const CGRDXSheetCell& cell, CXWCell& out, const CGRDXFont& fonts, int rowOffset) {
-  if (cell.textLine) cell.textLine->FillCellTexts(out.texts, fonts);
+void FillWriterCell(const CGRDXSheetCell& cell, CXWCell& out, const CGRDXFont& fonts, int rowOffset,
+                    CXWRecordStore* store) {
+  if (cell.textLine) cell.textLine->FillCellTexts(out.texts, fonts, store);
   const CGRDXCellFormat& f = *cell.format;
   out.fillFlag = f.fillFlag;
   out.fillColor = ToColor(f.fillColor);
@@ -72,7 +82,7 @@ void FillWriterCell(const CGRDXSheetCell& cell, CXWCell& out, const CGRDXFont& f
   out.rowSpan = f.lastRow - f.firstRow;
   if (f.fontRun >= 0 && cell.textLine) {
     const auto& runs = cell.textLine->Runs();
-    if (static_cast<size_t>(f.fontRun) < runs.size()) runs[f.fontRun]->FillWriterFont(out.font, fonts);
+    if (static_cast<size_t>(f.fontRun) < runs.size()) runs[f.fontRun]->FillWriterFont(out.font, fonts, store);
   }
   if ((f.kind == 2 || f.kind == 3) && out.texts.SlotCount<CXWCellText>() > 0) {
     out.content = out.texts.Slots<CXWCellText>()[0]->realFlag != 0 ? XW_CONTENT_REAL : XW_CONTENT_INTEGER;
@@ -109,14 +119,17 @@ void CGRDXSheet::FillWriterRows(CXWSheet& record, const CGRDXFont& fonts, size_t
   count = std::min(count, rows.size() - first);
   // The blank rows lead the sheet's first rows only.
   const int blank = streamedRows == 0 && first == 0 ? k : 0;
-  CXWRow** rowSlots = Slots<CXWRow>(record.rows, count + static_cast<size_t>(blank));
+  // The rows and everything in them go to the sheet record's store, to be
+  // released with it in one step.
+  CXWRecordStore* store = &record.store;
+  CXWRow** rowSlots = Slots<CXWRow>(record.rows, count + static_cast<size_t>(blank), store);
   for (int i = 0; i < blank; ++i) {
-    rowSlots[i] = new CXWRow();
+    rowSlots[i] = NewRecord<CXWRow>(store);
     rowSlots[i]->height = 20.0;
   }
   for (size_t j = 0; j < count; ++j) {
-    rowSlots[blank + j] = new CXWRow();
-    FillWriterRow(*rows[first + j], *rowSlots[blank + j], fonts, k, writerLayout != 0);
+    rowSlots[blank + j] = NewRecord<CXWRow>(store);
+    FillWriterRow(*rows[first + j], *rowSlots[blank + j], fonts, k, writerLayout != 0, store);
   }
 }
 

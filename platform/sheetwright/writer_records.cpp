@@ -118,7 +118,12 @@ void FreeWriterDocProperty(CXWDocProperty& property) {
 
 void FreeWriterSheet(CXWSheet& sheet) {
   FreeField(sheet.name);
-  FreeRecordArray<CXWRow>(sheet.rows, FreeWriterRow);
+  if (sheet.store.Empty()) {
+    FreeRecordArray<CXWRow>(sheet.rows, FreeWriterRow);
+  } else {
+    ZeroFourWords(sheet.rows);
+    sheet.store.Release();
+  }
   FreeRecordArray<CXWColumn>(sheet.columns, [](CXWColumn&) {});
   FreeRecordArray<CXWDrawing>(sheet.drawings, FreeWriterDrawing);
   FreeField(sheet.pageHeader);

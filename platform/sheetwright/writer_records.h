@@ -3,13 +3,16 @@
 // plus a pointer to its value. Records are plain structures on the native
 // 64-bit layout; a caller allocates them with new (value-initialised: the
 // default member values below are the state of a new record) and releases a
-// whole sheet with FreeWriterSheet.
+// whole sheet with FreeWriterSheet. A sheet's rows may instead be placed in
+// the sheet's record store (see CXWSheet::store).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <type_traits>
+
+#include "sheetwright/record_store.h"
 
 namespace IXWCpp {
 
@@ -212,6 +215,9 @@ struct CXWSheet {
   CXWField pageHeader;  // UTF-16
   CXWField pageFooter;  // UTF-16
   std::list<int> pageBreaks;  // break after this many rows
+  // When it holds anything, every row, its cells and all they point to were
+  // placed here, and go with it; else they were allocated one by one.
+  CXWRecordStore store;
 };
 
 // The records are plain data a caller fills field by field.
@@ -230,7 +236,8 @@ void FreeWriterDrawing(CXWDrawing& drawing);
 void FreeWriterDocProperty(CXWDocProperty& property);
 // The whole filled sheet: every row with its cells and their texts, every
 // column, every drawing with its texts and file name, every array, the
-// page-break list, the page header and footer and the name.
+// page-break list, the page header and footer and the name; rows placed in
+// the sheet's store go with the store.
 void FreeWriterSheet(CXWSheet& sheet);
 
 }  // namespace IXWCpp
