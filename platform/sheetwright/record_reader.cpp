@@ -136,14 +136,37 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   return true;
 }
 
-[[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, FontNames& names, std::vector<CellModel>& cells) {
+// A new cell's values in a cell read before, which keeps the storage of
+// its runs and strings for the next.
+void Renew(CellModel& cell) {
+  std::vector<TextRun> runs = std::move(cell.runs);
+  std::string numberFormat = std::move(cell.numberFormat);
+  std::string fontName = std::move(cell.font.name);
+  cell = CellModel{};
+  cell.runs = std::move(runs);  // overwritten, then cut to the runs read
+  numberFormat.clear();
+  cell.numberFormat = std::move(numberFormat);
+  cell.font.name = std::move(fontName);  // overwritten
+}
+
+// The cell at cells[used], reused when there is one.
+CellModel& NextCell(std::vector<CellModel>& cells, std::size_t used) {
+  if (used == cells.size()) return cells.emplace_back();
+  Renew(cells[used]);
+  return cells[used];
+}
+
+// Reads the record into cells[used] and counts it in used, unless it lies
+// outside the sheet.
+[[nodiscard]] XWErr ReadCell(const IXWCpp::CXWCell& record, FontNames& names, std::vector<CellModel>& cells,
+                             std::size_t& used) {
   std::int64_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
   if (!ClipRange(record.firstRow, record.rowSpan, kMaxRows, firstRow, lastRow) ||
       !ClipRange(record.firstColumn, record.columnSpan, kMaxColumns, firstColumn, lastColumn)) {
     return IXWCpp::XW_OK;  // outside the sheet: dropped
   }
   // Filled in place; a failure below fails the whole sheet.
-  CellModel& cell = cells.emplace_back();
+  CellModel& cell = NextCell(cells, used++);
   cell.firstRow = firstRow;
   cell.lastRow = lastRow;
   cell.firstColumn = firstColumn;
@@ -155,6 +178,7 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
   const IXWCpp::CXWCellText* first = firstText == slots.end() ? nullptr : *firstText;
   if (!ReadFont(record.font, names, cell.font)) return IXWCpp::XW_BAD_ARGUMENT;
 
+  std::size_t runs = 0;  // of cell.runs, those read
   if (record.content == IXWCpp::XW_CONTENT_TEXT && first != nullptr) {
     std::size_t unitsLeft = kMaxCellUnits;
     // Runs are read in place into a list sized once: a cell has a run per
@@ -165,31 +189,30 @@ bool ClipRange(std::int32_t first, std::int32_t span, std::int64_t limit, std::i
       if (text == nullptr) continue;
       std::u16string_view value;
       if (!FieldText(text->value, value)) return IXWCpp::XW_BAD_ARGUMENT;
-      TextRun& run = cell.runs.emplace_back();
+      TextRun& run = runs < cell.runs.size() ? cell.runs[runs] : cell.runs.emplace_back();
       unitsLeft -= CleanUtf8Into(value, unitsLeft, run.text);
-      if (run.text.empty()) {
-        cell.runs.pop_back();
-        continue;
-      }
+      if (run.text.empty()) continue;
       if (!ReadFont(text->font, names, run.font)) return IXWCpp::XW_BAD_ARGUMENT;
+      ++runs;
     }
     std::u16string_view second;
     if (!FieldText(first->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;
     if (second == u"@") cell.numberFormat = "@";
-    if (!cell.runs.empty()) cell.value = CellValue::Text;
+    if (runs > 0) cell.value = CellValue::Text;
   } else if ((record.content == IXWCpp::XW_CONTENT_REAL || record.content == IXWCpp::XW_CONTENT_INTEGER) &&
              first != nullptr) {
     const double number = record.content == IXWCpp::XW_CONTENT_REAL ? first->realValue : first->intValue;
     std::u16string_view format;
     if (!FieldText(first->value, format)) return IXWCpp::XW_BAD_ARGUMENT;
-    std::string formatText = CleanUtf8(format, kMaxNumberFormatUnits);
-    if (formatText != "General") cell.numberFormat = std::move(formatText);
+    (void)CleanUtf8Into(format, kMaxNumberFormatUnits, cell.numberFormat);
+    if (cell.numberFormat == "General") cell.numberFormat.clear();
     // A NaN or an infinity has no cell form; the cell keeps only its look.
     if (std::isfinite(number)) {
       cell.value = CellValue::Number;
       cell.number = number;
     }
   }
+  cell.runs.resize(runs);  // a reused cell's runs go unless text was read
 
   cell.filled = record.fillFlag != 0;
   cell.fillRgb = ToRgb(record.fillColor);
@@ -316,7 +339,9 @@ XWErr ReadSheetName(const IXWCpp::CXWSheet& record, std::u16string_view& out) {
 }
 
 XWErr ReadSheet(const IXWCpp::CXWSheet& record, SheetModel& out) {
+  std::vector<CellModel> cells = std::move(out.cells);
   out = SheetModel{};
+  out.cells = std::move(cells);
   std::u16string_view text;
   if (!FieldText(record.name, text)) return IXWCpp::XW_BAD_ARGUMENT;
 
@@ -334,6 +359,7 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, SheetModel& out) {
         std::count_if(cells.begin(), cells.end(), [](const auto* cell) { return cell != nullptr; }));
   }
   out.cells.reserve(cellCount);
+  std::size_t used = 0;  // of out.cells, those read
   FontNames fontNames;
   for (const auto* row : rows) {
     if (row == nullptr) {
@@ -346,9 +372,10 @@ XWErr ReadSheet(const IXWCpp::CXWSheet& record, SheetModel& out) {
     if (!FieldSlots(row->cells, cells)) return IXWCpp::XW_BAD_ARGUMENT;
     for (const auto* cell : cells) {
       if (cell == nullptr) continue;
-      if (XWErr err = ReadCell(*cell, fontNames, out.cells); err != IXWCpp::XW_OK) return err;
+      if (XWErr err = ReadCell(*cell, fontNames, out.cells, used); err != IXWCpp::XW_OK) return err;
     }
   }
+  out.cells.resize(used);
 
   std::span<IXWCpp::CXWColumn* const> columns;
   if (!FieldSlots(record.columns, columns)) return IXWCpp::XW_BAD_ARGUMENT;

@@ -11,7 +11,8 @@
 
 namespace sheetwright {
 
-// Reads the whole sheet record but its name (see SheetNames).
+// Reads the whole sheet record but its name (see SheetNames). The cells
+// already in out.cells are replaced; their storage serves the new ones.
 [[nodiscard]] IXWCpp::XWErr ReadSheet(const IXWCpp::CXWSheet& record, SheetModel& out);
 
 // The name the record asks for, valid while the record is.

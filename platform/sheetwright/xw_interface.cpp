@@ -25,19 +25,32 @@ struct IXWCppInterface::State {
   // The sheet whose rows are coming, begun by writeExcelSheetRows.
   std::optional<sheetwright::SheetModel> open;
   std::unique_ptr<sheetwright::CellSpool> spool = std::make_unique<sheetwright::CellSpool>();
+  // The cells last read, spooled since: their storage serves the next
+  // record's (see ReadSheet).
+  std::vector<sheetwright::CellModel> usedCells;
 };
 
 namespace {
 
+// A page's worth of cells is kept for reuse between records; a whole large
+// sheet's is not.
+constexpr std::size_t kReusedCells = 4096;
+
 // Moves the cells of the model read from a record into the spool, after
-// the sheet's earlier ones.
-XWErr SpoolCells(sheetwright::CellSpool& spool, sheetwright::SheetModel& sheet, std::vector<sheetwright::CellModel>& cells) {
+// the sheet's earlier ones; the emptied list is kept in used.
+XWErr SpoolCells(sheetwright::CellSpool& spool, sheetwright::SheetModel& sheet, std::vector<sheetwright::CellModel>& cells,
+                 std::vector<sheetwright::CellModel>& used) {
   if (cells.empty()) return XW_OK;
   sheet.NoteOrder(cells);
   sheetwright::CellBatch batch;
   if (XWErr err = spool.Append(cells, batch); err != XW_OK) return err;
   sheet.spooled.push_back(batch);
   sheet.spooledCells += batch.count;
+  if (cells.size() <= kReusedCells) {
+    used = std::move(cells);
+  } else {
+    used.clear();
+  }
   std::vector<sheetwright::CellModel>().swap(cells);
   return XW_OK;
 }
@@ -85,6 +98,7 @@ XWErr IXWCppInterface::writeExcelSheetRows(const CXWSheet* part) {
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
   try {
     sheetwright::SheetModel model;
+    model.cells = std::move(state_->usedCells);
     if (XWErr err = sheetwright::ReadSheet(*part, model); err != XW_OK) return err;
     if (!state_->open) state_->open.emplace();
     sheetwright::SheetModel& open = *state_->open;
@@ -92,7 +106,7 @@ XWErr IXWCppInterface::writeExcelSheetRows(const CXWSheet* part) {
       return XW_BAD_ARGUMENT;
     }
     open.rowHeights.insert(open.rowHeights.end(), model.rowHeights.begin(), model.rowHeights.end());
-    return SpoolCells(*state_->spool, open, model.cells);
+    return SpoolCells(*state_->spool, open, model.cells, state_->usedCells);
   } catch (const std::bad_alloc&) {
     return XW_NO_MEMORY;
   } catch (const std::length_error&) {
@@ -107,6 +121,7 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
     std::u16string_view wantedName;
     if (XWErr err = sheetwright::ReadSheetName(*sheet, wantedName); err != XW_OK) return err;
     sheetwright::SheetModel model;
+    model.cells = std::move(state_->usedCells);
     if (XWErr err = sheetwright::ReadSheet(*sheet, model); err != XW_OK) return err;
     if (state_->open) {
       // The rows written before come first.
@@ -125,7 +140,7 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
     }
     std::vector<sheetwright::CellModel> cells = std::move(model.cells);
     model.cells.clear();
-    if (XWErr err = SpoolCells(*state_->spool, model, cells); err != XW_OK) return err;
+    if (XWErr err = SpoolCells(*state_->spool, model, cells, state_->usedCells); err != XW_OK) return err;
     model.name = state_->names.Take(wantedName);
     state_->sheets.push_back(std::move(model));
     return XW_OK;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <string>
+#include <tuple>
 
 #include "record_builder.h"
 #include "sheetwright/cell_spool.h"
@@ -811,6 +813,104 @@ TEST(SheetwrightWorkbook, SpooledCellsServeEverySaveAndLeaveNoFile) {
   EXPECT_EQ(Part(one, "xl/worksheets/sheet1.xml"), Part(two, "xl/worksheets/sheet1.xml"));
   EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet1.xml"), "<v>"), 200u);
   EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet2.xml"), "<v>"), 20u);
+}
+
+// Texts and records owned one by one, or placed in the sheet's store.
+struct SheetFiller {
+  CXWSheet& sheet;
+  bool placed;
+
+  void Text(CXWField& field, std::u16string_view text, bool repeated = false) {
+    if (!placed) return SetText(field, text);
+    const bool done = repeated ? sheet.store.SetSharedText(field, text.data(), text.size())
+                               : sheet.store.SetText(field, text.data(), text.size());
+    if (!done) throw std::bad_alloc();
+  }
+  template <typename Record>
+  Record* New() {
+    return placed ? sheet.store.New<Record>() : new Record();
+  }
+  template <typename Record>
+  Record** Array(CXWField& field, std::size_t count) {
+    return placed ? sheet.store.Slots<Record>(field, count) : Slots<Record>(field, count);
+  }
+  CXWCellText* Run(std::u16string_view text, bool bold, std::u16string_view mark = u"") {
+    auto* run = New<CXWCellText>();
+    Text(run->value, text);
+    Text(run->secondText, mark, true);
+    Text(run->font.name, u"Arial", true);
+    run->font.bold = bold ? 1 : 0;
+    return run;
+  }
+
+  // A rich text over two runs and a number, then a number, a plain text
+  // and a filled blank: the cells of one row after the other's change kind.
+  void Fill(int firstRow, int rows) {
+    CXWRow** slots = Array<CXWRow>(sheet.rows, static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      CXWRow* row = slots[r] = New<CXWRow>();
+      row->height = 15.0;
+      const int at = firstRow + r;
+      CXWCell** cells = Array<CXWCell>(row->cells, 3);
+      for (int c = 0; c < 3; ++c) {
+        CXWCell* cell = cells[c] = New<CXWCell>();
+        cell->firstRow = at;
+        cell->firstColumn = c;
+        Text(cell->font.name, u"Arial", true);
+      }
+      const bool even = at % 2 == 0;
+      CXWCell* text = cells[even ? 0 : 1];
+      text->content = XW_CONTENT_TEXT;
+      CXWCellText** runs = Array<CXWCellText>(text->texts, even ? 2 : 1);
+      runs[0] = Run(even ? u"bold and" : u"plain", even, even ? u"@" : u"");
+      if (even) runs[1] = Run(u" plain", false);
+      CXWCell* number = cells[even ? 1 : 0];
+      number->content = even ? XW_CONTENT_REAL : XW_CONTENT_INTEGER;
+      CXWCellText* value = Array<CXWCellText>(number->texts, 1)[0] = New<CXWCellText>();
+      Text(value->value, even ? u"0.00" : u"General");
+      value->realFlag = even ? 1 : 0;
+      value->realValue = 1.25;
+      value->intValue = 7;
+      cells[2]->fillFlag = at % 3 == 0 ? 1 : 0;
+      cells[2]->fillColor = Rgb(1, 1, 0);
+    }
+  }
+};
+
+// The same cells as owned records or placed in the store, written whole or
+// in row parts (whose cells are read into the storage of the part's
+// before): every workbook comes out the same.
+TEST(SheetwrightWorkbook, PlacedRecordsAndRowPartsWriteAsOwnedRecordsWhole) {
+  TestFolder folder;
+  const auto write = [&](const std::string& name, bool placed, int parts) {
+    const std::string path = folder.File(name);
+    Writer w;
+    constexpr int kRows = 6;
+    for (int part = 0; part + 1 < parts; ++part) {
+      CXWSheet rows{};
+      SheetGuard guard(rows);
+      SheetFiller{rows, placed}.Fill(part * kRows / parts, kRows / parts);
+      EXPECT_EQ(w.writer.writeExcelSheetRows(&rows), XW_OK);
+    }
+    CXWSheet sheet{};
+    SetText(sheet.name, u"Cells");
+    const int first = (parts - 1) * kRows / parts;
+    SheetFiller{sheet, placed}.Fill(first, kRows - first);
+    EXPECT_EQ(w.Write(sheet), XW_OK);
+    EXPECT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+    return path;
+  };
+  const std::string owned = write("owned.xlsx", false, 1);
+  const std::string sheetXml = Part(owned, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheetXml.find("<v>7</v>"), std::string::npos) << sheetXml;
+  EXPECT_NE(Part(owned, "xl/styles.xml").find("formatCode=\"0.00\""), std::string::npos);
+  for (const auto& [name, placed, parts] : {std::tuple{"placed.xlsx", true, 1}, std::tuple{"parts.xlsx", false, 3},
+                                            std::tuple{"placed-parts.xlsx", true, 6}}) {
+    const std::string path = write(name, placed, parts);
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/styles.xml", "xl/sharedStrings.xml"}) {
+      EXPECT_EQ(Part(path, part), Part(owned, part)) << name << " " << part;
+    }
+  }
 }
 
 // Cells survive the spool's encoding as they were read.
