@@ -185,6 +185,53 @@ struct Range {
   }
 };
 
+using Position = std::pair<std::int64_t, std::int64_t>;  // row, column
+
+// The positions of single cells placed so far. Cells mostly come in row
+// and column order: those are appended to a sorted list, without a node
+// each; the few others go to a tree.
+class CellPositions {
+ public:
+  std::size_t Size() const { return ordered_.size() + others_.size(); }
+
+  bool Contains(const Position& position) const {
+    if (std::binary_search(ordered_.begin(), ordered_.end(), position)) return true;
+    return !others_.empty() && others_.count(position) != 0;
+  }
+
+  // Whether a cell lies on row from column first to last.
+  bool AnyInRow(std::int64_t row, std::int64_t first, std::int64_t last) const {
+    const auto in = [&](const Position& p) { return p.first == row && p.second <= last; };
+    const auto it = std::lower_bound(ordered_.begin(), ordered_.end(), Position{row, first});
+    if (it != ordered_.end() && in(*it)) return true;
+    const auto other = others_.lower_bound(Position{row, first});
+    return other != others_.end() && in(*other);
+  }
+
+  template <typename Test>
+  bool Any(Test test) const {
+    return std::any_of(ordered_.begin(), ordered_.end(), test) || std::any_of(others_.begin(), others_.end(), test);
+  }
+
+  // A position not there yet.
+  void Add(const Position& position) {
+    if (ordered_.empty() || ordered_.back() < position) {
+      ordered_.push_back(position);
+    } else {
+      others_.insert(position);
+    }
+  }
+
+  void ForgetRowsBefore(std::int64_t row) {
+    ordered_.erase(ordered_.begin(), std::lower_bound(ordered_.begin(), ordered_.end(), Position{row, 0}));
+    others_.erase(others_.begin(), others_.lower_bound(Position{row, 0}));
+  }
+
+ private:
+  std::vector<Position> ordered_;
+  std::set<Position> others_;
+};
+
 // Which positions already hold something: merged ranges and single cells.
 // Merged ranges are indexed by the rows they cover; a range over very many
 // rows stays in a short list that is searched whole.
@@ -210,25 +257,21 @@ class Occupancy {
         if (r.Overlaps(range)) return false;
       }
     }
-    if (rows <= cells_.size()) {
+    if (rows <= cells_.Size()) {
       for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) {
-        auto it = cells_.lower_bound({row, range.firstColumn});
-        if (it != cells_.end() && it->first == row && it->second <= range.lastColumn) return false;
+        if (cells_.AnyInRow(row, range.firstColumn, range.lastColumn)) return false;
       }
       return true;
     }
-    return std::none_of(cells_.begin(), cells_.end(),
-                        [&](const auto& p) { return range.Holds(p.first, p.second); });
+    return !cells_.Any([&](const Position& p) { return range.Holds(p.first, p.second); });
   }
 
-  // Cells mostly come in row and column order: each new one past the last
-  // is placed at the end without a search.
-  void AddCell(std::int64_t row, std::int64_t column) { cells_.emplace_hint(cells_.end(), row, column); }
+  void AddCell(std::int64_t row, std::int64_t column) { cells_.Add({row, column}); }
 
   // Forgets what lies wholly above row: cells coming in row order never
   // ask about it again.
   void ForgetRowsBefore(std::int64_t row) {
-    cells_.erase(cells_.begin(), cells_.lower_bound({row, 0}));
+    cells_.ForgetRowsBefore(row);
     byRow_.erase(byRow_.begin(), byRow_.lower_bound(row));
   }
 
@@ -239,27 +282,23 @@ class Occupancy {
       return;
     }
     ranges_.push_back(range);
-    for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) byRow_[row].push_back(ranges_.size() - 1);
+    for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) byRow_.emplace(row, ranges_.size() - 1);
   }
 
  private:
   static constexpr std::size_t kIndexedRows = 4096;
 
-  bool HoldsCell(const std::pair<std::int64_t, std::int64_t>& position) const {
-    if (cells_.empty() || *cells_.rbegin() < position) return false;
-    return cells_.count(position) != 0;
-  }
+  bool HoldsCell(const Position& position) const { return cells_.Contains(position); }
 
   template <typename Test>
   bool AnyMerged(std::int64_t row, Test test) const {
-    auto found = byRow_.find(row);
-    if (found == byRow_.end()) return false;
-    return std::any_of(found->second.begin(), found->second.end(), [&](std::size_t i) { return test(ranges_[i]); });
+    const auto [first, last] = byRow_.equal_range(row);
+    return std::any_of(first, last, [&](const auto& entry) { return test(ranges_[entry.second]); });
   }
 
-  std::set<std::pair<std::int64_t, std::int64_t>> cells_;
+  CellPositions cells_;
   std::vector<Range> ranges_;
-  std::map<std::int64_t, std::vector<std::size_t>> byRow_;
+  std::multimap<std::int64_t, std::size_t> byRow_;  // a node for each row of a range
   std::vector<Range> tall_;
 };
 

@@ -489,12 +489,21 @@ TEST(SheetwrightWorkbook, CellsOutOfOrderKeepTheirFirstContent) {
   const std::pair<int, const char16_t*> cells[] = {
       {1, u"b"}, {3, u"d"}, {0, u"a"}, {1, u"b again"}, {3, u"d again"}, {2, u"c"}, {0, u"a again"}};
   for (const auto& [column, text] : cells) Append(row->cells, NewTextCell(0, column, text));
+  // A range over a cell that came out of order is no merge.
+  CXWRow* second = AddRow(sheet, 15.0);
+  Append(second->cells, NewTextCell(1, 3, u"e"));
+  Append(second->cells, NewTextCell(1, 1, u"f"));
+  CXWCell* wide = NewTextCell(1, 0, u"g");
+  wide->columnSpan = 2;
+  Append(second->cells, wide);
   ASSERT_EQ(w.Write(sheet), XW_OK);
   ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
 
   const std::string strings = Part(path, "xl/sharedStrings.xml");
   EXPECT_EQ(strings.find("again"), std::string::npos) << strings;
-  EXPECT_EQ(CountOf(Part(path, "xl/worksheets/sheet1.xml"), "<c "), 4u);
+  const std::string xml = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(CountOf(xml, "<c "), 7u);
+  EXPECT_EQ(CountOf(xml, "<mergeCell "), 0u) << xml;
 }
 
 TEST(SheetwrightWorkbook, MergesKeepTheFirstRangeAndCellsTheirFirstContent) {
