@@ -107,24 +107,42 @@ void CGRDXCompose::MergeRulingList(const std::vector<CGRDXLinePtr>& lines) {
 
 void CGRDXCompose::SnapPositions(ToleranceMap& map) {
   if (map.empty()) return;
-  std::vector<CGRDXLinePtr> work;
-  work.reserve(map.size());
-  for (auto& entry : map) work.push_back(entry.second);
-  map.clear();
-
-  CGRDXLineGroupPtr group = CGRDXLineGroup::Create();
-  for (const CGRDXLinePtr& line : work) {
-    if (group->lines.empty() || FuzzyAbs(group->GetPosition() - line->GetPosition()) < CFuzzyFloat(kSnapDistance)) {
-      group->AddLine(line);
+  // Lines in key order form groups: a line within the snap distance of the
+  // group's position joins it and pulls the position halfway to its own;
+  // a closed group's lines all take its position.
+  auto first = map.begin();
+  CFuzzyFloat position = first->second->GetPosition();
+  const auto settle = [&position](ToleranceMap::iterator from, ToleranceMap::iterator to) {
+    for (; from != to; ++from) from->second->SetPosition(position);
+  };
+  for (auto it = std::next(first); it != map.end(); ++it) {
+    const CFuzzyFloat x = it->second->GetPosition();
+    if (FuzzyAbs(position - x) < CFuzzyFloat(kSnapDistance)) {
+      position = (position + x) / 2.0f;
       continue;
     }
-    group->SetAllPositions();
-    group = CGRDXLineGroup::Create();
-    group->AddLine(line);
+    settle(first, it);
+    first = it;
+    position = x;
   }
-  group->SetAllPositions();
+  settle(first, map.end());
 
-  for (const CGRDXLinePtr& line : work) map[FullKey(*line)] = line;
+  // Every line goes under its new key, in the old key order; a line whose
+  // new key matches one already placed takes that entry's place. The
+  // entries move over as they are, without new nodes.
+  ToleranceMap snapped;
+  while (!map.empty()) {
+    ToleranceMap::node_type node = map.extract(map.begin());
+    node.key() = FullKey(*node.mapped());
+    auto at = snapped.lower_bound(node.key());
+    if (at == snapped.end() || node.key() < at->first) {
+      // A node the map refuses (its key matches after all) stays in node.
+      at = snapped.insert(at, std::move(node));
+      if (node.empty()) continue;
+    }
+    at->second = node.mapped();
+  }
+  map.swap(snapped);
 }
 
 void CGRDXCompose::MergeNeighbours(ToleranceMap& map) {
