@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr float kKeyTolerance = 0.01f;
@@ -318,6 +321,25 @@ void CGRDXCompose::BuildLineGroups(CLineGroupList& out) const {
 }
 
 void CGRDXCompose::BuildElementMap(const CTextBlockList& list, const CLineGroupList& groups, ElementMap& map) {
+  // The first key not below y is the only one that can equal it: the keys
+  // lie more than the tolerance apart.
+  const auto find = [&map](CFuzzyFloat y) {
+    return std::lower_bound(map.begin(), map.end(), ElementKey{y, 0},
+                            [](const auto& entry, const ElementKey& key) { return entry.first < key; });
+  };
+  const auto holds = [&map](ElementMap::iterator at, CFuzzyFloat y) {
+    return at != map.end() && !(ElementKey{y, 0} < at->first);
+  };
+  // An element on a key already taken replaces the one there.
+  const auto put = [&](CFuzzyFloat y, CGRDXMeta* element) {
+    const auto at = find(y);
+    if (holds(at, y)) {
+      at->second = element;
+    } else {
+      map.emplace(at, ElementKey{y, 0}, element);
+    }
+  };
+  map.reserve(map.size() + list.size() + groups.size());
   int n = 1;
   for (const CTextBlockPtr& block : list) {
     CFuzzyFloat key;
@@ -327,11 +349,11 @@ void CGRDXCompose::BuildElementMap(const CTextBlockList& list, const CLineGroupL
     } else {
       key = CFuzzyFloat(block->GetY()) - CFuzzyFloat(kBlockLift);
     }
-    map[ElementKey{key, 0}] = block.Get();
+    put(key, block.Get());
   }
   for (const CGRDXLineGroupPtr& group : groups) {
     CFuzzyFloat key = group->GetPosition();
-    if (map.count(ElementKey{key, 0}) != 0) key = key - CFuzzyFloat(kGroupLift);
-    map[ElementKey{key, 0}] = group.Get();
+    if (holds(find(key), key)) key = key - CFuzzyFloat(kGroupLift);
+    put(key, group.Get());
   }
 }
