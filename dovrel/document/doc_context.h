@@ -33,6 +33,7 @@
 #include "content/tiling_pattern.h"
 #include "document/optional_content.h"
 #include "document/page_geometry.h"
+#include "document/page_tree.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
@@ -56,6 +57,7 @@ struct DocumentModelTD {
   std::map<std::string, ObjRefTD> catalogEntries;  // "Pages", "Outlines", "Names", "AcroForm", "Dests"
   std::map<int32_t, ObjRefTD> pageMap;             // page number (1-based) -> page object
   std::map<int32_t, int32_t> pageObjectMap;        // page object number -> first page number
+  PageWalkResumeTD pageWalkResume;                 // where the next lazy walk starts
   int32_t firstFreeObjectNumber = 0;  // one above the highest object number of the table
   int32_t currentPage = 0;         // page a lazy walk looks for; the open page
   int32_t pageCount = 0;           // /Count of the Pages root

@@ -79,6 +79,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   ctx->doc.pageMap.clear();
   ctx->doc.pageObjectMap.clear();
+  ctx->doc.pageWalkResume = PageWalkResumeTD{};
   ReleaseStreamStack(ctx);
 
   std::free(ctx->doc.fontTable.entries);

@@ -2,8 +2,8 @@
 
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 #include <dovrel/pdf_api.h>
 #include <dovrel/pdf_result.h>
@@ -32,34 +32,43 @@ struct PageNodeTD {
   PaperInfoTD geometry{};              // own keys over the parent's geometry
   bool hasResources = false;
   bool singleKid = false;              // /Kids was one reference
-  std::vector<ObjRefTD> kids;
-  std::vector<ObjRefTD> bareKids;      // references of an array under a key the walk does not read
+  // Kid lists are read in place (see KidAt): the dictionary holds them.
+  std::shared_ptr<const PdfValue> dict;
+  std::span<const PdfValue> kids;      // /Kids
+  std::span<const PdfValue> bareKids;  // an array under a key the walk does not read
 };
 
 // One walk over the tree. The visit set admits each node once and no deeper
 // than kMaxPageTreeDepth: a /Kids loop, a node shared by two parents, a tree
-// too deep or a reference to object 0 ends its branch there.
+// too deep or a reference to object 0 ends its branch there. The lazy walk
+// also turns back the root kids earlier walks passed (they come first).
 struct PageWalkTD {
   ObjectWalkGuard guard{kMaxPageTreeDepth, std::numeric_limits<size_t>::max()};
+  const ObjectWalkGuard* passedKids = nullptr;
   int32_t target = 0;                  // lazy walk: the page looked for
+  bool entered = false;                // lazy walk: a Pages node's kids or resources were read
 };
 
-// The leading references of an array (object numbers above 0), at most
-// kMaxKidsPerNode of them.
-std::vector<ObjRefTD> LeadingReferences(const PdfValue& array) {
-  std::vector<ObjRefTD> refs;
-  for (const PdfValue& item : array.Items()) {
-    if (!item.IsRef() || item.AsRef().objectNumber <= 0) break;
-    if (refs.size() < static_cast<size_t>(kMaxKidsPerNode)) refs.push_back(item.AsRef());
-  }
-  return refs;
+WalkDamage Admit(PageWalkTD* walk, const ObjRefTD& ref, int32_t depth) {
+  if (walk->passedKids != nullptr && walk->passedKids->Visited(ref)) return WalkDamage::kRevisit;
+  return walk->guard.Admit(ref, depth);
 }
+
+// Kid i of a list: the kids are the list's leading references (object
+// numbers above 0), at most kMaxKidsPerNode of them. Object 0 past them.
+ObjRefTD KidAt(std::span<const PdfValue> list, size_t i) {
+  if (i >= list.size() || i >= static_cast<size_t>(kMaxKidsPerNode)) return ObjRefTD{};
+  const ObjRefTD ref = list[i].AsRef();
+  return ref.objectNumber > 0 ? ref : ObjRefTD{};
+}
+
+bool HasKids(std::span<const PdfValue> list) { return KidAt(list, 0).objectNumber > 0; }
 
 // Reads a node's dictionary, keys in file order (a repeated key's last
 // value stands). keepBareArrays: the first array under another key that
 // begins with references is kept as kids the node may have instead of
-// /Kids. 0, or the code of a /Count, /Rotate or box reference that leads
-// nowhere.
+// /Kids. The node's kid lists point into dict. 0, or the code of a /Count,
+// /Rotate or box reference that leads nowhere.
 int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
   for (size_t i = 0; i < dict.size(); ++i) {
     const std::string& key = dict.KeyAt(i);
@@ -75,10 +84,10 @@ int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool
       }
     } else if (key == "Kids") {
       if (value.IsRef() && value.AsRef().objectNumber > 0) {
-        node->kids.assign(1, value.AsRef());
+        node->kids = std::span<const PdfValue>(&value, 1);
         node->singleKid = true;
       } else if (value.IsArray()) {
-        node->kids = LeadingReferences(value);
+        node->kids = value.Items();
         node->singleKid = false;
       }
     } else if (key == "Rotate") {
@@ -100,7 +109,7 @@ int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool
     } else {
       if (key == "Type" && value.IsName("Page")) node->isPage = true;
       if (key == "Resources") node->hasResources = true;
-      if (keepBareArrays && value.IsArray() && node->bareKids.empty()) node->bareKids = LeadingReferences(value);
+      if (keepBareArrays && value.IsArray() && !HasKids(node->bareKids)) node->bareKids = value.Items();
     }
     if (r != PDF_OK && r != 1) return r;
   }
@@ -111,10 +120,10 @@ int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool
 // or the code of reaching it or of ScanPageNode.
 int ReadPageNode(DocContextTD* ctx, const ObjRefTD& ref, PageNodeTD* node, bool keepBareArrays) {
   Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
+  node->dict = LoadObject(ctx, ref, &reached);
   if (!Ok(reached)) return ToPdfResult(reached);
-  if (dict == nullptr || !dict->IsDict()) return PDF_OK;
-  return ScanPageNode(ctx, *dict, node, keepBareArrays);
+  if (node->dict == nullptr || !node->dict->IsDict()) return PDF_OK;
+  return ScanPageNode(ctx, *node->dict, node, keepBareArrays);
 }
 
 // Hands the node's /Resources (the last one) to the resource reader.
@@ -157,8 +166,9 @@ int FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& nod
     return PDF_OK;
   }
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
-  for (const ObjRefTD& kid : node.kids) {
-    if (*counter >= ctx->doc.pageCount) break;  // nothing more can be numbered
+  for (size_t i = 0;; ++i) {
+    const ObjRefTD kid = KidAt(node.kids, i);
+    if (kid.objectNumber == 0 || *counter >= ctx->doc.pageCount) break;  // nothing more can be numbered
     const int r = VisitFullWalk(ctx, kid, counter, passed, walk, depth + 1);
     if (r != PDF_OK) return r;
   }
@@ -167,14 +177,14 @@ int FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& nod
 
 int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
                   PageWalkTD* walk, int32_t depth) {
-  if (walk->guard.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
+  if (Admit(walk, ref, depth) != WalkDamage::kNone) return PDF_OK;
   PageNodeTD node;
   node.geometry = inherited;
   Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
+  node.dict = LoadObject(ctx, ref, &reached);
   if (!Ok(reached)) return PDF_OK;  // a kid that is not there
-  if (dict != nullptr && dict->IsDict()) {
-    const int r = ScanPageNode(ctx, *dict, &node, false);
+  if (node.dict != nullptr && node.dict->IsDict()) {
+    const int r = ScanPageNode(ctx, *node.dict, &node, false);
     if (r != PDF_OK) return r;
   }
   return FollowFullWalk(ctx, ref, node, counter, walk, depth);
@@ -184,7 +194,7 @@ int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, cons
 
 int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, const PaperInfoTD& inherited,
                      PageWalkTD* walk, int32_t depth) {
-  if (walk->guard.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
+  if (Admit(walk, ref, depth) != WalkDamage::kNone) return PDF_OK;
   // A page an earlier walk gave this same number: read again, it would be
   // numbered the same, so the walk to a later page does not read every page
   // before it again.
@@ -207,21 +217,23 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
     *counter += node.count;  // the page lies beyond this subtree
     return PDF_OK;
   }
+  walk->entered = true;
   r = ReadNodeResources(ctx, ref, node);
   if (r != PDF_OK) return r;
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
 
-  if (node.singleKid) return ReadPageTreeNode(ctx, counter, node.kids.front(), passed, walk, depth + 1);
+  if (node.singleKid) return ReadPageTreeNode(ctx, counter, KidAt(node.kids, 0), passed, walk, depth + 1);
   // In small documents every kid of the node is read, so their pages are mapped at once.
   const bool readAll = ctx->doc.pageCount <= kSmallDocumentPages;
-  const std::vector<ObjRefTD>* kids = &node.kids;
+  std::span<const PdfValue> kids = node.kids;
   bool bare = false;
-  if (kids->empty() && !node.countRead && *counter < ctx->doc.pageCount) {
-    kids = &node.bareKids;
+  if (!HasKids(kids) && !node.countRead && *counter < ctx->doc.pageCount) {
+    kids = node.bareKids;
     bare = true;
   }
-  for (const ObjRefTD& kid : *kids) {
-    if (*counter >= ctx->doc.pageCount) break;
+  for (size_t i = 0;; ++i) {
+    const ObjRefTD kid = KidAt(kids, i);
+    if (kid.objectNumber == 0 || *counter >= ctx->doc.pageCount) break;
     if (TargetMapped(ctx, *walk) && (bare || !readAll)) break;
     r = ReadPageTreeNode(ctx, counter, kid, passed, walk, depth + 1);
     if (r != PDF_OK) return r;
@@ -263,6 +275,9 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
 
 int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) {
   if (ctx == nullptr || pageCounter == nullptr) return PDF_ERR_READ;
+  // This walk may number pages otherwise than the lazy walks did (a /Count
+  // that lies): the next lazy walk passes every page again, as it would have.
+  ctx->doc.pageWalkResume = PageWalkResumeTD{};
   PageWalkTD walk;
   walk.guard.Mark(root);
   PageNodeTD node;
@@ -285,11 +300,30 @@ int BuildPageMap(DocContextTD* ctx) {
   PageWalkTD walk;
   walk.target = ctx->doc.currentPage;
   walk.guard.Mark(root);
-  int32_t counter = 0;
-  for (const ObjRefTD& kid : node.kids) {
-    if (TargetMapped(ctx, walk) || counter >= ctx->doc.pageCount) break;
+  // The kids earlier walks passed lie before any page not yet mapped: a walk
+  // for a page beyond them starts after them, any other starts afresh.
+  PageWalkResumeTD& resume = ctx->doc.pageWalkResume;
+  if (resume.root.objectNumber != root.objectNumber || resume.root.generation != root.generation ||
+      resume.pageCount != ctx->doc.pageCount || walk.target <= resume.counter) {
+    resume = PageWalkResumeTD{};
+    resume.root = root;
+    resume.pageCount = ctx->doc.pageCount;
+  }
+  walk.passedKids = &resume.passedKids;
+  int32_t counter = resume.counter;
+  bool passing = true;  // every kid so far was passed without entering a Pages node
+  for (size_t i = resume.nextKid;; ++i) {
+    const ObjRefTD kid = KidAt(node.kids, i);
+    if (kid.objectNumber == 0 || TargetMapped(ctx, walk) || counter >= ctx->doc.pageCount) break;
+    walk.entered = false;
     r = ReadPageTreeNode(ctx, &counter, kid, passed, &walk, 1);
     if (r != PDF_OK) return r;
+    passing = passing && !walk.entered;
+    if (passing) {
+      resume.passedKids.Mark(kid);
+      resume.nextKid = i + 1;
+      resume.counter = counter;
+    }
   }
   return PDF_OK;
 }

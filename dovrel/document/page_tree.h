@@ -9,9 +9,13 @@
 // a node record holding the geometry they pass down: their own boxes and
 // /Rotate over their parent's.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include <dovrel/pdf_basic_types.h>
+
+#include "object/object_walk_guard.h"
 
 struct DocContextTD;
 
@@ -21,6 +25,19 @@ constexpr int32_t kMaxPageTreeDepth = 128;
 constexpr int32_t kMaxKidsPerNode = 1 << 20;
 // Up to this page count the lazy walk reads every kid of a node it descends into.
 constexpr int32_t kSmallDocumentPages = 16;
+
+// Where the next lazy walk starts: after the leading kids of the Pages root
+// that earlier walks passed without entering a Pages node (pages, subtrees
+// passed by their /Count, kids met before). A walk for a page beyond them
+// would pass them the same way, so it starts after them instead of passing
+// every earlier page again.
+struct PageWalkResumeTD {
+  ObjRefTD root{};
+  int32_t pageCount = 0;
+  size_t nextKid = 0;   // the first root kid not passed
+  int32_t counter = 0;  // pages numbered before it
+  ObjectWalkGuard passedKids{kMaxPageTreeDepth, std::numeric_limits<size_t>::max()};
+};
 
 // Reads /Count, the boxes, /Rotate and /Resources of the Pages root (entered
 // here). The root gets a node record when it has a box or a rotation.

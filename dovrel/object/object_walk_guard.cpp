@@ -24,3 +24,5 @@ WalkDamage ObjectWalkGuard::Admit(const ObjRefTD& ref, int32_t depth) {
 }
 
 void ObjectWalkGuard::Mark(const ObjRefTD& ref) { visited_.insert(KeyOf(ref)); }
+
+bool ObjectWalkGuard::Visited(const ObjRefTD& ref) const { return visited_.count(KeyOf(ref)) != 0; }

@@ -26,6 +26,7 @@ class ObjectWalkGuard {
   [[nodiscard]] WalkDamage Admit(const ObjRefTD& ref, int32_t depth);
   // Marks ref visited without the bounds (a walk's own start).
   void Mark(const ObjRefTD& ref);
+  bool Visited(const ObjRefTD& ref) const;
   // The first damage met, kNone on a sound tree.
   WalkDamage firstDamage() const { return firstDamage_; }
 

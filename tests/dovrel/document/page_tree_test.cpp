@@ -125,19 +125,25 @@ TEST(DocumentPageTree, FullWalkNumbersEveryPageInOrder) {
 }
 
 // Walks that start from pages mapped before (page by page, as a conversion
-// reads) number every page as one full walk does, a page listed twice too.
+// reads) number every page as one full walk does: a page listed twice, a
+// node with /Count among the root's pages and one without it at the end.
 TEST(DocumentPageTree, LazyWalksPageByPageNumberAsTheFullWalk) {
   PdfBuilder b;
   const Ref catalog = b.Reserve();
   const Ref root = b.Reserve();
+  const Ref counted = b.Reserve();
   const Ref node = b.Reserve();
   std::vector<Ref> pages;
   for (int i = 0; i < 40; ++i) pages.push_back(b.Object("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-  std::string rootKids;
-  std::string nodeKids;
-  for (int i = 0; i < 30; ++i) rootKids += pages[static_cast<size_t>(i)].R() + (i == 20 ? " " + pages[4].R() + " " : " ");
-  for (int i = 30; i < 40; ++i) nodeKids += pages[static_cast<size_t>(i)].R() + " ";
-  b.Object(node.num, "<< /Type /Pages /Kids [" + nodeKids + "] /Count 10 >>");
+  auto kidsOf = [&](int first, int end) {
+    std::string kids;
+    for (int i = first; i < end; ++i) kids += pages[static_cast<size_t>(i)].R() + " ";
+    return kids;
+  };
+  const std::string rootKids = kidsOf(0, 10) + counted.R() + " " + kidsOf(13, 21) + pages[4].R() + " " +
+                               kidsOf(21, 30);
+  b.Object(counted.num, "<< /Type /Pages /Kids [" + kidsOf(10, 13) + "] /Count 3 >>");
+  b.Object(node.num, "<< /Type /Pages /Kids [" + kidsOf(30, 40) + "] >>");
   b.Object(catalog.num, "<< /Type /Catalog /Pages " + root.R() + " >>");
   b.Object(root.num, "<< /Type /Pages /Kids [" + rootKids + node.R() + "] /Count 41 >>");
   b.Root(catalog);
