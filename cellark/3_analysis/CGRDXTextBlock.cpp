@@ -4,11 +4,24 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 
 namespace {
 
 bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
+
+// Whether the runs stand as a CTextStartMap would order them: it keeps the
+// order of arrival while no start falls below an earlier one.
+bool InStartOrder(const CTextRunList& runs) {
+  float highest = -std::numeric_limits<float>::infinity();
+  for (const CTextRunPtr& run : runs) {
+    const float start = run->GetStart();
+    if (FLt(start, highest)) return false;
+    if (start > highest) highest = start;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -61,12 +74,14 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     if (!rulings.empty()) MarkCellEdges(rulings, cells);
   }
 
-  CTextStartMap starts;
-  for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
-  CTextRunList ordered;
-  ordered.reserve(runs_.size());
-  starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
-  runs_.swap(ordered);
+  if (!InStartOrder(runs_)) {
+    CTextStartMap starts;
+    for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
+    CTextRunList ordered;
+    ordered.reserve(runs_.size());
+    starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
+    runs_.swap(ordered);
+  }
 
   std::vector<CharEntry> chars;
   size_t units = 0;
