@@ -126,11 +126,13 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
       ++i;
     }
     firstStep = false;
+    // The run went into a line: the block lets go of it, so that the line
+    // holds it alone and trims it in place when it is finished.
+    runs_[r].Reset();
   }
   line->Finish();
   lines_.push_back(line);
-  // Most runs were joined into a line's run or copied into the lines: drop
-  // them now, so the runs of the blocks still to build reuse their memory.
+  // The block keeps only its first run.
   runs_.erase(runs_.begin() + 1, runs_.end());
 }
 
