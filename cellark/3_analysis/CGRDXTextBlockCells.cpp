@@ -57,7 +57,6 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
   int number = 0;
   for (const CTextRunPtr& run : runs_) run->SetIndex(++number);
 
-  CTextRunList output;
   const size_t nr = rulings.size();
 
   // The rulings that could cover the band of any run here, by the loosest
@@ -74,14 +73,20 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     highBand = k == 0 ? band : std::max(highBand, band);
   }
   std::vector<size_t> candidates;
+  candidates.reserve(nr);
   for (size_t i = 0; i < nr; ++i) {
     const CGRDXLine& l = *rulings[i];
     if (!bounded || (FLt(RulingStart(l) + leastReach, highBand) && FGt(RulingEnd(l), lowBand))) candidates.push_back(i);
   }
 
-  output.reserve(runs_.size());
+  // The runs and their pieces, made once a run is cut: till then the runs
+  // are the list.
+  CTextRunList output;
+  bool cutAny = false;
   std::vector<size_t> covering;
-  for (const CTextRunPtr& source : runs_) {
+  covering.reserve(nr);
+  for (size_t k = 0; k < runs_.size(); ++k) {
+    const CTextRunPtr& source = runs_[k];
     const float reach = CutReach(*source);
     const float band = CutBand(*source);
     auto covers = [&](const CGRDXLine& l) { return FLt(RulingStart(l) + reach, band) && FGt(RulingEnd(l), band); };
@@ -128,14 +133,19 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
       if (right.Get() == nullptr) break;
       right->SetIndex(++number);
       current->SetRightMark(RulingIndex(cut));
+      if (!cutAny) {
+        cutAny = true;
+        output.reserve(runs_.size() + 1);
+        output.insert(output.end(), runs_.begin(), runs_.begin() + static_cast<long>(k));
+      }
       output.push_back(current);
       PutCell(cells, current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
       current = right;
     }
-    output.push_back(current);
+    if (cutAny) output.push_back(current);
     cells.emplace(current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
   }
-  runs_.swap(output);
+  if (cutAny) runs_.swap(output);
 }
 
 void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& cells) {
