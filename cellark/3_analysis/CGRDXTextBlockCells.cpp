@@ -49,11 +49,6 @@ float CutBand(const CGRDXTextRun& run) { return run.GetBaseline() - 0.15f; }
 }  // namespace
 
 void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) {
-  for (const auto& ruling : rulings) {
-    if (FLt(RulingStart(*ruling), baseline_) && FGt(RulingEnd(*ruling), baseline_ - smallest_ / 2))
-      PutCell(cells, RulingX(*ruling), CellEntry{ruling, CTextRunPtr()});
-  }
-
   int number = 0;
   for (const CTextRunPtr& run : runs_) run->SetIndex(++number);
 
@@ -72,11 +67,23 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     lowBand = k == 0 ? band : std::min(lowBand, band);
     highBand = k == 0 ? band : std::max(highBand, band);
   }
-  std::vector<size_t> candidates;
+  // One walk over the page's rulings: those beside the block's band go
+  // into the cell map, those within the bounds are the candidates, kept
+  // with their y range for the test of every run.
+  struct Candidate {
+    size_t index;
+    float start;
+    float end;
+  };
+  std::vector<Candidate> candidates;
   candidates.reserve(nr);
   for (size_t i = 0; i < nr; ++i) {
     const CGRDXLine& l = *rulings[i];
-    if (!bounded || (FLt(RulingStart(l) + leastReach, highBand) && FGt(RulingEnd(l), lowBand))) candidates.push_back(i);
+    const float start = RulingStart(l);
+    const float end = RulingEnd(l);
+    if (FLt(start, baseline_) && FGt(end, baseline_ - smallest_ / 2))
+      PutCell(cells, RulingX(l), CellEntry{rulings[i], CTextRunPtr()});
+    if (!bounded || (FLt(start + leastReach, highBand) && FGt(end, lowBand))) candidates.push_back({i, start, end});
   }
 
   // The runs and their pieces, made once a run is cut: till then the runs
@@ -85,31 +92,35 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
   bool cutAny = false;
   std::vector<size_t> covering;
   covering.reserve(nr);
+  // The reach and band the covering rulings were found for: the runs of a
+  // block share their baseline, and mostly their reach too.
+  bool found = false;
+  float foundReach = 0.0f, foundBand = 0.0f;
   for (size_t k = 0; k < runs_.size(); ++k) {
     const CTextRunPtr& source = runs_[k];
     const float reach = CutReach(*source);
     const float band = CutBand(*source);
-    auto covers = [&](const CGRDXLine& l) { return FLt(RulingStart(l) + reach, band) && FGt(RulingEnd(l), band); };
     // Only pairs of rulings that both cover the band can cut; which ones do
-    // depends on the source run alone.
-    const bool withinBounds = bounded && reach >= leastReach && band >= lowBand && band <= highBand;
-    covering.clear();
-    if (withinBounds) {
-      for (const size_t i : candidates) {
-        if (covers(*rulings[i])) covering.push_back(i);
+    // depends on the reach and band alone.
+    if (!found || reach != foundReach || band != foundBand) {
+      auto covers = [&](float start, float end) { return FLt(start + reach, band) && FGt(end, band); };
+      const bool withinBounds = bounded && reach >= leastReach && band >= lowBand && band <= highBand;
+      covering.clear();
+      if (withinBounds) {
+        for (const Candidate& c : candidates) {
+          if (covers(c.start, c.end)) covering.push_back(c.index);
+        }
+      } else {
+        for (size_t i = 0; i < nr; ++i) {
+          if (covers(RulingStart(*rulings[i]), RulingEnd(*rulings[i]))) covering.push_back(i);
+        }
       }
-    } else {
-      for (size_t i = 0; i < nr; ++i) {
-        if (covers(*rulings[i])) covering.push_back(i);
-      }
+      found = true;
+      foundReach = reach;
+      foundBand = band;
     }
 
     CTextRunPtr current = source;
-    auto inside = [&](float px) {
-      const float s = current->GetStart();
-      const float e = current->GetEnd();
-      return FGt(px, s) && FGt(px - s, reach) && FLt(px, e) && FGt(e - px, reach);
-    };
 
     // Each cut leaves fewer characters in the current part, so this ends.
     while (covering.size() >= 2 && current->Text().size() >= 2) {
@@ -121,7 +132,11 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
       // thus at the first covering ruling inside the part, provided the walk
       // reaches the first covering ruling at all. SplitAt fails for every
       // position or for none, so there is no second choice to try.
+      const float begin = current->GetStart();
       const float end = current->GetEnd();
+      auto inside = [&](float px) {
+        return FGt(px, begin) && FGt(px - begin, reach) && FLt(px, end) && FGt(end - px, reach);
+      };
       bool reached = true;
       for (size_t i = 0; i <= covering.front() && reached; ++i) reached = !FGt(RulingX(*rulings[i]), end);
       if (!reached) break;
