@@ -165,14 +165,31 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
 
 void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& cells) {
   if (cells.empty()) return;
-  // Each run's place in the block, by address (one entry per run).
+  // Each run's place in the block. Runs numbered in their order (no run
+  // was cut) stand at their number less one; else the places are found by
+  // address (one entry per run).
+  bool numbered = true;
+  for (size_t i = 0; i < runs_.size() && numbered; ++i) numbered = runs_[i]->Index() == static_cast<long>(i) + 1;
   std::vector<std::pair<const CGRDXTextRun*, size_t>> position;
-  position.reserve(runs_.size());
-  for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].Get(), i);
-  const auto byAddress = [](const auto& a, const auto& b) {
-    return std::less<const CGRDXTextRun*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+  if (!numbered) {
+    position.reserve(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].Get(), i);
+    const auto byAddress = [](const auto& a, const auto& b) {
+      return std::less<const CGRDXTextRun*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    };
+    std::sort(position.begin(), position.end(), byAddress);
+  }
+  constexpr size_t kNotInBlock = static_cast<size_t>(-1);
+  const auto placeOf = [&](const CGRDXTextRun& run) {
+    if (numbered) {
+      const size_t i = static_cast<size_t>(run.Index() - 1);
+      return i < runs_.size() && runs_[i].Get() == &run ? i : kNotInBlock;
+    }
+    auto at = std::lower_bound(position.begin(), position.end(), &run, [](const auto& entry, const CGRDXTextRun* p) {
+      return std::less<const CGRDXTextRun*>()(entry.first, p);
+    });
+    return at != position.end() && at->first == &run ? at->second : kNotInBlock;
   };
-  std::sort(position.begin(), position.end(), byAddress);
   const long runCount = static_cast<long>(runs_.size());
   const long rulingCount = static_cast<long>(rulings.size());
   auto check = [&](const CGRDXTextRun& run, const CGRDXLine& ruling) {
@@ -202,13 +219,10 @@ void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& ce
       const float limit = run.GetEnd() + run.GetFontSize() / 2;
       if (current == 0 || current > rulingCount || FLt(RulingX(*rulings[static_cast<size_t>(current) - 1]), limit))
         run.SetRightMark(k);
-      const CGRDXTextRun* key = &run;
-      auto at = std::lower_bound(position.begin(), position.end(), key,
-                                 [](const auto& entry, const CGRDXTextRun* p) { return std::less<const CGRDXTextRun*>()(entry.first, p); });
-      if (at != position.end() && at->first != key) at = position.end();
-      if (run.Index() > 1 && at != position.end() && at->second > 0) {
+      const size_t place = placeOf(run);
+      if (run.Index() > 1 && place != kNotInBlock && place > 0) {
         // Text drawn over a run of spaces takes the spaces' place.
-        CGRDXTextRun& before = *runs_[at->second - 1];
+        CGRDXTextRun& before = *runs_[place - 1];
         if (FEq(before.GetBaseline(), run.GetBaseline()) && FEq(before.GetFontSize(), run.GetFontSize()) &&
             FGt(run.GetStart(), before.GetStart()) && FLt(run.GetEnd(), before.GetEnd()) &&
             before.SpaceCount() >= static_cast<long>(run.Text().size())) {
