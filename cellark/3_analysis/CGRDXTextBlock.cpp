@@ -4,11 +4,24 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 
 namespace {
 
 bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
+
+// Whether the runs stand as a CTextStartMap would order them: it keeps the
+// order of arrival while no start falls below an earlier one.
+bool InStartOrder(const CTextRunList& runs) {
+  float highest = -std::numeric_limits<float>::infinity();
+  for (const CTextRunPtr& run : runs) {
+    const float start = run->GetStart();
+    if (FLt(start, highest)) return false;
+    if (start > highest) highest = start;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -61,12 +74,14 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     if (!rulings.empty()) MarkCellEdges(rulings, cells);
   }
 
-  CTextStartMap starts;
-  for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
-  CTextRunList ordered;
-  ordered.reserve(runs_.size());
-  starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
-  runs_.swap(ordered);
+  if (!InStartOrder(runs_)) {
+    CTextStartMap starts;
+    for (const CTextRunPtr& run : runs_) starts.Add(run->GetStart(), run);
+    CTextRunList ordered;
+    ordered.reserve(runs_.size());
+    starts.ForEach([&](const CTextRunPtr& run) { ordered.push_back(run); });
+    runs_.swap(ordered);
+  }
 
   std::vector<CharEntry> chars;
   size_t units = 0;
@@ -82,6 +97,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   chars.clear();
 
   if (runs_.empty()) return;
+  lines_.reserve(runs_.size());
   CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs_.front());
   size_t i = 1;
   size_t dateCursor = 0;
@@ -111,11 +127,13 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
       ++i;
     }
     firstStep = false;
+    // The run went into a line: the block lets go of it, so that the line
+    // holds it alone and trims it in place when it is finished.
+    runs_[r].Reset();
   }
   line->Finish();
   lines_.push_back(line);
-  // Most runs were joined into a line's run or copied into the lines: drop
-  // them now, so the runs of the blocks still to build reuse their memory.
+  // The block keeps only its first run.
   runs_.erase(runs_.begin() + 1, runs_.end());
 }
 
@@ -185,31 +203,38 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
   const auto apart = [&](const CGRDXTextLine& line, const CGRDXTextLine& next) {
     return line.KeptApartInRow(next) && !(cellFills != nullptr && OneFilledCell(line, next, *cellFills));
   };
+  // Nothing to join, and the lines stay as they are.
+  if (lines_.size() < 2) return;
+  // The joined lines; lines_ stays whole meanwhile, as OneFilledCell looks
+  // at all of them.
   CTextLineList joined;
-  CTextLineList group;
-  auto closeGroup = [&]() {
+  joined.reserve(lines_.size());
+  // The lines of a group, lines_[first, end), follow one another.
+  auto closeGroup = [&](size_t first, size_t end) {
     bool same = true;
-    const int above = group.front()->RuleAbove();
-    const int below = group.front()->RuleBelow();
-    for (const CTextLinePtr& l : group)
-      same = same && l->RuleAbove() == above && l->RuleBelow() == below;
+    const int above = lines_[first]->RuleAbove();
+    const int below = lines_[first]->RuleBelow();
+    for (size_t k = first; k < end; ++k)
+      same = same && lines_[k]->RuleAbove() == above && lines_[k]->RuleBelow() == below;
     if (same && above != 0 && below != 0) {
       // One ruled cell's text joins; lines too far apart for one text stay
       // apart: a table row ruled above and below, without rules between its
       // columns, would otherwise become one cell of all its columns.
-      joined.push_back(group.front());
-      for (size_t k = 1; k < group.size(); ++k) {
-        if (apart(*joined.back(), *group[k])) joined.push_back(group[k]);
-        else joined.back()->Merge(*group[k], blankStyles);
+      joined.push_back(lines_[first]);
+      for (size_t k = first + 1; k < end; ++k) {
+        if (apart(*joined.back(), *lines_[k])) joined.push_back(lines_[k]);
+        else joined.back()->Merge(*lines_[k], blankStyles);
       }
     } else {
-      joined.insert(joined.end(), group.begin(), group.end());
+      joined.insert(joined.end(), lines_.begin() + static_cast<long>(first), lines_.begin() + static_cast<long>(end));
     }
-    group.clear();
   };
 
-  for (const CTextLinePtr& line : lines_) {
-    if (group.empty() && line->LeftRule() == 0) {
+  constexpr size_t kNoGroup = static_cast<size_t>(-1);
+  size_t groupFirst = kNoGroup;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const CTextLinePtr& line = lines_[i];
+    if (groupFirst == kNoGroup && line->LeftRule() == 0) {
       const int e = line->RightRule();
       if (!joined.empty() && e > 0 && (joined.back()->RightRule() == 0 || joined.back()->RightRule() == e))
         joined.back()->Merge(*line, blankStyles);
@@ -217,19 +242,24 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
         joined.push_back(line);
       continue;
     }
-    group.push_back(line);
-    if (line->RightRule() != 0) closeGroup();
+    if (groupFirst == kNoGroup) groupFirst = i;
+    if (line->RightRule() != 0) {
+      closeGroup(groupFirst, i + 1);
+      groupFirst = kNoGroup;
+    }
   }
-  joined.insert(joined.end(), group.begin(), group.end());
+  if (groupFirst != kNoGroup) joined.insert(joined.end(), lines_.begin() + static_cast<long>(groupFirst), lines_.end());
 
-  CTextLineList kept;
-  for (const CTextLinePtr& line : joined) {
-    if (!kept.empty() && (kept.back()->CanMergeLines(*line) || kept.back()->CanJoinRuled(*line)) &&
-        !apart(*kept.back(), *line))
-      kept.back()->Merge(*line, blankStyles);
+  // The second pass keeps its lines at the front of the first one's.
+  size_t kept = 0;
+  for (size_t i = 0; i < joined.size(); ++i) {
+    if (kept > 0 && (joined[kept - 1]->CanMergeLines(*joined[i]) || joined[kept - 1]->CanJoinRuled(*joined[i])) &&
+        !apart(*joined[kept - 1], *joined[i]))
+      joined[kept - 1]->Merge(*joined[i], blankStyles);
     else
-      kept.push_back(line);
+      joined[kept++] = joined[i];
   }
-  lines_.swap(kept);
+  joined.erase(joined.begin() + static_cast<long>(kept), joined.end());
+  lines_.swap(joined);
 }
 

@@ -49,15 +49,9 @@ float CutBand(const CGRDXTextRun& run) { return run.GetBaseline() - 0.15f; }
 }  // namespace
 
 void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) {
-  for (const auto& ruling : rulings) {
-    if (FLt(RulingStart(*ruling), baseline_) && FGt(RulingEnd(*ruling), baseline_ - smallest_ / 2))
-      PutCell(cells, RulingX(*ruling), CellEntry{ruling, CTextRunPtr()});
-  }
-
   int number = 0;
   for (const CTextRunPtr& run : runs_) run->SetIndex(++number);
 
-  CTextRunList output;
   const size_t nr = rulings.size();
 
   // The rulings that could cover the band of any run here, by the loosest
@@ -73,38 +67,60 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     lowBand = k == 0 ? band : std::min(lowBand, band);
     highBand = k == 0 ? band : std::max(highBand, band);
   }
-  std::vector<size_t> candidates;
+  // One walk over the page's rulings: those beside the block's band go
+  // into the cell map, those within the bounds are the candidates, kept
+  // with their y range for the test of every run.
+  struct Candidate {
+    size_t index;
+    float start;
+    float end;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(nr);
   for (size_t i = 0; i < nr; ++i) {
     const CGRDXLine& l = *rulings[i];
-    if (!bounded || (FLt(RulingStart(l) + leastReach, highBand) && FGt(RulingEnd(l), lowBand))) candidates.push_back(i);
+    const float start = RulingStart(l);
+    const float end = RulingEnd(l);
+    if (FLt(start, baseline_) && FGt(end, baseline_ - smallest_ / 2))
+      PutCell(cells, RulingX(l), CellEntry{rulings[i], CTextRunPtr()});
+    if (!bounded || (FLt(start + leastReach, highBand) && FGt(end, lowBand))) candidates.push_back({i, start, end});
   }
 
-  output.reserve(runs_.size());
+  // The runs and their pieces, made once a run is cut: till then the runs
+  // are the list.
+  CTextRunList output;
+  bool cutAny = false;
   std::vector<size_t> covering;
-  for (const CTextRunPtr& source : runs_) {
+  covering.reserve(nr);
+  // The reach and band the covering rulings were found for: the runs of a
+  // block share their baseline, and mostly their reach too.
+  bool found = false;
+  float foundReach = 0.0f, foundBand = 0.0f;
+  for (size_t k = 0; k < runs_.size(); ++k) {
+    const CTextRunPtr& source = runs_[k];
     const float reach = CutReach(*source);
     const float band = CutBand(*source);
-    auto covers = [&](const CGRDXLine& l) { return FLt(RulingStart(l) + reach, band) && FGt(RulingEnd(l), band); };
     // Only pairs of rulings that both cover the band can cut; which ones do
-    // depends on the source run alone.
-    const bool withinBounds = bounded && reach >= leastReach && band >= lowBand && band <= highBand;
-    covering.clear();
-    if (withinBounds) {
-      for (const size_t i : candidates) {
-        if (covers(*rulings[i])) covering.push_back(i);
+    // depends on the reach and band alone.
+    if (!found || reach != foundReach || band != foundBand) {
+      auto covers = [&](float start, float end) { return FLt(start + reach, band) && FGt(end, band); };
+      const bool withinBounds = bounded && reach >= leastReach && band >= lowBand && band <= highBand;
+      covering.clear();
+      if (withinBounds) {
+        for (const Candidate& c : candidates) {
+          if (covers(c.start, c.end)) covering.push_back(c.index);
+        }
+      } else {
+        for (size_t i = 0; i < nr; ++i) {
+          if (covers(RulingStart(*rulings[i]), RulingEnd(*rulings[i]))) covering.push_back(i);
+        }
       }
-    } else {
-      for (size_t i = 0; i < nr; ++i) {
-        if (covers(*rulings[i])) covering.push_back(i);
-      }
+      found = true;
+      foundReach = reach;
+      foundBand = band;
     }
 
     CTextRunPtr current = source;
-    auto inside = [&](float px) {
-      const float s = current->GetStart();
-      const float e = current->GetEnd();
-      return FGt(px, s) && FGt(px - s, reach) && FLt(px, e) && FGt(e - px, reach);
-    };
 
     // Each cut leaves fewer characters in the current part, so this ends.
     while (covering.size() >= 2 && current->Text().size() >= 2) {
@@ -116,7 +132,11 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
       // thus at the first covering ruling inside the part, provided the walk
       // reaches the first covering ruling at all. SplitAt fails for every
       // position or for none, so there is no second choice to try.
+      const float begin = current->GetStart();
       const float end = current->GetEnd();
+      auto inside = [&](float px) {
+        return FGt(px, begin) && FGt(px - begin, reach) && FLt(px, end) && FGt(end - px, reach);
+      };
       bool reached = true;
       for (size_t i = 0; i <= covering.front() && reached; ++i) reached = !FGt(RulingX(*rulings[i]), end);
       if (!reached) break;
@@ -128,26 +148,48 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
       if (right.Get() == nullptr) break;
       right->SetIndex(++number);
       current->SetRightMark(RulingIndex(cut));
+      if (!cutAny) {
+        cutAny = true;
+        output.reserve(runs_.size() + 1);
+        output.insert(output.end(), runs_.begin(), runs_.begin() + static_cast<long>(k));
+      }
       output.push_back(current);
       PutCell(cells, current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
       current = right;
     }
-    output.push_back(current);
+    if (cutAny) output.push_back(current);
     cells.emplace(current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
   }
-  runs_.swap(output);
+  if (cutAny) runs_.swap(output);
 }
 
 void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& cells) {
   if (cells.empty()) return;
-  // Each run's place in the block, by address (one entry per run).
+  // Each run's place in the block. Runs numbered in their order (no run
+  // was cut) stand at their number less one; else the places are found by
+  // address (one entry per run).
+  bool numbered = true;
+  for (size_t i = 0; i < runs_.size() && numbered; ++i) numbered = runs_[i]->Index() == static_cast<long>(i) + 1;
   std::vector<std::pair<const CGRDXTextRun*, size_t>> position;
-  position.reserve(runs_.size());
-  for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].Get(), i);
-  const auto byAddress = [](const auto& a, const auto& b) {
-    return std::less<const CGRDXTextRun*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+  if (!numbered) {
+    position.reserve(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].Get(), i);
+    const auto byAddress = [](const auto& a, const auto& b) {
+      return std::less<const CGRDXTextRun*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    };
+    std::sort(position.begin(), position.end(), byAddress);
+  }
+  constexpr size_t kNotInBlock = static_cast<size_t>(-1);
+  const auto placeOf = [&](const CGRDXTextRun& run) {
+    if (numbered) {
+      const size_t i = static_cast<size_t>(run.Index() - 1);
+      return i < runs_.size() && runs_[i].Get() == &run ? i : kNotInBlock;
+    }
+    auto at = std::lower_bound(position.begin(), position.end(), &run, [](const auto& entry, const CGRDXTextRun* p) {
+      return std::less<const CGRDXTextRun*>()(entry.first, p);
+    });
+    return at != position.end() && at->first == &run ? at->second : kNotInBlock;
   };
-  std::sort(position.begin(), position.end(), byAddress);
   const long runCount = static_cast<long>(runs_.size());
   const long rulingCount = static_cast<long>(rulings.size());
   auto check = [&](const CGRDXTextRun& run, const CGRDXLine& ruling) {
@@ -177,13 +219,10 @@ void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& ce
       const float limit = run.GetEnd() + run.GetFontSize() / 2;
       if (current == 0 || current > rulingCount || FLt(RulingX(*rulings[static_cast<size_t>(current) - 1]), limit))
         run.SetRightMark(k);
-      const CGRDXTextRun* key = &run;
-      auto at = std::lower_bound(position.begin(), position.end(), key,
-                                 [](const auto& entry, const CGRDXTextRun* p) { return std::less<const CGRDXTextRun*>()(entry.first, p); });
-      if (at != position.end() && at->first != key) at = position.end();
-      if (run.Index() > 1 && at != position.end() && at->second > 0) {
+      const size_t place = placeOf(run);
+      if (run.Index() > 1 && place != kNotInBlock && place > 0) {
         // Text drawn over a run of spaces takes the spaces' place.
-        CGRDXTextRun& before = *runs_[at->second - 1];
+        CGRDXTextRun& before = *runs_[place - 1];
         if (FEq(before.GetBaseline(), run.GetBaseline()) && FEq(before.GetFontSize(), run.GetFontSize()) &&
             FGt(run.GetStart(), before.GetStart()) && FLt(run.GetEnd(), before.GetEnd()) &&
             before.SpaceCount() >= static_cast<long>(run.Text().size())) {

@@ -263,10 +263,12 @@ void CGRDXTextLine::Finish() {
   if (runs_.empty()) return;
   leftRule_ = runs_.front()->LeftMark();
   rightRule_ = runs_.back()->RightMark();
-  CTextRunList copies;
-  copies.reserve(runs_.size());
-  for (const CTextRunPtr& run : runs_) copies.push_back(run->CopyWithoutEdgeSpaces());
-  runs_.swap(copies);
+  // A run held elsewhere too (the block keeps its first) is copied, so
+  // the holder keeps it as it was; one the line alone holds is trimmed.
+  for (CTextRunPtr& run : runs_) {
+    if (run.Count() == 1) run->DropEdgeSpaces();
+    else run = run->CopyWithoutEdgeSpaces();
+  }
 }
 
 CTextRunPtr CGRDXTextLine::MakeBlankRun(float width) const {

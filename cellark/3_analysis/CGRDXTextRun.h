@@ -148,6 +148,9 @@ class CGRDXTextRun final : public CGRDXMeta {
   CTextRunPtr SplitAt(float p);
   [[nodiscard]] CTextRunList SplitIntoCharacters() const;
   [[nodiscard]] CTextRunPtr CopyWithoutEdgeSpaces() const;
+  // Makes the run what CopyWithoutEdgeSpaces would answer, in place, for a
+  // run no one else holds: its storage is kept instead of copied.
+  void DropEdgeSpaces();
   // A copy in every field but the text, which becomes the one given.
   [[nodiscard]] CTextRunPtr CopyWithText(std::u16string text) const;
   // Writes the source's text over this run's spaces at the source's place;

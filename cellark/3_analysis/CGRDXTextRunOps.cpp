@@ -1,6 +1,7 @@
 // Operations on finished runs: copies, joins, splits, blanks and overlays.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "3_analysis/CGRDXTextRun.h"
 
@@ -148,6 +149,20 @@ CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces() const {
   if (to > from && t[to - 1] == kSpace) --to;
   copy->value_.SetText(t.substr(from, to - from));
   return copy;
+}
+
+void CGRDXTextRun::DropEdgeSpaces() {
+  // The copy takes what operator= takes and starts afresh in the rest: no
+  // glyph ends, marks, rotation or index, and a plain value.
+  std::u16string text = std::move(value_.MutableText());
+  if (!text.empty() && text.front() == kSpace) text.erase(0, 1);
+  if (!text.empty() && text.back() == kSpace) text.pop_back();
+  value_ = CGRDXNumberFormat(std::move(text));
+  glyphEnds_.clear();
+  rotation_ = 0;
+  leftMark_ = 0;
+  rightMark_ = 0;
+  index_ = 0;
 }
 
 void CGRDXTextRun::OverlayText(CGRDXTextRun& source) {

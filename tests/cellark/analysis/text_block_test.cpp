@@ -334,6 +334,17 @@ TEST(TextBlockLines, MergeAdjacentLines) {
   EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"ab      cd", "ef"}));
 }
 
+TEST(TextBlockLines, BlockKeepsItsFirstRunUntrimmed) {
+  // The lines trim their runs; the run the block keeps is shared with its
+  // first line and stays whole.
+  CTextBlockPtr block = Block({MakeRun(u"ab ", 0, 100, 10, 5), MakeRun(u" cd", 200, 100, 10, 5)});
+  block->BuildLines({}, false);
+  EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"ab", "cd"}));
+  ASSERT_EQ(block->Runs().size(), 1u);
+  EXPECT_EQ(Narrow(block->Runs()[0]->Text()), "ab ");
+  EXPECT_EQ(block->Runs()[0]->GlyphEnds().size(), 3u);
+}
+
 TEST(TextBlockLines, JoinMarkedLines) {
   // A ruled cell holding three lines (words 4 points apart) with the same
   // rules above and below, then a line of its own.

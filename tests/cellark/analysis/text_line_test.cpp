@@ -238,6 +238,44 @@ TEST(TextLine, WordGapsKeepASpace) {
   EXPECT_EQ(Narrow(cell.GetText()), "Nombre Entidad");
 }
 
+TEST(TextLine, FinishTrimsARunHeldElsewhereOnlyInACopy) {
+  // The same run twice: one also held here, one the line alone holds. Both
+  // lines end alike, a fresh run of the trimmed text, and the run held here
+  // stays as it was.
+  auto run = [] {
+    CTextRunPtr r = MakeRun(u" ab ", 10, 100, 10, 5);
+    r->SetLeftMark(1);
+    r->SetRightMark(2);
+    r->SetIndex(3);
+    r->SetRotation(90);
+    return r;
+  };
+  CTextRunPtr held = run();
+  CGRDXTextLine shared(held);
+  CGRDXTextLine alone(run());
+  shared.Finish();
+  alone.Finish();
+  for (const CGRDXTextLine* line : {&shared, &alone}) {
+    ASSERT_EQ(line->Runs().size(), 1u);
+    const CGRDXTextRun& r = *line->Runs()[0];
+    EXPECT_EQ(Narrow(r.Text()), "ab");
+    EXPECT_TRUE(r.GlyphEnds().empty());
+    EXPECT_EQ(r.LeftMark(), 0);
+    EXPECT_EQ(r.RightMark(), 0);
+    EXPECT_EQ(r.Index(), 0);
+    EXPECT_EQ(r.Rotation(), 0);
+    EXPECT_FLOAT_EQ(r.X(), 10.0f);
+    EXPECT_FLOAT_EQ(r.GetWidth(), 20.0f);
+    EXPECT_EQ(line->LeftRule(), 1);
+    EXPECT_EQ(line->RightRule(), 2);
+  }
+  EXPECT_NE(shared.Runs()[0].Get(), held.Get());
+  EXPECT_EQ(Narrow(held->Text()), " ab ");
+  EXPECT_EQ(held->GlyphEnds().size(), 4u);
+  EXPECT_EQ(held->LeftMark(), 1);
+  EXPECT_EQ(held->Rotation(), 90);
+}
+
 TEST(TextLine, MergeAndJoinTests) {
   auto line = [](const std::u16string& t, float start, int left, int right) {
     CTextRunPtr r = MakeRun(t, start, 100, 10, 5);
