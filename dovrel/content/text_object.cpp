@@ -82,7 +82,7 @@ void ClearOperands(DocContextTD* ctx, TextOperandsTD* ops) {
 // Converter name, language and base name of the font at item->fontIndex;
 // the CID ordering stands in for a language the encoding does not give.
 void TakeFontNames(DocContextTD* ctx, TextItemTD* item, FontTD* font) {
-  GetCMapConverterName(ctx, item->converterName, font->encodingName, font);
+  GetFontConverterName(ctx, item->converterName, font);
   SetTextLanguage(ctx, item);
   ConvertNameToUtf16Field(ctx, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());
   if (item->converterName[0] == '\0') CopyCut(item->converterName, font->encodingName);
