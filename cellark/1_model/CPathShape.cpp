@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace {
 
-constexpr int kMaxPoints = 4;
+constexpr int kMaxPoints = static_cast<int>(CPathPoints::kCapacity);
 
 CCountedPtr<CPathSegment> MakeSegment(int op, std::initializer_list<std::array<float, 2>> points) {
   CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
   segment->op = op;
-  for (const auto& p : points) segment->points.push_back(MakeCounted<CPathPoint>(p[0], p[1]));
+  for (const auto& p : points) segment->points.push_back(CPathPoint{p[0], p[1]});
   return segment;
 }
 
@@ -21,20 +22,24 @@ void WriteRecord(const CPathSegment& segment, PathSegmentTD* record) {
   float* xs[kMaxPoints] = {&record->x0, &record->x1, &record->x2, &record->x3};
   float* ys[kMaxPoints] = {&record->y0, &record->y1, &record->y2, &record->y3};
   for (int i = 0; i < count; ++i) {
-    const CPathPoint* p = segment.points[static_cast<size_t>(i)].Get();
-    *xs[i] = p != nullptr ? p->x : 0.0f;
-    *ys[i] = p != nullptr ? p->y : 0.0f;
+    const CPathPoint& p = segment.points[static_cast<size_t>(i)];
+    *xs[i] = p.x;
+    *ys[i] = p.y;
   }
 }
 
 }  // namespace
 
+void CPathPoints::push_back(const CPathPoint& p) {
+  if (count_ == kCapacity) throw std::length_error("a path segment holds at most four points");
+  items_[count_++] = p;
+}
+
 void CPathShape::ExpandRectangle() {
   if (segments.empty() || !segments[0] || segments[0]->op != SEG_RECT || segments[0]->points.size() < 2) return;
-  const CPathPoint* a = segments[0]->points[0].Get();
-  const CPathPoint* b = segments[0]->points[1].Get();
-  if (a == nullptr || b == nullptr) return;
-  const float x1 = a->x, y1 = a->y, x2 = b->x, y2 = b->y;
+  const CPathPoint a = segments[0]->points[0];
+  const CPathPoint b = segments[0]->points[1];
+  const float x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
   segments.clear();
   segments.push_back(MakeSegment(SEG_MOVETO, {{x1, y1}}));
   segments.push_back(MakeSegment(SEG_LINETO, {{x2, y1}}));
@@ -82,8 +87,7 @@ void CClipPathTable::AddClipPath(const ClippingPathTD& record, int key) {
     CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
     segment->op = s.type;
     const int points = std::clamp(s.pointCount, 0, kMaxPoints);
-    segment->points.reserve(static_cast<size_t>(points));
-    for (int p = 0; p < points; ++p) segment->points.push_back(MakeCounted<CPathPoint>(xs[p], ys[p]));
+    for (int p = 0; p < points; ++p) segment->points.push_back(CPathPoint{xs[p], ys[p]});
     shape->segments.push_back(segment);
   }
   shapes_.insert_or_assign(key, shape);

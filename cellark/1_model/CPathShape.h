@@ -1,8 +1,9 @@
 #pragma once
 // The converter's own form of clipping paths and path outlines: a shape is a
-// list of segments, a segment a list of points, all shared through counted
-// pointers; and the page's table of clipping paths by clip key.
+// list of segments shared through counted pointers, a segment holds its
+// points itself; and the page's table of clipping paths by clip key.
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -16,9 +17,38 @@ struct CPathPoint {
   float y = 0.0f;
 };
 
+// The points of one segment, at most four (a curve's), held in place: a
+// page loads tens of thousands of segments, and a segment with its points is
+// one allocation.
+class CPathPoints {
+ public:
+  static constexpr std::size_t kCapacity = 4;
+
+  // Throws std::length_error when the segment already holds four points.
+  void push_back(const CPathPoint& p);
+  void clear() { count_ = 0; }
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  CPathPoint& operator[](std::size_t i) { return items_[i]; }
+  const CPathPoint& operator[](std::size_t i) const { return items_[i]; }
+  CPathPoint& front() { return items_[0]; }
+  const CPathPoint& front() const { return items_[0]; }
+  CPathPoint& back() { return items_[count_ - 1]; }
+  const CPathPoint& back() const { return items_[count_ - 1]; }
+  CPathPoint* begin() { return items_.data(); }
+  CPathPoint* end() { return items_.data() + count_; }
+  const CPathPoint* begin() const { return items_.data(); }
+  const CPathPoint* end() const { return items_.data() + count_; }
+
+ private:
+  std::array<CPathPoint, kCapacity> items_{};
+  std::size_t count_ = 0;
+};
+
 struct CPathSegment {
   int op = 0;  // PATH_SEGMENT_TYPE
-  std::vector<CCountedPtr<CPathPoint>> points;
+  CPathPoints points;
 };
 
 struct CPathShape {

@@ -45,8 +45,8 @@ struct RectEdges {
 };
 
 RectEdges EdgesOf(const CPathSegment& s) {
-  const CPathPoint& a = *s.points[0];
-  const CPathPoint& b = *s.points[1];
+  const CPathPoint& a = s.points[0];
+  const CPathPoint& b = s.points[1];
   return RectEdges{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
@@ -108,10 +108,7 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
       segment->op = s.type;
       const float coords[8] = {s.x0, s.y0, s.x1, s.y1, s.x2, s.y2, s.x3, s.y3};
       const int32_t points = std::clamp(s.pointCount, 0, 4);
-      segment->points.reserve(static_cast<size_t>(points));
-      for (int32_t k = 0; k < points; ++k) {
-        segment->points.push_back(MakeCounted<CPathPoint>(coords[2 * k], coords[2 * k + 1]));
-      }
+      for (int32_t k = 0; k < points; ++k) segment->points.push_back(CPathPoint{coords[2 * k], coords[2 * k + 1]});
       ExtendBoundingBox(s, i, bbox);
       segments.push_back(segment);
       // A closepath among the last three segments ends the path, not a sub-path.
@@ -138,15 +135,15 @@ void CGRDXGraphic::ExtendBoundingBox(const PathSegmentTD& segment, int i, CGRDXB
 void CGRDXGraphic::RecomputeBoundingBox() {
   bbox = CGRDXBox{};
   for (size_t i = 0; i < segments.size(); ++i) {
-    const std::vector<CCountedPtr<CPathPoint>>& points = segments[i]->points;
-    for (size_t k = 0; k < points.size(); ++k) ExtendBox(bbox, i == 0 && k == 0, points[k]->x, points[k]->y);
+    const CPathPoints& points = segments[i]->points;
+    for (size_t k = 0; k < points.size(); ++k) ExtendBox(bbox, i == 0 && k == 0, points[k].x, points[k].y);
   }
 }
 
 bool CGRDXGraphic::HasFiniteCoordinates() const {
   for (const CPathSegmentPtr& s : segments) {
-    for (const CCountedPtr<CPathPoint>& p : s->points) {
-      if (!std::isfinite(p->x) || !std::isfinite(p->y)) return false;
+    for (const CPathPoint& p : s->points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     }
   }
   return true;
@@ -169,32 +166,32 @@ CPathSegment* CGRDXGraphic::SingleFilledRectangle() {
   CPathSegment& rect = *segments[0];
   if (rect.points.size() < 2 || !HasFiniteCoordinates()) return nullptr;
   const RectEdges e = EdgesOf(rect);
-  *rect.points[0] = CPathPoint{e.minX, e.minY};
-  *rect.points[1] = CPathPoint{e.maxX, e.maxY};
+  rect.points[0] = CPathPoint{e.minX, e.minY};
+  rect.points[1] = CPathPoint{e.maxX, e.maxY};
   return &rect;
 }
 
 bool CGRDXGraphic::IsNotSolidBox() {
   const CPathSegment* rect = SingleFilledRectangle();
   if (rect == nullptr) return true;
-  const CFuzzyFloat w(rect->points[1]->x - rect->points[0]->x);
-  const CFuzzyFloat h(rect->points[1]->y - rect->points[0]->y);
+  const CFuzzyFloat w(rect->points[1].x - rect->points[0].x);
+  const CFuzzyFloat h(rect->points[1].y - rect->points[0].y);
   return w < CFuzzyFloat(1.0f) || h < CFuzzyFloat(1.0f);
 }
 
 bool CGRDXGraphic::IsWideFilledBand() {
   const CPathSegment* rect = SingleFilledRectangle();
   if (rect == nullptr) return false;
-  const CFuzzyFloat w(rect->points[1]->x - rect->points[0]->x);
+  const CFuzzyFloat w(rect->points[1].x - rect->points[0].x);
   return w > CFuzzyFloat(0.7f * pageWidth);
 }
 
 void CGRDXGraphic::GetFirstSegmentExtent(float& minX, float& maxX, float& minY, float& maxY) const {
   minX = maxX = minY = maxY = 0.0f;
   if (segments.empty() || segments[0]->points.empty()) return;
-  const std::vector<CCountedPtr<CPathPoint>>& points = segments[0]->points;
-  const CPathPoint& a = *points[0];
-  const CPathPoint& b = points.size() > 1 ? *points[1] : a;
+  const CPathPoints& points = segments[0]->points;
+  const CPathPoint& a = points[0];
+  const CPathPoint& b = points.size() > 1 ? points[1] : a;
   minX = std::min(a.x, b.x);
   maxX = std::max(a.x, b.x);
   minY = std::min(a.y, b.y);

@@ -130,7 +130,9 @@ class CGRDXGraphic {
 
  private:
   int LineTypeOfPath() const { return dash.count > 0 ? 2 : 1; }
-  void StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLine* line, bool fromFillFlag);
+  void StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLinePtr line, bool fromFillFlag);
+  // The ruling from a to b: 1 vertical, 0 horizontal or too short, 2 slanted.
+  int AddRuling(CPathPoint a, CPathPoint b, const float& width, const ColorValueTD& color, bool fromFillFlag);
   // The last clip shape when there is one.
   const CPathShape* LastClipShape() const;
   // The first segment, normalised to (min, min)-(max, max), when it is the

@@ -50,27 +50,22 @@ size_t LineCount(const LineSetTD& lines) {
 
 }  // namespace
 
-void CGRDXGraphic::StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLine* line, bool fromFillFlag) {
-  CGRDXLinePtr held(line);
-  held->sequence = sequence;
-  held->fromFill = fromFillFlag;
-  list.push_back(held);
+void CGRDXGraphic::StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLinePtr line, bool fromFillFlag) {
+  line->sequence = sequence;
+  line->fromFill = fromFillFlag;
+  list.push_back(std::move(line));
 }
 
 int CGRDXGraphic::AddRulingFromSegment(const CPathSegment& s, CPathPoint& start, const float& width,
                                        const ColorValueTD& color, bool fromFillFlag) {
   // A one-point segment runs from the current point.
-  CPathPoint a;
-  CPathPoint b;
-  if (s.points.size() == 1) {
-    a = start;
-    b = *s.points[0];
-  } else if (s.points.size() >= 2) {
-    a = *s.points[0];
-    b = *s.points[1];
-  } else {
-    return 0;
-  }
+  if (s.points.size() == 1) return AddRuling(start, s.points[0], width, color, fromFillFlag);
+  if (s.points.size() >= 2) return AddRuling(s.points[0], s.points[1], width, color, fromFillFlag);
+  return 0;
+}
+
+int CGRDXGraphic::AddRuling(CPathPoint a, CPathPoint b, const float& width, const ColorValueTD& color,
+                            bool fromFillFlag) {
   const int type = LineTypeOfPath();
   if (WithinTol(Diff(a.x, b.x), kAxisTolerance)) {
     if (b.y < a.y) std::swap(a, b);
@@ -92,25 +87,21 @@ int CGRDXGraphic::AddRulingFromSegment(const CPathSegment& s, CPathPoint& start,
     return 0;
   }
   if (b.y < a.y) std::swap(a, b);
-  StoreLine(lines.other, new CGRDXSlantLine(a, b, type, width, color), fromFillFlag);
+  StoreLine(lines.other, MakeCounted<CGRDXSlantLine>(a, b, type, width, color), fromFillFlag);
   return 2;
 }
 
 int CGRDXGraphic::AddSideLine(float x1, float y1, float x2, float y2, const float& width, bool fromFillFlag) {
-  CPathSegment side;
-  side.op = SEG_LINETO;
-  side.points.push_back(MakeCounted<CPathPoint>(SnapZero(x1), SnapZero(y1)));
-  side.points.push_back(MakeCounted<CPathPoint>(SnapZero(x2), SnapZero(y2)));
-  CPathPoint unused;
-  return AddRulingFromSegment(side, unused, width, fromFillFlag ? fillColor : strokeColor, fromFillFlag);
+  return AddRuling(CPathPoint{SnapZero(x1), SnapZero(y1)}, CPathPoint{SnapZero(x2), SnapZero(y2)}, width,
+                   fromFillFlag ? fillColor : strokeColor, fromFillFlag);
 }
 
 void CGRDXGraphic::AddRectangleRulings(const CPathSegment& rect) {
   if (rect.points.size() < 2) return;
-  const float x1 = rect.points[0]->x;
-  const float y1 = rect.points[0]->y;
-  const float x2 = rect.points[1]->x;
-  const float y2 = rect.points[1]->y;
+  const float x1 = rect.points[0].x;
+  const float y1 = rect.points[0].y;
+  const float x2 = rect.points[1].x;
+  const float y2 = rect.points[1].y;
   const float w = std::fabs(x1 - x2);
   const float h = std::fabs(y1 - y2);
   const bool flag = paintCode == PAINT_FILL || paintCode == PAINT_FILL_EVENODD;
@@ -136,9 +127,9 @@ void CGRDXGraphic::AddRectangleRulings(const CPathSegment& rect) {
 
 bool CGRDXGraphic::IsCornerCurve(const CPathSegment& s, CPathPoint p) {
   if (s.op != SEG_CURVETO || s.points.size() < 3) return false;
-  const CPathPoint& c1 = *s.points[0];
-  const CPathPoint& c2 = *s.points[1];
-  const CPathPoint& e = *s.points[2];
+  const CPathPoint& c1 = s.points[0];
+  const CPathPoint& c2 = s.points[1];
+  const CPathPoint& e = s.points[2];
   const CFuzzyFloat tangent(kCornerTangent);
   return (FuzzyAbs(Diff(p.x, c1.x)) < tangent || FuzzyAbs(Diff(p.y, c1.y)) < tangent) &&
          (FuzzyAbs(Diff(e.x, c2.x)) < tangent || FuzzyAbs(Diff(e.y, c2.y)) < tangent);
@@ -146,9 +137,9 @@ bool CGRDXGraphic::IsCornerCurve(const CPathSegment& s, CPathPoint p) {
 
 void CGRDXGraphic::SquareCornerCurve(const CPathSegment& s, CPathPoint p) {
   if (s.points.size() < 3) return;
-  const CPathPoint& c1 = *s.points[0];
-  const CPathPoint& c2 = *s.points[1];
-  const CPathPoint& e = *s.points[2];
+  const CPathPoint& c1 = s.points[0];
+  const CPathPoint& c2 = s.points[1];
+  const CPathPoint& e = s.points[2];
   const CFuzzyFloat side(kCornerSide);
   const int type = LineTypeOfPath();
   const float top = std::min(p.y, e.y);
@@ -158,12 +149,14 @@ void CGRDXGraphic::SquareCornerCurve(const CPathSegment& s, CPathPoint p) {
   if (FuzzyAbs(Diff(p.x, c1.x)) < side || FuzzyAbs(Diff(e.x, c2.x)) < side) {
     const float at = FuzzyAbs(Diff(p.x, c1.x)) < side ? p.x : e.x;
     StoreLine(lines.vertical,
-              new CGRDXVertLine(CPathPoint{at, top}, CPathPoint{at, bottom}, type, lineWidth, strokeColor), false);
+              MakeCounted<CGRDXVertLine>(CPathPoint{at, top}, CPathPoint{at, bottom}, type, lineWidth, strokeColor),
+              false);
   }
   if (FuzzyAbs(Diff(p.y, c1.y)) < side || FuzzyAbs(Diff(e.y, c2.y)) < side) {
     const float at = FuzzyAbs(Diff(p.y, c1.y)) < side ? p.y : e.y;
     StoreLine(lines.horizontal,
-              new CGRDXHorzLine(CPathPoint{left, at}, CPathPoint{right, at}, type, lineWidth, strokeColor), false);
+              MakeCounted<CGRDXHorzLine>(CPathPoint{left, at}, CPathPoint{right, at}, type, lineWidth, strokeColor),
+              false);
   }
 }
 
@@ -194,12 +187,12 @@ int CGRDXGraphic::ClassifyPath() {
     if (!HasPointsFor(s)) continue;
     switch (s.op) {
       case SEG_MOVETO:
-        current = subPathStart = *s.points[0];
+        current = subPathStart = s.points[0];
         box = CGRDXBox{current.x, current.y, current.x, current.y};
         break;
 
       case SEG_LINETO: {
-        const CPathPoint q = *s.points[0];
+        const CPathPoint q = s.points[0];
         if (BoxActive(box)) {
           box.minX = std::min(box.minX, q.x);
           box.minY = std::min(box.minY, q.y);
@@ -214,7 +207,7 @@ int CGRDXGraphic::ClassifyPath() {
         if (LastClipShape() != nullptr) {
           CPathPoint end = q;
           ClipSegment(current, end);
-          *s.points[0] = end;
+          s.points[0] = end;
         }
         countResult(AddRulingFromSegment(s, current, lineWidth, strokeColor, false));
         if (slanted >= 2) {
@@ -232,22 +225,19 @@ int CGRDXGraphic::ClassifyPath() {
         AddRectangleRulings(s);
         pathClass = kPathRects;
         if (rects.size() > before) {
-          closedBoxes.push_back(CGRDXBox{s.points[0]->x, s.points[0]->y, s.points[1]->x, s.points[1]->y});
+          closedBoxes.push_back(CGRDXBox{s.points[0].x, s.points[0].y, s.points[1].x, s.points[1].y});
         }
         box = CGRDXBox{};
         break;
       }
 
       case SEG_CLOSE: {
-        if (i > 0 && !segments[i - 1]->points.empty()) current = *segments[i - 1]->points.back();
+        if (i > 0 && !segments[i - 1]->points.empty()) current = segments[i - 1]->points.back();
         if (WithinTol(Diff(current.x, subPathStart.x), kSkipDistance) &&
             WithinTol(Diff(current.y, subPathStart.y), kSkipDistance)) {
           break;
         }
-        CPathSegment closing;
-        closing.op = SEG_LINETO;
-        closing.points.push_back(MakeCounted<CPathPoint>(subPathStart));
-        countResult(AddRulingFromSegment(closing, current, lineWidth, strokeColor, false));
+        countResult(AddRuling(current, subPathStart, lineWidth, strokeColor, false));
         closedBoxes.push_back(box);
         box = CGRDXBox{};
         if (slanted >= 2) {
@@ -262,16 +252,16 @@ int CGRDXGraphic::ClassifyPath() {
         if (paintCode < PAINT_FILL && IsCornerCurve(s, current)) {
           ++corners;
           SquareCornerCurve(s, current);
-          current = *s.points[2];
+          current = s.points[2];
           break;
         }
         [[fallthrough]];
 
       default: {
         // Points that stay within a few points of each other are a dot, not a drawing.
-        const CPathPoint& first = *s.points.front();
-        const bool scattered = std::any_of(s.points.begin() + 1, s.points.end(), [&](const CCountedPtr<CPathPoint>& p) {
-          return !(std::fabs(p->x - first.x) <= kCurveScatter && std::fabs(p->y - first.y) <= kCurveScatter);
+        const CPathPoint& first = s.points.front();
+        const bool scattered = std::any_of(s.points.begin() + 1, s.points.end(), [&](const CPathPoint& p) {
+          return !(std::fabs(p.x - first.x) <= kCurveScatter && std::fabs(p.y - first.y) <= kCurveScatter);
         });
         if (scattered) {
           pathClass = kPathDrawing;

@@ -24,8 +24,8 @@ bool IsFinite(const CPathPoint& p) { return std::isfinite(p.x) && std::isfinite(
 
 bool AllFinite(const std::vector<CPathSegmentPtr>& clip) {
   for (const CPathSegmentPtr& s : clip) {
-    for (const CCountedPtr<CPathPoint>& p : s->points) {
-      if (!IsFinite(*p)) return false;
+    for (const CPathPoint& p : s->points) {
+      if (!IsFinite(p)) return false;
     }
   }
   return true;
@@ -104,14 +104,14 @@ void CGRDXGraphic::CollectClipCrossings(const CPathPoint& a, const CPathPoint& b
                                         ClipCrossing& e1, int& count) {
   count = 0;
   if (clip.empty() || clip[0]->points.empty()) return;
-  CPathPoint current = *clip[0]->points[0];
+  CPathPoint current = clip[0]->points[0];
   for (size_t i = 1; i < clip.size(); ++i) {
     const CPathSegment& s = *clip[i];
     if (s.points.empty()) continue;
     if (s.op == SEG_MOVETO) {
-      current = *s.points[0];
+      current = s.points[0];
     } else if (s.op == SEG_LINETO) {
-      const CPathPoint r = *s.points[0];
+      const CPathPoint r = s.points[0];
       float m2;
       float c2;
       LineThrough(current, r, m2, c2, true);
@@ -126,8 +126,8 @@ void CGRDXGraphic::CollectClipCrossings(const CPathPoint& a, const CPathPoint& b
 void CGRDXGraphic::SnapToClipRectangle(CPathPoint& a, CPathPoint& b) const {
   const CPathShape* shape = LastClipShape();
   if (shape == nullptr || shape->segments.empty() || shape->segments[0]->points.size() < 2) return;
-  const CPathPoint& p = *shape->segments[0]->points[0];
-  const CPathPoint& q = *shape->segments[0]->points[1];
+  const CPathPoint& p = shape->segments[0]->points[0];
+  const CPathPoint& q = shape->segments[0]->points[1];
   const float minX = std::min(p.x, q.x);
   const float maxX = std::max(p.x, q.x);
   const float minY = std::min(p.y, q.y);
@@ -209,10 +209,10 @@ void CGRDXGraphic::ClipSegment(CPathPoint& a, CPathPoint& b) const {
 
 void CGRDXGraphic::ClipRectangleSegment(CPathSegment& rect) const {
   if (rect.points.size() < 2) return;
-  const float x1 = rect.points[0]->x;
-  const float y1 = rect.points[0]->y;
-  const float x2 = rect.points[1]->x;
-  const float y2 = rect.points[1]->y;
+  const float x1 = rect.points[0].x;
+  const float y1 = rect.points[0].y;
+  const float x2 = rect.points[1].x;
+  const float y2 = rect.points[1].y;
   CPathPoint e1a{x1, y1}, e1b{x2, y1};
   CPathPoint e2a{x2, y1}, e2b{x2, y2};
   CPathPoint e3a{x2, y2}, e3b{x1, y2};
@@ -227,6 +227,6 @@ void CGRDXGraphic::ClipRectangleSegment(CPathSegment& rect) const {
   const CPathPoint second{
       std::min({std::max(e1a.x, e1b.x), std::max(e3a.x, e3b.x), std::max(e4a.x, e2a.x)}),
       std::min({std::max(e4a.y, e4b.y), std::max(e2a.y, e2b.y), std::max(e1a.y, e3b.y)})};
-  *rect.points[0] = first;
-  *rect.points[1] = second;
+  rect.points[0] = first;
+  rect.points[1] = second;
 }

@@ -72,8 +72,8 @@ void CGRDXLineStore::UniteRectangle(CGRDXGraphic& a, const CGRDXGraphic& b) {
   if (!boxA || !boxB) return;
   for (const CPathSegmentPtr& s : a.segments) {
     if (s->op != SEG_RECT) continue;
-    *s->points[0] = CPathPoint{std::min(boxA->minX, boxB->minX), std::min(boxA->minY, boxB->minY)};
-    *s->points[1] = CPathPoint{std::max(boxA->maxX, boxB->maxX), std::max(boxA->maxY, boxB->maxY)};
+    s->points[0] = CPathPoint{std::min(boxA->minX, boxB->minX), std::min(boxA->minY, boxB->minY)};
+    s->points[1] = CPathPoint{std::max(boxA->maxX, boxB->maxX), std::max(boxA->maxY, boxB->maxY)};
     return;
   }
 }

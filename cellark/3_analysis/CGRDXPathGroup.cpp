@@ -46,8 +46,8 @@ std::optional<CGRDXBox> CGRDXPathGroup::BoxOf(const CGRDXGraphic& g) {
   for (const CPathSegmentPtr& s : g.segments) {
     if (s->op != SEG_RECT) continue;
     if (s->points.size() < 2) return std::nullopt;
-    const CPathPoint& a = *s->points[0];
-    const CPathPoint& b = *s->points[1];
+    const CPathPoint& a = s->points[0];
+    const CPathPoint& b = s->points[1];
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return std::nullopt;
     return CGRDXBox{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   }
@@ -139,8 +139,8 @@ void CGRDXPathGroup::Widen(MemberId id, const CGRDXBox& box) {
                    std::max(m.box.maxY, box.maxY)};
   for (const CPathSegmentPtr& s : m.graphic->segments) {
     if (s->op != SEG_RECT || s->points.size() < 2) continue;
-    *s->points[0] = CPathPoint{m.box.minX, m.box.minY};
-    *s->points[1] = CPathPoint{m.box.maxX, m.box.maxY};
+    s->points[0] = CPathPoint{m.box.minX, m.box.minY};
+    s->points[1] = CPathPoint{m.box.maxX, m.box.maxY};
     break;
   }
   Register(id, &before);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <dovrel/pdf_result.h>
 
@@ -31,19 +32,22 @@ namespace {
 // Bytes looked at to tell a TJ array from a dash array.
 constexpr int32_t kArrayWindow = 40;
 
-// The working run of one text object; whatever it still owns is freed on
-// every way out (finished runs took their bytes with them).
+// The working run of one text object; whatever it still owns goes back to
+// the run buffers on every way out (finished runs took their bytes with them).
 class WorkingRun {
  public:
-  WorkingRun() = default;
+  explicit WorkingRun(RunBufferPoolTD* pool) : pool_(pool) {}
   ~WorkingRun() {
-    FreeByteBuffer(&run.text);
-    FreeByteBuffer(&run.other);
-    std::free(run.trailingBlock);
+    pool_->Release(&run.text);
+    pool_->Release(&run.other);
+    pool_->ReleaseFloats(run.trailingBlock, run.glyphEndCount);
   }
   WorkingRun(const WorkingRun&) = delete;
   WorkingRun& operator=(const WorkingRun&) = delete;
   TxtTD run;
+
+ private:
+  RunBufferPoolTD* pool_;
 };
 
 // The carried array offset starts at 0 in each text object; the outer
@@ -78,7 +82,7 @@ void ClearOperands(DocContextTD* ctx, TextOperandsTD* ops) {
 // Converter name, language and base name of the font at item->fontIndex;
 // the CID ordering stands in for a language the encoding does not give.
 void TakeFontNames(DocContextTD* ctx, TextItemTD* item, FontTD* font) {
-  GetCMapConverterName(ctx, item->converterName, font->encodingName, font);
+  GetFontConverterName(ctx, item->converterName, font);
   SetTextLanguage(ctx, item);
   ConvertNameToUtf16Field(ctx, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());
   if (item->converterName[0] == '\0') CopyCut(item->converterName, font->encodingName);
@@ -220,7 +224,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
   int r = PDF_OK;
   if (*state == 1 || *state == 2) {
     if (run->item.fontIndex == -1) run->item.fontIndex = CurrentGraphicsState(ctx)->fontIndex;
-    std::string bytes;
+    std::string& bytes = ctx->text.scratch.operand;
     r = ReadTextString(ctx, buffer, position, run->item.fontIndex, *state == 1 ? '(' : '<', *state == 1 ? ')' : '>',
                        &bytes, &cut);
     if (r != PDF_OK) return r;
@@ -230,7 +234,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       PadHexDigits(&bytes);
       const FontTD* font = FontAtIndex(ctx, run->item.fontIndex);
       if (font != nullptr) {
-        std::string decoded;
+        std::string& decoded = ctx->text.scratch.hexBytes;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
         r = SetTextRunBytes(ctx, run, decoded);
       }
@@ -271,8 +275,8 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       // from the new data's start.
       const int32_t from = ctx->page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetTextRunBytes(ctx, run, std::string(reinterpret_cast<const char*>(buffer->data) + from,
-                                            static_cast<size_t>(to - from)));
+      r = SetTextRunBytes(ctx, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
+                                                 static_cast<size_t>(to - from)));
     }
   }
   if (r != PDF_OK) return r;
@@ -581,7 +585,7 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
   }
   int32_t stringState = text.pendingOperand;
   text.runContinued = 0;
-  WorkingRun working;
+  WorkingRun working(&ctx->text.runBuffers);
   TxtTD* run = &working.run;
   BeginTextObject(ctx, run);
 
@@ -623,7 +627,7 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
         if (PassShowGuard(ctx, run)) {
           r = ShowTextOperator(ctx, run, token, &ops);
         } else {
-          FreeByteBuffer(&run->text);
+          ctx->text.runBuffers.Release(&run->text);
           ClearOperands(ctx, &ops);
         }
         break;

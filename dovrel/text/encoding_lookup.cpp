@@ -48,6 +48,14 @@ const EncodingLanguageTD* FindEncodingLanguage(const std::string& name) {
   return FindInIndex(index, name, EncodingNameOf);
 }
 
+// The encoding name stays as read once the font is in use.
+void FindEncodingRows(FontTD* font) {
+  if (font->encodingRowsFound) return;
+  font->encodingCMap = FindCMap(font->encodingName);
+  font->encodingLanguage = font->encodingName.empty() ? nullptr : FindEncodingLanguage(font->encodingName);
+  font->encodingRowsFound = true;
+}
+
 }  // namespace
 
 uint8_t GlyphCodeForName(const DocContextTD* /*ctx*/, const std::string& name, bool* known) {
@@ -77,13 +85,24 @@ int GetCMapConverterName(const DocContextTD* /*ctx*/, char (&out)[32], const std
   return 0;
 }
 
+int GetFontConverterName(const DocContextTD* /*ctx*/, char (&out)[32], FontTD* font) {
+  FindEncodingRows(font);
+  if (const CMapNameTD* row = font->encodingCMap) {
+    font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
+    CopyFixedField(out, row->converterName);
+    return 1;
+  }
+  if (font->encodingName == "encodeobj") CopyFixedField(out, "encodeobj");
+  return 0;
+}
+
 void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item) {
   if (item->fontIndex < 0 || static_cast<size_t>(item->fontIndex) >= ctx->text.fonts.size()) return;
-  const FontTD* font = ctx->text.fonts[static_cast<size_t>(item->fontIndex)];
+  FontTD* font = ctx->text.fonts[static_cast<size_t>(item->fontIndex)];
   if (font == nullptr) return;
   item->vertical = static_cast<uint8_t>(font->vertical);
-  if (font->encodingName.empty()) return;
-  const EncodingLanguageTD* row = FindEncodingLanguage(font->encodingName);
+  FindEncodingRows(font);
+  const EncodingLanguageTD* row = font->encodingLanguage;
   if (row == nullptr) return;
   CopyFixedField(item->languageName, FixedFieldText(row->language));
   item->vertical = row->vertical;

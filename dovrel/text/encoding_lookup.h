@@ -22,6 +22,8 @@ int LookupPredefinedCMap(const DocContextTD* ctx, const std::string& name, FontT
 // converter name into out (32 bytes) and answers 1. "encodeobj" is copied
 // and answers 0; any other name answers 0 and leaves out.
 int GetCMapConverterName(const DocContextTD* ctx, char (&out)[32], const std::string& name, FontTD* font);
+// GetCMapConverterName for the font's own encoding name.
+int GetFontConverterName(const DocContextTD* ctx, char (&out)[32], FontTD* font);
 
 // The item's vertical flag and language from the font at its font index.
 void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item);

@@ -14,6 +14,9 @@
 #include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 #include <dovrel/pdf_document.h>
 #include <dovrel/pdf_font.h>  // FontTblDataTD, FontTblTD
+
+struct CMapNameTD;
+struct EncodingLanguageTD;
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
@@ -92,6 +95,11 @@ struct FontTD {
   std::vector<float> widthByByte;  // what each byte adds to a run's width: 256 once a run is measured by widths
   std::string encodingType;      // /Type of an Encoding dictionary; built-in encoding of a standard font
   std::string encodingName;      // /Encoding name, BaseEncoding or CMap name; "encodeobj" for a bare dictionary
+  // The table rows of encodingName (null when none), found once the font is
+  // first used in a text object: a page shows many strings in a few fonts.
+  bool encodingRowsFound = false;
+  const CMapNameTD* encodingCMap = nullptr;
+  const EncodingLanguageTD* encodingLanguage = nullptr;
   std::unique_ptr<CidFontTD> cidFont;
   int32_t vertical = 0;
   int32_t italicAngle = 0;

@@ -5,6 +5,7 @@
 // each.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TextScratchTD {
@@ -13,4 +14,7 @@ struct TextScratchTD {
   std::vector<uint16_t> units;         // DecodeTextRun: UTF-16 units decoded here
   std::vector<int32_t> glyphOfUnit;    // DecodeTextRun: the glyph each unit came from
   std::vector<uint32_t> values;        // DecodeTextRun: the values of one ToUnicode lookup
+  std::string arrayText;               // ShowTextArray: the shown array, read element by element
+  std::string operand;                 // one shown string's bytes as read
+  std::string hexBytes;                // the bytes a hexadecimal string gives
 };

@@ -118,11 +118,14 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
   TextObjectStateTD& text = ctx->page.textObject;
   TextItemTD& item = run->item;
   const GraphicsStateTD* state = CurrentGraphicsState(ctx);
-  const std::string raw = run->text.data != nullptr && run->text.length > 0
-                              ? std::string(reinterpret_cast<const char*>(run->text.data),
-                                            static_cast<size_t>(run->text.length))
-                              : std::string();
-  FreeByteBuffer(&run->text);
+  // The array moves to scratch text: the run's buffer is reused for each
+  // string shown.
+  std::string& raw = ctx->text.scratch.arrayText;
+  raw.clear();
+  if (run->text.data != nullptr && run->text.length > 0) {
+    raw.assign(reinterpret_cast<const char*>(run->text.data), static_cast<size_t>(run->text.length));
+  }
+  ctx->text.runBuffers.Release(&run->text);
 
   const MatrixTD arrayMatrix = MultiplyMatrices(item.textMatrix, state->ctm);
   item.textMatrix = arrayMatrix;
@@ -158,7 +161,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     }
     if (element == ArrayItem::kOther) continue;
     anyString = true;
-    std::string bytes;
+    std::string& bytes = ctx->text.scratch.operand;
     int32_t p = static_cast<int32_t>(at);
     const bool hex = element == ArrayItem::kHexString;
     ReadStringOperand(ctx, item.fontIndex, raw.data(), hex ? '<' : '(', hex ? '>' : ')', &bytes, &p,
@@ -171,7 +174,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
         break;
       }
       PadHexDigits(&bytes);
-      std::string decoded;
+      std::string& decoded = ctx->text.scratch.hexBytes;
       HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(bytes.size()));
       bytes.swap(decoded);
     }
@@ -327,7 +330,7 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
     run->item.textMatrix.f = run->item.originY;
   }
   if (run->text.length <= 0) {
-    std::free(run->trailingBlock);
+    ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
     run->trailingBlock = nullptr;
     run->glyphEndCount = 0;
   }
@@ -356,7 +359,7 @@ TxtTD* ResetTextRun(TxtTD* run) {
   return run;
 }
 
-int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, const std::string& bytes) {
+int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
   const int32_t n = static_cast<int32_t>(bytes.size());
   if (ctx->text.runBuffers.Reset(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;

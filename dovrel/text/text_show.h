@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <dovrel/pdf_content.h>
 
@@ -35,7 +36,7 @@ TxtTD* ResetTextRun(TxtTD* run);
 
 // The bytes of a string operand become the run's (replacing what it held),
 // with room to spare and a NUL after them. 0 or 5000.
-int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, const std::string& bytes);
+int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, std::string_view bytes);
 // An odd number of hexadecimal digits gets a final 0 (white space between
 // the digits does not count).
 void PadHexDigits(std::string* digits);

@@ -260,7 +260,7 @@ TEST(RulingClassify, ClippedStrokesAreCutAndTheSegmentRewritten) {
   g->clipShapes.push_back(RectClip(0, 0, 100, 100));
   EXPECT_EQ(g->ClassifyPath(), kPathLines);
   EXPECT_EQ(Views(g->lines.vertical), (std::vector<LineView>{{V, 50, 0, 100}}));
-  EXPECT_FLOAT_EQ(g->segments[1]->points[0]->y, 100);
+  EXPECT_FLOAT_EQ(g->segments[1]->points[0].y, 100);
 
   PathRecord r;
   r.Re(1, 1, 120, 50).Paint(PAINT_STROKE);

@@ -124,10 +124,10 @@ TEST(RulingClip, RectangleSegmentsAreCutToTheClip) {
   for (const Case& c : cases) {
     CPathSegment rect;
     rect.op = SEG_RECT;
-    rect.points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{c.in.ax, c.in.ay}));
-    rect.points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{c.in.bx, c.in.by}));
+    rect.points.push_back(CPathPoint{c.in.ax, c.in.ay});
+    rect.points.push_back(CPathPoint{c.in.bx, c.in.by});
     g.ClipRectangleSegment(rect);
-    EXPECT_EQ((Stroke{rect.points[0]->x, rect.points[0]->y, rect.points[1]->x, rect.points[1]->y}), c.out) << c.in;
+    EXPECT_EQ((Stroke{rect.points[0].x, rect.points[0].y, rect.points[1].x, rect.points[1].y}), c.out) << c.in;
   }
 }
 

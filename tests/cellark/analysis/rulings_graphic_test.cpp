@@ -133,8 +133,8 @@ TEST(RulingGraphic, PaintedAndSolidBoxFilters) {
     p.Re(c.w, c.h, 0, 0).Paint(PAINT_FILL);  // corners given the wrong way round
     const auto g = Load(p);
     EXPECT_EQ(g->IsNotSolidBox(), c.notSolid) << c.w << "x" << c.h;
-    EXPECT_FLOAT_EQ(g->segments[0]->points[0]->x, 0);
-    EXPECT_FLOAT_EQ(g->segments[0]->points[1]->x, c.w);
+    EXPECT_FLOAT_EQ(g->segments[0]->points[0].x, 0);
+    EXPECT_FLOAT_EQ(g->segments[0]->points[1].x, c.w);
   }
   // Only a fill path of exactly one rectangle can be a solid box.
   PathRecord two;

@@ -106,7 +106,7 @@ inline CCountedPtr<CPathSegment> ShapeSegment(int op, std::initializer_list<floa
   s->op = op;
   const std::vector<float> v(coords);
   for (size_t i = 0; i + 1 < v.size(); i += 2) {
-    s->points.push_back(CCountedPtr<CPathPoint>(new CPathPoint{v[i], v[i + 1]}));
+    s->points.push_back(CPathPoint{v[i], v[i + 1]});
   }
   return s;
 }

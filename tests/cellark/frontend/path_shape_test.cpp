@@ -1,5 +1,6 @@
 // Clip table, rectangle expansion and the records a shape turns back into.
 
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(ClipPathTable, SecondPathUnderAKeyReplacesTheFirst) {
   EXPECT_EQ(shape->kind, 2);
   ASSERT_EQ(shape->segments.size(), 3u);
   EXPECT_EQ(shape->segments[1]->op, SEG_LINETO);
-  EXPECT_FLOAT_EQ(shape->segments[1]->points[0]->y, 4.0f);
+  EXPECT_FLOAT_EQ(shape->segments[1]->points[0].y, 4.0f);
   EXPECT_TRUE(shape->segments[2]->points.empty());
   // A holder of the replaced shape keeps it.
   EXPECT_EQ(old->segments.size(), 1u);
@@ -79,8 +80,8 @@ TEST(PathShape, ExpandRectangleGivesAClosedPolygon) {
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(shape->segments[i]->op, ops[i]);
     ASSERT_EQ(shape->segments[i]->points.size(), 1u);
-    EXPECT_FLOAT_EQ(shape->segments[i]->points[0]->x, pts[i][0]);
-    EXPECT_FLOAT_EQ(shape->segments[i]->points[0]->y, pts[i][1]);
+    EXPECT_FLOAT_EQ(shape->segments[i]->points[0].x, pts[i][0]);
+    EXPECT_FLOAT_EQ(shape->segments[i]->points[0].y, pts[i][1]);
   }
 
   // Records: one per segment; a record's unused points stay as they were.
@@ -120,6 +121,24 @@ TEST(PathShape, NonRectangleStaysAndEmptyShapeGivesZeroCounts) {
   table.AddClipPath(Clip(1, segs), 0);
   table.FindClipPath(0)->ExpandRectangle();
   EXPECT_EQ(table.FindClipPath(0)->segments.size(), 2u);
+}
+
+TEST(PathPoints, HoldsFourPointsInOrderAndRefusesAFifth) {
+  CPathSegment segment;
+  EXPECT_TRUE(segment.points.empty());
+  for (int i = 0; i < 4; ++i) segment.points.push_back(CPathPoint{static_cast<float>(i), -static_cast<float>(i)});
+  EXPECT_THROW(segment.points.push_back(CPathPoint{9, 9}), std::length_error);
+  ASSERT_EQ(segment.points.size(), 4u);
+  float x = 0;
+  for (const CPathPoint& p : segment.points) EXPECT_FLOAT_EQ(p.x, x++);
+  EXPECT_FLOAT_EQ(segment.points.back().y, -3.0f);
+
+  // A copied segment owns its points: changing the copy leaves the original.
+  CPathSegment copy = segment;
+  copy.points[0] = CPathPoint{7, 7};
+  EXPECT_FLOAT_EQ(segment.points.front().x, 0.0f);
+  copy.points.clear();
+  EXPECT_EQ(segment.points.size(), 4u);
 }
 
 }  // namespace

@@ -98,7 +98,11 @@ TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
       EXPECT_STREQ(out, cmap->second->converterName);
     }
 
-    owned->encodingName = name;
+    // A font's encoding name is fixed once the font is in use: each name
+    // gets a font of its own.
+    FontTD named;
+    named.encodingName = name;
+    ctx.text.fonts[0] = &named;
     TextItemTD item{};
     item.fontIndex = 0;
     std::strcpy(item.languageName, "Before");
@@ -110,6 +114,7 @@ TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
       EXPECT_EQ(std::string(item.languageName), std::string(language->second->language));
       EXPECT_EQ(item.vertical, language->second->vertical);
     }
+    ctx.text.fonts[0] = owned;
   }
   delete owned;
   ctx.text.fonts.clear();
@@ -156,13 +161,19 @@ TEST_F(Lookups, LanguagesOfEncodings) {
   SetTextLanguage(&ctx, &item);
   EXPECT_STREQ(item.languageName, "Korean");
   EXPECT_EQ(item.vertical, 1);
-  owned->encodingName = "PDFDocEncoding";
+  SetTextLanguage(&ctx, &item);  // asked again, the font answers the same
+  EXPECT_STREQ(item.languageName, "Korean");
+  auto* other = new FontTD();
+  other->encodingName = "PDFDocEncoding";
+  ctx.text.fonts.push_back(other);
+  item.fontIndex = 1;
   std::strcpy(item.languageName, "Before");
   SetTextLanguage(&ctx, &item);
   EXPECT_STREQ(item.languageName, "Before");
   item.fontIndex = 7;  // not a font of the list: nothing happens
   SetTextLanguage(&ctx, &item);
   delete owned;
+  delete other;
   ctx.text.fonts.clear();
 
   const struct {
