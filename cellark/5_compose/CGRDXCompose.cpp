@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr float kKeyTolerance = 0.01f;
@@ -107,24 +110,42 @@ void CGRDXCompose::MergeRulingList(const std::vector<CGRDXLinePtr>& lines) {
 
 void CGRDXCompose::SnapPositions(ToleranceMap& map) {
   if (map.empty()) return;
-  std::vector<CGRDXLinePtr> work;
-  work.reserve(map.size());
-  for (auto& entry : map) work.push_back(entry.second);
-  map.clear();
-
-  CGRDXLineGroupPtr group = CGRDXLineGroup::Create();
-  for (const CGRDXLinePtr& line : work) {
-    if (group->lines.empty() || FuzzyAbs(group->GetPosition() - line->GetPosition()) < CFuzzyFloat(kSnapDistance)) {
-      group->AddLine(line);
+  // Lines in key order form groups: a line within the snap distance of the
+  // group's position joins it and pulls the position halfway to its own;
+  // a closed group's lines all take its position.
+  auto first = map.begin();
+  CFuzzyFloat position = first->second->GetPosition();
+  const auto settle = [&position](ToleranceMap::iterator from, ToleranceMap::iterator to) {
+    for (; from != to; ++from) from->second->SetPosition(position);
+  };
+  for (auto it = std::next(first); it != map.end(); ++it) {
+    const CFuzzyFloat x = it->second->GetPosition();
+    if (FuzzyAbs(position - x) < CFuzzyFloat(kSnapDistance)) {
+      position = (position + x) / 2.0f;
       continue;
     }
-    group->SetAllPositions();
-    group = CGRDXLineGroup::Create();
-    group->AddLine(line);
+    settle(first, it);
+    first = it;
+    position = x;
   }
-  group->SetAllPositions();
+  settle(first, map.end());
 
-  for (const CGRDXLinePtr& line : work) map[FullKey(*line)] = line;
+  // Every line goes under its new key, in the old key order; a line whose
+  // new key matches one already placed takes that entry's place. The
+  // entries move over as they are, without new nodes.
+  ToleranceMap snapped;
+  while (!map.empty()) {
+    ToleranceMap::node_type node = map.extract(map.begin());
+    node.key() = FullKey(*node.mapped());
+    auto at = snapped.lower_bound(node.key());
+    if (at == snapped.end() || node.key() < at->first) {
+      // A node the map refuses (its key matches after all) stays in node.
+      at = snapped.insert(at, std::move(node));
+      if (node.empty()) continue;
+    }
+    at->second = node.mapped();
+  }
+  map.swap(snapped);
 }
 
 void CGRDXCompose::MergeNeighbours(ToleranceMap& map) {
@@ -300,6 +321,25 @@ void CGRDXCompose::BuildLineGroups(CLineGroupList& out) const {
 }
 
 void CGRDXCompose::BuildElementMap(const CTextBlockList& list, const CLineGroupList& groups, ElementMap& map) {
+  // The first key not below y is the only one that can equal it: the keys
+  // lie more than the tolerance apart.
+  const auto find = [&map](CFuzzyFloat y) {
+    return std::lower_bound(map.begin(), map.end(), ElementKey{y, 0},
+                            [](const auto& entry, const ElementKey& key) { return entry.first < key; });
+  };
+  const auto holds = [&map](ElementMap::iterator at, CFuzzyFloat y) {
+    return at != map.end() && !(ElementKey{y, 0} < at->first);
+  };
+  // An element on a key already taken replaces the one there.
+  const auto put = [&](CFuzzyFloat y, CGRDXMeta* element) {
+    const auto at = find(y);
+    if (holds(at, y)) {
+      at->second = element;
+    } else {
+      map.emplace(at, ElementKey{y, 0}, element);
+    }
+  };
+  map.reserve(map.size() + list.size() + groups.size());
   int n = 1;
   for (const CTextBlockPtr& block : list) {
     CFuzzyFloat key;
@@ -309,11 +349,11 @@ void CGRDXCompose::BuildElementMap(const CTextBlockList& list, const CLineGroupL
     } else {
       key = CFuzzyFloat(block->GetY()) - CFuzzyFloat(kBlockLift);
     }
-    map[ElementKey{key, 0}] = block.Get();
+    put(key, block.Get());
   }
   for (const CGRDXLineGroupPtr& group : groups) {
     CFuzzyFloat key = group->GetPosition();
-    if (map.count(ElementKey{key, 0}) != 0) key = key - CFuzzyFloat(kGroupLift);
-    map[ElementKey{key, 0}] = group.Get();
+    if (holds(find(key), key)) key = key - CFuzzyFloat(kGroupLift);
+    put(key, group.Get());
   }
 }

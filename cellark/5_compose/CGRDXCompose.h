@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "3_analysis/CGRDXLineGroup.h"
@@ -32,7 +33,8 @@ class CGRDXCompose {
     int32_t zero = 0;
     bool operator<(const ElementKey& other) const { return y < other.y; }
   };
-  using ElementMap = std::map<ElementKey, CGRDXMeta*>;
+  // Sorted by key, no two keys within 0.01: built once a page, then walked.
+  using ElementMap = std::vector<std::pair<ElementKey, CGRDXMeta*>>;
 
   CGRDXCompose() = default;
   // Deletes the files of the pictures still listed.

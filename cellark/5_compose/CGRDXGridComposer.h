@@ -27,14 +27,17 @@ class CGRDXGridComposer : public CGRDXCompose {
     CFuzzyFloat x;
     uint8_t line = 0;
   };
-  using EdgePtr = CCountedPtr<Edge>;
-  using EdgeList = std::vector<EdgePtr>;
+  using EdgeList = std::vector<Edge>;
   enum class Relation { kConflict, kSameLine, kOverlapReaching, kOverlapInside, kBefore, kAfter };
 
+  // The rows of a group and their common edges. The lists keep their
+  // capacity from row to row: a page's rows are grouped without
+  // allocating once the lists have grown.
   struct RowGroup {
     CSheetRowList rows;
     EdgeList newEdges;
     EdgeList groupEdges;
+    EdgeList merged;  // JoinGroup's scratch
   };
 
   CGRDXGridComposer() = default;
@@ -64,8 +67,12 @@ class CGRDXGridComposer : public CGRDXCompose {
 
   [[nodiscard]] static Relation Relate(const Edge& a, const Edge& b);
   [[nodiscard]] static bool EdgesFit(const EdgeList& a, const EdgeList& g);
-  [[nodiscard]] static EdgeList CollectEdges(const CGRDXSheetRow& row);
+  // Replaces edges with the row's edges.
+  static void CollectEdges(const CGRDXSheetRow& row, EdgeList& edges);
+  // Adds the row with its new edges to the group.
   static void JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row);
+  // Gives the cells of a group of two or more rows its edges; empties the
+  // group but for the new edges, which belong to the row to come.
   static void FlushGroup(RowGroup& group);
 
   int pageNumber = 0;

@@ -5,15 +5,14 @@
 namespace {
 
 using Edge = CGRDXGridComposer::Edge;
-using EdgePtr = CGRDXGridComposer::EdgePtr;
 using EdgeList = CGRDXGridComposer::EdgeList;
 using Relation = CGRDXGridComposer::Relation;
 
 constexpr float kConflictShare = 0.1f;
 constexpr float kLeftSlack = 0.1f;
 
-EdgePtr LineEdge(CFuzzyFloat x) { return MakeCounted<Edge>(0.0f, 0.0f, x, 1); }
-EdgePtr TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return MakeCounted<Edge>(start, end, 0.0f, 0); }
+Edge LineEdge(CFuzzyFloat x) { return Edge{0.0f, 0.0f, x, 1}; }
+Edge TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return Edge{start, end, 0.0f, 0}; }
 
 bool Le(CFuzzyFloat a, CFuzzyFloat b) { return !(a > b); }
 bool Ge(CFuzzyFloat a, CFuzzyFloat b) { return !(a < b); }
@@ -47,7 +46,7 @@ bool CGRDXGridComposer::EdgesFit(const EdgeList& a, const EdgeList& g) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < g.size()) {
-    switch (Relate(*a[i], *g[j])) {
+    switch (Relate(a[i], g[j])) {
       case Relation::kConflict:
         return false;
       case Relation::kSameLine:
@@ -62,14 +61,14 @@ bool CGRDXGridComposer::EdgesFit(const EdgeList& a, const EdgeList& g) {
         break;
       case Relation::kOverlapReaching:
         if (j + 1 < g.size()) {
-          if (Relate(*a[i], *g[j + 1]) != Relation::kBefore) return false;
+          if (Relate(a[i], g[j + 1]) != Relation::kBefore) return false;
           ++i;
         }
         ++j;
         break;
       case Relation::kOverlapInside:
         if (i + 1 < a.size()) {
-          if (Relate(*a[i + 1], *g[j]) != Relation::kAfter) return false;
+          if (Relate(a[i + 1], g[j]) != Relation::kAfter) return false;
           ++j;
         }
         ++i;
@@ -79,30 +78,30 @@ bool CGRDXGridComposer::EdgesFit(const EdgeList& a, const EdgeList& g) {
   return true;
 }
 
-CGRDXGridComposer::EdgeList CGRDXGridComposer::CollectEdges(const CGRDXSheetRow& row) {
-  EdgeList edges;
+void CGRDXGridComposer::CollectEdges(const CGRDXSheetRow& row, EdgeList& edges) {
+  edges.clear();
   for (size_t c = 0; c < row.cells.size(); ++c) {
     const CGRDXSheetCell& cell = *row.cells[c];
     if (c == 0 && cell.LinePresent(kCellLeft)) edges.push_back(LineEdge(cell.GetLeft()));
     if (!(cell.TextStart() == CFuzzyFloat(0.0f))) edges.push_back(TextEdge(cell.TextStart(), cell.TextEnd()));
     if (cell.LinePresent(kCellRight)) edges.push_back(LineEdge(cell.GetRight()));
   }
-  return edges;
 }
 
 void CGRDXGridComposer::JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row) {
-  const EdgeList q = group.groupEdges;
-  EdgeList merged;
+  const EdgeList& q = group.groupEdges;
+  EdgeList& merged = group.merged;
+  merged.clear();
   size_t j = 0;
-  for (const EdgePtr& a : group.newEdges) {
+  for (const Edge& a : group.newEdges) {
     bool placed = false;
     while (!placed) {
       if (j >= q.size()) {
         merged.push_back(a);
         break;
       }
-      const EdgePtr& b = q[j];
-      switch (Relate(*a, *b)) {
+      const Edge& b = q[j];
+      switch (Relate(a, b)) {
         case Relation::kAfter:
           merged.push_back(b);
           ++j;
@@ -117,7 +116,7 @@ void CGRDXGridComposer::JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row) 
           placed = true;
           break;
         default:
-          merged.push_back(TextEdge(FuzzyMin(a->start, b->start), FuzzyMax(a->end, b->end)));
+          merged.push_back(TextEdge(FuzzyMin(a.start, b.start), FuzzyMax(a.end, b.end)));
           ++j;
           placed = true;
           break;
@@ -125,7 +124,8 @@ void CGRDXGridComposer::JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row) 
     }
   }
   for (; j < q.size(); ++j) merged.push_back(q[j]);
-  group.groupEdges = std::move(merged);
+  // The old list becomes the next call's scratch.
+  group.groupEdges.swap(merged);
   group.rows.push_back(row);
   group.newEdges.clear();
 }
@@ -140,12 +140,12 @@ void CGRDXGridComposer::FlushGroup(RowGroup& group) {
         if (cell.LinePresent(kCellLeft)) continue;
         const CFuzzyFloat textStart = cell.TextStart();
         const CFuzzyFloat textEnd = cell.TextEnd();
-        while (k < e.size() && !(e[k]->line == 0 && Ge(textStart, e[k]->start) && Le(textEnd, e[k]->end))) ++k;
+        while (k < e.size() && !(e[k].line == 0 && Ge(textStart, e[k].start) && Le(textEnd, e[k].end))) ++k;
         if (k >= e.size()) break;
-        const CFuzzyFloat x = k > 0 && e[k - 1]->line != 0 ? e[k - 1]->x : e[k]->start;
+        const CFuzzyFloat x = k > 0 && e[k - 1].line != 0 ? e[k - 1].x : e[k].start;
         if (c > 0 && row->cells[c - 1]->GetLeft() + CFuzzyFloat(kLeftSlack) < x) row->cells[c - 1]->ownRight = x;
         if (c + 1 == row->cells.size() && !cell.LinePresent(kCellRight)) {
-          cell.ownRight = k + 1 < e.size() && e[k + 1]->line != 0 ? e[k + 1]->x : e[k]->end;
+          cell.ownRight = k + 1 < e.size() && e[k + 1].line != 0 ? e[k + 1].x : e[k].end;
         }
         cell.ownLeft = x;
         ++k;
@@ -153,7 +153,6 @@ void CGRDXGridComposer::FlushGroup(RowGroup& group) {
     }
   }
   group.rows.clear();
-  group.newEdges.clear();
   group.groupEdges.clear();
 }
 
@@ -168,13 +167,13 @@ void CGRDXGridComposer::AlignCellEdges() {
       FlushGroup(group);
       continue;
     }
-    group.newEdges = CollectEdges(*row);
+    CollectEdges(*row, group.newEdges);
     if (EdgesFit(group.newEdges, group.groupEdges)) {
       JoinGroup(group, row);
       continue;
     }
+    // The row starts a new group with the edges just collected.
     FlushGroup(group);
-    group.newEdges = CollectEdges(*row);
     JoinGroup(group, row);
   }
   FlushGroup(group);

@@ -2,7 +2,7 @@
 // One worksheet row: the band of the page it stands for, the composer's
 // block and line groups it was made from, and its cells.
 
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "3_analysis/CGRDXLineGroup.h"
@@ -33,10 +33,10 @@ class CGRDXSheetRow {
     int number = 0;
     bool isRuling = false;
   };
-  struct ElementKeyLess {
-    bool operator()(CFuzzyFloat a, CFuzzyFloat b) const { return a < b; }
-  };
-  using ElementMap = std::map<CFuzzyFloat, Element, ElementKeyLess>;
+  // The element map: entries sorted by x, no two within the tolerance of
+  // each other. A row builds it once and then only walks it, so a sorted
+  // vector serves where a tree would allocate a node per entry.
+  using ElementMap = std::vector<std::pair<CFuzzyFloat, Element>>;
 
   void SetHeight(CFuzzyFloat h) { height = h; }
   void SetBand(CFuzzyFloat t, CFuzzyFloat b) {

@@ -28,8 +28,19 @@ float FirstRunSize(const CGRDXTextLine& line) {
 // Enters an element under key, stepping below keys already taken so that
 // no element is lost to a neighbour within the tolerance.
 void Enter(CGRDXSheetRow::ElementMap& map, CFuzzyFloat key, const CGRDXSheetRow::Element& element) {
-  for (size_t tries = 0; map.count(key) != 0 && tries <= map.size(); ++tries) key = key - CFuzzyFloat(0.0101f);
-  map.emplace(key, element);
+  // The keys are sorted and lie more than the tolerance apart, so the first
+  // key not below the new one is the only one that can equal it.
+  const auto place = [&] {
+    return std::lower_bound(map.begin(), map.end(), key,
+                            [](const auto& entry, CFuzzyFloat k) { return entry.first < k; });
+  };
+  const auto taken = [&](CGRDXSheetRow::ElementMap::iterator at) { return at != map.end() && !(key < at->first); };
+  auto at = place();
+  for (size_t tries = 0; taken(at) && tries <= map.size(); ++tries) {
+    key = key - CFuzzyFloat(0.0101f);
+    at = place();
+  }
+  if (!taken(at)) map.emplace(at, key, element);
 }
 
 // A line holding the runs of a and then b (the cell of two lines that
@@ -55,6 +66,7 @@ bool HasText(const CGRDXTextLine& line) {
 void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBlockList& blocks, ElementMap& out) const {
   std::vector<bool> entered(vertical.size() + 1, false);
   const CGRDXTextBlock* block = BlockOf(blocks);
+  out.reserve(out.size() + vertical.size() + (block != nullptr ? block->Lines().size() : 0));
   const bool verticalBlock =
       block != nullptr && !block->Runs().empty() && block->Runs().front()->IsVertical();
   if (block == nullptr || !verticalBlock) {
@@ -116,6 +128,8 @@ void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList
                                const CLineGroupList& groups) {
   ElementMap elements;
   CollectElements(vertical, blocks, elements);
+  // A cell per element at most, and one that closes the row.
+  cells.reserve(cells.size() + elements.size() + 1);
   const CGRDXTextBlock* block = BlockOf(blocks);
   const auto lineOf = [&](int number) -> CTextLinePtr {
     if (block == nullptr || number <= 0 || static_cast<size_t>(number) > block->Lines().size()) {
@@ -240,6 +254,7 @@ void CGRDXSheetRow::BuildCellsFromBoundaries(const CColumnBoundaryMap& boundarie
   size_t next = 0;
   int straddles = 0;
   const auto& map = boundaries.Boundaries();
+  cells.reserve(cells.size() + map.size());
   auto it = map.begin();
   CFuzzyFloat previous = it->second;
   for (++it; it != map.end(); ++it) {

@@ -43,6 +43,20 @@ TEST(ComposeCells, TwoLinesWithoutRulingSplitAtTheSecondsLeft) {
   EXPECT_EQ(row->cells[1]->openRight, 1);
 }
 
+TEST(ComposeCells, ElementsWithinTheToleranceStepBelowTheOnesBefore) {
+  // One step down can still match the key stepped from: each later ruling
+  // steps until it is clear of every key before it.
+  CRulingList rulings{Vertical(50, 80, 110, 1), Vertical(50.005f, 80, 110, 2), Vertical(49.997f, 80, 110, 3)};
+  CGRDXSheetRow::ElementMap map;
+  Row(80, 110, 0)->CollectElements(rulings, {}, map);
+  ASSERT_EQ(map.size(), 3u);
+  const std::vector<int> numbers{map[0].second.number, map[1].second.number, map[2].second.number};
+  EXPECT_EQ(numbers, (std::vector<int>{3, 2, 1}));
+  EXPECT_NEAR(map[0].first.Value(), 49.9667f, 1e-4);
+  EXPECT_NEAR(map[1].first.Value(), 49.9848f, 1e-4);
+  EXPECT_FLOAT_EQ(map[2].first.Value(), 50.0f);
+}
+
 TEST(ComposeCells, RulingInsideTheTextDoesNotCutIt) {
   // Lines built without the ruling; the row still sees it.
   CTextBlockList blocks = Blocks({TextRun("abcdefgh", 60, 100)});

@@ -152,6 +152,22 @@ TEST(ComposeGrid, GroupOfOneRowIsLeftAlone) {
   EXPECT_FALSE(composer.sheet->rows[1]->cells[0]->HasOwnRight());
 }
 
+TEST(ComposeGrid, ARowThatBreaksAGroupStartsTheNextWithItsOwnEdges) {
+  CGRDXGridComposer composer;
+  composer.sheet = CGRDXSheetPtr(new CGRDXSheet);
+  // The third row crosses the first group's gap; the fourth joins it, and
+  // the pair's common text edge spans both rows' texts.
+  composer.sheet->rows = {TextRow({{10, 30}, {50, 80}}), TextRow({{12, 28}, {55, 90}}), TextRow({{25, 60}}),
+                          TextRow({{30, 70}})};
+  composer.AlignCellEdges();
+  const std::vector<std::pair<float, float>> first{{10, 50}, {50, 90}};
+  const std::vector<std::pair<float, float>> second{{25, 70}};
+  EXPECT_EQ(OwnEdges(*composer.sheet->rows[0]), first);
+  EXPECT_EQ(OwnEdges(*composer.sheet->rows[1]), first);
+  EXPECT_EQ(OwnEdges(*composer.sheet->rows[2]), second);
+  EXPECT_EQ(OwnEdges(*composer.sheet->rows[3]), second);
+}
+
 TEST(ComposeGrid, VerticalTextCellsLieOneAfterTheOther) {
   CGRDXSheetRow row;
   for (const auto& [left, right] : {std::pair{0.0f, 20.0f}, std::pair{100.0f, 130.0f}, std::pair{200.0f, 210.0f}}) {

@@ -41,6 +41,27 @@ TEST(ComposeRulings, SnappingFollowsTheRunningGroupPosition) {
   EXPECT_EQ(snap({100.0f, 101.5f, 102.5f, 104.0f}), (std::vector<float>{101.625f, 101.625f, 101.625f, 104.0f}));
 }
 
+TEST(ComposeRulings, SnappedLinesAreKeyedAgainAndTheLaterOfEqualKeysStays) {
+  const CGRDXLinePtr a = Horizontal(100, 0, 100);
+  const CGRDXLinePtr b = Horizontal(101, 200, 300);
+  const CGRDXLinePtr c = Horizontal(101.5f, 0, 100);
+  CGRDXCompose::ToleranceMap map;
+  for (const CGRDXLinePtr& line : {a, b, c}) {
+    map[CToleranceKey(Val(line->GetPosition()), Val(line->GetStart()), Val(line->GetEnd()), 0.01f, 0.01f, 0.01f,
+                      0)] = line;
+  }
+  CGRDXCompose::SnapPositions(map);
+  // All three snap to 101; a and c then share a key, which c keeps.
+  ASSERT_EQ(map.size(), 2u);
+  auto it = map.begin();
+  EXPECT_EQ(it->second.Get(), c.Get());
+  EXPECT_FLOAT_EQ(it->first.x, 101.0f);
+  ++it;
+  EXPECT_EQ(it->second.Get(), b.Get());
+  EXPECT_FLOAT_EQ(it->first.x, 101.0f);
+  EXPECT_FLOAT_EQ(it->first.y, 200.0f);
+}
+
 TEST(ComposeRulings, FillEdgesKeepWhatNoStrokeCovers) {
   struct Case {
     float fillStart, fillEnd;
