@@ -54,5 +54,3 @@ struct CGRDXCellFormat {
   int reserved = 0;
   int fontRun = -1;
 };
-
-using CGRDXCellFormatPtr = CCountedPtr<CGRDXCellFormat>;

@@ -98,7 +98,7 @@ void CGRDXSheet::MergeNarrowColumns() {
   for (const CGRDXSheetRowPtr& row : rows) {
     std::vector<bool> absorbed(row->cells.size(), false);
     for (size_t j = 0; j < row->cells.size(); ++j) {
-      CGRDXCellFormat& f = *row->cells[j]->format;
+      CGRDXCellFormat& f = row->cells[j]->format;
       if (f.firstColumn < 0 && f.lastColumn < 0) continue;
       int before = 0;
       int inside = 0;
@@ -135,8 +135,8 @@ void CGRDXSheet::DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bo
     const CGRDXSheetCellPtr& cell = row.cells[j];
     const bool hasNext = j + 1 < row.cells.size();
     if (absorbed[j] && hasNext && cell->GetText().empty()) {
-      CGRDXCellFormat& f = *cell->format;
-      CGRDXCellFormat& next = *row.cells[j + 1]->format;
+      CGRDXCellFormat& f = cell->format;
+      CGRDXCellFormat& next = row.cells[j + 1]->format;
       if (next.firstColumn == f.firstColumn && !row.cells[j + 1]->GetText().empty()) {
         if (next.lines[kCellLeft].present == 0) next.lines[kCellLeft] = f.lines[kCellLeft];
         if (f.firstColumn >= 0 && f.lastColumn >= 0 && row.cellCount > 0) --row.cellCount;
@@ -254,7 +254,7 @@ void CGRDXSheet::AppendSheet(const CGRDXSheet& next) {
   const int m = streamedRows + static_cast<int>(rows.size());
   for (const CGRDXSheetRowPtr& row : next.rows) {
     for (const CGRDXSheetCellPtr& cell : row->cells) {
-      CGRDXCellFormat& f = *cell->format;
+      CGRDXCellFormat& f = cell->format;
       if (f.firstRow == -1 && f.lastRow == -1) continue;
       f.firstRow += m;
       f.lastRow += m;

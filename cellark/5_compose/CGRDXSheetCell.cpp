@@ -7,14 +7,7 @@ void CGRDXSheetCell::SetText(CFuzzyFloat l, CFuzzyFloat r, const CTextLinePtr& l
     textLine = line;
     if (!line->Runs().empty()) firstRun = line->Runs().front();
   }
-  // A format no other cell shares is cleared where it is: a new cell's
-  // own format is replaced here at once, so allocating again would only
-  // add a block and a free per cell.
-  if (format && format.Count() == 1) {
-    *format = CGRDXCellFormat{};
-  } else {
-    format = MakeCounted<CGRDXCellFormat>();
-  }
+  format = CGRDXCellFormat{};
 }
 
 const CGRDXLine* CGRDXSheetCell::PickSegment(const CGRDXLineGroup& group) const {
@@ -31,19 +24,19 @@ const CGRDXLine* CGRDXSheetCell::PickSegment(const CGRDXLineGroup& group) const 
 void CGRDXSheetCell::SetLines(const CGRDXLineGroup* above, const CGRDXLineGroup* below, const CGRDXLine* leftRuling,
                               const CGRDXLine* rightRuling, bool closedByText) {
   if (above != nullptr) {
-    if (const CGRDXLine* top = PickSegment(*above)) format->lines[kCellTop].CopyFrom(*top);
+    if (const CGRDXLine* top = PickSegment(*above)) format.lines[kCellTop].CopyFrom(*top);
   }
   if (below != nullptr) {
-    if (const CGRDXLine* bottom = PickSegment(*below)) format->lines[kCellBottom].CopyFrom(*bottom);
+    if (const CGRDXLine* bottom = PickSegment(*below)) format.lines[kCellBottom].CopyFrom(*bottom);
   }
-  if (leftRuling != nullptr) format->lines[kCellLeft].CopyFrom(*leftRuling);
-  if (rightRuling != nullptr) format->lines[kCellRight].CopyFrom(*rightRuling);
+  if (leftRuling != nullptr) format.lines[kCellLeft].CopyFrom(*leftRuling);
+  if (rightRuling != nullptr) format.lines[kCellRight].CopyFrom(*rightRuling);
   if (closedByText && rightRuling == nullptr) openRight = 1;
 }
 
 void CGRDXSheetCell::SetColumn(int i) {
-  if (format->firstColumn == -1) format->firstColumn = i;
-  format->lastColumn = i;
+  if (format.firstColumn == -1) format.firstColumn = i;
+  format.lastColumn = i;
 }
 
 bool CGRDXSheetCell::IsVerticalText() const {
@@ -86,12 +79,12 @@ bool CGRDXSheetCell::CoversColumn(const CGRDXSheetColumn& column) const {
 }
 
 bool CGRDXSheetCell::LinePresent(int k) const {
-  return k >= 0 && k < 4 && format->lines[k].present != 0;
+  return k >= 0 && k < 4 && format.lines[k].present != 0;
 }
 
 void CGRDXSheetCell::ClearTopBottom() {
-  format->lines[kCellTop] = CGRDXCellLine{};
-  format->lines[kCellBottom] = CGRDXCellLine{};
+  format.lines[kCellTop] = CGRDXCellLine{};
+  format.lines[kCellBottom] = CGRDXCellLine{};
 }
 
 CFuzzyFloat CGRDXSheetCell::GetLeft() const {

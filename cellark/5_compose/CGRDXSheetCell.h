@@ -13,7 +13,7 @@ class CGRDXSheetCell {
  public:
   static constexpr float kUnset = -1.0f;
 
-  // Sets the edges, takes the text line (when given) and a new format.
+  // Sets the edges, takes the text line (when given) and clears the format.
   void SetText(CFuzzyFloat l, CFuzzyFloat r, const CTextLinePtr& line = CTextLinePtr());
   // Top and bottom from the line groups' covering rulings, left and right
   // from the given rulings (each may be null).
@@ -44,7 +44,7 @@ class CGRDXSheetCell {
   CFuzzyFloat textLeft;
   CFuzzyFloat textRight;
   CTextLinePtr textLine;
-  CGRDXCellFormatPtr format = MakeCounted<CGRDXCellFormat>();
+  CGRDXCellFormat format;
   CTextRunPtr firstRun;
   uint8_t secondRun = 0;
   uint8_t cellLayout = 0;

@@ -18,7 +18,7 @@ class RowRestorer {
     for (const CGRDXSheetRowPtr& row : rows) {
       Saved saved{row, row->top, row->bottom, row->height, row->groupBelow, {}};
       saved.bottoms.reserve(row->cells.size());
-      for (const CGRDXSheetCellPtr& cell : row->cells) saved.bottoms.push_back(cell->format->lines[kCellBottom]);
+      for (const CGRDXSheetCellPtr& cell : row->cells) saved.bottoms.push_back(cell->format.lines[kCellBottom]);
       saved_.push_back(std::move(saved));
     }
   }
@@ -32,7 +32,7 @@ class RowRestorer {
       row.SetHeight(saved.height);
       row.groupBelow = saved.groupBelow;
       for (size_t i = 0; i < row.cells.size() && i < saved.bottoms.size(); ++i) {
-        row.cells[i]->format->lines[kCellBottom] = saved.bottoms[i];
+        row.cells[i]->format.lines[kCellBottom] = saved.bottoms[i];
       }
     }
   }
@@ -126,7 +126,7 @@ bool CGRDXSheet::LayOutHeaderRow(size_t index) {
         after = MakeFillerRows(row, area->planned - area->rows, row.bottom, true);
         appendedRows += static_cast<int>(after.size());
         row.groupBelow = 0;
-        for (const CGRDXSheetCellPtr& cell : row.cells) cell->format->lines[kCellBottom] = CGRDXCellLine{};
+        for (const CGRDXSheetCellPtr& cell : row.cells) cell->format.lines[kCellBottom] = CGRDXCellLine{};
         areaOpen = 0;
       }
     } else {
@@ -237,8 +237,8 @@ void CGRDXSheet::EqualiseHeaderBands() {
 void CGRDXSheet::NumberCellRows() {
   for (size_t i = 0; i < rows.size(); ++i) {
     for (const CGRDXSheetCellPtr& cell : rows[i]->cells) {
-      cell->format->firstRow = static_cast<int>(i);
-      cell->format->lastRow = static_cast<int>(i);
+      cell->format.firstRow = static_cast<int>(i);
+      cell->format.lastRow = static_cast<int>(i);
     }
   }
 }

@@ -30,10 +30,10 @@ void CGRDXSheetRow::AddSpanningCell(int rowIndex, const CSheetColumnList& column
   if (columns.empty()) return;
   CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
   cell->SetText(columns.front()->GetLeft(), columns.back()->GetRight());
-  cell->format->firstColumn = 0;
-  cell->format->lastColumn = static_cast<int>(columns.size()) - 1;
-  cell->format->firstRow = rowIndex;
-  cell->format->lastRow = rowIndex;
+  cell->format.firstColumn = 0;
+  cell->format.lastColumn = static_cast<int>(columns.size()) - 1;
+  cell->format.firstRow = rowIndex;
+  cell->format.lastRow = rowIndex;
   cells.push_back(cell);
   ++cellCount;
 }
@@ -69,7 +69,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
   int c = 0;
   for (size_t j = 0; j < cells.size(); ++j) {
     CGRDXSheetCell& cell = *cells[j];
-    CGRDXCellFormat& format = *cell.format;
+    CGRDXCellFormat& format = cell.format;
     format.firstRow = rowIndex;
     format.lastRow = rowIndex;
     const CFuzzyFloat cellLeft = cell.GetLeft();
@@ -112,7 +112,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
       ++c;
     }
     if (j > 0) {
-      const int previousLast = cells[j - 1]->format->lastColumn;
+      const int previousLast = cells[j - 1]->format.lastColumn;
       if (previousLast >= 0 && previousLast + 1 < columnCount) format.firstColumn = previousLast + 1;
     }
     if (format.firstColumn >= 0 && format.lastColumn >= 0) ++cellCount;
@@ -147,11 +147,11 @@ void CGRDXSheetRow::CopyFrom(const CGRDXSheetRow& other) {
   cells.clear();
   for (const CGRDXSheetCellPtr& from : other.cells) {
     CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
-    *cell->format = *from->format;
+    cell->format = from->format;
     cell->ClearTopBottom();
-    cell->format->fontRun = -1;
-    cell->format->fillFlag = 0;
-    cell->format->kind = 0;
+    cell->format.fontRun = -1;
+    cell->format.fillFlag = 0;
+    cell->format.kind = 0;
     cell->ownLeft = CGRDXSheetCell::kUnset;
     cell->ownRight = CGRDXSheetCell::kUnset;
     cells.push_back(cell);

@@ -318,8 +318,8 @@ bool CGRDXSheetRow::BuildRulingCells(const CRulingList& rulings, const CGRDXLine
     cell->SetText(leftRuling.GetPosition(), rightRuling.GetPosition(), line);
     cell->SetLines(above, below, &leftRuling, &rightRuling, false);
     const int c = FindColumnByRight(columns, rightRuling.GetPosition());
-    cell->format->firstColumn = c > previousLast + 1 ? previousLast + 1 : c;
-    cell->format->lastColumn = c;
+    cell->format.firstColumn = c > previousLast + 1 ? previousLast + 1 : c;
+    cell->format.lastColumn = c;
     previousLast = c;
     cells.push_back(cell);
     ++cellCount;

@@ -17,7 +17,7 @@ size_t WrittenCells(const CGRDXSheetRow& row) {
 }
 
 bool SameColumns(const CGRDXSheetCell& a, const CGRDXSheetCell& b) {
-  return a.format->firstColumn == b.format->firstColumn && a.format->lastColumn == b.format->lastColumn;
+  return a.format.firstColumn == b.format.firstColumn && a.format.lastColumn == b.format.lastColumn;
 }
 
 // What each row adds to the content height less than its height.
@@ -31,8 +31,8 @@ std::optional<size_t> EmptyPartner(const CGRDXSheetRow& row, const CGRDXSheetCel
   const size_t count = WrittenCells(row);
   for (size_t i = 0; i < count; ++i) {
     const CGRDXSheetCell& cell = *row.cells[i];
-    const bool overlaps = cell.format->lastColumn >= like.format->firstColumn &&
-                          cell.format->firstColumn <= like.format->lastColumn;
+    const bool overlaps = cell.format.lastColumn >= like.format.firstColumn &&
+                          cell.format.firstColumn <= like.format.lastColumn;
     if (!overlaps) continue;
     if (!SameColumns(cell, like) || !Boxed(cell) || !cell.GetText().empty()) return std::nullopt;
     return i;
@@ -116,7 +116,7 @@ void CGRDXSheet::MergeRuledRowSpans() {
     const CGRDXSheetRow& row = *rows[r];
     for (size_t i = 0; i < WrittenCells(row); ++i) {
       const CGRDXSheetCell& cell = *row.cells[i];
-      if (cell.GetText().empty() || !Boxed(cell) || cell.format->firstColumn < 0) continue;
+      if (cell.GetText().empty() || !Boxed(cell) || cell.format.firstColumn < 0) continue;
       if (cell.LinePresent(kCellTop) && cell.LinePresent(kCellBottom)) continue;
       // Spans cannot meet: each other row of one holds an empty cell there.
       if (std::optional<RowSpan> span = FindSpan(rows, r, i)) spans.push_back(std::move(*span));
@@ -132,8 +132,8 @@ void CGRDXSheet::MergeRuledRowSpans() {
   std::vector<CGRDXSheetRow*> emptied;
   for (const RowSpan& span : spans) {
     CGRDXSheetCell& label = *span.label;
-    label.format->lines[kCellTop] = span.cells.front()->format->lines[kCellTop];
-    label.format->lines[kCellBottom] = span.cells.back()->format->lines[kCellBottom];
+    label.format.lines[kCellTop] = span.cells.front()->format.lines[kCellTop];
+    label.format.lines[kCellBottom] = span.cells.back()->format.lines[kCellBottom];
     Placed done{span.label, {}};
     // The label takes the place of the first row's cell; the others go.
     for (size_t k = span.first; k <= span.last; ++k) {
@@ -169,19 +169,19 @@ void CGRDXSheet::MergeRuledRowSpans() {
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     for (const CGRDXSheetCellPtr& cell : rows[i]->cells) {
-      cell->format->firstRow = static_cast<int>(i);
-      cell->format->lastRow = static_cast<int>(i);
+      cell->format.firstRow = static_cast<int>(i);
+      cell->format.lastRow = static_cast<int>(i);
     }
   }
   // Each label runs down to the last of its rows that stayed.
   for (const Placed& done : placed) {
-    int last = done.label->format->firstRow;
+    int last = done.label->format.firstRow;
     for (size_t i = 0; i < rows.size(); ++i) {
       const bool covered = std::find(done.covered.begin(), done.covered.end(), rows[i].Get()) != done.covered.end();
       if (covered && std::find(emptied.begin(), emptied.end(), rows[i].Get()) == emptied.end()) {
         last = std::max(last, static_cast<int>(i));
       }
     }
-    done.label->format->lastRow = last;
+    done.label->format.lastRow = last;
   }
 }

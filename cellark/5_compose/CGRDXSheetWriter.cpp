@@ -61,7 +61,7 @@ void FillWriterRow(const CGRDXSheetRow& row, CXWRow& out, const CGRDXFont& fonts
 void FillWriterCell(const CGRDXSheetCell& cell, CXWCell& out, const CGRDXFont& fonts, int rowOffset,
                     CXWRecordStore* store) {
   if (cell.textLine) cell.textLine->FillCellTexts(out.texts, fonts, store);
-  const CGRDXCellFormat& f = *cell.format;
+  const CGRDXCellFormat& f = cell.format;
   out.fillFlag = f.fillFlag;
   out.fillColor = ToColor(f.fillColor);
   for (int k = 0; k < XW_LINE_COUNT; ++k) {

@@ -74,8 +74,8 @@ TEST(HeaderCells, FillerCellsBetweenNeighbouringRulings) {
   const std::pair<int, int> spans[] = {{0, 1}, {2, 2}, {3, 3}};
   for (size_t i = 0; i < 3; ++i) {
     const CGRDXSheetCell& cell = *row->cells[i];
-    EXPECT_EQ(cell.format->firstColumn, spans[i].first) << i;
-    EXPECT_EQ(cell.format->lastColumn, spans[i].second) << i;
+    EXPECT_EQ(cell.format.firstColumn, spans[i].first) << i;
+    EXPECT_EQ(cell.format.lastColumn, spans[i].second) << i;
     EXPECT_FLOAT_EQ(cell.left.Value(), rulings[i]->GetPosition().Value());
     EXPECT_FLOAT_EQ(cell.right.Value(), rulings[i + 1]->GetPosition().Value());
     EXPECT_TRUE(cell.GetText().empty());

@@ -221,8 +221,8 @@ CGRDXSheetRowPtr SpanRow(float top, float bottom, bool topLine, bool bottomLine)
   CGRDXSheetRowPtr row = composetest::Row(top, bottom, 0);
   CGRDXSheetCellPtr cell(new CGRDXSheetCell);
   cell->SetText(CFuzzyFloat(50.0f), CFuzzyFloat(150.0f));
-  cell->format->lines[kCellTop].present = topLine ? 1 : 0;
-  cell->format->lines[kCellBottom].present = bottomLine ? 1 : 0;
+  cell->format.lines[kCellTop].present = topLine ? 1 : 0;
+  cell->format.lines[kCellBottom].present = bottomLine ? 1 : 0;
   row->cells.push_back(cell);
   return row;
 }

@@ -57,8 +57,8 @@ TEST(ComposePdf, PathOnlyGridGivesFiveRowsOfFourEmptyBorderedCells) {
       const CGRDXSheetCell& cell = *row.cells[c];
       EXPECT_TRUE(cell.GetText().empty());
       for (int k = 0; k < 4; ++k) EXPECT_TRUE(cell.LinePresent(k)) << "row " << r << " cell " << c << " side " << k;
-      EXPECT_EQ(cell.format->firstColumn, static_cast<int>(c));
-      EXPECT_EQ(cell.format->lastColumn, static_cast<int>(c));
+      EXPECT_EQ(cell.format.firstColumn, static_cast<int>(c));
+      EXPECT_EQ(cell.format.lastColumn, static_cast<int>(c));
     }
   }
 }
@@ -123,7 +123,7 @@ TEST(ComposePdf, TextOverAShadedRowKeepsItsOwnColumn) {
       // The writer keeps the first content of a place: no cell before this
       // one may stand on its first column.
       for (size_t k = 0; k < i && !text.empty(); ++k) {
-        EXPECT_NE(row->cells[k]->format->firstColumn, cell.format->firstColumn) << text << " hidden";
+        EXPECT_NE(row->cells[k]->format.firstColumn, cell.format.firstColumn) << text << " hidden";
       }
       if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') names.push_back(text.substr(0, text.find(' ')));
     }
@@ -163,7 +163,7 @@ TEST(ComposePdf, TextTurnedAQuarterReadsInItsOwnDirection) {
         const std::string text = Narrow(cell->GetText());
         if (text.empty()) continue;
         texts.push_back(text);
-        if (text == "1,363") numberKind = cell->format->kind;
+        if (text == "1,363") numberKind = cell->format.kind;
       }
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"1,363", "Total"})) << (clockwise ? "clockwise" : "anticlockwise");
@@ -328,7 +328,7 @@ std::vector<Placement> TextPlacements(const CGRDXSheet& sheet) {
     for (size_t i = 0; i < count; ++i) {
       const CGRDXSheetCell& cell = *row->cells[i];
       const std::string text = Narrow(cell.GetText());
-      if (!text.empty()) out.push_back({text, cell.format->firstRow, cell.format->lastRow});
+      if (!text.empty()) out.push_back({text, cell.format.firstRow, cell.format.lastRow});
     }
   }
   return out;

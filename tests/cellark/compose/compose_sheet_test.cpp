@@ -22,7 +22,7 @@ CColumnBoundaryMap Boundaries(const std::vector<float>& xs) {
 void ReferenceFillsAndDiagonals(CGRDXSheetRow& row, const RulingMap& slanted, const RulingMap& rectangles) {
   for (const CGRDXSheetCellPtr& cellPtr : row.cells) {
     CGRDXSheetCell& cell = *cellPtr;
-    CGRDXCellFormat& format = *cell.format;
+    CGRDXCellFormat& format = cell.format;
     const CFuzzyFloat cellLeft = cell.GetLeft();
     const CFuzzyFloat cellRight = cell.GetRight();
     for (const auto& entry : slanted) {
@@ -115,8 +115,8 @@ TEST(ComposeSheet, EachCellGetsTheFillAndDiagonalOfTheFirstFittingEntry) {
       mine.rows[r]->ApplyRulings(static_cast<int>(r), mine.slanted, mine.rectangles, {});
       ReferenceFillsAndDiagonals(*theirs.rows[r], mine.slanted, mine.rectangles);
       for (size_t j = 0; j < mine.rows[r]->cells.size(); ++j) {
-        const CGRDXCellFormat& got = *mine.rows[r]->cells[j]->format;
-        const CGRDXCellFormat& want = *theirs.rows[r]->cells[j]->format;
+        const CGRDXCellFormat& got = mine.rows[r]->cells[j]->format;
+        const CGRDXCellFormat& want = theirs.rows[r]->cells[j]->format;
         EXPECT_EQ(got.fillFlag, want.fillFlag) << "seed " << seed;
         EXPECT_EQ(got.fillColor.red, want.fillColor.red) << "seed " << seed;
         for (int side : {kCellDown, kCellUp}) {
@@ -162,8 +162,8 @@ TEST(ComposeSheet, NarrowColumnsMergeIntoTheirNeighbour) {
   CGRDXSheetRowPtr row = Row(0, 20, 0);
   const auto cell = [&](int first, int last) {
     CGRDXSheetCellPtr c(new CGRDXSheetCell);
-    c->format->firstColumn = first;
-    c->format->lastColumn = last;
+    c->format.firstColumn = first;
+    c->format.lastColumn = last;
     row->cells.push_back(c);
     return c;
   };
@@ -175,10 +175,10 @@ TEST(ComposeSheet, NarrowColumnsMergeIntoTheirNeighbour) {
   EXPECT_FLOAT_EQ(sheet.columns[0]->GetLeft().Value(), 3.0f);
   EXPECT_FLOAT_EQ(sheet.columns[0]->GetWidth().Value(), 23.0f);
   EXPECT_FLOAT_EQ(sheet.columns[1]->GetWidth().Value(), 7.0f);
-  EXPECT_EQ(spanning->format->firstColumn, 0);
-  EXPECT_EQ(spanning->format->lastColumn, 1);
-  EXPECT_EQ(removedOnly->format->firstColumn, 0);
-  EXPECT_EQ(removedOnly->format->lastColumn, 0);
+  EXPECT_EQ(spanning->format.firstColumn, 0);
+  EXPECT_EQ(spanning->format.lastColumn, 1);
+  EXPECT_EQ(removedOnly->format.firstColumn, 0);
+  EXPECT_EQ(removedOnly->format.lastColumn, 0);
   EXPECT_EQ(sheet.removedColumns, (std::vector<int>{0}));
 }
 
@@ -188,11 +188,11 @@ TEST(ComposeSheet, AnEmptyCellOfAMergedColumnGivesWayToTheTextBesideIt) {
     sheet.SetColumns(Boundaries({0, 3, 23, 25}));
     CGRDXSheetRowPtr row = Row(0, 20, 0);
     CGRDXSheetCellPtr strip(new CGRDXSheetCell);
-    strip->format->firstColumn = strip->format->lastColumn = 0;
-    strip->format->lines[kCellLeft].present = 1;
+    strip->format.firstColumn = strip->format.lastColumn = 0;
+    strip->format.lines[kCellLeft].present = 1;
     CGRDXSheetCellPtr named(new CGRDXSheetCell);
     if (withText) named->SetText(3, 23, CTextLinePtr(new CGRDXTextLine(TextRun("Andhra", 4, 15))));
-    named->format->firstColumn = named->format->lastColumn = 1;
+    named->format.firstColumn = named->format.lastColumn = 1;
     row->cells = {strip, named};
     row->cellCount = 2;
     sheet.rows.push_back(row);
@@ -201,8 +201,8 @@ TEST(ComposeSheet, AnEmptyCellOfAMergedColumnGivesWayToTheTextBesideIt) {
       ASSERT_EQ(row->cells.size(), 1u);
       EXPECT_EQ(row->cells[0].Get(), named.Get());
       EXPECT_EQ(row->cellCount, 1);
-      EXPECT_EQ(named->format->firstColumn, 0);
-      EXPECT_EQ(named->format->lines[kCellLeft].present, 1);  // the strip's left line
+      EXPECT_EQ(named->format.firstColumn, 0);
+      EXPECT_EQ(named->format.lines[kCellLeft].present, 1);  // the strip's left line
     } else {
       EXPECT_EQ(row->cells.size(), 2u);  // nothing to hide: both stay
       EXPECT_EQ(row->cellCount, 2);
@@ -274,8 +274,8 @@ TEST(ComposeSheet, RowWithoutCellsGetsOneSpanningCell) {
   const CGRDXSheetRow& row = *sheet.rows[0];
   ASSERT_EQ(row.cells.size(), 1u);
   EXPECT_EQ(row.cellCount, 1);
-  EXPECT_EQ(row.cells[0]->format->firstColumn, 0);
-  EXPECT_EQ(row.cells[0]->format->lastColumn, 2);
+  EXPECT_EQ(row.cells[0]->format.firstColumn, 0);
+  EXPECT_EQ(row.cells[0]->format.lastColumn, 2);
   EXPECT_FLOAT_EQ(row.cells[0]->left.Value(), 50.0f);
   EXPECT_FLOAT_EQ(row.cells[0]->right.Value(), 350.0f);
 
@@ -301,7 +301,7 @@ TEST(ComposeSheet, EdgeCellsReachTheTableAndFullCellsPadTheirColumn) {
   CGRDXSheetCellPtr first = cell(*open, 60, 100, 10);
   CGRDXSheetCellPtr last = cell(*open, 100, 140, 48.5f);
   CGRDXSheetCellPtr lined = cell(*ruled, 60, 100, 10);
-  lined->format->lines[kCellLeft].present = 1;
+  lined->format.lines[kCellLeft].present = 1;
   cell(*ruled, 100, 140, 37);
   sheet.SetRows({open, ruled}, false, CGRDXHeaderDef());
   sheet.MarkFullCells();
@@ -338,7 +338,7 @@ TEST(ComposeSheet, AppendSheetMovesRowsAndPictures) {
   next.pictures.push_back(picture);
   pending.AppendSheet(next);
   ASSERT_EQ(pending.rows.size(), 3u);
-  EXPECT_EQ(pending.rows[2]->cells[0]->format->firstRow, 2);
+  EXPECT_EQ(pending.rows[2]->cells[0]->format.firstRow, 2);
   EXPECT_FLOAT_EQ(picture->top.Value(), 10.0f + pending.heightOffset.Value());
   EXPECT_EQ(pending.columns[0]->pad, 1);
 }

@@ -36,9 +36,9 @@ CGRDXSheetRowPtr AddRow(CGRDXSheet& sheet, int page, float top, float bottom, bo
   for (int c = 0; c < 2; ++c) {
     CGRDXSheetCellPtr cell(new CGRDXSheetCell);
     cell->SetText(50.0f + 100.0f * static_cast<float>(c), 150.0f + 100.0f * static_cast<float>(c));
-    cell->format->firstColumn = c;
-    cell->format->lastColumn = c;
-    cell->format->lines[kCellBottom].present = bottomLine ? 1 : 0;
+    cell->format.firstColumn = c;
+    cell->format.lastColumn = c;
+    cell->format.lines[kCellBottom].present = bottomLine ? 1 : 0;
     row->cells.push_back(cell);
   }
   row->cellCount = 2;
@@ -48,7 +48,7 @@ CGRDXSheetRowPtr AddRow(CGRDXSheet& sheet, int page, float top, float bottom, bo
 
 bool BottomLine(const CGRDXSheetRow& row) {
   for (const CGRDXSheetCellPtr& cell : row.cells) {
-    if (cell->format->lines[kCellBottom].present == 0) return false;
+    if (cell->format.lines[kCellBottom].present == 0) return false;
   }
   return !row.cells.empty();
 }
@@ -56,8 +56,8 @@ bool BottomLine(const CGRDXSheetRow& row) {
 void ExpectCellsOnTheirRows(const CGRDXSheet& sheet) {
   for (size_t i = 0; i < sheet.rows.size(); ++i) {
     for (const CGRDXSheetCellPtr& cell : sheet.rows[i]->cells) {
-      EXPECT_EQ(cell->format->firstRow, static_cast<int>(i));
-      EXPECT_EQ(cell->format->lastRow, static_cast<int>(i));
+      EXPECT_EQ(cell->format.firstRow, static_cast<int>(i));
+      EXPECT_EQ(cell->format.lastRow, static_cast<int>(i));
     }
   }
 }
@@ -85,7 +85,7 @@ TEST(HeaderPass, AreasOfTwoAndThreeRowsAreEvenedOutWithFillerRows) {
   ASSERT_EQ(filler.cells.size(), 2u);
   EXPECT_EQ(filler.cellCount, 2);
   for (size_t c = 0; c < 2; ++c) {
-    const CGRDXCellFormat& f = *filler.cells[c]->format;
+    const CGRDXCellFormat& f = filler.cells[c]->format;
     EXPECT_EQ(f.lastColumn, static_cast<int>(c));
     EXPECT_EQ(f.lines[kCellLeft].present, 1);
     EXPECT_EQ(f.lines[kCellRight].present, 1);
@@ -182,7 +182,7 @@ TEST(HeaderPass, HeaderBandsAreMadeAsTallAsTheTallest) {
   // A second length makes the plan worth running; its area has rows enough.
   sheet->headerSpans.push_back({2, 2, 300.0f, 340.0f, 20.0f});
   CGRDXSheetRowPtr pageTwoData = sheet->rows[4];
-  pageTwoData->cells[1]->format->lines[kCellRight].present = 1;
+  pageTwoData->cells[1]->format.lines[kCellRight].present = 1;
 
   ASSERT_TRUE(sheet->FinishSheet());
   EXPECT_EQ(sheet->largestHeaderBand, 2);
@@ -193,8 +193,8 @@ TEST(HeaderPass, HeaderBandsAreMadeAsTallAsTheTallest) {
   EXPECT_EQ(sheet->rows[5].Get(), pageTwoData.Get());
   EXPECT_FLOAT_EQ(added.height.Value(), kFiller);
   ASSERT_EQ(added.cells.size(), 2u);
-  EXPECT_EQ(added.cells[1]->format->lines[kCellRight].present, 1);
-  EXPECT_EQ(added.cells[1]->format->lines[kCellBottom].present, 0);
+  EXPECT_EQ(added.cells[1]->format.lines[kCellRight].present, 1);
+  EXPECT_EQ(added.cells[1]->format.lines[kCellBottom].present, 0);
   EXPECT_FALSE(added.cells[0]->textLine);
   ExpectCellsOnTheirRows(*sheet);
 }

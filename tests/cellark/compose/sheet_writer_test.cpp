@@ -101,12 +101,12 @@ TEST(SheetWriter, CellCodesSpansAndRows) {
   };
   for (const Case& c : cases) {
     CGRDXSheetCell cell;
-    cell.format->horizontalAlign = c.horizontal;
-    cell.format->verticalAlign = c.vertical;
-    cell.format->firstColumn = c.firstColumn;
-    cell.format->lastColumn = c.lastColumn;
-    cell.format->firstRow = c.firstRow;
-    cell.format->lastRow = c.firstRow;
+    cell.format.horizontalAlign = c.horizontal;
+    cell.format.verticalAlign = c.vertical;
+    cell.format.firstColumn = c.firstColumn;
+    cell.format.lastColumn = c.lastColumn;
+    cell.format.firstRow = c.firstRow;
+    cell.format.lastRow = c.firstRow;
     CXWCell out;
     FillWriterCell(cell, out, CGRDXFont(), c.rowOffset);
     EXPECT_EQ(out.horizontalAlign, c.outHorizontal);

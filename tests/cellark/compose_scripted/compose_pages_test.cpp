@@ -154,9 +154,9 @@ void ExpectFiveByFour(const CGRDXSheet& sheet, bool withTexts) {
         EXPECT_EQ(Narrow(cell.GetText()), CellText(static_cast<int>(r), static_cast<int>(c)));
       }
       for (int k = 0; k < 4; ++k) EXPECT_TRUE(cell.LinePresent(k)) << "row " << r << " cell " << c << " side " << k;
-      EXPECT_EQ(cell.format->firstColumn, static_cast<int>(c));
-      EXPECT_EQ(cell.format->lastColumn, static_cast<int>(c));
-      EXPECT_EQ(cell.format->firstRow, static_cast<int>(r));
+      EXPECT_EQ(cell.format.firstColumn, static_cast<int>(c));
+      EXPECT_EQ(cell.format.lastColumn, static_cast<int>(c));
+      EXPECT_EQ(cell.format.firstRow, static_cast<int>(r));
     }
   }
 }
@@ -165,7 +165,7 @@ TEST(ComposePages, RuledTableGivesFiveRowsOfFourBorderedCells) {
   const std::string script = kHead + RuledStrokes() + TableTexts();
   Composed out = ComposeScript(script);
   ExpectFiveByFour(*out.sheet, true);
-  EXPECT_FLOAT_EQ(out.sheet->rows[0]->cells[0]->format->lines[kCellTop].width.Value(), 0.5f);
+  EXPECT_FLOAT_EQ(out.sheet->rows[0]->cells[0]->format.lines[kCellTop].width.Value(), 0.5f);
   EXPECT_EQ(out.sheet->paperSize, 2);
   EXPECT_EQ(out.sheet->landscape, 0);
   EXPECT_EQ(out.page.landscape, 0);
@@ -186,9 +186,9 @@ TEST(ComposePages, GreyHeaderBoxFillsOnlyTheHeaderCells) {
   ExpectFiveByFour(*out.sheet, true);
   for (size_t r = 0; r < out.sheet->rows.size(); ++r) {
     for (const auto& cell : out.sheet->rows[r]->cells) {
-      EXPECT_EQ(cell->format->fillFlag, r == 0 ? 1 : 0) << "row " << r;
+      EXPECT_EQ(cell->format.fillFlag, r == 0 ? 1 : 0) << "row " << r;
       if (r == 0) {
-        EXPECT_NEAR(cell->format->fillColor.red, 0.8f, 0.001f);
+        EXPECT_NEAR(cell->format.fillColor.red, 0.8f, 0.001f);
       }
     }
   }
@@ -215,12 +215,12 @@ TEST(ComposePages, UnruledTableAlignsIntoThreeColumns) {
     const CGRDXSheetRow& row = *sheet.rows[r];
     ASSERT_EQ(row.cells.size(), 3u) << "row " << r;
     for (int c = 0; c < 3; ++c) {
-      EXPECT_EQ(row.cells[static_cast<size_t>(c)]->format->firstColumn, c) << "row " << r;
-      EXPECT_EQ(row.cells[static_cast<size_t>(c)]->format->lastColumn, c) << "row " << r;
+      EXPECT_EQ(row.cells[static_cast<size_t>(c)]->format.firstColumn, c) << "row " << r;
+      EXPECT_EQ(row.cells[static_cast<size_t>(c)]->format.lastColumn, c) << "row " << r;
     }
     EXPECT_EQ(Narrow(row.cells[2]->GetText()), amounts[r]);
-    EXPECT_EQ(row.cells[2]->format->horizontalAlign, 3);
-    EXPECT_EQ(row.cells[0]->format->horizontalAlign, 1);
+    EXPECT_EQ(row.cells[2]->format.horizontalAlign, 3);
+    EXPECT_EQ(row.cells[0]->format.horizontalAlign, 1);
   }
   ExpectAllTextPlaced(script, sheet);
 }
@@ -240,9 +240,9 @@ TEST(ComposePages, HeaderCellWithoutRulingSpansTwoColumns) {
   const CGRDXSheetRow& header = *sheet.rows[0];
   ASSERT_EQ(header.cells.size(), 2u);
   EXPECT_EQ(Narrow(header.cells[0]->GetText()), "Name and kind");
-  EXPECT_EQ(header.cells[0]->format->firstColumn, 0);
-  EXPECT_EQ(header.cells[0]->format->lastColumn, 1);
-  EXPECT_EQ(header.cells[1]->format->firstColumn, 2);
+  EXPECT_EQ(header.cells[0]->format.firstColumn, 0);
+  EXPECT_EQ(header.cells[0]->format.lastColumn, 1);
+  EXPECT_EQ(header.cells[1]->format.firstColumn, 2);
   for (size_t r = 1; r < 3; ++r) EXPECT_EQ(sheet.rows[r]->cells.size(), 3u);
   ExpectAllTextPlaced(script, sheet);
 }
