@@ -1,9 +1,9 @@
-"""The table PDFs of the shared corpus and what its MANIFEST says of them."""
+"""The table PDFs of the test corpus and what its MANIFEST says of them."""
 import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = os.environ.get("TABULON_CORPUS_DIR", os.path.normpath(os.path.join(HERE, "..", "..", "shared", "corpus")))
+CORPUS = os.environ.get("TABULON_CORPUS_DIR", os.path.normpath(os.path.join(HERE, "..", "tests", "corpus")))
 # Passwords of the table PDFs, as the MANIFEST gives them.
 PASSWORDS = {"tables/camelot/health_protected.pdf": "userpass"}
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Digests every PDF of the shared corpus with a build's pdf_digest.
+"""Digests every PDF of the test corpus with a build's pdf_digest.
 
 usage: digest_corpus.py BUILD_DIR OUT_DIR [--jobs N] [--corpus DIR]
 
@@ -19,14 +19,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def default_corpus():
-    """TABULON_CORPUS_DIR, else ../shared/corpus beside the checkout (or beside a worktree's parent)."""
+    """TABULON_CORPUS_DIR, else the repository's tests/corpus."""
     if os.environ.get("TABULON_CORPUS_DIR"):
         return os.environ["TABULON_CORPUS_DIR"]
-    for up in (("..", ".."), ("..", "..", "..")):
-        candidate = os.path.normpath(os.path.join(HERE, *up, "shared", "corpus"))
-        if os.path.isdir(candidate):
-            return candidate
-    return os.path.normpath(os.path.join(HERE, "..", "..", "shared", "corpus"))
+    return os.path.normpath(os.path.join(HERE, "..", "tests", "corpus"))
 
 
 DEFAULT_CORPUS = default_corpus()

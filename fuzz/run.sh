@@ -2,13 +2,13 @@
 # Writes the seeds and runs every harness for FUZZ_SECONDS seconds (default
 # 60). Working corpora and crash artifacts stay in the build folder.
 # Usage: fuzz/run.sh [build folder]   (FUZZ_HARNESSES picks a subset;
-# FUZZ_CORPUS names the shared corpus when it is not beside the tree)
+# FUZZ_CORPUS names another corpus than tests/corpus)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 harnesses=${FUZZ_HARNESSES:-"tokenizer codec document cmap font icc settings convert objects calculator"}
-corpus=${FUZZ_CORPUS:-$root/../shared/corpus}
+corpus=${FUZZ_CORPUS:-$root/tests/corpus}
 max_seed=$((1024 * 1024))
 
 seeds=$build/seeds
@@ -18,7 +18,7 @@ if [ -d "$corpus" ]; then
 else
   "$build/fuzz_seed_generator" "$seeds" || exit 1
 fi
-# Whole files: the shared real-world PDFs and the encrypted test fixtures.
+# Whole files: the real-world PDFs of the corpus and the encrypted test fixtures.
 mkdir -p "$seeds/files"
 {
   [ -d "$corpus" ] && find "$corpus" -name '*.pdf' -type f -size -$((max_seed + 1))c
