@@ -6,7 +6,7 @@ interleaved file by file, which goes first alternating from round to round,
 ROUNDS rounds; per round the ratios of the summed wall and CPU times, and
 their medians; the peak resident memory of every conversion (wait4).
 
-Long-document run: ../shared/corpus/tables/tabula-java/schools.pdf repeated
+Long-document run: tests/corpus/tables/tabula-java/schools.pdf repeated
 to 100, 500 and 2,000 pages (qpdf, when installed) and a generated ruled grid
 of 60 x 12 numbers a page at the same sizes, each converted with the default
 options and with --no-continue: CPU per page and peak memory beside

@@ -66,7 +66,7 @@ def pbm_rows(path):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "../../../../shared/corpus"))
+    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "../../corpus"))
     rows = []
     with tempfile.TemporaryDirectory() as tmp:
         for n, path in enumerate(FILES):

@@ -4,7 +4,7 @@
 # as qpdf counts it. Needs qpdf. Usage: make_corpus_pages.sh [corpus-dir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-corpus=${1:-$(cd "$here/../../../../shared/corpus" && pwd)}
+corpus=${1:-$(cd "$here/../../corpus" && pwd)}
 out="$here/corpus_pages.inc"
 tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT

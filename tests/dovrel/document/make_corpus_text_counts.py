@@ -24,7 +24,7 @@ def page_count(path):
 
 
 def main():
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(HERE, "../../../../shared/corpus"))
+    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(HERE, "../../corpus"))
     lines = []
     for folder, _, files in sorted(os.walk(os.path.join(corpus, "tables"))):
         for name in sorted(files):

@@ -218,7 +218,7 @@ def picture(name):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "../../../../shared/corpus"))
+    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "../../corpus"))
     rows, samples = [], bytearray()
     with tempfile.TemporaryDirectory() as tmp:
         for path in FILES:

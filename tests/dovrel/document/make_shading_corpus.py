@@ -174,7 +174,7 @@ def floats(values):
 
 
 def main():
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../../../shared/corpus")
+    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../corpus")
     print("// Made by make_shading_corpus.py from `mutool show FILE grep`; do not edit.")
     for rel in FILES:
         objs = objects(os.path.join(corpus, rel))

@@ -3,8 +3,7 @@
 few corpus files as qpdf reads them (qpdf --json=2: each page's /Annots and
 the objects they name) and the URIs of their links as `pdfinfo -url` lists
 them, for the annotation test to compare with. Needs qpdf and pdfinfo; the
-corpus folder is shared/corpus in a folder above this one, or the first
-argument.
+corpus folder is tests/corpus, or the first argument.
 
 One block per file:
   file <path relative to the corpus>
@@ -46,12 +45,7 @@ def text_of(value):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    corpus = sys.argv[1] if len(sys.argv) > 1 else None
-    above = here
-    while corpus is None and os.path.dirname(above) != above:
-        above = os.path.dirname(above)
-        if os.path.exists(os.path.join(above, "shared/corpus/MANIFEST.md")):
-            corpus = os.path.join(above, "shared/corpus")
+    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "../../corpus"))
     lines = []
     for rel in FILES:
         path = os.path.join(corpus, rel)

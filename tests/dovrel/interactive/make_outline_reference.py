@@ -2,7 +2,7 @@
 """Writes outline_reference.txt beside this script: the outlines of a few
 corpus files as qpdf reads them (qpdf --json=2, its outlines and objects),
 for the outline test to compare with. Needs qpdf; the corpus folder is
-shared/corpus in a folder above this one, or the first argument.
+tests/corpus, or the first argument.
 
 One block per file:
   file <path relative to the corpus>
@@ -44,12 +44,7 @@ def number(ref):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    corpus = sys.argv[1] if len(sys.argv) > 1 else None
-    above = here
-    while corpus is None and os.path.dirname(above) != above:
-        above = os.path.dirname(above)
-        if os.path.exists(os.path.join(above, "shared/corpus/MANIFEST.md")):
-            corpus = os.path.join(above, "shared/corpus")
+    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "../../corpus"))
     lines = []
     for rel in FILES:
         run = subprocess.run(["qpdf", "--json=2", "--json-key=outlines", "--json-key=qpdf", "--password=",
