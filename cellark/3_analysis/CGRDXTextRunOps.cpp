@@ -154,7 +154,9 @@ CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces() const {
 void CGRDXTextRun::DropEdgeSpaces() {
   // The copy takes what operator= takes and starts afresh in the rest: no
   // glyph ends, marks, rotation or index, and a plain value.
-  std::u16string text = std::move(value_.MutableText());
+  // Trimmed in place, then moved: GCC 12 misreads a string moved into a
+  // local as maybe uninitialised.
+  std::u16string& text = value_.MutableText();
   if (!text.empty() && text.front() == kSpace) text.erase(0, 1);
   if (!text.empty() && text.back() == kSpace) text.pop_back();
   value_ = CGRDXNumberFormat(std::move(text));

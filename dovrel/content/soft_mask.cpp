@@ -87,7 +87,7 @@ void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& va
       a.subtype = v.IsName() ? v.Text() : std::string();
     } else if (key == "CS") {
       if (v.IsName()) a.colorSpace = v.Text();
-      else if (v.IsArray()) a.colorSpace = "[";
+      else if (v.IsArray()) a.colorSpace.assign(1, '[');  // not = "[": GCC 12 sees a false overlap
       else if (v.IsRef()) a.colorSpace = std::to_string(v.AsRef().objectNumber);
       else a.colorSpace.clear();
     } else if (key == "I") {

@@ -302,7 +302,7 @@ int CAes::PadDecrypt(const uint8_t* input, int32_t bytes, uint8_t* output) {
   const int32_t blocks = bytes / 16;
   uint8_t chain[16];
   std::memcpy(chain, iv_, 16);
-  uint8_t plain[16];
+  uint8_t plain[16] = {};  // blocks >= 1 fills it; zeroed so the compiler can see that
   for (int32_t b = 0; b < blocks; ++b) {
     DecryptChained(input + 16 * b, chain, plain);
     if (b + 1 < blocks) std::memcpy(output + 16 * b, plain, 16);

@@ -78,7 +78,7 @@ struct ValueTokenTD {
   ValueTokenKind kind = ValueTokenKind::kEnd;
   float real = 0.0f;          // a number as the real readers took it
   int32_t integer = 0;        // a number's integer part, as atoi took it (0 for other tokens)
-  std::string_view name;      // a name's text (without '/'); valid while the value lives
+  std::string_view name{};    // a name's text (without '/'); valid while the value lives
 };
 
 [[nodiscard]] std::vector<ValueTokenTD> ValueTokens(const PdfValue& value);

@@ -1,6 +1,7 @@
 #include "resvault/cmap_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "resvault/cmap_tokens.h"
@@ -55,11 +56,10 @@ void ReadCodespace(CMapTokenizer& tokens, CMapTD& cmap) {
     if (p[0].kind != CMapTokenKind::HexString || p[0].text.size() != p[1].text.size()) return;
     if (p[0].text.empty() || p[0].text.size() > 4) return;
     CodespaceRangeTD r;
-    r.length = static_cast<int32_t>(p[0].text.size());
-    for (int32_t k = 0; k < r.length; ++k) {
-      r.low[k] = static_cast<uint8_t>(p[0].text[k]);
-      r.high[k] = static_cast<uint8_t>(p[1].text[k]);
-    }
+    const size_t n = std::min(p[0].text.size(), sizeof r.low);  // at most 4, checked above
+    r.length = static_cast<int32_t>(n);
+    std::memcpy(r.low, p[0].text.data(), n);
+    std::memcpy(r.high, p[1].text.data(), n);
     cmap.codespace.push_back(r);
   });
 }

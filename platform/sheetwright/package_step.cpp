@@ -193,7 +193,9 @@ int HighestAttributeNumber(std::string_view xml, std::string_view attr, std::str
 
 // Position of the first start tag <name (name complete) in the part, if any.
 std::size_t FindStartTag(const std::string& xml, std::string_view name) {
-  const std::string needle = "<" + std::string(name);
+  // Appended, not "<" + name: GCC 12 sees a false overlap in that insert.
+  std::string needle(1, '<');
+  needle += name;
   for (std::size_t pos = xml.find(needle); pos != std::string::npos; pos = xml.find(needle, pos + 1)) {
     const std::size_t after = pos + needle.size();
     if (after < xml.size() && (xml[after] == ' ' || xml[after] == '/' || xml[after] == '>')) return pos;

@@ -197,7 +197,8 @@ CellModel& NextCell(std::vector<CellModel>& cells, std::size_t used) {
     }
     std::u16string_view second;
     if (!FieldText(first->secondText, second)) return IXWCpp::XW_BAD_ARGUMENT;
-    if (second == u"@") cell.numberFormat = "@";
+    // assign(1, c): GCC 12 sees a false overlap in operator= from a literal.
+    if (second == u"@") cell.numberFormat.assign(1, '@');
     if (runs > 0) cell.value = CellValue::Text;
   } else if ((record.content == IXWCpp::XW_CONTENT_REAL || record.content == IXWCpp::XW_CONTENT_INTEGER) &&
              first != nullptr) {
