@@ -15,11 +15,6 @@ using namespace TABULON_NAMESPACE;
 namespace {
 
 constexpr const char* kUnit = "CGRDXConverterImp";
-constexpr int kOptContinueTables = 0x2;
-constexpr int kOptAllPaths = 0x4;
-constexpr int kOptPageBreaks = 0x10;
-constexpr int kOptCellLayout = 0x20;
-constexpr int kOptTextBoxes = 0x100;
 
 template <size_t N>
 std::string Narrow(const char (&field)[N]) {
@@ -60,16 +55,16 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   headerMatch_ = CGRDXHeaderMatcher{};
 
   options_ = options;
-  pageBreakFlag_ = (options & kOptPageBreaks) != 0 ? 1 : 0;
+  pageBreakFlag_ = (options & GRDX_OPT_PAGE_BREAKS) != 0 ? 1 : 0;
   export_.pageBreakOption = pageBreakFlag_;
-  export_.continueOption = (options & kOptContinueTables) != 0 ? 1 : 0;
-  reader_.SetSkipFilter((options & kOptAllPaths) != 0);
+  export_.continueOption = (options & GRDX_OPT_CONTINUE_TABLES) != 0 ? 1 : 0;
+  reader_.SetSkipFilter((options & GRDX_OPT_ALL_PATHS) != 0);
   composer_->noPictures = 1;
   // No image reaches a sheet: its picture file would be made for nothing.
   reader_.SetPictureFilesNeeded(composer_->noPictures == 0);
-  composer_->textBoxes = (options & kOptTextBoxes) != 0 ? 1 : 0;
+  composer_->textBoxes = (options & GRDX_OPT_TEXT_BOXES) != 0 ? 1 : 0;
   if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.Get()))
-    grid->cellLayout = (options & kOptCellLayout) != 0 ? 1 : 0;
+    grid->cellLayout = (options & GRDX_OPT_CELL_LAYOUT) != 0 ? 1 : 0;
 
   if (settingsPath != nullptr && settingsPath[0] != '\0') reader_.ReadSettingFile(settingsPath);
   GetPDFPageCount(conversionPageCount_);
@@ -91,7 +86,7 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   docProperties_.keywords = Wide(info.Keywords);
   docProperties_.pageSize = Narrow(info.pageSize);
   export_.SetProperties(docProperties_);
-  export_.continueOption = (options & kOptContinueTables) != 0 ? 1 : 0;
+  export_.continueOption = (options & GRDX_OPT_CONTINUE_TABLES) != 0 ? 1 : 0;
 
   // A page that stops the loop leaves the workbook unsaved: that is a
   // failure, not a success.
@@ -239,7 +234,7 @@ bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, 
       size.height = reader_.PageHeight();
       size.landscape = reader_.Landscape();
       sheet->ChoosePaperSize(size);
-      export_.continueOption = (options_ & kOptContinueTables) != 0 ? 1 : 0;
+      export_.continueOption = (options_ & GRDX_OPT_CONTINUE_TABLES) != 0 ? 1 : 0;
       scope.Release();
       EmitSheet(sheet, page, name);
       emitted = true;

@@ -85,15 +85,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     } else if (arg == "--settings") {
       if (!value(line.settings)) return false;
     } else if (arg == "--no-continue") {
-      line.options &= ~0x2;
+      line.options &= ~tabulon::GRDX_OPT_CONTINUE_TABLES;
     } else if (arg == "--page-breaks") {
-      line.options |= 0x10;
+      line.options |= tabulon::GRDX_OPT_PAGE_BREAKS;
     } else if (arg == "--cell-layout") {
-      line.options |= 0x20;
+      line.options |= tabulon::GRDX_OPT_CELL_LAYOUT;
     } else if (arg == "--text-boxes") {
-      line.options |= 0x100;
+      line.options |= tabulon::GRDX_OPT_TEXT_BOXES;
     } else if (arg == "--all-paths") {
-      line.options |= 0x4;
+      line.options |= tabulon::GRDX_OPT_ALL_PATHS;
     } else if (arg == "--password-stdin") {
       line.passwordStdin = true;
     } else if (arg == "--quiet" || arg == "-q") {

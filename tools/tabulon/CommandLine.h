@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <cellark/GRDXTypes.h>
+
 struct CommandLine {
   std::string input;
   std::string output;  // empty: the input with the extension .xlsx
@@ -11,7 +13,7 @@ struct CommandLine {
   bool pageRange = false;  // pages holds first and last
   bool pageList = false;   // pages holds the listed pages in order
   std::vector<int> pages;
-  int options = 0x2;
+  int options = tabulon::GRDX_OPT_CONTINUE_TABLES;
   bool passwordStdin = false;
   bool quiet = false;
   bool help = false;

@@ -1,5 +1,6 @@
 #pragma once
-// Result codes, enums and the records a host passes to the converter.
+// Result codes, enums, option bits and the records a host passes to the
+// converter. A host gets them through <cellark/CGRDXConverter.h>.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,14 @@ enum OPTMODE : int32_t {
   OPT_PAGE_RANGE = 1,  // first and last page number
   OPT_PAGE_LIST = 2,   // page numbers
 };
+
+// Option bits of GRDX_ConvertToExcel, or'ed together; other bits have no
+// effect. tabulon's default is GRDX_OPT_CONTINUE_TABLES alone.
+inline constexpr int GRDX_OPT_CONTINUE_TABLES = 0x2;  // a table that goes on over the next page continues its sheet
+inline constexpr int GRDX_OPT_ALL_PATHS = 0x4;        // keep the thin rectangles and painted areas dropped by default
+inline constexpr int GRDX_OPT_PAGE_BREAKS = 0x10;     // page breaks where pages join a sheet; the writer's other row and column layout
+inline constexpr int GRDX_OPT_CELL_LAYOUT = 0x20;     // the composer's cell layout
+inline constexpr int GRDX_OPT_TEXT_BOXES = 0x100;     // text outside tables as text boxes
 
 // Progress: pages done, pages selected.
 typedef void (*GRDXCALLBACK)(int done, int selected);
