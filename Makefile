@@ -1,7 +1,8 @@
 # Set-up and build entry points; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: deps build test tsan bench score demo clean
+.PHONY: deps build test tsan bench score demo install clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -39,6 +40,11 @@ demo: build
 	@mkdir -p build/demo
 	@build/release/tools/tabulon --quiet tools/samples/ruled-table.pdf -o build/demo/ruled-table.xlsx
 	@echo "workbook: $(CURDIR)/build/demo/ruled-table.xlsx"
+
+# Installs tabulon, the two libraries, their headers and the CMake and
+# pkg-config files under PREFIX (see README.md, Embedding).
+install: build
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build

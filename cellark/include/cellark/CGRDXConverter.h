@@ -3,6 +3,8 @@
 // password and page selection, and converts its tables into an Excel
 // workbook. Every method that answers a GRDXErr catches what goes wrong
 // inside; only the two page queries let a CErrException reach the caller.
+// A host includes this header and links libcellark.so: Tabulon::cellark of
+// find_package(Tabulon), or `pkg-config --cflags --libs cellark`.
 //
 // Order of use: construct; GRDX_SetCallBack; GRDX_OpenPDFFile; when it
 // answers PWD_REQUIRED, GRDX_SetPDFPassword; GRDX_SetConvertPage;

@@ -1,4 +1,4 @@
 #pragma once
 // Marks the functions and records that libdovrel.so exports; everything else
-// stays hidden.
+// stays hidden. Included by the other headers; a host has no use for it.
 #define DOVREL_API __attribute__((visibility("default")))

@@ -3,6 +3,10 @@
 // document context that Pdf_FileOpen makes; the caller only passes it on.
 // Every function answers a PDF_RESULT (pdf_result.h).
 //
+// A host includes this header only (it brings the others) and links
+// libdovrel.so: Tabulon::dovrel of find_package(Tabulon), or
+// `pkg-config --cflags --libs dovrel`.
+//
 // Order of use: Pdf_FileOpen (or Pdf_FileOpenFilename); Pdf_FileBegin with
 // the password (empty when none is needed); pages and queries; Pdf_FileEnd;
 // Pdf_FileClose. After a failed open, Pdf_FileClose alone.

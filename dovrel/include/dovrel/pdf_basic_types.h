@@ -1,5 +1,6 @@
 #pragma once
 // Plain records that both the internal readers and the exported records use.
+// A host gets them through <dovrel/pdf_api.h>.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #pragma once
 // Page geometry as Pdf_GetPaperInfo delivers it and as content items carry it.
+// Boxes are in PDF points; a host gets them through <dovrel/pdf_api.h>.
 
 #include <cstdint>
 

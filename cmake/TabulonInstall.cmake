@@ -1,0 +1,37 @@
+# What `cmake --install` (make install) puts under the prefix: tabulon, the
+# two libraries, their exported headers, a CMake package (Tabulon::dovrel,
+# Tabulon::cellark) and a pkg-config file for each library. Installed files
+# find one another relative to where they lie, so the tree can be moved.
+include(CMakePackageConfigHelpers)
+
+set(TABULON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tabulon)
+
+set_target_properties(dovrel cellark PROPERTIES
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+set_target_properties(cellark PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS dovrel cellark EXPORT TabulonTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/dovrel/include/dovrel ${PROJECT_SOURCE_DIR}/cellark/include/cellark
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET tabulon)
+  file(RELATIVE_PATH _lib_from_bin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(tabulon PROPERTIES INSTALL_RPATH "$ORIGIN/${_lib_from_bin}")
+  install(TARGETS tabulon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT TabulonTargets NAMESPACE Tabulon:: DESTINATION ${TABULON_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TabulonConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TabulonConfig.cmake INSTALL_DESTINATION ${TABULON_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TabulonConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TabulonConfig.cmake ${PROJECT_BINARY_DIR}/TabulonConfigVersion.cmake
+  DESTINATION ${TABULON_CMAKE_DIR})
+
+# The .pc files name the prefix relative to their own folder: the prefix is
+# only known at install time (cmake --install --prefix).
+file(RELATIVE_PATH TABULON_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TABULON_PC_PREFIX "${TABULON_PC_PREFIX}")
+foreach(_pc dovrel cellark)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${_pc}.pc.in ${PROJECT_BINARY_DIR}/${_pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${_pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
