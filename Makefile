@@ -1,6 +1,12 @@
 # Set-up and build entry points; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+export JOBS
+# Compiler warnings as errors (TABULON_WERROR). Off until the build is free
+# of warnings; then CI turns it on with `make test WERROR=ON`.
+WERROR ?= OFF
 PREFIX ?= /usr/local
+# Configure quietly (the text goes to DIR/configure.log), build with progress.
+BUILD := bash scripts/cmake-build.sh
 
 .PHONY: deps build test tsan bench score demo install clean
 
@@ -8,26 +14,24 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF
-	cmake --build build/release -j $(JOBS)
+	@$(BUILD) build/release -- -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF -DTABULON_WERROR=$(WERROR)
 
 test: deps
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTABULON_SANITIZE=ON
-	cmake --build build/test -j $(JOBS)
+	@$(BUILD) build/test -- -DCMAKE_BUILD_TYPE=Debug -DTABULON_SANITIZE=ON -DTABULON_WERROR=$(WERROR)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
 # The tests that run converters and documents on several threads, built
 # with ThreadSanitizer (a report fails them). Too slow for CI's time.
 TSAN_TESTS ?= ConcurrentConversion|LibraryOnDemand
 tsan: deps
-	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTABULON_TSAN=ON
-	cmake --build build/tsan -j $(JOBS) --target test_cellark_frontend test_platform_dynload
+	@$(BUILD) build/tsan --target test_cellark_frontend test_platform_dynload -- \
+	  -DCMAKE_BUILD_TYPE=Debug -DTABULON_TSAN=ON
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -R '$(TSAN_TESTS)'
 
 bench: deps
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF -DTABULON_BENCH=ON
-	cmake --build build/bench -j $(JOBS) --target tabulon_bench tabulon
+	@$(BUILD) build/bench --target tabulon_bench tabulon -- \
+	  -DCMAKE_BUILD_TYPE=Release -DTABULON_TESTS=OFF -DTABULON_BENCH=ON
 	build/bench/bench/tabulon_bench
 	/usr/bin/python3 bench/convert_bench.py build/bench/tools/tabulon
 
