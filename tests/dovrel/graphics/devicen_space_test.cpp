@@ -36,7 +36,7 @@ struct Fixture {
 struct ObjectSpec {
   std::string key;
   std::string body;
-  std::string data;
+  std::string data{};  // a stream's bytes; none for a plain object
 };
 
 Fixture Build(const std::vector<ObjectSpec>& objects, const std::string& entries) {

@@ -133,7 +133,9 @@ TEST_F(Resources, EncodingBeforeAnyFontLeavesZeroTables) {
     ASSERT_EQ(ctx->text.fonts.size(), 14 + c.fontsAdded);
     const AcroFormTD& form = ctx->interactive.acroForm;
     for (int32_t i = form.firstDrFont; i < form.endDrFonts; ++i) EXPECT_EQ(Table(i), std::vector<uint8_t>(256, 0));
-    if (c.fontsAdded == 1) EXPECT_GE(form.firstDrFont, form.endDrFonts);  // no DR fonts
+    if (c.fontsAdded == 1) {
+      EXPECT_GE(form.firstDrFont, form.endDrFonts);  // no DR fonts
+    }
   }
 }
 
@@ -200,7 +202,7 @@ TEST_F(Resources, FieldTextsConvertedThroughAFont) {
     struct Case {
       std::string in;
     };
-    for (const std::string in : {std::string("Gr\xFC\xDF" "e"), std::string("\xFE\xFF\0G\0r\0\xFC\0\xDF\0e", 12)}) {
+    for (const std::string& in : {std::string("Gr\xFC\xDF" "e"), std::string("\xFE\xFF\0G\0r\0\xFC\0\xDF\0e", 12)}) {
       ByteBufferTD buffer{};
       ASSERT_EQ(AppendByteBuffer(&buffer, in.data(), static_cast<int32_t>(in.size())), 0);
       ConvertFieldBuffer(ctx, &buffer, font);

@@ -59,7 +59,9 @@ TEST(Jbig2GenericRegion, DecodesMmrData) {
     const CJbig2DataView view(reinterpret_cast<const uint8_t*>(c.data.data()), static_cast<int64_t>(c.data.size()));
     int64_t consumed = -1;
     EXPECT_EQ(Packed(DecodeMmrGenericBitmap(37, 13, view, &consumed)), c.expected) << c.what;
-    if (c.consumed >= 0) EXPECT_EQ(consumed, c.consumed) << c.what;
+    if (c.consumed >= 0) {
+      EXPECT_EQ(consumed, c.consumed) << c.what;
+    }
   }
 }
 
