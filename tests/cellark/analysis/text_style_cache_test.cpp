@@ -79,7 +79,9 @@ TEST(TextStyleCache, AStyleIsSharedOnlyWhereLoadingGivesTheSame) {
     CGRDXTextStyle fresh;
     fresh.LoadFromTextItem(changed);
     ExpectSameStyle(*second, fresh, offset);
-    if (CGRDXTextStyle::LoadsAlike(base, changed)) EXPECT_EQ(second.Get(), first.Get()) << offset;
+    if (CGRDXTextStyle::LoadsAlike(base, changed)) {
+      EXPECT_EQ(second.Get(), first.Get()) << offset;
+    }
     // The first style is kept beside the second.
     EXPECT_EQ(cache.StyleFor(base).Get(), first.Get()) << offset;
     ASSERT_FALSE(HasFailure()) << offset;

@@ -172,7 +172,9 @@ TEST(ComposePictures, PicturesNoSheetShowsMakeNoFile) {
     DrawRegionOfOneText(composer);
     ASSERT_EQ(composer.pictures.size(), 1u);
     pictures[noPictures] = composer.pictures[0];
-    if (noPictures == 0) EXPECT_EQ(access(pictures[0]->fileName.c_str(), F_OK), 0);
+    if (noPictures == 0) {
+      EXPECT_EQ(access(pictures[0]->fileName.c_str(), F_OK), 0);
+    }
   }
   EXPECT_TRUE(pictures[1]->fileName.empty());
   EXPECT_EQ(pictures[1]->left.Value(), pictures[0]->left.Value());

@@ -116,8 +116,11 @@ TEST(FontMapper, MatchOrderOfTheEntryNames) {
   };
   for (const Case& c : cases) {
     Mapped m("font flags=32 base=\"Foo Sans\"\npage\n", {c.entry});
-    if (c.out.empty()) EXPECT_EQ(m.Index(0), 1);
-    else EXPECT_EQ(m.Name(0), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(m.Index(0), 1);
+    } else {
+      EXPECT_EQ(m.Name(0), c.out);
+    }
   }
   // A match by the name at 516 keeps looking; a later exact name wins.
   Mapped later("font flags=32 base=\"Foo Sans\"\npage\n",

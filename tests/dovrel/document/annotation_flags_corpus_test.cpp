@@ -154,7 +154,9 @@ TEST(AnnotationFlagsCorpus, NoPageFailsThatFailsNotWithoutFlags) {
       if (!plain) plain = WalkFile(path, file.password, 0);
       ASSERT_EQ(flagged.pages.size(), plain->pages.size());
       for (size_t k = 0; k < plain->pages.size(); ++k) {
-        if (plain->pages[k].empty()) EXPECT_EQ(flagged.pages[k], "") << "page " << k + 1;
+        if (plain->pages[k].empty()) {
+          EXPECT_EQ(flagged.pages[k], "") << "page " << k + 1;
+        }
       }
     }
   }

@@ -152,8 +152,11 @@ TEST(FormatPageSizeText, BoxesAndRotations) {
     char text[kInfoTextSize];
     std::memset(text, 'z', sizeof text);
     EXPECT_EQ(FormatPageSizeText(paper, text), c.text != nullptr);
-    if (c.text != nullptr) EXPECT_STREQ(text, c.text) << "rotation " << c.rotation;
-    else EXPECT_EQ(text[0], 'z');
+    if (c.text != nullptr) {
+      EXPECT_STREQ(text, c.text) << "rotation " << c.rotation;
+    } else {
+      EXPECT_EQ(text[0], 'z');
+    }
   }
 }
 

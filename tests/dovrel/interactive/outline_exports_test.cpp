@@ -85,7 +85,9 @@ TEST_F(OutlineExports, ItemsInReadingOrderWithParentsAndChildren) {
     EXPECT_EQ(item.item.parent, rows[i].parent);
     EXPECT_EQ(item.Children(), rows[i].children);
     EXPECT_EQ(item.item.open, rows[i].open);
-    if (rows[i].id != 12) EXPECT_EQ(item.Title(), rows[i].title);
+    if (rows[i].id != 12) {
+      EXPECT_EQ(item.Title(), rows[i].title);
+    }
   }
 }
 

@@ -30,7 +30,9 @@ ResolvedValue ValuesOf(DocContextTD* ctx) {
   EXPECT_EQ(LoadForReading(ctx, ctx->file.rootRef, &catalog), 0);
   const PdfValue* ref = catalog->Find("Values");
   ResolvedValue values;
-  if (ref != nullptr) EXPECT_EQ(LoadForReading(ctx, ref->AsRef(), &values), 0);
+  if (ref != nullptr) {
+    EXPECT_EQ(LoadForReading(ctx, ref->AsRef(), &values), 0);
+  }
   return values;
 }
 

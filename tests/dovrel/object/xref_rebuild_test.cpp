@@ -530,7 +530,9 @@ TEST(XrefRebuild, ObjectStreamMembersJoinTheTable) {
     PdfFile f = b.BuildFile(testkit::XrefTable);  // a classic table lists no member
     if (c.unreadableChain) testkit::SetStartxref(f, 0);
     Doc d(f.bytes);
-    if (!c.unreadableChain) ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+    if (!c.unreadableChain) {
+      ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+    }
     ASSERT_EQ(d.Rebuild(), 0);
     for (const Expect& e : c.expected) {
       SCOPED_TRACE(e.num);

@@ -51,7 +51,9 @@ TEST(XrefTable, BehavesAsAVectorOfMapsByGeneration) {
       const bool inModel = static_cast<size_t>(generation) < model.size() &&
                            model[static_cast<size_t>(generation)].count(number) != 0;
       ASSERT_EQ(found != nullptr, inModel) << step;
-      if (found != nullptr) EXPECT_EQ(found->offset, model[static_cast<size_t>(generation)].at(number).offset);
+      if (found != nullptr) {
+        EXPECT_EQ(found->offset, model[static_cast<size_t>(generation)].at(number).offset);
+      }
     }
   }
   ExpectSameTable(table, model);

@@ -134,7 +134,9 @@ TEST(RunBufferPool, RandomTakesAndReleasesNeverShareABlock) {
         ByteBufferTD b{};
         ASSERT_EQ(pool.Reset(&b, n), PDF_OK);
         std::set<void*>& kept = keptBytes[b.capacity];
-        if (!kept.empty()) EXPECT_EQ(kept.count(b.data), 1u) << step;
+        if (!kept.empty()) {
+          EXPECT_EQ(kept.count(b.data), 1u) << step;
+        }
         kept.erase(b.data);
         EXPECT_TRUE(held.insert(b.data).second) << step;
         EXPECT_TRUE(AllZero(b)) << step;
@@ -147,7 +149,9 @@ TEST(RunBufferPool, RandomTakesAndReleasesNeverShareABlock) {
         float* block = pool.TakeFloats(count);
         ASSERT_NE(block, nullptr);
         std::set<void*>& kept = keptFloats[count];
-        if (!kept.empty()) EXPECT_EQ(kept.count(block), 1u) << step;
+        if (!kept.empty()) {
+          EXPECT_EQ(kept.count(block), 1u) << step;
+        }
         kept.erase(block);
         EXPECT_TRUE(held.insert(block).second) << step;
         for (int32_t k = 0; k < count; ++k) block[k] = 2.0f;
