@@ -51,8 +51,8 @@ void BM_ClusterDrawings(benchmark::State& state) {
 BENCHMARK(BM_ClusterDrawings)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The export list of the page: one curved path per box.
-std::vector<CCountedPtr<CRegionPath>> ExportList(const std::vector<CGRDXBox>& boxes) {
-  std::vector<CCountedPtr<CRegionPath>> list;
+std::vector<std::shared_ptr<CRegionPath>> ExportList(const std::vector<CGRDXBox>& boxes) {
+  std::vector<std::shared_ptr<CRegionPath>> list;
   list.reserve(boxes.size());
   for (const CGRDXBox& b : boxes) {
     PathSegmentTD segments[2]{};
@@ -74,8 +74,8 @@ std::vector<CCountedPtr<CRegionPath>> ExportList(const std::vector<CGRDXBox>& bo
     g.paintCode = PAINT_FILL;
     g.paint.fillColor.blue = 0.8f;
     g.paint.fillColor.family = CS_DEVICERGB;
-    CCountedPtr<CRegionPath> record(new CRegionPath);
-    record->path = CCountedPtr<GraphicGroupTD>(CloneGraphicGroup(&g));
+    std::shared_ptr<CRegionPath> record(new CRegionPath);
+    record->path = std::shared_ptr<GraphicGroupTD>(CloneGraphicGroup(&g), GraphicGroupDeleter{});
     list.push_back(record);
   }
   return list;

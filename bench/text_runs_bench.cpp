@@ -12,7 +12,7 @@ namespace {
 
 CTextRunPtr LongRun(size_t n, float start) {
   CTextRunPtr run(new CGRDXTextRun());
-  CCountedPtr<CGRDXTextStyle> style(new CGRDXTextStyle());
+  std::shared_ptr<CGRDXTextStyle> style(new CGRDXTextStyle());
   style->size = 10.0f;
   run->SetStyle(style);
   run->SetPosition(start, 100.0f);

@@ -1,12 +1,12 @@
 #pragma once
 // The types every unit of the converter shares: the exception and its codes,
-// the tolerant float and map key, the counted pointer, and the base class of
-// all page elements with the element kinds.
+// the tolerant float and map key, and the base class of all page elements
+// with the element kinds.
 
 #include <cellark/CErrException.h>
 #include <cellark/GRDXTypes.h>
 
-#include "1_model/CCountedPtr.h"
+#include <memory>
 #include "1_model/CFuzzyFloat.h"
 #include "1_model/CToleranceKey.h"
 
@@ -33,7 +33,7 @@ class CGRDXMeta {
  public:
   CGRDXMeta() = default;
   CGRDXMeta(float x_, float y_) : x(x_), y(y_) {}
-  // Virtual: the lists of filled rectangles hold CCountedPtr<CGRDXMeta>.
+  // Virtual: the lists of filled rectangles hold std::shared_ptr<CGRDXMeta>.
   virtual ~CGRDXMeta();
 
   virtual int GetIndex();

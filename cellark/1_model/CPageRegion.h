@@ -16,11 +16,11 @@ struct CPageRegion {
   // Frees the text and glyph-end buffers of every text copy.
   ~CPageRegion();
 
-  CCountedPtr<CGRDXTableRegion> region;
-  std::vector<CCountedPtr<CRegionPath>> paths;
+  std::shared_ptr<CGRDXTableRegion> region;
+  std::vector<std::shared_ptr<CRegionPath>> paths;
   // The reader's own copies of text items: no pointer into the document
   // library's page lists survives in them.
-  std::vector<CCountedPtr<TxtTD>> texts;
+  std::vector<std::shared_ptr<TxtTD>> texts;
 };
 
-using CPageRegionPtr = CCountedPtr<CPageRegion>;
+using CPageRegionPtr = std::shared_ptr<CPageRegion>;

@@ -8,8 +8,8 @@ namespace {
 
 constexpr int kMaxPoints = static_cast<int>(CPathPoints::kCapacity);
 
-CCountedPtr<CPathSegment> MakeSegment(int op, std::initializer_list<std::array<float, 2>> points) {
-  CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
+std::shared_ptr<CPathSegment> MakeSegment(int op, std::initializer_list<std::array<float, 2>> points) {
+  std::shared_ptr<CPathSegment> segment = std::make_shared<CPathSegment>();
   segment->op = op;
   for (const auto& p : points) segment->points.push_back(CPathPoint{p[0], p[1]});
   return segment;
@@ -71,20 +71,21 @@ void FreeClipSegments(ClippingPathTD& clip) {
   clip.segmentCapacity = 0;
 }
 
-void CountedDeleter<ClippingPathTD>::Delete(ClippingPathTD* object) {
-  FreeClipSegments(*object);
-  delete object;
+void ClippingPathDeleter::operator()(ClippingPathTD* clip) const {
+  if (clip == nullptr) return;
+  FreeClipSegments(*clip);
+  delete clip;
 }
 
 void CClipPathTable::AddClipPath(const ClippingPathTD& record, int key) {
-  CCountedPtr<CPathShape> shape = MakeCounted<CPathShape>();
+  std::shared_ptr<CPathShape> shape = std::make_shared<CPathShape>();
   shape->kind = record.kind;
   const int32_t count = record.segments != nullptr ? std::max(record.segmentCount, 0) : 0;
   for (int32_t i = 0; i < count; ++i) {
     const PathSegmentTD& s = record.segments[i];
     const float xs[kMaxPoints] = {s.x0, s.x1, s.x2, s.x3};
     const float ys[kMaxPoints] = {s.y0, s.y1, s.y2, s.y3};
-    CCountedPtr<CPathSegment> segment = MakeCounted<CPathSegment>();
+    std::shared_ptr<CPathSegment> segment = std::make_shared<CPathSegment>();
     segment->op = s.type;
     const int points = std::clamp(s.pointCount, 0, kMaxPoints);
     for (int p = 0; p < points; ++p) segment->points.push_back(CPathPoint{xs[p], ys[p]});
@@ -93,8 +94,8 @@ void CClipPathTable::AddClipPath(const ClippingPathTD& record, int key) {
   shapes_.insert_or_assign(key, shape);
 }
 
-CCountedPtr<CPathShape> CClipPathTable::FindClipPath(int key) const {
+std::shared_ptr<CPathShape> CClipPathTable::FindClipPath(int key) const {
   if (key == -1) return {};
   const auto it = shapes_.find(key);
-  return it != shapes_.end() ? it->second : CCountedPtr<CPathShape>();
+  return it != shapes_.end() ? it->second : std::shared_ptr<CPathShape>();
 }

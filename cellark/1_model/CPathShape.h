@@ -1,6 +1,6 @@
 #pragma once
 // The converter's own form of clipping paths and path outlines: a shape is a
-// list of segments shared through counted pointers, a segment holds its
+// list of shared segments, a segment holds its
 // points itself; and the page's table of clipping paths by clip key.
 
 #include <array>
@@ -10,7 +10,7 @@
 
 #include <dovrel/pdf_graphics.h>
 
-#include "1_model/CCountedPtr.h"
+#include <memory>
 
 struct CPathPoint {
   float x = 0.0f;
@@ -53,7 +53,7 @@ struct CPathSegment {
 
 struct CPathShape {
   int kind = 0;  // CLIP_KIND: 1 nonzero winding, 2 even-odd
-  std::vector<CCountedPtr<CPathSegment>> segments;
+  std::vector<std::shared_ptr<CPathSegment>> segments;
 
   // A shape whose first segment is a rectangle becomes the closed polygon
   // moveto, four linetos around its corners. Other shapes stay as they are.
@@ -62,12 +62,17 @@ struct CPathShape {
   // segments.size() records; points beyond a segment's count are not written.
   void WriteSegmentRecords(PathSegmentTD* buffer) const;
   // Fills out with the shape; out.segments is a new array (new[]) that the
-  // caller owns: FreeClipSegments or a CCountedPtr<ClippingPathTD> frees it.
+  // caller owns: FreeClipSegments or ClippingPathDeleter frees it.
   void ToClippingPathTD(ClippingPathTD& out) const;
 };
 
 // Frees the segment array of a record filled by ToClippingPathTD.
 void FreeClipSegments(ClippingPathTD& clip);
+
+// Deletes a record made with new together with its segment array.
+struct ClippingPathDeleter {
+  void operator()(ClippingPathTD* clip) const;
+};
 
 // The clipping paths of a page by clip key.
 class CClipPathTable {
@@ -75,18 +80,18 @@ class CClipPathTable {
   // A shape made from record replaces what key held.
   void AddClipPath(const ClippingPathTD& record, int key);
   // Empty for -1 and for a key the table does not hold.
-  CCountedPtr<CPathShape> FindClipPath(int key) const;
+  std::shared_ptr<CPathShape> FindClipPath(int key) const;
   void Clear() { shapes_.clear(); }
   std::size_t Size() const { return shapes_.size(); }
 
  private:
-  std::map<int, CCountedPtr<CPathShape>> shapes_;
+  std::map<int, std::shared_ptr<CPathShape>> shapes_;
 };
 
 // One path handed on by the page: a deep copy of its item (CloneGraphicGroup)
 // and its clip paths as records. Both own their arrays, which go with the
-// last counted pointer.
+// last pointer to them.
 struct CRegionPath {
-  CCountedPtr<GraphicGroupTD> path;
-  std::vector<CCountedPtr<ClippingPathTD>> clips;
+  std::shared_ptr<GraphicGroupTD> path;
+  std::vector<std::shared_ptr<ClippingPathTD>> clips;
 };

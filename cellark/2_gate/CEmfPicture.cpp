@@ -22,18 +22,18 @@ bool DrawEmfPicture(CEmfPictureRequest& request, float& width, float& height) {
   if (!begun) return false;
   // Any failed call spoils the picture, also when later calls succeed.
   bool ok = true;
-  for (const CCountedPtr<CEmfGraphicEntry>& entry : request.graphics) {
+  for (const std::shared_ptr<CEmfGraphicEntry>& entry : request.graphics) {
     std::vector<ClippingPathTD*> clips;
     if (entry) {
-      for (const CCountedPtr<ClippingPathTD>& clip : entry->clips) clips.push_back(clip.Get());
+      for (const std::shared_ptr<ClippingPathTD>& clip : entry->clips) clips.push_back(clip.get());
     }
     if (!writer.outPutGraphics(entry ? entry->graphic : nullptr, clips)) {
       ok = false;
       break;
     }
   }
-  for (const CCountedPtr<TxtTD>& text : request.texts) {
-    if (!writer.outPutText(text.Get())) {
+  for (const std::shared_ptr<TxtTD>& text : request.texts) {
+    if (!writer.outPutText(text.get())) {
       ok = false;
       break;
     }

@@ -15,7 +15,7 @@
 // One painted path of a picture with the clipping paths that apply to it.
 struct CEmfGraphicEntry {
   GraphicGroupTD* graphic = nullptr;  // owned by whoever filled the request
-  std::vector<CCountedPtr<ClippingPathTD>> clips;
+  std::vector<std::shared_ptr<ClippingPathTD>> clips;
 };
 
 struct CEmfPictureRequest {
@@ -23,8 +23,8 @@ struct CEmfPictureRequest {
   std::string description;  // handed to the writer with the file
   // {0, 0, width, height} while drawing; the box of what was drawn after.
   RectTD rect{};
-  std::vector<CCountedPtr<CEmfGraphicEntry>> graphics;
-  std::vector<CCountedPtr<TxtTD>> texts;  // the converter's copies (absolute glyph ends)
+  std::vector<std::shared_ptr<CEmfGraphicEntry>> graphics;
+  std::vector<std::shared_ptr<TxtTD>> texts;  // the converter's copies (absolute glyph ends)
 };
 
 // Draws the request's paths, then its texts, into an EMF file of the page's

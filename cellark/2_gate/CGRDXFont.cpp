@@ -72,25 +72,25 @@ void CGRDXFont::Reset() {
 void CGRDXFont::LoadUserFonts(int count, const LOGFONT_EX* fonts) {
   for (int i = 0; fonts != nullptr && i < count; ++i) {
     const LOGFONT_EX& f = fonts[i];
-    CCountedPtr<CGRDXFontSubstitution> entry(new CGRDXFontSubstitution);
+    auto entry = std::make_unique<CGRDXFontSubstitution>();
     entry->name = NameOf(f.name1);
     entry->fullName = NameOf(f.name2);
     entry->exactName = NameOf(f.altName);
     entry->outName = NameOf(f.outName);
-    substitutions_.push_back(entry);
+    substitutions_.push_back(std::move(entry));
   }
-  for (const char16_t* name : kDefaultNames) outputNames_.push_back(CCountedPtr<std::u16string>(new std::u16string(name)));
+  for (const char16_t* name : kDefaultNames) outputNames_.push_back(std::make_unique<std::u16string>(name));
 }
 
 void CGRDXFont::LoadDocumentFonts(const FontTblTD& table) {
   if (table.entries == nullptr) return;
   for (int i = FontCount(); i < table.count; ++i) {
     const FontTblDataTD& row = table.entries[i];
-    CCountedPtr<CGRDXFontRecord> record(new CGRDXFontRecord);
+    auto record = std::make_unique<CGRDXFontRecord>();
     record->flags = row.flags;
     record->baseFont = FieldOf(row.baseFont);
     record->subtype = FieldOf(row.subtype);
-    records_.push_back(record);
+    records_.push_back(std::move(record));
   }
 }
 
@@ -157,7 +157,7 @@ int CGRDXFont::OutputIndexOf(const std::u16string& name) {
   const auto known = outputNameIndex_.find(name);
   if (known != outputNameIndex_.end()) return known->second;
   const int position = static_cast<int>(outputNames_.size());
-  outputNames_.push_back(CCountedPtr<std::u16string>(new std::u16string(name)));
+  outputNames_.push_back(std::make_unique<std::u16string>(name));
   outputNameIndex_.emplace(name, position);
   return position;
 }

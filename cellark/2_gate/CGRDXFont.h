@@ -51,7 +51,7 @@ class CGRDXFont {
   int FontCount() const { return static_cast<int>(records_.size()); }
   // The record of a document font; CErrException 5 for an unknown index.
   const CGRDXFontRecord& FontRecord(int index) const;
-  const std::vector<CCountedPtr<std::u16string>>& OutputNames() const { return outputNames_; }
+  const std::vector<std::unique_ptr<std::u16string>>& OutputNames() const { return outputNames_; }
   // The output font name at index, or an empty name.
   std::u16string OutputName(int index) const;
 
@@ -60,9 +60,9 @@ class CGRDXFont {
   int OutputIndexOf(const std::u16string& name);
   static int StyleFallback(int flags, const std::string& language);
 
-  std::vector<CCountedPtr<CGRDXFontRecord>> records_;
-  std::vector<CCountedPtr<CGRDXFontSubstitution>> substitutions_;
-  std::vector<CCountedPtr<std::u16string>> outputNames_;
+  std::vector<std::unique_ptr<CGRDXFontRecord>> records_;
+  std::vector<std::unique_ptr<CGRDXFontSubstitution>> substitutions_;
+  std::vector<std::unique_ptr<std::u16string>> outputNames_;
   static constexpr int kNotMatched = -1;  // output indexes are never negative
   std::vector<int> indexCache_;           // by document font index
   std::map<std::u16string, std::u16string> standardMap_;

@@ -59,4 +59,4 @@ class CGRDXImage : public CGRDXMeta {
   float top = 0.0f;
 };
 
-using CGRDXImagePtr = CCountedPtr<CGRDXImage>;
+using CGRDXImagePtr = std::shared_ptr<CGRDXImage>;

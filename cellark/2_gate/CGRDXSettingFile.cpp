@@ -30,7 +30,7 @@ CTableRegionList CGRDXSettingFile::RegionsOf(int page) const {
 }
 
 void CGRDXSettingFile::ReadHeaderDefs(std::istream& in) {
-  CCountedPtr<CGRDXHeaderDef> def(new CGRDXHeaderDef);
+  std::shared_ptr<CGRDXHeaderDef> def(new CGRDXHeaderDef);
   def->Read(in);
   if (!in) return;
   headerDefs_.push_back(def);
@@ -65,14 +65,14 @@ void CGRDXSettingFile::Read(std::istream& in) {
       const int y2 = ReadSettingInt(in);
       const int flag = ReadSettingInt(in);
       if (!in) break;  // cut short: adds nothing
-      CCountedPtr<CGRDXTableRegion> region(new CGRDXTableRegion);
+      std::shared_ptr<CGRDXTableRegion> region(new CGRDXTableRegion);
       region->x1 = static_cast<float>(TwipsToPoints(x1));
       region->y1 = static_cast<float>(TwipsToPoints(y1));
       region->x2 = static_cast<float>(TwipsToPoints(x2));
       region->y2 = static_cast<float>(TwipsToPoints(y2));
       region->captureText = flag > 0;
-      CCountedPtr<CTableRegionList>& list = regions_[page];
-      if (!list) list = CCountedPtr<CTableRegionList>(new CTableRegionList);
+      std::shared_ptr<CTableRegionList>& list = regions_[page];
+      if (!list) list = std::shared_ptr<CTableRegionList>(new CTableRegionList);
       list->push_back(region);
     } else if (type == kHeaderRecord) {
       ReadHeaderDefs(in);

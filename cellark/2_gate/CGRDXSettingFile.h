@@ -10,8 +10,8 @@
 #include "1_model/CGRDXMeta.h"
 #include "1_model/CGRDXTableRegion.h"
 
-using CTableRegionList = std::vector<CCountedPtr<CGRDXTableRegion>>;
-using CHeaderDefList = std::vector<CCountedPtr<CGRDXHeaderDef>>;
+using CTableRegionList = std::vector<std::shared_ptr<CGRDXTableRegion>>;
+using CHeaderDefList = std::vector<std::shared_ptr<CGRDXHeaderDef>>;
 
 class CGRDXSettingFile {
  public:
@@ -30,14 +30,14 @@ class CGRDXSettingFile {
   // short).
   void ReadHeaderDefs(std::istream& in);
 
-  const std::map<int, CCountedPtr<CTableRegionList>>& Regions() const { return regions_; }
+  const std::map<int, std::shared_ptr<CTableRegionList>>& Regions() const { return regions_; }
   // The regions of a page; empty for a page without any.
   CTableRegionList RegionsOf(int page) const;
   const CHeaderDefList& HeaderDefs() const { return headerDefs_; }
   bool HeaderMode() const { return headerMode_; }
 
  private:
-  std::map<int, CCountedPtr<CTableRegionList>> regions_;
+  std::map<int, std::shared_ptr<CTableRegionList>> regions_;
   CHeaderDefList headerDefs_;
   bool headerMode_ = false;
 };

@@ -120,7 +120,6 @@ void FreeGraphicGroup(GraphicGroupTD* group) {
   delete group;
 }
 
-void CountedDeleter<GraphicGroupTD>::Delete(GraphicGroupTD* object) { FreeGraphicGroup(object); }
 
 bool IsJfifJpeg(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -76,6 +76,10 @@ void RotatePoint(float& x, float& y, int angle, float width, float height);
 GraphicGroupTD* CloneGraphicGroup(const GraphicGroupTD* group);
 // Frees a copy made by CloneGraphicGroup (its arrays and the record).
 void FreeGraphicGroup(GraphicGroupTD* group);
+// FreeGraphicGroup as the deleter of a smart pointer.
+struct GraphicGroupDeleter {
+  void operator()(GraphicGroupTD* group) const { FreeGraphicGroup(group); }
+};
 
 // Raises CErrException 5 (unit "CUtility").
 [[noreturn]] void ThrowInternalError();

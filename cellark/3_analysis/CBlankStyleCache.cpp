@@ -17,8 +17,8 @@ bool SameText(const std::u16string& a, const std::u16string& b) {
 
 }  // namespace
 
-CCountedPtr<CGRDXTextStyle> CBlankStyleCache::MakeStyle(const CGRDXTextStyle& base, const CGRDXTextStyle& beside) {
-  CCountedPtr<CGRDXTextStyle> style = MakeCounted<CGRDXTextStyle>(base);
+std::shared_ptr<CGRDXTextStyle> CBlankStyleCache::MakeStyle(const CGRDXTextStyle& base, const CGRDXTextStyle& beside) {
+  std::shared_ptr<CGRDXTextStyle> style = std::make_shared<CGRDXTextStyle>(base);
   style->displayFontName = beside.displayFontName;
   style->fontName = beside.fontName;
   style->fontIndex = beside.fontIndex;
@@ -39,14 +39,14 @@ bool CBlankStyleCache::SameFont(const CGRDXTextStyle& a, const CGRDXTextStyle& b
 }
 
 void CBlankStyleCache::TakeFontOf(CGRDXTextRun& blank, const CGRDXTextStyle& beside) {
-  if (blank.Style().Get() == nullptr) return;
-  for (const CCountedPtr<CGRDXTextStyle>& entry : entries_) {
-    if (entry.Get() != nullptr && SameFont(*entry, beside)) {
+  if (blank.Style().get() == nullptr) return;
+  for (const std::shared_ptr<CGRDXTextStyle>& entry : entries_) {
+    if (entry.get() != nullptr && SameFont(*entry, beside)) {
       blank.SetSharedStyle(entry);
       return;
     }
   }
-  CCountedPtr<CGRDXTextStyle>& slot = entries_[next_];
+  std::shared_ptr<CGRDXTextStyle>& slot = entries_[next_];
   slot = MakeStyle(*blank.Style(), beside);
   next_ = (next_ + 1) % kEntries;
   blank.SetSharedStyle(slot);

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "3_analysis/CGRDXTextStyle.h"
-#include "1_model/CCountedPtr.h"
+#include <memory>
 
 
 class CGRDXTextRun;
@@ -24,12 +24,12 @@ class CBlankStyleCache {
 
  private:
   // The style a blank made by MakeBlank takes beside the given style.
-  [[nodiscard]] static CCountedPtr<CGRDXTextStyle> MakeStyle(const CGRDXTextStyle& base,
+  [[nodiscard]] static std::shared_ptr<CGRDXTextStyle> MakeStyle(const CGRDXTextStyle& base,
                                                              const CGRDXTextStyle& beside);
   // Whether a blank takes the same font beside either style.
   [[nodiscard]] static bool SameFont(const CGRDXTextStyle& a, const CGRDXTextStyle& b);
 
   static constexpr size_t kEntries = 4;
-  std::array<CCountedPtr<CGRDXTextStyle>, kEntries> entries_;
+  std::array<std::shared_ptr<CGRDXTextStyle>, kEntries> entries_;
   size_t next_ = 0;  // the entry a new style replaces (the oldest made)
 };

@@ -29,4 +29,4 @@ class CGRDXFilledRect final : public CGRDXMeta {
   FilledRectSpanTD span{};
 };
 
-using CGRDXFilledRectPtr = CCountedPtr<CGRDXFilledRect>;
+using CGRDXFilledRectPtr = std::shared_ptr<CGRDXFilledRect>;

@@ -104,7 +104,7 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
     const int32_t count = g.segments != nullptr ? std::max(g.segmentCount, 0) : 0;
     for (int32_t i = 0; i < count; ++i) {
       const PathSegmentTD& s = g.segments[i];
-      CPathSegmentPtr segment = MakeCounted<CPathSegment>();
+      CPathSegmentPtr segment = std::make_shared<CPathSegment>();
       segment->op = s.type;
       const float coords[8] = {s.x0, s.y0, s.x1, s.y1, s.x2, s.y2, s.x3, s.y3};
       const int32_t points = std::clamp(s.pointCount, 0, 4);
@@ -116,7 +116,7 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
       if (s.type == SEG_RECT) ++rectCount;
     }
     if (ClosesPath(paintCode)) {
-      CPathSegmentPtr close = MakeCounted<CPathSegment>();
+      CPathSegmentPtr close = std::make_shared<CPathSegment>();
       close->op = SEG_CLOSE;
       segments.push_back(close);
     }
@@ -210,10 +210,7 @@ void CGRDXGraphic::CopyAttributesFrom(const CGRDXGraphic& other) {
   dash = other.dash;
   pathClass = other.pathClass;
   name = other.name;
-  // Counted pointers are copied into an emptied list: assigning an empty
-  // pointer over a held one would keep the held one.
-  clipShapes.clear();
-  clipShapes.insert(clipShapes.end(), other.clipShapes.begin(), other.clipShapes.end());
+  clipShapes = other.clipShapes;
   clipKeys = other.clipKeys;
   paintCode = other.paintCode;
   sequence = other.sequence;
@@ -223,7 +220,7 @@ void CGRDXGraphic::CopyAttributesFrom(const CGRDXGraphic& other) {
 
 CGRDXGraphicPtr CGRDXGraphic::MakePart(size_t from, size_t to) const {
   if (from >= to || to > segments.size()) return CGRDXGraphicPtr();
-  CGRDXGraphicPtr part = MakeCounted<CGRDXGraphic>();
+  CGRDXGraphicPtr part = std::make_shared<CGRDXGraphic>();
   part->pageWidth = std::trunc(pageWidth);
   part->pageHeight = std::trunc(pageHeight);
   part->segments.assign(segments.begin() + static_cast<std::ptrdiff_t>(from),
@@ -250,7 +247,7 @@ void CGRDXGraphic::SplitAtSubPaths(std::vector<CGRDXGraphicPtr>& parts, size_t t
     const size_t from = static_cast<size_t>(closePaths[j]) + 1;
     const size_t to = j + 1 < closePaths.size() ? static_cast<size_t>(closePaths[j + 1]) + 1 : total;
     CGRDXGraphicPtr part = MakePart(from, to);
-    if (part.Get() != nullptr) parts.push_back(part);
+    if (part.get() != nullptr) parts.push_back(part);
   }
   rectCount = 0;
   RecomputeBoundingBox();
@@ -293,7 +290,7 @@ void CGRDXGraphic::SplitPageFrame(std::vector<CGRDXGraphicPtr>& parts, size_t to
         const size_t from = static_cast<size_t>(closePaths[j]);
         const size_t to = j + 1 < closePaths.size() ? static_cast<size_t>(closePaths[j + 1]) : n;
         CGRDXGraphicPtr part = MakePart(from, to);
-        if (part.Get() != nullptr) parts.push_back(part);
+        if (part.get() != nullptr) parts.push_back(part);
       }
       segments.resize(static_cast<size_t>(closePaths.front()));
     }
@@ -304,17 +301,17 @@ void CGRDXGraphic::SplitPageFrame(std::vector<CGRDXGraphicPtr>& parts, size_t to
 
 // ---- clip records for the picture writer ----
 
-std::vector<CCountedPtr<ClippingPathTD>> CGRDXGraphic::GetOutline() const {
-  std::vector<CCountedPtr<ClippingPathTD>> outline;
+std::vector<std::shared_ptr<ClippingPathTD>> CGRDXGraphic::GetOutline() const {
+  std::vector<std::shared_ptr<ClippingPathTD>> outline;
   outline.reserve(clipShapes.size());
-  for (const CCountedPtr<CPathShape>& shape : clipShapes) {
-    if (shape.Get() == nullptr) {
+  for (const std::shared_ptr<CPathShape>& shape : clipShapes) {
+    if (shape.get() == nullptr) {
       outline.emplace_back();
       continue;
     }
-    auto* record = new ClippingPathTD();
+    std::shared_ptr<ClippingPathTD> record(new ClippingPathTD(), ClippingPathDeleter{});
     shape->ToClippingPathTD(*record);
-    outline.emplace_back(record);
+    outline.push_back(std::move(record));
   }
   return outline;
 }
@@ -322,8 +319,8 @@ std::vector<CCountedPtr<ClippingPathTD>> CGRDXGraphic::GetOutline() const {
 // ---- handing results on ----
 
 void CGRDXGraphic::MoveResultsTo(CGRDXLineStore& store) const {
-  const auto unconsumed = [](const std::vector<CGRDXLinePtr>& from, std::vector<CGRDXLinePtr>& to) {
-    for (const CGRDXLinePtr& line : from) {
+  const auto unconsumed = [](const auto& from, auto& to) {
+    for (const auto& line : from) {
       if (!line->consumed) to.push_back(line);
     }
   };
@@ -340,8 +337,8 @@ void CGRDXGraphic::ExportLines(CGRDXLineStore& store, const GraphicGroupTD& g, b
   // A drawing gives no rulings; the composer draws it into a picture.
   const size_t records = pathClass == kPathDrawing ? 1 : rects.size();
   for (size_t i = 0; i < records; ++i) {
-    CCountedPtr<CRegionPath> record = MakeCounted<CRegionPath>();
-    record->path = CCountedPtr<GraphicGroupTD>(CloneGraphicGroup(&g));
+    std::shared_ptr<CRegionPath> record = std::make_shared<CRegionPath>();
+    record->path = std::shared_ptr<GraphicGroupTD>(CloneGraphicGroup(&g), GraphicGroupDeleter{});
     record->clips = GetOutline();
     store.exportList.push_back(record);
   }

@@ -17,8 +17,8 @@
 
 class CGRDXLineStore;
 class CGRDXGraphic;
-using CGRDXGraphicPtr = CCountedPtr<CGRDXGraphic>;
-using CPathSegmentPtr = CCountedPtr<CPathSegment>;
+using CGRDXGraphicPtr = std::shared_ptr<CGRDXGraphic>;
+using CPathSegmentPtr = std::shared_ptr<CPathSegment>;
 
 // Minimum x, minimum y, maximum x, maximum y.
 struct CGRDXBox {
@@ -68,7 +68,7 @@ class CGRDXGraphic {
   void GetFirstSegmentExtent(float& minX, float& maxX, float& minY, float& maxY) const;
   void CopyAttributesFrom(const CGRDXGraphic& other);
   void SplitAtClosePaths(std::vector<CGRDXGraphicPtr>& parts);
-  [[nodiscard]] std::vector<CCountedPtr<ClippingPathTD>> GetOutline() const;
+  [[nodiscard]] std::vector<std::shared_ptr<ClippingPathTD>> GetOutline() const;
   // True when every loaded coordinate is finite.
   [[nodiscard]] bool HasFiniteCoordinates() const;
 
@@ -120,7 +120,7 @@ class CGRDXGraphic {
   int32_t sequence = 0;
   std::string name;
   int32_t paintCode = 0;
-  std::vector<CCountedPtr<CPathShape>> clipShapes;  // only the last one clips
+  std::vector<std::shared_ptr<CPathShape>> clipShapes;  // only the last one clips
   LineSetTD lines;
   std::vector<CGRDXFilledRectPtr> rects;
   CGRDXBox bbox{};
@@ -130,7 +130,8 @@ class CGRDXGraphic {
 
  private:
   int LineTypeOfPath() const { return dash.count > 0 ? 2 : 1; }
-  void StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLinePtr line, bool fromFillFlag);
+  template <typename T>
+  void StoreLine(std::vector<std::shared_ptr<T>>& list, std::shared_ptr<T> line, bool fromFillFlag);
   // The ruling from a to b: 1 vertical, 0 horizontal or too short, 2 slanted.
   int AddRuling(CPathPoint a, CPathPoint b, const float& width, const ColorValueTD& color, bool fromFillFlag);
   // The last clip shape when there is one.

@@ -50,7 +50,8 @@ size_t LineCount(const LineSetTD& lines) {
 
 }  // namespace
 
-void CGRDXGraphic::StoreLine(std::vector<CGRDXLinePtr>& list, CGRDXLinePtr line, bool fromFillFlag) {
+template <typename T>
+void CGRDXGraphic::StoreLine(std::vector<std::shared_ptr<T>>& list, std::shared_ptr<T> line, bool fromFillFlag) {
   line->sequence = sequence;
   line->fromFill = fromFillFlag;
   list.push_back(std::move(line));
@@ -69,7 +70,7 @@ int CGRDXGraphic::AddRuling(CPathPoint a, CPathPoint b, const float& width, cons
   const int type = LineTypeOfPath();
   if (WithinTol(Diff(a.x, b.x), kAxisTolerance)) {
     if (b.y < a.y) std::swap(a, b);
-    CGRDXLinePtr line = MakeCounted<CGRDXVertLine>(a, b, type, width, color);
+    CGRDXLinePtr line = std::make_shared<CGRDXVertLine>(a, b, type, width, color);
     if (!(Diff(line->Y2(), line->Y1()) > CFuzzyFloat(kMinLineLength))) return 0;
     line->sequence = sequence;
     line->fromFill = fromFillFlag;
@@ -78,7 +79,7 @@ int CGRDXGraphic::AddRuling(CPathPoint a, CPathPoint b, const float& width, cons
   }
   if (WithinTol(Diff(a.y, b.y), kAxisTolerance)) {
     if (b.x < a.x) std::swap(a, b);
-    CGRDXLinePtr line = MakeCounted<CGRDXHorzLine>(a, b, type, width, color);
+    CGRDXLinePtr line = std::make_shared<CGRDXHorzLine>(a, b, type, width, color);
     if (Diff(line->X2(), line->X1()) > CFuzzyFloat(kMinLineLength)) {
       line->sequence = sequence;
       line->fromFill = fromFillFlag;
@@ -87,7 +88,7 @@ int CGRDXGraphic::AddRuling(CPathPoint a, CPathPoint b, const float& width, cons
     return 0;
   }
   if (b.y < a.y) std::swap(a, b);
-  StoreLine(lines.other, MakeCounted<CGRDXSlantLine>(a, b, type, width, color), fromFillFlag);
+  StoreLine<CGRDXRuling>(lines.other, std::make_shared<CGRDXSlantLine>(a, b, type, width, color), fromFillFlag);
   return 2;
 }
 
@@ -121,7 +122,7 @@ void CGRDXGraphic::AddRectangleRulings(const CPathSegment& rect) {
   AddSideLine(x1, y2, x2, y2, lineWidth, flag);
   AddSideLine(x1, y1, x1, y2, lineWidth, flag);
   if (paintCode >= PAINT_FILL && clipShapes.empty()) {
-    rects.push_back(MakeCounted<CGRDXFilledRect>(x1, y1, x2, y2, fillColor));
+    rects.push_back(std::make_shared<CGRDXFilledRect>(x1, y1, x2, y2, fillColor));
   }
 }
 
@@ -148,14 +149,14 @@ void CGRDXGraphic::SquareCornerCurve(const CPathSegment& s, CPathPoint p) {
   const float right = std::max(p.x, e.x);
   if (FuzzyAbs(Diff(p.x, c1.x)) < side || FuzzyAbs(Diff(e.x, c2.x)) < side) {
     const float at = FuzzyAbs(Diff(p.x, c1.x)) < side ? p.x : e.x;
-    StoreLine(lines.vertical,
-              MakeCounted<CGRDXVertLine>(CPathPoint{at, top}, CPathPoint{at, bottom}, type, lineWidth, strokeColor),
+    StoreLine<CGRDXLine>(lines.vertical,
+              std::make_shared<CGRDXVertLine>(CPathPoint{at, top}, CPathPoint{at, bottom}, type, lineWidth, strokeColor),
               false);
   }
   if (FuzzyAbs(Diff(p.y, c1.y)) < side || FuzzyAbs(Diff(e.y, c2.y)) < side) {
     const float at = FuzzyAbs(Diff(p.y, c1.y)) < side ? p.y : e.y;
-    StoreLine(lines.horizontal,
-              MakeCounted<CGRDXHorzLine>(CPathPoint{left, at}, CPathPoint{right, at}, type, lineWidth, strokeColor),
+    StoreLine<CGRDXLine>(lines.horizontal,
+              std::make_shared<CGRDXHorzLine>(CPathPoint{left, at}, CPathPoint{right, at}, type, lineWidth, strokeColor),
               false);
   }
 }
@@ -309,24 +310,28 @@ void CGRDXGraphic::FinishLines() {
 void CGRDXGraphic::ResolveFourLineBox() {
   std::vector<CGRDXLinePtr>& horizontal = lines.horizontal;
   std::vector<CGRDXLinePtr>& vertical = lines.vertical;
-  std::vector<CGRDXLinePtr>& other = lines.other;
+  std::vector<CGRDXRulingPtr>& other = lines.other;
   const CFuzzyFloat nearSpan(kNearSpan);
+  const auto consumeFlat = [&](const auto& list) {
+    for (const auto& line : list) {
+      if (line->GetVerticalSpan() < nearSpan) line->consumed = true;
+    }
+  };
+  const auto consumeNarrow = [&](const auto& list) {
+    for (const auto& line : list) {
+      if (line->GetHorizontalSpan() < nearSpan) line->consumed = true;
+    }
+  };
 
   if (horizontal.size() == 2 && horizontal[0]->IsNear(*horizontal[1])) {
-    for (const std::vector<CGRDXLinePtr>* list : {&vertical, &other}) {
-      for (const CGRDXLinePtr& line : *list) {
-        if (line->GetVerticalSpan() < nearSpan) line->consumed = true;
-      }
-    }
+    consumeFlat(vertical);
+    consumeFlat(other);
     horizontal[0]->Extend(*horizontal[1]);
     return;
   }
   if (vertical.size() == 2 && vertical[0]->IsNear(*vertical[1])) {
-    for (const std::vector<CGRDXLinePtr>* list : {&horizontal, &other}) {
-      for (const CGRDXLinePtr& line : *list) {
-        if (line->GetHorizontalSpan() < nearSpan) line->consumed = true;
-      }
-    }
+    consumeNarrow(horizontal);
+    consumeNarrow(other);
     vertical[0]->Extend(*vertical[1]);
     return;
   }
@@ -347,7 +352,7 @@ void CGRDXGraphic::ResolveFourLineBox() {
   }
   const CGRDXLine& top = *horizontal[0];
   const CGRDXLine& side = *vertical[0];
-  CGRDXFilledRectPtr rect = MakeCounted<CGRDXFilledRect>(Val(top.GetStart()), Val(side.GetStart()),
+  CGRDXFilledRectPtr rect = std::make_shared<CGRDXFilledRect>(Val(top.GetStart()), Val(side.GetStart()),
                                                           Val(top.GetEnd()), Val(side.GetEnd()), fillColor);
   const bool evenOdd = paintCode == PAINT_FILL_STROKE_EVENODD || paintCode == PAINT_CLOSE_FILL_STROKE_EVENODD;
   if (evenOdd && top.GetEnd() - top.GetStart() < CFuzzyFloat(kSmallEvenOddBox)) {

@@ -71,7 +71,7 @@ bool Between(float v, float a, float b) { return std::min(a, b) <= v && v <= std
 
 const CPathShape* CGRDXGraphic::LastClipShape() const {
   if (clipShapes.empty()) return nullptr;
-  return clipShapes.back().Get();
+  return clipShapes.back().get();
 }
 
 int CGRDXGraphic::IntersectLines(const CPathPoint& a, const CPathPoint& b, float m, float c, float m2, float c2,

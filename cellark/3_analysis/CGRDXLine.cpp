@@ -12,48 +12,27 @@ bool SameRgb(const ColorValueTD& a, const ColorValueTD& b) {
 
 }  // namespace
 
-// ---- CGRDXLine ----
+// ---- CGRDXRuling ----
 
-CGRDXLine::CGRDXLine(CPathPoint first, CPathPoint second) : CGRDXMeta(first.x, first.y), x2(second.x), y2(second.y) {}
+CGRDXRuling::CGRDXRuling(CPathPoint first, CPathPoint second)
+    : CGRDXMeta(first.x, first.y), x2(second.x), y2(second.y) {}
 
-CGRDXLine::CGRDXLine(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c)
+CGRDXRuling::CGRDXRuling(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c)
     : CGRDXMeta(first.x, first.y), x2(second.x), y2(second.y), lineType(type), width(w), color(c) {}
 
-CGRDXLine::~CGRDXLine() = default;
+CGRDXRuling::~CGRDXRuling() = default;
 
-int CGRDXLine::GetIndex() { return index; }
-int CGRDXLine::GetKind() { return 0; }
+int CGRDXRuling::GetIndex() { return index; }
+int CGRDXRuling::GetKind() { return 0; }
 
-void CGRDXLine::NotImplemented(int line) { ThrowErr(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, "CGRDXGraphic", line); }
+CFuzzyFloat CGRDXRuling::GetVerticalSpan() const { return FuzzyAbs(CFuzzyFloat(y2) - CFuzzyFloat(y)); }
+CFuzzyFloat CGRDXRuling::GetHorizontalSpan() const { return FuzzyAbs(CFuzzyFloat(x2) - CFuzzyFloat(x)); }
 
-CFuzzyFloat CGRDXLine::GetLength() const { NotImplemented(__LINE__); }
-void CGRDXLine::Absorb(const CGRDXLine&) { NotImplemented(__LINE__); }
-int CGRDXLine::GetLineKind() const { NotImplemented(__LINE__); }
-bool CGRDXLine::IsNear(const CGRDXLine&) const { NotImplemented(__LINE__); }
-void CGRDXLine::Extend(CGRDXLine&) { NotImplemented(__LINE__); }
-CFuzzyFloat CGRDXLine::GetDistance(const CGRDXLine&) const { NotImplemented(__LINE__); }
-CFuzzyFloat CGRDXLine::GetPosition() const { NotImplemented(__LINE__); }
-CFuzzyFloat CGRDXLine::GetStart() const { NotImplemented(__LINE__); }
-CFuzzyFloat CGRDXLine::GetEnd() const { NotImplemented(__LINE__); }
-void CGRDXLine::SetPosition(CFuzzyFloat) { NotImplemented(__LINE__); }
-void CGRDXLine::SetStart(CFuzzyFloat) { NotImplemented(__LINE__); }
-void CGRDXLine::SetEnd(CFuzzyFloat) { NotImplemented(__LINE__); }
-bool CGRDXLine::CanMerge(const CGRDXLine&) const { NotImplemented(__LINE__); }
-void CGRDXLine::Merge(const CGRDXLine&) { NotImplemented(__LINE__); }
-bool CGRDXLine::IsApart(const CGRDXLine&) const { NotImplemented(__LINE__); }
-bool CGRDXLine::Covers(const CGRDXLine&) const { NotImplemented(__LINE__); }
-CGRDXLinePtr CGRDXLine::SplitAt(const float&) const { NotImplemented(__LINE__); }
-void CGRDXLine::ResetStart(CFuzzyFloat) { NotImplemented(__LINE__); }
-bool CGRDXLine::IsBeyond(const CGRDXLine&) const { NotImplemented(__LINE__); }
+// ---- CGRDXLine ----
 
-CFuzzyFloat CGRDXLine::GetVerticalSpan() const { return FuzzyAbs(CFuzzyFloat(y2) - CFuzzyFloat(y)); }
-CFuzzyFloat CGRDXLine::GetHorizontalSpan() const { return FuzzyAbs(CFuzzyFloat(x2) - CFuzzyFloat(x)); }
-
-// ---- CGRDXAxisLine ----
-
-CGRDXAxisLine::CGRDXAxisLine(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c,
-                             bool vertical)
-    : CGRDXLine(first, second, type, w, c) {
+CGRDXLine::CGRDXLine(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c,
+                     bool vertical)
+    : CGRDXRuling(first, second, type, w, c) {
   if (vertical) {
     position_ = Val((CFuzzyFloat(x) + CFuzzyFloat(x2)) / 2.0f);
     x = x2 = position_;
@@ -67,17 +46,17 @@ CGRDXAxisLine::CGRDXAxisLine(CPathPoint first, CPathPoint second, int type, cons
   }
 }
 
-CGRDXAxisLine::CGRDXAxisLine(float start, float end, float position)
-    : CGRDXLine(CPathPoint{position, start}, CPathPoint{position, end}),
+CGRDXLine::CGRDXLine(float start, float end, float position)
+    : CGRDXRuling(CPathPoint{position, start}, CPathPoint{position, end}),
       start_(start),
       end_(end),
       position_(position) {}
 
-void CGRDXAxisLine::RequireSameKind(const CGRDXLine& other) const {
+void CGRDXLine::RequireSameKind(const CGRDXLine& other) const {
   if (other.GetLineKind() != GetLineKind()) ThrowInternalError();
 }
 
-void CGRDXAxisLine::WriteFixed(float v) {
+void CGRDXLine::WriteFixed(float v) {
   if (GetLineKind() == kRulingVertical) {
     x = x2 = v;
   } else {
@@ -85,7 +64,7 @@ void CGRDXAxisLine::WriteFixed(float v) {
   }
 }
 
-void CGRDXAxisLine::WriteFirstRunning(float v) {
+void CGRDXLine::WriteFirstRunning(float v) {
   if (GetLineKind() == kRulingVertical) {
     y = v;
   } else {
@@ -93,7 +72,7 @@ void CGRDXAxisLine::WriteFirstRunning(float v) {
   }
 }
 
-void CGRDXAxisLine::WriteSecondRunning(float v) {
+void CGRDXLine::WriteSecondRunning(float v) {
   if (GetLineKind() == kRulingVertical) {
     y2 = v;
   } else {
@@ -101,36 +80,36 @@ void CGRDXAxisLine::WriteSecondRunning(float v) {
   }
 }
 
-CFuzzyFloat CGRDXAxisLine::GetLength() const { return FuzzyAbs(CFuzzyFloat(start_) - CFuzzyFloat(end_)); }
+CFuzzyFloat CGRDXLine::GetLength() const { return FuzzyAbs(CFuzzyFloat(start_) - CFuzzyFloat(end_)); }
 
-void CGRDXAxisLine::SetPosition(CFuzzyFloat v) {
+void CGRDXLine::SetPosition(CFuzzyFloat v) {
   position_ = Val(v);
   WriteFixed(position_);
 }
 
-void CGRDXAxisLine::SetStart(CFuzzyFloat v) {
+void CGRDXLine::SetStart(CFuzzyFloat v) {
   start_ = Val(v);
   WriteFirstRunning(start_);
 }
 
-void CGRDXAxisLine::ResetStart(CFuzzyFloat v) { SetStart(v); }
+void CGRDXLine::ResetStart(CFuzzyFloat v) { SetStart(v); }
 
-void CGRDXAxisLine::SetEnd(CFuzzyFloat v) {
+void CGRDXLine::SetEnd(CFuzzyFloat v) {
   end_ = Val(v);
   WriteSecondRunning(end_);
 }
 
-CFuzzyFloat CGRDXAxisLine::GetDistance(const CGRDXLine& other) const {
+CFuzzyFloat CGRDXLine::GetDistance(const CGRDXLine& other) const {
   RequireSameKind(other);
   return FuzzyAbs(GetPosition() - other.GetPosition());
 }
 
-bool CGRDXAxisLine::IsNear(const CGRDXLine& other) const {
+bool CGRDXLine::IsNear(const CGRDXLine& other) const {
   RequireSameKind(other);
   return FuzzyAbs(GetPosition() - other.GetPosition()) < CFuzzyFloat(kNearDistance);
 }
 
-void CGRDXAxisLine::Absorb(const CGRDXLine& other) {
+void CGRDXLine::Absorb(const CGRDXLine& other) {
   RequireSameKind(other);
   position_ = Val((GetPosition() + other.GetPosition()) / 2.0f);
   start_ = Val(FuzzyMin(GetStart(), other.GetStart()));
@@ -140,7 +119,7 @@ void CGRDXAxisLine::Absorb(const CGRDXLine& other) {
   WriteSecondRunning(end_);
 }
 
-void CGRDXAxisLine::Extend(CGRDXLine& other) {
+void CGRDXLine::Extend(CGRDXLine& other) {
   RequireSameKind(other);
   SetStart(FuzzyMin(GetStart(), other.GetStart()));
   SetEnd(FuzzyMax(GetEnd(), other.GetEnd()));
@@ -148,7 +127,7 @@ void CGRDXAxisLine::Extend(CGRDXLine& other) {
   other.consumed = true;
 }
 
-bool CGRDXAxisLine::CanMerge(const CGRDXLine& other) const {
+bool CGRDXLine::CanMerge(const CGRDXLine& other) const {
   RequireSameKind(other);
   if (FuzzyAbs(GetPosition() - other.GetPosition()) > CFuzzyFloat(kMergeDistance)) return false;
   if (GetStart() - other.GetEnd() > CFuzzyFloat(kMergeDistance) ||
@@ -160,33 +139,33 @@ bool CGRDXAxisLine::CanMerge(const CGRDXLine& other) const {
   return overlap > GetLength() * CFuzzyFloat(kOverlapShare) || overlap > other.GetLength() * CFuzzyFloat(kOverlapShare);
 }
 
-void CGRDXAxisLine::Merge(const CGRDXLine& other) {
+void CGRDXLine::Merge(const CGRDXLine& other) {
   RequireSameKind(other);
   SetStart(FuzzyMin(GetStart(), other.GetStart()));
   SetEnd(FuzzyMax(GetEnd(), other.GetEnd()));
 }
 
-bool CGRDXAxisLine::IsApart(const CGRDXLine& other) const {
+bool CGRDXLine::IsApart(const CGRDXLine& other) const {
   RequireSameKind(other);
   return FuzzyAbs(GetPosition() - other.GetPosition()) > CFuzzyFloat(kMergeDistance) ||
          GetStart() - other.GetEnd() > CFuzzyFloat(kMergeDistance) ||
          other.GetStart() - GetEnd() > CFuzzyFloat(kMergeDistance);
 }
 
-bool CGRDXAxisLine::Covers(const CGRDXLine& other) const {
+bool CGRDXLine::Covers(const CGRDXLine& other) const {
   RequireSameKind(other);
   return !(FuzzyAbs(GetPosition() - other.GetPosition()) > CFuzzyFloat(kMergeDistance)) &&
          GetStart() < other.GetStart() + CFuzzyFloat(kMergeDistance) &&
          GetEnd() > other.GetEnd() - CFuzzyFloat(kMergeDistance);
 }
 
-bool CGRDXAxisLine::IsBeyond(const CGRDXLine& other) const {
+bool CGRDXLine::IsBeyond(const CGRDXLine& other) const {
   RequireSameKind(other);
   if (GetPosition() > other.GetPosition() + CFuzzyFloat(kMergeDistance)) return true;
   return FuzzyAbs(GetPosition() - other.GetPosition()) < CFuzzyFloat(kMergeDistance) && GetStart() > other.GetEnd();
 }
 
-void CGRDXAxisLine::CopySplitState(CGRDXLine& part) const {
+void CGRDXLine::CopySplitState(CGRDXLine& part) const {
   part.fromFill = fromFill;
   part.consumed = consumed;
 }
@@ -194,10 +173,10 @@ void CGRDXAxisLine::CopySplitState(CGRDXLine& part) const {
 // ---- CGRDXHorzLine ----
 
 CGRDXHorzLine::CGRDXHorzLine(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c)
-    : CGRDXAxisLine(first, second, type, w, c, false) {}
+    : CGRDXLine(first, second, type, w, c, false) {}
 
 CGRDXLinePtr CGRDXHorzLine::SplitAt(const float& p) const {
-  CGRDXLinePtr part = MakeCounted<CGRDXHorzLine>(CPathPoint{x, y}, CPathPoint{p, y2}, lineType, width, color);
+  CGRDXLinePtr part = std::make_shared<CGRDXHorzLine>(CPathPoint{x, y}, CPathPoint{p, y2}, lineType, width, color);
   CopySplitState(*part);
   return part;
 }
@@ -205,13 +184,13 @@ CGRDXLinePtr CGRDXHorzLine::SplitAt(const float& p) const {
 // ---- CGRDXVertLine ----
 
 CGRDXVertLine::CGRDXVertLine(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c)
-    : CGRDXAxisLine(first, second, type, w, c, true) {}
+    : CGRDXLine(first, second, type, w, c, true) {}
 
 CGRDXVertLine::CGRDXVertLine(const float& start, const float& end, const float& xPos)
-    : CGRDXAxisLine(start, end, xPos) {}
+    : CGRDXLine(start, end, xPos) {}
 
 void CGRDXVertLine::Merge(const CGRDXLine& other) {
-  CGRDXAxisLine::Merge(other);
+  CGRDXLine::Merge(other);
   // The vertical line numbered later gives the merged line its colour.
   if (index < other.index) {
     color = other.color;
@@ -220,7 +199,7 @@ void CGRDXVertLine::Merge(const CGRDXLine& other) {
 }
 
 CGRDXLinePtr CGRDXVertLine::SplitAt(const float& p) const {
-  CGRDXLinePtr part = MakeCounted<CGRDXVertLine>(CPathPoint{x, y}, CPathPoint{x2, p}, lineType, width, color);
+  CGRDXLinePtr part = std::make_shared<CGRDXVertLine>(CPathPoint{x, y}, CPathPoint{x2, p}, lineType, width, color);
   CopySplitState(*part);
   return part;
 }
@@ -228,4 +207,4 @@ CGRDXLinePtr CGRDXVertLine::SplitAt(const float& p) const {
 // ---- CGRDXSlantLine ----
 
 CGRDXSlantLine::CGRDXSlantLine(CPathPoint first, CPathPoint second, int type, const float& w, const ColorValueTD& c)
-    : CGRDXLine(first, second, type, w, c) {}
+    : CGRDXRuling(first, second, type, w, c) {}

@@ -2,52 +2,34 @@
 // Ruling lines: the straight strokes of a page that may separate table cells.
 // Horizontal and vertical lines know their position (the fixed coordinate)
 // and their ordered start and end along the running coordinate; slanted
-// lines only keep their end points. Lines are shared through counted
-// pointers and destroyed through the virtual destructor.
+// rulings only keep their end points. Lines are held by shared pointers
+// and destroyed through the virtual destructor.
 
+#include <memory>
 #include <vector>
 
 #include <dovrel/pdf_graphics.h>
 
 #include "3_analysis/RulingTolerance.h"
 
+class CGRDXRuling;
 class CGRDXLine;
-using CGRDXLinePtr = CCountedPtr<CGRDXLine>;
+using CGRDXRulingPtr = std::shared_ptr<CGRDXRuling>;
+using CGRDXLinePtr = std::shared_ptr<CGRDXLine>;
 
 // The kinds GetLineKind answers.
 enum RulingKind : int { kRulingHorizontal = 0, kRulingVertical = 1, kRulingSlanted = 2 };
 
-class CGRDXLine : public CGRDXMeta {
+// What every ruling has: its end points and how it was drawn.
+class CGRDXRuling : public CGRDXMeta {
  public:
-  CGRDXLine(CPathPoint first, CPathPoint second);
-  CGRDXLine(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color);
-  CGRDXLine(const CGRDXLine&) = delete;
-  CGRDXLine& operator=(const CGRDXLine&) = delete;
-  virtual ~CGRDXLine();
+  CGRDXRuling(const CGRDXRuling&) = delete;
+  CGRDXRuling& operator=(const CGRDXRuling&) = delete;
+  ~CGRDXRuling() override;
 
   int GetIndex() override;
   int GetKind() override;
-
-  // Everything below throws CErrException 5 unless a subclass implements it.
-  virtual CFuzzyFloat GetLength() const;
-  virtual void Absorb(const CGRDXLine& other);
-  virtual int GetLineKind() const;
-  virtual bool IsNear(const CGRDXLine& other) const;
-  virtual void Extend(CGRDXLine& other);
-  virtual CFuzzyFloat GetDistance(const CGRDXLine& other) const;
-  virtual CFuzzyFloat GetPosition() const;
-  virtual CFuzzyFloat GetStart() const;
-  virtual CFuzzyFloat GetEnd() const;
-  virtual void SetPosition(CFuzzyFloat v);
-  virtual void SetStart(CFuzzyFloat v);
-  virtual void SetEnd(CFuzzyFloat v);
-  virtual bool CanMerge(const CGRDXLine& other) const;
-  virtual void Merge(const CGRDXLine& other);
-  virtual bool IsApart(const CGRDXLine& other) const;
-  virtual bool Covers(const CGRDXLine& other) const;
-  virtual CGRDXLinePtr SplitAt(const float& p) const;
-  virtual void ResetStart(CFuzzyFloat v);
-  virtual bool IsBeyond(const CGRDXLine& other) const;
+  virtual int GetLineKind() const = 0;
 
   // |y2 - y1| and |x2 - x1| of the end points.
   CFuzzyFloat GetVerticalSpan() const;
@@ -70,35 +52,38 @@ class CGRDXLine : public CGRDXMeta {
   int index = 0;          // numbered by the composer
 
  protected:
-  [[noreturn]] static void NotImplemented(int line);
+  CGRDXRuling(CPathPoint first, CPathPoint second);
+  CGRDXRuling(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color);
 };
 
-// The part horizontal and vertical lines share; the subclasses say which
-// coordinate is fixed.
-class CGRDXAxisLine : public CGRDXLine {
+// A horizontal or vertical ruling; the subclasses say which coordinate is
+// fixed. Lines of the other direction are refused with the internal error.
+class CGRDXLine : public CGRDXRuling {
  public:
-  CFuzzyFloat GetLength() const override;
-  void Absorb(const CGRDXLine& other) override;
-  bool IsNear(const CGRDXLine& other) const override;
-  void Extend(CGRDXLine& other) override;
-  CFuzzyFloat GetDistance(const CGRDXLine& other) const override;
-  CFuzzyFloat GetPosition() const override { return position_; }
-  CFuzzyFloat GetStart() const override { return start_; }
-  CFuzzyFloat GetEnd() const override { return end_; }
-  void SetPosition(CFuzzyFloat v) override;
-  void SetStart(CFuzzyFloat v) override;
-  void SetEnd(CFuzzyFloat v) override;
-  bool CanMerge(const CGRDXLine& other) const override;
-  void Merge(const CGRDXLine& other) override;
-  bool IsApart(const CGRDXLine& other) const override;
-  bool Covers(const CGRDXLine& other) const override;
-  void ResetStart(CFuzzyFloat v) override;
-  bool IsBeyond(const CGRDXLine& other) const override;
+  CFuzzyFloat GetLength() const;
+  void Absorb(const CGRDXLine& other);
+  bool IsNear(const CGRDXLine& other) const;
+  void Extend(CGRDXLine& other);
+  CFuzzyFloat GetDistance(const CGRDXLine& other) const;
+  CFuzzyFloat GetPosition() const { return position_; }
+  CFuzzyFloat GetStart() const { return start_; }
+  CFuzzyFloat GetEnd() const { return end_; }
+  void SetPosition(CFuzzyFloat v);
+  void SetStart(CFuzzyFloat v);
+  void SetEnd(CFuzzyFloat v);
+  bool CanMerge(const CGRDXLine& other) const;
+  virtual void Merge(const CGRDXLine& other);
+  bool IsApart(const CGRDXLine& other) const;
+  bool Covers(const CGRDXLine& other) const;
+  // A new line of the same class from the first end point to p along it.
+  virtual CGRDXLinePtr SplitAt(const float& p) const = 0;
+  void ResetStart(CFuzzyFloat v);
+  bool IsBeyond(const CGRDXLine& other) const;
 
  protected:
-  CGRDXAxisLine(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color,
-                bool vertical);
-  CGRDXAxisLine(float start, float end, float position);  // vertical, as given
+  CGRDXLine(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color,
+            bool vertical);
+  CGRDXLine(float start, float end, float position);  // vertical, as given
 
   // Throws the internal error unless other runs the same way.
   void RequireSameKind(const CGRDXLine& other) const;
@@ -113,14 +98,14 @@ class CGRDXAxisLine : public CGRDXLine {
   float position_ = 0.0f;
 };
 
-class CGRDXHorzLine : public CGRDXAxisLine {
+class CGRDXHorzLine : public CGRDXLine {
  public:
   CGRDXHorzLine(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color);
   int GetLineKind() const override { return kRulingHorizontal; }
   CGRDXLinePtr SplitAt(const float& p) const override;
 };
 
-class CGRDXVertLine : public CGRDXAxisLine {
+class CGRDXVertLine : public CGRDXLine {
  public:
   CGRDXVertLine(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color);
   // The composer's own lines: start, end and x stored as given.
@@ -130,10 +115,10 @@ class CGRDXVertLine : public CGRDXAxisLine {
   CGRDXLinePtr SplitAt(const float& p) const override;
 };
 
-class CGRDXSlantLine : public CGRDXLine {
+// A ruling at a slant: only its end points count.
+class CGRDXSlantLine : public CGRDXRuling {
  public:
   CGRDXSlantLine(CPathPoint first, CPathPoint second, int lineType, const float& width, const ColorValueTD& color);
-  void Absorb(const CGRDXLine&) override {}
   int GetLineKind() const override { return kRulingSlanted; }
 };
 
@@ -141,5 +126,5 @@ class CGRDXSlantLine : public CGRDXLine {
 struct LineSetTD {
   std::vector<CGRDXLinePtr> vertical;
   std::vector<CGRDXLinePtr> horizontal;
-  std::vector<CGRDXLinePtr> other;
+  std::vector<CGRDXRulingPtr> other;
 };

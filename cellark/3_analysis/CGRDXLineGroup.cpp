@@ -7,7 +7,7 @@ constexpr float kCoverShare = 0.6f;
 
 }  // namespace
 
-CGRDXLineGroupPtr CGRDXLineGroup::Create() { return MakeCounted<CGRDXLineGroup>(); }
+CGRDXLineGroupPtr CGRDXLineGroup::Create() { return std::make_shared<CGRDXLineGroup>(); }
 
 void CGRDXLineGroup::AddLine(const CGRDXLinePtr& line) {
   position = lines.empty() ? line->GetPosition() : (position + line->GetPosition()) / 2.0f;

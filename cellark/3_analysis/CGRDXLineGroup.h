@@ -7,7 +7,7 @@
 #include "3_analysis/CGRDXLine.h"
 
 class CGRDXLineGroup;
-using CGRDXLineGroupPtr = CCountedPtr<CGRDXLineGroup>;
+using CGRDXLineGroupPtr = std::shared_ptr<CGRDXLineGroup>;
 
 class CGRDXLineGroup final : public CGRDXMeta {
  public:

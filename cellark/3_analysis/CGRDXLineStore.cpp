@@ -28,13 +28,13 @@ CGRDXGroupKey CGRDXLineStore::GroupKeyOf(const CGRDXGraphic& g) {
 }
 
 void CGRDXLineStore::AddPathToGroup(const CGRDXGraphicPtr& p) {
-  if (p.Get() == nullptr) return;
+  if (p.get() == nullptr) return;
   const std::optional<CGRDXBox> box = CGRDXPathGroup::BoxOf(*p);
   if (!box) return;
   const CGRDXGroupKey key = GroupKeyOf(*p);
   const auto found = pathGroups.find(key);
   if (found == pathGroups.end()) {
-    CGRDXPathGroupPtr group = MakeCounted<CGRDXPathGroup>();
+    CGRDXPathGroupPtr group = std::make_shared<CGRDXPathGroup>();
     group->Append(p, *box);
     pathGroups.emplace(key, group);
     return;

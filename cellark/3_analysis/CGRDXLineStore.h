@@ -43,9 +43,9 @@ class CGRDXLineStore {
 
   std::vector<CGRDXLinePtr> verticalLines;
   std::vector<CGRDXLinePtr> horizontalLines;
-  std::vector<CGRDXLinePtr> otherLines;
+  std::vector<CGRDXRulingPtr> otherLines;
   std::vector<CGRDXFilledRectPtr> filledRects;
-  std::vector<CCountedPtr<CRegionPath>> exportList;
+  std::vector<std::shared_ptr<CRegionPath>> exportList;
   std::map<CGRDXGroupKey, CGRDXPathGroupPtr> pathGroups;
   std::vector<int> runStarts;  // filled by the page reader
 

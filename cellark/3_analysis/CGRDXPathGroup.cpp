@@ -150,7 +150,7 @@ void CGRDXPathGroup::Remove(MemberId id) {
   Member& m = members_[id];
   if (!m.alive) return;
   m.alive = false;
-  m.graphic.Reset();
+  m.graphic.reset();
   --live_;
   if (m.big) big_.erase(std::remove(big_.begin(), big_.end(), id), big_.end());
   const size_t dead = members_.size() - live_;

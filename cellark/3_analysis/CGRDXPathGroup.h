@@ -68,4 +68,4 @@ class CGRDXPathGroup {
   uint32_t stamp_ = 0;
 };
 
-using CGRDXPathGroupPtr = CCountedPtr<CGRDXPathGroup>;
+using CGRDXPathGroupPtr = std::shared_ptr<CGRDXPathGroup>;

@@ -98,7 +98,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
 
   if (runs_.empty()) return;
   lines_.reserve(runs_.size());
-  CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs_.front());
+  CTextLinePtr line = std::make_shared<CGRDXTextLine>(runs_.front());
   size_t i = 1;
   size_t dateCursor = 0;
   size_t parenCursor = 0;
@@ -123,13 +123,13 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     } else {
       line->Finish();
       lines_.push_back(line);
-      line = MakeCounted<CGRDXTextLine>(next);
+      line = std::make_shared<CGRDXTextLine>(next);
       ++i;
     }
     firstStep = false;
     // The run went into a line: the block lets go of it, so that the line
     // holds it alone and trims it in place when it is finished.
-    runs_[r].Reset();
+    runs_[r].reset();
   }
   line->Finish();
   lines_.push_back(line);
@@ -155,8 +155,8 @@ bool CGRDXTextBlock::HasRuleInside(const CGRDXGraphic& graphic) const {
   const CGRDXTextLine* first = nullptr;
   const CGRDXTextLine* last = nullptr;
   for (const CTextLinePtr& line : lines_) {
-    if (first == nullptr && FGt(line->GetStart(), 0.0f)) first = line.Get();
-    if (FGt(line->GetEnd(), 0.0f)) last = line.Get();
+    if (first == nullptr && FGt(line->GetStart(), 0.0f)) first = line.get();
+    if (FGt(line->GetEnd(), 0.0f)) last = line.get();
   }
   if (first == nullptr || last == nullptr) return false;
   return FLe(minX, first->GetStart()) && FGe(maxX, last->GetEnd());

@@ -18,16 +18,16 @@ struct CXWDrawing;
 }  // namespace IXWCpp
 
 class CGRDXTextBlock;
-using CTextBlockPtr = CCountedPtr<CGRDXTextBlock>;
+using CTextBlockPtr = std::shared_ptr<CGRDXTextBlock>;
 using CTextBlockList = std::vector<CTextBlockPtr>;
 
 class CGRDXTextBlock final : public CGRDXMeta {
  public:
   // One entry of the cell map: a vertical ruling or a run.
   struct CellEntry {
-    CCountedPtr<CGRDXLine> ruling;
+    std::shared_ptr<CGRDXLine> ruling;
     CTextRunPtr run;
-    bool IsRuling() const { return ruling.Get() != nullptr; }
+    bool IsRuling() const { return ruling.get() != nullptr; }
   };
   using CellMap = std::pmr::multimap<float, CellEntry, FuzzyKeyLess>;
 

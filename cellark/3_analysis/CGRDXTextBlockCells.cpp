@@ -28,11 +28,17 @@ bool AllAscii(const std::u16string& t) {
   return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7F; });
 }
 
-// Stores an entry under a key, replacing what a key within 0.01 holds.
+// Stores an entry under a key, replacing what a key within 0.01 holds; a
+// ruling there stays a ruling (a run's piece only takes a run's place).
 void PutCell(CGRDXTextBlock::CellMap& cells, float key, CGRDXTextBlock::CellEntry entry) {
   auto found = cells.find(key);
-  if (found != cells.end()) found->second = std::move(entry);
-  else cells.emplace(key, std::move(entry));
+  if (found == cells.end()) {
+    cells.emplace(key, std::move(entry));
+  } else if (entry.IsRuling()) {
+    found->second = std::move(entry);
+  } else if (!found->second.IsRuling()) {
+    found->second.run = std::move(entry.run);
+  }
 }
 
 // How far inside a run a ruling must lie to cut it.
@@ -145,7 +151,7 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
       if (first == covering.end()) break;
       const CGRDXLine& cut = *rulings[*first];
       CTextRunPtr right = current->SplitAt(RulingX(cut));
-      if (right.Get() == nullptr) break;
+      if (right.get() == nullptr) break;
       right->SetIndex(++number);
       current->SetRightMark(RulingIndex(cut));
       if (!cutAny) {
@@ -154,11 +160,11 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
         output.insert(output.end(), runs_.begin(), runs_.begin() + static_cast<long>(k));
       }
       output.push_back(current);
-      PutCell(cells, current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
+      PutCell(cells, current->GetStart() + reach, CellEntry{std::shared_ptr<CGRDXLine>(), current});
       current = right;
     }
     if (cutAny) output.push_back(current);
-    cells.emplace(current->GetStart() + reach, CellEntry{CCountedPtr<CGRDXLine>(), current});
+    cells.emplace(current->GetStart() + reach, CellEntry{std::shared_ptr<CGRDXLine>(), current});
   }
   if (cutAny) runs_.swap(output);
 }
@@ -173,7 +179,7 @@ void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& ce
   std::vector<std::pair<const CGRDXTextRun*, size_t>> position;
   if (!numbered) {
     position.reserve(runs_.size());
-    for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].Get(), i);
+    for (size_t i = 0; i < runs_.size(); ++i) position.emplace_back(runs_[i].get(), i);
     const auto byAddress = [](const auto& a, const auto& b) {
       return std::less<const CGRDXTextRun*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
     };
@@ -183,7 +189,7 @@ void CGRDXTextBlock::MarkCellEdges(const CRulingList& rulings, const CellMap& ce
   const auto placeOf = [&](const CGRDXTextRun& run) {
     if (numbered) {
       const size_t i = static_cast<size_t>(run.Index() - 1);
-      return i < runs_.size() && runs_[i].Get() == &run ? i : kNotInBlock;
+      return i < runs_.size() && runs_[i].get() == &run ? i : kNotInBlock;
     }
     auto at = std::lower_bound(position.begin(), position.end(), &run, [](const auto& entry, const CGRDXTextRun* p) {
       return std::less<const CGRDXTextRun*>()(entry.first, p);

@@ -5,7 +5,7 @@
 
 namespace {
 
-int VerticalField(const CGRDXTextRun& run) { return run.Style().Get() ? run.Style()->vertical : 0; }
+int VerticalField(const CGRDXTextRun& run) { return run.Style().get() ? run.Style()->vertical : 0; }
 
 // b stands right under a, one character height further down.
 bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
@@ -16,7 +16,7 @@ bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
 }  // namespace
 
 void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
-  if (run.Get() == nullptr || run->Text().empty()) return;
+  if (run.get() == nullptr || run->Text().empty()) return;
   Pending(pendingCount_++) = run;
   if (pendingCount_ == 1) {
     queueDirection_ = VerticalField(*run);
@@ -32,7 +32,7 @@ void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
     for (const CTextRunPtr& r : pending_) r->SetVerticalWriting(1);
   }
   const CTextRunPtr first = Pending(0);
-  Pending(0).Reset();
+  Pending(0).reset();
   pendingFirst_ = (pendingFirst_ + 1) % kQueueLength;
   --pendingCount_;
   queueDirection_ = VerticalField(*first);
@@ -46,7 +46,7 @@ void CGRDXTextCollector::FlushRuns() {
   }
   for (size_t i = 0; i < pendingCount_; ++i) {
     ToGroup(Pending(i));
-    Pending(i).Reset();
+    Pending(i).reset();
   }
   pendingFirst_ = 0;
   pendingCount_ = 0;
@@ -60,7 +60,7 @@ CTextRunList CGRDXTextCollector::PendingRuns() const {
 
 void CGRDXTextCollector::Clear() {
   groups_.clear();
-  for (CTextRunPtr& r : pending_) r.Reset();
+  for (CTextRunPtr& r : pending_) r.reset();
   pendingFirst_ = 0;
   pendingCount_ = 0;
   queueDirection_ = 0;
@@ -72,9 +72,9 @@ void CGRDXTextCollector::ToGroup(const CTextRunPtr& run) {
     groups_.back()->AddRun(run);
     return;
   }
-  CCountedPtr<CGRDXTextGroup> group;
-  if (vertical == 1) group = MakeCounted<CGRDXVertTextGroup>();
-  else group = MakeCounted<CGRDXHorzTextGroup>();
+  std::shared_ptr<CGRDXTextGroup> group;
+  if (vertical == 1) group = std::make_shared<CGRDXVertTextGroup>();
+  else group = std::make_shared<CGRDXHorzTextGroup>();
   group->AddRun(run);
   groups_.push_back(group);
 }

@@ -22,7 +22,7 @@ class CGRDXTextCollector {
   // numbered separately). The groups are emptied: the blocks hold the runs.
   CTextBlockList BuildTextBlocks(bool option, std::vector<CTextBlockList>& separate);
 
-  const std::vector<CCountedPtr<CGRDXTextGroup>>& Groups() const { return groups_; }
+  const std::vector<std::shared_ptr<CGRDXTextGroup>>& Groups() const { return groups_; }
   // The runs not yet handed to a group, oldest first.
   CTextRunList PendingRuns() const;
 
@@ -34,7 +34,7 @@ class CGRDXTextCollector {
   // oldest out without moving the others.
   CTextRunPtr& Pending(size_t i) { return pending_[(pendingFirst_ + i) % kQueueLength]; }
 
-  std::vector<CCountedPtr<CGRDXTextGroup>> groups_;
+  std::vector<std::shared_ptr<CGRDXTextGroup>> groups_;
   std::array<CTextRunPtr, kQueueLength> pending_;
   size_t pendingFirst_ = 0;
   size_t pendingCount_ = 0;

@@ -14,7 +14,7 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
   CTextBlockList blocks;
   if (first == last) return blocks;
   CTextStartMap starts;
-  CTextBlockPtr block = MakeCounted<CGRDXTextBlock>();
+  CTextBlockPtr block = std::make_shared<CGRDXTextBlock>();
   block->TakeRun(run(*first), starts);
   for (++first; first != last; ++first) {
     const CTextRunPtr& next = run(*first);
@@ -22,7 +22,7 @@ CTextBlockList CGRDXTextGroup::PackBlocks(It first, It last, Get run) {
       block->FinishRuns(starts);
       starts.Clear();
       blocks.push_back(block);
-      block = MakeCounted<CGRDXTextBlock>();
+      block = std::make_shared<CGRDXTextBlock>();
     }
     block->TakeRun(next, starts);
   }

@@ -43,7 +43,7 @@ bool Narrow(char16_t c) { return c < 0x00FF; }
 // The blank was just made and holds its style alone, so it changes it in
 // place.
 void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCache* styles) {
-  if (beside == nullptr || beside->Style().Get() == nullptr || blank.Style().Get() == nullptr) return;
+  if (beside == nullptr || beside->Style().get() == nullptr || blank.Style().get() == nullptr) return;
   const CGRDXTextStyle& from = *beside->Style();
   if (styles != nullptr) {
     styles->TakeFontOf(blank, from);
@@ -224,7 +224,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   // A line of many runs joins them into one tail: the search of its text
   // for a space goes on from where the last join left it, not from its
   // start (which made such a line quadratic).
-  if (spaceScan_.Get() != &tail || spaceScanSize_ != tail.Text().size()) {
+  if (spaceScan_.get() != &tail || spaceScanSize_ != tail.Text().size()) {
     spaceScan_ = runs_.back();
     spaceScanned_ = 0;
   }
@@ -239,13 +239,13 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
 }
 
 void CGRDXTextLine::Finish() {
-  spaceScan_.Reset();
+  spaceScan_.reset();
   if (characterMode_ && !characters_.empty()) {
     CTextRunList rebuilt;
     CTextRunPtr current;
     for (const auto& entry : characters_) {
       const CTextRunPtr& c = entry.second;
-      if (current.Get() == nullptr) {
+      if (current.get() == nullptr) {
         current = c;
       } else if (current->CanJoin(*c)) {
         current->Append(*c);
@@ -266,22 +266,22 @@ void CGRDXTextLine::Finish() {
   // A run held elsewhere too (the block keeps its first) is copied, so
   // the holder keeps it as it was; one the line alone holds is trimmed.
   for (CTextRunPtr& run : runs_) {
-    if (run.Count() == 1) run->DropEdgeSpaces();
+    if (run.use_count() == 1) run->DropEdgeSpaces();
     else run = run->CopyWithoutEdgeSpaces();
   }
 }
 
 CTextRunPtr CGRDXTextLine::MakeBlankRun(float width) const {
-  CTextRunPtr run = MakeCounted<CGRDXTextRun>();
+  CTextRunPtr run = std::make_shared<CGRDXTextRun>();
   if (run->MakeBlank(width) == 0) return CTextRunPtr();
   return run;
 }
 
 bool CGRDXTextLine::InsertBlankRun(float width, size_t position) {
   CTextRunPtr run = MakeBlankRun(width);
-  if (run.Get() == nullptr) return false;
+  if (run.get() == nullptr) return false;
   if (position > runs_.size()) position = runs_.size();
-  TakeFontOf(*run, position > 0 ? runs_[position - 1].Get() : !runs_.empty() ? runs_.front().Get() : nullptr,
+  TakeFontOf(*run, position > 0 ? runs_[position - 1].get() : !runs_.empty() ? runs_.front().get() : nullptr,
              nullptr);
   runs_.insert(runs_.begin() + static_cast<long>(position), run);
   return true;
@@ -297,8 +297,8 @@ void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankSty
   }
   if (blankGap) {
     CTextRunPtr blank = MakeBlankRun(gap);
-    if (blank.Get() != nullptr) {
-      TakeFontOf(*blank, !runs_.empty() ? runs_.back().Get() : !other.runs_.empty() ? other.runs_.front().Get() : nullptr,
+    if (blank.get() != nullptr) {
+      TakeFontOf(*blank, !runs_.empty() ? runs_.back().get() : !other.runs_.empty() ? other.runs_.front().get() : nullptr,
                  blankStyles);
       runs_.push_back(blank);
     }

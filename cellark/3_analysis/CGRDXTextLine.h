@@ -18,7 +18,7 @@ class CXWRecordStore;
 
 class CBlankStyleCache;
 class CGRDXTextLine;
-using CTextLinePtr = CCountedPtr<CGRDXTextLine>;
+using CTextLinePtr = std::shared_ptr<CGRDXTextLine>;
 using CTextLineList = std::vector<CTextLinePtr>;
 
 class CGRDXTextLine final : public CGRDXMeta {

@@ -84,7 +84,7 @@ void CGRDXTextRun::FillCellText(CXWCellText& record, int kind, const CGRDXFont& 
 
 void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts, IXWCpp::CXWRecordStore* store) const {
   static const CGRDXTextStyle defaults;
-  const CGRDXTextStyle& st = style_.Get() ? *style_ : defaults;
+  const CGRDXTextStyle& st = style_.get() ? *style_ : defaults;
   // The mapper's name is read where it is kept: most names are too long
   // for a string's own buffer, and a copy would cost an allocation per run.
   static const std::u16string noName;
@@ -92,7 +92,7 @@ void CGRDXTextRun::FillWriterFont(CXWFont& font, const CGRDXFont& fonts, IXWCpp:
   if (st.fontIndex != -1) {
     const auto& names = fonts.OutputNames();
     const bool known = st.fontIndex >= 0 && static_cast<size_t>(st.fontIndex) < names.size();
-    name = known ? names[static_cast<size_t>(st.fontIndex)].Get() : &noName;
+    name = known ? names[static_cast<size_t>(st.fontIndex)].get() : &noName;
   }
   WriteRepeatedText(font.name, *name, store);
   font.size = SnapDouble(st.size);

@@ -116,13 +116,13 @@ CGRDXTextStyle& CGRDXTextRun::MutableStyle() {
 }
 
 void CGRDXTextRun::OwnStyle() {
-  if (!sharedStyle_ || style_.Get() == nullptr) return;
-  style_ = MakeCounted<CGRDXTextStyle>(*style_);
+  if (!sharedStyle_ || style_.get() == nullptr) return;
+  style_ = std::make_shared<CGRDXTextStyle>(*style_);
   sharedStyle_ = false;
 }
 
 void CGRDXTextRun::SetVerticalWriting(int vertical) {
-  if (style_.Get() != nullptr && style_->vertical != vertical) MutableStyle().vertical = vertical;
+  if (style_.get() != nullptr && style_->vertical != vertical) MutableStyle().vertical = vertical;
 }
 
 // The units of a text item and the end of each: the item's own ends, then
@@ -195,7 +195,7 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styl
     style_ = styles->StyleFor(record.item);
     sharedStyle_ = true;
   } else {
-    style_ = MakeCounted<CGRDXTextStyle>();
+    style_ = std::make_shared<CGRDXTextStyle>();
     style_->LoadFromTextItem(record.item);
   }
   textMatrix_ = record.item.textMatrix;
@@ -287,7 +287,7 @@ void CGRDXTextRun::CutVertical(const ItemText& item, float ox, float oy, size_t 
 }
 
 bool CGRDXTextRun::LiesInRegion(float left, float top, float right, float bottom) const {
-  if (style_.Get() == nullptr) return false;
+  if (style_.get() == nullptr) return false;
   const float size = style_->size;
   float bl, bt, br, bb;
   if (IsVertical()) {
@@ -305,7 +305,7 @@ bool CGRDXTextRun::LiesInRegion(float left, float top, float right, float bottom
 }
 
 bool CGRDXTextRun::HasWideSpacing() const {
-  if (style_.Get() == nullptr) return false;
+  if (style_.get() == nullptr) return false;
   const float t = style_->size * 0.3f * style_->hScaling / 100.0f;
   if (FGe(std::fabs(style_->charSpacing), t)) return true;
   return FGe(style_->wordSpacing, t) && Text().size() >= 2;
@@ -324,7 +324,7 @@ bool CGRDXTextRun::HasIdeographicSpaces() const {
 
 CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
                                     std::vector<float> ends) const {
-  CTextRunPtr piece = MakeCounted<CGRDXTextRun>();
+  CTextRunPtr piece = std::make_shared<CGRDXTextRun>();
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
   p.style_ = style_;
@@ -345,7 +345,7 @@ CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, floa
 
 CTextRunList CGRDXTextRun::SplitSpacedRun() const {
   CTextRunList pieces;
-  if (style_.Get() == nullptr) return pieces;
+  if (style_.get() == nullptr) return pieces;
   const std::u16string& t = Text();
   const float t0 = style_->size * 0.3f * style_->hScaling / 100.0f;
   const float cs = style_->charSpacing;
@@ -396,7 +396,7 @@ CTextRunList CGRDXTextRun::SplitAtIdeographicSpaces() const {
 
 void CGRDXTextRun::FillTextRecord(TxtTD& record) const {
   const CGRDXTextStyle defaults;
-  const CGRDXTextStyle& st = style_.Get() ? *style_ : defaults;
+  const CGRDXTextStyle& st = style_.get() ? *style_ : defaults;
   const int r = PositiveMod360(rotation_);
   const double angle = static_cast<double>(static_cast<float>(r) * 0.0055555557f) * 3.1415;
   const float cs = static_cast<float>(std::cos(angle));

@@ -22,7 +22,7 @@ class CGRDXFont;
 class CTextStyleCache;
 
 class CGRDXTextRun;
-using CTextRunPtr = CCountedPtr<CGRDXTextRun>;
+using CTextRunPtr = std::shared_ptr<CGRDXTextRun>;
 using CTextRunList = std::vector<CTextRunPtr>;
 
 class CGRDXTextRun final : public CGRDXMeta {
@@ -41,7 +41,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   int GetKind() override { return GRDX_KIND_TEXTRUN; }
 
   // --- accessors
-  bool IsVertical() const { return style_.Get() != nullptr && style_->vertical == 1; }
+  bool IsVertical() const { return style_.get() != nullptr && style_->vertical == 1; }
   // Text turned a quarter anticlockwise, held top down with its characters
   // in reverse (see CutVertical).
   bool ReadsUpward() const { return IsVertical() && style_->readsUpward; }
@@ -49,8 +49,8 @@ class CGRDXTextRun final : public CGRDXMeta {
   float GetStart() const { return IsVertical() ? Val(y) : Val(x); }
   float GetEnd() const { return GetStart() + Val(width_); }
   float GetWidth() const { return Val(width_); }
-  float GetFontSize() const { return style_.Get() ? style_->size : 0.0f; }
-  float GetCharSpacing() const { return style_.Get() ? style_->charSpacing : 0.0f; }
+  float GetFontSize() const { return style_.get() ? style_->size : 0.0f; }
+  float GetCharSpacing() const { return style_.get() ? style_->charSpacing : 0.0f; }
   // Start of character i: the run's start for 0, the end of character i - 1
   // while that exists, else 0.
   float GetGlyphPosition(size_t i) const;
@@ -66,7 +66,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   CGRDXNumberFormat& Value() { return value_; }
   const CGRDXNumberFormat& Value() const { return value_; }
   // For reading: changes go through MutableStyle.
-  const CCountedPtr<CGRDXTextStyle>& Style() const { return style_; }
+  const std::shared_ptr<CGRDXTextStyle>& Style() const { return style_; }
   // The style to change (the run must have one). A style the run holds
   // shared with runs of other items is copied first, so the change stays
   // with this run and the pieces split from it afterwards.
@@ -100,12 +100,12 @@ class CGRDXTextRun final : public CGRDXMeta {
   void SetText(std::u16string text) { value_.SetText(std::move(text)); }
   void SetGlyphEnds(std::vector<float> ends) { glyphEnds_ = std::move(ends); }
   // The run takes the style as its own: who else holds it is the caller's.
-  void SetStyle(const CCountedPtr<CGRDXTextStyle>& style) {
+  void SetStyle(const std::shared_ptr<CGRDXTextStyle>& style) {
     style_ = style;
     sharedStyle_ = false;
   }
   // The run holds the style shared with runs of other items.
-  void SetSharedStyle(const CCountedPtr<CGRDXTextStyle>& style) {
+  void SetSharedStyle(const std::shared_ptr<CGRDXTextStyle>& style) {
     style_ = style;
     sharedStyle_ = true;
   }
@@ -187,7 +187,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   // style_ came from a style cache and is shared with runs of other items.
   bool sharedStyle_ = false;
   CGRDXNumberFormat value_;
-  CCountedPtr<CGRDXTextStyle> style_;
+  std::shared_ptr<CGRDXTextStyle> style_;
   std::vector<float> glyphEnds_;
   int spaceCount_ = 0;
   CFuzzyFloat width_{0.0f};

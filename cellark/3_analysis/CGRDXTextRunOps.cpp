@@ -23,7 +23,7 @@ CGRDXTextRun& CGRDXTextRun::operator=(const CGRDXTextRun& other) {
 
 void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
   sequence_ = other.sequence_;
-  if (other.style_.Get() != nullptr) {
+  if (other.style_.get() != nullptr) {
     style_ = other.style_;
     sharedStyle_ = other.sharedStyle_;
   }
@@ -36,7 +36,7 @@ void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
 }
 
 CTextRunPtr CGRDXTextRun::CopyWithText(std::u16string text) const {
-  CTextRunPtr copy = MakeCounted<CGRDXTextRun>();
+  CTextRunPtr copy = std::make_shared<CGRDXTextRun>();
   copy->CopyFieldsFrom(*this);
   copy->value_.SetText(std::move(text));
   copy->glyphEnds_ = glyphEnds_;
@@ -48,7 +48,7 @@ CTextRunPtr CGRDXTextRun::CopyWithText(std::u16string text) const {
 }
 
 bool CGRDXTextRun::CanJoin(const CGRDXTextRun& next) const {
-  if (style_.Get() == nullptr || next.style_.Get() == nullptr) return false;
+  if (style_.get() == nullptr || next.style_.get() == nullptr) return false;
   if (style_->DiffersFrom(*next.style_)) return false;
   const float size = style_->size;
   if (!(std::fabs(size) > 0.0f) || !std::isfinite(size)) return false;
@@ -74,7 +74,7 @@ CGRDXTextRun& CGRDXTextRun::Append(const CGRDXTextRun& next) {
 }
 
 CTextRunPtr CGRDXTextRun::AbsorbDuplicate(const CGRDXTextRun& other, bool flag) {
-  if (flag && style_.Get() != nullptr && other.style_.Get() != nullptr && !style_->DiffersFrom(*other.style_)) {
+  if (flag && style_.get() != nullptr && other.style_.get() != nullptr && !style_->DiffersFrom(*other.style_)) {
     if (Text() != other.Text()) Append(other);
     else if ((style_->styleBits & CGRDXTextStyle::kBold) == 0) MutableStyle().styleBits |= CGRDXTextStyle::kBold;
   }
@@ -99,7 +99,7 @@ CTextRunPtr CGRDXTextRun::SplitAt(float p) {
   const size_t d = i + 1;
   const size_t textCut = std::min(d, t.size());
 
-  CTextRunPtr right = MakeCounted<CGRDXTextRun>();
+  CTextRunPtr right = std::make_shared<CGRDXTextRun>();
   CGRDXTextRun& r = *right;
   r.CopyFieldsFrom(*this);  // as operator=, without copying the text first
   r.value_.SetText(t.substr(textCut));
@@ -123,9 +123,9 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
   const float end = start + Val(width_);
   for (size_t b = 0; b < t.size(); ++b) {
     if (b > 0 && (t[b] == kSpace || t[b] == kIdeographicSpace)) continue;
-    CTextRunPtr c = MakeCounted<CGRDXTextRun>();
+    CTextRunPtr c = std::make_shared<CGRDXTextRun>();
     c->CopyFieldsFrom(*this);  // the text is set below: copying it whole would be quadratic
-    if (style_.Get() != nullptr) c->SetStyle(MakeCounted<CGRDXTextStyle>(*style_));
+    if (style_.get() != nullptr) c->SetStyle(std::make_shared<CGRDXTextStyle>(*style_));
     c->value_.SetText(t.substr(b, 1));
     if (b > 0) {
       const float from = EndOf(b - 1);
@@ -140,7 +140,7 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
 }
 
 CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces() const {
-  CTextRunPtr copy = MakeCounted<CGRDXTextRun>();
+  CTextRunPtr copy = std::make_shared<CGRDXTextRun>();
   copy->CopyFieldsFrom(*this);  // as operator=, with the text copied once
   const std::u16string& t = Text();
   size_t from = 0;
@@ -207,7 +207,7 @@ int CGRDXTextRun::MakeBlank(float w) {
   int n = count >= kMaxBlankSpaces ? kMaxBlankSpaces : static_cast<int>(count);
   if (n < 1) n = 1;
   value_.SetText(std::u16string(static_cast<size_t>(n), kSpace));
-  SetStyle(MakeCounted<CGRDXTextStyle>());
+  SetStyle(std::make_shared<CGRDXTextStyle>());
   style_->fontIndex = 0;
   style_->size = 8.0f;
   width_ = CFuzzyFloat(static_cast<float>(n) * kBlankWidth);

@@ -13,19 +13,19 @@
 #include <dovrel/pdf_content.h>
 
 #include "3_analysis/CGRDXTextStyle.h"
-#include "1_model/CCountedPtr.h"
+#include <memory>
 
 
 class CTextStyleCache {
  public:
   // The style LoadFromTextItem makes of the item, shared with earlier runs
   // of an item alike in every field it reads.
-  [[nodiscard]] const CCountedPtr<CGRDXTextStyle>& StyleFor(const TextItemTD& item);
+  [[nodiscard]] const std::shared_ptr<CGRDXTextStyle>& StyleFor(const TextItemTD& item);
   void Clear();
 
  private:
   struct Entry {
-    CCountedPtr<CGRDXTextStyle> style;
+    std::shared_ptr<CGRDXTextStyle> style;
     TextItemTD source{};
   };
   static constexpr size_t kEntries = 4;

@@ -76,7 +76,7 @@ void CGRDXReader::SetExtraRotation(int degrees) {
 }
 
 void CGRDXReader::PreparePage(int page) {
-  for (const CCountedPtr<CGRDXTableRegion>& region : settings_.RegionsOf(page)) {
+  for (const std::shared_ptr<CGRDXTableRegion>& region : settings_.RegionsOf(page)) {
     CPageRegionPtr current(new CPageRegion);
     current->region = region;
     pageRegions_.push_back(current);
@@ -175,7 +175,7 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
   const auto* units = reinterpret_cast<const uint8_t*>(text.text.data);
   const bool hasText = text.text.length >= 2 && units != nullptr && (units[0] != 0 || units[1] != 0);
   if (hasText) {
-    CTextRunPtr run = MakeCounted<CGRDXTextRun>();
+    CTextRunPtr run = std::make_shared<CGRDXTextRun>();
     run->SetRotation(extraRotation_ + item.page.rotation);
     run->LoadFromTextRecord(text, &textStyles_);
     int region = -1;
@@ -201,7 +201,7 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
 bool CGRDXReader::FindRegionOfText(const CTextRunPtr& run, int& index) const {
   if (!run) return false;
   for (size_t i = 0; i < pageRegions_.size(); ++i) {
-    const CGRDXTableRegion* r = pageRegions_[i]->region.Get();
+    const CGRDXTableRegion* r = pageRegions_[i]->region.get();
     if (r == nullptr || !r->captureText) continue;
     if (run->LiesInRegion(r->x1, r->y1, r->x2, r->y2)) {
       index = static_cast<int>(i);
@@ -211,7 +211,7 @@ bool CGRDXReader::FindRegionOfText(const CTextRunPtr& run, int& index) const {
   return false;
 }
 
-CCountedPtr<TxtTD> CGRDXReader::CopyTextForRegion(const TxtTD& text, const CGRDXTextRun& run) {
+std::shared_ptr<TxtTD> CGRDXReader::CopyTextForRegion(const TxtTD& text, const CGRDXTextRun& run) {
   static_assert(std::is_trivially_copyable_v<TxtTD>, "a text item is copied byte for byte");
   auto* copy = new TxtTD(text);
   // The copy must own nothing of the library's before FillTextRecord gives
@@ -220,13 +220,13 @@ CCountedPtr<TxtTD> CGRDXReader::CopyTextForRegion(const TxtTD& text, const CGRDX
   copy->other.data = nullptr;
   copy->trailingBlock = nullptr;
   copy->glyphEndCount = 0;
-  CCountedPtr<TxtTD> owned(copy);
+  std::shared_ptr<TxtTD> owned(copy);
   run.FillTextRecord(*owned);
   return owned;
 }
 
 CPageRegion::~CPageRegion() {
-  for (const CCountedPtr<TxtTD>& text : texts) {
+  for (const std::shared_ptr<TxtTD>& text : texts) {
     if (text) CGRDXTextRun::ReleaseTextRecord(*text);
   }
 }
@@ -275,7 +275,7 @@ CGRDXBox CGRDXReader::GetPathBox(const GraphicGroupTD& path) {
 bool CGRDXReader::FindRegionOfPath(const GraphicGroupTD& path, int& index) const {
   const CGRDXBox box = GetPathBox(path);
   for (size_t i = 0; i < pageRegions_.size(); ++i) {
-    const CGRDXTableRegion* r = pageRegions_[i]->region.Get();
+    const CGRDXTableRegion* r = pageRegions_[i]->region.get();
     if (r == nullptr) continue;
     if (box.minX - r->x1 > kTol && box.minY - r->y1 > kTol && r->x2 - box.maxX > kTol && r->y2 - box.maxY > kTol) {
       index = static_cast<int>(i);
@@ -295,7 +295,7 @@ bool CGRDXReader::AddNarrowFilledRect(CGRDXLineStore& store, const GraphicGroupT
   const float width = std::fabs(rect.x1 - rect.x0);
   const float height = std::fabs(rect.y1 - rect.y0);
   if (!(width > 2.0f && width < 12.0f && height > 2.0f)) return false;
-  store.filledRects.push_back(MakeCounted<CGRDXFilledRect>(
+  store.filledRects.push_back(std::make_shared<CGRDXFilledRect>(
       std::min(rect.x0, rect.x1), std::min(rect.y0, rect.y1), std::max(rect.x0, rect.x1),
       std::max(rect.y0, rect.y1), fill));
   return true;
@@ -306,19 +306,19 @@ void CGRDXReader::AddPathItem(ContentItemTD& item) {
   const bool newRun = IsNewPathRun(path.sequence);
   pathSequences_.push_back(path.sequence);
 
-  CGRDXGraphicPtr graphic = MakeCounted<CGRDXGraphic>();
+  CGRDXGraphicPtr graphic = std::make_shared<CGRDXGraphic>();
   graphic->pageWidth = static_cast<float>(pageWidth_);
   graphic->pageHeight = static_cast<float>(pageHeight_);
   graphic->LoadFromPath(path);
   for (int32_t i = 0; i < path.clipCount; ++i) {
-    CCountedPtr<CPathShape> shape = clipTable_.FindClipPath(path.clipIndices[i]);
+    std::shared_ptr<CPathShape> shape = clipTable_.FindClipPath(path.clipIndices[i]);
     if (shape) graphic->clipShapes.push_back(shape);
   }
 
   int region = -1;
   if (FindRegionOfPath(path, region)) {
-    CCountedPtr<CRegionPath> record = MakeCounted<CRegionPath>();
-    record->path = CCountedPtr<GraphicGroupTD>(CloneGraphicGroup(&path));
+    std::shared_ptr<CRegionPath> record = std::make_shared<CRegionPath>();
+    record->path = std::shared_ptr<GraphicGroupTD>(CloneGraphicGroup(&path), GraphicGroupDeleter{});
     record->clips = graphic->GetOutline();
     pageRegions_[static_cast<size_t>(region)]->paths.push_back(record);
     return;

@@ -71,7 +71,7 @@ class CGRDXReader {
   [[nodiscard]] static bool AddNarrowFilledRect(CGRDXLineStore& store, const GraphicGroupTD& path,
                                                 const CGRDXGraphic& graphic);
   [[nodiscard]] bool IsNewPathRun(int sequence) const;
-  [[nodiscard]] static CCountedPtr<TxtTD> CopyTextForRegion(const TxtTD& text, const CGRDXTextRun& run);
+  [[nodiscard]] static std::shared_ptr<TxtTD> CopyTextForRegion(const TxtTD& text, const CGRDXTextRun& run);
   // The picture file of an image, in its file name; false when none could be
   // made and the image goes. Without picture files nothing is written: the
   // image is kept exactly when its file could have been made, and its file

@@ -155,16 +155,16 @@ bool CGRDXReader::AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgT
 
 bool CGRDXReader::ConvertImageToEmf(CGRDXImage& image, const ImgTD& record, std::string& name) {
   name.clear();
-  std::vector<CCountedPtr<ClippingPathTD>> owned;
+  std::vector<std::unique_ptr<ClippingPathTD, ClippingPathDeleter>> owned;
   std::vector<ClippingPathTD*> clips;
   const int32_t keys = record.clipKeys != nullptr ? std::max(record.clipKeyCount, 0) : 0;
   for (int32_t i = 0; i < keys; ++i) {
-    const CCountedPtr<CPathShape> shape = clipTable_.FindClipPath(record.clipKeys[i]);
+    const std::shared_ptr<CPathShape> shape = clipTable_.FindClipPath(record.clipKeys[i]);
     if (!shape) continue;
-    CCountedPtr<ClippingPathTD> clip(new ClippingPathTD);
+    std::unique_ptr<ClippingPathTD, ClippingPathDeleter> clip(new ClippingPathTD);
     shape->ToClippingPathTD(*clip);
-    clips.push_back(clip.Get());
-    owned.push_back(clip);
+    clips.push_back(clip.get());
+    owned.push_back(std::move(clip));
   }
 
   // Without picture files the picture is only measured: the same records

@@ -22,7 +22,7 @@ struct CGRDXCellLine {
   CFuzzyFloat width;
   uint8_t present = 0;
 
-  void CopyFrom(const CGRDXLine& ruling) {
+  void CopyFrom(const CGRDXRuling& ruling) {
     color = ruling.color;
     width = ruling.width;
     present = 1;

@@ -86,7 +86,7 @@ void CGRDXCompose::ComposeRulings(const CGRDXLineStore& lineStore) {
   if (headerMode == 0) MergeRulingList(lineStore.verticalLines);
   else AddColumnRulings();
   MergeRulingList(lineStore.horizontalLines);
-  StoreSlantedRulings(std::vector<CGRDXLinePtr>(lineStore.otherLines));
+  StoreSlantedRulings(lineStore.otherLines);
 }
 
 void CGRDXCompose::MergeRulingList(const std::vector<CGRDXLinePtr>& lines) {
@@ -248,15 +248,10 @@ void CGRDXCompose::StoreRulings(const ToleranceMap& stroked, const std::vector<C
   number(vertical, verticalRulings);
 }
 
-void CGRDXCompose::StoreSlantedRulings(const std::vector<CGRDXLinePtr>& lines) {
-  for (const CGRDXLinePtr& line : lines) {
-    const CEndPointKey key{line->X1(), line->Y1(), line->X2(), line->Y2()};
-    auto it = slantedRulings.find(key);
-    if (it != slantedRulings.end()) {
-      if (auto* stored = dynamic_cast<CGRDXLine*>(it->second.Get())) stored->Absorb(*line);
-      continue;
-    }
-    slantedRulings.emplace(key, CCountedPtr<CGRDXMeta>(line));
+void CGRDXCompose::StoreSlantedRulings(const std::vector<CGRDXRulingPtr>& lines) {
+  for (const CGRDXRulingPtr& line : lines) {
+    // A slanted ruling near one stored already adds nothing.
+    slantedRulings.emplace(CEndPointKey{line->X1(), line->Y1(), line->X2(), line->Y2()}, line);
   }
 }
 
@@ -264,7 +259,7 @@ void CGRDXCompose::StoreRectangles(const std::vector<CGRDXFilledRectPtr>& list) 
   for (const CGRDXFilledRectPtr& rect : list) {
     const CEndPointKey key{rect->X1(), rect->Y1(), rect->x2, rect->y2};
     if (rectangles.count(key) != 0) continue;
-    rectangles.emplace(key, CCountedPtr<CGRDXMeta>(rect));
+    rectangles.emplace(key, std::shared_ptr<CGRDXMeta>(rect));
   }
 }
 
@@ -282,7 +277,7 @@ void CGRDXCompose::MarkBlockRules(const CTextBlockList& list) {
     if (element->GetKind() != GRDX_KIND_LINEGROUP) return nullptr;
     const int index = element->GetIndex();
     if (index <= 0 || static_cast<size_t>(index) > lineGroups.size()) return nullptr;
-    return lineGroups[static_cast<size_t>(index) - 1].Get();
+    return lineGroups[static_cast<size_t>(index) - 1].get();
   };
   auto previous = elements.begin();
   auto current = elements.begin();
@@ -349,11 +344,11 @@ void CGRDXCompose::BuildElementMap(const CTextBlockList& list, const CLineGroupL
     } else {
       key = CFuzzyFloat(block->GetY()) - CFuzzyFloat(kBlockLift);
     }
-    put(key, block.Get());
+    put(key, block.get());
   }
   for (const CGRDXLineGroupPtr& group : groups) {
     CFuzzyFloat key = group->GetPosition();
     if (holds(find(key), key)) key = key - CFuzzyFloat(kGroupLift);
-    put(key, group.Get());
+    put(key, group.get());
   }
 }

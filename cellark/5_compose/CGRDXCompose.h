@@ -57,7 +57,7 @@ class CGRDXCompose {
   static void MergeNeighbours(ToleranceMap& map);
   void TrimFillRulings(ToleranceMap& fill, ToleranceMap& stroked);
   void StoreRulings(const ToleranceMap& stroked, const std::vector<CGRDXLinePtr>& kept);
-  void StoreSlantedRulings(const std::vector<CGRDXLinePtr>& lines);
+  void StoreSlantedRulings(const std::vector<CGRDXRulingPtr>& lines);
   void StoreRectangles(const std::vector<CGRDXFilledRectPtr>& rectangles);
 
   // ---- the vertical order ----
@@ -67,12 +67,12 @@ class CGRDXCompose {
 
   // ---- pictures ----
   void ComposePictures(const CGRDXLineStore& lineStore, const std::vector<CPageRegionPtr>& regions);
-  void ClusterDrawings(const std::vector<CCountedPtr<CRegionPath>>& exportList);
+  void ClusterDrawings(const std::vector<std::shared_ptr<CRegionPath>>& exportList);
   void DrawRegionPictures(const std::vector<CPageRegionPtr>& regions);
   // Renders paths and texts into a new temporary EMF file; records a
   // picture when the drawing succeeds.
-  void RenderPicture(const std::vector<CCountedPtr<CRegionPath>>& paths,
-                     const std::vector<CCountedPtr<TxtTD>>& texts);
+  void RenderPicture(const std::vector<std::shared_ptr<CRegionPath>>& paths,
+                     const std::vector<std::shared_ptr<TxtTD>>& texts);
 
   // ---- text blocks ----
   void ComposeTextBlocks(CGRDXTextCollector& collector,

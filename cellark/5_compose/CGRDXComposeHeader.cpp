@@ -34,7 +34,7 @@ void DoubleAmpersands(CGRDXTextBlock& block) {
 }
 
 CGRDXTextRun* FirstRun(const CGRDXTextBlock& block) {
-  return block.Runs().empty() ? nullptr : block.Runs().front().Get();
+  return block.Runs().empty() ? nullptr : block.Runs().front().get();
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void CGRDXCompose::AddColumnRulings() {
   }
   int index = 0;
   for (int column : definition.columns) {
-    CGRDXLinePtr line = MakeCounted<CGRDXVertLine>(top, bottom, static_cast<float>(column));
+    CGRDXLinePtr line = std::make_shared<CGRDXVertLine>(top, bottom, static_cast<float>(column));
     line->index = ++index;
     verticalRulings.push_back(line);
   }
@@ -165,7 +165,7 @@ void CGRDXCompose::AddPageNumber(CGRDXTextBlock& block, int alignment) {
   static const std::u16string kField = u"- &P -";
   if (block.Runs().empty()) return;
   if (alignment == 1 || alignment == 2) {
-    CGRDXTextRun* last = block.Runs().back().Get();
+    CGRDXTextRun* last = block.Runs().back().get();
     if (last != nullptr) last->SetText(last->Text() + u"&R" + kField);
   } else if (alignment == 3) {
     CGRDXTextRun* first = FirstRun(block);
@@ -195,7 +195,7 @@ void CGRDXCompose::ApplyHeaderDefinition() {
         std::u16string keptText;
         std::vector<float> keptEnds;
         for (size_t e = 0; e < text.size(); ++e) {
-          if (!IsBreakInDefRange(run.Get(), e)) continue;
+          if (!IsBreakInDefRange(run.get(), e)) continue;
           keptText += text[e];
           if (e < ends.size()) keptEnds.push_back(ends[e]);
         }

@@ -26,8 +26,8 @@ void CGRDXCompose::ComposePictures(const CGRDXLineStore& lineStore, const std::v
   DrawRegionPictures(regions);
 }
 
-void CGRDXCompose::RenderPicture(const std::vector<CCountedPtr<CRegionPath>>& paths,
-                                 const std::vector<CCountedPtr<TxtTD>>& texts) {
+void CGRDXCompose::RenderPicture(const std::vector<std::shared_ptr<CRegionPath>>& paths,
+                                 const std::vector<std::shared_ptr<TxtTD>>& texts) {
   CEmfPictureRequest request;
   // A picture that no sheet will show is only measured: its box still
   // places the table, and no file is made. The description keeps the
@@ -38,10 +38,10 @@ void CGRDXCompose::RenderPicture(const std::vector<CCountedPtr<CRegionPath>>& pa
   } else {
     request.description = TempFileNamePattern(".emf");
   }
-  for (const CCountedPtr<CRegionPath>& path : paths) {
+  for (const std::shared_ptr<CRegionPath>& path : paths) {
     if (!path || !path->path) continue;
-    CCountedPtr<CEmfGraphicEntry> entry(new CEmfGraphicEntry);
-    entry->graphic = path->path.Get();
+    std::shared_ptr<CEmfGraphicEntry> entry(new CEmfGraphicEntry);
+    entry->graphic = path->path.get();
     entry->clips = path->clips;
     request.graphics.push_back(entry);
   }
@@ -62,17 +62,17 @@ void CGRDXCompose::RenderPicture(const std::vector<CCountedPtr<CRegionPath>>& pa
   pictures.push_back(picture);
 }
 
-void CGRDXCompose::ClusterDrawings(const std::vector<CCountedPtr<CRegionPath>>& exportList) {
+void CGRDXCompose::ClusterDrawings(const std::vector<std::shared_ptr<CRegionPath>>& exportList) {
   if (exportList.empty()) return;
   std::vector<CGRDXBox> boxes;
   boxes.reserve(exportList.size());
-  for (const CCountedPtr<CRegionPath>& item : exportList) {
+  for (const std::shared_ptr<CRegionPath>& item : exportList) {
     boxes.push_back(item && item->path ? BoxOfPath(*item->path) : CGRDXBox{});
   }
   const std::vector<CDrawingCluster> clusters =
       CDrawingClusters::Find(boxes, Val(FuzzySnapZero(pageWidth)), Val(FuzzySnapZero(pageHeight)));
   for (const CDrawingCluster& cluster : clusters) {
-    std::vector<CCountedPtr<CRegionPath>> paths;
+    std::vector<std::shared_ptr<CRegionPath>> paths;
     paths.reserve(cluster.items.size());
     for (size_t i : cluster.items) paths.push_back(exportList[i]);
     RenderPicture(paths, {});

@@ -48,7 +48,7 @@ void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPt
   CBlankStyleCache blankStyles;
   std::vector<const CGRDXFilledRect*> fills;
   for (const auto& entry : rectangles) {
-    if (const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get())) fills.push_back(rect);
+    if (const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.get())) fills.push_back(rect);
   }
   for (const CTextBlockPtr& block : blocks) {
     bool ruled = false;

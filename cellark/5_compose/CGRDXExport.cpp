@@ -64,7 +64,7 @@ bool CGRDXExport::CanContinueSheet(const CGRDXSheet& next) const {
   if (!pending_ || pending_->written != 0) return true;
   if (continueOption == 0) return false;
   if (headerMode != 0 && pending_->headerDefinitionFlag != 0)
-    return pending_->headerDefinition.Get() == next.headerDefinition.Get();
+    return pending_->headerDefinition.get() == next.headerDefinition.get();
   return pending_->HasSameColumns(next);
 }
 
@@ -136,13 +136,13 @@ void CGRDXExport::WriteSheet(const CGRDXFont& fonts, const std::u16string& name)
   pageStarts.reserve(breakRows_.size());
   for (int row : breakRows_) {
     const bool inside = row >= 0 && static_cast<size_t>(row) < pending_->rows.size();
-    pageStarts.push_back(inside ? pending_->rows[static_cast<size_t>(row)].Get() : nullptr);
+    pageStarts.push_back(inside ? pending_->rows[static_cast<size_t>(row)].get() : nullptr);
   }
   pending_->FinishSheet();
   pending_->FillWriterSheet(record, fonts);
   std::unordered_map<const CGRDXSheetRow*, int> rowIndex;
   if (!pageStarts.empty()) {
-    for (size_t i = 0; i < pending_->rows.size(); ++i) rowIndex.emplace(pending_->rows[i].Get(), static_cast<int>(i));
+    for (size_t i = 0; i < pending_->rows.size(); ++i) rowIndex.emplace(pending_->rows[i].get(), static_cast<int>(i));
   }
   // Breaks are model row counts; the written sheet starts with the leading
   // blank rows, known only once the drawings are placed.
@@ -173,7 +173,7 @@ int CGRDXExport::SaveWorkbook(bool final) {
 }
 
 void CGRDXExport::Reset() {
-  pending_ = CGRDXSheetPtr();
+  pending_.reset();
   firstPage_ = 0;
   currentPage_ = 0;
   breakRows_.clear();

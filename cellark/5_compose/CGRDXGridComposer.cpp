@@ -15,10 +15,10 @@ bool BlockIsHorizontal(const CGRDXTextBlock& block) {
 
 }  // namespace
 
-CGRDXGridComposer::~CGRDXGridComposer() { sheet.Reset(); }
+CGRDXGridComposer::~CGRDXGridComposer() { sheet.reset(); }
 
 CGRDXSheetPtr CGRDXGridComposer::BuildSheet() {
-  CGRDXSheetPtr built = MakeCounted<CGRDXSheet>();
+  CGRDXSheetPtr built = std::make_shared<CGRDXSheet>();
   // A page that starts a definition starts its header records afresh; the
   // pages that continue it keep adding to them.
   const bool headerLayout = headerMode != 0 && (definition.options & 1) != 0;
@@ -145,7 +145,7 @@ bool CGRDXGridComposer::EmitRowBand(BandState& state, CSheetRowList& rows) {
   CFuzzyFloat d = state.bottom - state.top;
   const CFuzzyFloat least = state.size + CFuzzyFloat(kRowSlack);
   if (d < least) d = least;
-  CGRDXSheetRowPtr row = MakeCounted<CGRDXSheetRow>();
+  CGRDXSheetRowPtr row = std::make_shared<CGRDXSheetRow>();
   row->SetBand(state.top, state.bottom);
   row->SetHeight(d);
   row->groupBelow = state.groupBelow;

@@ -24,4 +24,4 @@ class CGRDXPicture {
   CFuzzyFloat bottom;
 };
 
-using CGRDXPicturePtr = CCountedPtr<CGRDXPicture>;
+using CGRDXPicturePtr = std::shared_ptr<CGRDXPicture>;

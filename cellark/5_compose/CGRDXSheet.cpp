@@ -42,7 +42,7 @@ void CGRDXSheet::SetColumns(const CColumnBoundaryMap& boundaries) {
   auto left = map.begin();
   for (auto right = std::next(left); right != map.end(); ++left, ++right) {
     if (++count > kMaxColumns) break;
-    CGRDXSheetColumnPtr column = MakeCounted<CGRDXSheetColumn>();
+    CGRDXSheetColumnPtr column = std::make_shared<CGRDXSheetColumn>();
     column->SetEdges(left->second, right->second);
     const CFuzzyFloat width = column->GetWidth();
     contentWidth += width > CFuzzyFloat(kNarrowColumn) ? width : CFuzzyFloat(kNarrowColumn);

@@ -124,7 +124,7 @@ class CGRDXSheet {
   CFuzzyFloat contentWidth;
   CFuzzyFloat topOffset;
   uint8_t headerDefinitionFlag = 0;
-  CCountedPtr<CGRDXHeaderDef> headerDefinition;
+  std::shared_ptr<CGRDXHeaderDef> headerDefinition;
   std::u16string pageHeaderText;
   std::u16string pageFooterText;
   std::vector<CHeaderSpan> headerSpans;
@@ -149,4 +149,4 @@ class CGRDXSheet {
   std::vector<int> removedColumns;
 };
 
-using CGRDXSheetPtr = CCountedPtr<CGRDXSheet>;
+using CGRDXSheetPtr = std::shared_ptr<CGRDXSheet>;

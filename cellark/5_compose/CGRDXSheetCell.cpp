@@ -16,7 +16,7 @@ const CGRDXLine* CGRDXSheetCell::PickSegment(const CGRDXLineGroup& group) const 
     if (ruling->GetEnd() < left) continue;
     if (ruling->GetStart() > right) return nullptr;
     const CFuzzyFloat overlap = FuzzyMin(right, ruling->GetEnd()) - FuzzyMax(left, ruling->GetStart());
-    if (overlap.Value() > 0.7f * width.Value()) return ruling.Get();
+    if (overlap.Value() > 0.7f * width.Value()) return ruling.get();
   }
   return nullptr;
 }

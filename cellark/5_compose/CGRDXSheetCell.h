@@ -54,4 +54,4 @@ class CGRDXSheetCell {
   CFuzzyFloat ownRight{kUnset};
 };
 
-using CGRDXSheetCellPtr = CCountedPtr<CGRDXSheetCell>;
+using CGRDXSheetCellPtr = std::shared_ptr<CGRDXSheetCell>;

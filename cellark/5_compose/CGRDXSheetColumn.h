@@ -28,4 +28,4 @@ class CGRDXSheetColumn {
   CFuzzyFloat width_;
 };
 
-using CGRDXSheetColumnPtr = CCountedPtr<CGRDXSheetColumn>;
+using CGRDXSheetColumnPtr = std::shared_ptr<CGRDXSheetColumn>;

@@ -63,7 +63,7 @@ const CPlannedArea* AreaStartingAt(const CPlannedAreas& areas, CFuzzyFloat y) {
 // Line group n (1-based) of a page's groups, null for 0 or beyond them.
 const CGRDXLineGroup* GroupAt(const CLineGroupList* groups, int n) {
   if (groups == nullptr || n <= 0 || static_cast<size_t>(n) > groups->size()) return nullptr;
-  return (*groups)[static_cast<size_t>(n) - 1].Get();
+  return (*groups)[static_cast<size_t>(n) - 1].get();
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ CSheetRowList CGRDXSheet::MakeFillerRows(const CGRDXSheetRow& row, int count, CF
   const CFuzzyFloat filler(fillerRowHeight);
   CFuzzyFloat y = top;
   for (int i = 0; i < count; ++i) {
-    CGRDXSheetRowPtr made = MakeCounted<CGRDXSheetRow>();
+    CGRDXSheetRowPtr made = std::make_shared<CGRDXSheetRow>();
     made->SetBand(y, y + filler);
     made->SetHeight(filler);
     made->pageNumber = row.pageNumber;
@@ -224,7 +224,7 @@ void CGRDXSheet::EqualiseHeaderBands() {
         // row before them.
         const bool last = k + 1 == missing;
         const CGRDXSheetRowPtr& from = last && i + 1 < rows.size() ? rows[i + 1] : equalised.back();
-        CGRDXSheetRowPtr made = MakeCounted<CGRDXSheetRow>();
+        CGRDXSheetRowPtr made = std::make_shared<CGRDXSheetRow>();
         made->CopyFrom(*from);
         equalised.push_back(made);
       }

@@ -28,7 +28,7 @@ int VerticalAlignment(const CGRDXSheetRow& row, const CGRDXSheetCell& cell) {
 
 void CGRDXSheetRow::AddSpanningCell(int rowIndex, const CSheetColumnList& columns) {
   if (columns.empty()) return;
-  CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
+  CGRDXSheetCellPtr cell = std::make_shared<CGRDXSheetCell>();
   cell->SetText(columns.front()->GetLeft(), columns.back()->GetRight());
   cell->format.firstColumn = 0;
   cell->format.lastColumn = static_cast<int>(columns.size()) - 1;
@@ -45,11 +45,11 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
   // whether a rectangle covers enough of the row's height, does not depend
   // on the cell: both are sorted out once for the row, in map order (the
   // first that fits a cell wins), and each cell tests only these.
-  std::vector<const CGRDXLine*> spanning;
+  std::vector<const CGRDXRuling*> spanning;
   std::vector<const CGRDXFilledRect*> covering;
   if (!cells.empty()) {
     for (const auto& entry : slanted) {
-      const auto* ruling = dynamic_cast<const CGRDXLine*>(entry.second.Get());
+      const auto* ruling = dynamic_cast<const CGRDXRuling*>(entry.second.get());
       if (ruling == nullptr) continue;
       if (!(FuzzyAbs(CFuzzyFloat(ruling->Y1()) - top) < CFuzzyFloat(kSpanReach)) ||
           !(FuzzyAbs(CFuzzyFloat(ruling->Y2()) - bottom) < CFuzzyFloat(kSpanReach))) {
@@ -58,7 +58,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
       spanning.push_back(ruling);
     }
     for (const auto& entry : rectangles) {
-      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get());
+      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.get());
       if (rect == nullptr) continue;
       const CFuzzyFloat t = FuzzyMax(rect->Y1(), top);
       const CFuzzyFloat b = FuzzyMin(rect->y2, bottom);
@@ -76,7 +76,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
     const CFuzzyFloat cellRight = cell.GetRight();
 
     // A slanted ruling that runs from the row's top to its bottom through the cell.
-    for (const CGRDXLine* ruling : spanning) {
+    for (const CGRDXRuling* ruling : spanning) {
       const float minX = std::min(ruling->X1(), ruling->X2());
       const float maxX = std::max(ruling->X1(), ruling->X2());
       if (CFuzzyFloat(maxX) < cellLeft) continue;
@@ -118,7 +118,7 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
     if (format.firstColumn >= 0 && format.lastColumn >= 0) ++cellCount;
 
     cell.cellLayout = cellLayout;
-    CGRDXTextLine* line = cell.textLine.Get();
+    CGRDXTextLine* line = cell.textLine.get();
     const bool hasRuns = line != nullptr && !line->Runs().empty();
     if (line != nullptr) {
       line->TurnUpwardText();
@@ -146,7 +146,7 @@ void CGRDXSheetRow::CopyFrom(const CGRDXSheetRow& other) {
   cellCount = other.cellCount;
   cells.clear();
   for (const CGRDXSheetCellPtr& from : other.cells) {
-    CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
+    CGRDXSheetCellPtr cell = std::make_shared<CGRDXSheetCell>();
     cell->format = from->format;
     cell->ClearTopBottom();
     cell->format.fontRun = -1;
@@ -167,10 +167,10 @@ int CGRDXSheetRow::FindColumnByRight(const CSheetColumnList& columns, CFuzzyFloa
 
 CGRDXTextBlock* CGRDXSheetRow::BlockOf(const CTextBlockList& blocks) const {
   if (blockNumber <= 0 || static_cast<size_t>(blockNumber) > blocks.size()) return nullptr;
-  CGRDXTextBlock* block = blocks[static_cast<size_t>(blockNumber) - 1].Get();
+  CGRDXTextBlock* block = blocks[static_cast<size_t>(blockNumber) - 1].get();
   if (block != nullptr && block->Number() == blockNumber) return block;
   for (const CTextBlockPtr& b : blocks) {
-    if (b->Number() == blockNumber) return b.Get();
+    if (b->Number() == blockNumber) return b.get();
   }
   return block;
 }

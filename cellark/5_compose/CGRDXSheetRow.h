@@ -98,5 +98,5 @@ class CGRDXSheetRow {
   uint8_t boundaryFailure = 0;
 };
 
-using CGRDXSheetRowPtr = CCountedPtr<CGRDXSheetRow>;
+using CGRDXSheetRowPtr = std::shared_ptr<CGRDXSheetRow>;
 using CSheetRowList = std::vector<CGRDXSheetRowPtr>;

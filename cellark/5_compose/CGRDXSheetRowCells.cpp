@@ -13,12 +13,12 @@ constexpr float kClosingReach = 20.0f;
 
 const CGRDXLine* RulingAt(const CRulingList& vertical, int number) {
   if (number <= 0 || static_cast<size_t>(number) > vertical.size()) return nullptr;
-  return vertical[static_cast<size_t>(number) - 1].Get();
+  return vertical[static_cast<size_t>(number) - 1].get();
 }
 
 const CGRDXLineGroup* GroupAt(const CLineGroupList& groups, int number) {
   if (number <= 0 || static_cast<size_t>(number) > groups.size()) return nullptr;
-  return groups[static_cast<size_t>(number) - 1].Get();
+  return groups[static_cast<size_t>(number) - 1].get();
 }
 
 float FirstRunSize(const CGRDXTextLine& line) {
@@ -48,8 +48,8 @@ void Enter(CGRDXSheetRow::ElementMap& map, CFuzzyFloat key, const CGRDXSheetRow:
 CTextLinePtr CombineLines(const CGRDXTextLine& a, const CGRDXTextLine& b) {
   CTextRunList runs = a.Runs();
   runs.insert(runs.end(), b.Runs().begin(), b.Runs().end());
-  if (runs.empty()) return MakeCounted<CGRDXTextLine>();
-  CTextLinePtr line = MakeCounted<CGRDXTextLine>(runs.front());
+  if (runs.empty()) return std::make_shared<CGRDXTextLine>();
+  CTextLinePtr line = std::make_shared<CGRDXTextLine>(runs.front());
   for (size_t i = 1; i < runs.size(); ++i) line->Merge(CGRDXTextLine(runs[i]));
   return line;
 }
@@ -112,7 +112,7 @@ CGRDXSheetCellPtr CGRDXSheetRow::MakeCell(const CRulingList& vertical, const CLi
   const int leftRule = RulingAt(vertical, span.leftRule) != nullptr ? span.leftRule : 0;
   const int rightRule = RulingAt(vertical, span.rightRule) != nullptr ? span.rightRule : 0;
   if (line) line->SetSideRules(leftRule, rightRule);
-  CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
+  CGRDXSheetCellPtr cell = std::make_shared<CGRDXSheetCell>();
   cell->SetText(span.left, span.right, line);
   cell->SetLines(GroupAt(groups, groupAbove), GroupAt(groups, groupBelow), RulingAt(vertical, span.leftRule),
                  RulingAt(vertical, span.rightRule), closedByText);
@@ -121,7 +121,7 @@ CGRDXSheetCellPtr CGRDXSheetRow::MakeCell(const CRulingList& vertical, const CLi
 
 CGRDXSheetCellPtr CGRDXSheetRow::MakeEmptyCell(const CRulingList& vertical, const CLineGroupList& groups,
                                                const Span& span, bool closedByText) const {
-  return MakeCell(vertical, groups, span, MakeCounted<CGRDXTextLine>(), closedByText);
+  return MakeCell(vertical, groups, span, std::make_shared<CGRDXTextLine>(), closedByText);
 }
 
 void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList& blocks,
@@ -173,7 +173,7 @@ void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList
       const CFuzzyFloat x = ruling.GetPosition();
       if (previous == nullptr) {
         span = Span{x, x, 0, element.number, 0};
-        pending.Reset();
+        pending.reset();
       } else {
         float m = kNoTextMargin;
         if (pending && !pending->Runs().empty()) m = kRuleInText * FirstRunSize(*pending);
@@ -185,11 +185,11 @@ void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList
         cut.right = x;
         cut.rightRule = element.number;
         CGRDXSheetCellPtr cell =
-            MakeCell(vertical, groups, cut, pending ? pending : MakeCounted<CGRDXTextLine>(), false);
+            MakeCell(vertical, groups, cut, pending ? pending : std::make_shared<CGRDXTextLine>(), false);
         if (cell) {
           cells.push_back(cell);
           span = Span{x, x, 0, element.number, 0};
-          pending.Reset();
+          pending.reset();
         }
       }
     }
@@ -260,7 +260,7 @@ void CGRDXSheetRow::BuildCellsFromBoundaries(const CColumnBoundaryMap& boundarie
   for (++it; it != map.end(); ++it) {
     const CFuzzyFloat b = it->second;
     const bool used = next >= lines.size();
-    CTextLinePtr line = used ? MakeCounted<CGRDXTextLine>() : lines[next];
+    CTextLinePtr line = used ? std::make_shared<CGRDXTextLine>() : lines[next];
     const CFuzzyFloat l = line->GetStart();
     const CFuzzyFloat r = line->GetEnd();
 
@@ -312,9 +312,9 @@ bool CGRDXSheetRow::BuildRulingCells(const CRulingList& rulings, const CGRDXLine
   for (size_t i = 0; i + 1 < rulings.size(); ++i) {
     const CGRDXLine& leftRuling = *rulings[i];
     const CGRDXLine& rightRuling = *rulings[i + 1];
-    CTextLinePtr line = MakeCounted<CGRDXTextLine>();
+    CTextLinePtr line = std::make_shared<CGRDXTextLine>();
     line->SetSideRules(static_cast<int>(i) + 1, static_cast<int>(i) + 2);
-    CGRDXSheetCellPtr cell = MakeCounted<CGRDXSheetCell>();
+    CGRDXSheetCellPtr cell = std::make_shared<CGRDXSheetCell>();
     cell->SetText(leftRuling.GetPosition(), rightRuling.GetPosition(), line);
     cell->SetLines(above, below, &leftRuling, &rightRuling, false);
     const int c = FindColumnByRight(columns, rightRuling.GetPosition());

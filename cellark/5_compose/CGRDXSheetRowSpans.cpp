@@ -138,9 +138,9 @@ void CGRDXSheet::MergeRuledRowSpans() {
     // The label takes the place of the first row's cell; the others go.
     for (size_t k = span.first; k <= span.last; ++k) {
       CGRDXSheetRow& row = *rows[k];
-      CGRDXSheetCell* gone = span.cells[k - span.first].Get();
+      CGRDXSheetCell* gone = span.cells[k - span.first].get();
       const auto at = std::find_if(row.cells.begin(), row.cells.end(),
-                                   [&](const CGRDXSheetCellPtr& cell) { return cell.Get() == gone; });
+                                   [&](const CGRDXSheetCellPtr& cell) { return cell.get() == gone; });
       if (at == row.cells.end()) continue;
       if (k == span.first) {
         *at = span.label;
@@ -150,7 +150,7 @@ void CGRDXSheet::MergeRuledRowSpans() {
       }
       done.covered.push_back(&row);
     }
-    CGRDXSheetRow* labelRow = rows[span.labelRow].Get();
+    CGRDXSheetRow* labelRow = rows[span.labelRow].get();
     if (span.labelRow != span.first && !HoldsText(*labelRow)) emptied.push_back(labelRow);
     placed.push_back(std::move(done));
   }
@@ -159,7 +159,7 @@ void CGRDXSheet::MergeRuledRowSpans() {
     CSheetRowList kept;
     kept.reserve(rows.size());
     for (const CGRDXSheetRowPtr& row : rows) {
-      if (std::find(emptied.begin(), emptied.end(), row.Get()) != emptied.end()) {
+      if (std::find(emptied.begin(), emptied.end(), row.get()) != emptied.end()) {
         contentHeight -= row->height - CFuzzyFloat(kRowMargin);
         continue;
       }
@@ -177,8 +177,8 @@ void CGRDXSheet::MergeRuledRowSpans() {
   for (const Placed& done : placed) {
     int last = done.label->format.firstRow;
     for (size_t i = 0; i < rows.size(); ++i) {
-      const bool covered = std::find(done.covered.begin(), done.covered.end(), rows[i].Get()) != done.covered.end();
-      if (covered && std::find(emptied.begin(), emptied.end(), rows[i].Get()) == emptied.end()) {
+      const bool covered = std::find(done.covered.begin(), done.covered.end(), rows[i].get()) != done.covered.end();
+      if (covered && std::find(emptied.begin(), emptied.end(), rows[i].get()) == emptied.end()) {
         last = std::max(last, static_cast<int>(i));
       }
     }

@@ -30,4 +30,4 @@ struct CEndPointKey {
 };
 
 // Values are slanted rulings or filled rectangles.
-using RulingMap = std::map<CEndPointKey, CCountedPtr<CGRDXMeta>>;
+using RulingMap = std::map<CEndPointKey, std::shared_ptr<CGRDXMeta>>;

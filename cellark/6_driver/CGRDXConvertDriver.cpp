@@ -63,7 +63,7 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   // No image reaches a sheet: its picture file would be made for nothing.
   reader_.SetPictureFilesNeeded(composer_->noPictures == 0);
   composer_->textBoxes = (options & GRDX_OPT_TEXT_BOXES) != 0 ? 1 : 0;
-  if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.Get()))
+  if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.get()))
     grid->cellLayout = (options & GRDX_OPT_CELL_LAYOUT) != 0 ? 1 : 0;
 
   if (settingsPath != nullptr && settingsPath[0] != '\0') reader_.ReadSettingFile(settingsPath);
@@ -186,7 +186,7 @@ CGRDXSheetPtr CGRDXConverterImp::ReadAndCompose(int page) {
 
 bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, const CGRDXHeaderSpec& spec,
                                     bool& matched, bool notLastSpec, int& cursor, bool& emitted) {
-  CCountedPtr<CGRDXHeaderDef> pointer;
+  std::shared_ptr<CGRDXHeaderDef> pointer;
   CGRDXHeaderDef definition;
   {
     PageScope scope{reader_, *composer_};
@@ -210,7 +210,7 @@ bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, 
         found = pageShorter ? MatchHeaderLists(strings, spec.headerStrings)
                             : MatchHeaderLists(spec.headerStrings, strings);
         if (found) {
-          const std::vector<CCountedPtr<CGRDXHeaderDef>>& defs = headerMatch_.Definitions();
+          const std::vector<std::shared_ptr<CGRDXHeaderDef>>& defs = headerMatch_.Definitions();
           const size_t index = static_cast<size_t>(spec.definitionIndex);
           if (index < defs.size() && defs[index]) {
             pointer = defs[index];
@@ -225,7 +225,7 @@ bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, 
     }
     if (found) {
       // A matched table without columns cannot take the definition's.
-      if (!CGRDXHeaderMatcher::AlignDefColumns(sheet.Get(), definition.columns)) return false;
+      if (!CGRDXHeaderMatcher::AlignDefColumns(sheet.get(), definition.columns)) return false;
     } else {
       name.clear();
       sheet->CollectPictures(sheetPictures_);
@@ -246,15 +246,15 @@ bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, 
 }
 
 bool CGRDXConverterImp::ConvertHeaderTable(int& page, const CGRDXHeaderDef& definition, std::u16string& name,
-                                           int& /*last*/, const CCountedPtr<CGRDXHeaderDef>& pointer) {
+                                           int& /*last*/, const std::shared_ptr<CGRDXHeaderDef>& pointer) {
   PageScope scope{reader_, *composer_};
   composer_->definition = definition;
   composer_->headerMode = 1;
-  if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.Get())) grid->pageNumber = page;
+  if (auto* grid = dynamic_cast<CGRDXGridComposer*>(composer_.get())) grid->pageNumber = page;
   if (definition.code > 0 && !definition.name.empty()) name = definition.name;
   else name.clear();
   // Read by the sheet building only, so it may be set before composing.
-  const bool same = headerMatch_.lastDefinition && headerMatch_.lastDefinition.Get() == pointer.Get();
+  const bool same = headerMatch_.lastDefinition && headerMatch_.lastDefinition.get() == pointer.get();
   composer_->sameDefinition = same ? 1 : 0;
   CGRDXSheetPtr sheet = ReadAndCompose(page);
   if (!sheet) return false;

@@ -108,7 +108,7 @@ void CGRDXConverterImp::OpenPDFFile(const char* path, PWDTYPE& pwd, int count, c
   // then refuses the open.
   if (path != nullptr) ownFile_.open(path, std::ios::in | std::ios::binary);
   else ownFile_.setstate(std::ios::failbit);
-  inputStream_ = CCountedPtr<std::istream>(new std::istream(ownFile_.rdbuf()));
+  inputStream_ = std::make_unique<std::istream>(ownFile_.rdbuf());
   if (!ownFile_.is_open()) inputStream_->setstate(std::ios::failbit);
   OpenPDFFile(*inputStream_, pwd, count, fonts);
 }
@@ -171,7 +171,7 @@ void CGRDXConverterImp::CloseDocument() {
   DocContextTD* handle = handle_;
   handle_ = nullptr;
   state_ = DocState::kNone;
-  composer_.Reset();
+  composer_.reset();
   bool endFailed = false;
   try {
     CallPdfFileEnd(handle);
@@ -184,5 +184,5 @@ void CGRDXConverterImp::CloseDocument() {
 
 void CGRDXConverterImp::CreateComposer(int mode) {
   if (mode != 0) GRDX_THROW_IN(GRDX_ERR_INTERNAL, kUnit);
-  composer_ = CCountedPtr<CGRDXCompose>(new CGRDXGridComposer);
+  composer_ = std::make_unique<CGRDXGridComposer>();
 }

@@ -66,7 +66,7 @@ class CGRDXConverterImp {
   DocContextTD* Handle() const { return handle_; }
   ContentItemTD& ContentItem() { return item_; }
   CGRDXFont& FontMapper() { return fonts_; }
-  CCountedPtr<CGRDXCompose> Composer() const { return composer_; }
+  CGRDXCompose* Composer() const { return composer_.get(); }
   TABULON_NAMESPACE::OPTMODE PageMode() const { return pageMode_; }
   const std::vector<int>& Pages() const { return pages_; }
   int PageCount() const { return pageCount_; }
@@ -94,7 +94,7 @@ class CGRDXConverterImp {
   // Reads the page again against its definition and emits it; false when
   // no model is built.
   [[nodiscard]] bool ConvertHeaderTable(int& page, const CGRDXHeaderDef& definition, std::u16string& name,
-                                        int& last, const CCountedPtr<CGRDXHeaderDef>& pointer);
+                                        int& last, const std::shared_ptr<CGRDXHeaderDef>& pointer);
   [[nodiscard]] static bool IsSmallTable(const CGRDXSheet& sheet);
   // True when the pending sheet was written first.
   bool EmitSheet(const CGRDXSheetPtr& sheet, int page, const std::u16string& name);
@@ -121,7 +121,7 @@ class CGRDXConverterImp {
   DocState state_ = DocState::kNone;
   DocContextTD* handle_ = nullptr;
   std::ifstream ownFile_;
-  CCountedPtr<std::istream> inputStream_;
+  std::unique_ptr<std::istream> inputStream_;
   ContentItemTD item_;
   TABULON_NAMESPACE::OPTMODE pageMode_ = TABULON_NAMESPACE::OPT_ALL_PAGES;
   std::vector<int> pages_;
@@ -133,7 +133,7 @@ class CGRDXConverterImp {
   std::map<int, std::string> imageFileMap_;
   std::vector<std::string> imageFileList_;
   std::vector<std::string> sheetPictures_;
-  CCountedPtr<CGRDXCompose> composer_;
+  std::unique_ptr<CGRDXCompose> composer_;
   // Answers of the page queries, valid until their release.
   std::vector<std::u16string> headerStrings_;
   std::vector<const char16_t*> headerStringArray_;

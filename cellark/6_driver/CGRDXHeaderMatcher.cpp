@@ -55,7 +55,7 @@ bool CGRDXHeaderMatcher::PrepareHeaderSpecs(const std::vector<DefPtr>& definitio
   definitions_ = definitions;
   if (definitions_.empty()) return false;
   for (size_t i = 0; i < definitions_.size(); ++i) {
-    const CGRDXHeaderDef* d = definitions_[i].Get();
+    const CGRDXHeaderDef* d = definitions_[i].get();
     if (d == nullptr || d->firstPage != 0 || d->headerStrings.empty() || d->stringCount <= 0 || !d->area2.used)
       continue;
     CGRDXHeaderSpec spec;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "1_model/CCountedPtr.h"
+#include <memory>
 #include "2_gate/CGRDXHeaderDef.h"
 
 class CGRDXSheet;
@@ -37,7 +37,7 @@ struct CGRDXHeaderSpec {
 
 class CGRDXHeaderMatcher {
  public:
-  using DefPtr = CCountedPtr<CGRDXHeaderDef>;
+  using DefPtr = std::shared_ptr<CGRDXHeaderDef>;
   struct Remembered {
     std::vector<std::u16string> strings;
     int definition = 0;

@@ -32,7 +32,7 @@ void MatchPages(const CGRDXSettingFile& file) {
     CGRDXHeaderDef def;
     if (matcher.FindHeaderDef(page, kPagesMatched, strings, pointer, def, cursor)) {
       std::u16string name = def.name;
-      matcher.AppendNameCounter(name, pointer.Get() == matcher.lastDefinition.Get());
+      matcher.AppendNameCounter(name, pointer.get() == matcher.lastDefinition.get());
       matcher.lastDefinition = pointer;
     }
   }

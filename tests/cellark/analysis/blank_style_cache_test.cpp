@@ -58,14 +58,14 @@ TEST(BlankStyleCache, MergeGivesTheStyleOfTheUncachedWay) {
     const CGRDXTextRun& c = *cached.Runs()[1];
     EXPECT_EQ(p.Text(), c.Text());
     ASSERT_TRUE(SameStyle(*p.Style(), *c.Style())) << "round " << round;
-    EXPECT_NE(c.Style().Get(), cached.Runs()[0]->Style().Get());
+    EXPECT_NE(c.Style().get(), cached.Runs()[0]->Style().get());
   }
   // Blanks beside alike fonts share one style.
   CGRDXTextLine again(MakeRun(u"ab", 0, 100, 10, 5));
   CGRDXTextLine other(MakeRun(u"ab", 0, 100, 10, 5));
   again.Merge(CGRDXTextLine(MakeRun(u"cd", 20, 100, 10, 5)), &cache);
   other.Merge(CGRDXTextLine(MakeRun(u"cd", 20, 100, 10, 5)), &cache);
-  EXPECT_EQ(again.Runs()[1]->Style().Get(), other.Runs()[1]->Style().Get());
+  EXPECT_EQ(again.Runs()[1]->Style().get(), other.Runs()[1]->Style().get());
 }
 
 // A blank holding a shared style changes a copy of its own.
@@ -77,13 +77,13 @@ TEST(BlankStyleCache, ChangingOneBlankLeavesTheOthers) {
   b.Merge(CGRDXTextLine(MakeRun(u"cd", 20, 100, 10, 5)), &cache);
   CGRDXTextRun& first = *a.Runs()[1];
   const CGRDXTextRun& second = *b.Runs()[1];
-  ASSERT_EQ(first.Style().Get(), second.Style().Get());
+  ASSERT_EQ(first.Style().get(), second.Style().get());
   first.MutableStyle().styleBits = CGRDXTextStyle::kBold;
   EXPECT_EQ(first.Style()->styleBits, CGRDXTextStyle::kBold);
   EXPECT_EQ(second.Style()->styleBits, 0);
   // Beside another font the blank gets another style.
   CGRDXTextLine c(MakeRun(u"ab", 0, 100, 12, 5));
   c.Merge(CGRDXTextLine(MakeRun(u"cd", 20, 100, 12, 5)), &cache);
-  EXPECT_NE(c.Runs()[1]->Style().Get(), second.Style().Get());
+  EXPECT_NE(c.Runs()[1]->Style().get(), second.Style().get());
   EXPECT_FLOAT_EQ(c.Runs()[1]->GetFontSize(), 12.0f);
 }

@@ -186,12 +186,12 @@ TEST(RulingGraphic, SplitAtClosePathsKeepsTheFirstSubPath) {
   Square(p, 200, 200, 1);
   p.Paint(PAINT_STROKE);
   const auto g = Load(p);
-  const CPathSegment* secondMove = g->segments[5].Get();
+  const CPathSegment* secondMove = g->segments[5].get();
   std::vector<CGRDXGraphicPtr> parts;
   g->SplitAtClosePaths(parts);
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(g->segments.size(), 5u);
-  EXPECT_EQ(parts[0]->segments[0].Get(), secondMove);  // shared, not copied
+  EXPECT_EQ(parts[0]->segments[0].get(), secondMove);  // shared, not copied
   EXPECT_EQ(Ops(*parts[0]), (std::vector<int>{SEG_MOVETO, SEG_LINETO, SEG_LINETO, SEG_LINETO, SEG_CLOSE}));
   EXPECT_FLOAT_EQ(parts[0]->bbox.minX, 200);
   EXPECT_FLOAT_EQ(parts[0]->bbox.maxY, 201);
@@ -284,7 +284,7 @@ TEST(RulingGraphic, CopyAttributesLeavesGeometryAlone) {
   EXPECT_EQ(to.pathClass, kPathRects);
   EXPECT_EQ(to.clipKeys, from->clipKeys);
   ASSERT_EQ(to.clipShapes.size(), 1u);
-  EXPECT_EQ(to.clipShapes[0].Get(), from->clipShapes[0].Get());
+  EXPECT_EQ(to.clipShapes[0].get(), from->clipShapes[0].get());
   EXPECT_TRUE(to.segments.empty());
   EXPECT_EQ(to.rectCount, 0);
   EXPECT_FLOAT_EQ(to.bbox.maxX, 0);
@@ -293,15 +293,15 @@ TEST(RulingGraphic, CopyAttributesLeavesGeometryAlone) {
 TEST(RulingGraphic, OutlineGivesOneClipRecordPerShape) {
   CGRDXGraphic g;
   g.clipShapes.push_back(RectClip(1, 2, 30, 40));
-  g.clipShapes.push_back(CCountedPtr<CPathShape>());
-  std::vector<CCountedPtr<ClippingPathTD>> outline = g.GetOutline();
+  g.clipShapes.push_back(std::shared_ptr<CPathShape>());
+  std::vector<std::shared_ptr<ClippingPathTD>> outline = g.GetOutline();
   ASSERT_EQ(outline.size(), 2u);
-  ASSERT_NE(outline[0].Get(), nullptr);
+  ASSERT_NE(outline[0].get(), nullptr);
   EXPECT_EQ(outline[0]->kind, 1);
   EXPECT_EQ(outline[0]->segmentCount, 1);
   EXPECT_EQ(outline[0]->segments[0].type, SEG_RECT);
   EXPECT_FLOAT_EQ(outline[0]->segments[0].x1, 30);
-  EXPECT_EQ(outline[1].Get(), nullptr);
+  EXPECT_EQ(outline[1].get(), nullptr);
 }
 
 TEST(RulingGraphic, FilledRectKeepsTheSmallerYFirst) {

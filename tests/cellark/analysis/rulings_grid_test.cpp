@@ -45,7 +45,7 @@ class PageReading {
     g->pageHeight = kPageHeight;
     g->LoadFromPath(item);
     for (int32_t key : g->clipKeys) {
-      CCountedPtr<CPathShape> shape = clips_.FindClipPath(key);
+      std::shared_ptr<CPathShape> shape = clips_.FindClipPath(key);
       if (shape) g->clipShapes.push_back(shape);
     }
     if (!g->IsPainted()) return;
@@ -172,11 +172,14 @@ void ReadPdf(PageReading& page, const std::string& content) {
 // Everything a store holds that the composer reads, as text, list by list.
 std::string Dump(const CGRDXLineStore& store) {
   std::ostringstream os;
-  const auto lines = [&](const char* name, const std::vector<CGRDXLinePtr>& list) {
+  const auto lines = [&](const char* name, const auto& list) {
     os << name << " " << list.size() << "\n";
     for (const auto& l : list) {
-      os << "  " << l->GetLineKind() << " @" << Val(l->GetPosition()) << " " << Val(l->GetStart()) << ".."
-         << Val(l->GetEnd()) << " w" << l->width << " rgb" << l->color.red << "," << l->color.green << ","
+      os << "  " << l->GetLineKind();
+      if (const auto* axis = dynamic_cast<const CGRDXLine*>(l.get())) {
+        os << " @" << Val(axis->GetPosition()) << " " << Val(axis->GetStart()) << ".." << Val(axis->GetEnd());
+      }
+      os << " w" << l->width << " rgb" << l->color.red << "," << l->color.green << ","
          << l->color.blue << " fam" << l->color.family << " fill" << l->fromFill << " type" << l->lineType
          << " ends" << l->X1() << "," << l->Y1() << "," << l->X2() << "," << l->Y2() << "\n";
     }

@@ -189,26 +189,14 @@ TEST(RulingLine, CoversAndBeyond) {
   EXPECT_FLOAT_EQ(Val(wide->GetDistance(*Horz(0, 90, 5, 90))), 10);
 }
 
-TEST(RulingLine, SlantedAndBaseLinesRefuseGeometry) {
+TEST(RulingLine, SlantedRulingsKeepTheirEndPoints) {
   CGRDXSlantLine slant(CPathPoint{0, 0}, CPathPoint{10, 10}, 1, 1.0f, ColorValueTD{});
-  std::string unit;
-  EXPECT_EQ(ErrCode([&] { (void)slant.GetLength(); }, &unit), 5);
-  EXPECT_EQ(unit, "CGRDXGraphic");
   EXPECT_EQ(slant.GetLineKind(), kRulingSlanted);
-  CGRDXSlantLine other(CPathPoint{0, 5}, CPathPoint{20, 30}, 1, 1.0f, ColorValueTD{});
-  slant.Absorb(other);
   EXPECT_FLOAT_EQ(slant.X2(), 10);
-  const float p = 3;
-  EXPECT_EQ(ErrCode([&] { (void)slant.SplitAt(p); }), 5);
-  EXPECT_EQ(ErrCode([&] { (void)slant.GetPosition(); }), 5);
-
-  CGRDXLine base(CPathPoint{0, 0}, CPathPoint{1, 1});
-  EXPECT_EQ(ErrCode([&] { (void)base.GetLineKind(); }), 5);
-  EXPECT_EQ(ErrCode([&] { base.Absorb(other); }), 5);
-  EXPECT_EQ(ErrCode([&] { base.SetEnd(3); }), 5);
-  EXPECT_EQ(base.GetKind(), 0);
-  base.index = 4;
-  EXPECT_EQ(base.GetIndex(), 4);
+  EXPECT_FLOAT_EQ(Val(slant.GetHorizontalSpan()), 10);
+  EXPECT_EQ(slant.GetKind(), 0);
+  slant.index = 4;
+  EXPECT_EQ(slant.GetIndex(), 4);
 }
 
 TEST(RulingLine, LinesOfAnotherDirectionRaiseTheInternalErrorFirst) {
@@ -221,8 +209,6 @@ TEST(RulingLine, LinesOfAnotherDirectionRaiseTheInternalErrorFirst) {
   EXPECT_FALSE(v->consumed);
   EXPECT_EQ(ErrCode([&] { v->Merge(*h); }), 5);
   EXPECT_FLOAT_EQ(Val(v->GetEnd()), 50);
-  CGRDXSlantLine slant(CPathPoint{0, 0}, CPathPoint{10, 10}, 1, 1.0f, ColorValueTD{});
-  EXPECT_EQ(ErrCode([&] { (void)h->CanMerge(slant); }), 5);
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ inline CGRDXGraphicPtr Load(PathRecord& path, float pageWidth = 612.0f, float pa
   return g;
 }
 
-inline CCountedPtr<CPathSegment> ShapeSegment(int op, std::initializer_list<float> coords) {
-  CCountedPtr<CPathSegment> s(new CPathSegment());
+inline std::shared_ptr<CPathSegment> ShapeSegment(int op, std::initializer_list<float> coords) {
+  std::shared_ptr<CPathSegment> s(new CPathSegment());
   s->op = op;
   const std::vector<float> v(coords);
   for (size_t i = 0; i + 1 < v.size(); i += 2) {
@@ -111,14 +111,14 @@ inline CCountedPtr<CPathSegment> ShapeSegment(int op, std::initializer_list<floa
   return s;
 }
 
-inline CCountedPtr<CPathShape> Shape(std::vector<CCountedPtr<CPathSegment>> segments, int kind = 1) {
-  CCountedPtr<CPathShape> shape(new CPathShape());
+inline std::shared_ptr<CPathShape> Shape(std::vector<std::shared_ptr<CPathSegment>> segments, int kind = 1) {
+  std::shared_ptr<CPathShape> shape(new CPathShape());
   shape->kind = kind;
   for (const auto& s : segments) shape->segments.push_back(s);
   return shape;
 }
 
-inline CCountedPtr<CPathShape> RectClip(float x1, float y1, float x2, float y2) {
+inline std::shared_ptr<CPathShape> RectClip(float x1, float y1, float x2, float y2) {
   return Shape({ShapeSegment(SEG_RECT, {x1, y1, x2, y2})});
 }
 

@@ -60,8 +60,8 @@ TEST(TextStartMap, OrdersRunsAsTheTolerantMultimapDoes) {
       map.Add(s, run);
     }
     std::vector<const CGRDXTextRun*> want, got;
-    for (const auto& entry : expected) want.push_back(entry.second.Get());
-    map.ForEach([&](const CTextRunPtr& run) { got.push_back(run.Get()); });
+    for (const auto& entry : expected) want.push_back(entry.second.get());
+    map.ForEach([&](const CTextRunPtr& run) { got.push_back(run.get()); });
     EXPECT_EQ(got, want);
     EXPECT_EQ(map.Size(), starts.size());
     EXPECT_EQ(map.Empty(), starts.empty());
@@ -127,10 +127,12 @@ TEST(TextBlockCells, RulingIndexOutsideTheListThrows) {
 // first ruling walked in list order. SplitAtRulings must cut exactly so.
 CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float smallest, const CRulingList& rulings,
                            CGRDXTextBlock::CellMap& cells) {
+  // A piece whose key meets a ruling's leaves the ruling in place.
   auto put = [&](float key, CGRDXTextBlock::CellEntry entry) {
     auto found = cells.find(key);
-    if (found != cells.end()) found->second = std::move(entry);
-    else cells.emplace(key, std::move(entry));
+    if (found == cells.end()) cells.emplace(key, std::move(entry));
+    else if (entry.IsRuling()) found->second = std::move(entry);
+    else if (!found->second.IsRuling()) found->second.run = std::move(entry.run);
   };
   for (const auto& ruling : rulings) {
     if (FLt(RulingStart(*ruling), baseline) && FGt(RulingEnd(*ruling), baseline - smallest / 2))
@@ -157,7 +159,7 @@ CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float small
     };
     while (covering.size() >= 2 && current->Text().size() >= 2) {
       CTextRunPtr right;
-      for (size_t a = 0; a < rulings.size() && right.Get() == nullptr; ++a) {
+      for (size_t a = 0; a < rulings.size() && right.get() == nullptr; ++a) {
         const CGRDXLine& ra = *rulings[a];
         if (FGt(RulingX(ra), current->GetEnd())) break;
         if (!std::binary_search(covering.begin(), covering.end(), a)) continue;
@@ -166,19 +168,19 @@ CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float small
           const CGRDXLine* cut = inside(RulingX(ra)) ? &ra : inside(RulingX(rb)) ? &rb : nullptr;
           if (cut == nullptr) continue;
           right = current->SplitAt(RulingX(*cut));
-          if (right.Get() == nullptr) continue;
+          if (right.get() == nullptr) continue;
           right->SetIndex(++number);
           current->SetRightMark(RulingIndex(*cut));
           output.push_back(current);
-          put(current->GetStart() + reach, {CCountedPtr<CGRDXLine>(), current});
+          put(current->GetStart() + reach, {std::shared_ptr<CGRDXLine>(), current});
           break;
         }
       }
-      if (right.Get() == nullptr) break;
+      if (right.get() == nullptr) break;
       current = right;
     }
     output.push_back(current);
-    cells.emplace(current->GetStart() + reach, CGRDXTextBlock::CellEntry{CCountedPtr<CGRDXLine>(), current});
+    cells.emplace(current->GetStart() + reach, CGRDXTextBlock::CellEntry{std::shared_ptr<CGRDXLine>(), current});
   }
   return output;
 }

@@ -64,7 +64,7 @@ struct QueueResult {
 
 QueueResult VectorQueue(const CTextRunList& runs) {
   QueueResult out;
-  auto field = [](const CGRDXTextRun& r) { return r.Style().Get() ? r.Style()->vertical : 0; };
+  auto field = [](const CGRDXTextRun& r) { return r.Style().get() ? r.Style()->vertical : 0; };
   auto toGroup = [&](const CTextRunPtr& r) {
     const int kind = field(*r) == 1 ? 1 : 0;
     if (out.groups.empty() || out.groups.back().first != kind) out.groups.push_back({kind, {}});
@@ -188,17 +188,17 @@ TEST(TextCollector, RunsGoOnceTheLinesAreBuilt) {
   std::vector<CTextBlockList> separate;
   CTextBlockList blocks = collector.BuildTextBlocks(false, separate);
   EXPECT_TRUE(collector.Groups().empty());
-  EXPECT_EQ(again.Count(), 1);  // absorbed by the run it repeats
+  EXPECT_EQ(again.use_count(), 1);  // absorbed by the run it repeats
   ASSERT_EQ(blocks.size(), 1u);
   blocks[0]->BuildLines({}, false);
 
   std::vector<std::u16string> texts;
   for (const CTextLinePtr& line : blocks[0]->Lines()) texts.push_back(line->GetText());
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"abcd", u"xyz"}));
-  EXPECT_EQ(joined.Count(), 1);
-  EXPECT_EQ(apart.Count(), 1);  // the line holds a copy without edge spaces
+  EXPECT_EQ(joined.use_count(), 1);
+  EXPECT_EQ(apart.use_count(), 1);  // the line holds a copy without edge spaces
   ASSERT_EQ(blocks[0]->Runs().size(), 1u);
-  EXPECT_EQ(blocks[0]->Runs()[0].Get(), first.Get());
+  EXPECT_EQ(blocks[0]->Runs()[0].get(), first.get());
 }
 
 TEST(TextCollector, TextDrawnTwiceBecomesOneBoldRun) {

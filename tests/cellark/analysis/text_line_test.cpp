@@ -160,7 +160,7 @@ TEST(TextLine, BlankRunsTakeTheFontBesideThem) {
   EXPECT_FLOAT_EQ(blank.Style()->fillColor.red, 0.5f);
   EXPECT_FLOAT_EQ(blank.GetWidth(), 2.35f);
   // The blank has its own style: the word's style is not changed through it.
-  EXPECT_NE(blank.Style().Get(), left->Style().Get());
+  EXPECT_NE(blank.Style().get(), left->Style().get());
 
   // At the front of a line the blank takes the font of the run after it.
   CGRDXTextLine c(MakeRun(u"ef", 0, 100, 12, 5));
@@ -269,7 +269,7 @@ TEST(TextLine, FinishTrimsARunHeldElsewhereOnlyInACopy) {
     EXPECT_EQ(line->LeftRule(), 1);
     EXPECT_EQ(line->RightRule(), 2);
   }
-  EXPECT_NE(shared.Runs()[0].Get(), held.Get());
+  EXPECT_NE(shared.Runs()[0].get(), held.get());
   EXPECT_EQ(Narrow(held->Text()), " ab ");
   EXPECT_EQ(held->GlyphEnds().size(), 4u);
   EXPECT_EQ(held->LeftMark(), 1);

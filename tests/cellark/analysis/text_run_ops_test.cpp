@@ -36,7 +36,7 @@ TEST(TextRunOps, AppendJoinsTextEndsAndMarks) {
 
 TEST(TextRunOps, AbsorbDuplicate) {
   CTextRunPtr a = MakeRun(u"ab", 0, 50, 10, 5);
-  EXPECT_EQ(a->AbsorbDuplicate(*MakeRun(u"ab", 0, 50, 10, 5), true).Get(), nullptr);
+  EXPECT_EQ(a->AbsorbDuplicate(*MakeRun(u"ab", 0, 50, 10, 5), true).get(), nullptr);
   EXPECT_EQ(a->Style()->styleBits, CGRDXTextStyle::kBold);
   a->AbsorbDuplicate(*MakeRun(u"x", 10, 50, 10, 5), false);
   EXPECT_EQ(Narrow(a->Text()), "ab");
@@ -50,7 +50,7 @@ TEST(TextRunOps, AbsorbDuplicate) {
 TEST(TextRunOps, SplitAtKeepsTheNearerSide) {
   CTextRunPtr run = MakeRun(u"ABCD", 0, 50, 10, 10);  // ends 10, 20, 30, 40
   CTextRunPtr right = run->SplitAt(16);
-  ASSERT_NE(right.Get(), nullptr);
+  ASSERT_NE(right.get(), nullptr);
   EXPECT_EQ(Narrow(run->Text()), "AB");
   EXPECT_EQ(Narrow(right->Text()), "CD");
   EXPECT_FLOAT_EQ(right->GetStart(), 16.01f);
@@ -60,13 +60,13 @@ TEST(TextRunOps, SplitAtKeepsTheNearerSide) {
   EXPECT_FLOAT_EQ(right->GlyphEnds()[1], 40.01f);
   EXPECT_FLOAT_EQ(run->GetWidth(), 20.0f);
   EXPECT_FLOAT_EQ(right->GetWidth(), 20.0f);
-  EXPECT_EQ(right->Style().Get(), run->Style().Get());
+  EXPECT_EQ(right->Style().get(), run->Style().get());
 
   CTextRunPtr near = MakeRun(u"ABCD", 0, 50, 10, 10);
-  ASSERT_NE(near->SplitAt(14).Get(), nullptr);
+  ASSERT_NE(near->SplitAt(14).get(), nullptr);
   EXPECT_EQ(Narrow(near->Text()), "A");
 
-  EXPECT_EQ(MakeRun(u"A", 0, 50, 10, 10)->SplitAt(5).Get(), nullptr);
+  EXPECT_EQ(MakeRun(u"A", 0, 50, 10, 10)->SplitAt(5).get(), nullptr);
 }
 
 TEST(TextRunOps, SplitAtAWideCharacter) {
@@ -96,7 +96,7 @@ TEST(TextRunOps, SplitIntoCharactersSkipsSpaces) {
   EXPECT_EQ(Narrow(chars[1]->Text()), "b");
   EXPECT_FLOAT_EQ(chars[1]->GetStart(), 20.0f);
   EXPECT_FLOAT_EQ(chars[1]->GetWidth(), 5.0f);
-  EXPECT_NE(chars[1]->Style().Get(), run->Style().Get());  // each its own style
+  EXPECT_NE(chars[1]->Style().get(), run->Style().get());  // each its own style
 
   // Text longer than its glyph ends stays within them.
   CTextRunPtr shorter = MakeRun(u"abcd", 0, 50, 10, 5);
@@ -168,7 +168,7 @@ TEST(TextRunOps, AssignmentCopiesOnlyTheListedFields) {
   target = *source;
   EXPECT_EQ(Narrow(target.Text()), "ab");
   EXPECT_FLOAT_EQ(target.GetStart(), 3.0f);
-  EXPECT_EQ(target.Style().Get(), source->Style().Get());
+  EXPECT_EQ(target.Style().get(), source->Style().get());
   EXPECT_EQ(target.RightMark(), 0);
   EXPECT_EQ(target.Rotation(), 0);
   EXPECT_EQ(target.GetIndex(), 7);

@@ -13,7 +13,7 @@ using namespace texttest;
 TEST(TextRunLoad, OnlyBlanksGiveNoStyleAndNoText) {
   TextItem item(u" \u3000 ", 10, 100, 12, 5);
   CTextRunPtr run = item.Load();
-  EXPECT_EQ(run->Style().Get(), nullptr);
+  EXPECT_EQ(run->Style().get(), nullptr);
   EXPECT_TRUE(run->Text().empty());
 }
 
@@ -148,7 +148,7 @@ TEST(TextRun, WideCharacterSpacingSplitsPerCharacter) {
   EXPECT_EQ(Narrow(pieces[1]->Text()), "b");
   EXPECT_FLOAT_EQ(pieces[1]->GetStart(), 12.0f);
   EXPECT_FLOAT_EQ(pieces[1]->GetWidth(), 3.0f);
-  EXPECT_EQ(pieces[1]->Style().Get(), run->Style().Get());  // shared style
+  EXPECT_EQ(pieces[1]->Style().get(), run->Style().get());  // shared style
   EXPECT_EQ(pieces[1]->SpaceCount(), 0);
   EXPECT_EQ(Narrow(run->Text()), "a b");  // the source is unchanged
 

@@ -74,16 +74,16 @@ TEST(TextStyleCache, AStyleIsSharedOnlyWhereLoadingGivesTheSame) {
     TextItemTD changed = base;
     reinterpret_cast<unsigned char*>(&changed)[offset] ^= 0x5A;
     CTextStyleCache cache;
-    const CCountedPtr<CGRDXTextStyle> first = cache.StyleFor(base);
-    const CCountedPtr<CGRDXTextStyle> second = cache.StyleFor(changed);
+    const std::shared_ptr<CGRDXTextStyle> first = cache.StyleFor(base);
+    const std::shared_ptr<CGRDXTextStyle> second = cache.StyleFor(changed);
     CGRDXTextStyle fresh;
     fresh.LoadFromTextItem(changed);
     ExpectSameStyle(*second, fresh, offset);
     if (CGRDXTextStyle::LoadsAlike(base, changed)) {
-      EXPECT_EQ(second.Get(), first.Get()) << offset;
+      EXPECT_EQ(second.get(), first.get()) << offset;
     }
     // The first style is kept beside the second.
-    EXPECT_EQ(cache.StyleFor(base).Get(), first.Get()) << offset;
+    EXPECT_EQ(cache.StyleFor(base).get(), first.get()) << offset;
     ASSERT_FALSE(HasFailure()) << offset;
   }
 }
@@ -96,7 +96,7 @@ TEST(TextStyleCache, AChangeThroughOneRunLeavesTheOthersAlike) {
   CTextRunPtr rb(new CGRDXTextRun());
   ra->LoadFromTextRecord(a.record, &cache);
   rb->LoadFromTextRecord(b.record, &cache);
-  ASSERT_EQ(ra->Style().Get(), rb->Style().Get());
+  ASSERT_EQ(ra->Style().get(), rb->Style().get());
 
   // Drawn twice: the run becomes bold, the other run of the style does not.
   (void)ra->AbsorbDuplicate(*a.Load(), true);

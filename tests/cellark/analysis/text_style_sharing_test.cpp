@@ -19,7 +19,7 @@ using namespace texttest;
 
 // The old reading of a text item: a style of its own for every run.
 void AddItemOwnStyles(CGRDXTextCollector& collector, const TxtTD& text) {
-  CTextRunPtr run = MakeCounted<CGRDXTextRun>();
+  CTextRunPtr run = std::make_shared<CGRDXTextRun>();
   run->SetRotation(0);
   run->LoadFromTextRecord(text);
   if (!run->Text().empty() && run->HasWideSpacing()) {
@@ -33,7 +33,7 @@ void AddItemOwnStyles(CGRDXTextCollector& collector, const TxtTD& text) {
 
 void Describe(std::ostringstream& out, const CGRDXTextRun& run) {
   out << Narrow(run.Text()) << '@' << run.X() << ',' << run.Y() << '+' << run.GetWidth();
-  if (run.Style().Get() == nullptr) {
+  if (run.Style().get() == nullptr) {
     out << " no style;";
     return;
   }

@@ -48,8 +48,8 @@ struct TextItem {
   }
 };
 
-inline CCountedPtr<CGRDXTextStyle> Style(float size, bool vertical = false) {
-  CCountedPtr<CGRDXTextStyle> style(new CGRDXTextStyle());
+inline std::shared_ptr<CGRDXTextStyle> Style(float size, bool vertical = false) {
+  std::shared_ptr<CGRDXTextStyle> style(new CGRDXTextStyle());
   style->size = size;
   style->fontIndex = 1;
   style->hScaling = 100.0f;

@@ -125,7 +125,7 @@ TEST(ComposeCells, TopAndBottomComeFromTheCoveringRuling) {
   CGRDXLineGroupPtr group = texttest::RuleGroup(50, 0, 90, 1);
   group->AddLine(Horizontal(50, 110, 200));
   group->lines.back()->index = 2;
-  EXPECT_EQ(cell.PickSegment(*group), group->lines[1].Get());  // 90 of 100
+  EXPECT_EQ(cell.PickSegment(*group), group->lines[1].get());  // 90 of 100
   CGRDXLineGroupPtr short_ = texttest::RuleGroup(50, 100, 160, 1);
   EXPECT_EQ(cell.PickSegment(*short_), nullptr);  // 60 of 100
 }

@@ -64,10 +64,10 @@ TEST(HeaderCells, FillerCellsBetweenNeighbouringRulings) {
   CGRDXLineGroupPtr above = texttest::RuleGroup(100, 50, 350, 1);
 
   CGRDXSheetRowPtr row = Row(100, 113, 0);
-  EXPECT_FALSE(row->BuildRulingCells({rulings[0]}, above.Get(), nullptr, columns));
+  EXPECT_FALSE(row->BuildRulingCells({rulings[0]}, above.get(), nullptr, columns));
   EXPECT_TRUE(row->cells.empty());
 
-  ASSERT_TRUE(row->BuildRulingCells(rulings, above.Get(), nullptr, columns));
+  ASSERT_TRUE(row->BuildRulingCells(rulings, above.get(), nullptr, columns));
   ASSERT_EQ(row->cells.size(), 3u);
   EXPECT_EQ(row->cellCount, 3);
   // The first cell ends at column 1 and takes column 0 with it.

@@ -149,7 +149,7 @@ TEST(ComposeHeader, BandKeepsCharactersInsideTheRangeWithTheirEnds) {
   const CTextRunPtr& kept = c.blocks.front()->Runs().front();
   ASSERT_EQ(kept->Text(), u"ABCDEFGHIJ");
   EXPECT_FALSE(c.IsBreakInDefRange(nullptr, 0));
-  EXPECT_TRUE(c.IsBreakInDefRange(kept.Get(), 10));
+  EXPECT_TRUE(c.IsBreakInDefRange(kept.get(), 10));
   c.ApplyHeaderDefinition();
   // Breaks 22.5 .. 37.5 lie in 20..41: characters C to F.
   EXPECT_EQ(kept->Text(), u"CDEF");
@@ -199,7 +199,7 @@ TEST(FinishSheet, AFailedPassLeavesTheRowsAndForgetsItsState) {
   CGRDXSheet sheet;
   sheet.rows = {composetest::Row(100.0f, 120.0f, 1), composetest::Row(120.0f, 150.0f, 2)};
   sheet.headerDefinitionFlag = 1;
-  sheet.headerDefinition = CCountedPtr<CGRDXHeaderDef>(new CGRDXHeaderDef);
+  sheet.headerDefinition = std::shared_ptr<CGRDXHeaderDef>(new CGRDXHeaderDef);
   sheet.headerDefinition->options = 1;
   sheet.headerSpans = {{1, 2, 100.0f, 120.0f, 0.0f}, {1, 2, 100.0f, 120.0f, 0.0f}};
   sheet.headerLines[1] = CLineGroupList{};

@@ -128,7 +128,7 @@ void DrawRegionOfOneText(CGRDXGridComposer& composer) {
   composer.pageHeight = 842.0f;
   texttest::TextItem item(u"Region", 100, 100, 10, 5);
   CPageRegionPtr region(new CPageRegion);
-  CCountedPtr<TxtTD> copy(new TxtTD(item.record));
+  std::shared_ptr<TxtTD> copy(new TxtTD(item.record));
   region->texts.push_back(copy);
   composer.DrawRegionPictures({region});
   // The region's copy points into the item: it must not free it.

@@ -54,10 +54,10 @@ TEST(ComposeRulings, SnappedLinesAreKeyedAgainAndTheLaterOfEqualKeysStays) {
   // All three snap to 101; a and c then share a key, which c keeps.
   ASSERT_EQ(map.size(), 2u);
   auto it = map.begin();
-  EXPECT_EQ(it->second.Get(), c.Get());
+  EXPECT_EQ(it->second.get(), c.get());
   EXPECT_FLOAT_EQ(it->first.x, 101.0f);
   ++it;
-  EXPECT_EQ(it->second.Get(), b.Get());
+  EXPECT_EQ(it->second.get(), b.get());
   EXPECT_FLOAT_EQ(it->first.x, 101.0f);
   EXPECT_FLOAT_EQ(it->first.y, 200.0f);
 }
@@ -91,7 +91,7 @@ TEST(ComposeRulings, ShortStrokesNeverReachTheRulings) {
 TEST(ComposeRulings, SlantedLineNearAnEarlierOneIsDropped) {
   CGRDXGridComposer composer;
   const auto slant = [](float x1, float y1, float x2, float y2) {
-    return CGRDXLinePtr(new CGRDXSlantLine(CPathPoint{x1, y1}, CPathPoint{x2, y2}, 1, 1.0f, ColorValueTD{}));
+    return CGRDXRulingPtr(new CGRDXSlantLine(CPathPoint{x1, y1}, CPathPoint{x2, y2}, 1, 1.0f, ColorValueTD{}));
   };
   composer.StoreSlantedRulings({slant(10, 10, 60, 40), slant(12, 11, 62.5f, 41), slant(10, 10, 60, 44)});
   EXPECT_EQ(composer.slantedRulings.size(), 2u);

@@ -26,7 +26,7 @@ void ReferenceFillsAndDiagonals(CGRDXSheetRow& row, const RulingMap& slanted, co
     const CFuzzyFloat cellLeft = cell.GetLeft();
     const CFuzzyFloat cellRight = cell.GetRight();
     for (const auto& entry : slanted) {
-      const auto* ruling = dynamic_cast<const CGRDXLine*>(entry.second.Get());
+      const auto* ruling = dynamic_cast<const CGRDXRuling*>(entry.second.get());
       if (ruling == nullptr) continue;
       if (!(FuzzyAbs(CFuzzyFloat(ruling->Y1()) - row.top) < CFuzzyFloat(3.0f)) ||
           !(FuzzyAbs(CFuzzyFloat(ruling->Y2()) - row.bottom) < CFuzzyFloat(3.0f))) {
@@ -40,7 +40,7 @@ void ReferenceFillsAndDiagonals(CGRDXSheetRow& row, const RulingMap& slanted, co
       break;
     }
     for (const auto& entry : rectangles) {
-      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.Get());
+      const auto* rect = dynamic_cast<const CGRDXFilledRect*>(entry.second.get());
       if (rect == nullptr) continue;
       const CFuzzyFloat t = FuzzyMax(rect->Y1(), row.top);
       const CFuzzyFloat b = FuzzyMin(rect->y2, row.bottom);
@@ -89,8 +89,8 @@ FillCase RandomFillCase(unsigned seed) {
   for (int k = count(0, 8); k > 0; --k) {
     const float x1 = uniform(0, 400), x2 = x1 + uniform(-60, 60);
     const float y1 = 100 + uniform(-4, 90), y2 = y1 + uniform(5, 40);
-    CGRDXLinePtr line(new CGRDXSlantLine(CPathPoint{x1, y1}, CPathPoint{x2, y2}, 1, uniform(0.1f, 3), ColorValueTD{}));
-    c.slanted.emplace(CEndPointKey{x1, y1, x2, y2}, CCountedPtr<CGRDXMeta>(line));
+    CGRDXRulingPtr line(new CGRDXSlantLine(CPathPoint{x1, y1}, CPathPoint{x2, y2}, 1, uniform(0.1f, 3), ColorValueTD{}));
+    c.slanted.emplace(CEndPointKey{x1, y1, x2, y2}, std::shared_ptr<CGRDXMeta>(line));
   }
   for (int k = count(0, 10); k > 0; --k) {
     const float x1 = uniform(-10, 350), x2 = x1 + uniform(-40, 300);
@@ -98,11 +98,11 @@ FillCase RandomFillCase(unsigned seed) {
     ColorValueTD color = Rgb(uniform(0, 1), uniform(0, 1), uniform(0, 1));
     if (count(0, 5) == 0) color.family = 11;
     c.rectangles.emplace(CEndPointKey{x1, y1, x2, y2},
-                         CCountedPtr<CGRDXMeta>(new CGRDXFilledRect(x1, y1, x2, y2, color)));
+                         std::shared_ptr<CGRDXMeta>(new CGRDXFilledRect(x1, y1, x2, y2, color)));
   }
   c.slanted.emplace(CEndPointKey{500, 500, 510, 510},
-                    CCountedPtr<CGRDXMeta>(new CGRDXFilledRect(0, 100, 400, 300, Rgb(1, 0, 0))));
-  c.rectangles.emplace(CEndPointKey{600, 600, 610, 610}, CCountedPtr<CGRDXMeta>(Horizontal(150, 0, 400)));
+                    std::shared_ptr<CGRDXMeta>(new CGRDXFilledRect(0, 100, 400, 300, Rgb(1, 0, 0))));
+  c.rectangles.emplace(CEndPointKey{600, 600, 610, 610}, std::shared_ptr<CGRDXMeta>(Horizontal(150, 0, 400)));
   return c;
 }
 
@@ -199,7 +199,7 @@ TEST(ComposeSheet, AnEmptyCellOfAMergedColumnGivesWayToTheTextBesideIt) {
     sheet.MergeNarrowColumns();
     if (withText) {
       ASSERT_EQ(row->cells.size(), 1u);
-      EXPECT_EQ(row->cells[0].Get(), named.Get());
+      EXPECT_EQ(row->cells[0].get(), named.get());
       EXPECT_EQ(row->cellCount, 1);
       EXPECT_EQ(named->format.firstColumn, 0);
       EXPECT_EQ(named->format.lines[kCellLeft].present, 1);  // the strip's left line

@@ -18,7 +18,7 @@ constexpr float kFiller = 13.0f;
 CGRDXSheetPtr HeaderSheet() {
   CGRDXSheetPtr sheet(new CGRDXSheet);
   sheet->headerDefinitionFlag = 1;
-  sheet->headerDefinition = CCountedPtr<CGRDXHeaderDef>(new CGRDXHeaderDef);
+  sheet->headerDefinition = std::shared_ptr<CGRDXHeaderDef>(new CGRDXHeaderDef);
   sheet->headerDefinition->options = 1;
   for (float left : {50.0f, 150.0f}) {
     CGRDXSheetColumnPtr column(new CGRDXSheetColumn);
@@ -76,8 +76,8 @@ TEST(HeaderPass, AreasOfTwoAndThreeRowsAreEvenedOutWithFillerRows) {
   ASSERT_EQ(sheet->rows.size(), 6u);
   // The filler row stands before the area's last row, which keeps the
   // area's bottom line.
-  EXPECT_EQ(sheet->rows[0].Get(), a0.Get());
-  EXPECT_EQ(sheet->rows[2].Get(), a1.Get());
+  EXPECT_EQ(sheet->rows[0].get(), a0.get());
+  EXPECT_EQ(sheet->rows[2].get(), a1.get());
   EXPECT_TRUE(BottomLine(*a1));
   const CGRDXSheetRow& filler = *sheet->rows[1];
   EXPECT_EQ(filler.pageNumber, 1);
@@ -110,8 +110,8 @@ TEST(HeaderPass, AOneRowAreaGrowsBelowItsRowAndHandsDownItsBottomLine) {
 
   ASSERT_TRUE(sheet->FinishSheet());
   ASSERT_EQ(sheet->rows.size(), 5u);
-  EXPECT_EQ(sheet->rows[0].Get(), single.Get());
-  EXPECT_EQ(sheet->rows[2].Get(), after.Get());
+  EXPECT_EQ(sheet->rows[0].get(), single.get());
+  EXPECT_EQ(sheet->rows[2].get(), after.get());
   EXPECT_EQ(single->groupBelow, 0);
   EXPECT_FALSE(BottomLine(*single));
   const CGRDXSheetRow& filler = *sheet->rows[1];
@@ -190,7 +190,7 @@ TEST(HeaderPass, HeaderBandsAreMadeAsTallAsTheTallest) {
   ASSERT_EQ(sheet->rows.size(), 6u);
   // The new row follows page 2's band and copies the row after it.
   const CGRDXSheetRow& added = *sheet->rows[4];
-  EXPECT_EQ(sheet->rows[5].Get(), pageTwoData.Get());
+  EXPECT_EQ(sheet->rows[5].get(), pageTwoData.get());
   EXPECT_FLOAT_EQ(added.height.Value(), kFiller);
   ASSERT_EQ(added.cells.size(), 2u);
   EXPECT_EQ(added.cells[1]->format.lines[kCellRight].present, 1);

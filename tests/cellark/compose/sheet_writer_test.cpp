@@ -198,7 +198,7 @@ TEST(Export, BreakRowsCountTheLeadingBlankRows) {
 
 // One page of a table-header definition that lays out its header areas:
 // rows {top, bottom, band mark} of two cells each, and the page's spans.
-CGRDXSheetPtr HeaderPage(const CCountedPtr<CGRDXHeaderDef>& definition, int page,
+CGRDXSheetPtr HeaderPage(const std::shared_ptr<CGRDXHeaderDef>& definition, int page,
                          const std::vector<std::tuple<float, float, int>>& rows,
                          const std::vector<CHeaderSpan>& spans) {
   CGRDXSheetPtr sheet = Model(0);
@@ -221,7 +221,7 @@ TEST(Export, BreakRowsCountTheRowsTheFinalPassPutsBeforeThem) {
   TESTKIT_REQUIRE(testkit::Openpyxl());
   const std::string path =
       (std::filesystem::temp_directory_path() / ("export-header-breaks-" + std::to_string(getpid()) + ".xlsx")).string();
-  CCountedPtr<CGRDXHeaderDef> definition(new CGRDXHeaderDef);
+  std::shared_ptr<CGRDXHeaderDef> definition(new CGRDXHeaderDef);
   definition->options = 1;
   const std::vector<CHeaderSpan> spans = {{1, 2, 100.0f, 140.0f, 20.0f}, {2, 3, 100.0f, 140.0f, 14.0f}};
   // Page 1: a header band of one row, then an area of two rows that gets a
@@ -266,6 +266,10 @@ TEST(Export, ContinueOptionOffStartsANewSheet) {
   EXPECT_TRUE(exporter.CanContinueSheet(*Model(3)));
   exporter.continueOption = 0;
   EXPECT_FALSE(exporter.CanContinueSheet(*Model(3)));
+  // A new conversion continues nothing of the last one's unwritten sheet.
+  exporter.Reset();
+  exporter.continueOption = 0;
+  EXPECT_TRUE(exporter.CanContinueSheet(*Model(3)));
 }
 
 }  // namespace

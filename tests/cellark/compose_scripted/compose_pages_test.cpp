@@ -266,7 +266,7 @@ TEST(ComposePages, RowsInAWideBandTakeTheBandsBoundaries) {
   const CGRDXSheetRow* unit = nullptr;
   for (const auto& row : sheet.rows) {
     for (const auto& cell : row->cells) {
-      if (Narrow(cell->GetText()) == "(EUR)") unit = row.Get();
+      if (Narrow(cell->GetText()) == "(EUR)") unit = row.get();
     }
   }
   ASSERT_NE(unit, nullptr);

@@ -82,7 +82,7 @@ TEST(HeaderMatcher, PageRangeWithOpenEnd) {
     const Found f = Find(m, page, 5, {});
     ASSERT_TRUE(f.ok) << page;
     EXPECT_EQ(f.def.lastPage, 5);
-    EXPECT_EQ(f.pointer.Get(), d.Get());
+    EXPECT_EQ(f.pointer.get(), d.get());
     EXPECT_EQ(d->lastPage, 0);  // only the copy is closed
   }
   EXPECT_FALSE(Find(m, 6, 5, {}).ok);
@@ -120,11 +120,11 @@ TEST(HeaderMatcher, UnboundDefinitionFollowsEarlierPages) {
   // Nothing remembered yet: the first unbound definition takes the page.
   Found f = Find(m, 1, 4, {u"Date", u"Amount"});
   ASSERT_TRUE(f.ok);
-  EXPECT_EQ(f.pointer.Get(), first.Get());
+  EXPECT_EQ(f.pointer.get(), first.get());
   // A page whose strings stand in the remembered ones takes that definition.
   f = Find(m, 2, 4, {u"Dat", u" ", u"Amount"});
   ASSERT_TRUE(f.ok);
-  EXPECT_EQ(f.pointer.Get(), first.Get());
+  EXPECT_EQ(f.pointer.get(), first.get());
   EXPECT_EQ(f.def.name, u"First");
   EXPECT_EQ(m.Memory().count(2), 0u);
   // No remembered page matches: the next definition's contents, and the
@@ -132,7 +132,7 @@ TEST(HeaderMatcher, UnboundDefinitionFollowsEarlierPages) {
   f = Find(m, 3, 4, {u"Cost"}, 1);
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.cursor, 1);
-  EXPECT_EQ(f.pointer.Get(), third.Get());
+  EXPECT_EQ(f.pointer.get(), third.get());
   EXPECT_EQ(f.def.name, u"Third");
   EXPECT_EQ(m.Memory().at(3).definition, 1);
   // At the last definition nothing is left to move to.

@@ -32,9 +32,9 @@ TEST(ClipPathTable, SecondPathUnderAKeyReplacesTheFirst) {
   std::vector<PathSegmentTD> second = {Seg(SEG_MOVETO, {1, 2}), Seg(SEG_LINETO, {3, 4}), Seg(SEG_CLOSE, {})};
   CClipPathTable table;
   table.AddClipPath(Clip(1, first), 7);
-  const CCountedPtr<CPathShape> old = table.FindClipPath(7);
+  const std::shared_ptr<CPathShape> old = table.FindClipPath(7);
   table.AddClipPath(Clip(2, second), 7);
-  const CCountedPtr<CPathShape> shape = table.FindClipPath(7);
+  const std::shared_ptr<CPathShape> shape = table.FindClipPath(7);
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->kind, 2);
   ASSERT_EQ(shape->segments.size(), 3u);
@@ -43,7 +43,7 @@ TEST(ClipPathTable, SecondPathUnderAKeyReplacesTheFirst) {
   EXPECT_TRUE(shape->segments[2]->points.empty());
   // A holder of the replaced shape keeps it.
   EXPECT_EQ(old->segments.size(), 1u);
-  EXPECT_EQ(old.Count(), 1);
+  EXPECT_EQ(old.use_count(), 1);
   EXPECT_FALSE(table.FindClipPath(8));
 }
 
@@ -72,7 +72,7 @@ TEST(PathShape, ExpandRectangleGivesAClosedPolygon) {
   std::vector<PathSegmentTD> segs = {Seg(SEG_RECT, {10, 20, 30, 40}), Seg(SEG_LINETO, {0, 0})};
   CClipPathTable table;
   table.AddClipPath(Clip(1, segs), 0);
-  CCountedPtr<CPathShape> shape = table.FindClipPath(0);
+  std::shared_ptr<CPathShape> shape = table.FindClipPath(0);
   shape->ExpandRectangle();
   ASSERT_EQ(shape->segments.size(), 5u);
   const int ops[5] = {6, 1, 1, 1, 1};
@@ -100,8 +100,8 @@ TEST(PathShape, ExpandRectangleGivesAClosedPolygon) {
   EXPECT_EQ(clip.segmentCapacity, 5);
   EXPECT_FLOAT_EQ(clip.segments[3].y0, 40.0f);
   EXPECT_FLOAT_EQ(clip.segments[3].x1, 0.0f);
-  // A counted record frees its array with it (ASan reports a leak otherwise).
-  CCountedPtr<ClippingPathTD> owned(new ClippingPathTD(clip));
+  // The record frees its array with it (ASan reports a leak otherwise).
+  std::shared_ptr<ClippingPathTD> owned(new ClippingPathTD(clip), ClippingPathDeleter{});
 }
 
 TEST(PathShape, NonRectangleStaysAndEmptyShapeGivesZeroCounts) {

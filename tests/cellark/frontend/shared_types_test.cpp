@@ -1,4 +1,4 @@
-// The tolerant float and key, the counted pointer and the page-element base.
+// The tolerant float and key, and the page-element base.
 
 #include <cmath>
 #include <limits>
@@ -88,49 +88,6 @@ TEST(ToleranceKey, ModeOtherThanZeroOrOneThrowsInternal) {
   }
 }
 
-// Counts destructions of its instances.
-struct Tracked {
-  explicit Tracked(int* deaths_) : deaths(deaths_) {}
-  ~Tracked() { ++*deaths; }
-  int* deaths;
-};
-
-TEST(CountedPtr, AssignmentSharesAndReleaseDestroysOnce) {
-  int deaths = 0;
-  {
-    CCountedPtr<Tracked> a(new Tracked(&deaths));
-    EXPECT_EQ(a.Count(), 1);
-    CCountedPtr<Tracked> b(a);
-    EXPECT_EQ(a.Count(), 2);
-
-    // An empty source leaves the target as it was.
-    CCountedPtr<Tracked> empty;
-    b = empty;
-    EXPECT_EQ(b.Get(), a.Get());
-    EXPECT_EQ(a.Count(), 2);
-
-    // Sharing the count already: nothing changes.
-    b = a;
-    EXPECT_EQ(a.Count(), 2);
-    b = b;
-    EXPECT_EQ(a.Count(), 2);
-
-    // Assigning another object releases the old share.
-    CCountedPtr<Tracked> c(new Tracked(&deaths));
-    b = c;
-    EXPECT_EQ(a.Count(), 1);
-    EXPECT_EQ(c.Count(), 2);
-    c.Reset();
-    EXPECT_TRUE(c.IsEmpty());
-    EXPECT_EQ(b.Count(), 1);
-    EXPECT_EQ(deaths, 0);
-
-    CCountedPtr<Tracked> null(nullptr);
-    EXPECT_TRUE(null.IsEmpty());
-  }
-  EXPECT_EQ(deaths, 2);
-}
-
 struct Element : CGRDXMeta {
   explicit Element(int* deaths_) : deaths(deaths_) {}
   ~Element() override { ++*deaths; }
@@ -152,34 +109,12 @@ TEST(Meta, BaseOperationsThrowInternalAndDerivedDestroyThroughBase) {
   }
   int deaths = 0;
   {
-    CCountedPtr<Element> typed(new Element(&deaths));
-    CCountedPtr<CGRDXMeta> base(typed);
+    std::shared_ptr<Element> typed(new Element(&deaths));
+    std::shared_ptr<CGRDXMeta> base(typed);
     EXPECT_EQ(base->GetKind(), GRDX_KIND_TEXTRUN);
-    EXPECT_EQ(typed.Count(), 2);
+    EXPECT_EQ(typed.use_count(), 2);
   }
   EXPECT_EQ(deaths, 1);
-}
-
-TEST(CountedPtr, MadeWithItsCountSharesAndDestroysOnceThroughAnyType) {
-  int deaths = 0;
-  {
-    CCountedPtr<Element> typed = MakeCounted<Element>(&deaths);
-    EXPECT_EQ(typed.Count(), 1);
-    CCountedPtr<CGRDXMeta> base(typed);
-    EXPECT_EQ(typed.Count(), 2);
-    typed.Reset();
-    EXPECT_EQ(base.Count(), 1);
-    EXPECT_EQ(deaths, 0);
-    EXPECT_EQ(base->GetKind(), GRDX_KIND_TEXTRUN);
-
-    // Assignment between joined and separate shares keeps both counts right.
-    CCountedPtr<CGRDXMeta> separate(new Element(&deaths));
-    CCountedPtr<CGRDXMeta> other = separate;
-    other = base;
-    EXPECT_EQ(base.Count(), 2);
-    EXPECT_EQ(separate.Count(), 1);
-  }
-  EXPECT_EQ(deaths, 2);
 }
 
 TEST(ErrException, CopiesCarryCodeUnitAndLine) {

@@ -153,7 +153,7 @@ TEST(Utility, CloneOfAPathItemOutlivesThePage) {
   item.path.paint.blendModeCount = 1;
   item.path.paint.blendModes = keys;
   const PathSegmentTD expected = item.path.segments[2];
-  CCountedPtr<GraphicGroupTD> copy(CloneGraphicGroup(&item.path));
+  std::shared_ptr<GraphicGroupTD> copy(CloneGraphicGroup(&item.path), GraphicGroupDeleter{});
   ASSERT_EQ(Pdf_PageEnd(doc), 0);
   keys[0] = 0;
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "1_model/CPathShape.h"
 #include "2_gate/CEmfPicture.h"
 #include "2_gate/CUtility.h"
 #include "2_gate/ConvertImageFile.h"
@@ -57,15 +58,15 @@ struct Drawing {
   }
 };
 
-CCountedPtr<CEmfGraphicEntry> Entry(GraphicGroupTD* g, std::vector<CCountedPtr<ClippingPathTD>> clips = {}) {
+std::shared_ptr<CEmfGraphicEntry> Entry(GraphicGroupTD* g, std::vector<std::shared_ptr<ClippingPathTD>> clips = {}) {
   auto* e = new CEmfGraphicEntry;
   e->graphic = g;
   e->clips = std::move(clips);
-  return CCountedPtr<CEmfGraphicEntry>(e);
+  return std::shared_ptr<CEmfGraphicEntry>(e);
 }
 
 // A clip rectangle owned the way the request holds clips (record and array).
-CCountedPtr<ClippingPathTD> ClipRect(float x0, float y0, float x1, float y1) {
+std::shared_ptr<ClippingPathTD> ClipRect(float x0, float y0, float x1, float y1) {
   auto* clip = new ClippingPathTD;
   clip->kind = CLIP_NONZERO;
   clip->segmentCount = clip->segmentCapacity = 1;
@@ -76,7 +77,7 @@ CCountedPtr<ClippingPathTD> ClipRect(float x0, float y0, float x1, float y1) {
   clip->segments[0].y0 = y0;
   clip->segments[0].x1 = x1;
   clip->segments[0].y1 = y1;
-  return CCountedPtr<ClippingPathTD>(clip);
+  return std::shared_ptr<ClippingPathTD>(clip, ClippingPathDeleter{});
 }
 
 // A text copy as the converter writes it; the test keeps its buffers.
@@ -97,9 +98,9 @@ struct TextCopy {
   }
 };
 
-// Texts are held by counted pointers whose deleter frees the record only;
+// Texts are held by shared pointers whose deleter frees the record only;
 // the test's TextCopy keeps the buffers.
-CCountedPtr<TxtTD> Held(const TextCopy& t) { return CCountedPtr<TxtTD>(new TxtTD(t.run)); }
+std::shared_ptr<TxtTD> Held(const TextCopy& t) { return std::shared_ptr<TxtTD>(new TxtTD(t.run)); }
 
 uint32_t HeaderWord(const std::string& path, size_t offset) {
   std::ifstream in(path, std::ios::binary);
@@ -182,8 +183,8 @@ TEST_F(PictureDir, AnyFailedCallSpoilsThePicture) {
 
   struct Case {
     const char* name;
-    std::vector<CCountedPtr<CEmfGraphicEntry>> graphics;
-    std::vector<CCountedPtr<TxtTD>> texts;
+    std::vector<std::shared_ptr<CEmfGraphicEntry>> graphics;
+    std::vector<std::shared_ptr<TxtTD>> texts;
     float right;  // what was still drawn
   };
   const std::vector<Case> cases = {
