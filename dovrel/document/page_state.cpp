@@ -1,5 +1,7 @@
 #include "document/page_state.h"
 
+#include <utility>
+
 #include <dovrel/pdf_result.h>
 
 #include "content/graphics_state.h"
@@ -27,7 +29,10 @@ void ReleasePage(DocContextTD* ctx) {
     }
   }
   ResetGraphicsStack(&ctx->interp.graphicsStack);
+  // The run store was emptied above; its blocks serve the next page.
+  TextRunStoreTD runStore = std::move(ctx->page.runStore);
   ctx->page = PageTD{};
+  ctx->page.runStore = std::move(runStore);
 }
 
 int ClearPageContentState(DocContextTD* ctx) {
