@@ -234,7 +234,7 @@ CPageRegion::~CPageRegion() {
 // ---- paths ----
 
 bool CGRDXReader::IsNewPathRun(int sequence) const {
-  return !pathSequences_.empty() && static_cast<int64_t>(sequence) != static_cast<int64_t>(pathSequences_.back()) + 1;
+  return lastPathSequence_ && static_cast<int64_t>(sequence) != static_cast<int64_t>(*lastPathSequence_) + 1;
 }
 
 CGRDXBox CGRDXReader::GetPathBox(const GraphicGroupTD& path) {
@@ -304,7 +304,7 @@ bool CGRDXReader::AddNarrowFilledRect(CGRDXLineStore& store, const GraphicGroupT
 void CGRDXReader::AddPathItem(ContentItemTD& item) {
   GraphicGroupTD& path = item.path;
   const bool newRun = IsNewPathRun(path.sequence);
-  pathSequences_.push_back(path.sequence);
+  lastPathSequence_ = path.sequence;
 
   CGRDXGraphicPtr graphic = std::make_shared<CGRDXGraphic>();
   graphic->pageWidth = static_cast<float>(pageWidth_);
@@ -374,6 +374,7 @@ void CGRDXReader::ClearPage() {
   pageWidth_ = 0;
   pageHeight_ = 0;
   pageRotation_ = 0;
+  lastPathSequence_.reset();
   clipTable_.Clear();
   lineStore_.Clear();
   textCollector_.Clear();

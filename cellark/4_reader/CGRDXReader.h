@@ -7,6 +7,7 @@
 // keeps what the settings file gave (regions and header definitions).
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,7 +109,6 @@ class CGRDXReader {
   const std::vector<CGRDXImagePtr>& Images() const { return images_; }
   const std::vector<CPageRegionPtr>& PageRegions() const { return pageRegions_; }
   const std::set<std::string>& RemovalSet() const { return removalSet_; }
-  const std::vector<int>& PathSequences() const { return pathSequences_; }
 
  private:
   // Turns a point by the extra rotation on the unswapped page.
@@ -119,7 +119,8 @@ class CGRDXReader {
   // WriteImageFile without files: the checks of writing and converting.
   [[nodiscard]] bool AcceptImageBytes(int resourceId, CGRDXImage& image, const ImgTD& record);
 
-  std::vector<int> pathSequences_;
+  // The page's last path sequence number; a path not following it starts a run.
+  std::optional<int> lastPathSequence_;
   int pageWidth_ = 0;
   int pageHeight_ = 0;
   int pageRotation_ = 0;

@@ -106,6 +106,7 @@ void CGRDXExport::StreamPendingRows() {
   const size_t count = pending_->rows.size();
   for (size_t first = 0; first < count; first += kRowsAtOnce) {
     CXWSheet record{};
+    record.store.DrawFrom(&rowBlocks_);
     SheetGuard guard{record};
     pending_->FillWriterRows(record, *streamFonts_, first, kRowsAtOnce);
     if (writer_->writeExcelSheetRows(&record) != 0) WriterFailed();

@@ -8,6 +8,7 @@
 
 #include "5_compose/CGRDXSheet.h"
 #include "dynload/library_on_demand.h"
+#include "sheetwright/record_store.h"
 
 namespace IXWCpp {
 class IXWCppInterface;
@@ -67,6 +68,8 @@ class CGRDXExport {
   std::unique_ptr<IXWCpp::IXWCppInterface> writer_;
   std::vector<int> breakRows_;
   const CGRDXFont* streamFonts_ = nullptr;
+  // The record blocks of one batch of streamed rows, kept for the next.
+  IXWCpp::CXWBlockReserve rowBlocks_;
   // The opening of the writer's libraries, begun with the exporter and
   // joined before the first workbook call and at the latest with it.
   dynload::BackgroundTask writerLibraries_;

@@ -1,5 +1,7 @@
 #include "document/page_state.h"
 
+#include <utility>
+
 #include <dovrel/pdf_result.h>
 
 #include "content/graphics_state.h"
@@ -27,7 +29,15 @@ void ReleasePage(DocContextTD* ctx) {
     }
   }
   ResetGraphicsStack(&ctx->interp.graphicsStack);
+  // The run store and the run and path lists were emptied above; their
+  // memory serves the next page.
+  TextRunStoreTD runStore = std::move(ctx->page.runStore);
+  std::vector<PageRunTD*> textRuns = std::move(ctx->page.textRuns);
+  std::vector<GraphicGroupTD> pathList = std::move(ctx->page.pathList);
   ctx->page = PageTD{};
+  ctx->page.runStore = std::move(runStore);
+  ctx->page.textRuns = std::move(textRuns);
+  ctx->page.pathList = std::move(pathList);
 }
 
 int ClearPageContentState(DocContextTD* ctx) {

@@ -22,7 +22,9 @@
 class CSourceBuffer : public std::streambuf {
  public:
   static constexpr size_t kDefaultBlockSize = 64 * 1024;
-  static constexpr size_t kDefaultMaxBlocks = 512;  // 32 MB held at most
+  // 4 MB held at most: the readers come back mostly to blocks near the
+  // ones they read last, and a longer memory only grows with the file.
+  static constexpr size_t kDefaultMaxBlocks = 64;
 
   // source is not owned and must outlive the buffer. Starts at the source's
   // current position.

@@ -24,17 +24,20 @@ const RunLookTD TextRunStoreTD::kNoLook = MakeNoLook();
 
 void* TextRunStoreTD::NextSlot() {
   if (usedInLast_ == kBlockRuns) {
-    // Left uninitialised: each slot is written once, by the run made in it.
-    std::unique_ptr<Slot[]> block(new (std::nothrow) Slot[kBlockRuns]);
-    if (block == nullptr) return nullptr;
-    try {
-      blocks_.push_back(std::move(block));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
+    if (blocksInUse_ == blocks_.size()) {
+      // Left uninitialised: each slot is written once, by the run made in it.
+      std::unique_ptr<Slot[]> block(new (std::nothrow) Slot[kBlockRuns]);
+      if (block == nullptr) return nullptr;
+      try {
+        blocks_.push_back(std::move(block));
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
     }
+    ++blocksInUse_;
     usedInLast_ = 0;
   }
-  return blocks_.back()[usedInLast_++].bytes;
+  return blocks_[blocksInUse_ - 1][usedInLast_++].bytes;
 }
 
 void TextRunStoreTD::UseRecent(size_t at, const TextItemTD* item) {
@@ -107,7 +110,8 @@ void TextRunStoreTD::Assemble(const PageRunTD& run, TxtTD* out) const {
 }
 
 void TextRunStoreTD::Clear() {
-  blocks_.clear();
+  if (blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
+  blocksInUse_ = 0;
   usedInLast_ = kBlockRuns;
   lookIndex_.clear();
   looks_.clear();

@@ -36,7 +36,8 @@ class TextRunStoreTD {
   [[nodiscard]] bool LookIndexOf(const TextItemTD& item, uint32_t* index) { return FindLook(item, index); }
   // The run as the exported record, every field written.
   void Assemble(const PageRunTD& run, TxtTD* out) const;
-  // Drops every run made (the buffers they own must be freed before).
+  // Drops every run made (the buffers they own must be freed before). A
+  // few blocks stay for the next page's runs.
   void Clear();
 
  private:
@@ -46,6 +47,7 @@ class TextRunStoreTD {
     alignas(PageRunTD) unsigned char bytes[sizeof(PageRunTD)];
   };
   static constexpr size_t kBlockRuns = 256;  // keeps a block well under the allocator's mmap threshold
+  static constexpr size_t kKeptBlocks = 8;
   static const RunLookTD kNoLook;
 
   // Room for the next run; null when memory runs out.
@@ -69,7 +71,8 @@ class TextRunStoreTD {
   [[nodiscard]] bool FindOtherLook(const TextItemTD& item, uint32_t* index);
 
   std::vector<std::unique_ptr<Slot[]>> blocks_;
-  size_t usedInLast_ = kBlockRuns;  // runs handed out of the last block
+  size_t blocksInUse_ = 0;          // the first ones of blocks_; the rest wait empty
+  size_t usedInLast_ = kBlockRuns;  // runs handed out of the last block in use
   std::vector<RunLookTD> looks_;
   std::unordered_multimap<size_t, uint32_t> lookIndex_;  // hash of a look's bytes -> its index
   // The looks used last, each with an item of that look for the quick

@@ -19,6 +19,7 @@ constexpr std::size_t kOwnBlockBytes = kBlockBytes / 4;
 
 struct CXWRecordStore::Block {
   Block* previous;
+  bool own;  // sized for one request, not kBlockBytes
 };
 
 namespace {
@@ -30,7 +31,20 @@ unsigned char* DataOf(void* block) { return static_cast<unsigned char*>(block) +
 
 }  // namespace
 
+CXWBlockReserve::~CXWBlockReserve() {
+  for (std::size_t i = 0; i < count_; ++i) ::operator delete(blocks_[i]);
+}
+
+void* CXWBlockReserve::Take() { return count_ == 0 ? nullptr : blocks_[--count_]; }
+
+bool CXWBlockReserve::Keep(void* block) {
+  if (count_ == kMaxBlocks) return false;
+  blocks_[count_++] = block;
+  return true;
+}
+
 void* CXWRecordStore::Place(std::size_t bytes, std::size_t alignment) {
+  static_assert(sizeof(Block) <= kHeaderBytes);
   if (next_ != nullptr) {
     const auto at = reinterpret_cast<std::uintptr_t>(next_);
     const std::uintptr_t aligned = (at + (alignment - 1)) & ~static_cast<std::uintptr_t>(alignment - 1);
@@ -42,9 +56,11 @@ void* CXWRecordStore::Place(std::size_t bytes, std::size_t alignment) {
   }
   if (bytes > std::numeric_limits<std::size_t>::max() - kHeaderBytes) return nullptr;
   const bool own = bytes > kOwnBlockBytes;
-  void* memory = ::operator new(kHeaderBytes + (own ? bytes : kBlockBytes), std::nothrow);
+  void* memory = own || reserve_ == nullptr ? nullptr : reserve_->Take();
+  if (memory == nullptr) memory = ::operator new(kHeaderBytes + (own ? bytes : kBlockBytes), std::nothrow);
   if (memory == nullptr) return nullptr;
   auto* block = static_cast<Block*>(memory);
+  block->own = own;
   if (own && blocks_ != nullptr) {
     // Behind the newest block, whose free part stays in use.
     block->previous = blocks_->previous;
@@ -103,7 +119,7 @@ bool CXWRecordStore::SetSharedText(CXWField& field, const char16_t* text, std::s
 void CXWRecordStore::Release() {
   while (blocks_ != nullptr) {
     Block* previous = blocks_->previous;
-    ::operator delete(blocks_);
+    if (blocks_->own || reserve_ == nullptr || !reserve_->Keep(blocks_)) ::operator delete(blocks_);
     blocks_ = previous;
   }
   next_ = limit_ = nullptr;

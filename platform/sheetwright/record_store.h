@@ -14,6 +14,29 @@ namespace IXWCpp {
 
 struct CXWField;
 
+// Blocks that stores give back when released, for the next store to take.
+// A caller filling one record after another (a page's rows at a time) then
+// reuses the same memory instead of returning it to the system and asking
+// for it again. Holds a bounded number of blocks.
+class CXWBlockReserve {
+ public:
+  CXWBlockReserve() = default;
+  ~CXWBlockReserve();
+  CXWBlockReserve(const CXWBlockReserve&) = delete;
+  CXWBlockReserve& operator=(const CXWBlockReserve&) = delete;
+
+ private:
+  friend class CXWRecordStore;
+  static constexpr std::size_t kMaxBlocks = 16;
+
+  [[nodiscard]] void* Take();
+  // False when the reserve is full: the caller frees the block.
+  [[nodiscard]] bool Keep(void* block);
+
+  void* blocks_[kMaxBlocks] = {};
+  std::size_t count_ = 0;
+};
+
 class CXWRecordStore {
  public:
   CXWRecordStore() = default;
@@ -47,6 +70,10 @@ class CXWRecordStore {
 
   bool Empty() const { return blocks_ == nullptr; }
 
+  // Takes blocks from reserve and gives them back to it on release; the
+  // reserve must outlive the store's blocks.
+  void DrawFrom(CXWBlockReserve* reserve) { reserve_ = reserve; }
+
   // Releases everything placed; the store becomes empty.
   void Release();
 
@@ -61,6 +88,7 @@ class CXWRecordStore {
   [[nodiscard]] void* Place(std::size_t bytes, std::size_t alignment);
   [[nodiscard]] void* PlaceSlots(CXWField& field, std::size_t count);
 
+  CXWBlockReserve* reserve_ = nullptr;
   Block* blocks_ = nullptr;  // the newest first
   unsigned char* next_ = nullptr;  // the free part of the newest block
   unsigned char* limit_ = nullptr;

@@ -6,6 +6,7 @@
 #include <array>
 #include <compare>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -269,10 +270,16 @@ class Occupancy {
   void AddCell(std::int64_t row, std::int64_t column) { cells_.Add({row, column}); }
 
   // Forgets what lies wholly above row: cells coming in row order never
-  // ask about it again.
+  // ask about it again. Ranges go from the front once they end above it,
+  // so a long sheet keeps only the ranges near its current row.
   void ForgetRowsBefore(std::int64_t row) {
     cells_.ForgetRowsBefore(row);
     byRow_.erase(byRow_.begin(), byRow_.lower_bound(row));
+    while (!ranges_.empty() && ranges_.front().lastRow < row) {
+      ranges_.pop_front();
+      ++rangesDropped_;
+    }
+    std::erase_if(tall_, [&](const Range& r) { return r.lastRow < row; });
   }
 
   void AddRange(const Range& range) {
@@ -282,7 +289,8 @@ class Occupancy {
       return;
     }
     ranges_.push_back(range);
-    for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) byRow_.emplace(row, ranges_.size() - 1);
+    const std::size_t index = rangesDropped_ + ranges_.size() - 1;
+    for (std::int64_t row = range.firstRow; row <= range.lastRow; ++row) byRow_.emplace(row, index);
   }
 
  private:
@@ -293,12 +301,13 @@ class Occupancy {
   template <typename Test>
   bool AnyMerged(std::int64_t row, Test test) const {
     const auto [first, last] = byRow_.equal_range(row);
-    return std::any_of(first, last, [&](const auto& entry) { return test(ranges_[entry.second]); });
+    return std::any_of(first, last, [&](const auto& entry) { return test(ranges_[entry.second - rangesDropped_]); });
   }
 
   CellPositions cells_;
-  std::vector<Range> ranges_;
-  std::multimap<std::int64_t, std::size_t> byRow_;  // a node for each row of a range
+  std::deque<Range> ranges_;         // in the order added, the ones dropped from the front not counted
+  std::size_t rangesDropped_ = 0;
+  std::multimap<std::int64_t, std::size_t> byRow_;  // a node for each row of a range: its number among all added
   std::vector<Range> tall_;
 };
 
@@ -511,7 +520,7 @@ template <typename Visit>
   if (!streamed || model.rowsInOrder) {
     XWErr err = ForEachCell(model, spool, [&](const CellModel& cell) {
       const Placement placement = writer.Decide(cell);
-      if (streamed) writer.ForgetRowsBefore(cell.firstRow);
+      if (model.rowsInOrder) writer.ForgetRowsBefore(cell.firstRow);
       return writer.Put(cell, placement);
     });
     return err != IXWCpp::XW_OK ? err : writer.Finish();

@@ -83,6 +83,37 @@ TEST(WriterRecordStore, SlotsAreNullFilledArraysOfTheirCount) {
 
 // A sheet whose rows were placed in its store frees them with it; the
 // leak check at exit sees anything left behind.
+// Stores drawing from one reserve, one after another, as a page's row
+// batches do: a record placed in a block an earlier store used starts new,
+// and blocks of one big request are freed, not kept (the sanitizer checks
+// that nothing is lost or freed twice).
+TEST(WriterRecordStore, StoresTakingBlocksFromAReserveStartEveryRecordNew) {
+  CXWBlockReserve reserve;
+  for (int round = 0; round < 3; ++round) {
+    CXWRecordStore store;
+    store.DrawFrom(&reserve);
+    for (int i = 0; i < 2000; ++i) {
+      CXWCell* cell = store.New<CXWCell>();
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->firstRow, 0);
+      EXPECT_EQ(cell->fillColor.red, 0.0f);
+      cell->firstRow = i + 1;
+      cell->fillColor.red = 1.0f;
+      CXWField slots{};
+      CXWCellText** texts = store.Slots<CXWCellText>(slots, 3);
+      ASSERT_NE(texts, nullptr);
+      EXPECT_EQ(texts[2], nullptr);
+      texts[2] = reinterpret_cast<CXWCellText*>(cell);
+    }
+    CXWField big{};
+    const std::u16string text(40000, u'x');
+    ASSERT_TRUE(store.SetText(big, text.c_str(), text.size()));
+    EXPECT_EQ(std::u16string(big.Text()), text);
+    store.Release();
+    EXPECT_TRUE(store.Empty());
+  }
+}
+
 TEST(WriterRecordStore, ASheetReleasesItsPlacedRowsInOneStep) {
   CXWSheet sheet{};
   ASSERT_TRUE(SetFieldText(sheet.name, u"Sheet", 5));

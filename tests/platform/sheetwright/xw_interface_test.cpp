@@ -541,6 +541,45 @@ TEST(SheetwrightWorkbook, MergesKeepTheFirstRangeAndCellsTheirFirstContent) {
   ExpectPythonCheck("merges", path);
 }
 
+// Cells in row order: ranges that ended above the current row are let go,
+// and the ones still open keep refusing what lands in them.
+TEST(SheetwrightWorkbook, RangesStillOpenRefuseCellsAfterEarlierRangesEnd) {
+  TestFolder folder;
+  const std::string path = folder.File("open-ranges.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Ranges");
+  constexpr int kRows = 40;
+  for (int r = 0; r < kRows; ++r) {
+    CXWRow* row = AddRow(sheet, 12.0);
+    if (r % 2 == 0) {  // C(r+1):C(r+2), two rows each
+      CXWCell* pair = NewTextCell(r, 2, u"pair");
+      pair->rowSpan = 1;
+      Append(row->cells, pair);
+    } else {
+      Append(row->cells, NewTextCell(r, 2, u"inside a pair"));
+    }
+    if (r == 10) {  // A11:A40, open while the pairs above it end
+      CXWCell* tall = NewTextCell(r, 0, u"tall");
+      tall->rowSpan = kRows - 11;
+      Append(row->cells, tall);
+    }
+    if (r > 10) Append(row->cells, NewTextCell(r, 0, u"inside tall"));
+    Append(row->cells, NewTextCell(r, 1, u"free"));
+  }
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string xml = Part(path, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(CountOf(xml, "<mergeCell "), static_cast<std::size_t>(kRows / 2 + 1));
+  EXPECT_NE(xml.find("<mergeCell ref=\"A11:A40\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<mergeCell ref=\"C39:C40\"/>"), std::string::npos);
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  EXPECT_EQ(strings.find("inside"), std::string::npos) << strings;
+  // A column of free cells, a pair's two cells per two rows, the tall range's 30.
+  EXPECT_EQ(CountOf(xml, "<c "), static_cast<std::size_t>(kRows + kRows + (kRows - 10)));
+}
+
 TEST(SheetwrightWorkbook, TextBoxesAndPicturesGoIntoTheDrawingPart) {
   TestFolder folder;
   const std::string path = folder.File("drawing.xlsx");
