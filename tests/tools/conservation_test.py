@@ -41,17 +41,12 @@ import prerequisite  # noqa: E402
 openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
 
 MODES = ([], ["--no-continue"])
-# Losses found and not mended yet, with why: each must stay exactly as
+# Losses found and not mended yet, with what they are: each must stay exactly as
 # given (a file that loses more, or less, fails), so a mend takes its line
 # off. The lost characters as one sorted string, per file, in both modes.
 KNOWN_LOSSES = {
-    # Chart labels ("1960s" as the runs "1", "960", "s") over a bar whose
-    # stroked outline crosses the label: the bar's edges cut the row into
-    # cells "1", "960" and "s" narrower than the table's columns, and two
-    # of them land in one sheet column, where only one is written.
-    "tables/icdar2013/us-028.pdf": "000468999s",
-    # A chart value ("32") beside another in the same band of a bar chart:
-    # its cell shares a sheet column with another cell of the row.
+    # A chart: two value labels ("32" in a filled bar, "23" in a stroked
+    # bar's outline 7 points lower); one of them reaches no cell.
     "tables/icdar2013/us-002.pdf": "1223",
 }
 # A sanitizer build on a shared machine; the largest corpus file takes a
