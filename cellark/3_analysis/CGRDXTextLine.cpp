@@ -213,7 +213,8 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
     // the text font); the space between them, drawn as a blank item, was
     // dropped with the blanks and is put back. Signs and letters of
     // alphabetic scripts take word spaces; ideographs do not.
-    if (LostWordSpace(tail, *next, ns - tail.GetEnd(), nullptr, TakesWordSpace))
+    if (tail.Style().Get() != nullptr && next->Style().Get() != nullptr && tail.Style()->DiffersFrom(*next->Style()) &&
+        LostWordSpace(tail, *next, ns - tail.GetEnd(), nullptr, TakesWordSpace))
       next->Value().MutableText().insert(0, 1, u' ');
     runs_.push_back(next);
     return;
