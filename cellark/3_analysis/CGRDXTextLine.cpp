@@ -37,6 +37,10 @@ int SpaceCount(double q) {
 
 bool Narrow(char16_t c) { return c < 0x00FF; }
 
+// Below the CJK blocks (U+2E80 on) and outside the full-width forms:
+// letters, digits and signs of the scripts that part words with spaces.
+bool TakesWordSpace(char16_t c) { return c < 0x2E80 || (c >= 0xFB00 && c < 0xFF00); }
+
 // A blank run stands for the space between two words: it is shown in the
 // font of the text beside it, so a cell does not change face or size at
 // its spaces. Only the font is taken; the blank keeps its own direction.
@@ -66,11 +70,12 @@ void TakeFontOf(CGRDXTextRun& blank, const CGRDXTextRun* beside, CBlankStyleCach
 // Runs that touch or overlap join as they are; wide characters use no word
 // spaces. `leftScanned` carries the left run's search for a space over
 // calls (see CGRDXTextRun::WordSpace).
-bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, size_t* leftScanned = nullptr) {
+bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float gap, size_t* leftScanned = nullptr,
+                   bool (*spaced)(char16_t) = Narrow) {
   const std::u16string& lt = left.Text();
   const std::u16string& rt = right.Text();
   if (lt.empty() || rt.empty()) return false;
-  if (!Narrow(lt.back()) || !Narrow(rt.front())) return false;
+  if (!spaced(lt.back()) || !spaced(rt.front())) return false;
   if (lt.back() == u' ' || rt.front() == u' ') return false;
   float space = leftScanned != nullptr ? left.WordSpace(leftScanned) : left.WordSpace();
   if (!(space > 0.0f)) space = right.WordSpace();
@@ -204,6 +209,13 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
 
   CGRDXTextRun& tail = *runs_.back();
   if (!tail.CanJoin(*next) && !SameColumns(tail, *next, rulings)) {
+    // Runs of two fonts stay apart ("(\u2265" in a symbol font, "18yrs)" in
+    // the text font); the space between them, drawn as a blank item, was
+    // dropped with the blanks and is put back. Signs and letters of
+    // alphabetic scripts take word spaces; ideographs do not.
+    if (tail.Style() != nullptr && next->Style() != nullptr && tail.Style()->DiffersFrom(*next->Style()) &&
+        LostWordSpace(tail, *next, ns - tail.GetEnd(), nullptr, TakesWordSpace))
+      next->Value().MutableText().insert(0, 1, u' ');
     runs_.push_back(next);
     return;
   }
@@ -265,9 +277,19 @@ void CGRDXTextLine::Finish() {
   rightRule_ = runs_.back()->RightMark();
   // A run held elsewhere too (the block keeps its first) is copied, so
   // the holder keeps it as it was; one the line alone holds is trimmed.
-  for (CTextRunPtr& run : runs_) {
-    if (run.use_count() == 1) run->DropEdgeSpaces();
-    else run = run->CopyWithoutEdgeSpaces();
+  // Only the line's outer edges lose their space: one between two runs
+  // that did not join (a sign in a symbol font, then " 18yrs") parts
+  // their words, and one of a pair is enough.
+  bool spaceBefore = false;
+  for (size_t k = 0; k < runs_.size(); ++k) {
+    CTextRunPtr& run = runs_[k];
+    const std::u16string& text = run->Text();
+    const bool endsWithSpace = !text.empty() && text.back() == u' ';
+    const bool leading = k == 0 || spaceBefore;
+    const bool trailing = k + 1 == runs_.size();
+    spaceBefore = endsWithSpace;
+    if (run.use_count() == 1) run->DropEdgeSpaces(leading, trailing);
+    else run = run->CopyWithoutEdgeSpaces(leading, trailing);
   }
 }
 

@@ -147,10 +147,11 @@ class CGRDXTextRun final : public CGRDXMeta {
   // two characters or glyph ends).
   CTextRunPtr SplitAt(float p);
   [[nodiscard]] CTextRunList SplitIntoCharacters() const;
-  [[nodiscard]] CTextRunPtr CopyWithoutEdgeSpaces() const;
+  // Leading and trailing say which edge loses its space.
+  [[nodiscard]] CTextRunPtr CopyWithoutEdgeSpaces(bool leading = true, bool trailing = true) const;
   // Makes the run what CopyWithoutEdgeSpaces would answer, in place, for a
   // run no one else holds: its storage is kept instead of copied.
-  void DropEdgeSpaces();
+  void DropEdgeSpaces(bool leading = true, bool trailing = true);
   // A copy in every field but the text, which becomes the one given.
   [[nodiscard]] CTextRunPtr CopyWithText(std::u16string text) const;
   // Writes the source's text over this run's spaces at the source's place;

@@ -139,26 +139,26 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
   return chars;
 }
 
-CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces() const {
+CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces(bool leading, bool trailing) const {
   CTextRunPtr copy = std::make_shared<CGRDXTextRun>();
   copy->CopyFieldsFrom(*this);  // as operator=, with the text copied once
   const std::u16string& t = Text();
   size_t from = 0;
   size_t to = t.size();
-  if (to > from && t[from] == kSpace) ++from;
-  if (to > from && t[to - 1] == kSpace) --to;
+  if (leading && to > from && t[from] == kSpace) ++from;
+  if (trailing && to > from && t[to - 1] == kSpace) --to;
   copy->value_.SetText(t.substr(from, to - from));
   return copy;
 }
 
-void CGRDXTextRun::DropEdgeSpaces() {
+void CGRDXTextRun::DropEdgeSpaces(bool leading, bool trailing) {
   // The copy takes what operator= takes and starts afresh in the rest: no
   // glyph ends, marks, rotation or index, and a plain value.
   // Trimmed in place, then moved: GCC 12 misreads a string moved into a
   // local as maybe uninitialised.
   std::u16string& text = value_.MutableText();
-  if (!text.empty() && text.front() == kSpace) text.erase(0, 1);
-  if (!text.empty() && text.back() == kSpace) text.pop_back();
+  if (leading && !text.empty() && text.front() == kSpace) text.erase(0, 1);
+  if (trailing && !text.empty() && text.back() == kSpace) text.pop_back();
   value_ = CGRDXNumberFormat(std::move(text));
   glyphEnds_.clear();
   rotation_ = 0;

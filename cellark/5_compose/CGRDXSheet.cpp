@@ -134,12 +134,24 @@ void CGRDXSheet::DropAbsorbedEmptyCells(CGRDXSheetRow& row, const std::vector<bo
   for (size_t j = 0; j < row.cells.size(); ++j) {
     const CGRDXSheetCellPtr& cell = row.cells[j];
     const bool hasNext = j + 1 < row.cells.size();
-    if (absorbed[j] && hasNext && cell->GetText().empty()) {
+    if (absorbed[j] && hasNext) {
       CGRDXCellFormat& f = cell->format;
-      CGRDXCellFormat& next = row.cells[j + 1]->format;
-      if (next.firstColumn == f.firstColumn && !row.cells[j + 1]->GetText().empty()) {
+      CGRDXSheetCell& nextCell = *row.cells[j + 1];
+      CGRDXCellFormat& next = nextCell.format;
+      const bool ownText = !cell->GetText().empty();
+      if (next.firstColumn == f.firstColumn && !nextCell.GetText().empty()) {
         if (next.lines[kCellLeft].present == 0) next.lines[kCellLeft] = f.lines[kCellLeft];
         if (f.firstColumn >= 0 && f.lastColumn >= 0 && row.cellCount > 0) --row.cellCount;
+        // A narrow cell with text of its own (a ruling drawn through a
+        // label) puts its text in front of the next one's: one place
+        // holds one text, and neither may be lost.
+        if (ownText && cell->textLine != nullptr && nextCell.textLine != nullptr) {
+          cell->textLine->Merge(*nextCell.textLine);
+          nextCell.textLine = cell->textLine;
+          next.kind = nextCell.textLine->DetectKind();
+          next.triangleSign = 0;
+          next.horizontalAlign = 1;
+        }
         continue;
       }
     }

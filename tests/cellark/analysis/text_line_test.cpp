@@ -119,6 +119,40 @@ TEST(TextLine, FarRunStaysSeparate) {
   EXPECT_EQ(line.DetectKind(), 1);
 }
 
+TEST(TextLine, RunsOfTwoFontsKeepTheSpaceBetweenThem) {
+  // A sign in a symbol font, then its words in the text font: the runs stay
+  // apart (their styles differ). The space between them stays, whether a
+  // run shows it or the page only left its width (the blank item dropped);
+  // the line's outer edges lose theirs, and of two spaces one stays.
+  struct Case {
+    const char16_t* left;
+    const char16_t* right;
+    float gap;
+    const char* text;
+  };
+  const Case cases[] = {
+      {u"(\u2265", u"18yrs)", 3.0f, "(? 18yrs)"},     // a word space apart
+      {u"(\u2265", u"18yrs)", 1.0f, "(?18yrs)"},      // kerning only
+      {u" (\u2265", u" 18yrs) ", 0.0f, "(? 18yrs)"},  // shown spaces
+      {u"(\u2265 ", u"18yrs)", 0.0f, "(? 18yrs)"},
+      {u"(\u2265 ", u" 18yrs)", 0.0f, "(? 18yrs)"},
+      {u"\u4E00", u"\u4E8C", 3.0f, "??"},             // ideographs take no spaces
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    const std::u16string left = k.left;
+    CTextRunPtr sign = MakeRun(left, 0, 100, 10, 5);
+    std::shared_ptr<CGRDXTextStyle> symbol = Style(10);
+    symbol->fontIndex = 7;
+    sign->SetStyle(symbol);
+    CGRDXTextLine line(sign);
+    line.AddRun(MakeRun(k.right, 5.0f * static_cast<float>(left.size()) + k.gap, 100, 10, 5), false, kNoRulings);
+    line.Finish();
+    ASSERT_EQ(line.Runs().size(), 2u);
+    EXPECT_EQ(Narrow(line.GetText()), k.text);
+  }
+}
+
 TEST(TextLine, MergeAddsABlankOverThreePoints) {
   // Up to 3 points apart runs join without a blank while the gap is no
   // wider than a word space (2 points at 10 points), digits as letters.

@@ -131,6 +131,32 @@ TEST(ComposePdf, TextOverAShadedRowKeepsItsOwnColumn) {
   EXPECT_EQ(names, (std::vector<std::string>{"Andhra", "Assam", "Bihar", "Delhi"}));
 }
 
+// A chart's label "1960s", drawn as the pieces "1", "960" and "s", over a
+// bar whose stroked outline crosses it: the bar's sides cut the label into
+// cells narrower than a column, and the narrow one is merged away.
+TEST(ComposePdf, LabelCutByABarOutlineKeepsAllItsText) {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica-Bold");
+  const std::string s =
+      "0 G 339.18 430.26 13.56 80.76 re S\n"
+      "BT /F1 6.8 Tf 1 0 0 1 336.6 475.8 Tm [(1) 8.78557 (960) 8.78199 (s)] TJ ET\n";
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  CGRDXSheetPtr sheet = ComposeFirstPage(b.Build());
+  std::string text;
+  for (const CGRDXSheetRowPtr& row : sheet->rows) {
+    const size_t count = std::min(row->cells.size(), static_cast<size_t>(std::max(row->cellCount, 0)));
+    for (size_t i = 0; i < count; ++i) {
+      const CGRDXSheetCell& cell = *row->cells[i];
+      // The writer keeps the first content of a place.
+      for (size_t k = 0; k < i; ++k) {
+        if (row->cells[k]->format.firstColumn == cell.format.firstColumn) text += "|hidden:";
+      }
+      text += Narrow(cell.GetText());
+    }
+  }
+  EXPECT_EQ(text, "1960s");
+}
+
 }  // namespace
 
 namespace {

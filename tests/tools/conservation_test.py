@@ -1,0 +1,350 @@
+"""Every character the document library delivers reaches the workbook.
+
+For every table PDF of the corpus's MANIFEST, converted with the default
+options and with --no-continue, the multiset of the characters of the text
+runs the library delivers for the pages (read through its exported calls by
+the pdf_digest tool) must be held by the workbook's cells, a number cell
+counting as the text its number format shows.
+
+Left out on both sides, by rule:
+- white space, control characters and invisible format marks (Unicode
+  categories Cc and Cf): a cell shows none of them, and the converter trims
+  and pads spaces by design;
+- compatibility forms are compared after NFKC normalisation: the converter
+  folds full-width letters and digits to ASCII;
+- a run drawn again over itself (the same text and size at an origin within
+  a fifth of the size, the usual way of faking bold type or a shadow) counts
+  once: the converter keeps one copy and makes it bold;
+- a run in a simple font that the font table marks all capitals or small
+  capitals counts with its ASCII letters in capitals, as the converter
+  shows them.
+
+Usage: conservation_test.py TABULON PDF_DIGEST CORPUS_DIR [--jobs N]
+A loss prints the file, the options, the page and the lost text; the script
+exits 1 on any loss or failed conversion.
+"""
+import argparse
+import collections
+import concurrent.futures
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import warnings
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import prerequisite  # noqa: E402
+
+openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
+
+MODES = ([], ["--no-continue"])
+# Losses found and not mended yet, with what they are: each must stay exactly as
+# given (a file that loses more, or less, fails), so a mend takes its line
+# off. The lost characters as one sorted string, per file, in both modes.
+KNOWN_LOSSES = {
+    # A chart: two value labels ("32" in a filled bar, "23" in a stroked
+    # bar's outline 7 points lower); one of them reaches no cell.
+    "tables/icdar2013/us-002.pdf": "1223",
+}
+# A sanitizer build on a shared machine; the largest corpus file takes a
+# few seconds.
+TIME_LIMIT = 300
+
+
+def counted(c):
+    return not c.isspace() and unicodedata.category(c) not in ("Cc", "Cf")
+
+
+def chars(text):
+    return [c for c in unicodedata.normalize("NFKC", text) if counted(c)]
+
+
+def manifest_pdfs(corpus):
+    """The table PDFs of the MANIFEST with their password (None: none)."""
+    out = []
+    with open(os.path.join(corpus, "MANIFEST.md"), encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("| tables/"):
+                continue
+            cols = [c.strip() for c in line.strip().strip("|").split("|")]
+            if len(cols) < 5 or not cols[0].endswith(".pdf"):
+                continue
+            # "-", or the user password first ("userpass (owner: ownerpass)").
+            password = cols[4].split()[0].strip("'") if cols[4] not in ("", "-") else None
+            out.append((cols[0], password))
+    return out
+
+
+def run(args, password):
+    stdin = (password + "\n").encode("utf-8") if password is not None else b""
+    return subprocess.run(args, input=stdin, capture_output=True, timeout=TIME_LIMIT)
+
+
+# --- the library's side ----------------------------------------------------
+
+TEXT = re.compile(r"  text seq=\S+ words=\S+ font=(-?\d+) size=(\S+) origin=(\S+),(\S+) advance=(\S+)$")
+FONT = re.compile(r"font (\d+) flags=(-?\d+) base=.* subtype=(\S*) ")
+CAPITALS = 0x10000 | 0x20000  # all capitals, small capitals
+UTF16 = re.compile(r"    utf16=([0-9a-f]*)$")
+
+
+def delivered_runs(digest_tool, pdf, password):
+    """[[(text, size, x, y)] per page] from the digest of the PDF."""
+    args = [digest_tool, "--no-font-programs"] + (["--password-stdin"] if password is not None else []) + [pdf]
+    result = run(args, password)
+    if result.returncode != 0:
+        raise RuntimeError("pdf_digest exit %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
+    pages = []
+    place = None
+    capitals = set()
+    lines = result.stdout.decode("utf-8", errors="replace").splitlines()
+    for line in lines:
+        m = FONT.match(line)
+        if m and int(m.group(2)) > 0 and int(m.group(2)) & CAPITALS and m.group(3) != "Type0":
+            capitals.add(int(m.group(1)))
+    for line in lines:
+        if re.match(r"page \d+ ", line):
+            pages.append([])
+            continue
+        m = TEXT.match(line)
+        if m:
+            font = int(m.group(1))
+            place = tuple(float(v) for v in m.groups()[1:])
+            continue
+        m = UTF16.match(line)
+        if m and pages and place is not None:
+            text = bytes.fromhex(m.group(1)).decode("utf-16-le", "replace")
+            if font in capitals:
+                text = "".join(c.upper() if "a" <= c <= "z" else c for c in text)
+            pages[-1].append((text, place))
+            place = None
+    return pages
+
+
+def page_chars(runs):
+    """The counted characters of a page's runs, a run over an identical one
+    counted once."""
+    kept = collections.defaultdict(list)
+    out = collections.Counter()
+    for text, (size, x, y, _advance) in runs:
+        near = abs(size) / 5
+        placed = kept[(text, round(size, 2))]
+        if any(abs(x - px) <= near and abs(y - py) <= near for px, py in placed):
+            continue
+        placed.append((x, y))
+        out.update(chars(text))
+    return out
+
+
+# --- the workbook's side ---------------------------------------------------
+
+def split_sections(fmt):
+    sections, current, i = [], "", 0
+    while i < len(fmt):
+        c = fmt[i]
+        if c == "\\" and i + 1 < len(fmt):
+            current += fmt[i:i + 2]
+            i += 2
+            continue
+        if c == '"':
+            end = fmt.find('"', i + 1)
+            end = len(fmt) if end < 0 else end
+            current += fmt[i:end + 1]
+            i = end + 1
+            continue
+        if c == ";":
+            sections.append(current)
+            current = ""
+        else:
+            current += c
+        i += 1
+    sections.append(current)
+    return sections
+
+
+def format_number(value, fmt):
+    """The text Excel shows for a number in one of the formats the converter
+    writes: digit placeholders, grouping, decimals, percent, literals,
+    colour codes and padding."""
+    if fmt in ("General", "", None):
+        if float(value).is_integer() and abs(value) < 1e15:
+            return str(int(value))
+        return "%.10g" % value
+    sections = split_sections(fmt)
+    negative = value < 0
+    if negative and len(sections) > 1:
+        section, value, sign = sections[1], -value, ""
+    elif value == 0 and len(sections) > 2:
+        section, sign = sections[2], ""
+    else:
+        section, sign = sections[0], "-" if negative else ""
+        value = abs(value)
+    # Tokens: ("lit", text) or ("num", placeholder text).
+    prefix, digits, suffix = "", "", ""
+    i = 0
+    where = "prefix"
+    while i < len(section):
+        c = section[i]
+        literal = None
+        if c == "[":
+            end = section.find("]", i)
+            i = len(section) if end < 0 else end + 1
+            continue
+        if c in "_*":
+            i += 2
+            continue
+        if c == "\\" and i + 1 < len(section):
+            literal = section[i + 1]
+            i += 2
+        elif c == '"':
+            end = section.find('"', i + 1)
+            end = len(section) if end < 0 else end
+            literal = section[i + 1:end]
+            i = end + 1
+        elif c in "0#?.," and (where != "suffix" or c in "0#?"):
+            if c == "," and where == "prefix":
+                literal = c
+            else:
+                digits += c
+                where = "digits"
+            i += 1
+        else:
+            literal = c
+            i += 1
+        if literal is not None:
+            if where == "prefix":
+                prefix += literal
+            else:
+                suffix += literal
+                where = "suffix"
+    if "%" in prefix + suffix:
+        value *= 100
+    whole, _, fraction = digits.partition(".")
+    decimals = sum(1 for c in fraction if c in "0#?")
+    text = "%.*f" % (decimals, value)
+    integer, _, frac = text.partition(".")
+    if "," in whole:
+        integer = "{:,}".format(int(integer))
+    if integer == "0" and "0" not in whole:
+        integer = ""
+    # Optional decimals ('#') drop their trailing zeros.
+    keep = sum(1 for c in fraction if c == "0")
+    while len(frac) > keep and frac.endswith("0"):
+        frac = frac[:-1]
+    number = integer + ("." + frac if frac or "." in digits and keep else "")
+    return sign + prefix + number + suffix
+
+
+def workbook_chars(path):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        wb = openpyxl.load_workbook(path)
+    out = collections.Counter()
+    for ws in wb.worksheets:
+        for row in ws.iter_rows():
+            for c in row:
+                v = c.value
+                if v is None:
+                    continue
+                if isinstance(v, bool):
+                    text = "TRUE" if v else "FALSE"
+                elif isinstance(v, (int, float)):
+                    text = format_number(v, c.number_format) if math.isfinite(v) else str(v)
+                else:
+                    text = str(v)
+                out.update(chars(text))
+    return out
+
+
+# --- the check --------------------------------------------------------------
+
+def attribute(pages, lost):
+    """Where the lost characters stand, as far as a multiset tells: runs
+    whose every character is among the lost ones first (a run lost whole),
+    then the first runs holding the rest."""
+    left = collections.Counter(lost)
+    found = {}
+    for whole in (True, False):
+        for number, runs in enumerate(pages, 1):
+            for index, (text, _) in enumerate(runs):
+                mine = collections.Counter(chars(text))
+                if not mine or (number, index) in found:
+                    continue
+                if whole and mine - left:
+                    continue
+                taken = "".join(c for c in chars(text) if left[c] > 0 and not left.subtract({c: 1}))
+                if taken:
+                    found[(number, index)] = "page %d: lost %r of the run %r" % (number, taken, text)
+    return [found[k] for k in sorted(found)]
+
+
+def check(tool, digest_tool, corpus, rel, password):
+    pdf = os.path.join(corpus, rel)
+    try:
+        pages = delivered_runs(digest_tool, pdf, password)
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        return rel, ["the library's runs could not be read: %s" % e]
+    delivered = collections.Counter()
+    for runs in pages:
+        delivered.update(page_chars(runs))
+    problems = []
+    with tempfile.TemporaryDirectory() as folder:
+        for options in MODES:
+            out = os.path.join(folder, "out.xlsx")
+            args = [tool, "--quiet"] + options + (["--password-stdin"] if password is not None else []) + [pdf, "-o",
+                                                                                                           out]
+            label = " ".join(options) or "default options"
+            try:
+                result = run(args, password)
+            except subprocess.TimeoutExpired:
+                problems.append("%s: conversion timed out" % label)
+                continue
+            if result.returncode != 0:
+                problems.append("%s: conversion failed with exit %d: %s" %
+                                (label, result.returncode, result.stderr.decode(errors="replace").strip()))
+                continue
+            lost = delivered - workbook_chars(out)
+            os.remove(out)
+            if lost and "".join(sorted(lost.elements())) == KNOWN_LOSSES.get(rel):
+                continue
+            if not lost and rel in KNOWN_LOSSES:
+                problems.append("%s: loses nothing now: take it off KNOWN_LOSSES" % label)
+            if lost:
+                problems.append("%s: %d characters lost" % (label, sum(lost.values())))
+                problems += ["  " + line for line in attribute(pages, lost)]
+    return rel, problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tool")
+    parser.add_argument("digest_tool")
+    parser.add_argument("corpus")
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--only", help="a MANIFEST path, to check one file")
+    opts = parser.parse_args()
+    pdfs = manifest_pdfs(opts.corpus)
+    if opts.only:
+        pdfs = [p for p in pdfs if p[0] == opts.only]
+    if not pdfs:
+        print("no table PDF in the MANIFEST", file=sys.stderr)
+        return 1
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
+        futures = [pool.submit(check, opts.tool, opts.digest_tool, opts.corpus, rel, pw) for rel, pw in pdfs]
+        for future in futures:
+            rel, problems = future.result()
+            if problems:
+                failed += 1
+                print("%s:" % rel)
+                for line in problems:
+                    print("  " + line)
+    print("%d of %d table PDFs lose text" % (failed, len(pdfs)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
