@@ -71,4 +71,23 @@ TEST(SettingsCheck, FilesThatAreNoSettingsSayWhy) {
   }
 }
 
+// A region record of the given page.
+std::string Region(std::int32_t page) {
+  std::string out;
+  PutInt(out, 3);
+  PutInt(out, 24);
+  PutInt(out, page);
+  out.append(20, '\0');
+  return out;
+}
+
+TEST(SettingsCheck, APageTakesAtMost256Regions) {
+  std::string bytes = kHead;
+  for (int i = 0; i < 256; ++i) bytes += Region(1) + Region(2);
+  std::string reason;
+  EXPECT_TRUE(CheckSettingsBytes(bytes, reason)) << reason;
+  EXPECT_FALSE(CheckSettingsBytes(bytes + Region(2), reason));
+  EXPECT_EQ(reason, "more than the 256 table regions a page may have, on page 2");
+}
+
 }  // namespace

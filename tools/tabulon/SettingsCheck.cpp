@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -50,6 +51,7 @@ bool CheckSettingsBytes(const std::string& bytes, std::string& reason) {
   if (bytes.size() < kHeadBytes) return NotSettings(reason, "shorter than the 272-byte head");
   if (bytes.size() == kHeadBytes) return NotSettings(reason, "only the 272-byte head, no records");
   bool found = false;
+  std::map<std::int32_t, std::size_t> regionsOfPage;
   for (std::size_t at = kHeadBytes; at < bytes.size();) {
     const std::string where = " at byte " + std::to_string(at);
     if (bytes.size() - at < 8) return NotSettings(reason, "the record" + where + " is cut short by the end of the file");
@@ -67,6 +69,12 @@ bool CheckSettingsBytes(const std::string& bytes, std::string& reason) {
       payload = static_cast<std::size_t>(length);
       if (type == kRegion && payload != kRegionPayload)
         return NotSettings(reason, "the table region" + where + " has " + std::to_string(payload) + " bytes, not 24");
+      // Each region of a page is matched against the whole page.
+      if (type == kRegion && ++regionsOfPage[Int32At(bytes, at)] > kMaxRegionsOfPage) {
+        reason = "more than the " + std::to_string(kMaxRegionsOfPage) + " table regions a page may have, on page " +
+                 std::to_string(Int32At(bytes, at));
+        return false;
+      }
     }
     found = found || type == kRegion || type == kHeaderDefinition;
     at += payload;
