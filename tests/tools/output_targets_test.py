@@ -89,11 +89,15 @@ class OutputTargets(unittest.TestCase):
         self.assertTrue(stat.S_ISCHR(os.lstat(full).st_mode))
 
     def test_standard_output_as_the_output(self):
-        # /dev/stdout is a link of /proc to the pipe: opened by its name.
-        result = subprocess.run([TOOL, "--quiet", SAMPLE, "-o", "/dev/stdout"], capture_output=True, timeout=600)
+        # The link /dev/stdout has, made here: a tool that replaced it
+        # would replace this one, never the machine's.
+        stdout = self.path("stdout")
+        os.symlink("/proc/self/fd/1", stdout)
+        result = subprocess.run([TOOL, "--quiet", SAMPLE, "-o", stdout], capture_output=True, timeout=600)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(result.stdout.startswith(b"PK"))
         self.assertEqual(result.stderr, b"")
+        self.assertTrue(os.path.islink(stdout))
 
     def test_links_stay_and_a_replaced_workbook_keeps_its_mode(self):
         os.mkdir(self.path("books"))
