@@ -16,6 +16,14 @@ constexpr const char* kUnit = "CGRDXExport";
 
 [[noreturn]] void WriterFailed() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_WRITER, kUnit); }
 
+// A failed write of the writer, told by where it failed: the host names
+// the output or the scratch folder.
+[[noreturn]] void WriteFailed(int result) {
+  if (result == XW_IO) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_OUTPUT, kUnit);
+  if (result == XW_SCRATCH) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_SCRATCH, kUnit);
+  WriterFailed();
+}
+
 void PutText(CXWField& field, const std::u16string& text) {
   if (!SetFieldText(field, text.c_str(), text.size())) WriterFailed();
 }
@@ -109,7 +117,8 @@ void CGRDXExport::StreamPendingRows() {
     record.store.DrawFrom(&rowBlocks_);
     SheetGuard guard{record};
     pending_->FillWriterRows(record, *streamFonts_, first, kRowsAtOnce);
-    if (writer_->writeExcelSheetRows(&record) != 0) WriterFailed();
+    if (const int result = writer_->writeExcelSheetRows(&record); result == XW_SCRATCH) WriteFailed(result);
+    else if (result != 0) WriterFailed();
   }
   pending_->streamedRows += static_cast<int>(count);
   // The page's rows, cells and text lines go now.
@@ -160,7 +169,8 @@ void CGRDXExport::FinishWriteSheet(CXWSheet& record, const std::u16string& name)
   PutText(record.name, name);
   if (!pending_->pageHeaderText.empty()) PutText(record.pageHeader, pending_->pageHeaderText);
   if (!pending_->pageFooterText.empty()) PutText(record.pageFooter, pending_->pageFooterText);
-  if (writer_->writeExcelSheet(&record) != 0) WriterFailed();
+  if (const int result = writer_->writeExcelSheet(&record); result == XW_SCRATCH) WriteFailed(result);
+  else if (result != 0) WriterFailed();
   pending_->written = 1;
   firstPage_ = 0;
   breakRows_.clear();
@@ -169,7 +179,8 @@ void CGRDXExport::FinishWriteSheet(CXWSheet& record, const std::u16string& name)
 int CGRDXExport::SaveWorkbook(bool final) {
   if (!writer_) WriterFailed();
   const char* path = outputPath_.c_str();
-  if ((final ? writer_->saveFinalDocument(path) : writer_->saveDocument(path)) != 0) WriterFailed();
+  if (const int result = final ? writer_->saveFinalDocument(path) : writer_->saveDocument(path); result != 0)
+    WriteFailed(result);
   return 0;
 }
 

@@ -181,10 +181,10 @@ CellSpool::~CellSpool() {
 XWErr CellSpool::Open() {
   if (fd_ >= 0) return IXWCpp::XW_OK;
   ScratchFolder folder;
-  if (!folder.Create()) return IXWCpp::XW_IO;
+  if (!folder.Create()) return IXWCpp::XW_SCRATCH;
   const std::string path = folder.File("cells");
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return IXWCpp::XW_IO;
+  if (fd < 0) return IXWCpp::XW_SCRATCH;
   // Nameless from here on; the folder goes with the ScratchFolder.
   ::unlink(path.c_str());
   fd_ = fd;
@@ -197,7 +197,7 @@ XWErr CellSpool::Append(const std::vector<CellModel>& cells, CellBatch& out) {
   if (XWErr err = Open(); err != IXWCpp::XW_OK) return err;
   buffer_.clear();
   for (const CellModel& cell : cells) EncodeCell(cell, buffer_);
-  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return IXWCpp::XW_IO;
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) return IXWCpp::XW_SCRATCH;
   out.bytes = buffer_.size();
   size_ += buffer_.size();
   // A page's worth at most is kept between batches.
@@ -208,22 +208,22 @@ XWErr CellSpool::Append(const std::vector<CellModel>& cells, CellBatch& out) {
 XWErr CellSpool::Read(const CellBatch& batch, std::vector<CellModel>& cells) const {
   cells.resize(batch.count);
   if (batch.count == 0) return IXWCpp::XW_OK;
-  if (fd_ < 0 || batch.offset > size_ || batch.bytes > size_ - batch.offset) return IXWCpp::XW_IO;
+  if (fd_ < 0 || batch.offset > size_ || batch.bytes > size_ - batch.offset) return IXWCpp::XW_SCRATCH;
   std::vector<unsigned char> bytes(static_cast<std::size_t>(batch.bytes));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
                                 static_cast<off_t>(batch.offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return IXWCpp::XW_IO;
+    if (got <= 0) return IXWCpp::XW_SCRATCH;
     done += static_cast<std::size_t>(got);
   }
   const unsigned char* at = bytes.data();
   const unsigned char* end = at + bytes.size();
   for (CellModel& cell : cells) {
-    if (!DecodeCell(at, end, cell)) return IXWCpp::XW_IO;
+    if (!DecodeCell(at, end, cell)) return IXWCpp::XW_SCRATCH;
   }
-  return at == end ? IXWCpp::XW_OK : IXWCpp::XW_IO;
+  return at == end ? IXWCpp::XW_OK : IXWCpp::XW_SCRATCH;
 }
 
 }  // namespace sheetwright

@@ -322,6 +322,22 @@ const FontModel& CellFont(const CellModel& cell) {
 
 [[nodiscard]] XWErr Check(lxw_error error) { return error == LXW_NO_ERROR ? IXWCpp::XW_OK : IXWCpp::XW_WRITER; }
 
+// A close that failed on its files (the output, or its scratch files
+// beside it) failed where the workbook goes; anything else in the library.
+[[nodiscard]] XWErr CloseFailure(lxw_error error) {
+  switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return IXWCpp::XW_IO;
+    default:
+      return IXWCpp::XW_WRITER;
+  }
+}
+
 bool SameFont(const FontModel& a, const FontModel& b) {
   return a.name == b.name && a.size == b.size && a.rgb == b.rgb && a.bold == b.bold && a.italic == b.italic;
 }
@@ -662,7 +678,7 @@ XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentM
   }
   // The workbook is closed (and freed) on every way out; it writes the file.
   const lxw_error closed = Lxw().workbook_close(workbook);
-  if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = IXWCpp::XW_WRITER;
+  if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = CloseFailure(closed);
   return result;
 }
 

@@ -10,6 +10,7 @@ enum XWErr : int {
   XW_WRITER = 3,        // the workbook library or the package step failed
   XW_NO_MEMORY = 4,
   XW_NO_DOCUMENT = 5,   // called before createNewDocument
+  XW_SCRATCH = 6,       // a scratch file under $TMPDIR could not be made, written or read
 };
 
 }  // namespace IXWCpp

@@ -179,7 +179,7 @@ XWErr IXWCppInterface::Save(const char* path) {
       if (!packaged) return build(contentPath);
       // The drawing parts are added to a plain workbook built aside.
       sheetwright::ScratchFolder scratch;
-      if (!scratch.Create()) return XW_IO;
+      if (!scratch.Create()) return XW_SCRATCH;
       const std::string built = scratch.File("plain.xlsx");
       XWErr err = build(built);
       if (err != XW_OK) return err;

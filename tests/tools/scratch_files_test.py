@@ -53,8 +53,10 @@ class ScratchFiles(unittest.TestCase):
         for options in ([], ["--no-continue"], ["--pages", "1,2,3"]):
             with self.subTest(options=options):
                 result = convert(options + [pdf, "-o", self.target], self.scratch.name, limit)
-                self.assertEqual(result.returncode, 7, result.stderr)
-                self.assertIn("the workbook could not be written", result.stderr)
+                # One line naming where the write failed: the output or $TMPDIR.
+                self.assertEqual(result.returncode, 6, result.stderr)
+                self.assertIn(result.stderr, ("tabulon: %s: the workbook could not be written here\n" % self.target,
+                                              "tabulon: %s: cannot write temporary files here\n" % self.scratch.name))
                 self.assertEqual(os.listdir(self.scratch.name), ["grid.pdf"])
                 self.assertEqual(os.listdir(self.out.name), ["book.xlsx"])
                 with open(self.target) as f:

@@ -9,11 +9,14 @@ file is left.
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import subprocess
+import stat
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -37,9 +40,14 @@ class Terminal:
 
     def __init__(self, args):
         self.output = b""
+        self.status = None
         self.pid, self.master = pty.fork()
         if self.pid == 0:
             try:
+                # SIGQUIT and the like would leave a core file; Python
+                # ignores SIGPIPE, which a program started by it inherits.
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                signal.signal(signal.SIGPIPE, signal.SIG_DFL)
                 os.execv(TOOL, [TOOL] + args)
             finally:
                 os._exit(127)
@@ -66,6 +74,11 @@ class Terminal:
     def write(self, data):
         os.write(self.master, data)
 
+    def echoes(self):
+        """Whether the terminal echoes what is typed (its settings are
+        those of the pseudo-terminal's other side)."""
+        return bool(termios.tcgetattr(self.master)[3] & termios.ECHO)
+
     def finish(self, timeout=300):
         """Reads to the end and answers the wait status."""
         deadline = time.monotonic() + timeout
@@ -73,12 +86,23 @@ class Terminal:
             pass
         # A tool still running here is stuck: end it so the test fails
         # instead of waiting for ever.
-        pid, status = os.waitpid(self.pid, os.WNOHANG)
-        if pid == 0:
-            os.kill(self.pid, signal.SIGKILL)
-            _, status = os.waitpid(self.pid, 0)
+        if self.status is None:
+            pid, self.status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == 0:
+                os.kill(self.pid, signal.SIGKILL)
+                _, self.status = os.waitpid(self.pid, 0)
         os.close(self.master)
-        return status
+        return self.status
+
+    def reap(self, timeout=60):
+        """Waits for the process to end, keeping the terminal open."""
+        deadline = time.monotonic() + timeout
+        while self.status is None and time.monotonic() < deadline:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                self.status = status
+            else:
+                self._read(0.1)
 
 
 def many_pages_pdf(path, pages):
@@ -212,7 +236,9 @@ class Tabulon(unittest.TestCase):
             f.write(bytes(272) + (3).to_bytes(4, "little") + (28).to_bytes(4, "little") + bytes(28))
         result = run(["--settings", settings, SAMPLE, "-o", self.out])
         os.remove(settings)
-        self.assertFails(result, 8, settings, "cannot read the settings file (code 1)")
+        self.assertFails(result, 8, settings,
+                         "cannot read the settings file: not a settings file: the table region at byte 272 has "
+                         "28 bytes, not 24")
 
     def test_revision_6_encryption_has_its_own_code(self):
         r6 = os.path.join(CORPUS, "robustness", "encrypted", "r6-user-password.pdf")
@@ -250,8 +276,13 @@ class Tabulon(unittest.TestCase):
     def test_signals_remove_the_temporary_file_and_leave_the_target(self):
         pdf = os.path.join(self.folder.name, "many.pdf")
         many_pages_pdf(pdf, 400)
-        for sig in (signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal=sig.name):
+        # Every signal whose default action ends the process and that can be
+        # caught (SIGXFSZ is ignored: a write past the limit fails instead).
+        signals = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGALRM, signal.SIGUSR1,
+                   signal.SIGUSR2, signal.SIGPIPE, signal.SIGXCPU, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+                   signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMAX)
+        for sig in signals:
+            with self.subTest(signal=sig.name if hasattr(sig, "name") else sig):
                 with open(self.out, "w") as f:
                     f.write("old")
                 term = Terminal([pdf, "-o", self.out])
@@ -266,6 +297,115 @@ class Tabulon(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.folder.name)), ["many.pdf", "out.xlsx"])
                 with open(self.out) as f:
                     self.assertEqual(f.read(), "old")
+
+    def test_password_prompt_gives_the_terminal_back_on_every_way_out(self):
+        prerequisite.require_path(self, PROTECTED)
+        # Ctrl-C typed on the terminal, signals sent, and the end of input.
+        ways = (("Ctrl-C", lambda term: term.write(b"\x03"), signal.SIGINT),
+                ("SIGTERM", lambda term: os.kill(term.pid, signal.SIGTERM), signal.SIGTERM),
+                ("SIGHUP", lambda term: os.kill(term.pid, signal.SIGHUP), signal.SIGHUP),
+                ("SIGQUIT", lambda term: os.kill(term.pid, signal.SIGQUIT), signal.SIGQUIT),
+                ("Ctrl-D", lambda term: term.write(b"\x04"), None))
+        for name, end, sig in ways:
+            with self.subTest(way=name):
+                term = Terminal([PROTECTED, "-o", self.out])
+                term.wait_for(re.escape(("Password for %s: " % PROTECTED).encode()))
+                self.assertFalse(term.echoes())
+                end(term)
+                # The terminal outlives the process: read its settings after.
+                term.reap()
+                echoes = term.echoes()
+                status = term.finish()
+                if sig is None:
+                    self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 3, term.output)
+                else:
+                    self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == sig, status)
+                self.assertTrue(echoes, "the terminal was left without echo")
+                self.assertEqual(os.listdir(self.folder.name), [])
+
+    def test_folder_as_input(self):
+        self.assertFails(run([self.folder.name, "-o", self.out]), 2, self.folder.name, "Is a directory")
+
+    def test_where_the_output_goes_is_checked_before_the_input_is_read(self):
+        # The input is no PDF: a failure about the output shows that it was
+        # found before any reading.
+        prerequisite.require_path(self, UNREADABLE)
+        with open(os.path.join(self.folder.name, "file"), "w"):
+            pass
+        os.mkdir(os.path.join(self.folder.name, "sub"))
+        cases = ((os.path.join(self.folder.name, "missing", "x.xlsx"), "No such file or directory"),
+                 (os.path.join(self.folder.name, "sub") + "/", "Is a directory"),
+                 (os.path.join(self.folder.name, "sub"), "Is a directory"),
+                 (os.path.join(self.folder.name, "file", "x.xlsx"), "Not a directory"))
+        for output, reason in cases:
+            with self.subTest(output=output):
+                result = run([UNREADABLE, "-o", output])
+                self.assertEqual(result.returncode, 6, result.stderr)
+                self.assertEqual(result.stderr, "tabulon: %s: cannot write here: %s\n" % (output, reason))
+                self.assertEqual(sorted(os.listdir(self.folder.name)), ["file", "sub"])
+                self.assertEqual(os.listdir(os.path.join(self.folder.name, "sub")), [])
+
+    def test_unusable_scratch_folder_is_named_before_the_input_is_read(self):
+        prerequisite.require_path(self, UNREADABLE)
+        blocker = os.path.join(self.folder.name, "file")
+        with open(blocker, "w"):
+            pass
+        for tmpdir, reason in ((os.path.join(self.folder.name, "missing"), "No such file or directory"),
+                               (blocker, "Not a directory")):
+            with self.subTest(tmpdir=tmpdir):
+                result = subprocess.run([TOOL, UNREADABLE, "-o", self.out], env=dict(os.environ, TMPDIR=tmpdir),
+                                        capture_output=True, text=True, timeout=300)
+                self.assertEqual(result.returncode, 6, result.stderr)
+                self.assertEqual(result.stderr, "tabulon: %s: cannot write temporary files here: %s\n" % (tmpdir, reason))
+                self.assertEqual(os.listdir(self.folder.name), ["file"])
+
+    def test_settings_files_that_hold_no_settings_are_refused(self):
+        settings = os.path.join(self.folder.name, "settings.bin")
+        head = bytes(272)
+        region = (3).to_bytes(4, "little") + (24).to_bytes(4, "little") + bytes(24)
+        cases = ((b"", "not a settings file: it is empty"),
+                 (head, "not a settings file: only the 272-byte head, no records"),
+                 (b"just some notes about the tables\n" * 20,
+                  "not a settings file: the record at byte 272 runs past the end of the file"),
+                 (self.sample_bytes(), None),
+                 (head + region * (1 << 15), "larger than the 1 MiB a settings file may hold (some 32,000 table regions)"))
+        for content, reason in cases:
+            with self.subTest(reason=reason or "a PDF"):
+                with open(settings, "wb") as f:
+                    f.write(content)
+                result = run(["--settings", settings, SAMPLE, "-o", self.out])
+                os.remove(settings)
+                self.assertEqual(result.returncode, 8, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                prefix = "tabulon: %s: cannot read the settings file: " % settings
+                self.assertTrue(result.stderr.startswith(prefix), result.stderr)
+                if reason is not None:
+                    self.assertEqual(result.stderr, prefix + reason + "\n")
+                self.assertEqual(os.listdir(self.folder.name), [])
+
+    @staticmethod
+    def sample_bytes():
+        with open(SAMPLE, "rb") as f:
+            return f.read()
+
+    def test_options_end_at_a_double_dash_and_take_values_after_an_equals_sign(self):
+        named = os.path.join(self.folder.name, "-x.pdf")
+        with open(SAMPLE, "rb") as f, open(named, "wb") as g:
+            g.write(f.read())
+        settings = os.path.join(self.folder.name, "regions.bin")
+        with open(settings, "wb") as f:
+            f.write(bytes(272) + (3).to_bytes(4, "little") + (24).to_bytes(4, "little") +
+                    (1).to_bytes(4, "little") + bytes(20))
+        result = subprocess.run([TOOL, "--pages=1-1", "--settings=" + settings, "--output=out.xlsx", "--", "-x.pdf"],
+                                cwd=self.folder.name, capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "wrote out.xlsx\n")
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["-x.pdf", "out.xlsx", "regions.bin"])
+        other = os.path.join(self.folder.name, "other.xlsx")
+        for args in (["--quiet=yes", SAMPLE], ["--pages=", SAMPLE], ["--", SAMPLE, "--quiet"]):
+            result = run(["-o", other] + args)
+            self.assertEqual(result.returncode, 1, (args, result.stderr))
+        self.assertFalse(os.path.exists(other))
 
     def test_sample_converts_and_replaces_the_target(self):
         with open(self.out, "w") as f:

@@ -18,7 +18,9 @@ const char* const kUsage =
     "  --all-paths         keep thin rectangles and painted areas as rulings\n"
     "  --password-stdin    read the password from the first line of standard input\n"
     "  --quiet             print nothing on success\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "  --                  ends the options (an input named -x.pdf follows it)\n"
+    "Options with a value take it as the next word or after '=' (--pages=1-3).\n";
 
 namespace {
 
@@ -63,9 +65,38 @@ bool ParsePages(const std::string& text, CommandLine& line) {
 }  // namespace
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (!line.input.empty()) {
+        error = "more than one input file";
+        return false;
+      }
+      line.input = arg;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name=value is the same as --name value.
+    std::string inlineValue;
+    bool hasInlineValue = false;
+    if (const size_t equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      if (arg.rfind("--password", 0) == 0 && equals == 10) {
+        error = "there is no password argument (it would show in process listings); use --password-stdin";
+        return false;
+      }
+      inlineValue = arg.substr(equals + 1);
+      hasInlineValue = true;
+      arg.resize(equals);
+    }
     auto value = [&](std::string& out) {
+      if (hasInlineValue) {
+        out = inlineValue;
+        return true;
+      }
       if (i + 1 >= argc) {
         error = arg + " needs a value";
         return false;
@@ -73,6 +104,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       out = argv[++i];
       return true;
     };
+    const bool takesValue = arg == "-o" || arg == "--output" || arg == "--pages" || arg == "--settings";
+    if (hasInlineValue && !takesValue) {
+      error = "option " + arg + " takes no value";
+      return false;
+    }
     if (arg == "-o" || arg == "--output") {
       if (!value(line.output)) return false;
     } else if (arg == "--pages") {
@@ -102,16 +138,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       line.help = true;
     } else if (arg == "--version") {
       line.version = true;
-    } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
+    } else if (arg == "--password") {
       error = "there is no password argument (it would show in process listings); use --password-stdin";
       return false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-      return false;
-    } else if (line.input.empty()) {
-      line.input = arg;
     } else {
-      error = "more than one input file";
+      error = "unknown option " + arg;
       return false;
     }
   }

@@ -4,8 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "SignalCleanup.h"
 
 namespace {
 
@@ -35,25 +38,31 @@ bool PromptPassword(const std::string& file, std::string& password) {
   const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   // Echo goes off before the prompt shows: switching it with a flush after
-  // the prompt would throw away a password typed in that moment.
+  // the prompt would throw away a password typed in that moment. The
+  // settings come back on every way out, a signal's too.
   termios saved{};
   const bool restore = tcgetattr(fd, &saved) == 0;
   if (restore) {
+    ArmTerminalRestore(fd, saved);
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(fd, TCSAFLUSH, &quiet);
   }
+  struct Restore {
+    int fd;
+    bool restore;
+    const termios& saved;
+    ~Restore() {
+      if (restore) tcsetattr(fd, TCSADRAIN, &saved);
+      DisarmTerminalRestore();
+      close(fd);
+    }
+  } guard{fd, restore, saved};
   const std::string prompt = "Password for " + file + ": ";
-  if (write(fd, prompt.data(), prompt.size()) < 0) {
-    if (restore) tcsetattr(fd, TCSANOW, &saved);
-    close(fd);
-    return false;
-  }
+  if (write(fd, prompt.data(), prompt.size()) < 0) return false;
   const bool ok = ReadLine(fd, password);
-  if (restore) tcsetattr(fd, TCSADRAIN, &saved);
   if (write(fd, "\n", 1) < 0) {
   }
-  close(fd);
   return ok;
 }
 

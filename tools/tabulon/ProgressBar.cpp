@@ -4,6 +4,8 @@
 
 #include <cellark/CGRDXConverter.h>
 
+#include "Messages.h"
+
 namespace {
 bool g_drawn = false;
 }
@@ -20,7 +22,7 @@ void ProgressBar::Finish() {
   if (!enabled_) return;
   long none = 0;
   converter_.GRDX_SetCallBack(&none);
-  if (g_drawn) std::fputc('\n', stderr);
+  if (g_drawn) std::fputc('\n', HostErrors());
   g_drawn = false;
   enabled_ = false;
 }
@@ -33,7 +35,7 @@ void ProgressBar::Report(int done, int selected) {
   char bar[kWidth + 1];
   for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '-';
   bar[kWidth] = '\0';
-  std::fprintf(stderr, "\r[%s] %d/%d pages", bar, done, selected);
-  std::fflush(stderr);
+  std::fprintf(HostErrors(), "\r[%s] %d/%d pages", bar, done, selected);
+  std::fflush(HostErrors());
   g_drawn = true;
 }

@@ -1,98 +1,91 @@
 #include "TempOutput.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The signal handler may only read a ready, NUL-terminated path.
-char g_pending[4096];
-volatile sig_atomic_t g_armed = 0;
-
-void OnSignal(int sig) {
-  if (g_armed) unlink(g_pending);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void InstallHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-void Arm(const std::string& path) {
-  g_armed = 0;
-  std::memcpy(g_pending, path.c_str(), path.size() + 1);
-  g_armed = 1;
-}
-
-}  // namespace
+#include "SignalCleanup.h"
 
 TempOutput::~TempOutput() { Remove(); }
 
-bool TempOutput::Create(const std::string& target, std::string& error) {
-  InstallHandlers();
+std::string TempPatternBeside(const std::string& target) {
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = folder + "." + base + ".XXXXXX";
-  if (pattern.size() >= sizeof(g_pending)) {
-    error = "the output path is too long";
-    return false;
-  }
+  const size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
+}
+
+bool TempOutput::Create(const std::string& pattern, std::string& error) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  // Block the signals while the name is made and armed, so that no file is
-  // left behind between the two.
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  // No signal between making the name and arming its removal.
+  TerminatingSignalsBlocked blocked;
   const int fd = mkostemp(name.data(), O_CLOEXEC);
-  const int saved = errno;
-  if (fd >= 0) {
-    path_ = name.data();
-    target_ = target;
-    Arm(path_);
-    close(fd);
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) {
-    error = std::strerror(saved);
+    error = std::strerror(errno);
     return false;
   }
+  close(fd);
+  if (!ArmFileRemoval(name.data())) {
+    unlink(name.data());
+    error = std::strerror(ENAMETOOLONG);
+    return false;
+  }
+  path_ = name.data();
   return true;
 }
 
-bool TempOutput::Commit(std::string& error) {
+bool TempOutput::Commit(const std::string& target, const mode_t* mode, std::string& error) {
   if (path_.empty()) return false;
-  if (rename(path_.c_str(), target_.c_str()) != 0) {
+  // The converter put a new file at the path: its mode is that of a new file.
+  if ((mode != nullptr && chmod(path_.c_str(), *mode) != 0) || rename(path_.c_str(), target.c_str()) != 0) {
     error = std::strerror(errno);
     Remove();
     return false;
   }
-  g_armed = 0;
+  DisarmFileRemoval();
   path_.clear();
   return true;
 }
 
+bool TempOutput::CopyTo(int fd, std::string& error) const {
+  const int in = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::vector<char> buffer(1u << 16);
+  bool ok = true;
+  while (ok) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error = std::strerror(errno);
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t wrote = write(fd, buffer.data() + done, static_cast<size_t>(got - done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        error = std::strerror(wrote < 0 ? errno : EIO);
+        ok = false;
+        break;
+      }
+      done += wrote;
+    }
+  }
+  close(in);
+  return ok;
+}
+
 void TempOutput::Remove() {
   if (path_.empty()) return;
-  g_armed = 0;
+  DisarmFileRemoval();
   unlink(path_.c_str());
   path_.clear();
 }

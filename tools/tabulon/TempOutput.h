@@ -1,7 +1,9 @@
 #pragma once
-// The workbook's temporary file beside its target: created exclusively
-// (mode 0600), removed on every way out unless committed, and removed by
-// SIGINT or SIGTERM too.
+// The file the converter writes the workbook into: created exclusively
+// (mode 0600), removed on every way out unless committed, a terminating
+// signal's too.
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -12,16 +14,20 @@ class TempOutput {
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
 
-  // Creates the file beside target; on failure answers false with the
-  // system's reason in error.
-  [[nodiscard]] bool Create(const std::string& target, std::string& error);
+  // Creates the file from pattern, whose name ends in XXXXXX; on failure
+  // answers false with the system's reason in error.
+  [[nodiscard]] bool Create(const std::string& pattern, std::string& error);
   const std::string& Path() const { return path_; }
-  // Renames the file over the target; answers false (and removes the file)
-  // when that fails.
-  [[nodiscard]] bool Commit(std::string& error);
+  // Gives the file mode, then renames it over target; answers false (and
+  // removes the file) when that fails.
+  [[nodiscard]] bool Commit(const std::string& target, const mode_t* mode, std::string& error);
+  // Copies the file into fd; false with the reason when a write fails.
+  [[nodiscard]] bool CopyTo(int fd, std::string& error) const;
+  void Remove();
 
  private:
-  void Remove();
   std::string path_;
-  std::string target_;
 };
+
+// The name a workbook's temporary file gets beside target.
+std::string TempPatternBeside(const std::string& target);

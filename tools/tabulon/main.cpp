@@ -1,9 +1,10 @@
 // tabulon: converts the tables of a PDF into an .xlsx workbook.
 //
-// Exit codes: 0 written; 1 usage; 2 input missing or unreadable; 3 wrong or
-// missing password; 4 not readable as a PDF; 5 a listed page outside the
-// document; 6 the output cannot be written; 7 the conversion failed; 8 the
-// settings file cannot be read; 9 an encryption this reader does not know.
+// Exit codes: 0 written; 1 usage; 2 input missing, unreadable or a folder;
+// 3 wrong or missing password; 4 not readable as a PDF; 5 a listed page
+// outside the document; 6 the output or the scratch folder ($TMPDIR) cannot
+// be written; 7 the conversion failed; 8 the settings file cannot be read or
+// is refused; 9 an encryption this reader does not know.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@
 #include "CommandLine.h"
 #include "PasswordInput.h"
 #include "ProgressBar.h"
+#include "Messages.h"
+#include "OutputTarget.h"
+#include "SettingsCheck.h"
+#include "SignalCleanup.h"
 #include "TempOutput.h"
 
 namespace {
@@ -39,12 +45,12 @@ enum Exit : int {
 };
 
 int Fail(const std::string& file, const std::string& reason, int code) {
-  std::fprintf(stderr, "tabulon: %s: %s\n", file.c_str(), reason.c_str());
+  std::fprintf(HostErrors(), "tabulon: %s: %s\n", file.c_str(), reason.c_str());
   return code;
 }
 
 int UsageError(const std::string& reason) {
-  std::fprintf(stderr, "tabulon: %s (try --help)\n", reason.c_str());
+  std::fprintf(HostErrors(), "tabulon: %s (try --help)\n", reason.c_str());
   return kUsageError;
 }
 
@@ -56,19 +62,29 @@ bool OutputIsInput(const std::string& input, const std::string& output) {
   return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
-// A settings file must be a regular file that can be opened; a folder or a
-// device would otherwise read as no settings at all.
-bool CheckSettingsFile(const std::string& path, std::string& reason) {
+// The folder where the converter keeps its scratch files: $TMPDIR when
+// set, else /tmp.
+std::string ScratchFolder() {
+  const char* value = std::getenv("TMPDIR");
+  return value != nullptr && value[0] != '\0' ? std::string(value) : std::string("/tmp");
+}
+
+// Whether a file can be made in folder: its failure would otherwise show
+// only at the end of the conversion, as a failure of the workbook.
+bool CanWriteIn(const std::string& folder, std::string& reason) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    reason = std::strerror(errno);
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    reason = std::strerror(S_ISDIR(info.st_mode) || info.st_mode == 0 ? errno : ENOTDIR);
     return false;
   }
-  if (!S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
-    return false;
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No nameless files here: a named one, gone at once.
+    std::string pattern = folder + "/.tabulon-probe-XXXXXX";
+    TerminatingSignalsBlocked blocked;
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(pattern.c_str());
   }
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -119,6 +135,50 @@ int SelectPages(tabulon::CGRDXConverter& converter, const CommandLine& line, int
   return kOk;
 }
 
+// Where the converter writes and how its work reaches the output.
+struct Destination {
+  OutputTarget target;
+  TempOutput temp;
+  int stream = -1;  // the character device or FIFO written into
+  ~Destination() {
+    if (stream >= 0) close(stream);
+  }
+};
+
+// Settles where the workbook goes before any work is done: a name that
+// cannot be written, a folder or a socket fails here, not after the
+// conversion.
+int PrepareOutput(const CommandLine& line, const std::string& scratch, Destination& out) {
+  std::string error;
+  if (!ResolveOutput(line.output, out.target, error)) return Fail(line.output, "cannot write here: " + error, kOutput);
+  if (out.target.kind != OutputKind::kStream) {
+    if (!out.temp.Create(TempPatternBeside(out.target.path), error))
+      return Fail(line.output, "cannot write here: " + error, kOutput);
+    return kOk;
+  }
+  // A device or FIFO is written into, not replaced: the workbook is made
+  // among the scratch files and copied into it at the end. A FIFO's open
+  // waits here for its reader.
+  out.stream = open(out.target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (out.stream < 0) return Fail(line.output, "cannot write here: " + std::string(std::strerror(errno)), kOutput);
+  if (!out.temp.Create(scratch + "/tabulon-XXXXXX", error))
+    return Fail(scratch, "cannot write temporary files here: " + error, kOutput);
+  return kOk;
+}
+
+// Puts the finished workbook where it belongs.
+int Deliver(const CommandLine& line, Destination& out) {
+  std::string error;
+  if (out.target.kind == OutputKind::kStream) {
+    if (!out.temp.CopyTo(out.stream, error)) return Fail(line.output, "cannot write here: " + error, kOutput);
+    out.temp.Remove();
+    return kOk;
+  }
+  const mode_t* keep = out.target.kind == OutputKind::kReplaceFile ? &out.target.mode : nullptr;
+  if (!out.temp.Commit(out.target.path, keep, error)) return Fail(line.output, "cannot write here: " + error, kOutput);
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,18 +193,27 @@ int main(int argc, char** argv) {
     std::puts("tabulon 0.1");
     return kOk;
   }
-  // The input is checked here, so that a missing file is not reported as
-  // a damaged one.
-  const int probe = open(line.input.c_str(), O_RDONLY | O_CLOEXEC);
+  InstallCleanupHandlers();
+  SilenceLibraryMessages();
+  // Past a file size limit a write fails (EFBIG) and the save answers it,
+  // instead of the signal ending the process with its files half made.
+  signal(SIGXFSZ, SIG_IGN);
+  // The input is checked here, so that a missing file or a folder is not
+  // reported as a damaged PDF.
+  const int probe = open(line.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (probe < 0) return Fail(line.input, std::strerror(errno), kInput);
+  struct stat inputInfo {};
+  const bool isFolder = fstat(probe, &inputInfo) == 0 && S_ISDIR(inputInfo.st_mode);
   close(probe);
+  if (isFolder) return Fail(line.input, std::strerror(EISDIR), kInput);
   if (line.output.empty()) line.output = DefaultOutputPath(line.input);
   if (OutputIsInput(line.input, line.output)) return UsageError("the output " + line.output + " is the input file");
   if (!line.settings.empty() && !CheckSettingsFile(line.settings, error))
     return Fail(line.settings, "cannot read the settings file: " + error, kSettings);
-  // Past a file size limit a write fails (EFBIG) and the save answers it,
-  // instead of the signal ending the process with its files half made.
-  signal(SIGXFSZ, SIG_IGN);
+  const std::string scratch = ScratchFolder();
+  if (!CanWriteIn(scratch, error)) return Fail(scratch, "cannot write temporary files here: " + error, kOutput);
+  Destination out;
+  if (int code = PrepareOutput(line, scratch, out); code != kOk) return code;
 
   tabulon::CGRDXConverter converter;
   if (int code = OpenDocument(converter, line); code != kOk) return code;
@@ -152,17 +221,16 @@ int main(int argc, char** argv) {
   if (converter.GRDX_GetPDFPageCount(count) != tabulon::GRDX_OK) return Fail(line.input, "cannot count its pages", kNotPdf);
   if (int code = SelectPages(converter, line, count); code != kOk) return code;
 
-  TempOutput temp;
-  if (!temp.Create(line.output, error)) return Fail(line.output, "cannot write here: " + error, kOutput);
-
   ProgressBar progress(converter, !line.quiet && isatty(STDERR_FILENO));
   const tabulon::GRDXErr answer =
-      converter.GRDX_ConvertToExcel(line.options, temp.Path().c_str(), line.settings.c_str());
+      converter.GRDX_ConvertToExcel(line.options, out.temp.Path().c_str(), line.settings.c_str());
   progress.Finish();
   converter.GRDX_ClosePDFFile();
   if (answer == tabulon::GRDX_ERR_INPUT)
     return Fail(line.settings, "cannot read the settings file (code " + std::to_string(static_cast<int>(answer)) + ")",
                 kSettings);
+  if (answer == tabulon::GRDX_ERR_OUTPUT) return Fail(line.output, "the workbook could not be written here", kOutput);
+  if (answer == tabulon::GRDX_ERR_SCRATCH) return Fail(scratch, "cannot write temporary files here", kOutput);
   if (answer != tabulon::GRDX_OK) {
     const char* reason = "the conversion failed";
     switch (answer) {
@@ -174,7 +242,7 @@ int main(int argc, char** argv) {
     }
     return Fail(line.input, std::string(reason) + " (code " + std::to_string(static_cast<int>(answer)) + ")", kConversion);
   }
-  if (!temp.Commit(error)) return Fail(line.output, "cannot write here: " + error, kOutput);
+  if (int code = Deliver(line, out); code != kOk) return code;
   if (!line.quiet) std::printf("wrote %s\n", line.output.c_str());
   return kOk;
 }

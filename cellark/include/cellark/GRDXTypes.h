@@ -21,6 +21,8 @@ enum GRDXErr : int32_t {
   GRDX_ERR_IMAGE = 8,       // converting an image file failed
   GRDX_ERR_ROTATION = 9,    // a rotation that is not a multiple of 90 degrees
   GRDX_ERR_ENCRYPTION = 10, // an encryption the document library does not read (revision 6)
+  GRDX_ERR_OUTPUT = 11,     // the workbook could not be written at the output path
+  GRDX_ERR_SCRATCH = 12,    // a scratch file under $TMPDIR could not be written
 };
 
 enum GRDXBOOLTYPE : int32_t {

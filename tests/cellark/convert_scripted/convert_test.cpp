@@ -177,7 +177,7 @@ TEST_F(Conversion, SettingsAndOutputPathCodes) {
   EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, nullptr, Out("missing.bin").c_str()), GRDX_ERR_UNEXPECTED);
   EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, nullptr, settingsPath.c_str()), GRDX_ERR_INPUT);
   // A workbook that cannot be saved is a writer failure.
-  EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, Out("no/such/folder.xlsx").c_str(), ""), GRDX_ERR_WRITER);
+  EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, Out("no/such/folder.xlsx").c_str(), ""), GRDX_ERR_OUTPUT);
 }
 
 TEST_F(Conversion, TheLastCallbackSetServesEveryConverter) {
