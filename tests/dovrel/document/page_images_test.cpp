@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "../graphics/colour_test_util.h"
 #include "../graphics/png_test_util.h"
 #include "page_test_util.h"
+#include "platform/pictorin/lzw_test_encoder.h"
 #include "support/test_paths.h"
 #include "pictorin/raster_decode.h"
 
@@ -659,6 +661,55 @@ TEST(PageImagesTest, ColourSpacesOfReencodedAndBitmapImages) {
   EXPECT_NEAR(r.pixels[3], 0, 3);                        // black on top
   EXPECT_NEAR(r.pixels[r.pixels.size() - 4], 0, 3);      // cyan below
   EXPECT_NEAR(r.pixels[r.pixels.size() - 1], 255, 3);
+}
+
+// LZW codes grow one code early unless /EarlyChange says 0, whether the
+// filter stands alone or in an array, in an image XObject or inline.
+TEST(PageImagesTest, LzwImagesGrowTheirCodesEarlyInEveryFilterForm) {
+  std::mt19937 random(5);
+  Bytes px(16 * 16 * 3);
+  for (uint8_t& v : px) v = static_cast<uint8_t>(random() & 0xFF);  // hundreds of codes: the lengths change
+  const std::vector<uint8_t> early = lzwtest::Encode(px, lzwtest::Form{});
+  lzwtest::Form lateForm;
+  lateForm.earlyChange = 0;
+  const std::vector<uint8_t> late = lzwtest::Encode(px, lateForm);
+  std::string hex;
+  for (const uint8_t c : early) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  struct Case {
+    const char* what;
+    std::string entries;  // of the XObject; empty: the image is inline
+    std::vector<uint8_t> coded;
+  };
+  const Case cases[] = {
+      {"a name", "/Filter /LZWDecode", early},
+      {"an array", "/Filter [/LZWDecode]", early},
+      {"an array with null parameters", "/Filter [/LZWDecode] /DecodeParms [null]", early},
+      {"parameters that say 0", "/Filter [/LZWDecode] /DecodeParms [<< /EarlyChange 0 >>]", late},
+      {"inline, in an array", "", early},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    const auto im = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB " +
+                                 c.entries + " >>",
+                             std::string(c.coded.begin(), c.coded.end()));
+    const std::string content =
+        c.entries.empty() ? "q 16 0 0 16 0 0 cm BI /W 16 /H 16 /BPC 8 /CS /RGB /F [/AHx /LZW] ID " + hex + "> EI Q"
+                          : "q 16 0 0 16 0 0 cm /Im0 Do Q";
+    OpenPage page(PageWith(b, {im}, content));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+    qvgs::RasterTD r;
+    ASSERT_EQ(qvgs::DecodeRaster(items[0].bytes.data(), items[0].bytes.size(), qvgs::RasterRequestTD(), &r),
+              qvgs::RASTER_OK);
+    EXPECT_EQ(r.pixels, px);
+  }
 }
 
 TEST(PageImagesTest, CallersProfilesReachImages) {
