@@ -71,17 +71,26 @@ int AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget
 }
 
 // The field's widgets: each kid once (a kid listed again is the same
-// widget), or the field itself without Kids.
+// widget), or the field itself without Kids. A kid object with a name of
+// its own is a field, which the tree walk reads as one. widgetRefs (when
+// given) receives the objects read as widgets, whatever page they name.
 template <typename Widget, typename ReadWidget>
 int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
-                std::vector<Widget>* widgets, ReadWidget read) {
-  if (hasKids == 0) return AddWidget(field, entry.ref, widgets, read);
+                std::vector<Widget>* widgets, std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
+  auto readObject = [&](const ResolvedValue& dict, const ObjRefTD& ref) {
+    if (widgetRefs != nullptr) widgetRefs->push_back(ref);
+    return AddWidget(dict, ref, widgets, read);
+  };
+  if (hasKids == 0) return readObject(field, entry.ref);
   const PdfValue* kidsValue = field->Find("Kids");
   if (kidsValue == nullptr) return PDF_OK;
   ResolvedValue kids;
   int r = ResolveForReading(ctx, *kidsValue, field, &kids);
   if (r != PDF_OK) return r;
-  if (kids->IsDict()) return AddWidget(kids, kids.object(), widgets, read);
+  if (kids->IsDict()) {
+    if (!kidsValue->IsRef()) return AddWidget(kids, kids.object(), widgets, read);
+    return IsFieldKid(*kids) ? PDF_OK : readObject(kids, kids.object());
+  }
   if (!kids->IsArray()) return PDF_OK;
   std::set<ObjRefTD, RefLess> seen;
   for (const PdfValue& kid : kids->Items()) {
@@ -91,7 +100,7 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
       if (!seen.insert(kid.AsRef()).second) continue;
       ResolvedValue dict;
       r = LoadForReading(ctx, kid.AsRef(), &dict);
-      if (r == PDF_OK && dict->IsDict()) r = AddWidget(dict, kid.AsRef(), widgets, read);
+      if (r == PDF_OK && dict->IsDict() && !IsFieldKid(*dict)) r = readObject(dict, kid.AsRef());
     }
     if (r != PDF_OK) return r;
   }
@@ -123,18 +132,22 @@ int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedV
 
 }  // namespace
 
-int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+bool IsFieldKid(const PdfValue& kid) { return kid.IsDict() && kid.Has("T"); }
+
+int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                        std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_PUSHBUTTON;
   PushButtonFieldTD* record = new PushButtonFieldTD();
   entry->pushButton = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [](const std::string&, const PdfValue&) { return PDF_OK; });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
 }
 
-int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                      std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHECKBOX;
   CheckBoxFieldTD* record = new CheckBoxFieldTD();
   entry->checkBox = record;
@@ -146,11 +159,12 @@ int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
                             return rv != PDF_OK ? rv : ReadNameBytes(ctx, *name, &record->value);
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
 }
 
-int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                   std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_RADIOBUTTON;
   RadioFieldTD* record = new RadioFieldTD();
   entry->radio = record;
@@ -160,11 +174,12 @@ int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& f
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
 }
 
-int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                    std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHOICE;
   ChoiceFieldTD* record = new ChoiceFieldTD();
   entry->choice = record;
@@ -178,11 +193,12 @@ int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
 }
 
-int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                  std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_TEXT;
   TextFieldTD* record = new TextFieldTD();
   entry->text = record;
@@ -201,7 +217,7 @@ int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& fi
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx, record](const ResolvedValue& dict, TextWidgetTD* w) {
                        return ReadTextWidget(ctx, dict, w, &record->defaults.actions);
                      });
