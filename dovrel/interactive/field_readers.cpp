@@ -1,11 +1,14 @@
 #include "interactive/field_readers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "interactive/action_description.h"
 #include "interactive/default_appearance.h"
@@ -121,6 +124,46 @@ int ReadFieldFormat(DocContextTD* ctx, const PdfValue& value, const ResolvedValu
   return PDF_OK;
 }
 
+// Between the values of a list that selects several. A line feed: no
+// option's display text holds one, and a value read as text splits there.
+constexpr char kValueSeparator = '\n';
+
+// The selected values of a list: one string, or an array of them joined by
+// kValueSeparator. Values in UTF-16 (after their mark) make the whole text
+// UTF-16 with one mark, the plain ones widened byte by byte.
+int ReadChoiceValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
+  ResolvedValue selected;
+  int r = ResolveForReading(ctx, value, field, &selected);
+  if (r != PDF_OK) return r;
+  if (!selected->IsArray()) return ReadFormString(ctx, value, field, out, nullptr);
+  std::vector<std::string> values;
+  bool wide = false;
+  for (const PdfValue& element : selected->Items()) {
+    OwnedByteBuffer one;
+    r = ReadFormString(ctx, element, selected, one.get(), nullptr);
+    if (r != PDF_OK) return r;
+    if (one->data == nullptr || one->length <= 0) continue;
+    values.emplace_back(reinterpret_cast<const char*>(one->data), static_cast<size_t>(one->length));
+    wide = wide || values.back().rfind("\xFE\xFF", 0) == 0;
+  }
+  std::string joined = wide ? std::string("\xFE\xFF") : std::string();
+  for (const std::string& v : values) {
+    if (!wide) {
+      if (!joined.empty()) joined += kValueSeparator;
+      joined += v;
+      continue;
+    }
+    if (joined.size() > 2) joined += std::string{'\0', kValueSeparator};
+    if (v.rfind("\xFE\xFF", 0) == 0) {
+      joined.append(v, 2, std::string::npos);
+    } else {
+      for (const char c : v) joined += std::string{'\0', c};
+    }
+  }
+  if (joined.empty()) return PDF_OK;
+  return AppendByteBuffer(out, joined.data(), static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX)));
+}
+
 // The first number of I (an array, or one number).
 int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, int32_t current) {
   ResolvedValue selection;
@@ -185,8 +228,8 @@ int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
   entry->choice = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [&](const std::string& key, const PdfValue& value) -> int {
-                            if (key == "V") return ReadFormString(ctx, value, field, &record->value, nullptr);
-                            if (key == "DV") return ReadFormString(ctx, value, field, &record->defaultValue, nullptr);
+                            if (key == "V") return ReadChoiceValue(ctx, value, field, &record->value);
+                            if (key == "DV") return ReadChoiceValue(ctx, value, field, &record->defaultValue);
                             if (key == "Opt") return ReadChoiceOptions(ctx, value, &record->options);
                             if (key == "I") record->selected = FirstSelection(ctx, value, field, record->selected);
                             if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);

@@ -266,6 +266,29 @@ TEST(FormFieldRecords, ChoiceAndPushButton) {
   EXPECT_FLOAT_EQ(w.widget.background[1], 0.5f);
 }
 
+// A list that selects several values keeps them all, joined by line feeds;
+// values in UTF-16 make the whole text UTF-16.
+TEST(FormFieldRecords, ListKeepsEverySelectedValue) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"(A)", "A"},
+      {"[(A) (C)]", "A\nC"},
+      {"[(A)]", "A"},
+      {"[]", ""},
+      {"[<FEFF0041> (C)]", std::string("\xFE\xFF\x00" "A\x00\n\x00" "C", 8)},
+  };
+  for (const auto& [v, want] : cases) {
+    SCOPED_TRACE(v);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                                {21, std::string("<< /FT /Ch /Ff 2097152 /Opt [(A) (B) (C)] /V ") + v + " /DV " + v +
+                                         " " + kWidget + " >>"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:4");
+    EXPECT_EQ(Bytes(formtest::Fields(doc.handle)[0].choice->value), want);
+    EXPECT_EQ(Bytes(formtest::Fields(doc.handle)[0].choice->defaultValue), want);
+  }
+}
+
 TEST(FormFieldRecords, SignatureFieldAndDictionary) {
   const std::string sig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached"
                           " /M (D:20240102030405Z) /Reason (why) /Name (me) /Location (here) /ContactInfo (c)"
