@@ -663,6 +663,59 @@ TEST(PageImagesTest, ColourSpacesOfReencodedAndBitmapImages) {
   EXPECT_NEAR(r.pixels[r.pixels.size() - 1], 255, 3);
 }
 
+// Indexed samples written in the content arrive as the same samples of an
+// image XObject do (a bitmap with the space's palette), whichever way the
+// inline dictionary names the space or the data are encoded, small images
+// too: fewer sample bytes than a speck's are still more colours.
+TEST(PageImagesTest, IndexedInlineImagesArriveAsTheirXObjectForm) {
+  const std::string rgbLookup = "<FF000000FF000000FFFFFFFF>";
+  const std::string fourIndices("\x00\x01\x02\x03", 4);
+  const std::string twelveIndices("\x00\x01\x02\x03\x03\x02\x01\x00\x01\x01\x02\x02", 12);
+  std::string hex;
+  for (const char c : twelveIndices) hex += "0" + std::to_string(static_cast<int>(c)) + " ";
+  struct Case {
+    const char* what;
+    int width, height, bits;
+    std::string inlineEntries;   // of BI ... ID
+    std::string xobjectSpace;    // the XObject's /ColorSpace
+    std::string inlineData;      // after ID
+    std::string samples;         // the XObject's
+    int depth;                   // of the bitmap
+  };
+  const Case cases[] = {
+      {"abbreviated, hexadecimal lookup", 2, 2, 8, "/CS [/I /RGB 3 " + rgbLookup + "]",
+       "[/Indexed /DeviceRGB 3 " + rgbLookup + "]", fourIndices, fourIndices, 8},
+      {"full names, literal lookup", 2, 2, 8, "/ColorSpace [/Indexed /DeviceRGB 1 (\\377\\000\\000\\000\\000\\377)]",
+       "[/Indexed /DeviceRGB 1 (\\377\\000\\000\\000\\000\\377)]", std::string("\x00\x01\x01\x00", 4),
+       std::string("\x00\x01\x01\x00", 4), 8},
+      {"a grey base", 2, 2, 8, "/CS [/I /G 1 <20E0>]", "[/Indexed /DeviceGray 1 <20E0>]",
+       std::string("\x01\x00\x00\x01", 4), std::string("\x01\x00\x00\x01", 4), 8},
+      {"a page resource", 2, 2, 8, "/CS /Pal", "/Pal", fourIndices, fourIndices, 8},
+      {"one bit a sample", 8, 1, 1, "/CS /Pal", "/Pal", "\x5A", "\x5A", 1},
+      {"hexadecimal samples", 4, 3, 8, "/CS [/I /RGB 3 " + rgbLookup + "] /F /AHx",
+       "[/Indexed /DeviceRGB 3 " + rgbLookup + "]", hex + ">", twelveIndices, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    const std::string size =
+        std::to_string(c.width) + " /Height " + std::to_string(c.height) + " /BitsPerComponent " + std::to_string(c.bits);
+    const auto im = b.Stream("<< /Subtype /Image /Width " + size + " /ColorSpace " + c.xobjectSpace + " >>", c.samples);
+    const std::string inlineImage = "BI /W " + std::to_string(c.width) + " /H " + std::to_string(c.height) + " /BPC " +
+                                    std::to_string(c.bits) + " " + c.inlineEntries + " ID " + c.inlineData + " EI";
+    OpenPage page(PageWith(b, {im}, "q 4 0 0 3 0 0 cm /Im0 Do Q q 4 0 0 3 0 0 cm " + inlineImage + " Q",
+                           "/ColorSpace << /Pal [/Indexed /DeviceRGB 3 " + rgbLookup + "] >>"));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+    ASSERT_GT(items[0].bytes.size(), 28u);
+    EXPECT_EQ(items[0].bytes[28], c.depth);  // bits per pixel
+    EXPECT_EQ(items[1].image.dataForm, IMAGE_BITMAP);
+    EXPECT_EQ(items[1].bytes, items[0].bytes);
+  }
+}
+
 // LZW codes grow one code early unless /EarlyChange says 0, whether the
 // filter stands alone or in an array, in an image XObject or inline.
 TEST(PageImagesTest, LzwImagesGrowTheirCodesEarlyInEveryFilterForm) {
