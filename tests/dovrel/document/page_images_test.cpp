@@ -716,6 +716,33 @@ TEST(PageImagesTest, IndexedInlineImagesArriveAsTheirXObjectForm) {
   }
 }
 
+// A grey JPEG in a one-component ICC space arrives as it does under
+// DeviceGray, its samples through the space's profile (mid grey in the
+// linear profile is about 188 in sRGB) as the ICC RGB JPEGs' are.
+TEST(PageImagesTest, GreyJpegOfAnIccSpaceArrives) {
+  testkit::PdfBuilder b;
+  const std::string jpeg = Jpeg(Repeat(64, {128}), 8, 8, 1, JPEG_CS_GRAY);
+  const auto grey = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode "
+                             "/ColorSpace /DeviceGray >>",
+                             jpeg);
+  const auto icc = b.Stream("<< /N 1 >>", colourtest::LinearGrayProfile());
+  const auto iccGrey = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode "
+                                "/ColorSpace [/ICCBased " + icc.R() + "] >>",
+                                jpeg);
+  OpenPage page(PageWith(b, {grey, iccGrey}, "q 8 0 0 8 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  EXPECT_EQ(items[0].bytes, Bytes(jpeg.begin(), jpeg.end()));
+  ASSERT_EQ(items[1].image.dataForm, IMAGE_JPEG);
+  const qvgs::RasterTD r = Decoded(items[1].bytes);
+  ASSERT_EQ(r.width, 8);
+  ASSERT_EQ(r.height, 8);
+  ASSERT_GE(r.pixels.size(), 3u);
+  for (int k = 0; k < 3 && k < r.components; ++k) EXPECT_NEAR(r.pixels[static_cast<size_t>(k)], 188, 4);
+}
+
 // LZW codes grow one code early unless /EarlyChange says 0, whether the
 // filter stands alone or in an array, in an image XObject or inline.
 TEST(PageImagesTest, LzwImagesGrowTheirCodesEarlyInEveryFilterForm) {
