@@ -333,6 +333,15 @@ int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w
   return PDF_OK;
 }
 
+// What the speck test weighs: the decoded bytes, or for an Indexed image
+// the colours its palette gives them (three bytes a pixel), so that small
+// Indexed images are not taken for specks where the same samples in
+// colour would not be.
+int64_t SpeckBytes(const ImageWorkTD& w) {
+  if (w.family != CS_INDEXED) return w.SampleBytes();
+  return static_cast<int64_t>(std::max(w.width, 0)) * std::max(w.height, 0) * 3;
+}
+
 // The newest image of the page names a Mask or SMask that did not come
 // (no image was made of it): an inline image drawn next is taken as it.
 bool NewestAwaitsMask(const DocContextTD* ctx) {
@@ -393,8 +402,7 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
                                           work.bitsPerComponent);
   FreeByteBuffer(&scratch);
   if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // a failed decode drops the image only
-  if (IsRecordingMode(ctx) == 0 && rec.dataForm == IMAGE_BITMAP && work.SampleBytes() < kMinBitmapBytes)
-    return PDF_OK;
+  if (IsRecordingMode(ctx) == 0 && rec.dataForm == IMAGE_BITMAP && SpeckBytes(work) < kMinBitmapBytes) return PDF_OK;
   work.dctSeen = dctFlag != 0;
   work.rasterKind = rasterKind;
   if (work.dctSeen) work.bitsPerComponent = 8;

@@ -183,7 +183,7 @@ void RunWithConverter(DocContextTD* ctx, const FontTD& font, TextItemTD* item) {
 // only for a font that decodes through a code table, which *textString is
 // made to be.
 const FontTD* ConversionFont(const FontTD* font, FontTD* textString) {
-  if (font->decoding == FONT_DECODING_CMAP) return font;
+  if (font != nullptr && font->decoding == FONT_DECODING_CMAP) return font;
   textString->decoding = FONT_DECODING_CODE_TABLE;
   return textString;
 }
@@ -311,16 +311,17 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
   return r;
 }
 
-void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex) {
-  const FontTD* font = FontAtIndex(ctx, fontIndex);
-  if (font == nullptr || text == nullptr || text->data == nullptr || text->length <= 0) return;
+namespace {
+
+// font: null for none, which converts as a font without a CMap does.
+void ConvertBufferThrough(DocContextTD* ctx, ByteBufferTD* text, const FontTD* font) {
+  if (text == nullptr || text->data == nullptr || text->length <= 0) return;
   FontTD textString;
   (void)ConvertBufferWithFont(ctx, text, ConversionFont(font, &textString));
 }
 
-void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
-  const FontTD* font = FontAtIndex(ctx, fontIndex);
-  if (font == nullptr || text == nullptr) return;
+void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, const FontTD* font) {
+  if (text == nullptr) return;
   char area[kFieldStringArea] = {};
   int32_t n = std::clamp<int32_t>(length, 0, kFieldStringArea - 1);
   n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(n), text->size()));
@@ -329,6 +330,24 @@ void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, in
   FontTD textString;
   if (ConvertStringWithFont(ctx, area, &n, ConversionFont(font, &textString)) != PDF_OK) return;
   text->assign(area, static_cast<size_t>(std::clamp<int32_t>(n, 0, kFieldStringKept)));
+}
+
+}  // namespace
+
+void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex) {
+  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  if (font != nullptr) ConvertBufferThrough(ctx, text, font);
+}
+
+void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
+  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  if (font != nullptr) ConvertStringThrough(ctx, text, length, font);
+}
+
+void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text) { ConvertBufferThrough(ctx, text, nullptr); }
+
+void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t length) {
+  ConvertStringThrough(ctx, text, length, nullptr);
 }
 
 void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex) {

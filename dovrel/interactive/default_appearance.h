@@ -40,6 +40,10 @@ int FindDAFont(const std::vector<FontTD*>& fonts, DefaultAppearanceTD* da);
 // length and keeps at most 127 bytes of the result.
 void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex);
 void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex);
+// The same for a field without a font to convert through: the text is read
+// as a text string, as under any font without a CMap.
+void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text);
+void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t length);
 // The first *length bytes decoded as a text run of the font would be (its
 // CMap's converter, its language); *length receives the decoded count.
 void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex);

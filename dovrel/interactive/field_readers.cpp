@@ -1,11 +1,14 @@
 #include "interactive/field_readers.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "interactive/action_description.h"
 #include "interactive/default_appearance.h"
@@ -71,17 +74,26 @@ int AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget
 }
 
 // The field's widgets: each kid once (a kid listed again is the same
-// widget), or the field itself without Kids.
+// widget), or the field itself without Kids. A kid object with a name of
+// its own is a field, which the tree walk reads as one. widgetRefs (when
+// given) receives the objects read as widgets, whatever page they name.
 template <typename Widget, typename ReadWidget>
 int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
-                std::vector<Widget>* widgets, ReadWidget read) {
-  if (hasKids == 0) return AddWidget(field, entry.ref, widgets, read);
+                std::vector<Widget>* widgets, std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
+  auto readObject = [&](const ResolvedValue& dict, const ObjRefTD& ref) {
+    if (widgetRefs != nullptr) widgetRefs->push_back(ref);
+    return AddWidget(dict, ref, widgets, read);
+  };
+  if (hasKids == 0) return readObject(field, entry.ref);
   const PdfValue* kidsValue = field->Find("Kids");
   if (kidsValue == nullptr) return PDF_OK;
   ResolvedValue kids;
   int r = ResolveForReading(ctx, *kidsValue, field, &kids);
   if (r != PDF_OK) return r;
-  if (kids->IsDict()) return AddWidget(kids, kids.object(), widgets, read);
+  if (kids->IsDict()) {
+    if (!kidsValue->IsRef()) return AddWidget(kids, kids.object(), widgets, read);
+    return IsFieldKid(*kids) ? PDF_OK : readObject(kids, kids.object());
+  }
   if (!kids->IsArray()) return PDF_OK;
   std::set<ObjRefTD, RefLess> seen;
   for (const PdfValue& kid : kids->Items()) {
@@ -91,7 +103,7 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
       if (!seen.insert(kid.AsRef()).second) continue;
       ResolvedValue dict;
       r = LoadForReading(ctx, kid.AsRef(), &dict);
-      if (r == PDF_OK && dict->IsDict()) r = AddWidget(dict, kid.AsRef(), widgets, read);
+      if (r == PDF_OK && dict->IsDict() && !IsFieldKid(*dict)) r = readObject(dict, kid.AsRef());
     }
     if (r != PDF_OK) return r;
   }
@@ -112,6 +124,46 @@ int ReadFieldFormat(DocContextTD* ctx, const PdfValue& value, const ResolvedValu
   return PDF_OK;
 }
 
+// Between the values of a list that selects several. A line feed: no
+// option's display text holds one, and a value read as text splits there.
+constexpr char kValueSeparator = '\n';
+
+// The selected values of a list: one string, or an array of them joined by
+// kValueSeparator. Values in UTF-16 (after their mark) make the whole text
+// UTF-16 with one mark, the plain ones widened byte by byte.
+int ReadChoiceValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
+  ResolvedValue selected;
+  int r = ResolveForReading(ctx, value, field, &selected);
+  if (r != PDF_OK) return r;
+  if (!selected->IsArray()) return ReadFormString(ctx, value, field, out, nullptr);
+  std::vector<std::string> values;
+  bool wide = false;
+  for (const PdfValue& element : selected->Items()) {
+    OwnedByteBuffer one;
+    r = ReadFormString(ctx, element, selected, one.get(), nullptr);
+    if (r != PDF_OK) return r;
+    if (one->data == nullptr || one->length <= 0) continue;
+    values.emplace_back(reinterpret_cast<const char*>(one->data), static_cast<size_t>(one->length));
+    wide = wide || values.back().rfind("\xFE\xFF", 0) == 0;
+  }
+  std::string joined = wide ? std::string("\xFE\xFF") : std::string();
+  for (const std::string& v : values) {
+    if (!wide) {
+      if (!joined.empty()) joined += kValueSeparator;
+      joined += v;
+      continue;
+    }
+    if (joined.size() > 2) joined += std::string{'\0', kValueSeparator};
+    if (v.rfind("\xFE\xFF", 0) == 0) {
+      joined.append(v, 2, std::string::npos);
+    } else {
+      for (const char c : v) joined += std::string{'\0', c};
+    }
+  }
+  if (joined.empty()) return PDF_OK;
+  return AppendByteBuffer(out, joined.data(), static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX)));
+}
+
 // The first number of I (an array, or one number).
 int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, int32_t current) {
   ResolvedValue selection;
@@ -123,18 +175,22 @@ int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedV
 
 }  // namespace
 
-int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+bool IsFieldKid(const PdfValue& kid) { return kid.IsDict() && kid.Has("T"); }
+
+int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                        std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_PUSHBUTTON;
   PushButtonFieldTD* record = new PushButtonFieldTD();
   entry->pushButton = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [](const std::string&, const PdfValue&) { return PDF_OK; });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
 }
 
-int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                      std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHECKBOX;
   CheckBoxFieldTD* record = new CheckBoxFieldTD();
   entry->checkBox = record;
@@ -146,11 +202,12 @@ int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
                             return rv != PDF_OK ? rv : ReadNameBytes(ctx, *name, &record->value);
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
 }
 
-int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                   std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_RADIOBUTTON;
   RadioFieldTD* record = new RadioFieldTD();
   entry->radio = record;
@@ -160,29 +217,31 @@ int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& f
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
 }
 
-int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                    std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHOICE;
   ChoiceFieldTD* record = new ChoiceFieldTD();
   entry->choice = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [&](const std::string& key, const PdfValue& value) -> int {
-                            if (key == "V") return ReadFormString(ctx, value, field, &record->value, nullptr);
-                            if (key == "DV") return ReadFormString(ctx, value, field, &record->defaultValue, nullptr);
+                            if (key == "V") return ReadChoiceValue(ctx, value, field, &record->value);
+                            if (key == "DV") return ReadChoiceValue(ctx, value, field, &record->defaultValue);
                             if (key == "Opt") return ReadChoiceOptions(ctx, value, &record->options);
                             if (key == "I") record->selected = FirstSelection(ctx, value, field, record->selected);
                             if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
 }
 
-int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                  std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_TEXT;
   TextFieldTD* record = new TextFieldTD();
   entry->text = record;
@@ -201,7 +260,7 @@ int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& fi
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
-  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets,
+  return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx, record](const ResolvedValue& dict, TextWidgetTD* w) {
                        return ReadTextWidget(ctx, dict, w, &record->defaults.actions);
                      });

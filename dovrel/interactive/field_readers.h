@@ -4,17 +4,31 @@
 // the field defaults, then reads its widgets (its kids, or the field
 // dictionary itself when it has none).
 
+#include <vector>
+
 #include <dovrel/pdf_form.h>
 
 #include "object/object_resolver.h"
 
 struct DocContextTD;
+class PdfValue;
+
+// A kid with a partial name (T) of its own is a field below its parent, not
+// one of the parent's widgets.
+bool IsFieldKid(const PdfValue& kid);
 
 // entry: the field's list entry (its ref set); field: the field object.
-// 0 or the first failing code; what was read stays in the record. 1000 for
-// a field or widget whose FT names another type.
-int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
-int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
-int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
-int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
-int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+// widgetRefs (may be null) receives the object of every widget read, also
+// of one that names its page. 0 or the first failing code; what was read
+// stays in the record. 1000 for a field or widget whose FT names another
+// type.
+int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                        std::vector<ObjRefTD>* widgetRefs);
+int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                      std::vector<ObjRefTD>* widgetRefs);
+int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                   std::vector<ObjRefTD>* widgetRefs);
+int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                    std::vector<ObjRefTD>* widgetRefs);
+int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                  std::vector<ObjRefTD>* widgetRefs);

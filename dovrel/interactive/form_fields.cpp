@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <set>
+#include <string_view>
 
 #include <dovrel/pdf_result.h>
 
@@ -30,30 +31,37 @@ struct RefLess {
 // fields): a node listed twice, or a Kids loop, is read once.
 using VisitedSet = std::set<ObjRefTD, RefLess>;
 
+// A reference waiting in the walk, with what its parents pass down.
+struct PendingNodeTD {
+  ObjRefTD ref;
+  InheritedFieldTD from;
+};
+
 // Appends the references of a Fields or Kids value: one reference, or
 // those of an array up to its first element that is none.
-void AppendReferences(const PdfValue& value, const VisitedSet& visited, std::deque<ObjRefTD>* work) {
+void AppendReferences(const PdfValue& value, const VisitedSet& visited, const InheritedFieldTD& from,
+                      std::deque<PendingNodeTD>* work) {
   if (value.IsRef()) {
-    if (visited.count(value.AsRef()) == 0) work->push_back(value.AsRef());
+    if (visited.count(value.AsRef()) == 0) work->push_back(PendingNodeTD{value.AsRef(), from});
     return;
   }
   if (!value.IsArray()) return;
   for (const PdfValue& element : value.Items()) {
     if (!element.IsRef()) break;
-    if (visited.count(element.AsRef()) == 0) work->push_back(element.AsRef());
+    if (visited.count(element.AsRef()) == 0) work->push_back(PendingNodeTD{element.AsRef(), from});
   }
 }
 
-// The references a field's widgets are known by.
-void VisitWidgets(const FormFieldTD& entry, VisitedSet* visited) {
-  auto add = [visited](const auto& widgets) {
-    for (const auto& w : widgets) visited->insert(w.ref);
-  };
-  if (entry.pushButton != nullptr) add(entry.pushButton->widgets);
-  if (entry.checkBox != nullptr) add(entry.checkBox->widgets);
-  if (entry.radio != nullptr) add(entry.radio->widgets);
-  if (entry.choice != nullptr) add(entry.choice->widgets);
-  if (entry.text != nullptr) add(entry.text->widgets);
+// What a node passes to its kids: its own FT and Ff, else what it got.
+InheritedFieldTD PassedDown(const PdfValue& node, const InheritedFieldTD& from) {
+  InheritedFieldTD down = from;
+  if (!node.IsDict()) return down;
+  if (const PdfValue* type = node.Find("FT"); type != nullptr && type->IsName()) down.type = type->Text();
+  if (const PdfValue* flags = node.Find("Ff"); flags != nullptr && flags->IsNumber()) {
+    down.hasFlags = true;
+    down.flags = flags->AsInt32();
+  }
+  return down;
 }
 
 void FreeFormat(FormatScriptTD* format) {
@@ -152,23 +160,35 @@ int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
 
 }  // namespace
 
-FIELDTYPE DetectFieldType(const PdfValue& field) {
+FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
   if (!field.IsDict()) return FIELD_NONE;
   FIELDTYPE type = FIELD_NONE;
   bool button = false;
+  bool typed = false;
+  bool flagged = false;
   int32_t flags = 0;
+  // Another name leaves the type as it was.
+  auto takeType = [&](std::string_view ft) {
+    typed = true;
+    button = ft == "Btn";
+    if (ft == "Ch") type = FIELD_CHOICE;
+    if (ft == "Sig") type = FIELD_SIGNATURE;
+    if (ft == "Tx") type = FIELD_TEXT;
+    if (button) type = FIELD_NONE;
+  };
   for (size_t i = 0; i < field.size(); ++i) {
     const std::string& key = field.KeyAt(i);
     const PdfValue& value = field[i];
     if (key == "FT") {
-      button = value.IsName("Btn");
-      if (value.IsName("Ch")) type = FIELD_CHOICE;
-      if (value.IsName("Sig")) type = FIELD_SIGNATURE;
-      if (value.IsName("Tx")) type = FIELD_TEXT;
-      if (button) type = FIELD_NONE;
+      takeType(value.IsName() ? std::string_view(value.Text()) : std::string_view());
     } else if (key == "Ff") {
+      flagged = true;
       flags = value.AsInt32();
     }
+  }
+  if (IsFieldKid(field)) {
+    if (!typed && !from.type.empty()) takeType(from.type);
+    if (!flagged && from.hasFlags) flags = from.flags;
   }
   if (!button) return type;
   if ((flags & kButtonFlagPush) != 0) return FIELD_PUSHBUTTON;
@@ -176,13 +196,14 @@ FIELDTYPE DetectFieldType(const PdfValue& field) {
   return FIELD_CHECKBOX;
 }
 
-int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
-  switch (DetectFieldType(*field)) {
-    case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field);
-    case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field);
-    case FIELD_RADIOBUTTON: return ReadRadioField(ctx, entry, field);
-    case FIELD_CHOICE: return ReadChoiceField(ctx, entry, field);
-    case FIELD_TEXT: return ReadTextField(ctx, entry, field);
+int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field, const InheritedFieldTD& from,
+                    std::vector<ObjRefTD>* widgetRefs) {
+  switch (DetectFieldType(*field, from)) {
+    case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field, widgetRefs);
+    case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field, widgetRefs);
+    case FIELD_RADIOBUTTON: return ReadRadioField(ctx, entry, field, widgetRefs);
+    case FIELD_CHOICE: return ReadChoiceField(ctx, entry, field, widgetRefs);
+    case FIELD_TEXT: return ReadTextField(ctx, entry, field, widgetRefs);
     case FIELD_SIGNATURE: return ReadSignatureField(ctx, entry, field);
     default: return PDF_OK;
   }
@@ -202,29 +223,32 @@ int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
 
   std::vector<FormFieldTD>& list = ctx->interactive.acroForm.fields;
   VisitedSet visited;
-  std::deque<ObjRefTD> work;
-  AppendReferences(*fields, visited, &work);
+  std::deque<PendingNodeTD> work;
+  AppendReferences(*fields, visited, InheritedFieldTD(), &work);
   int first = PDF_OK;
+  std::vector<ObjRefTD> widgetRefs;
   for (; !work.empty(); work.pop_front()) {
-    const ObjRefTD ref = work.front();
+    const ObjRefTD ref = work.front().ref;
+    const InheritedFieldTD from = work.front().from;
     if (!visited.insert(ref).second) continue;
     ResolvedValue node;
     r = LoadForReading(ctx, ref, &node);
     if (r == PDF_OK) {
       if (node->IsArray()) {
-        AppendReferences(*node, visited, &work);
+        AppendReferences(*node, visited, from, &work);
       } else if (const PdfValue* kids = node->IsDict() ? node->Find("Kids") : nullptr) {
         // A reference to an array of kids is itself a node of the tree.
-        AppendReferences(*kids, visited, &work);
+        AppendReferences(*kids, visited, PassedDown(*node, from), &work);
       }
     }
     if (r == PDF_OK) {
       list.emplace_back();
       list.back().ref = ref;
-      r = ReadFieldByType(ctx, &list.back(), node);
-      // Widgets read with their field are not read again as fields (a
-      // widget that names its page is known by the page's reference).
-      VisitWidgets(list.back(), &visited);
+      widgetRefs.clear();
+      r = ReadFieldByType(ctx, &list.back(), node, from, &widgetRefs);
+      // Widgets read with their field are not read again as fields. Each is
+      // known by its own object, also one that names its page.
+      visited.insert(widgetRefs.begin(), widgetRefs.end());
     }
     // A damaged field costs only itself.
     if (r != PDF_OK && first == PDF_OK) first = r;

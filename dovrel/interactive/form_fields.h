@@ -2,6 +2,10 @@
 // The interactive form: the AcroForm dictionary and its field tree, read
 // breadth-first into the document's field list.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <dovrel/pdf_form.h>
 
 #include "object/object_resolver.h"
@@ -14,11 +18,22 @@ class PdfValue;
 // that fails costs only itself: the walk goes on with the next reference.
 // 0 or the first failing code.
 int ReadAcroForm(DocContextTD* ctx, const PdfValue& value);
-// The type of a field object from its own FT and Ff (FT is not inherited):
-// FIELD_NONE for an array or an object without FT.
-FIELDTYPE DetectFieldType(const PdfValue& field);
+// FT and Ff of the fields above a field, as the tree walk passes them down.
+struct InheritedFieldTD {
+  std::string type;     // FT, without its slash; empty for none
+  bool hasFlags = false;
+  int32_t flags = 0;    // Ff
+};
+
+// The type of a field object from its FT and Ff: FIELD_NONE for an array
+// or an object without FT. A kid with a partial name of its own (a field
+// below another) takes what it does not say from `from`; other objects
+// only their own.
+FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from = InheritedFieldTD());
 // The reader of the field's type fills entry (whose ref is set); a type
-// without a reader reads nothing. 0 or the reader's code.
-int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+// without a reader reads nothing. widgetRefs (may be null) receives the
+// objects read as the field's widgets. 0 or the reader's code.
+int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                    const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);
 // T, TU, the appearance items and the action description texts of a widget.
 void FreeWidgetBuffers(WidgetTD* widget);

@@ -65,12 +65,21 @@ int AddPageField(DocContextTD* ctx, int32_t field) {
 
 // ---- text conversion ----
 
+// Field texts leave in one encoding, the output's: through the field's
+// font, or, for a field without one (font -1), read as text strings.
+void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font) {
+  if (font >= 0) ConvertFieldBuffer(ctx, text, font);
+  else ConvertFieldBufferAsText(ctx, text);
+}
+
 void ConvertString(DocContextTD* ctx, std::string* text, int32_t font) {
-  ConvertFieldString(ctx, text, static_cast<int32_t>(std::min<size_t>(text->size(), INT32_MAX)), font);
+  const int32_t length = static_cast<int32_t>(std::min<size_t>(text->size(), INT32_MAX));
+  if (font >= 0) ConvertFieldString(ctx, text, length, font);
+  else ConvertFieldStringAsText(ctx, text, length);
 }
 
 void ConvertActions(DocContextTD* ctx, std::vector<ActionDescriptionTD>* actions, int32_t font) {
-  for (ActionDescriptionTD& action : *actions) ConvertFieldBuffer(ctx, &action.text, font);
+  for (ActionDescriptionTD& action : *actions) ConvertBuffer(ctx, &action.text, font);
 }
 
 // The font a widget's own DA names, else the one in force; false when its
@@ -113,15 +122,19 @@ bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* 
   return true;
 }
 
-// Converts one field's texts. A field whose fonts cannot all be found is
-// left as read.
+// Converts one field's texts. A field whose fonts cannot all be found has
+// every text read as a text string, so that its texts come out in the same
+// encoding as any other field's.
 template <typename Record, typename Before, typename PerWidget>
 void ConvertField(DocContextTD* ctx, Record* record, Before before, PerWidget perWidget) {
   int32_t font = -1;
-  if (!FieldFont(ctx, &record->defaults, record->hasKids, &font)) return;
   std::vector<int32_t> fonts;
   try {
-    if (!WidgetFonts(ctx, &record->widgets, font, &fonts)) return;
+    if (!FieldFont(ctx, &record->defaults, record->hasKids, &font) ||
+        !WidgetFonts(ctx, &record->widgets, font, &fonts)) {
+      font = -1;
+      fonts.assign(record->widgets.size(), -1);
+    }
   } catch (const std::bad_alloc&) {
     return;
   }
@@ -133,14 +146,14 @@ void ConvertPushButton(DocContextTD* ctx, PushButtonFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
-        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertBuffer(ctx, &r->defaults.name, f);
         ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
-        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertBuffer(ctx, &r->defaults.alternateName, f);
       },
       [&](PushButtonWidgetTD* w, int32_t f) {
-        ConvertFieldBuffer(ctx, &w->caption, f);
-        ConvertFieldBuffer(ctx, &w->downCaption, f);
-        ConvertFieldBuffer(ctx, &w->rolloverCaption, f);
+        ConvertBuffer(ctx, &w->caption, f);
+        ConvertBuffer(ctx, &w->downCaption, f);
+        ConvertBuffer(ctx, &w->rolloverCaption, f);
         ConvertActions(ctx, &w->widget.actions, f);
       });
 }
@@ -149,13 +162,13 @@ void ConvertCheckBox(DocContextTD* ctx, CheckBoxFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
-        ConvertFieldBuffer(ctx, &r->defaults.name, f);
-        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
-        ConvertFieldBuffer(ctx, &r->value, f);
+        ConvertBuffer(ctx, &r->defaults.name, f);
+        ConvertBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertBuffer(ctx, &r->value, f);
         ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
       },
       [&](ToggleWidgetTD* w, int32_t f) {
-        ConvertFieldBuffer(ctx, &w->stateNames, f);
+        ConvertBuffer(ctx, &w->stateNames, f);
         ConvertString(ctx, &w->style, f);
         ConvertActions(ctx, &w->widget.actions, f);
       });
@@ -165,9 +178,9 @@ void ConvertRadio(DocContextTD* ctx, RadioFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
-        ConvertFieldBuffer(ctx, &r->defaults.name, f);
+        ConvertBuffer(ctx, &r->defaults.name, f);
         ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
-        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertBuffer(ctx, &r->defaults.alternateName, f);
       },
       [&](ToggleWidgetTD* w, int32_t f) {
         ConvertString(ctx, &w->style, f);
@@ -179,12 +192,12 @@ void ConvertChoice(DocContextTD* ctx, ChoiceFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
-        ConvertFieldBuffer(ctx, &r->defaults.name, f);
-        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertBuffer(ctx, &r->defaults.name, f);
+        ConvertBuffer(ctx, &r->defaults.alternateName, f);
         ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
-        ConvertFieldBuffer(ctx, &r->value, f);
-        ConvertFieldBuffer(ctx, &r->defaultValue, f);
-        for (ChoiceOptionTD& option : r->options) ConvertFieldBuffer(ctx, &option.displayText, f);
+        ConvertBuffer(ctx, &r->value, f);
+        ConvertBuffer(ctx, &r->defaultValue, f);
+        for (ChoiceOptionTD& option : r->options) ConvertBuffer(ctx, &option.displayText, f);
       },
       [&](ChoiceWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
 }
@@ -193,15 +206,16 @@ void ConvertText(DocContextTD* ctx, TextFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
-        ConvertFieldBuffer(ctx, &r->defaults.name, f);
-        ConvertFieldBuffer(ctx, &r->defaults.alternateName, f);
-        ConvertFieldBuffer(ctx, &r->value, f);
-        ConvertFieldBuffer(ctx, &r->defaultValue, f);
+        ConvertBuffer(ctx, &r->defaults.name, f);
+        ConvertBuffer(ctx, &r->defaults.alternateName, f);
+        ConvertBuffer(ctx, &r->value, f);
+        ConvertBuffer(ctx, &r->defaultValue, f);
       },
       [&](TextWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
 }
 
-// A signature converts nothing when its font cannot be found.
+// A signature whose font cannot be found has its texts read as text
+// strings.
 void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   AcroFormTD& form = ctx->interactive.acroForm;
   int32_t f = -1;
@@ -210,14 +224,13 @@ void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   } else if (form.firstDrFont < form.endDrFonts) {
     if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) == PDF_OK) f = form.defaultAppearance.fontIndex;
   }
-  if (f < 0) return;
-  ConvertFieldBuffer(ctx, &r->name, f);
-  ConvertFieldBuffer(ctx, &r->location, f);
-  ConvertFieldBuffer(ctx, &r->contactInfo, f);
+  ConvertBuffer(ctx, &r->name, f);
+  ConvertBuffer(ctx, &r->location, f);
+  ConvertBuffer(ctx, &r->contactInfo, f);
   ConvertString(ctx, &r->filter, f);
   ConvertString(ctx, &r->subFilter, f);
-  ConvertFieldBuffer(ctx, &r->contents, f);
-  ConvertFieldBuffer(ctx, &r->reason, f);
+  ConvertBuffer(ctx, &r->contents, f);
+  ConvertBuffer(ctx, &r->reason, f);
   ConvertActions(ctx, &r->widget.actions, f);
 }
 

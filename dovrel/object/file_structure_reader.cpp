@@ -250,6 +250,9 @@ int32_t FilterKindFromName(const std::string& name) {
 
 bool IsSupportedFilter(int32_t kind) { return kind >= FILTER_FLATE && kind <= FILTER_DCT; }
 
+// LZW codes grow one code early unless /EarlyChange says otherwise.
+static int32_t DefaultEarlyChange(int32_t kind) { return kind == FILTER_LZW ? 1 : 0; }
+
 bool ParseDecodeParms(std::istream& stream, FilterParamsTD* params) {
   std::string token;
   if (!ReadToken(stream, token)) return false;
@@ -364,6 +367,7 @@ bool CStreamObject::ParseFilter(std::istream& stream, int64_t decodeParmsPos) {
       if (!IsSupportedFilter(kind)) return false;
       FilterParamsTD params;
       params.kind = kind;
+      params.earlyChange = DefaultEarlyChange(kind);
       filters[index++] = params;
     }
   }
@@ -372,6 +376,7 @@ bool CStreamObject::ParseFilter(std::istream& stream, int64_t decodeParmsPos) {
   if (!IsSupportedFilter(kind)) return false;
   FilterParamsTD params;
   params.kind = kind;
+  params.earlyChange = DefaultEarlyChange(kind);  // /DecodeParms may set it below
   const std::streampos back = stream.tellg();
   if (decodeParmsPos > 0) SeekTo(stream, decodeParmsPos);
   while (ReadToken(stream, token)) {

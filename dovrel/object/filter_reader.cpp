@@ -167,7 +167,9 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   if (r != PDF_OK) return r;
 
   if (token == "[") {
-    list->entries.emplace_back();
+    // The first name's entry carries the defaults of every entry (EarlyChange
+    // 1 above all), not zeros: a kept EarlyChange is one that parameters set.
+    AppendDefaultEntry(list);
     for (;;) {
       r = ReadStreamToken(ctx->reading.input, token);
       if (r != PDF_OK) return r;
@@ -223,7 +225,7 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
     if (token == "<<" || token == "null") {
       ++depth;
       if (token == "null") {
-        list->entries.emplace_back();  // the array position is passed over
+        AppendDefaultEntry(list);  // the array position is passed over
         ++list->cursor;
       }
       PrepareEntryAtCursor(list);

@@ -37,7 +37,8 @@ Status AddFilterValueAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
   }
   if (value.IsNull()) return Status::kOk;  // as no Filter: the data are unfiltered
   if (value.IsArray()) {
-    list->entries.emplace_back();
+    // Defaults, not zeros: a kept EarlyChange is one that parameters set.
+    AppendDefaultEntry(list);
     for (const PdfValue& element : value.Items()) {
       const int32_t code = element.IsName() ? FilterCodeFromName(element.Text()) : FILTER_OTHER;
       if (!IsKnownFilterCode(code)) return Status::kFilter;
@@ -118,7 +119,7 @@ class ParmsWalk {
     }
     if (value.IsNull()) {
       ++depth_;
-      list_->entries.emplace_back();  // the array position is passed over
+      AppendDefaultEntry(list_);  // the array position is passed over
       ++list_->cursor;
       Prepare();
     }

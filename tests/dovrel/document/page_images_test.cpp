@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "../graphics/colour_test_util.h"
 #include "../graphics/png_test_util.h"
 #include "page_test_util.h"
+#include "platform/pictorin/lzw_test_encoder.h"
 #include "support/test_paths.h"
 #include "pictorin/raster_decode.h"
 
@@ -659,6 +661,135 @@ TEST(PageImagesTest, ColourSpacesOfReencodedAndBitmapImages) {
   EXPECT_NEAR(r.pixels[3], 0, 3);                        // black on top
   EXPECT_NEAR(r.pixels[r.pixels.size() - 4], 0, 3);      // cyan below
   EXPECT_NEAR(r.pixels[r.pixels.size() - 1], 255, 3);
+}
+
+// Indexed samples written in the content arrive as the same samples of an
+// image XObject do (a bitmap with the space's palette), whichever way the
+// inline dictionary names the space or the data are encoded, small images
+// too: fewer sample bytes than a speck's are still more colours.
+TEST(PageImagesTest, IndexedInlineImagesArriveAsTheirXObjectForm) {
+  const std::string rgbLookup = "<FF000000FF000000FFFFFFFF>";
+  const std::string fourIndices("\x00\x01\x02\x03", 4);
+  const std::string twelveIndices("\x00\x01\x02\x03\x03\x02\x01\x00\x01\x01\x02\x02", 12);
+  std::string hex;
+  for (const char c : twelveIndices) hex += "0" + std::to_string(static_cast<int>(c)) + " ";
+  struct Case {
+    const char* what;
+    int width, height, bits;
+    std::string inlineEntries;   // of BI ... ID
+    std::string xobjectSpace;    // the XObject's /ColorSpace
+    std::string inlineData;      // after ID
+    std::string samples;         // the XObject's
+    int depth;                   // of the bitmap
+  };
+  const Case cases[] = {
+      {"abbreviated, hexadecimal lookup", 2, 2, 8, "/CS [/I /RGB 3 " + rgbLookup + "]",
+       "[/Indexed /DeviceRGB 3 " + rgbLookup + "]", fourIndices, fourIndices, 8},
+      {"full names, literal lookup", 2, 2, 8, "/ColorSpace [/Indexed /DeviceRGB 1 (\\377\\000\\000\\000\\000\\377)]",
+       "[/Indexed /DeviceRGB 1 (\\377\\000\\000\\000\\000\\377)]", std::string("\x00\x01\x01\x00", 4),
+       std::string("\x00\x01\x01\x00", 4), 8},
+      {"a grey base", 2, 2, 8, "/CS [/I /G 1 <20E0>]", "[/Indexed /DeviceGray 1 <20E0>]",
+       std::string("\x01\x00\x00\x01", 4), std::string("\x01\x00\x00\x01", 4), 8},
+      {"a page resource", 2, 2, 8, "/CS /Pal", "/Pal", fourIndices, fourIndices, 8},
+      {"one bit a sample", 8, 1, 1, "/CS /Pal", "/Pal", "\x5A", "\x5A", 1},
+      {"hexadecimal samples", 4, 3, 8, "/CS [/I /RGB 3 " + rgbLookup + "] /F /AHx",
+       "[/Indexed /DeviceRGB 3 " + rgbLookup + "]", hex + ">", twelveIndices, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    const std::string size =
+        std::to_string(c.width) + " /Height " + std::to_string(c.height) + " /BitsPerComponent " + std::to_string(c.bits);
+    const auto im = b.Stream("<< /Subtype /Image /Width " + size + " /ColorSpace " + c.xobjectSpace + " >>", c.samples);
+    const std::string inlineImage = "BI /W " + std::to_string(c.width) + " /H " + std::to_string(c.height) + " /BPC " +
+                                    std::to_string(c.bits) + " " + c.inlineEntries + " ID " + c.inlineData + " EI";
+    OpenPage page(PageWith(b, {im}, "q 4 0 0 3 0 0 cm /Im0 Do Q q 4 0 0 3 0 0 cm " + inlineImage + " Q",
+                           "/ColorSpace << /Pal [/Indexed /DeviceRGB 3 " + rgbLookup + "] >>"));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+    ASSERT_GT(items[0].bytes.size(), 28u);
+    EXPECT_EQ(items[0].bytes[28], c.depth);  // bits per pixel
+    EXPECT_EQ(items[1].image.dataForm, IMAGE_BITMAP);
+    EXPECT_EQ(items[1].bytes, items[0].bytes);
+  }
+}
+
+// A grey JPEG in a one-component ICC space arrives as it does under
+// DeviceGray, its samples through the space's profile (mid grey in the
+// linear profile is about 188 in sRGB) as the ICC RGB JPEGs' are.
+TEST(PageImagesTest, GreyJpegOfAnIccSpaceArrives) {
+  testkit::PdfBuilder b;
+  const std::string jpeg = Jpeg(Repeat(64, {128}), 8, 8, 1, JPEG_CS_GRAY);
+  const auto grey = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode "
+                             "/ColorSpace /DeviceGray >>",
+                             jpeg);
+  const auto icc = b.Stream("<< /N 1 >>", colourtest::LinearGrayProfile());
+  const auto iccGrey = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode "
+                                "/ColorSpace [/ICCBased " + icc.R() + "] >>",
+                                jpeg);
+  OpenPage page(PageWith(b, {grey, iccGrey}, "q 8 0 0 8 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  EXPECT_EQ(items[0].bytes, Bytes(jpeg.begin(), jpeg.end()));
+  ASSERT_EQ(items[1].image.dataForm, IMAGE_JPEG);
+  const qvgs::RasterTD r = Decoded(items[1].bytes);
+  ASSERT_EQ(r.width, 8);
+  ASSERT_EQ(r.height, 8);
+  ASSERT_GE(r.pixels.size(), 3u);
+  for (int k = 0; k < 3 && k < r.components; ++k) EXPECT_NEAR(r.pixels[static_cast<size_t>(k)], 188, 4);
+}
+
+// LZW codes grow one code early unless /EarlyChange says 0, whether the
+// filter stands alone or in an array, in an image XObject or inline.
+TEST(PageImagesTest, LzwImagesGrowTheirCodesEarlyInEveryFilterForm) {
+  std::mt19937 random(5);
+  Bytes px(16 * 16 * 3);
+  for (uint8_t& v : px) v = static_cast<uint8_t>(random() & 0xFF);  // hundreds of codes: the lengths change
+  const std::vector<uint8_t> early = lzwtest::Encode(px, lzwtest::Form{});
+  lzwtest::Form lateForm;
+  lateForm.earlyChange = 0;
+  const std::vector<uint8_t> late = lzwtest::Encode(px, lateForm);
+  std::string hex;
+  for (const uint8_t c : early) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  struct Case {
+    const char* what;
+    std::string entries;  // of the XObject; empty: the image is inline
+    std::vector<uint8_t> coded;
+  };
+  const Case cases[] = {
+      {"a name", "/Filter /LZWDecode", early},
+      {"an array", "/Filter [/LZWDecode]", early},
+      {"an array with null parameters", "/Filter [/LZWDecode] /DecodeParms [null]", early},
+      {"parameters that say 0", "/Filter [/LZWDecode] /DecodeParms [<< /EarlyChange 0 >>]", late},
+      {"inline, in an array", "", early},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    const auto im = b.Stream("<< /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB " +
+                                 c.entries + " >>",
+                             std::string(c.coded.begin(), c.coded.end()));
+    const std::string content =
+        c.entries.empty() ? "q 16 0 0 16 0 0 cm BI /W 16 /H 16 /BPC 8 /CS /RGB /F [/AHx /LZW] ID " + hex + "> EI Q"
+                          : "q 16 0 0 16 0 0 cm /Im0 Do Q";
+    OpenPage page(PageWith(b, {im}, content));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_BITMAP);
+    qvgs::RasterTD r;
+    ASSERT_EQ(qvgs::DecodeRaster(items[0].bytes.data(), items[0].bytes.size(), qvgs::RasterRequestTD(), &r),
+              qvgs::RASTER_OK);
+    EXPECT_EQ(r.pixels, px);
+  }
 }
 
 TEST(PageImagesTest, CallersProfilesReachImages) {

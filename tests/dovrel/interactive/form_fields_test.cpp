@@ -47,15 +47,28 @@ TEST(FormFieldTree, EntriesFollowTheTreeBreadthFirst) {
                        {22, "<< " + kWidget + " /Parent 21 0 R /AS /Off >>"},
                        {23, "<< " + kWidget + " /Parent 21 0 R /AS /B >>"}},
        "21:3", "22 23"},
-      // A widget naming its page is known by the page: the kids are read again.
+      // A widget naming its page is still known by its own object: read once.
       {"radio kids with P", {{20, "<< /Fields [21 0 R] >>"}, {21, radio},
                              {22, "<< " + kWidget + " /P 3 0 R /AS /Off >>"},
                              {23, "<< " + kWidget + " /P 3 0 R /AS /B >>"}},
-       "21:3 22:0 23:0", "3+p 3+p"},
+       "21:3", "3+p 3+p"},
+      {"radio kids with P and FT", {{20, "<< /Fields [21 0 R] >>"}, {21, radio},
+                                    {22, "<< " + kWidget + " /FT /Btn /P 3 0 R /AS /Off >>"},
+                                    {23, "<< " + kWidget + " /FT /Btn /P 3 0 R /AS /B >>"}},
+       "21:3", "3+p 3+p"},
       {"push button, one kid with P", {{20, "<< /Fields [21 0 R] >>"},
                                        {21, "<< /FT /Btn /Ff 65536 /Kids [22 0 R 23 0 R] >>"},
                                        {22, "<< " + kWidget + " >>"}, {23, "<< " + kWidget + " /P 4 0 R >>"}},
-       "21:1 23:0", "22 4+p"},
+       "21:1", "22 4+p"},
+      // Kids with names of their own are fields, typed by their parents.
+      {"named kids of a typed parent", {{20, "<< /Fields [21 0 R] >>"},
+                                        {21, "<< /FT /Btn /Ff 49152 /T (g) /Kids [22 0 R 23 0 R] >>"},
+                                        {22, "<< /T (a) /Kids [24 0 R] >>"}, {23, "<< /T (b) " + kWidget + " >>"},
+                                        {24, "<< " + kWidget + " /AS /Off >>"}},
+       "21:3 22:3 23:3", ""},
+      {"named kids of an untyped parent", {{20, "<< /Fields [21 0 R] >>"}, {21, "<< /T (g) /Kids [22 0 R] >>"},
+                                           {22, "<< /T (a) " + kWidget + " >>"}},
+       "21:0 22:0", ""},
       {"field reachable twice", {{20, "<< /Fields [21 0 R 22 0 R] >>"}, {21, "<< /T (node) /Kids [22 0 R] >>"},
                                  {22, text}},
        "21:0 22:8", "22"},
@@ -251,6 +264,29 @@ TEST(FormFieldRecords, ChoiceAndPushButton) {
   EXPECT_EQ(w.textPosition, 1);
   EXPECT_EQ(w.widget.rotation, 180);
   EXPECT_FLOAT_EQ(w.widget.background[1], 0.5f);
+}
+
+// A list that selects several values keeps them all, joined by line feeds;
+// values in UTF-16 make the whole text UTF-16.
+TEST(FormFieldRecords, ListKeepsEverySelectedValue) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"(A)", "A"},
+      {"[(A) (C)]", "A\nC"},
+      {"[(A)]", "A"},
+      {"[]", ""},
+      {"[<FEFF0041> (C)]", std::string("\xFE\xFF\x00" "A\x00\n\x00" "C", 8)},
+  };
+  for (const auto& [v, want] : cases) {
+    SCOPED_TRACE(v);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                                {21, std::string("<< /FT /Ch /Ff 2097152 /Opt [(A) (B) (C)] /V ") + v + " /DV " + v +
+                                         " " + kWidget + " >>"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:4");
+    EXPECT_EQ(Bytes(formtest::Fields(doc.handle)[0].choice->value), want);
+    EXPECT_EQ(Bytes(formtest::Fields(doc.handle)[0].choice->defaultValue), want);
+  }
 }
 
 TEST(FormFieldRecords, SignatureFieldAndDictionary) {

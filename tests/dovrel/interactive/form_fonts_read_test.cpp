@@ -55,7 +55,7 @@ TEST(FormFontsWithReaders, FieldTextsConvertedThroughTheirDAFonts) {
   int page = 1;
   ASSERT_EQ(Pdf_PageBegin(ctx, &page, PAGEOPT_WIDGETS), 0);
   // Top to bottom, then left to right; the field whose font is missing is
-  // listed but left as read.
+  // listed and its texts read as text strings, in the same encoding.
   EXPECT_EQ(ctx->page.pageFields, (std::vector<int32_t>{1, 2, 0}));
   const TextFieldTD* pdfDoc = form.fields[0].text;
   const TextFieldTD* bom = form.fields[1].text;
@@ -64,8 +64,8 @@ TEST(FormFontsWithReaders, FieldTextsConvertedThroughTheirDAFonts) {
   EXPECT_EQ(Bytes(pdfDoc->value), Utf16(u"Gr\u00FC\u00DFe"));
   EXPECT_EQ(Bytes(bom->value), Utf16(u"Gr\u00FC\u00DFe"));
   EXPECT_EQ(Bytes(pdfDoc->defaults.name), Utf16(u"PdfDoc"));
-  EXPECT_EQ(Bytes(bad->value), "x");
-  EXPECT_EQ(Bytes(bad->defaults.name), "Bad");
+  EXPECT_EQ(Bytes(bad->value), Utf16(u"x"));
+  EXPECT_EQ(Bytes(bad->defaults.name), Utf16(u"Bad"));
   EXPECT_EQ(bom->defaults.defaultAppearance.fontSize, 9.0f);
   EXPECT_EQ(bom->defaults.defaultAppearance.textColor.blue, 1.0f);
 

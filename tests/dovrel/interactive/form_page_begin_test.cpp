@@ -90,6 +90,55 @@ TEST(FormFieldValues, TextValuesInUtf16AfterPageBegin) {
   Pdf_PageEnd(doc.handle);
 }
 
+// Fields as producers write them, delivered with the page: a radio group
+// whose widgets carry /P and /FT stands once, kids with names of their own
+// under a typed parent are fields with their values, a list keeps every
+// selected value, and every field's name comes in UTF-16 whether or not a
+// font converts it.
+TEST(FormFieldValues, ProducersFieldsArriveOnceWithTheirValues) {
+  const std::string widget = " /Subtype /Widget /P 3 0 R";
+  doctest::OpenedDoc doc(
+      formtest::FormDocument(
+          {{20, "<< /Fields [21 0 R 24 0 R 27 0 R 28 0 R] /DR << /Font << /Helv 30 0 R >> >> >>"},
+           {21, "<< /FT /Btn /Ff 49152 /T (choice) /V /B /Kids [22 0 R 23 0 R] >>"},
+           {22, "<< /FT /Btn /Parent 21 0 R /Rect [10 700 20 710] /AS /Off" + widget + " >>"},
+           {23, "<< /FT /Btn /Parent 21 0 R /Rect [30 700 40 710] /AS /B" + widget + " >>"},
+           {24, "<< /FT /Tx /T (address) /Kids [25 0 R 26 0 R] >>"},
+           {25, "<< /T (street) /V (Main St 1) /Parent 24 0 R /Rect [10 600 200 620]" + widget + " >>"},
+           {26, "<< /T (zip) /V (8000) /Parent 24 0 R /Rect [10 560 200 580]" + widget + " >>"},
+           {27, "<< /FT /Ch /Ff 2097152 /T (list) /Opt [(A) (B) (C)] /V [(A) (C)] /Rect [10 500 200 540]" + widget +
+                    " >>"},
+           {28, "<< /FT /Tx /T (named) /DA (/Helv 0 Tf 0 g) /V (x) /Rect [10 400 200 420]" + widget + " >>"},
+           {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+          "/AcroForm 20 0 R", {"/Annots [22 0 R 23 0 R 25 0 R 26 0 R 27 0 R 28 0 R]", "", ""}),
+      OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  int page = 1;
+  ASSERT_EQ(Pdf_PageBegin(doc.handle, &page, PAGEOPT_WIDGETS), 0);
+  std::vector<std::string> delivered;  // "type name=value" in page order
+  ContentItemTD item;
+  int32_t cursor = 0;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(Pdf_GetContent(doc.handle, &item, &cursor), 0);
+    if (item.kind == CONTENT_PAGE_END || item.kind == CONTENT_LAST_PAGE_END) break;
+    if (item.kind != CONTENT_WIDGET || item.widget == nullptr) continue;
+    const FormFieldTD& f = *item.widget;
+    const ByteBufferTD* name = f.radio != nullptr    ? &f.radio->defaults.name
+                               : f.text != nullptr   ? &f.text->defaults.name
+                               : f.choice != nullptr ? &f.choice->defaults.name
+                               : f.checkBox != nullptr ? &f.checkBox->defaults.name
+                                                      : nullptr;
+    const ByteBufferTD* value = f.text != nullptr ? &f.text->value : f.choice != nullptr ? &f.choice->value : nullptr;
+    delivered.push_back(std::to_string(f.type) + " " + (name != nullptr ? navtest::TextOf(*name) : "-") + "=" +
+                        (value != nullptr ? navtest::TextOf(*value) : "-"));
+  }
+  Pdf_PageEnd(doc.handle);
+  // The list's values are joined by a line feed, which the conversion writes
+  // as every line break of a field text: a backslash and an n.
+  EXPECT_EQ(delivered, (std::vector<std::string>{"3 choice=-", "8 street=Main St 1", "8 zip=8000", "4 list=A\\nC",
+                                                 "8 named=x"}));
+}
+
 // Widget actions described into the widget's list, a text field's format
 // script, and a Next that names its own action read once.
 TEST(FormActions, DescriptionsAndFormatScript) {

@@ -276,8 +276,9 @@ TEST_F(PageFields, TextsConvertedOncePerDocument) {
   const int32_t signature = AddSignature(kPage1, "Me", "Gone");
   const int32_t later = AddText({{1, kPage2}}, "Gh", "Helv");
 
-  // A field whose DA font is missing is left as read; the page begins and
-  // the others are converted.
+  // A field whose DA font is missing, or that has none, has its texts read
+  // as text strings: every field's texts come in the output encoding. The
+  // page begins.
   ASSERT_EQ(Begin(1, PAGEOPT_WIDGETS), 0);
   EXPECT_EQ(PageList(), (std::vector<int32_t>{twoPages, missing, plain, noDR, widgetDA, button, signature}));
   auto name = [&](int32_t f) {
@@ -287,13 +288,14 @@ TEST_F(PageFields, TextsConvertedOncePerDocument) {
                                                : field.signature->name);
   };
   EXPECT_EQ(name(twoPages), Utf16("Ab"));
-  EXPECT_EQ(name(missing), "Bad");
+  EXPECT_EQ(name(missing), Utf16("Bad"));
   EXPECT_EQ(name(plain), Utf16("Cd"));
-  EXPECT_EQ(name(noDR), "Ef");
-  EXPECT_EQ(name(widgetDA), "Go");  // a widget's DA font is missing: the whole field stays
+  EXPECT_EQ(name(noDR), Utf16("Ef"));
+  EXPECT_EQ(name(widgetDA), Utf16("Go"));  // a widget's DA font is missing: all as text strings
+  EXPECT_EQ(Bytes(Fields()[static_cast<size_t>(widgetDA)].pushButton->widgets[0].caption), Utf16("Go"));
   EXPECT_EQ(name(button), Utf16("OK"));
   EXPECT_EQ(Bytes(Fields()[static_cast<size_t>(button)].pushButton->widgets[0].caption), Utf16("OK"));
-  EXPECT_EQ(name(signature), "Me");
+  EXPECT_EQ(name(signature), Utf16("Me"));
   EXPECT_EQ(name(later), "Gh");
 
   // Page 2: the field of both pages is not converted again.

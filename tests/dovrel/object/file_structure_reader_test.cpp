@@ -325,6 +325,19 @@ TEST(FileStructureFilters, NamesArraysAndDecodeParms) {
     CStreamObject obj;
     EXPECT_FALSE(obj.ParseFilter(in, 0));
   }
+  // LZW codes grow early (EarlyChange 1) unless the parameters say 0,
+  // whether the filter stands alone or in an array.
+  for (const auto& [text, earlyChange] :
+       {std::pair{"/LZWDecode stream", 1}, std::pair{"[/LZWDecode] stream", 1},
+        std::pair{"[/FlateDecode /LZW] stream", 1}, std::pair{"/LZW /DecodeParms << /EarlyChange 0 >> stream", 0}}) {
+    SCOPED_TRACE(text);
+    std::istringstream in(text);
+    CStreamObject obj;
+    EXPECT_TRUE(obj.ParseFilter(in, 0));
+    ASSERT_FALSE(obj.filters.empty());
+    EXPECT_EQ(obj.filters.rbegin()->second.kind, FILTER_LZW);
+    EXPECT_EQ(obj.filters.rbegin()->second.earlyChange, earlyChange);
+  }
   // A null /Filter is no filter; null /DecodeParms are no parameters.
   {
     std::istringstream in("null /DecodeParms null stream");

@@ -82,6 +82,8 @@ TEST(GraphicsStreamReader, ChainsAndLengthsAsTheTokenWalkMadeThem) {
       "/DecodeParms [null << /Predictor 2 /BitsPerComponent 4 >>] /Filter [/AHx /Fl]",
       "/Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>",
       "/DecodeParms << /EarlyChange 0 >> /Filter /LZW",
+      "/Filter [/LZWDecode]",
+      "/DecodeParms [null] /Filter [/AHx /LZW]",
       "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 1728 /Rows 42 0 R /BlackIs1 true "
       "/EndOfBlock false /EncodedByteAlign true /EndOfLine true >>",
       "/Filter 40 0 R /DecodeParms 41 0 R",

@@ -191,7 +191,9 @@ void WalkKeys(TestDoc& d, FilterListTD* list) {
 TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
   const EntryExpect flate{1, 1, 1, 1, 8, 1};
   const EntryExpect flate12{1, 12, 4, 1, 8, 0};
-  const EntryExpect a85{4, 0, 0, 0, 0, 0};
+  // Entries that an array or a null makes carry the defaults (EarlyChange 1).
+  const EntryExpect a85{4, 0, 0, 0, 0, 1};
+  const EntryExpect filled{0, 0, 0, 0, 0, 1};
   const EntryExpect placeholder{0, 0, 0, 0, 0, 0};
   struct Case {
     const char* dict;
@@ -199,14 +201,20 @@ TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
     int32_t cursor = 0;  // an unknown name leaves it ahead
   };
   const Case cases[] = {
-      {"/Filter [/A85 /Fl] /DecodeParms [null << /Predictor 12 /Columns 4 >>]", {a85, flate12, placeholder}},
+      {"/Filter [/A85 /Fl] /DecodeParms [null << /Predictor 12 /Columns 4 >>]", {a85, flate12, filled}},
       {"/DecodeParms [null << /Predictor 12 /Columns 4 >>] /Filter [/ASCII85Decode /FlateDecode]",
-       {a85, {1, 12, 4, 1, 8, 1}, placeholder}},
+       {a85, {1, 12, 4, 1, 8, 1}, filled}},
       {"/Filter /Fl", {flate}},
       {"/Filter /FlateDecode", {flate}},
       {"/Filter /LZWDecode", {{2, 1, 1, 1, 8, 1}}},
       {"/DecodeParms << /EarlyChange 0 >> /Filter /LZWDecode", {{2, 1, 1, 1, 8, 0}}},
       {"/Filter /LZW /DecodeParms << /EarlyChange 0 >>", {{2, 1, 1, 1, 8, 0}}},
+      // EarlyChange is 1 unless parameters say otherwise, in an array too.
+      {"/Filter [/LZWDecode]", {{2, 1, 1, 1, 8, 1}}},
+      {"/Filter [/AHx /LZW]", {{3, 0, 0, 0, 0, 1}, {2, 1, 1, 1, 8, 1}}},
+      {"/DecodeParms [null] /Filter [/LZW]", {{2, 1, 1, 1, 8, 1}, filled, filled}},
+      {"/Filter [/LZW] /DecodeParms [<< /EarlyChange 0 >>]", {{2, 1, 1, 1, 8, 0}}},
+      {"/DecodeParms [<< /EarlyChange 0 >>] /Filter [/LZW]", {{2, 1, 1, 1, 8, 0}, filled}},
       {"/Filter /CCF /DecodeParms << /K -1 /Columns 1728 /BlackIs1 true /EndOfLine true "
        "/EncodedByteAlign false >>",
        {{6, 0, 1728, 0, 0, 1, -1, 1, 0, 4}}},
@@ -218,7 +226,7 @@ TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
       {"/DecodeParms null /Filter /Fl", {flate}},
       // An unknown name stops the chain where it stands (here: nothing placed).
       {"/Filter /flatedecode", {placeholder}},
-      {"/Filter [/AHx /Crypt /Fl]", {{3, 0, 0, 0, 0, 0}}, 1},
+      {"/Filter [/AHx /Crypt /Fl]", {{3, 0, 0, 0, 0, 1}}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dict);
