@@ -197,7 +197,7 @@ int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
 
 // One font dictionary (the value of a /Font entry, a reference followed)
 // into a font appended to the list.
-int ReadFontValue(DocContextTD* ctx, const FontValue& value) {
+int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   {
     std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
     if (fresh == nullptr) return PDF_ERR_NOMEMORY;
@@ -241,9 +241,14 @@ int ReadFontValue(DocContextTD* ctx, const FontValue& value) {
       font->matchName = LeadingText(v);
       DecodeNameEscapes(font->matchName);
     } else if (key == "FirstChar" || key == "LastChar") {
-      int32_t number = 0;
-      (void)LeadingInt(v, &number);
-      (key == "FirstChar" ? font->firstChar : font->lastChar) = number;
+      // A reference to no number leaves the key absent.
+      ResolvedValue kept;
+      const PdfValue* n = NumberValue(ctx, v, &kept);
+      if (n != nullptr) {
+        int32_t number = 0;
+        (void)LeadingInt(*n, &number);
+        (key == "FirstChar" ? font->firstChar : font->lastChar) = number;
+      }
     } else if (key == "CIDSystemInfo") {
       if (font->cidFont == nullptr) {
         font->cidFont.reset(new (std::nothrow) CidFontTD());
@@ -298,7 +303,7 @@ void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& w
       ctx->text.currentResourceName.clear();
       continue;
     }
-    const FontValue font(ctx, v, within);
+    const ResolvedValue font = FontValue(ctx, v, within);
     if (font.unreached()) continue;  // the value counts as absent
     const size_t before = ctx->text.fonts.size();
     const int r = ReadFontValue(ctx, font);
@@ -345,7 +350,7 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
   // The first entry of that key; its value may stand in place or be a reference.
   const PdfValue* entry = resources->Find(key[0] == '/' ? key + 1 : key);
   if (entry == nullptr) return 1;
-  const FontValue fonts(ctx, *entry, ObjRefTD{objectNumber, generation});
+  const ResolvedValue fonts = FontValue(ctx, *entry, ObjRefTD{objectNumber, generation});
   if (fonts.unreached()) return PDF_OK;  // the value counts as absent
   // Every key whose value is a font of the list is registered for the page.
   for (size_t i = 0; i < fonts->size() && fonts->IsDict(); ++i) {
