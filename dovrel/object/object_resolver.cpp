@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "object/file_context.h"
+#include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/value_parser.h"
 
@@ -36,6 +37,7 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
     if (reached != nullptr) *reached = Status::kRead;
     return nullptr;
   }
+  if (IsFreedObject(ctx, ref.objectNumber)) return nullptr;  // deleted: null, and no error
   CObjectCache& cache = ctx->file.objectCache;
   cache.Validate(SecurityStamp(ctx));
   if (auto kept = cache.Find(ref)) return kept->IsNull() ? nullptr : kept;
