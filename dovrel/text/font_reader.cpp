@@ -13,8 +13,6 @@
 
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
-#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 #include "resvault/resvault.h"
 #include "text/cid_font_reader.h"
@@ -167,31 +165,27 @@ int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
 }
 
 // A Type3 font's CharProcs: read now when the font is read on the page it
-// serves, else when a glyph of the font is first asked for. Deferred, the
-// place noted is the start of the object the procedures' value names (or
-// the font's own object for procedures written in place); the glyph reader
-// takes the value from there.
+// serves, else when a glyph of the font is first asked for. The parsed
+// dictionary is kept either way: the glyphs are read again after a page end.
 int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const bool reference = entry.IsRef() && entry.AsRef().objectNumber > 0;
-  if (ctx->doc.currentPage == font->page) {
-    // The procedures' reader reads a value at the input: behind a
-    // reference, the object's body.
-    if (!reference) return PDF_OK;
-    ObjectVisit visit(ctx);
-    const int r = visit.Enter(entry.AsRef());
-    if (r != PDF_OK) return r;
-    // Kept too: the glyphs are read again after a page end.
-    font->charProcsRef = entry.AsRef();
-    font->charProcsPosition = std::max<int64_t>(TellStream(ctx->reading.input), 1);
-    return ReadType3CharProcs(ctx, font);
+  if (reference) {
+    // One that cannot be reached fails the font read on its page, else the
+    // glyph asked for later.
+    font->charProcs = ResolveReference(ctx, entry.AsRef());
+    if (font->charProcs.unreached()) {
+      return ctx->doc.currentPage == font->page ? ToPdfResult(font->charProcs.reach()) : PDF_OK;
+    }
+  } else {
+    try {
+      auto copy = std::make_shared<const PdfValue>(entry);
+      const PdfValue* value = copy.get();
+      font->charProcs = ResolvedValue(std::move(copy), value, within, ctx);
+    } catch (const std::bad_alloc&) {
+      return PDF_ERR_NOMEMORY;
+    }
   }
-  font->charProcsRef = reference ? entry.AsRef() : within;
-  font->charProcsPosition = 1;  // an object that cannot be entered fails the glyph, as before
-  ObjectVisit visit(ctx);
-  if (visit.Enter(font->charProcsRef) == PDF_OK) {
-    const StreamPositionGuard body(ctx);
-    if (body.position() > 0) font->charProcsPosition = body.position();
-  }
+  if (ctx->doc.currentPage == font->page && reference) return ReadType3CharProcs(ctx, font);
   return PDF_OK;
 }
 
