@@ -36,8 +36,10 @@ int32_t TokenInt(const std::string& token) { return ConvertTextToInt(token.c_str
 // the newest section is read first and wins. A generation beyond the table's
 // bound is refused (false).
 bool InsertXrefEntry(FileContextTD* ctx, const XrefEntryTD& entry) {
-  // A newer section freed the object: its older rows are history.
-  if (!ctx->file.freedObjects.empty() && ctx->file.freedObjects.count(entry.objectNumber) != 0) return false;
+  // A newer section freed the object: its older rows placing it are history.
+  if (entry.inUse != 0 && !ctx->file.freedObjects.empty() && ctx->file.freedObjects.count(entry.objectNumber) != 0) {
+    return false;
+  }
   if (!GrowXrefTable(&ctx->file.xrefTable, entry.generation)) return false;
   XrefGenerationMapTD& map = ctx->file.xrefTable[static_cast<size_t>(entry.generation)];
   return map.emplace(entry.objectNumber, entry).second;
@@ -570,11 +572,8 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
         continue;
       }
       // A row of type 0 written as such deletes the object (a stream
-      // without type field says nothing about it).
-      if (type == 0 && w[0] > 0) {
-        MarkFreed(ctx, entry.objectNumber);
-        continue;
-      }
+      // without type field says nothing about it); its record stays.
+      if (type == 0 && w[0] > 0) MarkFreed(ctx, entry.objectNumber);
       InsertXrefEntry(ctx, entry);
     }
     if (rowsLeft == 0) break;

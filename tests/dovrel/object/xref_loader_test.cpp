@@ -363,8 +363,10 @@ TEST_P(XrefLoaderChain, NewerSectionWins) {
   // generation brings it back, and it reads as null without an error.
   for (const int deleted : {3, 4}) {
     SCOPED_TRACE(deleted);
-    EXPECT_EQ(doc.Entry(deleted), nullptr);
-    EXPECT_EQ(doc.Entry(deleted, 1), nullptr);
+    for (const int generation : {0, 1}) {
+      const XrefEntryTD* entry = doc.Entry(deleted, generation);
+      EXPECT_TRUE(entry == nullptr || entry->inUse == 0) << generation;  // a stream's type-0 row keeps its record
+    }
     EXPECT_TRUE(IsFreedObject(&doc.ctx(), deleted));
     Status reached = Status::kRead;
     EXPECT_EQ(LoadObject(&doc.ctx(), ObjRefTD{deleted, 0}, &reached), nullptr);
