@@ -17,12 +17,15 @@ void ReadArea(std::istream& in, CGRDXHeaderArea& area) {
   area.fourth = TwipsToPoints(ReadSettingInt(in));
 }
 
-// A count of items of itemBytes each that must fit in what is left of the
-// file; anything else is a damaged file.
+// A count of items of itemBytes each. A negative count is a damaged file;
+// one whose items the file ends before is a record cut short: the stream
+// fails, so the record adds nothing and the reading stops.
 int CheckedCount(std::istream& in, int count, std::int64_t itemBytes) {
   if (!in) return 0;
-  if (count < 0 || static_cast<std::int64_t>(count) * itemBytes > SettingBytesLeft(in)) {
-    GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INPUT, kUnit);
+  if (count < 0) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INPUT, kUnit);
+  if (static_cast<std::int64_t>(count) * itemBytes > SettingBytesLeft(in)) {
+    in.setstate(std::ios::failbit);
+    return 0;
   }
   return count;
 }

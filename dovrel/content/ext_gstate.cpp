@@ -21,8 +21,6 @@
 
 namespace {
 
-// References to references stop here (a chain that loops never ends otherwise).
-constexpr int32_t kMaxReferenceHops = 8;
 // Names of one BM array that are looked at.
 constexpr int32_t kMaxBlendNames = 64;
 // Elements of one TR array that are read.
@@ -43,21 +41,17 @@ constexpr BlendNameTD kBlendModes[] = {
 };
 
 // The values below are read as the walk over the dictionary's tokens read
-// them: a reference where a number belongs gives its object number, a name
-// holding a number gives that number, "true" written as a name counts as
-// true, and nothing is followed through a reference except a function.
+// them: a name holding a number gives that number and "true" written as a
+// name counts as true. References have been followed before (PlainValue).
 
-// What a one-token number reader made of the value's first token.
 float NumberOf(const PdfValue& v) {
   if (v.IsNumber()) return v.AsFloat();
-  if (v.IsRef()) return static_cast<float>(v.AsRef().objectNumber);
   if (v.IsName()) return ConvertDoubleToFloat(ConvertTextToDouble(v.Text().c_str()));
   return 0.0f;
 }
 
 int32_t IntegerOf(const PdfValue& v) {
   if (v.IsNumber()) return v.AsInt32();
-  if (v.IsRef()) return v.AsRef().objectNumber;
   if (v.IsName()) return ConvertTextToInt(v.Text().c_str());
   return 0;
 }
@@ -71,24 +65,20 @@ void ReadBoolean(const PdfValue& v, int32_t* out) {
 
 // [[lengths] phase]: at most six lengths are kept. A length that is no
 // number ends the array with what was read and no phase.
-void ReadDash(const PdfValue& v, ExtGStateTD* values) {
-  if (!v.IsArray() || !v[0].IsArray()) return;
-  const PdfValue& lengths = v[0];
+void ReadDash(const ResolvedValue& v, ExtGStateTD* values) {
+  const ResolvedValue lengths = v.At(0);
+  if (!v->IsArray() || !lengths->IsArray()) return;
   values->dashCount = 0;
   auto keep = [values](float length) {
     if (values->dashCount < 6) values->dashLengths[values->dashCount++] = length;
   };
-  for (const PdfValue& length : lengths.Items()) {
-    if (length.IsRef()) {
-      // Its two numbers are taken before "R" ends the array.
-      keep(static_cast<float>(length.AsRef().objectNumber));
-      keep(static_cast<float>(length.AsRef().generation));
-      return;
-    }
-    if (!length.IsNumber()) return;
-    keep(length.AsFloat());
+  for (size_t i = 0; i < lengths->size(); ++i) {
+    const ResolvedValue length = lengths.At(i);
+    if (!length->IsNumber()) return;
+    keep(length->AsFloat());
   }
-  values->dashPhase = NumberOf(v[1]);
+  const ResolvedValue phase = v.At(1);
+  values->dashPhase = NumberOf(*phase);
 }
 
 void ReadRenderingIntent(const PdfValue& v, ExtGStateTD* values) {
@@ -99,10 +89,10 @@ void ReadRenderingIntent(const PdfValue& v, ExtGStateTD* values) {
 }
 
 // [reference size]; a value that is no array sets nothing.
-void ReadFontValue(const PdfValue& v, ExtGStateTD* values) {
-  if (!v.IsArray()) return;
-  values->fontObject = v[0].IsRef() ? v[0].AsRef().objectNumber : 0;
-  values->fontSize = NumberOf(v[1]);
+void ReadFontValue(const ResolvedValue& v, ExtGStateTD* values) {
+  if (!v->IsArray()) return;
+  values->fontObject = (*v)[0].IsRef() ? (*v)[0].AsRef().objectNumber : 0;
+  values->fontSize = NumberOf(*v.At(1));
 }
 
 // Tokens a value occupies, as the blend-mode list counts its names.
@@ -207,10 +197,13 @@ int ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& whe
 }
 
 // One entry's value.
-int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, ExtGStateTD* values,
-                 const DictWhereTD& where) {
+int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& raw, const ResolvedValue& value,
+                 ExtGStateTD* values, const DictWhereTD& where) {
   int r = PDF_OK;
   uint32_t bit = 0;
+  // Functions, halftones and soft masks take the value as written (a
+  // reference names them); the other keys read what a reference leads to.
+  const PdfValue& v = *value;
   if (key == "LW") {
     bit = EXTGS_LW;
     values->lineWidth = NumberOf(v);
@@ -225,7 +218,7 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, E
     values->lineJoin = IntegerOf(v);
   } else if (key == "D") {
     bit = EXTGS_D;
-    ReadDash(v, values);
+    ReadDash(value, values);
   } else if (key == "RI") {
     bit = EXTGS_RI;
     ReadRenderingIntent(v, values);
@@ -248,7 +241,7 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, E
     values->overprintMode = IntegerOf(v);
   } else if (key == "Font") {
     bit = EXTGS_FONT | EXTGS_FONT_SIZE;
-    ReadFontValue(v, values);
+    ReadFontValue(value, values);
   } else if (key == "FL") {
     bit = EXTGS_FL;
     values->flatness = NumberOf(v);
@@ -266,58 +259,76 @@ int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& v, E
     values->fillAlpha = NumberOf(v);
   } else if (key == "BG") {
     bit = EXTGS_BG;
-    ReadFunctionValue(ctx, v, &values->blackGeneration, where);
+    ReadFunctionValue(ctx, raw, &values->blackGeneration, where);
   } else if (key == "BG2") {
     bit = EXTGS_BG2;
-    ReadFunctionValue(ctx, v, &values->blackGeneration2, where);
+    ReadFunctionValue(ctx, raw, &values->blackGeneration2, where);
   } else if (key == "UCR") {
     bit = EXTGS_UCR;
-    ReadFunctionValue(ctx, v, &values->undercolorRemoval, where);
+    ReadFunctionValue(ctx, raw, &values->undercolorRemoval, where);
   } else if (key == "UCR2") {
     bit = EXTGS_UCR2;
-    ReadFunctionValue(ctx, v, &values->undercolorRemoval2, where);
+    ReadFunctionValue(ctx, raw, &values->undercolorRemoval2, where);
   } else if (key == "TR") {
     bit = EXTGS_TR;
-    r = ReadTransferFunctions(ctx, v, where, &values->transferFunctions);
+    r = ReadTransferFunctions(ctx, raw, where, &values->transferFunctions);
   } else if (key == "TR2") {
     bit = EXTGS_TR2;
-    r = ReadTransferFunctions(ctx, v, where, &values->transferFunctions2);
+    r = ReadTransferFunctions(ctx, raw, where, &values->transferFunctions2);
   } else if (key == "HT") {
-    r = ReadNamedRecord(ctx, v, where, true, &values->halftoneId, &bit);
+    r = ReadNamedRecord(ctx, raw, where, true, &values->halftoneId, &bit);
   } else if (key == "SMask") {
-    r = ReadNamedRecord(ctx, v, where, false, &values->softMaskId, &bit);
+    r = ReadNamedRecord(ctx, raw, where, false, &values->softMaskId, &bit);
   }
   values->flags |= bit;
   return r;
 }
 
+// Whether a value a reference led to can stand for the key: one of
+// another kind leaves the key absent.
+bool FitsKey(const std::string& key, const PdfValue& v) {
+  static const char* const kNumbers[] = {"LW", "ML", "LC", "LJ", "OPM", "FL", "SM", "CA", "ca"};
+  for (const char* name : kNumbers) {
+    if (key == name) return v.IsNumber();
+  }
+  if (key == "D" || key == "Font") return v.IsArray();
+  if (key == "RI") return v.IsName();
+  if (key == "OP" || key == "op" || key == "SA" || key == "AIS" || key == "TK") return v.kind() == ValueKind::kBool;
+  if (key == "BM") return v.IsName() || v.IsArray();
+  return true;
+}
+
+// Keys whose value names an object of its own rather than holding a value.
+bool NamesObject(const std::string& key) {
+  return key == "BG" || key == "BG2" || key == "UCR" || key == "UCR2" || key == "TR" || key == "TR2" ||
+         key == "HT" || key == "SMask";
+}
+
 // Every entry in file order: a repeated key is read again over the earlier.
 // A value that is no dictionary reads as an empty one.
-int ReadDictionary(DocContextTD* ctx, const PdfValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
+int ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
   InitExtGStateRecord(values);
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const int r = ReadKeyValue(ctx, dict.KeyAt(i), dict[i], values, where);
+  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
+    const std::string& key = dict->KeyAt(i);
+    const PdfValue& raw = (*dict)[i];
+    ResolvedValue value(dict.holder(), &raw, dict.object(), ctx);
+    if (raw.IsRef() && !NamesObject(key)) {
+      value = dict.Follow(raw);
+      if (!FitsKey(key, *value)) continue;
+    }
+    const int r = ReadKeyValue(ctx, key, raw, value, values, where);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
 }
 
-// The object ref: a body that is itself a reference is followed (a few
-// times); such a body naming no object leaves the record as it was.
-int ReadExtGStateObject(DocContextTD* ctx, ObjRefTD ref, ExtGStateTD* values) {
-  for (int32_t hops = 1;; ++hops) {
-    Status reached = Status::kOk;
-    const std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref, &reached);
-    if (!Ok(reached)) return ToPdfResult(reached);
-    const PdfValue& v = body != nullptr ? *body : NullValue();
-    if (!v.IsRef()) {
-      DictWhereTD where;
-      where.containing = ref;
-      return ReadDictionary(ctx, v, values, where);
-    }
-    if (v.AsRef().objectNumber <= 0 || hops >= kMaxReferenceHops) return PDF_OK;
-    ref = v.AsRef();
-  }
+// The object ref (references followed). One that cannot be reached fails.
+int ReadExtGStateObject(DocContextTD* ctx, const ObjRefTD& ref, ExtGStateTD* values) {
+  const ResolvedValue body = ResolveReference(ctx, ref);
+  if (body.unreached()) return ToPdfResult(body.reach());
+  DictWhereTD where;
+  where.containing = body.reference().objectNumber > 0 ? body.reference() : ref;
+  return ReadDictionary(ctx, body, values, where);
 }
 
 bool SameEntry(const NamedExtGStateTD& e, const std::string& name, int32_t page, int32_t objectNumber) {
@@ -413,7 +424,7 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
     } else if (!v.IsRef()) {
       // Written in place. A reference to no object leaves the record as
       // constructed.
-      r = ReadDictionary(ctx, v, &entry.values, DictWhereTD{});
+      r = ReadDictionary(ctx, ResolvedValue(nullptr, &v, ObjRefTD{}, ctx), &entry.values, DictWhereTD{});
     }
     if (r == PDF_OK) {
       try {

@@ -84,15 +84,15 @@ bool NumberToken(const PdfValue& v, float* out) {
   return false;
 }
 
-// A value followed through one reference, as the value readers handed it:
-// the object's body as it stands. kRead when the reference leads nowhere.
+// A value with its reference followed (the object layer's chain rule).
+// kRead when the reference leads nowhere.
 Status FollowOnce(DocContextTD* ctx, const PdfValue& v, std::shared_ptr<const PdfValue>* held, const PdfValue** out) {
   *out = &v;
   if (!v.IsRef() || v.AsRef().objectNumber <= 0) return Status::kOk;
-  Status reached = Status::kOk;
-  *held = LoadObject(ctx, v.AsRef(), &reached);
-  if (!Ok(reached)) return reached;
-  *out = *held != nullptr ? held->get() : &NullValue();
+  const ResolvedValue target = ResolveReference(ctx, v.AsRef());
+  if (target.unreached()) return target.reach();
+  *held = target.holder();
+  *out = &target.get();  // inside the held object, or the shared null
   return Status::kOk;
 }
 
@@ -162,33 +162,29 @@ struct MatrixValuesTD {
   int32_t count = 0;
 };
 
-// The numbers of the array up to the first element that is none ("N G R"
-// gives its two numbers first).
-void ReadMatrixArray(const PdfValue& v, MatrixValuesTD* m) {
+// The numbers of the array up to the first element that is none (a
+// reference followed to its number).
+void ReadMatrixArray(DocContextTD* ctx, const PdfValue& v, MatrixValuesTD* m) {
   if (!v.IsArray()) return;
-  auto keep = [m](float value) {
+  for (const PdfValue& item : v.Items()) {
+    std::shared_ptr<const PdfValue> held;
+    const PdfValue* element = nullptr;
+    float value = 0.0f;
+    if (!Ok(FollowOnce(ctx, item, &held, &element)) || !NumberToken(*element, &value)) return;
     // A matrix has six numbers; more are read over.
     if (m->count < 6) m->values[m->count] = value;
     ++m->count;
-  };
-  for (const PdfValue& element : v.Items()) {
-    float value = 0.0f;
-    if (element.IsRef()) {
-      keep(static_cast<float>(element.AsRef().objectNumber));
-      keep(static_cast<float>(element.AsRef().generation));
-      return;
-    }
-    if (!NumberToken(element, &value)) return;
-    keep(value);
   }
 }
 
 // The four numbers of a box; an element that is no number leaves its zero.
-void ReadBoxArray(const PdfValue& v, float box[4]) {
+void ReadBoxArray(DocContextTD* ctx, const PdfValue& v, float box[4]) {
   if (!v.IsArray()) return;
   for (size_t i = 0; i < 4; ++i) {
+    std::shared_ptr<const PdfValue> held;
+    const PdfValue* element = nullptr;
     float value = 0.0f;
-    if (NumberToken(v[i], &value)) box[i] = value;
+    if (Ok(FollowOnce(ctx, v[i], &held, &element)) && NumberToken(*element, &value)) box[i] = value;
   }
 }
 
@@ -317,13 +313,13 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
     const PdfValue* v = nullptr;
     const Status s = FollowOnce(ctx, *keys.matrix, &held, &v);
     if (!Ok(s)) return ToPdfResult(s);
-    ReadMatrixArray(*v, &matrix);
+    ReadMatrixArray(ctx, *v, &matrix);
   }
   float bbox[4] = {};
   if (keys.bbox != nullptr) {
     std::shared_ptr<const PdfValue> held;
     const PdfValue* v = nullptr;
-    if (Ok(FollowOnce(ctx, *keys.bbox, &held, &v))) ReadBoxArray(*v, bbox);
+    if (Ok(FollowOnce(ctx, *keys.bbox, &held, &v))) ReadBoxArray(ctx, *v, bbox);
   }
 
   // Length, Filter and DecodeParms in that order, each as it was last written.

@@ -116,6 +116,7 @@ int RestrictionResult(int32_t permissions) {
 
 int InitDocumentDefaults(DocContextTD* ctx) {
   ResetXrefTable(&ctx->file.xrefTable);
+  ctx->file.freedObjects.clear();
   ctx->file.objectCache.Clear();
   ctx->interp.graphicsStack.states.clear();
   ctx->interp.graphicsStack.states.emplace_back();

@@ -444,14 +444,12 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   lowerLeft[0] = lowerLeft[1] = 0;
   upperRight[0] = upperRight[1] = 0;
   const std::string name = GlyphNameForCode(font, code);
-  if (font->type3Context == nullptr && font->charProcsPosition > 0 && ctx->reading.input != nullptr) {
-    ObjectVisit visit(ctx);
-    int r = visit.Enter(font->charProcsRef);
-    if (r != PDF_OK) return r;
-    SeekInput(ctx, font->charProcsPosition);
-    r = ReadResolvedValueWith(ctx, font, DocumentReader<ReadType3CharProcs>);
-    visit.Leave();
-    if (r != PDF_OK) return r;
+  if (font->type3Context == nullptr && ctx->reading.input != nullptr) {
+    if (font->charProcs.unreached()) return ToPdfResult(font->charProcs.reach());
+    if (!font->charProcs->IsNull()) {
+      const int r = ReadType3CharProcs(ctx, font);
+      if (r != PDF_OK) return r;
+    }
   }
   if (name.empty() || font->type3Glyphs.empty()) return PDF_ERR_STATE;
   return StartType3Glyph(ctx, fontIndex, code, name, cursor, width, lowerLeft, upperRight);

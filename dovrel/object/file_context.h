@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_info.h>
@@ -46,6 +47,9 @@ struct FileStructureTD {
   // Searched to locate every indirect object.
   XrefTableTD xrefTable = XrefTableTD(XREF_INITIAL_GENERATIONS);  // ResetXrefTable restores this
   OffsetIndexTD offsetIndex;       // known byte offsets, to bound objects
+  // Object numbers whose newest cross-reference row marks them free: an
+  // incremental update deleted them, so older rows do not bring them back.
+  std::unordered_set<int32_t> freedObjects;
   ObjRefTD rootRef{};              // catalog; the first valid /Root met wins
   ObjRefTD infoRef{};              // Info dictionary; number <= 0 when direct or absent
   int32_t infoPosition = 0;        // file position of the /Info value last taken; 0 outside loading

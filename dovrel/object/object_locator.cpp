@@ -185,8 +185,19 @@ int SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t gener
   return r;
 }
 
+}  // namespace
+
+bool IsFreedObject(const FileContextTD* ctx, int32_t objectNumber) {
+  const auto& freed = ctx->file.freedObjects;
+  return !freed.empty() && freed.count(objectNumber) != 0;
+}
+
+namespace {
+
 int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
   if (generation < 0 || generation > XREF_MAX_GENERATION) return PDF_ERR_READ;
+  // A deleted object is not looked for: a rebuild would find its old body.
+  if (IsFreedObject(ctx, objectNumber)) return PDF_ERR_READ;
   XrefTableTD& table = ctx->file.xrefTable;
   // An object number beyond its generation's entries, or one the table
   // lacks (its generation's map empty included): the cross-reference is

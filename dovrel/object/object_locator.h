@@ -22,6 +22,10 @@ constexpr int32_t kMaxObjectDepth = 32;
 // the stack and the current stream as they were.
 [[nodiscard]] int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
 
+// Whether the newest cross-reference row of the object marks it free (an
+// update deleted it): it reads as null, and SeekObject does not find it.
+[[nodiscard]] bool IsFreedObject(const FileContextTD* ctx, int32_t objectNumber);
+
 // Pops the top stack entry (never the bottom one), makes the new top current
 // and, when saved > 0, seeks it there.
 void LeaveObject(FileContextTD* ctx, std::streampos saved);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "object/file_context.h"
+#include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/value_parser.h"
 
@@ -36,6 +37,7 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
     if (reached != nullptr) *reached = Status::kRead;
     return nullptr;
   }
+  if (IsFreedObject(ctx, ref.objectNumber)) return nullptr;  // deleted: null, and no error
   CObjectCache& cache = ctx->file.objectCache;
   cache.Validate(SecurityStamp(ctx));
   if (auto kept = cache.Find(ref)) return kept->IsNull() ? nullptr : kept;
@@ -65,24 +67,91 @@ ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref) {
     });
     if (loops) break;
     seen[count++] = next;
-    std::shared_ptr<const PdfValue> object = LoadObject(ctx, next);
+    Status reached = Status::kOk;
+    std::shared_ptr<const PdfValue> object = LoadObject(ctx, next, &reached);
+    if (!Ok(reached)) {
+      ResolvedValue none(nullptr, &NullValue(), ObjRefTD{}, ctx);
+      none.reach_ = reached;
+      return none;
+    }
     if (object == nullptr) break;
     if (!object->IsRef()) {
       const PdfValue* value = object.get();
-      return ResolvedValue(std::move(object), value, next);
+      ResolvedValue found(std::move(object), value, next, ctx);
+      found.reference_ = next;
+      return found;
     }
     next = object->AsRef();
   }
-  return ResolvedValue();
+  return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx);
 }
 
 ResolvedValue Resolve(FileContextTD* ctx, const PdfValue& value, const ResolvedValue& within) {
   if (value.IsRef()) return ResolveReference(ctx, value.AsRef());
-  return ResolvedValue(within.holder(), &value, within.object());
+  return ResolvedValue(within.holder(), &value, within.object(), ctx);
 }
 
 ResolvedValue ResolveEntry(FileContextTD* ctx, const ResolvedValue& dict, const char* key) {
   const PdfValue* entry = dict->Find(key);
-  if (entry == nullptr) return ResolvedValue();
+  if (entry == nullptr) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx);
   return Resolve(ctx, *entry, dict);
+}
+
+ResolvedValue ResolvedValue::Follow(const PdfValue& inner) const {
+  if (inner.IsRef() && ctx_ == nullptr) {
+    ResolvedValue none;
+    none.reach_ = Status::kRead;
+    return none;
+  }
+  return Resolve(ctx_, inner, *this);
+}
+
+ResolvedValue ResolvedValue::Get(std::string_view key) const {
+  const PdfValue* entry = value_->IsDict() ? value_->Find(key) : nullptr;
+  if (entry == nullptr) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx_);
+  return Follow(*entry);
+}
+
+ResolvedValue ResolvedValue::At(size_t index) const {
+  if (!value_->IsArray() || index >= value_->size()) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx_);
+  return Follow((*value_)[index]);
+}
+
+namespace {
+
+ResolvedValue OfKind(ResolvedValue value, bool wanted) {
+  if (wanted) return value;
+  return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, value.context());
+}
+
+}  // namespace
+
+ResolvedValue ResolvedValue::GetDict(std::string_view key) const {
+  ResolvedValue v = Get(key);
+  const bool wanted = v->IsDict();
+  return OfKind(std::move(v), wanted);
+}
+
+ResolvedValue ResolvedValue::GetArray(std::string_view key) const {
+  ResolvedValue v = Get(key);
+  const bool wanted = v->IsArray();
+  return OfKind(std::move(v), wanted);
+}
+
+ResolvedValue ResolvedValue::GetStream(std::string_view key) const {
+  ResolvedValue v = Get(key);
+  const bool wanted = v->IsStream();
+  return OfKind(std::move(v), wanted);
+}
+
+std::optional<double> ResolvedValue::GetNumber(std::string_view key) const {
+  const ResolvedValue v = Get(key);
+  if (!v->IsNumber()) return std::nullopt;
+  return v->AsReal();
+}
+
+std::optional<std::string> ResolvedValue::GetName(std::string_view key) const {
+  const ResolvedValue v = Get(key);
+  if (!v->IsName()) return std::nullopt;
+  return v->Text();
 }

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <dovrel/pdf_basic_types.h>
 
@@ -21,12 +24,16 @@ struct FileContextTD;
 constexpr int32_t kMaxReferenceChain = 32;
 
 // A value with its references followed. Holds the object it lies in, so
-// the value stays valid while the result lives (the cache may drop it).
+// the value stays valid while the result lives (the cache may drop it), and
+// the document it came from, so that it can follow its own references: the
+// lookups below resolve what they find by the one chain rule of
+// ResolveReference.
 class ResolvedValue {
  public:
   ResolvedValue() = default;
-  ResolvedValue(std::shared_ptr<const PdfValue> holder, const PdfValue* value, const ObjRefTD& object)
-      : holder_(std::move(holder)), value_(value), object_(object) {}
+  ResolvedValue(std::shared_ptr<const PdfValue> holder, const PdfValue* value, const ObjRefTD& object,
+                FileContextTD* ctx = nullptr)
+      : holder_(std::move(holder)), value_(value), object_(object), ctx_(ctx) {}
 
   const PdfValue& operator*() const { return *value_; }
   const PdfValue* operator->() const { return value_; }
@@ -34,11 +41,42 @@ class ResolvedValue {
   // The indirect object the value is (or lies in); {0, 0} for a direct value.
   const ObjRefTD& object() const { return object_; }
   const std::shared_ptr<const PdfValue>& holder() const { return holder_; }
+  FileContextTD* context() const { return ctx_; }
+  // The object a reference led to when the value was reached through one
+  // (the object that holds a stream's data); {0, 0} for a value written in
+  // place.
+  const ObjRefTD& reference() const { return reference_; }
+  // Why a reference led nowhere: kOk, or what entering the object gave (the
+  // value is then null). A chain that loops or runs too long, and an empty
+  // body, are null without a reason.
+  Status reach() const { return reach_; }
+  bool unreached() const { return !Ok(reach_); }
+
+  // A value that lies inside this one (an entry, an element), references
+  // followed.
+  [[nodiscard]] ResolvedValue Follow(const PdfValue& inner) const;
+  // Entry `key` of a dictionary or stream (the first of a repeated key),
+  // resolved; null when absent or when this is no dictionary.
+  [[nodiscard]] ResolvedValue Get(std::string_view key) const;
+  // Element `index` of an array, resolved; null beyond the end.
+  [[nodiscard]] ResolvedValue At(size_t index) const;
+  // Typed lookups: the resolved entry when it is of the kind, else null (a
+  // reference to something else counts as absent).
+  [[nodiscard]] ResolvedValue GetDict(std::string_view key) const;  // a dictionary or a stream
+  [[nodiscard]] ResolvedValue GetArray(std::string_view key) const;
+  [[nodiscard]] ResolvedValue GetStream(std::string_view key) const;
+  [[nodiscard]] std::optional<double> GetNumber(std::string_view key) const;
+  [[nodiscard]] std::optional<std::string> GetName(std::string_view key) const;
 
  private:
+  friend ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref);
+
   std::shared_ptr<const PdfValue> holder_;
   const PdfValue* value_ = &NullValue();
   ObjRefTD object_{};
+  FileContextTD* ctx_ = nullptr;
+  ObjRefTD reference_{};
+  Status reach_ = Status::kOk;
 };
 
 // The parsed body of object ref (not followed further); null when the
@@ -48,7 +86,9 @@ class ResolvedValue {
 [[nodiscard]] std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref,
                                                          Status* reached = nullptr);
 
-// The object ref names, chains followed.
+// The object ref names, chains followed: through objects whose body is
+// itself a reference, at most kMaxReferenceChain links, a link met twice
+// ending the chain. The one rule every reader follows references by.
 [[nodiscard]] ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref);
 
 // value itself when direct, else what its reference resolves to. `within`

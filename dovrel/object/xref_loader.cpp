@@ -36,9 +36,23 @@ int32_t TokenInt(const std::string& token) { return ConvertTextToInt(token.c_str
 // the newest section is read first and wins. A generation beyond the table's
 // bound is refused (false).
 bool InsertXrefEntry(FileContextTD* ctx, const XrefEntryTD& entry) {
+  // A newer section freed the object: its older rows placing it are history.
+  if (entry.inUse != 0 && !ctx->file.freedObjects.empty() && ctx->file.freedObjects.count(entry.objectNumber) != 0) {
+    return false;
+  }
   if (!GrowXrefTable(&ctx->file.xrefTable, entry.generation)) return false;
   XrefGenerationMapTD& map = ctx->file.xrefTable[static_cast<size_t>(entry.generation)];
   return map.emplace(entry.objectNumber, entry).second;
+}
+
+// A free row: the object is deleted unless a newer row (of any generation)
+// already answered for its number. Object 0 heads the free list.
+void MarkFreed(FileContextTD* ctx, int32_t objectNumber) {
+  if (objectNumber <= 0) return;
+  for (const XrefGenerationMapTD& map : ctx->file.xrefTable) {
+    if (map.count(objectNumber) != 0) return;
+  }
+  ctx->file.freedObjects.insert(objectNumber);
 }
 
 // Skips the rest of a line after a comment token.
@@ -290,6 +304,9 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   }
   sections->classicOffsets.push_back(sectionOffset);
 
+  // Free rows take effect after this update's /XRefStm stream is read: a
+  // hybrid file marks free here what the stream places in object streams.
+  std::vector<int32_t> freeRows;
   // Subsections up to "trailer".
   rc = ReadStreamToken(in, token);
   if (rc != 0) return rc;
@@ -318,7 +335,11 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       rc = ReadStreamToken(in, token);
       if (rc != 0) return rc;
       const int64_t objectNumber = static_cast<int64_t>(first) + i;
-      if (!accepted || objectNumber > INT32_MAX || TokenEquals(token, "f")) continue;
+      if (!accepted || objectNumber > INT32_MAX) continue;
+      if (TokenEquals(token, "f")) {
+        freeRows.push_back(static_cast<int32_t>(objectNumber));
+        continue;
+      }
 
       const bool inUse = TokenEquals(token, "n") != 0;
       const XrefEntryTD entry{0, 0, entryOffset, generation, static_cast<int32_t>(objectNumber), 0,
@@ -341,7 +362,10 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   // The trailer dictionary.
   rc = ReadStreamToken(in, token);
   if (rc != 0) return rc;
-  if (!TokenEquals(token, "<<")) return PDF_OK;
+  if (!TokenEquals(token, "<<")) {
+    for (const int32_t number : freeRows) MarkFreed(ctx, number);
+    return PDF_OK;
+  }
 
   int32_t xrefStm = 0;
   int32_t prev = 0;
@@ -382,6 +406,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     rc = ReadXrefTable(ctx, xrefStm, sections);
     if (rc != 0) return rc;
   }
+  for (const int32_t number : freeRows) MarkFreed(ctx, number);
   if (prev > 0) {
     rc = ReadXrefTable(ctx, prev, sections);
     if (rc != 0) return rc;
@@ -546,6 +571,9 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       } else {
         continue;
       }
+      // A row of type 0 written as such deletes the object (a stream
+      // without type field says nothing about it); its record stays.
+      if (type == 0 && w[0] > 0) MarkFreed(ctx, entry.objectNumber);
       InsertXrefEntry(ctx, entry);
     }
     if (rowsLeft == 0) break;

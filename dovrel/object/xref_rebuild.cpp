@@ -631,6 +631,8 @@ int32_t MergeMissingObjects(FileContextTD* ctx, const ObjectMapTD& objects, CPdf
   int32_t changed = 0;
   for (const auto& [ref, o] : objects) {
     if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
+    // Deleted by the sound chain: found in the file, but no longer the document's.
+    if (ctx->file.freedObjects.count(ref.objectNumber) != 0) continue;
     const bool compressed = o.type == XREF_READER_COMPRESSED;
     if (!compressed && o.offset < 1) continue;
     if (!GrowXrefTable(&ctx->file.xrefTable, ref.generation)) continue;
@@ -750,6 +752,9 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
     }
     MarkFreeListHead(ctx);
   } else {
+    // A damaged chain's free rows are no better than its other rows: the
+    // objects found in the file stand.
+    ctx->file.freedObjects.clear();
     MergeObjectMap(ctx, file.ObjectMap());
   }
 

@@ -28,10 +28,6 @@ namespace {
 constexpr size_t kMaxBaseFont = 63;
 constexpr size_t kMaxSystemInfoText = 1024;
 
-bool EndsValue(ValueTokenKind kind) {
-  return kind == ValueTokenKind::kEnd || kind == ValueTokenKind::kOpenDict || kind == ValueTokenKind::kCloseDict;
-}
-
 int32_t ClampToInt(float value) { return static_cast<int32_t>(std::clamp(value, -1.0e9f, 1.0e9f)); }
 
 int32_t OrderingKind(const std::string& ordering) {
@@ -46,25 +42,29 @@ int32_t OrderingKind(const std::string& ordering) {
 // The numbers of a DW2 value: up to two, the defaults kept for the rest. An
 // array that cannot be reached leaves the defaults.
 void ReadVerticalDefaults(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, float* values) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return;
-  const std::vector<ValueTokenTD> tokens = ValueTokens(*value);
+  if (value->IsNumber()) {
+    values[0] = value->AsFloat();
+    return;
+  }
   int32_t stored = 0;
-  for (const ValueTokenTD& token : tokens) {
-    if (token.kind == ValueTokenKind::kNumber) values[stored++] = token.real;
-    if (stored >= 2 || token.kind == ValueTokenKind::kCloseArray || token.kind == ValueTokenKind::kEnd) break;
+  for (size_t i = 0; i < value->size() && value->IsArray() && stored < 2; ++i) {
+    ResolvedValue keep;
+    const PdfValue* number = NumberElement(value, i, &keep);
+    if (number != nullptr) values[stored++] = number->AsFloat();
   }
 }
 
 // The dictionary of one descendant font. depth counts the arrays passed: a
 // DescendantFonts array is opened once, nested arrays are not followed.
-int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const FontValue& value, int32_t depth) {
+int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value, int32_t depth) {
   if (value->IsArray()) {
     if (depth > 0) return PDF_OK;
     // Only the first descendant is read; one behind a reference that leads
     // nowhere fails the font.
-    const FontValue first(ctx, (*value)[0], value.object());
-    if (first.unreached()) return first.code();
+    const ResolvedValue first = FontValue(ctx, (*value)[0], value.object());
+    if (first.unreached()) return ToPdfResult(first.reach());
     return ReadCIDFontValue(ctx, font, first, depth + 1);
   }
   font->cidFont.reset(new (std::nothrow) CidFontTD());
@@ -85,8 +85,11 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const FontValue& value, in
       }
       (key == "Type" ? cid.type : key == "Subtype" ? cid.subtype : cid.baseFont) = name;
     } else if (key == "WinCharSet" || key == "DW") {
+      ResolvedValue kept;
+      const PdfValue* n = NumberValue(ctx, v, &kept);
+      if (n == nullptr) continue;  // a reference to no number: absent
       float number = 0.0f;
-      (void)LeadingFloat(v, &number);
+      (void)LeadingFloat(*n, &number);
       (key == "DW" ? cid.defaultWidth : cid.winCharSet) = ClampToInt(number);
     } else if (key == "CIDSystemInfo") {
       r = ReadCIDSystemInfo(ctx, font, v, within);
@@ -101,9 +104,9 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const FontValue& value, in
       font->description->dw2[0] = ClampToInt(values[0]);
       font->description->dw2[1] = ClampToInt(values[1]);
     } else if (key == "W" || key == "W2") {
-      const FontValue widths(ctx, v, within);
-      if (widths.unreached()) return widths.code();
-      r = ReadCidWidthArray(*widths, key == "W" ? &cid.widths : &cid.verticalWidths, key == "W" ? 1 : 3);
+      const ResolvedValue widths = FontValue(ctx, v, within);
+      if (widths.unreached()) return ToPdfResult(widths.reach());
+      r = ReadCidWidthArray(widths, key == "W" ? &cid.widths : &cid.verticalWidths, key == "W" ? 1 : 3);
       if (key == "W") IndexCidWidths(&cid);
     }
     if (r != PDF_OK) return r;
@@ -116,13 +119,13 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const FontValue& value, in
 int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   // An array in place is opened here; its first element stands for the value.
   const bool array = entry.IsArray();
-  const FontValue value(ctx, array ? entry[0] : entry, within);
+  const ResolvedValue value = FontValue(ctx, array ? entry[0] : entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   return ReadCIDFontValue(ctx, font, value, 0);
 }
 
 int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   if (font->cidFont == nullptr) {
     font->cidFont.reset(new (std::nothrow) CidFontTD());
@@ -140,8 +143,11 @@ int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
       if (text.size() > kMaxSystemInfoText) text.resize(kMaxSystemInfoText);
       (key == "Registry" ? info.registry : info.ordering) = text;
     } else if (key == "Supplement") {
+      ResolvedValue kept;
+      const PdfValue* n = NumberValue(ctx, v, &kept);
+      if (n == nullptr) continue;  // a reference to no number: absent
       float number = 0.0f;
-      (void)LeadingFloat(v, &number);
+      (void)LeadingFloat(*n, &number);
       info.supplement = ClampToInt(number);
     }
   }
@@ -149,39 +155,41 @@ int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
   return PDF_OK;
 }
 
-int ReadCidWidthArray(const PdfValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
-  const std::vector<ValueTokenTD> tokens = ValueTokens(value);
-  if (tokens.front().kind != ValueTokenKind::kOpenArray) return PDF_OK;
-  // The walk the array was read by: its tokens in order, the end of the
-  // value standing where the object ended.
-  size_t at = 1;
-  auto next = [&]() -> const ValueTokenTD& { return tokens[std::min(at++, tokens.size() - 1)]; };
+int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
+  if (!value->IsArray()) return PDF_OK;
+  const size_t size = value->size();
+  size_t at = 0;
   try {
-    for (;;) {
-      const ValueTokenTD& first = next();
-      if (first.kind == ValueTokenKind::kCloseArray || EndsValue(first.kind)) return PDF_OK;
-      if (first.kind != ValueTokenKind::kNumber) continue;
+    while (at < size) {
+      ResolvedValue keep;
+      const PdfValue* first = NumberElement(value, at++, &keep);
+      // Elements before a first code are passed over; an array there ends.
+      if (first == nullptr) {
+        if (value.At(at - 1)->IsArray() || value.At(at - 1)->IsDict()) return PDF_OK;
+        continue;
+      }
       CidWidthEntryTD entry;
-      entry.firstCid = first.integer;
-      const ValueTokenTD& second = next();
-      if (second.kind == ValueTokenKind::kOpenArray) {
-        // List form: widths of first, first + 1, ...
-        for (;;) {
-          const ValueTokenTD& width = next();
-          if (width.kind == ValueTokenKind::kCloseArray) break;
-          if (EndsValue(width.kind) || width.kind == ValueTokenKind::kOpenArray) {
+      entry.firstCid = first->AsInt32();
+      if (at >= size) return PDF_OK;
+      const ResolvedValue second = value.At(at++);
+      if (second->IsArray()) {
+        // List form: widths of first, first + 1, ... A nested array or a
+        // dictionary ends the whole array with what the list held.
+        for (size_t k = 0; k < second->size(); ++k) {
+          ResolvedValue width = second.At(k);
+          if (width->IsArray() || width->IsDict()) {
             entries->push_back(std::move(entry));
             return PDF_OK;
           }
-          if (width.kind == ValueTokenKind::kNumber) entry.values.push_back(width.integer);
+          if (width->IsNumber()) entry.values.push_back(width->AsInt32());
         }
-      } else if (second.kind == ValueTokenKind::kNumber) {
+      } else if (second->IsNumber()) {
         // Range form: last CID and the values for every CID of the range.
-        entry.lastCid = second.integer;
+        entry.lastCid = second->AsInt32();
         for (int32_t k = 0; k < valuesPerRange; ++k) {
-          const ValueTokenTD& width = next();
-          if (width.kind != ValueTokenKind::kNumber) return PDF_OK;  // a cut entry ends the array
-          entry.values.push_back(width.integer);
+          const PdfValue* width = at < size ? NumberElement(value, at++, &keep) : nullptr;
+          if (width == nullptr) return PDF_OK;  // a cut entry ends the array
+          entry.values.push_back(width->AsInt32());
         }
       } else {
         return PDF_OK;
@@ -191,10 +199,11 @@ int ReadCidWidthArray(const PdfValue& value, std::vector<CidWidthEntryTD>* entri
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
+  return PDF_OK;
 }
 
 int ReadCIDToGIDMap(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   // /Identity, or a dictionary in place: no map.
   if (!value->IsDict() || value.reference().objectNumber <= 0) return PDF_OK;

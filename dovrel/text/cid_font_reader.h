@@ -12,6 +12,7 @@ struct ByteBufferTD;
 struct FontTD;
 struct CidWidthEntryTD;
 class PdfValue;
+class ResolvedValue;
 
 // Readers of an entry's value as written (a reference followed one step,
 // one that leads nowhere counting as an absent entry), `within` the object
@@ -26,7 +27,7 @@ int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
 // stream that cannot be read leaves none.
 int ReadCIDToGIDMap(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 // A W (valuesPerRange 1) or W2 (3) array.
-int ReadCidWidthArray(const PdfValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
+int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
 // The ToUnicode stream a reference names, into the font's entries. A value
 // that is no reference, or a stream that cannot be read, leaves the entries
 // as they were. 0 or the code of entering the object.

@@ -13,8 +13,6 @@
 
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
-#include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 #include "resvault/resvault.h"
 #include "text/cid_font_reader.h"
@@ -167,37 +165,33 @@ int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
 }
 
 // A Type3 font's CharProcs: read now when the font is read on the page it
-// serves, else when a glyph of the font is first asked for. Deferred, the
-// place noted is the start of the object the procedures' value names (or
-// the font's own object for procedures written in place); the glyph reader
-// takes the value from there.
+// serves, else when a glyph of the font is first asked for. The parsed
+// dictionary is kept either way: the glyphs are read again after a page end.
 int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const bool reference = entry.IsRef() && entry.AsRef().objectNumber > 0;
-  if (ctx->doc.currentPage == font->page) {
-    // The procedures' reader reads a value at the input: behind a
-    // reference, the object's body.
-    if (!reference) return PDF_OK;
-    ObjectVisit visit(ctx);
-    const int r = visit.Enter(entry.AsRef());
-    if (r != PDF_OK) return r;
-    // Kept too: the glyphs are read again after a page end.
-    font->charProcsRef = entry.AsRef();
-    font->charProcsPosition = std::max<int64_t>(TellStream(ctx->reading.input), 1);
-    return ReadType3CharProcs(ctx, font);
+  if (reference) {
+    // One that cannot be reached fails the font read on its page, else the
+    // glyph asked for later.
+    font->charProcs = ResolveReference(ctx, entry.AsRef());
+    if (font->charProcs.unreached()) {
+      return ctx->doc.currentPage == font->page ? ToPdfResult(font->charProcs.reach()) : PDF_OK;
+    }
+  } else {
+    try {
+      auto copy = std::make_shared<const PdfValue>(entry);
+      const PdfValue* value = copy.get();
+      font->charProcs = ResolvedValue(std::move(copy), value, within, ctx);
+    } catch (const std::bad_alloc&) {
+      return PDF_ERR_NOMEMORY;
+    }
   }
-  font->charProcsRef = reference ? entry.AsRef() : within;
-  font->charProcsPosition = 1;  // an object that cannot be entered fails the glyph, as before
-  ObjectVisit visit(ctx);
-  if (visit.Enter(font->charProcsRef) == PDF_OK) {
-    const StreamPositionGuard body(ctx);
-    if (body.position() > 0) font->charProcsPosition = body.position();
-  }
+  if (ctx->doc.currentPage == font->page && reference) return ReadType3CharProcs(ctx, font);
   return PDF_OK;
 }
 
 // One font dictionary (the value of a /Font entry, a reference followed)
 // into a font appended to the list.
-int ReadFontValue(DocContextTD* ctx, const FontValue& value) {
+int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   {
     std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
     if (fresh == nullptr) return PDF_ERR_NOMEMORY;
@@ -241,9 +235,14 @@ int ReadFontValue(DocContextTD* ctx, const FontValue& value) {
       font->matchName = LeadingText(v);
       DecodeNameEscapes(font->matchName);
     } else if (key == "FirstChar" || key == "LastChar") {
-      int32_t number = 0;
-      (void)LeadingInt(v, &number);
-      (key == "FirstChar" ? font->firstChar : font->lastChar) = number;
+      // A reference to no number leaves the key absent.
+      ResolvedValue kept;
+      const PdfValue* n = NumberValue(ctx, v, &kept);
+      if (n != nullptr) {
+        int32_t number = 0;
+        (void)LeadingInt(*n, &number);
+        (key == "FirstChar" ? font->firstChar : font->lastChar) = number;
+      }
     } else if (key == "CIDSystemInfo") {
       if (font->cidFont == nullptr) {
         font->cidFont.reset(new (std::nothrow) CidFontTD());
@@ -298,7 +297,7 @@ void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& w
       ctx->text.currentResourceName.clear();
       continue;
     }
-    const FontValue font(ctx, v, within);
+    const ResolvedValue font = FontValue(ctx, v, within);
     if (font.unreached()) continue;  // the value counts as absent
     const size_t before = ctx->text.fonts.size();
     const int r = ReadFontValue(ctx, font);
@@ -345,7 +344,7 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
   // The first entry of that key; its value may stand in place or be a reference.
   const PdfValue* entry = resources->Find(key[0] == '/' ? key + 1 : key);
   if (entry == nullptr) return 1;
-  const FontValue fonts(ctx, *entry, ObjRefTD{objectNumber, generation});
+  const ResolvedValue fonts = FontValue(ctx, *entry, ObjRefTD{objectNumber, generation});
   if (fonts.unreached()) return PDF_OK;  // the value counts as absent
   // Every key whose value is a font of the list is registered for the page.
   for (size_t i = 0; i < fonts->size() && fonts->IsDict(); ++i) {

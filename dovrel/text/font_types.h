@@ -20,6 +20,7 @@ struct EncodingLanguageTD;
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
+#include "object/object_resolver.h"
 #include "resvault/resvault.h"  // PredefinedCMapTD
 #include "text/cid_font.h"
 #include "text/encoding_tables.h"
@@ -116,8 +117,7 @@ struct FontTD {
   MatrixTD matrix{};             // FontMatrix as read
   DocContextTD* type3Context = nullptr;  // made when its glyphs are first needed; freed at page end
   std::vector<Type3GlyphTD> type3Glyphs;
-  int64_t charProcsPosition = 0; // deferred CharProcs: where the value stands, in the font object
-  ObjRefTD charProcsRef{};       // the font object holding them
+  ResolvedValue charProcs;       // Type3: the CharProcs dictionary, parsed, until its glyphs are read
   uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
   const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)
   std::vector<ToUnicodeEntryTD> toUnicode;

@@ -25,30 +25,26 @@
 
 namespace {
 
-// The numbers of an array, up to max of them, to its closing bracket (a
-// nested array's closing bracket ends it too). 0; 1 when the value is not
-// an array or the value ends inside it.
-int ReadNumberArray(const PdfValue& value, float* values, int32_t max, int32_t* count) {
+// The numbers of an array, up to max of them (references followed). A
+// nested array's numbers end it. 0; 1 when the value is not an array or
+// holds a dictionary.
+int ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, int32_t* count) {
   *count = 0;
-  const std::vector<ValueTokenTD> tokens = ValueTokens(value);
-  if (tokens.front().kind != ValueTokenKind::kOpenArray) return 1;
-  for (size_t i = 1; i < tokens.size(); ++i) {
-    const ValueTokenTD& token = tokens[i];
-    switch (token.kind) {
-      case ValueTokenKind::kCloseArray:
-        return PDF_OK;
-      case ValueTokenKind::kEnd:
-      case ValueTokenKind::kOpenDict:
-      case ValueTokenKind::kCloseDict:
-        return 1;
-      case ValueTokenKind::kNumber:
-        if (*count < max) values[(*count)++] = token.real;
-        break;
-      default:
-        break;
+  if (!value->IsArray()) return 1;
+  for (size_t i = 0; i < value->size(); ++i) {
+    const ResolvedValue element = value.At(i);
+    if (element->IsDict()) return 1;
+    if (element->IsArray()) {
+      for (size_t k = 0; k < element->size(); ++k) {
+        ResolvedValue keep;
+        const PdfValue* number = NumberElement(element, k, &keep);
+        if (number != nullptr && *count < max) values[(*count)++] = number->AsFloat();
+      }
+      return PDF_OK;
     }
+    if (element->IsNumber() && *count < max) values[(*count)++] = element->AsFloat();
   }
-  return 1;
+  return PDF_OK;
 }
 
 bool FontProgramsWanted(const DocContextTD* ctx) {
@@ -67,8 +63,8 @@ int ReadProgramEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& 
       if (subtype == "Type1C") descriptor.programSubtype = 1;
       if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
     } else if (key == "Length1" || key == "Length2" || key == "Length3") {
-      const FontValue length(ctx, dict[i], within);
-      if (length.unreached()) return length.code();
+      const ResolvedValue length = FontValue(ctx, dict[i], within);
+      if (length.unreached()) return ToPdfResult(length.reach());
       int32_t value = 0;
       if (LeadingInt(*length, &value)) {
         (key == "Length1" ? descriptor.length1 : key == "Length2" ? descriptor.length2 : descriptor.length3) = value;
@@ -80,7 +76,7 @@ int ReadProgramEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& 
 
 // A program value: its dictionary's entries into the descriptor and, for a
 // stream object, its data decoded into *out (unless body says otherwise).
-int ReadProgramValue(DocContextTD* ctx, const FontValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
+int ReadProgramValue(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
                      StreamBodyRead body) {
   if (!program->IsDict()) return PDF_OK;
   int r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
@@ -95,7 +91,7 @@ int ReadProgramValue(DocContextTD* ctx, const FontValue& program, FontDescriptor
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
-int ReadFontProgram(DocContextTD* ctx, const FontValue& program, FontDescriptorTD& descriptor) {
+int ReadFontProgram(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor) {
   OwnedByteBuffer data;
   const int r = ReadProgramValue(ctx, program, descriptor, data.get(), StreamBodyRead::kDataUnlessEnded);
   if (r != PDF_OK) return r;
@@ -108,7 +104,7 @@ int ReadFontProgram(DocContextTD* ctx, const FontValue& program, FontDescriptorT
 // read leaves none.
 void ReadFontFileValue(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within,
                        FontDescriptorTD& descriptor) {
-  const FontValue program(ctx, entry, within);
+  const ResolvedValue program = FontValue(ctx, entry, within);
   if (FontProgramsWanted(ctx) || program.reference().objectNumber <= 0) {
     if (!program.unreached()) (void)ReadFontProgram(ctx, program, descriptor);
     return;
@@ -147,7 +143,7 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
 }
 
 int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
   if (font->descriptor == nullptr) return PDF_ERR_NOMEMORY;
@@ -162,22 +158,29 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
     const PdfValue& v = dict[i];
     float number = 0.0f;
     int32_t integer = 0;
+    // A number behind a reference is read; a reference to anything else
+    // leaves the key absent.
+    const bool numeric = key == "Ascent" || key == "Descent" || key == "FontWeight" || key == "ItalicAngle" ||
+                         key == "Flags" || key == "AvgWidth" || key == "MaxWidth" || key == "MissingWidth";
+    ResolvedValue kept;
+    const PdfValue* n = numeric ? NumberValue(ctx, v, &kept) : nullptr;
+    if (numeric && n == nullptr) continue;
     if (key == "Ascent" || key == "Descent") {
-      (void)LeadingFloat(v, &number);
+      (void)LeadingFloat(*n, &number);
       (key == "Ascent" ? font->description->ascent : font->description->descent) = number;
     } else if (key == "FontWeight") {
-      (void)LeadingFloat(v, &number);
+      (void)LeadingFloat(*n, &number);
       font->description->fontWeight = static_cast<int16_t>(static_cast<int32_t>(std::clamp(number, -32768.0f, 32767.0f)));
     } else if (key == "ItalicAngle") {
-      (void)LeadingFloat(v, &number);
+      (void)LeadingFloat(*n, &number);
       font->italicAngle = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
       font->description->italicAngle = font->italicAngle;
     } else if (key == "Flags") {
-      (void)LeadingInt(v, &integer);
+      (void)LeadingInt(*n, &integer);
       descriptor.flags = integer;
       font->description->flags = integer;
     } else if (key == "AvgWidth" || key == "MaxWidth" || key == "MissingWidth") {
-      (void)LeadingFloat(v, &number);
+      (void)LeadingFloat(*n, &number);
       const auto width = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
       if (key == "AvgWidth") descriptor.avgWidth = width;
       else if (key == "MaxWidth") descriptor.maxWidth = width;
@@ -200,13 +203,13 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
 int ReadFontProgramObject(DocContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
   if (ref.objectNumber <= 0) return PDF_ERR_READ;
   const PdfValue reference = PdfValue::Ref(ref);
-  const FontValue program(ctx, reference, ObjRefTD{});
-  if (program.unreached()) return program.code();
+  const ResolvedValue program = FontValue(ctx, reference, ObjRefTD{});
+  if (program.unreached()) return ToPdfResult(program.reach());
   return ReadProgramValue(ctx, program, descriptor, out, StreamBodyRead::kDataUnlessEnded);
 }
 
 int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->widths.clear();
   font->widthByByte.clear();
@@ -218,26 +221,25 @@ int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, cons
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  const std::vector<ValueTokenTD> tokens = ValueTokens(*value);
-  if (tokens.front().kind != ValueTokenKind::kOpenArray) return PDF_OK;
-  // Every token up to the closing bracket takes a slot, as the walk read
-  // them: a token that is no number gives width 0.
-  size_t stored = 0;
-  for (size_t i = 1; i < tokens.size() && stored < count; ++i) {
-    const ValueTokenKind kind = tokens[i].kind;
-    if (kind == ValueTokenKind::kCloseArray || kind == ValueTokenKind::kEnd || kind == ValueTokenKind::kCloseDict) break;
+  if (!value->IsArray()) return PDF_OK;
+  // Every element takes a slot: one that is no number (nor a reference to
+  // one) gives width 0.
+  const size_t stored = std::min(count, value->size());
+  for (size_t i = 0; i < stored; ++i) {
+    ResolvedValue keep;
+    const PdfValue* width = NumberElement(value, i, &keep);
     // The integer part, kept in 16 bits.
-    font->widths[stored++] = static_cast<uint16_t>(static_cast<uint32_t>(tokens[i].integer));
+    font->widths[i] = width != nullptr ? static_cast<uint16_t>(static_cast<uint32_t>(width->AsInt32())) : 0;
   }
   return PDF_OK;
 }
 
 int ReadFontMatrix(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   float values[6] = {};
   int32_t count = 0;
-  const int r = ReadNumberArray(*value, values, 6, &count);
+  const int r = ReadNumberArray(value, values, 6, &count);
   if (r != PDF_OK) return r;
   if (count < 6) return 1;
   font->matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
@@ -245,11 +247,11 @@ int ReadFontMatrix(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const
 }
 
 int ReadFontBBox(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   float values[4] = {};
   int32_t count = 0;
-  const int r = ReadNumberArray(*value, values, 4, &count);
+  const int r = ReadNumberArray(value, values, 4, &count);
   if (r != PDF_OK) return r;
   if (count < 4) return 1;
   std::copy(values, values + 4, font->description->fontBBox);
@@ -257,24 +259,22 @@ int ReadFontBBox(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const O
 }
 
 int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (!value->IsArray()) return PDF_OK;
   int64_t code = 0;
   size_t slots = 0;
   while (slots < 256 && font->description->glyphs[slots].glyphName[0] != '\0') ++slots;
-  const std::vector<ValueTokenTD> tokens = ValueTokens(*value);
-  for (const ValueTokenTD& token : tokens) {
-    if (token.kind == ValueTokenKind::kCloseArray || token.kind == ValueTokenKind::kEnd ||
-        token.kind == ValueTokenKind::kCloseDict) {
-      return PDF_OK;
+  // A number sets the code of the names after it; each name takes the next
+  // code. Other elements are passed over; a nested array's elements are the
+  // last read.
+  auto take = [&](const PdfValue& element) {
+    if (element.IsNumber()) {
+      code = element.AsInt32();
+      return;
     }
-    if (token.kind == ValueTokenKind::kNumber) {
-      code = token.integer;
-      continue;
-    }
-    // Nested brackets, strings and other tokens are passed over.
-    if (token.kind != ValueTokenKind::kName || token.name.empty()) continue;
-    std::string name(token.name);
+    if (!element.IsName() || element.Text().empty()) return;
+    std::string name = element.Text();
     DecodeNameEscapes(name);
     if (slots < 256) {
       GlyphSlotTD& slot = font->description->glyphs[slots++];
@@ -288,12 +288,21 @@ int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry,
       font->codeTable[code] = known ? internal : static_cast<uint8_t>('?');
     }
     ++code;
+  };
+  for (size_t i = 0; i < value->size(); ++i) {
+    const ResolvedValue element = value.At(i);
+    if (element->IsDict()) return PDF_OK;
+    if (element->IsArray()) {
+      for (size_t k = 0; k < element->size(); ++k) take(*element.At(k));
+      return PDF_OK;
+    }
+    take(*element);
   }
   return PDF_OK;
 }
 
 int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const FontValue value(ctx, entry, within);
+  const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   const PdfValue& encoding = *value;
   if (!encoding.IsDict()) {
@@ -327,8 +336,8 @@ int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, con
     } else if (key == "CMapName") {
       cmapDictionary = true;
     } else if (key == "WMode") {
-      const FontValue mode(ctx, v, value.object());
-      if (mode.unreached()) return mode.code();
+      const ResolvedValue mode = FontValue(ctx, v, value.object());
+      if (mode.unreached()) return ToPdfResult(mode.reach());
       int32_t number = 0;
       if (LeadingInt(*mode, &number)) writingMode = number;
     }

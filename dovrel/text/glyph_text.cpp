@@ -66,6 +66,20 @@ const NamedCharTD kMoreNames[] = {
 };
 // clang-format on
 
+// Names whose internal code stands for another character than the glyph
+// list gives them, with the glyph list's value.
+const NamedCharTD kListOverCode[] = {
+    {"Euro", 0x20AC},      {"Scaron", 0x0160}, {"circumflex", 0x02C6},
+    {"quoteright", 0x2019}, {"ring", 0x02DA},   {"tilde", 0x02DC},
+};
+
+const NamedCharTD* ListOverCode(std::string_view name) {
+  for (const NamedCharTD& row : kListOverCode) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
 void Append(GlyphTextTD* text, uint32_t value) {
   if (value > 0xFFFF) {
     if (text->count + 2 > 3) return;
@@ -103,6 +117,10 @@ GlyphTextTD SingleName(std::string_view name) {
   if (name.empty()) return text;
   if (name == "ff" || name == "ffi" || name == "ffl") {
     for (const char c : name) Append(&text, static_cast<unsigned char>(c));
+    return text;
+  }
+  if (const NamedCharTD* row = ListOverCode(name)) {
+    Append(&text, row->value);
     return text;
   }
   bool known = false;
@@ -143,6 +161,8 @@ GlyphTextTD SingleName(std::string_view name) {
 }
 
 }  // namespace
+
+bool GlyphListOverridesCode(std::string_view name) { return ListOverCode(name) != nullptr; }
 
 GlyphTextTD GlyphTextForName(std::string_view name) {
   // "a.sc", "one.oldstyle": the part before the first period names the glyph.

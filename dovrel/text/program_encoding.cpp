@@ -14,6 +14,7 @@
 #include "text/font_program_names.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
+#include "text/glyph_text.h"
 #include "text/truetype_encoding.h"
 #include "text/type1_encoding.h"
 
@@ -88,15 +89,17 @@ int ReadGlyphNameText(DocContextTD* ctx, FontTD* font) {
     }
   }
   // Differences over the program's encoding; under a code table only the
-  // names it could not hold: unknown ones (they set '?') and those the
-  // glyph list leaves unset (ff, ffi, ffl).
+  // names it could not hold: unknown ones (they set '?'), those the glyph
+  // list leaves unset (ff, ffi, ffl), and those whose internal code stands
+  // for another character (quoteright).
   if (font->description == nullptr) return PDF_OK;
   for (const GlyphSlotTD& slot : font->description->glyphs) {
     const std::string_view name(slot.glyphName, strnlen(slot.glyphName, sizeof(slot.glyphName)));
     if (name.empty()) break;
     if (slot.code < 0 || slot.code > 255) continue;
     bool known = false;
-    const bool wanted = !font->codeText.empty() || GlyphCodeForName(ctx, std::string(name), &known) == 0;
+    const bool wanted = !font->codeText.empty() || GlyphCodeForName(ctx, std::string(name), &known) == 0 ||
+                        GlyphListOverridesCode(name);
     if (!wanted) continue;
     const GlyphTextTD text = GlyphTextForName(name);
     if (text.count == 0 && font->codeText.empty()) continue;

@@ -70,10 +70,10 @@ class ToUnicodeParser {
     int64_t count = 0;
     for (CMapTokenTD token = tokens_.Next(); token.kind != CMapTokenKind::End; token = tokens_.Next()) {
       if (token.kind != CMapTokenKind::Keyword) continue;
-      if (token.text == "beginbfchar") {
-        ReadBlock(count, false);
-      } else if (token.text == "beginbfrange") {
-        ReadBlock(count, true);
+      if (token.text == "beginbfchar" || token.text == "beginbfrange") {
+        // A block without a positive count ends the map.
+        if (count <= 0) break;
+        ReadBlock(count, token.text == "beginbfrange");
       } else if (token.text == "endcmap") {
         break;
       } else if (IsNumberText(token.text.c_str())) {
@@ -85,8 +85,7 @@ class ToUnicodeParser {
  private:
   // Reads at most `count` entries, and only while the stream holds them: a
   // block ends at anything that cannot begin an entry (its end keyword
-  // among them), which the main loop then reads. An empty or negative
-  // count is an empty block.
+  // among them), which the main loop then reads.
   void ReadBlock(int64_t count, bool ranges) {
     for (int64_t k = 0; k < count; ++k) {
       const size_t before = tokens_.position();

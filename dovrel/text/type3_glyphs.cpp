@@ -18,7 +18,6 @@
 #include "object/object_visit.h"
 #include "object/status.h"
 #include "object/stream_position_guard.h"
-#include "object/value_parser.h"
 #include "text/font_types.h"
 #include "text/text_run_decode.h"
 
@@ -112,24 +111,6 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
   glyph->ury = metrics[5];
 }
 
-// The CharProcs dictionary: the value at the input, or the entry of the
-// font dictionary found there.
-ResolvedValue CharProcsAtInput(DocContextTD* ctx, int* result) {
-  const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  auto body = std::make_shared<PdfValue>();
-  {
-    const StreamPositionGuard back(ctx);
-    const Status parsed = ParseObjectBody(ctx, holder, body.get());
-    *result = ToPdfResult(parsed);
-    if (!Ok(parsed)) return ResolvedValue();
-  }
-  const PdfValue* value = body.get();
-  ResolvedValue whole(std::move(body), value, holder);
-  if (whole->IsDict() && whole->Has("CharProcs") && (whole->Has("FontMatrix") || whole->Has("Subtype")))
-    return ResolveEntry(ctx, whole, "CharProcs");
-  return whole;
-}
-
 }  // namespace
 
 void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
@@ -146,16 +127,14 @@ void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
   ResetType3Stack(sub);
 }
 
-int ReadType3CharProcs(DocContextTD* ctx, void* arg) {
-  FontTD* font = static_cast<FontTD*>(arg);
+int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   if (ctx == nullptr || font == nullptr) return PDF_OK;
   const auto& reading = ctx->text.type3Reading;
   if (std::find(reading.begin(), reading.end(), font) != reading.end()) return PDF_OK;
   if (ctx->interp.type3Depth >= kMaxType3Nesting) return PDF_OK;
 
-  int r = PDF_OK;
-  const ResolvedValue procs = CharProcsAtInput(ctx, &r);
-  if (r != PDF_OK) return r;
+  // Held here: the font's copy is the one a nested read may replace.
+  const ResolvedValue procs = font->charProcs;
 
   try {
     std::unique_ptr<DocContextTD> fresh(new DocContextTD(*ctx));

@@ -26,12 +26,10 @@ void InitType3GraphicsState(GraphicsStateTD* state);
 // state made by InitType3GraphicsState.
 void SetUpType3Context(FontTD* font, DocContextTD* ctx);
 
-// A value reader (arg: the FontTD) at the CharProcs dictionary, or at the
-// font dictionary that holds it in place. Makes the font's sub-context
-// anew (the old one and its glyph list are replaced) and interprets every
-// procedure, in key order. 0; 5000 when the sub-context cannot be made; a
-// read failure of the dictionary. A procedure that cannot be found or
-// interpreted keeps what it recorded; the others go on. Nothing is read
-// (0) for a font whose procedures are being read already, or beyond
-// kMaxType3Nesting.
-int ReadType3CharProcs(DocContextTD* ctx, void* font);
+// Reads the font's CharProcs dictionary (FontTD::charProcs). Makes the
+// font's sub-context anew (the old one and its glyph list are replaced) and
+// interprets every procedure, in key order. 0; 5000 when the sub-context
+// cannot be made. A procedure that cannot be found or interpreted keeps
+// what it recorded; the others go on. Nothing is read (0) for a font whose
+// procedures are being read already, or beyond kMaxType3Nesting.
+int ReadType3CharProcs(DocContextTD* ctx, FontTD* font);

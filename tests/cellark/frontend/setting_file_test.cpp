@@ -155,10 +155,6 @@ TEST_F(SettingFile, DefaultsOfADefinitionNotRead) {
 }
 
 TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
-  Writer::HeaderDef hugeColumns;
-  hugeColumns.columnCount = 1 << 30;
-  Writer::HeaderDef hugeStrings;
-  hugeStrings.stringCount = 1 << 30;
   Writer::HeaderDef negativeColumns;
   negativeColumns.columnCount = -2;
   struct Case {
@@ -168,22 +164,11 @@ TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
   Case cases[] = {
       {"a region of length 28", Writer()},
       {"a negative length", Writer()},
-      {"2^30 columns", Writer()},
-      {"2^30 header strings", Writer()},
       {"a negative column count", Writer()},
-      {"header strings cut short", Writer()},
   };
   cases[0].tail.Region(1, 0, 0, 20, 20, 1, 28);
   cases[1].tail.Other(9, -8, 0);
-  cases[2].tail.Header(hugeColumns);
-  cases[3].tail.Header(hugeStrings);
-  cases[4].tail.Header(negativeColumns);
-  // Strings the file ends before: the count cannot fit.
-  Writer::HeaderDef cut;
-  cut.strings = {u"A", u"B"};
-  Writer cutTail;
-  cutTail.Header(cut);
-  cases[5].tail.Raw(cutTail.Bytes().substr(272, cutTail.Bytes().size() - 272 - 10));
+  cases[2].tail.Header(negativeColumns);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Writer w;
@@ -196,6 +181,8 @@ TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
   }
 }
 
+// The end of the file inside a record: the record adds nothing and the
+// reading ends, without a failure, whatever the cut record announced.
 TEST_F(SettingFile, RecordsCutShortAddNothing) {
   Writer::HeaderDef d;
   d.strings = {u"A", u"B"};
@@ -203,12 +190,24 @@ TEST_F(SettingFile, RecordsCutShortAddNothing) {
   header.Header(d);
   Writer region;
   region.Region(1, 20, 20, 40, 40, 1);
+  Writer::HeaderDef hugeColumns;
+  hugeColumns.columnCount = 1 << 30;
+  Writer::HeaderDef hugeStrings;
+  hugeStrings.stringCount = 1 << 30;
+  Writer hugeColumnsTail;
+  hugeColumnsTail.Header(hugeColumns).Region(1, 20, 20, 40, 40, 1);
+  Writer hugeStringsTail;
+  hugeStringsTail.Header(hugeStrings).Region(1, 20, 20, 40, 40, 1);
   const std::string cuts[] = {
       header.Bytes().substr(272, 100),  // before its counts
+      header.Bytes().substr(272, header.Bytes().size() - 272 - 10),  // inside its strings
       region.Bytes().substr(272, 20),
       region.Bytes().substr(272, 6),
+      hugeColumnsTail.Bytes().substr(272),  // 2^30 columns the file cannot hold
+      hugeStringsTail.Bytes().substr(272),  // 2^30 header strings
   };
   for (const std::string& cut : cuts) {
+    SCOPED_TRACE(&cut - cuts);
     Writer w;
     w.Region(2, 20, 20, 40, 40, 0).Raw(cut);
     CGRDXSettingFile file;

@@ -93,6 +93,18 @@ TEST(FormXObject, MatrixPlacesTheFormAndLeavesTheCallerAlone) {
   EXPECT_EQ(page.ctx()->interp.nestingDepth, 0);
 }
 
+// A reference where a matrix number belongs gives the number it leads to.
+TEST(FormXObject, MatrixNumbersBehindReferences) {
+  OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"/Fm1 Do"},
+                    {Form("/BBox [0 0 50 50] /Matrix [2 0 0 2 6 0 R 100]", "0 0 10 10 re f"), "100"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<GraphicGroupTD>& paths = page.ctx()->page.pathList;
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_FLOAT_EQ(paths[0].segments[0].x0, 100.0f);
+  EXPECT_FLOAT_EQ(paths[0].segments[0].y0, 100.0f);
+  EXPECT_FLOAT_EQ(paths[0].segments[0].x1, 120.0f);
+}
+
 TEST(FormXObject, FormStartsWithTheClipsInForce) {
   OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"q 0 0 50 50 re W n /Fm1 Do Q 0 0 10 10 re f"},
                     {Form("/BBox [0 0 50 50]", "0 0 10 10 re f")}));
@@ -291,21 +303,27 @@ namespace {
 
 // The dictionary's own answers where a plain lookup would differ: a repeated
 // key is read again (the last wins), a reference where a number belongs
-// gives its object number, a body that is a reference is followed, and a
+// gives the number it leads to (a chain followed; one leading to no number
+// leaves the key absent), a body that is a reference is followed, and a
 // function written in a dictionary written in place is named after the
 // object whose text holds it (the page, 100).
 TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
   const std::string f2 = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
-  OpenPage page(Doc({"<< /ExtGState << /A << /LW 1 /LW 3 /ML 7 0 R /OP /true /BG " + f2 +
-                     " /TR [/Identity " + f2 + "] >> /B 5 0 R /A 5 0 R >> >>"},
-                    {"/A gs"}, {"6 0 R", "<< /CA 0.25 /CA 0.5 /SA true >>", "7 0 R"}));
+  OpenPage page(Doc({"<< /ExtGState << /A << /LW 1 /LW 3 /ML 9 0 R /LC 7 0 R /SM 6 0 R /D [[8 0 R 2] 8 0 R]"
+                     " /OP /true /BG " + f2 + " /TR [/Identity " + f2 + "] >> /B 5 0 R /A 5 0 R >> >>"},
+                    {"/A gs"}, {"6 0 R", "<< /CA 0.25 /CA 0.5 /SA true >>", "7 0 R", "4.5", "8 0 R"}));
   ASSERT_EQ(page.beginResult, PDF_OK);
   const std::vector<NamedExtGStateTD>& list = page.ctx()->resources.extGStates;
   ASSERT_EQ(list.size(), 3u);
   const ExtGStateTD& a = list[0].values;
   EXPECT_EQ(list[0].objectNumber, 0);
   EXPECT_FLOAT_EQ(a.lineWidth, 3.0f);
-  EXPECT_FLOAT_EQ(a.miterLimit, 7.0f);
+  EXPECT_FLOAT_EQ(a.miterLimit, 4.5f);  // 9 -> 8 -> 4.5
+  EXPECT_EQ(a.flags & (EXTGS_LC | EXTGS_SM), 0u);  // a loop, and a dictionary: absent
+  ASSERT_EQ(a.dashCount, 2);
+  EXPECT_FLOAT_EQ(a.dashLengths[0], 4.5f);
+  EXPECT_FLOAT_EQ(a.dashLengths[1], 2.0f);
+  EXPECT_FLOAT_EQ(a.dashPhase, 4.5f);
   EXPECT_EQ(a.strokeOverprint, 1);
   EXPECT_EQ(a.blackGeneration.objectNumber, 100);
   ASSERT_NE(a.transferFunctions, nullptr);

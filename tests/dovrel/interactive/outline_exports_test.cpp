@@ -333,4 +333,22 @@ TEST(OutlineNamedDestinations, ArrayWrittenInTheNameTree) {
   EXPECT_EQ(c.item.action.destination.fitType, 2);
 }
 
+// Outlines an incremental update deleted (the newest section frees the
+// object the catalog names) are none.
+TEST(OutlineDeleted, FreedOutlinesAreNone) {
+  testkit::PdfBuilder b;
+  navtest::AddThreePages(b, "/Outlines 10 0 R");
+  b.Object(10, "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>");
+  b.Object(11, "<< /Title (Gone) /Parent 10 0 R /Dest [3 0 R /Fit] >>");
+  b.Update();
+  b.Free(10, 1);
+  b.Free(11, 1);
+  OpenedDoc doc(b.Build(), OPENOPT_NAVIGATION);
+  ASSERT_TRUE(doc.Opened());
+  ASSERT_EQ(doc.Begin(""), 0);
+  int count = -1;
+  EXPECT_EQ(Pdf_GetOutlineCount(doc.handle, &count), 0);
+  EXPECT_EQ(count, 0);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "object/object_resolver.h"
@@ -21,6 +22,10 @@ struct ResolverFile {
     b.Object(5, "6 0 R");
     b.Object(6, "5 0 R");
     b.Object(7, "7 0 R");
+    b.Object(30, "<< /Dict 1 0 R /Arr 22 0 R /Num 31 0 R /Name /N /Str 32 0 R /Loop 5 0 R /Gone 99 0 R"
+                 " /Direct [4 31 0 R] /Chain 2 0 R >>");
+    b.Object(31, "12.5");
+    b.Stream("<< /Kind /Data >>", "data", testkit::StreamOpts{.num = 32});
     testkit::Ref stm = b.ObjStm({.num = 20});
     b.Compressed(stm, "<< /Member (twenty-one) /Peer 22 0 R >>", 21);
     b.Compressed(stm, "[1 2 3]", 22);
@@ -56,6 +61,46 @@ TEST_F(ObjectResolverTest, LoopsAndMissingObjectsResolveToNull) {
   const ResolvedValue top = ResolveReference(&doc.ctx, {1, 0});
   EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "Gone")->IsNull());
   EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "NoSuchKey")->IsNull());
+}
+
+// A resolved value follows its own references: typed lookups by key and
+// elements of arrays, one chain rule for all of them.
+TEST_F(ObjectResolverTest, ValuesFollowTheirOwnReferences) {
+  const ResolvedValue v = ResolveReference(&doc.ctx, {30, 0});
+  ASSERT_TRUE(v->IsDict());
+  EXPECT_EQ(v.context(), &doc.ctx);
+  EXPECT_EQ(v.reference().objectNumber, 30);
+  const ResolvedValue dict = v.GetDict("Dict");
+  ASSERT_TRUE(dict->IsDict());
+  EXPECT_EQ(dict.GetDict("Next").GetName("End"), std::nullopt);  // a boolean is no name
+  EXPECT_TRUE(dict.GetDict("Next")->Find("End")->AsBool());       // 1 -> 2 -> 3
+  EXPECT_EQ(v.GetDict("Chain").reference().objectNumber, 3);
+  EXPECT_EQ(v.GetArray("Arr")->size(), 3u);  // a member of an object stream
+  EXPECT_EQ(v.GetNumber("Num"), 12.5);
+  EXPECT_EQ(v.GetName("Name"), "N");
+  const ResolvedValue stream = v.GetStream("Str");
+  ASSERT_TRUE(stream->IsStream());
+  EXPECT_EQ(stream.GetName("Kind"), "Data");
+  EXPECT_EQ(stream.reference().objectNumber, 32);
+  // Elements: direct ones stay in their object, references are followed.
+  const ResolvedValue direct = v.Get("Direct");
+  EXPECT_EQ(direct.At(0)->AsInt64(), 4);
+  EXPECT_EQ(direct.At(0).object().objectNumber, 30);
+  EXPECT_EQ(direct.At(0).reference().objectNumber, 0);
+  EXPECT_EQ(direct.At(1)->AsReal(), 12.5);
+  EXPECT_TRUE(direct.At(2)->IsNull());
+  // A lookup of the wrong kind, a loop and an absent key are null; a
+  // reference to an object that cannot be reached says so.
+  EXPECT_TRUE(v.GetDict("Num")->IsNull());
+  EXPECT_EQ(v.GetNumber("Name"), std::nullopt);
+  EXPECT_EQ(v.GetNumber("Dict"), std::nullopt);
+  EXPECT_TRUE(v.GetStream("Dict")->IsNull());
+  EXPECT_TRUE(v.Get("Loop")->IsNull());
+  EXPECT_FALSE(v.Get("Loop").unreached());
+  EXPECT_TRUE(v.Get("NoSuchKey")->IsNull());
+  EXPECT_TRUE(v.Get("Gone")->IsNull());
+  EXPECT_TRUE(v.Get("Gone").unreached());
+  EXPECT_FALSE(v.Get("Num").unreached());
 }
 
 TEST_F(ObjectResolverTest, ObjectStreamMembersResolve) {

@@ -13,6 +13,9 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "object/object_locator.h"
+#include "object/object_resolver.h"
+#include "object/status.h"
 #include "bytes/byte_buffer.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
@@ -340,9 +343,15 @@ TEST_P(XrefLoaderChain, NewerSectionWins) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   b.Object(2, "(old two)");
   b.Object(3, "(old three)");
+  b.Object(4, "(old four)");
+  b.Object(5, "(old five)");
   b.Update();
   b.Object(2, "(new two)");
-  b.Free(3);
+  b.Free(3);     // generation kept
+  b.Free(4, 1);  // the next generation, as writers free objects
+  b.Free(5, 1);
+  b.Update();
+  b.Object(5, "(five again)", 1);  // freed by the older update, then used again
   PdfFile f = b.BuildFile(GetParam());
 
   XrefDoc doc(f);
@@ -350,9 +359,25 @@ TEST_P(XrefLoaderChain, NewerSectionWins) {
   ASSERT_NE(doc.Entry(2), nullptr);
   EXPECT_EQ(doc.Entry(2)->offset, f.Obj(2).offset);
   EXPECT_GE(f.Obj(2).offset, f.sections[0].end);
-  // A free classic row does not hide the older entry; a type-0 stream row does.
-  ASSERT_NE(doc.Entry(3), nullptr);
-  EXPECT_EQ(doc.Entry(3)->inUse, GetParam() == testkit::XrefStream ? 0 : 1);
+  // A free row, classic or stream, deletes the object: no older row of any
+  // generation brings it back, and it reads as null without an error.
+  for (const int deleted : {3, 4}) {
+    SCOPED_TRACE(deleted);
+    for (const int generation : {0, 1}) {
+      const XrefEntryTD* entry = doc.Entry(deleted, generation);
+      EXPECT_TRUE(entry == nullptr || entry->inUse == 0) << generation;  // a stream's type-0 row keeps its record
+    }
+    EXPECT_TRUE(IsFreedObject(&doc.ctx(), deleted));
+    Status reached = Status::kRead;
+    EXPECT_EQ(LoadObject(&doc.ctx(), ObjRefTD{deleted, 0}, &reached), nullptr);
+    EXPECT_EQ(reached, Status::kOk);
+    const ResolvedValue value = ResolveReference(&doc.ctx(), ObjRefTD{deleted, 0});
+    EXPECT_TRUE(value->IsNull());
+    EXPECT_FALSE(value.unreached());
+  }
+  // The newest row stands, in use included.
+  EXPECT_FALSE(IsFreedObject(&doc.ctx(), 5));
+  EXPECT_EQ(ResolveReference(&doc.ctx(), ObjRefTD{5, 1})->Text(), "five again");
   EXPECT_EQ(doc.ctx().file.rootRef.objectNumber, 1);
 }
 

@@ -20,32 +20,6 @@ using fonttest::OneFontPage;
 using fonttest::ReadFonts;
 using pagetest::OpenPage;
 
-TEST(FontValues, TokensOfAValue) {
-  PdfValue inner = PdfValue::Array();
-  inner.Append(PdfValue::Int(7));
-  PdfValue dict = PdfValue::Dict();
-  dict.Append("K", PdfValue::Name("V"));
-  PdfValue array = PdfValue::Array();
-  array.Append(PdfValue::Real(2.75));
-  array.Append(PdfValue::Ref(ObjRefTD{12, 3}));
-  array.Append(std::move(inner));
-  array.Append(PdfValue::String("9"));
-  array.Append(std::move(dict));
-  const std::vector<ValueTokenTD> tokens = ValueTokens(array);
-  using K = ValueTokenKind;
-  const std::vector<K> kinds = {K::kOpenArray, K::kNumber,    K::kNumber,  K::kNumber, K::kOther,
-                                K::kOpenArray, K::kNumber,    K::kCloseArray, K::kOther, K::kOpenDict,
-                                K::kName,      K::kName,      K::kCloseDict, K::kCloseArray, K::kEnd};
-  ASSERT_EQ(tokens.size(), kinds.size());
-  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(tokens[i].kind, kinds[i]) << i;
-  EXPECT_FLOAT_EQ(tokens[1].real, 2.75f);
-  EXPECT_EQ(tokens[1].integer, 2);
-  EXPECT_EQ(tokens[2].integer, 12);  // a reference gives its two numbers, then "R"
-  EXPECT_EQ(tokens[3].integer, 3);
-  EXPECT_EQ(tokens[10].name, "K");
-  EXPECT_EQ(tokens[11].name, "V");
-}
-
 TEST(FontValues, LeadingTokenOfWrongKinds) {
   const struct {
     PdfValue value;
@@ -56,7 +30,7 @@ TEST(FontValues, LeadingTokenOfWrongKinds) {
       {PdfValue::Name("Type1"), "Type1", false, 0},
       {PdfValue::Int(-40), "-40", true, -40},
       {PdfValue::Real(12.9), "12.9", true, 12},
-      {PdfValue::Ref(ObjRefTD{8, 0}), "8", true, 8},  // the walk read the object number
+      {PdfValue::Ref(ObjRefTD{8, 0}), "8", false, 0},  // a number reader never takes a reference itself
       {PdfValue::Dict(), "<<", false, 0},
       {PdfValue::Array(), "[", false, 0},
       {PdfValue::String("x"), "(", false, 0},
@@ -84,13 +58,16 @@ TEST(FontValues, RepeatedKeysAndWrongKinds) {
        "B"},
       // Every token of the Widths array takes a slot, a non-number width 0.
       {"/BaseFont /C /FirstChar 0 /LastChar 3 /Widths [10 /x 20 30]", 0, {10, 0, 20, 30}, "C"},
-      // A reference where a number belongs reads as its object number.
-      {"/BaseFont /D /FirstChar 7 0 R /LastChar 8 /Widths [1 2]", 7, {1, 2}, "D"},
+      // A reference where a number belongs reads as the number it leads to
+      // (object @1 holds 7, @2 a name), in an array too; one to no number
+      // leaves the key absent (FirstChar stays 0) and its width slot 0.
+      {"/BaseFont /D /FirstChar @1 0 R /LastChar 8 /Widths [1 @1 0 R]", 7, {1, 7}, "D"},
+      {"/BaseFont /D /FirstChar @2 0 R /LastChar 1 /Widths [4 @2 0 R]", 0, {4, 0}, "D"},
       // A name where a number belongs reads as 0.
       {"/BaseFont /E /FirstChar /Oops /LastChar 1 /Widths [4 5]", 0, {4, 5}, "E"},
   };
   for (const auto& c : cases) {
-    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /TrueType " + c.keys + " >>"}));
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /TrueType " + c.keys + " >>"}, {"7", "/Seven"}));
     ASSERT_EQ(page.beginResult, PDF_OK) << c.keys;
     const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
     ASSERT_EQ(fonts.size(), 1u) << c.keys;
@@ -111,12 +88,14 @@ TEST(FontValues, CidWidthEntriesAsTheTokensStand) {
       {"[10 20 /x 30 40 700]", {}},              // a range without its width ends the array
       {"[/skip 5 [100]]", {{5, 0, {100}}}},      // tokens before a first code are passed over
       {"[5 /x]", {}},
+      {"[@1 0 R [@2 0 R 600]]", {{7, 0, {500, 600}}}},  // references lead to their numbers
   };
   for (const auto& c : cases) {
     OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H"
                                " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X"
                                " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                               " /W " + c.w + " >>] >>"}));
+                               " /W " + c.w + " >>] >>"},
+                              {"7", "500"}));
     ASSERT_EQ(page.beginResult, PDF_OK) << c.w;
     const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
     ASSERT_EQ(fonts.size(), 1u) << c.w;

@@ -215,6 +215,16 @@ TEST(TextRunDecode, SimpleFonts) {
        "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 255 /Widths [] /Encoding << "
        "/Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /Euro] >> >>",
        "<809641>", u"€–€"},
+      // Glyph names of a Differences array give the glyph list's characters,
+      // also where the code tables fold a name into another character.
+      {"Differences names", "F1",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Gotham-Light /FirstChar 1 /LastChar 5 /Widths [] /Encoding << "
+       "/Type /Encoding /Differences [1 /L /quoteright /a /Scaron /quoteleft] >> >>",
+       "<0102030405>", u"L’aŠ‘"},
+      {"WinAnsi dictionary naming quoteright", "F1",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 255 /Widths [] /Encoding << "
+       "/Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /quoteright] >> >>",
+       "<4142>", u"’B"},
   };
   for (const SimpleFontCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
@@ -69,10 +70,16 @@ TEST(ToUnicodeCMap, SortedWhateverHappens) {
 }
 
 TEST(ToUnicodeCMap, EmptyBlocksAndCountsTheStreamDoesNotHold) {
-  // An empty block is legal; parsing goes on with the next block.
-  EXPECT_EQ(Codes(Parse("0 beginbfchar endbfchar 1 beginbfchar <41> <61> endbfchar")), std::vector<uint16_t>({0x41}));
-  EXPECT_EQ(Codes(Parse("0 beginbfrange\nendbfrange\n1 beginbfrange <41> <42> <61> endbfrange")),
-            std::vector<uint16_t>({0x41}));
+  // A block whose count is 0 or less (or that has none) ends the map; what
+  // came before stays, sorted.
+  const std::pair<const char*, std::vector<uint16_t>> ends[] = {
+      {"0 beginbfchar endbfchar 1 beginbfchar <41> <61> endbfchar", {}},
+      {"0 beginbfrange\nendbfrange\n1 beginbfrange <41> <42> <61> endbfrange", {}},
+      {"2 beginbfchar <30> <61> <20> <62> endbfchar -1 beginbfrange <41> <42> <61> endbfrange", {0x20, 0x30}},
+      {"1 beginbfchar <30> <61> endbfchar 0 beginbfchar <41> <61> endbfchar", {0x30}},
+      {"beginbfchar <41> <61> endbfchar 1 beginbfchar <42> <62> endbfchar", {}},
+  };
+  for (const auto& [text, codes] : ends) EXPECT_EQ(Codes(Parse(text)), codes) << text;
   // A count larger than the block: the block ends at its end keyword and
   // the next block's entries stay its own.
   auto e = Parse("100 beginbfchar <01> <41> endbfchar 1 beginbfrange <02> <03> <42> endbfrange");

@@ -142,4 +142,44 @@ TEST(Type3Corpus, GlyphsReplayWithTheirProceduresMetrics) {
   EXPECT_GT(glyphsChecked, 0);
 }
 
+// A Type3 font whose objects all lie in an object stream replays its
+// glyphs as the same font stored plainly does.
+TEST(Type3Corpus, FontsInObjectStreamsReplayTheirGlyphs) {
+  const std::string path = std::string(TABULON_SOURCE_DIR) + "/tests/dovrel/text/fixtures/simpletype3font_objstm.pdf";
+  auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
+  ASSERT_TRUE(stream->is_open()) << path;
+  doctest::OpenedDoc doc(std::move(stream), OPENOPT_NO_FONT_PROGRAMS);
+  ASSERT_TRUE(doc.Opened()) << doc.openResult;
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  DocContextTD* ctx = doc.handle;
+  int page = 1;
+  ASSERT_EQ(Pdf_PageBegin(ctx, &page, 0), PDF_OK);
+  EXPECT_TRUE(WalkPage(ctx));
+  int shown = 0;
+  int replayed = 0;
+  for (const auto& [fontIndex, codes] : Type3Codes(ctx)) {
+    for (const int code : codes) {
+      ++shown;
+      int cursor = 0;
+      int width = 0;
+      int lowerLeft[2] = {};
+      int upperRight[2] = {};
+      if (Pdf_Type3GlyphBegin(ctx, fontIndex, code, 0, &cursor, &width, lowerLeft, upperRight) != PDF_OK) continue;
+      ContentItemTD item{};
+      int paths = 0;
+      for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(Pdf_GetContent(ctx, &item, &cursor), PDF_OK);
+        if (item.kind == CONTENT_IMAGE) FreeByteBuffer(&item.image.data);
+        if (item.kind == CONTENT_PATH) ++paths;
+        if (item.kind == CONTENT_GLYPH_END) break;
+      }
+      EXPECT_EQ(Pdf_Type3GlyphEnd(ctx), PDF_OK);
+      if (paths > 0 && width > 0) ++replayed;
+    }
+  }
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(replayed, 2);
+  EXPECT_EQ(Pdf_PageEnd(ctx), PDF_OK);
+}
+
 }  // namespace
