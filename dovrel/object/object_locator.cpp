@@ -186,7 +186,8 @@ int SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t gener
 }
 
 int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
-  if (generation < 0 || generation > XREF_MAX_GENERATION) return PDF_ERR_READ;
+  // A number the table can never hold needs no rebuild to be refused.
+  if (generation < 0 || generation > XREF_MAX_GENERATION || !XrefObjectNumberInRange(objectNumber)) return PDF_ERR_READ;
   XrefTableTD& table = ctx->file.xrefTable;
   // An object number beyond its generation's entries, or one the table
   // lacks (its generation's map empty included): the cross-reference is
@@ -208,6 +209,12 @@ int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation,
   // Copies: a rebuild inside the calls below may move the table's entries.
   const int32_t type = entry->type;
   const int32_t offset = entry->offset;
+  if (type == XREF_ENTRY_DIRECT) {
+    // The trailer's catalog has no header: the reader stands at its "<<".
+    SelectFileStream(ctx, 1);
+    SeekStream(ctx->reading.input, offset, 0);
+    return PDF_OK;
+  }
   if (type >= 2) return SeekCompressedObject(ctx, objectNumber, generation, offset, mayRebuild);
   return SeekPlainObject(ctx, objectNumber, generation, offset, mayRebuild);
 }
