@@ -135,6 +135,7 @@ void CGRDXReader::SanitizeItem(ContentItemTD& item) {
 }
 
 void CGRDXReader::DispatchContent(ContentItemTD& item) {
+  if (item.kind != CONTENT_NONE && ++pageItems_ > kMaxPageItems) return;
   SanitizeItem(item);
   const auto turn = [this](float& x, float& y) { RotateByExtra(x, y); };
   switch (item.kind) {
@@ -163,6 +164,7 @@ void CGRDXReader::DispatchContent(ContentItemTD& item) {
 }
 
 void CGRDXReader::AddClipPath(const ClippingPathTD& clip, int key) {
+  if (++pageItems_ > kMaxPageItems) return;
   ClippingPathTD checked = clip;
   checked.segmentCount = CheckedCount(clip.segmentCount, clip.segmentCapacity, clip.segments);
   clipTable_.AddClipPath(checked, key);
@@ -370,6 +372,7 @@ void CGRDXReader::AddPathItem(ContentItemTD& item) {
 // ---- the page's end ----
 
 void CGRDXReader::ClearPage() {
+  pageItems_ = 0;
   extraRotation_ = 0;
   pageWidth_ = 0;
   pageHeight_ = 0;

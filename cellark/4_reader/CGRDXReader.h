@@ -6,6 +6,7 @@
 // picture files, and the paths and texts of the user table regions. It also
 // keeps what the settings file gave (regions and header definitions).
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +30,10 @@ class CGRDXReader {
   // A rotation word this large carries the end-of-group mark (1800 added).
   static constexpr int kMarkedWord = 1440;
   static constexpr int kGroupMark = 1800;
+  // Most items (text, image, path, clip) one page keeps; later ones are
+  // passed over, so a page of millions of items cannot grow the stores
+  // without bound. Far above any real page (see CGRDXReader.cpp).
+  static constexpr int64_t kMaxPageItems = 1000000;
 
   // Brings an item's counts and lengths within its buffers: negative counts
   // and counts without an array become 0, counts beyond an array's
@@ -51,10 +56,11 @@ class CGRDXReader {
   // One current page region per user table region of the page.
   void PreparePage(int page);
   void SetPageBox(const PaperInfoTD& paper);
-  // Handles one item by kind; kinds other than 0, 1, 2 and 6 are ignored.
-  // Counts and lengths the item carries are checked against its buffers
-  // first.
+  // Handles one item by kind; kinds other than 0, 1, 2 and 6 are ignored,
+  // and so is every item past kMaxPageItems. Counts and lengths the item
+  // carries are checked against its buffers first.
   void DispatchContent(ContentItemTD& item);
+  // Passed over past kMaxPageItems, as DispatchContent.
   void AddClipPath(const ClippingPathTD& clip, int key);
   void AddTextItem(ContentItemTD& item);
   void AddPathItem(ContentItemTD& item);
@@ -121,6 +127,7 @@ class CGRDXReader {
 
   // The page's last path sequence number; a path not following it starts a run.
   std::optional<int> lastPathSequence_;
+  int64_t pageItems_ = 0;  // items taken on the page (kMaxPageItems)
   int pageWidth_ = 0;
   int pageHeight_ = 0;
   int pageRotation_ = 0;

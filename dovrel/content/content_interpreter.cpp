@@ -18,6 +18,7 @@
 #include "content/inline_image.h"
 #include "content/path_interpreter.h"
 #include "content/colour_operators.h"
+#include "content/content_budget.h"
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"
@@ -61,9 +62,10 @@ int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bo
       ctx->page.contentStreamIndex >= static_cast<int32_t>(ctx->page.contentStreams.size())) {
     return PDF_OK;
   }
+  if (ContentBudgetSpent(ctx)) return PDF_OK;
   const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
   const int r = LoadListedStream(ctx, ref, buffer);
-  if (r != PDF_OK) {
+  if (r != PDF_OK || !ChargeContentBytes(ctx, buffer->length)) {
     FreeByteBuffer(buffer);
     *position = 0;
     return r;
@@ -330,6 +332,8 @@ bool ConsumesOperands(ContentOp op) {
 int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = buffer->length;
+  // Past the page's budget the content ends here with what it has made.
+  if (!ChargeContentBytes(ctx, buffer->length)) return PDF_OK;
   OperandAreaTD ops;
   ops.Clear();
   int result = PDF_OK;
@@ -373,6 +377,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       continue;
     }
     const ContentOp op = ContentOperatorOf(token);
+    if (!ChargeContentOperator(ctx)) break;
     if (ConsumesOperands(op) && ops.Overflowed()) {
       // The operator's operands are unusable: skip it, keep the page.
       ops.ClearNumbers();
@@ -515,6 +520,7 @@ class PageContentScope {
 }  // namespace
 
 int ReadPageContents(DocContextTD* ctx) {
+  if (ContentBudgetSpent(ctx)) return PDF_OK;
   StreamPositionGuard back(ctx);
   PdfValue contents;
   const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};

@@ -6,6 +6,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "content/content_budget.h"
 #include "document/doc_context.h"
 
 namespace {
@@ -47,6 +48,8 @@ OrderMapTD::const_iterator OrderMapTD::lower_bound(int32_t key) const {
 
 int RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
   const int32_t sequence = ctx->page.sequenceCounter;
+  // The item is made already; past the budget the content stops at its next operator.
+  (void)ChargeContentItem(ctx);
   try {
     if (ctx->interp.replayMarker == kPatternReplayMarker) {
       ctx->page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});

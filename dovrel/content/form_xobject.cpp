@@ -10,6 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/content_budget.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
 #include "content/graphics_state.h"
@@ -436,6 +437,7 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   if (dict.IsStream()) keys.stream = &dict;
   bool excluded = false;
   int r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
-  if (r == PDF_OK && !excluded) r = RunForm(ctx, form, keys);
+  // Past the page's budget a form is not run (nor decoded) any more.
+  if (r == PDF_OK && !excluded && ChargeContentForm(ctx)) r = RunForm(ctx, form, keys);
   return r;
 }

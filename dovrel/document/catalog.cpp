@@ -1,6 +1,7 @@
 #include "document/catalog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -151,7 +152,7 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   if (r != PDF_OK) return r;
   r = ReadCatalogKeys(ctx, catalog);
   if (r != PDF_OK) return r;
-  ctx->doc.firstFreeObjectNumber = GetMaxObjectNumber(ctx) + 1;
+  ctx->doc.firstFreeObjectNumber = static_cast<int32_t>(std::min<int64_t>(int64_t{GetMaxObjectNumber(ctx)} + 1, INT32_MAX));
 
   const bool navigation = (ctx->doc.openOptions.optionBits & OPENOPT_NAVIGATION) != 0;
   if (const ObjRefTD* pages = FindCatalogEntry(ctx, "Pages")) {

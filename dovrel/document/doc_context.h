@@ -22,6 +22,7 @@
 #include <dovrel/pdf_info.h>
 #include <dovrel/pdf_page.h>
 
+#include "content/content_budget.h"
 #include "content/content_order.h"
 #include "content/ext_gstate.h"
 #include "content/form_xobject.h"
@@ -75,6 +76,7 @@ struct DocumentModelTD {
   FontTblTD fontTable;
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
   OptionalContentTD optionalContent;  // the default configuration, read on first use
+  ContentBudgetTD contentBudget;   // the open page's content work, Type3 glyph procedures included
 };
 
 // A font name converted into a UTF-16 field of a given size.

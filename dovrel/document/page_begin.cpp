@@ -206,6 +206,7 @@ int BeginPageContent(DocContextTD* ctx) {
   // A pattern cell left open belonged to the previous page: delivery starts
   // on the page.
   ctx->interp.replayMarker = 0;
+  ResetContentBudget(ctx);
   return PDF_OK;
 }
 

@@ -51,6 +51,7 @@ struct FileStructureTD {
   // incremental update deleted them, so older rows do not bring them back.
   std::unordered_set<int32_t> freedObjects;
   ObjRefTD rootRef{};              // catalog; the first valid /Root met wins
+  int64_t directRootPosition = 0;  // where a trailer's /Root << ... >> begins, while no reference is known
   ObjRefTD infoRef{};              // Info dictionary; number <= 0 when direct or absent
   int32_t infoPosition = 0;        // file position of the /Info value last taken; 0 outside loading
   int32_t headerOffset = 0;        // bytes before "%PDF-"; folded into the entries after loading

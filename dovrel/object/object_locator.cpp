@@ -195,7 +195,8 @@ bool IsFreedObject(const FileContextTD* ctx, int32_t objectNumber) {
 namespace {
 
 int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
-  if (generation < 0 || generation > XREF_MAX_GENERATION) return PDF_ERR_READ;
+  // A number the table can never hold needs no rebuild to be refused.
+  if (generation < 0 || generation > XREF_MAX_GENERATION || !XrefObjectNumberInRange(objectNumber)) return PDF_ERR_READ;
   // A deleted object is not looked for: a rebuild would find its old body.
   if (IsFreedObject(ctx, objectNumber)) return PDF_ERR_READ;
   XrefTableTD& table = ctx->file.xrefTable;
@@ -219,6 +220,12 @@ int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation,
   // Copies: a rebuild inside the calls below may move the table's entries.
   const int32_t type = entry->type;
   const int32_t offset = entry->offset;
+  if (type == XREF_ENTRY_DIRECT) {
+    // The trailer's catalog has no header: the reader stands at its "<<".
+    SelectFileStream(ctx, 1);
+    SeekStream(ctx->reading.input, offset, 0);
+    return PDF_OK;
+  }
   if (type >= 2) return SeekCompressedObject(ctx, objectNumber, generation, offset, mayRebuild);
   return SeekPlainObject(ctx, objectNumber, generation, offset, mayRebuild);
 }

@@ -73,7 +73,7 @@ std::vector<MemberTD> ReadMembers(FileContextTD* ctx, int32_t self, const Resolv
     int32_t offset = 0;
     if (!ReadCount(*data.get(), &position, tableEnd, &number) || !ReadCount(*data.get(), &position, tableEnd, &offset)) break;
     // A pair that names no object, or a place outside the data, is passed over.
-    if (number == 0 || number == self || first + offset >= data->length) continue;
+    if (number == 0 || number == self || !XrefObjectNumberInRange(number) || first + offset >= data->length) continue;
     members.push_back({number, i});
   }
   return members;

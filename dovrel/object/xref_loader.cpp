@@ -34,8 +34,9 @@ int32_t TokenInt(const std::string& token) { return ConvertTextToInt(token.c_str
 
 // Inserts a classic or stream entry unless its (number, generation) is known:
 // the newest section is read first and wins. A generation beyond the table's
-// bound is refused (false).
+// bound, or an object number beyond the table's, is refused (false).
 bool InsertXrefEntry(FileContextTD* ctx, const XrefEntryTD& entry) {
+  if (!XrefObjectNumberInRange(entry.objectNumber)) return false;
   // A newer section freed the object: its older rows placing it are history.
   if (entry.inUse != 0 && !ctx->file.freedObjects.empty() && ctx->file.freedObjects.count(entry.objectNumber) != 0) {
     return false;
@@ -53,6 +54,72 @@ void MarkFreed(FileContextTD* ctx, int32_t objectNumber) {
     if (map.count(objectNumber) != 0) return;
   }
   ctx->file.freedObjects.insert(objectNumber);
+}
+
+// A catalog written in place in a trailer, when no /Root reference was
+// found: an entry under the highest number no object uses (positions are
+// final here) lets it be read as any object is.
+void AdoptDirectRoot(FileContextTD* ctx) {
+  const int64_t position = ctx->file.directRootPosition;
+  if (ctx->file.rootRef.objectNumber > 0 || position <= 0 || position > INT32_MAX) return;
+  if (!GrowXrefTable(&ctx->file.xrefTable, 0)) return;
+  XrefGenerationMapTD& map = ctx->file.xrefTable[0];
+  int32_t number = XREF_MAX_OBJECT_NUMBER;
+  for (auto it = map.rbegin(); it != map.rend() && it->first >= number; ++it) {
+    if (it->first == number) --number;
+  }
+  if (number <= 0) return;
+  map[number] = XrefEntryTD{XREF_ENTRY_DIRECT, 0, static_cast<int32_t>(position), 0, number, 0, 1};
+  ctx->file.rootRef = ObjRefTD{number, 0};
+}
+
+// Whether "endstream" (after an optional line end) starts at the position.
+bool EndstreamAt(std::istream* in, int64_t position) {
+  SeekStream(in, position, 0);
+  std::string token;
+  const bool found = ReadStreamToken(in, token) == 0 && TokenEquals(token, "endstream");
+  in->clear();
+  return found;
+}
+
+// The /Length of a cross-reference stream, as the data show it: a length
+// that does not end at "endstream" (too short, or beyond the file) becomes
+// the distance to the first "endstream" after the data, less the line end
+// before it. The input stands at or before the "stream" keyword and is left
+// there. 0, or 1000 when no "endstream" follows.
+int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) {
+  std::istream* in = ctx->reading.input;
+  const int64_t back = TellStream(in);
+  if (!atStreamKeyword && SkipToKeyword(in, "stream") != 0) {
+    SeekStream(in, back, 0);
+    return PDF_ERR_SYNTAX;
+  }
+  char c = 0;
+  while (ReadStreamChar(in, &c) == 0 && c == '\r') {
+  }
+  if (c != '\n') (void)UnreadStreamChar(in);
+  const int64_t dataStart = TellStream(in);
+  const int64_t declared = ctx->reading.streamLength;
+  int rc = 0;
+  if (dataStart < 0 || declared < 0 || size < 0 || declared > size - dataStart ||
+      !EndstreamAt(in, dataStart + declared)) {
+    SeekStream(in, dataStart, 0);
+    rc = SkipToKeyword(in, "endstream");
+    int64_t end = rc == 0 ? TellStream(in) - 9 : -1;  // the keyword's first byte
+    if (end >= dataStart && end <= INT32_MAX) {
+      // The line end that precedes "endstream" is no data.
+      char last = 0;
+      if (end > dataStart && (SeekStream(in, end - 1, 0), ReadStreamChar(in, &last) == 0) && last == '\n') --end;
+      if (end > dataStart && (SeekStream(in, end - 1, 0), ReadStreamChar(in, &last) == 0) && last == '\r') --end;
+      ctx->reading.streamLength = static_cast<int32_t>(end - dataStart);
+      rc = 0;
+    } else {
+      rc = PDF_ERR_SYNTAX;
+    }
+  }
+  in->clear();
+  SeekStream(in, back, 0);
+  return rc;
 }
 
 // Skips the rest of a line after a comment token.
@@ -335,7 +402,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       rc = ReadStreamToken(in, token);
       if (rc != 0) return rc;
       const int64_t objectNumber = static_cast<int64_t>(first) + i;
-      if (!accepted || objectNumber > INT32_MAX) continue;
+      if (!accepted || !XrefObjectNumberInRange(objectNumber)) continue;
       if (TokenEquals(token, "f")) {
         freeRows.push_back(static_cast<int32_t>(objectNumber));
         continue;
@@ -389,7 +456,10 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     } else if (TokenEquals(token, "Root")) {
       if (ctx->file.rootRef.objectNumber <= 0) {
         ReadObjectRef(in, &ctx->file.rootRef);
-        if (ctx->file.rootRef.objectNumber <= 0) return PDF_ERR_READ;
+        if (ctx->file.rootRef.objectNumber <= 0) {
+          rc = TakeDirectRootDictionary(ctx, in);
+          if (rc != 0) return rc;
+        }
       }
     } else if (TokenEquals(token, "Info")) {
       infoPos = TellStream(in);
@@ -526,8 +596,9 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   // Rows without widths carry nothing; a length beyond the file is damage.
   const int32_t rowSize = w[0] + w[1] + w[2];
   if (!haveW || rowSize == 0) return PDF_ERR_SYNTAX;
-  if (ctx->reading.streamLength < 0 || ctx->reading.streamLength > sections->fileSize) return PDF_ERR_SYNTAX;
 
+  rc = FitXrefStreamLength(ctx, atStreamKeyword, sections->fileSize);
+  if (rc != 0) return rc;
   rc = ReadRawStreamData(ctx, nullptr, &buffers.data, in, atStreamKeyword ? 0 : 1);
   if (rc != 0) return rc;
   rc = ApplyFilterChain(&buffers.data, &buffers.work, &buffers.filters);
@@ -553,7 +624,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       GetBigEndianField(&buffers.data, w[2], &field3);
 
       const int64_t objectNumber = static_cast<int64_t>(first) + j;
-      if (objectNumber > INT32_MAX || objectNumber < INT32_MIN) continue;
+      if (!XrefObjectNumberInRange(objectNumber)) continue;
       if (objectNumber == selfNumber && selfOffset >= 0 && selfGeneration >= 0) {
         // The stream's own row is not needed to read it and writers get it
         // wrong; the stream was just read at its section offset.
@@ -636,6 +707,24 @@ void FinishXrefLoad(FileContextTD* ctx) {
     }
   }
   ctx->file.headerOffset = 0;
+  AdoptDirectRoot(ctx);
+}
+
+int TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in) {
+  const int64_t start = TellStream(in);
+  std::string token;
+  int rc = ReadStreamToken(in, token);
+  if (rc != 0) return rc;
+  if (!TokenEquals(token, "<<")) return PDF_ERR_READ;
+  for (int depth = 1; depth > 0;) {
+    rc = ReadStreamToken(in, token);
+    if (rc != 0) return rc;
+    if (TokenEquals(token, "<<")) ++depth;
+    else if (TokenEquals(token, ">>")) --depth;
+    else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj") || TokenEquals(token, "trailer")) return PDF_ERR_READ;
+  }
+  if (ctx->file.directRootPosition <= 0 && start > 0) ctx->file.directRootPosition = start;
+  return 0;
 }
 
 int32_t GetMaxObjectNumber(FileContextTD* ctx) {

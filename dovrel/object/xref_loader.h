@@ -6,6 +6,7 @@
 // the decryption set-up, end offsets and the header-offset fix-up.
 
 #include <cstdint>
+#include <istream>
 #include <set>
 #include <vector>
 
@@ -68,6 +69,12 @@ void FinishXrefLoad(FileContextTD* ctx);
 // its field of `info`; other keys pass token by token. A null `info` reads
 // the text values past. 0 or the first read failure.
 int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info);
+
+// After a trailer's /Root key whose value is no reference: a dictionary
+// written in place is passed over and its position kept (the first one met),
+// for FinishXrefLoad to make it the catalog when no reference is found.
+// 0, 1002 for any other value, or a token read failure.
+int TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in);
 
 // Highest object number over all generation maps; -1 for an empty table.
 int32_t GetMaxObjectNumber(FileContextTD* ctx);

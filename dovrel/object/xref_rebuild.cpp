@@ -176,7 +176,7 @@ bool CXrefReader::ParseXrefSection(std::istream& stream) {
         return false;
       }
       const int64_t number = static_cast<int64_t>(first) + i;
-      if (offset <= 0 || number > INT32_MAX) continue;
+      if (offset <= 0 || !XrefObjectNumberInRange(number)) continue;
       XrefReaderEntryTD entry;
       entry.offset = static_cast<int32_t>(static_cast<int64_t>(offset) + s.headerOffset);
       entry.type = type == 'f' ? XREF_READER_FREE : XREF_READER_IN_USE;
@@ -326,9 +326,10 @@ bool CXrefReader::ParseXrefStream(std::istream& stream, int32_t number, int32_t*
           ReadBigEndian(bytes, total, &at, widths[0], &type);
           ReadBigEndian(bytes, total, &at, widths[1], &field2);
           ReadBigEndian(bytes, total, &at, widths[2], &field3);
-          if (objectNo > INT32_MAX) {
-            exhausted = true;
-            break;
+          if (!XrefObjectNumberInRange(objectNo)) {
+            exhausted = objectNo > XREF_MAX_OBJECT_NUMBER;
+            if (exhausted) break;
+            continue;
           }
           XrefReaderEntryTD entry;
           if (type == XREF_READER_FREE || type == XREF_READER_IN_USE) {
@@ -588,7 +589,7 @@ XrefEntryTD NewXrefEntry(const XrefReaderRefTD& ref, const ObjectMapEntryTD& o, 
 void MergeObjectMap(FileContextTD* ctx, const ObjectMapTD& objects) {
   for (const auto& [ref, o] : objects) {
     // A free row names the next free object, not a place in the file.
-    if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
+    if (o.type == XREF_READER_FREE || !XrefObjectNumberInRange(ref.objectNumber)) continue;
     if (!GrowXrefTable(&ctx->file.xrefTable, ref.generation)) continue;
     XrefGenerationMapTD& map = ctx->file.xrefTable[static_cast<size_t>(ref.generation)];
     const bool compressed = o.type == XREF_READER_COMPRESSED;
@@ -602,6 +603,7 @@ void MergeObjectMap(FileContextTD* ctx, const ObjectMapTD& objects) {
       map.emplace(ref.objectNumber, NewXrefEntry(ref, o, offset, inUse));
     } else {
       XrefEntryTD& e = it->second;
+      if (e.type == XREF_ENTRY_DIRECT) continue;  // the catalog in the trailer stays
       e.offset = offset;
       e.generation = ref.generation;
       e.objectNumber = ref.objectNumber;
@@ -630,7 +632,7 @@ void MergeObjectMap(FileContextTD* ctx, const ObjectMapTD& objects) {
 int32_t MergeMissingObjects(FileContextTD* ctx, const ObjectMapTD& objects, CPdfInputStream* reader) {
   int32_t changed = 0;
   for (const auto& [ref, o] : objects) {
-    if (o.type == XREF_READER_FREE || ref.objectNumber < 0) continue;
+    if (o.type == XREF_READER_FREE || !XrefObjectNumberInRange(ref.objectNumber)) continue;
     // Deleted by the sound chain: found in the file, but no longer the document's.
     if (ctx->file.freedObjects.count(ref.objectNumber) != 0) continue;
     const bool compressed = o.type == XREF_READER_COMPRESSED;
@@ -686,7 +688,10 @@ int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool 
     if (TokenEquals(token, "Root")) {
       if (ctx->file.rootRef.objectNumber > 0) continue;
       ReadObjectRef(input, &ctx->file.rootRef);
-      if (ctx->file.rootRef.objectNumber <= 0) return PDF_ERR_READ;
+      if (ctx->file.rootRef.objectNumber <= 0) {
+        r = TakeDirectRootDictionary(ctx, input);
+        if (r != 0) return r;
+      }
     } else if (TokenEquals(token, "Info")) {
       if (ctx->file.infoRef.objectNumber > 0) continue;
       ReadObjectRef(input, &ctx->file.infoRef);

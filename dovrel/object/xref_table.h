@@ -13,7 +13,8 @@
 
 // One cross-reference entry (plain record, fields in this order).
 struct XrefEntryTD {
-  int32_t type = 0;          // 0 classic table or stream row 0; 1 in file; 2 in an object stream
+  int32_t type = 0;          // 0 classic table or stream row 0; 1 in file; 2 in an object stream;
+                             // XREF_ENTRY_DIRECT a trailer's direct /Root dictionary
   int32_t index = 0;         // index within the object stream (type 2), else 0
   int32_t offset = 0;        // byte offset of "N G obj"; object-stream number for type 2
   int32_t generation = 0;
@@ -130,6 +131,21 @@ constexpr size_t XREF_INITIAL_GENERATIONS = 10;
 // Highest generation the table accepts; a larger number in a file is damage
 // and must not size the table.
 constexpr int32_t XREF_MAX_GENERATION = 65535;
+
+// Highest object number the table accepts: the implementation limit of the
+// PDF 1.7 reference (2^23 - 1). Every number the table holds stays far from
+// INT32_MAX, so "one above the highest" and first + count cannot overflow.
+constexpr int32_t XREF_MAX_OBJECT_NUMBER = 8388607;
+
+// Whether a number read from a file may name an object of the table.
+constexpr bool XrefObjectNumberInRange(int64_t objectNumber) {
+  return objectNumber >= 0 && objectNumber <= XREF_MAX_OBJECT_NUMBER;
+}
+
+// Entry type of a catalog written in place in the trailer (/Root << ... >>):
+// its offset is where that dictionary begins, with no "N G obj" before it.
+// Such an entry is made by FinishXrefLoad only, under a number no object uses.
+constexpr int32_t XREF_ENTRY_DIRECT = 3;
 
 // Sets the table to exactly XREF_INITIAL_GENERATIONS empty maps.
 inline void ResetXrefTable(XrefTableTD* table) {

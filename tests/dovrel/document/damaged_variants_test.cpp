@@ -309,6 +309,50 @@ TEST(DocumentDamagedVariants, DeliverTheGoodPagesWhereTheDataIsThere) {
   }
 }
 
+// Damage that qpdf or pdftotext read through: the pages are the good ones.
+TEST(DocumentDamagedVariants, DamagePeersReadThroughDeliversTheGoodPages) {
+  const std::string directRoot = "/Root << /Type /Catalog /Pages 2 0 R >>";
+  auto replaceRoot = [directRoot](PdfFile& f) {
+    const size_t at = f.bytes.rfind("/Root 1 0 R");
+    ASSERT_NE(at, std::string::npos);
+    testkit::Replace(f, static_cast<int64_t>(at), 11, directRoot);
+  };
+  auto streamLength = [](int64_t delta) {
+    return [delta](PdfFile& f) {
+      const testkit::ObjPlace& stream = f.Obj(f.Last().xrefStreamNum);
+      testkit::SetLength(f, stream.num, stream.dataLength + delta);
+    };
+  };
+  struct Case {
+    const char* name;
+    XrefKind kind;
+    std::function<void(PdfFile&)> damage;
+  };
+  const std::vector<Case> cases = {
+      // qpdf takes a /Root written in place in the trailer.
+      {"trailer /Root written in place", testkit::XrefTable, replaceRoot},
+      {"trailer /Root in place, no catalog object", testkit::XrefTable,
+       [replaceRoot](PdfFile& f) {
+         replaceRoot(f);
+         const int64_t body = f.Obj(kCatalog).body;
+         const size_t at = f.bytes.find("/Type /Catalog", static_cast<size_t>(body));
+         ASSERT_NE(at, std::string::npos);
+         testkit::Overwrite(f, static_cast<int64_t>(at), "/Type /Nothing");
+       }},
+      // Both peers read a cross-reference stream up to its endstream.
+      {"xref stream /Length beyond the file", testkit::XrefStream, streamLength(100000)},
+      {"xref stream /Length 5 bytes short", testkit::XrefStream, streamLength(-5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Delivery good = Deliver(BuildDoc({c.kind, false, false}).bytes);
+    ASSERT_TRUE(good.Opened());
+    PdfFile f = BuildDoc({c.kind, false, false});
+    c.damage(f);
+    ExpectDelivery(Deliver(f.bytes), good, kSame);
+  }
+}
+
 // Every cut of the file: once the trailer's data are whole the pages are the
 // good ones; before that the answer is a clean code.
 TEST(DocumentDamagedVariants, EveryCutOfTheTailOpensOrFailsCleanly) {

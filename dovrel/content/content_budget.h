@@ -1,0 +1,38 @@
+#pragma once
+// The work one page's content may cost: operators run, forms entered, bytes
+// of content interpreted and items made, counted together over the page, its
+// forms, pattern cells, Type3 glyph procedures and appearances. A file can
+// nest forms so that a few kilobytes ask for 2^40 form runs; past any bound
+// the content ends where it is and the page keeps what it has.
+
+#include <cstdint>
+
+struct DocContextTD;
+
+// Each bound stands far above the largest page of the test corpus, and low
+// enough that a page spending it ends within seconds.
+constexpr int64_t kPageOperatorBudget = 10000000;
+constexpr int64_t kPageFormBudget = 50000;
+constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
+constexpr int64_t kPageItemBudget = 1000000;
+
+// What the open page has used so far; lives in the document's group so that
+// Type3 glyph sub-contexts count into the page that reads their font.
+struct ContentBudgetTD {
+  int64_t operators = 0;
+  int64_t forms = 0;
+  int64_t contentBytes = 0;
+  int64_t items = 0;
+  bool spent = false;  // some bound was passed: no more content runs on the page
+};
+
+// Starts a fresh budget (at page begin).
+void ResetContentBudget(DocContextTD* ctx);
+// Whether the open page's content must stop.
+bool ContentBudgetSpent(const DocContextTD* ctx);
+// Each counts one unit (or n bytes) and answers whether the work may go on;
+// the call that passes a bound marks the budget spent.
+bool ChargeContentOperator(DocContextTD* ctx);
+bool ChargeContentForm(DocContextTD* ctx);
+bool ChargeContentBytes(DocContextTD* ctx, int64_t bytes);
+bool ChargeContentItem(DocContextTD* ctx);
