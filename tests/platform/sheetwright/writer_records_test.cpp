@@ -53,7 +53,7 @@ TEST(WriterRecords, AllocateGrowsKeepingUsedUnits) {
 }
 
 TEST(WriterRecords, SetFieldTextReservesTheTextAndItsTerminatorOnly) {
-  for (const std::u16string text : {std::u16string(), std::u16string(u"Arial"), std::u16string(150, u'x')}) {
+  for (const std::u16string& text : {std::u16string(), std::u16string(u"Arial"), std::u16string(150, u'x')}) {
     CXWField field;
     ASSERT_TRUE(SetFieldText(field, text.data(), text.size()));
     EXPECT_EQ(std::u16string(field.Text()), text);
