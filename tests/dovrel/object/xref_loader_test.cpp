@@ -287,7 +287,7 @@ TEST(XrefLoaderStream, MalformedDictionariesAndRowBounds) {
        true, 3},
       {"negative count", "/Size 3 /Index [1 -5 1 2] /W [1 2 1]", rows121, true, 2},
       {"half a row at the end", "/Size 3 /Index [1 2] /W [1 2 1]", rows121.substr(0, 6), true, 1},
-      {"first number near the top", "/Size 3 /Index [2147483647 2] /W [1 2 1]", rows121, true, 1},
+      {"first number beyond the table's bound", "/Size 3 /Index [2147483647 2] /W [1 2 1]", rows121, true, 0},
       {"generation above 65535", "/Size 3 /Index [1 2] /W [1 2 3]",
        std::string("\x01\x00\x09\x01\x00\x00\x01\x00", 8) + kStreamFileObj2 + std::string(3, '\0'),
        true, 1},
