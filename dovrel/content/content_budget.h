@@ -9,8 +9,8 @@
 
 struct DocContextTD;
 
-// Each bound stands far above the largest page of the test corpus, and low
-// enough that a page spending it ends within seconds.
+// Bounds on one page's work: a page that spends one of them ends within
+// seconds with what it has made.
 constexpr int64_t kPageOperatorBudget = 10000000;
 constexpr int64_t kPageFormBudget = 50000;
 constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
