@@ -150,9 +150,14 @@ void CGRDXSheet::MergeRuledRowSpans() {
       }
       done.covered.push_back(&row);
     }
-    CGRDXSheetRow* labelRow = rows[span.labelRow].get();
-    if (span.labelRow != span.first && !HoldsText(*labelRow)) emptied.push_back(labelRow);
     placed.push_back(std::move(done));
+  }
+  // A label row goes only once every label has moved: it may be the first
+  // row of another label's span, which puts that label into it.
+  for (const RowSpan& span : spans) {
+    CGRDXSheetRow* labelRow = rows[span.labelRow].get();
+    if (span.labelRow == span.first || HoldsText(*labelRow)) continue;
+    if (std::find(emptied.begin(), emptied.end(), labelRow) == emptied.end()) emptied.push_back(labelRow);
   }
 
   if (!emptied.empty()) {

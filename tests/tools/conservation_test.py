@@ -41,14 +41,6 @@ import prerequisite  # noqa: E402
 openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
 
 MODES = ([], ["--no-continue"])
-# Losses found and not mended yet, with what they are: each must stay exactly as
-# given (a file that loses more, or less, fails), so a mend takes its line
-# off. The lost characters as one sorted string, per file, in both modes.
-KNOWN_LOSSES = {
-    # A chart: two value labels ("32" in a filled bar, "23" in a stroked
-    # bar's outline 7 points lower); one of them reaches no cell.
-    "tables/icdar2013/us-002.pdf": "1223",
-}
 # A sanitizer build on a shared machine; the largest corpus file takes a
 # few seconds.
 TIME_LIMIT = 300
@@ -308,10 +300,6 @@ def check(tool, digest_tool, corpus, rel, password):
                 continue
             lost = delivered - workbook_chars(out)
             os.remove(out)
-            if lost and "".join(sorted(lost.elements())) == KNOWN_LOSSES.get(rel):
-                continue
-            if not lost and rel in KNOWN_LOSSES:
-                problems.append("%s: loses nothing now: take it off KNOWN_LOSSES" % label)
             if lost:
                 problems.append("%s: %d characters lost" % (label, sum(lost.values())))
                 problems += ["  " + line for line in attribute(pages, lost)]

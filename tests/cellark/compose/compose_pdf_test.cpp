@@ -1,5 +1,6 @@
 // A page read through the document library itself and composed.
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -377,6 +378,41 @@ TEST(ComposePdf, TableWithoutRuledRowsMergesNoCellDown) {
   for (const Placement& placed : TextPlacements(*sheet)) {
     EXPECT_EQ(placed.firstRow, placed.lastRow) << placed.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two labels of a ruled grid, each standing for more than its own row, in
+// different columns: "17" in column B stands for rows 1 to 3 and "32" in
+// column A for rows 2 and 3, so the row "17" stood in (which its own span
+// empties) is the first row of the span of "32". Columns A, B and C lie
+// between rules at 100, 200, 300 and 400; a rule at 140 closes "North" in
+// A, one at 150 (the baseline of "17") parts the rows in C only.
+std::string NeighbouringLabelsPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  std::string s = "0.5 w 0 G\n";
+  for (float x : {100.0f, 200.0f, 300.0f, 400.0f}) s += Num(x) + " 692 m " + Num(x) + " 592 l\n";
+  for (float y : {100.0f, 200.0f}) s += "100 " + Num(792 - y) + " m 400 " + Num(792 - y) + " l\n";
+  s += "100 652 m 200 652 l 300 642 m 400 642 l S\n";
+  const auto text = [&](float x, float baseline, const std::string& t) {
+    s += "BT /F1 10 Tf " + Num(x) + " " + Num(792 - baseline) + " Td (" + t + ") Tj ET\n";
+  };
+  text(105, 130, "North");
+  text(205, 150, "17");
+  text(105, 180, "32");
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+TEST(ComposePdf, LabelsMergedDownInNeighbouringColumnsKeepTheirText) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(NeighbouringLabelsPdf());
+  std::vector<std::string> texts;
+  for (const Placement& placed : TextPlacements(*sheet)) texts.push_back(placed.text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"17", "32", "North"}));
 }
 
 }  // namespace
