@@ -89,18 +89,23 @@ class Samples(unittest.TestCase):
     def test_spanning_header_keeps_every_row(self):
         # A heading over two column names, beside a label spanning both
         # header rows, grey header cells: no row and no cell text is lost.
-        for options in ((), ("--no-continue",)):
-            ws = convert("spanning-header", *options).worksheets[0]
-            texts = [[str(v) for v in row if v is not None] for row in values(ws)]
-            self.assertEqual([t for t in texts if t], [
-                ["Field", "Female students"],
-                ["Sample", "Population"],
-                ["Sciences", "63 (18.5%)", "597 (16.4%)"],
-                ["Engineering", "120 (35.3%)", "1180 (32.4%)"],
-                ["Civil Sciences", "11 (3.2%)", "213 (5.9%)"],
-                ["Humanities", "146 (42.9%)", "1650 (45.3%)"],
-                ["Total", "340", "3640"],
-            ], options)
+        # Calc prints the table alone; Writer with a caption, and with the
+        # label centred in a row of its own between the two header rows.
+        table = [
+            ["Field", "Female students"],
+            ["Sample", "Population"],
+            ["Sciences", "63 (18.5%)", "597 (16.4%)"],
+            ["Engineering", "120 (35.3%)", "1180 (32.4%)"],
+            ["Civil Sciences", "11 (3.2%)", "213 (5.9%)"],
+            ["Humanities", "146 (42.9%)", "1650 (45.3%)"],
+            ["Total", "340", "3640"],
+        ]
+        for name, caption in (("spanning-header", []),
+                              ("spanning-header-writer", [["Table 2: Female students by field of study"]])):
+            for options in ((), ("--no-continue",)):
+                ws = convert(name, *options).worksheets[0]
+                texts = [[str(v) for v in row if v is not None] for row in values(ws)]
+                self.assertEqual([t for t in texts if t], caption + table, (name, options))
 
 
 if __name__ == "__main__":
