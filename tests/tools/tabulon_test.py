@@ -388,6 +388,20 @@ class Tabulon(unittest.TestCase):
         with open(SAMPLE, "rb") as f:
             return f.read()
 
+    def test_an_empty_option_value_is_no_value(self):
+        # Taken as given, an empty output would be the default one beside the
+        # input, and an empty settings name no settings file.
+        source = os.path.join(self.folder.name, "in.pdf")
+        with open(source, "wb") as f:
+            f.write(self.sample_bytes())
+        for args, option in ((["-o", ""], "-o"), (["--output="], "--output"), (["--settings", ""], "--settings"),
+                             (["--settings="], "--settings"), (["--pages", ""], "--pages")):
+            with self.subTest(args=args):
+                result = run(args + [source])
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, "tabulon: %s needs a value (try --help)\n" % option)
+                self.assertEqual(os.listdir(self.folder.name), ["in.pdf"])
+
     def test_options_end_at_a_double_dash_and_take_values_after_an_equals_sign(self):
         named = os.path.join(self.folder.name, "-x.pdf")
         with open(SAMPLE, "rb") as f, open(named, "wb") as g:
