@@ -323,8 +323,18 @@ class Tabulon(unittest.TestCase):
                 self.assertTrue(echoes, "the terminal was left without echo")
                 self.assertEqual(os.listdir(self.folder.name), [])
 
-    def test_folder_as_input(self):
-        self.assertFails(run([self.folder.name, "-o", self.out]), 2, self.folder.name, "Is a directory")
+    def test_input_that_is_no_regular_file(self):
+        fifo = os.path.join(self.folder.name, "fifo.pdf")
+        os.mkfifo(fifo)
+        # A pipe with a whole PDF in it, a FIFO no one writes to, a device.
+        cases = ((self.folder.name, None, "Is a directory"), ("/dev/stdin", self.sample_bytes(), "not a regular file"),
+                 (fifo, None, "not a regular file"), ("/dev/null", None, "not a regular file"))
+        for name, piped, reason in cases:
+            with self.subTest(input=name):
+                result = subprocess.run([TOOL, name, "-o", self.out], input=piped, capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr.decode(), "tabulon: %s: %s\n" % (name, reason))
+                self.assertEqual(os.listdir(self.folder.name), ["fifo.pdf"])
 
     def test_where_the_output_goes_is_checked_before_the_input_is_read(self):
         # The input is no PDF: a failure about the output shows that it was
