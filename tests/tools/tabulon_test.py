@@ -38,7 +38,7 @@ class Terminal:
     """tabulon started on a new pseudo-terminal, which is its controlling
     terminal and its standard input, output and error."""
 
-    def __init__(self, args):
+    def __init__(self, args, env=None):
         self.output = b""
         self.status = None
         self.pid, self.master = pty.fork()
@@ -48,7 +48,7 @@ class Terminal:
                 # ignores SIGPIPE, which a program started by it inherits.
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
                 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-                os.execv(TOOL, [TOOL] + args)
+                os.execve(TOOL, [TOOL] + args, os.environ if env is None else env)
             finally:
                 os._exit(127)
 
@@ -105,8 +105,10 @@ class Terminal:
                 self._read(0.1)
 
 
-def many_pages_pdf(path, pages):
-    """A PDF showing the same ruled 5 x 4 table of numbers on every page."""
+def many_pages_pdf(path, pages, upright_words=False):
+    """A PDF showing the same ruled 5 x 4 table of numbers on every page,
+    and words set upright beside it (which --text-boxes makes a text box)
+    when asked."""
     content = ["0.5 w 0 G"]
     for r in range(6):
         content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
@@ -116,6 +118,8 @@ def many_pages_pdf(path, pages):
     for r in range(5):
         for c in range(4):
             content.append("BT /F1 10 Tf %d %d Td (%d.%d) Tj ET" % (110 + 100 * c, 686 - 20 * r, 10 * r + c, c))
+    if upright_words:
+        content.append("BT /F1 12 Tf 0 1 -1 0 50 200 Tm (Words set upright) Tj ET")
     stream = "\n".join(content).encode()
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
@@ -297,6 +301,23 @@ class Tabulon(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.folder.name)), ["many.pdf", "out.xlsx"])
                 with open(self.out) as f:
                     self.assertEqual(f.read(), "old")
+
+    def test_a_signal_while_the_workbook_is_saved_leaves_no_scratch_file(self):
+        # With text boxes the workbook is built in $TMPDIR first and then
+        # given its drawings: the last page read, that is what goes on.
+        pdf = os.path.join(self.folder.name, "many.pdf")
+        many_pages_pdf(pdf, 400, upright_words=True)
+        scratch = os.path.join(self.folder.name, "scratch")
+        os.mkdir(scratch)
+        term = Terminal(["--text-boxes", "--no-continue", pdf, "-o", self.out], dict(os.environ, TMPDIR=scratch))
+        term.wait_for(rb"\] 400/400 pages")
+        # Well into a save of seconds.
+        time.sleep(0.2)
+        os.kill(term.pid, signal.SIGTERM)
+        status = term.finish()
+        self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGTERM, status)
+        self.assertEqual(os.listdir(scratch), [])
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["many.pdf", "scratch"])
 
     def test_password_prompt_gives_the_terminal_back_on_every_way_out(self):
         prerequisite.require_path(self, PROTECTED)
