@@ -180,6 +180,8 @@ CellSpool::~CellSpool() {
 
 XWErr CellSpool::Open() {
   if (fd_ >= 0) return IXWCpp::XW_OK;
+  fd_ = OpenNamelessScratch();
+  if (fd_ >= 0) return IXWCpp::XW_OK;
   ScratchFolder folder;
   if (!folder.Create()) return IXWCpp::XW_SCRATCH;
   const std::string path = folder.File("cells");

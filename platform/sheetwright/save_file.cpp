@@ -135,6 +135,12 @@ std::string DescriptorName(int fd) {
   return name;
 }
 
+// The folder scratch files go in.
+std::string ScratchBase() {
+  const char* base = TemporaryFolderVariable();
+  return base != nullptr ? base : "/tmp";
+}
+
 }  // namespace
 
 const char* TemporaryFolderVariable() {
@@ -156,9 +162,27 @@ ScratchFolder::~ScratchFolder() {
   ::rmdir(path_.c_str());
 }
 
+int OpenNamelessScratch() { return ::open(ScratchBase().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); }
+
+ScratchFile::~ScratchFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ScratchFile::Create(const std::string& name) {
+  fd_ = OpenNamelessScratch();
+  if (fd_ >= 0) {
+    path_ = DescriptorName(fd_);
+    if (!path_.empty()) return true;
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!folder_.Create()) return false;
+  path_ = folder_.File(name);
+  return true;
+}
+
 bool ScratchFolder::Create() {
-  const char* base = TemporaryFolderVariable();
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/sheetwright-XXXXXX";
+  std::string pattern = ScratchBase() + "/sheetwright-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) return false;

@@ -29,6 +29,31 @@ class ScratchFolder {
   std::string path_;
 };
 
+// A file under $TMPDIR or /tmp without a name there (O_TMPFILE), so that a
+// process ended by a signal leaves nothing behind: open for reading and
+// writing, or -1 where the file system does not make such files.
+int OpenNamelessScratch();
+
+// A scratch file that others open by Path(): the nameless kind reached
+// through /proc/self/fd, else a named one in a ScratchFolder of its own.
+// Gone with the object.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // name is the file's name where it needs one.
+  [[nodiscard]] bool Create(const std::string& name);
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  ScratchFolder folder_;
+  std::string path_;
+};
+
 // $TMPDIR when set to something, else nullptr.
 const char* TemporaryFolderVariable();
 

@@ -178,9 +178,9 @@ XWErr IXWCppInterface::Save(const char* path) {
       };
       if (!packaged) return build(contentPath);
       // The drawing parts are added to a plain workbook built aside.
-      sheetwright::ScratchFolder scratch;
-      if (!scratch.Create()) return XW_SCRATCH;
-      const std::string built = scratch.File("plain.xlsx");
+      sheetwright::ScratchFile scratch;
+      if (!scratch.Create("plain.xlsx")) return XW_SCRATCH;
+      const std::string& built = scratch.Path();
       XWErr err = build(built);
       if (err != XW_OK) return err;
       return sheetwright::AddDrawingParts(built, contentPath, state.sheets);

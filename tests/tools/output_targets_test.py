@@ -1,7 +1,7 @@
 """Where tabulon writes: a FIFO or a character device is written into and
 stays what it is, a symbolic link keeps pointing at the file it names, a
 replaced workbook keeps its mode, and a full disk under the output or under
-$TMPDIR is one line naming that place, with exit 6.
+$TMPDIR, or a read-only $TMPDIR, is one line naming that place, with exit 6.
 
 Usage: output_targets_test.py TABULON SAMPLES_DIR BENCH_DIR. Devices are
 never replaced by a failing test: run as root, the devices written are
@@ -158,6 +158,27 @@ class OutputTargets(unittest.TestCase):
                 self.assertEqual(result.stderr, "tabulon: %s: %s\n" % (named, reason))
                 self.assertEqual(result.stdout, "")
                 self.assertEqual(os.listdir(roomy), [])
+
+    def test_a_scratch_folder_that_cannot_be_written_is_named_before_the_input_is_read(self):
+        # Permission bits do not stop root: the folder is bound read-only
+        # into a mount namespace of its own. The input is no PDF, so a
+        # failure about $TMPDIR shows that it came before any reading.
+        prerequisite.require(self, can_mount_tmpfs(), "a read-only bind mounted through unshare -rm")
+        scratch = self.path("scratch")
+        os.mkdir(scratch)
+        notes = self.path("notes.pdf")
+        with open(notes, "w") as f:
+            f.write("no PDF\n")
+        script = 'mount --bind -o ro "$1" "$1" && exec "$2" "$3" -o "$4"'
+        command = ["unshare", "-rm", "sh", "-c", script, "sh", scratch, TOOL, notes, self.path("out.xlsx")]
+        result = subprocess.run(command, env=dict(os.environ, TMPDIR=scratch), capture_output=True, text=True,
+                                timeout=600)
+        self.assertEqual(result.returncode, 6, result.stderr)
+        self.assertEqual(result.stderr,
+                         "tabulon: %s: cannot write temporary files here: Read-only file system\n" % scratch)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["notes.pdf", "scratch"])
+        self.assertEqual(os.listdir(scratch), [])
 
 
 if __name__ == "__main__":

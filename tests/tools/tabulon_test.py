@@ -38,7 +38,7 @@ class Terminal:
     """tabulon started on a new pseudo-terminal, which is its controlling
     terminal and its standard input, output and error."""
 
-    def __init__(self, args):
+    def __init__(self, args, env=None):
         self.output = b""
         self.status = None
         self.pid, self.master = pty.fork()
@@ -48,7 +48,7 @@ class Terminal:
                 # ignores SIGPIPE, which a program started by it inherits.
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
                 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-                os.execv(TOOL, [TOOL] + args)
+                os.execve(TOOL, [TOOL] + args, os.environ if env is None else env)
             finally:
                 os._exit(127)
 
@@ -105,8 +105,10 @@ class Terminal:
                 self._read(0.1)
 
 
-def many_pages_pdf(path, pages):
-    """A PDF showing the same ruled 5 x 4 table of numbers on every page."""
+def many_pages_pdf(path, pages, upright_words=False):
+    """A PDF showing the same ruled 5 x 4 table of numbers on every page,
+    and words set upright beside it (which --text-boxes makes a text box)
+    when asked."""
     content = ["0.5 w 0 G"]
     for r in range(6):
         content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
@@ -116,6 +118,8 @@ def many_pages_pdf(path, pages):
     for r in range(5):
         for c in range(4):
             content.append("BT /F1 10 Tf %d %d Td (%d.%d) Tj ET" % (110 + 100 * c, 686 - 20 * r, 10 * r + c, c))
+    if upright_words:
+        content.append("BT /F1 12 Tf 0 1 -1 0 50 200 Tm (Words set upright) Tj ET")
     stream = "\n".join(content).encode()
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
@@ -298,6 +302,23 @@ class Tabulon(unittest.TestCase):
                 with open(self.out) as f:
                     self.assertEqual(f.read(), "old")
 
+    def test_a_signal_while_the_workbook_is_saved_leaves_no_scratch_file(self):
+        # With text boxes the workbook is built in $TMPDIR first and then
+        # given its drawings: the last page read, that is what goes on.
+        pdf = os.path.join(self.folder.name, "many.pdf")
+        many_pages_pdf(pdf, 400, upright_words=True)
+        scratch = os.path.join(self.folder.name, "scratch")
+        os.mkdir(scratch)
+        term = Terminal(["--text-boxes", "--no-continue", pdf, "-o", self.out], dict(os.environ, TMPDIR=scratch))
+        term.wait_for(rb"\] 400/400 pages")
+        # Well into a save of seconds.
+        time.sleep(0.2)
+        os.kill(term.pid, signal.SIGTERM)
+        status = term.finish()
+        self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGTERM, status)
+        self.assertEqual(os.listdir(scratch), [])
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["many.pdf", "scratch"])
+
     def test_password_prompt_gives_the_terminal_back_on_every_way_out(self):
         prerequisite.require_path(self, PROTECTED)
         # Ctrl-C typed on the terminal, signals sent, and the end of input.
@@ -323,8 +344,18 @@ class Tabulon(unittest.TestCase):
                 self.assertTrue(echoes, "the terminal was left without echo")
                 self.assertEqual(os.listdir(self.folder.name), [])
 
-    def test_folder_as_input(self):
-        self.assertFails(run([self.folder.name, "-o", self.out]), 2, self.folder.name, "Is a directory")
+    def test_input_that_is_no_regular_file(self):
+        fifo = os.path.join(self.folder.name, "fifo.pdf")
+        os.mkfifo(fifo)
+        # A pipe with a whole PDF in it, a FIFO no one writes to, a device.
+        cases = ((self.folder.name, None, "Is a directory"), ("/dev/stdin", self.sample_bytes(), "not a regular file"),
+                 (fifo, None, "not a regular file"), ("/dev/null", None, "not a regular file"))
+        for name, piped, reason in cases:
+            with self.subTest(input=name):
+                result = subprocess.run([TOOL, name, "-o", self.out], input=piped, capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr.decode(), "tabulon: %s: %s\n" % (name, reason))
+                self.assertEqual(os.listdir(self.folder.name), ["fifo.pdf"])
 
     def test_where_the_output_goes_is_checked_before_the_input_is_read(self):
         # The input is no PDF: a failure about the output shows that it was
@@ -387,6 +418,20 @@ class Tabulon(unittest.TestCase):
     def sample_bytes():
         with open(SAMPLE, "rb") as f:
             return f.read()
+
+    def test_an_empty_option_value_is_no_value(self):
+        # Taken as given, an empty output would be the default one beside the
+        # input, and an empty settings name no settings file.
+        source = os.path.join(self.folder.name, "in.pdf")
+        with open(source, "wb") as f:
+            f.write(self.sample_bytes())
+        for args, option in ((["-o", ""], "-o"), (["--output="], "--output"), (["--settings", ""], "--settings"),
+                             (["--settings="], "--settings"), (["--pages", ""], "--pages")):
+            with self.subTest(args=args):
+                result = run(args + [source])
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, "tabulon: %s needs a value (try --help)\n" % option)
+                self.assertEqual(os.listdir(self.folder.name), ["in.pdf"])
 
     def test_options_end_at_a_double_dash_and_take_values_after_an_equals_sign(self):
         named = os.path.join(self.folder.name, "-x.pdf")

@@ -92,16 +92,16 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
       hasInlineValue = true;
       arg.resize(equals);
     }
+    // An empty value (-o "$UNSET") is no value: taken as given it would
+    // stand for the default output or for no settings file at all.
     auto value = [&](std::string& out) {
-      if (hasInlineValue) {
-        out = inlineValue;
-        return true;
-      }
-      if (i + 1 >= argc) {
+      if (hasInlineValue) out = inlineValue;
+      else if (i + 1 < argc) out = argv[++i];
+      else out.clear();
+      if (out.empty()) {
         error = arg + " needs a value";
         return false;
       }
-      out = argv[++i];
       return true;
     };
     const bool takesValue = arg == "-o" || arg == "--output" || arg == "--pages" || arg == "--settings";

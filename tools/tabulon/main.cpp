@@ -1,10 +1,10 @@
 // tabulon: converts the tables of a PDF into an .xlsx workbook.
 //
-// Exit codes: 0 written; 1 usage; 2 input missing, unreadable or a folder;
-// 3 wrong or missing password; 4 not readable as a PDF; 5 a listed page
-// outside the document; 6 the output or the scratch folder ($TMPDIR) cannot
-// be written; 7 the conversion failed; 8 the settings file cannot be read or
-// is refused; 9 an encryption this reader does not know.
+// Exit codes: 0 written; 1 usage; 2 input missing, unreadable, a folder or
+// not a regular file; 3 wrong or missing password; 4 not readable as a PDF;
+// 5 a listed page outside the document; 6 the output or the scratch folder
+// ($TMPDIR) cannot be written; 7 the conversion failed; 8 the settings file
+// cannot be read or is refused; 9 an encryption this reader does not know.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -199,13 +199,17 @@ int main(int argc, char** argv) {
   // instead of the signal ending the process with its files half made.
   signal(SIGXFSZ, SIG_IGN);
   // The input is checked here, so that a missing file or a folder is not
-  // reported as a damaged PDF.
+  // reported as a damaged PDF. A PDF is read by seeking about in it: a pipe
+  // or FIFO would fail as "not a PDF" once a writer came, or wait for ever
+  // for one.
   const int probe = open(line.input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (probe < 0) return Fail(line.input, std::strerror(errno), kInput);
   struct stat inputInfo {};
-  const bool isFolder = fstat(probe, &inputInfo) == 0 && S_ISDIR(inputInfo.st_mode);
+  const int probed = fstat(probe, &inputInfo) == 0 ? 0 : errno;
   close(probe);
-  if (isFolder) return Fail(line.input, std::strerror(EISDIR), kInput);
+  if (probed != 0) return Fail(line.input, std::strerror(probed), kInput);
+  if (S_ISDIR(inputInfo.st_mode)) return Fail(line.input, std::strerror(EISDIR), kInput);
+  if (!S_ISREG(inputInfo.st_mode)) return Fail(line.input, "not a regular file", kInput);
   if (line.output.empty()) line.output = DefaultOutputPath(line.input);
   if (OutputIsInput(line.input, line.output)) return UsageError("the output " + line.output + " is the input file");
   if (!line.settings.empty() && !CheckSettingsFile(line.settings, error))
