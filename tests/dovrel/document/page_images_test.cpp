@@ -743,6 +743,28 @@ TEST(PageImagesTest, GreyJpegOfAnIccSpaceArrives) {
   for (int k = 0; k < 3 && k < r.components; ++k) EXPECT_NEAR(r.pixels[static_cast<size_t>(k)], 188, 4);
 }
 
+// An ICC space whose /N is given by reference is read as one with the
+// number in place: its JPEG and its plain samples both arrive.
+TEST(PageImagesTest, IccSpaceWithItsCountByReferenceKeepsItsImages) {
+  testkit::PdfBuilder b;
+  const std::string jpeg = Jpeg(Repeat(64, {128}), 8, 8, 1, JPEG_CS_GRAY);
+  const auto n = b.Object("1");
+  const auto icc = b.Stream("<< /N " + n.R() + " >>", colourtest::LinearGrayProfile());
+  const std::string dict = "<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace [/ICCBased " +
+                           icc.R() + "] ";
+  const auto coded = b.Stream(dict + "/Filter /DCTDecode >>", jpeg);
+  const auto plain = b.Stream(dict + ">>", Str(Repeat(64, {128})));
+  OpenPage page(PageWith(b, {coded, plain}, "q 8 0 0 8 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  const qvgs::RasterTD r = Decoded(items[0].bytes);
+  ASSERT_GE(r.pixels.size(), 1u);
+  EXPECT_NEAR(r.pixels[0], 188, 4);  // through the linear profile
+  EXPECT_EQ(items[1].image.dataForm, IMAGE_BITMAP);
+}
+
 // A grey JPEG whose ICC space brings a profile of other channels (an RGB
 // profile kept from the picture, under /N 1 or /N 3) cannot go through it:
 // its samples arrive as they are, with pixels wanted or not.
