@@ -148,9 +148,10 @@ int ReadIccBasedValue(DocContextTD* ctx, const PdfValue& value) {
     const std::string& key = stream->KeyAt(i);
     const PdfValue& entry = (*stream)[i];
     if (key == "N") {
-      // A count written as a number in place; anything else spoils the stream.
-      if (!entry.IsNumber()) return PDF_ERR_READ;
-      info.n = entry.AsInt32();
+      // A count, in place or by reference; anything else spoils the stream.
+      const ResolvedValue n = Resolve(ctx, entry, stream);
+      if (!n->IsNumber()) return PDF_ERR_READ;
+      info.n = n->AsInt32();
     } else if (key == "Alternate") {
       if (entry.IsName()) GetColorSpaceFamily(&info.alternateFamily, entry.Text());
     } else if (key == "Range" && info.n > 0) {
@@ -492,8 +493,9 @@ class ComponentWalk {
         return;
       }
       const ResolvedValue profile = Resolve(ctx_, operand);
-      const PdfValue* n = profile->IsDict() ? profile->Find("N") : nullptr;
-      if (n == nullptr) return;
+      const PdfValue* entry = profile->IsDict() ? profile->Find("N") : nullptr;
+      if (entry == nullptr) return;
+      const ResolvedValue n = Resolve(ctx_, *entry, profile);
       if (!n->IsNumber()) {
         result_ = PDF_ERR_READ;
         return;

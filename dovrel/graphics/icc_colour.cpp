@@ -228,13 +228,21 @@ void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const flo
   out->blue = rgb[2] * kWordScale;
 }
 
-int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder) {
-  if (samples == nullptr || !EnsureIccTransform(space)) return 1;
+int32_t IccSampleGroup(ColorSpaceTD* space) {
+  if (!EnsureIccTransform(space)) return 0;
   const icc::Transform& transform = *space->icc.transform;
   const uint32_t sig = space->icc.sourceSignature;
   // One byte per sample of a grey profile, four of a CMYK one, else three.
   const int32_t group = sig == icc::kSigCmyk ? 4 : sig == icc::kSigGray ? 1 : 3;
-  if (transform.inputChannels() != group || transform.outputChannels() < 3) return 1;
+  if (transform.inputChannels() != group || transform.outputChannels() < 3) return 0;
+  return group;
+}
+
+int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder) {
+  const int32_t group = samples != nullptr ? IccSampleGroup(space) : 0;
+  if (group == 0) return 1;
+  const icc::Transform& transform = *space->icc.transform;
+  const uint32_t sig = space->icc.sourceSignature;
   const int32_t groups = std::max<int32_t>(samples->length, 0) / group;
   const int32_t outSize = rgbOrder > 0 ? 3 : 4;
   // Groups as wide as their output are rewritten where they lie (each is read

@@ -43,6 +43,10 @@ const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot)
 // word / 257 out (red, green, blue).
 void RunSampleTransform(const icc::Transform& transform, const uint8_t* in, uint8_t* rgb);
 
+// The bytes one pixel of samples takes through the space's profile (1 grey,
+// 4 CMYK, else 3); 0 when the profile gives no transform.
+int32_t IccSampleGroup(ColorSpaceTD* space);
+
 // Replaces 8-bit samples by 8-bit RGB through the space's profile: three
 // bytes red, green, blue per group when rgbOrder > 0, else four (blue, green,
 // red, 0). 0, 1 when no transform can be made (buffer unchanged), or 5000.

@@ -118,9 +118,11 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
     if (rc != PDF_OK) return IMAGE_OUTCOME_DROP;
   } else if (w->family == CS_LAB && comps == 3) {
     for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples.data + 3 * i);
-  } else if (w->family == CS_ICCBASED && w->dctSeen && (comps == 3 || comps == 1) && space != nullptr) {
+  } else if (w->family == CS_ICCBASED && w->dctSeen && (comps == 3 || comps == 1) && space != nullptr &&
+             IccSampleGroup(space) == comps) {
     // Decoded JPEG samples through the image's own profile (left as they are
-    // when it cannot be used); grey ones come out as RGB.
+    // when it cannot be used, or takes pixels of another size than the
+    // JPEG's); grey ones come out as RGB.
     w->samples.length = static_cast<int32_t>(pixels * comps);
     const int transformed = TransformIccSamples(space, &w->samples, 1);
     if (transformed == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;

@@ -59,6 +59,8 @@ FILES = [
     # Indexed images, an image between text objects, RGB Flate, DCT and grey.
     "tables/icdar2013/us-011a.pdf", "robustness/structure/tokens.pdf",
     "robustness/damaged/damaged-inline-image.pdf",
+    # LZW data in a filter array (/EarlyChange 1 by default).
+    "robustness/filter-lzw/issue-301.pdf",
 ]
 
 # JBIG2 streams that neither pdfimages nor mutool decode: the picture is the

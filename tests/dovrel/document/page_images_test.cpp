@@ -743,6 +743,55 @@ TEST(PageImagesTest, GreyJpegOfAnIccSpaceArrives) {
   for (int k = 0; k < 3 && k < r.components; ++k) EXPECT_NEAR(r.pixels[static_cast<size_t>(k)], 188, 4);
 }
 
+// An ICC space whose /N is given by reference is read as one with the
+// number in place: its JPEG and its plain samples both arrive.
+TEST(PageImagesTest, IccSpaceWithItsCountByReferenceKeepsItsImages) {
+  testkit::PdfBuilder b;
+  const std::string jpeg = Jpeg(Repeat(64, {128}), 8, 8, 1, JPEG_CS_GRAY);
+  const auto n = b.Object("1");
+  const auto icc = b.Stream("<< /N " + n.R() + " >>", colourtest::LinearGrayProfile());
+  const std::string dict = "<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace [/ICCBased " +
+                           icc.R() + "] ";
+  const auto coded = b.Stream(dict + "/Filter /DCTDecode >>", jpeg);
+  const auto plain = b.Stream(dict + ">>", Str(Repeat(64, {128})));
+  OpenPage page(PageWith(b, {coded, plain}, "q 8 0 0 8 0 0 cm /Im0 Do Q q 8 0 0 8 0 0 cm /Im1 Do Q"));
+  ASSERT_EQ(page.beginResult, 0);
+  const auto items = Images(page);
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+  const qvgs::RasterTD r = Decoded(items[0].bytes);
+  ASSERT_GE(r.pixels.size(), 1u);
+  EXPECT_NEAR(r.pixels[0], 188, 4);  // through the linear profile
+  EXPECT_EQ(items[1].image.dataForm, IMAGE_BITMAP);
+}
+
+// A grey JPEG whose ICC space brings a profile of other channels (an RGB
+// profile kept from the picture, under /N 1 or /N 3) cannot go through it:
+// its samples arrive as they are, with pixels wanted or not.
+TEST(PageImagesTest, GreyJpegOfAProfileOfOtherChannelsArrivesAsItsSamples) {
+  const std::string jpeg = Jpeg(Repeat(64, {128}), 8, 8, 1, JPEG_CS_GRAY);
+  for (const char* n : {"1", "3"}) {
+    for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
+      SCOPED_TRACE(std::string("/N ") + n + (flags != 0 ? ", no pixels" : ""));
+      testkit::PdfBuilder b;
+      const auto icc = b.Stream(std::string("<< /N ") + n + " >>", colourtest::SrgbProfile());
+      const auto im = b.Stream("<< /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 8 /Filter /DCTDecode "
+                               "/ColorSpace [/ICCBased " + icc.R() + "] >>",
+                               jpeg);
+      OpenPage page(PageWith(b, {im}, "q 8 0 0 8 0 0 cm /Im0 Do Q"), 1, flags);
+      ASSERT_EQ(page.beginResult, 0);
+      const auto items = Images(page);
+      ASSERT_EQ(items.size(), 1u);
+      ASSERT_EQ(items[0].image.dataForm, IMAGE_JPEG);
+      if (flags != 0) continue;
+      const qvgs::RasterTD r = Decoded(items[0].bytes);
+      ASSERT_EQ(r.width, 8);
+      ASSERT_GE(r.pixels.size(), 1u);
+      EXPECT_NEAR(r.pixels[0], 128, 4);
+    }
+  }
+}
+
 // LZW codes grow one code early unless /EarlyChange says 0, whether the
 // filter stands alone or in an array, in an image XObject or inline.
 TEST(PageImagesTest, LzwImagesGrowTheirCodesEarlyInEveryFilterForm) {
