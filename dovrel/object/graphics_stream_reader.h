@@ -61,8 +61,8 @@ struct StreamBodyTD {
 [[nodiscard]] int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
                                  bool readData = true);
 
-// A whole stream given as a value (resolved when a reference), as
-// LoadContentStream reads one: its own entries, the length repaired, and
-// a body that cannot be read or decoded giving 0 with out empty. kState
+// A whole stream given as a reference (content streams, JBIG2Globals): its
+// own entries, the length repaired, and a body that cannot be read or
+// decoded giving 0 with out empty (position = length). kState
 // when the value is no stream, kRead when a reference leads nowhere.
 [[nodiscard]] Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out);
