@@ -23,11 +23,11 @@
 #include "content/text_object.h"
 #include "document/doc_context.h"
 #include "graphics/image_xobject.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
 #include "object/object_locator.h"
-#include "object/object_visit.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/stream_data.h"
 #include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 #include "object/value_parser.h"
@@ -43,14 +43,24 @@ int AppendCarriageReturn(ByteBufferTD* buffer) {
   return AppendByteBuffer(buffer, &cr, 1);
 }
 
+// Decodes content stream `ref` whole into out. A dictionary without data
+// reads as empty; a value that is no dictionary is no stream (7000).
+int LoadContentObject(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+  const ResolvedValue object = ResolveReference(ctx, ref);
+  if (object.unreached()) return ToPdfResult(object.reach());
+  if (!object->IsDict()) return PDF_ERR_STATE;
+  if (!object->IsStream()) {
+    out->length = 0;
+    out->position = 0;
+    return PDF_OK;
+  }
+  return ToPdfResult(LoadStreamValue(ctx, PdfValue::Ref(object.reference()), out));
+}
+
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
 int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
-  if (r != PDF_OK) return r;
-  r = LoadContentStream(ctx, out);
-  if (r == PDF_OK) r = AppendCarriageReturn(out);
-  return r;
+  const int r = LoadContentObject(ctx, ref, out);
+  return r == PDF_OK ? AppendCarriageReturn(out) : r;
 }
 
 // At the end of the page's content buffer: the next listed stream replaces
@@ -554,12 +564,10 @@ int ReadPageContents(DocContextTD* ctx) {
       ctx->page.contentStreamIndex += 1;
     }
   } else {
-    // One stream: read from its place by the stream loader.
+    // One stream, the object entered. The loader sizes the buffer to the
+    // stream; a batch reserved here would be cleared for nothing.
     back.Restore();
-    // The loader sizes the buffer to the stream; a batch reserved here would
-    // be cleared for nothing.
-    r = LoadContentStream(ctx, content.get());
-    if (r == PDF_OK) r = AppendCarriageReturn(content.get());
+    r = LoadListedStream(ctx, holder, content.get());
   }
   if (r == PDF_OK) {
     PageContentScope scope(ctx, content.get());

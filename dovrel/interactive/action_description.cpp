@@ -13,9 +13,9 @@
 
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
+#include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/stream_object_data.h"
 #include "object/tokenizer.h"
 
 namespace {
@@ -69,8 +69,8 @@ int ScriptBytes(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& w
   }
   if (!script->IsStream() || !value.IsRef()) return PDF_OK;
   ByteBufferTD data{};
-  StreamObjectReadTD walk;
-  const int r = ReadStreamObjectData(ctx, value.AsRef(), &data, &walk);
+  StreamBodyTD walk;
+  const int r = ReadStreamBody(ctx, *script, &data, &walk);
   if (r == PDF_OK && walk.dataResult == PDF_OK && data.data != nullptr && data.length > 0) {
     out->assign(reinterpret_cast<const char*>(data.data), static_cast<size_t>(data.length));
   }

@@ -12,8 +12,8 @@
 #include "document/embedded_files.h"
 #include "interactive/destination_reader.h"
 #include "interactive/value_resolve.h"
+#include "object/graphics_stream_reader.h"
 #include "object/pdf_value.h"
-#include "object/stream_object_data.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ int ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
     return bytes.empty() ? PDF_OK : AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size()));
   }
   if (script->IsStream() && value.IsRef()) {
-    StreamObjectReadTD walk;
-    r = ReadStreamObjectData(ctx, value.AsRef(), &action->script, &walk);
+    StreamBodyTD walk;
+    r = ReadStreamBody(ctx, *script, &action->script, &walk);
     return r != PDF_OK ? r : walk.dataResult;
   }
   return PDF_OK;

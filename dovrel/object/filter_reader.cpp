@@ -10,12 +10,14 @@
 #include "decode/codec_dispatch.h"
 #include "object/codec_result.h"
 #include "object/file_context.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
+#include "object/value_reader.h"
 #include "pictorin/raster_decode.h"
 
 namespace {
@@ -96,12 +98,20 @@ int ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
   return r;
 }
 
+// The globals are a stream object named by reference.
 int ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
   OwnedByteBuffer globals;
+  ObjRefTD ref{0, 0};
+  const int64_t start = TellStream(ctx->reading.input);
+  ReadObjectRef(ctx->reading.input, &ref);
+  if (ref.objectNumber <= 0) {
+    if (start >= 0) SeekStream(ctx->reading.input, start, 0);
+    return PDF_ERR_STATE;
+  }
   int r;
   {
     LengthSlotGuard lengthSlot(ctx);
-    r = LoadContentStream(ctx, globals.get());
+    r = ToPdfResult(LoadStreamValue(ctx, PdfValue::Ref(ref), globals.get()));
   }
   if (r != PDF_OK) return r;
   FilterParamsTD* entry = EntryAtCursor(list);

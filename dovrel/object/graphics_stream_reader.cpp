@@ -210,17 +210,24 @@ Status AddDecodeParmsAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
   return walk.Run(value);
 }
 
-Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list, int32_t globalsDepth) {
+// info (may be null) learns which stream entries were read, a failing one
+// included.
+Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list, int32_t globalsDepth,
+                     StreamBodyTD* info = nullptr) {
   for (size_t i = 0; i < dict.size(); ++i) {
     const std::string& key = dict.KeyAt(i);
     Status s = Status::kOk;
     if (key == "Length") {
       s = ReadLengthEntry(ctx, dict[i]);
+      if (info != nullptr) info->lengthSeen = true;
     } else if (key == "Filter") {
       (void)AddFilterValueAt(ctx, dict[i], list, 0);  // an unsupported name leaves the chain as built
     } else if (key == "DecodeParms") {
       s = AddDecodeParmsAt(ctx, dict[i], list, globalsDepth);
+    } else {
+      continue;
     }
+    if (info != nullptr) info->streamKey = true;
     if (!Ok(s)) return s;
   }
   return Status::kOk;
@@ -284,6 +291,21 @@ int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD
   // The body begins where the parse left the keyword.
   if (ctx->reading.input == nullptr || SeekStream(ctx->reading.input, place.keywordEnd, 0) != 0) return PDF_ERR_READ;
   return ReadStreamData(ctx, out, list, 0, repairRef);
+}
+
+int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
+                   bool readData) {
+  *info = StreamBodyTD{};
+  LengthSlotGuard lengthSlot(ctx);
+  ctx->reading.streamLength = 0;
+  ScopedFilterList filters;
+  const Status s = ReadEntriesAt(ctx, object, filters.get(), 0, info);
+  info->length = ctx->reading.streamLength;
+  if (!Ok(s)) return ToPdfResult(s);
+  info->atData = object.IsStream();
+  if (!info->atData || !readData || out == nullptr) return PDF_OK;
+  info->dataResult = ReadStreamValueData(ctx, object, out, filters.get(), nullptr);
+  return PDF_OK;
 }
 
 Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {

@@ -1,9 +1,9 @@
 #pragma once
 // Stream dictionaries read as values: the Length, Filter and DecodeParms
 // entries made into the stream's length and filter chain, and the body of a
-// stream value read and decoded. The entries fill the chain as the token
-// walk of filter_reader.h does, key by key in file order, so parameters
-// written before the filter names land where they did.
+// stream value read and decoded. This is the one place a stream's chain is
+// built from its dictionary. The entries fill it key by key in file order,
+// so parameters written before the filter names land where they did.
 
 #include <cstdint>
 
@@ -44,8 +44,25 @@ struct FilterListTD;
 [[nodiscard]] int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out,
                                       FilterListTD* list, const ObjRefTD* repairRef);
 
-// A whole stream given as a value (resolved when a reference), as
-// LoadContentStream reads one: its own entries, the length repaired, and
-// a body that cannot be read or decoded giving 0 with out empty. kState
+// What reading a stream object's body met.
+struct StreamBodyTD {
+  bool lengthSeen = false;  // a Length entry was read
+  bool streamKey = false;   // a Length, Filter or DecodeParms entry was read
+  bool atData = false;      // the object is a stream: its data follow the dictionary
+  int32_t length = 0;       // the Length in force after the entries (0 without one)
+  int dataResult = 0;       // what reading the body answered (when it was read)
+};
+
+// The parsed body of a stream object (object: a dictionary or stream, as
+// LoadObject gives it): its entries made into the chain and, with readData,
+// its body decoded into out (info->dataResult holds the answer; the Length
+// is not repaired). 0, or the failure of an entry (what was met stays in
+// *info). The reader's input, object and stream length stay as they were.
+[[nodiscard]] int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
+                                 bool readData = true);
+
+// A whole stream given as a reference (content streams, JBIG2Globals): its
+// own entries, the length repaired, and a body that cannot be read or
+// decoded giving 0 with out empty (position = length). kState
 // when the value is no stream, kRead when a reference leads nowhere.
 [[nodiscard]] Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out);

@@ -1,7 +1,5 @@
 #include "object/stream_data.h"
 
-#include "object/object_visit.h"
-
 #include <dovrel/pdf_result.h>
 
 #include <climits>
@@ -245,86 +243,6 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   }
   OwnedByteBuffer work;
   r = ApplyFilterChain(out, work.get(), list);
-  return r;
-}
-
-namespace {
-
-// Walks a stream dictionary from just after its "<<", handing the stream
-// keys to HandleStreamDictKey. *sawStream is set when the walk ran into the
-// "stream" keyword (an unbalanced dictionary).
-int WalkStreamDictionary(FileContextTD* ctx, FilterListTD* list, bool* sawStream, bool* sawEndobj) {
-  std::string token;
-  std::string skipped;
-  int depth = 1;
-  for (;;) {
-    int r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
-    } else if (token == "stream") {
-      *sawStream = true;
-      return PDF_OK;
-    } else if (token == "endobj") {
-      *sawEndobj = true;
-      return PDF_OK;
-    } else if (token == "(") {
-      r = ReadBalancedBlock(ctx->reading.input, '(', ')', skipped);
-      if (r != PDF_OK) return r;
-    } else if (token == "<") {
-      r = ReadBalancedBlock(ctx->reading.input, '<', '>', skipped);
-      if (r != PDF_OK) return r;
-    } else if (depth == 1) {
-      r = HandleStreamDictKey(ctx, list, token);
-      if (r != PDF_OK) return r;
-    }
-  }
-}
-
-// The stream whose dictionary begins at the current position (just after "<<").
-int LoadStreamHere(FileContextTD* ctx, ByteBufferTD* out) {
-  FilterListTD list;
-  bool sawStream = false;
-  bool sawEndobj = false;
-  int r = WalkStreamDictionary(ctx, &list, &sawStream, &sawEndobj);
-  if (r != PDF_OK) {
-    ReleaseFilterList(&list);
-    return r;
-  }
-  const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  r = sawEndobj ? PDF_ERR_READ : ReadStreamData(ctx, out, &list, sawStream ? 0 : 1, &self);
-  ReleaseFilterList(&list);
-  if (r != PDF_OK) {
-    FreeByteBuffer(out);  // an unreadable body reads as empty
-    return PDF_OK;
-  }
-  out->position = out->length;
-  return PDF_OK;
-}
-
-}  // namespace
-
-int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out) {
-  std::istream* in = ctx->reading.input;
-  const int64_t start = TellStream(in);
-  ObjRefTD ref{0, 0};
-  ReadObjectRef(in, &ref);
-  std::string token;
-  if (ref.objectNumber <= 0) {
-    if (start >= 0) SeekStream(in, start, 0);
-    const int r = ReadStreamToken(in, token);
-    if (r != PDF_OK) return r;
-    if (token != "<<") return PDF_ERR_STATE;
-    return LoadStreamHere(ctx, out);
-  }
-
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
-  if (r != PDF_OK) return r;
-  r = ReadStreamToken(ctx->reading.input, token);
-  if (r == PDF_OK) r = token == "<<" ? LoadStreamHere(ctx, out) : PDF_ERR_STATE;
   return r;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reading stream bodies: the "stream" keyword and its line end, the length
-// (with the repair of a wrong /Length), decryption and the filter chain; and
-// the loader of a whole stream value (content streams, JBIG2Globals).
+// (with the repair of a wrong /Length), decryption and the filter chain. A
+// whole stream value is loaded by graphics_stream_reader.h.
 
 #include <cstdint>
 #include <istream>
@@ -25,12 +25,6 @@ class CDecodedStreamCache;
 // "endstream". The input stands at the first data byte. 0, 1000 (repaired
 // length negative) or a read failure.
 int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
-
-// Reads the stream value at the current position (an indirect reference to a
-// stream object, or a stream dictionary in place) and decodes it whole into
-// out (position = length). 7000 when the value is neither; a body that cannot
-// be read or decoded gives 0 with out empty.
-[[nodiscard]] int LoadContentStream(FileContextTD* ctx, ByteBufferTD* out);
 
 // Reads ctx->reading.streamLength raw bytes of a stream body into buffer (no filters,
 // no decryption). repairRef: object whose /Length may be corrected, or null.

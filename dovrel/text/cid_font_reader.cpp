@@ -13,7 +13,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
-#include "object/stream_object_data.h"
+#include "object/graphics_stream_reader.h"
 #include "object/tokenizer.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
@@ -208,8 +208,8 @@ int ReadCIDToGIDMap(DocContextTD* ctx, FontTD* font, const PdfValue& entry, cons
   // /Identity, or a dictionary in place: no map.
   if (!value->IsDict() || value.reference().objectNumber <= 0) return PDF_OK;
   OwnedByteBuffer data;
-  StreamObjectReadTD walk;
-  const int r = ReadStreamObjectData(ctx, value.reference(), data.get(), &walk);
+  StreamBodyTD walk;
+  const int r = ReadStreamBody(ctx, *value, data.get(), &walk);
   if (r != PDF_OK) return r;
   // A map that cannot be read is no map; the font reads on.
   if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;

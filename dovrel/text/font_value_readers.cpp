@@ -14,7 +14,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
-#include "object/stream_object_data.h"
+#include "object/graphics_stream_reader.h"
 #include "object/tokenizer.h"
 #include "text/cid_font_reader.h"
 #include "text/encoding_lookup.h"
@@ -77,23 +77,23 @@ int ReadProgramEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& 
 // A program value: its dictionary's entries into the descriptor and, for a
 // stream object, its data decoded into *out (unless body says otherwise).
 int ReadProgramValue(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
-                     StreamBodyRead body) {
+                     bool readData) {
   if (!program->IsDict()) return PDF_OK;
   int r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
   if (r != PDF_OK) return r;
   // A dictionary written in place (a damaged file) has no data of its own.
   if (program.reference().objectNumber <= 0) return PDF_OK;
-  StreamObjectReadTD walk;
-  r = ReadStreamObjectData(ctx, program.reference(), out, &walk, body);
+  StreamBodyTD walk;
+  r = ReadStreamBody(ctx, *program, out, &walk, readData);
   if (walk.lengthSeen) descriptor.length = walk.length;
   if (r != PDF_OK) return r;
-  return walk.atData && !walk.objectEnded && body != StreamBodyRead::kDictionaryOnly ? walk.dataResult : PDF_OK;
+  return walk.atData && readData ? walk.dataResult : PDF_OK;
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
 int ReadFontProgram(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor) {
   OwnedByteBuffer data;
-  const int r = ReadProgramValue(ctx, program, descriptor, data.get(), StreamBodyRead::kDataUnlessEnded);
+  const int r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
   if (r != PDF_OK) return r;
   if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) descriptor.program = data.Release();
   return PDF_OK;
@@ -112,7 +112,7 @@ void ReadFontFileValue(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD&
   // Kept so that the program can still be read when its encoding is needed.
   descriptor.programRef = program.reference();
   if (program.unreached()) return;  // the value counts as absent
-  (void)ReadProgramValue(ctx, program, descriptor, nullptr, StreamBodyRead::kDictionaryOnly);
+  (void)ReadProgramValue(ctx, program, descriptor, nullptr, false);
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ int ReadFontProgramObject(DocContextTD* ctx, const ObjRefTD& ref, FontDescriptor
   const PdfValue reference = PdfValue::Ref(ref);
   const ResolvedValue program = FontValue(ctx, reference, ObjRefTD{});
   if (program.unreached()) return ToPdfResult(program.reach());
-  return ReadProgramValue(ctx, program, descriptor, out, StreamBodyRead::kDataUnlessEnded);
+  return ReadProgramValue(ctx, program, descriptor, out, true);
 }
 
 int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
@@ -313,9 +313,9 @@ int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, con
   // cannot be read fails the font, as it did wherever it stood.
   const bool isStream = encoding.IsStream() && value.reference().objectNumber > 0;
   OwnedByteBuffer data;
-  StreamObjectReadTD walk;
+  StreamBodyTD walk;
   if (isStream) {
-    const int r = ReadStreamObjectData(ctx, value.reference(), data.get(), &walk);
+    const int r = ReadStreamBody(ctx, encoding, data.get(), &walk);
     if (r != PDF_OK) return r;
   }
   int32_t writingMode = 0;
@@ -342,8 +342,6 @@ int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, con
       if (LeadingInt(*mode, &number)) writingMode = number;
     }
   }
-  // A stream dictionary whose value ran into the object's end is left there.
-  if (isStream && walk.objectEnded) return PDF_OK;
   // An embedded CMap (a stream) stands for two-byte codes: identity until
   // its own mappings are parsed.
   if (!isStream && !cmapDictionary) return PDF_OK;

@@ -10,8 +10,9 @@
 
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
+#include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/stream_object_data.h"
 #include "object/tokenizer.h"
 #include "resvault/cmap_tokens.h"
 #include "text/cid_font_reader.h"
@@ -182,9 +183,13 @@ int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, cons
 int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font, const PdfValue& entry) {
   if (font == nullptr) return PDF_OK;
   if (!entry.IsRef() || entry.AsRef().objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> object = LoadObject(ctx, entry.AsRef(), &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  if (object == nullptr) return PDF_OK;
   OwnedByteBuffer data;
-  StreamObjectReadTD walk;
-  const int r = ReadStreamObjectData(ctx, entry.AsRef(), data.get(), &walk);
+  StreamBodyTD walk;
+  const int r = ReadStreamBody(ctx, *object, data.get(), &walk);
   if (r != PDF_OK) return r;
   if (!walk.atData || walk.dataResult != PDF_OK || data->length <= 0) return PDF_OK;
   return ParseToUnicodeCMap(ctx, font, data->length, data->data);

@@ -196,4 +196,19 @@ TEST(PageContent, ContentsValueThatIsNoStream) {
   EXPECT_TRUE(doc.paths().empty());
 }
 
+// A listed object that is a dictionary without data adds nothing: the
+// stream of the object after it is not taken for its body.
+TEST(PageContent, ListedDictionaryWithoutDataReadsAsEmpty) {
+  testkit::PdfBuilder b;
+  testkit::PageSpec page;
+  page.extra = "/Contents [5 0 R 6 0 R]";
+  testkit::AddDocument(b, {page});
+  b.Object(5, "<< /Length 12 >>");
+  b.Stream("<< >>", "0 0 5 5 re f", testkit::StreamOpts{.encoding = testkit::Raw, .num = 6});
+  ContentDoc doc(b.Build());
+  ASSERT_EQ(doc.RunPage(3), 0);
+  ASSERT_EQ(doc.paths().size(), 1u);
+  ExpectSegment(doc.paths()[0].segments[0], SEG_RECT, {0, 0, 5, 5});
+}
+
 }  // namespace

@@ -18,7 +18,9 @@
 #include "decode/filter_list.h"
 #include "object/object_visit.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/object_locator.h"
+#include "object/object_resolver.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
@@ -66,15 +68,14 @@ inline int PageContents(DocContextTD* ctx, int32_t page, std::string* out) {
   out->clear();
   const auto it = ctx->doc.pageMap.find(page);
   if (it == ctx->doc.pageMap.end()) return PDF_ERR_STATE;
-  return InObject(ctx, it->second, [&] {
-    int r = SkipToKeyword(ctx->reading.input, "Contents", EndobjStop::kStop);
-    if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
-    ByteBufferTD buffer{};
-    r = LoadContentStream(ctx, &buffer);
-    if (buffer.data != nullptr) out->assign(reinterpret_cast<const char*>(buffer.data), buffer.length);
-    FreeByteBuffer(&buffer);
-    return r;
-  });
+  const ResolvedValue object = ResolveReference(ctx, it->second);
+  if (object.unreached()) return ToPdfResult(object.reach());
+  const PdfValue* contents = object->Find("Contents");
+  if (contents == nullptr) return PDF_ERR_STATE;
+  OwnedByteBuffer buffer;
+  const Status s = LoadStreamValue(ctx, *contents, buffer.get());
+  if (buffer->data != nullptr) out->assign(reinterpret_cast<const char*>(buffer->data), buffer->length);
+  return ToPdfResult(s);
 }
 
 struct StreamReadTD {

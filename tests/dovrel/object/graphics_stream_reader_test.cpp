@@ -175,4 +175,52 @@ TEST(GraphicsStreamReader, BodiesAreReadDecodedAndLeaveTheReaderInPlace) {
   EXPECT_EQ(ReadStreamValueData(&doc.ctx, PdfValue::Name("x"), out.get(), nullptr, nullptr), PDF_ERR_STATE);
 }
 
+// PNG "Up" rows of width 4 over the given bytes.
+std::string PngUpRows(const std::string& raw) {
+  std::string out;
+  std::string prev(4, '\0');
+  for (size_t i = 0; i < raw.size(); i += 4) {
+    out.push_back('\x02');
+    for (size_t j = 0; j < 4; ++j) out.push_back(static_cast<char>(raw[i + j] - prev[j]));
+    prev = raw.substr(i, 4);
+  }
+  return out;
+}
+
+// Whole streams by reference: the chain with its parameters, and bodies
+// that do not decode reading as empty.
+TEST(GraphicsStreamReader, WholeStreamsDecodeOrReadAsEmpty) {
+  const std::string raw = "ABCDEFGHIJKL";
+  testkit::PdfBuilder b;
+  b.Stream("<< /DecodeParms [null << /Predictor 12 /Columns 4 >>] >>",
+           testkit::HexOf(testkit::Deflate(PngUpRows(raw))) + ">", {.filter = "[/AHx /Fl]", .num = 1});
+  b.Stream("<< /Filter /FlateDecode >>", "not zlib at all", {.num = 2});
+  b.Stream("<< /Filter /DCTDecode >>", "\xFF\xD8 jpeg", {.num = 3});
+  b.Stream("<< >>", "", {.num = 4});
+  b.Object(5, "(not a stream)");
+  TestDoc d(b.BuildFile());
+
+  struct Case {
+    const char* what;
+    int num;
+    Status status;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ASCIIHex then Flate with a PNG predictor", 1, Status::kOk, "ABCDEFGHIJKL"},
+      {"a body that does not decode reads as empty", 2, Status::kOk, ""},
+      {"a DCT step gives no bytes yet", 3, Status::kOk, ""},
+      {"an empty body", 4, Status::kOk, ""},
+      {"a value that is no stream", 5, Status::kState, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedByteBuffer out;
+    EXPECT_EQ(LoadStreamValue(&d.ctx, PdfValue::Ref({c.num, 0}), out.get()), c.status);
+    EXPECT_EQ(Bytes(*out.get()), c.expected);
+    EXPECT_EQ(out->position, out->length);
+    EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
+  }
+}
+
 }  // namespace

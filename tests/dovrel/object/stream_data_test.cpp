@@ -333,59 +333,6 @@ TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
   }
 }
 
-// ---- Whole streams ----
-
-// PNG "Up" rows of width 4 over the given bytes.
-std::string PngUpRows(const std::string& raw) {
-  std::string out;
-  std::string prev(4, '\0');
-  for (size_t i = 0; i < raw.size(); i += 4) {
-    out.push_back('\x02');
-    for (size_t j = 0; j < 4; ++j) out.push_back(static_cast<char>(raw[i + j] - prev[j]));
-    prev = raw.substr(i, 4);
-  }
-  return out;
-}
-
-TEST(LoadContentStreamTest, DecodesByReferenceOrInPlace) {
-  const std::string raw = "ABCDEFGHIJKL";
-  testkit::PdfBuilder b;
-  b.Stream("<< /DecodeParms [null << /Predictor 12 /Columns 4 >>] >>",
-           testkit::HexOf(testkit::Deflate(PngUpRows(raw))) + ">", {.filter = "[/AHx /Fl]", .num = 1});
-  b.Stream("<< /Filter /FlateDecode >>", "not zlib at all", {.num = 2});
-  b.Stream("<< /Filter /DCTDecode >>", "\xFF\xD8 jpeg", {.num = 3});
-  b.Stream("<< >>", "", {.num = 4});
-  b.Object(5, "(not a stream)");
-  b.Object(9, "[1 0 R 2 0 R 3 0 R 4 0 R 5 0 R << /Length 5 >>\nstream\nHELLO\nendstream]");
-  TestDoc d(b.BuildFile(testkit::NoXref));
-  d.ctx.reading.objectNumber = 9;
-  d.After("9 0 obj\n[");
-
-  struct Case {
-    const char* what;
-    int result;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"ASCIIHex then Flate with a PNG predictor", PDF_OK, "ABCDEFGHIJKL"},
-      {"a body that does not decode reads as empty", PDF_OK, ""},
-      {"a DCT step gives no bytes yet", PDF_OK, ""},
-      {"an empty body", PDF_OK, ""},
-      {"a value that is no stream", PDF_ERR_STATE, ""},
-      {"a stream dictionary in place", PDF_OK, "HELLO"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ByteBufferTD out{};
-    EXPECT_EQ(LoadContentStream(&d.ctx, &out), c.result);
-    EXPECT_EQ(Bytes(out), c.expected);
-    EXPECT_EQ(out.position, out.length);
-    EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
-    EXPECT_EQ(d.ctx.reading.objectNumber, 9);
-    FreeByteBuffer(&out);
-  }
-}
-
 // ---- The image chain ----
 
 class ImageFilterChainTest : public ::testing::Test {
