@@ -345,8 +345,9 @@ TEST(DocumentDamagedVariants, DamagePeersReadThroughDeliversTheGoodPages) {
       {"/Prev names an object, stream", testkit::XrefStream, prevTo(pagesObject)},
       {"/Prev beyond the file, stream", testkit::XrefStream, prevTo(beyondTheFile)},
       {"/Prev names an object, hybrid", testkit::XrefHybrid, prevTo(pagesObject)},
-      // qpdf takes a /Root written in place in the trailer.
+      // qpdf takes a /Root written in place in the trailer or stream dictionary.
       {"trailer /Root written in place", testkit::XrefTable, replaceRoot},
+      {"xref stream /Root written in place", testkit::XrefStream, replaceRoot},
       {"trailer /Root in place, no catalog object", testkit::XrefTable,
        [replaceRoot](PdfFile& f) {
          replaceRoot(f);
