@@ -10,11 +10,21 @@
 struct DocContextTD;
 
 // Bounds on one page's work: a page that spends one of them ends within
-// seconds with what it has made.
+// seconds with what it has made. The corpus's largest page (measured over
+// every page of tests/corpus, the hostile files aside) runs 93,171
+// operators, enters 2 forms, interprets 1,202,334 content bytes and makes
+// 37,213 items: each bound lies 25 times or more above it.
 constexpr int64_t kPageOperatorBudget = 10000000;
 constexpr int64_t kPageFormBudget = 50000;
 constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
 constexpr int64_t kPageItemBudget = 1000000;
+
+struct ContentBudgetBoundsTD {
+  int64_t operators = kPageOperatorBudget;
+  int64_t forms = kPageFormBudget;
+  int64_t contentBytes = kPageContentByteBudget;
+  int64_t items = kPageItemBudget;
+};
 
 // What the open page has used so far; lives in the document's group so that
 // Type3 glyph sub-contexts count into the page that reads their font.
@@ -24,10 +34,14 @@ struct ContentBudgetTD {
   int64_t contentBytes = 0;
   int64_t items = 0;
   bool spent = false;  // some bound was passed: no more content runs on the page
+  ContentBudgetBoundsTD bounds{};  // kept from page to page
 };
 
-// Starts a fresh budget (at page begin).
+// Starts a fresh budget (at page begin); the bounds stay.
 void ResetContentBudget(DocContextTD* ctx);
+// Bounds for the document's following pages (lower ones let tests spend
+// them quickly).
+void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
 // Whether the open page's content must stop.
 bool ContentBudgetSpent(const DocContextTD* ctx);
 // Each counts one unit (or n bytes) and answers whether the work may go on;

@@ -194,6 +194,8 @@ class CPdfInputStream : public std::istream {
   int32_t headerOffset = 0;
   std::vector<int32_t> trailerPositions;
   uint8_t xrefStreamFlag = 0;
+  // Sections of the chain read whole before it ended or broke off.
+  int32_t sectionsRead = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -582,7 +582,21 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       if (rc != 0) return rc;
       haveIndex = true;
     } else if (TokenEquals(token, "/Root")) {
-      if (ctx->file.rootRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.rootRef);
+      ObjRefTD root{};
+      ReadObjectRef(in, &root);
+      if (root.objectNumber > 0 && ctx->file.rootRef.objectNumber <= 0) ctx->file.rootRef = root;
+      if (root.objectNumber <= 0) {
+        // A catalog written in place is passed over whole (its /Type is
+        // none of this stream's) and kept as the trailer's would be.
+        const int64_t value = TellStream(in);
+        rc = ReadRawToken(in, token);
+        if (rc != 0) return rc;
+        SeekStream(in, value, 0);
+        if (TokenEquals(token, "<<")) {
+          rc = TakeDirectRootDictionary(ctx, in);
+          if (rc != 0) return rc;
+        }
+      }
     } else if (TokenEquals(token, "/Info")) {
       if (ctx->file.infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.infoRef);
     } else if (TokenEquals(token, "/ID")) {

@@ -154,6 +154,7 @@ bool CXrefReader::Parse(std::istream& /*stream*/) {
       if (!DigitsValue(token, &number)) return false;
       if (!ParseXrefStream(s, number, &prev)) return false;
     }
+    ++s.sectionsRead;
   }
   return true;
 }
@@ -542,8 +543,11 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
       mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
     } else {
       // A file that lost its header lost the ground of its offsets too: it
-      // is scanned whatever its chain was.
-      if (stream_->xrefStreamFlag != 0 && !stream_->headerMissing) return 1;
+      // is scanned whatever its chain was. So is one whose chain breaks off
+      // after a section was read (a /Prev that leads nowhere, or to some
+      // other object): that section's trailer or stream dictionary is known
+      // and objects in object streams are indexed after the merge.
+      if (stream_->xrefStreamFlag != 0 && !stream_->headerMissing && stream_->sectionsRead == 0) return 1;
       mode_ = XREF_VERIFY_UNREADABLE;
     }
     stream_->ScanObjects(mode_, &objects_, &trailerPosition_, scanSound);

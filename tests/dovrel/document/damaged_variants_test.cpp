@@ -323,14 +323,31 @@ TEST(DocumentDamagedVariants, DamagePeersReadThroughDeliversTheGoodPages) {
       testkit::SetLength(f, stream.num, stream.dataLength + delta);
     };
   };
+  // A /Prev added to the newest trailer or stream dictionary.
+  auto prevTo = [](std::function<int64_t(const PdfFile&)> where) {
+    return [where](PdfFile& f) {
+      const int64_t value = where(f);
+      const size_t at = f.bytes.find("/Root", static_cast<size_t>(f.Last().dict));
+      ASSERT_NE(at, std::string::npos);
+      testkit::Insert(f, static_cast<int64_t>(at), "/Prev " + std::to_string(value) + " ");
+    };
+  };
+  const auto pagesObject = [](const PdfFile& f) { return f.Obj(kPages).offset; };
+  const auto beyondTheFile = [](const PdfFile& f) { return static_cast<int64_t>(f.size()) + 5000; };
   struct Case {
     const char* name;
     XrefKind kind;
     std::function<void(PdfFile&)> damage;
   };
   const std::vector<Case> cases = {
-      // qpdf takes a /Root written in place in the trailer.
+      // Both peers scan a file whose /Prev leads to no section.
+      {"/Prev names an object, table", testkit::XrefTable, prevTo(pagesObject)},
+      {"/Prev names an object, stream", testkit::XrefStream, prevTo(pagesObject)},
+      {"/Prev beyond the file, stream", testkit::XrefStream, prevTo(beyondTheFile)},
+      {"/Prev names an object, hybrid", testkit::XrefHybrid, prevTo(pagesObject)},
+      // qpdf takes a /Root written in place in the trailer or stream dictionary.
       {"trailer /Root written in place", testkit::XrefTable, replaceRoot},
+      {"xref stream /Root written in place", testkit::XrefStream, replaceRoot},
       {"trailer /Root in place, no catalog object", testkit::XrefTable,
        [replaceRoot](PdfFile& f) {
          replaceRoot(f);

@@ -106,19 +106,22 @@ std::string FormTree(int levels, const std::string& innermost) {
   return b.Build();
 }
 
-// Each variant reaches a different bound first: form runs with nothing
-// drawn, items made, operators run. The page ends cleanly with what it
-// made, within its budget, and the next page reads as if alone.
+// Each variant has one bound lowered, which it reaches first: form runs
+// with nothing drawn, items made, operators run, content bytes read. The
+// page ends cleanly with what it made, within that bound, and the next page
+// reads as if alone.
 TEST(HostileInput, FormTreePageEndsWithinItsBudget) {
   struct Case {
     const char* name;
     int levels;
     std::string innermost;
+    ContentBudgetBoundsTD bounds;
   };
   const std::vector<Case> cases = {
-      {"empty forms", 40, "q Q"},
-      {"a line in each", 40, "0 0 m 100 100 l S"},
-      {"many operators", 30, std::string(4000, ' ') + "q Q q Q q Q q Q"},
+      {"empty forms", 40, "q Q", {.forms = 400}},
+      {"a line in each", 40, "0 0 m 100 100 l S", {.items = 300}},
+      {"many operators", 30, "q Q q Q q Q q Q", {.operators = 2000}},
+      {"many bytes", 30, std::string(4000, ' ') + "q Q", {.contentBytes = 200000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,12 +129,15 @@ TEST(HostileInput, FormTreePageEndsWithinItsBudget) {
     ASSERT_TRUE(doc.Opened()) << doc.openResult;
     ASSERT_EQ(doc.Begin(), PDF_OK);
     ASSERT_EQ(doc.PageCount(), 2);
+    SetContentBudgetBounds(doc.handle, c.bounds);
     const PageWalk first = WalkPage(doc.handle, 1);
     EXPECT_EQ(first.begun, PDF_OK);
-    EXPECT_LE(first.items, kPageItemBudget + 1);
+    EXPECT_TRUE(ContentBudgetSpent(doc.handle));
+    EXPECT_LE(first.items, c.bounds.items + 1);
     const PageWalk second = WalkPage(doc.handle, 2);
     EXPECT_EQ(second.begun, PDF_OK);
     EXPECT_EQ(second.paths, 1);
+    EXPECT_FALSE(ContentBudgetSpent(doc.handle));
   }
 }
 
