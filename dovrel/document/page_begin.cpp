@@ -324,6 +324,9 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
     return r;
   }
   r = PreparePageContent(ctx, contents, annots, pageRef, &visit);
+  // The page's dictionary is read once a page: kept, every page of a long
+  // document would stay in the object cache until its bound evicts them.
+  ctx->file.objectCache.Forget(pageRef);
   if (r != PDF_OK) return r;
   r = ApplyPageBoxDefaults(&ctx->doc.paperInfo);
   if (r != PDF_OK) return r;

@@ -306,4 +306,26 @@ TEST(DocumentPageTree, CountBeyondTheFileIsBoundedAndTheTreeEndsTheDocument) {
   }
 }
 
+// A page's dictionary is not kept once the page has begun: what the object
+// cache holds after the last page of a long document is what it held after
+// the first few.
+TEST(DocumentPageTree, PagesReadInTurnKeepNoDictionaryEach) {
+  for (const int groups : {0, 4}) {
+    SCOPED_TRACE(groups == 0 ? "flat" : "four nodes");
+    const TreeDoc tree = BuildTree(groups, groups == 0 ? 400 : 100);
+    OpenedDoc doc(tree.bytes);
+    ASSERT_EQ(doc.openResult, PDF_OK);
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    size_t heldAfterFirst = 0;
+    for (int number = 1; number <= 400; ++number) {
+      int page = number;
+      ASSERT_EQ(Pdf_PageBegin(doc.handle, &page, 0), PDF_OK) << "page " << number;
+      EXPECT_EQ(doc.handle->doc.paperInfo.mediaBox.urx, 612.0f) << "page " << number;
+      ASSERT_EQ(Pdf_PageEnd(doc.handle), PDF_OK);
+      if (number == 5) heldAfterFirst = doc.handle->file.objectCache.count();
+    }
+    EXPECT_LE(doc.handle->file.objectCache.count(), heldAfterFirst + 4);
+  }
+}
+
 }  // namespace
