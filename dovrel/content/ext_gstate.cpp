@@ -118,10 +118,13 @@ int ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
   } else {
     take(v);
   }
-  std::free(values->blendModes);
-  values->blendModes = static_cast<int32_t*>(std::calloc(names.size() + 1, sizeof(int32_t)));
   values->blendModeCount = 0;
-  if (values->blendModes == nullptr) return PDF_ERR_NOMEMORY;
+  try {
+    values->blendModes.assign(names.size() + 1, 0);
+  } catch (const std::bad_alloc&) {
+    values->blendModes.clear();
+    return PDF_ERR_NOMEMORY;
+  }
   for (const std::string& name : names) BlendModeCode(values, name);
   return PDF_OK;
 }
@@ -154,23 +157,20 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
 
 // TR and TR2: one function value or an array of them, into a zero-filled
 // list that grows by four entries.
-int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, ObjRefTD** list) {
-  std::free(*list);
-  *list = static_cast<ObjRefTD*>(std::calloc(4, sizeof(ObjRefTD)));
-  if (*list == nullptr) return PDF_ERR_NOMEMORY;
-  if (!v.IsArray()) {
-    ReadFunctionValue(ctx, v, &(*list)[0], where);
-    return PDF_OK;
-  }
-  const size_t count = std::min(v.size(), kMaxTransferFunctions);
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0 && i % 4 == 0) {
-      auto* grown = static_cast<ObjRefTD*>(std::realloc(*list, (i + 4) * sizeof(ObjRefTD)));
-      if (grown == nullptr) return PDF_ERR_NOMEMORY;
-      for (size_t k = i; k < i + 4; ++k) grown[k] = ObjRefTD{};
-      *list = grown;
+int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, std::vector<ObjRefTD>* list) {
+  try {
+    list->assign(4, ObjRefTD{});
+    if (!v.IsArray()) {
+      ReadFunctionValue(ctx, v, &(*list)[0], where);
+      return PDF_OK;
     }
-    ReadFunctionValue(ctx, v[i], &(*list)[i], where);
+    const size_t count = std::min(v.size(), kMaxTransferFunctions);
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0 && i % 4 == 0) list->resize(i + 4, ObjRefTD{});
+      ReadFunctionValue(ctx, v[i], &(*list)[i], where);
+    }
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
   }
   return PDF_OK;
 }
@@ -335,6 +335,12 @@ bool SameEntry(const NamedExtGStateTD& e, const std::string& name, int32_t page,
   return e.objectNumber == objectNumber && e.page == page && e.name == name;
 }
 
+// The first element of a list a graphics state points at; none when empty.
+template <typename T>
+T* ListData(std::vector<T>& list) {
+  return list.empty() ? nullptr : list.data();
+}
+
 }  // namespace
 
 void ExtGStateTD::Reset() {
@@ -351,48 +357,21 @@ void InitExtGStateRecord(ExtGStateTD* values) {
   values->blackGeneration2.generation = 0;
   values->undercolorRemoval.objectNumber = 0;
   values->undercolorRemoval2.generation = 0;
-  FreeExtGStateRecord(values);
+  values->transferFunctions.clear();
+  values->transferFunctions2.clear();
+  values->blendModes.clear();
+  values->blendModeCount = 0;
   values->halftoneId = 0;
   values->softMaskId = 0;
   values->strokeAlpha = 1.0f;
   values->fillAlpha = 1.0f;
 }
 
-void FreeExtGStateRecord(ExtGStateTD* values) {
-  std::free(values->transferFunctions);
-  std::free(values->transferFunctions2);
-  std::free(values->blendModes);
-  values->transferFunctions = nullptr;
-  values->transferFunctions2 = nullptr;
-  values->blendModes = nullptr;
-  values->blendModeCount = 0;
-}
-
-NamedExtGStateTD::NamedExtGStateTD(NamedExtGStateTD&& other) noexcept
-    : name(std::move(other.name)), values(other.values), page(other.page), objectNumber(other.objectNumber) {
-  other.values.transferFunctions = nullptr;
-  other.values.transferFunctions2 = nullptr;
-  other.values.blendModes = nullptr;
-}
-
-NamedExtGStateTD& NamedExtGStateTD::operator=(NamedExtGStateTD&& other) noexcept {
-  if (this == &other) return *this;
-  FreeExtGStateRecord(&values);
-  name = std::move(other.name);
-  values = other.values;
-  page = other.page;
-  objectNumber = other.objectNumber;
-  other.values.transferFunctions = nullptr;
-  other.values.transferFunctions2 = nullptr;
-  other.values.blendModes = nullptr;
-  return *this;
-}
-
 void BlendModeCode(ExtGStateTD* values, const std::string& name) {
-  if (values->blendModes == nullptr) return;
+  if (values->blendModeCount < 0 || static_cast<size_t>(values->blendModeCount) >= values->blendModes.size()) return;
   for (const BlendNameTD& mode : kBlendModes) {
     if (name == mode.name) {
-      values->blendModes[values->blendModeCount++] = mode.code;
+      values->blendModes[static_cast<size_t>(values->blendModeCount++)] = mode.code;
       return;
     }
   }
@@ -441,9 +420,11 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
 int ApplyExtGState(DocContextTD* ctx, const char* name) {
   if (name == nullptr) return PDF_OK;
   const int32_t page = ctx->doc.currentPage;
-  for (const NamedExtGStateTD& e : ctx->resources.extGStates) {
+  // The state points into the entry's lists (the exported records take
+  // them as they are), so the entries are not const here.
+  for (NamedExtGStateTD& e : ctx->resources.extGStates) {
     if (e.page != page || e.name != name) continue;
-    const ExtGStateTD& v = e.values;
+    ExtGStateTD& v = e.values;
     GraphicsStateTD* s = CurrentGraphicsState(ctx);
     s->extFlags = v.flags;
     s->strokeOverprint = v.strokeOverprint;
@@ -453,13 +434,13 @@ int ApplyExtGState(DocContextTD* ctx, const char* name) {
     s->blackGeneration2 = v.blackGeneration2;
     s->undercolorRemoval = v.undercolorRemoval;
     s->undercolorRemoval2 = v.undercolorRemoval2;
-    s->transferFunctions = v.transferFunctions;
-    s->transferFunctions2 = v.transferFunctions2;
+    s->transferFunctions = ListData(v.transferFunctions);
+    s->transferFunctions2 = ListData(v.transferFunctions2);
     s->halftoneId = v.halftoneId;
     s->smoothness = v.smoothness;
     s->strokeAdjust = v.strokeAdjust;
     s->blendModeCount = v.blendModeCount;
-    s->blendModes = v.blendModes;
+    s->blendModes = ListData(v.blendModes);
     s->softMaskId = v.softMaskId;
     s->alphaIsShape = v.alphaIsShape;
     s->textKnockout = v.textKnockout;

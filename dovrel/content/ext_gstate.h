@@ -68,8 +68,8 @@ enum RENDERING_INTENT : int32_t {
   RI_PERCEPTUAL = 4,
 };
 
-// The values of one ExtGState dictionary. Plain data: the three pointers are
-// owned by whoever holds the record and freed with FreeExtGStateRecord.
+// The values of one ExtGState dictionary. The record owns its lists; a
+// graphics state that applies it points into them.
 struct ExtGStateTD {
   uint32_t flags = 0;          // EXTGSTATE_FLAG of the keys read
   float lineWidth = 0.0f;
@@ -89,14 +89,14 @@ struct ExtGStateTD {
   ObjRefTD blackGeneration2{-1, -1};
   ObjRefTD undercolorRemoval{};
   ObjRefTD undercolorRemoval2{-1, -1};
-  ObjRefTD* transferFunctions = nullptr;   // TR ids (calloc, 4 at a time)
-  ObjRefTD* transferFunctions2 = nullptr;  // TR2 ids
+  std::vector<ObjRefTD> transferFunctions;   // TR ids, zero-filled 4 at a time; empty without TR
+  std::vector<ObjRefTD> transferFunctions2;  // TR2 ids
   int32_t halftoneId = -1;
   float flatness = 0.0f;
   float smoothness = 0.0f;
   int32_t strokeAdjust = 0;
   int32_t blendModeCount = 0;
-  int32_t* blendModes = nullptr;           // BLEND_MODE codes (malloc)
+  std::vector<int32_t> blendModes;           // BLEND_MODE codes, room for one more; empty without BM
   int32_t softMaskId = -1;
   float strokeAlpha = 1.0f;    // CA
   float fillAlpha = 1.0f;      // ca
@@ -107,25 +107,16 @@ struct ExtGStateTD {
   void Reset();
 };
 
-// Prepares a record cleared to zero for reading: flags, lists and ids
-// cleared, both alphas 1.
+// Prepares a record for reading: flags, lists and ids cleared, both
+// alphas 1.
 void InitExtGStateRecord(ExtGStateTD* values);
-// Frees and clears the two function-id lists and the blend-mode codes.
-void FreeExtGStateRecord(ExtGStateTD* values);
 
-// One ExtGState resource of the document; owns its record's buffers.
+// One ExtGState resource of the document.
 struct NamedExtGStateTD {
   std::string name;            // resource name, without the slash
   ExtGStateTD values;
   int32_t page = 0;            // page or form scope it was read under
   int32_t objectNumber = 0;    // 0 when written in place
-
-  NamedExtGStateTD() = default;
-  NamedExtGStateTD(const NamedExtGStateTD&) = delete;
-  NamedExtGStateTD& operator=(const NamedExtGStateTD&) = delete;
-  NamedExtGStateTD(NamedExtGStateTD&& other) noexcept;
-  NamedExtGStateTD& operator=(NamedExtGStateTD&& other) noexcept;
-  ~NamedExtGStateTD() { FreeExtGStateRecord(&values); }
 };
 
 // Most entries the document keeps; later resources are read over.

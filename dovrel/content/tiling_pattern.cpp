@@ -152,9 +152,9 @@ int TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   to->yStep = from.yStep;
   to->shadingId = from.shadingId;
   to->extGState = from.extGState;
-  to->extGState.transferFunctions = nullptr;
-  to->extGState.transferFunctions2 = nullptr;
-  to->extGState.blendModes = nullptr;
+  to->extGState.transferFunctions.clear();
+  to->extGState.transferFunctions2.clear();
+  to->extGState.blendModes.clear();
   to->extGState.blendModeCount = 0;
   to->matrix = from.matrix;
   if (from.content.length <= 0 || from.content.data == nullptr) return PDF_OK;
@@ -215,10 +215,7 @@ int ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& sel
 
 TilingPatternTD::TilingPatternTD() { ZeroExtGState(&extGState); }
 
-TilingPatternTD::~TilingPatternTD() {
-  if ((flags & kPatternOwnsExtGState) != 0) FreeExtGStateRecord(&extGState);
-  FreeByteBuffer(&content);
-}
+TilingPatternTD::~TilingPatternTD() { FreeByteBuffer(&content); }
 
 void InitPatternState(TilingPatternTD* pattern, const ObjRefTD* ref) {
   if (pattern == nullptr) return;

@@ -18,10 +18,9 @@
 struct DocContextTD;
 
 // flags of a pattern record
-constexpr uint32_t kPatternOwnsExtGState = 0x1;
+constexpr uint32_t kPatternOwnsExtGState = 0x1;  // its ExtGState entry was read
 
-// One pattern object of the document. Owns its content buffer and, with
-// kPatternOwnsExtGState, the lists of its ExtGState record.
+// One pattern object of the document. Owns its content buffer.
 struct TilingPatternTD {
   int32_t objectNumber = 0;
   int32_t generation = 0;

@@ -267,7 +267,7 @@ TEST(ExtGState, ValuesOfOneDictionary) {
   // gs lends the state the record's codes.
   const GraphicsStateTD& state = page.ctx()->interp.graphicsStack.states.at(0);
   EXPECT_EQ(state.blendModeCount, 2);
-  EXPECT_EQ(state.blendModes, v.blendModes);
+  EXPECT_EQ(state.blendModes, v.blendModes.data());
 }
 
 }  // namespace
@@ -287,8 +287,8 @@ TEST(ExtGState, FunctionValues) {
   EXPECT_EQ(v.blackGeneration.objectNumber, 6);
   EXPECT_EQ(v.undercolorRemoval.objectNumber, -1);
   EXPECT_NE(v.flags & (EXTGS_BG | EXTGS_UCR | EXTGS_TR), 0u);
-  ASSERT_NE(v.transferFunctions, nullptr);
-  const ObjRefTD* tr = v.transferFunctions;
+  ASSERT_EQ(v.transferFunctions.size(), 8u);  // zero-filled four at a time
+  const ObjRefTD* tr = v.transferFunctions.data();
   EXPECT_EQ(tr[0].objectNumber, -1);
   EXPECT_EQ(tr[1].objectNumber, 6);
   EXPECT_EQ(tr[2].objectNumber, 5);  // written in place: named after the ExtGState
@@ -326,7 +326,7 @@ TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
   EXPECT_FLOAT_EQ(a.dashPhase, 4.5f);
   EXPECT_EQ(a.strokeOverprint, 1);
   EXPECT_EQ(a.blackGeneration.objectNumber, 100);
-  ASSERT_NE(a.transferFunctions, nullptr);
+  ASSERT_FALSE(a.transferFunctions.empty());
   EXPECT_EQ(a.transferFunctions[0].objectNumber, -1);
   EXPECT_EQ(a.transferFunctions[1].objectNumber, 100);
   EXPECT_NE(a.transferFunctions[1].generation, a.blackGeneration.generation);  // a second function
