@@ -8,17 +8,16 @@
 
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
 // Arrays nested deeper than this add nothing to a point list.
 constexpr int32_t kMaxPointListDepth = 16;
 
-int Follow(DocContextTD* ctx, const PdfValue& value, ResolvedValue* out) {
-  return ResolveForReading(ctx, value, ResolvedValue(), out);
-}
+int ReachCode(const ResolvedValue& value) { return value.unreached() ? ToPdfResult(value.reach()) : PDF_OK; }
 
 struct NamedCode {
   const char* name;
@@ -50,9 +49,9 @@ int32_t SaturatingInt(double value) {
   return static_cast<int32_t>(value);
 }
 
-int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup) {
-  ResolvedValue dict;
-  int r = Follow(ctx, value, &dict);
+int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
+  const ResolvedValue& dict = value;
+  int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
   for (size_t i = 0; i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
@@ -62,7 +61,7 @@ int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup)
     } else if (key == "Subtype") {
       if (!entry.IsName("Popup")) return PDF_ERR_SYNTAX;
     } else if (key == "Rect") {
-      r = ReadRectArray(ctx, entry, popup->rect);
+      r = ReadRectArray(dict.Follow(entry), popup->rect);
       if (r != PDF_OK) return r;
     } else if (key == "F") {
       if (entry.IsNumber()) popup->flags = entry.AsInt32();
@@ -73,9 +72,9 @@ int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup)
   return PDF_OK;
 }
 
-int ReadQuadPoints(DocContextTD* ctx, const PdfValue& value, std::vector<QuadrilateralTD>* quads) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
+int ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads) {
+  const ResolvedValue& array = value;
+  const int r = ReachCode(array);
   if (r != PDF_OK || !array->IsArray()) return r;
   const size_t whole = array->size() / 8 * 8;
   const size_t taken = whole < kMaxAnnotListValues ? whole : kMaxAnnotListValues / 8 * 8;
@@ -96,9 +95,9 @@ int32_t LineEndingCode(const PdfValue& name) {
   return 0;
 }
 
-int ReadLineEndings(DocContextTD* ctx, const PdfValue& value, int32_t* codes, int32_t slots) {
-  ResolvedValue names;
-  const int r = Follow(ctx, value, &names);
+int ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots) {
+  const ResolvedValue& names = value;
+  const int r = ReachCode(names);
   if (r != PDF_OK) return r;
   int32_t slot = 0;
   const auto take = [&](const PdfValue& name) {
@@ -118,9 +117,9 @@ int ReadLineEndings(DocContextTD* ctx, const PdfValue& value, int32_t* codes, in
   return PDF_OK;
 }
 
-int ReadNumberList(DocContextTD* ctx, const PdfValue& value, std::vector<float>* numbers) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
+int ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers) {
+  const ResolvedValue& array = value;
+  const int r = ReachCode(array);
   if (r != PDF_OK || !array->IsArray()) return r;
   for (const PdfValue& element : array->Items()) {
     if (numbers->size() >= kMaxAnnotListValues) break;
@@ -129,9 +128,9 @@ int ReadNumberList(DocContextTD* ctx, const PdfValue& value, std::vector<float>*
   return PDF_OK;
 }
 
-int ReadPointList(DocContextTD* ctx, const PdfValue& value, std::vector<AnnotPointTD>* points) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
+int ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points) {
+  const ResolvedValue& array = value;
+  const int r = ReachCode(array);
   if (r != PDF_OK || !array->IsArray()) return r;
   std::vector<float> numbers;
   CollectNumbers(*array, 0, &numbers);
@@ -140,24 +139,24 @@ int ReadPointList(DocContextTD* ctx, const PdfValue& value, std::vector<AnnotPoi
   return PDF_OK;
 }
 
-int ReadBorderEffect(DocContextTD* ctx, const PdfValue& value, int32_t* cloudy) {
-  ResolvedValue dict;
-  const int r = Follow(ctx, value, &dict);
+int ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy) {
+  const ResolvedValue& dict = value;
+  const int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
   const PdfValue* style = dict->Find("S");
   if (style != nullptr && style->IsName("C")) *cloudy = 1;
   return PDF_OK;
 }
 
-int ReadFixedPrint(DocContextTD* ctx, const PdfValue& value, WatermarkAnnotTD* watermark) {
-  ResolvedValue dict;
-  int r = Follow(ctx, value, &dict);
+int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
+  const ResolvedValue& dict = value;
+  int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
   for (size_t i = 0; i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
     const PdfValue& entry = (*dict)[i];
     if (key == "Matrix") {
-      r = ReadMatrixCallback(ctx, entry, watermark->fixedMatrix);
+      r = ReadMatrixCallback(dict.Follow(entry), watermark->fixedMatrix);
       if (r != PDF_OK) return r;
     } else if (key == "H" && entry.IsNumber()) {
       watermark->fixedH = entry.AsInt32();
@@ -168,9 +167,9 @@ int ReadFixedPrint(DocContextTD* ctx, const PdfValue& value, WatermarkAnnotTD* w
   return PDF_OK;
 }
 
-int ReadIconFit(DocContextTD* ctx, const PdfValue& value, IconFitTD* fit) {
-  ResolvedValue dict;
-  const int r = Follow(ctx, value, &dict);
+int ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
+  const ResolvedValue& dict = value;
+  const int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
   for (size_t i = 0; i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
@@ -185,8 +184,8 @@ int ReadIconFit(DocContextTD* ctx, const PdfValue& value, IconFitTD* fit) {
       if (entry.IsName("A")) fit->anamorphic = 1;
       if (entry.IsName("P")) fit->anamorphic = 0;
     } else if (key == "A") {
-      ResolvedValue pair;
-      const int reached = Follow(ctx, entry, &pair);
+      const ResolvedValue pair = dict.Follow(entry);
+      const int reached = ReachCode(pair);
       if (reached != PDF_OK) return reached;
       for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
     } else if (key == "FB") {

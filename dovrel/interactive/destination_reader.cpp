@@ -11,8 +11,9 @@
 #include "document/name_trees.h"
 #include "document/page_tree.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/string_unescape.h"
 
 namespace {
@@ -40,8 +41,8 @@ int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, Destinatio
   if (!held->IsDict()) return PDF_OK;
   const PdfValue* d = held->Find("D");
   if (d == nullptr) return PDF_OK;
-  ResolvedValue array;
-  const int r = ResolveForReading(ctx, *d, held, &array);
+  const ResolvedValue array = held.Follow(*d);
+  const int r = ToPdfResult(array.reach());
   if (r != PDF_OK) return r;
   return array->IsArray() ? ReadExplicitDest(ctx, *array, dest) : PDF_OK;
 }
@@ -49,8 +50,8 @@ int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, Destinatio
 }  // namespace
 
 int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest) {
-  ResolvedValue held;
-  const int r = ResolveForReading(ctx, value, within, &held);
+  const ResolvedValue held = within.Follow(value);
+  const int r = ToPdfResult(held.reach());
   if (r != PDF_OK) return r;
   if (held->IsString()) {
     // The name trees keep their keys as string values with the UTF-16
@@ -70,8 +71,8 @@ int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
 }
 
 int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
-  ResolvedValue held;
-  const int r = LoadForReading(ctx, ref, &held);
+  const ResolvedValue held = ResolveReference(ctx, ref);
+  const int r = ToPdfResult(held.reach());
   if (r != PDF_OK) return r;
   return ReadHeldDestination(ctx, held, dest);
 }

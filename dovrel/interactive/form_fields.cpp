@@ -13,8 +13,9 @@
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
 #include "interactive/signature_reader.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -145,12 +146,12 @@ int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
     if (key == "DR") {
       r = ReadDRResources(ctx, (*form)[i]);
     } else if (key == "DA") {
-      ResolvedValue da;
-      r = ResolveForReading(ctx, (*form)[i], form, &da);
+      const ResolvedValue da = form.Follow((*form)[i]);
+      r = ToPdfResult(da.reach());
       if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
     } else if (key == "SigFlags") {
-      ResolvedValue flags;
-      r = ResolveForReading(ctx, (*form)[i], form, &flags);
+      const ResolvedValue flags = form.Follow((*form)[i]);
+      r = ToPdfResult(flags.reach());
       if (r == PDF_OK) acroForm.sigFlags = flags->AsInt32();
     }
     if (r != PDF_OK) return r;
@@ -212,8 +213,8 @@ int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
 int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return PDF_ERR_HANDLE;
   ResetAppearanceBudget(ctx);
-  ResolvedValue form;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &form);
+  const ResolvedValue form = Resolve(ctx, value);
+  int r = ToPdfResult(form.reach());
   if (r != PDF_OK) return r;
   if (!form->IsDict()) return PDF_OK;
   r = ReadFormKeys(ctx, form);
@@ -231,8 +232,8 @@ int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
     const ObjRefTD ref = work.front().ref;
     const InheritedFieldTD from = work.front().from;
     if (!visited.insert(ref).second) continue;
-    ResolvedValue node;
-    r = LoadForReading(ctx, ref, &node);
+    const ResolvedValue node = ResolveReference(ctx, ref);
+    r = ToPdfResult(node.reach());
     if (r == PDF_OK) {
       if (node->IsArray()) {
         AppendReferences(*node, visited, from, &work);

@@ -11,8 +11,9 @@
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_readers.h"
 #include "interactive/text_string_value.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ class OutlineWalk {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
     seen_.At(ref.objectNumber).entered = true;
-    ResolvedValue body;
-    int r = LoadForReading(ctx_, ref, &body);
+    const ResolvedValue body = ResolveReference(ctx_, ref);
+    int r = ToPdfResult(body.reach());
     if (r != PDF_OK) return r;
     std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
     visited_->emplace_back(static_cast<int32_t>(list.size()), ref.objectNumber);

@@ -8,16 +8,17 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/string_unescape.h"
 #include "text/text_strings.h"
 
 int ReadTextStringValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
                         const char* targetEncoding, uint8_t** out, int32_t* length) {
   if (*out != nullptr) return PDF_OK;  // the first text stands
-  ResolvedValue string;
-  int r = ResolveForReading(ctx, value, within, &string);
+  const ResolvedValue string = within.Follow(value);
+  int r = ToPdfResult(string.reach());
   if (r != PDF_OK) return r;
   std::string text = string->IsString() ? string->Text() : std::string();
   int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 1));
