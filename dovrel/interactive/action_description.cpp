@@ -11,6 +11,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
 #include "object/object_resolver.h"
@@ -68,13 +69,12 @@ int ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::string*
     return PDF_OK;
   }
   if (!script->IsStream() || !value.IsRef()) return PDF_OK;
-  ByteBufferTD data{};
+  OwnedByteBuffer data;
   StreamObjectReadTD walk;
-  const int r = ReadStreamObjectData(within.context(), value.AsRef(), &data, &walk);
-  if (r == PDF_OK && walk.dataResult == PDF_OK && data.data != nullptr && data.length > 0) {
-    out->assign(reinterpret_cast<const char*>(data.data), static_cast<size_t>(data.length));
+  const int r = ReadStreamObjectData(within.context(), value.AsRef(), data.get(), &walk);
+  if (r == PDF_OK && walk.dataResult == PDF_OK && data->data != nullptr && data->length > 0) {
+    out->assign(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length));
   }
-  FreeByteBuffer(&data);
   return r;
 }
 
@@ -266,12 +266,11 @@ class ActionDescriber {
 
   // A string's bytes, or an array written back as its elements.
   int AppendDelimited(const PdfValue& value, std::string* text) {
-    ByteBufferTD body{};
-    const int r = ReadDelimitedString(value, &body, 1);
-    if (r == PDF_OK && body.data != nullptr) {
-      *text += Cut(std::string(reinterpret_cast<const char*>(body.data), static_cast<size_t>(body.length)));
+    OwnedByteBuffer body;
+    const int r = ReadDelimitedString(value, body.get(), 1);
+    if (r == PDF_OK && body->data != nullptr) {
+      *text += Cut(std::string(reinterpret_cast<const char*>(body->data), static_cast<size_t>(body->length)));
     }
-    FreeByteBuffer(&body);
     return r;
   }
 
