@@ -18,6 +18,11 @@
 
 namespace {
 
+// A file reference (a string, or a dictionary whose /UF wins over its
+// first /F) appended in UTF-16 to the action's text, a drive path written
+// as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
+int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
+
 struct TypeRow {
   const char* name;
   int32_t type;
@@ -222,6 +227,8 @@ void SetActionType(const char* name, ActionTD* action) {
   }
 }
 
+namespace {
+
 int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue fileEntry = within.Follow(value);
   int r = ToPdfResult(fileEntry.reach());
@@ -245,6 +252,8 @@ int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Resolv
   RewriteDrivePath(&name);
   return ConvertFileNameToUtf16(ctx, name, &action->text);
 }
+
+}  // namespace
 
 int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue top = within.Follow(value);

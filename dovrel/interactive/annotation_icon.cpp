@@ -96,8 +96,12 @@ int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   return r;
 }
 
-}  // namespace
-
+// The icon object ref: a form XObject is run, anything else read as an
+// image XObject; when exactly one image came of it, it becomes *icon (its
+// scales 1.0). The page's order maps, sequence counter, text runs, paths,
+// images and image cache are as before afterwards; whatever the icon drew
+// is released. A number below 1 reads nothing. 0 or the interpreter's
+// failure.
 int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   if (ref.objectNumber < 1) return PDF_OK;
   PageItemsSwap swap(ctx);
@@ -116,6 +120,8 @@ int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   }
   return r;
 }
+
+}  // namespace
 
 int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk) {
   const ResolvedValue dict = Resolve(ctx, value);

@@ -23,6 +23,11 @@
 
 namespace {
 
+// One key every annotation has, into *common. 1 for a key that is not one
+// of them; else 0 or the value reader's failure. within: the dictionary.
+int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
+                       AnnotCommonTD* common);
+
 struct SubtypeRow {
   const char* name;
   int32_t code;
@@ -349,6 +354,8 @@ int32_t AnnotSubtypeCode(const PdfValue& subtype) {
   return ANNOT_NONE;
 }
 
+namespace {
+
 int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
                        AnnotCommonTD* common) {
   if (key == "Type" || key == "Subtype" || key == "AA" || key == "P") return PDF_OK;
@@ -402,6 +409,8 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
   if (key == "Rect") return ReadRectArray(within.Follow(value), common->rect);
   return kNotOwnKey;
 }
+
+}  // namespace
 
 int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const ResolvedValue dict = ResolveReference(ctx, ObjRefTD{objectNumber, generation});

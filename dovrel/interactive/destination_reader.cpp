@@ -35,6 +35,49 @@ const FitRow kFits[] = {
     {"FitBV", 8, {&DestinationTD::left, nullptr, nullptr, nullptr}},
 };
 
+// *page becomes the page number of page object ref when the page tree holds
+// it. A page not yet mapped makes the page tree be walked, once per
+// document. Always 0.
+int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
+  auto& objects = ctx->doc.pageObjectMap;
+  auto it = objects.find(ref.objectNumber);
+  if (it == objects.end() && !ctx->interactive.destinationPagesWalked &&
+      static_cast<int64_t>(ctx->doc.pageMap.size()) < ctx->doc.pageCount) {
+    // One walk per document: a page the walk does not find is not there.
+    ctx->interactive.destinationPagesWalked = true;
+    ObjRefTD root{};
+    if (FindCatalogEntry(ctx, "Pages", &root)) {
+      int32_t counter = 0;
+      WalkPageTree(ctx, root, &counter);
+      it = objects.find(ref.objectNumber);
+    }
+  }
+  if (it != objects.end()) *page = it->second;
+  return PDF_OK;
+}
+
+// [page /Fit ...]: the page when the first element is a page reference the
+// document knows, the fit type and its numbers (null or a non-number leaves
+// the field). A first element that is no reference sets nothing.
+int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
+  if (!array.IsArray() || array.size() == 0) return PDF_OK;
+  // A remote destination names its page by number: no page and no fit here.
+  if (!array[0].IsRef()) return PDF_OK;
+  if (array[0].AsRef().objectNumber > 0) ResolveDestPage(ctx, &dest->page, array[0].AsRef());
+  const PdfValue& fit = array[1];
+  if (!fit.IsName()) return PDF_OK;
+  for (const FitRow& row : kFits) {
+    if (fit.Text() != row.name) continue;
+    if (row.fitType != 0) dest->fitType = row.fitType;
+    for (size_t i = 0; i < 4 && row.fields[i] != nullptr; ++i) {
+      const PdfValue& number = array[2 + i];
+      if (number.IsNumber()) dest->*row.fields[i] = FiniteFloat(number);
+    }
+    break;
+  }
+  return PDF_OK;
+}
+
 // The destination a value holds once resolved: an array, or a dictionary's /D.
 int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
   if (held->IsArray()) return ReadExplicitDest(ctx, *held, dest);
@@ -45,6 +88,14 @@ int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, Destinatio
   const int r = ToPdfResult(array.reach());
   if (r != PDF_OK) return r;
   return array->IsArray() ? ReadExplicitDest(ctx, *array, dest) : PDF_OK;
+}
+
+// The destination held by object ref. 0 or the code of reaching it.
+int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
+  const ResolvedValue held = ResolveReference(ctx, ref);
+  const int r = ToPdfResult(held.reach());
+  if (r != PDF_OK) return r;
+  return ReadHeldDestination(ctx, held, dest);
 }
 
 }  // namespace
@@ -70,46 +121,3 @@ int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   return ReadHeldDestination(ctx, held, dest);
 }
 
-int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
-  const ResolvedValue held = ResolveReference(ctx, ref);
-  const int r = ToPdfResult(held.reach());
-  if (r != PDF_OK) return r;
-  return ReadHeldDestination(ctx, held, dest);
-}
-
-int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
-  if (!array.IsArray() || array.size() == 0) return PDF_OK;
-  // A remote destination names its page by number: no page and no fit here.
-  if (!array[0].IsRef()) return PDF_OK;
-  if (array[0].AsRef().objectNumber > 0) ResolveDestPage(ctx, &dest->page, array[0].AsRef());
-  const PdfValue& fit = array[1];
-  if (!fit.IsName()) return PDF_OK;
-  for (const FitRow& row : kFits) {
-    if (fit.Text() != row.name) continue;
-    if (row.fitType != 0) dest->fitType = row.fitType;
-    for (size_t i = 0; i < 4 && row.fields[i] != nullptr; ++i) {
-      const PdfValue& number = array[2 + i];
-      if (number.IsNumber()) dest->*row.fields[i] = FiniteFloat(number);
-    }
-    break;
-  }
-  return PDF_OK;
-}
-
-int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
-  auto& objects = ctx->doc.pageObjectMap;
-  auto it = objects.find(ref.objectNumber);
-  if (it == objects.end() && !ctx->interactive.destinationPagesWalked &&
-      static_cast<int64_t>(ctx->doc.pageMap.size()) < ctx->doc.pageCount) {
-    // One walk per document: a page the walk does not find is not there.
-    ctx->interactive.destinationPagesWalked = true;
-    ObjRefTD root{};
-    if (FindCatalogEntry(ctx, "Pages", &root)) {
-      int32_t counter = 0;
-      WalkPageTree(ctx, root, &counter);
-      it = objects.find(ref.objectNumber);
-    }
-  }
-  if (it != objects.end()) *page = it->second;
-  return PDF_OK;
-}

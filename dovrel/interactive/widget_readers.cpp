@@ -13,6 +13,12 @@
 
 namespace {
 
+// One key of a widget (or of a field that is its own widget) shared by all
+// types. `within` holds value; actions receive A and AA descriptions.
+// 0 when handled, 1 for a key it does not handle, else the handler's code.
+int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
+                  const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
+
 // A number entry (following a reference) as the token readers take it:
 // truncated and saturated; anything else 0.
 int32_t IntOf(const PdfValue& value, const ResolvedValue& within) {
@@ -202,8 +208,6 @@ int ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* wid
                     });
 }
 
-}  // namespace
-
 int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
                   const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions) {
   if (key == "Rect") return ReadRectArray(within.Follow(value), widget->rect);
@@ -245,6 +249,8 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
   if (key == "AA") return ReadWidgetAdditionalActions(within.Follow(value), actions);
   return 1;
 }
+
+}  // namespace
 
 int ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
