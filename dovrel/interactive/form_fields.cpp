@@ -197,6 +197,11 @@ FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
   return FIELD_CHECKBOX;
 }
 
+namespace {
+
+// The reader of the field's type fills entry (whose ref is set); a type
+// without a reader reads nothing. widgetRefs (may be null) receives the
+// objects read as the field's widgets. 0 or the reader's code.
 int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field, const InheritedFieldTD& from,
                     std::vector<ObjRefTD>* widgetRefs) {
   switch (DetectFieldType(*field, from)) {
@@ -209,6 +214,8 @@ int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
     default: return PDF_OK;
   }
 }
+
+}  // namespace
 
 int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return PDF_ERR_HANDLE;
