@@ -397,7 +397,7 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
   if (key == "AP") return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
   if (key == "AS") {
     // A state name beyond the name limit is not kept; the annotation goes on.
-    const int r = ReadNameText(ctx, value, &common->appearanceState);
+    const int r = ReadNameText(value, within, &common->appearanceState);
     return r == 1 ? PDF_OK : r;
   }
   if (key == "DA") {

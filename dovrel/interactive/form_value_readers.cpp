@@ -12,10 +12,10 @@
 #include "object/pdf_value.h"
 #include "object/status.h"
 #include "object/string_unescape.h"
+#include "object/text_string_convert.h"
 #include "object/tokenizer.h"
 #include "object/value_text.h"
 #include "text/text_bytes.h"
-#include "text/text_strings.h"
 
 namespace {
 
@@ -114,11 +114,11 @@ int ReadNameBytes(const PdfValue& value, ByteBufferTD* out) {
   return Append(out, value.Text());
 }
 
-int ReadNameText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
+int ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out) {
   if (!value.IsName()) return PDF_OK;
   std::string text = value.Text();
   int32_t n = Count(text);
-  const int r = ConvertTextString(&text, ctx, &n, "");
+  const int r = ConvertObjectTextString(&text, within.context(), &n, "");
   if (r != PDF_OK) return r;
   Trim(&text, n);
   if (n > kMaxNameTextBytes) return 1;

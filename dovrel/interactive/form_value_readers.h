@@ -43,9 +43,10 @@ int ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* 
 
 // A name's bytes (escapes as written) appended. Names are never encrypted.
 int ReadNameBytes(const PdfValue& value, ByteBufferTD* out);
-// A name converted to the document's output encoding and appended; 1 (and
-// nothing appended) when that is longer than kMaxNameTextBytes.
-int ReadNameText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out);
+// A name (not followed) converted to the output encoding of the document
+// `within` comes from and appended; 1 (and nothing appended) when that is
+// longer than kMaxNameTextBytes.
+int ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out);
 // A name with its #xx escapes decoded into out (emptied first).
 int ReadNameString(const PdfValue& value, std::string* out);
 

@@ -149,7 +149,7 @@ class OutlineWalk {
       const PdfValue& value = (*body)[i];
       r = PDF_OK;
       if (key == "Title") {
-        r = ReadTextStringValue(ctx_, value, body, "UTF-16", &item.title, &item.titleLength);
+        r = ReadTextStringValue(value, body, "UTF-16", &item.title, &item.titleLength);
       } else if (key == "C") {
         if (value.IsArray()) {
           item.colour.red = FiniteFloat(value[0]);

@@ -98,7 +98,7 @@ TEST_F(ValueReaders, NamesAndEscapeDecoders) {
   ASSERT_EQ(ReadNameString(Value("Hashed"), &name), 0);
   EXPECT_EQ(name, "A B");
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadNameText(doc.handle, Value("Name"), &out), 0);
+  ASSERT_EQ(ReadNameText(Value("Name"), values, &out), 0);
   EXPECT_EQ(navtest::TextOf(out), "Yes");
 
   struct Case {
