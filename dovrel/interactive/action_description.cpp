@@ -377,13 +377,11 @@ int DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vect
 int ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out) {
   if (within.context() == nullptr || out == nullptr) return PDF_OK;
   const ResolvedValue action = within.Follow(value);
-  if (!action->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < action->size(); ++i) {
-    if (action->KeyAt(i) != "JS") continue;
-    std::string script;
-    const int r = ScriptBytes((*action)[i], action, &script);
-    if (r != PDF_OK) return r;
-    ReadScriptCall(script, out);
-  }
+  const PdfValue* js = action->IsDict() ? action->Find("JS") : nullptr;
+  if (js == nullptr) return PDF_OK;
+  std::string script;
+  const int r = ScriptBytes(*js, action, &script);
+  if (r != PDF_OK) return r;
+  ReadScriptCall(script, out);
   return PDF_OK;
 }

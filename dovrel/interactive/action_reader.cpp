@@ -95,12 +95,11 @@ int ReadWinLaunch(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
                                 {"D", &LaunchParamsTD::directory},
                                 {"O", &LaunchParamsTD::operation},
                                 {"P", &LaunchParamsTD::parameters}};
-  for (size_t i = 0; i < dict->size(); ++i) {
-    for (const Slot& slot : kSlots) {
-      if (dict->KeyAt(i) != slot.key) continue;
-      r = StringOf(ctx, (*dict)[i], dict, &(action->launch.*slot.field));
-      if (r != PDF_OK) return r;
-    }
+  for (const Slot& slot : kSlots) {
+    const PdfValue* entry = dict->FindLast(slot.key);  // of a repeated key the last stands
+    if (entry == nullptr) continue;
+    r = StringOf(ctx, *entry, dict, &(action->launch.*slot.field));
+    if (r != PDF_OK) return r;
   }
   return PDF_OK;
 }
@@ -237,15 +236,9 @@ int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Resolv
   if (fileEntry->IsString()) {
     name = fileEntry->Text();
   } else if (fileEntry->IsDict()) {
-    for (size_t i = 0; i < fileEntry->size(); ++i) {
-      const std::string& key = fileEntry->KeyAt(i);
-      if (key == "UF") {
-        r = StringOf(ctx, (*fileEntry)[i], fileEntry, &name);
-        break;
-      }
-      if (key == "F" && name.empty()) r = StringOf(ctx, (*fileEntry)[i], fileEntry, &name);
-      if (r != PDF_OK) return r;
-    }
+    const PdfValue* unicode = fileEntry->Find("UF");
+    const PdfValue* file = unicode != nullptr ? unicode : fileEntry->Find("F");
+    if (file != nullptr) r = StringOf(ctx, *file, fileEntry, &name);
     if (r != PDF_OK) return r;
   }
   if (name.empty()) return PDF_OK;

@@ -152,45 +152,40 @@ int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
   const ResolvedValue& dict = value;
   int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
-    if (key == "Matrix") {
-      r = ReadMatrixCallback(dict.Follow(entry), watermark->fixedMatrix);
-      if (r != PDF_OK) return r;
-    } else if (key == "H" && entry.IsNumber()) {
-      watermark->fixedH = entry.AsInt32();
-    } else if (key == "V" && entry.IsNumber()) {
-      watermark->fixedV = entry.AsInt32();
-    }
-  }
-  return PDF_OK;
+  // A repeated key: the last one stands, as when the entries are read in turn.
+  const PdfValue* h = dict->FindLast("H");
+  if (h != nullptr && h->IsNumber()) watermark->fixedH = h->AsInt32();
+  const PdfValue* v = dict->FindLast("V");
+  if (v != nullptr && v->IsNumber()) watermark->fixedV = v->AsInt32();
+  const PdfValue* matrix = dict->FindLast("Matrix");
+  return matrix != nullptr ? ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix) : PDF_OK;
 }
 
 int ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
   const ResolvedValue& dict = value;
   const int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
-    if (key == "SW" && entry.IsName() && !entry.Text().empty()) {
-      const char letter = entry.Text()[0];
-      const char* const letters = "ABSN";
-      if (const char* at = std::strchr(letters, letter); at != nullptr && letter != '\0') {
-        fit->scaleWhen = static_cast<int32_t>(at - letters);
-      }
-    } else if (key == "S") {
-      if (entry.IsName("A")) fit->anamorphic = 1;
-      if (entry.IsName("P")) fit->anamorphic = 0;
-    } else if (key == "A") {
-      const ResolvedValue pair = dict.Follow(entry);
-      const int reached = ReachCode(pair);
-      if (reached != PDF_OK) return reached;
-      for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
-    } else if (key == "FB") {
-      fit->fitBounds = entry.kind() == ValueKind::kBool && !entry.AsBool() ? 0 : 1;
+  // A repeated key: the last one stands, as when the entries are read in turn.
+  const PdfValue* sw = dict->FindLast("SW");
+  if (sw != nullptr && sw->IsName() && !sw->Text().empty()) {
+    const char letter = sw->Text()[0];
+    const char* const letters = "ABSN";
+    if (const char* at = std::strchr(letters, letter); at != nullptr && letter != '\0') {
+      fit->scaleWhen = static_cast<int32_t>(at - letters);
     }
   }
+  if (const PdfValue* s = dict->FindLast("S")) {
+    if (s->IsName("A")) fit->anamorphic = 1;
+    if (s->IsName("P")) fit->anamorphic = 0;
+  }
+  if (const PdfValue* fb = dict->FindLast("FB")) {
+    fit->fitBounds = fb->kind() == ValueKind::kBool && !fb->AsBool() ? 0 : 1;
+  }
+  const PdfValue* position = dict->FindLast("A");
+  if (position == nullptr) return PDF_OK;
+  const ResolvedValue pair = dict.Follow(*position);
+  const int reached = ReachCode(pair);
+  if (reached != PDF_OK) return reached;
+  for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
   return PDF_OK;
 }

@@ -116,13 +116,8 @@ int ReadFieldFormat(DocContextTD* ctx, const PdfValue& value, const ResolvedValu
   const ResolvedValue aa = field.Follow(value);
   int r = ToPdfResult(aa.reach());
   if (r != PDF_OK) return r;
-  if (!aa->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < aa->size(); ++i) {
-    if (aa->KeyAt(i) != "F") continue;
-    r = ReadFormatScript((*aa)[i], aa, format);
-    if (r != PDF_OK) return r;
-  }
-  return PDF_OK;
+  const PdfValue* formatAction = aa->IsDict() ? aa->Find("F") : nullptr;
+  return formatAction != nullptr ? ReadFormatScript(*formatAction, aa, format) : PDF_OK;
 }
 
 // Between the values of a list that selects several. A line feed: no

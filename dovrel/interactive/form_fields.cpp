@@ -177,15 +177,13 @@ FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
     if (ft == "Tx") type = FIELD_TEXT;
     if (button) type = FIELD_NONE;
   };
-  for (size_t i = 0; i < field.size(); ++i) {
-    const std::string& key = field.KeyAt(i);
-    const PdfValue& value = field[i];
-    if (key == "FT") {
-      takeType(value.IsName() ? std::string_view(value.Text()) : std::string_view());
-    } else if (key == "Ff") {
-      flagged = true;
-      flags = value.AsInt32();
-    }
+  // Of a repeated key the last stands.
+  if (const PdfValue* ft = field.FindLast("FT")) {
+    takeType(ft->IsName() ? std::string_view(ft->Text()) : std::string_view());
+  }
+  if (const PdfValue* ff = field.FindLast("Ff")) {
+    flagged = true;
+    flags = ff->AsInt32();
   }
   if (IsFieldKid(field)) {
     if (!typed && !from.type.empty()) takeType(from.type);

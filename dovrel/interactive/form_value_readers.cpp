@@ -228,21 +228,25 @@ int32_t BorderStyleCode(std::string_view name) {
 int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
   if (const int r = ReachCode(dict); r != PDF_OK) return r;
   if (!dict->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const ResolvedValue entry = dict.Follow((*dict)[i]);
-    if (const int r = ReachCode(entry); r != PDF_OK) return r;
-    if (key == "S" && entry->IsName()) {
-      border->style = BorderStyleCode(entry->Text());
-    } else if (key == "W" && entry->IsNumber()) {
-      border->width = FiniteFloat(*entry);
-    } else if (key == "D" && entry->IsArray()) {
-      if (entry->size() > 0 && (*entry)[0].IsArray()) {
-        ReadDashLengths((*entry)[0], border);
-        if ((*entry)[1].IsNumber()) border->dashPhase = FiniteFloat((*entry)[1]);
-      } else {
-        ReadDashLengths(*entry, border);
-      }
+  // Of a repeated key the last stands.
+  const auto last = [&dict](const char* key) {
+    const PdfValue* entry = dict->FindLast(key);
+    return entry != nullptr ? dict.Follow(*entry) : ResolvedValue();
+  };
+  const ResolvedValue style = last("S");
+  const ResolvedValue width = last("W");
+  const ResolvedValue dash = last("D");
+  for (const ResolvedValue* entry : {&style, &width, &dash}) {
+    if (const int r = ReachCode(*entry); r != PDF_OK) return r;
+  }
+  if (style->IsName()) border->style = BorderStyleCode(style->Text());
+  if (width->IsNumber()) border->width = FiniteFloat(*width);
+  if (dash->IsArray()) {
+    if (dash->size() > 0 && (*dash)[0].IsArray()) {
+      ReadDashLengths((*dash)[0], border);
+      if ((*dash)[1].IsNumber()) border->dashPhase = FiniteFloat((*dash)[1]);
+    } else {
+      ReadDashLengths(*dash, border);
     }
   }
   return PDF_OK;

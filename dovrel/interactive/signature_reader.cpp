@@ -137,10 +137,10 @@ int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
     } else if (key == "MK") {
       const ResolvedValue mk = field.Follow(value);
       r = ToPdfResult(mk.reach());
-      for (size_t k = 0; r == PDF_OK && mk->IsDict() && k < mk->size(); ++k) {
-        if (mk->KeyAt(k) == "BC") r = ReadColorArray(mk.Follow((*mk)[k]), sig->widget.borderColor);
-        if (mk->KeyAt(k) == "BG") r = ReadColorArray(mk.Follow((*mk)[k]), sig->widget.background);
-      }
+      const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
+      const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
+      if (r == PDF_OK && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
+      if (r == PDF_OK && background != nullptr) r = ReadColorArray(mk.Follow(*background), sig->widget.background);
     } else if (key == "V") {
       r = ReadSignatureDict(ctx, field.Follow(value), sig);
     }

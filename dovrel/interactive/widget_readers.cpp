@@ -55,13 +55,18 @@ int ReadWidgetBorderStyle(const ResolvedValue& bs, WidgetTD* widget) {
   int r = ToPdfResult(bs.reach());
   if (r != PDF_OK) return r;
   if (!bs->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < bs->size(); ++i) {
-    const std::string& key = bs->KeyAt(i);
-    const ResolvedValue entry = bs.Follow((*bs)[i]);
+  // Of a repeated key the last stands.
+  if (const PdfValue* width = bs->FindLast("W")) {
+    const ResolvedValue entry = bs.Follow(*width);
     r = ToPdfResult(entry.reach());
     if (r != PDF_OK) return r;
-    if (key == "W") widget->borderWidth = FiniteFloat(*entry);
-    if (key == "S") widget->borderStyle = BorderStyleCode(entry->Text());
+    widget->borderWidth = FiniteFloat(*entry);
+  }
+  if (const PdfValue* style = bs->FindLast("S")) {
+    const ResolvedValue entry = bs.Follow(*style);
+    r = ToPdfResult(entry.reach());
+    if (r != PDF_OK) return r;
+    widget->borderStyle = BorderStyleCode(entry->Text());
   }
   return PDF_OK;
 }
@@ -115,29 +120,37 @@ int ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& wi
   int r = ToPdfResult(mk.reach());
   if (r != PDF_OK) return r;
   if (!mk->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < mk->size(); ++i) {
-    const std::string& key = mk->KeyAt(i);
-    const PdfValue& entry = (*mk)[i];
-    r = PDF_OK;
-    if (key == "BC") {
-      r = ReadColorArray(mk.Follow(entry), targets.widget->borderColor);
-    } else if (key == "BG") {
-      r = ReadColorArray(mk.Follow(entry), targets.widget->background);
-    } else if (key == "R") {
-      targets.widget->rotation = IntOf(entry, mk);
-    } else if (kind == MkKind::kPushButton && key == "TP") {
-      targets.button->textPosition = IntOf(entry, mk);
-    } else if (kind == MkKind::kPushButton && (key == "CA" || key == "AC" || key == "RC")) {
-      ByteBufferTD* caption = key == "CA"   ? &targets.button->caption
-                              : key == "AC" ? &targets.button->downCaption
-                                            : &targets.button->rolloverCaption;
-      r = ReadFormString(mk.Follow(entry), caption, nullptr);
-    } else if (kind == MkKind::kCheckBox && key == "CA") {
-      const ResolvedValue caption = mk.Follow(entry);
-      r = ToPdfResult(caption.reach());
-      if (r == PDF_OK && caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
-    }
+  // Of a repeated key the last stands.
+  if (const PdfValue* rotation = mk->FindLast("R")) targets.widget->rotation = IntOf(*rotation, mk);
+  if (const PdfValue* border = mk->FindLast("BC")) {
+    r = ReadColorArray(mk.Follow(*border), targets.widget->borderColor);
     if (r != PDF_OK) return r;
+  }
+  if (const PdfValue* background = mk->FindLast("BG")) {
+    r = ReadColorArray(mk.Follow(*background), targets.widget->background);
+    if (r != PDF_OK) return r;
+  }
+  if (kind == MkKind::kPushButton) {
+    if (const PdfValue* position = mk->FindLast("TP")) targets.button->textPosition = IntOf(*position, mk);
+    const struct {
+      const char* key;
+      ByteBufferTD* caption;
+    } captions[] = {{"CA", &targets.button->caption},
+                    {"AC", &targets.button->downCaption},
+                    {"RC", &targets.button->rolloverCaption}};
+    for (const auto& c : captions) {
+      const PdfValue* text = mk->FindLast(c.key);
+      if (text == nullptr) continue;
+      r = ReadFormString(mk.Follow(*text), c.caption, nullptr);
+      if (r != PDF_OK) return r;
+    }
+  } else if (kind == MkKind::kCheckBox) {
+    if (const PdfValue* text = mk->FindLast("CA")) {
+      const ResolvedValue caption = mk.Follow(*text);
+      r = ToPdfResult(caption.reach());
+      if (r != PDF_OK) return r;
+      if (caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
+    }
   }
   return PDF_OK;
 }
