@@ -37,7 +37,7 @@ std::string ValuesDocument() {
   b.Object(50,
            "<< /ByRef 51 0 R /Hex <5C6E> /Escapes (a\\\\b\\101) /Octal (x\\777y) /Name /Yes /Hashed /A#20B "
            "/CMYK [0 0 0 1] /Grey [0.25] /RGB [0.1 0.2 0.3] /Two [0.5 0.5] /Five [1 2 3 4 5] /Nested [[0.5] 1 1] "
-           "/BS << /S /D /W 2 /D [1 2 3 4 5 6 7 8] >> /BSRef 52 0 R /Border [1 2 3 [4 5]] "
+           "/BS << /S /D /W 2 /D [1 2 3 4 5 6 7 8] >> /BSRef 52 0 R /BSTwice << /W 1 /S /I /W 4 >> /Border [1 2 3 [4 5]] "
            "/Opt [(a) [(x) (y)] /N] /Fields [(f1) (f2)] /Empty [] /Short [7 8] "
            "/Huge [100000000000000000000000000000000000000000000000000 1 2 3] /Missing 99 0 R >>");
   b.Object(51, "(referenced)");
@@ -172,6 +172,10 @@ TEST_F(ValueReaders, BorderStyles) {
   EXPECT_EQ(byRef.width, 0.5f);
   EXPECT_EQ(byRef.dashCount, 2);
   EXPECT_EQ(byRef.dashPhase, 2.0f);
+  BorderStyleTD twice;  // of a repeated key the last stands
+  ASSERT_EQ(ReadBorderStyleDict(Get("BSTwice"), &twice), 0);
+  EXPECT_EQ(twice.width, 4.0f);
+  EXPECT_EQ(twice.style, 3);
   BorderStyleTD border;
   ASSERT_EQ(ReadBorderArray(Get("Border"), &border), 0);
   EXPECT_EQ(border.horizontalRadius, 1.0f);
