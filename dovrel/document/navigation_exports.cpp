@@ -14,8 +14,9 @@
 #include "document/doc_context.h"
 #include "interactive/action_reader.h"
 #include "interactive/interactive_types.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ void FreeActions(std::vector<PageActionTD>* actions) {
 // key ends the reading). 1 when neither key is there; 0; or the code of a
 // failing read (the actions read before it stay in *out).
 int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* keys, std::vector<PageActionTD>* out) {
-  ResolvedValue dict;
-  int r = LoadForReading(ctx, ref, &dict);
+  const ResolvedValue dict = ResolveReference(ctx, ref);
+  int r = ToPdfResult(dict.reach());
   if (r != PDF_OK) return r;
   const PdfValue* holder = nullptr;
   for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
@@ -60,8 +61,8 @@ int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* 
     }
   }
   if (holder == nullptr) return 1;
-  ResolvedValue actions;
-  r = ResolveForReading(ctx, *holder, dict, &actions);
+  const ResolvedValue actions = dict.Follow(*holder);
+  r = ToPdfResult(actions.reach());
   if (r != PDF_OK) return r;
   for (size_t i = 0; actions->IsDict() && i < actions->size(); ++i) {
     const std::string& key = actions->KeyAt(i);

@@ -11,6 +11,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
 #include "object/graphics_stream_reader.h"
@@ -60,21 +61,20 @@ std::string NumberText(const PdfValue& value) {
 
 // Bytes of a string, or of a stream's data, that a value (following a
 // reference) holds. 0, or the code of a reference that cannot be reached.
-int ScriptBytes(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, std::string* out) {
+int ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::string* out) {
   out->clear();
-  const ResolvedValue script = Resolve(ctx, value, within);
+  const ResolvedValue script = within.Follow(value);
   if (script->IsString()) {
     *out = script->Text();
     return PDF_OK;
   }
   if (!script->IsStream() || !value.IsRef()) return PDF_OK;
-  ByteBufferTD data{};
+  OwnedByteBuffer data;
   StreamBodyTD walk;
-  const int r = ReadStreamBody(ctx, *script, &data, &walk);
-  if (r == PDF_OK && walk.dataResult == PDF_OK && data.data != nullptr && data.length > 0) {
-    out->assign(reinterpret_cast<const char*>(data.data), static_cast<size_t>(data.length));
+  const int r = ReadStreamBody(within.context(), *script, data.get(), &walk);
+  if (r == PDF_OK && walk.dataResult == PDF_OK && data->data != nullptr && data->length > 0) {
+    out->assign(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length));
   }
-  FreeByteBuffer(&data);
   return r;
 }
 
@@ -83,7 +83,7 @@ int ScriptBytes(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& w
 // an action of its own chain ends it.
 class ActionDescriber {
  public:
-  ActionDescriber(DocContextTD* ctx, std::vector<ActionDescriptionTD>* list) : ctx_(ctx), list_(list) {}
+  ActionDescriber(FileContextTD* ctx, std::vector<ActionDescriptionTD>* list) : ctx_(ctx), list_(list) {}
 
   int Describe(const ResolvedValue& dict, int32_t directDepth) {
     if (!dict->IsDict()) return PDF_OK;
@@ -108,7 +108,7 @@ class ActionDescriber {
       } else if (key == "Fields") {
         // The fields a ResetForm names, as an entry of their own.
         std::string names;
-        r = ReadStringArrayText(ctx_, *Resolve(ctx_, v, dict), &names);
+        r = ReadStringArrayText(dict.Follow(v), &names);
         if (r == PDF_OK) r = Append(scratch, Cut(std::move(names)));
       } else if (key == "Next") {
         if (next == nullptr) next = &v;
@@ -178,7 +178,7 @@ class ActionDescriber {
       if (nextKey != "F") return PDF_ERR_SYNTAX;
       ++*i;
       if (!nextValue.IsString()) {
-        const ResolvedValue spec = Resolve(ctx_, nextValue, dict);
+        const ResolvedValue spec = dict.Follow(nextValue);
         if (spec->IsDict()) {
           for (size_t k = 0; k < spec->size(); ++k) {
             if (spec->KeyAt(k) == "Type" && !(*spec)[k].IsName("Filespec")) return PDF_ERR_SYNTAX;
@@ -190,7 +190,7 @@ class ActionDescriber {
     } else if (type == "SubmitForm") {
       if (nextKey == "F") {
         ++*i;
-        const ResolvedValue url = Resolve(ctx_, nextValue, dict);
+        const ResolvedValue url = dict.Follow(nextValue);
         for (size_t k = 0; url->IsDict() && k < url->size(); ++k) {
           const PdfValue& v = (*url)[k];
           if (url->KeyAt(k) == "FS" && (v.IsName() || v.IsNumber())) text += v.IsName() ? v.Text() : NumberText(v);
@@ -201,7 +201,7 @@ class ActionDescriber {
       // The rest of the action belongs to the submission.
       for (++*i; *i < d.size(); ++*i) {
         if (d.KeyAt(*i) == "Fields") {
-          const ResolvedValue fields = Resolve(ctx_, d[*i], dict);
+          const ResolvedValue fields = dict.Follow(d[*i]);
           if (fields->IsArray()) r = AppendDelimited(*fields, &text);
         } else if (d.KeyAt(*i) == "Next" && *next == nullptr) {
           *next = &d[*i];
@@ -212,7 +212,7 @@ class ActionDescriber {
       if (nextKey != "JS") return PDF_ERR_SYNTAX;
       ++*i;
       std::string script;
-      r = ScriptBytes(ctx_, nextValue, dict, &script);
+      r = ScriptBytes(nextValue, dict, &script);
       if (r != PDF_OK) return r;
       text += Cut(script.substr(0, script.find(';')));
     } else if (type == "Sound") {
@@ -223,7 +223,7 @@ class ActionDescriber {
         if (*i + 1 < d.size() && d.KeyAt(*i + 1) == "Sound") {
           ++*i;
           std::string data;
-          r = ScriptBytes(ctx_, d[*i], dict, &data);
+          r = ScriptBytes(d[*i], dict, &data);
           if (r != PDF_OK) return r;
           text += data;
         }
@@ -238,7 +238,7 @@ class ActionDescriber {
       for (++*i; *i < d.size(); ++*i) {
         const std::string& key = d.KeyAt(*i);
         if (key == "T") {
-          r = AppendDelimited(*Resolve(ctx_, d[*i], dict), &text);
+          r = AppendDelimited(*dict.Follow(d[*i]), &text);
         } else if (key == "H") {
           hidden = !(d[*i].kind() == ValueKind::kBool && !d[*i].AsBool());
         } else if (key == "Next" && *next == nullptr) {
@@ -259,19 +259,18 @@ class ActionDescriber {
 
   // A string value (following a reference) appended, cut to a piece.
   int AppendString(const ResolvedValue& within, const PdfValue& value, std::string* text) {
-    const ResolvedValue s = Resolve(ctx_, value, within);
+    const ResolvedValue s = within.Follow(value);
     if (s->IsString()) *text += Cut(s->Text());
     return PDF_OK;
   }
 
   // A string's bytes, or an array written back as its elements.
   int AppendDelimited(const PdfValue& value, std::string* text) {
-    ByteBufferTD body{};
-    const int r = ReadDelimitedString(ctx_, value, &body, 1);
-    if (r == PDF_OK && body.data != nullptr) {
-      *text += Cut(std::string(reinterpret_cast<const char*>(body.data), static_cast<size_t>(body.length)));
+    OwnedByteBuffer body;
+    const int r = ReadDelimitedString(value, body.get(), 1);
+    if (r == PDF_OK && body->data != nullptr) {
+      *text += Cut(std::string(reinterpret_cast<const char*>(body->data), static_cast<size_t>(body->length)));
     }
-    FreeByteBuffer(&body);
     return r;
   }
 
@@ -282,9 +281,9 @@ class ActionDescriber {
       if (target->IsArray()) return DescribeArray(target, directDepth);
       return Describe(target, 0);
     }
-    if (next.IsArray()) return DescribeArray(ResolvedValue(within.holder(), &next, within.object()), directDepth);
+    if (next.IsArray()) return DescribeArray(within.Follow(next), directDepth);
     if (next.IsDict() && directDepth < kMaxDirectNextDepth) {
-      return Describe(ResolvedValue(within.holder(), &next, within.object()), directDepth + 1);
+      return Describe(within.Follow(next), directDepth + 1);
     }
     return PDF_OK;
   }
@@ -298,7 +297,7 @@ class ActionDescriber {
     return PDF_OK;
   }
 
-  DocContextTD* ctx_;
+  FileContextTD* ctx_;
   std::vector<ActionDescriptionTD>* list_;
   std::set<std::pair<int32_t, int32_t>> entered_;
   int64_t written_ = 0;  // entries written by this description
@@ -363,7 +362,8 @@ void ReadScriptCall(const std::string& script, FormatScriptTD* out) {
 
 }  // namespace
 
-int DescribeAction(DocContextTD* ctx, const PdfValue& value, std::vector<ActionDescriptionTD>* list) {
+int DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list) {
+  FileContextTD* ctx = within.context();
   if (ctx == nullptr || list == nullptr) return PDF_OK;
   ActionDescriber describer(ctx, list);
   if (value.IsRef()) {
@@ -371,19 +371,17 @@ int DescribeAction(DocContextTD* ctx, const PdfValue& value, std::vector<ActionD
     return describer.Describe(ResolveReference(ctx, value.AsRef()), 0);
   }
   if (!value.IsDict()) return PDF_OK;
-  return describer.Describe(ResolvedValue(nullptr, &value, ObjRefTD{}), 0);
+  return describer.Describe(within.Follow(value), 0);
 }
 
-int ReadFormatScript(DocContextTD* ctx, const PdfValue& value, FormatScriptTD* out) {
-  if (ctx == nullptr || out == nullptr) return PDF_OK;
-  const ResolvedValue action = Resolve(ctx, value);
-  if (!action->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < action->size(); ++i) {
-    if (action->KeyAt(i) != "JS") continue;
-    std::string script;
-    const int r = ScriptBytes(ctx, (*action)[i], action, &script);
-    if (r != PDF_OK) return r;
-    ReadScriptCall(script, out);
-  }
+int ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out) {
+  if (within.context() == nullptr || out == nullptr) return PDF_OK;
+  const ResolvedValue action = within.Follow(value);
+  const PdfValue* js = action->IsDict() ? action->Find("JS") : nullptr;
+  if (js == nullptr) return PDF_OK;
+  std::string script;
+  const int r = ScriptBytes(*js, action, &script);
+  if (r != PDF_OK) return r;
+  ReadScriptCall(script, out);
   return PDF_OK;
 }

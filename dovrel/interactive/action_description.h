@@ -7,10 +7,11 @@
 #include <dovrel/pdf_annotation.h>
 #include <dovrel/pdf_form.h>
 
-struct DocContextTD;
 class PdfValue;
+class ResolvedValue;
 
-// An action dictionary (following a reference) described into list, then
+// An action dictionary (following a reference; within holds value and
+// carries the document it resolves in) described into list, then
 // the actions its Next names. The trigger comes from the caller: append an
 // entry with the trigger and an empty text before the call; the first
 // description fills that entry and every entry of the action takes its
@@ -21,11 +22,11 @@ class PdfValue;
 // S is not JS, a Launch whose key after S is not F, or a file
 // specification whose Type is not Filespec; or the code of a reference
 // that cannot be reached (the entries made stay).
-int DescribeAction(DocContextTD* ctx, const PdfValue& value, std::vector<ActionDescriptionTD>* list);
+int DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list);
 // The F action of an AA dictionary (following a reference) into *out: the
 // number arguments of AFNumber_Format, AFPercent_Format, AFTime_Format and
 // AFSpecial_Format (a token that is no plain number, "2," for one, leaves
 // its slot), the text between AFDate_FormatEx's parentheses, or the first
 // word of any other script. 0, or the code of a script object that cannot
 // be reached.
-int ReadFormatScript(DocContextTD* ctx, const PdfValue& value, FormatScriptTD* out);
+int ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out);

@@ -11,11 +11,17 @@
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "interactive/destination_reader.h"
-#include "interactive/value_resolve.h"
 #include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
+
+// A file reference (a string, or a dictionary whose /UF wins over its
+// first /F) appended in UTF-16 to the action's text, a drive path written
+// as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
+int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
 
 struct TypeRow {
   const char* name;
@@ -34,8 +40,8 @@ const TypeRow kTypes[] = {
 // A string value's bytes, following a reference; empty for anything else.
 int StringOf(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, std::string* out) {
   out->clear();
-  ResolvedValue string;
-  const int r = ResolveForReading(ctx, value, within, &string);
+  const ResolvedValue string = within.Follow(value);
+  const int r = ToPdfResult(string.reach());
   if (r == PDF_OK && string->IsString()) *out = string->Text();
   return r;
 }
@@ -62,8 +68,8 @@ void RewriteDrivePath(std::string* name) {
 }
 
 int ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  ResolvedValue script;
-  int r = ResolveForReading(ctx, value, within, &script);
+  const ResolvedValue script = within.Follow(value);
+  int r = ToPdfResult(script.reach());
   if (r != PDF_OK) return r;
   if (script->IsString()) {
     const std::string& bytes = script->Text();
@@ -78,8 +84,8 @@ int ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
 }
 
 int ReadWinLaunch(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  ResolvedValue dict;
-  int r = ResolveForReading(ctx, value, within, &dict);
+  const ResolvedValue dict = within.Follow(value);
+  int r = ToPdfResult(dict.reach());
   if (r != PDF_OK || !dict->IsDict()) return r;
   struct Slot {
     const char* key;
@@ -89,12 +95,11 @@ int ReadWinLaunch(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
                                 {"D", &LaunchParamsTD::directory},
                                 {"O", &LaunchParamsTD::operation},
                                 {"P", &LaunchParamsTD::parameters}};
-  for (size_t i = 0; i < dict->size(); ++i) {
-    for (const Slot& slot : kSlots) {
-      if (dict->KeyAt(i) != slot.key) continue;
-      r = StringOf(ctx, (*dict)[i], dict, &(action->launch.*slot.field));
-      if (r != PDF_OK) return r;
-    }
+  for (const Slot& slot : kSlots) {
+    const PdfValue* entry = dict->FindLast(slot.key);  // of a repeated key the last stands
+    if (entry == nullptr) continue;
+    r = StringOf(ctx, *entry, dict, &(action->launch.*slot.field));
+    if (r != PDF_OK) return r;
   }
   return PDF_OK;
 }
@@ -176,9 +181,9 @@ class NextCollector {
       else if (held->IsArray()) return Elements(held, depth, out);
       return PDF_OK;  // neither: no next action
     }
-    if (next.IsArray()) return Elements(ResolvedValue(within.holder(), &next, within.object()), depth, out);
+    if (next.IsArray()) return Elements(within.Follow(next), depth, out);
     if (next.IsDict() && depth + 1 <= kMaxDirectNextDepth)
-      out->push_back({ResolvedValue(within.holder(), &next, within.object()), depth + 1});
+      out->push_back({within.Follow(next), depth + 1});
     return PDF_OK;
   }
 
@@ -188,7 +193,8 @@ class NextCollector {
   int Admit(const ObjRefTD& ref, ResolvedValue* held) {
     *held = ResolvedValue();
     if (ref.objectNumber <= 0 || !entered_.insert(ref.objectNumber).second) return PDF_OK;
-    return LoadForReading(ctx_, ref, held);
+    *held = ResolveReference(ctx_, ref);
+    return ToPdfResult(held->reach());
   }
 
   int Elements(const ResolvedValue& array, int32_t depth, std::vector<NextEntry>* out) {
@@ -199,7 +205,7 @@ class NextCollector {
         if (r != PDF_OK) return r;
         if (held.holder() != nullptr && held->IsDict()) out->push_back({held, 0});
       } else if (element.IsDict() && depth + 1 <= kMaxDirectNextDepth) {
-        out->push_back({ResolvedValue(array.holder(), &element, array.object()), depth + 1});
+        out->push_back({array.Follow(element), depth + 1});
       }
     }
     return PDF_OK;
@@ -220,23 +226,19 @@ void SetActionType(const char* name, ActionTD* action) {
   }
 }
 
+namespace {
+
 int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  ResolvedValue fileEntry;
-  int r = ResolveForReading(ctx, value, within, &fileEntry);
+  const ResolvedValue fileEntry = within.Follow(value);
+  int r = ToPdfResult(fileEntry.reach());
   if (r != PDF_OK) return r;
   std::string name;
   if (fileEntry->IsString()) {
     name = fileEntry->Text();
   } else if (fileEntry->IsDict()) {
-    for (size_t i = 0; i < fileEntry->size(); ++i) {
-      const std::string& key = fileEntry->KeyAt(i);
-      if (key == "UF") {
-        r = StringOf(ctx, (*fileEntry)[i], fileEntry, &name);
-        break;
-      }
-      if (key == "F" && name.empty()) r = StringOf(ctx, (*fileEntry)[i], fileEntry, &name);
-      if (r != PDF_OK) return r;
-    }
+    const PdfValue* unicode = fileEntry->Find("UF");
+    const PdfValue* file = unicode != nullptr ? unicode : fileEntry->Find("F");
+    if (file != nullptr) r = StringOf(ctx, *file, fileEntry, &name);
     if (r != PDF_OK) return r;
   }
   if (name.empty()) return PDF_OK;
@@ -244,9 +246,11 @@ int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Resolv
   return ConvertFileNameToUtf16(ctx, name, &action->text);
 }
 
+}  // namespace
+
 int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  ResolvedValue top;
-  int r = ResolveForReading(ctx, value, within, &top);
+  const ResolvedValue top = within.Follow(value);
+  int r = ToPdfResult(top.reach());
   if (r != PDF_OK) return r;
   if (!top->IsDict()) return PDF_OK;
   NextCollector collector(ctx);

@@ -25,7 +25,3 @@ int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
 // The type named after /S; other names leave it.
 void SetActionType(const char* name, ActionTD* action);
 
-// A file reference (a string, or a dictionary whose /UF wins over its
-// first /F) appended in UTF-16 to the action's text, a drive path written
-// as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
-int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);

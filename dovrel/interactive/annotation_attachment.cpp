@@ -8,9 +8,10 @@
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "document/name_trees.h"
-#include "interactive/value_resolve.h"
 #include "object/length_slot_guard.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string co
                      FileAttachmentAnnotTD* record) {
   const ObjRefTD reference = fileSpec != nullptr && fileSpec->IsRef() ? fileSpec->AsRef() : ObjRefTD{0, 0};
   if (record->common.contents.length <= 0 && fileSpec != nullptr) {
-    ResolvedValue spec;
-    int r = ResolveForReading(ctx, *fileSpec, ResolvedValue(), &spec);
+    const ResolvedValue spec = Resolve(ctx, *fileSpec);
+    int r = ToPdfResult(spec.reach());
     if (r != PDF_OK) return r;
     contentsKey = FileSpecName(*spec);
     r = ConvertFileNameToUtf16(ctx, contentsKey, &record->common.contents);

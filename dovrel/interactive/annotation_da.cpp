@@ -82,15 +82,15 @@ void ApplyOperator(DocContextTD* ctx, const std::string& op, const OperandStack&
 int ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da) {
   if (bytes == nullptr || length <= 0) return PDF_OK;
   // The tokenizer reads from a buffer of its own; the text is not changed.
-  ByteBufferTD text{};
-  int r = AppendByteBuffer(&text, bytes, length);
+  OwnedByteBuffer text;
+  int r = AppendByteBuffer(text.get(), bytes, length);
   if (r != PDF_OK) return r;
   OperandStack stack;
   bool inArray = false;
   int32_t position = 0;
   std::string token;
-  while (position < text.length) {
-    r = ReadContentToken(ctx, &text, &position, token);
+  while (position < text->length) {
+    r = ReadContentToken(ctx, text.get(), &position, token);
     if (r != PDF_OK || token.empty()) break;
     if (IsNumberText(token)) {
       if (!stack.Push(NumberOf(token))) {
@@ -111,6 +111,5 @@ int ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotD
     ApplyOperator(ctx, token, stack, da);
     stack.count = 0;
   }
-  FreeByteBuffer(&text);
   return r;
 }

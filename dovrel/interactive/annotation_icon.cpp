@@ -15,8 +15,9 @@
 #include "graphics/image_xobject.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/annotation_values.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -80,23 +81,27 @@ class PageItemsSwap {
 
 // Text values of MK are UTF-16, like the annotation's own.
 int ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
-  ResolvedValue text;
-  const int r = ResolveForReading(ctx, value, ResolvedValue(), &text);
+  const ResolvedValue text = Resolve(ctx, value);
+  const int r = ToPdfResult(text.reach());
   if (r != PDF_OK) return r;
   return ReadStringForObject(ctx, *text, out, 1);
 }
 
-int ReadColour(DocContextTD* ctx, const PdfValue& value, ColorValueTD* colour) {
+int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   float rgb[3] = {colour->red, colour->green, colour->blue};
-  const int r = ReadColorArray(ctx, value, rgb);
+  const int r = ReadColorArray(value, rgb);
   colour->red = rgb[0];
   colour->green = rgb[1];
   colour->blue = rgb[2];
   return r;
 }
 
-}  // namespace
-
+// The icon object ref: a form XObject is run, anything else read as an
+// image XObject; when exactly one image came of it, it becomes *icon (its
+// scales 1.0). The page's order maps, sequence counter, text runs, paths,
+// images and image cache are as before afterwards; whatever the icon drew
+// is released. A number below 1 reads nothing. 0 or the interpreter's
+// failure.
 int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   if (ref.objectNumber < 1) return PDF_OK;
   PageItemsSwap swap(ctx);
@@ -116,9 +121,11 @@ int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   return r;
 }
 
+}  // namespace
+
 int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk) {
-  ResolvedValue dict;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &dict);
+  const ResolvedValue dict = Resolve(ctx, value);
+  int r = ToPdfResult(dict.reach());
   if (r != PDF_OK || !dict->IsDict()) return r;
   for (size_t i = 0; i < dict->size() && r == PDF_OK; ++i) {
     const std::string& key = dict->KeyAt(i);
@@ -126,9 +133,9 @@ int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharT
     if (key == "R") {
       if (entry.IsNumber()) mk->rotation = entry.AsInt32();
     } else if (key == "BC") {
-      r = ReadColour(ctx, entry, &mk->borderColor);
+      r = ReadColour(dict.Follow(entry), &mk->borderColor);
     } else if (key == "BG") {
-      r = ReadColour(ctx, entry, &mk->background);
+      r = ReadColour(dict.Follow(entry), &mk->background);
     } else if (key == "CA") {
       r = ReadText(ctx, entry, &mk->caption);
     } else if (key == "RC") {
@@ -139,7 +146,7 @@ int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharT
       ImgTD* icon = key == "I" ? &mk->normalIcon : key == "RI" ? &mk->rolloverIcon : &mk->downIcon;
       if (entry.IsRef()) r = ReadIconXObject(ctx, entry.AsRef(), icon);
     } else if (key == "IF") {
-      r = ReadIconFit(ctx, entry, &mk->iconFit);
+      r = ReadIconFit(dict.Follow(entry), &mk->iconFit);
     } else if (key == "TP") {
       if (entry.IsNumber() && entry.AsInt64() >= 0 && entry.AsInt64() <= 7) mk->textPosition = entry.AsInt32();
     }

@@ -12,10 +12,3 @@ class PdfValue;
 // and IX icons, IF and TP (0 to 7).
 int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk);
 
-// The icon object ref: a form XObject is run, anything else read as an
-// image XObject; when exactly one image came of it, it becomes *icon (its
-// scales 1.0). The page's order maps, sequence counter, text runs, paths,
-// images and image cache are as before afterwards; whatever the icon drew
-// is released. A number below 1 reads nothing. 0 or the interpreter's
-// failure.
-int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon);

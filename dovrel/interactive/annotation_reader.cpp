@@ -17,10 +17,16 @@
 #include "interactive/appearance_stream.h"
 #include "interactive/destination_reader.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
+
+// One key every annotation has, into *common. 1 for a key that is not one
+// of them; else 0 or the value reader's failure. within: the dictionary.
+int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
+                       AnnotCommonTD* common);
 
 struct SubtypeRow {
   const char* name;
@@ -45,15 +51,14 @@ constexpr int kNotOwnKey = 1;
 // A string value (following a reference) appended in UTF-16 (mode 1) or as
 // its bytes (mode 0).
 int ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out, int mode) {
-  ResolvedValue string;
-  const int r = ResolveForReading(ctx, value, within, &string);
-  if (r != PDF_OK) return r;
+  const ResolvedValue string = within.Follow(value);
+  if (string.unreached()) return ToPdfResult(string.reach());
   return ReadStringForObject(ctx, *string, out, mode);
 }
 
-int ReadColour(DocContextTD* ctx, const PdfValue& value, ColorValueTD* colour) {
+int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   float rgb[3] = {colour->red, colour->green, colour->blue};
-  const int r = ReadColorArray(ctx, value, rgb);
+  const int r = ReadColorArray(value, rgb);
   colour->red = rgb[0];
   colour->green = rgb[1];
   colour->blue = rgb[2];
@@ -86,8 +91,8 @@ Record* MakeRecord(Record** slot) {
   return *slot;
 }
 
-int ReadInteriorColour(DocContextTD* ctx, const PdfValue& value, ColorValueTD* colour, int32_t* set) {
-  const int r = ReadColour(ctx, value, colour);
+int ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
+  const int r = ReadColour(value, colour);
   if (r == PDF_OK) *set = 1;
   return r;
 }
@@ -114,9 +119,9 @@ int ReadSoundAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* e
 int ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FreeTextAnnotTD* record = MakeRecord(&entry->freeText);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "LE") return ReadLineEndings(ctx, value, &record->lineEnding, 1);
-    if (key == "RD") return ReadRectArray(ctx, value, record->rectDifferences);
-    if (key == "CL") return ReadNumberList(ctx, value, &record->calloutLine);
+    if (key == "LE") return ReadLineEndings(dict.Follow(value), &record->lineEnding, 1);
+    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
+    if (key == "CL") return ReadNumberList(dict.Follow(value), &record->calloutLine);
     if (key == "IT") {
       record->intent = NameText(value);
       return PDF_OK;
@@ -147,8 +152,8 @@ int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotE
   // The key is the Contents text as written; the record holds it in UTF-16.
   std::string contentsKey;
   if (const PdfValue* contents = dict->Find("Contents")) {
-    ResolvedValue text;
-    if (ResolveForReading(ctx, *contents, dict, &text) == PDF_OK && text->IsString()) contentsKey = text->Text();
+    const ResolvedValue text = dict.Follow(*contents);
+    if (text->IsString()) contentsKey = text->Text();
   }
   return ReadAttachedFile(ctx, fileSpec, std::move(contentsKey), record);
 }
@@ -156,9 +161,9 @@ int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotE
 int ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LineAnnotTD* record = MakeRecord(&entry->line);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "IC") return ReadInteriorColour(ctx, value, &record->interiorColor, &record->interiorColorSet);
-    if (key == "L") return ReadRectArray(ctx, value, record->line);
-    if (key == "LE") return ReadLineEndings(ctx, value, record->lineEndings, 2);
+    if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
+    if (key == "L") return ReadRectArray(dict.Follow(value), record->line);
+    if (key == "LE") return ReadLineEndings(dict.Follow(value), record->lineEndings, 2);
     return kNotOwnKey;
   });
 }
@@ -172,8 +177,8 @@ int ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEnt
       else return static_cast<int>(PDF_ERR_SYNTAX);
       return PDF_OK;
     }
-    if (key == "IC") return ReadInteriorColour(ctx, value, &record->interiorColor, &record->interiorColorSet);
-    if (key == "RD") return ReadRectArray(ctx, value, record->rectDifferences);
+    if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
+    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
     return kNotOwnKey;
   });
 }
@@ -189,7 +194,7 @@ int ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* 
       else return static_cast<int>(PDF_ERR_SYNTAX);
       return PDF_OK;
     }
-    if (key == "QuadPoints") return ReadQuadPoints(ctx, value, &record->quadPoints);
+    if (key == "QuadPoints") return ReadQuadPoints(dict.Follow(value), &record->quadPoints);
     return kNotOwnKey;
   });
 }
@@ -219,7 +224,7 @@ int ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
     }
     if (key == "QuadPoints") {
       std::vector<QuadrilateralTD> quads;
-      const int r = ReadQuadPoints(ctx, value, &quads);
+      const int r = ReadQuadPoints(dict.Follow(value), &quads);
       if (r == PDF_OK && !quads.empty()) {
         for (int k = 0; k < 8; ++k) record->quadPoints[k] = quads.front().points[k];
       }
@@ -233,7 +238,7 @@ int ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* ent
   InkAnnotTD* record = MakeRecord(&entry->ink);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "Open") return static_cast<int>(PDF_OK);
-    if (key == "InkList") return ReadPointList(ctx, value, &record->inkList);
+    if (key == "InkList") return ReadPointList(dict.Follow(value), &record->inkList);
     return kNotOwnKey;
   });
 }
@@ -246,7 +251,7 @@ int ReadTrappingAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD
 int ReadWatermarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   WatermarkAnnotTD* record = MakeRecord(&entry->watermark);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    return key == "FixedPrint" ? ReadFixedPrint(ctx, value, record) : kNotOwnKey;
+    return key == "FixedPrint" ? ReadFixedPrint(dict.Follow(value), record) : kNotOwnKey;
   });
 }
 
@@ -279,7 +284,7 @@ int ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* 
 int ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   CaretAnnotTD* record = MakeRecord(&entry->caret);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "RD") return ReadRectArray(ctx, value, record->rectDifferences);
+    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
     if (key == "Sy") {
       record->symbol = NameText(value);
       return PDF_OK;
@@ -291,10 +296,10 @@ int ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* e
 int ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PolygonAnnotTD* record = MakeRecord(&entry->polygon);
   const int r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "BE") return ReadBorderEffect(ctx, value, &record->cloudy);
-    if (key == "IC") return ReadInteriorColour(ctx, value, &record->interiorColor, &record->interiorColorSet);
-    if (key == "Vertices") return ReadPointList(ctx, value, &record->vertices);
-    if (key == "LE") return ReadLineEndings(ctx, value, record->lineEndings, 2);
+    if (key == "BE") return ReadBorderEffect(dict.Follow(value), &record->cloudy);
+    if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
+    if (key == "Vertices") return ReadPointList(dict.Follow(value), &record->vertices);
+    if (key == "LE") return ReadLineEndings(dict.Follow(value), record->lineEndings, 2);
     if (key == "IT") {
       if (value.IsName("PolygonCloud")) record->intent = 1;
       else if (value.IsName("PolyLineDimension")) record->intent = 2;
@@ -349,6 +354,8 @@ int32_t AnnotSubtypeCode(const PdfValue& subtype) {
   return ANNOT_NONE;
 }
 
+namespace {
+
 int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
                        AnnotCommonTD* common) {
   if (key == "Type" || key == "Subtype" || key == "AA" || key == "P") return PDF_OK;
@@ -367,10 +374,10 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
     if (r == PDF_OK && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
     return r;
   }
-  if (key == "Border") return ReadBorderArray(ctx, value, &common->border);
-  if (key == "BS") return ReadBorderStyleDict(ctx, value, &common->border);
+  if (key == "Border") return ReadBorderArray(within.Follow(value), &common->border);
+  if (key == "BS") return ReadBorderStyleDict(within.Follow(value), &common->border);
   if (key == "C") {
-    const int r = ReadColour(ctx, value, &common->color);
+    const int r = ReadColour(within.Follow(value), &common->color);
     if (r == PDF_OK) common->colorSet = 1;
     return r;
   }
@@ -386,11 +393,11 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
     if (value.IsNumber()) common->rotation = value.AsInt32();
     return PDF_OK;
   }
-  if (key == "Popup") return ReadPopupDict(ctx, value, &common->popup);
+  if (key == "Popup") return ReadPopupDict(within.Follow(value), &common->popup);
   if (key == "AP") return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
   if (key == "AS") {
     // A state name beyond the name limit is not kept; the annotation goes on.
-    const int r = ReadNameText(ctx, value, &common->appearanceState);
+    const int r = ReadNameText(value, within, &common->appearanceState);
     return r == 1 ? PDF_OK : r;
   }
   if (key == "DA") {
@@ -399,13 +406,15 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
     if (r != PDF_OK) return r;
     return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
   }
-  if (key == "Rect") return ReadRectArray(ctx, value, common->rect);
+  if (key == "Rect") return ReadRectArray(within.Follow(value), common->rect);
   return kNotOwnKey;
 }
 
+}  // namespace
+
 int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  ResolvedValue dict;
-  int r = LoadForReading(ctx, ObjRefTD{objectNumber, generation}, &dict);
+  const ResolvedValue dict = ResolveReference(ctx, ObjRefTD{objectNumber, generation});
+  int r = ToPdfResult(dict.reach());
   if (r != PDF_OK) return r;
   const PdfValue* subtype = dict->IsDict() ? dict->Find("Subtype") : nullptr;
   const int32_t code = subtype != nullptr ? AnnotSubtypeCode(*subtype) : ANNOT_NONE;

@@ -22,7 +22,3 @@ int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 // The ANNOTSUBTYPE of a Subtype value (ANNOT_NONE for anything not known).
 int32_t AnnotSubtypeCode(const PdfValue& subtype);
 
-// One key every annotation has, into *common. 1 for a key that is not one
-// of them; else 0 or the value reader's failure. within: the dictionary.
-int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
-                       AnnotCommonTD* common);

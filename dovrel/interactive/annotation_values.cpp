@@ -8,17 +8,16 @@
 
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
 // Arrays nested deeper than this add nothing to a point list.
 constexpr int32_t kMaxPointListDepth = 16;
 
-int Follow(DocContextTD* ctx, const PdfValue& value, ResolvedValue* out) {
-  return ResolveForReading(ctx, value, ResolvedValue(), out);
-}
+int ReachCode(const ResolvedValue& value) { return value.unreached() ? ToPdfResult(value.reach()) : PDF_OK; }
 
 struct NamedCode {
   const char* name;
@@ -50,9 +49,9 @@ int32_t SaturatingInt(double value) {
   return static_cast<int32_t>(value);
 }
 
-int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup) {
-  ResolvedValue dict;
-  int r = Follow(ctx, value, &dict);
+int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
+  const ResolvedValue& dict = value;
+  int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
   for (size_t i = 0; i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
@@ -62,7 +61,7 @@ int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup)
     } else if (key == "Subtype") {
       if (!entry.IsName("Popup")) return PDF_ERR_SYNTAX;
     } else if (key == "Rect") {
-      r = ReadRectArray(ctx, entry, popup->rect);
+      r = ReadRectArray(dict.Follow(entry), popup->rect);
       if (r != PDF_OK) return r;
     } else if (key == "F") {
       if (entry.IsNumber()) popup->flags = entry.AsInt32();
@@ -73,9 +72,9 @@ int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup)
   return PDF_OK;
 }
 
-int ReadQuadPoints(DocContextTD* ctx, const PdfValue& value, std::vector<QuadrilateralTD>* quads) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
+int ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads) {
+  const ResolvedValue& array = value;
+  const int r = ReachCode(array);
   if (r != PDF_OK || !array->IsArray()) return r;
   const size_t whole = array->size() / 8 * 8;
   const size_t taken = whole < kMaxAnnotListValues ? whole : kMaxAnnotListValues / 8 * 8;
@@ -96,9 +95,9 @@ int32_t LineEndingCode(const PdfValue& name) {
   return 0;
 }
 
-int ReadLineEndings(DocContextTD* ctx, const PdfValue& value, int32_t* codes, int32_t slots) {
-  ResolvedValue names;
-  const int r = Follow(ctx, value, &names);
+int ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots) {
+  const ResolvedValue& names = value;
+  const int r = ReachCode(names);
   if (r != PDF_OK) return r;
   int32_t slot = 0;
   const auto take = [&](const PdfValue& name) {
@@ -118,9 +117,9 @@ int ReadLineEndings(DocContextTD* ctx, const PdfValue& value, int32_t* codes, in
   return PDF_OK;
 }
 
-int ReadNumberList(DocContextTD* ctx, const PdfValue& value, std::vector<float>* numbers) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
+int ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers) {
+  const ResolvedValue& array = value;
+  const int r = ReachCode(array);
   if (r != PDF_OK || !array->IsArray()) return r;
   for (const PdfValue& element : array->Items()) {
     if (numbers->size() >= kMaxAnnotListValues) break;
@@ -129,9 +128,9 @@ int ReadNumberList(DocContextTD* ctx, const PdfValue& value, std::vector<float>*
   return PDF_OK;
 }
 
-int ReadPointList(DocContextTD* ctx, const PdfValue& value, std::vector<AnnotPointTD>* points) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
+int ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points) {
+  const ResolvedValue& array = value;
+  const int r = ReachCode(array);
   if (r != PDF_OK || !array->IsArray()) return r;
   std::vector<float> numbers;
   CollectNumbers(*array, 0, &numbers);
@@ -140,58 +139,53 @@ int ReadPointList(DocContextTD* ctx, const PdfValue& value, std::vector<AnnotPoi
   return PDF_OK;
 }
 
-int ReadBorderEffect(DocContextTD* ctx, const PdfValue& value, int32_t* cloudy) {
-  ResolvedValue dict;
-  const int r = Follow(ctx, value, &dict);
+int ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy) {
+  const ResolvedValue& dict = value;
+  const int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
   const PdfValue* style = dict->Find("S");
   if (style != nullptr && style->IsName("C")) *cloudy = 1;
   return PDF_OK;
 }
 
-int ReadFixedPrint(DocContextTD* ctx, const PdfValue& value, WatermarkAnnotTD* watermark) {
-  ResolvedValue dict;
-  int r = Follow(ctx, value, &dict);
+int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
+  const ResolvedValue& dict = value;
+  int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
-    if (key == "Matrix") {
-      r = ReadMatrixCallback(ctx, entry, watermark->fixedMatrix);
-      if (r != PDF_OK) return r;
-    } else if (key == "H" && entry.IsNumber()) {
-      watermark->fixedH = entry.AsInt32();
-    } else if (key == "V" && entry.IsNumber()) {
-      watermark->fixedV = entry.AsInt32();
-    }
-  }
-  return PDF_OK;
+  // A repeated key: the last one stands, as when the entries are read in turn.
+  const PdfValue* h = dict->FindLast("H");
+  if (h != nullptr && h->IsNumber()) watermark->fixedH = h->AsInt32();
+  const PdfValue* v = dict->FindLast("V");
+  if (v != nullptr && v->IsNumber()) watermark->fixedV = v->AsInt32();
+  const PdfValue* matrix = dict->FindLast("Matrix");
+  return matrix != nullptr ? ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix) : PDF_OK;
 }
 
-int ReadIconFit(DocContextTD* ctx, const PdfValue& value, IconFitTD* fit) {
-  ResolvedValue dict;
-  const int r = Follow(ctx, value, &dict);
+int ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
+  const ResolvedValue& dict = value;
+  const int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
-    if (key == "SW" && entry.IsName() && !entry.Text().empty()) {
-      const char letter = entry.Text()[0];
-      const char* const letters = "ABSN";
-      if (const char* at = std::strchr(letters, letter); at != nullptr && letter != '\0') {
-        fit->scaleWhen = static_cast<int32_t>(at - letters);
-      }
-    } else if (key == "S") {
-      if (entry.IsName("A")) fit->anamorphic = 1;
-      if (entry.IsName("P")) fit->anamorphic = 0;
-    } else if (key == "A") {
-      ResolvedValue pair;
-      const int reached = Follow(ctx, entry, &pair);
-      if (reached != PDF_OK) return reached;
-      for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
-    } else if (key == "FB") {
-      fit->fitBounds = entry.kind() == ValueKind::kBool && !entry.AsBool() ? 0 : 1;
+  // A repeated key: the last one stands, as when the entries are read in turn.
+  const PdfValue* sw = dict->FindLast("SW");
+  if (sw != nullptr && sw->IsName() && !sw->Text().empty()) {
+    const char letter = sw->Text()[0];
+    const char* const letters = "ABSN";
+    if (const char* at = std::strchr(letters, letter); at != nullptr && letter != '\0') {
+      fit->scaleWhen = static_cast<int32_t>(at - letters);
     }
   }
+  if (const PdfValue* s = dict->FindLast("S")) {
+    if (s->IsName("A")) fit->anamorphic = 1;
+    if (s->IsName("P")) fit->anamorphic = 0;
+  }
+  if (const PdfValue* fb = dict->FindLast("FB")) {
+    fit->fitBounds = fb->kind() == ValueKind::kBool && !fb->AsBool() ? 0 : 1;
+  }
+  const PdfValue* position = dict->FindLast("A");
+  if (position == nullptr) return PDF_OK;
+  const ResolvedValue pair = dict.Follow(*position);
+  const int reached = ReachCode(pair);
+  if (reached != PDF_OK) return reached;
+  for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
   return PDF_OK;
 }

@@ -1,17 +1,17 @@
 #pragma once
 // The small readers of annotation values that are not shared with forms:
 // popups, quadrilaterals, line endings, number and point lists, border
-// effects, FixedPrint and icon fits. Each takes the value as parsed and
-// follows a reference; a value of another kind changes nothing. Results are
-// PDF_RESULT codes.
+// effects, FixedPrint and icon fits. Each takes the value resolved (one
+// whose reference led nowhere answers its code); a value of another kind
+// changes nothing. Results are PDF_RESULT codes.
 
 #include <cstdint>
 #include <vector>
 
 #include <dovrel/pdf_annotation.h>
 
-struct DocContextTD;
 class PdfValue;
+class ResolvedValue;
 
 // Most numbers one list of an annotation keeps (QuadPoints, InkList,
 // Vertices, CL); further numbers are dropped.
@@ -22,27 +22,27 @@ int32_t SaturatingInt(double value);
 
 // A Popup dictionary: Rect, F, Open. 1000 when its Type is not Annot or its
 // Subtype not Popup (what was read before stays).
-int ReadPopupDict(DocContextTD* ctx, const PdfValue& value, AnnotPopupTD* popup);
+int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup);
 
 // Eight numbers per quadrilateral appended; a quadrilateral the array cuts
 // short is dropped. A non-number counts as 0.
-int ReadQuadPoints(DocContextTD* ctx, const PdfValue& value, std::vector<QuadrilateralTD>* quads);
+int ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads);
 
 // LE: one name or an array of names into at most `slots` codes; None
 // passes to the next slot, names not known are skipped.
-int ReadLineEndings(DocContextTD* ctx, const PdfValue& value, int32_t* codes, int32_t slots);
+int ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots);
 // The line-ending code of a name; 0 for None and names not known.
 int32_t LineEndingCode(const PdfValue& name);
 
 // CL: the numbers of the array, appended.
-int ReadNumberList(DocContextTD* ctx, const PdfValue& value, std::vector<float>* numbers);
+int ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers);
 // InkList, Vertices: every number of the array and its nested arrays, in
 // pairs, as points of one list (an odd number left at the end is dropped).
-int ReadPointList(DocContextTD* ctx, const PdfValue& value, std::vector<AnnotPointTD>* points);
+int ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points);
 
 // BE: S C sets *cloudy to 1.
-int ReadBorderEffect(DocContextTD* ctx, const PdfValue& value, int32_t* cloudy);
+int ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy);
 // FixedPrint: Matrix, H and V.
-int ReadFixedPrint(DocContextTD* ctx, const PdfValue& value, WatermarkAnnotTD* watermark);
+int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark);
 // IF of an MK dictionary: SW, S, A, FB.
-int ReadIconFit(DocContextTD* ctx, const PdfValue& value, IconFitTD* fit);
+int ReadIconFit(const ResolvedValue& value, IconFitTD* fit);

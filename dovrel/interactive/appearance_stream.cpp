@@ -13,7 +13,6 @@
 #include "content/page_resources.h"
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -133,9 +132,9 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
     const PdfValue& v = dict[i];
     int r = PDF_OK;
     if (key == "BBox") {
-      r = ReadRectCallback(ctx, v, out->bbox);
+      r = ReadRectCallback(Resolve(ctx, v), out->bbox);
     } else if (key == "Matrix") {
-      r = ReadMatrixCallback(ctx, v, out->matrix);
+      r = ReadMatrixCallback(Resolve(ctx, v), out->matrix);
     } else if (key == "Resources") {
       if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
       const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
@@ -200,8 +199,8 @@ int AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn read)
 // The AP dictionary's N, R and D entries, in file order.
 template <typename ReadFn>
 int ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists, ReadFn read) {
-  ResolvedValue dict;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &dict);
+  const ResolvedValue dict = Resolve(ctx, value);
+  int r = ToPdfResult(dict.reach());
   if (r != PDF_OK) return r;
   for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
@@ -241,8 +240,8 @@ int ReadAnnotAppearanceDict(DocContextTD* ctx, const PdfValue& value, Appearance
 
 int ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, std::vector<APInfoTD>* list,
                          ByteBufferTD* stateNames) {
-  ResolvedValue states;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &states);
+  const ResolvedValue states = Resolve(ctx, value);
+  int r = ToPdfResult(states.reach());
   if (r != PDF_OK) return r;
   // One stream serves every state.
   if (states->IsStream()) {

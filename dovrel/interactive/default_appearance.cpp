@@ -115,13 +115,8 @@ int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
 }
 
 int ReadDREncoding(DocContextTD* ctx, const ResolvedValue& dict) {
-  if (!dict->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    if (dict->KeyAt(i) != "PDFDocEncoding") continue;
-    const int r = ReadDRFontDifferences(ctx, Resolve(ctx, (*dict)[i], dict));
-    if (r != PDF_OK) return r;
-  }
-  return PDF_OK;
+  const PdfValue* encoding = dict->IsDict() ? dict->FindLast("PDFDocEncoding") : nullptr;
+  return encoding != nullptr ? ReadDRFontDifferences(ctx, dict.Follow(*encoding)) : PDF_OK;
 }
 
 // The scratch font that carries a DR encoding: it is freed with the read

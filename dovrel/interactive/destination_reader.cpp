@@ -11,8 +11,9 @@
 #include "document/name_trees.h"
 #include "document/page_tree.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/string_unescape.h"
 
 namespace {
@@ -34,48 +35,30 @@ const FitRow kFits[] = {
     {"FitBV", 8, {&DestinationTD::left, nullptr, nullptr, nullptr}},
 };
 
-// The destination a value holds once resolved: an array, or a dictionary's /D.
-int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
-  if (held->IsArray()) return ReadExplicitDest(ctx, *held, dest);
-  if (!held->IsDict()) return PDF_OK;
-  const PdfValue* d = held->Find("D");
-  if (d == nullptr) return PDF_OK;
-  ResolvedValue array;
-  const int r = ResolveForReading(ctx, *d, held, &array);
-  if (r != PDF_OK) return r;
-  return array->IsArray() ? ReadExplicitDest(ctx, *array, dest) : PDF_OK;
-}
-
-}  // namespace
-
-int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest) {
-  ResolvedValue held;
-  const int r = ResolveForReading(ctx, value, within, &held);
-  if (r != PDF_OK) return r;
-  if (held->IsString()) {
-    // The name trees keep their keys as string values with the UTF-16
-    // backslash forms undone; the lookup takes the name the same way.
-    std::string name = held->Text();
-    int32_t n = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
-    UnescapeUtf16String(&name, &n);
-    name.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(name.size()))));
-    if (name.empty() || std::memchr(name.data(), 0, name.size()) != nullptr) return PDF_OK;
-    ObjRefTD target{};
-    LookupNamedDestination(ctx, name.c_str(), &target);
-    if (target.objectNumber > 0) ReadDestObject(ctx, target, dest);
-    else if (const PdfValue* array = LookupNamedDestinationArray(ctx, name.c_str())) ReadExplicitDest(ctx, *array, dest);
-    return PDF_OK;
+// *page becomes the page number of page object ref when the page tree holds
+// it. A page not yet mapped makes the page tree be walked, once per
+// document. Always 0.
+int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
+  auto& objects = ctx->doc.pageObjectMap;
+  auto it = objects.find(ref.objectNumber);
+  if (it == objects.end() && !ctx->interactive.destinationPagesWalked &&
+      static_cast<int64_t>(ctx->doc.pageMap.size()) < ctx->doc.pageCount) {
+    // One walk per document: a page the walk does not find is not there.
+    ctx->interactive.destinationPagesWalked = true;
+    ObjRefTD root{};
+    if (FindCatalogEntry(ctx, "Pages", &root)) {
+      int32_t counter = 0;
+      WalkPageTree(ctx, root, &counter);
+      it = objects.find(ref.objectNumber);
+    }
   }
-  return ReadHeldDestination(ctx, held, dest);
+  if (it != objects.end()) *page = it->second;
+  return PDF_OK;
 }
 
-int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
-  ResolvedValue held;
-  const int r = LoadForReading(ctx, ref, &held);
-  if (r != PDF_OK) return r;
-  return ReadHeldDestination(ctx, held, dest);
-}
-
+// [page /Fit ...]: the page when the first element is a page reference the
+// document knows, the fit type and its numbers (null or a non-number leaves
+// the field). A first element that is no reference sets nothing.
 int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
   if (!array.IsArray() || array.size() == 0) return PDF_OK;
   // A remote destination names its page by number: no page and no fit here.
@@ -95,20 +78,46 @@ int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* de
   return PDF_OK;
 }
 
-int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
-  auto& objects = ctx->doc.pageObjectMap;
-  auto it = objects.find(ref.objectNumber);
-  if (it == objects.end() && !ctx->interactive.destinationPagesWalked &&
-      static_cast<int64_t>(ctx->doc.pageMap.size()) < ctx->doc.pageCount) {
-    // One walk per document: a page the walk does not find is not there.
-    ctx->interactive.destinationPagesWalked = true;
-    ObjRefTD root{};
-    if (FindCatalogEntry(ctx, "Pages", &root)) {
-      int32_t counter = 0;
-      WalkPageTree(ctx, root, &counter);
-      it = objects.find(ref.objectNumber);
-    }
-  }
-  if (it != objects.end()) *page = it->second;
-  return PDF_OK;
+// The destination a value holds once resolved: an array, or a dictionary's /D.
+int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
+  if (held->IsArray()) return ReadExplicitDest(ctx, *held, dest);
+  if (!held->IsDict()) return PDF_OK;
+  const PdfValue* d = held->Find("D");
+  if (d == nullptr) return PDF_OK;
+  const ResolvedValue array = held.Follow(*d);
+  const int r = ToPdfResult(array.reach());
+  if (r != PDF_OK) return r;
+  return array->IsArray() ? ReadExplicitDest(ctx, *array, dest) : PDF_OK;
 }
+
+// The destination held by object ref. 0 or the code of reaching it.
+int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
+  const ResolvedValue held = ResolveReference(ctx, ref);
+  const int r = ToPdfResult(held.reach());
+  if (r != PDF_OK) return r;
+  return ReadHeldDestination(ctx, held, dest);
+}
+
+}  // namespace
+
+int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest) {
+  const ResolvedValue held = within.Follow(value);
+  const int r = ToPdfResult(held.reach());
+  if (r != PDF_OK) return r;
+  if (held->IsString()) {
+    // The name trees keep their keys as string values with the UTF-16
+    // backslash forms undone; the lookup takes the name the same way.
+    std::string name = held->Text();
+    int32_t n = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
+    UnescapeUtf16String(&name, &n);
+    name.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(name.size()))));
+    if (name.empty() || std::memchr(name.data(), 0, name.size()) != nullptr) return PDF_OK;
+    ObjRefTD target{};
+    LookupNamedDestination(ctx, name.c_str(), &target);
+    if (target.objectNumber > 0) ReadDestObject(ctx, target, dest);
+    else if (const PdfValue* array = LookupNamedDestinationArray(ctx, name.c_str())) ReadExplicitDest(ctx, *array, dest);
+    return PDF_OK;
+  }
+  return ReadHeldDestination(ctx, held, dest);
+}
+

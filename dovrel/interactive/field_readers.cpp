@@ -13,9 +13,10 @@
 #include "interactive/action_description.h"
 #include "interactive/default_appearance.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
 #include "interactive/widget_readers.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue
                        WidgetTD* defaults, int32_t* hasKids) {
   if (key == "DA") {
     defaults->hasDefaultAppearance = 1;
-    ResolvedValue da;
-    const int r = ResolveForReading(ctx, value, field, &da);
+    const ResolvedValue da = field.Follow(value);
+    const int r = ToPdfResult(da.reach());
     if (r != PDF_OK) return r;
     return ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
   }
@@ -43,8 +44,8 @@ int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue
     *hasKids = 1;
     return PDF_OK;
   }
-  if (key == "T") return ReadFormString(ctx, value, field, &defaults->name, nullptr);
-  if (key == "TU") return ReadFormString(ctx, value, field, &defaults->alternateName, nullptr);
+  if (key == "T") return ReadFormString(field.Follow(value), &defaults->name, nullptr);
+  if (key == "TU") return ReadFormString(field.Follow(value), &defaults->alternateName, nullptr);
   return kNotMine;
 }
 
@@ -87,8 +88,8 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
   if (hasKids == 0) return readObject(field, entry.ref);
   const PdfValue* kidsValue = field->Find("Kids");
   if (kidsValue == nullptr) return PDF_OK;
-  ResolvedValue kids;
-  int r = ResolveForReading(ctx, *kidsValue, field, &kids);
+  const ResolvedValue kids = field.Follow(*kidsValue);
+  int r = ToPdfResult(kids.reach());
   if (r != PDF_OK) return r;
   if (kids->IsDict()) {
     if (!kidsValue->IsRef()) return AddWidget(kids, kids.object(), widgets, read);
@@ -98,11 +99,11 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
   std::set<ObjRefTD, RefLess> seen;
   for (const PdfValue& kid : kids->Items()) {
     if (kid.IsDict()) {
-      r = AddWidget(ResolvedValue(kids.holder(), &kid, kids.object()), kids.object(), widgets, read);
+      r = AddWidget(kids.Follow(kid), kids.object(), widgets, read);
     } else if (kid.IsRef()) {
       if (!seen.insert(kid.AsRef()).second) continue;
-      ResolvedValue dict;
-      r = LoadForReading(ctx, kid.AsRef(), &dict);
+      const ResolvedValue dict = ResolveReference(ctx, kid.AsRef());
+      r = ToPdfResult(dict.reach());
       if (r == PDF_OK && dict->IsDict() && !IsFieldKid(*dict)) r = readObject(dict, kid.AsRef());
     }
     if (r != PDF_OK) return r;
@@ -112,16 +113,11 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
 
 // The F action of a field's AA: its format script.
 int ReadFieldFormat(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
-  ResolvedValue aa;
-  int r = ResolveForReading(ctx, value, field, &aa);
+  const ResolvedValue aa = field.Follow(value);
+  int r = ToPdfResult(aa.reach());
   if (r != PDF_OK) return r;
-  if (!aa->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < aa->size(); ++i) {
-    if (aa->KeyAt(i) != "F") continue;
-    r = ReadFormatScript(ctx, (*aa)[i], format);
-    if (r != PDF_OK) return r;
-  }
-  return PDF_OK;
+  const PdfValue* formatAction = aa->IsDict() ? aa->Find("F") : nullptr;
+  return formatAction != nullptr ? ReadFormatScript(*formatAction, aa, format) : PDF_OK;
 }
 
 // Between the values of a list that selects several. A line feed: no
@@ -132,15 +128,15 @@ constexpr char kValueSeparator = '\n';
 // kValueSeparator. Values in UTF-16 (after their mark) make the whole text
 // UTF-16 with one mark, the plain ones widened byte by byte.
 int ReadChoiceValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
-  ResolvedValue selected;
-  int r = ResolveForReading(ctx, value, field, &selected);
+  const ResolvedValue selected = field.Follow(value);
+  int r = ToPdfResult(selected.reach());
   if (r != PDF_OK) return r;
-  if (!selected->IsArray()) return ReadFormString(ctx, value, field, out, nullptr);
+  if (!selected->IsArray()) return ReadFormString(selected, out, nullptr);
   std::vector<std::string> values;
   bool wide = false;
   for (const PdfValue& element : selected->Items()) {
     OwnedByteBuffer one;
-    r = ReadFormString(ctx, element, selected, one.get(), nullptr);
+    r = ReadFormString(selected.Follow(element), one.get(), nullptr);
     if (r != PDF_OK) return r;
     if (one->data == nullptr || one->length <= 0) continue;
     values.emplace_back(reinterpret_cast<const char*>(one->data), static_cast<size_t>(one->length));
@@ -166,8 +162,8 @@ int ReadChoiceValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValu
 
 // The first number of I (an array, or one number).
 int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, int32_t current) {
-  ResolvedValue selection;
-  if (ResolveForReading(ctx, value, field, &selection) != PDF_OK) return current;
+  const ResolvedValue selection = field.Follow(value);
+  if (selection.unreached()) return current;
   if (selection->IsNumber()) return selection->AsInt32();
   if (selection->IsArray() && selection->size() > 0 && (*selection)[0].IsNumber()) return (*selection)[0].AsInt32();
   return current;
@@ -197,9 +193,9 @@ int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key != "V") return PDF_OK;
-                            ResolvedValue name;
-                            const int rv = ResolveForReading(ctx, value, field, &name);
-                            return rv != PDF_OK ? rv : ReadNameBytes(ctx, *name, &record->value);
+                            const ResolvedValue name = field.Follow(value);
+                            const int rv = ToPdfResult(name.reach());
+                            return rv != PDF_OK ? rv : ReadNameBytes(*name, &record->value);
                           });
   if (r != PDF_OK) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
@@ -230,7 +226,7 @@ int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key == "V") return ReadChoiceValue(ctx, value, field, &record->value);
                             if (key == "DV") return ReadChoiceValue(ctx, value, field, &record->defaultValue);
-                            if (key == "Opt") return ReadChoiceOptions(ctx, value, &record->options);
+                            if (key == "Opt") return ReadChoiceOptions(field.Follow(value), &record->options);
                             if (key == "I") record->selected = FirstSelection(ctx, value, field, record->selected);
                             if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);
                             return PDF_OK;
@@ -248,11 +244,11 @@ int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& fi
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key == "FT") return value.IsName("Tx") ? PDF_OK : PDF_ERR_SYNTAX;
-                            if (key == "V") return ReadFormString(ctx, value, field, &record->value, nullptr);
-                            if (key == "DV") return ReadFormString(ctx, value, field, &record->defaultValue, nullptr);
+                            if (key == "V") return ReadFormString(field.Follow(value), &record->value, nullptr);
+                            if (key == "DV") return ReadFormString(field.Follow(value), &record->defaultValue, nullptr);
                             if (key == "MaxLen") {
-                              ResolvedValue n;
-                              const int rn = ResolveForReading(ctx, value, field, &n);
+                              const ResolvedValue n = field.Follow(value);
+                              const int rn = ToPdfResult(n.reach());
                               if (rn != PDF_OK) return rn;
                               record->maxLength = n->AsInt32();
                             }

@@ -13,8 +13,9 @@
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
 #include "interactive/signature_reader.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -145,12 +146,12 @@ int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
     if (key == "DR") {
       r = ReadDRResources(ctx, (*form)[i]);
     } else if (key == "DA") {
-      ResolvedValue da;
-      r = ResolveForReading(ctx, (*form)[i], form, &da);
+      const ResolvedValue da = form.Follow((*form)[i]);
+      r = ToPdfResult(da.reach());
       if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
     } else if (key == "SigFlags") {
-      ResolvedValue flags;
-      r = ResolveForReading(ctx, (*form)[i], form, &flags);
+      const ResolvedValue flags = form.Follow((*form)[i]);
+      r = ToPdfResult(flags.reach());
       if (r == PDF_OK) acroForm.sigFlags = flags->AsInt32();
     }
     if (r != PDF_OK) return r;
@@ -176,15 +177,13 @@ FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
     if (ft == "Tx") type = FIELD_TEXT;
     if (button) type = FIELD_NONE;
   };
-  for (size_t i = 0; i < field.size(); ++i) {
-    const std::string& key = field.KeyAt(i);
-    const PdfValue& value = field[i];
-    if (key == "FT") {
-      takeType(value.IsName() ? std::string_view(value.Text()) : std::string_view());
-    } else if (key == "Ff") {
-      flagged = true;
-      flags = value.AsInt32();
-    }
+  // Of a repeated key the last stands.
+  if (const PdfValue* ft = field.FindLast("FT")) {
+    takeType(ft->IsName() ? std::string_view(ft->Text()) : std::string_view());
+  }
+  if (const PdfValue* ff = field.FindLast("Ff")) {
+    flagged = true;
+    flags = ff->AsInt32();
   }
   if (IsFieldKid(field)) {
     if (!typed && !from.type.empty()) takeType(from.type);
@@ -196,6 +195,11 @@ FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
   return FIELD_CHECKBOX;
 }
 
+namespace {
+
+// The reader of the field's type fills entry (whose ref is set); a type
+// without a reader reads nothing. widgetRefs (may be null) receives the
+// objects read as the field's widgets. 0 or the reader's code.
 int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field, const InheritedFieldTD& from,
                     std::vector<ObjRefTD>* widgetRefs) {
   switch (DetectFieldType(*field, from)) {
@@ -209,11 +213,13 @@ int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
   }
 }
 
+}  // namespace
+
 int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return PDF_ERR_HANDLE;
   ResetAppearanceBudget(ctx);
-  ResolvedValue form;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &form);
+  const ResolvedValue form = Resolve(ctx, value);
+  int r = ToPdfResult(form.reach());
   if (r != PDF_OK) return r;
   if (!form->IsDict()) return PDF_OK;
   r = ReadFormKeys(ctx, form);
@@ -231,8 +237,8 @@ int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
     const ObjRefTD ref = work.front().ref;
     const InheritedFieldTD from = work.front().from;
     if (!visited.insert(ref).second) continue;
-    ResolvedValue node;
-    r = LoadForReading(ctx, ref, &node);
+    const ResolvedValue node = ResolveReference(ctx, ref);
+    r = ToPdfResult(node.reach());
     if (r == PDF_OK) {
       if (node->IsArray()) {
         AppendReferences(*node, visited, from, &work);

@@ -30,10 +30,5 @@ struct InheritedFieldTD {
 // below another) takes what it does not say from `from`; other objects
 // only their own.
 FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from = InheritedFieldTD());
-// The reader of the field's type fills entry (whose ref is set); a type
-// without a reader reads nothing. widgetRefs (may be null) receives the
-// objects read as the field's widgets. 0 or the reader's code.
-int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                    const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs);
 // T, TU, the appearance items and the action description texts of a widget.
 void FreeWidgetBuffers(WidgetTD* widget);

@@ -8,13 +8,14 @@
 
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/string_unescape.h"
+#include "object/text_string_convert.h"
 #include "object/tokenizer.h"
 #include "object/value_text.h"
 #include "text/text_bytes.h"
-#include "text/text_strings.h"
 
 namespace {
 
@@ -29,11 +30,8 @@ int Append(ByteBufferTD* out, const std::string& bytes) {
   return AppendByteBuffer(out, bytes.data(), Count(bytes));
 }
 
-// Resolves value for a reader that follows references; a value that cannot
-// be reached answers its code.
-int Follow(DocContextTD* ctx, const PdfValue& value, ResolvedValue* out) {
-  return ResolveForReading(ctx, value, ResolvedValue(), out);
-}
+// What a reader answers for a value whose reference led nowhere.
+int ReachCode(const ResolvedValue& value) { return value.unreached() ? ToPdfResult(value.reach()) : PDF_OK; }
 
 // The numbers of an array, nested arrays flattened, at most `limit` kept;
 // *seen counts them all (up to limit + 1).
@@ -50,10 +48,8 @@ void CollectNumbers(const PdfValue& array, size_t limit, std::vector<float>* num
   }
 }
 
-int ReadFloats(DocContextTD* ctx, const PdfValue& value, float* out, size_t n) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
-  if (r != PDF_OK) return r;
+int ReadFloats(const ResolvedValue& array, float* out, size_t n) {
+  if (const int r = ReachCode(array); r != PDF_OK) return r;
   if (!array->IsArray()) return PDF_OK;
   const size_t count = std::min(n, array->size());
   for (size_t i = 0; i < count; ++i) out[i] = FiniteFloat((*array)[i]);
@@ -76,15 +72,13 @@ float FiniteFloat(const PdfValue& value) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
-int ReadFormString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out,
-                   const FontTD* font) {
-  ResolvedValue string;
-  const int r = ResolveForReading(ctx, value, within, &string);
-  if (r != PDF_OK) return r;
+int ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD* font) {
+  if (const int r = ReachCode(string); r != PDF_OK) return r;
   if (!string->IsString()) return PDF_OK;
   std::string bytes = string->Text();
   if (string->IsHexString()) {
-    if (ctx->security.encryptState == 0) {
+    const FileContextTD* file = string.context();
+    if (file == nullptr || file->security.encryptState == 0) {
       // The digits again, so the font's backslash rule applies as for text.
       static const char kDigits[] = "0123456789ABCDEF";
       std::string hex;
@@ -115,16 +109,16 @@ int ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* 
   return Append(out, bytes);
 }
 
-int ReadNameBytes(DocContextTD* /*ctx*/, const PdfValue& value, ByteBufferTD* out) {
+int ReadNameBytes(const PdfValue& value, ByteBufferTD* out) {
   if (!value.IsName()) return PDF_OK;
   return Append(out, value.Text());
 }
 
-int ReadNameText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
+int ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out) {
   if (!value.IsName()) return PDF_OK;
   std::string text = value.Text();
   int32_t n = Count(text);
-  const int r = ConvertTextString(&text, ctx, &n, "");
+  const int r = ConvertObjectTextString(&text, within.context(), &n, "");
   if (r != PDF_OK) return r;
   Trim(&text, n);
   if (n > kMaxNameTextBytes) return 1;
@@ -139,7 +133,7 @@ int ReadNameString(const PdfValue& value, std::string* out) {
   return PDF_OK;
 }
 
-int ReadDelimitedString(DocContextTD* /*ctx*/, const PdfValue& value, ByteBufferTD* out, int mode) {
+int ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode) {
   std::string body;
   if (value.IsString()) {
     body = value.Text();
@@ -199,18 +193,14 @@ void DecodeSimpleEscapes(std::string* text) {
 
 ObjRefTD ReadObjectRefAt(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{0, 0}; }
 
-int ReadRectCallback(DocContextTD* ctx, const PdfValue& value, float* rect4) { return ReadFloats(ctx, value, rect4, 4); }
+int ReadRectCallback(const ResolvedValue& array, float* rect4) { return ReadFloats(array, rect4, 4); }
 
-int ReadMatrixCallback(DocContextTD* ctx, const PdfValue& value, float* matrix6) {
-  return ReadFloats(ctx, value, matrix6, 6);
-}
+int ReadMatrixCallback(const ResolvedValue& array, float* matrix6) { return ReadFloats(array, matrix6, 6); }
 
-int ReadRectArray(DocContextTD* ctx, const PdfValue& value, float* rect4) { return ReadFloats(ctx, value, rect4, 4); }
+int ReadRectArray(const ResolvedValue& array, float* rect4) { return ReadFloats(array, rect4, 4); }
 
-int ReadColorArray(DocContextTD* ctx, const PdfValue& value, float* rgb) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
-  if (r != PDF_OK) return r;
+int ReadColorArray(const ResolvedValue& array, float* rgb) {
+  if (const int r = ReachCode(array); r != PDF_OK) return r;
   if (!array->IsArray()) return PDF_OK;
   // Past four numbers only the count matters: five say "not a colour".
   std::vector<float> n;
@@ -235,36 +225,35 @@ int32_t BorderStyleCode(std::string_view name) {
   return 0;
 }
 
-int ReadBorderStyleDict(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* border) {
-  ResolvedValue dict;
-  int r = Follow(ctx, value, &dict);
-  if (r != PDF_OK) return r;
+int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
+  if (const int r = ReachCode(dict); r != PDF_OK) return r;
   if (!dict->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    ResolvedValue entry;
-    r = ResolveForReading(ctx, (*dict)[i], dict, &entry);
-    if (r != PDF_OK) return r;
-    if (key == "S" && entry->IsName()) {
-      border->style = BorderStyleCode(entry->Text());
-    } else if (key == "W" && entry->IsNumber()) {
-      border->width = FiniteFloat(*entry);
-    } else if (key == "D" && entry->IsArray()) {
-      if (entry->size() > 0 && (*entry)[0].IsArray()) {
-        ReadDashLengths((*entry)[0], border);
-        if ((*entry)[1].IsNumber()) border->dashPhase = FiniteFloat((*entry)[1]);
-      } else {
-        ReadDashLengths(*entry, border);
-      }
+  // Of a repeated key the last stands.
+  const auto last = [&dict](const char* key) {
+    const PdfValue* entry = dict->FindLast(key);
+    return entry != nullptr ? dict.Follow(*entry) : ResolvedValue();
+  };
+  const ResolvedValue style = last("S");
+  const ResolvedValue width = last("W");
+  const ResolvedValue dash = last("D");
+  for (const ResolvedValue* entry : {&style, &width, &dash}) {
+    if (const int r = ReachCode(*entry); r != PDF_OK) return r;
+  }
+  if (style->IsName()) border->style = BorderStyleCode(style->Text());
+  if (width->IsNumber()) border->width = FiniteFloat(*width);
+  if (dash->IsArray()) {
+    if (dash->size() > 0 && (*dash)[0].IsArray()) {
+      ReadDashLengths((*dash)[0], border);
+      if ((*dash)[1].IsNumber()) border->dashPhase = FiniteFloat((*dash)[1]);
+    } else {
+      ReadDashLengths(*dash, border);
     }
   }
   return PDF_OK;
 }
 
-int ReadBorderArray(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* border) {
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
-  if (r != PDF_OK) return r;
+int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border) {
+  if (const int r = ReachCode(array); r != PDF_OK) return r;
   if (!array->IsArray()) return PDF_OK;
   float* slots[3] = {&border->horizontalRadius, &border->verticalRadius, &border->width};
   for (size_t i = 0; i < 3 && i < array->size(); ++i) *slots[i] = FiniteFloat((*array)[i]);
@@ -272,22 +261,21 @@ int ReadBorderArray(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* bor
   return PDF_OK;
 }
 
-int ReadChoiceOptions(DocContextTD* ctx, const PdfValue& value, std::vector<ChoiceOptionTD>* options) {
-  ResolvedValue array;
-  int r = Follow(ctx, value, &array);
+int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options) {
+  int r = ReachCode(array);
   if (r != PDF_OK) return r;
   if (!array->IsArray()) return PDF_ERR_SYNTAX;
   for (const PdfValue& element : array->Items()) {
     options->emplace_back();
     ChoiceOptionTD& entry = options->back();
-    ResolvedValue item;
-    r = ResolveForReading(ctx, element, array, &item);
+    const ResolvedValue item = array.Follow(element);
+    r = ReachCode(item);
     if (r != PDF_OK) return r;
     if (item->IsArray()) {
-      r = ReadFormString(ctx, (*item)[0], item, &entry.exportValue, nullptr);
-      if (r == PDF_OK) r = ReadFormString(ctx, (*item)[1], item, &entry.displayText, nullptr);
+      r = ReadFormString(item.At(0), &entry.exportValue, nullptr);
+      if (r == PDF_OK) r = ReadFormString(item.At(1), &entry.displayText, nullptr);
     } else if (item->IsString()) {
-      r = ReadFormString(ctx, *item, item, &entry.displayText, nullptr);
+      r = ReadFormString(item, &entry.displayText, nullptr);
     }
     if (r != PDF_OK) return r;
   }
@@ -302,11 +290,9 @@ void FreeChoiceOptions(std::vector<ChoiceOptionTD>* options) {
   options->clear();
 }
 
-int ReadStringArrayText(DocContextTD* ctx, const PdfValue& value, std::string* out) {
+int ReadStringArrayText(const ResolvedValue& array, std::string* out) {
   out->clear();
-  ResolvedValue array;
-  const int r = Follow(ctx, value, &array);
-  if (r != PDF_OK) return r;
+  if (const int r = ReachCode(array); r != PDF_OK) return r;
   if (!array->IsArray()) return PDF_OK;
   for (const PdfValue& element : array->Items()) {
     if (!element.IsString()) continue;

@@ -3,10 +3,10 @@
 // field, widget, annotation or appearance) into a record: strings, names,
 // number arrays, colours, border styles, choice options. They read parsed
 // values: strings arrive decrypted for the object that holds them and with
-// their literal escapes undone. Readers documented as following a reference
-// take the referenced object's value; the others take the value as it
-// stands. Results are PDF_RESULT codes. (ClearByteBuffer, the buffers'
-// initialiser, is in content/graphics_state.h.)
+// their literal escapes undone. Readers of a resolved value take a
+// ResolvedValue (one whose reference led nowhere answers its code); the
+// others take the value as it stands. Results are PDF_RESULT codes.
+// (ClearByteBuffer, the buffers' initialiser, is in content/graphics_state.h.)
 
 #include <cstdint>
 #include <string>
@@ -29,13 +29,12 @@ constexpr int32_t kMaxDashCount = 6;
 // Longest converted name ReadNameText delivers.
 constexpr int32_t kMaxNameTextBytes = 1024;
 
-// A string value, following a reference, appended to out: a literal string
+// A string value, resolved, appended to out: a literal string
 // with its text-string backslash forms undone; a hex string as its bytes
 // (a backslash byte doubled for a font decoded through its code table when
 // the document is not encrypted). Anything else appends nothing. 0, the
 // code of a reference that cannot be reached, or 5000.
-int ReadFormString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out,
-                   const FontTD* font);
+int ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD* font);
 
 // A string value as it stands: mode 0 (or less) appends its bytes, mode 1
 // (above 0) appends them converted to UTF-16 as a file name is. Hex strings
@@ -43,17 +42,18 @@ int ReadFormString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue
 int ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode);
 
 // A name's bytes (escapes as written) appended. Names are never encrypted.
-int ReadNameBytes(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out);
-// A name converted to the document's output encoding and appended; 1 (and
-// nothing appended) when that is longer than kMaxNameTextBytes.
-int ReadNameText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out);
+int ReadNameBytes(const PdfValue& value, ByteBufferTD* out);
+// A name (not followed) converted to the output encoding of the document
+// `within` comes from and appended; 1 (and nothing appended) when that is
+// longer than kMaxNameTextBytes.
+int ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out);
 // A name with its #xx escapes decoded into out (emptied first).
 int ReadNameString(const PdfValue& value, std::string* out);
 
 // The body of a string (its bytes) or of an array (its elements written
 // back as PDF syntax, without the outer brackets): mode 1 replaces out,
 // mode 2 appends, any other mode leaves out as it was. 0 or 5000.
-int ReadDelimitedString(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode);
+int ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode);
 
 // Backslash and three octal digits become one byte; a value of 256 or more
 // gives none. Other text is copied.
@@ -65,37 +65,37 @@ void DecodeSimpleEscapes(std::string* text);
 // The reference a value is; {0, 0} when it is none.
 ObjRefTD ReadObjectRefAt(const PdfValue& value);
 
-// Number arrays, following a reference. The first 4 (Rect) or 6 (Matrix)
+// Number arrays, resolved. The first 4 (Rect) or 6 (Matrix)
 // elements as floats: a non-number, NaN or infinity gives 0, and elements
 // the array lacks leave their slots as they were. A value that is no array
 // changes nothing. 0 or the code of a reference that cannot be reached.
-int ReadRectCallback(DocContextTD* ctx, const PdfValue& value, float* rect4);
-int ReadMatrixCallback(DocContextTD* ctx, const PdfValue& value, float* matrix6);
-int ReadRectArray(DocContextTD* ctx, const PdfValue& value, float* rect4);
+int ReadRectCallback(const ResolvedValue& array, float* rect4);
+int ReadMatrixCallback(const ResolvedValue& array, float* matrix6);
+int ReadRectArray(const ResolvedValue& array, float* rect4);
 
 // A colour array (nested arrays flattened) as RGB into rgb[0..2]: one
 // number is grey, three RGB, four CMYK; other counts leave rgb unchanged.
-int ReadColorArray(DocContextTD* ctx, const PdfValue& value, float* rgb);
+int ReadColorArray(const ResolvedValue& array, float* rgb);
 
 // S 0, D 1, B 2, I 3, U 4; any other name 0.
 int32_t BorderStyleCode(std::string_view name);
-// A BS dictionary, following a reference: S, W, and D (dash lengths, at most
+// A BS dictionary, resolved: S, W, and D (dash lengths, at most
 // six kept; a [[lengths] phase] form gives the phase too).
-int ReadBorderStyleDict(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* border);
-// A Border array [hr vr w [dash...]], following a reference.
-int ReadBorderArray(DocContextTD* ctx, const PdfValue& value, BorderStyleTD* border);
+int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border);
+// A Border array [hr vr w [dash...]], resolved.
+int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border);
 
-// An Opt array, following a reference: one entry per element, a string as
+// An Opt array, resolved: one entry per element, a string as
 // its display text, a pair as export value and display text, anything else
 // an empty entry. 1000 when the value is no array; 0, 5000, or the code of
 // a referenced string that cannot be reached.
-int ReadChoiceOptions(DocContextTD* ctx, const PdfValue& value, std::vector<ChoiceOptionTD>* options);
+int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options);
 // Releases the buffers of every entry and empties the list.
 void FreeChoiceOptions(std::vector<ChoiceOptionTD>* options);
 
 // "(" text ")" for each string of an array, concatenated into out (emptied
 // first); other elements are passed over.
-int ReadStringArrayText(DocContextTD* ctx, const PdfValue& value, std::string* out);
+int ReadStringArrayText(const ResolvedValue& array, std::string* out);
 
 // A number as a float, NaN and infinity taken as 0.
 float FiniteFloat(const PdfValue& value);

@@ -11,8 +11,9 @@
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_readers.h"
 #include "interactive/text_string_value.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ class OutlineWalk {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
     seen_.At(ref.objectNumber).entered = true;
-    ResolvedValue body;
-    int r = LoadForReading(ctx_, ref, &body);
+    const ResolvedValue body = ResolveReference(ctx_, ref);
+    int r = ToPdfResult(body.reach());
     if (r != PDF_OK) return r;
     std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
     visited_->emplace_back(static_cast<int32_t>(list.size()), ref.objectNumber);
@@ -143,38 +144,36 @@ class OutlineWalk {
     item.id = ref.objectNumber;
     item.children = new std::vector<int32_t>();
     ObjRefTD first{}, last{}, prev{}, next{};
-    for (size_t i = 0; body->IsDict() && i < body->size(); ++i) {
-      const std::string& key = body->KeyAt(i);
-      const PdfValue& value = (*body)[i];
-      r = PDF_OK;
-      if (key == "Title") {
-        r = ReadTextStringValue(ctx_, value, body, "UTF-16", &item.title, &item.titleLength);
-      } else if (key == "C") {
-        if (value.IsArray()) {
-          item.colour.red = FiniteFloat(value[0]);
-          item.colour.green = FiniteFloat(value[1]);
-          item.colour.blue = FiniteFloat(value[2]);
-        }
-      } else if (key == "F") {
-        if (value.IsNumber()) item.styleFlags = value.AsInt32();
-      } else if (key == "First") {
-        first = RefOf(value);
-      } else if (key == "Last") {
-        last = RefOf(value);
-      } else if (key == "Prev") {
-        prev = RefOf(value);
-      } else if (key == "Next") {
-        next = RefOf(value);
-      } else if (key == "Parent") {
-        if (RefOf(value).objectNumber > 0) item.parent = RefOf(value).objectNumber;
-      } else if (key == "A") {
-        r = ReadAction(ctx_, value, body, &item.action);
-      } else if (key == "Dest") {
-        r = ReadDestValue(ctx_, value, body, &item.destination);
-      } else if (key == "Count") {
-        if (value.IsNumber() && value.AsInt32() > 0) item.open = 1;
-      }
+    // Of a repeated key the last stands, as when the entries are read in
+    // turn; the first Title stands (ReadTextStringValue keeps it).
+    const PdfValue& dict = *body;
+    const auto lastOf = [&dict](const char* key) -> const PdfValue& {
+      const PdfValue* value = dict.IsDict() ? dict.FindLast(key) : nullptr;
+      return value != nullptr ? *value : NullValue();
+    };
+    if (const PdfValue* title = dict.IsDict() ? dict.Find("Title") : nullptr) {
+      r = ReadTextStringValue(*title, body, "UTF-16", &item.title, &item.titleLength);
       if (r != PDF_OK) return r;  // the item is dropped
+    }
+    if (const PdfValue& colour = lastOf("C"); colour.IsArray()) {
+      item.colour.red = FiniteFloat(colour[0]);
+      item.colour.green = FiniteFloat(colour[1]);
+      item.colour.blue = FiniteFloat(colour[2]);
+    }
+    if (const PdfValue& flags = lastOf("F"); flags.IsNumber()) item.styleFlags = flags.AsInt32();
+    first = RefOf(lastOf("First"));
+    last = RefOf(lastOf("Last"));
+    prev = RefOf(lastOf("Prev"));
+    next = RefOf(lastOf("Next"));
+    if (const ObjRefTD parent = RefOf(lastOf("Parent")); parent.objectNumber > 0) item.parent = parent.objectNumber;
+    if (const PdfValue& count = lastOf("Count"); count.IsNumber() && count.AsInt32() > 0) item.open = 1;
+    if (const PdfValue& action = lastOf("A"); !action.IsNull()) {
+      r = ReadAction(ctx_, action, body, &item.action);
+      if (r != PDF_OK) return r;
+    }
+    if (const PdfValue& dest = lastOf("Dest"); !dest.IsNull()) {
+      r = ReadDestValue(ctx_, dest, body, &item.destination);
+      if (r != PDF_OK) return r;
     }
 
     const int32_t parent = item.parent;

@@ -7,8 +7,9 @@
 #include "document/doc_context.h"
 #include "interactive/default_appearance.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/value_text.h"
 
 namespace {
@@ -43,12 +44,12 @@ int ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index)
   return PDF_OK;
 }
 
-int ReadContents(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, SignatureFieldTD* sig) {
+int ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD* sig) {
   int32_t index = -1;
   int r = ContentsFont(ctx, *sig, &index);
   if (r != PDF_OK || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return r;
   OwnedByteBuffer raw;
-  r = ReadFormString(ctx, value, within, raw.get(), ctx->text.fonts[static_cast<size_t>(index)]);
+  r = ReadFormString(value, raw.get(), ctx->text.fonts[static_cast<size_t>(index)]);
   if (r != PDF_OK) return r;
   std::string text = Bytes(*raw.get());
   int32_t length = static_cast<int32_t>(text.size());
@@ -66,68 +67,29 @@ std::string DateText(const std::string& text) {
   return text.substr(0, end);
 }
 
-}  // namespace
-
-int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
-  entry->type = FIELD_SIGNATURE;
-  SignatureFieldTD* sig = new SignatureFieldTD();
-  entry->signature = sig;
-  int r = PDF_OK;
-  for (size_t i = 0; field->IsDict() && i < field->size() && r == PDF_OK; ++i) {
-    const std::string& key = field->KeyAt(i);
-    const PdfValue& value = (*field)[i];
-    if (key == "DA") {
-      sig->widget.hasDefaultAppearance = 1;
-      ResolvedValue da;
-      r = ResolveForReading(ctx, value, field, &da);
-      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
-    } else if (key == "DR") {
-      r = ReadDRResources(ctx, value);
-    } else if (key == "FT") {
-      if (!value.IsName("Sig")) r = PDF_ERR_SYNTAX;
-    } else if (key == "P") {
-      sig->hasPage = 1;
-      sig->ref = ReadObjectRefAt(value);
-    } else if (key == "T") {
-      r = ReadFormString(ctx, value, field, &sig->widget.name, nullptr);
-    } else if (key == "TU") {
-      r = ReadFormString(ctx, value, field, &sig->widget.alternateName, nullptr);
-    } else if (key == "MK") {
-      ResolvedValue mk;
-      r = ResolveForReading(ctx, value, field, &mk);
-      for (size_t k = 0; r == PDF_OK && mk->IsDict() && k < mk->size(); ++k) {
-        if (mk->KeyAt(k) == "BC") r = ReadColorArray(ctx, (*mk)[k], sig->widget.borderColor);
-        if (mk->KeyAt(k) == "BG") r = ReadColorArray(ctx, (*mk)[k], sig->widget.background);
-      }
-    } else if (key == "V") {
-      r = ReadSignatureDict(ctx, value, sig);
-    }
-  }
-  if (sig->hasPage == 0) sig->ref = entry->ref;
-  return r;
-}
-
-int ReadSignatureDict(DocContextTD* ctx, const PdfValue& value, SignatureFieldTD* sig) {
-  ResolvedValue dict;
+// A signature dictionary into sig: 0, 1 for a ByteRange text over 1,024
+// characters, 1000 for a Type other than Sig, 6000 when Contents needs a
+// font and the document has none, or a read failure.
+int ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
   // A signature that cannot be reached is an absent one.
-  if (ResolveForReading(ctx, value, ResolvedValue(), &dict) != PDF_OK || !dict->IsDict()) return PDF_OK;
+  if (!dict->IsDict()) return PDF_OK;
   for (size_t i = 0; i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
-    ResolvedValue entry;
-    int r = ResolveForReading(ctx, (*dict)[i], dict, &entry);
+    const ResolvedValue entry = dict.Follow((*dict)[i]);
+    int r = ToPdfResult(entry.reach());
     if (r != PDF_OK) return r;
     if (key == "Type") {
       if (!entry->IsName("Sig")) return PDF_ERR_SYNTAX;
     } else if (key == "Name") {
-      r = ReadFormString(ctx, *entry, entry, &sig->name, nullptr);
+      r = ReadFormString(entry, &sig->name, nullptr);
     } else if (key == "Location") {
-      r = ReadFormString(ctx, *entry, entry, &sig->location, nullptr);
+      r = ReadFormString(entry, &sig->location, nullptr);
     } else if (key == "ContactInfo") {
-      r = ReadFormString(ctx, *entry, entry, &sig->contactInfo, nullptr);
+      r = ReadFormString(entry, &sig->contactInfo, nullptr);
     } else if (key == "Contents") {
-      r = ReadContents(ctx, *entry, entry, sig);
+      r = ReadContents(ctx, entry, sig);
     } else if (key == "Reason") {
-      r = ReadDelimitedString(ctx, *entry, &sig->reason, 1);
+      r = ReadDelimitedString(*entry, &sig->reason, 1);
     } else if (key == "M") {
       if (entry->IsString()) sig->signingTime = DateText(entry->Text());
     } else if (key == "Filter") {
@@ -144,4 +106,45 @@ int ReadSignatureDict(DocContextTD* ctx, const PdfValue& value, SignatureFieldTD
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
+}
+
+}  // namespace
+
+int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+  entry->type = FIELD_SIGNATURE;
+  SignatureFieldTD* sig = new SignatureFieldTD();
+  entry->signature = sig;
+  int r = PDF_OK;
+  for (size_t i = 0; field->IsDict() && i < field->size() && r == PDF_OK; ++i) {
+    const std::string& key = field->KeyAt(i);
+    const PdfValue& value = (*field)[i];
+    if (key == "DA") {
+      sig->widget.hasDefaultAppearance = 1;
+      const ResolvedValue da = field.Follow(value);
+      r = ToPdfResult(da.reach());
+      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
+    } else if (key == "DR") {
+      r = ReadDRResources(ctx, value);
+    } else if (key == "FT") {
+      if (!value.IsName("Sig")) r = PDF_ERR_SYNTAX;
+    } else if (key == "P") {
+      sig->hasPage = 1;
+      sig->ref = ReadObjectRefAt(value);
+    } else if (key == "T") {
+      r = ReadFormString(field.Follow(value), &sig->widget.name, nullptr);
+    } else if (key == "TU") {
+      r = ReadFormString(field.Follow(value), &sig->widget.alternateName, nullptr);
+    } else if (key == "MK") {
+      const ResolvedValue mk = field.Follow(value);
+      r = ToPdfResult(mk.reach());
+      const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
+      const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
+      if (r == PDF_OK && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
+      if (r == PDF_OK && background != nullptr) r = ReadColorArray(mk.Follow(*background), sig->widget.background);
+    } else if (key == "V") {
+      r = ReadSignatureDict(ctx, field.Follow(value), sig);
+    }
+  }
+  if (sig->hasPage == 0) sig->ref = entry->ref;
+  return r;
 }

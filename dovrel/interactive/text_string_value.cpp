@@ -8,21 +8,22 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/string_unescape.h"
-#include "text/text_strings.h"
+#include "object/text_string_convert.h"
 
-int ReadTextStringValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                        const char* targetEncoding, uint8_t** out, int32_t* length) {
+int ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding, uint8_t** out,
+                        int32_t* length) {
   if (*out != nullptr) return PDF_OK;  // the first text stands
-  ResolvedValue string;
-  int r = ResolveForReading(ctx, value, within, &string);
+  const ResolvedValue string = within.Follow(value);
+  int r = ToPdfResult(string.reach());
   if (r != PDF_OK) return r;
   std::string text = string->IsString() ? string->Text() : std::string();
   int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 1));
   UnescapeUtf16String(&text, &n);
-  r = ConvertTextString(&text, ctx, &n, targetEncoding);
+  r = ConvertObjectTextString(&text, string.context(), &n, targetEncoding);
   if (r != PDF_OK) return r;
   n = static_cast<int32_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(text.size())));
   void* block = std::calloc(static_cast<size_t>(n) + 1, 1);

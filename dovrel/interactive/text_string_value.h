@@ -3,15 +3,14 @@
 
 #include <cstdint>
 
-struct DocContextTD;
 class PdfValue;
 class ResolvedValue;
 
-// A text string value (direct or by reference) converted to
-// targetEncoding. When *out is null it receives a new zero-filled block of
+// A text string value (direct or by reference; within holds it) converted
+// to targetEncoding by its document's converter. When *out is null it receives a new zero-filled block of
 // the text's length + 1 bytes (std::calloc) holding the text, and *length
 // the length; a block already there is kept as it is. A value that is no
 // string gives an empty text. 0, 5000, or the code of a reference that
 // cannot be reached.
-int ReadTextStringValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                        const char* targetEncoding, uint8_t** out, int32_t* length);
+int ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding, uint8_t** out,
+                        int32_t* length);

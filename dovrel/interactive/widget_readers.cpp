@@ -7,40 +7,88 @@
 #include "interactive/appearance_stream.h"
 #include "interactive/default_appearance.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 
 namespace {
 
+// One key of a widget (or of a field that is its own widget) shared by all
+// types. `within` holds value; actions receive A and AA descriptions.
+// 0 when handled, 1 for a key it does not handle, else the handler's code.
+int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
+                  const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
+
 // A number entry (following a reference) as the token readers take it:
 // truncated and saturated; anything else 0.
-int32_t IntOf(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within) {
-  ResolvedValue number;
-  if (ResolveForReading(ctx, value, within, &number) != PDF_OK) return 0;
+int32_t IntOf(const PdfValue& value, const ResolvedValue& within) {
+  const ResolvedValue number = within.Follow(value);
+  if (number.unreached()) return 0;
   return number->AsInt32();
 }
 
-float FloatOf(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within) {
-  ResolvedValue number;
-  if (ResolveForReading(ctx, value, within, &number) != PDF_OK) return 0.0f;
+float FloatOf(const PdfValue& value, const ResolvedValue& within) {
+  const ResolvedValue number = within.Follow(value);
+  if (number.unreached()) return 0.0f;
   return FiniteFloat(*number);
 }
 
 int ReadDefaultAppearanceKey(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
                              WidgetTD* widget) {
   widget->hasDefaultAppearance = 1;
-  ResolvedValue da;
-  const int r = ResolveForReading(ctx, value, within, &da);
+  const ResolvedValue da = within.Follow(value);
+  const int r = ToPdfResult(da.reach());
   if (r != PDF_OK) return r;
   return ParseDefaultAppearance(ctx, *da, &widget->defaultAppearance);
 }
 
-int DescribeTriggered(DocContextTD* ctx, const PdfValue& action, int32_t trigger,
+int DescribeTriggered(const PdfValue& action, const ResolvedValue& within, int32_t trigger,
                       std::vector<ActionDescriptionTD>* actions) {
   ActionDescriptionTD entry;
   entry.trigger = trigger;
   actions->push_back(entry);
-  return DescribeAction(ctx, action, actions);
+  return DescribeAction(action, within, actions);
+}
+
+// A BS dictionary: W and S.
+int ReadWidgetBorderStyle(const ResolvedValue& bs, WidgetTD* widget) {
+  int r = ToPdfResult(bs.reach());
+  if (r != PDF_OK) return r;
+  if (!bs->IsDict()) return PDF_OK;
+  // Of a repeated key the last stands.
+  if (const PdfValue* width = bs->FindLast("W")) {
+    const ResolvedValue entry = bs.Follow(*width);
+    r = ToPdfResult(entry.reach());
+    if (r != PDF_OK) return r;
+    widget->borderWidth = FiniteFloat(*entry);
+  }
+  if (const PdfValue* style = bs->FindLast("S")) {
+    const ResolvedValue entry = bs.Follow(*style);
+    r = ToPdfResult(entry.reach());
+    if (r != PDF_OK) return r;
+    widget->borderStyle = BorderStyleCode(entry->Text());
+  }
+  return PDF_OK;
+}
+
+// An AA dictionary: one described action per trigger key D, E, X, Fo, Bl
+// and F.
+int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescriptionTD>* actions) {
+  int r = ToPdfResult(aa.reach());
+  if (r != PDF_OK) return r;
+  if (!aa->IsDict()) return PDF_OK;
+  static const struct {
+    const char* key;
+    int32_t trigger;
+  } kTriggers[] = {{"D", 2}, {"E", 3}, {"X", 4}, {"Fo", 5}, {"Bl", 6}, {"F", 7}};
+  for (size_t i = 0; i < aa->size(); ++i) {
+    for (const auto& t : kTriggers) {
+      if (aa->KeyAt(i) != t.key) continue;
+      r = DescribeTriggered((*aa)[i], aa, t.trigger, actions);
+      if (r != PDF_OK) return r;
+    }
+  }
+  return PDF_OK;
 }
 
 // Which MK entries a widget type reads.
@@ -66,35 +114,43 @@ struct MkTargets {
   std::string* style = nullptr;
 };
 
-int ReadAppearanceCharacteristics(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, MkKind kind,
+int ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& within, MkKind kind,
                                   MkTargets targets) {
-  ResolvedValue mk;
-  int r = ResolveForReading(ctx, value, within, &mk);
+  const ResolvedValue mk = within.Follow(value);
+  int r = ToPdfResult(mk.reach());
   if (r != PDF_OK) return r;
   if (!mk->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < mk->size(); ++i) {
-    const std::string& key = mk->KeyAt(i);
-    const PdfValue& entry = (*mk)[i];
-    r = PDF_OK;
-    if (key == "BC") {
-      r = ReadColorArray(ctx, entry, targets.widget->borderColor);
-    } else if (key == "BG") {
-      r = ReadColorArray(ctx, entry, targets.widget->background);
-    } else if (key == "R") {
-      targets.widget->rotation = IntOf(ctx, entry, mk);
-    } else if (kind == MkKind::kPushButton && key == "TP") {
-      targets.button->textPosition = IntOf(ctx, entry, mk);
-    } else if (kind == MkKind::kPushButton && (key == "CA" || key == "AC" || key == "RC")) {
-      ByteBufferTD* caption = key == "CA"   ? &targets.button->caption
-                              : key == "AC" ? &targets.button->downCaption
-                                            : &targets.button->rolloverCaption;
-      r = ReadFormString(ctx, entry, mk, caption, nullptr);
-    } else if (kind == MkKind::kCheckBox && key == "CA") {
-      ResolvedValue caption;
-      r = ResolveForReading(ctx, entry, mk, &caption);
-      if (r == PDF_OK && caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
-    }
+  // Of a repeated key the last stands.
+  if (const PdfValue* rotation = mk->FindLast("R")) targets.widget->rotation = IntOf(*rotation, mk);
+  if (const PdfValue* border = mk->FindLast("BC")) {
+    r = ReadColorArray(mk.Follow(*border), targets.widget->borderColor);
     if (r != PDF_OK) return r;
+  }
+  if (const PdfValue* background = mk->FindLast("BG")) {
+    r = ReadColorArray(mk.Follow(*background), targets.widget->background);
+    if (r != PDF_OK) return r;
+  }
+  if (kind == MkKind::kPushButton) {
+    if (const PdfValue* position = mk->FindLast("TP")) targets.button->textPosition = IntOf(*position, mk);
+    const struct {
+      const char* key;
+      ByteBufferTD* caption;
+    } captions[] = {{"CA", &targets.button->caption},
+                    {"AC", &targets.button->downCaption},
+                    {"RC", &targets.button->rolloverCaption}};
+    for (const auto& c : captions) {
+      const PdfValue* text = mk->FindLast(c.key);
+      if (text == nullptr) continue;
+      r = ReadFormString(mk.Follow(*text), c.caption, nullptr);
+      if (r != PDF_OK) return r;
+    }
+  } else if (kind == MkKind::kCheckBox) {
+    if (const PdfValue* text = mk->FindLast("CA")) {
+      const ResolvedValue caption = mk.Follow(*text);
+      r = ToPdfResult(caption.reach());
+      if (r != PDF_OK) return r;
+      if (caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
+    }
   }
   return PDF_OK;
 }
@@ -102,8 +158,8 @@ int ReadAppearanceCharacteristics(DocContextTD* ctx, const PdfValue& value, cons
 // The states of a check box's or radio button's AP: N and D with their
 // state names; R is not kept for these widgets.
 int ReadToggleAppearance(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ToggleWidgetTD* widget) {
-  ResolvedValue ap;
-  int r = ResolveForReading(ctx, value, within, &ap);
+  const ResolvedValue ap = within.Follow(value);
+  int r = ToPdfResult(ap.reach());
   if (r != PDF_OK) return r;
   if (!ap->IsDict()) return PDF_OK;
   for (size_t i = 0; i < ap->size(); ++i) {
@@ -123,9 +179,9 @@ struct WidgetHead {
   ObjRefTD* ref = nullptr;
 };
 
-int RequireType(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, const char* type) {
-  ResolvedValue name;
-  const int r = ResolveForReading(ctx, value, within, &name);
+int RequireType(const PdfValue& value, const ResolvedValue& within, const char* type) {
+  const ResolvedValue name = within.Follow(value);
+  const int r = ToPdfResult(name.reach());
   if (r != PDF_OK) return r;
   return name->IsName(type) ? PDF_OK : PDF_ERR_SYNTAX;
 }
@@ -155,44 +211,42 @@ int ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* wid
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, true,
                     [&](const std::string& key, const PdfValue& value) -> int {
                       if (key == "AP") return ReadToggleAppearance(ctx, value, dict, widget);
-                      if (key == "FT") return RequireType(ctx, value, dict, "Btn");
+                      if (key == "FT") return RequireType(value, dict, "Btn");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "AS") widget->on = value.IsName("Off") ? 0 : 1;
                       if (key == "MK")
-                        return ReadAppearanceCharacteristics(ctx, value, dict, kind,
+                        return ReadAppearanceCharacteristics(value, dict, kind,
                                                              {&widget->widget, nullptr, &widget->style});
                       return PDF_OK;
                     });
 }
 
-}  // namespace
-
 int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
                   const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions) {
-  if (key == "Rect") return ReadRectArray(ctx, value, widget->rect);
+  if (key == "Rect") return ReadRectArray(within.Follow(value), widget->rect);
   if (key == "Ff") {
-    widget->fieldFlags = IntOf(ctx, value, within);
+    widget->fieldFlags = IntOf(value, within);
     return PDF_OK;
   }
   if (key == "F") {
-    widget->flags = IntOf(ctx, value, within);
+    widget->flags = IntOf(value, within);
     return PDF_OK;
   }
-  if (key == "BS") return ReadWidgetBorderStyle(ctx, value, widget);
+  if (key == "BS") return ReadWidgetBorderStyle(within.Follow(value), widget);
   if (key == "DA") return ReadDefaultAppearanceKey(ctx, value, within, widget);
   if (key == "DR") return ReadDRResources(ctx, value);
   if (key == "AP") {
     return ReadWidgetAppearanceDict(ctx, value, widget,
                                     AppearanceListsTD{&widget->normal, &widget->rollover, &widget->down});
   }
-  if (key == "T") return ReadFormString(ctx, value, within, &widget->name, nullptr);
-  if (key == "TU") return ReadFormString(ctx, value, within, &widget->alternateName, nullptr);
+  if (key == "T") return ReadFormString(within.Follow(value), &widget->name, nullptr);
+  if (key == "TU") return ReadFormString(within.Follow(value), &widget->alternateName, nullptr);
   if (key == "V") {
     OwnedByteBuffer scratch;  // the widget keeps no value of its own
-    return ReadFormString(ctx, value, within, scratch.get(), nullptr);
+    return ReadFormString(within.Follow(value), scratch.get(), nullptr);
   }
   if (key == "CA") {
-    widget->opacity = FloatOf(ctx, value, within);
+    widget->opacity = FloatOf(value, within);
     return PDF_OK;
   }
   if (key == "NM") {
@@ -204,53 +258,20 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
                               b.data == nullptr ? 0 : static_cast<size_t>(b.length));
     return PDF_OK;
   }
-  if (key == "A") return DescribeTriggered(ctx, value, 1, actions);
-  if (key == "AA") return ReadWidgetAdditionalActions(ctx, value, actions);
+  if (key == "A") return DescribeTriggered(value, within, 1, actions);
+  if (key == "AA") return ReadWidgetAdditionalActions(within.Follow(value), actions);
   return 1;
 }
 
-int ReadWidgetBorderStyle(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget) {
-  ResolvedValue bs;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &bs);
-  if (r != PDF_OK) return r;
-  if (!bs->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < bs->size(); ++i) {
-    const std::string& key = bs->KeyAt(i);
-    ResolvedValue entry;
-    r = ResolveForReading(ctx, (*bs)[i], bs, &entry);
-    if (r != PDF_OK) return r;
-    if (key == "W") widget->borderWidth = FiniteFloat(*entry);
-    if (key == "S") widget->borderStyle = BorderStyleCode(entry->Text());
-  }
-  return PDF_OK;
-}
-
-int ReadWidgetAdditionalActions(DocContextTD* ctx, const PdfValue& value, std::vector<ActionDescriptionTD>* actions) {
-  ResolvedValue aa;
-  int r = ResolveForReading(ctx, value, ResolvedValue(), &aa);
-  if (r != PDF_OK) return r;
-  if (!aa->IsDict()) return PDF_OK;
-  static const struct {
-    const char* key;
-    int32_t trigger;
-  } kTriggers[] = {{"D", 2}, {"E", 3}, {"X", 4}, {"Fo", 5}, {"Bl", 6}, {"F", 7}};
-  for (size_t i = 0; i < aa->size(); ++i) {
-    for (const auto& t : kTriggers) {
-      if (aa->KeyAt(i) != t.key) continue;
-      r = DescribeTriggered(ctx, (*aa)[i], t.trigger, actions);
-      if (r != PDF_OK) return r;
-    }
-  }
-  return PDF_OK;
-}
+}  // namespace
 
 int ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
                     [&](const std::string& key, const PdfValue& value) -> int {
-                      if (key == "FT") return RequireType(ctx, value, dict, "Btn");
+                      if (key == "FT") return RequireType(value, dict, "Btn");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "MK")
-                        return ReadAppearanceCharacteristics(ctx, value, dict, MkKind::kPushButton,
+                        return ReadAppearanceCharacteristics(value, dict, MkKind::kPushButton,
                                                              {&widget->widget, widget, nullptr});
                       return PDF_OK;
                     });
@@ -267,10 +288,10 @@ int ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD
 int ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
                     [&](const std::string& key, const PdfValue& value) -> int {
-                      if (key == "FT") return RequireType(ctx, value, dict, "Ch");
+                      if (key == "FT") return RequireType(value, dict, "Ch");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "MK")
-                        return ReadAppearanceCharacteristics(ctx, value, dict, MkKind::kPlain,
+                        return ReadAppearanceCharacteristics(value, dict, MkKind::kPlain,
                                                              {&widget->widget, nullptr, nullptr});
                       return PDF_OK;
                     });
@@ -282,8 +303,8 @@ int ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* w
                     [&](const std::string& key, const PdfValue& value) -> int {
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "Q") {
-                        ResolvedValue q;
-                        const int r = ResolveForReading(ctx, value, dict, &q);
+                        const ResolvedValue q = dict.Follow(value);
+                        const int r = ToPdfResult(q.reach());
                         if (r != PDF_OK) return r;
                         if (q->IsNumber()) {
                           const double v = q->AsReal();
@@ -291,7 +312,7 @@ int ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* w
                         }
                       }
                       if (key == "MK")
-                        return ReadAppearanceCharacteristics(ctx, value, dict, MkKind::kPlain,
+                        return ReadAppearanceCharacteristics(value, dict, MkKind::kPlain,
                                                              {&widget->widget, nullptr, nullptr});
                       return PDF_OK;
                     });

@@ -12,17 +12,6 @@
 struct DocContextTD;
 class PdfValue;
 
-// One key of a widget (or of a field that is its own widget) shared by all
-// types. `within` holds value; actions receive A and AA descriptions.
-// 0 when handled, 1 for a key it does not handle, else the handler's code.
-int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
-                  const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
-// A BS dictionary (following a reference): W and S.
-int ReadWidgetBorderStyle(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget);
-// An AA dictionary (following a reference): one described action per
-// trigger key D, E, X, Fo, Bl and F.
-int ReadWidgetAdditionalActions(DocContextTD* ctx, const PdfValue& value, std::vector<ActionDescriptionTD>* actions);
-
 // The widget dictionaries of each type. A failure of a shared key is not
 // reported (the key is then offered to the type's own keys); a type's own
 // key that fails ends the widget with its code, and an FT that names

@@ -8,8 +8,8 @@
 
 #include "document/doc_context.h"
 #include "interactive/action_description.h"
-#include "interactive/value_resolve.h"
 #include "navigation_test_util.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
 namespace {
@@ -75,9 +75,10 @@ class ActionDescriptions : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(doc.Begin(""), 0);
-    ResolvedValue catalog;
-    ASSERT_EQ(LoadForReading(doc.handle, doc.handle->file.rootRef, &catalog), 0);
-    ASSERT_EQ(LoadForReading(doc.handle, catalog->Find("Actions")->AsRef(), &actions), 0);
+    const ResolvedValue catalog = ResolveReference(doc.handle, doc.handle->file.rootRef);
+    ASSERT_TRUE(catalog->IsDict());
+    actions = ResolveReference(doc.handle, catalog->Find("Actions")->AsRef());
+    ASSERT_TRUE(actions->IsDict());
   }
   void TearDown() override { Clear(); }
   void Clear() {
@@ -92,7 +93,7 @@ class ActionDescriptions : public ::testing::Test {
     list.back().trigger = trigger;
     const PdfValue* v = actions->Find(key);
     EXPECT_NE(v, nullptr) << key;
-    return DescribeAction(doc.handle, v != nullptr ? *v : NullValue(), &list);
+    return DescribeAction(v != nullptr ? *v : NullValue(), actions, &list);
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> out;
@@ -101,7 +102,7 @@ class ActionDescriptions : public ::testing::Test {
   }
   FormatScriptTD Format(const char* key) {
     FormatScriptTD format{};
-    EXPECT_EQ(ReadFormatScript(doc.handle, *actions->Find(key), &format), 0) << key;
+    EXPECT_EQ(ReadFormatScript(*actions->Find(key), actions, &format), 0) << key;
     return format;
   }
 

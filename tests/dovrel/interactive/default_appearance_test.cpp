@@ -9,8 +9,8 @@
 
 #include "document/doc_context.h"
 #include "interactive/default_appearance.h"
-#include "interactive/value_resolve.h"
 #include "navigation_test_util.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "text/encoding_lookup.h"
 #include "text/font_types.h"
@@ -81,8 +81,8 @@ class Resources : public ::testing::Test {
     doc = std::make_unique<OpenedDoc>(ResourcesDocument(dr), OPENOPT_NAVIGATION);
     EXPECT_EQ(doc->Begin(""), 0);
     ctx = doc->handle;
-    ResolvedValue catalog;
-    EXPECT_EQ(LoadForReading(ctx, ctx->file.rootRef, &catalog), 0);
+    const ResolvedValue catalog = ResolveReference(ctx, ctx->file.rootRef);
+    EXPECT_TRUE(catalog->IsDict());
     return ReadDRResources(ctx, *catalog->Find("TestDR"));
   }
   const FontTD& Font(int32_t i) const { return *ctx->text.fonts[static_cast<size_t>(i)]; }

@@ -12,8 +12,8 @@
 
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
-#include "interactive/value_resolve.h"
 #include "navigation_test_util.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
 namespace {
@@ -26,14 +26,9 @@ std::string Bytes(const ByteBufferTD& b) {
 
 // The catalog's /Values dictionary of an opened document.
 ResolvedValue ValuesOf(DocContextTD* ctx) {
-  ResolvedValue catalog;
-  EXPECT_EQ(LoadForReading(ctx, ctx->file.rootRef, &catalog), 0);
-  const PdfValue* ref = catalog->Find("Values");
-  ResolvedValue values;
-  if (ref != nullptr) {
-    EXPECT_EQ(LoadForReading(ctx, ref->AsRef(), &values), 0);
-  }
-  return values;
+  const ResolvedValue catalog = ResolveReference(ctx, ctx->file.rootRef);
+  EXPECT_TRUE(catalog->IsDict());
+  return catalog.GetDict("Values");
 }
 
 std::string ValuesDocument() {
@@ -42,7 +37,7 @@ std::string ValuesDocument() {
   b.Object(50,
            "<< /ByRef 51 0 R /Hex <5C6E> /Escapes (a\\\\b\\101) /Octal (x\\777y) /Name /Yes /Hashed /A#20B "
            "/CMYK [0 0 0 1] /Grey [0.25] /RGB [0.1 0.2 0.3] /Two [0.5 0.5] /Five [1 2 3 4 5] /Nested [[0.5] 1 1] "
-           "/BS << /S /D /W 2 /D [1 2 3 4 5 6 7 8] >> /BSRef 52 0 R /Border [1 2 3 [4 5]] "
+           "/BS << /S /D /W 2 /D [1 2 3 4 5 6 7 8] >> /BSRef 52 0 R /BSTwice << /W 1 /S /I /W 4 >> /Border [1 2 3 [4 5]] "
            "/Opt [(a) [(x) (y)] /N] /Fields [(f1) (f2)] /Empty [] /Short [7 8] "
            "/Huge [100000000000000000000000000000000000000000000000000 1 2 3] /Missing 99 0 R >>");
   b.Object(51, "(referenced)");
@@ -62,6 +57,8 @@ class ValueReaders : public ::testing::Test {
     const PdfValue* v = values->Find(key);
     return v != nullptr ? *v : NullValue();
   }
+  // The entry resolved, as the readers of resolved values take it.
+  ResolvedValue Get(const char* key) const { return values.Get(key); }
   OpenedDoc doc{ValuesDocument(), OPENOPT_NAVIGATION};
   ResolvedValue values;
   ByteBufferTD out{};
@@ -81,11 +78,11 @@ TEST_F(ValueReaders, Strings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     FreeByteBuffer(&out);
-    ASSERT_EQ(ReadFormString(doc.handle, Value(c.key), values, &out, nullptr), 0);
+    ASSERT_EQ(ReadFormString(Get(c.key), &out, nullptr), 0);
     EXPECT_EQ(Bytes(out), c.expected);
   }
   // A reference that leads nowhere answers the object layer's code.
-  EXPECT_NE(ReadFormString(doc.handle, Value("Missing"), values, &out, nullptr), 0);
+  EXPECT_NE(ReadFormString(Get("Missing"), &out, nullptr), 0);
   FreeByteBuffer(&out);
   ASSERT_EQ(ReadStringForObject(doc.handle, Value("Hex"), &out, 0), 0);
   EXPECT_EQ(Bytes(out), "\\n");
@@ -95,13 +92,13 @@ TEST_F(ValueReaders, Strings) {
 }
 
 TEST_F(ValueReaders, NamesAndEscapeDecoders) {
-  ASSERT_EQ(ReadNameBytes(doc.handle, Value("Name"), &out), 0);
+  ASSERT_EQ(ReadNameBytes(Value("Name"), &out), 0);
   EXPECT_EQ(Bytes(out), "Yes");
   std::string name;
   ASSERT_EQ(ReadNameString(Value("Hashed"), &name), 0);
   EXPECT_EQ(name, "A B");
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadNameText(doc.handle, Value("Name"), &out), 0);
+  ASSERT_EQ(ReadNameText(Value("Name"), values, &out), 0);
   EXPECT_EQ(navtest::TextOf(out), "Yes");
 
   struct Case {
@@ -123,11 +120,11 @@ TEST_F(ValueReaders, NamesAndEscapeDecoders) {
   }
 
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadDelimitedString(doc.handle, Value("Fields"), &out, 1), 0);
+  ASSERT_EQ(ReadDelimitedString(Value("Fields"), &out, 1), 0);
   EXPECT_EQ(Bytes(out), "(f1) (f2)");
-  ASSERT_EQ(ReadDelimitedString(doc.handle, Value("Escapes"), &out, 2), 0);
+  ASSERT_EQ(ReadDelimitedString(Value("Escapes"), &out, 2), 0);
   EXPECT_EQ(Bytes(out), "(f1) (f2)a\\bA");
-  ASSERT_EQ(ReadDelimitedString(doc.handle, Value("Escapes"), &out, 0), 0);
+  ASSERT_EQ(ReadDelimitedString(Value("Escapes"), &out, 0), 0);
   EXPECT_EQ(Bytes(out), "(f1) (f2)a\\bA");
 }
 
@@ -144,7 +141,7 @@ TEST_F(ValueReaders, Colours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     float rgb[3] = {9, 9, 9};
-    ASSERT_EQ(ReadColorArray(doc.handle, Value(c.key), rgb), 0);
+    ASSERT_EQ(ReadColorArray(Get(c.key), rgb), 0);
     EXPECT_FLOAT_EQ(rgb[0], c.r);
     EXPECT_FLOAT_EQ(rgb[1], c.g);
     EXPECT_FLOAT_EQ(rgb[2], c.b);
@@ -153,30 +150,34 @@ TEST_F(ValueReaders, Colours) {
 
 TEST_F(ValueReaders, NumberArraysStayInsideTheirArray) {
   float rect[4] = {-1, -1, -1, -1};
-  ASSERT_EQ(ReadRectArray(doc.handle, Value("Short"), rect), 0);
+  ASSERT_EQ(ReadRectArray(Get("Short"), rect), 0);
   EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{7, 8, -1, -1}));
-  ASSERT_EQ(ReadRectCallback(doc.handle, Value("Huge"), rect), 0);
+  ASSERT_EQ(ReadRectCallback(Get("Huge"), rect), 0);
   EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0, 1, 2, 3}));
   float matrix[6] = {9, 9, 9, 9, 9, 9};
-  ASSERT_EQ(ReadMatrixCallback(doc.handle, Value("Five"), matrix), 0);
+  ASSERT_EQ(ReadMatrixCallback(Get("Five"), matrix), 0);
   EXPECT_EQ(std::vector<float>(matrix, matrix + 6), (std::vector<float>{1, 2, 3, 4, 5, 9}));
 }
 
 TEST_F(ValueReaders, BorderStyles) {
   BorderStyleTD bs;
-  ASSERT_EQ(ReadBorderStyleDict(doc.handle, Value("BS"), &bs), 0);
+  ASSERT_EQ(ReadBorderStyleDict(Get("BS"), &bs), 0);
   EXPECT_EQ(bs.style, 1);
   EXPECT_EQ(bs.width, 2.0f);
   EXPECT_EQ(bs.dashCount, 6);  // eight lengths, six kept
   EXPECT_EQ(bs.dash[5], 6.0f);
   BorderStyleTD byRef;
-  ASSERT_EQ(ReadBorderStyleDict(doc.handle, Value("BSRef"), &byRef), 0);
+  ASSERT_EQ(ReadBorderStyleDict(Get("BSRef"), &byRef), 0);
   EXPECT_EQ(byRef.style, 4);
   EXPECT_EQ(byRef.width, 0.5f);
   EXPECT_EQ(byRef.dashCount, 2);
   EXPECT_EQ(byRef.dashPhase, 2.0f);
+  BorderStyleTD twice;  // of a repeated key the last stands
+  ASSERT_EQ(ReadBorderStyleDict(Get("BSTwice"), &twice), 0);
+  EXPECT_EQ(twice.width, 4.0f);
+  EXPECT_EQ(twice.style, 3);
   BorderStyleTD border;
-  ASSERT_EQ(ReadBorderArray(doc.handle, Value("Border"), &border), 0);
+  ASSERT_EQ(ReadBorderArray(Get("Border"), &border), 0);
   EXPECT_EQ(border.horizontalRadius, 1.0f);
   EXPECT_EQ(border.verticalRadius, 2.0f);
   EXPECT_EQ(border.width, 3.0f);
@@ -188,7 +189,7 @@ TEST_F(ValueReaders, BorderStyles) {
 
 TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   std::vector<ChoiceOptionTD> options;
-  ASSERT_EQ(ReadChoiceOptions(doc.handle, Value("Opt"), &options), 0);
+  ASSERT_EQ(ReadChoiceOptions(Get("Opt"), &options), 0);
   ASSERT_EQ(options.size(), 3u);
   EXPECT_EQ(Bytes(options[0].exportValue), "");
   EXPECT_EQ(Bytes(options[0].displayText), "a");
@@ -197,12 +198,12 @@ TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   EXPECT_EQ(Bytes(options[2].exportValue), "");
   EXPECT_EQ(Bytes(options[2].displayText), "");
   FreeChoiceOptions(&options);
-  EXPECT_EQ(ReadChoiceOptions(doc.handle, Value("Name"), &options), 1000);
+  EXPECT_EQ(ReadChoiceOptions(Get("Name"), &options), 1000);
 
   std::string text = "old";
-  ASSERT_EQ(ReadStringArrayText(doc.handle, Value("Fields"), &text), 0);
+  ASSERT_EQ(ReadStringArrayText(Get("Fields"), &text), 0);
   EXPECT_EQ(text, "(f1)(f2)");
-  ASSERT_EQ(ReadStringArrayText(doc.handle, Value("Empty"), &text), 0);
+  ASSERT_EQ(ReadStringArrayText(Get("Empty"), &text), 0);
   EXPECT_EQ(text, "");
 }
 
@@ -223,16 +224,16 @@ TEST(ValueReadersEncrypted, CopiesReadAsThePlainFile) {
     };
     for (const Case& c : {Case{"ByRef", "referenced"}, Case{"Hex", "A\xFF" "B"}, Case{"Escapes", "a\\bA"}}) {
       ByteBufferTD out{};
-      EXPECT_EQ(ReadFormString(doc.handle, *values->Find(c.key), values, &out, nullptr), 0);
+      EXPECT_EQ(ReadFormString(values.Get(c.key), &out, nullptr), 0);
       EXPECT_EQ(Bytes(out), c.expected) << c.key;
       FreeByteBuffer(&out);
     }
     ByteBufferTD yes{};
-    ASSERT_EQ(ReadNameBytes(doc.handle, *values->Find("Name"), &yes), 0);
+    ASSERT_EQ(ReadNameBytes(*values->Find("Name"), &yes), 0);
     EXPECT_EQ(Bytes(yes), "Yes");
     FreeByteBuffer(&yes);
     std::vector<ChoiceOptionTD> options;
-    ASSERT_EQ(ReadChoiceOptions(doc.handle, *values->Find("Opt"), &options), 0);
+    ASSERT_EQ(ReadChoiceOptions(values.Get("Opt"), &options), 0);
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(Bytes(options[1].exportValue), "x");
     FreeChoiceOptions(&options);
