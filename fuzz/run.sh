@@ -49,8 +49,12 @@ for h in $harnesses; do
   esac
   echo "== fuzz_$h for ${seconds}s"
   # Per input: at most 10 s and 1 GiB in one allocation, 2 GiB in all; the
-  # harnesses bound input size and decoded output themselves.
-  if ! "$build/fuzz_$h" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 -max_total_time="$seconds" \
+  # harnesses bound input size and decoded output themselves. The converter
+  # runs a page to its full work bounds (about 2 s in a release build,
+  # several times that instrumented), so it gets 30 s.
+  timeout=10
+  [ "$h" = convert ] && timeout=30
+  if ! "$build/fuzz_$h" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=$timeout -max_total_time="$seconds" \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$h/" "${extra[@]}" "${dirs[@]}"; then
     failed="$failed $h"
   fi

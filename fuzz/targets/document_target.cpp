@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_budget.h"
 #include "fuzz_pdf.h"
 #include "fuzz_targets.h"
 
@@ -271,6 +272,13 @@ int FuzzDocumentOne(const uint8_t* data, size_t size) {
   if (doc == nullptr) return opened == PDF_OK ? kFaultNoHandle : 0;
   const bool usable = opened == PDF_OK || (opened >= PDF_RESTRICTED && opened <= PDF_RESTRICTED_LAST);
   if (usable) {
+    // A tenth of the page work bounds: a page that spends them still ends
+    // the same way, and an input that nests forms stays fast enough to
+    // leave time for the others.
+    SetContentBudgetBounds(doc, {.operators = kPageOperatorBudget / 10,
+                                 .forms = kPageFormBudget / 10,
+                                 .contentBytes = kPageContentByteBudget / 10,
+                                 .items = kPageItemBudget / 10});
     ReadHeaderComment(doc);
     if (Begin(doc) == PDF_OK) {
       ReadDocumentData(doc);
