@@ -61,11 +61,8 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ctx->file.offsetIndex.clear();
 
   // Fonts, with the Type3 sub-contexts they made.
-  for (FontTD*& font : ctx->text.fonts) {
-    if (font == nullptr) continue;
-    if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    FreeFontRecord(font);
-    font = nullptr;
+  for (FontTD* font : ctx->text.fonts) {
+    if (font != nullptr && font->type3Context != nullptr) FreePageLists(font->type3Context);
   }
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();
