@@ -81,11 +81,11 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   std::free(ctx->doc.fontTable.entries);
   ctx->doc.fontTable = FontTblTD{};
-  ReleaseUserColorSpaces(ctx);
+  ReleaseUserColorSpaces(ctx->colour);
 
   ctx->doc.thumbnails.clear();
-  FreeShadings(ctx);
-  FreeFunctions(ctx);
+  FreeShadings(ctx->colour);
+  FreeFunctions(ctx->colour);
 
   for (auto& [name, buffer] : ctx->doc.documentBuffers) FreeByteBuffer(&buffer);
   ctx->doc.documentBuffers.clear();
