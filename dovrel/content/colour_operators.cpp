@@ -81,21 +81,21 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
 
   if (!values.empty()) {
-    const int r = ConvertColorToRgb(ctx, name, 0, terminator.c_str(), values, &result);
+    const int r = ConvertColorToRgb(ctx->colour, name, 0, ctx->doc.currentPage, terminator.c_str(), values, &result);
     if (r != PDF_OK && TakesDeviceFallback(terminator)) {
       // Unknown space: the operands are device components by their number.
       const float* v = values.data();
       if (values.size() >= 4) {
         CmykToRgb(v[0], v[1], v[2], v[3], &result.red, &result.green, &result.blue);
-        ConvertOperandsWithUserProfile(ctx, "k", v, 4, &result);
+        ConvertOperandsWithUserProfile(ctx->colour, "k", v, 4, &result);
       } else if (values.size() == 3) {
         result.red = v[0];
         result.green = v[1];
         result.blue = v[2];
-        ConvertOperandsWithUserProfile(ctx, "rg", v, 3, &result);
+        ConvertOperandsWithUserProfile(ctx->colour, "rg", v, 3, &result);
       } else {
         result.red = result.green = result.blue = v[0];
-        ConvertOperandsWithUserProfile(ctx, "g", v, 1, &result);
+        ConvertOperandsWithUserProfile(ctx->colour, "g", v, 1, &result);
       }
     } else if (r != PDF_OK && count <= 0) {
       *position = start;
@@ -114,7 +114,7 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
     std::string token;
     return ReadContentToken(ctx, buffer, position, token) == PDF_OK ? 1 : PDF_ERR_READ;
   }
-  (void)ConvertColorToRgb(ctx, name, 0, op, values, &result);
+  (void)ConvertColorToRgb(ctx->colour, name, 0, ctx->doc.currentPage, op, values, &result);
   target->family = result.family;
   SetName(name, afterName);
   *position = start;
@@ -124,7 +124,7 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
 void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name) {
   if (ctx == nullptr || color == nullptr || name == nullptr || name[0] == '\0') return;
   const int32_t page = ctx->doc.currentPage;
-  if (const ColorSpaceTD* space = FindColorSpaceByName(ctx, name, page)) {
+  if (const ColorSpaceTD* space = FindColorSpaceByName(ctx->colour, name, page)) {
     color->family = space->family;
     color->colorSpaceId = space->id.objectNumber;
     return;

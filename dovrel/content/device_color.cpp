@@ -1,5 +1,6 @@
 #include "content/device_color.h"
 
+#include "document/doc_context.h"
 #include "graphics/icc_colour.h"
 
 void CmykToRgb(float c, float m, float y, float k, float* r, float* g, float* b) {
@@ -18,19 +19,19 @@ void MakeDeviceColor(DocContextTD* ctx, ColorValueTD* out, const float* operands
   switch (count) {
     case 4:
       CmykToRgb(operands[0], operands[1], operands[2], operands[3], &out->red, &out->green, &out->blue);
-      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx, "k", operands, 4, out);
+      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx->colour, "k", operands, 4, out);
       out->family = CS_DEVICECMYK;
       break;
     case 1:
       out->red = out->green = out->blue = operands[0];
-      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx, "g", operands, 1, out);
+      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx->colour, "g", operands, 1, out);
       out->family = CS_DEVICEGRAY;
       break;
     case 3:
       out->red = operands[0];
       out->green = operands[1];
       out->blue = operands[2];
-      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx, "rg", operands, 3, out);
+      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx->colour, "rg", operands, 3, out);
       out->family = CS_DEVICERGB;
       break;
     default:

@@ -63,7 +63,7 @@ int32_t DeviceComponents(int32_t family) {
 
 // A colour-space resource of the current page, or null.
 const ColorSpaceTD* PageSpace(DocContextTD* ctx, const std::string& name, int32_t* index) {
-  const ColorSpaceTD* s = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
+  const ColorSpaceTD* s = FindColorSpaceByName(ctx->colour, name.c_str(), ctx->doc.currentPage);
   *index = s != nullptr ? static_cast<int32_t>(s - ctx->colour.colorSpaces.data()) : -1;
   return s;
 }
@@ -204,7 +204,7 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       if (family != CS_NONE) {
         components = DeviceComponents(family);
       } else if (const ColorSpaceTD* s = PageSpace(ctx, name, &index)) {
-        components = std::clamp(ComponentsOfSpace(ctx, s->family, index, 1), 1, kMaxImageComponents);
+        components = std::clamp(ComponentsOfSpace(ctx->colour, s->family, index, 1), 1, kMaxImageComponents);
       }
     }
   }
@@ -248,7 +248,7 @@ int ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) 
       baseComponents = DeviceComponents(family);
     } else if (const ColorSpaceTD* s = PageSpace(ctx, base.Text(), &index)) {
       const bool ink = s->family == CS_DEVICEN || s->family == CS_NCHANNEL;
-      baseComponents = ink ? 0 : ComponentsOfSpace(ctx, s->family, index, 3);
+      baseComponents = ink ? 0 : ComponentsOfSpace(ctx->colour, s->family, index, 3);
     }
     baseIsCmyk = baseComponents == 4;
   }
@@ -282,7 +282,7 @@ void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD*
   } else if (const ColorSpaceTD* s = PageSpace(ctx, value.Text(), &index)) {
     w->colorSpaceIndex = index;
     w->family = s->family;
-    w->components = std::clamp(ComponentsOfSpace(ctx, s->family, index, 1), 1, kMaxImageComponents);
+    w->components = std::clamp(ComponentsOfSpace(ctx->colour, s->family, index, 1), 1, kMaxImageComponents);
   }
 }
 

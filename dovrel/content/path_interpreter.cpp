@@ -177,7 +177,7 @@ int FinishPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, Graph
     else *position = start;
   }
   if (code == PAINT_SHADING) {
-    const int32_t id = FindShadingForName(ctx, ops.name, InterpreterPageNumber(ctx));
+    const int32_t id = FindShadingForName(ctx->colour, ops.name, InterpreterPageNumber(ctx));
     if (id < 0 || id >= 65535) {
       FreePath(path);
       return PDF_OK;

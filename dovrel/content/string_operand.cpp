@@ -1,5 +1,6 @@
 #include "content/string_operand.h"
 
+#include "document/doc_context.h"
 #include "text/text_strings.h"
 
 namespace {
@@ -68,7 +69,7 @@ int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, ch
         if (digits == 3) {
           out->push_back(static_cast<char>(value & 0xFF));
         } else {
-          if (shortOctal < 0) shortOctal = FontAllowsShortOctal(ctx, fontIndex) ? 1 : 0;
+          if (shortOctal < 0) shortOctal = FontAllowsShortOctal(ctx->text.fonts, fontIndex) ? 1 : 0;
           if (shortOctal == 1) out->push_back(static_cast<char>(value & 0xFF));
         }
         continue;

@@ -82,8 +82,8 @@ void ClearOperands(DocContextTD* ctx, TextOperandsTD* ops) {
 // Converter name, language and base name of the font at item->fontIndex;
 // the CID ordering stands in for a language the encoding does not give.
 void TakeFontNames(DocContextTD* ctx, TextItemTD* item, FontTD* font) {
-  GetFontConverterName(ctx, item->converterName, font);
-  SetTextLanguage(ctx, item);
+  GetFontConverterName(item->converterName, font);
+  SetTextLanguage(ctx->text.fonts, item);
   ConvertNameToUtf16Field(ctx, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());
   if (item->converterName[0] == '\0') CopyCut(item->converterName, font->encodingName);
   if (font->cidFont != nullptr && !font->cidFont->systemInfo.ordering.empty() && item->languageName[0] == '\0') {
@@ -307,7 +307,7 @@ bool PassShowGuard(DocContextTD* ctx, TxtTD* run) {
     FontTD* font = FontAtIndex(ctx, stateFont);
     if (font != nullptr) TakeFontNames(ctx, &item, font);
   }
-  SetTextLanguage(ctx, &item);
+  SetTextLanguage(ctx->text.fonts, &item);
   item.textObject = ctx->page.textObjectCount;
   return FontAtIndex(ctx, item.fontIndex) != nullptr;
 }

@@ -50,7 +50,7 @@ DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, Colo
   if (family != nullptr) *family = CS_NONE;
   if (handle == nullptr) return PDF_ERR_HANDLE;
   if (id <= 0 || family == nullptr || info == nullptr) return PDF_OK;
-  if (ColorSpaceTD* space = FindColorSpaceById(handle, id)) {
+  if (ColorSpaceTD* space = FindColorSpaceById(handle->colour, id)) {
     *family = space->family;
     CopyColorSpaceInfo(*space, info);
     if (space->family == CS_PATTERN && (!space->pattern || space->pattern->head.patternType == 0)) {
@@ -78,35 +78,35 @@ DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, Colo
 DOVREL_API int Pdf_GetFunction(DocContextTD* handle, int objectNumber, int keyWord, int* type,
                                FunctionInfoTD* info) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return GetFunctionInfo(handle, objectNumber, keyWord, type, info);
+  return GetFunctionInfo(handle->colour, objectNumber, keyWord, type, info);
 }
 
 DOVREL_API int Pdf_GetShading(DocContextTD* handle, int id, int* type, ShadingInfoTD* info) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return GetShadingInfo(handle, id, type, info);
+  return GetShadingInfo(handle->colour, id, type, info);
 }
 
 DOVREL_API int Pdf_GetShadingColor(DocContextTD* handle, int id, int n, ColorValueTD* out) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return ComputeShadingColors(handle, id, n, out);
+  return ComputeShadingColors(handle->colour, handle->doc.currentPage, id, n, out);
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle, USERCS_INPUT_RGB, profile);
+  return SetUserColorSpace(handle->colour, USERCS_INPUT_RGB, profile);
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceGray(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle, USERCS_INPUT_GRAY, profile);
+  return SetUserColorSpace(handle->colour, USERCS_INPUT_GRAY, profile);
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceCMYK(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle, USERCS_INPUT_CMYK, profile);
+  return SetUserColorSpace(handle->colour, USERCS_INPUT_CMYK, profile);
 }
 
 DOVREL_API int Pdf_SetUserOutputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle, USERCS_OUTPUT_RGB, profile);
+  return SetUserColorSpace(handle->colour, USERCS_OUTPUT_RGB, profile);
 }

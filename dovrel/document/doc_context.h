@@ -42,6 +42,7 @@
 #include "interactive/page_fields.h"
 #include "object/file_context.h"
 #include "object/pdf_value.h"
+#include "text/font_list.h"
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
@@ -88,7 +89,7 @@ struct Utf16NameTD {
 
 // Text and fonts.
 struct TextTablesTD {
-  std::vector<FontTD*> fonts;      // font index -> font; the standard fonts first
+  FontListTD fonts;                // font index -> font; the standard fonts first
   FontResourceMapTD fontResources; // (resource name, page) -> font index
   std::string currentResourceName; // key under which the font being read was named
   PageTextConverterTD textConverter;

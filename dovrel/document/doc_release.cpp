@@ -61,11 +61,8 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ctx->file.offsetIndex.clear();
 
   // Fonts, with the Type3 sub-contexts they made.
-  for (FontTD*& font : ctx->text.fonts) {
-    if (font == nullptr) continue;
-    if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    FreeFontRecord(font);
-    font = nullptr;
+  for (FontTD* font : ctx->text.fonts) {
+    if (font != nullptr && font->type3Context != nullptr) FreePageLists(font->type3Context);
   }
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();
@@ -84,11 +81,11 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   std::free(ctx->doc.fontTable.entries);
   ctx->doc.fontTable = FontTblTD{};
-  ReleaseUserColorSpaces(ctx);
+  ReleaseUserColorSpaces(ctx->colour);
 
   ctx->doc.thumbnails.clear();
-  FreeShadings(ctx);
-  FreeFunctions(ctx);
+  FreeShadings(ctx->colour);
+  FreeFunctions(ctx->colour);
 
   for (auto& [name, buffer] : ctx->doc.documentBuffers) FreeByteBuffer(&buffer);
   ctx->doc.documentBuffers.clear();

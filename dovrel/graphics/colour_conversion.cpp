@@ -41,12 +41,12 @@ void SetRgb(ColorValueTD* out, float r, float g, float b) {
   out->blue = b;
 }
 
-void UserRgb(DocContextTD* ctx, ColorValueTD* out) {
+void UserRgb(ColourTablesTD& colour, ColorValueTD* out) {
   const float rgb[3] = {out->red, out->green, out->blue};
-  ConvertOperandsWithUserProfile(ctx, "rg", rgb, 3, out);
+  ConvertOperandsWithUserProfile(colour, "rg", rgb, 3, out);
 }
 
-int ConvertAt(DocContextTD* ctx, const char* name, int32_t id, const char* op, const std::vector<float>& operands,
+int ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
               ColorValueTD* out, int32_t depth);
 
 }  // namespace
@@ -100,47 +100,47 @@ void LabRgb(const ColorSpaceTD& space, const std::vector<float>& operands, Color
 
 }  // namespace
 
-void ConvertCalGrayColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertCalGrayColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                          ColorValueTD* out) {
   CalGrayRgb(space, operands, out);
-  UserRgb(ctx, out);
+  UserRgb(colour, out);
 }
 
-void ConvertCalRgbColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertCalRgbColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         ColorValueTD* out) {
   CalRgbRgb(space, operands, out);
-  UserRgb(ctx, out);
+  UserRgb(colour, out);
 }
 
-void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertLabColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                      ColorValueTD* out) {
   LabRgb(space, operands, out);
-  UserRgb(ctx, out);
+  UserRgb(colour, out);
 }
 
 namespace {
 
 // A tint transform's function: in-place ones have keys of their own, a
 // reference is found by its object number.
-const FunctionTD* TintFunction(DocContextTD* ctx, const ObjRefTD& tint) {
-  const FunctionTD* function = FindFunction(ctx, tint.objectNumber, tint.generation);
-  return function != nullptr ? function : FindFunctionByNumber(ctx, tint.objectNumber);
+const FunctionTD* TintFunction(ColourTablesTD& colour, const ObjRefTD& tint) {
+  const FunctionTD* function = FindFunction(colour, tint.objectNumber, tint.generation);
+  return function != nullptr ? function : FindFunctionByNumber(colour, tint.objectNumber);
 }
 
 // Tint-transform outputs in a device alternate: the family named (cmyk,
 // gray, rgb) or else the number of outputs decides.
-int ConvertTintOutputs(DocContextTD* ctx, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
+int ConvertTintOutputs(ColourTablesTD& colour, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
                        ColorValueTD* out) {
   const size_t n = outputs.size();
   if ((cmyk || n == 4) && n >= 4) {
     CmykToRgb(outputs[0], outputs[1], outputs[2], outputs[3], &out->red, &out->green, &out->blue);
-    ConvertOperandsWithUserProfile(ctx, "k", outputs.data(), 4, out);
+    ConvertOperandsWithUserProfile(colour, "k", outputs.data(), 4, out);
   } else if ((gray || n == 1) && n >= 1) {
     SetRgb(out, outputs[0], outputs[0], outputs[0]);
-    ConvertOperandsWithUserProfile(ctx, "g", outputs.data(), 1, out);
+    ConvertOperandsWithUserProfile(colour, "g", outputs.data(), 1, out);
   } else if ((rgb || n == 3) && n >= 3) {
     SetRgb(out, outputs[0], outputs[1], outputs[2]);
-    ConvertOperandsWithUserProfile(ctx, "rg", outputs.data(), 3, out);
+    ConvertOperandsWithUserProfile(colour, "rg", outputs.data(), 3, out);
   } else {
     return 1;
   }
@@ -149,47 +149,48 @@ int ConvertTintOutputs(DocContextTD* ctx, const std::vector<float>& outputs, boo
 
 }  // namespace
 
-int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+int ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                            const char* op, ColorValueTD* out, int32_t depth) {
   if (!space.separation) return 1;
   const SeparationTD& sep = *space.separation;
-  const FunctionTD* function = TintFunction(ctx, sep.info.tintTransform);
+  const FunctionTD* function = TintFunction(colour, sep.info.tintTransform);
   if (function == nullptr) return PDF_OK;
   std::vector<float> outputs;
-  EvaluateFunction(ctx, *function, operands, &outputs);
+  EvaluateFunction(colour, *function, operands, &outputs);
   if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
   if (outputs.empty()) return 1;
   if (sep.alternateName.empty() && sep.info.alternateId > 0) {
-    return ConvertAt(ctx, nullptr, sep.info.alternateId, op, outputs, out, depth + 1) == PDF_OK ? PDF_OK : 1;
+    const int r = ConvertAt(colour, FindColorSpaceById(colour, sep.info.alternateId), op, outputs, out, depth + 1);
+    return r == PDF_OK ? PDF_OK : 1;
   }
-  return ConvertTintOutputs(ctx, outputs, sep.alternateName == "DeviceCMYK", sep.alternateName == "DeviceGray",
+  return ConvertTintOutputs(colour, outputs, sep.alternateName == "DeviceCMYK", sep.alternateName == "DeviceGray",
                             sep.alternateName == "DeviceRGB", out);
 }
 
-int ConvertDeviceNColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+int ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         const char* op, ColorValueTD* out, int32_t depth) {
   if (!space.deviceN || space.deviceN->colorants.empty()) return 1;
   const ColorantTD& first = space.deviceN->colorants.front();
-  const FunctionTD* function = TintFunction(ctx, first.tintTransform);
+  const FunctionTD* function = TintFunction(colour, first.tintTransform);
   if (function == nullptr) return PDF_OK;
   // As many outputs as the function has; the alternate takes what it needs.
   std::vector<float> outputs;
-  EvaluateFunction(ctx, *function, operands, &outputs);
+  EvaluateFunction(colour, *function, operands, &outputs);
   if (outputs.empty()) return 1;
   // An alternate read by reference or in place is converted as that space.
-  if (first.alternateId > 0 && FindColorSpaceById(ctx, first.alternateId) != nullptr) {
-    return ConvertAt(ctx, nullptr, first.alternateId, op, outputs, out, depth + 1) == PDF_OK ? PDF_OK : 1;
+  if (first.alternateId > 0 && FindColorSpaceById(colour, first.alternateId) != nullptr) {
+    const int r = ConvertAt(colour, FindColorSpaceById(colour, first.alternateId), op, outputs, out, depth + 1);
+    return r == PDF_OK ? PDF_OK : 1;
   }
-  return ConvertTintOutputs(ctx, outputs, first.alternateFamily == CS_DEVICECMYK,
+  return ConvertTintOutputs(colour, outputs, first.alternateFamily == CS_DEVICECMYK,
                             first.alternateFamily == CS_DEVICEGRAY, first.alternateFamily == CS_DEVICERGB, out);
 }
 
 namespace {
 
-int ConvertAt(DocContextTD* ctx, const char* name, int32_t id, const char* op, const std::vector<float>& operands,
+int ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
               ColorValueTD* out, int32_t depth) {
   if (depth > kMaxConversionDepth) return 1;
-  ColorSpaceTD* space = id > 0 ? FindColorSpaceById(ctx, id) : FindColorSpaceByName(ctx, name, ctx->doc.currentPage);
   if (space == nullptr) return 1;
   out->family = space->family;
   if (operands.empty()) return 1;
@@ -201,26 +202,26 @@ int ConvertAt(DocContextTD* ctx, const char* name, int32_t id, const char* op, c
     case CS_DEVICERGB:
       if (space->family == CS_DEVICEGRAY && count == 1) {
         SetRgb(out, v[0], v[0], v[0]);
-        ConvertOperandsWithUserProfile(ctx, "g", v, 1, out);
+        ConvertOperandsWithUserProfile(colour, "g", v, 1, out);
       } else if ((space->family == CS_DEVICERGB && count >= 3) || count == 3) {
         SetRgb(out, v[0], v[1], v[2]);
-        ConvertOperandsWithUserProfile(ctx, "rg", v, 3, out);
+        ConvertOperandsWithUserProfile(colour, "rg", v, 3, out);
       } else if (space->family == CS_DEVICECMYK && count == 4) {
         CmykToRgb(v[0], v[1], v[2], v[3], &out->red, &out->green, &out->blue);
-        ConvertOperandsWithUserProfile(ctx, "k", v, 4, out);
+        ConvertOperandsWithUserProfile(colour, "k", v, 4, out);
       }
       break;
     case CS_CALGRAY:
-      ConvertCalGrayColor(ctx, *space, operands, out);
+      ConvertCalGrayColor(colour, *space, operands, out);
       break;
     case CS_CALRGB:
-      ConvertCalRgbColor(ctx, *space, operands, out);
+      ConvertCalRgbColor(colour, *space, operands, out);
       break;
     case CS_LAB:
-      ConvertLabColor(ctx, *space, operands, out);
+      ConvertLabColor(colour, *space, operands, out);
       break;
     case CS_ICCBASED:
-      ConvertIccBasedColor(ctx, space, v, static_cast<int32_t>(count), out);
+      ConvertIccBasedColor(colour, space, v, static_cast<int32_t>(count), out);
       break;
     case CS_INDEXED:
       if (space->indexed) {
@@ -234,16 +235,16 @@ int ConvertAt(DocContextTD* ctx, const char* name, int32_t id, const char* op, c
       }
       break;
     case CS_SEPARATION:
-      (void)ConvertSeparationColor(ctx, *space, operands, op, out, depth);
+      (void)ConvertSeparationColor(colour, *space, operands, op, out, depth);
       break;
     case CS_PATTERN:
       if (space->pattern && space->pattern->head.id > 0) {
-        return ConvertAt(ctx, nullptr, space->pattern->head.id, op, operands, out, depth + 1);
+        return ConvertAt(colour, FindColorSpaceById(colour, space->pattern->head.id), op, operands, out, depth + 1);
       }
       return 1;
     case CS_DEVICEN:
     case CS_NCHANNEL:
-      (void)ConvertDeviceNColor(ctx, *space, operands, op, out, depth);
+      (void)ConvertDeviceNColor(colour, *space, operands, op, out, depth);
       break;
     default:
       break;
@@ -253,23 +254,24 @@ int ConvertAt(DocContextTD* ctx, const char* name, int32_t id, const char* op, c
 
 }  // namespace
 
-int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const char* op,
+int ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
                       const std::vector<float>& operands, ColorValueTD* out) {
-  if (ctx == nullptr || out == nullptr) return 1;
-  return ConvertAt(ctx, name, id, op, operands, out, 0);
+  if (out == nullptr) return 1;
+  ColorSpaceTD* space = id > 0 ? FindColorSpaceById(colour, id) : FindColorSpaceByName(colour, name, page);
+  return ConvertAt(colour, space, op, operands, out, 0);
 }
 
 namespace {
 
 // The tint transform's outputs for an image sample, converted when the
 // alternate space is given by id (0 or 1 as the sample twins answer).
-int FinishSampleOutputs(DocContextTD* ctx, bool alternateById, int32_t alternateId, std::vector<float> outputs,
+int FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t alternateId, std::vector<float> outputs,
                         std::vector<float>* values) {
   if (!alternateById) {
     *values = std::move(outputs);
     return PDF_OK;
   }
-  const ColorSpaceTD* alternate = FindColorSpaceById(ctx, alternateId);
+  const ColorSpaceTD* alternate = FindColorSpaceById(colour, alternateId);
   if (alternate == nullptr) return 1;
   ColorValueTD rgb;
   switch (alternate->family) {
@@ -307,40 +309,40 @@ int FinishSampleOutputs(DocContextTD* ctx, bool alternateById, int32_t alternate
   return PDF_OK;
 }
 
-std::vector<float> EvaluateTint(DocContextTD* ctx, int32_t functionIndex, const std::vector<float>& tints) {
-  ++ctx->colour.tintSampleConversions;
+std::vector<float> EvaluateTint(ColourTablesTD& colour, int32_t functionIndex, const std::vector<float>& tints) {
+  ++colour.tintSampleConversions;
   std::vector<float> outputs;
-  EvaluateFunction(ctx, ctx->colour.functions[static_cast<size_t>(functionIndex)], tints, &outputs);
+  EvaluateFunction(colour, colour.functions[static_cast<size_t>(functionIndex)], tints, &outputs);
   if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
   return outputs;
 }
 
-bool FunctionIndexValid(const DocContextTD* ctx, int32_t functionIndex) {
-  return functionIndex >= 0 && static_cast<size_t>(functionIndex) < ctx->colour.functions.size();
+bool FunctionIndexValid(const ColourTablesTD& colour, int32_t functionIndex) {
+  return functionIndex >= 0 && static_cast<size_t>(functionIndex) < colour.functions.size();
 }
 
 }  // namespace
 
-int64_t TintSampleConversions(const DocContextTD* ctx) {
-  return ctx != nullptr ? ctx->colour.tintSampleConversions : 0;
+int64_t TintSampleConversions(const ColourTablesTD& colour) {
+  return colour.tintSampleConversions;
 }
 
-int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+int ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex) {
-  if (ctx == nullptr || values == nullptr || !space.separation) return 1;
-  if (!FunctionIndexValid(ctx, functionIndex)) return 1;
+  if (values == nullptr || !space.separation) return 1;
+  if (!FunctionIndexValid(colour, functionIndex)) return 1;
   const SeparationTD& sep = *space.separation;
-  return FinishSampleOutputs(ctx, sep.alternateName.empty() && sep.info.alternateId > 0, sep.info.alternateId,
-                             EvaluateTint(ctx, functionIndex, *values), values);
+  return FinishSampleOutputs(colour, sep.alternateName.empty() && sep.info.alternateId > 0, sep.info.alternateId,
+                             EvaluateTint(colour, functionIndex, *values), values);
 }
 
-int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+int ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                          int32_t functionIndex) {
-  if (ctx == nullptr || values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return 1;
-  if (!FunctionIndexValid(ctx, functionIndex)) return 1;
+  if (values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return 1;
+  if (!FunctionIndexValid(colour, functionIndex)) return 1;
   const ColorantTD& first = space.deviceN->colorants.front();
-  return FinishSampleOutputs(ctx, first.alternateId > 0, first.alternateId,
-                             EvaluateTint(ctx, functionIndex, *values), values);
+  return FinishSampleOutputs(colour, first.alternateId > 0, first.alternateId,
+                             EvaluateTint(colour, functionIndex, *values), values);
 }
 
 namespace {

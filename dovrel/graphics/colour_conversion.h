@@ -11,6 +11,7 @@
 
 #include "bytes/byte_buffer.h"
 
+struct ColourTablesTD;
 struct DocContextTD;
 struct ColorSpaceTD;
 
@@ -18,24 +19,24 @@ struct ColorSpaceTD;
 // the sRGB curve.
 void XyzToSrgb(float x, float y, float z, bool companding, float* r, float* g, float* b);
 
-void ConvertCalGrayColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertCalGrayColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                          ColorValueTD* out);
-void ConvertCalRgbColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertCalRgbColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         ColorValueTD* out);
-void ConvertLabColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertLabColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                      ColorValueTD* out);
 // 0; 1 when the tint transform gave nothing or the alternate is not usable.
-int ConvertSeparationColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+int ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                            const char* op, ColorValueTD* out, int32_t depth);
 // The same for DeviceN and NChannel, through the first colorant's tint
 // transform and alternate.
-int ConvertDeviceNColor(DocContextTD* ctx, const ColorSpaceTD& space, const std::vector<float>& operands,
+int ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         const char* op, ColorValueTD* out, int32_t depth);
 
-// Finds the space (by id when above 0, else by name on the current page),
-// sets out's family and converts. 0 after a conversion; 1 when the space is
-// not found, there are no operands, or a Pattern space has no underlying one.
-int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const char* op,
+// Finds the space (by id when above 0, else by name on page), sets out's
+// family and converts. 0 after a conversion; 1 when the space is not found,
+// there are no operands, or a Pattern space has no underlying one.
+int ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
                       const std::vector<float>& operands, ColorValueTD* out);
 
 // A Separation image sample: values (the sample's components, 0..1) are
@@ -43,18 +44,18 @@ int ConvertColorToRgb(DocContextTD* ctx, const char* name, int32_t id, const cha
 // document's list), converted when the alternate is a CalGray, CalRGB or Lab
 // space (3 values) or Range-normalised for an ICCBased one (N values). 0; 1
 // when the alternate space is not in the document or of another family.
-int ConvertSeparationSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+int ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex);
 
 // The same for a DeviceN or NChannel image sample (all its components in
 // values), with the alternate of the first colorant.
-int ConvertDeviceNSample(DocContextTD* ctx, const ColorSpaceTD& space, std::vector<float>* values,
+int ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                          int32_t functionIndex);
 
 // How many image samples this document has run through a tint transform
 // (ConvertSeparationSample and ConvertDeviceNSample): a statistic for tests
 // and measurements.
-int64_t TintSampleConversions(const DocContextTD* ctx);
+int64_t TintSampleConversions(const ColourTablesTD& colour);
 
 // Indexed lookup tables as palettes of four bytes per entry (blue, green,
 // red, 0). 0 or 5000.

@@ -21,8 +21,8 @@ void RegisterColorSpaceName(ColorSpaceTD* space, const std::string& name, int32_
   space->resourceNames[name].insert(page);
 }
 
-int32_t FindColorSpaceIndex(const DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  const auto& list = ctx->colour.colorSpaces;
+int32_t FindColorSpaceIndex(const ColourTablesTD& colour, int32_t objectNumber, int32_t generation) {
+  const auto& list = colour.colorSpaces;
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].id.objectNumber == objectNumber && list[i].id.generation == generation) {
       return static_cast<int32_t>(i);
@@ -32,23 +32,23 @@ int32_t FindColorSpaceIndex(const DocContextTD* ctx, int32_t objectNumber, int32
 }
 
 int32_t FindColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, const std::string& name) {
-  const int32_t index = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+  const int32_t index = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
   if (index >= 0) {
     RegisterColorSpaceName(&ctx->colour.colorSpaces[static_cast<size_t>(index)], name, ctx->doc.currentPage);
   }
   return index;
 }
 
-ColorSpaceTD* FindColorSpaceById(DocContextTD* ctx, int32_t id) {
-  for (ColorSpaceTD& space : ctx->colour.colorSpaces) {
+ColorSpaceTD* FindColorSpaceById(ColourTablesTD& colour, int32_t id) {
+  for (ColorSpaceTD& space : colour.colorSpaces) {
     if (space.id.objectNumber == id) return &space;
   }
   return nullptr;
 }
 
-ColorSpaceTD* FindColorSpaceByName(DocContextTD* ctx, const char* name, int32_t page) {
+ColorSpaceTD* FindColorSpaceByName(ColourTablesTD& colour, const char* name, int32_t page) {
   if (name == nullptr || name[0] == '\0') return nullptr;
-  for (ColorSpaceTD& space : ctx->colour.colorSpaces) {
+  for (ColorSpaceTD& space : colour.colorSpaces) {
     const auto it = space.resourceNames.find(name);
     if (it != space.resourceNames.end() && it->second.count(page) != 0) return &space;
   }

@@ -8,6 +8,7 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_colour.h>
 
+struct ColourTablesTD;
 struct DocContextTD;
 struct ColorSpaceTD;
 
@@ -16,12 +17,12 @@ void GetColorSpaceFamily(int32_t* family, const std::string& name);
 // Adds page to the pages on which name denotes the space; an empty name adds nothing.
 void RegisterColorSpaceName(ColorSpaceTD* space, const std::string& name, int32_t page);
 // Position of the first space whose id has both values, or -1.
-int32_t FindColorSpaceIndex(const DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+int32_t FindColorSpaceIndex(const ColourTablesTD& colour, int32_t objectNumber, int32_t generation);
 // As FindColorSpaceIndex; on a match the name is registered for the current page.
 int32_t FindColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, const std::string& name);
 // The first space whose id object number is the id, or null.
-ColorSpaceTD* FindColorSpaceById(DocContextTD* ctx, int32_t id);
+ColorSpaceTD* FindColorSpaceById(ColourTablesTD& colour, int32_t id);
 // The first space whose name map holds name with page, or null.
-ColorSpaceTD* FindColorSpaceByName(DocContextTD* ctx, const char* name, int32_t page);
+ColorSpaceTD* FindColorSpaceByName(ColourTablesTD& colour, const char* name, int32_t page);
 // Writes the region of the space's family into *out.
 void CopyColorSpaceInfo(const ColorSpaceTD& space, ColorSpaceInfoTD* out);

@@ -195,7 +195,7 @@ void ReadSeparationSpace(DocContextTD* ctx, const PdfValue& array, size_t next, 
   if (alternate.IsRef() && alternate.AsRef().objectNumber > 0) {
     const ObjRefTD ref = alternate.AsRef();
     separation().info.alternateId = ref.objectNumber;
-    int32_t index = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+    int32_t index = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
     if (index < 0) {
       (void)ReadNamedColorSpaceValue(ctx, "", alternate, holder);
       index = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
@@ -234,7 +234,7 @@ void ReadPatternSpace(DocContextTD* ctx, const PdfValue& array, size_t next, con
   if (!base.IsRef() || base.AsRef().objectNumber <= 0) return;
   const ObjRefTD ref = base.AsRef();
   Last(ctx).pattern->head.id = ref.objectNumber;
-  if (FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation) < 0) {
+  if (FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation) < 0) {
     (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
   }
 }
@@ -416,7 +416,7 @@ int ReadNamedColorSpaceValue(DocContextTD* ctx, const std::string& name, const P
 }
 
 int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
-  int32_t found = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+  int32_t found = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
   if (found < 0 && ref.objectNumber > 0) {
     ColorSpaceTD space;
     space.id = ref;

@@ -9,17 +9,14 @@ void FreeColorSpaceData(ColorSpaceTD* space) {
   *space = ColorSpaceTD{};
 }
 
-void ReleaseUserColorSpaces(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  for (ColorSpaceTD& space : ctx->colour.userColorSpaces) FreeColorSpaceData(&space);
+void ReleaseUserColorSpaces(ColourTablesTD& colour) {
+  for (ColorSpaceTD& space : colour.userColorSpaces) FreeColorSpaceData(&space);
 }
 
-void FreeShadings(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  ctx->colour.shadings.clear();
+void FreeShadings(ColourTablesTD& colour) {
+  colour.shadings.clear();
 }
 
-void FreeFunctions(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  ctx->colour.functions.clear();
+void FreeFunctions(ColourTablesTD& colour) {
+  colour.functions.clear();
 }

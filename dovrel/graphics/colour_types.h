@@ -17,6 +17,7 @@
 #include "bytes/byte_buffer.h"
 #include "lcms/icc_engine.h"
 
+struct ColourTablesTD;
 struct DocContextTD;
 
 // A few colours lately converted by one transform, input words to output
@@ -156,6 +157,6 @@ struct ShadingTD {
 // Frees what a colour space owns; the record itself stays (empty).
 void FreeColorSpaceData(ColorSpaceTD* space);
 // Releases the caller's four colour-space records (file end).
-void ReleaseUserColorSpaces(DocContextTD* ctx);
-void FreeShadings(DocContextTD* ctx);
-void FreeFunctions(DocContextTD* ctx);
+void ReleaseUserColorSpaces(ColourTablesTD& colour);
+void FreeShadings(ColourTablesTD& colour);
+void FreeFunctions(ColourTablesTD& colour);

@@ -172,14 +172,14 @@ class DeviceNReader {
       switch (item.kind) {
         case DEVICEN_ITEM_ALTERNATE:
         case DEVICEN_ITEM_COLORANT:
-          if (FindColorSpaceIndex(ctx_, item.ref.objectNumber, item.ref.generation) < 0)
+          if (FindColorSpaceIndex(ctx_->colour, item.ref.objectNumber, item.ref.generation) < 0)
             (void)ReadNamedColorSpaceValue(ctx_, name_, ref, holder_);
           break;
         case DEVICEN_ITEM_TINT: {
           ObjRefTD key{};
           const int r = ReadFunctionFromValue(ctx_, ref, &item.ref, &key);
           if (r != PDF_OK) return r;
-          if (const FunctionTD* function = FindFunctionByNumber(ctx_, item.ref.objectNumber))
+          if (const FunctionTD* function = FindFunctionByNumber(ctx_->colour, item.ref.objectNumber))
             SetTint(ObjRefTD{function->objectNumber, function->keyWord});
           break;
         }

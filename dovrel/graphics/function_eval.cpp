@@ -21,7 +21,7 @@ float At(const std::vector<float>& values, size_t i, float fallback) {
   return i < values.size() ? values[i] : fallback;
 }
 
-void EvaluateAt(DocContextTD* ctx, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateAt(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                 std::vector<float>* outputs, int32_t depth);
 
 void EvaluateExponential(const FunctionBodyTD& body, const std::vector<float>& inputs, std::vector<float>* out) {
@@ -37,7 +37,7 @@ void EvaluateExponential(const FunctionBodyTD& body, const std::vector<float>& i
   }
 }
 
-void EvaluateStitching(DocContextTD* ctx, const FunctionBodyTD& body, const std::vector<float>& inputs,
+void EvaluateStitching(ColourTablesTD& colour, const FunctionBodyTD& body, const std::vector<float>& inputs,
                        std::vector<float>* out, int32_t depth) {
   const StitchingFunctionTD& f = body.stitching;
   const int32_t k = static_cast<int32_t>(body.functions.size());
@@ -57,9 +57,9 @@ void EvaluateStitching(DocContextTD* ctx, const FunctionBodyTD& body, const std:
   // Equal ends map the whole part to its Encode start.
   const float t = upper != lower ? (x - lower) / (upper - lower) : 0.0f;
   const ObjRefTD id = body.functions[static_cast<size_t>(i)];
-  const FunctionTD* sub = FindFunction(ctx, id.objectNumber, id.generation);
+  const FunctionTD* sub = FindFunction(colour, id.objectNumber, id.generation);
   if (sub == nullptr) return;
-  EvaluateAt(ctx, *sub, {e0 + t * (e1 - e0)}, out, depth + 1);
+  EvaluateAt(colour, *sub, {e0 + t * (e1 - e0)}, out, depth + 1);
 }
 
 // The unsigned field of `bits` bits at bit offset `start`, most significant first.
@@ -149,7 +149,7 @@ void EvaluateCalculator(const FunctionBodyTD& body, const std::vector<float>& in
   }
 }
 
-void EvaluateAt(DocContextTD* ctx, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateAt(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                 std::vector<float>* outputs, int32_t depth) {
   // A stitching function that leads back to itself ends here.
   if (depth > kMaxFunctionDepth || function.body == nullptr) return;
@@ -158,7 +158,7 @@ void EvaluateAt(DocContextTD* ctx, const FunctionTD& function, const std::vector
   switch (function.type) {
     case 0: EvaluateSampled(*function.body, clipped, &result); break;
     case 2: EvaluateExponential(*function.body, clipped, &result); break;
-    case 3: EvaluateStitching(ctx, *function.body, clipped, &result, depth); break;
+    case 3: EvaluateStitching(colour, *function.body, clipped, &result, depth); break;
     case 4: EvaluateCalculator(*function.body, clipped, &result); break;
     default: break;
   }
@@ -167,8 +167,8 @@ void EvaluateAt(DocContextTD* ctx, const FunctionTD& function, const std::vector
 
 }  // namespace
 
-void EvaluateFunction(DocContextTD* ctx, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateFunction(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                       std::vector<float>* outputs) {
-  if (ctx == nullptr || outputs == nullptr) return;
-  EvaluateAt(ctx, function, inputs, outputs, 0);
+  if (outputs == nullptr) return;
+  EvaluateAt(colour, function, inputs, outputs, 0);
 }

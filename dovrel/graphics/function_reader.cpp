@@ -319,7 +319,7 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
   if (byReference) {
     id = *reference;
     if (key != nullptr) *key = id;
-    if (FindFunction(ctx, id.objectNumber, id.generation) != nullptr) return PDF_OK;
+    if (FindFunction(ctx->colour, id.objectNumber, id.generation) != nullptr) return PDF_OK;
     // A function that names itself (directly or through others) ends here.
     if (state->visiting.count(id.objectNumber) != 0) return 1;
     Status reached = Status::kOk;
@@ -347,7 +347,7 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
   if (byReference) state->visiting.erase(id.objectNumber);
   int result = r;
   if (r == PDF_OK && dict.type < 0) result = 1;
-  if (result == PDF_OK && FindFunction(ctx, id.objectNumber, id.generation) == nullptr) {
+  if (result == PDF_OK && FindFunction(ctx->colour, id.objectNumber, id.generation) == nullptr) {
     FunctionTD entry;
     entry.objectNumber = id.objectNumber;
     entry.keyWord = id.generation;
@@ -383,23 +383,23 @@ int ReadFunctionFromValue(DocContextTD* ctx, const PdfValue& value, const ObjRef
   return ReadFunctionAt(ctx, &state, nullptr, &value, containing, key);
 }
 
-FunctionTD* FindFunction(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord) {
-  for (FunctionTD& f : ctx->colour.functions) {
+FunctionTD* FindFunction(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord) {
+  for (FunctionTD& f : colour.functions) {
     if (SameKey(f, objectNumber, keyWord)) return &f;
   }
   return nullptr;
 }
 
-FunctionTD* FindFunctionByNumber(DocContextTD* ctx, int32_t objectNumber) {
-  for (FunctionTD& f : ctx->colour.functions) {
+FunctionTD* FindFunctionByNumber(ColourTablesTD& colour, int32_t objectNumber) {
+  for (FunctionTD& f : colour.functions) {
     if (f.objectNumber == objectNumber) return &f;
   }
   return nullptr;
 }
 
-int GetFunctionInfo(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {
-  if (ctx == nullptr || type == nullptr || out == nullptr) return 1;
-  const FunctionTD* f = FindFunction(ctx, objectNumber, keyWord);
+int GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {
+  if (type == nullptr || out == nullptr) return 1;
+  const FunctionTD* f = FindFunction(colour, objectNumber, keyWord);
   if (f == nullptr || f->body == nullptr) return 1;
   *type = f->type;
   switch (f->type) {

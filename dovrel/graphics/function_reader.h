@@ -12,6 +12,7 @@
 #include "bytes/byte_buffer.h"
 #include "graphics/postscript_calculator.h"
 
+struct ColourTablesTD;
 struct DocContextTD;
 class PdfValue;
 struct FunctionTD;
@@ -58,16 +59,16 @@ struct FunctionBodyTD {
                                         ObjRefTD* key);
 
 // The function with both key words, or null.
-FunctionTD* FindFunction(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord);
+FunctionTD* FindFunction(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord);
 // The first function with that object number, or null.
-FunctionTD* FindFunctionByNumber(DocContextTD* ctx, int32_t objectNumber);
+FunctionTD* FindFunctionByNumber(ColourTablesTD& colour, int32_t objectNumber);
 
 // Evaluates for the inputs (at most kMaxFunctionInputs are used). Appends
 // nothing to outputs when the function cannot produce values; otherwise
 // outputs holds the function's outputs.
-void EvaluateFunction(DocContextTD* ctx, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateFunction(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                       std::vector<float>* outputs);
 
 // 0 with *type and the type's region of *out written; 1 when no function has
 // both key words or an output is null.
-int GetFunctionInfo(DocContextTD* ctx, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);
+int GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);

@@ -57,9 +57,9 @@ void RunRemembered(const icc::Transform& transform, RecentIccColoursTD* recent, 
 bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && slot.icc.source.valid(); }
 
 // The transform of an input slot to the output slot, when both are open.
-void JoinToOutput(DocContextTD* ctx, int32_t input) {
-  ColorSpaceTD& in = ctx->colour.userColorSpaces[input];
-  const ColorSpaceTD& out = ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB];
+void JoinToOutput(ColourTablesTD& colour, int32_t input) {
+  ColorSpaceTD& in = colour.userColorSpaces[input];
+  const ColorSpaceTD& out = colour.userColorSpaces[USERCS_OUTPUT_RGB];
   if (!ProfileOpen(in) || !ProfileOpen(out) || in.icc.Usable()) return;
   in.icc.transform = std::make_shared<const icc::Transform>(icc::Transform::Create(in.icc.source, out.icc.source));
 }
@@ -103,7 +103,7 @@ bool EnsureIccTransform(ColorSpaceTD* space) {
   return state.Usable();
 }
 
-void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* operands, int32_t count,
+void ConvertIccBasedColor(ColourTablesTD& colour, ColorSpaceTD* space, const float* operands, int32_t count,
                           ColorValueTD* out) {
   if (space == nullptr || space->iccBased == nullptr || operands == nullptr || count <= 0) return;
   bool converted = false;
@@ -142,7 +142,7 @@ void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* o
     case 1:
       if (count < 1) return;
       if (!converted) out->red = out->green = out->blue = u[0];
-      if (ProfileOpen(ctx->colour.userColorSpaces[USERCS_INPUT_GRAY])) ConvertOperandsWithUserProfile(ctx, "g", u, 1, out);
+      if (ProfileOpen(colour.userColorSpaces[USERCS_INPUT_GRAY])) ConvertOperandsWithUserProfile(colour, "g", u, 1, out);
       break;
     case 3:
       if (count < 3) return;
@@ -151,27 +151,27 @@ void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* o
         out->green = u[1];
         out->blue = u[2];
       }
-      if (ProfileOpen(ctx->colour.userColorSpaces[USERCS_INPUT_RGB])) ConvertOperandsWithUserProfile(ctx, "rg", u, 3, out);
+      if (ProfileOpen(colour.userColorSpaces[USERCS_INPUT_RGB])) ConvertOperandsWithUserProfile(colour, "rg", u, 3, out);
       break;
     case 4:
       if (count < 4) return;
       if (!converted) CmykToRgb(u[0], u[1], u[2], u[3], &out->red, &out->green, &out->blue);
-      if (ProfileOpen(ctx->colour.userColorSpaces[USERCS_INPUT_CMYK])) ConvertOperandsWithUserProfile(ctx, "k", u, 4, out);
+      if (ProfileOpen(colour.userColorSpaces[USERCS_INPUT_CMYK])) ConvertOperandsWithUserProfile(colour, "k", u, 4, out);
       break;
     default:
       break;
   }
 }
 
-bool UserProfileUsable(const DocContextTD* ctx, int32_t slot) {
+bool UserProfileUsable(const ColourTablesTD& colour, int32_t slot) {
   if (slot < 0 || slot >= USERCS_OUTPUT_RGB) return false;
-  const ColorSpaceTD& in = ctx->colour.userColorSpaces[slot];
-  return ProfileOpen(ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB]) && ProfileOpen(in) &&
+  const ColorSpaceTD& in = colour.userColorSpaces[slot];
+  return ProfileOpen(colour.userColorSpaces[USERCS_OUTPUT_RGB]) && ProfileOpen(in) &&
          in.icc.Usable();
 }
 
 const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot) {
-  if (ctx == nullptr || !UserProfileUsable(ctx, slot)) return nullptr;
+  if (ctx == nullptr || !UserProfileUsable(ctx->colour, slot)) return nullptr;
   const icc::Transform& transform = *ctx->colour.userColorSpaces[slot].icc.transform;
   const int32_t channels = slot == USERCS_INPUT_GRAY ? 1 : slot == USERCS_INPUT_CMYK ? 4 : 3;
   if (transform.inputChannels() != channels || transform.outputChannels() < 3) return nullptr;
@@ -186,10 +186,10 @@ void RunSampleTransform(const icc::Transform& transform, const uint8_t* in, uint
   for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(out[i] / 257);
 }
 
-void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
+void ConvertOperandsWithUserProfile(ColourTablesTD& colour, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out) {
-  if (ctx == nullptr || op == nullptr || values == nullptr || out == nullptr) return;
-  if (!ProfileOpen(ctx->colour.userColorSpaces[USERCS_OUTPUT_RGB])) return;
+  if (op == nullptr || values == nullptr || out == nullptr) return;
+  if (!ProfileOpen(colour.userColorSpaces[USERCS_OUTPUT_RGB])) return;
   int32_t slot = -1;
   uint16_t in[4] = {};
   const auto is = [op](const char* a) { return std::strcmp(op, a) == 0; };
@@ -213,8 +213,8 @@ void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const flo
   } else {
     return;
   }
-  if (!UserProfileUsable(ctx, slot)) return;
-  const icc::Transform& transform = *ctx->colour.userColorSpaces[slot].icc.transform;
+  if (!UserProfileUsable(colour, slot)) return;
+  const icc::Transform& transform = *colour.userColorSpaces[slot].icc.transform;
   // The caller's profiles must match the operator's channels.
   if (transform.outputChannels() < 3) return;
   if ((slot == USERCS_INPUT_GRAY && transform.inputChannels() != 1) ||
@@ -324,9 +324,9 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
   return r;
 }
 
-int SetUserColorSpace(DocContextTD* ctx, int32_t slot, std::istream* profile) {
-  if (ctx == nullptr || profile == nullptr || slot < 0 || slot >= USERCS_COUNT) return PDF_ERR_HANDLE;
-  ColorSpaceTD& space = ctx->colour.userColorSpaces[slot];
+int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile) {
+  if (profile == nullptr || slot < 0 || slot >= USERCS_COUNT) return PDF_ERR_HANDLE;
+  ColorSpaceTD& space = colour.userColorSpaces[slot];
   space = ColorSpaceTD{};
   space.family = CS_ICCBASED;
   space.iccBased = std::make_unique<IccBasedBlockTD>();
@@ -352,13 +352,13 @@ int SetUserColorSpace(DocContextTD* ctx, int32_t slot, std::istream* profile) {
   if (slot == USERCS_OUTPUT_RGB) {
     // Transforms made for an earlier output profile are made again.
     for (int32_t input : {USERCS_INPUT_CMYK, USERCS_INPUT_GRAY, USERCS_INPUT_RGB}) {
-      ctx->colour.userColorSpaces[input].icc.transform.reset();
+      colour.userColorSpaces[input].icc.transform.reset();
     }
-    JoinToOutput(ctx, USERCS_INPUT_CMYK);
-    JoinToOutput(ctx, USERCS_INPUT_GRAY);
-    JoinToOutput(ctx, USERCS_INPUT_RGB);
+    JoinToOutput(colour, USERCS_INPUT_CMYK);
+    JoinToOutput(colour, USERCS_INPUT_GRAY);
+    JoinToOutput(colour, USERCS_INPUT_RGB);
   } else {
-    JoinToOutput(ctx, slot);
+    JoinToOutput(colour, slot);
   }
   return PDF_OK;
 }

@@ -10,6 +10,7 @@
 
 #include "bytes/byte_buffer.h"
 
+struct ColourTablesTD;
 struct DocContextTD;
 struct ColorSpaceTD;
 namespace icc {
@@ -22,18 +23,18 @@ bool EnsureIccTransform(ColorSpaceTD* space);
 
 // The RGB triple of ICCBased operands (Range-normalised values when the
 // profile cannot be used), then the caller's profiles where they are set.
-void ConvertIccBasedColor(DocContextTD* ctx, ColorSpaceTD* space, const float* operands, int32_t count,
+void ConvertIccBasedColor(ColourTablesTD& colour, ColorSpaceTD* space, const float* operands, int32_t count,
                           ColorValueTD* out);
 
 // Converts the values once more through the caller's input profile chosen by
 // op ("g", "rg", "k" and their kin) and output profile, replacing out's RGB
 // triple; nothing when those profiles are not both set and usable.
-void ConvertOperandsWithUserProfile(DocContextTD* ctx, const char* op, const float* values, int32_t count,
+void ConvertOperandsWithUserProfile(ColourTablesTD& colour, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out);
 
 // Whether the caller's input profile of slot and the output profile are set
 // and a transform joins them.
-bool UserProfileUsable(const DocContextTD* ctx, int32_t slot);
+bool UserProfileUsable(const ColourTablesTD& colour, int32_t slot);
 
 // The caller's transform of an input slot when it is usable and its channels
 // fit the slot (grey 1, CMYK 4, RGB 3) with three outputs; null otherwise.
@@ -55,4 +56,4 @@ int32_t IccSampleGroup(ColorSpaceTD* space);
 // Stores the caller's profile in one of the four user slots (USER_COLORSPACE)
 // and joins the input slots to the output profile once both are open.
 // 0, or 5001 / 5000.
-[[nodiscard]] int SetUserColorSpace(DocContextTD* ctx, int32_t slot, std::istream* profile);
+[[nodiscard]] int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile);

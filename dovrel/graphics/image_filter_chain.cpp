@@ -22,7 +22,7 @@ bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
     case 4: input = USERCS_INPUT_CMYK; break;
     default: return false;
   }
-  return UserProfileUsable(ctx, input);
+  return UserProfileUsable(ctx->colour, input);
 }
 
 // Whether the image may stay JPEG data in front of a DCT step.

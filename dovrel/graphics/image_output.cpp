@@ -99,8 +99,8 @@ int ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& spac
   const bool separation = w->family == CS_SEPARATION;
   return ConvertTintSamples(&w->samples, shape,
                             [&](std::vector<float>* values) {
-                              return (separation ? ConvertSeparationSample(ctx, space, values, fn)
-                                                 : ConvertDeviceNSample(ctx, space, values, fn)) == 0;
+                              return (separation ? ConvertSeparationSample(ctx->colour, space, values, fn)
+                                                 : ConvertDeviceNSample(ctx->colour, space, values, fn)) == 0;
                             },
                             comps);
 }

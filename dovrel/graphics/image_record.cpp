@@ -29,7 +29,7 @@ void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
   rec->dataForm = IMAGE_BITMAP;
 }
 
-int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index, int32_t counted) {
+int32_t ComponentsOfSpace(const ColourTablesTD& colour, int32_t family, int32_t index, int32_t counted) {
   switch (family) {
     case CS_DEVICEGRAY:
     case CS_CALGRAY:
@@ -40,14 +40,14 @@ int32_t ComponentsOfSpace(const DocContextTD* ctx, int32_t family, int32_t index
     case CS_LAB: return 3;
     case CS_DEVICECMYK: return 4;
     case CS_ICCBASED:
-      if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased)
-        return ctx->colour.colorSpaces[static_cast<size_t>(index)].iccBased->info.n;
+      if (index >= 0 && colour.colorSpaces[static_cast<size_t>(index)].iccBased)
+        return colour.colorSpaces[static_cast<size_t>(index)].iccBased->info.n;
       return counted;
     case CS_DEVICEN:
     case CS_NCHANNEL:
       // A pixel holds one byte a colorant.
-      if (index >= 0 && ctx->colour.colorSpaces[static_cast<size_t>(index)].deviceN)
-        return static_cast<int32_t>(ctx->colour.colorSpaces[static_cast<size_t>(index)].deviceN->colorants.size());
+      if (index >= 0 && colour.colorSpaces[static_cast<size_t>(index)].deviceN)
+        return static_cast<int32_t>(colour.colorSpaces[static_cast<size_t>(index)].deviceN->colorants.size());
       return counted;
     default: return counted;
   }

@@ -110,7 +110,7 @@ int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
     GetColorSpaceFamily(&family, name);
     if (family == CS_DEVICEGRAY || family == CS_DEVICERGB || family == CS_DEVICECMYK) {
       w->family = family;
-    } else if (const ColorSpaceTD* s = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage)) {
+    } else if (const ColorSpaceTD* s = FindColorSpaceByName(ctx->colour, name.c_str(), ctx->doc.currentPage)) {
       index = static_cast<int32_t>(s - ctx->colour.colorSpaces.data());
     } else if (family != CS_NONE) {
       w->family = family;
@@ -120,7 +120,8 @@ int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
     w->colorSpaceIndex = index;
     w->family = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
   }
-  w->components = std::clamp(ComponentsOfSpace(ctx, w->family, w->colorSpaceIndex, counted), 1, kMaxImageComponents);
+  w->components =
+      std::clamp(ComponentsOfSpace(ctx->colour, w->family, w->colorSpaceIndex, counted), 1, kMaxImageComponents);
   return PDF_OK;
 }
 

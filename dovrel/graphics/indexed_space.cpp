@@ -81,12 +81,12 @@ int IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, co
 // missing (the caller keeps the table), 0, or 5000.
 int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, const uint8_t* table,
                            int32_t tableLength, ByteBufferTD* palette) {
-  const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(ctx, baseId) : nullptr;
+  const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(ctx->colour, baseId) : nullptr;
   if (base == nullptr || !base->deviceN || base->deviceN->colorants.empty() || table == nullptr) return 1;
   const ColorantTD first = base->deviceN->colorants.front();
   const size_t n = base->deviceN->colorants.size();
-  const FunctionTD* function = FindFunction(ctx, first.tintTransform.objectNumber, first.tintTransform.generation);
-  if (function == nullptr) function = FindFunctionByNumber(ctx, first.tintTransform.objectNumber);
+  const FunctionTD* function = FindFunction(ctx->colour, first.tintTransform.objectNumber, first.tintTransform.generation);
+  if (function == nullptr) function = FindFunctionByNumber(ctx->colour, first.tintTransform.objectNumber);
   if (function == nullptr) return 1;
   const FunctionTD tint = *function;  // the list may grow while converting
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
@@ -101,12 +101,12 @@ int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, con
     std::vector<float> tints(n);
     for (size_t k = 0; k < n; ++k) tints[k] = table[at + static_cast<int64_t>(k)] / 255.0f;
     std::vector<float> values;
-    EvaluateFunction(ctx, tint, tints, &values);
+    EvaluateFunction(ctx->colour, tint, tints, &values);
     if (values.empty()) continue;
     ColorValueTD colour;
     const size_t count = values.size();
-    if (first.alternateId > 0 && FindColorSpaceById(ctx, first.alternateId) != nullptr) {
-      (void)ConvertColorToRgb(ctx, nullptr, first.alternateId, "", values, &colour);
+    if (first.alternateId > 0 && FindColorSpaceById(ctx->colour, first.alternateId) != nullptr) {
+      (void)ConvertColorToRgb(ctx->colour, nullptr, first.alternateId, ctx->doc.currentPage, "", values, &colour);
     } else if (first.alternateFamily == CS_DEVICECMYK || count == 4) {
       if (count < 4) continue;
       CmykToRgb(values[0], values[1], values[2], values[3], &colour.red, &colour.green, &colour.blue);
@@ -207,7 +207,7 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
   } else if (base.IsRef()) {
     const ObjRefTD ref = base.AsRef();
     self().indexed->info.baseId = ref.objectNumber;
-    int32_t at = FindColorSpaceIndex(ctx, ref.objectNumber, ref.generation);
+    int32_t at = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
     if (at < 0 && ref.objectNumber > 0 && IsDeviceNArray(ctx, base)) {
       const size_t before = ctx->colour.colorSpaces.size();
       (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
@@ -219,7 +219,7 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
     GetColorSpaceFamily(&family, name);
     // A one-letter name was never looked up among the resources.
     if (family == CS_NONE && name.size() > 1) {
-      const ColorSpaceTD* named = FindColorSpaceByName(ctx, name.c_str(), ctx->doc.currentPage);
+      const ColorSpaceTD* named = FindColorSpaceByName(ctx->colour, name.c_str(), ctx->doc.currentPage);
       if (named != nullptr) {
         family = named->family;
         self().indexed->info.baseId = named->id.objectNumber;

@@ -14,8 +14,8 @@
 
 namespace {
 
-const ShadingTD* FindShading(const DocContextTD* ctx, int32_t id) {
-  for (const ShadingTD& s : ctx->colour.shadings) {
+const ShadingTD* FindShading(const ColourTablesTD& colour, int32_t id) {
+  for (const ShadingTD& s : colour.shadings) {
     if (s.id.objectNumber == id && s.body != nullptr) return &s;
   }
   return nullptr;
@@ -44,18 +44,18 @@ bool DeviceValues(const std::vector<float>& v, ColorValueTD* out) {
 
 // The values the shading's function (or functions, one per component)
 // gives at t; [t] without a function; empty when a function gives nothing.
-std::vector<float> SampleFunctions(DocContextTD* ctx, const ObjRefTD* ids, int32_t count, float t) {
+std::vector<float> SampleFunctions(ColourTablesTD& colour, const ObjRefTD* ids, int32_t count, float t) {
   std::vector<FunctionTD*> functions;
   for (int32_t i = 0; ids != nullptr && i < count; ++i) {
-    FunctionTD* f = FindFunction(ctx, ids[i].objectNumber, ids[i].generation);
-    if (f == nullptr) f = FindFunctionByNumber(ctx, ids[i].objectNumber);
+    FunctionTD* f = FindFunction(colour, ids[i].objectNumber, ids[i].generation);
+    if (f == nullptr) f = FindFunctionByNumber(colour, ids[i].objectNumber);
     if (f != nullptr) functions.push_back(f);
   }
   if (functions.empty()) return {t};
   const std::vector<float> input{t};
   std::vector<float> outputs;
   if (functions.size() == 1) {
-    EvaluateFunction(ctx, *functions.front(), input, &outputs);
+    EvaluateFunction(colour, *functions.front(), input, &outputs);
     if (outputs.size() > static_cast<size_t>(kMaxFunctionOutputs)) outputs.resize(kMaxFunctionOutputs);
     return outputs;
   }
@@ -63,7 +63,7 @@ std::vector<float> SampleFunctions(DocContextTD* ctx, const ObjRefTD* ids, int32
   std::vector<float> components;
   for (FunctionTD* f : functions) {
     outputs.clear();
-    EvaluateFunction(ctx, *f, input, &outputs);
+    EvaluateFunction(colour, *f, input, &outputs);
     if (outputs.empty()) return {};
     components.push_back(outputs.front());
   }
@@ -72,9 +72,9 @@ std::vector<float> SampleFunctions(DocContextTD* ctx, const ObjRefTD* ids, int32
 
 }  // namespace
 
-bool ConvertShadingValues(DocContextTD* ctx, int32_t family, int32_t colorSpaceId, const std::vector<float>& values,
+bool ConvertShadingValues(ColourTablesTD& colour, int32_t page, int32_t family, int32_t colorSpaceId, const std::vector<float>& values,
                           ColorValueTD* out) {
-  if (ctx == nullptr || out == nullptr || values.empty()) return false;
+  if (out == nullptr || values.empty()) return false;
   ColorValueTD rgb;
   switch (family) {
     case CS_DEVICEGRAY:
@@ -92,24 +92,24 @@ bool ConvertShadingValues(DocContextTD* ctx, int32_t family, int32_t colorSpaceI
   if (family < CS_DEVICEGRAY || family == CS_DEVICEGRAY || family == CS_DEVICERGB || family == CS_DEVICECMYK) {
     if (!DeviceValues(values, &rgb)) return false;
   } else {
-    ColorSpaceTD* space = FindColorSpaceById(ctx, colorSpaceId);
+    ColorSpaceTD* space = FindColorSpaceById(colour, colorSpaceId);
     if (space == nullptr || space->family != family) return false;
     switch (family) {
-      case CS_CALGRAY: ConvertCalGrayColor(ctx, *space, values, &rgb); break;
-      case CS_CALRGB: ConvertCalRgbColor(ctx, *space, values, &rgb); break;
-      case CS_LAB: ConvertLabColor(ctx, *space, values, &rgb); break;
+      case CS_CALGRAY: ConvertCalGrayColor(colour, *space, values, &rgb); break;
+      case CS_CALRGB: ConvertCalRgbColor(colour, *space, values, &rgb); break;
+      case CS_LAB: ConvertLabColor(colour, *space, values, &rgb); break;
       case CS_ICCBASED:
-        ConvertIccBasedColor(ctx, space, values.data(), static_cast<int32_t>(values.size()), &rgb);
+        ConvertIccBasedColor(colour, space, values.data(), static_cast<int32_t>(values.size()), &rgb);
         break;
       case CS_INDEXED:
-        if (ConvertColorToRgb(ctx, "", colorSpaceId, "", {values.front()}, &rgb) != PDF_OK) return false;
+        if (ConvertColorToRgb(colour, "", colorSpaceId, page, "", {values.front()}, &rgb) != PDF_OK) return false;
         break;
       case CS_SEPARATION:
-        if (ConvertSeparationColor(ctx, *space, values, "", &rgb, 0) != PDF_OK) return false;
+        if (ConvertSeparationColor(colour, *space, values, "", &rgb, 0) != PDF_OK) return false;
         break;
       case CS_DEVICEN:
       case CS_NCHANNEL:
-        if (ConvertDeviceNColor(ctx, *space, values, "", &rgb, 0) != PDF_OK) return false;
+        if (ConvertDeviceNColor(colour, *space, values, "", &rgb, 0) != PDF_OK) return false;
         break;
       default:
         return false;
@@ -121,9 +121,9 @@ bool ConvertShadingValues(DocContextTD* ctx, int32_t family, int32_t colorSpaceI
   return true;
 }
 
-int GetShadingInfo(DocContextTD* ctx, int32_t id, int* type, ShadingInfoTD* out) {
-  if (ctx == nullptr || type == nullptr || out == nullptr) return 1;
-  const ShadingTD* shading = FindShading(ctx, id);
+int GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out) {
+  if (type == nullptr || out == nullptr) return 1;
+  const ShadingTD* shading = FindShading(colour, id);
   if (shading == nullptr) return 1;
   const ShadingBodyTD& body = *shading->body;
   switch (shading->type) {
@@ -138,18 +138,18 @@ int GetShadingInfo(DocContextTD* ctx, int32_t id, int* type, ShadingInfoTD* out)
   // shading's colour-space id, when the list holds one (not for type 7).
   ShadingHeadTD* head = HeadOf(out, shading->type);
   if (head->colorSpaceFamily < CS_DEVICEGRAY && shading->type != 7 && head->colorSpaceId > 0) {
-    const int32_t index = FindColorSpaceIndex(ctx, head->colorSpaceId, 0);
-    if (index >= 0) head->colorSpaceFamily = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
+    const int32_t index = FindColorSpaceIndex(colour, head->colorSpaceId, 0);
+    if (index >= 0) head->colorSpaceFamily = colour.colorSpaces[static_cast<size_t>(index)].family;
   }
   *type = shading->type;
   return PDF_OK;
 }
 
-int ComputeShadingColors(DocContextTD* ctx, int32_t id, int32_t n, ColorValueTD* out) {
-  if (ctx == nullptr || out == nullptr || n < 2) return 1;
+int ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out) {
+  if (out == nullptr || n < 2) return 1;
   ShadingInfoTD info;
   int type = 0;
-  if (GetShadingInfo(ctx, id, &type, &info) != PDF_OK) return 1;
+  if (GetShadingInfo(colour, id, &type, &info) != PDF_OK) return 1;
   if (type != 2 && type != 3) return 1;
   const ShadingHeadTD& head = type == 2 ? info.axial.head : info.radial.head;
   const float* domain = type == 2 ? info.axial.domain : info.radial.domain;
@@ -164,8 +164,8 @@ int ComputeShadingColors(DocContextTD* ctx, int32_t id, int32_t n, ColorValueTD*
   bool any = false;
   for (int32_t i = 0; i < n; ++i) {
     const float t = static_cast<float>(i) * step + t0;
-    const std::vector<float> values = SampleFunctions(ctx, ids, count, t);
-    if (ConvertShadingValues(ctx, head.colorSpaceFamily, head.colorSpaceId, values, &result)) any = true;
+    const std::vector<float> values = SampleFunctions(colour, ids, count, t);
+    if (ConvertShadingValues(colour, page, head.colorSpaceFamily, head.colorSpaceId, values, &result)) any = true;
     out[i] = result;
   }
   return any ? PDF_OK : 1;

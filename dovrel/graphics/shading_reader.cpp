@@ -244,7 +244,7 @@ void MakeBackground(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD*
     body->moreBackground = read.background;
     out->moreComponents = body->moreBackground.data();
   }
-  (void)ConvertShadingValues(ctx, read.family, read.colorSpaceId, read.background, out);
+  (void)ConvertShadingValues(ctx->colour, ctx->doc.currentPage, read.family, read.colorSpaceId, read.background, out);
 }
 
 void FillHead(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, ShadingHeadTD* head) {
@@ -389,9 +389,9 @@ int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjR
   return PDF_OK;
 }
 
-int32_t FindShadingForName(DocContextTD* ctx, const char* name, int32_t page) {
-  if (ctx == nullptr || name == nullptr) return -1;
-  for (const ShadingTD& s : ctx->colour.shadings) {
+int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page) {
+  if (name == nullptr) return -1;
+  for (const ShadingTD& s : colour.shadings) {
     if (s.page == page && s.name == name) return s.id.objectNumber;
   }
   return -1;

@@ -8,6 +8,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+struct ColourTablesTD;
 struct DocContextTD;
 class PdfValue;
 
@@ -26,4 +27,4 @@ int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, co
 int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder);
 
 // Identifier of the shading named on the page (sh), or -1 when none.
-int32_t FindShadingForName(DocContextTD* ctx, const char* name, int32_t page);
+int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page);

@@ -88,7 +88,7 @@ void ApplyDifferences(DocContextTD* ctx, const PdfValue& differences, uint8_t* t
     } else if (item.IsName()) {
       if (!started) continue;  // a name before the first code names no code
       bool known = false;
-      const uint8_t mapped = GlyphCodeForName(ctx, item.Text(), &known);
+      const uint8_t mapped = GlyphCodeForName(item.Text(), &known);
       if (known && code >= 0 && code < 256) table[code] = mapped;
       if (code < std::numeric_limits<int64_t>::max()) ++code;
     }
@@ -123,35 +123,27 @@ int ReadDREncoding(DocContextTD* ctx, const ResolvedValue& dict) {
 // unless it was left in the document's font list.
 class ScratchFont {
  public:
-  ScratchFont() : font_(new (std::nothrow) FontTD) {}
-  ~ScratchFont() {
-    if (!listed_) FreeFontRecord(font_);
-  }
+  ScratchFont() : owned_(new (std::nothrow) FontTD), font_(owned_.get()) {}
   ScratchFont(const ScratchFont&) = delete;
   ScratchFont& operator=(const ScratchFont&) = delete;
 
   FontTD* get() const { return font_; }
   int Append(DocContextTD* ctx) {
     try {
-      ctx->text.fonts.push_back(font_);
+      ctx->text.fonts.push_back(std::move(owned_));
     } catch (const std::bad_alloc&) {
       return PDF_ERR_NOMEMORY;
     }
-    listed_ = true;
     return PDF_OK;
   }
-  // Takes it back out of the list when it stands there last.
+  // Takes it back out of the list.
   void Remove(DocContextTD* ctx) {
-    if (!listed_) return;
-    std::vector<FontTD*>& fonts = ctx->text.fonts;
-    const auto at = std::find(fonts.begin(), fonts.end(), font_);
-    if (at != fonts.end()) fonts.erase(at);
-    listed_ = false;
+    if (owned_ == nullptr) owned_ = ctx->text.fonts.Take(font_);
   }
 
  private:
+  std::unique_ptr<FontTD> owned_;
   FontTD* font_;
-  bool listed_ = false;
 };
 
 int32_t FontCount(const DocContextTD* ctx) {
@@ -161,13 +153,13 @@ int32_t FontCount(const DocContextTD* ctx) {
 void RunWithConverter(DocContextTD* ctx, const FontTD& font, TextItemTD* item) {
   // The lookup may set the font's vertical field, as reading a run would.
   FontTD* named = const_cast<FontTD*>(&font);
-  if (GetCMapConverterName(ctx, item->converterName, font.encodingName, named) == 0 &&
+  if (GetCMapConverterName(item->converterName, font.encodingName, named) == 0 &&
       item->converterName[0] == '\0') {
     const size_t n = std::min(font.encodingName.size(), sizeof(item->converterName) - 1);
     std::memcpy(item->converterName, font.encodingName.data(), n);
     item->converterName[n] = '\0';
   }
-  SetTextLanguage(ctx, item);
+  SetTextLanguage(ctx->text.fonts, item);
   ConvertNameToUtf16Field(ctx, item->displayFontName, std::size(item->displayFontName), font.matchName.c_str());
 }
 
@@ -226,7 +218,7 @@ int ParseDefaultAppearance(DocContextTD*, const PdfValue& value, DefaultAppearan
   return PDF_OK;
 }
 
-int FindDAFont(const std::vector<FontTD*>& fonts, DefaultAppearanceTD* da) {
+int FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da) {
   if (da == nullptr) return PDF_ERR_PAGE;
   da->fontIndex = -1;
   const std::string& name = da->fontName;

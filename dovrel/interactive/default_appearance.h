@@ -13,6 +13,7 @@
 
 struct DocContextTD;
 struct FontTD;
+class FontListTD;
 class PdfValue;
 
 // A DA string value (decrypted by the object layer) into *out: the font
@@ -32,7 +33,7 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value);
 // the DA's font name, else the first standard font whose base-font name
 // holds its letters in order ("Helv", "ZaDb"). 0 when found, 6000 when not
 // (and for an empty name).
-int FindDAFont(const std::vector<FontTD*>& fonts, DefaultAppearanceTD* da);
+int FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da);
 // Field texts converted in place through the font at fontIndex into the
 // document's output encoding; nothing for -1 or an index past the list.
 // A text without a CMap font is read as a text string (PDFDocEncoding, or

@@ -41,7 +41,7 @@ int32_t OrderingKind(const std::string& ordering) {
 
 // The numbers of a DW2 value: up to two, the defaults kept for the rest. An
 // array that cannot be reached leaves the defaults.
-void ReadVerticalDefaults(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, float* values) {
+void ReadVerticalDefaults(FileContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, float* values) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return;
   if (value->IsNumber()) {
@@ -124,7 +124,7 @@ int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, cons
   return ReadCIDFontValue(ctx, font, value, 0);
 }
 
-int ReadCIDSystemInfo(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   if (font->cidFont == nullptr) {
@@ -202,7 +202,7 @@ int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* 
   return PDF_OK;
 }
 
-int ReadCIDToGIDMap(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   // /Identity, or a dictionary in place: no map.

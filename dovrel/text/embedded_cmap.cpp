@@ -9,7 +9,7 @@
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
 
-int ParseEmbeddedCMap(DocContextTD* /*ctx*/, FontTD* font, const ByteBufferTD& data) {
+int ParseEmbeddedCMap(FontTD* font, const ByteBufferTD& data) {
   if (font == nullptr || data.data == nullptr || data.length <= 0) return PDF_OK;
   std::shared_ptr<const resvault::CMapTD> cmap;
   // A CMap that maps nothing leaves the font on Identity.

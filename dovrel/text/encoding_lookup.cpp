@@ -58,7 +58,7 @@ void FindEncodingRows(FontTD* font) {
 
 }  // namespace
 
-uint8_t GlyphCodeForName(const DocContextTD* /*ctx*/, const std::string& name, bool* known) {
+uint8_t GlyphCodeForName(const std::string& name, bool* known) {
   const std::string_view key = name;
   const GlyphNameTD* const end = kGlyphNames + kGlyphNameCount;
   const GlyphNameTD* row = std::lower_bound(
@@ -68,14 +68,14 @@ uint8_t GlyphCodeForName(const DocContextTD* /*ctx*/, const std::string& name, b
   return found ? row->code : 0;
 }
 
-int LookupPredefinedCMap(const DocContextTD* /*ctx*/, const std::string& name, FontTD* font) {
+int LookupPredefinedCMap(const std::string& name, FontTD* font) {
   const CMapNameTD* row = FindCMap(name);
   if (row == nullptr) return 0;
   if (font != nullptr) font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
   return 1;
 }
 
-int GetCMapConverterName(const DocContextTD* /*ctx*/, char (&out)[32], const std::string& name, FontTD* font) {
+int GetCMapConverterName(char (&out)[32], const std::string& name, FontTD* font) {
   if (const CMapNameTD* row = FindCMap(name)) {
     if (font != nullptr) font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
     CopyFixedField(out, row->converterName);
@@ -85,7 +85,7 @@ int GetCMapConverterName(const DocContextTD* /*ctx*/, char (&out)[32], const std
   return 0;
 }
 
-int GetFontConverterName(const DocContextTD* /*ctx*/, char (&out)[32], FontTD* font) {
+int GetFontConverterName(char (&out)[32], FontTD* font) {
   FindEncodingRows(font);
   if (const CMapNameTD* row = font->encodingCMap) {
     font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
@@ -96,9 +96,9 @@ int GetFontConverterName(const DocContextTD* /*ctx*/, char (&out)[32], FontTD* f
   return 0;
 }
 
-void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item) {
-  if (item->fontIndex < 0 || static_cast<size_t>(item->fontIndex) >= ctx->text.fonts.size()) return;
-  FontTD* font = ctx->text.fonts[static_cast<size_t>(item->fontIndex)];
+void SetTextLanguage(const FontListTD& fonts, TextItemTD* item) {
+  if (item->fontIndex < 0 || static_cast<size_t>(item->fontIndex) >= fonts.size()) return;
+  FontTD* font = fonts[static_cast<size_t>(item->fontIndex)];
   if (font == nullptr) return;
   item->vertical = static_cast<uint8_t>(font->vertical);
   FindEncodingRows(font);
@@ -140,7 +140,7 @@ std::string GetOrderingRegistryName(int32_t orderingKind, const std::string& lan
   return "ADOBE-JAPAN-1";
 }
 
-std::string GetDefaultCMapForLanguage(const DocContextTD* ctx, FontTD* font, const std::string& language) {
+std::string GetDefaultCMapForLanguage(FontTD* font, const std::string& language) {
   std::string name = "90MS-RKSJ-H";
   if (language == "Chinese") {
     name = "GBK-EUC-H";
@@ -151,6 +151,6 @@ std::string GetDefaultCMapForLanguage(const DocContextTD* ctx, FontTD* font, con
   } else if (language == "English") {
     name = "WinAnsiEncoding";
   }
-  (void)LookupPredefinedCMap(ctx, name, font);
+  (void)LookupPredefinedCMap(name, font);
   return name;
 }

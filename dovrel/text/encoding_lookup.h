@@ -7,26 +7,27 @@
 #include <string>
 
 struct DocContextTD;
+class FontListTD;
 struct FontTD;
 struct TextItemTD;
 
 // Internal code of a glyph name; 0 when the name is unknown or leaves the
 // code unset. *known tells the two apart.
-uint8_t GlyphCodeForName(const DocContextTD* ctx, const std::string& name, bool* known);
+uint8_t GlyphCodeForName(const std::string& name, bool* known);
 
 // 1 when the name is a predefined CMap; the font's vertical field then takes
 // the CMap's writing direction. 0 for an empty or unknown name.
-int LookupPredefinedCMap(const DocContextTD* ctx, const std::string& name, FontTD* font);
+int LookupPredefinedCMap(const std::string& name, FontTD* font);
 
 // For a predefined CMap: sets the font's vertical field, copies the
 // converter name into out (32 bytes) and answers 1. "encodeobj" is copied
 // and answers 0; any other name answers 0 and leaves out.
-int GetCMapConverterName(const DocContextTD* ctx, char (&out)[32], const std::string& name, FontTD* font);
+int GetCMapConverterName(char (&out)[32], const std::string& name, FontTD* font);
 // GetCMapConverterName for the font's own encoding name.
-int GetFontConverterName(const DocContextTD* ctx, char (&out)[32], FontTD* font);
+int GetFontConverterName(char (&out)[32], FontTD* font);
 
 // The item's vertical flag and language from the font at its font index.
-void SetTextLanguage(const DocContextTD* ctx, TextItemTD* item);
+void SetTextLanguage(const FontListTD& fonts, TextItemTD* item);
 
 // "eng..." -> "English", "jap..." -> "Japanese", "chi..." -> "Chinese",
 // "kor..." -> "Korean" (first three letters, any case); else unchanged.
@@ -38,4 +39,4 @@ std::string GetOrderingRegistryName(int32_t orderingKind, const std::string& lan
 
 // The default CMap of a language (also setting the font's vertical field
 // when it is a predefined CMap).
-std::string GetDefaultCMapForLanguage(const DocContextTD* ctx, FontTD* font, const std::string& language);
+std::string GetDefaultCMapForLanguage(FontTD* font, const std::string& language);

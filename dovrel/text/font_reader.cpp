@@ -68,7 +68,7 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
   if (font->kind == FONT_KIND_TYPE1 || font->kind == FONT_KIND_TYPE3 || font->kind == FONT_KIND_TRUETYPE || cidType2) {
     const bool namedSlots = font->kind == FONT_KIND_TYPE1 && font->encodingType == "Encoding" &&
                             font->description->glyphs[0].glyphName[0] != '\0';
-    if (!hasToUnicode && LookupPredefinedCMap(ctx, encoding, font) == 0 && !counted && !namedSlots) decodability = 2;
+    if (!hasToUnicode && LookupPredefinedCMap(encoding, font) == 0 && !counted && !namedSlots) decodability = 2;
   }
   if (!hasToUnicode && encoding == "Identity-H" && !counted && font->cidFont != nullptr) {
     const CidSystemInfoTD& info = font->cidFont->systemInfo;
@@ -156,7 +156,7 @@ int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
     font->vertical = 0;
     FillUnsetCodes(font->codeTable, base);
     *baseTableApplied = true;
-  } else if (LookupPredefinedCMap(ctx, name, font) == 1 && font->toUnicode.empty()) {
+  } else if (LookupPredefinedCMap(name, font) == 1 && font->toUnicode.empty()) {
     font->decoding = FONT_DECODING_CMAP;
   }
   if (name == "WinAnsiEncoding") FillUnsetCodes(font->codeTable, kWinAnsiCodes);
@@ -200,11 +200,10 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     fresh->description.reset(new (std::nothrow) FontTblDataTD());
     if (fresh->description == nullptr) return PDF_ERR_NOMEMORY;
     try {
-      ctx->text.fonts.push_back(fresh.get());
+      ctx->text.fonts.push_back(std::move(fresh));
     } catch (const std::bad_alloc&) {
       return PDF_ERR_NOMEMORY;
     }
-    fresh.release();
   }
   FontTD* font = ctx->text.fonts.back();
   const PdfValue& dict = value->IsDict() ? *value : NullValue();
@@ -291,7 +290,7 @@ void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& w
     const PdfValue& v = fonts[i];
     ctx->text.currentResourceName = name;
     const ObjRefTD ref = v.IsRef() ? v.AsRef() : ObjRefTD{};
-    const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx, ref.objectNumber, ref.generation) : 0;
+    const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx->text.fonts, ref.objectNumber, ref.generation) : 0;
     if (known > 0) {
       RegisterKnownFont(ctx, name, known);
       ctx->text.currentResourceName.clear();
@@ -306,10 +305,7 @@ void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& w
       ctx->text.fonts.back()->generation = ref.generation;
     } else if (r != PDF_OK) {
       // A font that cannot be read is dropped.
-      if (ctx->text.fonts.size() > before) {
-        FreeFontRecord(ctx->text.fonts.back());
-        ctx->text.fonts.pop_back();
-      }
+      if (ctx->text.fonts.size() > before) ctx->text.fonts.pop_back();
       ctx->text.currentResourceName.clear();
     }
   }
@@ -317,9 +313,9 @@ void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& w
 
 }  // namespace
 
-int32_t FindFontByObject(const DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  for (size_t i = 0; i < ctx->text.fonts.size(); ++i) {
-    const FontTD* font = ctx->text.fonts[i];
+int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t generation) {
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    const FontTD* font = fonts[i];
     if (font != nullptr && font->objectNumber == objectNumber && font->generation == generation) {
       return static_cast<int32_t>(i);
     }
@@ -350,7 +346,7 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
   for (size_t i = 0; i < fonts->size() && fonts->IsDict(); ++i) {
     const PdfValue& v = (*fonts)[i];
     if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
-    const int32_t index = FindFontByObject(ctx, v.AsRef().objectNumber, v.AsRef().generation);
+    const int32_t index = FindFontByObject(ctx->text.fonts, v.AsRef().objectNumber, v.AsRef().generation);
     if (index > 0) RegisterKnownFont(ctx, fonts->KeyAt(i), index);
   }
   return PDF_OK;

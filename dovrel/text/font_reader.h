@@ -8,6 +8,8 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
+class FontListTD;
+struct FileContextTD;
 struct FontTD;
 struct FontDescriptorTD;
 struct ByteBufferTD;
@@ -27,7 +29,7 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
 
 // Index of the first font with that object; 0 when none (index 0 is a
 // standard font, so 0 means not found).
-int32_t FindFontByObject(const DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t generation);
 
 // Enters (name, page) -> index in the font-resource map unless present.
 void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t page, int32_t index);
@@ -40,13 +42,13 @@ void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t pa
 int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 // The program stream object ref (its dictionary's lengths and subtype go
 // into descriptor), decoded into *out.
-int ReadFontProgramObject(DocContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);
-int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+int ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);
+int ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 // 0; 1 when the value is no array of six (four) numbers.
-int ReadFontMatrix(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-int ReadFontBBox(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+int ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+int ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+int ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 
 // Copies the base entry into every code-table entry that is 0.
 void FillUnsetCodes(uint8_t* codeTable, const uint8_t* baseTable);

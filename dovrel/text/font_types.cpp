@@ -21,8 +21,6 @@ bool FontKeyLess(const FontKeyTD& a, const FontKeyTD& b) {
   return a.name.compare(b.name) < 0;
 }
 
-void FreeFontRecord(FontTD* font) { delete font; }
-
 void FreeTextRuns(DocContextTD* ctx) {
   if (ctx == nullptr) return;
   for (PageRunTD* run : ctx->page.textRuns) {

@@ -154,7 +154,5 @@ using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
 std::string GlyphNameForCode(const FontTD* font, int32_t code);
 // Writes the font's row of the exported table over *row (every byte of it).
 void WriteFontRow(const FontTD& font, FontTblDataTD* row);
-// Releases a font and everything it owns (not its Type3 sub-context).
-void FreeFontRecord(FontTD* font);
 // Frees every text run of the page (buffers, owned block, run) and empties the list.
 void FreeTextRuns(DocContextTD* ctx);

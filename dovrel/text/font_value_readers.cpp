@@ -54,7 +54,7 @@ bool FontProgramsWanted(const DocContextTD* ctx) {
 // The entries of a program's dictionary that are no stream keys: the
 // subtype and the three lengths, in file order. 0, or the code of a length
 // behind a reference that leads nowhere.
-int ReadProgramEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
+int ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
                        FontDescriptorTD& descriptor) {
   for (size_t i = 0; i < dict.size(); ++i) {
     const std::string& key = dict.KeyAt(i);
@@ -76,7 +76,7 @@ int ReadProgramEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& 
 
 // A program value: its dictionary's entries into the descriptor and, for a
 // stream object, its data decoded into *out (unless body says otherwise).
-int ReadProgramValue(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
+int ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
                      bool readData) {
   if (!program->IsDict()) return PDF_OK;
   int r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
@@ -200,7 +200,7 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
   return PDF_OK;
 }
 
-int ReadFontProgramObject(DocContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
+int ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
   if (ref.objectNumber <= 0) return PDF_ERR_READ;
   const PdfValue reference = PdfValue::Ref(ref);
   const ResolvedValue program = FontValue(ctx, reference, ObjRefTD{});
@@ -208,7 +208,7 @@ int ReadFontProgramObject(DocContextTD* ctx, const ObjRefTD& ref, FontDescriptor
   return ReadProgramValue(ctx, program, descriptor, out, true);
 }
 
-int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->widths.clear();
@@ -234,7 +234,7 @@ int ReadWidthsArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, cons
   return PDF_OK;
 }
 
-int ReadFontMatrix(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   float values[6] = {};
@@ -246,7 +246,7 @@ int ReadFontMatrix(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const
   return PDF_OK;
 }
 
-int ReadFontBBox(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   float values[4] = {};
@@ -258,7 +258,7 @@ int ReadFontBBox(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const O
   return PDF_OK;
 }
 
-int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   if (!value->IsArray()) return PDF_OK;
@@ -284,7 +284,7 @@ int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry,
     // Codes outside the table name a glyph but set no entry.
     if (code >= 0 && code < 256) {
       bool known = false;
-      const uint8_t internal = GlyphCodeForName(ctx, name, &known);
+      const uint8_t internal = GlyphCodeForName(name, &known);
       font->codeTable[code] = known ? internal : static_cast<uint8_t>('?');
     }
     ++code;
@@ -301,7 +301,7 @@ int ReadDifferencesArray(DocContextTD* ctx, FontTD* font, const PdfValue& entry,
   return PDF_OK;
 }
 
-int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   const PdfValue& encoding = *value;
@@ -349,5 +349,5 @@ int ReadEncodingDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, con
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
   if (!isStream || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
-  return ParseEmbeddedCMap(ctx, font, *data.get());
+  return ParseEmbeddedCMap(font, *data.get());
 }

@@ -5,13 +5,13 @@
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
 
-ResolvedValue FontValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& within) {
+ResolvedValue FontValue(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within) {
   if (!value.IsRef()) return ResolvedValue(nullptr, &value, within, ctx);
   if (value.AsRef().objectNumber <= 0) return ResolvedValue(nullptr, &NullValue(), within, ctx);
   return ResolveReference(ctx, value.AsRef());
 }
 
-const PdfValue* NumberValue(DocContextTD* ctx, const PdfValue& value, ResolvedValue* keep) {
+const PdfValue* NumberValue(FileContextTD* ctx, const PdfValue& value, ResolvedValue* keep) {
   if (!value.IsRef()) return &value;
   *keep = ResolveReference(ctx, value.AsRef());
   return (*keep)->IsNumber() ? &keep->get() : nullptr;

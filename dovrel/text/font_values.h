@@ -18,12 +18,12 @@ struct DocContextTD;
 // lies in (valid as long as value is), or the object its reference leads
 // to. A reference to object 0 or below is none and reads as null. A
 // reference that cannot be followed is null and unreached() says why.
-[[nodiscard]] ResolvedValue FontValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& within);
+[[nodiscard]] ResolvedValue FontValue(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within);
 
 // The value to read where a number belongs: value itself, or the number
 // its reference leads to. Null when a reference leads to no number: the
 // entry then counts as absent. *keep holds the object read.
-[[nodiscard]] const PdfValue* NumberValue(DocContextTD* ctx, const PdfValue& value, ResolvedValue* keep);
+[[nodiscard]] const PdfValue* NumberValue(FileContextTD* ctx, const PdfValue& value, ResolvedValue* keep);
 
 // Element `index` of an array as a number: null when it is none (a
 // reference followed).

@@ -124,7 +124,7 @@ GlyphTextTD SingleName(std::string_view name) {
     return text;
   }
   bool known = false;
-  const uint8_t code = GlyphCodeForName(nullptr, std::string(name), &known);
+  const uint8_t code = GlyphCodeForName(std::string(name), &known);
   if (known && code != 0 && kStandardUnicode[code] != 0) {
     const uint32_t value = kStandardUnicode[code];
     // Two units packed in one value (fi, fl).

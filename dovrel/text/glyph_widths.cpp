@@ -24,9 +24,9 @@ constexpr const char* kStandardAliases[12] = {
     "TimesNewRoman",    "TimesNewRoman,Bold",    "TimesNewRoman,Italic",        "TimesNewRoman,BoldItalic",
 };
 
-const FontTD* FontAt(const DocContextTD* ctx, int32_t index) {
-  if (ctx == nullptr || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return nullptr;
-  return ctx->text.fonts[static_cast<size_t>(index)];
+const FontTD* FontAt(const FontListTD& fonts, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= fonts.size()) return nullptr;
+  return fonts[static_cast<size_t>(index)];
 }
 
 // The standard font that measures the font at index: looked up by name
@@ -35,7 +35,7 @@ int32_t StandardWidthsRow(DocContextTD* ctx, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return 0;
   FontTD* font = ctx->text.fonts[static_cast<size_t>(index)];
   if (font == nullptr) return 0;
-  if (font->standardWidthsRow < 0) FindStandardWidths(ctx, index, &font->standardWidthsRow);
+  if (font->standardWidthsRow < 0) FindStandardWidths(ctx->text.fonts, index, &font->standardWidthsRow);
   return font->standardWidthsRow;
 }
 
@@ -155,13 +155,13 @@ class ByteWidths {
   }
   void Add(const DocContextTD* ctx, uint8_t byte, float* sum) const {
     if (table_ == nullptr) {
-      GetGlyphWidth(ctx, font_, byte, sum);
+      GetGlyphWidth(font_, byte, sum);
       return;
     }
     float added = table_[byte];
     if (std::isnan(added)) {
       added = 0.0f;
-      GetGlyphWidth(ctx, font_, byte, &added);
+      GetGlyphWidth(font_, byte, &added);
       table_[byte] = added;
     }
     *sum += added;
@@ -232,7 +232,7 @@ bool IsTwoByteCodeLead(const FontTD* font, int32_t byte) {
   return IsTwoByteEncodingName(font->encodingName) || IsCollectionLead(font, byte);
 }
 
-void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, float* sum) {
+void GetGlyphWidth(const FontTD* font, int32_t code, float* sum) {
   uint16_t w = 0;
   if (font == nullptr || !font->WidthOf(code, &w)) return;
   if (font->kind == FONT_KIND_TYPE3) {
@@ -252,9 +252,9 @@ void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, fl
   *sum += w;
 }
 
-void FindStandardWidths(const DocContextTD* ctx, int32_t fontIndex, int32_t* standardIndex) {
+void FindStandardWidths(const FontListTD& fonts, int32_t fontIndex, int32_t* standardIndex) {
   *standardIndex = 0;
-  const FontTD* font = FontAt(ctx, fontIndex);
+  const FontTD* font = FontAt(fonts, fontIndex);
   if (font == nullptr) return;
   const std::string& match = font->matchName;
   for (int32_t row = 0; row < 12; ++row) {
@@ -314,7 +314,7 @@ int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries
 
 int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   if (run == nullptr || run->text.data == nullptr || run->text.length <= 0) return 0;
-  if (FontAt(ctx, run->item.fontIndex) == nullptr) return 0;
+  if (FontAt(ctx->text.fonts, run->item.fontIndex) == nullptr) return 0;
   FontTD* const font = ctx->text.fonts[static_cast<size_t>(run->item.fontIndex)];
   const uint8_t* bytes = run->text.data;
   const int32_t length = run->text.length;

@@ -10,6 +10,7 @@
 
 struct CidFontTD;
 struct DocContextTD;
+class FontListTD;
 struct FontTD;
 struct ToUnicodeEntryTD;
 
@@ -21,10 +22,10 @@ struct ToUnicodeEntryTD;
 [[nodiscard]] int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run);
 
 // Adds a simple font's width for a code to *sum.
-void GetGlyphWidth(const DocContextTD* ctx, const FontTD* font, int32_t code, float* sum);
+void GetGlyphWidth(const FontTD* font, int32_t code, float* sum);
 
 // The standard font (0..13) whose widths stand in for a font without Widths.
-void FindStandardWidths(const DocContextTD* ctx, int32_t fontIndex, int32_t* standardIndex);
+void FindStandardWidths(const FontListTD& fonts, int32_t fontIndex, int32_t* standardIndex);
 
 // The width of a code of a CID-keyed font into *width (left as it was when
 // nothing gives one, except Type3 and a Type0 font without its CID font,

@@ -45,7 +45,7 @@ bool NamesFromProgram(const FontDescriptorTD& descriptor, const uint8_t* data, s
 
 // The program's own encoding; the bytes are read again from the file when
 // they were not kept.
-bool ReadProgramNames(DocContextTD* ctx, const FontTD& font, GlyphNamesTD* names) {
+bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* names) {
   const FontDescriptorTD& descriptor = *font.descriptor;
   if (font.encodingName == "StandardEncoding") {
     for (int code = 0; code < 256; ++code) {
@@ -67,7 +67,7 @@ bool ReadProgramNames(DocContextTD* ctx, const FontTD& font, GlyphNamesTD* names
 
 }  // namespace
 
-int ReadGlyphNameText(DocContextTD* ctx, FontTD* font) {
+int ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
   font->codeText.clear();
   const bool throughProgram = DecodesThroughProgram(*font);
   auto slots = [font]() -> bool {
@@ -98,7 +98,7 @@ int ReadGlyphNameText(DocContextTD* ctx, FontTD* font) {
     if (name.empty()) break;
     if (slot.code < 0 || slot.code > 255) continue;
     bool known = false;
-    const bool wanted = !font->codeText.empty() || GlyphCodeForName(ctx, std::string(name), &known) == 0 ||
+    const bool wanted = !font->codeText.empty() || GlyphCodeForName(std::string(name), &known) == 0 ||
                         GlyphListOverridesCode(name);
     if (!wanted) continue;
     const GlyphTextTD text = GlyphTextForName(name);

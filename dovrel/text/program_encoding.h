@@ -5,9 +5,10 @@
 // program), the encoding of the embedded Type 1, CFF or TrueType program.
 
 struct DocContextTD;
+struct FileContextTD;
 struct FontTD;
 
 // Fills font->codeText (left empty when no name gives text). The program is
 // read from the file when its bytes were not kept; a program that cannot be
 // read or parsed adds nothing. 0, or 5000 when memory runs out.
-int ReadGlyphNameText(DocContextTD* ctx, FontTD* font);
+int ReadGlyphNameText(FileContextTD* ctx, FontTD* font);

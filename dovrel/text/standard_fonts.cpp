@@ -25,8 +25,7 @@ int CreateStandardFonts(DocContextTD* ctx) {
       font->encodingType = row.builtinEncoding;
       font->decoding = FONT_DECODING_STANDARD;
       font->kind = FONT_KIND_TYPE1;
-      ctx->text.fonts.push_back(font.get());
-      font.release();
+      ctx->text.fonts.push_back(std::move(font));
     }
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;

@@ -388,7 +388,7 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
         if (font->encodingName.find("Identity") != std::string::npos) {
           source = GetOrderingRegistryName(font->orderingKind, language);
         } else if (font->decoding == FONT_DECODING_PROGRAM) {
-          source = GetDefaultCMapForLanguage(ctx, font, language);
+          source = GetDefaultCMapForLanguage(font, language);
           // Codes that the program's glyph names give text to are decoded
           // by them whatever the language: a single-byte font's codes are
           // no multi-byte text.

@@ -375,9 +375,9 @@ int32_t GetUtf16Length(const char16_t* text, int32_t inBytes) {
   return inBytes == 1 ? n * 2 : n;
 }
 
-int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex) {
-  if (ctx == nullptr || fontIndex < 0 || fontIndex >= static_cast<int32_t>(ctx->text.fonts.size())) return 0;
-  const FontTD* font = ctx->text.fonts[static_cast<size_t>(fontIndex)];
+int FontAllowsShortOctal(const FontListTD& fonts, int32_t fontIndex) {
+  if (fontIndex < 0 || fontIndex >= static_cast<int32_t>(fonts.size())) return 0;
+  const FontTD* font = fonts[static_cast<size_t>(fontIndex)];
   if (font == nullptr) return 0;
   const int32_t kind = font->decoding;
   if (kind == FONT_DECODING_TOUNICODE || kind == FONT_DECODING_STANDARD || kind == FONT_DECODING_CODE_TABLE) return 1;

@@ -10,6 +10,7 @@
 struct ByteBufferTD;
 
 struct DocContextTD;
+class FontListTD;
 struct FileContextTD;
 struct FontTD;
 
@@ -51,4 +52,4 @@ void CopyUtf16String(char16_t* destination, size_t capacityUnits, const char16_t
 // 1 when the font at fontIndex takes one- and two-digit octal escapes in
 // string operands (decoding kinds 1 to 3, or another non-zero kind whose CID
 // ordering is a known one).
-[[nodiscard]] int FontAllowsShortOctal(DocContextTD* ctx, int32_t fontIndex);
+[[nodiscard]] int FontAllowsShortOctal(const FontListTD& fonts, int32_t fontIndex);

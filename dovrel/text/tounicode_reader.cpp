@@ -164,7 +164,7 @@ class ToUnicodeParser {
 
 }  // namespace
 
-int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, const uint8_t* data) {
+int ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
   if (font == nullptr || data == nullptr || length <= 0) return PDF_OK;
   std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
   try {
@@ -180,7 +180,7 @@ int ParseToUnicodeCMap(DocContextTD* /*ctx*/, FontTD* font, int32_t length, cons
   return PDF_OK;
 }
 
-int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font, const PdfValue& entry) {
+int ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry) {
   if (font == nullptr) return PDF_OK;
   if (!entry.IsRef() || entry.AsRef().objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
   Status reached = Status::kOk;
@@ -192,5 +192,5 @@ int ReadToUnicodeStream(DocContextTD* ctx, FontTD* font, const PdfValue& entry) 
   const int r = ReadStreamBody(ctx, *object, data.get(), &walk);
   if (r != PDF_OK) return r;
   if (!walk.atData || walk.dataResult != PDF_OK || data->length <= 0) return PDF_OK;
-  return ParseToUnicodeCMap(ctx, font, data->length, data->data);
+  return ParseToUnicodeCMap(font, data->length, data->data);
 }

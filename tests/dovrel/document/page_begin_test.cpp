@@ -204,7 +204,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
   for (const Case& c : cases) {
     OpenPage page(Doc({PageSpec{.content = "0 0 m 1 1 l S"}}));
     DocContextTD* ctx = page.ctx();
-    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(new FontTD());  // index 0 is never a glyph's
+    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());  // index 0 is never a glyph's
     auto* font = new FontTD();
     font->kind = 3;
     font->type3Context = new DocContextTD();
@@ -220,7 +220,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     glyph.width = 500.7f;
     glyph.urx = 600;
     font->type3Glyphs.push_back(glyph);
-    ctx->text.fonts.push_back(font);
+    ctx->text.fonts.push_back(std::unique_ptr<FontTD>(font));
     const int32_t fontIndex = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
 
     int cursor = 17;
@@ -268,7 +268,7 @@ TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
     SCOPED_TRACE(form);
     OpenPage page(Doc({PageSpec{}}));
     DocContextTD* ctx = page.ctx();
-    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(new FontTD());
+    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());
     auto* font = new FontTD();
     font->kind = 3;
     font->type3Context = new DocContextTD();
@@ -283,7 +283,7 @@ TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
     std::strcpy(glyph.glyphName, "A");
     glyph.lastSequence = 1;
     font->type3Glyphs.push_back(glyph);
-    ctx->text.fonts.push_back(font);
+    ctx->text.fonts.push_back(std::unique_ptr<FontTD>(font));
     const int32_t fontIndex = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
 
     int width = 0;

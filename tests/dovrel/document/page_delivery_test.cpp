@@ -296,10 +296,10 @@ TEST(PageDelivery, TinyType3RunsTakeTheSizeOfANeighbour) {
   for (const Case& c : cases) {
     OpenPage page(Doc({PageSpec{}}));
     DocContextTD* ctx = page.ctx();
-    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(new FontTD());  // run fonts that are not Type3
+    while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());  // run fonts that are not Type3
     auto* type3 = new FontTD();
     type3->kind = 3;
-    ctx->text.fonts.push_back(type3);
+    ctx->text.fonts.push_back(std::unique_ptr<FontTD>(type3));
     const int32_t type3Index = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
     for (size_t i = 0; i < c.sizes.size(); ++i) {
       PageRunTD* run = AddRun(ctx, 100, 700 - 20 * static_cast<float>(i), c.sizes[i]);

@@ -385,7 +385,7 @@ TEST(PageImagesTest, SeparationImageConvertsOncePerTint) {
   OpenPage page(PageWith(b, {im}, "q 100 0 0 100 0 0 cm /Im0 Do Q"));
   ASSERT_EQ(page.beginResult, 0);
   // The page is interpreted when it begins; the document converted nothing before.
-  EXPECT_EQ(TintSampleConversions(page.ctx()), 3);
+  EXPECT_EQ(TintSampleConversions(page.ctx()->colour), 3);
   const auto items = Images(page);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].image.dataForm, IMAGE_JPEG);

@@ -223,10 +223,10 @@ TEST(ColourSpaceWalkTest, ANameThatIsNoFamilyEndsItsValue) {
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
   ASSERT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
-  const ColorSpaceTD* b_space = FindColorSpaceByName(&doc.ctx, "B", 1);
+  const ColorSpaceTD* b_space = FindColorSpaceByName(doc.ctx.colour, "B", 1);
   ASSERT_NE(b_space, nullptr);
   EXPECT_EQ(b_space->family, CS_DEVICERGB);
-  const ColorSpaceTD* a_space = FindColorSpaceByName(&doc.ctx, "A", 1);
+  const ColorSpaceTD* a_space = FindColorSpaceByName(doc.ctx.colour, "A", 1);
   ASSERT_NE(a_space, nullptr);
   EXPECT_NE(a_space->family, CS_DEVICERGB);
 }
@@ -247,7 +247,7 @@ TEST(ColourSpaceWalkTest, ALoneFamilyNameTakesNoOperands) {
       {"P", CS_PATTERN}, {"C", CS_CALRGB}, {"B", CS_DEVICERGB}, {"K", CS_DEVICECMYK}};
   for (const auto& [name, family] : expected) {
     SCOPED_TRACE(name);
-    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, name, 1);
+    const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, name, 1);
     ASSERT_NE(space, nullptr);
     EXPECT_EQ(space->family, family);
   }
@@ -317,7 +317,7 @@ TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
   ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
-  const ColorSpaceTD* first = FindColorSpaceByName(&doc.ctx, "First", 1);
+  const ColorSpaceTD* first = FindColorSpaceByName(doc.ctx.colour, "First", 1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->family, CS_SEPARATION);
   EXPECT_LT(doc.ctx.colour.colorSpaces.size(), 100u);

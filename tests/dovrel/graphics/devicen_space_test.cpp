@@ -100,7 +100,7 @@ TEST(DeviceNSpaceTest, ReadsColorantsAlternatesTintsAndAttributes) {
   ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, c.name, 1);
+    const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, c.name, 1);
     ASSERT_NE(space, nullptr);
     EXPECT_EQ(space->family, c.family);
     ASSERT_TRUE(space->deviceN);
@@ -115,7 +115,7 @@ TEST(DeviceNSpaceTest, ReadsColorantsAlternatesTintsAndAttributes) {
         EXPECT_EQ(colorant.alternateId, 0);
       } else if (alternate == "own") {
         EXPECT_GE(colorant.alternateId, 100);  // above the file's objects
-        const ColorSpaceTD* own = FindColorSpaceById(&doc.ctx, colorant.alternateId);
+        const ColorSpaceTD* own = FindColorSpaceById(doc.ctx.colour, colorant.alternateId);
         ASSERT_NE(own, nullptr);
         EXPECT_EQ(own->family, CS_ICCBASED);
       } else {
@@ -124,7 +124,7 @@ TEST(DeviceNSpaceTest, ReadsColorantsAlternatesTintsAndAttributes) {
       const std::string tint = c.tint;
       if (tint == "own") {
         EXPECT_EQ(colorant.tintTransform.objectNumber, f.resources);
-        EXPECT_NE(FindFunction(&doc.ctx, colorant.tintTransform.objectNumber, colorant.tintTransform.generation),
+        EXPECT_NE(FindFunction(doc.ctx.colour, colorant.tintTransform.objectNumber, colorant.tintTransform.generation),
                   nullptr);
       } else {
         EXPECT_EQ(colorant.tintTransform.objectNumber, f.objects.at(tint.substr(1)));
@@ -132,11 +132,11 @@ TEST(DeviceNSpaceTest, ReadsColorantsAlternatesTintsAndAttributes) {
       }
     }
   }
-  const ColorSpaceTD* plain = FindColorSpaceByName(&doc.ctx, "Plain", 1);
+  const ColorSpaceTD* plain = FindColorSpaceByName(doc.ctx.colour, "Plain", 1);
   EXPECT_STREQ(plain->deviceN->colorants[0].name, "Cyan");
   EXPECT_STREQ(plain->deviceN->colorants[1].name, "Magenta");
   // The alternate read by reference is a record of its own.
-  const int32_t alt = FindColorSpaceIndex(&doc.ctx, f.objects.at("ALT"), 0);
+  const int32_t alt = FindColorSpaceIndex(doc.ctx.colour, f.objects.at("ALT"), 0);
   ASSERT_GE(alt, 0);
   EXPECT_EQ(doc.ctx.colour.colorSpaces[static_cast<size_t>(alt)].family, CS_CALRGB);
 }
@@ -164,7 +164,7 @@ TEST(DeviceNSpaceTest, ColorantsAreReadOnceUnderTheSpacesName) {
   EXPECT_EQ(read.family, CS_SEPARATION);
   ASSERT_TRUE(read.resourceNames.count("DN"));
   EXPECT_TRUE(read.resourceNames.at("DN").count(1));
-  EXPECT_EQ(FindColorSpaceByName(&doc.ctx, "DN", 1), &doc.ctx.colour.colorSpaces[0]);
+  EXPECT_EQ(FindColorSpaceByName(doc.ctx.colour, "DN", 1), &doc.ctx.colour.colorSpaces[0]);
   EXPECT_STREQ(doc.ctx.colour.colorSpaces[0].deviceN->colorants[3].name, "N#");
 }
 
@@ -174,9 +174,9 @@ TEST(DeviceNSpaceTest, ASharedObjectNumberIsQueuedOnce) {
   const Fixture f = Build(kObjects, "/Same [/DeviceN [/A] @ALT @ALT] /Next [/DeviceN [/A] @ALT @TINT]");
   ColourDoc doc(f.bytes);
   ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
-  EXPECT_EQ(FindFunctionByNumber(&doc.ctx, f.objects.at("ALT")), nullptr);
-  EXPECT_NE(FindFunctionByNumber(&doc.ctx, f.objects.at("TINT")), nullptr);
-  const ColorSpaceTD* same = FindColorSpaceByName(&doc.ctx, "Same", 1);
+  EXPECT_EQ(FindFunctionByNumber(doc.ctx.colour, f.objects.at("ALT")), nullptr);
+  EXPECT_NE(FindFunctionByNumber(doc.ctx.colour, f.objects.at("TINT")), nullptr);
+  const ColorSpaceTD* same = FindColorSpaceByName(doc.ctx.colour, "Same", 1);
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(same->deviceN->colorants[0].tintTransform.objectNumber, f.objects.at("ALT"));
   int alternates = 0;
@@ -194,14 +194,14 @@ TEST(DeviceNSpaceTest, NamesAreBoundedInLengthAndNumber) {
   ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
   // Too many colorants: the space keeps its family but no colorants; the
   // entries after it are read.
-  const ColorSpaceTD* tooMany = FindColorSpaceByName(&doc.ctx, "Many", 1);
+  const ColorSpaceTD* tooMany = FindColorSpaceByName(doc.ctx.colour, "Many", 1);
   ASSERT_NE(tooMany, nullptr);
   EXPECT_EQ(tooMany->family, CS_DEVICEN);
   EXPECT_FALSE(tooMany->deviceN);
-  const ColorSpaceTD* after = FindColorSpaceByName(&doc.ctx, "After", 1);
+  const ColorSpaceTD* after = FindColorSpaceByName(doc.ctx.colour, "After", 1);
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->family, CS_DEVICERGB);
-  const ColorSpaceTD* cut = FindColorSpaceByName(&doc.ctx, "Long", 1);
+  const ColorSpaceTD* cut = FindColorSpaceByName(doc.ctx.colour, "Long", 1);
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(std::string(cut->deviceN->colorants[0].name), longName.substr(0, 255));
 
@@ -288,7 +288,7 @@ TEST(DeviceNSpaceTest, IndexedPaletteConvertsThroughTheBase) {
   };
   for (const auto& [name, palette] : expected) {
     SCOPED_TRACE(name);
-    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, name, 1);
+    const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, name, 1);
     ASSERT_NE(space, nullptr);
     ASSERT_TRUE(space->indexed);
     EXPECT_EQ(space->indexed->info.baseFamily, CS_DEVICEN);

@@ -38,9 +38,9 @@ FunctionFile Build(const std::vector<std::pair<std::string, std::string>>& funct
 }
 
 std::vector<float> Eval(ColourDoc& doc, int num, std::vector<float> inputs, int keyWord = 0) {
-  const FunctionTD* f = FindFunction(&doc.ctx, num, keyWord);
+  const FunctionTD* f = FindFunction(doc.ctx.colour, num, keyWord);
   std::vector<float> out;
-  if (f != nullptr) EvaluateFunction(&doc.ctx, *f, inputs, &out);
+  if (f != nullptr) EvaluateFunction(doc.ctx.colour, *f, inputs, &out);
   return out;
 }
 

@@ -158,7 +158,7 @@ TEST(IccColourTest, RepeatedColoursMatchAFreshTransform) {
       SCOPED_TRACE("colour " + std::to_string(c));
       const std::vector<float>& v = colours[c];
       ColorValueTD out{};
-      ConvertIccBasedColor(&ctx, &space, v.data(), 3, &out);
+      ConvertIccBasedColor(ctx.colour, &space, v.data(), 3, &out);
       uint16_t in[16] = {};
       uint16_t rgb[16] = {};
       for (int i = 0; i < 3; ++i) in[i] = static_cast<uint16_t>(v[i] * 65535.0f);
@@ -174,10 +174,10 @@ TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
   DocContextTD ctx;
   std::istringstream linear(colourtest::LinearRgbProfile());
   std::istringstream srgb(colourtest::SrgbProfile());
-  ASSERT_EQ(SetUserColorSpace(&ctx, USERCS_OUTPUT_RGB, &srgb), 0);
-  ASSERT_EQ(SetUserColorSpace(&ctx, USERCS_INPUT_RGB, &linear), 0);
-  EXPECT_TRUE(UserProfileUsable(&ctx, USERCS_INPUT_RGB));
-  EXPECT_FALSE(UserProfileUsable(&ctx, USERCS_INPUT_GRAY));
+  ASSERT_EQ(SetUserColorSpace(ctx.colour, USERCS_OUTPUT_RGB, &srgb), 0);
+  ASSERT_EQ(SetUserColorSpace(ctx.colour, USERCS_INPUT_RGB, &linear), 0);
+  EXPECT_TRUE(UserProfileUsable(ctx.colour, USERCS_INPUT_RGB));
+  EXPECT_FALSE(UserProfileUsable(ctx.colour, USERCS_INPUT_GRAY));
 
   struct Case {
     const char* op;
@@ -195,7 +195,7 @@ TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.values.size()));
     ColorValueTD out;
     out.red = out.green = out.blue = 0.5f;
-    ConvertOperandsWithUserProfile(&ctx, c.op, c.values.data(), static_cast<int32_t>(c.values.size()), &out);
+    ConvertOperandsWithUserProfile(ctx.colour, c.op, c.values.data(), static_cast<int32_t>(c.values.size()), &out);
     if (c.changes) {
       EXPECT_NEAR(out.red, 0.7354f, 2.0f / 255);
       EXPECT_FLOAT_EQ(out.red, out.blue);
@@ -203,7 +203,7 @@ TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
       EXPECT_FLOAT_EQ(out.red, 0.5f);
     }
   }
-  ReleaseUserColorSpaces(&ctx);
+  ReleaseUserColorSpaces(ctx.colour);
 }
 
 TEST(PaletteTest, GreyAndCmykLookupsBecomeFourByteEntries) {

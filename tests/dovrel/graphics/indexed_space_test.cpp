@@ -19,7 +19,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes PaletteOf(colourtest::ColourDoc* doc, const char* name) {
-  const ColorSpaceTD* s = FindColorSpaceByName(&doc->ctx, name, 1);
+  const ColorSpaceTD* s = FindColorSpaceByName(doc->ctx.colour, name, 1);
   if (s == nullptr || !s->indexed || s->indexed->info.lookup.data == nullptr) return Bytes();
   const ByteBufferTD& p = s->indexed->info.lookup;
   return Bytes(p.data, p.data + p.length);
@@ -56,7 +56,7 @@ TEST(IndexedSpace, LookupTablesBecomePalettes) {
   EXPECT_EQ(PaletteOf(&doc, "Filtered"), (Bytes{0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
   // A grey entry of backslashes is data: each escaped byte counts once.
   EXPECT_EQ(PaletteOf(&doc, "Escaped"), (Bytes{0x5C, 0x5C, 0x5C, 0, 13, 13, 13, 0, 'C', 'B', 'A', 0}));
-  const ColorSpaceTD* rgb = FindColorSpaceByName(&doc.ctx, "Rgb", 1);
+  const ColorSpaceTD* rgb = FindColorSpaceByName(doc.ctx.colour, "Rgb", 1);
   ASSERT_NE(rgb, nullptr);
   EXPECT_EQ(rgb->family, CS_INDEXED);
   EXPECT_EQ(rgb->indexed->info.baseFamily, CS_DEVICERGB);
@@ -89,7 +89,7 @@ TEST(IndexedSpace, IccBasedBasesGoThroughTheirProfile) {
     EXPECT_EQ(palette[3], 0);
     EXPECT_NEAR(palette[4], 0, 1);
     EXPECT_NEAR(palette[6], 255, 1);
-    const ColorSpaceTD* space = FindColorSpaceByName(&doc.ctx, name, 1);
+    const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, name, 1);
     ASSERT_NE(space, nullptr);
     EXPECT_EQ(space->family, CS_INDEXED);
     EXPECT_EQ(space->indexed->info.baseFamily, CS_ICCBASED);

@@ -341,20 +341,20 @@ TEST(ShadingTest, EntriesAreKeptPerObjectAndName) {
   ASSERT_EQ(doc.ReadResources(), 0);
   ASSERT_EQ(doc.Count(), 4u);
   DocContextTD* ctx = &doc.doc.ctx;
-  EXPECT_EQ(FindShadingForName(ctx, "A", 1), 10);
-  EXPECT_EQ(FindShadingForName(ctx, "B", 1), 10);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "A", 1), 10);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "B", 1), 10);
   // In place: ids from the first free object number, one each.
-  EXPECT_EQ(FindShadingForName(ctx, "C", 1), 100);
-  EXPECT_EQ(FindShadingForName(ctx, "D", 1), 101);
-  EXPECT_EQ(FindShadingForName(ctx, "A", 2), -1);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "C", 1), 100);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "D", 1), 101);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "A", 2), -1);
 
   // The same resources on page 2 find the entries again.
   ctx->doc.currentPage = 2;
   ASSERT_EQ(doc.ReadResources(), 0);
   EXPECT_EQ(doc.Count(), 4u);
-  EXPECT_EQ(FindShadingForName(ctx, "A", 2), 10);
-  EXPECT_EQ(FindShadingForName(ctx, "D", 2), 101);
-  EXPECT_EQ(FindShadingForName(ctx, "A", 1), -1);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "A", 2), 10);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "D", 2), 101);
+  EXPECT_EQ(FindShadingForName(ctx->colour, "A", 1), -1);
 }
 
 TEST(ShadingTest, OnlyShadingsThatCanBeReadAreKept) {
@@ -370,7 +370,7 @@ TEST(ShadingTest, OnlyShadingsThatCanBeReadAreKept) {
   ASSERT_EQ(doc.ReadResources(), 0);
   ASSERT_EQ(doc.Count(), 1u);
   // A body that is a reference: the shading is the object it leads to.
-  EXPECT_EQ(FindShadingForName(&doc.doc.ctx, "Chain", 1), 16);
+  EXPECT_EQ(FindShadingForName(doc.doc.ctx.colour, "Chain", 1), 16);
 
   const PdfValue missing = PdfValue::Ref(ObjRefTD{40, 0});
   EXPECT_GT(ReadShading(&doc.doc.ctx, missing, 0, ObjRefTD{}, "X"), 1);

@@ -172,13 +172,13 @@ TEST(TintSamplesTest, DeviceNSampleThroughItsTintTransform) {
     ColorSpaceTD space = DeviceNSpace(fn.num, c.alternateFamily, c.alternateId);
     if (!c.withBlock) space.deviceN.reset();
     std::vector<float> values = c.tints;
-    EXPECT_EQ(ConvertDeviceNSample(&doc.ctx, space, &values, 0), c.result) << c.what;
+    EXPECT_EQ(ConvertDeviceNSample(doc.ctx.colour, space, &values, 0), c.result) << c.what;
     if (c.result != 0) continue;
     ASSERT_EQ(values.size(), c.values.size()) << c.what;
     for (size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], c.values[i], 0.01f) << c.what;
   }
   std::vector<float> values{1.0f, 0.0f};
-  EXPECT_EQ(ConvertDeviceNSample(&doc.ctx, DeviceNSpace(fn.num, CS_DEVICERGB, 0), &values, 5), 1);  // no such function
+  EXPECT_EQ(ConvertDeviceNSample(doc.ctx.colour, DeviceNSpace(fn.num, CS_DEVICERGB, 0), &values, 5), 1);  // no such function
 }
 
 }  // namespace

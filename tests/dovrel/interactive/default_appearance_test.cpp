@@ -88,7 +88,7 @@ class Resources : public ::testing::Test {
   const FontTD& Font(int32_t i) const { return *ctx->text.fonts[static_cast<size_t>(i)]; }
   uint8_t Glyph(const char* name) const {
     bool known = false;
-    const uint8_t code = GlyphCodeForName(ctx, name, &known);
+    const uint8_t code = GlyphCodeForName(name, &known);
     EXPECT_TRUE(known) << name;
     return code;
   }
@@ -189,8 +189,8 @@ TEST_F(Resources, FindDAFontByResourceNameThenStandardAbbreviation) {
   }
   DefaultAppearanceTD zapf;
   zapf.fontName = "ZaDb";
-  const std::vector<FontTD*> standardOnly(ctx->text.fonts.begin(), ctx->text.fonts.begin() + 14);
-  EXPECT_EQ(FindDAFont(standardOnly, &zapf), 0);
+  while (ctx->text.fonts.size() > 14) ctx->text.fonts.pop_back();  // the standard fonts only
+  EXPECT_EQ(FindDAFont(ctx->text.fonts, &zapf), 0);
   EXPECT_EQ(zapf.fontIndex, 13);
 }
 
@@ -239,7 +239,7 @@ TEST_F(Resources, CMapConversionCutsNamesToTheirFields) {
   font->decoding = FONT_DECODING_CMAP;
   font->encodingName = std::string(100, 'E');
   font->matchName = std::string(300, 'B');
-  ctx->text.fonts.push_back(font);  // the document frees it
+  ctx->text.fonts.push_back(std::unique_ptr<FontTD>(font));  // the document frees it
   const int32_t index = static_cast<int32_t>(ctx->text.fonts.size()) - 1;
   for (const int32_t length : {3, 0, 99}) {
     SCOPED_TRACE(length);

@@ -78,35 +78,34 @@ TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
     names.push_back(name);
   }
 
-  auto* owned = new FontTD();
-  ctx.text.fonts.push_back(owned);
+  ctx.text.fonts.push_back(std::make_unique<FontTD>());
   for (const std::string& name : names) {
     SCOPED_TRACE(testing::PrintToString(name));
     bool known = false;
     const auto glyph = glyphs.find(name);
-    EXPECT_EQ(GlyphCodeForName(&ctx, name, &known), glyph != glyphs.end() ? glyph->second : 0);
+    EXPECT_EQ(GlyphCodeForName(name, &known), glyph != glyphs.end() ? glyph->second : 0);
     EXPECT_EQ(known, glyph != glyphs.end());
 
     const auto cmap = cmaps.find(name);
     const bool isCMap = !name.empty() && cmap != cmaps.end();
     font.vertical = 7;
-    EXPECT_EQ(LookupPredefinedCMap(&ctx, name, &font), isCMap ? 1 : 0);
+    EXPECT_EQ(LookupPredefinedCMap(name, &font), isCMap ? 1 : 0);
     EXPECT_EQ(font.vertical, isCMap ? ((cmap->second->flags & kCMapVertical) != 0 ? 1 : 0) : 7);
     char out[32] = "unchanged";
-    EXPECT_EQ(GetCMapConverterName(&ctx, out, name, &font), isCMap ? 1 : 0);
+    EXPECT_EQ(GetCMapConverterName(out, name, &font), isCMap ? 1 : 0);
     if (isCMap) {
       EXPECT_STREQ(out, cmap->second->converterName);
     }
 
     // A font's encoding name is fixed once the font is in use: each name
     // gets a font of its own.
-    FontTD named;
-    named.encodingName = name;
-    ctx.text.fonts[0] = &named;
+    ctx.text.fonts.clear();
+    ctx.text.fonts.push_back(std::make_unique<FontTD>());
+    ctx.text.fonts[0]->encodingName = name;
     TextItemTD item{};
     item.fontIndex = 0;
     std::strcpy(item.languageName, "Before");
-    SetTextLanguage(&ctx, &item);
+    SetTextLanguage(ctx.text.fonts, &item);
     const auto language = languages.find(name);
     if (name.empty() || language == languages.end()) {
       EXPECT_STREQ(item.languageName, "Before");
@@ -114,66 +113,62 @@ TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
       EXPECT_EQ(std::string(item.languageName), std::string(language->second->language));
       EXPECT_EQ(item.vertical, language->second->vertical);
     }
-    ctx.text.fonts[0] = owned;
+    ctx.text.fonts.clear();
+    ctx.text.fonts.push_back(std::make_unique<FontTD>());
   }
-  delete owned;
   ctx.text.fonts.clear();
 }
 
 TEST_F(Lookups, GlyphNames) {
   bool known = false;
-  EXPECT_EQ(GlyphCodeForName(&ctx, "Ccedillasmall", &known), 0x01);
+  EXPECT_EQ(GlyphCodeForName("Ccedillasmall", &known), 0x01);
   EXPECT_TRUE(known);
-  EXPECT_EQ(GlyphCodeForName(&ctx, "ff", &known), 0x00);
+  EXPECT_EQ(GlyphCodeForName("ff", &known), 0x00);
   EXPECT_TRUE(known);
-  EXPECT_EQ(GlyphCodeForName(&ctx, "Euro", &known), 0x80);
+  EXPECT_EQ(GlyphCodeForName("Euro", &known), 0x80);
   EXPECT_TRUE(known);
 }
 
 TEST_F(Lookups, PredefinedCMapsAndConverterNames) {
-  EXPECT_EQ(LookupPredefinedCMap(&ctx, "Identity-V", &font), 1);
+  EXPECT_EQ(LookupPredefinedCMap("Identity-V", &font), 1);
   EXPECT_EQ(font.vertical, 1);
-  EXPECT_EQ(LookupPredefinedCMap(&ctx, "Identity-H", &font), 1);
+  EXPECT_EQ(LookupPredefinedCMap("Identity-H", &font), 1);
   EXPECT_EQ(font.vertical, 0);
-  EXPECT_EQ(LookupPredefinedCMap(&ctx, "WinAnsiEncoding", &font), 0);
-  EXPECT_EQ(LookupPredefinedCMap(&ctx, "90MS-RKSJ-H", &font), 0);  // converter names are no keys
-  EXPECT_EQ(LookupPredefinedCMap(&ctx, "", &font), 0);
+  EXPECT_EQ(LookupPredefinedCMap("WinAnsiEncoding", &font), 0);
+  EXPECT_EQ(LookupPredefinedCMap("90MS-RKSJ-H", &font), 0);  // converter names are no keys
+  EXPECT_EQ(LookupPredefinedCMap("", &font), 0);
 
   char out[32] = "unchanged";
-  EXPECT_EQ(GetCMapConverterName(&ctx, out, "UniJIS-UTF16-H", &font), 1);
+  EXPECT_EQ(GetCMapConverterName(out, "UniJIS-UTF16-H", &font), 1);
   EXPECT_STREQ(out, "UNIJIS-UCS2-H");
-  EXPECT_EQ(GetCMapConverterName(&ctx, out, "90msp-RKSJ-V", &font), 1);
+  EXPECT_EQ(GetCMapConverterName(out, "90msp-RKSJ-V", &font), 1);
   EXPECT_STREQ(out, "90MS-RKSJ-V");
   EXPECT_EQ(font.vertical, 1);
-  EXPECT_EQ(GetCMapConverterName(&ctx, out, "encodeobj", &font), 0);
+  EXPECT_EQ(GetCMapConverterName(out, "encodeobj", &font), 0);
   EXPECT_STREQ(out, "encodeobj");
-  EXPECT_EQ(GetCMapConverterName(&ctx, out, "Bogus", &font), 0);
+  EXPECT_EQ(GetCMapConverterName(out, "Bogus", &font), 0);
   EXPECT_STREQ(out, "encodeobj");
 }
 
 TEST_F(Lookups, LanguagesOfEncodings) {
-  auto* owned = new FontTD();
-  owned->encodingName = "KSCms-UHC-HW-V";
-  ctx.text.fonts.push_back(owned);
+  ctx.text.fonts.push_back(std::make_unique<FontTD>());
+  ctx.text.fonts[0]->encodingName = "KSCms-UHC-HW-V";
   TextItemTD item{};
   item.fontIndex = 0;
   std::strcpy(item.languageName, "Before");
-  SetTextLanguage(&ctx, &item);
+  SetTextLanguage(ctx.text.fonts, &item);
   EXPECT_STREQ(item.languageName, "Korean");
   EXPECT_EQ(item.vertical, 1);
-  SetTextLanguage(&ctx, &item);  // asked again, the font answers the same
+  SetTextLanguage(ctx.text.fonts, &item);  // asked again, the font answers the same
   EXPECT_STREQ(item.languageName, "Korean");
-  auto* other = new FontTD();
-  other->encodingName = "PDFDocEncoding";
-  ctx.text.fonts.push_back(other);
+  ctx.text.fonts.push_back(std::make_unique<FontTD>());
+  ctx.text.fonts[1]->encodingName = "PDFDocEncoding";
   item.fontIndex = 1;
   std::strcpy(item.languageName, "Before");
-  SetTextLanguage(&ctx, &item);
+  SetTextLanguage(ctx.text.fonts, &item);
   EXPECT_STREQ(item.languageName, "Before");
   item.fontIndex = 7;  // not a font of the list: nothing happens
-  SetTextLanguage(&ctx, &item);
-  delete owned;
-  delete other;
+  SetTextLanguage(ctx.text.fonts, &item);
   ctx.text.fonts.clear();
 
   const struct {
@@ -188,8 +183,8 @@ TEST_F(Lookups, LanguagesOfEncodings) {
   EXPECT_EQ(GetOrderingRegistryName(2, "Korean"), "ADOBE-JAPAN-2");
   EXPECT_EQ(GetOrderingRegistryName(6, "ChineseT"), "ADOBE-CNS-1");
   EXPECT_EQ(GetOrderingRegistryName(0, "English"), "ADOBE-JAPAN-1");
-  EXPECT_EQ(GetDefaultCMapForLanguage(&ctx, &font, "Korean"), "KSC-EUC-H");
-  EXPECT_EQ(GetDefaultCMapForLanguage(&ctx, &font, "German"), "90MS-RKSJ-H");
+  EXPECT_EQ(GetDefaultCMapForLanguage(&font, "Korean"), "KSC-EUC-H");
+  EXPECT_EQ(GetDefaultCMapForLanguage(&font, "German"), "90MS-RKSJ-H");
 }
 
 TEST(TextBytes, HexTextAndControls) {

@@ -23,7 +23,6 @@ class Widths : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(CreateStandardFonts(&ctx_), 0); }
   void TearDown() override {
-    for (FontTD* font : ctx_.text.fonts) FreeFontRecord(font);
     for (TxtTD& run : runs_) {
       FreeByteBuffer(&run.text);
       std::free(run.trailingBlock);
@@ -32,7 +31,7 @@ class Widths : public ::testing::Test {
 
   // Appends a font and answers its index.
   int32_t AddFont(FontTD* font) {
-    ctx_.text.fonts.push_back(font);
+    ctx_.text.fonts.push_back(std::unique_ptr<FontTD>(font));
     return static_cast<int32_t>(ctx_.text.fonts.size()) - 1;
   }
 
@@ -224,18 +223,18 @@ TEST_F(Widths, SimpleFontWidths) {
   int32_t helvetica = AddFont(SimpleFont("Helvetica", 65, {0, 700}));
   int32_t other = AddFont(SimpleFont("MyFont", 65, {0, 700}));
   float sum = 0.0f;
-  GetGlyphWidth(&ctx_, ctx_.text.fonts[helvetica], 65, &sum);
+  GetGlyphWidth(ctx_.text.fonts[helvetica], 65, &sum);
   EXPECT_EQ(sum, 667.0f);
   sum = 0.0f;
-  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 65, &sum);
-  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 66, &sum);
-  GetGlyphWidth(&ctx_, ctx_.text.fonts[other], 67, &sum);  // beyond LastChar
+  GetGlyphWidth(ctx_.text.fonts[other], 65, &sum);
+  GetGlyphWidth(ctx_.text.fonts[other], 66, &sum);
+  GetGlyphWidth(ctx_.text.fonts[other], 67, &sum);  // beyond LastChar
   EXPECT_EQ(sum, 700.0f);
   FontTD* type3 = SimpleFont("T3", 0, {500});
   type3->kind = FONT_KIND_TYPE3;
   type3->matrix.a = 0.0015f;
   sum = 0.0f;
-  GetGlyphWidth(&ctx_, type3, 0, &sum);
+  GetGlyphWidth(type3, 0, &sum);
   EXPECT_EQ(sum, 750.0f);
   delete type3;
 }
@@ -258,7 +257,7 @@ TEST_F(Widths, RunWidthIsTheSumOfGlyphWidths) {
     std::string bytes(static_cast<size_t>(1 + std::rand() % 8), '\0');
     for (char& b : bytes) b = static_cast<char>(48 + std::rand() % 60);
     float expected = 0.0f;
-    for (const char b : bytes) GetGlyphWidth(&ctx_, ctx_.text.fonts[index], static_cast<uint8_t>(b), &expected);
+    for (const char b : bytes) GetGlyphWidth(ctx_.text.fonts[index], static_cast<uint8_t>(b), &expected);
     TxtTD& run = Run(index, bytes, 1000.0f);
     ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
     EXPECT_FLOAT_EQ(run.item.advance, ApproxHypot(expected, 0.0f)) << "run " << k << " " << bytes;
@@ -277,7 +276,7 @@ TEST_F(Widths, StandardSubstitutes) {
     int32_t index = AddFont(SimpleFont(c.name, 0, {}));
     ctx_.text.fonts[index]->widths.clear();
     int32_t standard = -1;
-    FindStandardWidths(&ctx_, index, &standard);
+    FindStandardWidths(ctx_.text.fonts, index, &standard);
     EXPECT_EQ(standard, c.index) << c.name;
   }
   // A font without Widths measures with its substitute: "Arial" as Helvetica.

@@ -1,0 +1,68 @@
+#pragma once
+// The document's fonts by index, the standard fonts first. The list owns
+// them; an element is handed out as a plain pointer, valid while the font
+// stays in the list.
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+struct FontTD;
+
+class FontListTD {
+  using Store = std::vector<std::unique_ptr<FontTD>>;
+
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = FontTD*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = FontTD* const*;
+    using reference = FontTD*;
+
+    const_iterator() = default;
+    explicit const_iterator(Store::const_iterator at) : at_(at) {}
+    FontTD* operator*() const { return at_->get(); }
+    const_iterator& operator++() { ++at_; return *this; }
+    const_iterator operator++(int) { const_iterator before = *this; ++at_; return before; }
+    const_iterator& operator--() { --at_; return *this; }
+    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    const_iterator operator+(difference_type n) const { return const_iterator(at_ + n); }
+    difference_type operator-(const const_iterator& other) const { return at_ - other.at_; }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+    bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+   private:
+    Store::const_iterator at_;
+  };
+
+  FontListTD();
+  ~FontListTD();
+  FontListTD(FontListTD&&) noexcept;
+  FontListTD& operator=(FontListTD&&) noexcept;
+  FontListTD(const FontListTD&) = delete;
+  FontListTD& operator=(const FontListTD&) = delete;
+
+  size_t size() const { return fonts_.size(); }
+  bool empty() const { return fonts_.empty(); }
+  FontTD* operator[](size_t index) const { return fonts_[index].get(); }
+  FontTD* back() const { return fonts_.back().get(); }
+  const_iterator begin() const { return const_iterator(fonts_.begin()); }
+  const_iterator end() const { return const_iterator(fonts_.end()); }
+
+  // May throw std::bad_alloc; font is then left with the caller.
+  void push_back(std::unique_ptr<FontTD>&& font);
+  void pop_back();
+  void clear();
+  void reserve(size_t count) { fonts_.reserve(count); }
+  size_t capacity() const { return fonts_.capacity(); }
+  void shrink_to_fit() { fonts_.shrink_to_fit(); }
+  // Takes font back out of the list (its followers move up one); null when
+  // the list does not hold it.
+  std::unique_ptr<FontTD> Take(const FontTD* font);
+
+ private:
+  Store fonts_;
+};
