@@ -47,6 +47,18 @@ int AllocZeroed(void** out, size_t size) {
 
 OwnedByteBuffer::~OwnedByteBuffer() { FreeByteBuffer(&buffer_); }
 
+OwnedByteBuffer::OwnedByteBuffer(ByteBufferTD* taken) : buffer_(*taken) { *taken = ByteBufferTD{}; }
+
+OwnedByteBuffer::OwnedByteBuffer(OwnedByteBuffer&& other) noexcept : buffer_(other.Release()) {}
+
+OwnedByteBuffer& OwnedByteBuffer::operator=(OwnedByteBuffer&& other) noexcept {
+  if (this != &other) {
+    FreeByteBuffer(&buffer_);
+    buffer_ = other.Release();
+  }
+  return *this;
+}
+
 ByteBufferTD OwnedByteBuffer::Release() {
   const ByteBufferTD held = buffer_;
   buffer_ = ByteBufferTD{};

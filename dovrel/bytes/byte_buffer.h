@@ -20,10 +20,15 @@ class OwnedByteBuffer {
  public:
   OwnedByteBuffer() = default;
   ~OwnedByteBuffer();
+  // Takes the bytes of a buffer filled elsewhere (zeroing it).
+  explicit OwnedByteBuffer(ByteBufferTD* taken);
   OwnedByteBuffer(const OwnedByteBuffer&) = delete;
   OwnedByteBuffer& operator=(const OwnedByteBuffer&) = delete;
+  OwnedByteBuffer(OwnedByteBuffer&& other) noexcept;
+  OwnedByteBuffer& operator=(OwnedByteBuffer&& other) noexcept;
 
   ByteBufferTD* get() { return &buffer_; }
+  const ByteBufferTD* get() const { return &buffer_; }
   ByteBufferTD* operator->() { return &buffer_; }
   const ByteBufferTD* operator->() const { return &buffer_; }
   // The bytes go to the caller, who frees them; the guard is empty after.

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -316,4 +318,18 @@ TEST(ByteBufferZeroTest, ClearsNBytesInTheBlockThatHoldsThem) {
   EXPECT_EQ(ZeroByteBuffer(&empty, -1), PDF_ERR_NOMEMORY);
   FreeByteBuffer(&empty);
   FreeByteBuffer(&b);
+}
+
+TEST(ByteBufferOwnershipTest, OwnedBufferMovesItsBytesAndFreesThemOnce) {
+  ByteBufferTD filled{};
+  ASSERT_EQ(AppendByteBuffer(&filled, "abc", 3), 0);
+  OwnedByteBuffer first(&filled);
+  EXPECT_EQ(filled.data, nullptr);  // taken
+  OwnedByteBuffer second(std::move(first));
+  EXPECT_EQ(first->data, nullptr);
+  ASSERT_EQ(second->length, 3);
+  OwnedByteBuffer third;
+  ASSERT_EQ(AppendByteBuffer(third.get(), "x", 1), 0);
+  third = std::move(second);  // frees "x", takes "abc"
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(third->data), 3), "abc");
 }
