@@ -111,6 +111,11 @@ const std::vector<PdfValue>& PdfValue::Items() const {
   return items_ ? items_->values : kEmpty;
 }
 
+PdfValue::EntryRange PdfValue::Entries() const {
+  const size_t count = IsDict() && items_ ? items_->keys.size() : 0;
+  return EntryRange{EntryIterator(items_.get(), 0), EntryIterator(items_.get(), count)};
+}
+
 const std::string& PdfValue::KeyAt(size_t index) const {
   static const std::string kEmpty;
   if (!items_ || index >= items_->keys.size()) return kEmpty;

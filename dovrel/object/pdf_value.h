@@ -25,6 +25,8 @@ struct StreamPlaceTD {
 };
 
 class PdfValue {
+  struct Container;
+
  public:
   PdfValue() = default;
   PdfValue(const PdfValue& other);
@@ -76,6 +78,35 @@ class PdfValue {
 
   // Dictionaries: the key of entry i ("" beyond the end).
   const std::string& KeyAt(size_t index) const;
+
+  // One dictionary entry as a walk meets it.
+  struct Entry {
+    const std::string& key;
+    const PdfValue& value;
+  };
+  class EntryIterator {
+   public:
+    EntryIterator(const Container* items, size_t index) : items_(items), index_(index) {}
+    Entry operator*() const { return Entry{items_->keys[index_], items_->values[index_]}; }
+    EntryIterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator!=(const EntryIterator& other) const { return index_ != other.index_; }
+
+   private:
+    const Container* items_;
+    size_t index_;
+  };
+  struct EntryRange {
+    EntryIterator first;
+    EntryIterator last;
+    EntryIterator begin() const { return first; }
+    EntryIterator end() const { return last; }
+  };
+  // Dictionaries: every entry in file order, repeated keys included. For the
+  // readers whose answer depends on that order; the others look keys up.
+  EntryRange Entries() const;
   // First and last value of a key; null when the key is absent.
   const PdfValue* Find(std::string_view key) const;
   const PdfValue* FindLast(std::string_view key) const;

@@ -144,6 +144,12 @@ TEST(ValueParser, LookupAndConversions) {
   EXPECT_EQ(d.Find("D")->AsInt64(), 99999999999);
   EXPECT_EQ(d.Find("E")->kind(), ValueKind::kReal);  // beyond 64 bits
   EXPECT_EQ(d.Find("E")->AsInt32(), INT32_MAX);
+
+  // The entry walk meets every entry in file order, repeats included.
+  std::string walked;
+  for (const auto& entry : d.Entries()) walked += entry.key + "=" + std::to_string(entry.value.AsInt32()) + " ";
+  EXPECT_EQ(walked, "A=1 B=3 A=2 C=-3 D=2147483647 E=2147483647 ");
+  EXPECT_EQ(d.Find("A")->Entries().begin() != d.Find("A")->Entries().end(), false);  // no entries in a number
 }
 
 TEST(ValueParser, NestingBeyondTheLimitIsPassedOver) {
