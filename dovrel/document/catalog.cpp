@@ -29,32 +29,25 @@ bool IsNavigationKey(const std::string& key) {
 }
 
 // /Pages references anywhere inside an /AcroForm dictionary written into the
-// catalog, in file order: each is taken when the catalog has none yet. The
-// value tree is bounded in depth by its parser.
+// catalog, depth first in file order: each is taken when the catalog has
+// none yet. The value tree is bounded in depth by its parser.
 void TakeNestedPages(DocContextTD* ctx, const PdfValue& value) {
-  if (!value.IsDict() && !value.IsArray()) return;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const PdfValue& item = value[i];
-    if (value.IsDict() && value.KeyAt(i) == "Pages" && item.IsRef() && item.AsRef().objectNumber > 0)
-      ctx->doc.catalogEntries.emplace("Pages", item.AsRef());
-    TakeNestedPages(ctx, item);
+  if (value.IsArray()) {
+    for (const PdfValue& item : value.Items()) TakeNestedPages(ctx, item);
+    return;
   }
-}
-
-// The first /Base met in the /URI dictionary, nested dictionaries included.
-const PdfValue* FindUriBase(const PdfValue& value) {
-  if (!value.IsDict() && !value.IsArray()) return nullptr;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value.IsDict() && value.KeyAt(i) == "Base") return &value[i];
-    if (const PdfValue* nested = FindUriBase(value[i])) return nested;
+  for (const auto& entry : value.Entries()) {
+    if (entry.key == "Pages" && entry.value.IsRef() && entry.value.AsRef().objectNumber > 0)
+      ctx->doc.catalogEntries.emplace("Pages", entry.value.AsRef());
+    TakeNestedPages(ctx, entry.value);
   }
-  return nullptr;
 }
 
 // The /URI value: its /Base string becomes the base URI (a /Base that is no
 // string empties it).
 void ReadUriBase(DocContextTD* ctx, const ResolvedValue& uri) {
-  const PdfValue* base = FindUriBase(*uri);
+  // The first /Base met in the value, nested dictionaries included.
+  const PdfValue* base = FindNestedEntry(*uri, {"Base"});
   if (base == nullptr) return;
   std::string text = base->IsString() ? base->Text() : std::string();
   int32_t n = static_cast<int32_t>(text.size() < static_cast<size_t>(INT32_MAX) ? text.size() : INT32_MAX);
@@ -71,9 +64,8 @@ int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
   if (!Ok(reached)) return ToPdfResult(reached);
   if (catalog == nullptr || !catalog->IsDict()) return PDF_OK;  // a body that is no dictionary has no keys
   const ResolvedValue within(catalog, catalog.get(), catalogRef);
-  for (size_t i = 0; i < catalog->size(); ++i) {
-    const std::string& key = catalog->KeyAt(i);
-    const PdfValue& value = (*catalog)[i];
+  // File order decides which of a repeated key counts and which /URI base stays.
+  for (const auto& [key, value] : catalog->Entries()) {
     if (key == "Pages") {
       // The last /Pages counts; the first that is no reference fails the catalog.
       if (!value.IsRef() || value.AsRef().objectNumber < 1) return PDF_ERR_SYNTAX;
@@ -118,9 +110,10 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
   if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
-  for (size_t i = 0; i < catalog->size(); ++i) {
-    if (catalog->KeyAt(i) == "AcroForm" && (*catalog)[i].IsDict()) {
-      (void)ReadAcroForm(ctx, (*catalog)[i]);
+  // The first /AcroForm that is a dictionary, as ReadCatalogKeys took it.
+  for (const auto& [key, value] : catalog->Entries()) {
+    if (key == "AcroForm" && value.IsDict()) {
+      (void)ReadAcroForm(ctx, value);
       return;
     }
   }
@@ -186,10 +179,8 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
   // value that is no reference ends the reading there.
   ObjRefTD first{};
   ObjRefTD last{};
-  for (size_t i = 0; i < outlines->size(); ++i) {
-    const std::string& key = outlines->KeyAt(i);
+  for (const auto& [key, value] : outlines->Entries()) {
     if (key != "First" && key != "Last") continue;
-    const PdfValue& value = (*outlines)[i];
     if (!value.IsRef() || value.AsRef().objectNumber <= 0) break;
     (key == "First" ? first : last) = value.AsRef();
   }

@@ -216,24 +216,11 @@ int MakeTempFilePath(std::string* path, int* fd) {
   return PDF_OK;
 }
 
-namespace {
-
-// The first /F or /UF met, nested dictionaries included.
-const PdfValue* FindFileSpecName(const PdfValue& value) {
-  if (!value.IsDict() && !value.IsArray()) return nullptr;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value.IsDict() && (value.KeyAt(i) == "F" || value.KeyAt(i) == "UF")) return &value[i];
-    if (const PdfValue* nested = FindFileSpecName(value[i])) return nested;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 std::string FileSpecName(const PdfValue& spec) {
-  // The name up to its first zero byte, at most the area's bytes; a value
-  // that is no string gives none.
-  const PdfValue* name = FindFileSpecName(spec);
+  // The first /F or /UF met, nested dictionaries included: the name up to
+  // its first zero byte, at most the area's bytes; a value that is no string
+  // gives none.
+  const PdfValue* name = FindNestedEntry(spec, {"F", "UF"});
   std::string bytes = name != nullptr && name->IsString() ? name->Text() : std::string();
   int32_t n = static_cast<int32_t>(bytes.size() < static_cast<size_t>(INT32_MAX) ? bytes.size() : INT32_MAX);
   UnescapeUtf16String(&bytes, &n);

@@ -74,9 +74,8 @@ class NameTreeWalk {
   // The /Names dictionary, a node of its /Dests tree, or a /Names
   // dictionary written in place in the catalog (read as part of it).
   int NamesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
-    for (size_t i = 0; node.IsDict() && i < node.size(); ++i) {
-      const std::string& key = node.KeyAt(i);
-      const PdfValue& value = node[i];
+    // File order: a bad /Limits or referenced /Kids ends the node where it stands.
+    for (const auto& [key, value] : node.Entries()) {
       int r = PDF_OK;
       if (key == "Limits") {
         if (!value.IsArray()) return PDF_OK;
@@ -99,9 +98,8 @@ class NameTreeWalk {
 
   // One node of the /EmbeddedFiles tree.
   int EmbeddedFilesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
-    for (size_t i = 0; node.IsDict() && i < node.size(); ++i) {
-      const std::string& key = node.KeyAt(i);
-      const PdfValue& value = node[i];
+    // File order: the files enter the key list as the node lists them.
+    for (const auto& [key, value] : node.Entries()) {
       int r = PDF_OK;
       if (key == "Kids") {
         if (!value.IsArray()) return PDF_OK;
@@ -203,10 +201,11 @@ int ReadDestsDictionary(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> dests = LoadObject(ctx, CurrentObject(ctx), &reached);
   if (!Ok(reached)) return ToPdfResult(reached);
-  for (size_t i = 0; dests != nullptr && dests->IsDict() && i < dests->size(); ++i) {
-    const std::string& name = dests->KeyAt(i);
-    if (ctx->doc.documentBuffers.count(name) != 0) continue;  // the first of equal names stays
-    const std::string text = DestinationText(ctx, (*dests)[i], 0);
+  if (dests == nullptr) return PDF_OK;
+  // Every entry is a destination; in file order, so the first of equal names stays.
+  for (const auto& [name, destination] : dests->Entries()) {
+    if (ctx->doc.documentBuffers.count(name) != 0) continue;
+    const std::string text = DestinationText(ctx, destination, 0);
     if (text.size() > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
     OwnedByteBuffer buffer;
     const int r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));

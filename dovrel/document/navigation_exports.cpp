@@ -54,9 +54,10 @@ int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* 
   int r = ToPdfResult(dict.reach());
   if (r != PDF_OK) return r;
   const PdfValue* holder = nullptr;
-  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
-    if (dict->KeyAt(i) == "A" || dict->KeyAt(i) == "AA") {
-      holder = &(*dict)[i];
+  // Whichever of /A and /AA comes first in the file is read.
+  for (const auto& [key, value] : dict->Entries()) {
+    if (key == "A" || key == "AA") {
+      holder = &value;
       break;
     }
   }
@@ -64,13 +65,13 @@ int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* 
   const ResolvedValue actions = dict.Follow(*holder);
   r = ToPdfResult(actions.reach());
   if (r != PDF_OK) return r;
-  for (size_t i = 0; actions->IsDict() && i < actions->size(); ++i) {
-    const std::string& key = actions->KeyAt(i);
+  // The trigger actions in file order, up to the first key that names none.
+  for (const auto& [key, value] : actions->Entries()) {
     bool known = false;
     for (const char* const* k = keys; *k != nullptr; ++k) known = known || key == *k;
     if (!known) break;
     out->push_back(PageActionTD{key, ActionTD()});
-    r = ReadAction(ctx, (*actions)[i], actions, &out->back().action);
+    r = ReadAction(ctx, value, actions, &out->back().action);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;

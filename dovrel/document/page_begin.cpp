@@ -121,9 +121,8 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
   if (r != PDF_OK) return r;
   size_t contentsSeen = 0;
   size_t annotsSeen = 0;
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& value = dict[i];
+  // File order: each /Resources is read as met and a bad /Rotate ends the reading.
+  for (const auto& [key, value] : dict.Entries()) {
     r = PDF_OK;
     if (key == "Resources") {
       // Each /Resources is read, a repeated one too.

@@ -70,9 +70,8 @@ bool HasKids(std::span<const PdfValue> list) { return KidAt(list, 0).objectNumbe
 // /Kids. The node's kid lists point into dict. 0, or the code of a /Count,
 // /Rotate or box reference that leads nowhere.
 int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& value = dict[i];
+  // File order: a repeated key's last value stands and the first bad box fails the node.
+  for (const auto& [key, value] : dict.Entries()) {
     int r = PDF_OK;
     if (key == "Count") {
       // A negative or non-integer /Count is passed over.

@@ -102,8 +102,9 @@ class ParmsWalk {
     if (value.IsDict()) {
       ++depth_;
       Prepare();
-      for (size_t i = 0; i < value.size(); ++i) {
-        const Status s = Entry(value.KeyAt(i), value[i]);
+      // In file order, as the walk's cursor moves through the list.
+      for (const auto& [key, item] : value.Entries()) {
+        const Status s = Entry(key, item);
         if (!Ok(s) || done_) return s;
       }
       --depth_;
@@ -214,16 +215,16 @@ Status AddDecodeParmsAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
 // included.
 Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list, int32_t globalsDepth,
                      StreamBodyTD* info = nullptr) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
+  // File order: repeated /Filter and /DecodeParms add up, and the first failing entry answers.
+  for (const auto& [key, value] : dict.Entries()) {
     Status s = Status::kOk;
     if (key == "Length") {
-      s = ReadLengthEntry(ctx, dict[i]);
+      s = ReadLengthEntry(ctx, value);
       if (info != nullptr) info->lengthSeen = true;
     } else if (key == "Filter") {
-      (void)AddFilterValueAt(ctx, dict[i], list, 0);  // an unsupported name leaves the chain as built
+      (void)AddFilterValueAt(ctx, value, list, 0);  // an unsupported name leaves the chain as built
     } else if (key == "DecodeParms") {
-      s = AddDecodeParmsAt(ctx, dict[i], list, globalsDepth);
+      s = AddDecodeParmsAt(ctx, value, list, globalsDepth);
     } else {
       continue;
     }

@@ -186,3 +186,19 @@ const PdfValue& NullValue() {
   static const PdfValue kNull;
   return kNull;
 }
+
+const PdfValue* FindNestedEntry(const PdfValue& value, std::initializer_list<std::string_view> keys) {
+  if (value.IsArray()) {
+    for (const PdfValue& item : value.Items()) {
+      if (const PdfValue* found = FindNestedEntry(item, keys)) return found;
+    }
+    return nullptr;
+  }
+  for (const auto& entry : value.Entries()) {
+    for (std::string_view key : keys) {
+      if (entry.key == key) return &entry.value;
+    }
+    if (const PdfValue* found = FindNestedEntry(entry.value, keys)) return found;
+  }
+  return nullptr;
+}

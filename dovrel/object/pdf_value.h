@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,3 +143,9 @@ class PdfValue {
 
 // The null value handed out for absent entries.
 const PdfValue& NullValue();
+
+// The first entry under one of `keys` met on a depth-first walk in file
+// order through value's dictionaries and arrays (an entry's own value is
+// searched before the entries after it); null when there is none. Depth is
+// bounded by the parser's nesting limit.
+const PdfValue* FindNestedEntry(const PdfValue& value, std::initializer_list<std::string_view> keys);

@@ -68,11 +68,12 @@ void AppendValue(std::string* out, const PdfValue& value) {
     case ValueKind::kDict:
     case ValueKind::kStream:
       out->append("<<");
-      for (size_t i = 0; i < value.size(); ++i) {
-        out->append(i > 0 ? " /" : "/");
-        out->append(value.KeyAt(i));
+      for (bool first = true; const auto& [key, item] : value.Entries()) {
+        out->append(first ? "/" : " /");
+        first = false;
+        out->append(key);
         out->push_back(' ');
-        AppendValue(out, value[i]);
+        AppendValue(out, item);
       }
       out->append(">>");
       return;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "object/value_parser.h"
 #include "object_test_doc.h"
@@ -150,6 +152,29 @@ TEST(ValueParser, LookupAndConversions) {
   for (const auto& entry : d.Entries()) walked += entry.key + "=" + std::to_string(entry.value.AsInt32()) + " ";
   EXPECT_EQ(walked, "A=1 B=3 A=2 C=-3 D=2147483647 E=2147483647 ");
   EXPECT_EQ(d.Find("A")->Entries().begin() != d.Find("A")->Entries().end(), false);  // no entries in a number
+}
+
+TEST(ValueParser, NestedEntryIsTheFirstMetDepthFirst) {
+  // Each case: body, keys sought, whether an entry is found and its text.
+  const struct {
+    const char* body;
+    std::initializer_list<std::string_view> keys;
+    bool present;
+    const char* text;
+  } cases[] = {
+      {"<< /A << /F (inner) >> /F (outer) >> endobj", {"F"}, true, "inner"},  // a value before later entries
+      {"<< /UF (u) /F (f) >> endobj", {"F", "UF"}, true, "u"},                // file order, not the keys' order
+      {"[ 1 << /F (in array) >> ] endobj", {"F"}, true, "in array"},
+      {"<< /F 3 /F (second) >> endobj", {"F"}, true, ""},                     // the first, even when no string
+      {"<< /A [ << /B 1 >> ] >> endobj", {"F"}, false, ""},
+      {"(F) endobj", {"F"}, false, ""},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = Parse(c.body);
+    const PdfValue* found = FindNestedEntry(p.value, c.keys);
+    ASSERT_EQ(found != nullptr, c.present) << c.body;
+    if (found != nullptr) EXPECT_EQ(found->Text(), c.text) << c.body;
+  }
 }
 
 TEST(ValueParser, NestingBeyondTheLimitIsPassedOver) {
