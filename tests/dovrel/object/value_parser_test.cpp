@@ -173,7 +173,7 @@ TEST(ValueParser, NestedEntryIsTheFirstMetDepthFirst) {
     const Parsed p = Parse(c.body);
     const PdfValue* found = FindNestedEntry(p.value, c.keys);
     ASSERT_EQ(found != nullptr, c.present) << c.body;
-    if (found != nullptr) EXPECT_EQ(found->Text(), c.text) << c.body;
+    EXPECT_EQ(found != nullptr ? found->Text() : std::string(), c.text) << c.body;
   }
 }
 
