@@ -53,11 +53,13 @@ OwnedByteBuffer::OwnedByteBuffer(OwnedByteBuffer&& other) noexcept : buffer_(oth
 
 OwnedByteBuffer& OwnedByteBuffer::operator=(OwnedByteBuffer&& other) noexcept {
   if (this != &other) {
-    FreeByteBuffer(&buffer_);
+    Reset();
     buffer_ = other.Release();
   }
   return *this;
 }
+
+void OwnedByteBuffer::Reset() { FreeByteBuffer(&buffer_); }
 
 ByteBufferTD OwnedByteBuffer::Release() {
   const ByteBufferTD held = buffer_;
@@ -173,6 +175,14 @@ int FreeByteBuffer(ByteBufferTD* buffer) {
   buffer->capacity = 0;
   buffer->position = 0;
   return PDF_OK;
+}
+
+void HandOverByteBuffer(ByteBufferTD* from, ByteBufferTD* to) {
+  if (from == to) return;
+  FreeByteBuffer(to);
+  *to = *from;
+  to->position = to->length;
+  *from = ByteBufferTD{};
 }
 
 ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b) {

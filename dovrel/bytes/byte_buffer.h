@@ -33,6 +33,8 @@ class OwnedByteBuffer {
   const ByteBufferTD* operator->() const { return &buffer_; }
   // The bytes go to the caller, who frees them; the guard is empty after.
   ByteBufferTD Release();
+  // Frees the bytes now; the guard is empty after.
+  void Reset();
 
  private:
   ByteBufferTD buffer_{};
@@ -51,6 +53,9 @@ int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, i
 [[nodiscard]] int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n);
 [[nodiscard]] int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
 int FreeByteBuffer(ByteBufferTD* buffer);
+// Moves from's bytes into *to, whose own bytes are freed; *to is read to its
+// end and from is empty after.
+void HandOverByteBuffer(ByteBufferTD* from, ByteBufferTD* to);
 ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b);
 ByteBufferTD* RewindByteBuffer(ByteBufferTD* buffer, int clear);
 int GetByteBufferByte(ByteBufferTD* buffer);

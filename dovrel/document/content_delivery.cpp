@@ -258,10 +258,7 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
       *part = record;
       part->data = own;
       if (bytes == RecordBytes::kHandOver) {
-        FreeByteBuffer(&part->data);
-        part->data = record.data;
-        part->data.position = part->data.length;
-        record.data = ByteBufferTD{};
+        HandOverByteBuffer(&record.data, &part->data);
       } else if (record.data.data != nullptr && record.data.length > 0 &&
                  AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
         return PDF_ERR_NOMEMORY;

@@ -22,6 +22,7 @@
 #include <dovrel/pdf_info.h>
 #include <dovrel/pdf_page.h>
 
+#include "bytes/byte_buffer.h"
 #include "content/content_budget.h"
 #include "content/content_order.h"
 #include "content/ext_gstate.h"
@@ -72,7 +73,7 @@ struct DocumentModelTD {
   EmbeddedFileListTD embeddedFiles{};
   std::string baseUri;
   bool nameTreesRead = false;      // the catalog's /Names was read (only once per document)
-  std::map<std::string, ByteBufferTD> documentBuffers;
+  std::map<std::string, OwnedByteBuffer> documentBuffers;
   std::vector<int32_t> thumbnails;  // never filled
   FontTblTD fontTable;
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin

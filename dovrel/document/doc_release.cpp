@@ -87,7 +87,6 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   FreeShadings(ctx->colour);
   FreeFunctions(ctx->colour);
 
-  for (auto& [name, buffer] : ctx->doc.documentBuffers) FreeByteBuffer(&buffer);
   ctx->doc.documentBuffers.clear();
   FreeActionList(&ctx->interactive.openActions);
   for (auto& [page, actions] : ctx->interactive.pageActions) FreeActionList(&actions);

@@ -161,7 +161,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
         std::string sealed = "(" + body + ")";
         if (DecryptStringToken(ctx, ctx->security.encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
       }
-      FreeByteBuffer(text.get());  // the last string counts
+      text.Reset();  // the last string counts
       r = ConvertFileNameToUtf16(ctx, body, text.get());
       if (r != PDF_OK) break;
     }

@@ -104,10 +104,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
   // having them copied.
   const auto giveFirstBytes = [&] {
     if (bytes != RecordBytes::kHandOver) return;
-    FreeByteBuffer(&dst->data);
-    dst->data = first.data;
-    dst->data.position = dst->data.length;
-    first.data = ByteBufferTD{};
+    HandOverByteBuffer(&first.data, &dst->data);
   };
   CopyImageToItem(dst, first);
   if (form == StripForm::Decoded) dst->dataForm = IMAGE_JPEG;

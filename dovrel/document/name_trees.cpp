@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <dovrel/pdf_embedded_file.h>
 #include <dovrel/pdf_result.h>
@@ -210,7 +211,7 @@ int ReadDestsDictionary(DocContextTD* ctx) {
     OwnedByteBuffer buffer;
     const int r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));
     if (r != PDF_OK) return r;
-    ctx->doc.documentBuffers.emplace(name, buffer.Release());
+    ctx->doc.documentBuffers.emplace(name, std::move(buffer));
   }
   return PDF_OK;
 }

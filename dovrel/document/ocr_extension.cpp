@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -71,12 +72,6 @@ bool CopyBuffer(ByteBufferTD* target, const ByteBufferTD& source) {
   if (source.data == nullptr || source.length <= 0) return true;
   const int32_t n = source.length <= source.capacity || source.capacity <= 0 ? source.length : source.capacity;
   return AppendByteBuffer(target, source.data, n) == PDF_OK;
-}
-
-void FreeRun(TxtTD* run) {
-  FreeByteBuffer(&run->text);
-  FreeByteBuffer(&run->other);
-  std::free(run->trailingBlock);
 }
 
 // The file of the loaded object holding address, as the loader named it
@@ -271,12 +266,17 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
     copy.words[0] = 1;
     copy.words[2] = 0;
     copy.trailingWord = 1;
-    copy.trailingBlock = static_cast<float*>(std::calloc(2, sizeof(float)));
-    bool copied = copy.trailingBlock != nullptr && CopyBuffer(&copy.text, source->text) &&
-                  CopyBuffer(&copy.other, source->other);
+    // The copy's memory is owned here until the page's run list holds it.
+    OwnedByteBuffer text;
+    OwnedByteBuffer other;
+    std::unique_ptr<float, decltype(&std::free)> trailing(static_cast<float*>(std::calloc(2, sizeof(float))), &std::free);
+    bool copied = trailing != nullptr && CopyBuffer(text.get(), source->text) && CopyBuffer(other.get(), source->other);
     PageRunTD* run = nullptr;
     if (copied) {
-      if (source->trailingBlock != nullptr) copy.trailingBlock[0] = source->trailingBlock[0];
+      if (source->trailingBlock != nullptr) trailing.get()[0] = source->trailingBlock[0];
+      copy.text = *text.get();
+      copy.other = *other.get();
+      copy.trailingBlock = trailing.get();
       run = ctx->page.runStore.MakeFrom(copy);
       try {
         if (run != nullptr) ctx->page.textRuns.push_back(run);
@@ -285,10 +285,10 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
         run = nullptr;
       }
     }
-    if (run == nullptr) {
-      FreeRun(&copy);
-      return PDF_ERR_NOMEMORY;
-    }
+    if (run == nullptr) return PDF_ERR_NOMEMORY;
+    (void)text.Release();
+    (void)other.Release();
+    (void)trailing.release();
   }
   return PDF_OK;
 }

@@ -367,8 +367,7 @@ int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list)
     if (entry.kind == FILTER_NONE) continue;
     const int r = ApplyFilter(data, work, &entry, nullptr);
     if (r != PDF_OK) {
-      FreeByteBuffer(data);
-      FreeByteBuffer(work);
+      FreeByteBuffer(data);  // the work buffer is the caller's scratch, freed by its owner
       return r;
     }
     SwapByteBuffers(data, work);

@@ -44,8 +44,8 @@ int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry
 // length the step would leave in output (0 on failure): same answer, no
 // decoded bytes held.
 int CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length);
-// Runs the chain over data (work is the scratch buffer, exchanged with data
-// after each step). 0, or the failing step's code with both buffers freed.
+// Runs the chain over data (work is the caller's scratch buffer, exchanged
+// with data after each step). 0, or the failing step's code with data freed.
 int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list);
 // Encodes input with the entry's filter into output. 0 or the encoder's code.
 int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);

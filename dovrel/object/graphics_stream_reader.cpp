@@ -244,11 +244,9 @@ Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out
   const Status s = ReadEntriesAt(ctx, *body, list.get(), globalsDepth);
   if (!Ok(s)) return s;
   const ObjRefTD self = value.AsRef();
-  if (ReadStreamValueData(ctx, *body, out, list.get(), &self) != PDF_OK) {
-    FreeByteBuffer(out);  // an unreadable body reads as empty
-    return Status::kOk;
-  }
-  out->position = out->length;
+  OwnedByteBuffer data;
+  if (ReadStreamValueData(ctx, *body, data.get(), list.get(), &self) != PDF_OK) data.Reset();  // reads as empty
+  HandOverByteBuffer(data.get(), out);
   return Status::kOk;
 }
 

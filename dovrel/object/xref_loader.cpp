@@ -171,14 +171,10 @@ int ReadDirectInfoDictionary(FileContextTD* ctx) {
 
 // Releases what one cross-reference stream read holds, on every path out.
 struct XrefStreamBuffers {
-  ByteBufferTD data;
-  ByteBufferTD work;
+  OwnedByteBuffer data;
+  OwnedByteBuffer work;
   FilterListTD filters;
-  ~XrefStreamBuffers() {
-    FreeByteBuffer(&data);
-    FreeByteBuffer(&work);
-    ClearFilterList(&filters);
-  }
+  ~XrefStreamBuffers() { ClearFilterList(&filters); }
 };
 
 // Reads "[ w1 w2 w3 ]"; widths outside 0..4 are refused.
@@ -613,18 +609,18 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   rc = FitXrefStreamLength(ctx, atStreamKeyword, sections->fileSize);
   if (rc != 0) return rc;
-  rc = ReadRawStreamData(ctx, nullptr, &buffers.data, in, atStreamKeyword ? 0 : 1);
+  rc = ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1);
   if (rc != 0) return rc;
-  rc = ApplyFilterChain(&buffers.data, &buffers.work, &buffers.filters);
+  rc = ApplyFilterChain(buffers.data.get(), buffers.work.get(), &buffers.filters);
   if (rc != 0) return rc;
-  if (buffers.data.length <= 0 || buffers.data.data == nullptr) return PDF_ERR_SYNTAX;
-  buffers.data.position = 0;
+  if (buffers.data->length <= 0 || buffers.data->data == nullptr) return PDF_ERR_SYNTAX;
+  buffers.data->position = 0;
 
   if (!haveIndex) index.assign(1, {0, size});
 
   // Rows come only from the decoded data, and no more of them than the file
   // has bytes (every object needs some).
-  int64_t rowsLeft = std::min<int64_t>(buffers.data.length / rowSize, sections->fileSize);
+  int64_t rowsLeft = std::min<int64_t>(buffers.data->length / rowSize, sections->fileSize);
   for (const auto& [first, count] : index) {
     if (count <= 0) continue;
     const int64_t rows = std::min<int64_t>(count, rowsLeft);
@@ -633,9 +629,9 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       int32_t type = 0;
       int32_t field2 = 0;
       int32_t field3 = 0;
-      GetBigEndianField(&buffers.data, w[0], &type);
-      GetBigEndianField(&buffers.data, w[1], &field2);
-      GetBigEndianField(&buffers.data, w[2], &field3);
+      GetBigEndianField(buffers.data.get(), w[0], &type);
+      GetBigEndianField(buffers.data.get(), w[1], &field2);
+      GetBigEndianField(buffers.data.get(), w[2], &field3);
 
       const int64_t objectNumber = static_cast<int64_t>(first) + j;
       if (!XrefObjectNumberInRange(objectNumber)) continue;
@@ -665,8 +661,8 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   }
 
   // Release before following the chain; the chain may be long.
-  FreeByteBuffer(&buffers.data);
-  FreeByteBuffer(&buffers.work);
+  buffers.data.Reset();
+  buffers.work.Reset();
   ClearFilterList(&buffers.filters);
 
   if (prev > 0) {

@@ -333,3 +333,22 @@ TEST(ByteBufferOwnershipTest, OwnedBufferMovesItsBytesAndFreesThemOnce) {
   third = std::move(second);  // frees "x", takes "abc"
   EXPECT_EQ(std::string(reinterpret_cast<char*>(third->data), 3), "abc");
 }
+
+TEST(ByteBufferOwnershipTest, HandOverReplacesTheTargetsBytesAndEmptiesTheSource) {
+  OwnedByteBuffer from;
+  OwnedByteBuffer to;
+  ASSERT_EQ(AppendByteBuffer(from.get(), "abcd", 4), 0);
+  ASSERT_EQ(AppendByteBuffer(to.get(), "old", 3), 0);  // freed by the hand-over (the leak check sees it)
+  from->position = 1;
+  HandOverByteBuffer(from.get(), to.get());
+  EXPECT_EQ(from->data, nullptr);
+  EXPECT_EQ(from->length, 0);
+  ASSERT_EQ(to->length, 4);
+  EXPECT_EQ(to->position, 4);  // read to its end
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(to->data), 4), "abcd");
+  HandOverByteBuffer(to.get(), to.get());  // onto itself: kept
+  EXPECT_EQ(to->length, 4);
+  to.Reset();
+  EXPECT_EQ(to->data, nullptr);
+  EXPECT_EQ(to->length, 0);
+}

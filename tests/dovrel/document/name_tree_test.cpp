@@ -135,7 +135,7 @@ TEST(CatalogDests, DestinationTextsAreKept) {
   for (const auto& [name, text] : expected) {
     const auto it = kept.find(name);
     ASSERT_NE(it, kept.end()) << name;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(it->second.data), it->second.length), text) << name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(it->second->data), it->second->length), text) << name;
   }
 }
 
