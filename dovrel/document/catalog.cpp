@@ -23,6 +23,11 @@
 
 namespace {
 
+// Enters the Outlines root, reads /First and /Last, appends the root
+// placeholder item to the outline list and starts the outline tree reader.
+// 0, or the failure to enter the root or to read its first token.
+int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+
 // Keys whose value may also be a dictionary written into the catalog.
 bool IsNavigationKey(const std::string& key) {
   return key == "Outlines" || key == "Names" || key == "Dests" || key == "AcroForm";
@@ -89,7 +94,7 @@ int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
 
 // Enters the entry's object and runs reader on it; the result is dropped.
 void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) {
-  const ObjRefTD* entry = FindCatalogEntry(ctx, key);
+  const ObjRefTD* entry = FindCatalogEntry(ctx->doc, key);
   if (entry == nullptr) return;
   ObjectVisit visit(ctx);
   if (visit.Enter(*entry) != PDF_OK) return;
@@ -100,7 +105,7 @@ void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) 
 // The AcroForm as the catalog holds it: a reference, or (the entry names
 // the catalog itself) the dictionary written in place.
 void ReadCatalogAcroForm(DocContextTD* ctx) {
-  const ObjRefTD* entry = FindCatalogEntry(ctx, "AcroForm");
+  const ObjRefTD* entry = FindCatalogEntry(ctx->doc, "AcroForm");
   if (entry == nullptr) return;
   const ObjRefTD root = ctx->file.rootRef;
   if (entry->objectNumber != root.objectNumber || entry->generation != root.generation) {
@@ -121,16 +126,15 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
 
 }  // namespace
 
-const ObjRefTD* FindCatalogEntry(DocContextTD* ctx, const std::string& key) {
-  if (ctx == nullptr) return nullptr;
-  const auto found = ctx->doc.catalogEntries.find(key);
-  if (found == ctx->doc.catalogEntries.end() || found->second.objectNumber <= 0) return nullptr;
+const ObjRefTD* FindCatalogEntry(const DocumentModelTD& doc, const std::string& key) {
+  const auto found = doc.catalogEntries.find(key);
+  if (found == doc.catalogEntries.end() || found->second.objectNumber <= 0) return nullptr;
   return &found->second;
 }
 
-bool FindCatalogEntry(DocContextTD* ctx, const char* key, ObjRefTD* out) {
+bool FindCatalogEntry(const DocumentModelTD& doc, const char* key, ObjRefTD* out) {
   if (key == nullptr) return false;
-  const ObjRefTD* entry = FindCatalogEntry(ctx, std::string(key));
+  const ObjRefTD* entry = FindCatalogEntry(doc, std::string(key));
   if (entry == nullptr) return false;
   if (out != nullptr) *out = *entry;
   return true;
@@ -148,7 +152,7 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   ctx->doc.firstFreeObjectNumber = static_cast<int32_t>(std::min<int64_t>(int64_t{GetMaxObjectNumber(ctx)} + 1, INT32_MAX));
 
   const bool navigation = (ctx->doc.openOptions.optionBits & OPENOPT_NAVIGATION) != 0;
-  if (const ObjRefTD* pages = FindCatalogEntry(ctx, "Pages")) {
+  if (const ObjRefTD* pages = FindCatalogEntry(ctx->doc, "Pages")) {
     const ObjRefTD root = *pages;
     r = ReadPagesRootAttributes(ctx, root.objectNumber, root.generation);
     if (r != PDF_OK) return r;
@@ -160,7 +164,7 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   back.Restore();
 
   if (navigation) {
-    if (const ObjRefTD* outlines = FindCatalogEntry(ctx, "Outlines"))
+    if (const ObjRefTD* outlines = FindCatalogEntry(ctx->doc, "Outlines"))
       ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation);
     ReadCatalogAcroForm(ctx);
     ReadCatalogEntry(ctx, "Names", DocumentReader<ReadNameTrees>);
@@ -169,6 +173,8 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   ctx->text.fonts.shrink_to_fit();
   return PDF_OK;
 }
+
+namespace {
 
 int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   Status reached = Status::kOk;
@@ -195,3 +201,5 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
   if (last.objectNumber > 0) ReadOutlineTree(ctx, last.objectNumber, last.generation, &visited, &counter);
   return PDF_OK;
 }
+
+}  // namespace

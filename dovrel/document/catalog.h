@@ -9,6 +9,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
+struct DocumentModelTD;
 
 // The catalog step of Pdf_FileBegin. 0, 1000 when /Pages is not a
 // reference, or the failure of entering or reading the catalog or the Pages
@@ -17,11 +18,6 @@ int ReadDocumentCatalog(DocContextTD* ctx);
 
 // The entry of a catalog key ("Pages", "Outlines", "Names", "AcroForm",
 // "Dests") when present with an object number above 0; otherwise null.
-const ObjRefTD* FindCatalogEntry(DocContextTD* ctx, const std::string& key);
+const ObjRefTD* FindCatalogEntry(const DocumentModelTD& doc, const std::string& key);
 // The same, copied to *out (untouched when absent).
-bool FindCatalogEntry(DocContextTD* ctx, const char* key, ObjRefTD* out);
-
-// Enters the Outlines root, reads /First and /Last, appends the root
-// placeholder item to the outline list and starts the outline tree reader.
-// 0, or the failure to enter the root or to read its first token.
-int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+bool FindCatalogEntry(const DocumentModelTD& doc, const char* key, ObjRefTD* out);

@@ -19,6 +19,21 @@
 
 namespace {
 
+int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
+
+
+int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item);
+
+
+int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
+
+
+// The walks; each answers a PDF_RESULT.
+// imageBytes: whether an image record gives its bytes to the item or has
+// them copied (records walked more than once).
+int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes);
+
+
 static_assert(std::is_trivially_copyable_v<ImgTD> && std::is_trivially_copyable_v<TxtTD> &&
                   std::is_trivially_copyable_v<GraphicGroupTD> && std::is_trivially_copyable_v<ClippingPathTD>,
               "item parts are cleared bytewise");
@@ -88,7 +103,7 @@ void MapSegmentsInPlace(const DocContextTD* ctx, GraphicGroupTD* path) {
     float* xs[4] = {&s.x0, &s.x1, &s.x2, &s.x3};
     float* ys[4] = {&s.y0, &s.y1, &s.y2, &s.y3};
     const int32_t points = std::clamp(s.pointCount, 0, 4);
-    for (int32_t p = 0; p < points; ++p) MapPointToPageRotation(ctx, xs[p], ys[p]);
+    for (int32_t p = 0; p < points; ++p) MapPointToPageRotation(ctx->doc.paperInfo, xs[p], ys[p]);
   }
 }
 
@@ -192,8 +207,8 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
     TextItemTD& t = part->item;
     bool visible = false;
     if (run != nullptr) {
-      CopyTextRunToItem(ctx, part, run);
-      MapPointToPageRotation(ctx, &t.originX, &t.originY);
+      CopyTextRunToItem(ctx->page.runStore, part, run);
+      MapPointToPageRotation(ctx->doc.paperInfo, &t.originX, &t.originY);
       const float size = t.fontSize;
       if (std::fabs(t.rise) > 0.8f * size && size > 8.0f) {
         if (t.vertical != 0) t.originX -= t.rise;
@@ -276,7 +291,7 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
       for (int32_t k = 0; k < consumed; ++k) sum += static_cast<uint32_t>(ctx->page.images[static_cast<size_t>(m + k)].objectNumber);
       part->objectNumber = static_cast<int32_t>(sum);
     }
-    MapPointToPageRotation(ctx, &part->x, &part->y);
+    MapPointToPageRotation(ctx->doc.paperInfo, &part->x, &part->y);
     // The placement's translation is mapped as on an unrotated page.
     const PdfRectTD& crop = ctx->doc.paperInfo.cropBox;
     part->matrix.e -= crop.llx;
@@ -305,11 +320,11 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
 
 }  // namespace
 
-void MapPointToPageRotation(const DocContextTD* ctx, float* x, float* y) {
-  const PdfRectTD& crop = ctx->doc.paperInfo.cropBox;
+void MapPointToPageRotation(const PaperInfoTD& paper, float* x, float* y) {
+  const PdfRectTD& crop = paper.cropBox;
   const float px = *x;
   const float py = *y;
-  switch (ctx->doc.paperInfo.rotation) {
+  switch (paper.rotation) {
     case 0:
       *x = px - crop.llx;
       *y = crop.ury - py;
@@ -353,10 +368,10 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item) {
   }
 }
 
-int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run) {
+int CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* run) {
   dst->sequence = run->sequence;
   std::memcpy(dst->words, run->words, sizeof(dst->words));
-  JoinTextItem(ctx->page.runStore.LookOf(run->item), run->item, &dst->item);
+  JoinTextItem(runs.LookOf(run->item), run->item, &dst->item);
   TextItemTD& t = dst->item;
   const float s = run->item.fontSize;
   const MatrixTD& m = run->item.textMatrix;
@@ -381,6 +396,8 @@ void ClearItemParts(ContentItemTD* item) {
   ClearPartsBesideText(item);
   ZeroPart(&item->text);
 }
+
+namespace {
 
 int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes) {
   if (item->kind == CONTENT_IMAGE) FreeByteBuffer(&item->image.data);
@@ -432,6 +449,8 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
   StepPastEnd(cursor);
   return PDF_OK;
 }
+
+}  // namespace
 
 int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, const OrderEntryTD* entry) {
   ClearItemParts(item);
@@ -504,6 +523,8 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
   }
 }
 
+namespace {
+
 int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
   const int32_t limit = ctx->page.sequenceCounter;
   while (*cursor >= 0 && *cursor < limit) {
@@ -537,6 +558,8 @@ int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* curso
   if (ctx->interp.replayMarker == kPatternReplayMarker) return GetNextPatternItem(ctx, item);
   return GetNextRecordedItem(ctx, item, cursor);
 }
+
+}  // namespace
 
 // The normal walk of a glyph: its items in drawing order, by the sequence
 // numbers it took in the font's sub-context, as glyph space holds them (the

@@ -24,35 +24,28 @@
 
 struct DocContextTD;
 struct PageRunTD;
+class TextRunStoreTD;
 
-// Maps a point in place into the open page's frame (rotation and CropBox of
-// the document context): rotation 0 gives (x - x0, y1 - y); 90 or -270
+// Maps a point in place into the frame of a page of the given geometry (its
+// rotation and CropBox): rotation 0 gives (x - x0, y1 - y); 90 or -270
 // (y - y0, x - x0); 180 or -180 (x1 - x, y - y0); 270 or -90 (y1 - y, x1 - x);
 // any other (0, 0).
-void MapPointToPageRotation(const DocContextTD* ctx, float* x, float* y);
+void MapPointToPageRotation(const PaperInfoTD& paper, float* x, float* y);
 
 // The page part: the open page's geometry, rotation brought into 0..359;
 // outside recording mode the page box is turned with the page and moved to
 // the origin.
 void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item);
 
-// Copies a run into a text part (sequence, the three words, the text item),
+// Copies a run the store made into a text part (sequence, the three words, the text item),
 // then rewrites the effective size, horizontal scaling and the style bits
 // from the run's size and text matrix. Buffers and trailing words are not
 // copied. 0.
-int CopyTextRunToItem(const DocContextTD* ctx, TxtTD* dst, const PageRunTD* run);
+int CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* run);
 
 // Every part but the page part back to its cleared state (zeros, identity
 // matrices); nothing is freed.
 void ClearItemParts(ContentItemTD* item);
-
-// The walks; each answers a PDF_RESULT.
-// imageBytes: whether an image record gives its bytes to the item or has
-// them copied (records walked more than once).
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes);
-int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
-int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
-int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item);
 
 // Fills the item from one order-map entry and advances *cursor by one: 1
 // when an item was delivered, 0 for an entry that delivers nothing (an

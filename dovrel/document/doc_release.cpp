@@ -91,7 +91,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   FreeActionList(&ctx->interactive.openActions);
   for (auto& [page, actions] : ctx->interactive.pageActions) FreeActionList(&actions);
   ctx->interactive.pageActions.clear();
-  ReleaseNameTrees(ctx);
+  ReleaseNameTrees(ctx->doc);
 
   WipeEncryptSecrets(ctx->security.encryptInfo);
   ctx->doc.dataReleased = true;

@@ -32,6 +32,11 @@
 
 namespace {
 
+// A ValueReaderArgFn (arg: ByteBufferTD*): reads a stream (decrypted and
+// decoded) or, when there is no stream body, the last literal string of the
+// object, converted as a file name, into the buffer.
+int ReadEmbeddedFileStream(DocContextTD* ctx, void* out);
+
 // Bytes of a file specification's name that are kept before conversion.
 constexpr size_t kRawNameLimit = 256;
 // Area into which a file-attachment's name is read.
@@ -133,6 +138,8 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   return r;
 }
 
+namespace {
+
 int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   auto* data = static_cast<ByteBufferTD*>(out);
   LengthSlotGuard lengthSlot(ctx);
@@ -178,6 +185,8 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   ReleaseFilterList(&list);
   return r;
 }
+
+}  // namespace
 
 int ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out) {
   if (name.empty()) return PDF_OK;
@@ -232,10 +241,11 @@ std::string FileSpecName(const PdfValue& spec) {
   return bytes;
 }
 
-int ReadFileSpecCallback(DocContextTD* ctx, void* fileName) {
+int ReadFileSpecCallback(FileContextTD* ctx, void* fileName) {
   auto* target = static_cast<ByteBufferTD*>(fileName);
   PdfValue spec;
-  const Status parsed = ParseObjectBody(ctx, CurrentObject(ctx), &spec);
+  const ObjRefTD current{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+  const Status parsed = ParseObjectBody(ctx, current, &spec);
   if (target->length > 0) return ToPdfResult(parsed);  // a name held already stays
   const std::string bytes = FileSpecName(spec);
   const int appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(bytes.size()));

@@ -11,6 +11,7 @@
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
+struct FileContextTD;
 class PdfValue;
 
 // One embedded file read into caller memory. The caller zeroes it first and
@@ -27,11 +28,6 @@ struct EmbeddedFileDataTD {
 // the document; or the object layer's failure.
 int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data);
 
-// A ValueReaderArgFn (arg: ByteBufferTD*): reads a stream (decrypted and
-// decoded) or, when there is no stream body, the last literal string of the
-// object, converted as a file name, into the buffer.
-int ReadEmbeddedFileStream(DocContextTD* ctx, void* out);
-
 // Appends name in UTF-16 to out: a name with a byte-order mark keeps its
 // units (swapped to the byte order the open options ask for); any other
 // name is taken as 8-bit text. 0 or 5000.
@@ -47,7 +43,7 @@ int MakeTempFilePath(std::string* path, int* fd);
 // file-attachment annotation) for a file specification: while that buffer
 // is empty, the first /F or /UF string (at most 1,024 bytes, up to its first
 // zero byte) is appended to it. 0, 5000, or a read failure.
-int ReadFileSpecCallback(DocContextTD* ctx, void* fileName);
+int ReadFileSpecCallback(FileContextTD* ctx, void* fileName);
 
 // The name ReadFileSpecCallback takes from a file specification value (a
 // dictionary as parsed): the first /F or /UF string, nested dictionaries

@@ -27,7 +27,7 @@ void AppendFixed2(std::string& text, double value) {
 
 }  // namespace
 
-int ReadInfoDictionary(DocContextTD* ctx) {
+int ReadInfoDictionary(FileContextTD* ctx) {
   const ObjRefTD ref = ctx->file.infoRef;
   if (ref.objectNumber < 1) return PDF_OK;
   ObjectVisit visit(ctx);

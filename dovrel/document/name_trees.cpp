@@ -250,7 +250,7 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
   if (name == nullptr || name[0] == '\0') return PDF_OK;
   if (!ctx->doc.nameTreesRead) {
     ObjRefTD names{};
-    if (FindCatalogEntry(ctx, "Names", &names)) {
+    if (FindCatalogEntry(ctx->doc, "Names", &names)) {
       ObjectVisit visit(ctx);
       if (visit.Enter(names) == PDF_OK) ReadNameTrees(ctx);
     }
@@ -260,17 +260,17 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
   return PDF_OK;
 }
 
-const PdfValue* LookupNamedDestinationArray(DocContextTD* ctx, const char* name) {
+const PdfValue* LookupNamedDestinationArray(const DocumentModelTD& doc, const char* name) {
   if (name == nullptr) return nullptr;
-  const auto it = ctx->doc.namedDestinationArrays.find(name);
-  return it != ctx->doc.namedDestinationArrays.end() ? &it->second : nullptr;
+  const auto it = doc.namedDestinationArrays.find(name);
+  return it != doc.namedDestinationArrays.end() ? &it->second : nullptr;
 }
 
-void ReleaseNameTrees(DocContextTD* ctx) {
-  ctx->doc.namedDestinations.clear();
-  ctx->doc.namedDestinationArrays.clear();
-  ctx->doc.embeddedFileNames.clear();
-  EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
+void ReleaseNameTrees(DocumentModelTD& doc) {
+  doc.namedDestinations.clear();
+  doc.namedDestinationArrays.clear();
+  doc.embeddedFileNames.clear();
+  EmbeddedFileListTD& list = doc.embeddedFiles;
   for (int32_t i = 0; i < list.count; ++i) std::free(list.keys[i].key);
   std::free(list.keys);
   list = EmbeddedFileListTD{};

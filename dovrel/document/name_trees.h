@@ -10,6 +10,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
+struct DocumentModelTD;
 class PdfValue;
 
 // On the entered object of the catalog's /Names dictionary (or the catalog
@@ -39,7 +40,7 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out);
 
 // A named destination the tree writes in place (an explicit array); null
 // when the name has none. Reads no tree: LookupNamedDestination does.
-const PdfValue* LookupNamedDestinationArray(DocContextTD* ctx, const char* name);
+const PdfValue* LookupNamedDestinationArray(const DocumentModelTD& doc, const char* name);
 
 // File end: empties the name maps and frees the key list with its bytes.
-void ReleaseNameTrees(DocContextTD* ctx);
+void ReleaseNameTrees(DocumentModelTD& doc);

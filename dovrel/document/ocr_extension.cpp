@@ -26,6 +26,12 @@
 
 namespace {
 
+// Replace the page's runs, images or paths with copies of the module's.
+// 0, or 5000 when a copy cannot be made (or the page's path bounds run out).
+int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list);
+int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list);
+int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list);
+
 // Process-wide binding, shared by documents on any thread: counted loads
 // and unloads under the mutex. A document that holds a load reads the
 // entries (the module stays until its last holder unloads it).
@@ -253,6 +259,8 @@ int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
   return r;
 }
 
+namespace {
+
 int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
   FreeTextRuns(ctx);
   if (list->items == nullptr) return PDF_OK;
@@ -363,3 +371,5 @@ int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
   }
   return PDF_OK;
 }
+
+}  // namespace

@@ -57,9 +57,3 @@ void FillOcrOptionBlock(ScanletOcrOptionTD* option);
 // images and paths replace the page's. The analysis's non-zero code (the
 // page untouched) or 5000 (items copied so far kept) is the result.
 int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper);
-
-// Replace the page's runs, images or paths with copies of the module's.
-// 0, or 5000 when a copy cannot be made (or the page's path bounds run out).
-int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list);
-int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list);
-int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list);

@@ -52,6 +52,24 @@
 
 namespace {
 
+// Reads the page's contents and annotations (in the order they stand in the
+// file; a position of 0 or less is an absent value), leaves the page object
+// (pageVisit) and finishes the text runs. 0 or the contents' failure.
+int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
+                       const ObjRefTD& pageRef, ObjectVisit* pageVisit);
+
+
+// Reads the /Annots value at the current position (a reference to an array
+// or an array) and each annotation it refers to. 0 or the first failure;
+// the input is put back where it stood.
+int ReadPageAnnotations(DocContextTD* ctx);
+
+
+// Resets the per-page state before a page is read (the lists of a page not
+// ended are freed first, a pattern cell or glyph left open is closed). 0.
+int BeginPageContent(DocContextTD* ctx);
+
+
 constexpr int32_t kAnnotationFlags = PAGEOPT_ANNOTATIONS | PAGEOPT_WIDGETS | PAGEOPT_LINKS_ONLY;
 // A MediaBox not larger than this in either direction is taken from a Pages node.
 constexpr float kUsableMediaSize = 1.0f;
@@ -69,7 +87,7 @@ bool IsUsableMediaBox(const PdfRectTD& box) {
 void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
   const std::vector<PagesNodeInfoTD>& nodes = ctx->doc.pagesNodes;
   if (parent.objectNumber <= 0 || nodes.empty()) return;
-  const int index = FindPagesNodeInfo(ctx, parent.objectNumber, parent.generation);
+  const int index = FindPagesNodeInfo(ctx->doc.pagesNodes, parent.objectNumber, parent.generation);
   ctx->doc.paperInfo = nodes[static_cast<size_t>(index >= 0 ? index : 0)].info;
   if (IsUsableMediaBox(ctx->doc.paperInfo.mediaBox)) return;
   for (const PagesNodeInfoTD& node : nodes) {
@@ -193,7 +211,6 @@ int32_t ToInt(float value) {
   return static_cast<int32_t>(value);
 }
 
-}  // namespace
 
 int BeginPageContent(DocContextTD* ctx) {
   ReleasePage(ctx);  // nothing to free unless the previous page was not ended
@@ -208,8 +225,6 @@ int BeginPageContent(DocContextTD* ctx) {
   ResetContentBudget(ctx);
   return PDF_OK;
 }
-
-namespace {
 
 // Annotation objects already read for the page: one listed twice is read
 // once.
@@ -240,7 +255,6 @@ int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, R
   return PDF_OK;
 }
 
-}  // namespace
 
 int ReadPageAnnotations(DocContextTD* ctx) {
   StreamPositionGuard back(ctx);
@@ -288,6 +302,8 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
   }
   return PDF_OK;
 }
+
+}  // namespace
 
 int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;

@@ -22,20 +22,6 @@ struct DocContextTD;
 class ObjectVisit;
 struct ByteBufferTD;
 
-// Resets the per-page state before a page is read (the lists of a page not
-// ended are freed first, a pattern cell or glyph left open is closed). 0.
-int BeginPageContent(DocContextTD* ctx);
-
-// Reads the page's contents and annotations (in the order they stand in the
-// file; a position of 0 or less is an absent value), leaves the page object
-// (pageVisit) and finishes the text runs. 0 or the contents' failure.
-int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
-                       const ObjRefTD& pageRef, ObjectVisit* pageVisit);
-// Reads the /Annots value at the current position (a reference to an array
-// or an array) and each annotation it refers to. 0 or the first failure;
-// the input is put back where it stood.
-int ReadPageAnnotations(DocContextTD* ctx);
-
 // Interprets content as the cell of pattern patternId on a graphics-state
 // stack of its own (one default state with the current CTM), records the
 // cell's items for replay and switches delivery to them. On failure the

@@ -12,8 +12,6 @@
 #include "document/page_tree.h"
 #include "object/object_resolver.h"
 #include "object/resolved_value.h"
-#include "object/tokenizer.h"
-#include "object/value_reader.h"
 
 namespace {
 
@@ -91,46 +89,13 @@ PdfRectTD OrderedBox(const PdfRectTD& box) {
                    std::fmax(box.lly, box.ury)};
 }
 
-int FindPagesNodeInfo(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  if (ctx == nullptr || objectNumber <= 0) return -1;
-  const std::vector<PagesNodeInfoTD>& nodes = ctx->doc.pagesNodes;
+int FindPagesNodeInfo(const std::vector<PagesNodeInfoTD>& nodes, int32_t objectNumber, int32_t generation) {
+  if (objectNumber <= 0) return -1;
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (nodes[i].ref.objectNumber == objectNumber && nodes[i].ref.generation == generation)
       return static_cast<int>(i);
   }
   return -1;
-}
-
-int ReadPageBoxCallback(DocContextTD* ctx, void* rect) {
-  auto* out = static_cast<PdfRectTD*>(rect);
-  std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
-  if (r != PDF_OK) return r;
-  if (token != "[") return PDF_OK;  // not an array: no box
-  float values[4] = {};
-  int count = 0;
-  for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) return r;
-    if (token == "]") break;
-    if (token == "endobj" || token == "obj") break;
-    if (!IsNumberToken(token)) break;
-    if (count < 4) values[count] = ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
-    ++count;
-  }
-  if (count >= 4) *out = PdfRectTD{values[0], values[1], values[2], values[3]};
-  return PDF_OK;
-}
-
-int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out) {
-  PdfRectTD* target = BoxOfKey(out, key);
-  if (target == nullptr) return PDF_OK;
-  PdfRectTD box{};
-  const int r = ReadResolvedValueWith(ctx, &box, DocumentReader<ReadPageBoxCallback>);
-  if (r != PDF_OK) return r;
-  if (box.lly > box.ury) std::swap(box.lly, box.ury);
-  *target = box;
-  return PDF_OK;
 }
 
 namespace {
@@ -139,7 +104,7 @@ namespace {
 // value itself otherwise. A reference to object 0 or below stands for its
 // first number, as the token readers took it. 0, or the code of a
 // reference that leads nowhere.
-int ValueBehind(DocContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
+int ValueBehind(FileContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
                 const PdfValue** out) {
   *out = &value;
   if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
@@ -155,7 +120,7 @@ int ValueBehind(DocContextTD* ctx, const PdfValue& value, std::shared_ptr<const 
 // A box value: the first four of an array's leading numbers (fewer than
 // four, or not an array: the empty box), the lower and upper y exchanged
 // when the lower is larger. 0 or the code of a reference that leads nowhere.
-int BoxOfValue(DocContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
+int BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
   *box = PdfRectTD{};
   std::shared_ptr<const PdfValue> held;
   const PdfValue* v = nullptr;
@@ -175,7 +140,7 @@ int BoxOfValue(DocContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
 
 // An integer value: 0 with *out set, 1 when it is no number, or the code of
 // a reference that leads nowhere.
-int IntegerOfValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
+int IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out) {
   if (value.IsRef() && value.AsRef().objectNumber <= 0) {
     *out = value.AsRef().objectNumber;
     return PDF_OK;
@@ -201,27 +166,23 @@ ObjRefTD ParentOf(const PdfValue& dict) {
 
 }  // namespace
 
-int ReadPaperInfo(DocContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry, int32_t cachePage,
-                  const ObjRefTD& pageRef) {
-  // Keys in file order: a repeated key's last value stands.
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
+int ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry) {
+  // Keys in file order: a repeated key's last value stands, and a bad
+  // /Rotate ends the reading where it stands.
+  for (const auto& [key, value] : dict.Entries()) {
     if (key == "Rotate") {
       int32_t rotation = 0;
-      const int r = IntegerOfValue(ctx, dict[i], &rotation);
+      const int r = IntegerOfValue(ctx, value, &rotation);
       if (r == 1) break;  // not an integer: what was read so far stands
       if (r != PDF_OK) return r;
       geometry->rotation = rotation;
       geometry->upright = IsUprightRotation(rotation);
     } else if (PdfRectTD* target = BoxOfKey(geometry, "/" + key)) {
       PdfRectTD box{};
-      const int r = BoxOfValue(ctx, dict[i], &box);
+      const int r = BoxOfValue(ctx, value, &box);
       if (r != PDF_OK) return r;
       *target = box;
     }
-  }
-  if (cachePage > 0 && !IsDegenerateBox(geometry->mediaBox)) {
-    ctx->doc.pageGeometryCache[cachePage] = PagesNodeInfoTD{*geometry, pageRef};
   }
   return PDF_OK;
 }
@@ -267,7 +228,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
   ObjRefTD parent = ParentOf(pageDict);
   PaperInfoTD geometry = ctx->doc.paperInfo;
   if (parent.objectNumber > 0) {
-    const int index = FindPagesNodeInfo(ctx, parent.objectNumber, parent.generation);
+    const int index = FindPagesNodeInfo(ctx->doc.pagesNodes, parent.objectNumber, parent.generation);
     if (index >= 0) {
       geometry = ctx->doc.pagesNodes[static_cast<size_t>(index)].info;
     } else if (!ctx->doc.pagesNodes.empty()) {
@@ -275,8 +236,11 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
     }
   }
   geometry.upright = IsUprightRotation(geometry.rotation);
-  int r = ReadPaperInfo(ctx, pageDict, &geometry, pageNumber, pageRef);
+  int r = ReadPaperInfo(ctx, pageDict, &geometry);
   if (r != PDF_OK) return r;
+  if (pageNumber > 0 && !IsDegenerateBox(geometry.mediaBox)) {
+    ctx->doc.pageGeometryCache[pageNumber] = PagesNodeInfoTD{geometry, pageRef};
+  }
 
   // A MediaBox that nothing gave so far comes from the ancestors, or is Letter.
   std::set<int64_t> climbed{RefKey(pageRef)};
@@ -291,13 +255,13 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
       geometry.mediaBox.ury = kDefaultPageHeight;
       break;
     }
-    const int index = FindPagesNodeInfo(ctx, grandParent.objectNumber, grandParent.generation);
+    const int index = FindPagesNodeInfo(ctx->doc.pagesNodes, grandParent.objectNumber, grandParent.generation);
     if (index >= 0) {
       geometry.mediaBox = ctx->doc.pagesNodes[static_cast<size_t>(index)].info.mediaBox;
     } else if (ctx->doc.pagesNodes.empty()) {
       // The node's own dictionary, over what the document held before the call.
       PaperInfoTD own = ctx->doc.paperInfo;
-      r = ReadPaperInfo(ctx, nodeDict, &own, 0, parent);
+      r = ReadPaperInfo(ctx, nodeDict, &own);
       if (r != PDF_OK) return r;
       geometry = own;
     }

@@ -8,11 +8,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_page.h>
 
-struct DocContextTD;
+struct FileContextTD;
 class PdfValue;
 
 // Geometry of one Pages node (or page) with the node's reference.
@@ -39,32 +40,22 @@ PdfRectTD OrderedBox(const PdfRectTD& box);
 
 // Index of the first node record of (objectNumber, generation); -1 when
 // objectNumber <= 0 or there is none.
-int FindPagesNodeInfo(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
-
-// Reads the box value of `key` ("/MediaBox", "/CropBox", "/ArtBox",
-// "/BleedBox", "/TrimBox"; other keys read nothing) at the current position,
-// directly or through a reference, into that box of *out. The lower and
-// upper y are exchanged when the lower is larger. 0 or the read failure.
-int ReadPageBox(DocContextTD* ctx, const std::string& key, PaperInfoTD* out);
-// A ValueReaderArgFn: four numbers of an array into the PdfRectTD at arg.
-int ReadPageBoxCallback(DocContextTD* ctx, void* rect);
+int FindPagesNodeInfo(const std::vector<PagesNodeInfoTD>& nodes, int32_t objectNumber, int32_t generation);
 
 // A box value (directly or through a reference): the first four of an
 // array's leading numbers (fewer than four, or not an array: the empty box),
 // the lower and upper y exchanged when the lower is larger. 0 or the code of
 // a reference that leads nowhere.
-int BoxOfValue(DocContextTD* ctx, const PdfValue& value, PdfRectTD* box);
+int BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box);
 // An integer value (directly or through a reference): 0 with *out set, 1
 // when it is no number, or the code of a reference that leads nowhere. A
 // reference to object 0 or below stands for its first number.
-int IntegerOfValue(DocContextTD* ctx, const PdfValue& value, int32_t* out);
+int IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out);
 
 // Reads a page (or page-tree node) dictionary over *geometry: boxes and
-// /Rotate (the upright flag follows the rotation). cachePage > 0 keeps the
-// result in the page-geometry cache under that page. 0, or the code of a
+// /Rotate (the upright flag follows the rotation). 0, or the code of a
 // reference that leads nowhere.
-int ReadPaperInfo(DocContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry, int32_t cachePage,
-                  const ObjRefTD& pageRef);
+int ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry);
 
 // Defaults of an open page: MediaBox 612 x 792 (upright) when missing,
 // CropBox = MediaBox, the other boxes = CropBox, page box = ordered CropBox.

@@ -138,7 +138,7 @@ int ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& 
 
 // The geometry a node passes down, recorded once per node.
 PaperInfoTD RecordNode(DocContextTD* ctx, const ObjRefTD& ref, const PaperInfoTD& geometry) {
-  const int index = FindPagesNodeInfo(ctx, ref.objectNumber, ref.generation);
+  const int index = FindPagesNodeInfo(ctx->doc.pagesNodes, ref.objectNumber, ref.generation);
   if (index >= 0) return ctx->doc.pagesNodes[static_cast<size_t>(index)].info;
   if (ref.objectNumber > 0) ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{geometry, ref});
   return geometry;
@@ -251,7 +251,7 @@ int32_t BoundByObjects(const DocContextTD* ctx, int32_t count) {
 
 // The root's geometry: its record when it has one.
 PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInfoTD& scanned) {
-  const int index = FindPagesNodeInfo(ctx, root.objectNumber, root.generation);
+  const int index = FindPagesNodeInfo(ctx->doc.pagesNodes, root.objectNumber, root.generation);
   return index >= 0 ? ctx->doc.pagesNodes[static_cast<size_t>(index)].info : scanned;
 }
 
@@ -264,7 +264,7 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
   if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
   if (r != PDF_OK) return r;
   if (node.countRead) ctx->doc.pageCount = BoundByObjects(ctx, node.count);
-  if (node.boxRead && FindPagesNodeInfo(ctx, objectNumber, generation) < 0) {
+  if (node.boxRead && FindPagesNodeInfo(ctx->doc.pagesNodes, objectNumber, generation) < 0) {
     ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{node.geometry, root});
   }
   // Pages read the resources they inherit for themselves.
@@ -287,7 +287,7 @@ int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) 
 }
 
 int BuildPageMap(DocContextTD* ctx) {
-  const ObjRefTD* found = FindCatalogEntry(ctx, "Pages");
+  const ObjRefTD* found = FindCatalogEntry(ctx->doc, "Pages");
   if (found == nullptr) return PDF_OK;
   const ObjRefTD root = *found;
   PageNodeTD node;
@@ -369,7 +369,7 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
   }
   if (ctx->reading.input == nullptr) return PDF_ERR_READ;
   ObjRefTD pages{};
-  if (const ObjRefTD* entry = FindCatalogEntry(ctx, "Pages")) {
+  if (const ObjRefTD* entry = FindCatalogEntry(ctx->doc, "Pages")) {
     pages = *entry;
   } else {
     // Before Pdf_FileBegin: the catalog's /Pages, read here.

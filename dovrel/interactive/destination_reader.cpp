@@ -46,7 +46,7 @@ int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
     // One walk per document: a page the walk does not find is not there.
     ctx->interactive.destinationPagesWalked = true;
     ObjRefTD root{};
-    if (FindCatalogEntry(ctx, "Pages", &root)) {
+    if (FindCatalogEntry(ctx->doc, "Pages", &root)) {
       int32_t counter = 0;
       WalkPageTree(ctx, root, &counter);
       it = objects.find(ref.objectNumber);
@@ -115,7 +115,7 @@ int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
     ObjRefTD target{};
     LookupNamedDestination(ctx, name.c_str(), &target);
     if (target.objectNumber > 0) ReadDestObject(ctx, target, dest);
-    else if (const PdfValue* array = LookupNamedDestinationArray(ctx, name.c_str())) ReadExplicitDest(ctx, *array, dest);
+    else if (const PdfValue* array = LookupNamedDestinationArray(ctx->doc, name.c_str())) ReadExplicitDest(ctx, *array, dest);
     return PDF_OK;
   }
   return ReadHeldDestination(ctx, held, dest);

@@ -161,7 +161,7 @@ TEST(AddNameTreeEntry, KeysAreConvertedAndCountedAmongEqualOnes) {
   std::vector<int32_t> order;
   for (auto it = range.first; it != range.second; ++it) order.push_back(it->second.objectNumber);
   EXPECT_EQ(order, (std::vector<int32_t>{10, 12, 14}));
-  ReleaseNameTrees(&ctx);
+  ReleaseNameTrees(ctx.doc);
   EXPECT_EQ(ctx.doc.embeddedFiles.keys, nullptr);
   EXPECT_EQ(ctx.doc.embeddedFiles.count, 0);
 }
