@@ -35,8 +35,16 @@ namespace {
 // 2.0, its encryption among it, is not read).
 const char* const kHeaderVersions[] = {"2.0", "1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
 
+// An empty cross-reference table and object cache, one default graphics
+// state, no font table yet. 0.
+int InitDocumentDefaults(DocContextTD* ctx);
+
+// Empties the second file identifier and the information texts (not the
+// version), clears the Root and Info references, current page and page count.
+int ResetDocumentStrings(DocContextTD* ctx);
+
 // The header scan from `start`: CheckPdfHeader's answers.
-int FindPdfHeader(DocContextTD* ctx, std::istream* stream, int64_t start);
+Status FindPdfHeader(FileContextTD* ctx, std::istream* stream, int64_t start);
 
 // A NUL-terminated copy of a fixed field, never reading past it.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
@@ -70,7 +78,7 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
   ResetDocumentStrings(ctx);
   ctx->reading.input = source;
 
-  r = CheckPdfHeader(ctx, source);
+  r = ToPdfResult(CheckPdfHeader(ctx, source));
   if (r != PDF_OK) return r;
   if (LoadCrossReference(ctx) != PDF_OK) {
     // Also answers 0 when the second reader finds the table sound: the
@@ -114,6 +122,8 @@ int RestrictionResult(int32_t permissions) {
   return (p & 0xF00u) != 0xF00u ? PDF_RESTRICTED : PDF_OK;
 }
 
+namespace {
+
 int InitDocumentDefaults(DocContextTD* ctx) {
   ResetXrefTable(&ctx->file.xrefTable);
   ctx->file.freedObjects.clear();
@@ -141,35 +151,37 @@ int ResetDocumentStrings(DocContextTD* ctx) {
   return PDF_OK;
 }
 
-int CheckPdfHeader(DocContextTD* ctx, std::istream* stream) {
+}  // namespace
+
+Status CheckPdfHeader(FileContextTD* ctx, std::istream* stream) {
   const int64_t start = TellStream(stream);
-  if (start < 0) return PDF_ERR_READ;
-  const int r = FindPdfHeader(ctx, stream, start);
-  if (r != PDF_ERR_SYNTAX && r != PDF_ERR_READ) return r;
-  if (!ReadsAsHeaderlessPdf(stream, start)) return r;
+  if (start < 0) return Status::kRead;
+  const Status s = FindPdfHeader(ctx, stream, start);
+  if (s != Status::kNoHeader && s != Status::kRead) return s;
+  if (!ReadsAsHeaderlessPdf(stream, start)) return s;
   // No version: the rebuild knows then that there is no header to find.
   ctx->file.headerOffset = 0;
   std::memset(ctx->file.infoDic.version, 0, sizeof ctx->file.infoDic.version);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 namespace {
 
-int FindPdfHeader(DocContextTD* ctx, std::istream* stream, int64_t start) {
+Status FindPdfHeader(FileContextTD* ctx, std::istream* stream, int64_t start) {
   int64_t position = start;
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(stream, &c) != PDF_OK) return PDF_ERR_READ;
+    if (ReadStreamChar(stream, &c) != PDF_OK) return Status::kRead;
     ++position;  // the position after the byte
     if (c != '%') {
-      if (position > kMaxHeaderOffset) return PDF_ERR_SYNTAX;
+      if (position > kMaxHeaderOffset) return Status::kNoHeader;
       continue;
     }
-    if (position > kMaxHeaderOffset + 1) return PDF_ERR_SYNTAX;
+    if (position > kMaxHeaderOffset + 1) return Status::kNoHeader;
     // The '%' and the seven bytes after it.
     char header[8] = {};
     header[0] = '%';
-    if (ReadStreamBlock(header + 1, 1, 7, stream) != PDF_OK) return PDF_ERR_READ;
+    if (ReadStreamBlock(header + 1, 1, 7, stream) != PDF_OK) return Status::kRead;
     if (std::memcmp(header, "%PDF-", 5) != 0) {
       position += 7;  // another comment: scanning goes on after it
       continue;
@@ -180,10 +192,10 @@ int FindPdfHeader(DocContextTD* ctx, std::istream* stream, int64_t start) {
       if (std::memcmp(header + 5, version, 3) == 0) {
         std::memset(ctx->file.infoDic.version, 0, sizeof ctx->file.infoDic.version);
         std::memcpy(ctx->file.infoDic.version, version, 3);
-        return PDF_OK;
+        return Status::kOk;
       }
     }
-    return PDF_ERR_VERSION;
+    return Status::kVersion;
   }
 }
 

@@ -6,23 +6,20 @@
 #include <cstdint>
 #include <istream>
 
-struct DocContextTD;
+#include "object/status.h"
+
+struct FileContextTD;
 
 // Bytes of a header offset: "%PDF-" must start within the first 1,025 bytes.
 constexpr int64_t kMaxHeaderOffset = 1024;
 
-// Ten empty generation maps, one default graphics state, room for ten
-// font-table rows, the text lookup tables. 0 or 5000.
-int InitDocumentDefaults(DocContextTD* ctx);
-// Empties the second file identifier and the information texts (not the
-// version), clears the Root and Info references, current page and page count.
-int ResetDocumentStrings(DocContextTD* ctx);
-// Finds "%PDF-1.0" .. "%PDF-1.7" from the stream's position on: 0 with the
-// header offset and the version text stored; 1000 when no "%" comes within
-// the first 1,025 bytes, 1001 for another version, 1002 when reading fails.
-// A file without any header still opens (0, no version stored) when an
-// object header stands in its first 1,024 bytes and "startxref" in its last.
-int CheckPdfHeader(DocContextTD* ctx, std::istream* stream);
+// Finds "%PDF-1.0" .. "%PDF-1.7" from the stream's position on: kOk with
+// the header offset and the version text stored; kNoHeader when no "%"
+// comes within the first 1,025 bytes, kVersion for another version, kRead
+// when reading fails. A file without any header still opens (kOk, no
+// version stored) when an object header stands in its first 1,024 bytes
+// and "startxref" in its last.
+[[nodiscard]] Status CheckPdfHeader(FileContextTD* ctx, std::istream* stream);
 // The restriction result of an encrypted document's permission word P:
 // 3100 + RESTRICT_MASK, 3100 when only the bits 0x100..0x800 are missing, else 0.
 int RestrictionResult(int32_t permissions);

@@ -12,13 +12,26 @@ enum class Status : int32_t {
   kFilter = 2000,      // a filter name outside the supported set
   kNoMemory = 5000,
   kState = 7000,       // a value of the wrong kind where a stream was needed
+  // Meanings that share their exported code with another; ToPdfResult
+  // gives the code, so inside they stay apart.
+  kNoHeader = 101000,      // no "%" within the first 1,025 bytes (exported as 1000)
+  kVersion = 101001,       // a header of a version outside those read (exported as 1001)
+  kOperandCount = 201001,  // a text operator with the wrong operands (exported as 1001)
 };
 
 [[nodiscard]] constexpr bool Ok(Status s) { return s == Status::kOk; }
 
 // The Pdf_ code of a status.
-[[nodiscard]] constexpr int ToPdfResult(Status s) { return static_cast<int>(s); }
+[[nodiscard]] constexpr int ToPdfResult(Status s) {
+  switch (s) {
+    case Status::kNoHeader: return static_cast<int>(Status::kSyntax);
+    case Status::kVersion:
+    case Status::kOperandCount: return 1001;
+    default: return static_cast<int>(s);
+  }
+}
 
 // The status of a Pdf_ code an older reader answered; codes this type does
-// not name read as malformed data.
+// not name, and 1001 (whose two meanings the code cannot tell apart), read
+// as malformed data.
 [[nodiscard]] Status StatusFromPdfResult(int code);

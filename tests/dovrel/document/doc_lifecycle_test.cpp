@@ -17,6 +17,7 @@
 
 #include "doc_test_util.h"
 #include "document/doc_context.h"
+#include "document/doc_lifecycle.h"
 #include "object/tokenizer.h"
 #include "object/xref_rebuild.h"
 #include "support/pdf_builder.h"
@@ -163,6 +164,31 @@ TEST(DocumentHeader, NothingButJunkFailsWithoutReadingFurther) {
   EXPECT_EQ(empty.openResult, PDF_ERR_READ);
   OpenedDoc junk(std::string(5000, 'x'));
   EXPECT_EQ(junk.openResult, PDF_ERR_SYNTAX);
+}
+
+// The header check names each failure apart; the open answers their
+// exported codes (1000 for no header shares its code with malformed data).
+TEST(DocumentHeader, CheckNamesEachFailureApart) {
+  const struct {
+    std::string bytes;
+    Status status;
+    int exported;
+  } cases[] = {
+      {"%PDF-1.4\n", Status::kOk, PDF_OK},
+      {std::string(1100, 'x'), Status::kNoHeader, PDF_ERR_SYNTAX},
+      {"%PDF-1.8\n", Status::kVersion, PDF_ERR_VERSION},
+      {"", Status::kRead, PDF_ERR_READ},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 10));
+    DocContextTD ctx;
+    std::istringstream in(c.bytes);
+    const Status s = CheckPdfHeader(&ctx, &in);
+    EXPECT_EQ(s, c.status);
+    EXPECT_EQ(ToPdfResult(s), c.exported);
+  }
+  EXPECT_NE(Status::kVersion, Status::kOperandCount);
+  EXPECT_EQ(ToPdfResult(Status::kOperandCount), PDF_ERR_VERSION);
 }
 
 // An Encrypt dictionary whose crypt filters decrypt nothing, with permission word p.
