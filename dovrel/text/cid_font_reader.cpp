@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -72,10 +73,11 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value
   CidFontTD& cid = *font->cidFont;
   const PdfValue& dict = *value;
   const ObjRefTD& within = value.object();
-  // The keys in file order, a repeated key read again over the first.
-  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // The keys in file order, a repeated key read again over the first: a
+  // value that fails the font leaves the keys after it unread.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     int r = PDF_OK;
     if (key == "Type" || key == "Subtype" || key == "BaseFont") {
       std::string name = LeadingText(v);
@@ -132,25 +134,26 @@ int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, c
     if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
   }
   CidSystemInfoTD& info = font->cidFont->systemInfo;
-  const PdfValue& dict = *value;
-  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
-    if (key == "Registry" || key == "Ordering") {
-      // A string that could not be decrypted is kept as read; a value that
-      // is no string gives no text.
-      std::string text = v.IsString() ? v.Text() : std::string();
-      if (text.size() > kMaxSystemInfoText) text.resize(kMaxSystemInfoText);
-      (key == "Registry" ? info.registry : info.ordering) = text;
-    } else if (key == "Supplement") {
-      ResolvedValue kept;
-      const PdfValue* n = NumberValue(ctx, v, &kept);
-      if (n == nullptr) continue;  // a reference to no number: absent
-      float number = 0.0f;
-      (void)LeadingFloat(*n, &number);
-      info.supplement = ClampToInt(number);
-    }
-  }
+  const PdfValue& dict = value->IsDict() ? *value : NullValue();
+  // A string that could not be decrypted is kept as read; a value that is
+  // no string gives no text. The last of a repeated key stands.
+  auto text = [&dict](std::string_view key, std::string* field) {
+    const PdfValue* v = dict.FindLast(key);
+    if (v == nullptr) return;
+    *field = v->IsString() ? v->Text() : std::string();
+    if (field->size() > kMaxSystemInfoText) field->resize(kMaxSystemInfoText);
+  };
+  text("Registry", &info.registry);
+  text("Ordering", &info.ordering);
+  // A reference to no number counts as absent: an earlier Supplement stands.
+  ForEachValue(dict, "Supplement", [ctx, &info](const PdfValue& v) {
+    ResolvedValue kept;
+    const PdfValue* n = NumberValue(ctx, v, &kept);
+    if (n == nullptr) return;
+    float number = 0.0f;
+    (void)LeadingFloat(*n, &number);
+    info.supplement = ClampToInt(number);
+  });
   font->orderingKind = OrderingKind(info.ordering);
   return PDF_OK;
 }

@@ -210,9 +210,7 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   const ObjRefTD& within = value.object();
 
   // First pass: the kind, which the Encoding entry depends on.
-  for (size_t i = 0; i < dict.size(); ++i) {
-    if (dict.KeyAt(i) == "Subtype") SetFontKindFromSubtype(font, LeadingText(dict[i]));
-  }
+  ForEachValue(dict, "Subtype", [font](const PdfValue& v) { SetFontKindFromSubtype(font, LeadingText(v)); });
   font->firstChar = 0;
   font->lastChar = 255;
   font->decoding = FONT_DECODING_CODE_TABLE;
@@ -222,9 +220,12 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   // last Widths met before the pass ends.
   bool baseTableApplied = false;
   const PdfValue* widths = nullptr;
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // File order is behaviour: Encoding, ToUnicode and FontDescriptor each
+  // set the decoding from what the others set before, and a broken
+  // FontMatrix or FontBBox leaves the keys after it unread.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     int r = PDF_OK;
     if (key == "Subtype") {
       SetFontKindFromSubtype(font, LeadingText(v));
@@ -285,9 +286,10 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
 // The entries of a /Font dictionary: each font is read once per object, and
 // every key is registered for the current page.
 void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
-  for (size_t i = 0; i < fonts.size() && fonts.IsDict(); ++i) {
-    const std::string& name = fonts.KeyAt(i);
-    const PdfValue& v = fonts[i];
+  // In file order: fonts take the list's indexes as they are read.
+  for (const auto& entry : fonts.Entries()) {
+    const std::string& name = entry.key;
+    const PdfValue& v = entry.value;
     ctx->text.currentResourceName = name;
     const ObjRefTD ref = v.IsRef() ? v.AsRef() : ObjRefTD{};
     const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx->text.fonts, ref.objectNumber, ref.generation) : 0;
@@ -343,11 +345,12 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
   const ResolvedValue fonts = FontValue(ctx, *entry, ObjRefTD{objectNumber, generation});
   if (fonts.unreached()) return PDF_OK;  // the value counts as absent
   // Every key whose value is a font of the list is registered for the page.
-  for (size_t i = 0; i < fonts->size() && fonts->IsDict(); ++i) {
-    const PdfValue& v = (*fonts)[i];
+  // In file order: a name registered twice keeps the first font.
+  for (const auto& entry : fonts->Entries()) {
+    const PdfValue& v = entry.value;
     if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
     const int32_t index = FindFontByObject(ctx->text.fonts, v.AsRef().objectNumber, v.AsRef().generation);
-    if (index > 0) RegisterKnownFont(ctx, fonts->KeyAt(i), index);
+    if (index > 0) RegisterKnownFont(ctx, entry.key, index);
   }
   return PDF_OK;
 }

@@ -56,14 +56,16 @@ bool FontProgramsWanted(const DocContextTD* ctx) {
 // behind a reference that leads nowhere.
 int ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
                        FontDescriptorTD& descriptor) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
+  // File order is behaviour: a length that leads nowhere leaves the keys
+  // after it unread.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
     if (key == "Subtype") {
-      const std::string subtype = LeadingText(dict[i]);
+      const std::string subtype = LeadingText(entry.value);
       if (subtype == "Type1C") descriptor.programSubtype = 1;
       if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
     } else if (key == "Length1" || key == "Length2" || key == "Length3") {
-      const ResolvedValue length = FontValue(ctx, dict[i], within);
+      const ResolvedValue length = FontValue(ctx, entry.value, within);
       if (length.unreached()) return ToPdfResult(length.reach());
       int32_t value = 0;
       if (LeadingInt(*length, &value)) {
@@ -150,12 +152,12 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
   FontDescriptorTD& descriptor = *font->descriptor;
   font->description->flags = 0;
 
-  // The keys in file order: a repeated key's last value stays, and a box
-  // that cannot be read ends the descriptor with what was read before it.
-  const PdfValue& dict = *value;
-  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // The keys in file order: a repeated key's last value stays, the first
+  // program read is kept, and a box that cannot be read ends the descriptor
+  // with what was read before it.
+  for (const auto& entry : value->Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     float number = 0.0f;
     int32_t integer = 0;
     // A number behind a reference is read; a reference to anything else
@@ -320,11 +322,12 @@ int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, co
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;
-  // The keys in file order: a later Type or BaseEncoding wins, and
-  // Differences add to the slots named before.
-  for (size_t i = 0; i < encoding.size(); ++i) {
-    const std::string& key = encoding.KeyAt(i);
-    const PdfValue& v = encoding[i];
+  // The keys in file order: Differences add to the slots named before, a
+  // WMode that leads nowhere leaves the keys after it unread, and a later
+  // Type or BaseEncoding wins.
+  for (const auto& entry : encoding.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     if (key == "Type") {
       font->encodingType = LeadingText(v);
       if (font->encodingType == "CMap") cmapDictionary = true;

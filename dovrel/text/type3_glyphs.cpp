@@ -153,12 +153,12 @@ int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   GlyphResourceScope resources(sub);
   (void)resources.Read(*font);
   if (!procs->IsDict()) return PDF_OK;
-  const std::vector<PdfValue>& values = procs->Items();
   try {
-    font->type3Glyphs.reserve(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
+    font->type3Glyphs.reserve(procs->size());
+    // In file order: each glyph takes the page's next sequence numbers.
+    for (const auto& entry : procs->Entries()) {
       Type3GlyphTD glyph;
-      InterpretGlyph(sub, procs->KeyAt(i), values[i], &glyph);
+      InterpretGlyph(sub, entry.key, entry.value, &glyph);
       font->type3Glyphs.push_back(glyph);
     }
   } catch (const std::bad_alloc&) {
