@@ -59,14 +59,15 @@ void ReadVerticalDefaults(FileContextTD* ctx, const PdfValue& entry, const ObjRe
 
 // The dictionary of one descendant font. depth counts the arrays passed: a
 // DescendantFonts array is opened once, nested arrays are not followed.
-int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value, int32_t depth) {
+int ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
+                     int32_t depth) {
   if (value->IsArray()) {
     if (depth > 0) return PDF_OK;
     // Only the first descendant is read; one behind a reference that leads
     // nowhere fails the font.
     const ResolvedValue first = FontValue(ctx, (*value)[0], value.object());
     if (first.unreached()) return ToPdfResult(first.reach());
-    return ReadCIDFontValue(ctx, font, first, depth + 1);
+    return ReadCIDFontValue(ctx, keepPrograms, font, first, depth + 1);
   }
   font->cidFont.reset(new (std::nothrow) CidFontTD());
   if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
@@ -99,7 +100,7 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value
       r = ReadCIDToGIDMap(ctx, font, v, within);
     } else if (key == "FontDescriptor") {
       // The descendant's descriptor becomes the Type0 font's.
-      r = ReadFontDescriptor(ctx, font, v, within);
+      r = ReadFontDescriptor(ctx, keepPrograms, font, v, within);
     } else if (key == "DW2") {
       float values[2] = {880.0f, -1000.0f};
       ReadVerticalDefaults(ctx, v, within, values);
@@ -118,12 +119,13 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value
 
 }  // namespace
 
-int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                    const ObjRefTD& within) {
   // An array in place is opened here; its first element stands for the value.
   const bool array = entry.IsArray();
   const ResolvedValue value = FontValue(ctx, array ? entry[0] : entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
-  return ReadCIDFontValue(ctx, font, value, 0);
+  return ReadCIDFontValue(ctx, keepPrograms, font, value, 0);
 }
 
 int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {

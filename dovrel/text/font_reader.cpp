@@ -33,8 +33,12 @@ int32_t LastFontIndex(const DocContextTD* ctx) { return static_cast<int32_t>(ctx
 
 // Marks a font read earlier as named on the current page under key.
 void RegisterKnownFont(DocContextTD* ctx, const std::string& key, int32_t index) {
-  RegisterFontResource(ctx, key, ctx->doc.currentPage, index);
+  RegisterFontResource(ctx->text.fontResources, key, ctx->doc.currentPage, index);
   ctx->text.fonts[static_cast<size_t>(index)]->page = ctx->doc.currentPage;
+}
+
+bool KeepFontPrograms(const DocumentModelTD& doc) {
+  return (doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
 }
 
 int32_t VersionFlag(const char (&version)[16]) {
@@ -114,7 +118,7 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   font->description->decodability = TextDecodability(ctx, font);
 
   font->page = ctx->doc.currentPage;
-  RegisterFontResource(ctx, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
+  RegisterFontResource(ctx->text.fontResources, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
 
   CopyFixedField(font->description->baseFont, font->matchName);
   CopyFixedField(font->description->encodingName, font->encodingName);
@@ -265,13 +269,13 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     } else if (key == "Widths") {
       widths = &v;
     } else if (key == "FontDescriptor") {
-      r = ReadFontDescriptor(ctx, font, v, within);
+      r = ReadFontDescriptor(ctx, KeepFontPrograms(ctx->doc), font, v, within);
       if (r == PDF_OK && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
           font->decoding == FONT_DECODING_CODE_TABLE) {
         font->decoding = FONT_DECODING_PROGRAM;
       }
     } else if (key == "DescendantFonts") {
-      r = ReadCIDFontDict(ctx, font, v, within);
+      r = ReadCIDFontDict(ctx, KeepFontPrograms(ctx->doc), font, v, within);
     }
     if (r != PDF_OK) return r;
   }
@@ -325,8 +329,8 @@ int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t 
   return 0;
 }
 
-void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t page, int32_t index) {
-  ctx->text.fontResources.emplace(FontKeyTD{name, page}, index);
+void RegisterFontResource(FontResourceMapTD& resources, const std::string& name, int32_t page, int32_t index) {
+  resources.emplace(FontKeyTD{name, page}, index);
 }
 
 int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {

@@ -28,6 +28,9 @@ struct EncodingLanguageTD;
 #include "text/text_converter.h"
 
 struct DocContextTD;
+struct PageRunTD;
+class RunBufferPoolTD;
+class TextRunStoreTD;
 
 // How a font's run bytes are decoded.
 enum FONT_DECODING : int32_t {
@@ -154,5 +157,6 @@ using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
 std::string GlyphNameForCode(const FontTD* font, int32_t code);
 // Writes the font's row of the exported table over *row (every byte of it).
 void WriteFontRow(const FontTD& font, FontTblDataTD* row);
-// Frees every text run of the page (buffers, owned block, run) and empties the list.
-void FreeTextRuns(DocContextTD* ctx);
+// Frees every text run of a page (its buffers and blocks back to the pool,
+// the run to its store) and empties the list.
+void FreeTextRuns(std::vector<PageRunTD*>& runs, TextRunStoreTD& store, RunBufferPoolTD& buffers);

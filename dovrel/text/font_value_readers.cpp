@@ -47,10 +47,6 @@ int ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, int3
   return PDF_OK;
 }
 
-bool FontProgramsWanted(const DocContextTD* ctx) {
-  return (ctx->doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
-}
-
 // The entries of a program's dictionary that are no stream keys: the
 // subtype and the three lengths, in file order. 0, or the code of a length
 // behind a reference that leads nowhere.
@@ -93,22 +89,23 @@ int ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescr
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
-int ReadFontProgram(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor) {
+int ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
+                    FontDescriptorTD& descriptor) {
   OwnedByteBuffer data;
   const int r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
   if (r != PDF_OK) return r;
-  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) descriptor.program = data.Release();
+  if (descriptor.program.data == nullptr && keepPrograms) descriptor.program = data.Release();
   return PDF_OK;
 }
 
 // The value of a FontFile key: the program, or with OPENOPT_NO_FONT_PROGRAMS
 // its dictionary alone (no program bytes kept). A program that cannot be
 // read leaves none.
-void ReadFontFileValue(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within,
+void ReadFontFileValue(FileContextTD* ctx, bool keepPrograms, const PdfValue& entry, const ObjRefTD& within,
                        FontDescriptorTD& descriptor) {
   const ResolvedValue program = FontValue(ctx, entry, within);
-  if (FontProgramsWanted(ctx) || program.reference().objectNumber <= 0) {
-    if (!program.unreached()) (void)ReadFontProgram(ctx, program, descriptor);
+  if (keepPrograms || program.reference().objectNumber <= 0) {
+    if (!program.unreached()) (void)ReadFontProgram(ctx, keepPrograms, program, descriptor);
     return;
   }
   // Kept so that the program can still be read when its encoding is needed.
@@ -144,7 +141,8 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
   CopyFixedField(font->description->subtype, subtype);
 }
 
-int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                       const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
@@ -196,7 +194,7 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
         descriptor.embedded = 1;
         descriptor.fontFileKind = key == "FontFile" ? 1 : 2;
       }
-      ReadFontFileValue(ctx, v, value.object(), descriptor);
+      ReadFontFileValue(ctx, keepPrograms, v, value.object(), descriptor);
     }
   }
   return PDF_OK;

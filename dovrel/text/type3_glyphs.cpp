@@ -111,10 +111,10 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
   glyph->ury = metrics[5];
 }
 
-}  // namespace
-
-void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
-
+// Fills the font's (fresh) sub-context from ctx, the context that asked
+// for the glyphs: the page's flags and visible size, the form path (forms
+// in glyphs count against the same bound) and the form exclusion; one
+// first state.
 void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
   DocContextTD* sub = font->type3Context;
   sub->interp.type3Depth = ctx->interp.type3Depth + 1;
@@ -126,6 +126,10 @@ void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
   sub->page.visiblePageHeight = ctx->page.visiblePageHeight;
   ResetType3Stack(sub);
 }
+
+}  // namespace
+
+void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
 
 int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   if (ctx == nullptr || font == nullptr) return PDF_OK;
