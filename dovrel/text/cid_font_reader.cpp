@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -218,11 +219,10 @@ int ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, con
   if (r != PDF_OK) return r;
   // A map that cannot be read is no map; the font reads on.
   if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
-  FreeByteBuffer(&font->cidToGid);
-  font->cidToGid = data.Release();
-  font->description->cidToGidLength = font->cidToGid.length;
-  font->description->cidToGidCapacity = font->cidToGid.capacity;
-  font->description->cidToGidPosition = font->cidToGid.position;
-  font->description->cidToGid = font->cidToGid.data;
+  font->cidToGid = std::move(data);
+  font->description->cidToGidLength = font->cidToGid->length;
+  font->description->cidToGidCapacity = font->cidToGid->capacity;
+  font->description->cidToGidPosition = font->cidToGid->position;
+  font->description->cidToGid = font->cidToGid->data;
   return PDF_OK;
 }

@@ -126,10 +126,10 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
     const FontDescriptorTD& descriptor = *font->descriptor;
     font->description->fontFileKind = descriptor.fontFileKind;
     font->description->programSubtype = descriptor.programSubtype;
-    font->description->programLength = descriptor.program.length;
-    font->description->programCapacity = descriptor.program.capacity;
-    font->description->programPosition = descriptor.program.position;
-    font->description->program = descriptor.program.data;
+    font->description->programLength = descriptor.program->length;
+    font->description->programCapacity = descriptor.program->capacity;
+    font->description->programPosition = descriptor.program->position;
+    font->description->program = descriptor.program->data;
   }
   font->description->fontMatrix = font->matrix;
   if (ctx->doc.currentPage > kLastInPagePage) font->flags = kFontOutOfPage;

@@ -65,13 +65,8 @@ struct FontDescriptorTD {
   int32_t length = 0, length1 = 0, length2 = 0, length3 = 0;
   int32_t fontFileKind = 1;      // 1 FontFile (also none named), 2 FontFile2, 3 FontFile3
   int32_t programSubtype = 1;    // 2 CIDFontType0C, else 1
-  ByteBufferTD program{};        // decoded bytes of the first program read
+  OwnedByteBuffer program;       // decoded bytes of the first program read
   ObjRefTD programRef{};         // the program's stream when its bytes were not kept
-
-  FontDescriptorTD() = default;
-  FontDescriptorTD(const FontDescriptorTD&) = delete;
-  FontDescriptorTD& operator=(const FontDescriptorTD&) = delete;
-  ~FontDescriptorTD() { FreeByteBuffer(&program); }
 };
 
 // One glyph procedure of a Type3 font, as its sub-context recorded it.
@@ -128,12 +123,11 @@ struct FontTD {
   // 256 when glyph names give codes text beyond the code table: names the
   // glyph list lacks, or the program's own encoding (text/program_encoding.h).
   std::vector<GlyphTextTD> codeText;  // 256 slots once a run is decoded through toUnicode
-  ByteBufferTD cidToGid{};       // decoded CIDToGIDMap (the description points at it)
+  OwnedByteBuffer cidToGid;      // decoded CIDToGIDMap (the description points at it)
 
   FontTD() = default;
   FontTD(const FontTD&) = delete;
   FontTD& operator=(const FontTD&) = delete;
-  ~FontTD() { FreeByteBuffer(&cidToGid); }
 
   // The width of a code from /Widths; false when the code lies outside
   // FirstChar..LastChar or the font has no widths.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_document.h>
@@ -94,7 +95,7 @@ int ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& 
   OwnedByteBuffer data;
   const int r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
   if (r != PDF_OK) return r;
-  if (descriptor.program.data == nullptr && keepPrograms) descriptor.program = data.Release();
+  if (descriptor.program->data == nullptr && keepPrograms) descriptor.program = std::move(data);
   return PDF_OK;
 }
 

@@ -22,16 +22,6 @@ namespace {
 constexpr char kUcs2[] = "ISO-10646-UCS-2";
 constexpr size_t kMaxKnownNames = 256;
 
-// A scratch run's bytes, freed on the way out.
-class ScratchRun {
- public:
-  ScratchRun() = default;
-  ~ScratchRun() { FreeByteBuffer(&run.text); }
-  ScratchRun(const ScratchRun&) = delete;
-  ScratchRun& operator=(const ScratchRun&) = delete;
-  TxtTD run;
-};
-
 // Opens a converter and closes it whatever happens after.
 class ConverterScope {
  public:
@@ -127,14 +117,17 @@ bool StartsWithMark(const std::string& s, uint8_t a, uint8_t b) {
 // Single-byte codes through the working font's tables to UTF-16BE; false
 // when nothing went through them (then the bytes are still rewritten).
 int MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target, bool* mapped) {
-  ScratchRun scratch;
-  TxtTD& run = scratch.run;
-  if (AppendByteBuffer(&run.text, bytes->data(), static_cast<int32_t>(bytes->size())) != PDF_OK)
+  OwnedByteBuffer text;
+  if (AppendByteBuffer(text.get(), bytes->data(), static_cast<int32_t>(bytes->size())) != PDF_OK)
     return PDF_ERR_NOMEMORY;
+  TxtTD run;
+  run.text = text.Release();
   const int r = MapCodesThroughUnicodeTable(&run, &font, target);
+  // The bytes, however the mapping grew them, go back under the guard.
+  text = OwnedByteBuffer(&run.text);
   if (r == PDF_ERR_NOMEMORY) return r;
   *mapped = r == 1;
-  bytes->assign(reinterpret_cast<const char*>(run.text.data), static_cast<size_t>(std::max(run.text.length, 0)));
+  bytes->assign(reinterpret_cast<const char*>(text->data), static_cast<size_t>(std::max(text->length, 0)));
   return PDF_OK;
 }
 
