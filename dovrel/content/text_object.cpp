@@ -84,7 +84,7 @@ void ClearOperands(DocContextTD* ctx, TextOperandsTD* ops) {
 void TakeFontNames(DocContextTD* ctx, TextItemTD* item, FontTD* font) {
   GetFontConverterName(item->converterName, font);
   SetTextLanguage(ctx->text.fonts, item);
-  ConvertNameToUtf16Field(ctx, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());
+  ConvertNameToUtf16Field(ctx->doc, ctx->text, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());
   if (item->converterName[0] == '\0') CopyCut(item->converterName, font->encodingName);
   if (font->cidFont != nullptr && !font->cidFont->systemInfo.ordering.empty() && item->languageName[0] == '\0') {
     std::string language = font->cidFont->systemInfo.ordering;
@@ -229,14 +229,14 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
                        &bytes, &cut);
     if (r != PDF_OK) return r;
     if (*state == 1) {
-      r = SetTextRunBytes(ctx, run, bytes);
+      r = SetTextRunBytes(ctx->text.runBuffers, run, bytes);
     } else {
       PadHexDigits(&bytes);
-      const FontTD* font = FontAtIndex(ctx, run->item.fontIndex);
+      const FontTD* font = ctx->text.fonts.At(run->item.fontIndex);
       if (font != nullptr) {
         std::string& decoded = ctx->text.scratch.hexBytes;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = SetTextRunBytes(ctx, run, decoded);
+        r = SetTextRunBytes(ctx->text.runBuffers, run, decoded);
       }
     }
   } else {
@@ -275,7 +275,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       // from the new data's start.
       const int32_t from = ctx->page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetTextRunBytes(ctx, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
+      r = SetTextRunBytes(ctx->text.runBuffers, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
                                                  static_cast<size_t>(to - from)));
     }
   }
@@ -304,12 +304,12 @@ bool PassShowGuard(DocContextTD* ctx, TxtTD* run) {
     item.converterName[0] = '\0';
     item.languageName[0] = '\0';
     item.fontIndex = stateFont;
-    FontTD* font = FontAtIndex(ctx, stateFont);
+    FontTD* font = ctx->text.fonts.At(stateFont);
     if (font != nullptr) TakeFontNames(ctx, &item, font);
   }
   SetTextLanguage(ctx->text.fonts, &item);
   item.textObject = ctx->page.textObjectCount;
-  return FontAtIndex(ctx, item.fontIndex) != nullptr;
+  return ctx->text.fonts.At(item.fontIndex) != nullptr;
 }
 
 }  // namespace
@@ -342,7 +342,7 @@ int BeginTextObject(DocContextTD* ctx, TxtTD* run) {
   item.originX = item.originY = 0.0f;
   item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
   if (state->fontName[0] != '\0') {
-    ConvertNameToUtf16Field(ctx, item.baseFontName, std::size(item.baseFontName), state->fontName);
+    ConvertNameToUtf16Field(ctx->doc, ctx->text, item.baseFontName, std::size(item.baseFontName), state->fontName);
     if (state->fontIndex >= 0) {
       item.fontIndex = state->fontIndex;
       item.fontSize = state->fontSize;

@@ -219,7 +219,7 @@ int ReadDestsDictionary(DocContextTD* ctx) {
 int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
   if (!key.empty()) {
     int32_t n = key.size() < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(key.size()) : INT32_MAX;
-    ConvertTextString(&key, ctx, &n, "ISO-10646-UCS-2");
+    ConvertTextString(&key, ctx->doc, &n, "ISO-10646-UCS-2");
     if (n >= 0 && static_cast<size_t>(n) < key.size()) key.resize(static_cast<size_t>(n));
   }
   if (key.size() >= static_cast<size_t>(INT32_MAX - 2)) return PDF_ERR_NOMEMORY;

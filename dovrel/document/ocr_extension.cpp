@@ -262,7 +262,7 @@ int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
 namespace {
 
 int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
-  FreeTextRuns(ctx);
+  FreeTextRuns(ctx->page.textRuns, ctx->page.runStore, ctx->text.runBuffers);
   if (list->items == nullptr) return PDF_OK;
   for (int64_t i = 0; i < list->count; ++i) {
     const TxtTD* source = list->items[i];

@@ -199,10 +199,10 @@ int ReadContents(DocContextTD* ctx, int64_t position) {
 // encoding, the optional merge and sort.
 void FinishTextRuns(DocContextTD* ctx) {
   FinishRunSpacingAndText(ctx);
-  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx);
+  if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx->page.textRuns);
   if ((ctx->page.pageFlags & PAGEOPT_SORT_TEXT) != 0) {
-    (void)SortTextRuns(ctx);
-    (void)MergeDuplicateTextRuns(ctx);
+    (void)SortTextRuns(ctx->page.textRuns);
+    (void)MergeDuplicateTextRuns(ctx->page.textRuns);
   }
 }
 

@@ -15,7 +15,7 @@
 void ReleasePage(DocContextTD* ctx) {
   if (ctx == nullptr) return;
   FreePagePaths(ctx);
-  FreeTextRuns(ctx);
+  FreeTextRuns(ctx->page.textRuns, ctx->page.runStore, ctx->text.runBuffers);
   for (ImgTD& image : ctx->page.images) FreeImageData(&image);
   FreeAnnotations(ctx);
   // The fonts are the document's: a sub-context leaves them (and the other

@@ -225,7 +225,7 @@ class ParkedPage {
     PageTD& page = ctx_->page;
     InterpreterTD& interp = ctx_->interp;
     // The appearance's own lists: its items hold copies of what they need.
-    FreeTextRuns(ctx_);
+    FreeTextRuns(ctx_->page.textRuns, ctx_->page.runStore, ctx_->text.runBuffers);
     for (GraphicGroupTD& path : page.pathList) ReleasePath(&path);
     for (ImgTD& image : page.images) FreeImageData(&image);
 

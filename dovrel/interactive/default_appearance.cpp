@@ -160,7 +160,7 @@ void RunWithConverter(DocContextTD* ctx, const FontTD& font, TextItemTD* item) {
     item->converterName[n] = '\0';
   }
   SetTextLanguage(ctx->text.fonts, item);
-  ConvertNameToUtf16Field(ctx, item->displayFontName, std::size(item->displayFontName), font.matchName.c_str());
+  ConvertNameToUtf16Field(ctx->doc, ctx->text, item->displayFontName, std::size(item->displayFontName), font.matchName.c_str());
 }
 
 // The font a field text is converted through. The converters hand back
@@ -304,7 +304,7 @@ namespace {
 void ConvertBufferThrough(DocContextTD* ctx, ByteBufferTD* text, const FontTD* font) {
   if (text == nullptr || text->data == nullptr || text->length <= 0) return;
   FontTD textString;
-  (void)ConvertBufferWithFont(ctx, text, ConversionFont(font, &textString));
+  (void)ConvertBufferWithFont(ctx->doc, text, ConversionFont(font, &textString));
 }
 
 void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, const FontTD* font) {
@@ -315,7 +315,7 @@ void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, 
   if (n == 0) return;
   std::memcpy(area, text->data(), static_cast<size_t>(n));
   FontTD textString;
-  if (ConvertStringWithFont(ctx, area, &n, ConversionFont(font, &textString)) != PDF_OK) return;
+  if (ConvertStringWithFont(ctx->doc, area, &n, ConversionFont(font, &textString)) != PDF_OK) return;
   text->assign(area, static_cast<size_t>(std::clamp<int32_t>(n, 0, kFieldStringKept)));
 }
 

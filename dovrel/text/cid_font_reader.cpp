@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -58,24 +60,26 @@ void ReadVerticalDefaults(FileContextTD* ctx, const PdfValue& entry, const ObjRe
 
 // The dictionary of one descendant font. depth counts the arrays passed: a
 // DescendantFonts array is opened once, nested arrays are not followed.
-int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value, int32_t depth) {
+int ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
+                     int32_t depth) {
   if (value->IsArray()) {
     if (depth > 0) return PDF_OK;
     // Only the first descendant is read; one behind a reference that leads
     // nowhere fails the font.
     const ResolvedValue first = FontValue(ctx, (*value)[0], value.object());
     if (first.unreached()) return ToPdfResult(first.reach());
-    return ReadCIDFontValue(ctx, font, first, depth + 1);
+    return ReadCIDFontValue(ctx, keepPrograms, font, first, depth + 1);
   }
   font->cidFont.reset(new (std::nothrow) CidFontTD());
   if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
   CidFontTD& cid = *font->cidFont;
   const PdfValue& dict = *value;
   const ObjRefTD& within = value.object();
-  // The keys in file order, a repeated key read again over the first.
-  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // The keys in file order, a repeated key read again over the first: a
+  // value that fails the font leaves the keys after it unread.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     int r = PDF_OK;
     if (key == "Type" || key == "Subtype" || key == "BaseFont") {
       std::string name = LeadingText(v);
@@ -97,7 +101,7 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value
       r = ReadCIDToGIDMap(ctx, font, v, within);
     } else if (key == "FontDescriptor") {
       // The descendant's descriptor becomes the Type0 font's.
-      r = ReadFontDescriptor(ctx, font, v, within);
+      r = ReadFontDescriptor(ctx, keepPrograms, font, v, within);
     } else if (key == "DW2") {
       float values[2] = {880.0f, -1000.0f};
       ReadVerticalDefaults(ctx, v, within, values);
@@ -116,12 +120,13 @@ int ReadCIDFontValue(DocContextTD* ctx, FontTD* font, const ResolvedValue& value
 
 }  // namespace
 
-int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                    const ObjRefTD& within) {
   // An array in place is opened here; its first element stands for the value.
   const bool array = entry.IsArray();
   const ResolvedValue value = FontValue(ctx, array ? entry[0] : entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
-  return ReadCIDFontValue(ctx, font, value, 0);
+  return ReadCIDFontValue(ctx, keepPrograms, font, value, 0);
 }
 
 int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
@@ -132,25 +137,26 @@ int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, c
     if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
   }
   CidSystemInfoTD& info = font->cidFont->systemInfo;
-  const PdfValue& dict = *value;
-  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
-    if (key == "Registry" || key == "Ordering") {
-      // A string that could not be decrypted is kept as read; a value that
-      // is no string gives no text.
-      std::string text = v.IsString() ? v.Text() : std::string();
-      if (text.size() > kMaxSystemInfoText) text.resize(kMaxSystemInfoText);
-      (key == "Registry" ? info.registry : info.ordering) = text;
-    } else if (key == "Supplement") {
-      ResolvedValue kept;
-      const PdfValue* n = NumberValue(ctx, v, &kept);
-      if (n == nullptr) continue;  // a reference to no number: absent
-      float number = 0.0f;
-      (void)LeadingFloat(*n, &number);
-      info.supplement = ClampToInt(number);
-    }
-  }
+  const PdfValue& dict = value->IsDict() ? *value : NullValue();
+  // A string that could not be decrypted is kept as read; a value that is
+  // no string gives no text. The last of a repeated key stands.
+  auto text = [&dict](std::string_view key, std::string* field) {
+    const PdfValue* v = dict.FindLast(key);
+    if (v == nullptr) return;
+    *field = v->IsString() ? v->Text() : std::string();
+    if (field->size() > kMaxSystemInfoText) field->resize(kMaxSystemInfoText);
+  };
+  text("Registry", &info.registry);
+  text("Ordering", &info.ordering);
+  // A reference to no number counts as absent: an earlier Supplement stands.
+  ForEachValue(dict, "Supplement", [ctx, &info](const PdfValue& v) {
+    ResolvedValue kept;
+    const PdfValue* n = NumberValue(ctx, v, &kept);
+    if (n == nullptr) return;
+    float number = 0.0f;
+    (void)LeadingFloat(*n, &number);
+    info.supplement = ClampToInt(number);
+  });
   font->orderingKind = OrderingKind(info.ordering);
   return PDF_OK;
 }
@@ -213,11 +219,10 @@ int ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, con
   if (r != PDF_OK) return r;
   // A map that cannot be read is no map; the font reads on.
   if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
-  FreeByteBuffer(&font->cidToGid);
-  font->cidToGid = data.Release();
-  font->description->cidToGidLength = font->cidToGid.length;
-  font->description->cidToGidCapacity = font->cidToGid.capacity;
-  font->description->cidToGidPosition = font->cidToGid.position;
-  font->description->cidToGid = font->cidToGid.data;
+  font->cidToGid = std::move(data);
+  font->description->cidToGidLength = font->cidToGid->length;
+  font->description->cidToGidCapacity = font->cidToGid->capacity;
+  font->description->cidToGidPosition = font->cidToGid->position;
+  font->description->cidToGid = font->cidToGid->data;
   return PDF_OK;
 }

@@ -7,7 +7,6 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
 struct FileContextTD;
 struct ByteBufferTD;
 struct FontTD;
@@ -19,8 +18,10 @@ class ResolvedValue;
 // one that leads nowhere counting as an absent entry), `within` the object
 // that holds it. They fill `font`.
 
-// DescendantFonts: only the first descendant is read.
-int ReadCIDFontDict(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+// DescendantFonts: only the first descendant is read. keepPrograms as for
+// ReadFontDescriptor.
+int ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                    const ObjRefTD& within);
 // A CIDSystemInfo dictionary (the font's CID font made when it has none
 // yet); sets the font's ordering kind.
 int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);

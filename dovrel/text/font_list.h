@@ -48,6 +48,11 @@ class FontListTD {
   size_t size() const { return fonts_.size(); }
   bool empty() const { return fonts_.empty(); }
   FontTD* operator[](size_t index) const { return fonts_[index].get(); }
+  // The font at an index read from a run or a state; null when the list
+  // has none there.
+  FontTD* At(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < fonts_.size() ? fonts_[static_cast<size_t>(index)].get() : nullptr;
+  }
   FontTD* back() const { return fonts_.back().get(); }
   const_iterator begin() const { return const_iterator(fonts_.begin()); }
   const_iterator end() const { return const_iterator(fonts_.end()); }

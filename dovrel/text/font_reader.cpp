@@ -33,8 +33,12 @@ int32_t LastFontIndex(const DocContextTD* ctx) { return static_cast<int32_t>(ctx
 
 // Marks a font read earlier as named on the current page under key.
 void RegisterKnownFont(DocContextTD* ctx, const std::string& key, int32_t index) {
-  RegisterFontResource(ctx, key, ctx->doc.currentPage, index);
+  RegisterFontResource(ctx->text.fontResources, key, ctx->doc.currentPage, index);
   ctx->text.fonts[static_cast<size_t>(index)]->page = ctx->doc.currentPage;
+}
+
+bool KeepFontPrograms(const DocumentModelTD& doc) {
+  return (doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
 }
 
 int32_t VersionFlag(const char (&version)[16]) {
@@ -114,7 +118,7 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   font->description->decodability = TextDecodability(ctx, font);
 
   font->page = ctx->doc.currentPage;
-  RegisterFontResource(ctx, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
+  RegisterFontResource(ctx->text.fontResources, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
 
   CopyFixedField(font->description->baseFont, font->matchName);
   CopyFixedField(font->description->encodingName, font->encodingName);
@@ -122,10 +126,10 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
     const FontDescriptorTD& descriptor = *font->descriptor;
     font->description->fontFileKind = descriptor.fontFileKind;
     font->description->programSubtype = descriptor.programSubtype;
-    font->description->programLength = descriptor.program.length;
-    font->description->programCapacity = descriptor.program.capacity;
-    font->description->programPosition = descriptor.program.position;
-    font->description->program = descriptor.program.data;
+    font->description->programLength = descriptor.program->length;
+    font->description->programCapacity = descriptor.program->capacity;
+    font->description->programPosition = descriptor.program->position;
+    font->description->program = descriptor.program->data;
   }
   font->description->fontMatrix = font->matrix;
   if (ctx->doc.currentPage > kLastInPagePage) font->flags = kFontOutOfPage;
@@ -210,9 +214,7 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   const ObjRefTD& within = value.object();
 
   // First pass: the kind, which the Encoding entry depends on.
-  for (size_t i = 0; i < dict.size(); ++i) {
-    if (dict.KeyAt(i) == "Subtype") SetFontKindFromSubtype(font, LeadingText(dict[i]));
-  }
+  ForEachValue(dict, "Subtype", [font](const PdfValue& v) { SetFontKindFromSubtype(font, LeadingText(v)); });
   font->firstChar = 0;
   font->lastChar = 255;
   font->decoding = FONT_DECODING_CODE_TABLE;
@@ -222,9 +224,12 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   // last Widths met before the pass ends.
   bool baseTableApplied = false;
   const PdfValue* widths = nullptr;
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // File order is behaviour: Encoding, ToUnicode and FontDescriptor each
+  // set the decoding from what the others set before, and a broken
+  // FontMatrix or FontBBox leaves the keys after it unread.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     int r = PDF_OK;
     if (key == "Subtype") {
       SetFontKindFromSubtype(font, LeadingText(v));
@@ -264,13 +269,13 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     } else if (key == "Widths") {
       widths = &v;
     } else if (key == "FontDescriptor") {
-      r = ReadFontDescriptor(ctx, font, v, within);
+      r = ReadFontDescriptor(ctx, KeepFontPrograms(ctx->doc), font, v, within);
       if (r == PDF_OK && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
           font->decoding == FONT_DECODING_CODE_TABLE) {
         font->decoding = FONT_DECODING_PROGRAM;
       }
     } else if (key == "DescendantFonts") {
-      r = ReadCIDFontDict(ctx, font, v, within);
+      r = ReadCIDFontDict(ctx, KeepFontPrograms(ctx->doc), font, v, within);
     }
     if (r != PDF_OK) return r;
   }
@@ -285,9 +290,10 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
 // The entries of a /Font dictionary: each font is read once per object, and
 // every key is registered for the current page.
 void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
-  for (size_t i = 0; i < fonts.size() && fonts.IsDict(); ++i) {
-    const std::string& name = fonts.KeyAt(i);
-    const PdfValue& v = fonts[i];
+  // In file order: fonts take the list's indexes as they are read.
+  for (const auto& entry : fonts.Entries()) {
+    const std::string& name = entry.key;
+    const PdfValue& v = entry.value;
     ctx->text.currentResourceName = name;
     const ObjRefTD ref = v.IsRef() ? v.AsRef() : ObjRefTD{};
     const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx->text.fonts, ref.objectNumber, ref.generation) : 0;
@@ -323,8 +329,8 @@ int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t 
   return 0;
 }
 
-void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t page, int32_t index) {
-  ctx->text.fontResources.emplace(FontKeyTD{name, page}, index);
+void RegisterFontResource(FontResourceMapTD& resources, const std::string& name, int32_t page, int32_t index) {
+  resources.emplace(FontKeyTD{name, page}, index);
 }
 
 int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
@@ -343,11 +349,12 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
   const ResolvedValue fonts = FontValue(ctx, *entry, ObjRefTD{objectNumber, generation});
   if (fonts.unreached()) return PDF_OK;  // the value counts as absent
   // Every key whose value is a font of the list is registered for the page.
-  for (size_t i = 0; i < fonts->size() && fonts->IsDict(); ++i) {
-    const PdfValue& v = (*fonts)[i];
+  // In file order: a name registered twice keeps the first font.
+  for (const auto& entry : fonts->Entries()) {
+    const PdfValue& v = entry.value;
     if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
     const int32_t index = FindFontByObject(ctx->text.fonts, v.AsRef().objectNumber, v.AsRef().generation);
-    if (index > 0) RegisterKnownFont(ctx, fonts->KeyAt(i), index);
+    if (index > 0) RegisterKnownFont(ctx, entry.key, index);
   }
   return PDF_OK;
 }

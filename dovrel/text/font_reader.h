@@ -7,6 +7,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "text/font_types.h"  // FontResourceMapTD
+
 struct DocContextTD;
 class FontListTD;
 struct FileContextTD;
@@ -32,14 +34,17 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
 int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t generation);
 
 // Enters (name, page) -> index in the font-resource map unless present.
-void RegisterFontResource(DocContextTD* ctx, const std::string& name, int32_t page, int32_t index);
+void RegisterFontResource(FontResourceMapTD& resources, const std::string& name, int32_t page, int32_t index);
 
 // ---- sub-readers ----
 // Each takes an entry's value as written and the object it lies in (whose
 // key decrypts its strings), and follows a reference one step, as the walk
 // of the font dictionary did: a reference that leads nowhere counts as an
 // absent entry. They fill `font`.
-int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+// keepPrograms: the decoded program bytes stay in the descriptor (not so
+// when the document was opened without font programs).
+int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                       const ObjRefTD& within);
 // The program stream object ref (its dictionary's lengths and subtype go
 // into descriptor), decoded into *out.
 int ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);

@@ -21,16 +21,15 @@ bool FontKeyLess(const FontKeyTD& a, const FontKeyTD& b) {
   return a.name.compare(b.name) < 0;
 }
 
-void FreeTextRuns(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  for (PageRunTD* run : ctx->page.textRuns) {
+void FreeTextRuns(std::vector<PageRunTD*>& runs, TextRunStoreTD& store, RunBufferPoolTD& buffers) {
+  for (PageRunTD* run : runs) {
     if (run == nullptr) continue;
-    ctx->text.runBuffers.Release(&run->text);
-    ctx->text.runBuffers.Release(&run->other);
-    ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
+    buffers.Release(&run->text);
+    buffers.Release(&run->other);
+    buffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
   }
-  ctx->page.textRuns.clear();
-  ctx->page.runStore.Clear();
+  runs.clear();
+  store.Clear();
 }
 
 std::string GlyphNameForCode(const FontTD* font, int32_t code) {

@@ -28,6 +28,9 @@ struct EncodingLanguageTD;
 #include "text/text_converter.h"
 
 struct DocContextTD;
+struct PageRunTD;
+class RunBufferPoolTD;
+class TextRunStoreTD;
 
 // How a font's run bytes are decoded.
 enum FONT_DECODING : int32_t {
@@ -62,13 +65,8 @@ struct FontDescriptorTD {
   int32_t length = 0, length1 = 0, length2 = 0, length3 = 0;
   int32_t fontFileKind = 1;      // 1 FontFile (also none named), 2 FontFile2, 3 FontFile3
   int32_t programSubtype = 1;    // 2 CIDFontType0C, else 1
-  ByteBufferTD program{};        // decoded bytes of the first program read
+  OwnedByteBuffer program;       // decoded bytes of the first program read
   ObjRefTD programRef{};         // the program's stream when its bytes were not kept
-
-  FontDescriptorTD() = default;
-  FontDescriptorTD(const FontDescriptorTD&) = delete;
-  FontDescriptorTD& operator=(const FontDescriptorTD&) = delete;
-  ~FontDescriptorTD() { FreeByteBuffer(&program); }
 };
 
 // One glyph procedure of a Type3 font, as its sub-context recorded it.
@@ -125,12 +123,11 @@ struct FontTD {
   // 256 when glyph names give codes text beyond the code table: names the
   // glyph list lacks, or the program's own encoding (text/program_encoding.h).
   std::vector<GlyphTextTD> codeText;  // 256 slots once a run is decoded through toUnicode
-  ByteBufferTD cidToGid{};       // decoded CIDToGIDMap (the description points at it)
+  OwnedByteBuffer cidToGid;      // decoded CIDToGIDMap (the description points at it)
 
   FontTD() = default;
   FontTD(const FontTD&) = delete;
   FontTD& operator=(const FontTD&) = delete;
-  ~FontTD() { FreeByteBuffer(&cidToGid); }
 
   // The width of a code from /Widths; false when the code lies outside
   // FirstChar..LastChar or the font has no widths.
@@ -154,5 +151,6 @@ using FontResourceMapTD = std::map<FontKeyTD, int32_t, FontKeyOrder>;
 std::string GlyphNameForCode(const FontTD* font, int32_t code);
 // Writes the font's row of the exported table over *row (every byte of it).
 void WriteFontRow(const FontTD& font, FontTblDataTD* row);
-// Frees every text run of the page (buffers, owned block, run) and empties the list.
-void FreeTextRuns(DocContextTD* ctx);
+// Frees every text run of a page (its buffers and blocks back to the pool,
+// the run to its store) and empties the list.
+void FreeTextRuns(std::vector<PageRunTD*>& runs, TextRunStoreTD& store, RunBufferPoolTD& buffers);

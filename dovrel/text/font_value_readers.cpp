@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_document.h>
@@ -47,23 +48,21 @@ int ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, int3
   return PDF_OK;
 }
 
-bool FontProgramsWanted(const DocContextTD* ctx) {
-  return (ctx->doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
-}
-
 // The entries of a program's dictionary that are no stream keys: the
 // subtype and the three lengths, in file order. 0, or the code of a length
 // behind a reference that leads nowhere.
 int ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
                        FontDescriptorTD& descriptor) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
+  // File order is behaviour: a length that leads nowhere leaves the keys
+  // after it unread.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
     if (key == "Subtype") {
-      const std::string subtype = LeadingText(dict[i]);
+      const std::string subtype = LeadingText(entry.value);
       if (subtype == "Type1C") descriptor.programSubtype = 1;
       if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
     } else if (key == "Length1" || key == "Length2" || key == "Length3") {
-      const ResolvedValue length = FontValue(ctx, dict[i], within);
+      const ResolvedValue length = FontValue(ctx, entry.value, within);
       if (length.unreached()) return ToPdfResult(length.reach());
       int32_t value = 0;
       if (LeadingInt(*length, &value)) {
@@ -91,22 +90,23 @@ int ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescr
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
-int ReadFontProgram(DocContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor) {
+int ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
+                    FontDescriptorTD& descriptor) {
   OwnedByteBuffer data;
   const int r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
   if (r != PDF_OK) return r;
-  if (descriptor.program.data == nullptr && FontProgramsWanted(ctx)) descriptor.program = data.Release();
+  if (descriptor.program->data == nullptr && keepPrograms) descriptor.program = std::move(data);
   return PDF_OK;
 }
 
 // The value of a FontFile key: the program, or with OPENOPT_NO_FONT_PROGRAMS
 // its dictionary alone (no program bytes kept). A program that cannot be
 // read leaves none.
-void ReadFontFileValue(DocContextTD* ctx, const PdfValue& entry, const ObjRefTD& within,
+void ReadFontFileValue(FileContextTD* ctx, bool keepPrograms, const PdfValue& entry, const ObjRefTD& within,
                        FontDescriptorTD& descriptor) {
   const ResolvedValue program = FontValue(ctx, entry, within);
-  if (FontProgramsWanted(ctx) || program.reference().objectNumber <= 0) {
-    if (!program.unreached()) (void)ReadFontProgram(ctx, program, descriptor);
+  if (keepPrograms || program.reference().objectNumber <= 0) {
+    if (!program.unreached()) (void)ReadFontProgram(ctx, keepPrograms, program, descriptor);
     return;
   }
   // Kept so that the program can still be read when its encoding is needed.
@@ -142,7 +142,8 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
   CopyFixedField(font->description->subtype, subtype);
 }
 
-int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                       const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
   if (value.unreached()) return PDF_OK;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
@@ -150,12 +151,12 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
   FontDescriptorTD& descriptor = *font->descriptor;
   font->description->flags = 0;
 
-  // The keys in file order: a repeated key's last value stays, and a box
-  // that cannot be read ends the descriptor with what was read before it.
-  const PdfValue& dict = *value;
-  for (size_t i = 0; i < dict.size() && dict.IsDict(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // The keys in file order: a repeated key's last value stays, the first
+  // program read is kept, and a box that cannot be read ends the descriptor
+  // with what was read before it.
+  for (const auto& entry : value->Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     float number = 0.0f;
     int32_t integer = 0;
     // A number behind a reference is read; a reference to anything else
@@ -194,7 +195,7 @@ int ReadFontDescriptor(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
         descriptor.embedded = 1;
         descriptor.fontFileKind = key == "FontFile" ? 1 : 2;
       }
-      ReadFontFileValue(ctx, v, value.object(), descriptor);
+      ReadFontFileValue(ctx, keepPrograms, v, value.object(), descriptor);
     }
   }
   return PDF_OK;
@@ -320,11 +321,12 @@ int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, co
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;
-  // The keys in file order: a later Type or BaseEncoding wins, and
-  // Differences add to the slots named before.
-  for (size_t i = 0; i < encoding.size(); ++i) {
-    const std::string& key = encoding.KeyAt(i);
-    const PdfValue& v = encoding[i];
+  // The keys in file order: Differences add to the slots named before, a
+  // WMode that leads nowhere leaves the keys after it unread, and a later
+  // Type or BaseEncoding wins.
+  for (const auto& entry : encoding.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     if (key == "Type") {
       font->encodingType = LeadingText(v);
       if (font->encodingType == "CMap") cmapDictionary = true;

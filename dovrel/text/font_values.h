@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <dovrel/pdf_basic_types.h>
 
@@ -37,3 +38,12 @@ bool LeadingInt(const PdfValue& value, int32_t* number);
 // The text of the value's first token: a name without its '/', a number's
 // digits (a real in its shortest form), "<<", "[", "(", "true", ...
 std::string LeadingText(const PdfValue& value);
+
+// Hands every value of key in a dictionary to read, in file order: a
+// repeated key is read again over the first, as the walk of the keys did.
+template <typename Read>
+void ForEachValue(const PdfValue& dict, std::string_view key, Read read) {
+  for (const auto& entry : dict.Entries()) {
+    if (entry.key == key) read(entry.value);
+  }
+}

@@ -24,18 +24,12 @@ constexpr const char* kStandardAliases[12] = {
     "TimesNewRoman",    "TimesNewRoman,Bold",    "TimesNewRoman,Italic",        "TimesNewRoman,BoldItalic",
 };
 
-const FontTD* FontAt(const FontListTD& fonts, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= fonts.size()) return nullptr;
-  return fonts[static_cast<size_t>(index)];
-}
-
 // The standard font that measures the font at index: looked up by name
 // once per font, not once per run.
-int32_t StandardWidthsRow(DocContextTD* ctx, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return 0;
-  FontTD* font = ctx->text.fonts[static_cast<size_t>(index)];
+int32_t StandardWidthsRow(const FontListTD& fonts, int32_t index) {
+  FontTD* font = fonts.At(index);
   if (font == nullptr) return 0;
-  if (font->standardWidthsRow < 0) FindStandardWidths(ctx->text.fonts, index, &font->standardWidthsRow);
+  if (font->standardWidthsRow < 0) FindStandardWidths(fonts, index, &font->standardWidthsRow);
   return font->standardWidthsRow;
 }
 
@@ -153,7 +147,7 @@ class ByteWidths {
     }
     table_ = table.data();
   }
-  void Add(const DocContextTD* ctx, uint8_t byte, float* sum) const {
+  void Add(uint8_t byte, float* sum) const {
     if (table_ == nullptr) {
       GetGlyphWidth(font_, byte, sum);
       return;
@@ -254,7 +248,7 @@ void GetGlyphWidth(const FontTD* font, int32_t code, float* sum) {
 
 void FindStandardWidths(const FontListTD& fonts, int32_t fontIndex, int32_t* standardIndex) {
   *standardIndex = 0;
-  const FontTD* font = FontAt(fonts, fontIndex);
+  const FontTD* font = fonts.At(fontIndex);
   if (font == nullptr) return;
   const std::string& match = font->matchName;
   for (int32_t row = 0; row < 12; ++row) {
@@ -312,10 +306,10 @@ int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries
   return result;
 }
 
-int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
+int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
   if (run == nullptr || run->text.data == nullptr || run->text.length <= 0) return 0;
-  if (FontAt(ctx->text.fonts, run->item.fontIndex) == nullptr) return 0;
-  FontTD* const font = ctx->text.fonts[static_cast<size_t>(run->item.fontIndex)];
+  FontTD* const font = text.fonts.At(run->item.fontIndex);
+  if (font == nullptr) return 0;
   const uint8_t* bytes = run->text.data;
   const int32_t length = run->text.length;
   const TextItemTD& item = run->item;
@@ -323,7 +317,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   int32_t glyphs = 0, spaces = 0, standardIndex = -1;
   // Spacing and width so far after each glyph, in one block: the first
   // half for spacing, the second for width.
-  std::vector<float>& running = ctx->text.scratch.running;
+  std::vector<float>& running = text.scratch.running;
   running.resize(static_cast<size_t>(length) * 2);
   float* const runningSpacing = running.data();
   float* const runningWidth = running.data() + length;
@@ -342,7 +336,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         spacingSum += item.wordSpacing;
         ++spaces;
       }
-      byteWidths.Add(ctx, byte, &widthSum);
+      byteWidths.Add(byte, &widthSum);
     } else if (cidWidths) {
       // A Type0 font without its CID font measures 0 per code.
       // A byte the CMap maps to no CID alone is the first of a two-byte code;
@@ -372,7 +366,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
         spacingSum += item.wordSpacing;
         ++spaces;
       }
-      if (standardIndex < 0) standardIndex = StandardWidthsRow(ctx, item.fontIndex);
+      if (standardIndex < 0) standardIndex = StandardWidthsRow(text.fonts, item.fontIndex);
       int32_t c = font->decoding == FONT_DECODING_CODE_TABLE ? font->codeTable[byte] : byte;
       if (!font->toUnicode.empty()) {
         uint16_t other = 0;
@@ -410,7 +404,7 @@ int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run) {
   MallocedFloats previous{run->trailingBlock};
   run->trailingBlock = nullptr;
   run->glyphEndCount = 0;
-  float* ends = ctx->text.runBuffers.TakeFloats(glyphs);
+  float* ends = text.runBuffers.TakeFloats(glyphs);
   if (ends == nullptr) return 5000;
   const float lastSpacing = runningSpacing[glyphs - 1];
   const float lastWidth = runningWidth[glyphs - 1];

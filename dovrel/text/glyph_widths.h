@@ -9,17 +9,18 @@
 #include <dovrel/pdf_content.h>  // TxtTD
 
 struct CidFontTD;
-struct DocContextTD;
 class FontListTD;
 struct FontTD;
+struct TextTablesTD;
 struct ToUnicodeEntryTD;
 
-// Measures the run's bytes in its font: adds the advance, sets the glyph
+// Measures the run's bytes in its font of the document's list, with the
+// text tables' scratch and position blocks: adds the advance, sets the glyph
 // and space counts and replaces the glyph end positions (one float per
 // glyph, from the run's start along the writing direction). 0; 5000 when
 // the positions cannot be allocated. A run without bytes or whose font
 // index names no font is left alone.
-[[nodiscard]] int AdvanceTextMatrix(DocContextTD* ctx, TxtTD* run);
+[[nodiscard]] int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run);
 
 // Adds a simple font's width for a code to *sum.
 void GetGlyphWidth(const FontTD* font, int32_t code, float* sum);

@@ -22,7 +22,8 @@ class RunBufferPoolTD {
   // ResetByteBuffer(buffer, n): the same capacity and zeroed bytes; an
   // empty buffer takes a kept block of that capacity when there is one.
   [[nodiscard]] int Reset(ByteBufferTD* buffer, int32_t n);
-  // FreeByteBuffer(buffer), keeping the block when it is of a kept size.
+  // Frees the buffer (all-zero after), keeping its block when it is of a
+  // kept size.
   void Release(ByteBufferTD* buffer);
   // Every kept block back to malloc.
   void Clear();

@@ -5,16 +5,16 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "text/font_list.h"
 #include "text/font_types.h"
 
 namespace {
 constexpr size_t kFontListReserve = 16;
 }
 
-int CreateStandardFonts(DocContextTD* ctx) {
+int CreateStandardFonts(FontListTD& fonts) {
   try {
-    ctx->text.fonts.reserve(std::max(ctx->text.fonts.capacity(), kFontListReserve));
+    fonts.reserve(std::max(fonts.capacity(), kFontListReserve));
     for (const StandardFontTD& row : kStandardFonts) {
       std::unique_ptr<FontTD> font(new FontTD);
       font->matchName = row.name;
@@ -25,7 +25,7 @@ int CreateStandardFonts(DocContextTD* ctx) {
       font->encodingType = row.builtinEncoding;
       font->decoding = FONT_DECODING_STANDARD;
       font->kind = FONT_KIND_TYPE1;
-      ctx->text.fonts.push_back(std::move(font));
+      fonts.push_back(std::move(font));
     }
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct DocContextTD;
+class FontListTD;
 
 // One row of the built-in table. Only the name, the built-in encoding and
 // the widths are read at run time; the rest documents the metrics.
@@ -31,7 +31,7 @@ constexpr size_t kStandardFontCount = 14;
 // Times-Bold, Times-Italic, Times-BoldItalic, Symbol, ZapfDingbats.
 extern const StandardFontTD kStandardFonts[kStandardFontCount];
 
-// Appends the fourteen standard fonts to the document's font list (at open,
+// Appends the fourteen standard fonts to a document's font list (at open,
 // before any font is read). 0, or 5000 when memory runs out (the fonts made
 // so far stay).
-int CreateStandardFonts(DocContextTD* ctx);
+int CreateStandardFonts(FontListTD& fonts);

@@ -9,7 +9,7 @@
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "text/page_run.h"
 
 namespace {
 
@@ -102,8 +102,7 @@ constexpr size_t kMaxSelectionOrderedRuns = 20000;
 
 }  // namespace
 
-int MergeDuplicateTextRuns(DocContextTD* ctx) {
-  std::vector<PageRunTD*>& runs = ctx->page.textRuns;
+int MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs) {
   if (runs.size() < 2) return PDF_OK;
   PageRunTD* r = runs[0];
   for (size_t i = 1; i < runs.size(); ++i) {
@@ -168,8 +167,7 @@ int MergeDuplicateTextRuns(DocContextTD* ctx) {
   return PDF_OK;
 }
 
-int SortTextRuns(DocContextTD* ctx) {
-  std::vector<PageRunTD*>& runs = ctx->page.textRuns;
+int SortTextRuns(std::vector<PageRunTD*>& runs) {
   const size_t n = runs.size();
   // The runs trade places whole; the order map keeps its entries, so each
   // text slot of the delivery then holds the next run in reading order.

@@ -4,9 +4,11 @@
 // be put into reading order. Both work on the page's text-run list; the
 // order map is not changed.
 
-struct DocContextTD;
+#include <vector>
+
+struct PageRunTD;
 
 // Empty runs are passed over; emptied runs stay in the list. 0.
-int MergeDuplicateTextRuns(DocContextTD* ctx);
+int MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs);
 // Lines from the top, runs of a line from the left. 0.
-int SortTextRuns(DocContextTD* ctx);
+int SortTextRuns(std::vector<PageRunTD*>& runs);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <dovrel/pdf_result.h>
 
@@ -114,6 +115,89 @@ ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
   return ArrayItem::kOther;
 }
 
+// The graphics state's text, line and colour values into the run; with the
+// matrix flag the run's text matrix becomes text matrix x CTM first.
+void CopyStateToTextRun(DocContextTD* ctx, TxtTD* run, int32_t withMatrix) {
+  const GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  TextItemTD& item = run->item;
+  if (withMatrix != 0) item.textMatrix = MultiplyMatrices(item.textMatrix, state->ctm);
+  item.charSpacing = state->charSpacing;
+  item.wordSpacing = state->wordSpacing;
+  item.leading = state->leading;
+  item.renderingMode = static_cast<uint8_t>(state->renderingMode & 0xFF);
+  item.lineWidth = state->lineWidth;
+  item.rise = state->textRise;
+  item.strokeColor = state->strokeColor;
+  item.fillColor = state->fillColor;
+  item.knockout = state->textKnockout;
+  item.strokeAlpha = state->strokeAlpha;
+  item.fillAlpha = state->fillAlpha;
+  if (item.displayFontName[0] == 0 || item.converterName[0] == '\0') {
+    ConvertNameToUtf16Field(ctx->doc, ctx->text, item.displayFontName, std::size(item.displayFontName), state->fontName);
+    item.fontIndex = state->fontIndex;
+  }
+  item.horizontalScaling = state->horizontalScaling;
+  item.lineCap = state->lineCap;
+  item.lineJoin = state->lineJoin;
+  item.miterLimit = state->miterLimit;
+  item.fontSize = state->fontSize;
+}
+
+// Places the run at the end of the page's last run, with the offset the
+// text object carried.
+void ContinueFromPreviousRun(const std::vector<PageRunTD*>& runs, TextObjectStateTD& text, TxtTD* run) {
+  if (runs.empty() || runs.back() == nullptr) return;
+  const PageRunItemTD& previous = runs.back()->item;
+  TextItemTD& item = run->item;
+  const float distance = previous.advance + text.carriedOffset;
+  item.originX = item.textMatrix.e = previous.originX;
+  item.originY = item.textMatrix.f = previous.originY;
+  MoveAlong(&item, item.textMatrix, distance, previous.vertical != 0);
+  text.carriedOffset = 0.0f;
+}
+
+// Places the run after the page's last run, within one TJ array.
+void ContinueWithinTextArray(const std::vector<PageRunTD*>& runs, TxtTD* run) {
+  if (runs.empty() || runs.back() == nullptr) return;
+  const PageRunItemTD& previous = runs.back()->item;
+  // The run's matrix is already in page space (the array matrix): it is
+  // not taken through the CTM a second time.
+  MoveAlong(&run->item, run->item.textMatrix, previous.advance, previous.vertical != 0);
+}
+
+// Appends a copy of the run to the page's list (the bytes and positions go
+// with it) and resets the run. 0 or 5000.
+int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
+  auto& runs = ctx->page.textRuns;
+  if (runs.size() >= kMaxPageTextRuns) return PDF_ERR_NOMEMORY;
+  try {
+    // Grown by doubling: a page of many runs is not copied run by run.
+    if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
+  } catch (const std::bad_alloc&) {
+    return PDF_ERR_NOMEMORY;
+  }
+  if (IsRecordingMode(ctx) != 0) {
+    run->item.textMatrix.e = run->item.originX;
+    run->item.textMatrix.f = run->item.originY;
+  }
+  if (run->text.length <= 0) {
+    ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
+    run->trailingBlock = nullptr;
+    run->glyphEndCount = 0;
+  }
+  // The finished run takes the run's buffers; an unused one stays in the
+  // store until page end.
+  PageRunTD* finished = ctx->page.runStore.MakeFrom(*run);
+  if (finished == nullptr) return PDF_ERR_NOMEMORY;
+  const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
+  if (r != PDF_OK) return r;
+  runs.push_back(finished);
+  ctx->page.sequenceCounter += 1;
+  if (made != nullptr) *made = 1;
+  ResetTextRun(run);
+  return PDF_OK;
+}
+
 int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
   TextObjectStateTD& text = ctx->page.textObject;
   TextItemTD& item = run->item;
@@ -135,7 +219,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
   // An array that opens a text object is placed by the text matrix, as a
   // string shown by Tj is; later ones continue from the page's last run.
   if ((run->words[2] & kRunRepositioned) != 0 || text.runContinued == 0) text.carriedOffset = 0.0f;
-  else ContinueFromPreviousRun(ctx, run);
+  else ContinueFromPreviousRun(ctx->page.textRuns, text, run);
 
   float k = 0.0f;
   bool pendingNumber = false;  // the last element was a number not yet applied
@@ -168,7 +252,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
                       static_cast<int32_t>(raw.size()));
     at = static_cast<size_t>(p);
     if (hex) {
-      const FontTD* font = FontAtIndex(ctx, item.fontIndex);
+      const FontTD* font = ctx->text.fonts.At(item.fontIndex);
       if (font == nullptr) {
         r = PDF_ERR_VERSION;
         break;
@@ -180,7 +264,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     }
     k = 0.0f;
     if (bytes.empty()) continue;
-    r = SetTextRunBytes(ctx, run, bytes);
+    r = SetTextRunBytes(ctx->text.runBuffers, run, bytes);
     if (r != PDF_OK) break;
     CopyStateToTextRun(ctx, run, 0);
     NegateSpacingWhenVertical(&item);
@@ -188,11 +272,11 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     item.originY = item.textMatrix.f;
     item.clipPathIndex = -1;
     run->sequence = ctx->page.sequenceCounter;
-    if (made > 0) ContinueWithinTextArray(ctx, run);
+    if (made > 0) ContinueWithinTextArray(ctx->page.textRuns, run);
     // Measured under the array's matrix; the run keeps its own place.
     const MatrixTD place = item.textMatrix;
     item.textMatrix = arrayMatrix;
-    r = AdvanceTextMatrix(ctx, run);
+    r = AdvanceTextMatrix(ctx->text, run);
     item.textMatrix = place;
     if (r != PDF_OK) break;
     int32_t finished = 0;
@@ -250,14 +334,14 @@ int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextO
   if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
   CopyStateToTextRun(ctx, run, 1);
   NegateSpacingWhenVertical(&item);
-  int r = AdvanceTextMatrix(ctx, run);
+  int r = AdvanceTextMatrix(ctx->text, run);
   if (r != PDF_OK) return r;
   if ((run->words[2] & kRunRepositioned) != 0 || text.runContinued == 0) {
     item.originX = item.textMatrix.e;
     item.originY = item.textMatrix.f;
     text.carriedOffset = 0.0f;
   } else {
-    ContinueFromPreviousRun(ctx, run);
+    ContinueFromPreviousRun(ctx->page.textRuns, text, run);
   }
   run->sequence = ctx->page.sequenceCounter;
   item.clipPathIndex = -1;
@@ -267,83 +351,6 @@ int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextO
   if (r != PDF_OK) return r;
   text.runContinued = 1;
   ops->ClearName();
-  return PDF_OK;
-}
-
-void CopyStateToTextRun(DocContextTD* ctx, TxtTD* run, int32_t withMatrix) {
-  const GraphicsStateTD* state = CurrentGraphicsState(ctx);
-  TextItemTD& item = run->item;
-  if (withMatrix != 0) item.textMatrix = MultiplyMatrices(item.textMatrix, state->ctm);
-  item.charSpacing = state->charSpacing;
-  item.wordSpacing = state->wordSpacing;
-  item.leading = state->leading;
-  item.renderingMode = static_cast<uint8_t>(state->renderingMode & 0xFF);
-  item.lineWidth = state->lineWidth;
-  item.rise = state->textRise;
-  item.strokeColor = state->strokeColor;
-  item.fillColor = state->fillColor;
-  item.knockout = state->textKnockout;
-  item.strokeAlpha = state->strokeAlpha;
-  item.fillAlpha = state->fillAlpha;
-  if (item.displayFontName[0] == 0 || item.converterName[0] == '\0') {
-    ConvertNameToUtf16Field(ctx, item.displayFontName, std::size(item.displayFontName), state->fontName);
-    item.fontIndex = state->fontIndex;
-  }
-  item.horizontalScaling = state->horizontalScaling;
-  item.lineCap = state->lineCap;
-  item.lineJoin = state->lineJoin;
-  item.miterLimit = state->miterLimit;
-  item.fontSize = state->fontSize;
-}
-
-void ContinueFromPreviousRun(DocContextTD* ctx, TxtTD* run) {
-  if (ctx->page.textRuns.empty() || ctx->page.textRuns.back() == nullptr) return;
-  TextObjectStateTD& text = ctx->page.textObject;
-  const PageRunItemTD& previous = ctx->page.textRuns.back()->item;
-  TextItemTD& item = run->item;
-  const float distance = previous.advance + text.carriedOffset;
-  item.originX = item.textMatrix.e = previous.originX;
-  item.originY = item.textMatrix.f = previous.originY;
-  MoveAlong(&item, item.textMatrix, distance, previous.vertical != 0);
-  text.carriedOffset = 0.0f;
-}
-
-void ContinueWithinTextArray(DocContextTD* ctx, TxtTD* run) {
-  if (ctx->page.textRuns.empty() || ctx->page.textRuns.back() == nullptr) return;
-  const PageRunItemTD& previous = ctx->page.textRuns.back()->item;
-  // The run's matrix is already in page space (the array matrix): it is
-  // not taken through the CTM a second time.
-  MoveAlong(&run->item, run->item.textMatrix, previous.advance, previous.vertical != 0);
-}
-
-int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
-  auto& runs = ctx->page.textRuns;
-  if (runs.size() >= kMaxPageTextRuns) return PDF_ERR_NOMEMORY;
-  try {
-    // Grown by doubling: a page of many runs is not copied run by run.
-    if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
-  } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
-  }
-  if (IsRecordingMode(ctx) != 0) {
-    run->item.textMatrix.e = run->item.originX;
-    run->item.textMatrix.f = run->item.originY;
-  }
-  if (run->text.length <= 0) {
-    ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
-    run->trailingBlock = nullptr;
-    run->glyphEndCount = 0;
-  }
-  // The finished run takes the run's buffers; an unused one stays in the
-  // store until page end.
-  PageRunTD* finished = ctx->page.runStore.MakeFrom(*run);
-  if (finished == nullptr) return PDF_ERR_NOMEMORY;
-  const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
-  if (r != PDF_OK) return r;
-  runs.push_back(finished);
-  ctx->page.sequenceCounter += 1;
-  if (made != nullptr) *made = 1;
-  ResetTextRun(run);
   return PDF_OK;
 }
 
@@ -359,18 +366,13 @@ TxtTD* ResetTextRun(TxtTD* run) {
   return run;
 }
 
-int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, std::string_view bytes) {
+int SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
   const int32_t n = static_cast<int32_t>(bytes.size());
-  if (ctx->text.runBuffers.Reset(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (buffers.Reset(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
   if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
   if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
   return PDF_OK;
-}
-
-FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(ctx->text.fonts.size())) return nullptr;
-  return ctx->text.fonts[static_cast<size_t>(index)];
 }
 
 void PadHexDigits(std::string* digits) {

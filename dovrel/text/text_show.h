@@ -12,33 +12,22 @@
 #include <dovrel/pdf_content.h>
 
 struct DocContextTD;
+class RunBufferPoolTD;
 struct TextOperandsTD;
-struct FontTD;
 
 // Tj, TJ, ' and ". For TJ the run's bytes hold the array's raw text. 0;
 // 1001 (" without two numbers, a hexadecimal string without a font); 5000.
 int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops);
 
-// The graphics state's text, line and colour values into the run; with the
-// matrix flag the run's text matrix becomes text matrix x CTM first.
-void CopyStateToTextRun(DocContextTD* ctx, TxtTD* run, int32_t withMatrix);
-// Places the run at the end of the page's last run.
-void ContinueFromPreviousRun(DocContextTD* ctx, TxtTD* run);
-// Places the run after the page's last run, within one TJ array.
-void ContinueWithinTextArray(DocContextTD* ctx, TxtTD* run);
-// Appends a copy of the run to the page's list (the bytes and positions go
-// with it) and resets the run. 0 or 5000.
-int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made);
 // Empties the run's buffers (the bytes belong to the finished copy) and
 // zeroes its counts, origin, advance and flags; names, font, colours and
 // matrix stay.
 TxtTD* ResetTextRun(TxtTD* run);
 
-// The bytes of a string operand become the run's (replacing what it held),
-// with room to spare and a NUL after them. 0 or 5000.
-int SetTextRunBytes(DocContextTD* ctx, TxtTD* run, std::string_view bytes);
+// The bytes of a string operand become the run's (replacing what it held,
+// the block taken from the pool), with room to spare and a NUL after them.
+// 0 or 5000.
+int SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes);
 // An odd number of hexadecimal digits gets a final 0 (white space between
 // the digits does not count).
 void PadHexDigits(std::string* digits);
-// The font at a font-list index; null when the list has none there.
-FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index);

@@ -22,16 +22,6 @@ namespace {
 constexpr char kUcs2[] = "ISO-10646-UCS-2";
 constexpr size_t kMaxKnownNames = 256;
 
-// A scratch run's bytes, freed on the way out.
-class ScratchRun {
- public:
-  ScratchRun() = default;
-  ~ScratchRun() { FreeByteBuffer(&run.text); }
-  ScratchRun(const ScratchRun&) = delete;
-  ScratchRun& operator=(const ScratchRun&) = delete;
-  TxtTD run;
-};
-
 // Opens a converter and closes it whatever happens after.
 class ConverterScope {
  public:
@@ -74,18 +64,20 @@ void CopyLanguage(ConverterTargetTD* target, const std::string& language) {
   target->language[n] = '\0';
 }
 
-// The target record of a text-string conversion; bit 0x40 of the third
-// converter value is handed on once (and then cleared) when asked.
-ConverterTargetTD TargetRecord(DocContextTD* ctx, bool takeControlBit) {
+// The target record of a text-string conversion.
+ConverterTargetTD TargetRecord(const DocumentModelTD& doc) {
   ConverterTargetTD target;
-  target.byteOrder = ctx->doc.openOptions.converterWord1;
+  target.byteOrder = doc.openOptions.converterWord1;
   target.controlFlag = 0;
-  if (takeControlBit && (ctx->doc.openOptions.converterWord3 & 0x40) != 0) {
-    target.controlFlag = 1;
-    ctx->doc.openOptions.converterWord3 &= ~0x40;
-  }
-  CopyLanguage(&target, ctx->doc.languageName);
+  CopyLanguage(&target, doc.languageName);
   return target;
+}
+
+// Bit 0x40 of the third converter value is handed on once, then cleared.
+void TakeControlBit(DocumentModelTD& doc, ConverterTargetTD* target) {
+  if ((doc.openOptions.converterWord3 & 0x40) == 0) return;
+  target->controlFlag = 1;
+  doc.openOptions.converterWord3 &= ~0x40;
 }
 
 // "D:YYYYMMDDHHmmSS..." -> "YYYY/MM/DD HH:mm:SS" (19 characters at most).
@@ -125,22 +117,25 @@ bool StartsWithMark(const std::string& s, uint8_t a, uint8_t b) {
 // Single-byte codes through the working font's tables to UTF-16BE; false
 // when nothing went through them (then the bytes are still rewritten).
 int MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target, bool* mapped) {
-  ScratchRun scratch;
-  TxtTD& run = scratch.run;
-  if (AppendByteBuffer(&run.text, bytes->data(), static_cast<int32_t>(bytes->size())) != PDF_OK)
+  OwnedByteBuffer text;
+  if (AppendByteBuffer(text.get(), bytes->data(), static_cast<int32_t>(bytes->size())) != PDF_OK)
     return PDF_ERR_NOMEMORY;
+  TxtTD run;
+  run.text = text.Release();
   const int r = MapCodesThroughUnicodeTable(&run, &font, target);
+  // The bytes, however the mapping grew them, go back under the guard.
+  text = OwnedByteBuffer(&run.text);
   if (r == PDF_ERR_NOMEMORY) return r;
   *mapped = r == 1;
-  bytes->assign(reinterpret_cast<const char*>(run.text.data), static_cast<size_t>(std::max(run.text.length, 0)));
+  bytes->assign(reinterpret_cast<const char*>(text->data), static_cast<size_t>(std::max(text->length, 0)));
   return PDF_OK;
 }
 
 // A working font for text strings: decoding kind 3 through PDFDocEncoding.
-void PrepareDocFont(const DocContextTD* ctx, FontTD* font, int32_t decoding) {
+void PrepareDocFont(const DocumentModelTD& doc, FontTD* font, int32_t decoding) {
   font->decoding = decoding;
   std::memcpy(font->codeTable, kPdfDocCodes, sizeof(font->codeTable));
-  font->unicodeTable = UnicodeTableForLanguage(ctx->doc.languageName.c_str());
+  font->unicodeTable = UnicodeTableForLanguage(doc.languageName.c_str());
 }
 
 // Runs the converter; the prepared bytes stay when it cannot.
@@ -155,15 +150,15 @@ void ConvertPrepared(const ConverterTargetTD& target, const char* targetName, co
 
 }  // namespace
 
-int ConvertTextString(std::string* text, DocContextTD* ctx, int32_t* n, const char* targetEncoding) {
-  if (text == nullptr || ctx == nullptr || n == nullptr || *n < 1) return PDF_OK;
+int ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding) {
+  if (text == nullptr || n == nullptr || *n < 1) return PDF_OK;
   const std::string target =
-      targetEncoding != nullptr && targetEncoding[0] != '\0' ? targetEncoding : ctx->doc.encodingName;
+      targetEncoding != nullptr && targetEncoding[0] != '\0' ? targetEncoding : doc.encodingName;
   std::string bytes = text->substr(0, std::min(static_cast<size_t>(*n), text->size()));
 
   FontTD font;
-  PrepareDocFont(ctx, &font, FONT_DECODING_CODE_TABLE);
-  std::string sourceName = ctx->doc.encodingName;
+  PrepareDocFont(doc, &font, FONT_DECODING_CODE_TABLE);
+  std::string sourceName = doc.encodingName;
   ConverterSourceTD source{1, 0, 1};
   if (StartsWithMark(bytes, 0xFE, 0xFF) || StartsWithMark(bytes, 0xFF, 0xFE)) {
     font.decoding = FONT_DECODING_CMAP;
@@ -175,7 +170,8 @@ int ConvertTextString(std::string* text, DocContextTD* ctx, int32_t* n, const ch
   } else {
     bytes = EscapeControls(bytes);
   }
-  const ConverterTargetTD targetRecord = TargetRecord(ctx, true);
+  ConverterTargetTD targetRecord = TargetRecord(doc);
+  TakeControlBit(doc, &targetRecord);
   if (font.decoding == FONT_DECODING_CODE_TABLE) {
     bool mapped = false;
     const int r = MapThroughFont(font, &bytes, TextTargetFor(target.c_str()), &mapped);
@@ -191,17 +187,17 @@ int ConvertTextString(std::string* text, DocContextTD* ctx, int32_t* n, const ch
 }
 
 int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
-  return ConvertTextString(text, static_cast<DocContextTD*>(file), n, targetEncoding);
+  return ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding);
 }
 
 namespace {
 
 // The conversion of a field value shared by both forms.
-int ConvertFieldValue(DocContextTD* ctx, std::string* bytes, const FontTD* font, bool buffered) {
+int ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered) {
   // A copy: the field's font may also be a page font, whose tables stay as read.
   FontTD work;
-  PrepareDocFont(ctx, &work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
-  std::string sourceName = buffered || font == nullptr ? ctx->doc.encodingName : font->encodingName;
+  PrepareDocFont(doc, &work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
+  std::string sourceName = buffered || font == nullptr ? doc.encodingName : font->encodingName;
   ConverterSourceTD source{1, buffered ? 1 : 0, 1};
   if (StartsWithMark(*bytes, 0xFE, 0xFF) || (!buffered && StartsWithMark(*bytes, 0xFF, 0xFE))) {
     work.decoding = FONT_DECODING_CMAP;
@@ -237,7 +233,7 @@ int ConvertFieldValue(DocContextTD* ctx, std::string* bytes, const FontTD* font,
   } else {
     *bytes = EscapeControls(*bytes);
   }
-  const std::string& target = ctx->doc.encodingName;
+  const std::string& target = doc.encodingName;
   if (work.decoding == FONT_DECODING_CODE_TABLE) {
     bool mapped = false;
     const int r = MapThroughFont(work, bytes, TextTargetFor(target.c_str()), &mapped);
@@ -245,16 +241,16 @@ int ConvertFieldValue(DocContextTD* ctx, std::string* bytes, const FontTD* font,
     sourceName = kUcs2;
     source.byteOrder = 1;
   }
-  ConvertPrepared(TargetRecord(ctx, false), target.c_str(), source, sourceName.c_str(), bytes);
+  ConvertPrepared(TargetRecord(doc), target.c_str(), source, sourceName.c_str(), bytes);
   return PDF_OK;
 }
 
 }  // namespace
 
-int ConvertStringWithFont(DocContextTD* ctx, char* buffer, int32_t* length, const FontTD* font) {
-  if (ctx == nullptr || buffer == nullptr || length == nullptr || *length < 1) return PDF_OK;
+int ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font) {
+  if (buffer == nullptr || length == nullptr || *length < 1) return PDF_OK;
   std::string bytes(buffer, static_cast<size_t>(*length));
-  const int r = ConvertFieldValue(ctx, &bytes, font, false);
+  const int r = ConvertFieldValue(doc, &bytes, font, false);
   if (r != PDF_OK) return r;
   const size_t n = std::min<size_t>(bytes.size(), 127);
   std::memcpy(buffer, bytes.data(), n);
@@ -263,10 +259,10 @@ int ConvertStringWithFont(DocContextTD* ctx, char* buffer, int32_t* length, cons
   return PDF_OK;
 }
 
-int ConvertBufferWithFont(DocContextTD* ctx, ByteBufferTD* buffer, const FontTD* font) {
-  if (ctx == nullptr || buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return PDF_OK;
+int ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font) {
+  if (buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return PDF_OK;
   std::string bytes(reinterpret_cast<const char*>(buffer->data), static_cast<size_t>(buffer->length));
-  const int r = ConvertFieldValue(ctx, &bytes, font, true);
+  const int r = ConvertFieldValue(doc, &bytes, font, true);
   if (r != PDF_OK) return r;
   if (bytes.size() >= static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
   if (ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK) return PDF_ERR_NOMEMORY;
@@ -275,13 +271,18 @@ int ConvertBufferWithFont(DocContextTD* ctx, ByteBufferTD* buffer, const FontTD*
   return PDF_OK;
 }
 
-int ConvertToUtf16(DocContextTD* ctx, void* destination, const char* source, int32_t* length) {
-  if (ctx == nullptr || destination == nullptr || source == nullptr || length == nullptr || *length < 0 ||
+namespace {
+
+// source (length + its NUL, read as WINDOWS31J) to UTF-16 into destination,
+// which holds at least 4 x length + 1 bytes; *length receives the bytes
+// written. 1 when the conversion ran; 0 leaves the destination untouched.
+int ConvertToUtf16(const DocumentModelTD& doc, void* destination, const char* source, int32_t* length) {
+  if (destination == nullptr || source == nullptr || length == nullptr || *length < 0 ||
       *length > (INT32_MAX - 10) / 4 - 1) {
     return 0;
   }
   ConverterTargetTD target;
-  target.byteOrder = ctx->doc.openOptions.converterWord1;
+  target.byteOrder = doc.openOptions.converterWord1;
   ConverterScope converter;
   if (!converter.Open(target, "UTF-16")) return 0;
   if (!converter.Select(ConverterSourceTD{0, 0, 1}, "WINDOWS31J")) return 0;
@@ -294,7 +295,10 @@ int ConvertToUtf16(DocContextTD* ctx, void* destination, const char* source, int
   return ok ? 1 : 0;
 }
 
-void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t capacityUnits, const char* source) {
+}  // namespace
+
+void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, char16_t* destination,
+                             size_t capacityUnits, const char* source) {
   if (destination == nullptr || capacityUnits == 0 || source == nullptr) return;
   // Each byte gives at most one unit: the name is cut to the field first.
   const size_t length = std::min(std::strlen(source), capacityUnits - 1);
@@ -304,43 +308,39 @@ void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t ca
   };
   // Every run carries its font's names: each is converted once, and the
   // one asked for last is at hand without a lookup.
-  Utf16NameTD* last = ctx != nullptr ? &ctx->text.lastUtf16Name : nullptr;
-  if (last != nullptr && last->capacityUnits == capacityUnits && last->name.size() == length &&
+  Utf16NameTD* last = &text.lastUtf16Name;
+  if (last->capacityUnits == capacityUnits && last->name.size() == length &&
       std::memcmp(last->name.data(), source, length) == 0) {
     put(last->field);
     return;
   }
   std::pair<size_t, std::string> key(capacityUnits, std::string(source, length));
   auto remember = [last, capacityUnits](const std::string& name, const std::u16string& field) {
-    if (last == nullptr) return;
     last->capacityUnits = capacityUnits;
     last->name = name;
     last->field = field;
   };
-  if (ctx != nullptr) {
-    const auto found = ctx->text.utf16Names.find(key);
-    if (found != ctx->text.utf16Names.end()) {
-      put(found->second);
-      remember(key.second, found->second);
-      return;
-    }
+  const auto found = text.utf16Names.find(key);
+  if (found != text.utf16Names.end()) {
+    put(found->second);
+    remember(key.second, found->second);
+    return;
   }
   const std::string& cut = key.second;
   std::u16string field;
   std::vector<char16_t> units(4 * length + 8, 0);
   int32_t n = static_cast<int32_t>(length);
-  if (ConvertToUtf16(ctx, units.data(), cut.c_str(), &n) == 0) {
+  if (ConvertToUtf16(doc, units.data(), cut.c_str(), &n) == 0) {
     for (size_t i = 0; i < length; ++i) field.push_back(static_cast<uint8_t>(cut[i]));
   } else {
     const size_t got = std::min(static_cast<size_t>(std::max(n, 0)) / 2, capacityUnits - 1);
     for (size_t i = 0; i < got && units[i] != 0; ++i) field.push_back(units[i]);
   }
   put(field);
-  if (ctx == nullptr) return;
   remember(cut, field);
   // A document of endless names keeps no endless list.
-  if (ctx->text.utf16Names.size() >= kMaxKnownNames) ctx->text.utf16Names.clear();
-  ctx->text.utf16Names.emplace(std::move(key), std::move(field));
+  if (text.utf16Names.size() >= kMaxKnownNames) text.utf16Names.clear();
+  text.utf16Names.emplace(std::move(key), std::move(field));
 }
 
 int CompareNamesNoCase(const std::string& a, const std::string& b) {

@@ -9,17 +9,19 @@
 
 struct ByteBufferTD;
 
-struct DocContextTD;
+struct DocumentModelTD;
 class FontListTD;
 struct FileContextTD;
 struct FontTD;
+struct TextTablesTD;
 
 // Converts the first *n bytes of text in place to targetEncoding (empty or
-// null: the document's output encoding); *n receives the new count. A
+// null: the document's output encoding; the converter's control bit of the
+// document's options is handed on once); *n receives the new count. A
 // text string is PDFDocEncoding, UTF-16 after FE FF or FF FE, or a "D:" date
 // (written YYYY/MM/DD HH:mm:SS, the zone dropped). When the converter has no
 // such target or source, the prepared bytes stay. 0, or 5000.
-int ConvertTextString(std::string* text, DocContextTD* ctx, int32_t* n, const char* targetEncoding);
+int ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding);
 
 // The object layer's way in (installed in every document context).
 int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
@@ -27,19 +29,17 @@ int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, co
 // A form-field value shown in a field's font, in a buffer of at least 128
 // bytes: at most 127 bytes come back and *length is capped at 127. The font
 // is only read: its code table and decoding kind are taken into a copy.
-int ConvertStringWithFont(DocContextTD* ctx, char* buffer, int32_t* length, const FontTD* font);
+int ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font);
 // The same for a byte buffer of any length; replaced by the output,
 // NUL-terminated.
-int ConvertBufferWithFont(DocContextTD* ctx, ByteBufferTD* buffer, const FontTD* font);
+int ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font);
 
-// source (length + its NUL, read as WINDOWS31J) to UTF-16 into destination,
-// which holds at least 4 x length + 1 bytes; *length receives the bytes
-// written. 1 when the conversion ran; 0 leaves the destination untouched.
-int ConvertToUtf16(DocContextTD* ctx, void* destination, const char* source, int32_t* length);
-// An 8-bit name into a UTF-16 field of capacityUnits units (NUL included):
-// cut at a whole unit when longer, always terminated. Nothing for a null
-// source.
-void ConvertNameToUtf16Field(DocContextTD* ctx, char16_t* destination, size_t capacityUnits, const char* source);
+// An 8-bit name (read as WINDOWS31J) into a UTF-16 field of capacityUnits
+// units (NUL included): cut at a whole unit when longer, always terminated.
+// Nothing for a null source. Names converted before are kept in the text
+// tables.
+void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, char16_t* destination,
+                             size_t capacityUnits, const char* source);
 
 // 0 when both have the same length and are equal ignoring ASCII case, else 1.
 [[nodiscard]] int CompareNamesNoCase(const std::string& a, const std::string& b);

@@ -111,10 +111,10 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
   glyph->ury = metrics[5];
 }
 
-}  // namespace
-
-void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
-
+// Fills the font's (fresh) sub-context from ctx, the context that asked
+// for the glyphs: the page's flags and visible size, the form path (forms
+// in glyphs count against the same bound) and the form exclusion; one
+// first state.
 void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
   DocContextTD* sub = font->type3Context;
   sub->interp.type3Depth = ctx->interp.type3Depth + 1;
@@ -126,6 +126,10 @@ void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
   sub->page.visiblePageHeight = ctx->page.visiblePageHeight;
   ResetType3Stack(sub);
 }
+
+}  // namespace
+
+void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
 
 int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   if (ctx == nullptr || font == nullptr) return PDF_OK;
@@ -153,12 +157,12 @@ int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   GlyphResourceScope resources(sub);
   (void)resources.Read(*font);
   if (!procs->IsDict()) return PDF_OK;
-  const std::vector<PdfValue>& values = procs->Items();
   try {
-    font->type3Glyphs.reserve(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
+    font->type3Glyphs.reserve(procs->size());
+    // In file order: each glyph takes the page's next sequence numbers.
+    for (const auto& entry : procs->Entries()) {
       Type3GlyphTD glyph;
-      InterpretGlyph(sub, procs->KeyAt(i), values[i], &glyph);
+      InterpretGlyph(sub, entry.key, entry.value, &glyph);
       font->type3Glyphs.push_back(glyph);
     }
   } catch (const std::bad_alloc&) {

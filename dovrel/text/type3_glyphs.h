@@ -20,12 +20,6 @@ constexpr int32_t kMaxType3Nesting = 8;
 // The first state of a sub-context's stack: the page's default state.
 void InitType3GraphicsState(GraphicsStateTD* state);
 
-// Fills the font's (fresh) sub-context from ctx, the context that asked
-// for the glyphs: the page's flags and visible size, the form path (forms
-// in glyphs count against the same bound) and the form exclusion; one
-// state made by InitType3GraphicsState.
-void SetUpType3Context(FontTD* font, DocContextTD* ctx);
-
 // Reads the font's CharProcs dictionary (FontTD::charProcs). Makes the
 // font's sub-context anew (the old one and its glyph list are replaced) and
 // interprets every procedure, in key order. 0; 5000 when the sub-context

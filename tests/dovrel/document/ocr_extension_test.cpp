@@ -146,7 +146,7 @@ class OcrPage : public testing::Test {
   void TearDown() override {
     OcrImagePageAnalyzeEnd();
     if (ctx_ != nullptr) {
-      FreeTextRuns(ctx_.get());
+      FreeTextRuns(ctx_->page.textRuns, ctx_->page.runStore, ctx_->text.runBuffers);
       for (ImgTD& image : ctx_->page.images) FreeImageData(&image);
       ctx_->page.images.clear();
       FreePagePaths(ctx_.get());

@@ -77,6 +77,37 @@ TEST(FontValues, RepeatedKeysAndWrongKinds) {
   }
 }
 
+// CIDSystemInfo looked up by key: the last Registry and Ordering stand,
+// and a Supplement whose reference leads to no number leaves the one
+// before it (object @1 holds 7, @2 a name).
+TEST(FontValues, CidSystemInfoRepeatedKeys) {
+  const struct {
+    std::string info;
+    std::string registry;
+    std::string ordering;
+    int32_t supplement;
+  } cases[] = {
+      {"/Registry (X) /Registry (Adobe) /Ordering (GB1) /Ordering (Japan1) /Supplement 2", "Adobe", "Japan1", 2},
+      {"/Registry (Adobe) /Registry /NoString /Ordering (Japan1) /Supplement 1 /Supplement 3", "", "Japan1", 3},
+      {"/Registry (Adobe) /Ordering (Korea1) /Supplement 2 /Supplement @2 0 R", "Adobe", "Korea1", 2},
+      {"/Supplement @2 0 R /Registry (Adobe) /Supplement @1 0 R /Ordering (CNS1)", "Adobe", "CNS1", 7},
+  };
+  for (const auto& c : cases) {
+    OpenPage page(OneFontPage({"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H"
+                               " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X"
+                               " /CIDSystemInfo << " + c.info + " >> >>] >>"},
+                              {"7", "/Seven"}));
+    ASSERT_EQ(page.beginResult, PDF_OK) << c.info;
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u) << c.info;
+    ASSERT_NE(fonts[0]->cidFont, nullptr) << c.info;
+    const CidSystemInfoTD& info = fonts[0]->cidFont->systemInfo;
+    EXPECT_EQ(info.registry, c.registry) << c.info;
+    EXPECT_EQ(info.ordering, c.ordering) << c.info;
+    EXPECT_EQ(info.supplement, c.supplement) << c.info;
+  }
+}
+
 // W arrays: the list and range forms, and where a damaged entry ends them.
 TEST(FontValues, CidWidthEntriesAsTheTokensStand) {
   const struct {

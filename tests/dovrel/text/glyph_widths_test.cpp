@@ -21,7 +21,7 @@ namespace {
 
 class Widths : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CreateStandardFonts(&ctx_), 0); }
+  void SetUp() override { ASSERT_EQ(CreateStandardFonts(ctx_.text.fonts), 0); }
   void TearDown() override {
     for (TxtTD& run : runs_) {
       FreeByteBuffer(&run.text);
@@ -84,13 +84,13 @@ constexpr int32_t kHelvetica = 4;
 
 TEST_F(Widths, HelloInHelvetica) {
   TxtTD& run = Run(kHelvetica, "Hello");
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
   EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
   EXPECT_EQ(run.words[0], 5);
   EXPECT_EQ(run.words[1], 0);
   ExpectEnds(Ends(run), {8.664f, 15.336f, 18.0f, 20.664f, 27.336f});
   // A second measurement adds to the advance and replaces the positions.
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
   EXPECT_NEAR(run.item.advance, 2 * 27.336f, 1e-3);
   EXPECT_EQ(run.glyphEndCount, 5);
 }
@@ -100,31 +100,31 @@ TEST_F(Widths, SpacingScalingAndDirection) {
   TxtTD& spaced = Run(0, "ab cd", 10.0f);
   spaced.item.charSpacing = 1.0f;
   spaced.item.wordSpacing = 2.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &spaced), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &spaced), 0);
   EXPECT_NEAR(spaced.item.advance, 30.0f + 7.0f, 1e-3);
   EXPECT_EQ(spaced.words[1], 1);
   // Horizontal scaling 50 halves both parts; vertical writing leaves the widths part whole.
   TxtTD& narrow = Run(0, "ab", 10.0f);
   narrow.item.horizontalScaling = 50.0f;
   narrow.item.charSpacing = 1.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &narrow), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &narrow), 0);
   EXPECT_NEAR(narrow.item.advance, 6.0f + 1.0f, 1e-3);
   TxtTD& upright = Run(0, "ab", 10.0f);
   upright.item.horizontalScaling = 50.0f;
   upright.item.vertical = 1;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &upright), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &upright), 0);
   EXPECT_NEAR(upright.item.advance, 12.0f, 1e-3);
   // Negative spacing shortens the advance.
   TxtTD& tight = Run(0, "ab", 10.0f);
   tight.item.charSpacing = -2.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &tight), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &tight), 0);
   EXPECT_NEAR(tight.item.advance, 12.0f - 4.0f, 1e-3);
   ExpectEnds(Ends(tight), {6.0f - 2.0f, 12.0f - 4.0f});
   // A text matrix scaled by 2 doubles the widths (through the length estimate).
   TxtTD& big = Run(0, "a", 10.0f);
   big.item.textMatrix.a = 2.0f;
   big.item.textMatrix.d = 2.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &big), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &big), 0);
   EXPECT_NEAR(big.item.advance, 12.0f, 1e-3);
   ExpectEnds(Ends(big), {12.0f});  // one glyph ends at the advance
 }
@@ -135,7 +135,7 @@ TEST_F(Widths, IdentityFontMeasuresTwoByteCodes) {
   // spacing for 0x0020, a two-byte code), DW.
   TxtTD& run = Run(index, std::string("\x00\x01\x00\x02\x00\x0f\x00\x20\x00\x30", 10), 10.0f);
   run.item.wordSpacing = 5.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
   EXPECT_EQ(run.words[0], 5);
   EXPECT_EQ(run.words[1], 0);
   EXPECT_NEAR(run.item.advance, 41.0f, 1e-3);
@@ -159,7 +159,7 @@ TEST_F(Widths, PredefinedCMapDecidesCodeLengthAndCid) {
   int32_t index = AddFont(font);
   TxtTD& run = Run(index, "\x81\x40 ", 10.0f);
   run.item.wordSpacing = 1.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
   EXPECT_EQ(run.words[0], 2);
   EXPECT_EQ(run.words[1], 1);
   EXPECT_NEAR(run.item.advance, 10.0f + 2.5f + 1.0f, 1e-3);
@@ -213,7 +213,7 @@ TEST_F(Widths, Type0WithoutCidFontMeasuresZero) {
   EXPECT_EQ(width, 0);
   TxtTD& run = Run(AddFont(font), std::string("\x00\x41\x00\x42", 4), 10.0f);
   run.item.charSpacing = 1.0f;
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
   EXPECT_EQ(run.words[0], 2);
   EXPECT_NEAR(run.item.advance, 2.0f, 1e-3);  // the spacing alone
 }
@@ -259,7 +259,7 @@ TEST_F(Widths, RunWidthIsTheSumOfGlyphWidths) {
     float expected = 0.0f;
     for (const char b : bytes) GetGlyphWidth(ctx_.text.fonts[index], static_cast<uint8_t>(b), &expected);
     TxtTD& run = Run(index, bytes, 1000.0f);
-    ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+    ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
     EXPECT_FLOAT_EQ(run.item.advance, ApproxHypot(expected, 0.0f)) << "run " << k << " " << bytes;
   }
 }
@@ -284,7 +284,7 @@ TEST_F(Widths, StandardSubstitutes) {
   arial->widths.clear();
   arial->decoding = FONT_DECODING_PROGRAM;
   TxtTD& run = Run(AddFont(arial), "Hello");
-  ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
   EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
 }
 
@@ -301,7 +301,7 @@ TEST_F(Widths, EachFontKeepsItsOwnSubstitute) {
   for (int round = 0; round < 3; ++round) {
     for (const int32_t font : {arial, courier, courier, arial}) {
       TxtTD& run = Run(font, "Hello");
-      ASSERT_EQ(AdvanceTextMatrix(&ctx_, &run), 0);
+      ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
       EXPECT_NEAR(run.item.advance, font == arial ? 27.336f : 36.0f, 1e-3) << "round " << round;
     }
   }

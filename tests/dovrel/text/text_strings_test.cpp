@@ -28,7 +28,7 @@ class TextStrings : public ::testing::Test {
   std::string Convert(const std::string& in, const char* target = "") {
     std::string text = in;
     int32_t n = static_cast<int32_t>(text.size());
-    EXPECT_EQ(ConvertTextString(&text, &ctx_, &n, target), PDF_OK);
+    EXPECT_EQ(ConvertTextString(&text, ctx_.doc, &n, target), PDF_OK);
     EXPECT_EQ(static_cast<size_t>(n), text.size());
     return text;
   }
@@ -98,11 +98,11 @@ TEST_F(TextStrings, FieldValuesLeaveTheFontAlone) {
   font.unicodeTable = kWinAnsiUnicode;
   char value[128] = "\xFE\xFF\x00\x42";
   int32_t length = 4;
-  ASSERT_EQ(ConvertStringWithFont(&ctx_, value, &length, &font), PDF_OK);
+  ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, &font), PDF_OK);
   EXPECT_EQ(std::string(value, static_cast<size_t>(length)), Le(u"B"));
   ByteBufferTD buffer{};
   ASSERT_EQ(AppendByteBuffer(&buffer, "Hi", 2), PDF_OK);
-  ASSERT_EQ(ConvertBufferWithFont(&ctx_, &buffer, &font), PDF_OK);
+  ASSERT_EQ(ConvertBufferWithFont(ctx_.doc, &buffer, &font), PDF_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), static_cast<size_t>(buffer.length)), Le(u"Hi"));
   EXPECT_EQ(buffer.data[buffer.length], 0);
   FreeByteBuffer(&buffer);
@@ -115,7 +115,7 @@ TEST_F(TextStrings, FieldValuesComeBackCutTo127Bytes) {
   char value[128];
   std::memset(value, 'x', 100);
   int32_t length = 100;
-  ASSERT_EQ(ConvertStringWithFont(&ctx_, value, &length, nullptr), PDF_OK);  // 200 bytes of UTF-16
+  ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, nullptr), PDF_OK);  // 200 bytes of UTF-16
   EXPECT_EQ(length, 127);
   EXPECT_EQ(value[127], '\0');
 }
@@ -144,7 +144,7 @@ TEST_F(TextStrings, NamesAreCutToTheirField) {
         SCOPED_TRACE(testing::Message() << "round " << round << ", field " << c.field << ", " << c.name);
         char16_t field[64];
         std::fill(std::begin(field), std::end(field), u'#');
-        ConvertNameToUtf16Field(&ctx_, field, c.field, c.name.c_str());
+        ConvertNameToUtf16Field(ctx_.doc, ctx_.text, field, c.field, c.name.c_str());
         EXPECT_EQ(std::u16string(field), c.expected);
       }
     }
