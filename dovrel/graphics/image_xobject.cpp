@@ -15,6 +15,7 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "document/optional_content.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
@@ -98,11 +99,14 @@ int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
   w->colorSpaceSeen = true;
   int32_t index = -1;
   if (value.IsRef()) {
-    if (value.AsRef().objectNumber > 0 && ReadColorSpaceByRef(ctx, value.AsRef(), false, &index) != PDF_OK) index = -1;
+    if (value.AsRef().objectNumber > 0 &&
+        ReadColorSpaceByRef(ColourReadOf(ctx), value.AsRef(), false, &index) != PDF_OK)
+      index = -1;
   } else if (value.IsArray()) {
     // The space read is the first record appended; its alternates follow it.
     const size_t before = ctx->colour.colorSpaces.size();
-    if (ReadNamedColorSpaceValue(ctx, "", value, image) == PDF_OK && ctx->colour.colorSpaces.size() > before)
+    if (ReadNamedColorSpaceValue(ColourReadOf(ctx), "", value, image) == PDF_OK &&
+        ctx->colour.colorSpaces.size() > before)
       index = static_cast<int32_t>(before);
   } else if (value.IsName()) {
     const std::string& name = value.Text();
@@ -153,9 +157,9 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
 // repeated key's last value stands).
 int ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
                         const float* m) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& value = dict[i];
+  // File order: DecodeParms land on the filters named before them, Mask and
+  // SMask write the same field, and the first entry that fails ends the read.
+  for (const auto& [key, value] : dict.Entries()) {
     int r = PDF_OK;
     if (key == "Width") {
       r = ReadIntValue(ctx, value, &w->width);
