@@ -241,7 +241,7 @@ int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uin
   return PDF_OK;
 }
 
-int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const DocContextTD* ctx) {
+int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const ColourTablesTD* colour) {
   if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return PDF_OK;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   const int64_t length = buffer->data != nullptr ? buffer->length : 0;
@@ -268,7 +268,7 @@ int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const Doc
   }
   if (rc != PDF_OK) return rc;
   ByteBufferTD file{};
-  rc = WriteBmpImage(ctx, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
+  rc = WriteBmpImage(colour, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
                      buffer->length, &file);
   if (rc != PDF_OK) {
     FreeByteBuffer(&file);
@@ -407,11 +407,11 @@ int32_t FilePalette(const icc::Transform* rgb, int32_t bitsPerPixel, const uint8
 
 }  // namespace
 
-int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+int WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                        const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
   const int64_t pixelBytes = rowBytes > 0 && height > 0 ? PaddedRow(rowBytes) * height : 0;
   uint8_t full[1024];
-  const int32_t paletteSize = FilePalette(UserSampleTransform(ctx, USERCS_INPUT_RGB), bitsPerPixel, palette,
+  const int32_t paletteSize = FilePalette(UserSampleTransform(colour, USERCS_INPUT_RGB), bitsPerPixel, palette,
                                           paletteBytes, full);
   // The limits of turning the rows and of writing them.
   if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
@@ -430,9 +430,10 @@ int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, i
   return PDF_OK;
 }
 
-int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
-                  int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
-  const icc::Transform* rgb = UserSampleTransform(ctx, USERCS_INPUT_RGB);
+int WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+                  const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes,
+                  ByteBufferTD* out) {
+  const icc::Transform* rgb = UserSampleTransform(colour, USERCS_INPUT_RGB);
   if (rgb == nullptr) return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
   const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
   const auto convertBgr = [rgb](uint8_t* bgr) { ConvertBgr(*rgb, bgr); };
@@ -544,7 +545,7 @@ int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, in
   return PDF_OK;
 }
 
-int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
+int ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
                            int32_t width, int32_t height) {
   if (buffer == nullptr || buffer->data == nullptr || width <= 0 || height <= 0) return PDF_OK;
   const int64_t area = static_cast<int64_t>(width) * height;
@@ -554,7 +555,7 @@ int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD*
   else if (length == area * 3) slot = USERCS_INPUT_RGB, each = 3;
   else if (length == area * 4) slot = USERCS_INPUT_CMYK, each = 4;
   else return PDF_OK;
-  const icc::Transform* transform = UserSampleTransform(ctx, slot);
+  const icc::Transform* transform = UserSampleTransform(colour, slot);
   const bool reversed = DrawsReversedRows(record);
   if (transform == nullptr && !reversed) return PDF_OK;
   const int64_t rowIn = length / height;

@@ -140,7 +140,8 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   }
   if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;
   w->samples.length = static_cast<int32_t>(pixels * comps);
-  if (ConvertWithUserProfile(ctx, rec, &w->samples, &comps, w->width, w->height) != PDF_OK) return IMAGE_OUTCOME_DROP;
+  if (ConvertWithUserProfile(&ctx->colour, rec, &w->samples, &comps, w->width, w->height) != PDF_OK)
+    return IMAGE_OUTCOME_DROP;
   FilterParamsTD p;
   p.kind = FILTER_DCT;
   p.columns = w->width;
@@ -186,7 +187,7 @@ PngSizeTD DrawnSize(const DocContextTD* ctx, const ImgTD& rec, int32_t w, int32_
 
 // The colours of a keyed PNG as the caller's RGB profile makes them.
 void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t step) {
-  const icc::Transform* t = UserSampleTransform(ctx, USERCS_INPUT_RGB);
+  const icc::Transform* t = UserSampleTransform(&ctx->colour, USERCS_INPUT_RGB);
   if (t == nullptr) return;
   for (size_t i = 0; i + 3 <= count; i += step) {
     const uint8_t in[3] = {rgb[i], rgb[i + 1], rgb[i + 2]};
@@ -203,7 +204,7 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
   if (depth <= 8) {
     std::vector<int32_t> keys;
     for (int32_t v : w->maskArray) keys.push_back(v & 0xFF);
-    if (const icc::Transform* t = UserSampleTransform(ctx, USERCS_INPUT_RGB)) {
+    if (const icc::Transform* t = UserSampleTransform(&ctx->colour, USERCS_INPUT_RGB)) {
       for (size_t i = 0; i + 4 <= palette.size(); i += 4) {
         const uint8_t in[3] = {palette[i + 2], palette[i + 1], palette[i]};
         uint8_t out[3];
@@ -408,9 +409,10 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
   const uint8_t* table = palette.empty() ? nullptr : palette.data();
   const int32_t tableBytes = static_cast<int32_t>(palette.size());
   if (blank) {
-    if (WriteBlankBmpImage(ctx, w->width, w->height, depth, table, tableBytes, blankRowBytes, &rec->data) != PDF_OK)
+    if (WriteBlankBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
+                           &rec->data) != PDF_OK)
       return IMAGE_OUTCOME_DROP;
-  } else if (WriteBmpImage(ctx, w->width, w->height, depth, table, tableBytes, rows->data, rows->length,
+  } else if (WriteBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, rows->data, rows->length,
                            &rec->data) != PDF_OK) {
     return IMAGE_OUTCOME_DROP;
   }
