@@ -16,6 +16,9 @@ namespace {
 constexpr double kPixelsPerMetrePerPoint = 2834.467120181406;  // 1 / 0.0003528
 constexpr int64_t kMaxFileBytes = 0x7FFFFFF0;
 
+// buffer takes the bytes of `with`; its own leave with `with`.
+void Replace(ByteBufferTD* buffer, OwnedByteBuffer* with) { SwapByteBuffers(buffer, with->get()); }
+
 // Copies rows of rowBytes into rows of PaddedRow(rowBytes), bottom-up unless
 // the record reverses them. Missing source rows stay zero.
 int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgTD* record) {
@@ -23,20 +26,19 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
   const int64_t padded = PaddedRow(rowBytes);
   const int64_t size = padded * rows;
   if (size + 1 > kMaxFileBytes) return PDF_ERR_NOMEMORY;
-  ByteBufferTD out{};
-  if (ZeroByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  OwnedByteBuffer out;
+  if (ZeroByteBuffer(out.get(), static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
   const bool reversed = DrawsReversedRows(record);
   const int64_t have = buffer->data != nullptr ? buffer->length : 0;
   for (int64_t r = 0; r < rows; ++r) {
     const int64_t from = r * rowBytes;
     if (from + rowBytes > have) break;
     const int64_t to = reversed ? r : rows - 1 - r;
-    std::memcpy(out.data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
+    std::memcpy(out->data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
   }
-  out.length = static_cast<int32_t>(size);
-  out.position = 0;
-  FreeByteBuffer(buffer);
-  *buffer = out;
+  out->length = static_cast<int32_t>(size);
+  out->position = 0;
+  Replace(buffer, &out);
   return PDF_OK;
 }
 
@@ -46,12 +48,6 @@ int NewZeroed(ByteBufferTD* out, int64_t size) {
   if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
   out->position = 0;
   return PDF_OK;
-}
-
-void Replace(ByteBufferTD* buffer, ByteBufferTD* with) {
-  FreeByteBuffer(buffer);
-  *buffer = *with;
-  *with = ByteBufferTD{};
 }
 
 uint8_t CmykChannel(double c, double k) { return static_cast<uint8_t>(255.0 * (1.0 - std::min(1.0, c * (1.0 - k) + k))); }
@@ -267,15 +263,11 @@ int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const Col
     return 1;
   }
   if (rc != PDF_OK) return rc;
-  ByteBufferTD file{};
+  OwnedByteBuffer file;
   rc = WriteBmpImage(colour, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
-                     buffer->length, &file);
-  if (rc != PDF_OK) {
-    FreeByteBuffer(&file);
-    return rc;
-  }
-  FreeByteBuffer(buffer);
-  *buffer = file;
+                     buffer->length, file.get());
+  if (rc != PDF_OK) return rc;
+  Replace(buffer, &file);
   return PDF_OK;
 }
 
@@ -420,7 +412,7 @@ int WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t heig
   // and its pages stay untouched while nobody reads the rows.
   void* block = nullptr;
   if (AllocZeroed(&block, static_cast<size_t>(fileBytes)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  FreeByteBuffer(out);
+  const OwnedByteBuffer previous(out);  // out's old bytes, freed on return
   out->data = static_cast<uint8_t*>(block);
   out->capacity = out->length = out->position = fileBytes;
   uint8_t h[54];
@@ -492,8 +484,7 @@ int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t b
   // The colours were written once already; the caller's profile is not run again.
   const int rc = WriteBmpImage(width, height, 24, nullptr, 0, pixels->data, pixels->length, file.get());
   if (rc != PDF_OK) return rc;
-  ByteBufferTD done = file.Release();
-  Replace(bmp, &done);
+  Replace(bmp, &file);
   return PDF_OK;
 }
 
@@ -539,8 +530,7 @@ int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, in
       dst[3 * x + 2] = rgb[0];
     }
   }
-  ByteBufferTD done = out.Release();
-  Replace(buffer, &done);
+  Replace(buffer, &out);
   if (kind != kCopy && bitsPerPixel != nullptr) *bitsPerPixel = 24;
   return PDF_OK;
 }
@@ -578,8 +568,7 @@ int ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBuff
       RunSampleTransform(*transform, px, dst + 3 * x);
     }
   }
-  ByteBufferTD done = out.Release();
-  Replace(buffer, &done);
+  Replace(buffer, &out);
   if (transform != nullptr) {
     // Only converted samples are RGB; turned rows keep their space.
     if (record != nullptr) record->family = CS_DEVICERGB;

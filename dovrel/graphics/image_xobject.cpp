@@ -230,9 +230,9 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
     work->filters.entries = decoded.filters;
     return true;
   }
-  if (AppendByteBuffer(&work->samples, decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
+  if (AppendByteBuffer(work->samples.get(), decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
     return false;
-  work->samples.position = decoded.position;
+  work->samples->position = decoded.position;
   work->filters.entries = decoded.filters;
   return true;
 }
@@ -289,9 +289,10 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
       decoded = ctx->resources.imageChains.Find(chainKey);
     }
     FilterListTD none;
-    if (decoded == nullptr && ReadStreamValueData(ctx, *object, &work.samples, &none, &ref) != PDF_OK) return PDF_OK;
+    if (decoded == nullptr && ReadStreamValueData(ctx, *object, work.samples.get(), &none, &ref) != PDF_OK)
+      return PDF_OK;
   }
-  if (decoded == nullptr && work.samples.length <= 0) return PDF_OK;
+  if (decoded == nullptr && work.samples->length <= 0) return PDF_OK;
   rec.family = work.family;
   if (work.colorSpaceIndex >= 0)
     rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
@@ -303,15 +304,15 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   if (decoded != nullptr) {
     if (!TakeDecodedChain(*decoded, &work)) return PDF_OK;
   } else {
-    ByteBufferTD scratch{};
-    const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
-                                            work.components, work.decodeCount, work.family, work.width, work.height,
-                                            work.bitsPerComponent, samplesUnheld ? &work.unheldSamples : nullptr);
-    FreeByteBuffer(&scratch);
+    OwnedByteBuffer scratch;
+    const int chain = ApplyImageFilterChain(ctx, work.samples.get(), scratch.get(), &work.filters, &rec, &dctFlag,
+                                            &rasterKind, work.components, work.decodeCount, work.family, work.width,
+                                            work.height, work.bitsPerComponent,
+                                            samplesUnheld ? &work.unheldSamples : nullptr);
     if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // the codec's failure drops the image only
     if (!chainKey.filters.empty()) {
       if (work.unheldSamples > 0) ctx->resources.imageChains.StoreLength(chainKey, work.unheldSamples, work.filters);
-      else ctx->resources.imageChains.Store(chainKey, work.samples, work.filters);
+      else ctx->resources.imageChains.Store(chainKey, *work.samples.get(), work.filters);
     }
   }
   work.dctSeen = dctFlag != 0;

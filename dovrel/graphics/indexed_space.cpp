@@ -241,7 +241,7 @@ int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next
   const PdfValue& lookup = array[next + 2];
   int r = PDF_OK;
   if (lookup.IsRef()) {
-    if (!Ok(LoadStreamValue(run.file, lookup, table.get()))) FreeByteBuffer(table.get());
+    if (!Ok(LoadStreamValue(run.file, lookup, table.get()))) table = OwnedByteBuffer();
   } else if (lookup.IsString() && !lookup.Text().empty()) {
     // Parsed with the key of the object holding the array, as read in place.
     const std::string& bytes = lookup.Text();
