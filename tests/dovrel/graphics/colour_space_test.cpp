@@ -327,3 +327,28 @@ TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A repeated key of a CalRGB dictionary writes over what the value before
+// it wrote only as far as it reaches; WhitePoint, when absent, is D65.
+TEST(CieDictionaryTest, RepeatedKeysWriteOverEachOtherAsFarAsTheyReach) {
+  testkit::PdfBuilder b;
+  const auto resources = b.Object(
+      "<< /C [/CalRGB << /Gamma [1.8 1.8 1.8] /BlackPoint [0.1 0.2 0.3] /Gamma [2.2] /BlackPoint /None >>] >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, "C", 1);
+  ASSERT_NE(space, nullptr);
+  ColorSpaceInfoTD info{};
+  CopyColorSpaceInfo(*space, &info);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[0], 2.2f);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[1], 1.8f);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[2], 1.8f);
+  EXPECT_FLOAT_EQ(info.calRgb.blackPoint[2], 0.3f);
+  EXPECT_FLOAT_EQ(info.calRgb.whitePoint[0], 0.9505f);
+  EXPECT_FLOAT_EQ(info.calRgb.whitePoint[2], 1.089f);
+}
+
+}  // namespace
