@@ -14,6 +14,7 @@
 #include "content/halftone.h"
 #include "content/soft_mask.h"
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -144,13 +145,13 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
     ObjRefTD ref = v.AsRef();
     if (ref.objectNumber <= 0) return;
     ObjRefTD key = ref;
-    (void)ReadFunction(ctx, &ref, &where.containing, &key);
+    (void)ReadFunction(ColourReadOf(ctx), &ref, &where.containing, &key);
     *id = key;
   } else if (v.IsName("Default") || v.IsName("Identity")) {
     *id = ObjRefTD{-1, 0};
   } else if (v.kind() == ValueKind::kDict) {
     ObjRefTD key{};
-    const int f = ReadFunctionFromValue(ctx, v, &where.containing, &key);
+    const int f = ReadFunctionFromValue(ColourReadOf(ctx), v, &where.containing, &key);
     if (f == PDF_OK || key.objectNumber != 0 || key.generation != 0) *id = key;
   }
 }

@@ -8,6 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -60,7 +61,7 @@ void ReadTransfer(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& identity
   ObjRefTD ref = v.AsRef();
   *field = ref.objectNumber;
   ObjRefTD key{};
-  (void)ReadFunction(ctx, &ref, &identity, &key);
+  (void)ReadFunction(ColourReadOf(ctx), &ref, &identity, &key);
 }
 
 // The keys every type shares. true when key was one of them; *result

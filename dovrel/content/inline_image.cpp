@@ -388,7 +388,7 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
     const int64_t comps = work.imageMask ? 1 : work.components;
     take = std::min(take, UnfilteredSize(work.width, work.height, comps, work.bitsPerComponent));
   }
-  if (AppendByteBuffer(&work.samples, bytes->data + dataStart, static_cast<int32_t>(take)) != PDF_OK)
+  if (AppendByteBuffer(work.samples.get(), bytes->data + dataStart, static_cast<int32_t>(take)) != PDF_OK)
     return PDF_ERR_NOMEMORY;
 
   rec.family = work.family;
@@ -397,7 +397,7 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
   ByteBufferTD scratch{};
-  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
+  const int chain = ApplyImageFilterChain(ctx, work.samples.get(), &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
                                           work.components, work.decodeCount, work.family, work.width, work.height,
                                           work.bitsPerComponent);
   FreeByteBuffer(&scratch);

@@ -11,6 +11,7 @@
 #include "content/content_interpreter.h"
 #include "content/ext_gstate.h"
 #include "content/tiling_pattern.h"
+#include "graphics/colour_reading.h"
 #include "graphics/shading_reader.h"
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
@@ -159,7 +160,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const 
     } else if (key == "ColorSpace") {
       if (kind == WalkKind::kPatternsOnly || skipColor || RegisteredReference(ctx, v, "ColorSpace")) continue;
       const StepValue spaces(ctx, v, holder);
-      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ctx, *spaces, spaces.object());
+      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ColourReadOf(ctx), *spaces, spaces.object());
     } else if (key == "Pattern") {
       ObjRefTD owner{};
       if (kind == WalkKind::kNested && !skipColor) {
@@ -176,7 +177,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const 
     } else if (key == "Shading") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue shadings(ctx, v, holder);
-      if (!shadings.unreached()) r = ReadShadingResources(ctx, *shadings, shadings.object());
+      if (!shadings.unreached()) r = ReadShadingResources(ColourReadOf(ctx), *shadings, shadings.object());
     }
     if (r != PDF_OK) return r;
   }

@@ -9,6 +9,7 @@
 #include "content/content_order.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/shading_reader.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
@@ -126,10 +127,10 @@ void ReadPatternExtGState(DocContextTD* ctx, const PdfValue& value, TilingPatter
 void ReadPatternShading(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& self, TilingPatternTD* pattern) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     pattern->shadingId = value.AsRef().objectNumber;
-    (void)ReadShading(ctx, value, 0, self, "");
+    (void)ReadShading(ColourReadOf(ctx), value, 0, self, "");
   } else if (value.IsDict()) {
     pattern->shadingId = self.objectNumber;
-    (void)ReadShading(ctx, value, self.objectNumber, self, "");
+    (void)ReadShading(ColourReadOf(ctx), value, self.objectNumber, self, "");
   }
 }
 

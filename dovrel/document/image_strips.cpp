@@ -8,6 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "document/doc_context.h"
 #include "graphics/image_files.h"
 #include "pictorin/pictorin.h"
 
@@ -60,7 +61,7 @@ int DecodedStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferTD* 
   const int32_t w = SampleCount(record.sampleWidth);
   const int32_t h = SampleCount(record.sampleHeight);
   if (w <= 0 || h <= 0) return 1;
-  r = EncodeRasterAsBmp(bmp, static_cast<float>(w), static_cast<float>(h), ctx);
+  r = EncodeRasterAsBmp(bmp, static_cast<float>(w), static_cast<float>(h), ctx != nullptr ? &ctx->colour : nullptr);
   if (r != PDF_OK) return r;
   return HasBytes(*bmp, qvgs::kBmpHeaderBytes + 1) ? PDF_OK : 1;
 }

@@ -31,11 +31,9 @@ int32_t FindColorSpaceIndex(const ColourTablesTD& colour, int32_t objectNumber, 
   return -1;
 }
 
-int32_t FindColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, const std::string& name) {
-  const int32_t index = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
-  if (index >= 0) {
-    RegisterColorSpaceName(&ctx->colour.colorSpaces[static_cast<size_t>(index)], name, ctx->doc.currentPage);
-  }
+int32_t FindColorSpaceByRef(ColourTablesTD& colour, ObjRefTD ref, const std::string& name, int32_t page) {
+  const int32_t index = FindColorSpaceIndex(colour, ref.objectNumber, ref.generation);
+  if (index >= 0) RegisterColorSpaceName(&colour.colorSpaces[static_cast<size_t>(index)], name, page);
   return index;
 }
 

@@ -9,7 +9,6 @@
 #include <dovrel/pdf_colour.h>
 
 struct ColourTablesTD;
-struct DocContextTD;
 struct ColorSpaceTD;
 
 // Sets *family to the code of the exact family name; any other name leaves it.
@@ -18,8 +17,8 @@ void GetColorSpaceFamily(int32_t* family, const std::string& name);
 void RegisterColorSpaceName(ColorSpaceTD* space, const std::string& name, int32_t page);
 // Position of the first space whose id has both values, or -1.
 int32_t FindColorSpaceIndex(const ColourTablesTD& colour, int32_t objectNumber, int32_t generation);
-// As FindColorSpaceIndex; on a match the name is registered for the current page.
-int32_t FindColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, const std::string& name);
+// As FindColorSpaceIndex; on a match the name is registered for page.
+int32_t FindColorSpaceByRef(ColourTablesTD& colour, ObjRefTD ref, const std::string& name, int32_t page);
 // The first space whose id object number is the id, or null.
 ColorSpaceTD* FindColorSpaceById(ColourTablesTD& colour, int32_t id);
 // The first space whose name map holds name with page, or null.

@@ -9,10 +9,12 @@
 
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/devicen_space.h"
 #include "graphics/function_reader.h"
 #include "graphics/indexed_space.h"
+#include "graphics/repeated_entries.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -26,28 +28,28 @@ namespace {
 // is bounded already, this bounds the walk's recursion on its own.
 constexpr int32_t kMaxSpaceNesting = 64;
 
-ColorSpaceTD& Last(DocContextTD* ctx) { return ctx->colour.colorSpaces.back(); }
+ColorSpaceTD& Last(const ColourReadTD& run) { return run.colour.colorSpaces.back(); }
 
-ObjRefTD CurrentObject(const DocContextTD* ctx) {
-  return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration};
+ObjRefTD CurrentObject(const FileContextTD* file) {
+  return ObjRefTD{file->reading.objectNumber, file->reading.objectGeneration};
 }
 
 // A number above every object of the file, the object the space is written
 // in and every id handed out so far.
-int32_t NextSyntheticId(const DocContextTD* ctx, const ObjRefTD& holder) {
-  int64_t next = std::max<int64_t>(ctx->doc.firstFreeObjectNumber, 1);
+int32_t NextSyntheticId(const ColourReadTD& run, const ObjRefTD& holder) {
+  int64_t next = std::max<int64_t>(run.firstFreeObjectNumber, 1);
   next = std::max<int64_t>(next, static_cast<int64_t>(holder.objectNumber) + 1);
-  for (const ColorSpaceTD& space : ctx->colour.colorSpaces) {
+  for (const ColorSpaceTD& space : run.colour.colorSpaces) {
     next = std::max<int64_t>(next, static_cast<int64_t>(space.id.objectNumber) + 1);
   }
   return static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX));
 }
 
 // Whether a value given by reference leads to an object.
-bool Reachable(DocContextTD* ctx, const PdfValue& value) {
+bool Reachable(FileContextTD* file, const PdfValue& value) {
   if (!value.IsRef()) return true;
   Status reached = Status::kOk;
-  (void)LoadObject(ctx, value.AsRef(), &reached);
+  (void)LoadObject(file, value.AsRef(), &reached);
   return Ok(reached);
 }
 
@@ -68,9 +70,9 @@ int32_t CollectFloats(const PdfValue& array, float* values, int32_t count, int32
   return stored;
 }
 
-void ReadFloats(DocContextTD* ctx, const PdfValue& value, float* values, int32_t count) {
-  if (count <= 0 || !Reachable(ctx, value)) return;
-  const ResolvedValue v = Resolve(ctx, value);
+void ReadFloats(FileContextTD* file, const PdfValue& value, float* values, int32_t count) {
+  if (count <= 0 || !Reachable(file, value)) return;
+  const ResolvedValue v = Resolve(file, value);
   if (v->IsNumber()) {
     values[0] = v->AsFloat();
   } else if (v->IsArray()) {
@@ -79,10 +81,10 @@ void ReadFloats(DocContextTD* ctx, const PdfValue& value, float* values, int32_t
   }
 }
 
-// CalGray, CalRGB and Lab dictionaries: the keys of each family, each taken
-// as met (a repeated key's last value stands).
-void ReadCieDict(DocContextTD* ctx, int32_t family, const PdfValue& value) {
-  ColorSpaceTD& space = Last(ctx);
+// CalGray, CalRGB and Lab dictionaries: the keys of each family, a repeated
+// key's values taken in turn.
+void ReadCieDict(const ColourReadTD& run, int32_t family, const PdfValue& value) {
+  ColorSpaceTD& space = Last(run);
   space.family = family;
   float* whitePoint = nullptr;
   float* blackPoint = nullptr;
@@ -104,26 +106,19 @@ void ReadCieDict(DocContextTD* ctx, int32_t family, const PdfValue& value) {
       blackPoint = space.lab->blackPoint;
       break;
   }
-  bool sawWhitePoint = false;
-  const ResolvedValue dict = Resolve(ctx, value);
-  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
-    if (key == "WhitePoint") {
-      ReadFloats(ctx, entry, whitePoint, 3);
-      sawWhitePoint = true;
-    } else if (key == "BlackPoint") {
-      ReadFloats(ctx, entry, blackPoint, 3);
-    } else if (key == "Gamma" && family == CS_CALGRAY) {
-      ReadFloats(ctx, entry, &space.calGray->gamma, 1);
-    } else if (key == "Gamma" && family == CS_CALRGB) {
-      ReadFloats(ctx, entry, space.calRgb->gamma, 3);
-    } else if (key == "Matrix" && family == CS_CALRGB) {
-      ReadFloats(ctx, entry, space.calRgb->matrix, 9);
-    } else if (key == "Range" && family == CS_LAB) {
-      ReadFloats(ctx, entry, space.lab->range, 4);
-    }
+  const ResolvedValue dict = Resolve(run.file, value);
+  const auto floats = [&run, &dict](std::string_view key, float* values, int32_t count) {
+    ForEachValueOf(*dict, key, [&](const PdfValue& entry) { ReadFloats(run.file, entry, values, count); });
+  };
+  const bool sawWhitePoint = dict->IsDict() && dict->Has("WhitePoint");
+  floats("WhitePoint", whitePoint, 3);
+  floats("BlackPoint", blackPoint, 3);
+  if (family == CS_CALGRAY) floats("Gamma", &space.calGray->gamma, 1);
+  if (family == CS_CALRGB) {
+    floats("Gamma", space.calRgb->gamma, 3);
+    floats("Matrix", space.calRgb->matrix, 9);
   }
+  if (family == CS_LAB) floats("Range", space.lab->range, 4);
   // WhitePoint is required but missing in the wild: D65 keeps greys grey.
   if (!sawWhitePoint && family != CS_LAB) {
     whitePoint[0] = 0.9505f;
@@ -134,37 +129,37 @@ void ReadCieDict(DocContextTD* ctx, int32_t family, const PdfValue& value) {
 
 }  // namespace
 
-int ReadIccBasedValue(DocContextTD* ctx, const PdfValue& value) {
-  if (!Reachable(ctx, value)) return PDF_OK;  // counts as absent: the record is left alone
-  ColorSpaceTD& space = Last(ctx);
+int ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
+  if (!Reachable(run.file, value)) return PDF_OK;  // counts as absent: the record is left alone
+  ColorSpaceTD& space = Last(run);
   space.family = CS_ICCBASED;
   if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
-  space.icc.cache = &ctx->colour.iccTransforms;
-  const ResolvedValue stream = Resolve(ctx, value);
+  space.icc.cache = &run.colour.iccTransforms;
+  const ResolvedValue stream = Resolve(run.file, value);
   if (!stream->IsDict()) return PDF_OK;
   IccBasedTD& info = space.iccBased->info;
   ScopedFilterList filters;
-  for (size_t i = 0; i < stream->size(); ++i) {
-    const std::string& key = stream->KeyAt(i);
-    const PdfValue& entry = (*stream)[i];
+  // File order: Range takes the N written before it, and an N that is no
+  // number ends the read where it stands.
+  for (const auto& [key, entry] : stream->Entries()) {
     if (key == "N") {
       // A count, in place or by reference; anything else spoils the stream.
-      const ResolvedValue n = Resolve(ctx, entry, stream);
+      const ResolvedValue n = Resolve(run.file, entry, stream);
       if (!n->IsNumber()) return PDF_ERR_READ;
       info.n = n->AsInt32();
     } else if (key == "Alternate") {
       if (entry.IsName()) GetColorSpaceFamily(&info.alternateFamily, entry.Text());
     } else if (key == "Range" && info.n > 0) {
-      ReadFloats(ctx, entry, info.range, std::min(2 * info.n, 8));
+      ReadFloats(run.file, entry, info.range, std::min(2 * info.n, 8));
     }
   }
-  const Status s = ReadStreamDictEntries(ctx, *stream, filters.get());
+  const Status s = ReadStreamDictEntries(run.file, *stream, filters.get());
   if (!Ok(s)) return ToPdfResult(s);
   if (!stream->IsStream()) return PDF_OK;
   OwnedByteBuffer data;
-  int r = ReadStreamValueData(ctx, *stream, data.get(), filters.get(), nullptr);
+  int r = ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr);
   if (r == PDF_OK) {
-    ByteBufferTD& profile = Last(ctx).iccBased->info.profile;
+    ByteBufferTD& profile = Last(run).iccBased->info.profile;
     r = ResetByteBuffer(&profile, 0);
     if (r == PDF_OK) r = AppendByteBuffer(&profile, data->data, data->length);
   }
@@ -173,14 +168,14 @@ int ReadIccBasedValue(DocContextTD* ctx, const PdfValue& value) {
 
 namespace {
 
-int ReadSpaceAt(DocContextTD* ctx, const ObjRefTD& ref);
-int ReadSpaceValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder);
+int ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref);
+int ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder);
 
 // [/Separation name alternate tintTransform]: the elements after the family
 // name, from `next`.
-void ReadSeparationSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
-  const size_t target = ctx->colour.colorSpaces.size() - 1;
-  const auto separation = [ctx, target]() -> SeparationTD& { return *ctx->colour.colorSpaces[target].separation; };
+void ReadSeparationSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+  const size_t target = run.colour.colorSpaces.size() - 1;
+  const auto separation = [&run, target]() -> SeparationTD& { return *run.colour.colorSpaces[target].separation; };
   const PdfValue& colorant = array[next];
   if (separation().info.colorantName[0] == '\0') {
     std::string name = colorant.IsName() ? colorant.Text() : std::string();
@@ -195,15 +190,15 @@ void ReadSeparationSpace(DocContextTD* ctx, const PdfValue& array, size_t next, 
   if (alternate.IsRef() && alternate.AsRef().objectNumber > 0) {
     const ObjRefTD ref = alternate.AsRef();
     separation().info.alternateId = ref.objectNumber;
-    int32_t index = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
+    int32_t index = FindColorSpaceIndex(run.colour, ref.objectNumber, ref.generation);
     if (index < 0) {
-      (void)ReadNamedColorSpaceValue(ctx, "", alternate, holder);
-      index = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
+      (void)ReadNamedColorSpaceValue(run, "", alternate, holder);
+      index = static_cast<int32_t>(run.colour.colorSpaces.size()) - 1;
     }
-    separation().info.alternateFamily = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
+    separation().info.alternateFamily = run.colour.colorSpaces[static_cast<size_t>(index)].family;
   } else if (alternate.IsArray()) {
-    (void)ReadNamedColorSpaceValue(ctx, "", alternate, holder);
-    const ColorSpaceTD& read = ctx->colour.colorSpaces.back();
+    (void)ReadNamedColorSpaceValue(run, "", alternate, holder);
+    const ColorSpaceTD& read = run.colour.colorSpaces.back();
     separation().info.alternateFamily = read.family;
     separation().info.alternateId = read.id.objectNumber;
   } else if (alternate.IsName()) {
@@ -215,11 +210,11 @@ void ReadSeparationSpace(DocContextTD* ctx, const PdfValue& array, size_t next, 
   if (tint.IsRef() && tint.AsRef().objectNumber > 0) {
     const ObjRefTD function = tint.AsRef();
     ObjRefTD key{};
-    (void)ReadFunctionFromValue(ctx, tint, &function, &key);
+    (void)ReadFunctionFromValue(run, tint, &function, &key);
     separation().info.tintTransform = function;
   } else if (tint.IsDict()) {
     ObjRefTD key{};
-    (void)ReadFunctionFromValue(ctx, tint, &holder, &key);
+    (void)ReadFunctionFromValue(run, tint, &holder, &key);
     separation().info.tintTransform = key;
   } else if (tint.IsName()) {
     separation().tintName = tint.Text();
@@ -228,14 +223,14 @@ void ReadSeparationSpace(DocContextTD* ctx, const PdfValue& array, size_t next, 
 
 // [/Pattern base]: the underlying space by reference is read; the rest of
 // the array is passed over.
-void ReadPatternSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
-  Last(ctx).family = CS_PATTERN;
+void ReadPatternSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+  Last(run).family = CS_PATTERN;
   const PdfValue& base = array[next];
   if (!base.IsRef() || base.AsRef().objectNumber <= 0) return;
   const ObjRefTD ref = base.AsRef();
-  Last(ctx).pattern->head.id = ref.objectNumber;
-  if (FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation) < 0) {
-    (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
+  Last(run).pattern->head.id = ref.objectNumber;
+  if (FindColorSpaceIndex(run.colour, ref.objectNumber, ref.generation) < 0) {
+    (void)ReadNamedColorSpaceValue(run, "", base, holder);
   }
 }
 
@@ -245,7 +240,7 @@ void ReadPatternSpace(DocContextTD* ctx, const PdfValue& array, size_t next, con
 // on behind them, the device, Indexed, DeviceN and NChannel families end it.
 class SpaceWalk {
  public:
-  SpaceWalk(DocContextTD* ctx, const ObjRefTD& holder) : ctx_(ctx), holder_(holder) {}
+  SpaceWalk(const ColourReadTD& run, const ObjRefTD& holder) : run_(run), holder_(holder) {}
 
   int Run(const PdfValue& value) {
     Visit(value, 0);
@@ -259,7 +254,7 @@ class SpaceWalk {
   size_t Family(int32_t family, const std::string& token, const PdfValue* array, size_t next) {
     const PdfValue& none = NullValue();
     const PdfValue& operand = array != nullptr ? (*array)[next] : none;
-    ColorSpaceTD& space = Last(ctx_);
+    ColorSpaceTD& space = Last(run_);
     space.familyName = token;
     switch (family) {
       case CS_DEVICEGRAY:
@@ -273,28 +268,29 @@ class SpaceWalk {
       case CS_CALRGB:
       case CS_LAB:
         // A reference that leads nowhere counts as no operand at all.
-        if (Reachable(ctx_, operand)) ReadCieDict(ctx_, family, operand);
+        if (Reachable(run_.file, operand)) ReadCieDict(run_, family, operand);
         return 1;
       case CS_ICCBASED:
-        (void)ReadIccBasedValue(ctx_, operand);
+        (void)ReadIccBasedValue(run_, operand);
         return 1;
       case CS_SEPARATION:
         space.family = CS_SEPARATION;
         if (!space.separation) space.separation = std::make_unique<SeparationTD>();
-        if (array != nullptr) ReadSeparationSpace(ctx_, *array, next, holder_);
+        if (array != nullptr) ReadSeparationSpace(run_, *array, next, holder_);
         return 3;
       case CS_PATTERN:
         if (!space.pattern) space.pattern = std::make_unique<PatternSpaceTD>();
-        if (array != nullptr) ReadPatternSpace(ctx_, *array, next, holder_);
+        if (array != nullptr) ReadPatternSpace(run_, *array, next, holder_);
         else space.family = CS_PATTERN;
         return array != nullptr ? array->size() : 0;
       case CS_INDEXED:
-        result_ = array != nullptr ? ReadIndexedSpace(ctx_, *array, next, holder_) : ReadIndexedSpace(ctx_, none, 0, holder_);
+        result_ = array != nullptr ? ReadIndexedSpace(run_, *array, next, holder_)
+                                   : ReadIndexedSpace(run_, none, 0, holder_);
         done_ = true;
         return 0;
       default:  // DeviceN, NChannel: the space ends the walk
         // Its failures leave the record as far as read; the walk goes on.
-        (void)ReadDeviceNSpace(ctx_, array != nullptr ? *array : none, array != nullptr ? next : 0, holder_);
+        (void)ReadDeviceNSpace(run_, array != nullptr ? *array : none, array != nullptr ? next : 0, holder_);
         done_ = true;
         return 0;
     }
@@ -324,15 +320,16 @@ class SpaceWalk {
         }
       }
     } else if (value.IsDict() && depth < kMaxSpaceNesting) {
-      // Keys are names too, as the walk met them.
-      for (size_t i = 0; i < value.size() && !done_; ++i) {
-        if (Name(value.KeyAt(i), nullptr, 0, &took) && done_) return;
-        Visit(value[i], depth + 1);
+      // Keys are names too, met in file order.
+      for (const auto& entry : value.Entries()) {
+        if (done_) break;
+        if (Name(entry.key, nullptr, 0, &took) && done_) return;
+        Visit(entry.value, depth + 1);
       }
     }
   }
 
-  DocContextTD* ctx_;
+  const ColourReadTD& run_;
   ObjRefTD holder_;
   int result_ = PDF_OK;
   bool done_ = false;
@@ -344,7 +341,7 @@ class SpaceWalk {
 constexpr int32_t kMaxNestedSpaces = 32;
 thread_local int32_t nestedSpaces = 0;
 
-int ReadSpaceValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
+int ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder) {
   // Deeper than the bound, the record stays without a family.
   if (nestedSpaces >= kMaxNestedSpaces) return PDF_OK;
   struct Level {
@@ -353,111 +350,114 @@ int ReadSpaceValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& hol
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
   } level;
-  SpaceWalk walk(ctx, holder);
+  SpaceWalk walk(run, holder);
   return walk.Run(value);
 }
 
 // The space that is object ref (its body; an object that cannot be reached
 // is the reader's failure).
-int ReadSpaceAt(DocContextTD* ctx, const ObjRefTD& ref) {
+int ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref) {
   Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref, &reached);
+  const std::shared_ptr<const PdfValue> body = LoadObject(run.file, ref, &reached);
   if (!Ok(reached)) return ToPdfResult(reached);
-  return ReadSpaceValue(ctx, body != nullptr ? *body : NullValue(), ref);
+  return ReadSpaceValue(run, body != nullptr ? *body : NullValue(), ref);
 }
 
 // Appends the record of a space named `name` (may be empty), by id or
 // written in place inside holder.
-void PushSpace(DocContextTD* ctx, const std::string& name, const ObjRefTD& id, const ObjRefTD& holder) {
+void PushSpace(const ColourReadTD& run, const std::string& name, const ObjRefTD& id, const ObjRefTD& holder) {
   ColorSpaceTD space;
   space.id = id;
   space.origin = holder;
   space.originName = name;
-  RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
-  ctx->colour.colorSpaces.push_back(std::move(space));
+  RegisterColorSpaceName(&space, name, run.page);
+  run.colour.colorSpaces.push_back(std::move(space));
 }
 
 }  // namespace
 
-int ReadNamedColorSpace(DocContextTD* ctx, const std::string& name, int32_t objectNumber, int32_t generation) {
+int ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber, int32_t generation) {
   if (objectNumber <= 0) {
     // In place: the value at the input, read once; the input is left after it.
-    const ObjRefTD holder = CurrentObject(ctx);
+    const ObjRefTD holder = CurrentObject(run.file);
     PdfValue value;
-    const Status parsed = ParseObjectBody(ctx, holder, &value);
+    const Status parsed = ParseObjectBody(run.file, holder, &value);
     if (!Ok(parsed)) return ToPdfResult(parsed);
-    return ReadNamedColorSpaceValue(ctx, name, value, holder);
+    return ReadNamedColorSpaceValue(run, name, value, holder);
   }
-  PushSpace(ctx, name, ObjRefTD{objectNumber, generation}, CurrentObject(ctx));
-  LengthSlotGuard length(ctx);
-  return ReadSpaceAt(ctx, ObjRefTD{objectNumber, generation});
+  PushSpace(run, name, ObjRefTD{objectNumber, generation}, CurrentObject(run.file));
+  LengthSlotGuard length(run.file);
+  return ReadSpaceAt(run, ObjRefTD{objectNumber, generation});
 }
 
-int ReadNamedColorSpaceValue(DocContextTD* ctx, const std::string& name, const PdfValue& value,
+int ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
                              const ObjRefTD& holder) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
-    PushSpace(ctx, name, value.AsRef(), holder);
-    LengthSlotGuard length(ctx);
-    return ReadSpaceAt(ctx, value.AsRef());
+    PushSpace(run, name, value.AsRef(), holder);
+    LengthSlotGuard length(run.file);
+    return ReadSpaceAt(run, value.AsRef());
   }
   if (!name.empty()) {
     // The same in-place space met again (another page, the walk repeated).
-    for (ColorSpaceTD& space : ctx->colour.colorSpaces) {
+    for (ColorSpaceTD& space : run.colour.colorSpaces) {
       if (space.id.objectNumber > 0 && space.origin.objectNumber == holder.objectNumber &&
           space.origin.generation == holder.generation && space.originName == name) {
-        RegisterColorSpaceName(&space, name, ctx->doc.currentPage);
+        RegisterColorSpaceName(&space, name, run.page);
         return PDF_OK;
       }
     }
   }
-  PushSpace(ctx, name, ObjRefTD{NextSyntheticId(ctx, holder), 0}, holder);
-  LengthSlotGuard length(ctx);
-  return ReadSpaceValue(ctx, value, holder);
+  PushSpace(run, name, ObjRefTD{NextSyntheticId(run, holder), 0}, holder);
+  LengthSlotGuard length(run.file);
+  return ReadSpaceValue(run, value, holder);
 }
 
-int ReadColorSpaceByRef(DocContextTD* ctx, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
-  int32_t found = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
+int ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
+  int32_t found = FindColorSpaceIndex(run.colour, ref.objectNumber, ref.generation);
   if (found < 0 && ref.objectNumber > 0) {
     ColorSpaceTD space;
     space.id = ref;
-    ctx->colour.colorSpaces.push_back(std::move(space));
-    LengthSlotGuard length(ctx);
+    run.colour.colorSpaces.push_back(std::move(space));
+    LengthSlotGuard length(run.file);
     int r = PDF_OK;
     if (atCurrentPosition) {
       PdfValue value;
-      const Status parsed = ParseObjectBody(ctx, CurrentObject(ctx), &value);
-      r = Ok(parsed) ? ReadSpaceValue(ctx, value, CurrentObject(ctx)) : ToPdfResult(parsed);
+      const Status parsed = ParseObjectBody(run.file, CurrentObject(run.file), &value);
+      r = Ok(parsed) ? ReadSpaceValue(run, value, CurrentObject(run.file)) : ToPdfResult(parsed);
     } else {
-      r = ReadSpaceAt(ctx, ref);
+      r = ReadSpaceAt(run, ref);
     }
     if (r != PDF_OK) return r;
-    found = static_cast<int32_t>(ctx->colour.colorSpaces.size()) - 1;
+    found = static_cast<int32_t>(run.colour.colorSpaces.size()) - 1;
   }
   if (index != nullptr) *index = found;
   return PDF_OK;
 }
 
-int ReadColorSpaceResourceDict(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& holder) {
-  // Every entry in file order: a repeated name is read (or found) again.
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& name = dict.KeyAt(i);
-    const PdfValue& value = dict[i];
+int ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder) {
+  // Every entry in file order: the list keeps that order, and a repeated
+  // name is read (or found) again.
+  if (!dict.IsDict()) return PDF_OK;
+  for (const auto& entry : dict.Entries()) {
+    const std::string& name = entry.key;
+    const PdfValue& value = entry.value;
     if (value.IsRef() && value.AsRef().objectNumber > 0) {
-      if (FindColorSpaceByRef(ctx, value.AsRef(), name) < 0) (void)ReadNamedColorSpaceValue(ctx, name, value, holder);
+      if (FindColorSpaceByRef(run.colour, value.AsRef(), name, run.page) < 0)
+        (void)ReadNamedColorSpaceValue(run, name, value, holder);
       continue;
     }
-    const int r = ReadNamedColorSpaceValue(ctx, name, value, holder);
+    const int r = ReadNamedColorSpaceValue(run, name, value, holder);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
 }
 
-int ReadColorSpaceResources(DocContextTD* ctx) {
-  const ObjRefTD holder = CurrentObject(ctx);
+int ReadColorSpaceResources(const ColourReadTD& run) {
+  const ObjRefTD holder = CurrentObject(run.file);
   PdfValue dict;
-  const Status parsed = ParseObjectBody(ctx, holder, &dict);
+  const Status parsed = ParseObjectBody(run.file, holder, &dict);
   if (!Ok(parsed)) return ToPdfResult(parsed);
-  return ReadColorSpaceResourceDict(ctx, dict, holder);
+  return ReadColorSpaceResourceDict(run, dict, holder);
 }
 
 namespace {
@@ -466,7 +466,7 @@ namespace {
 // array lets the walk go on.
 class ComponentWalk {
  public:
-  explicit ComponentWalk(DocContextTD* ctx) : ctx_(ctx) {}
+  explicit ComponentWalk(FileContextTD* file) : file_(file) {}
 
   int Run(const PdfValue& value, int32_t* count) {
     count_ = count;
@@ -488,14 +488,14 @@ class ComponentWalk {
       done_ = true;
     } else if (name == "ICCBased") {
       done_ = true;
-      if (!Reachable(ctx_, operand)) {
+      if (!Reachable(file_, operand)) {
         result_ = PDF_ERR_READ;
         return;
       }
-      const ResolvedValue profile = Resolve(ctx_, operand);
+      const ResolvedValue profile = Resolve(file_, operand);
       const PdfValue* entry = profile->IsDict() ? profile->Find("N") : nullptr;
       if (entry == nullptr) return;
-      const ResolvedValue n = Resolve(ctx_, *entry, profile);
+      const ResolvedValue n = Resolve(file_, *entry, profile);
       if (!n->IsNumber()) {
         result_ = PDF_ERR_READ;
         return;
@@ -514,14 +514,16 @@ class ComponentWalk {
         else Visit(value[i], depth + 1);
       }
     } else if (value.IsDict() && depth < kMaxSpaceNesting) {
-      for (size_t i = 0; i < value.size() && !done_; ++i) {
-        Family(value.KeyAt(i), NullValue(), depth + 1);
-        Visit(value[i], depth + 1);
+      // File order: the first family name met, keys included, answers.
+      for (const auto& entry : value.Entries()) {
+        if (done_) break;
+        Family(entry.key, NullValue(), depth + 1);
+        Visit(entry.value, depth + 1);
       }
     }
   }
 
-  DocContextTD* ctx_;
+  FileContextTD* file_;
   int32_t* count_ = nullptr;
   int result_ = PDF_OK;
   bool done_ = false;
@@ -529,10 +531,10 @@ class ComponentWalk {
 
 }  // namespace
 
-int CountImageColorComponents(DocContextTD* ctx, const PdfValue& value, int32_t* count) {
+int CountImageColorComponents(FileContextTD* file, const PdfValue& value, int32_t* count) {
   *count = 1;
-  if (!Reachable(ctx, value)) return PDF_ERR_READ;
-  const ResolvedValue space = Resolve(ctx, value);
-  ComponentWalk walk(ctx);
+  if (!Reachable(file, value)) return PDF_ERR_READ;
+  const ResolvedValue space = Resolve(file, value);
+  ComponentWalk walk(file);
   return walk.Run(*space, count);
 }

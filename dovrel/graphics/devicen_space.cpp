@@ -11,9 +11,11 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/function_reader.h"
+#include "graphics/repeated_entries.h"
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"
 
@@ -42,8 +44,8 @@ std::string ColorantName(const PdfValue& value) {
 
 class DeviceNReader {
  public:
-  DeviceNReader(DocContextTD* ctx, const ObjRefTD& holder)
-      : ctx_(ctx), target_(ctx->colour.colorSpaces.size() - 1), holder_(holder), name_(Space().originName) {
+  DeviceNReader(const ColourReadTD& run, const ObjRefTD& holder)
+      : run_(run), target_(run.colour.colorSpaces.size() - 1), holder_(holder), name_(Space().originName) {
     // The space's own object is never read again from inside it.
     if (Space().id.objectNumber > 0) visited_.insert(Space().id.objectNumber);
   }
@@ -67,12 +69,12 @@ class DeviceNReader {
   }
 
  private:
-  ColorSpaceTD& Space() { return ctx_->colour.colorSpaces[target_]; }
+  ColorSpaceTD& Space() { return run_.colour.colorSpaces[target_]; }
   std::vector<ColorantTD>& Colorants() { return Space().deviceN->colorants; }
 
   // A names array gives one colorant each; anything else one unnamed.
   bool ReadNames(const PdfValue& value) {
-    const ResolvedValue names = Resolve(ctx_, value);
+    const ResolvedValue names = Resolve(run_.file, value);
     std::vector<ColorantTD> colorants(1);
     if (names->IsArray()) {
       if (names->size() > static_cast<size_t>(kMaxDeviceNColorants)) return false;
@@ -129,30 +131,29 @@ class DeviceNReader {
 
   // Subtype and Colorants; Process and MixingHints are not used.
   void ReadAttributes(const PdfValue& dict) {
-    for (size_t i = 0; i < dict.size(); ++i) {
-      const std::string& key = dict.KeyAt(i);
-      if (key == "Subtype") {
-        const ResolvedValue subtype = Resolve(ctx_, dict[i]);
-        if (subtype->IsName("NChannel")) Space().family = CS_NCHANNEL;
-        else if (subtype->IsName("DeviceN")) Space().family = CS_DEVICEN;
-      } else if (key == "Colorants") {
-        const ResolvedValue colorants = Resolve(ctx_, dict[i]);
-        if (colorants->IsDict()) ReadColorants(*colorants);
-      }
-    }
+    ForEachValueOf(dict, "Subtype", [this](const PdfValue& value) {
+      const ResolvedValue subtype = Resolve(run_.file, value);
+      if (subtype->IsName("NChannel")) Space().family = CS_NCHANNEL;
+      else if (subtype->IsName("DeviceN")) Space().family = CS_DEVICEN;
+    });
+    ForEachValueOf(dict, "Colorants", [this](const PdfValue& value) {
+      const ResolvedValue colorants = Resolve(run_.file, value);
+      if (colorants->IsDict()) ReadColorants(*colorants);
+    });
   }
 
   // A space given by reference for one of the space's colorants is read
   // with the space; one written in place is not.
   void ReadColorants(const PdfValue& dict) {
-    for (size_t i = 0; i < dict.size(); ++i) {
-      std::string key = dict.KeyAt(i);
+    // Every entry, in file order: an object queued twice keeps its first use.
+    for (const auto& entry : dict.Entries()) {
+      std::string key = entry.key;
       DecodeNameEscapes(key);
       if (key.size() > sizeof(ColorantTD::name) - 1) key.resize(sizeof(ColorantTD::name) - 1);
       const auto& colorants = Colorants();
       const bool named = std::any_of(colorants.begin(), colorants.end(),
                                      [&key](const ColorantTD& c) { return key == c.name; });
-      if (named && dict[i].IsRef()) Queue(dict[i].AsRef(), DEVICEN_ITEM_COLORANT);
+      if (named && entry.value.IsRef()) Queue(entry.value.AsRef(), DEVICEN_ITEM_COLORANT);
     }
   }
 
@@ -172,22 +173,22 @@ class DeviceNReader {
       switch (item.kind) {
         case DEVICEN_ITEM_ALTERNATE:
         case DEVICEN_ITEM_COLORANT:
-          if (FindColorSpaceIndex(ctx_->colour, item.ref.objectNumber, item.ref.generation) < 0)
-            (void)ReadNamedColorSpaceValue(ctx_, name_, ref, holder_);
+          if (FindColorSpaceIndex(run_.colour, item.ref.objectNumber, item.ref.generation) < 0)
+            (void)ReadNamedColorSpaceValue(run_, name_, ref, holder_);
           break;
         case DEVICEN_ITEM_TINT: {
           ObjRefTD key{};
-          const int r = ReadFunctionFromValue(ctx_, ref, &item.ref, &key);
+          const int r = ReadFunctionFromValue(run_, ref, &item.ref, &key);
           if (r != PDF_OK) return r;
-          if (const FunctionTD* function = FindFunctionByNumber(ctx_->colour, item.ref.objectNumber))
+          if (const FunctionTD* function = FindFunctionByNumber(run_.colour, item.ref.objectNumber))
             SetTint(ObjRefTD{function->objectNumber, function->keyWord});
           break;
         }
         case DEVICEN_ITEM_ATTRIBUTES: {
           Status reached = Status::kOk;
-          (void)LoadObject(ctx_, item.ref, &reached);
+          (void)LoadObject(run_.file, item.ref, &reached);
           if (!Ok(reached)) return ToPdfResult(reached);
-          const ResolvedValue dict = Resolve(ctx_, ref);
+          const ResolvedValue dict = Resolve(run_.file, ref);
           if (dict->IsDict()) ReadAttributes(*dict);
           break;
         }
@@ -200,10 +201,10 @@ class DeviceNReader {
   // An alternate written in place is a space of its own, with its own id.
   int ReadInPlaceAlternate() {
     if (inPlaceAlternate_ == nullptr) return PDF_OK;
-    const size_t before = ctx_->colour.colorSpaces.size();
-    (void)ReadNamedColorSpaceValue(ctx_, "", *inPlaceAlternate_, holder_);
-    if (ctx_->colour.colorSpaces.size() <= before) return PDF_OK;
-    const ColorSpaceTD& alternate = ctx_->colour.colorSpaces[before];
+    const size_t before = run_.colour.colorSpaces.size();
+    (void)ReadNamedColorSpaceValue(run_, "", *inPlaceAlternate_, holder_);
+    if (run_.colour.colorSpaces.size() <= before) return PDF_OK;
+    const ColorSpaceTD& alternate = run_.colour.colorSpaces[before];
     const int32_t id = alternate.id.objectNumber;
     const int32_t family = alternate.family;
     const bool dict = inPlaceAlternate_->IsDict();
@@ -217,13 +218,13 @@ class DeviceNReader {
   int ReadInPlaceTint() {
     if (inPlaceTint_ == nullptr) return PDF_OK;
     ObjRefTD key{};
-    const int r = ReadFunctionFromValue(ctx_, *inPlaceTint_, &holder_, &key);
+    const int r = ReadFunctionFromValue(run_, *inPlaceTint_, &holder_, &key);
     if (r != PDF_OK) return r;
     SetTint(key);
     return PDF_OK;
   }
 
-  DocContextTD* ctx_;
+  const ColourReadTD& run_;
   size_t target_;
   ObjRefTD holder_;
   std::string name_;  // the resource name the space was read under
@@ -235,8 +236,8 @@ class DeviceNReader {
 
 }  // namespace
 
-int ReadDeviceNSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
-  if (ctx == nullptr || ctx->colour.colorSpaces.empty()) return PDF_ERR_HANDLE;
-  DeviceNReader reader(ctx, holder);
+int ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+  if (run.file == nullptr || run.colour.colorSpaces.empty()) return PDF_ERR_HANDLE;
+  DeviceNReader reader(run, holder);
   return reader.Run(array, next);
 }

@@ -8,7 +8,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
+struct ColourReadTD;
 class PdfValue;
 
 // PDF allows at most this many colorants in one space.
@@ -20,4 +20,4 @@ constexpr int32_t kMaxDeviceNColorants = 32;
 // the elements, in object-number order, each object once. 0; 1002 for more
 // than kMaxDeviceNColorants names (the record keeps its family only); or
 // the failure of reading a queued tint transform.
-[[nodiscard]] int ReadDeviceNSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder);
+[[nodiscard]] int ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);

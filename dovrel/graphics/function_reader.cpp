@@ -10,6 +10,7 @@
 
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -46,14 +47,14 @@ class DepthScope {
 // The numbers of an array value as the element reader takes them: a
 // container met inside gives its numbers and ends the read (its closing
 // bracket ended the token walk this replaces).
-bool CollectNumbers(FileContextTD* ctx, const PdfValue& value, std::vector<float>* values, int32_t depth) {
+bool CollectNumbers(FileContextTD* file, const PdfValue& value, std::vector<float>* values, int32_t depth) {
   for (const PdfValue& element : value.Items()) {
     if (element.IsNumber()) {
       if (values->size() < kMaxArrayValues) values->push_back(element.AsFloat());
       continue;
     }
     if ((element.IsArray() || element.IsDict()) && depth < kMaxFunctionDepth) {
-      CollectNumbers(ctx, element, values, depth + 1);
+      CollectNumbers(file, element, values, depth + 1);
       return false;
     }
   }
@@ -62,26 +63,26 @@ bool CollectNumbers(FileContextTD* ctx, const PdfValue& value, std::vector<float
 
 // Whether a reference leads to an object: one that does not ends the read
 // of the whole function, as a failed seek did.
-bool Reachable(FileContextTD* ctx, const PdfValue& value) {
+bool Reachable(FileContextTD* file, const PdfValue& value) {
   if (!value.IsRef()) return true;
   Status reached = Status::kOk;
-  (void)LoadObject(ctx, value.AsRef(), &reached);
+  (void)LoadObject(file, value.AsRef(), &reached);
   return Ok(reached);
 }
 
 // An array value (through a reference); anything else leaves it empty.
-int ReadArray(DocContextTD* ctx, const PdfValue& value, std::vector<float>* values) {
-  if (!Reachable(ctx, value)) return PDF_ERR_READ;
+int ReadArray(FileContextTD* file, const PdfValue& value, std::vector<float>* values) {
+  if (!Reachable(file, value)) return PDF_ERR_READ;
   values->clear();
-  const ResolvedValue array = Resolve(ctx, value);
-  if (array->IsArray()) (void)CollectNumbers(ctx, *array, values, 0);
+  const ResolvedValue array = Resolve(file, value);
+  if (array->IsArray()) (void)CollectNumbers(file, *array, values, 0);
   return PDF_OK;
 }
 
 // A number value (through a reference); anything else leaves *out.
-int ReadNumber(DocContextTD* ctx, const PdfValue& value, float* out) {
-  if (!Reachable(ctx, value)) return PDF_ERR_READ;
-  const ResolvedValue number = Resolve(ctx, value);
+int ReadNumber(FileContextTD* file, const PdfValue& value, float* out) {
+  if (!Reachable(file, value)) return PDF_ERR_READ;
+  const ResolvedValue number = Resolve(file, value);
   if (number->IsNumber()) *out = number->AsFloat();
   return PDF_OK;
 }
@@ -92,20 +93,20 @@ bool SameKey(const FunctionTD& f, int32_t number, int32_t word) {
 
 // The next running count of in-place functions inside an object: one above
 // every key word used with that object number, so keys never collide.
-int32_t NextInPlaceCount(const DocContextTD* ctx, int32_t objectNumber) {
+int32_t NextInPlaceCount(const ColourReadTD& run, int32_t objectNumber) {
   int32_t next = 1;
-  for (const FunctionTD& f : ctx->colour.functions) {
+  for (const FunctionTD& f : run.colour.functions) {
     if (f.objectNumber == objectNumber && f.keyWord >= next && f.keyWord < INT32_MAX) next = f.keyWord + 1;
   }
   return next;
 }
 
-int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
+int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                    const ObjRefTD* containing, ObjRefTD* key);
 
 // The elements of a Functions array: references and dictionaries in place.
 // Anything else, or an in-place function that cannot be read, ends the list.
-void ReadFunctionElements(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing,
+void ReadFunctionElements(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& containing,
                           const PdfValue& array, std::vector<ObjRefTD>* ids) {
   for (const PdfValue& element : array.Items()) {
     if (ids->size() >= kMaxSubFunctions) return;
@@ -113,38 +114,38 @@ void ReadFunctionElements(DocContextTD* ctx, FunctionReadTD* state, const ObjRef
       const ObjRefTD ref = element.AsRef();
       if (ref.objectNumber <= 0) continue;
       ObjRefTD id{};
-      if (ReadFunctionAt(ctx, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
+      if (ReadFunctionAt(run, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
       continue;
     }
     if (!element.IsDict()) return;
     ObjRefTD id{};
-    if (ReadFunctionAt(ctx, state, nullptr, &element, &containing, &id) != PDF_OK) return;
+    if (ReadFunctionAt(run, state, nullptr, &element, &containing, &id) != PDF_OK) return;
     ids->push_back(id);
   }
 }
 
 // The Functions entry of a stitching function: a reference to one function
 // or to an array, or an array of references and in-place dictionaries.
-void ReadFunctionList(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& containing, const PdfValue& value,
+void ReadFunctionList(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& containing, const PdfValue& value,
                       std::vector<ObjRefTD>* ids) {
   if (value.IsArray()) {
-    ReadFunctionElements(ctx, state, containing, value, ids);
+    ReadFunctionElements(run, state, containing, value, ids);
     return;
   }
   if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
   const ObjRefTD ref = value.AsRef();
-  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref);
+  const std::shared_ptr<const PdfValue> body = LoadObject(run.file, ref);
   if (body == nullptr) return;
   if (body->IsArray()) {
     if (state->visiting.insert(ref.objectNumber).second) {
-      ReadFunctionElements(ctx, state, ref, *body, ids);
+      ReadFunctionElements(run, state, ref, *body, ids);
       state->visiting.erase(ref.objectNumber);
     }
     return;
   }
   if (body->IsDict()) {
     ObjRefTD id{};
-    if (ReadFunctionAt(ctx, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
+    if (ReadFunctionAt(run, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
   }
 }
 
@@ -253,86 +254,86 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
 
 // Reads a function dictionary (or stream) into *dict. Each key is taken
 // as met, so a repeated key's last value stands.
-int ReadFunctionDict(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
+int ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
                      FunctionDictTD* dict, ByteBufferTD* data) {
   ScopedFilterList filters;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const std::string& name = value.KeyAt(i);
-    const PdfValue& entry = value[i];
+  // File order: an entry that cannot be read ends the read, and the
+  // functions of a Functions entry before it are in the list by then.
+  for (const auto& [name, entry] : value.Entries()) {
     int r = PDF_OK;
     if (name == "FunctionType") {
       float type = -1.0f;
-      r = ReadNumber(ctx, entry, &type);
+      r = ReadNumber(run.file, entry, &type);
       dict->type = (type == 0.0f || type == 2.0f || type == 3.0f || type == 4.0f) ? static_cast<int32_t>(type) : -2;
     } else if (name == "Domain") {
-      r = ReadArray(ctx, entry, &dict->domain);
+      r = ReadArray(run.file, entry, &dict->domain);
     } else if (name == "Range") {
-      r = ReadArray(ctx, entry, &dict->range);
+      r = ReadArray(run.file, entry, &dict->range);
       dict->hasRange = true;
     } else if (name == "Size") {
-      r = ReadArray(ctx, entry, &dict->size);
+      r = ReadArray(run.file, entry, &dict->size);
     } else if (name == "Encode") {
-      r = ReadArray(ctx, entry, &dict->encode);
+      r = ReadArray(run.file, entry, &dict->encode);
       dict->hasEncode = true;
     } else if (name == "Decode") {
-      r = ReadArray(ctx, entry, &dict->decode);
+      r = ReadArray(run.file, entry, &dict->decode);
       dict->hasDecode = true;
     } else if (name == "C0") {
-      r = ReadArray(ctx, entry, &dict->c0);
+      r = ReadArray(run.file, entry, &dict->c0);
       dict->hasC0 = true;
     } else if (name == "C1") {
-      r = ReadArray(ctx, entry, &dict->c1);
+      r = ReadArray(run.file, entry, &dict->c1);
       dict->hasC1 = true;
     } else if (name == "Bounds") {
-      r = ReadArray(ctx, entry, &dict->bounds);
+      r = ReadArray(run.file, entry, &dict->bounds);
       dict->hasBounds = true;
     } else if (name == "N") {
-      r = ReadNumber(ctx, entry, &dict->exponent);
+      r = ReadNumber(run.file, entry, &dict->exponent);
     } else if (name == "BitsPerSample") {
-      r = ReadNumber(ctx, entry, &dict->bitsPerSample);
+      r = ReadNumber(run.file, entry, &dict->bitsPerSample);
     } else if (name == "Order") {
-      r = ReadNumber(ctx, entry, &dict->order);
+      r = ReadNumber(run.file, entry, &dict->order);
     } else if (name == "Functions") {
       dict->hasFunctions = true;
-      ReadFunctionList(ctx, state, container, entry, &dict->functions);
+      ReadFunctionList(run, state, container, entry, &dict->functions);
     }
     if (r != PDF_OK) return r;
   }
-  const Status s = ReadStreamDictEntries(ctx, value, filters.get());
+  const Status s = ReadStreamDictEntries(run.file, value, filters.get());
   if (!Ok(s)) return ToPdfResult(s);
   // The data of a sampled or calculator function follow the dictionary.
   if ((dict->type != 0 && dict->type != 4) || !value.IsStream()) return PDF_OK;
-  if (ReadStreamValueData(ctx, value, data, filters.get(), nullptr) != PDF_OK) data->length = 0;
+  if (ReadStreamValueData(run.file, value, data, filters.get(), nullptr) != PDF_OK) data->length = 0;
   return PDF_OK;
 }
 
 // A function by reference, or the dictionary inPlace written inside the
 // object *containing.
-int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
+int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                    const ObjRefTD* containing, ObjRefTD* key) {
   if (state->depth >= kMaxFunctionDepth) return 1;
   DepthScope depth(&state->depth);
-  LengthSlotGuard length(ctx);
+  LengthSlotGuard length(run.file);
   ObjRefTD id{};
   const bool byReference = reference != nullptr && reference->objectNumber > 0;
   std::shared_ptr<const PdfValue> object;
   if (byReference) {
     id = *reference;
     if (key != nullptr) *key = id;
-    if (FindFunction(ctx->colour, id.objectNumber, id.generation) != nullptr) return PDF_OK;
+    if (FindFunction(run.colour, id.objectNumber, id.generation) != nullptr) return PDF_OK;
     // A function that names itself (directly or through others) ends here.
     if (state->visiting.count(id.objectNumber) != 0) return 1;
     Status reached = Status::kOk;
-    object = LoadObject(ctx, id, &reached);
+    object = LoadObject(run.file, id, &reached);
     if (!Ok(reached)) return ToPdfResult(reached);
     inPlace = object != nullptr ? object.get() : &NullValue();
     state->visiting.insert(id.objectNumber);
   } else {
     if (inPlace == nullptr) return 1;
     int32_t number = containing != nullptr ? containing->objectNumber : 0;
-    if (number < 1) number = ctx->reading.objectNumber;
+    if (number < 1) number = run.file->reading.objectNumber;
     // Keys handed out in this read are not in the list yet.
-    int32_t count = NextInPlaceCount(ctx, number);
+    int32_t count = NextInPlaceCount(run, number);
     const auto last = state->lastCount.find(number);
     if (last != state->lastCount.end() && last->second >= count && last->second < INT32_MAX) count = last->second + 1;
     state->lastCount[number] = count;
@@ -343,44 +344,44 @@ int ReadFunctionAt(DocContextTD* ctx, FunctionReadTD* state, const ObjRefTD* ref
   FunctionDictTD dict;
   OwnedByteBuffer data;
   const int r =
-      ReadFunctionDict(ctx, state, byReference ? id : (containing ? *containing : id), *inPlace, &dict, data.get());
+      ReadFunctionDict(run, state, byReference ? id : (containing ? *containing : id), *inPlace, &dict, data.get());
   if (byReference) state->visiting.erase(id.objectNumber);
   int result = r;
   if (r == PDF_OK && dict.type < 0) result = 1;
-  if (result == PDF_OK && FindFunction(ctx->colour, id.objectNumber, id.generation) == nullptr) {
+  if (result == PDF_OK && FindFunction(run.colour, id.objectNumber, id.generation) == nullptr) {
     FunctionTD entry;
     entry.objectNumber = id.objectNumber;
     entry.keyWord = id.generation;
     entry.type = dict.type;
     entry.body = BuildBody(dict, &data);
-    ctx->colour.functions.push_back(std::move(entry));
+    run.colour.functions.push_back(std::move(entry));
   }
   return result;
 }
 
 }  // namespace
 
-int ReadFunction(DocContextTD* ctx, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
-  if (ctx == nullptr || ctx->reading.input == nullptr) return PDF_ERR_HANDLE;
+int ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
+  if (run.file == nullptr || run.file->reading.input == nullptr) return PDF_ERR_HANDLE;
   FunctionReadTD state;
   if (reference != nullptr && reference->objectNumber > 0)
-    return ReadFunctionAt(ctx, &state, reference, nullptr, containing, key);
+    return ReadFunctionAt(run, &state, reference, nullptr, containing, key);
   // In place: the value at the input, read once; the input is left after it.
   PdfValue value;
   const Status parsed =
-      ParseObjectBody(ctx, ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}, &value);
+      ParseObjectBody(run.file, ObjRefTD{run.file->reading.objectNumber, run.file->reading.objectGeneration}, &value);
   if (!Ok(parsed)) return ToPdfResult(parsed);
-  return ReadFunctionAt(ctx, &state, nullptr, &value, containing, key);
+  return ReadFunctionAt(run, &state, nullptr, &value, containing, key);
 }
 
-int ReadFunctionFromValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
-  if (ctx == nullptr) return PDF_ERR_HANDLE;
+int ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
+  if (run.file == nullptr) return PDF_ERR_HANDLE;
   FunctionReadTD state;
   if (value.IsRef()) {
     const ObjRefTD ref = value.AsRef();
-    if (ref.objectNumber > 0) return ReadFunctionAt(ctx, &state, &ref, nullptr, containing, key);
+    if (ref.objectNumber > 0) return ReadFunctionAt(run, &state, &ref, nullptr, containing, key);
   }
-  return ReadFunctionAt(ctx, &state, nullptr, &value, containing, key);
+  return ReadFunctionAt(run, &state, nullptr, &value, containing, key);
 }
 
 FunctionTD* FindFunction(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord) {

@@ -13,7 +13,7 @@
 #include "graphics/postscript_calculator.h"
 
 struct ColourTablesTD;
-struct DocContextTD;
+struct ColourReadTD;
 class PdfValue;
 struct FunctionTD;
 
@@ -51,11 +51,11 @@ struct FunctionBodyTD {
 // reference, or for an in-place function {containing object, a running count
 // unique within it}. 0 when read or present already; 1 when it is no function
 // of type 0, 2, 3 or 4; a positioning or read failure.
-[[nodiscard]] int ReadFunction(DocContextTD* ctx, const ObjRefTD* reference, const ObjRefTD* containing,
+[[nodiscard]] int ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing,
                                ObjRefTD* key);
 // The same for a function given as a value: a reference, or a dictionary
 // written inside the object *containing. Answers as ReadFunction.
-[[nodiscard]] int ReadFunctionFromValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD* containing,
+[[nodiscard]] int ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing,
                                         ObjRefTD* key);
 
 // The function with both key words, or null.

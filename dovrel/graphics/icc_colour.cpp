@@ -170,9 +170,9 @@ bool UserProfileUsable(const ColourTablesTD& colour, int32_t slot) {
          in.icc.Usable();
 }
 
-const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot) {
-  if (ctx == nullptr || !UserProfileUsable(ctx->colour, slot)) return nullptr;
-  const icc::Transform& transform = *ctx->colour.userColorSpaces[slot].icc.transform;
+const icc::Transform* UserSampleTransform(const ColourTablesTD* colour, int32_t slot) {
+  if (colour == nullptr || !UserProfileUsable(*colour, slot)) return nullptr;
+  const icc::Transform& transform = *colour->userColorSpaces[slot].icc.transform;
   const int32_t channels = slot == USERCS_INPUT_GRAY ? 1 : slot == USERCS_INPUT_CMYK ? 4 : 3;
   if (transform.inputChannels() != channels || transform.outputChannels() < 3) return nullptr;
   return &transform;

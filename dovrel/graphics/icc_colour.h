@@ -11,7 +11,6 @@
 #include "bytes/byte_buffer.h"
 
 struct ColourTablesTD;
-struct DocContextTD;
 struct ColorSpaceTD;
 namespace icc {
 class Transform;
@@ -38,7 +37,7 @@ bool UserProfileUsable(const ColourTablesTD& colour, int32_t slot);
 
 // The caller's transform of an input slot when it is usable and its channels
 // fit the slot (grey 1, CMYK 4, RGB 3) with three outputs; null otherwise.
-const icc::Transform* UserSampleTransform(const DocContextTD* ctx, int32_t slot);
+const icc::Transform* UserSampleTransform(const ColourTablesTD* colour, int32_t slot);
 
 // One pixel of 8-bit samples through a transform: each byte x 257 in, each
 // word / 257 out (red, green, blue).

@@ -16,6 +16,9 @@ namespace {
 constexpr double kPixelsPerMetrePerPoint = 2834.467120181406;  // 1 / 0.0003528
 constexpr int64_t kMaxFileBytes = 0x7FFFFFF0;
 
+// buffer takes the bytes of `with`; its own leave with `with`.
+void Replace(ByteBufferTD* buffer, OwnedByteBuffer* with) { SwapByteBuffers(buffer, with->get()); }
+
 // Copies rows of rowBytes into rows of PaddedRow(rowBytes), bottom-up unless
 // the record reverses them. Missing source rows stay zero.
 int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgTD* record) {
@@ -23,20 +26,19 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
   const int64_t padded = PaddedRow(rowBytes);
   const int64_t size = padded * rows;
   if (size + 1 > kMaxFileBytes) return PDF_ERR_NOMEMORY;
-  ByteBufferTD out{};
-  if (ZeroByteBuffer(&out, static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  OwnedByteBuffer out;
+  if (ZeroByteBuffer(out.get(), static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
   const bool reversed = DrawsReversedRows(record);
   const int64_t have = buffer->data != nullptr ? buffer->length : 0;
   for (int64_t r = 0; r < rows; ++r) {
     const int64_t from = r * rowBytes;
     if (from + rowBytes > have) break;
     const int64_t to = reversed ? r : rows - 1 - r;
-    std::memcpy(out.data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
+    std::memcpy(out->data + to * padded, buffer->data + from, static_cast<size_t>(rowBytes));
   }
-  out.length = static_cast<int32_t>(size);
-  out.position = 0;
-  FreeByteBuffer(buffer);
-  *buffer = out;
+  out->length = static_cast<int32_t>(size);
+  out->position = 0;
+  Replace(buffer, &out);
   return PDF_OK;
 }
 
@@ -46,12 +48,6 @@ int NewZeroed(ByteBufferTD* out, int64_t size) {
   if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
   out->position = 0;
   return PDF_OK;
-}
-
-void Replace(ByteBufferTD* buffer, ByteBufferTD* with) {
-  FreeByteBuffer(buffer);
-  *buffer = *with;
-  *with = ByteBufferTD{};
 }
 
 uint8_t CmykChannel(double c, double k) { return static_cast<uint8_t>(255.0 * (1.0 - std::min(1.0, c * (1.0 - k) + k))); }
@@ -241,7 +237,7 @@ int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uin
   return PDF_OK;
 }
 
-int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const DocContextTD* ctx) {
+int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const ColourTablesTD* colour) {
   if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return PDF_OK;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   const int64_t length = buffer->data != nullptr ? buffer->length : 0;
@@ -267,15 +263,11 @@ int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const Doc
     return 1;
   }
   if (rc != PDF_OK) return rc;
-  ByteBufferTD file{};
-  rc = WriteBmpImage(ctx, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
-                     buffer->length, &file);
-  if (rc != PDF_OK) {
-    FreeByteBuffer(&file);
-    return rc;
-  }
-  FreeByteBuffer(buffer);
-  *buffer = file;
+  OwnedByteBuffer file;
+  rc = WriteBmpImage(colour, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
+                     buffer->length, file.get());
+  if (rc != PDF_OK) return rc;
+  Replace(buffer, &file);
   return PDF_OK;
 }
 
@@ -407,11 +399,11 @@ int32_t FilePalette(const icc::Transform* rgb, int32_t bitsPerPixel, const uint8
 
 }  // namespace
 
-int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+int WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                        const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
   const int64_t pixelBytes = rowBytes > 0 && height > 0 ? PaddedRow(rowBytes) * height : 0;
   uint8_t full[1024];
-  const int32_t paletteSize = FilePalette(UserSampleTransform(ctx, USERCS_INPUT_RGB), bitsPerPixel, palette,
+  const int32_t paletteSize = FilePalette(UserSampleTransform(colour, USERCS_INPUT_RGB), bitsPerPixel, palette,
                                           paletteBytes, full);
   // The limits of turning the rows and of writing them.
   if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
@@ -420,7 +412,7 @@ int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, i
   // and its pages stay untouched while nobody reads the rows.
   void* block = nullptr;
   if (AllocZeroed(&block, static_cast<size_t>(fileBytes)) != PDF_OK) return PDF_ERR_NOMEMORY;
-  FreeByteBuffer(out);
+  const OwnedByteBuffer previous(out);  // out's old bytes, freed on return
   out->data = static_cast<uint8_t*>(block);
   out->capacity = out->length = out->position = fileBytes;
   uint8_t h[54];
@@ -430,9 +422,10 @@ int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, i
   return PDF_OK;
 }
 
-int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette,
-                  int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
-  const icc::Transform* rgb = UserSampleTransform(ctx, USERCS_INPUT_RGB);
+int WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+                  const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes,
+                  ByteBufferTD* out) {
+  const icc::Transform* rgb = UserSampleTransform(colour, USERCS_INPUT_RGB);
   if (rgb == nullptr) return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
   const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
   const auto convertBgr = [rgb](uint8_t* bgr) { ConvertBgr(*rgb, bgr); };
@@ -491,8 +484,7 @@ int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t b
   // The colours were written once already; the caller's profile is not run again.
   const int rc = WriteBmpImage(width, height, 24, nullptr, 0, pixels->data, pixels->length, file.get());
   if (rc != PDF_OK) return rc;
-  ByteBufferTD done = file.Release();
-  Replace(bmp, &done);
+  Replace(bmp, &file);
   return PDF_OK;
 }
 
@@ -538,13 +530,12 @@ int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, in
       dst[3 * x + 2] = rgb[0];
     }
   }
-  ByteBufferTD done = out.Release();
-  Replace(buffer, &done);
+  Replace(buffer, &out);
   if (kind != kCopy && bitsPerPixel != nullptr) *bitsPerPixel = 24;
   return PDF_OK;
 }
 
-int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
+int ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
                            int32_t width, int32_t height) {
   if (buffer == nullptr || buffer->data == nullptr || width <= 0 || height <= 0) return PDF_OK;
   const int64_t area = static_cast<int64_t>(width) * height;
@@ -554,7 +545,7 @@ int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD*
   else if (length == area * 3) slot = USERCS_INPUT_RGB, each = 3;
   else if (length == area * 4) slot = USERCS_INPUT_CMYK, each = 4;
   else return PDF_OK;
-  const icc::Transform* transform = UserSampleTransform(ctx, slot);
+  const icc::Transform* transform = UserSampleTransform(colour, slot);
   const bool reversed = DrawsReversedRows(record);
   if (transform == nullptr && !reversed) return PDF_OK;
   const int64_t rowIn = length / height;
@@ -577,8 +568,7 @@ int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD*
       RunSampleTransform(*transform, px, dst + 3 * x);
     }
   }
-  ByteBufferTD done = out.Release();
-  Replace(buffer, &done);
+  Replace(buffer, &out);
   if (transform != nullptr) {
     // Only converted samples are RGB; turned rows keep their space.
     if (record != nullptr) record->family = CS_DEVICERGB;

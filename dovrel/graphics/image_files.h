@@ -11,7 +11,7 @@
 
 #include "bytes/byte_buffer.h"
 
-struct DocContextTD;
+struct ColourTablesTD;
 
 // Bytes of a row of `bytes` bytes padded to four.
 inline int64_t PaddedRow(int64_t bytes) { return (bytes + 3) / 4 * 4; }
@@ -36,22 +36,22 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 
 // The same through the caller's RGB profile when it is usable: the palette's
 // colours, or without a palette the 24-bit pixels, are converted first.
-[[nodiscard]] int WriteBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+[[nodiscard]] int WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels,
                                 int32_t pixelBytes, ByteBufferTD* out);
 
-// The BMP file WriteBmpImage(ctx, ...) makes of `height` rows of rowBytes
+// The BMP file WriteBmpImage(colour, ...) makes of `height` rows of rowBytes
 // bytes once a flip above padded them, with the rows left blank: for pixels
 // nobody looks at. It replaces out's bytes, reusing its block. Refuses (5000)
 // the sizes the flip or the writer refuse.
-[[nodiscard]] int WriteBlankBmpImage(const DocContextTD* ctx, int32_t width, int32_t height, int32_t bitsPerPixel,
+[[nodiscard]] int WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                                      const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes,
                                      ByteBufferTD* out);
 
 // Top-down raster rows (RGB, grey or 1-bit, told by the length) replaced by
 // a BMP file. 0 (nothing done for a size of 0 or less), 1 no layout fits, 5000.
 [[nodiscard]] int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height,
-                                    const DocContextTD* ctx = nullptr);
+                                    const ColourTablesTD* colour = nullptr);
 
 // A BMP with a palette (1, 2, 4 or 8 bits) replaced by a 24-bit BMP of the
 // same picture; 24-bit pixels are taken as they are. Indices past the
@@ -68,7 +68,7 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 // length) to RGB through the caller's matching input profile when usable
 // (family DeviceRGB, *components 3). An image drawn with reversed rows has
 // its rows turned in any case. 0 or 5000.
-[[nodiscard]] int ConvertWithUserProfile(const DocContextTD* ctx, ImgTD* record, ByteBufferTD* buffer,
+[[nodiscard]] int ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer,
                                          int32_t* components, int32_t width, int32_t height);
 
 // Reverses the palette for a Decode of [1 0] or BlackIs1 (see the output

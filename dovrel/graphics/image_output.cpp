@@ -20,7 +20,6 @@
 #include "pictorin/raster_decode.h"
 
 ImageWorkTD::~ImageWorkTD() {
-  FreeByteBuffer(&samples);
   ReleaseFilterList(&filters);
 }
 
@@ -97,7 +96,7 @@ int ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& spac
   shape.invertOnFailure = w->decode[0] < 0.01f;
   const int32_t fn = TintFunctionIndex(ctx, space);
   const bool separation = w->family == CS_SEPARATION;
-  return ConvertTintSamples(&w->samples, shape,
+  return ConvertTintSamples(w->samples.get(), shape,
                             [&](std::vector<float>* values) {
                               return (separation ? ConvertSeparationSample(ctx->colour, space, values, fn)
                                                  : ConvertDeviceNSample(ctx->colour, space, values, fn)) == 0;
@@ -108,7 +107,7 @@ int ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& spac
 // Colours prepared, then the samples encoded as JPEG at quality 80.
 int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
-  if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
+  if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
   ColorSpaceTD* space = WorkingSpace(ctx, *w);
   if (TintFamily(w->family) && w->family != CS_SEPARATION && (space == nullptr || !space->deviceN)) {
     return IMAGE_OUTCOME_DROP;  // colorants unknown: the pixel size itself is
@@ -117,14 +116,14 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
     if (rc == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
     if (rc != PDF_OK) return IMAGE_OUTCOME_DROP;
   } else if (w->family == CS_LAB && comps == 3) {
-    for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples.data + 3 * i);
+    for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples->data + 3 * i);
   } else if (w->family == CS_ICCBASED && w->dctSeen && (comps == 3 || comps == 1) && space != nullptr &&
              IccSampleGroup(space) == comps) {
     // Decoded JPEG samples through the image's own profile (left as they are
     // when it cannot be used, or takes pixels of another size than the
     // JPEG's); grey ones come out as RGB.
-    w->samples.length = static_cast<int32_t>(pixels * comps);
-    const int transformed = TransformIccSamples(space, &w->samples, 1);
+    w->samples->length = static_cast<int32_t>(pixels * comps);
+    const int transformed = TransformIccSamples(space, w->samples.get(), 1);
     if (transformed == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
     if (transformed == PDF_OK) comps = 3;
   } else if (comps == 4 && !w->dctSeen) {
@@ -132,15 +131,16 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
     for (int64_t i = 0; i < pixels; ++i)
       for (int k = 0; k < 4; ++k)
         if (w->decodeCount < 8 || w->decode[2 * k] < 0.01f)
-          w->samples.data[4 * i + k] = static_cast<uint8_t>(255 - w->samples.data[4 * i + k]);
+          w->samples->data[4 * i + k] = static_cast<uint8_t>(255 - w->samples->data[4 * i + k]);
   } else if (comps != 4 && w->decodeCount != 8) {
     const bool inkLike = TintFamily(w->family);
     if (w->decodeCount > 0 && ((w->decode[0] > 0.99f && !inkLike) || (w->decode[0] < 0.01f && inkLike)))
-      InvertBytes(&w->samples);
+      InvertBytes(w->samples.get());
   }
-  if (w->samples.length < pixels * comps) return IMAGE_OUTCOME_DROP;
-  w->samples.length = static_cast<int32_t>(pixels * comps);
-  if (ConvertWithUserProfile(ctx, rec, &w->samples, &comps, w->width, w->height) != PDF_OK) return IMAGE_OUTCOME_DROP;
+  if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;
+  w->samples->length = static_cast<int32_t>(pixels * comps);
+  if (ConvertWithUserProfile(&ctx->colour, rec, w->samples.get(), &comps, w->width, w->height) != PDF_OK)
+    return IMAGE_OUTCOME_DROP;
   FilterParamsTD p;
   p.kind = FILTER_DCT;
   p.columns = w->width;
@@ -148,9 +148,8 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   p.blackIs1 = 80;
   p.colors = comps;
   OwnedByteBuffer jpeg;
-  if (ApplySingleFilter(&w->samples, jpeg.get(), &p) != PDF_OK || jpeg->length <= 0) return IMAGE_OUTCOME_DROP;
-  FreeByteBuffer(&rec->data);
-  rec->data = jpeg.Release();
+  if (ApplySingleFilter(w->samples.get(), jpeg.get(), &p) != PDF_OK || jpeg->length <= 0) return IMAGE_OUTCOME_DROP;
+  ReplaceImageData(rec, &jpeg);
   rec->dataForm = IMAGE_JPEG;
   return IMAGE_OUTCOME_KEEP;
 }
@@ -186,7 +185,7 @@ PngSizeTD DrawnSize(const DocContextTD* ctx, const ImgTD& rec, int32_t w, int32_
 
 // The colours of a keyed PNG as the caller's RGB profile makes them.
 void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t step) {
-  const icc::Transform* t = UserSampleTransform(ctx, USERCS_INPUT_RGB);
+  const icc::Transform* t = UserSampleTransform(&ctx->colour, USERCS_INPUT_RGB);
   if (t == nullptr) return;
   for (size_t i = 0; i + 3 <= count; i += step) {
     const uint8_t in[3] = {rgb[i], rgb[i + 1], rgb[i + 2]};
@@ -203,7 +202,7 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
   if (depth <= 8) {
     std::vector<int32_t> keys;
     for (int32_t v : w->maskArray) keys.push_back(v & 0xFF);
-    if (const icc::Transform* t = UserSampleTransform(ctx, USERCS_INPUT_RGB)) {
+    if (const icc::Transform* t = UserSampleTransform(&ctx->colour, USERCS_INPUT_RGB)) {
       for (size_t i = 0; i + 4 <= palette.size(); i += 4) {
         const uint8_t in[3] = {palette[i + 2], palette[i + 1], palette[i]};
         uint8_t out[3];
@@ -224,8 +223,7 @@ int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uin
     rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(ctx, *rec, w->width, w->height), records, png.get());
   }
   if (rc == 0 && png->length > 0) {
-    FreeByteBuffer(&rec->data);
-    rec->data = png.Release();
+    ReplaceImageData(rec, &png);
     rec->dataForm = IMAGE_PNG;
   }
   return IMAGE_OUTCOME_KEEP;
@@ -361,9 +359,9 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
   if (blank) {
     if (!BlankBitmapLayout(w, comps, &depth, &blankRowBytes)) return IMAGE_OUTCOME_DROP;
     // Freed first, the samples' memory can hold the file.
-    FreeByteBuffer(&w->samples);
+    w->samples = OwnedByteBuffer();
   } else {
-    std::swap(*rows.get(), w->samples);
+    std::swap(*rows.get(), *w->samples.get());
     if (!BitmapRows(rec, w, comps, rows.get(), &depth)) return IMAGE_OUTCOME_DROP;
   }
 
@@ -395,25 +393,26 @@ int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bo
       if (inverted && maskOfAnother && !w->blackIs1) {
         if (!blank) InvertBytes(rows.get());
       } else {
-        ByteBufferTD pal{};
-        if (AppendByteBuffer(&pal, palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
+        OwnedByteBuffer pal;
+        if (AppendByteBuffer(pal.get(), palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
           return IMAGE_OUTCOME_DROP;
-        ReversePaletteForDecode(*rec, bits == 2 ? 2 : depth, jbig2, &pal, &flag);
-        palette.assign(pal.data, pal.data + pal.length);
-        FreeByteBuffer(&pal);
+        ReversePaletteForDecode(*rec, bits == 2 ? 2 : depth, jbig2, pal.get(), &flag);
+        palette.assign(pal->data, pal->data + pal->length);
       }
     }
   }
-  FreeByteBuffer(&rec->data);
   const uint8_t* table = palette.empty() ? nullptr : palette.data();
   const int32_t tableBytes = static_cast<int32_t>(palette.size());
+  OwnedByteBuffer file;
   if (blank) {
-    if (WriteBlankBmpImage(ctx, w->width, w->height, depth, table, tableBytes, blankRowBytes, &rec->data) != PDF_OK)
+    if (WriteBlankBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
+                           file.get()) != PDF_OK)
       return IMAGE_OUTCOME_DROP;
-  } else if (WriteBmpImage(ctx, w->width, w->height, depth, table, tableBytes, rows->data, rows->length,
-                           &rec->data) != PDF_OK) {
+  } else if (WriteBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, rows->data, rows->length,
+                           file.get()) != PDF_OK) {
     return IMAGE_OUTCOME_DROP;
   }
+  ReplaceImageData(rec, &file);
   rec->dataForm = IMAGE_BITMAP;
   if (!w->maskArray.empty() && !maskOfAnother) {
     const int32_t at = static_cast<int32_t>(GetUInt32LE(rec->data.data + 10));  // our own header
@@ -459,17 +458,14 @@ int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
     for (uint8_t& v : alpha.pixels) v = static_cast<uint8_t>(v >= 128 ? 0 : 255);
   std::vector<uint8_t> baseRows, maskRows;
   if (!BottomUp(pixels, &baseRows) || !BottomUp(alpha, &maskRows)) return IMAGE_OUTCOME_DROP;
-  ByteBufferTD png{};
+  OwnedByteBuffer png;
   const PngSizeTD size{pixels.width, pixels.height, std::fabs(base.sampleWidth * base.scaleX),
                        std::fabs(base.sampleHeight * base.scaleY), PngLevel(ctx)};
   if (WriteSoftMaskedPng(baseRows.data(), static_cast<int64_t>(baseRows.size()), maskRows.data(),
-                         static_cast<int64_t>(maskRows.size()), size, 1, &png) != 0 ||
-      png.length <= 0) {
-    FreeByteBuffer(&png);
+                         static_cast<int64_t>(maskRows.size()), size, 1, png.get()) != 0 ||
+      png->length <= 0)
     return IMAGE_OUTCOME_DROP;
-  }
-  FreeByteBuffer(&base.data);
-  base.data = png;
+  ReplaceImageData(&base, &png);
   base.dataForm = IMAGE_PNG;
   return IMAGE_OUTCOME_COMBINED;
 }
@@ -477,16 +473,17 @@ int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
 int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   w->bitsPerComponent = 1;
   OwnedByteBuffer rows;
-  std::swap(*rows.get(), w->samples);
+  std::swap(*rows.get(), *w->samples.get());
   if (FlipBitmapRows(rows.get(), w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
   const int32_t blackIs1 = DecodeInverted(*w) != w->blackIs1 ? 1 : 0;
   if (maskOfAnother) {
     // A stencil for the image before it: a 1-bit BMP whose white is masked.
     uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
     if (blackIs1) std::swap_ranges(palette, palette + 4, palette + 4);
-    FreeByteBuffer(&rec->data);
-    if (WriteBmpImage(w->width, w->height, 1, palette, 8, rows->data, rows->length, &rec->data) != PDF_OK)
+    OwnedByteBuffer file;
+    if (WriteBmpImage(w->width, w->height, 1, palette, 8, rows->data, rows->length, file.get()) != PDF_OK)
       return IMAGE_OUTCOME_DROP;
+    ReplaceImageData(rec, &file);
     rec->dataForm = IMAGE_BITMAP;
     return IMAGE_OUTCOME_KEEP;
   }
@@ -497,8 +494,7 @@ int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother)
                    ToByte(fill.green), ToByte(fill.blue), blackIs1, png.get()) != 0 ||
       png->length <= 0)
     return IMAGE_OUTCOME_DROP;
-  FreeByteBuffer(&rec->data);
-  rec->data = png.Release();
+  ReplaceImageData(rec, &png);
   rec->dataForm = IMAGE_MASK_PNG;
   return IMAGE_OUTCOME_KEEP;
 }
@@ -542,22 +538,21 @@ int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   if (w->unheldSamples > 0 && OutputReadsSamples(ctx, *w, maskOfAnother)) {
     // Not taken while the question above is asked first; zero samples keep
     // the routes sound all the same.
-    if (ZeroByteBuffer(&w->samples, w->unheldSamples) != PDF_OK) return IMAGE_OUTCOME_DROP;
+    if (ZeroByteBuffer(w->samples.get(), w->unheldSamples) != PDF_OK) return IMAGE_OUTCOME_DROP;
     w->unheldSamples = 0;
   }
   int outcome;
   if (rec->dataForm == IMAGE_JPEG) {
     // JPEG data handed on must have a header libjpeg takes.
     int32_t jw = 0, jh = 0, kind = 0;
-    if (qvgs::ReadJpegRasterHeader(w->samples.data, static_cast<size_t>(w->samples.length), &jw, &jh, &kind) !=
+    if (qvgs::ReadJpegRasterHeader(w->samples->data, static_cast<size_t>(w->samples->length), &jw, &jh, &kind) !=
         qvgs::RASTER_OK)
       return IMAGE_OUTCOME_DROP;
-    FreeByteBuffer(&rec->data);
-    std::swap(rec->data, w->samples);
+    ReplaceImageData(rec, &w->samples);
     outcome = IMAGE_OUTCOME_KEEP;
   } else {
     if (w->bitsPerComponent == 16 && !w->dctSeen) {
-      ReduceWideSamples(&w->samples);
+      ReduceWideSamples(w->samples.get());
       w->bitsPerComponent = 8;
     }
     int32_t comps = w->imageMask ? 1 : w->components;
@@ -566,16 +561,16 @@ int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
       OwnedByteBuffer wide;
       const int64_t rowBytes = (static_cast<int64_t>(w->width) * comps * w->bitsPerComponent + 7) / 8;
       // Rows the data does not hold drop the image, as at 8 bits.
-      if (w->samples.length < rowBytes * w->height || pixels * comps + 1 > GetCodecOutputLimit() ||
-          !UnpackSamples(w->samples, w->bitsPerComponent, static_cast<int64_t>(w->width) * comps, w->height, true,
-                         wide.get()))
+      if (w->samples->length < rowBytes * w->height || pixels * comps + 1 > GetCodecOutputLimit() ||
+          !UnpackSamples(*w->samples.get(), w->bitsPerComponent, static_cast<int64_t>(w->width) * comps, w->height,
+                         true, wide.get()))
         return IMAGE_OUTCOME_DROP;
-      std::swap(*wide.get(), w->samples);
+      std::swap(*wide.get(), *w->samples.get());
       w->bitsPerComponent = 8;
     }
     if (w->bitsPerComponent == 8 && pixels > 0 && (w->dctSeen || (!w->filters.entries.empty() &&
                                                                   w->filters.entries.front().kind == FILTER_JPX))) {
-      const int64_t each = w->samples.length / pixels;  // what the decoder gave
+      const int64_t each = w->samples->length / pixels;  // what the decoder gave
       if (each != 1 && each != 3 && each != 4) return IMAGE_OUTCOME_DROP;
       comps = static_cast<int32_t>(each);
     }

@@ -41,11 +41,11 @@ struct ImageWorkTD {
   int32_t maskRef = 0;
   int32_t smaskRef = 0;
   FilterListTD filters;
-  ByteBufferTD samples{};
+  OwnedByteBuffer samples;
   // > 0: the samples are this many bytes that nobody reads, not held
   // (samples stays empty).
   int32_t unheldSamples = 0;
-  int64_t SampleBytes() const { return unheldSamples > 0 ? unheldSamples : samples.length; }
+  int64_t SampleBytes() const { return unheldSamples > 0 ? unheldSamples : samples->length; }
   ~ImageWorkTD();
 };
 

@@ -9,3 +9,5 @@ void FreeImageData(ImgTD* image) {
   image->clipKeys = nullptr;
   image->clipKeyCount = 0;
 }
+
+void ReplaceImageData(ImgTD* image, OwnedByteBuffer* bytes) { SwapByteBuffers(&image->data, bytes->get()); }

@@ -10,3 +10,7 @@
 
 // Frees the image's data and clip keys (the record stays).
 void FreeImageData(ImgTD* image);
+
+// The image's data become the bytes of `bytes`; its old data leave with
+// `bytes`.
+void ReplaceImageData(ImgTD* image, OwnedByteBuffer* bytes);

@@ -15,6 +15,7 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "document/optional_content.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
@@ -98,11 +99,14 @@ int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
   w->colorSpaceSeen = true;
   int32_t index = -1;
   if (value.IsRef()) {
-    if (value.AsRef().objectNumber > 0 && ReadColorSpaceByRef(ctx, value.AsRef(), false, &index) != PDF_OK) index = -1;
+    if (value.AsRef().objectNumber > 0 &&
+        ReadColorSpaceByRef(ColourReadOf(ctx), value.AsRef(), false, &index) != PDF_OK)
+      index = -1;
   } else if (value.IsArray()) {
     // The space read is the first record appended; its alternates follow it.
     const size_t before = ctx->colour.colorSpaces.size();
-    if (ReadNamedColorSpaceValue(ctx, "", value, image) == PDF_OK && ctx->colour.colorSpaces.size() > before)
+    if (ReadNamedColorSpaceValue(ColourReadOf(ctx), "", value, image) == PDF_OK &&
+        ctx->colour.colorSpaces.size() > before)
       index = static_cast<int32_t>(before);
   } else if (value.IsName()) {
     const std::string& name = value.Text();
@@ -153,9 +157,9 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
 // repeated key's last value stands).
 int ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
                         const float* m) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& value = dict[i];
+  // File order: DecodeParms land on the filters named before them, Mask and
+  // SMask write the same field, and the first entry that fails ends the read.
+  for (const auto& [key, value] : dict.Entries()) {
     int r = PDF_OK;
     if (key == "Width") {
       r = ReadIntValue(ctx, value, &w->width);
@@ -226,9 +230,9 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
     work->filters.entries = decoded.filters;
     return true;
   }
-  if (AppendByteBuffer(&work->samples, decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
+  if (AppendByteBuffer(work->samples.get(), decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
     return false;
-  work->samples.position = decoded.position;
+  work->samples->position = decoded.position;
   work->filters.entries = decoded.filters;
   return true;
 }
@@ -285,9 +289,10 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
       decoded = ctx->resources.imageChains.Find(chainKey);
     }
     FilterListTD none;
-    if (decoded == nullptr && ReadStreamValueData(ctx, *object, &work.samples, &none, &ref) != PDF_OK) return PDF_OK;
+    if (decoded == nullptr && ReadStreamValueData(ctx, *object, work.samples.get(), &none, &ref) != PDF_OK)
+      return PDF_OK;
   }
-  if (decoded == nullptr && work.samples.length <= 0) return PDF_OK;
+  if (decoded == nullptr && work.samples->length <= 0) return PDF_OK;
   rec.family = work.family;
   if (work.colorSpaceIndex >= 0)
     rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
@@ -299,15 +304,15 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   if (decoded != nullptr) {
     if (!TakeDecodedChain(*decoded, &work)) return PDF_OK;
   } else {
-    ByteBufferTD scratch{};
-    const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
-                                            work.components, work.decodeCount, work.family, work.width, work.height,
-                                            work.bitsPerComponent, samplesUnheld ? &work.unheldSamples : nullptr);
-    FreeByteBuffer(&scratch);
+    OwnedByteBuffer scratch;
+    const int chain = ApplyImageFilterChain(ctx, work.samples.get(), scratch.get(), &work.filters, &rec, &dctFlag,
+                                            &rasterKind, work.components, work.decodeCount, work.family, work.width,
+                                            work.height, work.bitsPerComponent,
+                                            samplesUnheld ? &work.unheldSamples : nullptr);
     if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // the codec's failure drops the image only
     if (!chainKey.filters.empty()) {
       if (work.unheldSamples > 0) ctx->resources.imageChains.StoreLength(chainKey, work.unheldSamples, work.filters);
-      else ctx->resources.imageChains.Store(chainKey, work.samples, work.filters);
+      else ctx->resources.imageChains.Store(chainKey, *work.samples.get(), work.filters);
     }
   }
   work.dctSeen = dctFlag != 0;

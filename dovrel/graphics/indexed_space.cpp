@@ -9,6 +9,7 @@
 
 #include "content/device_color.h"
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/function_reader.h"
 #include "graphics/colour_space_list.h"
@@ -28,7 +29,7 @@ uint8_t InkToLight(double c, double k) {
 
 // The components of the base; self is the Indexed record, which holds the
 // profile of a base written in place.
-int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id, const ColorSpaceTD* self) {
+int32_t ComponentsOfFamily(const ColourReadTD& run, int32_t family, int32_t id, const ColorSpaceTD* self) {
   switch (family) {
     case CS_DEVICEGRAY:
     case CS_CALGRAY: return 1;
@@ -36,7 +37,7 @@ int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id, 
     case CS_DEVICEN:
     case CS_NCHANNEL: return 0;
     case CS_ICCBASED:
-      for (const ColorSpaceTD& s : ctx->colour.colorSpaces)
+      for (const ColorSpaceTD& s : run.colour.colorSpaces)
         if (s.id.objectNumber == id && s.iccBased) return s.iccBased->info.n == 4 ? 4 : s.iccBased->info.n == 1 ? 1 : 3;
       if (self != nullptr && self->iccBased) return self->iccBased->info.n == 4 ? 4 : self->iccBased->info.n == 1 ? 1 : 3;
       return -1;
@@ -47,8 +48,8 @@ int32_t ComponentsOfFamily(const DocContextTD* ctx, int32_t family, int32_t id, 
 // The ICCBased space an Indexed record's palette goes through: a record
 // read from the base's object, else the record itself when it holds the
 // profile of a base written in place.
-ColorSpaceTD* IccBaseOf(DocContextTD* ctx, ColorSpaceTD* self, int32_t baseId) {
-  for (ColorSpaceTD& s : ctx->colour.colorSpaces) {
+ColorSpaceTD* IccBaseOf(const ColourReadTD& run, ColorSpaceTD* self, int32_t baseId) {
+  for (ColorSpaceTD& s : run.colour.colorSpaces) {
     if (s.id.objectNumber == baseId && s.family == CS_ICCBASED && s.iccBased) return &s;
   }
   return self->iccBased ? self : nullptr;
@@ -79,14 +80,15 @@ int IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, co
 // the tints of its tint transform, whose outputs go through the first
 // colorant's alternate. 1 when the base, its function or its colorants are
 // missing (the caller keeps the table), 0, or 5000.
-int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, const uint8_t* table,
+int DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t hival, const uint8_t* table,
                            int32_t tableLength, ByteBufferTD* palette) {
-  const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(ctx->colour, baseId) : nullptr;
+  const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(run.colour, baseId) : nullptr;
   if (base == nullptr || !base->deviceN || base->deviceN->colorants.empty() || table == nullptr) return 1;
   const ColorantTD first = base->deviceN->colorants.front();
   const size_t n = base->deviceN->colorants.size();
-  const FunctionTD* function = FindFunction(ctx->colour, first.tintTransform.objectNumber, first.tintTransform.generation);
-  if (function == nullptr) function = FindFunctionByNumber(ctx->colour, first.tintTransform.objectNumber);
+  const FunctionTD* function =
+      FindFunction(run.colour, first.tintTransform.objectNumber, first.tintTransform.generation);
+  if (function == nullptr) function = FindFunctionByNumber(run.colour, first.tintTransform.objectNumber);
   if (function == nullptr) return 1;
   const FunctionTD tint = *function;  // the list may grow while converting
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
@@ -101,12 +103,12 @@ int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, con
     std::vector<float> tints(n);
     for (size_t k = 0; k < n; ++k) tints[k] = table[at + static_cast<int64_t>(k)] / 255.0f;
     std::vector<float> values;
-    EvaluateFunction(ctx->colour, tint, tints, &values);
+    EvaluateFunction(run.colour, tint, tints, &values);
     if (values.empty()) continue;
     ColorValueTD colour;
     const size_t count = values.size();
-    if (first.alternateId > 0 && FindColorSpaceById(ctx->colour, first.alternateId) != nullptr) {
-      (void)ConvertColorToRgb(ctx->colour, nullptr, first.alternateId, ctx->doc.currentPage, "", values, &colour);
+    if (first.alternateId > 0 && FindColorSpaceById(run.colour, first.alternateId) != nullptr) {
+      (void)ConvertColorToRgb(run.colour, nullptr, first.alternateId, run.page, "", values, &colour);
     } else if (first.alternateFamily == CS_DEVICECMYK || count == 4) {
       if (count < 4) continue;
       CmykToRgb(values[0], values[1], values[2], values[3], &colour.red, &colour.green, &colour.blue);
@@ -130,11 +132,11 @@ int DeviceNLookupToPalette(DocContextTD* ctx, int32_t baseId, int32_t hival, con
 // Whether a base by reference is a DeviceN or NChannel array: only those
 // are read here, for their colorants; other bases keep the palette rules
 // of a base not yet read.
-bool IsDeviceNArray(DocContextTD* ctx, const PdfValue& base) {
+bool IsDeviceNArray(const ColourReadTD& run, const PdfValue& base) {
   Status reached = Status::kOk;
-  (void)LoadObject(ctx, base.AsRef(), &reached);
+  (void)LoadObject(run.file, base.AsRef(), &reached);
   if (!Ok(reached)) return false;
-  const ResolvedValue value = Resolve(ctx, base);
+  const ResolvedValue value = Resolve(run.file, base);
   return value->IsArray() && ((*value)[0].IsName("DeviceN") || (*value)[0].IsName("NChannel"));
 }
 
@@ -172,10 +174,10 @@ int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, cons
   return AppendByteBuffer(palette, out, entries * 4);
 }
 
-int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   // A base read here is appended after the record: it is kept by index.
-  const size_t target = ctx->colour.colorSpaces.size() - 1;
-  const auto self = [ctx, target]() -> ColorSpaceTD& { return ctx->colour.colorSpaces[target]; };
+  const size_t target = run.colour.colorSpaces.size() - 1;
+  const auto self = [&run, target]() -> ColorSpaceTD& { return run.colour.colorSpaces[target]; };
   self().family = CS_INDEXED;
   if (!self().indexed) self().indexed = std::make_unique<IndexedBlockTD>();
 
@@ -189,17 +191,17 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
     if (family == CS_ICCBASED && base[1].IsRef() && base[1].AsRef().objectNumber > 0) {
       // The profile goes with the Indexed record, which stays Indexed; a
       // profile that cannot be read leaves the table to the fallback.
-      (void)ReadIccBasedValue(ctx, base[1]);
+      (void)ReadIccBasedValue(run, base[1]);
       self().family = CS_INDEXED;
       after = 2;
     }
     if (family == CS_DEVICEN || family == CS_NCHANNEL) {
       // Its colorants and tint transform make the palette: a space of its own.
-      const size_t before = ctx->colour.colorSpaces.size();
-      (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
-      if (ctx->colour.colorSpaces.size() > before) {
-        self().indexed->info.baseId = ctx->colour.colorSpaces[before].id.objectNumber;
-        family = ctx->colour.colorSpaces[before].family;
+      const size_t before = run.colour.colorSpaces.size();
+      (void)ReadNamedColorSpaceValue(run, "", base, holder);
+      if (run.colour.colorSpaces.size() > before) {
+        self().indexed->info.baseId = run.colour.colorSpaces[before].id.objectNumber;
+        family = run.colour.colorSpaces[before].family;
       }
     } else if (base[after].IsRef()) {
       self().indexed->info.baseId = base[after].AsRef().objectNumber;
@@ -207,19 +209,19 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
   } else if (base.IsRef()) {
     const ObjRefTD ref = base.AsRef();
     self().indexed->info.baseId = ref.objectNumber;
-    int32_t at = FindColorSpaceIndex(ctx->colour, ref.objectNumber, ref.generation);
-    if (at < 0 && ref.objectNumber > 0 && IsDeviceNArray(ctx, base)) {
-      const size_t before = ctx->colour.colorSpaces.size();
-      (void)ReadNamedColorSpaceValue(ctx, "", base, holder);
-      if (ctx->colour.colorSpaces.size() > before) at = static_cast<int32_t>(before);
+    int32_t at = FindColorSpaceIndex(run.colour, ref.objectNumber, ref.generation);
+    if (at < 0 && ref.objectNumber > 0 && IsDeviceNArray(run, base)) {
+      const size_t before = run.colour.colorSpaces.size();
+      (void)ReadNamedColorSpaceValue(run, "", base, holder);
+      if (run.colour.colorSpaces.size() > before) at = static_cast<int32_t>(before);
     }
-    if (at >= 0) family = ctx->colour.colorSpaces[static_cast<size_t>(at)].family;
+    if (at >= 0) family = run.colour.colorSpaces[static_cast<size_t>(at)].family;
   } else if (base.IsName()) {
     const std::string& name = base.Text();
     GetColorSpaceFamily(&family, name);
     // A one-letter name was never looked up among the resources.
     if (family == CS_NONE && name.size() > 1) {
-      const ColorSpaceTD* named = FindColorSpaceByName(ctx->colour, name.c_str(), ctx->doc.currentPage);
+      const ColorSpaceTD* named = FindColorSpaceByName(run.colour, name.c_str(), run.page);
       if (named != nullptr) {
         family = named->family;
         self().indexed->info.baseId = named->id.objectNumber;
@@ -239,7 +241,7 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
   const PdfValue& lookup = array[next + 2];
   int r = PDF_OK;
   if (lookup.IsRef()) {
-    if (!Ok(LoadStreamValue(ctx, lookup, table.get()))) FreeByteBuffer(table.get());
+    if (!Ok(LoadStreamValue(run.file, lookup, table.get()))) table = OwnedByteBuffer();
   } else if (lookup.IsString() && !lookup.Text().empty()) {
     // Parsed with the key of the object holding the array, as read in place.
     const std::string& bytes = lookup.Text();
@@ -249,7 +251,7 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
   }
   ColorSpaceTD* space = &self();
   IndexedTD& done = space->indexed->info;
-  const int32_t comps = ComponentsOfFamily(ctx, family, done.baseId, space);
+  const int32_t comps = ComponentsOfFamily(run, family, done.baseId, space);
   int32_t use = comps;
   if (use < 0) {  // base components unknown: the table tells
     const int32_t n = table->length;
@@ -258,10 +260,10 @@ int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, cons
   RewindByteBuffer(&done.lookup, 1);
   r = 1;
   if (family == CS_ICCBASED) {
-    r = IccLookupToPalette(IccBaseOf(ctx, space, done.baseId), done.hival, use, table->data, table->length,
+    r = IccLookupToPalette(IccBaseOf(run, space, done.baseId), done.hival, use, table->data, table->length,
                            &done.lookup);
   } else if (family == CS_DEVICEN || family == CS_NCHANNEL) {
-    r = DeviceNLookupToPalette(ctx, done.baseId, done.hival, table->data, table->length, &done.lookup);
+    r = DeviceNLookupToPalette(run, done.baseId, done.hival, table->data, table->length, &done.lookup);
   }
   if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
   return r;

@@ -10,7 +10,7 @@
 
 #include "bytes/byte_buffer.h"
 
-struct DocContextTD;
+struct ColourReadTD;
 class PdfValue;
 
 // Most entries of a palette.
@@ -25,4 +25,4 @@ constexpr int32_t kMaxPaletteEntries = 256;
 // Reads the operands of an Indexed array (its elements from `next`: base,
 // hival, lookup) into the last colour space of the document's list; holder
 // is the object the array is written in. 0 or 5000.
-[[nodiscard]] int ReadIndexedSpace(DocContextTD* ctx, const PdfValue& array, size_t next, const ObjRefTD& holder);
+[[nodiscard]] int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);

@@ -11,6 +11,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/function_reader.h"
@@ -32,11 +33,11 @@ constexpr size_t kMaxDecodeValues = 2 * (2 + 32);
 // The body of the object ref, followed on while a body is itself a
 // reference: *id becomes the object the body was found in. An object met
 // twice (a loop) or a chain longer than kMaxChainDepth ends with a null body.
-std::shared_ptr<const PdfValue> LoadShadingObject(DocContextTD* ctx, ObjRefTD ref, ObjRefTD* id, Status* reached) {
+std::shared_ptr<const PdfValue> LoadShadingObject(FileContextTD* file, ObjRefTD ref, ObjRefTD* id, Status* reached) {
   std::set<int32_t> visited;
   for (int32_t depth = 0; depth < kMaxChainDepth; ++depth) {
     if (!visited.insert(ref.objectNumber).second) return nullptr;
-    std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref, reached);
+    std::shared_ptr<const PdfValue> body = LoadObject(file, ref, reached);
     if (!Ok(*reached) || body == nullptr) return nullptr;
     if (!body->IsRef() || body->AsRef().objectNumber <= 0) {
       *id = ref;
@@ -48,10 +49,10 @@ std::shared_ptr<const PdfValue> LoadShadingObject(DocContextTD* ctx, ObjRefTD re
 }
 
 // The ShadingType of a dictionary: 1 to 7, else 0.
-int32_t ShadingTypeOf(DocContextTD* ctx, const PdfValue& dict) {
+int32_t ShadingTypeOf(const ColourReadTD& run, const PdfValue& dict) {
   const PdfValue* entry = dict.Find("ShadingType");
   if (entry == nullptr) return 0;
-  const ResolvedValue type = Resolve(ctx, *entry);
+  const ResolvedValue type = Resolve(run.file, *entry);
   if (!type->IsNumber()) return 0;
   const double v = type->AsReal();
   if (v != std::floor(v) || v < 1.0 || v > 7.0) return 0;
@@ -60,37 +61,37 @@ int32_t ShadingTypeOf(DocContextTD* ctx, const PdfValue& dict) {
 
 // The numbers of an array value (through references, the array's and its
 // elements'), at most `limit`; anything that is no number is passed over.
-std::vector<float> ReadNumbers(DocContextTD* ctx, const PdfValue& value, size_t limit) {
+std::vector<float> ReadNumbers(const ColourReadTD& run, const PdfValue& value, size_t limit) {
   std::vector<float> numbers;
-  const ResolvedValue array = Resolve(ctx, value);
+  const ResolvedValue array = Resolve(run.file, value);
   if (!array->IsArray()) return numbers;
   for (const PdfValue& element : array->Items()) {
     if (numbers.size() >= limit) break;
-    const ResolvedValue number = Resolve(ctx, element, array);
+    const ResolvedValue number = Resolve(run.file, element, array);
     if (number->IsNumber()) numbers.push_back(number->AsFloat());
   }
   return numbers;
 }
 
 // Up to n numbers of an array into out; the rest of out keeps its defaults.
-void ReadFloatArray(DocContextTD* ctx, const PdfValue& value, float* out, size_t n) {
-  const std::vector<float> numbers = ReadNumbers(ctx, value, n);
+void ReadFloatArray(const ColourReadTD& run, const PdfValue& value, float* out, size_t n) {
+  const std::vector<float> numbers = ReadNumbers(run, value, n);
   std::copy(numbers.begin(), numbers.end(), out);
 }
 
 // Up to n booleans of an array: true stores 1, anything else leaves the
 // element as it was.
-void ReadBoolArray(DocContextTD* ctx, const PdfValue& value, int32_t* out, size_t n) {
-  const ResolvedValue array = Resolve(ctx, value);
+void ReadBoolArray(const ColourReadTD& run, const PdfValue& value, int32_t* out, size_t n) {
+  const ResolvedValue array = Resolve(run.file, value);
   if (!array->IsArray()) return;
   for (size_t i = 0; i < n && i < array->size(); ++i) {
-    const ResolvedValue element = Resolve(ctx, (*array)[i], array);
+    const ResolvedValue element = Resolve(run.file, (*array)[i], array);
     if (element->kind() == ValueKind::kBool && element->AsBool()) out[i] = 1;
   }
 }
 
-int32_t ReadInt(DocContextTD* ctx, const PdfValue& value) {
-  const ResolvedValue number = Resolve(ctx, value);
+int32_t ReadInt(const ColourReadTD& run, const PdfValue& value) {
+  const ResolvedValue number = Resolve(run.file, value);
   return number->IsNumber() ? number->AsInt32() : 0;
 }
 
@@ -119,14 +120,14 @@ struct ShadingReadTD {
 // The ColorSpace entry: a reference is found in (or read into) the
 // document's colour-space list; an array is read into a record of its own;
 // a family name needs no record and takes the shading's id.
-int ReadShadingColorSpace(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* read) {
+int ReadShadingColorSpace(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     int32_t index = -1;
-    const int r = ReadColorSpaceByRef(ctx, value.AsRef(), false, &index);
+    const int r = ReadColorSpaceByRef(run, value.AsRef(), false, &index);
     if (r != PDF_OK) return r;
     read->colorSpaceId = value.AsRef().objectNumber;
-    if (index >= 0 && static_cast<size_t>(index) < ctx->colour.colorSpaces.size())
-      read->family = ctx->colour.colorSpaces[static_cast<size_t>(index)].family;
+    if (index >= 0 && static_cast<size_t>(index) < run.colour.colorSpaces.size())
+      read->family = run.colour.colorSpaces[static_cast<size_t>(index)].family;
     return PDF_OK;
   }
   if (value.IsName()) {
@@ -135,10 +136,10 @@ int ReadShadingColorSpace(DocContextTD* ctx, const PdfValue& value, ShadingReadT
     return PDF_OK;
   }
   if (!value.IsArray()) return PDF_OK;
-  const size_t before = ctx->colour.colorSpaces.size();
-  const int r = ReadNamedColorSpaceValue(ctx, "", value, read->holder);
-  if (ctx->colour.colorSpaces.size() > before) {
-    const ColorSpaceTD& space = ctx->colour.colorSpaces[before];
+  const size_t before = run.colour.colorSpaces.size();
+  const int r = ReadNamedColorSpaceValue(run, "", value, read->holder);
+  if (run.colour.colorSpaces.size() > before) {
+    const ColorSpaceTD& space = run.colour.colorSpaces[before];
     read->family = space.family;
     read->colorSpaceId = space.id.objectNumber;
   }
@@ -147,11 +148,11 @@ int ReadShadingColorSpace(DocContextTD* ctx, const PdfValue& value, ShadingReadT
 
 // One element of a Function entry: a function by reference, or one written
 // in place inside the shading. Its id is kept when it was read.
-void ReadOneFunction(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* read) {
+void ReadOneFunction(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   if (read->functions.size() >= kMaxShadingFunctions) return;
   if (!value.IsDict() && !(value.IsRef() && value.AsRef().objectNumber > 0)) return;
   ObjRefTD key{};
-  if (ReadFunctionFromValue(ctx, value, &read->id, &key) != PDF_OK) return;
+  if (ReadFunctionFromValue(run, value, &read->id, &key) != PDF_OK) return;
   // Room for four ids at a time.
   if (read->functions.size() == read->functions.capacity()) read->functions.reserve(read->functions.size() + 4);
   read->functions.push_back(key);
@@ -159,7 +160,7 @@ void ReadOneFunction(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* re
 
 // The Function entry: one function, or an array of one per colour
 // component (given in place or by reference).
-void ReadShadingFunctions(DocContextTD* ctx, const PdfValue& value, ShadingReadTD* read) {
+void ReadShadingFunctions(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   read->functions.clear();
   read->functions.reserve(4);
   const PdfValue* entry = &value;
@@ -167,65 +168,65 @@ void ReadShadingFunctions(DocContextTD* ctx, const PdfValue& value, ShadingReadT
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     ObjRefTD where{};
     Status reached = Status::kOk;
-    held = LoadShadingObject(ctx, value.AsRef(), &where, &reached);
+    held = LoadShadingObject(run.file, value.AsRef(), &where, &reached);
     if (held == nullptr) return;
     if (!held->IsArray()) {
       // A function object: read through its reference, so its id is that.
-      ReadOneFunction(ctx, PdfValue::Ref(where), read);
+      ReadOneFunction(run, PdfValue::Ref(where), read);
       return;
     }
     entry = held.get();
   }
   if (!entry->IsArray()) {
-    ReadOneFunction(ctx, *entry, read);
+    ReadOneFunction(run, *entry, read);
     return;
   }
-  for (const PdfValue& element : entry->Items()) ReadOneFunction(ctx, element, read);
+  for (const PdfValue& element : entry->Items()) ReadOneFunction(run, element, read);
 }
 
 // Reads the entries of a shading dictionary. Each key is taken as met, so a
 // repeated key's last value stands.
-int ReadShadingEntries(DocContextTD* ctx, const PdfValue& dict, ShadingReadTD* read) {
+int ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
   const int32_t type = read->type;
   const bool mesh = type >= 4;
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& value = dict[i];
+  // File order: spaces and functions join their lists in it, and a colour
+  // space that cannot be read ends the read there.
+  for (const auto& [key, value] : dict.Entries()) {
     if (key == "ColorSpace") {
-      const int r = ReadShadingColorSpace(ctx, value, read);
+      const int r = ReadShadingColorSpace(run, value, read);
       if (r != PDF_OK) return r;
     } else if (key == "Background") {
-      read->background = ReadNumbers(ctx, value, kMaxBackgroundValues);
+      read->background = ReadNumbers(run, value, kMaxBackgroundValues);
       read->flags |= SHADING_HAS_BACKGROUND;
     } else if (key == "BBox") {
       float box[4] = {};
-      ReadFloatArray(ctx, value, box, 4);
+      ReadFloatArray(run, value, box, 4);
       read->bbox = PdfRectTD{box[0], box[1], box[2], box[3]};
       read->flags |= SHADING_HAS_BBOX;
     } else if (key == "AntiAlias") {
-      const ResolvedValue flag = Resolve(ctx, value);
+      const ResolvedValue flag = Resolve(run.file, value);
       if (flag->kind() == ValueKind::kBool) read->antiAlias = flag->AsBool();
       read->flags |= SHADING_HAS_ANTIALIAS;
     } else if (key == "Function") {
-      ReadShadingFunctions(ctx, value, read);
+      ReadShadingFunctions(run, value, read);
     } else if (key == "Domain" && type <= 3) {
-      ReadFloatArray(ctx, value, read->domain, type == 1 ? 4 : 2);
+      ReadFloatArray(run, value, read->domain, type == 1 ? 4 : 2);
     } else if (key == "Matrix" && type == 1) {
-      ReadFloatArray(ctx, value, read->matrix, 6);
+      ReadFloatArray(run, value, read->matrix, 6);
     } else if (key == "Coords" && (type == 2 || type == 3)) {
-      ReadFloatArray(ctx, value, read->coords, type == 2 ? 4 : 6);
+      ReadFloatArray(run, value, read->coords, type == 2 ? 4 : 6);
     } else if (key == "Extend" && (type == 2 || type == 3)) {
-      ReadBoolArray(ctx, value, read->extend, 2);
+      ReadBoolArray(run, value, read->extend, 2);
     } else if (key == "BitsPerCoordinate" && mesh) {
-      read->bitsPerCoordinate = ReadInt(ctx, value);
+      read->bitsPerCoordinate = ReadInt(run, value);
     } else if (key == "BitsPerComponent" && mesh) {
-      read->bitsPerComponent = ReadInt(ctx, value);
+      read->bitsPerComponent = ReadInt(run, value);
     } else if (key == "BitsPerFlag" && mesh && type != 5) {
-      read->bitsPerFlag = ReadInt(ctx, value);
+      read->bitsPerFlag = ReadInt(run, value);
     } else if (key == "VerticesPerRow" && type == 5) {
-      read->bitsPerFlag = ReadInt(ctx, value);
+      read->bitsPerFlag = ReadInt(run, value);
     } else if (key == "Decode" && mesh) {
-      read->decode = ReadNumbers(ctx, value, kMaxDecodeValues);
+      read->decode = ReadNumbers(run, value, kMaxDecodeValues);
     }
   }
   return PDF_OK;
@@ -233,7 +234,7 @@ int ReadShadingEntries(DocContextTD* ctx, const PdfValue& dict, ShadingReadTD* r
 
 // The Background as a colour of the shading's space: its values as read,
 // its RGB converted through the space.
-void MakeBackground(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, ColorValueTD* out) {
+void MakeBackground(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, ColorValueTD* out) {
   out->family = read.family;
   out->colorSpaceId = read.colorSpaceId;
   const size_t n = read.background.size();
@@ -244,24 +245,24 @@ void MakeBackground(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD*
     body->moreBackground = read.background;
     out->moreComponents = body->moreBackground.data();
   }
-  (void)ConvertShadingValues(ctx->colour, ctx->doc.currentPage, read.family, read.colorSpaceId, read.background, out);
+  (void)ConvertShadingValues(run.colour, run.page, read.family, read.colorSpaceId, read.background, out);
 }
 
-void FillHead(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, ShadingHeadTD* head) {
+void FillHead(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, ShadingHeadTD* head) {
   head->shadingType = read.type;
   head->flags = read.flags;
   head->colorSpaceFamily = read.family;
   head->colorSpaceId = read.colorSpaceId;
-  if ((read.flags & SHADING_HAS_BACKGROUND) != 0) MakeBackground(ctx, read, body, &head->background);
+  if ((read.flags & SHADING_HAS_BACKGROUND) != 0) MakeBackground(run, read, body, &head->background);
   head->bbox = read.bbox;
 }
 
 // Axial and radial records differ only in how many coordinates they hold.
 template <typename Record>
-void FillTwoPointShading(DocContextTD* ctx, const ShadingReadTD& read, ShadingBodyTD* body, float antiAlias,
+void FillTwoPointShading(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, float antiAlias,
                          int32_t count, ObjRefTD* ids, Record* r) {
   static_assert(sizeof(r->coords) <= sizeof(read.coords));
-  FillHead(ctx, read, body, &r->head);
+  FillHead(run, read, body, &r->head);
   r->antiAlias = antiAlias;
   std::memcpy(r->coords, read.coords, sizeof(r->coords));
   std::memcpy(r->domain, read.domain, sizeof(r->domain));
@@ -270,7 +271,7 @@ void FillTwoPointShading(DocContextTD* ctx, const ShadingReadTD& read, ShadingBo
   std::memcpy(r->extend, read.extend, sizeof(r->extend));
 }
 
-std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD& read) {
+std::shared_ptr<ShadingBodyTD> BuildBody(const ColourReadTD& run, const ShadingReadTD& read) {
   auto body = std::make_shared<ShadingBodyTD>();
   body->functionIds = read.functions;
   ObjRefTD* ids = body->functionIds.empty() ? nullptr : body->functionIds.data();
@@ -279,7 +280,7 @@ std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD&
   switch (read.type) {
     case 1: {
       FunctionShadingTD& r = body->function;
-      FillHead(ctx, read, body.get(), &r.head);
+      FillHead(run, read, body.get(), &r.head);
       r.antiAlias = read.antiAlias ? 1 : 0;
       std::memcpy(r.domain, read.domain, sizeof(r.domain));
       std::memcpy(r.matrix, read.matrix, sizeof(r.matrix));
@@ -288,14 +289,14 @@ std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD&
       break;
     }
     case 2:
-      FillTwoPointShading(ctx, read, body.get(), antiAlias, count, ids, &body->axial);
+      FillTwoPointShading(run, read, body.get(), antiAlias, count, ids, &body->axial);
       break;
     case 3:
-      FillTwoPointShading(ctx, read, body.get(), antiAlias, count, ids, &body->radial);
+      FillTwoPointShading(run, read, body.get(), antiAlias, count, ids, &body->radial);
       break;
     default: {
       MeshShadingTD& r = body->mesh;
-      FillHead(ctx, read, body.get(), &r.head);
+      FillHead(run, read, body.get(), &r.head);
       r.antiAlias = antiAlias;
       r.bitsPerCoordinate = read.bitsPerCoordinate;
       r.bitsPerComponent = read.bitsPerComponent;
@@ -313,16 +314,16 @@ std::shared_ptr<ShadingBodyTD> BuildBody(DocContextTD* ctx, const ShadingReadTD&
 
 // The entry of the shading read before under this name: its page becomes
 // the current one. In-place shadings are matched by the object they lie in.
-ShadingTD* FindReadShading(DocContextTD* ctx, const ObjRefTD& id, const ObjRefTD* origin, int32_t type,
+ShadingTD* FindReadShading(const ColourReadTD& run, const ObjRefTD& id, const ObjRefTD* origin, int32_t type,
                            const std::string& name) {
-  for (ShadingTD& s : ctx->colour.shadings) {
+  for (ShadingTD& s : run.colour.shadings) {
     if (s.type != type || s.name != name) continue;
     const bool same = origin != nullptr
                           ? s.origin.objectNumber == origin->objectNumber && s.origin.generation == origin->generation
                           : s.id.objectNumber == id.objectNumber && s.id.generation == id.generation &&
                                 s.origin.objectNumber == 0;
     if (!same) continue;
-    s.page = ctx->doc.currentPage;
+    s.page = run.page;
     return &s;
   }
   return nullptr;
@@ -330,9 +331,9 @@ ShadingTD* FindReadShading(DocContextTD* ctx, const ObjRefTD& id, const ObjRefTD
 
 }  // namespace
 
-int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
                 const char* name) {
-  if (ctx == nullptr) return PDF_ERR_HANDLE;
+  if (run.file == nullptr) return PDF_ERR_HANDLE;
   const std::string resourceName = name != nullptr ? name : "";
   ShadingReadTD read;
   const PdfValue* dict = &shading;
@@ -340,7 +341,7 @@ int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, co
   const bool byReference = shading.IsRef() && shading.AsRef().objectNumber > 0;
   if (byReference) {
     Status reached = Status::kOk;
-    held = LoadShadingObject(ctx, shading.AsRef(), &read.id, &reached);
+    held = LoadShadingObject(run.file, shading.AsRef(), &read.id, &reached);
     if (!Ok(reached)) return ToPdfResult(reached);
     if (held == nullptr) return 1;
     dict = held.get();
@@ -349,7 +350,7 @@ int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, co
     read.holder = parent;
   }
   if (!dict->IsDict()) return 1;
-  read.type = ShadingTypeOf(ctx, *dict);
+  read.type = ShadingTypeOf(run, *dict);
   if (read.type == 0) return 1;
 
   // A shading written in place without an id of its own is matched by
@@ -357,34 +358,35 @@ int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, co
   const bool anonymous = !byReference && directId <= 0;
   if (!byReference && directId > 0) read.id = ObjRefTD{directId, 0};
   const ObjRefTD* origin = anonymous && parent.objectNumber > 0 && !resourceName.empty() ? &parent : nullptr;
-  if ((!anonymous || origin != nullptr) && FindReadShading(ctx, read.id, origin, read.type, resourceName) != nullptr)
+  if ((!anonymous || origin != nullptr) && FindReadShading(run, read.id, origin, read.type, resourceName) != nullptr)
     return PDF_OK;
   if (anonymous) {
     // Taken before the entries are read, so that functions and colour
     // spaces written inside it are keyed by it.
-    const int32_t next = std::max(ctx->doc.firstFreeObjectNumber, 1);
+    const int32_t next = std::max(run.firstFreeObjectNumber, 1);
     read.id = ObjRefTD{next, 0};
-    if (next < INT32_MAX) ctx->doc.firstFreeObjectNumber = next + 1;
+    if (next < INT32_MAX) run.firstFreeObjectNumber = next + 1;
   }
 
-  const int r = ReadShadingEntries(ctx, *dict, &read);
+  const int r = ReadShadingEntries(run, *dict, &read);
   if (r != PDF_OK) return r;
   ShadingTD entry;
   entry.id = read.id;
-  entry.page = ctx->doc.currentPage;
+  entry.page = run.page;
   entry.name = resourceName;
   if (origin != nullptr) entry.origin = *origin;
   entry.type = read.type;
-  entry.body = BuildBody(ctx, read);
-  ctx->colour.shadings.push_back(std::move(entry));
+  entry.body = BuildBody(run, read);
+  run.colour.shadings.push_back(std::move(entry));
   return PDF_OK;
 }
 
-int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder) {
-  if (ctx == nullptr) return PDF_ERR_HANDLE;
-  for (size_t i = 0; shadings.IsDict() && i < shadings.size(); ++i) {
+int ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder) {
+  if (run.file == nullptr) return PDF_ERR_HANDLE;
+  // Every entry, in file order (the order of the list).
+  for (const auto& entry : shadings.Entries()) {
     // One shading that cannot be read leaves the others to be read.
-    (void)ReadShading(ctx, shadings[i], 0, holder, shadings.KeyAt(i).c_str());
+    (void)ReadShading(run, entry.value, 0, holder, entry.key.c_str());
   }
   return PDF_OK;
 }

@@ -9,7 +9,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct ColourTablesTD;
-struct DocContextTD;
+struct ColourReadTD;
 class PdfValue;
 
 // Reads one shading into the document's shading list. `shading` is a
@@ -18,13 +18,13 @@ class PdfValue;
 // `parent` is the object holding it, `name` its resource name (may be
 // empty). 0 when read or present already; 1 when it holds no ShadingType
 // 1 to 7; otherwise the failure of reading it.
-int ReadShading(DocContextTD* ctx, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
                 const char* name);
 
 // The Shading sub-dictionary of a Resources dictionary, written in holder:
 // each entry is read under its name. A shading that cannot be read is
 // passed over.
-int ReadShadingResources(DocContextTD* ctx, const PdfValue& shadings, const ObjRefTD& holder);
+int ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder);
 
 // Identifier of the shading named on the page (sh), or -1 when none.
 int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page);

@@ -90,8 +90,8 @@ int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const 
     return PDF_OK;
   }
   out->length = static_cast<int32_t>(shape.pixels * count);
-  FreeByteBuffer(samples);
-  *samples = out.Release();
+  // The old samples leave with out.
+  SwapByteBuffers(samples, out.get());
   *components = count;
   return PDF_OK;
 }

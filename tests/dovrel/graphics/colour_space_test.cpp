@@ -11,6 +11,7 @@
 #include <dovrel/pdf_colour.h>
 
 #include "colour_test_util.h"
+#include "graphics/colour_reading.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
@@ -62,7 +63,7 @@ class SpacesTest : public ::testing::Test {
     file_ = Build(entries);
     doc_ = std::make_unique<ColourDoc>(file_.bytes);
     ASSERT_EQ(doc_->loadResult, 0);
-    ASSERT_EQ(doc_->AtObject(file_.resources, [this] { return ReadColorSpaceResources(&doc_->ctx); }), 0);
+    ASSERT_EQ(doc_->AtObject(file_.resources, [this] { return ReadColorSpaceResources(ColourReadOf(&doc_->ctx)); }), 0);
   }
 
   // The fill colour of a rectangle filled after `colour`.
@@ -129,7 +130,7 @@ TEST_F(SpacesTest, InPlaceSpacesHaveIdsOfTheirOwn) {
 
   // Read again (another walk of the same page): nothing new is appended.
   const size_t count = doc_->ctx.colour.colorSpaces.size();
-  ASSERT_EQ(doc_->AtObject(file_.resources, [this] { return ReadColorSpaceResources(&doc_->ctx); }), 0);
+  ASSERT_EQ(doc_->AtObject(file_.resources, [this] { return ReadColorSpaceResources(ColourReadOf(&doc_->ctx)); }), 0);
   EXPECT_EQ(doc_->ctx.colour.colorSpaces.size(), count);
 }
 
@@ -203,7 +204,7 @@ TEST(SelfReferringSpaceTest, ConversionEnds) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
   EXPECT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
   EXPECT_EQ(doc.Run("/P cs 0.5 scn 0 0 1 1 re f /S cs 0.5 scn 0 0 1 1 re f"), 0);
   ASSERT_EQ(doc.paths().size(), 2u);
@@ -221,7 +222,7 @@ TEST(ColourSpaceWalkTest, ANameThatIsNoFamilyEndsItsValue) {
   const auto resources = b.Object("<< /A /Bogus /B /DeviceRGB >>");
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
   ASSERT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
   const ColorSpaceTD* b_space = FindColorSpaceByName(doc.ctx.colour, "B", 1);
   ASSERT_NE(b_space, nullptr);
@@ -242,7 +243,7 @@ TEST(ColourSpaceWalkTest, ALoneFamilyNameTakesNoOperands) {
   const auto resources = b.Object("<< /P /Pattern /C /CalRGB /B /DeviceRGB /K [/DeviceCMYK] >>");
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
   const std::pair<const char*, int32_t> expected[] = {
       {"P", CS_PATTERN}, {"C", CS_CALRGB}, {"B", CS_DEVICERGB}, {"K", CS_DEVICECMYK}};
   for (const auto& [name, family] : expected) {
@@ -263,10 +264,12 @@ TEST(ColourSpaceWalkTest, ValueAndInputReadersAgree) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   const std::string bytes = b.Build();
   ColourDoc byInput(bytes);
-  ASSERT_EQ(byInput.AtObject(resources.num, [&byInput] { return ReadColorSpaceResources(&byInput.ctx); }), 0);
+  ASSERT_EQ(
+      byInput.AtObject(resources.num, [&byInput] { return ReadColorSpaceResources(ColourReadOf(&byInput.ctx)); }),
+      0);
   ColourDoc byValue(bytes);
   const ResolvedValue dict = ResolveReference(&byValue.ctx, ObjRefTD{resources.num, 0});
-  ASSERT_EQ(ReadColorSpaceResourceDict(&byValue.ctx, *dict, ObjRefTD{resources.num, 0}), 0);
+  ASSERT_EQ(ReadColorSpaceResourceDict(ColourReadOf(&byValue.ctx), *dict, ObjRefTD{resources.num, 0}), 0);
   ASSERT_EQ(byValue.ctx.colour.colorSpaces.size(), byInput.ctx.colour.colorSpaces.size());
   ASSERT_EQ(byInput.ctx.colour.colorSpaces.size(), 4u);
   for (size_t i = 0; i < byInput.ctx.colour.colorSpaces.size(); ++i) {
@@ -316,11 +319,36 @@ TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
   const ColorSpaceTD* first = FindColorSpaceByName(doc.ctx.colour, "First", 1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->family, CS_SEPARATION);
   EXPECT_LT(doc.ctx.colour.colorSpaces.size(), 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// A repeated key of a CalRGB dictionary writes over what the value before
+// it wrote only as far as it reaches; WhitePoint, when absent, is D65.
+TEST(CieDictionaryTest, RepeatedKeysWriteOverEachOtherAsFarAsTheyReach) {
+  testkit::PdfBuilder b;
+  const auto resources = b.Object(
+      "<< /C [/CalRGB << /Gamma [1.8 1.8 1.8] /BlackPoint [0.1 0.2 0.3] /Gamma [2.2] /BlackPoint /None >>] >>");
+  b.Root(b.Object("<< /Type /Catalog >>"));
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, "C", 1);
+  ASSERT_NE(space, nullptr);
+  ColorSpaceInfoTD info{};
+  CopyColorSpaceInfo(*space, &info);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[0], 2.2f);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[1], 1.8f);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[2], 1.8f);
+  EXPECT_FLOAT_EQ(info.calRgb.blackPoint[2], 0.3f);
+  EXPECT_FLOAT_EQ(info.calRgb.whitePoint[0], 0.9505f);
+  EXPECT_FLOAT_EQ(info.calRgb.whitePoint[2], 1.089f);
 }
 
 }  // namespace

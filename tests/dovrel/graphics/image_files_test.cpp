@@ -273,7 +273,7 @@ TEST(ImageFiles, CallersProfileConvertsSamplesAndTurnsReversedRows) {
     rec.scaleX = 1;
     rec.scaleY = c.scaleY;
     int32_t comps = 1;
-    ASSERT_EQ(ConvertWithUserProfile(c.ctx, &rec, &b.b, &comps, 1, 2), 0) << c.what;
+    ASSERT_EQ(ConvertWithUserProfile(&c.ctx->colour, &rec, &b.b, &comps, 1, 2), 0) << c.what;
     EXPECT_EQ(comps, c.comps) << c.what;
     EXPECT_EQ(rec.family, c.family) << c.what;
     Bytes expect = c.in;
@@ -293,7 +293,7 @@ TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
   const uint8_t palette[8] = {0, 0, 0, 0, 128, 128, 128, 0};
   const Bytes pixels = {0x40, 0, 0, 0};
   Buf withPalette;
-  ASSERT_EQ(WriteBmpImage(&profiled.ctx, 2, 1, 1, palette, 8, pixels.data(), 4, &withPalette.b), 0);
+  ASSERT_EQ(WriteBmpImage(&profiled.ctx.colour, 2, 1, 1, palette, 8, pixels.data(), 4, &withPalette.b), 0);
   Bytes f = withPalette.bytes();
   ASSERT_EQ(f.size(), 54u + 8u + 4u);
   EXPECT_NEAR(f[58], 188, 3);
@@ -302,7 +302,7 @@ TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
 
   const Bytes rgb = {128, 128, 128, 0, 0, 0, 0, 0};  // one pixel, padded row
   Buf direct;
-  ASSERT_EQ(WriteBmpImage(&profiled.ctx, 2, 1, 24, nullptr, 0, rgb.data(), 8, &direct.b), 0);
+  ASSERT_EQ(WriteBmpImage(&profiled.ctx.colour, 2, 1, 24, nullptr, 0, rgb.data(), 8, &direct.b), 0);
   f = direct.bytes();
   ASSERT_EQ(f.size(), 54u + 8u);
   EXPECT_NEAR(f[54], 188, 3);
@@ -310,7 +310,7 @@ TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
   // Without the caller's profiles the bytes stay.
   DocContextTD plain;
   Buf same;
-  ASSERT_EQ(WriteBmpImage(&plain, 2, 1, 24, nullptr, 0, rgb.data(), 8, &same.b), 0);
+  ASSERT_EQ(WriteBmpImage(&plain.colour, 2, 1, 24, nullptr, 0, rgb.data(), 8, &same.b), 0);
   f = same.bytes();
   EXPECT_EQ(Bytes(f.begin() + 54, f.end()), rgb);
 }

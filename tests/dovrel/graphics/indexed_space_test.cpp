@@ -1,6 +1,7 @@
 // Indexed colour spaces read from a ColorSpace resource dictionary: the
 // lookup table as a palette of blue, green, red, 0 entries.
 
+#include "graphics/colour_reading.h"
 #include "graphics/indexed_space.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(IndexedSpace, LookupTablesBecomePalettes) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   colourtest::ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
   // 256 RGB entries in hexadecimal: 1,536 digits, every entry kept.
   const Bytes wide = PaletteOf(&doc, "Wide");
   ASSERT_EQ(wide.size(), 1024u);
@@ -79,7 +80,7 @@ TEST(IndexedSpace, IccBasedBasesGoThroughTheirProfile) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   colourtest::ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(&doc.ctx); }), 0);
+  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
   // Linear 128 is about 188 in sRGB; full red stays red.
   for (const char* name : {"Inline", "ByRef"}) {
     SCOPED_TRACE(name);

@@ -12,6 +12,7 @@
 #include <dovrel/pdf_colour.h>
 
 #include "colour_test_util.h"
+#include "graphics/colour_reading.h"
 #include "graphics/shading_reader.h"
 #include "object/object_resolver.h"
 #include "support/pdf_builder.h"
@@ -38,7 +39,7 @@ class ShadingDoc {
   int ReadResources(int num = kResources) {
     const std::shared_ptr<const PdfValue> dict = LoadObject(&doc.ctx, ObjRefTD{num, 0});
     if (dict == nullptr) return -1;
-    return ReadShadingResources(&doc.ctx, *dict, ObjRefTD{num, 0});
+    return ReadShadingResources(ColourReadOf(&doc.ctx), *dict, ObjRefTD{num, 0});
   }
 
   // The record of the shading id; type 0 when Pdf_GetShading refused.
@@ -373,9 +374,9 @@ TEST(ShadingTest, OnlyShadingsThatCanBeReadAreKept) {
   EXPECT_EQ(FindShadingForName(doc.doc.ctx.colour, "Chain", 1), 16);
 
   const PdfValue missing = PdfValue::Ref(ObjRefTD{40, 0});
-  EXPECT_GT(ReadShading(&doc.doc.ctx, missing, 0, ObjRefTD{}, "X"), 1);
+  EXPECT_GT(ReadShading(ColourReadOf(&doc.doc.ctx), missing, 0, ObjRefTD{}, "X"), 1);
   const PdfValue loop = PdfValue::Ref(ObjRefTD{13, 0});
-  EXPECT_EQ(ReadShading(&doc.doc.ctx, loop, 0, ObjRefTD{}, "X"), 1);
+  EXPECT_EQ(ReadShading(ColourReadOf(&doc.doc.ctx), loop, 0, ObjRefTD{}, "X"), 1);
   EXPECT_EQ(doc.Count(), 1u);
 }
 
@@ -385,8 +386,8 @@ TEST(ShadingTest, AShadingOfAPatternTakesTheIdItIsGiven) {
   ASSERT_NE(pattern, nullptr);
   const PdfValue* shading = pattern->Find("Shading");
   ASSERT_NE(shading, nullptr);
-  EXPECT_EQ(ReadShading(&doc.doc.ctx, *shading, kResources, ObjRefTD{kResources, 0}, ""), 0);
-  EXPECT_EQ(ReadShading(&doc.doc.ctx, *shading, kResources, ObjRefTD{kResources, 0}, ""), 0);
+  EXPECT_EQ(ReadShading(ColourReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), 0);
+  EXPECT_EQ(ReadShading(ColourReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), 0);
   ASSERT_EQ(doc.Count(), 1u);
   ShadingInfoTD info;
   EXPECT_EQ(doc.Info(kResources, &info), 2);

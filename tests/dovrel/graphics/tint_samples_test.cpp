@@ -1,6 +1,7 @@
 // Tint-space samples converted once per distinct pixel, keyed on every
 // component of the pixel.
 
+#include "graphics/colour_reading.h"
 #include "graphics/tint_samples.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST(TintSamplesTest, DeviceNSampleThroughItsTintTransform) {
   ASSERT_EQ(doc.loadResult, 0);
   const ObjRefTD ref{fn.num, 0};
   ObjRefTD key{};
-  ASSERT_EQ(ReadFunction(&doc.ctx, &ref, &ref, &key), 0);
+  ASSERT_EQ(ReadFunction(ColourReadOf(&doc.ctx), &ref, &ref, &key), 0);
   ASSERT_FALSE(doc.ctx.colour.functions.empty());
 
   struct Case {

@@ -1,0 +1,7 @@
+#include "graphics/colour_reading.h"
+
+#include "document/doc_context.h"
+
+ColourReadTD ColourReadOf(DocContextTD* ctx) {
+  return ColourReadTD{ctx, ctx->colour, ctx->doc.currentPage, ctx->doc.firstFreeObjectNumber};
+}

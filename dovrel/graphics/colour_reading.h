@@ -1,0 +1,23 @@
+#pragma once
+// What reading colour spaces, functions and shadings needs of a document:
+// the file to follow references and read stream bodies in, the colour
+// tables read into, the page resource names are registered for and the
+// object numbers that ids of objects written in place are taken above.
+
+#include <cstdint>
+
+struct ColourTablesTD;
+struct DocContextTD;
+struct FileContextTD;
+
+struct ColourReadTD {
+  FileContextTD* file;
+  ColourTablesTD& colour;
+  int32_t page;
+  // One above every object number of the file; shadings written in place
+  // take theirs from it and move it on.
+  int32_t& firstFreeObjectNumber;
+};
+
+// The record for reading into the document's own tables, for its open page.
+ColourReadTD ColourReadOf(DocContextTD* ctx);
