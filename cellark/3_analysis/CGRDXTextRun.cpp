@@ -323,7 +323,7 @@ bool CGRDXTextRun::HasIdeographicSpaces() const {
 }
 
 CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
-                                    std::vector<float> ends) const {
+                                    CGlyphEndList ends) const {
   CTextRunPtr piece = std::make_shared<CGRDXTextRun>();
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
@@ -366,7 +366,7 @@ CTextRunList CGRDXTextRun::SplitSpacedRun() const {
     size_t j = i;
     while (j < t.size() && t[j] != kSpace) ++j;
     const float p = StartOf(i);
-    std::vector<float> ends;
+    CGlyphEndList ends;
     for (size_t k = i; k < j && k < glyphEnds_.size(); ++k) ends.push_back(glyphEnds_[k]);
     pieces.push_back(MakePiece(i, j, p, EndOf(j - 1) - p, std::move(ends)));
     i = j;
@@ -384,7 +384,7 @@ CTextRunList CGRDXTextRun::SplitAtIdeographicSpaces() const {
     size_t e = b;
     while (e < t.size() && t[e] != kIdeographicSpace) ++e;
     const float p = StartOf(b);
-    std::vector<float> ends;
+    CGlyphEndList ends;
     for (size_t k = b; k < e && k < glyphEnds_.size(); ++k) ends.push_back(glyphEnds_[k]);
     const float w = e > b ? EndOf(e - 1) - p : 0.0f;
     pieces.push_back(MakePiece(b, e, p, w, std::move(ends)));

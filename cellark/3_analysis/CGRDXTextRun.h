@@ -9,6 +9,7 @@
 #include <dovrel/pdf_content.h>
 
 #include "3_analysis/CGRDXTextStyle.h"
+#include "3_analysis/CGlyphEndList.h"
 #include "3_analysis/text_tolerance.h"
 #include "3_analysis/CGRDXNumberFormat.h"
 
@@ -77,7 +78,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   void OwnStyle();
   // Sets the writing direction of the run's style, if it has one.
   void SetVerticalWriting(int vertical);
-  const std::vector<float>& GlyphEnds() const { return glyphEnds_; }
+  const CGlyphEndList& GlyphEnds() const { return glyphEnds_; }
   int Sequence() const { return sequence_; }
   int SpaceCount() const { return spaceCount_; }
   int Rotation() const { return rotation_; }
@@ -98,7 +99,7 @@ class CGRDXTextRun final : public CGRDXMeta {
   }
   void SetWidth(float w) { width_ = CFuzzyFloat(w); }
   void SetText(std::u16string text) { value_.SetText(std::move(text)); }
-  void SetGlyphEnds(std::vector<float> ends) { glyphEnds_ = std::move(ends); }
+  void SetGlyphEnds(CGlyphEndList ends) { glyphEnds_ = std::move(ends); }
   // The run takes the style as its own: who else holds it is the caller's.
   void SetStyle(const std::shared_ptr<CGRDXTextStyle>& style) {
     style_ = style;
@@ -182,14 +183,14 @@ class CGRDXTextRun final : public CGRDXMeta {
   float EndOf(size_t i) const;
   float StartOf(size_t i) const { return i == 0 ? GetStart() : EndOf(i - 1); }
   CTextRunPtr MakePiece(size_t first, size_t last, float start, float pieceWidth,
-                        std::vector<float> ends) const;
+                        CGlyphEndList ends) const;
 
   int sequence_ = 0;
   // style_ came from a style cache and is shared with runs of other items.
   bool sharedStyle_ = false;
   CGRDXNumberFormat value_;
   std::shared_ptr<CGRDXTextStyle> style_;
-  std::vector<float> glyphEnds_;
+  CGlyphEndList glyphEnds_;
   int spaceCount_ = 0;
   CFuzzyFloat width_{0.0f};
   MatrixTD textMatrix_{};

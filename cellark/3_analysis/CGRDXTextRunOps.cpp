@@ -66,7 +66,7 @@ CGRDXTextRun& CGRDXTextRun::Append(const CGRDXTextRun& next) {
   spaceCount_ += next.spaceCount_;
   if (!glyphEnds_.empty()) {
     glyphEnds_.back() = next.GetStart();
-    glyphEnds_.insert(glyphEnds_.end(), next.glyphEnds_.begin(), next.glyphEnds_.end());
+    glyphEnds_.Append(next.glyphEnds_.begin(), next.glyphEnds_.end());
   }
   width_ = CFuzzyFloat(FMax(end, nextEnd) - start);
   if (next.rightMark_ != 0) rightMark_ = next.rightMark_;

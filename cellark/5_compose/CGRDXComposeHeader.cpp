@@ -191,9 +191,9 @@ void CGRDXCompose::ApplyHeaderDefinition() {
       for (const CTextRunPtr& run : block.Runs()) {
         if (!run || run->Text().empty()) continue;
         const std::u16string& text = run->Text();
-        const std::vector<float>& ends = run->GlyphEnds();
+        const CGlyphEndList& ends = run->GlyphEnds();
         std::u16string keptText;
-        std::vector<float> keptEnds;
+        CGlyphEndList keptEnds;
         for (size_t e = 0; e < text.size(); ++e) {
           if (!IsBreakInDefRange(run.get(), e)) continue;
           keptText += text[e];

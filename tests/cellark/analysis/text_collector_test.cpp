@@ -270,7 +270,7 @@ TEST(TextCollector, VerticalRunsMoveGlyphEndsToY) {
   group.AddRun(v);
   CTextBlockList blocks = group.BuildBlocks();
   ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(v->GlyphEnds(), (std::vector<float>{60, 70}));
+  EXPECT_EQ(EndsOf(*v), (std::vector<float>{60, 70}));
   EXPECT_THROW(group.BuildLines(), CErrException);
 }
 

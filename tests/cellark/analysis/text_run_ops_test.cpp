@@ -29,7 +29,7 @@ TEST(TextRunOps, AppendJoinsTextEndsAndMarks) {
   a->Append(*b);
   EXPECT_EQ(Narrow(a->Text()), "abcd");
   EXPECT_EQ(a->SpaceCount(), 3);
-  EXPECT_EQ(a->GlyphEnds(), (std::vector<float>{5, 14, 19, 24}));
+  EXPECT_EQ(EndsOf(*a), (std::vector<float>{5, 14, 19, 24}));
   EXPECT_FLOAT_EQ(a->GetWidth(), 24.0f);
   EXPECT_EQ(a->RightMark(), 4);
 }
@@ -54,7 +54,7 @@ TEST(TextRunOps, SplitAtKeepsTheNearerSide) {
   EXPECT_EQ(Narrow(run->Text()), "AB");
   EXPECT_EQ(Narrow(right->Text()), "CD");
   EXPECT_FLOAT_EQ(right->GetStart(), 16.01f);
-  EXPECT_EQ(run->GlyphEnds(), (std::vector<float>{10, 20}));
+  EXPECT_EQ(EndsOf(*run), (std::vector<float>{10, 20}));
   ASSERT_EQ(right->GlyphEnds().size(), 2u);
   EXPECT_FLOAT_EQ(right->GlyphEnds()[0], 26.01f);
   EXPECT_FLOAT_EQ(right->GlyphEnds()[1], 40.01f);

@@ -65,7 +65,7 @@ TEST(TextRunLoad, RotationFromTextMatrix) {
   EXPECT_FLOAT_EQ(up->GetEnd(), 200.0f);
   EXPECT_FLOAT_EQ(up->GetBaseline(), 100.0f);
   EXPECT_EQ(Narrow(up->Text()), "ba");
-  EXPECT_EQ(up->GlyphEnds(), (std::vector<float>{105.0f, 110.0f}));  // from x; a block moves them to y
+  EXPECT_EQ(EndsOf(*up), (std::vector<float>{105.0f, 110.0f}));  // from x; a block moves them to y
 
   item.record.item.textMatrix = MatrixTD{0, -1, 1, 0, 100, 200};
   CTextRunPtr down = item.Load();
@@ -166,7 +166,7 @@ TEST(TextRun, WideWordSpacingSplitsPerWord) {
   EXPECT_EQ(Narrow(pieces[1]->Text()), "cd");
   EXPECT_FLOAT_EQ(pieces[1]->GetStart(), 20.0f);
   EXPECT_FLOAT_EQ(pieces[1]->GetWidth(), 10.0f);
-  EXPECT_EQ(pieces[1]->GlyphEnds(), (std::vector<float>{25.0f, 30.0f}));
+  EXPECT_EQ(EndsOf(*pieces[1]), (std::vector<float>{25.0f, 30.0f}));
   EXPECT_EQ(Narrow(pieces[2]->Text()), "e");
 
   // One character does not count as word-spaced.

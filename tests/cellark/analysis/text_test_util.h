@@ -66,11 +66,16 @@ inline CTextRunPtr MakeRun(const std::u16string& text, float start, float baseli
   if (vertical) run->SetPosition(baseline, start);
   else run->SetPosition(start, baseline);
   run->SetText(text);
-  std::vector<float> ends;
+  CGlyphEndList ends;
   for (size_t i = 0; i < text.size(); ++i) ends.push_back(start + w * static_cast<float>(i + 1));
   run->SetGlyphEnds(ends);
   run->SetWidth(w * static_cast<float>(text.size()));
   return run;
+}
+
+// A run's glyph ends, to compare with a list of expected ones.
+inline std::vector<float> EndsOf(const CGRDXTextRun& run) {
+  return std::vector<float>(run.GlyphEnds().begin(), run.GlyphEnds().end());
 }
 
 // A vertical ruling at x from top to bottom with its index number.

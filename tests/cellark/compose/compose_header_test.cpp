@@ -153,7 +153,7 @@ TEST(ComposeHeader, BandKeepsCharactersInsideTheRangeWithTheirEnds) {
   c.ApplyHeaderDefinition();
   // Breaks 22.5 .. 37.5 lie in 20..41: characters C to F.
   EXPECT_EQ(kept->Text(), u"CDEF");
-  EXPECT_EQ(kept->GlyphEnds(), (std::vector<float>{25.0f, 30.0f, 35.0f, 40.0f}));
+  EXPECT_EQ(texttest::EndsOf(*kept), (std::vector<float>{25.0f, 30.0f, 35.0f, 40.0f}));
 }
 
 TEST(HeaderAreaPlan, MostFrequentLengthAndRounding) {
