@@ -42,14 +42,11 @@ struct SheetGuard {
 
 }  // namespace
 
-// A converter is made to write a workbook: the writer's libraries, slow to
-// load, are opened meanwhile, beside the reading of the document.
-CGRDXExport::CGRDXExport() : writerLibraries_(IXWCppInterface::PrepareLibraries()) {}
+CGRDXExport::CGRDXExport() = default;
 
 CGRDXExport::~CGRDXExport() = default;
 
 void CGRDXExport::CreateWorkbook(const std::string& outputPath) {
-  writerLibraries_.Wait();
   auto writer = std::make_unique<IXWCppInterface>();
   writer_ = std::move(writer);
   writer_->init();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "5_compose/CGRDXSheet.h"
-#include "dynload/library_on_demand.h"
 #include "sheetwright/record_store.h"
 
 namespace IXWCpp {
@@ -70,9 +69,6 @@ class CGRDXExport {
   const CGRDXFont* streamFonts_ = nullptr;
   // The record blocks of one batch of streamed rows, kept for the next.
   IXWCpp::CXWBlockReserve rowBlocks_;
-  // The opening of the writer's libraries, begun with the exporter and
-  // joined before the first workbook call and at the latest with it.
-  dynload::BackgroundTask writerLibraries_;
 
   [[nodiscard]] bool Streams(const CGRDXSheet& sheet) const;
   // Hands the pending sheet's rows to the writer, when it streams.

@@ -1,9 +1,10 @@
 // The outside libraries Sheetwright writes with, libxlsxwriter and minizip,
 // found once they are open. libxlsxwriter, with the libcrypto it brings in
-// for MD5, takes longer to load and relocate than a small page takes to
-// read, and a conversion needs it only when it writes the workbook at its
-// end: both are opened on a thread of their own as soon as a document is
-// begun, and the thread is joined before a workbook is written.
+// for MD5, is opened when a workbook is first written, on the thread that
+// writes it. Not on a thread of its own begun with the document: a second
+// thread, once started, leaves the C library's allocator and the shared
+// counts locking for the rest of the process, which costs the reading of
+// the pages more than the overlap saves.
 #pragma once
 
 #include <minizip/unzip.h>
@@ -46,13 +47,8 @@ struct MinizipCalls {
 inline constexpr const char kXlsxWriterLibrary[] = "libxlsxwriter.so." LXW_SOVERSION;
 inline constexpr const char kMinizipLibrary[] = "libminizip.so.1";
 
-// Starts opening both libraries on a thread that the answer owns, unless
-// that was started before (the answer then holds no thread). Whoever needs
-// the libraries waits for the opening through XlsxWriter and Minizip.
-[[nodiscard]] dynload::BackgroundTask StartOpeningWriterLibraries();
-
-// A library's calls, opening it here or waiting for the opening under way;
-// nullptr when the library or one of its calls cannot be found.
+// A library's calls, opening it on the first call; nullptr when the
+// library or one of its calls cannot be found.
 [[nodiscard]] const XlsxWriterCalls* XlsxWriter();
 [[nodiscard]] const MinizipCalls* Minizip();
 

@@ -17,7 +17,6 @@
 namespace IXWCpp {
 
 struct IXWCppInterface::State {
-  dynload::BackgroundTask libraries;  // joined before a save, or with the state
   bool documentOpen = false;
   std::optional<sheetwright::DocumentModel> properties;
   std::vector<sheetwright::SheetModel> sheets;
@@ -67,15 +66,10 @@ IXWCppInterface::IXWCppInterface() : state_(std::make_unique<State>()) {}
 
 IXWCppInterface::~IXWCppInterface() = default;
 
-dynload::BackgroundTask IXWCppInterface::PrepareLibraries() { return sheetwright::StartOpeningWriterLibraries(); }
-
 void IXWCppInterface::init() { *state_ = State{}; }
 
 XWErr IXWCppInterface::createNewDocument() {
-  // The workbook libraries are needed when the document is saved: open them
-  // meanwhile.
   *state_ = State{};
-  state_->libraries = sheetwright::StartOpeningWriterLibraries();
   state_->documentOpen = true;
   return XW_OK;
 }
@@ -162,7 +156,6 @@ XWErr IXWCppInterface::saveFinalDocument(const char* path) {
 XWErr IXWCppInterface::Save(const char* path) {
   if (!state_->documentOpen) return XW_NO_DOCUMENT;
   if (path == nullptr) return XW_BAD_ARGUMENT;
-  state_->libraries.Wait();
   State& state = *state_;
   try {
     return sheetwright::ReplaceFile(path, [&state, path](const std::string& contentPath) -> XWErr {

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "dynload/library_on_demand.h"
 #include "sheetwright/writer_records.h"
 #include "sheetwright/xw_error.h"
 
@@ -17,10 +16,6 @@ class IXWCppInterface {
   IXWCppInterface(const IXWCppInterface&) = delete;
   IXWCppInterface& operator=(const IXWCppInterface&) = delete;
 
-  // Starts opening the outside libraries a save needs, in the background,
-  // for a caller that will write a workbook (createNewDocument does too);
-  // the caller keeps the answer until it writes, and it joins the thread.
-  [[nodiscard]] static dynload::BackgroundTask PrepareLibraries();
   // Forgets any document begun before.
   void init();
   // Begins an empty workbook.
