@@ -385,9 +385,9 @@ int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
 int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& name = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // File order: gs takes the first entry of a name, and a repeated name is
+  // kept again when it names another object.
+  for (const auto& [name, v] : dict.Entries()) {
     const bool isRef = v.IsRef() && v.AsRef().objectNumber > 0;
     const int32_t objectNumber = isRef ? v.AsRef().objectNumber : 0;
     bool known = false;

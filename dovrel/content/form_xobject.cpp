@@ -124,18 +124,22 @@ int ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
   const Status s = FollowOnce(ctx, value, &heldInfo, &info);
   if (!Ok(s)) return ToPdfResult(s);
   if (!info->IsDict() || info->size() == 0) return PDF_OK;
-  StoreName(ctx, ex.readApplication, info->KeyAt(0));
+  // File order: the first entry names the application, and of the Private
+  // entries the last one read stays.
+  const PdfValue::Entry application = *info->Entries().begin();
+  StoreName(ctx, ex.readApplication, application.key);
   std::shared_ptr<const PdfValue> heldData;
   const PdfValue* data = nullptr;
-  if (!Ok(FollowOnce(ctx, (*info)[0], &heldData, &data))) return PDF_OK;  // counts as absent
-  for (size_t i = 0; data->IsDict() && i < data->size(); ++i) {
-    if (data->KeyAt(i) != "Private") continue;
+  if (!Ok(FollowOnce(ctx, application.value, &heldData, &data))) return PDF_OK;  // counts as absent
+  if (!data->IsDict()) return PDF_OK;
+  for (const auto& [key, value] : data->Entries()) {
+    if (key != "Private") continue;
     std::shared_ptr<const PdfValue> heldPrivate;
     const PdfValue* priv = nullptr;
-    if (!Ok(FollowOnce(ctx, (*data)[i], &heldPrivate, &priv))) continue;
-    for (size_t k = 0; priv->IsDict() && k < priv->size(); ++k) {
-      StoreName(ctx, ex.readKey, priv->KeyAt(k));
-      StoreTextString(ctx, ex.readValue, (*priv)[k]);
+    if (!Ok(FollowOnce(ctx, value, &heldPrivate, &priv)) || !priv->IsDict()) continue;
+    for (const auto& [privateKey, privateValue] : priv->Entries()) {
+      StoreName(ctx, ex.readKey, privateKey);
+      StoreTextString(ctx, ex.readValue, privateValue);
     }
   }
   return PDF_OK;
@@ -249,13 +253,10 @@ class FormScope {
 class OwnedFormData {
  public:
   OwnedFormData() = default;
-  ~OwnedFormData() {
-    FreeByteBuffer(&data);
-    ReleaseFilterList(&filters);
-  }
+  ~OwnedFormData() { ReleaseFilterList(&filters); }
   OwnedFormData(const OwnedFormData&) = delete;
   OwnedFormData& operator=(const OwnedFormData&) = delete;
-  ByteBufferTD data{};
+  OwnedByteBuffer data;
   FilterListTD filters;
 };
 
@@ -337,9 +338,9 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
   if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return PDF_ERR_SYNTAX;
-  int r = ReadStreamValueData(ctx, *keys.stream, &owned.data, &owned.filters, &form);
+  int r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form);
   if (r != PDF_OK) return r;
-  RewindByteBuffer(&owned.data, 0);
+  RewindByteBuffer(owned.data.get(), 0);
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
   // that brackets the whole form.
@@ -358,7 +359,7 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
     r = RecordContentOrder(ctx, ORDER_FORM_BEGIN);
     ctx->page.sequenceCounter += 1;
     if (r == PDF_OK) r = scope.ParkStack();
-    if (r == PDF_OK) r = InterpretContentStream(ctx, &owned.data);
+    if (r == PDF_OK) r = InterpretContentStream(ctx, owned.data.get());
     // Unbalanced q and Q of the form stay on its own stack.
     scope.UnparkStack();
     const int end = RecordContentOrder(ctx, ORDER_FORM_END);

@@ -289,9 +289,10 @@ void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD*
 // The dictionary's entries into the work and the record. 0, PDF_ERR_FILTER
 // for an unknown filter, or another failure that drops the image.
 int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string_view key = FullKey(dict.KeyAt(i));
-    const PdfValue& value = dict[i];
+  // File order: abbreviated and full keys are one key, the filter chain is
+  // built as its entries come, and the first bad entry drops the image.
+  for (const auto& [written, value] : dict.Entries()) {
+    const std::string_view key = FullKey(written);
     int r = PDF_OK;
     if (key == "Width") {
       if (!value.IsNumber()) return PDF_ERR_READ;
@@ -396,11 +397,10 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
     rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
-  ByteBufferTD scratch{};
-  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
+  OwnedByteBuffer scratch;
+  const int chain = ApplyImageFilterChain(ctx, &work.samples, scratch.get(), &work.filters, &rec, &dctFlag, &rasterKind,
                                           work.components, work.decodeCount, work.family, work.width, work.height,
                                           work.bitsPerComponent);
-  FreeByteBuffer(&scratch);
   if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // a failed decode drops the image only
   if (IsRecordingMode(ctx) == 0 && rec.dataForm == IMAGE_BITMAP && SpeckBytes(work) < kMinBitmapBytes) return PDF_OK;
   work.dctSeen = dctFlag != 0;

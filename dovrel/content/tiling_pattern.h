@@ -35,12 +35,11 @@ struct TilingPatternTD {
   int32_t patternId = 0;
   ExtGStateTD extGState;     // all zero until read
   MatrixTD matrix;           // identity until read
-  ByteBufferTD content{};    // the cell's content, decoded; empty for a shading pattern
+  OwnedByteBuffer content;   // the cell's content, decoded; empty for a shading pattern
 
   TilingPatternTD();
   TilingPatternTD(const TilingPatternTD&) = delete;
   TilingPatternTD& operator=(const TilingPatternTD&) = delete;
-  ~TilingPatternTD();
 };
 
 // The document's patterns in reading order. Each record stays where it is:

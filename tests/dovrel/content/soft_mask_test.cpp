@@ -62,7 +62,7 @@ TEST(SoftMask, InPlaceMaskBeforeFillAlpha) {
   ASSERT_NE(mask, nullptr);
   EXPECT_FLOAT_EQ(mask->group.bbox[2], 20.0f);
   EXPECT_FLOAT_EQ(mask->group.matrix.a, 1.0f);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mask->group.content.data), mask->group.content.length),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mask->group.content->data), mask->group.content->length),
             "0 0 5 5 re f");
   EXPECT_EQ(mask->attributes.subtype, "Transparency");
   EXPECT_EQ(mask->attributes.colorSpace, "DeviceGray");

@@ -45,9 +45,9 @@ std::string Doc(const std::string& resources, const std::string& content, const 
 }
 
 std::string Content(const TilingPatternTD& p) {
-  return p.content.data == nullptr ? std::string()
-                                   : std::string(reinterpret_cast<const char*>(p.content.data),
-                                                 static_cast<size_t>(p.content.length));
+  return p.content->data == nullptr ? std::string()
+                                   : std::string(reinterpret_cast<const char*>(p.content->data),
+                                                 static_cast<size_t>(p.content->length));
 }
 
 size_t RecordsOf(DocContextTD* ctx, int32_t objectNumber) {
