@@ -10,6 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_order.h"
+#include "content/content_run.h"
 #include "content/graphics_state.h"
 #include "content/halftone.h"
 #include "content/soft_mask.h"
@@ -417,15 +418,15 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
   return PDF_OK;
 }
 
-int ApplyExtGState(DocContextTD* ctx, const char* name) {
+int ApplyExtGState(ContentRunTD& run, const char* name) {
   if (name == nullptr) return PDF_OK;
-  const int32_t page = ctx->doc.currentPage;
+  const int32_t page = run.doc->doc.currentPage;
   // The state points into the entry's lists (the exported records take
   // them as they are), so the entries are not const here.
-  for (NamedExtGStateTD& e : ctx->resources.extGStates) {
+  for (NamedExtGStateTD& e : run.doc->resources.extGStates) {
     if (e.page != page || e.name != name) continue;
     ExtGStateTD& v = e.values;
-    GraphicsStateTD* s = CurrentGraphicsState(ctx);
+    GraphicsStateTD* s = &run.State();
     s->extFlags = v.flags;
     s->strokeOverprint = v.strokeOverprint;
     s->fillOverprint = v.fillOverprint;
@@ -445,7 +446,7 @@ int ApplyExtGState(DocContextTD* ctx, const char* name) {
     s->alphaIsShape = v.alphaIsShape;
     s->textKnockout = v.textKnockout;
     // Inside a form the form's alpha scales what the caller set.
-    if (ctx->interp.nestingDepth >= 2 && ctx->interp.replayMarker != kPatternReplayMarker) {
+    if (run.interp.nestingDepth >= 2 && run.interp.replayMarker != kPatternReplayMarker) {
       s->strokeAlpha *= v.strokeAlpha;
       s->fillAlpha *= v.fillAlpha;
     } else {
@@ -457,6 +458,6 @@ int ApplyExtGState(DocContextTD* ctx, const char* name) {
   return PDF_OK;
 }
 
-void SetExtGStatePage(DocContextTD* ctx, int32_t page) {
-  for (NamedExtGStateTD& e : ctx->resources.extGStates) e.page = page;
+void SetExtGStatePage(std::vector<NamedExtGStateTD>& entries, int32_t page) {
+  for (NamedExtGStateTD& e : entries) e.page = page;
 }

@@ -13,6 +13,7 @@
 #include "content/content_budget.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
+#include "content/content_run.h"
 #include "content/graphics_state.h"
 #include "content/page_resources.h"
 #include "decode/filter_list.h"
@@ -204,7 +205,7 @@ class FormScope {
     ctx->interp.formPath.push_back(objectNumber);
   }
   ~FormScope() {
-    if (stackParked_) EndNestedGraphicsStack(ctx_, &parkedStack_);
+    if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
     if (depthRaised_) ctx_->interp.nestingDepth -= 2;
     if (mapSwapped_) ctx_->resources.xobjectMap = std::move(parkedMap_);
     ctx_->doc.currentPage = savedPage_;
@@ -224,13 +225,13 @@ class FormScope {
     depthRaised_ = true;
   }
   int ParkStack() {
-    const int r = BeginNestedGraphicsStack(ctx_, &parkedStack_);
+    const int r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
     stackParked_ = r == PDF_OK;
     return r;
   }
   void UnparkStack() {
     if (!stackParked_) return;
-    EndNestedGraphicsStack(ctx_, &parkedStack_);
+    EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
     stackParked_ = false;
   }
   void LowerDepth() {
@@ -344,30 +345,31 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
   // that brackets the whole form.
+  ContentRunTD caller(ctx);
   bool matrixSaved = false;
   if (matrix.count > 0) {
-    r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+    r = HandleSaveStateOperator(caller);
     if (r != PDF_OK) return r;
     matrixSaved = true;
-    r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, matrix.values, std::min(matrix.count, 6));
+    r = HandleConcatMatrixValues(caller, &caller.State().ctm, matrix.values, std::min(matrix.count, 6));
   }
 
   const size_t runsBefore = ctx->page.textRuns.size();
   const MatrixTD placement = CurrentGraphicsState(ctx)->ctm;
   if (r == PDF_OK) {
     scope.RaiseDepth();
-    r = RecordContentOrder(ctx, ORDER_FORM_BEGIN);
+    r = RecordContentOrder(caller, ORDER_FORM_BEGIN);
     ctx->page.sequenceCounter += 1;
     if (r == PDF_OK) r = scope.ParkStack();
     if (r == PDF_OK) r = InterpretContentStream(ctx, owned.data.get());
     // Unbalanced q and Q of the form stay on its own stack.
     scope.UnparkStack();
-    const int end = RecordContentOrder(ctx, ORDER_FORM_END);
+    const int end = RecordContentOrder(caller, ORDER_FORM_END);
     ctx->page.sequenceCounter += 1;
     scope.LowerDepth();
     if (r == PDF_OK) r = end;
     // A form without BBox keeps all its text.
-    if (IsRecordingMode(ctx) == 0 && keys.bbox != nullptr) {
+    if (!caller.recording && keys.bbox != nullptr) {
       std::vector<PageRunTD*>& runs = ctx->page.textRuns;
       for (size_t i = runsBefore; i < runs.size(); ++i) {
         PageRunTD* run = runs[i];
@@ -376,7 +378,7 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
     }
   }
   if (matrixSaved) {
-    const int q = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+    const int q = HandleRestoreStateOperator(caller);
     if (r == PDF_OK) r = q;
   }
   // A halftone's wrong Type spoils nothing of the form.
@@ -439,6 +441,6 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   bool excluded = false;
   int r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
   // Past the page's budget a form is not run (nor decoded) any more.
-  if (r == PDF_OK && !excluded && ChargeContentForm(ctx)) r = RunForm(ctx, form, keys);
+  if (r == PDF_OK && !excluded && ChargeContentForm(ctx->doc.contentBudget)) r = RunForm(ctx, form, keys);
   return r;
 }

@@ -231,8 +231,8 @@ int ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
   }
 }
 
-const HalftoneTD* FindHalftone(const DocContextTD* ctx, int32_t id) {
-  const auto& index = ctx->resources.halftones.byIdentity;
+const HalftoneTD* FindHalftone(const HalftoneListTD& list, int32_t id) {
+  const auto& index = list.byIdentity;
   for (auto it = index.lower_bound({id, INT32_MIN}); it != index.end() && it->first.first == id; ++it) {
     if (!it->second->unreadable) return it->second;
   }

@@ -95,7 +95,7 @@ bool IsReference(const PdfValue& v) { return v.IsRef() && v.AsRef().objectNumber
 
 // When the value is a reference already registered under key.
 bool RegisteredReference(DocContextTD* ctx, const PdfValue& v, const char* key) {
-  return IsReference(v) && RegisterResourceObject(ctx, key, v.AsRef().objectNumber) == 1;
+  return IsReference(v) && RegisterResourceObject(ctx->resources.registry, key, v.AsRef().objectNumber) == 1;
 }
 
 // The XObject dictionary's entries in file order; the first that is no
@@ -115,8 +115,8 @@ void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel,
   // File order: the first entry that is no reference ends the list.
   for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) return;
-    XObjectEntryTD entry{XObjectResourceName(ctx, key), v.AsRef(), page, parent};
-    if (IsXObjectRegistered(ctx, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
+    XObjectEntryTD entry{XObjectResourceName(ctx->interp, key), v.AsRef(), page, parent};
+    if (IsXObjectRegistered(ctx->resources.xobjectMap, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
   }
 }
 
@@ -128,7 +128,7 @@ int ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& 
     ObjRefTD ref = v.AsRef();
     if (RegisterPatternResource(ctx, key, ref, parent) != 0) continue;
     int r = ReadTilingPattern(ctx, &ref);
-    if (r == PDF_OK && LastTilingPatternType(ctx) == 1) r = ReadObjectResources(ctx, ref);
+    if (r == PDF_OK && LastTilingPatternType(ctx->resources.tilingPatterns) == 1) r = ReadObjectResources(ctx, ref);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;

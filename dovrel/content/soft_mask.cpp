@@ -241,8 +241,8 @@ int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
   return PDF_OK;
 }
 
-const SoftMaskTD* FindSoftMask(const DocContextTD* ctx, int32_t id) {
-  const auto& index = ctx->resources.softMasks.byIdentity;
+const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id) {
+  const auto& index = list.byIdentity;
   for (auto it = index.lower_bound({id, INT32_MIN}); it != index.end() && it->first.first == id; ++it) {
     if (!it->second->unreadable) return it->second;
   }

@@ -72,4 +72,4 @@ constexpr size_t kMaxSoftMaskNesting = 8;
 int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable soft mask whose id is id, or null.
-const SoftMaskTD* FindSoftMask(const DocContextTD* ctx, int32_t id);
+const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id);

@@ -266,21 +266,17 @@ int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
   return r;
 }
 
-int32_t LastTilingPatternType(const DocContextTD* ctx) {
-  return ctx != nullptr ? ctx->resources.tilingPatterns.lastType : 0;
-}
+int32_t LastTilingPatternType(const TilingPatternListTD& list) { return list.lastType; }
 
-const TilingPatternTD* FindTilingPattern(const DocContextTD* ctx, int32_t patternId) {
-  if (ctx == nullptr) return nullptr;
-  for (const auto& record : ctx->resources.tilingPatterns.records) {
+const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_t patternId) {
+  for (const auto& record : list.records) {
     if (record->objectNumber == patternId) return record.get();
   }
   return nullptr;
 }
 
-ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId) {
-  if (ctx == nullptr) return nullptr;
-  for (const auto& record : ctx->resources.tilingPatterns.records) {
+ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId) {
+  for (const auto& record : list.records) {
     if (record->objectNumber == patternId) return record->content.get();
   }
   return nullptr;
@@ -300,9 +296,7 @@ PatternHeadTD PatternHead(const TilingPatternTD& pattern) {
   return head;
 }
 
-void ClearTilingPatterns(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  TilingPatternListTD& list = ctx->resources.tilingPatterns;
+void ClearTilingPatterns(TilingPatternListTD& list) {
   list.records.clear();
   list.reading.clear();
   list.lastType = 0;

@@ -69,17 +69,17 @@ int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
 
 // Pattern type of the record the last ReadTilingPattern appended; 0 when it
 // appended none.
-int32_t LastTilingPatternType(const DocContextTD* ctx);
+int32_t LastTilingPatternType(const TilingPatternListTD& list);
 
 // The first record of that pattern object; null when none.
-const TilingPatternTD* FindTilingPattern(const DocContextTD* ctx, int32_t patternId);
+const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_t patternId);
 
 // The decoded cell content of the first record of that pattern; null when
 // none is recorded.
-ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
+ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId);
 
 // The record's values as the colour-space export hands them out.
 PatternHeadTD PatternHead(const TilingPatternTD& pattern);
 
 // Releases every record (file end).
-void ClearTilingPatterns(DocContextTD* ctx);
+void ClearTilingPatterns(TilingPatternListTD& list);
