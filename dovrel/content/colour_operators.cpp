@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_interpreter.h"
+#include "content/content_run.h"
 #include "content/device_color.h"
 #include "document/doc_context.h"
 #include "graphics/colour_conversion.h"
@@ -45,7 +46,7 @@ void SetName(char* name, const std::string& text) {
 
 }  // namespace
 
-int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, char* name,
+int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, char* name,
                        const float* operands, int32_t count, int32_t* position) {
   const int32_t start = *position;
   std::vector<float> values;
@@ -57,7 +58,7 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
     std::string token;
     bool numbers = false;
     for (;;) {
-      const int r = ReadContentToken(ctx, buffer, position, token);
+      const int r = ReadContentToken(run, buffer, position, token);
       if (r != PDF_OK) return r;
       if (!token.empty() && IsContentNumber(token)) {
         numbers = true;
@@ -76,26 +77,26 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
     }
   }
 
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  GraphicsStateTD* state = &run.State();
   const bool stroke = Is(op, "CS") || Is(op, "SC") || Is(op, "SCN");
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
 
   if (!values.empty()) {
-    const int r = ConvertColorToRgb(ctx->colour, name, 0, ctx->doc.currentPage, terminator.c_str(), values, &result);
+    const int r = ConvertColorToRgb(run.doc->colour, name, 0, run.doc->doc.currentPage, terminator.c_str(), values, &result);
     if (r != PDF_OK && TakesDeviceFallback(terminator)) {
       // Unknown space: the operands are device components by their number.
       const float* v = values.data();
       if (values.size() >= 4) {
         CmykToRgb(v[0], v[1], v[2], v[3], &result.red, &result.green, &result.blue);
-        ConvertOperandsWithUserProfile(ctx->colour, "k", v, 4, &result);
+        ConvertOperandsWithUserProfile(run.doc->colour, "k", v, 4, &result);
       } else if (values.size() == 3) {
         result.red = v[0];
         result.green = v[1];
         result.blue = v[2];
-        ConvertOperandsWithUserProfile(ctx->colour, "rg", v, 3, &result);
+        ConvertOperandsWithUserProfile(run.doc->colour, "rg", v, 3, &result);
       } else {
         result.red = result.green = result.blue = v[0];
-        ConvertOperandsWithUserProfile(ctx->colour, "g", v, 1, &result);
+        ConvertOperandsWithUserProfile(run.doc->colour, "g", v, 1, &result);
       }
     } else if (r != PDF_OK && count <= 0) {
       *position = start;
@@ -112,9 +113,9 @@ int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, 
     target->family = CS_PATTERN;
     SetName(name, afterName);
     std::string token;
-    return ReadContentToken(ctx, buffer, position, token) == PDF_OK ? 1 : PDF_ERR_READ;
+    return ReadContentToken(run, buffer, position, token) == PDF_OK ? 1 : PDF_ERR_READ;
   }
-  (void)ConvertColorToRgb(ctx->colour, name, 0, ctx->doc.currentPage, op, values, &result);
+  (void)ConvertColorToRgb(run.doc->colour, name, 0, run.doc->doc.currentPage, op, values, &result);
   target->family = result.family;
   SetName(name, afterName);
   *position = start;

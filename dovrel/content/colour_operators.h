@@ -8,6 +8,7 @@
 #include <dovrel/pdf_graphics.h>
 
 struct DocContextTD;
+struct ContentRunTD;
 struct ByteBufferTD;
 
 // Sets the fill (cs sc scn) or stroke (CS SC SCN) colour of the current state.
@@ -15,7 +16,7 @@ struct ByteBufferTD;
 // a colour operator are taken; a name after numbers leaves everything to the
 // interpreter. May rewrite name (256 bytes) with a pattern name that follows.
 // 0, 1 (a space was selected without a colour), or a token-reader failure.
-int ApplyColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const char* op, char* name,
+int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, char* name,
                        const float* operands, int32_t count, int32_t* position);
 
 // Sets family and id when name denotes a colour space or a Pattern resource

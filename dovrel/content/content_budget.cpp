@@ -4,9 +4,8 @@
 
 namespace {
 
-bool Charge(DocContextTD* ctx, int64_t ContentBudgetTD::*counter, int64_t amount,
+bool Charge(ContentBudgetTD& budget, int64_t ContentBudgetTD::*counter, int64_t amount,
             int64_t ContentBudgetBoundsTD::*boundOf) {
-  ContentBudgetTD& budget = ctx->doc.contentBudget;
   const int64_t bound = budget.bounds.*boundOf;
   if (budget.spent) return false;
   if (amount < 0) amount = 0;
@@ -17,26 +16,30 @@ bool Charge(DocContextTD* ctx, int64_t ContentBudgetTD::*counter, int64_t amount
 
 }  // namespace
 
-void ResetContentBudget(DocContextTD* ctx) {
+void ResetContentBudget(ContentBudgetTD& budget) {
   ContentBudgetTD fresh;
-  fresh.bounds = ctx->doc.contentBudget.bounds;
-  ctx->doc.contentBudget = fresh;
+  fresh.bounds = budget.bounds;
+  budget = fresh;
+}
+
+bool ChargeContentOperator(ContentBudgetTD& budget) {
+  return Charge(budget, &ContentBudgetTD::operators, 1, &ContentBudgetBoundsTD::operators);
+}
+
+bool ChargeContentForm(ContentBudgetTD& budget) {
+  return Charge(budget, &ContentBudgetTD::forms, 1, &ContentBudgetBoundsTD::forms);
+}
+
+bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes) {
+  return Charge(budget, &ContentBudgetTD::contentBytes, bytes, &ContentBudgetBoundsTD::contentBytes);
+}
+
+bool ChargeContentItem(ContentBudgetTD& budget) {
+  return Charge(budget, &ContentBudgetTD::items, 1, &ContentBudgetBoundsTD::items);
 }
 
 void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
   ctx->doc.contentBudget.bounds = bounds;
 }
 
-bool ContentBudgetSpent(const DocContextTD* ctx) { return ctx->doc.contentBudget.spent; }
-
-bool ChargeContentOperator(DocContextTD* ctx) {
-  return Charge(ctx, &ContentBudgetTD::operators, 1, &ContentBudgetBoundsTD::operators);
-}
-
-bool ChargeContentForm(DocContextTD* ctx) { return Charge(ctx, &ContentBudgetTD::forms, 1, &ContentBudgetBoundsTD::forms); }
-
-bool ChargeContentBytes(DocContextTD* ctx, int64_t bytes) {
-  return Charge(ctx, &ContentBudgetTD::contentBytes, bytes, &ContentBudgetBoundsTD::contentBytes);
-}
-
-bool ChargeContentItem(DocContextTD* ctx) { return Charge(ctx, &ContentBudgetTD::items, 1, &ContentBudgetBoundsTD::items); }
+bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }

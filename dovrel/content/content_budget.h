@@ -38,15 +38,18 @@ struct ContentBudgetTD {
 };
 
 // Starts a fresh budget (at page begin); the bounds stay.
-void ResetContentBudget(DocContextTD* ctx);
-// Bounds for the document's following pages (lower ones let tests spend
-// them quickly).
-void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+void ResetContentBudget(ContentBudgetTD& budget);
 // Whether the open page's content must stop.
-bool ContentBudgetSpent(const DocContextTD* ctx);
+[[nodiscard]] inline bool ContentBudgetSpent(const ContentBudgetTD& budget) { return budget.spent; }
 // Each counts one unit (or n bytes) and answers whether the work may go on;
 // the call that passes a bound marks the budget spent.
-bool ChargeContentOperator(DocContextTD* ctx);
-bool ChargeContentForm(DocContextTD* ctx);
-bool ChargeContentBytes(DocContextTD* ctx, int64_t bytes);
-bool ChargeContentItem(DocContextTD* ctx);
+bool ChargeContentOperator(ContentBudgetTD& budget);
+bool ChargeContentForm(ContentBudgetTD& budget);
+bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes);
+bool ChargeContentItem(ContentBudgetTD& budget);
+
+// The document's budget as its harnesses see it: bounds for the following
+// pages (lower ones let tests spend them quickly), and whether the open
+// page spent it.
+void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+bool ContentBudgetSpent(const DocContextTD* ctx);

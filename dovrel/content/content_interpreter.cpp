@@ -10,6 +10,7 @@
 #include "bytes/char_class.h"
 #include "content/content_operators.h"
 #include "content/content_order.h"
+#include "content/content_run.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
@@ -65,24 +66,21 @@ int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) 
 
 // At the end of the page's content buffer: the next listed stream replaces
 // it. *loaded tells whether there is anything more to read.
-int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
+int RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
   *loaded = false;
-  if (ctx->interp.nestingDepth != 0 || buffer != ctx->interp.pageContent) return PDF_OK;
-  if (ctx->page.contentStreamIndex < 0 ||
-      ctx->page.contentStreamIndex >= static_cast<int32_t>(ctx->page.contentStreams.size())) {
-    return PDF_OK;
-  }
-  if (ContentBudgetSpent(ctx)) return PDF_OK;
-  const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
-  const int r = LoadListedStream(ctx, ref, buffer);
-  if (r != PDF_OK || !ChargeContentBytes(ctx, buffer->length)) {
+  if (!PageContentFollows(run, buffer) || ContentBudgetSpent(run.budget)) return PDF_OK;
+  PageTD& page = run.page;
+  const ObjRefTD ref = page.contentStreams[static_cast<size_t>(page.contentStreamIndex)];
+  const int r = LoadListedStream(run.doc, ref, buffer);
+  if (r != PDF_OK || !ChargeContentBytes(run.budget, buffer->length)) {
+    // The page's buffer ends empty: its content is over.
     FreeByteBuffer(buffer);
     *position = 0;
     return r;
   }
-  ctx->page.contentStreamIndex += 1;
-  ctx->page.contentLoads += 1;
-  ctx->reading.streamLength = buffer->length;
+  page.contentStreamIndex += 1;
+  page.contentLoads += 1;
+  run.doc->reading.streamLength = buffer->length;
   *position = 0;
   *loaded = true;
   return PDF_OK;
@@ -90,13 +88,13 @@ int RefillContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bo
 
 }  // namespace
 
-bool PageContentFollows(const DocContextTD* ctx, const ByteBufferTD* buffer) {
-  return ctx->interp.nestingDepth == 0 && buffer == ctx->interp.pageContent && ctx->page.contentStreamIndex >= 0 &&
-         ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size());
+bool PageContentFollows(const ContentRunTD& run, const ByteBufferTD* buffer) {
+  return run.interp.nestingDepth == 0 && buffer == run.interp.pageContent && run.page.contentStreamIndex >= 0 &&
+         run.page.contentStreamIndex < static_cast<int32_t>(run.page.contentStreams.size());
 }
 
-int LoadNextPageContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
-  return RefillContent(ctx, buffer, position, loaded);
+int LoadNextPageContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
+  return RefillContent(run, buffer, position, loaded);
 }
 
 namespace {
@@ -113,7 +111,7 @@ namespace {
 // its length and first byte in any case. Built into each entry point: a
 // further call per token costs more than the copies.
 template <bool kKeep>
-[[gnu::always_inline]] inline int ScanContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string* token,
+[[gnu::always_inline]] inline int ScanContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string* token,
                      ContentTokenShapeTD* shape, int32_t* tokenStart) {
   if constexpr (kKeep) token->clear();
   int32_t p = *position < 0 ? 0 : *position;
@@ -121,7 +119,7 @@ template <bool kKeep>
   for (;;) {
     while (p < buffer->length && IsContentWhite(buffer->data[p])) ++p;
     if (p < buffer->length) break;
-    const int r = RefillContent(ctx, buffer, &p, &loaded);
+    const int r = RefillContent(run, buffer, &p, &loaded);
     if (r != PDF_OK || !loaded) {
       *position = p;
       if (tokenStart != nullptr) *tokenStart = p;
@@ -153,7 +151,7 @@ template <bool kKeep>
   *position = p;
   if (p >= end) {
     int32_t next = p;
-    const int r = RefillContent(ctx, buffer, &next, &loaded);
+    const int r = RefillContent(run, buffer, &next, &loaded);
     if (r != PDF_OK) {
       *position = next;
       return r;
@@ -165,20 +163,20 @@ template <bool kKeep>
 
 }  // namespace
 
-int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
+int ReadContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart) {
   ContentTokenShapeTD shape;
-  return ScanContentToken<true>(ctx, buffer, position, &token, &shape, tokenStart);
+  return ScanContentToken<true>(run, buffer, position, &token, &shape, tokenStart);
 }
 
-int PassContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
+int PassContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
                        int32_t* tokenStart) {
-  return ScanContentToken<false>(ctx, buffer, position, nullptr, shape, tokenStart);
+  return ScanContentToken<false>(run, buffer, position, nullptr, shape, tokenStart);
 }
 
-int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token) {
+int ReadContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token) {
   ContentTokenShapeTD shape;
-  return ScanContentToken<true>(ctx, buffer, position, &token, &shape, nullptr);
+  return ScanContentToken<true>(run, buffer, position, &token, &shape, nullptr);
 }
 
 // ---- the dispatcher ----
@@ -199,9 +197,9 @@ void SetNameSlot(OperandAreaTD* ops, const char* text, size_t length) {
 void SetNameSlot(OperandAreaTD* ops, const std::string& text) { SetNameSlot(ops, text.data(), text.size()); }
 
 // rg g k cs sc scn and their stroke forms.
-int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+int HandleColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         OperandAreaTD* ops, int32_t* position) {
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  GraphicsStateTD* state = &run.State();
   const bool stroke = IsStrokeColorOp(kind);
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
   char* spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
@@ -216,7 +214,7 @@ int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
   const bool isScn = op == "scn" || op == "SCN";
   int r = PDF_OK;
   if (n > 0 && device) {
-    MakeDeviceColor(ctx, target, values, n, 1);
+    MakeDeviceColor(run.doc->colour, target, values, n, 1);
     const char* deviceName = nullptr;
     if (lower0 == 'r') deviceName = "DeviceRGB";
     if (lower0 == 'g') deviceName = "DeviceGray";
@@ -224,29 +222,29 @@ int HandleColorOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
     if (deviceName != nullptr) CopyBounded(spaceName, spaceSize, deviceName, std::strlen(deviceName));
     ops->name[0] = '\0';
   } else if (n > 0) {
-    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, values, n, position);
+    r = ApplyColorOperator(run, buffer, op.c_str(), ops->name, values, n, position);
   } else if (!isScn) {
     char before[kOperandSlotBytes];
     std::memcpy(before, ops->name, sizeof(before));
-    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, nullptr, 0, position);
+    r = ApplyColorOperator(run, buffer, op.c_str(), ops->name, nullptr, 0, position);
     // The state may have moved if the handler touched the stack; look again.
-    state = CurrentGraphicsState(ctx);
+    state = &run.State();
     target = stroke ? &state->strokeColor : &state->fillColor;
     spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
     if (before[0] != '\0') CopyBounded(spaceName, spaceSize, before, std::strlen(before));
   }
   if (r != PDF_OK && r != 1) return r;
-  ResolveColorSpaceName(ctx, target, ops->name);
+  ResolveColorSpaceName(run.doc, target, ops->name);
   return PDF_OK;
 }
 
 // "[": an array of numbers (a dash array) and the number after it.
-int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* ops, int32_t* position,
+int HandleArrayOperand(ContentRunTD& run, ByteBufferTD* buffer, OperandAreaTD* ops, int32_t* position,
                        bool* endRun) {
   ops->ClearNumbers();
   std::string token;
   for (;;) {
-    const int r = ReadContentToken(ctx, buffer, position, token);
+    const int r = ReadContentToken(run, buffer, position, token);
     if (r != PDF_OK) return r;
     if (token.size() >= static_cast<size_t>(kMaxContentToken)) {
       *endRun = true;
@@ -258,7 +256,7 @@ int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* o
   }
   if (token.empty()) return PDF_OK;
   int32_t start = *position;
-  const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
+  const int r = ReadContentTokenAt(run, buffer, position, token, &start);
   if (r != PDF_OK) return r;
   if (token.size() >= static_cast<size_t>(kMaxContentToken)) {
     *endRun = true;
@@ -280,10 +278,10 @@ int HandleArrayOperand(DocContextTD* ctx, ByteBufferTD* buffer, OperandAreaTD* o
 
 }  // namespace
 
-std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name) {
-  if (ctx->interp.replayMarker != kPatternReplayMarker) return name;
+std::string XObjectResourceName(const InterpreterTD& interp, const std::string& name) {
+  if (interp.replayMarker != kPatternReplayMarker) return name;
   std::string prefixed = "P";
-  for (int64_t depth = ctx->interp.nestingDepth; depth > 0; depth /= 10) {
+  for (int64_t depth = interp.nestingDepth; depth > 0; depth /= 10) {
     prefixed.push_back(static_cast<char>('0' + depth % 10));
   }
   return prefixed + name;
@@ -291,38 +289,39 @@ std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name
 
 namespace {
 
-int HandleDoOperator(DocContextTD* ctx, OperandAreaTD* ops) {
+int HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
   std::string name = ops->name;
   if (name.empty()) {
     name = ops->lastName;
     ops->lastName[0] = '\0';
   }
   if (name.empty() && ops->count == 1) name = ops->firstNumberText;
-  name = XObjectResourceName(ctx, name);
-  int r = InterpretFormXObject(ctx, name, nullptr);
+  name = XObjectResourceName(run.interp, name);
+  int r = InterpretFormXObject(run.doc, name, nullptr);
   // A form that cannot be read or run ends only itself.
   if (r != 5 && r != PDF_ERR_NOMEMORY) r = PDF_OK;
   if (r == 5) {
-    const MatrixTD& ctm = CurrentGraphicsState(ctx)->ctm;
+    const MatrixTD& ctm = run.State().ctm;
     const float placement[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
-    r = ReadImageXObject(ctx, placement, name.c_str(), 0);
+    r = ReadImageXObject(run.doc, placement, name.c_str(), 0);
   }
   ops->name[0] = '\0';
   return r;
 }
 
-int HandlePathOperator(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+int HandlePathOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                        OperandAreaTD* ops, int32_t* position) {
-  if ((InterpreterPageFlags(ctx) & kPageFlagNoPaths) == 0) {
-    const size_t before = ctx->page.pathList.size();
+  PageTD& page = run.page;
+  if ((page.pageFlags & kPageFlagNoPaths) == 0) {
+    const size_t before = page.pathList.size();
     OperandAreaTD copy = *ops;
-    const int r = InterpretPathObject(ctx, buffer, op, kind, position, &copy);
+    const int r = InterpretPathObject(run, buffer, op, kind, position, &copy);
     if (r == PDF_ERR_NOMEMORY) return r;
-    if (ctx->page.pathList.size() > before) {
-      const int o = RecordContentOrder(ctx, ORDER_PATH);
+    if (page.pathList.size() > before) {
+      const int o = RecordContentOrder(run, ORDER_PATH);
       if (o != PDF_OK) return o;
-      ctx->page.pathList[before].sequence = ctx->page.sequenceCounter;
-      ctx->page.sequenceCounter += 1;
+      page.pathList[before].sequence = page.sequenceCounter;
+      page.sequenceCounter += 1;
     }
   }
   ops->ClearNumbers();
@@ -342,8 +341,9 @@ bool ConsumesOperands(ContentOp op) {
 int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = buffer->length;
+  ContentRunTD run(ctx);
   // Past the page's budget the content ends here with what it has made.
-  if (!ChargeContentBytes(ctx, buffer->length)) return PDF_OK;
+  if (!ChargeContentBytes(run.budget, buffer->length)) return PDF_OK;
   OperandAreaTD ops;
   ops.Clear();
   int result = PDF_OK;
@@ -351,7 +351,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
   std::string token;
   std::string text;
   while (buffer->length > 0 && position < buffer->length) {
-    const int r = ReadContentToken(ctx, buffer, &position, token);
+    const int r = ReadContentToken(run, buffer, &position, token);
     if (r != PDF_OK) {
       result = r;
       break;
@@ -366,7 +366,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       continue;
     }
     if (token == "(") {
-      ReadStringOperand(ctx, -1, reinterpret_cast<const char*>(buffer->data), '(', ')', &text, &position,
+      ReadStringOperand(ctx->text.fonts, -1, reinterpret_cast<const char*>(buffer->data), '(', ')', &text, &position,
                         buffer->length);
       ops.ClearNumbers();
       continue;
@@ -378,7 +378,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
     }
     if (token == "[") {
       bool endRun = false;
-      const int a = HandleArrayOperand(ctx, buffer, &ops, &position, &endRun);
+      const int a = HandleArrayOperand(run, buffer, &ops, &position, &endRun);
       if (a != PDF_OK) {
         result = a;
         break;
@@ -387,39 +387,39 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       continue;
     }
     const ContentOp op = ContentOperatorOf(token);
-    if (!ChargeContentOperator(ctx)) break;
+    if (!ChargeContentOperator(run.budget)) break;
     if (ConsumesOperands(op) && ops.Overflowed()) {
       // The operator's operands are unusable: skip it, keep the page.
       ops.ClearNumbers();
       continue;
     }
 
-    GraphicsStateTD* state = CurrentGraphicsState(ctx);
+    GraphicsStateTD* state = &run.State();
     int r2 = PDF_OK;
     switch (op) {
       case ContentOp::kTextState:
-        ApplyTextStateOperator(ctx, state, token.c_str(), ops);
+        ApplyTextStateOperator(run, state, token.c_str(), ops);
         ops.ClearNumbers();
         break;
       case ContentOp::kSave:
-        r2 = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+        r2 = HandleSaveStateOperator(run);
         break;
       case ContentOp::kRestore:
-        r2 = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+        r2 = HandleRestoreStateOperator(run);
         if (r2 == PDF_ERR_STATE) r2 = PDF_OK;  // nothing saved: the stray Q is dropped
         break;
       case ContentOp::kBeginText:
-        ctx->page.textObjectCount += 1;
-        InterpretTextObject(ctx, buffer, &position);
+        run.page.textObjectCount += 1;
+        InterpretTextObject(run, buffer, &position);
         break;
       case ContentOp::kDo:
-        r2 = HandleDoOperator(ctx, &ops);
+        r2 = HandleDoOperator(run, &ops);
         break;
       case ContentOp::kConcat: {
         float values[kOperandSlots] = {};
         const int32_t n = std::min<int32_t>(ops.count, kOperandSlots);
         for (int32_t i = 0; i < n; ++i) values[i] = ops.Float(i);
-        r2 = HandleConcatMatrixValues(ctx, &state->ctm, values, n);
+        r2 = HandleConcatMatrixValues(run, &state->ctm, values, n);
         ops.ClearNumbers();
         break;
       }
@@ -427,17 +427,17 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       case ContentOp::kGlyphWidthBox:
         if (ops.count > 0) {
           const int32_t n = std::min<int32_t>(ops.count, 6);
-          for (int32_t i = 0; i < n; ++i) ctx->interp.glyphMetrics[i] = ops.Float(i);
+          for (int32_t i = 0; i < n; ++i) run.interp.glyphMetrics[i] = ops.Float(i);
         } else {
           SetNameSlot(&ops, token);
         }
         ops.ClearNumbers();
         break;
       case ContentOp::kBeginImage:
-        r2 = InterpretInlineImage(ctx, buffer, &position);
+        r2 = InterpretInlineImage(run, buffer, &position);
         break;
       case ContentOp::kExtGState:
-        ApplyExtGState(ctx, ops.name);
+        ApplyExtGState(run, ops.name);
         ops.ClearNumbers();
         ops.name[0] = '\0';
         break;
@@ -454,7 +454,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
           state->dash.phase = ops.Float(ops.count - 1);
           ops.ClearNumbers();
         } else {
-          r2 = HandlePathOperator(ctx, buffer, token, op, &ops, &position);  // as the path reader takes it
+          r2 = HandlePathOperator(run, buffer, token, op, &ops, &position);  // as the path reader takes it
         }
         break;
       case ContentOp::kLineJoin:
@@ -481,7 +481,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       case ContentOp::kFillSpace: case ContentOp::kFillColor: case ContentOp::kFillColorN:
       case ContentOp::kStrokeRgb: case ContentOp::kStrokeGray: case ContentOp::kStrokeCmyk:
       case ContentOp::kStrokeSpace: case ContentOp::kStrokeColor: case ContentOp::kStrokeColorN:
-        r2 = HandleColorOperator(ctx, buffer, token, op, &ops, &position);
+        r2 = HandleColorOperator(run, buffer, token, op, &ops, &position);
         ops.ClearNumbers();
         break;
       case ContentOp::kMoveTo: case ContentOp::kLineTo: case ContentOp::kCurveTo: case ContentOp::kCurveV:
@@ -490,7 +490,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
       case ContentOp::kClipEvenOdd: case ContentOp::kFill: case ContentOp::kFillObsolete:
       case ContentOp::kFillEvenOdd: case ContentOp::kFillStroke: case ContentOp::kCloseFillStroke:
       case ContentOp::kFillStrokeEvenOdd: case ContentOp::kCloseFillStrokeEvenOdd: case ContentOp::kShading:
-        r2 = HandlePathOperator(ctx, buffer, token, op, &ops, &position);
+        r2 = HandlePathOperator(run, buffer, token, op, &ops, &position);
         break;
       case ContentOp::kEndText:
       case ContentOp::kUnknown:
@@ -530,7 +530,7 @@ class PageContentScope {
 }  // namespace
 
 int ReadPageContents(DocContextTD* ctx) {
-  if (ContentBudgetSpent(ctx)) return PDF_OK;
+  if (ContentBudgetSpent(ctx->doc.contentBudget)) return PDF_OK;
   StreamPositionGuard back(ctx);
   PdfValue contents;
   const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};

@@ -11,6 +11,8 @@
 #include "content/content_operands.h"
 
 struct DocContextTD;
+struct ContentRunTD;
+struct InterpreterTD;
 struct ByteBufferTD;
 
 // Page content is loaded in batches of at least this many bytes.
@@ -31,18 +33,18 @@ int ReadPageContents(DocContextTD* ctx);
 // two-character ones); "/" starts a token and ends a regular one; "%" is not
 // special. At the end of the buffer the next listed page stream is loaded
 // into it (page level only). An empty token means the content is over.
-int ReadContentToken(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token);
+int ReadContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token);
 // The same, also giving where the token starts in the buffer (after any
 // refill), so a caller can hand the token back by resetting the position.
-int ReadContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, std::string& token,
+int ReadContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart);
 
 // Whether the page's next listed stream can replace buffer (page level only).
-bool PageContentFollows(const DocContextTD* ctx, const ByteBufferTD* buffer);
+bool PageContentFollows(const ContentRunTD& run, const ByteBufferTD* buffer);
 // Replaces buffer by the page's next listed stream (a line end appended, as
 // the tokenizer's refill does); *position becomes 0. *loaded tells whether
 // one came. 0 or the load's failure (the buffer is then empty).
-int LoadNextPageContent(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, bool* loaded);
+int LoadNextPageContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded);
 
 // What a reader that only passes over a token learns of it.
 struct ContentTokenShapeTD {
@@ -50,9 +52,9 @@ struct ContentTokenShapeTD {
   uint8_t first = 0;
 };
 // ReadContentTokenAt without copying the token out.
-int PassContentTokenAt(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
+int PassContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
                        int32_t* tokenStart);
 
 // The name under which Do looks an XObject up: during pattern replay "P",
 // the digits of the nesting depth from the least significant up, then the name.
-std::string XObjectResourceName(const DocContextTD* ctx, const std::string& name);
+std::string XObjectResourceName(const InterpreterTD& interp, const std::string& name);

@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_budget.h"
+#include "content/content_run.h"
 #include "document/doc_context.h"
 
 namespace {
@@ -46,34 +47,44 @@ OrderMapTD::const_iterator OrderMapTD::lower_bound(int32_t key) const {
   return std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
 }
 
-int RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
-  const int32_t sequence = ctx->page.sequenceCounter;
+namespace {
+
+int RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
+  PageTD& page = run.page;
+  const int32_t sequence = page.sequenceCounter;
   // The item is made already; past the budget the content stops at its next operator.
-  (void)ChargeContentItem(ctx);
+  (void)ChargeContentItem(run.budget);
   try {
-    if (ctx->interp.replayMarker == kPatternReplayMarker) {
-      ctx->page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
+    if (run.interp.replayMarker == kPatternReplayMarker) {
+      page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
       return PDF_OK;
     }
-    ctx->page.orderMap.emplace(sequence, OrderEntryTD{kind, index});
-    if (ctx->interp.nestingDepth >= 2) ctx->page.nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
+    page.orderMap.emplace(sequence, OrderEntryTD{kind, index});
+    if (run.interp.nestingDepth >= 2) page.nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
   return PDF_OK;
 }
 
-int RecordContentOrder(DocContextTD* ctx, int32_t kind) {
+}  // namespace
+
+int RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
+  ContentRunTD run(ctx);
+  return RecordOrder(run, kind, index);
+}
+
+int RecordContentOrder(ContentRunTD& run, int32_t kind) {
   int32_t index = 0;
   switch (kind) {
     case ORDER_PATH:
     case ORDER_CLIP:
-      index = static_cast<int32_t>(ctx->page.pathList.size()) - 1;
+      index = static_cast<int32_t>(run.page.pathList.size()) - 1;
       break;
     case ORDER_CM:
     case ORDER_RESTORE:
     case ORDER_SAVE:
-      index = static_cast<int32_t>(ctx->page.matrixItems.size());
+      index = static_cast<int32_t>(run.page.matrixItems.size());
       break;
     case ORDER_FORM_BEGIN:
     case ORDER_FORM_END:
@@ -82,9 +93,9 @@ int RecordContentOrder(DocContextTD* ctx, int32_t kind) {
     default:
       // Lists kept elsewhere register through RecordContentOrderIndex; an
       // unknown kind is kept only in pattern replay.
-      if (ctx->interp.replayMarker != kPatternReplayMarker) return PDF_OK;
+      if (run.interp.replayMarker != kPatternReplayMarker) return PDF_OK;
       index = 0;
       break;
   }
-  return RecordContentOrderIndex(ctx, kind, index);
+  return RecordOrder(run, kind, index);
 }

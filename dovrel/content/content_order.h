@@ -10,6 +10,7 @@
 #include <vector>
 
 struct DocContextTD;
+struct ContentRunTD;
 
 enum ORDER_KIND : int32_t {
   ORDER_TEXT = 1,
@@ -69,7 +70,7 @@ constexpr int32_t kPatternReplayMarker = 0x1000001;
 // keeps (paths and clips: the last appended; recorded matrices: the next to
 // be appended; form begin and end: 0). The caller stamps its item with the
 // same number and advances the counter. 5000 when memory runs out.
-int RecordContentOrder(DocContextTD* ctx, int32_t kind);
+int RecordContentOrder(ContentRunTD& run, int32_t kind);
 // The same with the index given by the caller, for the lists kept by other
 // parts (text runs and images: their list's length before the append;
 // annotations and widgets: the index of the item just appended).

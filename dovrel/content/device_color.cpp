@@ -14,24 +14,24 @@ void CmykToRgb(float c, float m, float y, float k, float* r, float* g, float* b)
   *b = channel(y);
 }
 
-void MakeDeviceColor(DocContextTD* ctx, ColorValueTD* out, const float* operands, int32_t count,
+void MakeDeviceColor(ColourTablesTD& colour, ColorValueTD* out, const float* operands, int32_t count,
                      int32_t useUserProfiles) {
   switch (count) {
     case 4:
       CmykToRgb(operands[0], operands[1], operands[2], operands[3], &out->red, &out->green, &out->blue);
-      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx->colour, "k", operands, 4, out);
+      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(colour, "k", operands, 4, out);
       out->family = CS_DEVICECMYK;
       break;
     case 1:
       out->red = out->green = out->blue = operands[0];
-      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx->colour, "g", operands, 1, out);
+      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(colour, "g", operands, 1, out);
       out->family = CS_DEVICEGRAY;
       break;
     case 3:
       out->red = operands[0];
       out->green = operands[1];
       out->blue = operands[2];
-      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(ctx->colour, "rg", operands, 3, out);
+      if (useUserProfiles != 0) ConvertOperandsWithUserProfile(colour, "rg", operands, 3, out);
       out->family = CS_DEVICERGB;
       break;
     default:

@@ -10,6 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_order.h"
+#include "content/content_run.h"
 #include "content/graphics_state.h"
 #include "content/halftone.h"
 #include "content/soft_mask.h"
@@ -386,9 +387,9 @@ int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
 int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& name = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // File order: gs takes the first entry of a name, and a repeated name is
+  // kept again when it names another object.
+  for (const auto& [name, v] : dict.Entries()) {
     const bool isRef = v.IsRef() && v.AsRef().objectNumber > 0;
     const int32_t objectNumber = isRef ? v.AsRef().objectNumber : 0;
     bool known = false;
@@ -418,15 +419,15 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
   return PDF_OK;
 }
 
-int ApplyExtGState(DocContextTD* ctx, const char* name) {
+int ApplyExtGState(ContentRunTD& run, const char* name) {
   if (name == nullptr) return PDF_OK;
-  const int32_t page = ctx->doc.currentPage;
+  const int32_t page = run.doc->doc.currentPage;
   // The state points into the entry's lists (the exported records take
   // them as they are), so the entries are not const here.
-  for (NamedExtGStateTD& e : ctx->resources.extGStates) {
+  for (NamedExtGStateTD& e : run.doc->resources.extGStates) {
     if (e.page != page || e.name != name) continue;
     ExtGStateTD& v = e.values;
-    GraphicsStateTD* s = CurrentGraphicsState(ctx);
+    GraphicsStateTD* s = &run.State();
     s->extFlags = v.flags;
     s->strokeOverprint = v.strokeOverprint;
     s->fillOverprint = v.fillOverprint;
@@ -446,7 +447,7 @@ int ApplyExtGState(DocContextTD* ctx, const char* name) {
     s->alphaIsShape = v.alphaIsShape;
     s->textKnockout = v.textKnockout;
     // Inside a form the form's alpha scales what the caller set.
-    if (ctx->interp.nestingDepth >= 2 && ctx->interp.replayMarker != kPatternReplayMarker) {
+    if (run.interp.nestingDepth >= 2 && run.interp.replayMarker != kPatternReplayMarker) {
       s->strokeAlpha *= v.strokeAlpha;
       s->fillAlpha *= v.fillAlpha;
     } else {
@@ -458,6 +459,6 @@ int ApplyExtGState(DocContextTD* ctx, const char* name) {
   return PDF_OK;
 }
 
-void SetExtGStatePage(DocContextTD* ctx, int32_t page) {
-  for (NamedExtGStateTD& e : ctx->resources.extGStates) e.page = page;
+void SetExtGStatePage(std::vector<NamedExtGStateTD>& entries, int32_t page) {
+  for (NamedExtGStateTD& e : entries) e.page = page;
 }

@@ -11,6 +11,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
+struct ContentRunTD;
 class PdfValue;
 
 enum EXTGSTATE_FLAG : uint32_t {
@@ -133,7 +134,7 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict);
 
 // gs: the entry of that name read under the current scope goes into the
 // current graphics state; inside a form the alphas multiply. Always 0.
-int ApplyExtGState(DocContextTD* ctx, const char* name);
+int ApplyExtGState(ContentRunTD& run, const char* name);
 
 // Appends the code of a blend-mode name at index count of the code buffer
 // (which has room for it); unknown names append nothing.
@@ -141,4 +142,4 @@ void BlendModeCode(ExtGStateTD* values, const std::string& name);
 
 // A page whose resource object was read before reuses the entries: every
 // entry's page becomes this page.
-void SetExtGStatePage(DocContextTD* ctx, int32_t page);
+void SetExtGStatePage(std::vector<NamedExtGStateTD>& entries, int32_t page);

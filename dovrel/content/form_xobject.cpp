@@ -13,6 +13,7 @@
 #include "content/content_budget.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
+#include "content/content_run.h"
 #include "content/graphics_state.h"
 #include "content/page_resources.h"
 #include "decode/filter_list.h"
@@ -124,18 +125,22 @@ int ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
   const Status s = FollowOnce(ctx, value, &heldInfo, &info);
   if (!Ok(s)) return ToPdfResult(s);
   if (!info->IsDict() || info->size() == 0) return PDF_OK;
-  StoreName(ctx, ex.readApplication, info->KeyAt(0));
+  // File order: the first entry names the application, and of the Private
+  // entries the last one read stays.
+  const PdfValue::Entry application = *info->Entries().begin();
+  StoreName(ctx, ex.readApplication, application.key);
   std::shared_ptr<const PdfValue> heldData;
   const PdfValue* data = nullptr;
-  if (!Ok(FollowOnce(ctx, (*info)[0], &heldData, &data))) return PDF_OK;  // counts as absent
-  for (size_t i = 0; data->IsDict() && i < data->size(); ++i) {
-    if (data->KeyAt(i) != "Private") continue;
+  if (!Ok(FollowOnce(ctx, application.value, &heldData, &data))) return PDF_OK;  // counts as absent
+  if (!data->IsDict()) return PDF_OK;
+  for (const auto& [key, value] : data->Entries()) {
+    if (key != "Private") continue;
     std::shared_ptr<const PdfValue> heldPrivate;
     const PdfValue* priv = nullptr;
-    if (!Ok(FollowOnce(ctx, (*data)[i], &heldPrivate, &priv))) continue;
-    for (size_t k = 0; priv->IsDict() && k < priv->size(); ++k) {
-      StoreName(ctx, ex.readKey, priv->KeyAt(k));
-      StoreTextString(ctx, ex.readValue, (*priv)[k]);
+    if (!Ok(FollowOnce(ctx, value, &heldPrivate, &priv)) || !priv->IsDict()) continue;
+    for (const auto& [privateKey, privateValue] : priv->Entries()) {
+      StoreName(ctx, ex.readKey, privateKey);
+      StoreTextString(ctx, ex.readValue, privateValue);
     }
   }
   return PDF_OK;
@@ -200,7 +205,7 @@ class FormScope {
     ctx->interp.formPath.push_back(objectNumber);
   }
   ~FormScope() {
-    if (stackParked_) EndNestedGraphicsStack(ctx_, &parkedStack_);
+    if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
     if (depthRaised_) ctx_->interp.nestingDepth -= 2;
     if (mapSwapped_) ctx_->resources.xobjectMap = std::move(parkedMap_);
     ctx_->doc.currentPage = savedPage_;
@@ -220,13 +225,13 @@ class FormScope {
     depthRaised_ = true;
   }
   int ParkStack() {
-    const int r = BeginNestedGraphicsStack(ctx_, &parkedStack_);
+    const int r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
     stackParked_ = r == PDF_OK;
     return r;
   }
   void UnparkStack() {
     if (!stackParked_) return;
-    EndNestedGraphicsStack(ctx_, &parkedStack_);
+    EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
     stackParked_ = false;
   }
   void LowerDepth() {
@@ -249,13 +254,10 @@ class FormScope {
 class OwnedFormData {
  public:
   OwnedFormData() = default;
-  ~OwnedFormData() {
-    FreeByteBuffer(&data);
-    ReleaseFilterList(&filters);
-  }
+  ~OwnedFormData() { ReleaseFilterList(&filters); }
   OwnedFormData(const OwnedFormData&) = delete;
   OwnedFormData& operator=(const OwnedFormData&) = delete;
-  ByteBufferTD data{};
+  OwnedByteBuffer data;
   FilterListTD filters;
 };
 
@@ -337,36 +339,37 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
   if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return PDF_ERR_SYNTAX;
-  int r = ReadStreamValueData(ctx, *keys.stream, &owned.data, &owned.filters, &form);
+  int r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form);
   if (r != PDF_OK) return r;
-  RewindByteBuffer(&owned.data, 0);
+  RewindByteBuffer(owned.data.get(), 0);
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
   // that brackets the whole form.
+  ContentRunTD caller(ctx);
   bool matrixSaved = false;
   if (matrix.count > 0) {
-    r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+    r = HandleSaveStateOperator(caller);
     if (r != PDF_OK) return r;
     matrixSaved = true;
-    r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, matrix.values, std::min(matrix.count, 6));
+    r = HandleConcatMatrixValues(caller, &caller.State().ctm, matrix.values, std::min(matrix.count, 6));
   }
 
   const size_t runsBefore = ctx->page.textRuns.size();
   const MatrixTD placement = CurrentGraphicsState(ctx)->ctm;
   if (r == PDF_OK) {
     scope.RaiseDepth();
-    r = RecordContentOrder(ctx, ORDER_FORM_BEGIN);
+    r = RecordContentOrder(caller, ORDER_FORM_BEGIN);
     ctx->page.sequenceCounter += 1;
     if (r == PDF_OK) r = scope.ParkStack();
-    if (r == PDF_OK) r = InterpretContentStream(ctx, &owned.data);
+    if (r == PDF_OK) r = InterpretContentStream(ctx, owned.data.get());
     // Unbalanced q and Q of the form stay on its own stack.
     scope.UnparkStack();
-    const int end = RecordContentOrder(ctx, ORDER_FORM_END);
+    const int end = RecordContentOrder(caller, ORDER_FORM_END);
     ctx->page.sequenceCounter += 1;
     scope.LowerDepth();
     if (r == PDF_OK) r = end;
     // A form without BBox keeps all its text.
-    if (IsRecordingMode(ctx) == 0 && keys.bbox != nullptr) {
+    if (!caller.recording && keys.bbox != nullptr) {
       std::vector<PageRunTD*>& runs = ctx->page.textRuns;
       for (size_t i = runsBefore; i < runs.size(); ++i) {
         PageRunTD* run = runs[i];
@@ -375,7 +378,7 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
     }
   }
   if (matrixSaved) {
-    const int q = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+    const int q = HandleRestoreStateOperator(caller);
     if (r == PDF_OK) r = q;
   }
   // A halftone's wrong Type spoils nothing of the form.
@@ -438,6 +441,6 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   bool excluded = false;
   int r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
   // Past the page's budget a form is not run (nor decoded) any more.
-  if (r == PDF_OK && !excluded && ChargeContentForm(ctx)) r = RunForm(ctx, form, keys);
+  if (r == PDF_OK && !excluded && ChargeContentForm(ctx->doc.contentBudget)) r = RunForm(ctx, form, keys);
   return r;
 }

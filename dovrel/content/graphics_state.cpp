@@ -11,6 +11,7 @@
 #include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
 #include "content/content_order.h"
+#include "content/content_run.h"
 #include "content/document_link.h"
 #include "content/path_interpreter.h"
 #include "content/resource_registry.h"
@@ -18,8 +19,7 @@
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 
-GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
-  GraphicsStateStackTD& stack = ctx->interp.graphicsStack;
+GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack) {
   if (stack.states.empty()) {
     stack.states.emplace_back();
     stack.index = 0;
@@ -29,6 +29,8 @@ GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) {
   }
   return &stack.states[static_cast<size_t>(stack.index)];
 }
+
+GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) { return CurrentGraphicsState(ctx->interp.graphicsStack); }
 
 int PushGraphicsState(GraphicsStateStackTD* stack) {
   if (stack->states.empty()) stack->states.emplace_back();
@@ -50,24 +52,25 @@ int PushGraphicsState(GraphicsStateStackTD* stack) {
 
 namespace {
 
-int RecordMatrixItem(DocContextTD* ctx, int32_t kind, const MatrixTD& m) {
-  if (ctx->page.matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return PDF_ERR_NOMEMORY;
-  const int r = RecordContentOrder(ctx, kind);
+int RecordMatrixItem(ContentRunTD& run, int32_t kind, const MatrixTD& m) {
+  if (run.page.matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return PDF_ERR_NOMEMORY;
+  const int r = RecordContentOrder(run, kind);
   if (r != PDF_OK) return r;
   try {
-    ctx->page.matrixItems.push_back(MatrixItemTD{21, m});
+    run.page.matrixItems.push_back(MatrixItemTD{21, m});
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  ctx->page.sequenceCounter += 1;
+  run.page.sequenceCounter += 1;
   return PDF_OK;
 }
 
 }  // namespace
 
-int HandleSaveStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack) {
-  if (IsRecordingMode(ctx)) {
-    const int r = RecordMatrixItem(ctx, ORDER_SAVE, MatrixTD());
+int HandleSaveStateOperator(ContentRunTD& run) {
+  GraphicsStateStackTD* stack = &run.interp.graphicsStack;
+  if (run.recording) {
+    const int r = RecordMatrixItem(run, ORDER_SAVE, MatrixTD());
     if (r != PDF_OK) return r;
   }
   if (stack->states.empty()) stack->states.emplace_back();
@@ -81,10 +84,11 @@ int HandleSaveStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack) {
   return PushGraphicsState(stack);
 }
 
-int HandleRestoreStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack) {
+int HandleRestoreStateOperator(ContentRunTD& run) {
+  GraphicsStateStackTD* stack = &run.interp.graphicsStack;
   if (stack->extraDepth <= 0 && stack->index <= 0) return PDF_ERR_STATE;
-  if (IsRecordingMode(ctx)) {
-    const int r = RecordMatrixItem(ctx, ORDER_RESTORE, MatrixTD());
+  if (run.recording) {
+    const int r = RecordMatrixItem(run, ORDER_RESTORE, MatrixTD());
     if (r != PDF_OK) return r;
   }
   if (stack->extraDepth > 0) {
@@ -106,25 +110,25 @@ void ResetGraphicsStack(GraphicsStateStackTD* stack) {
   stack->extraDepth = 0;
 }
 
-int BeginNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
+int BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
   try {
-    GraphicsStateTD state = *CurrentGraphicsState(ctx);
-    state.clipIndices = ClipPathsInForce(ctx->interp.graphicsStack);
+    GraphicsStateTD state = *CurrentGraphicsState(stack);
+    state.clipIndices = ClipPathsInForce(stack);
     if (static_cast<int32_t>(state.clipIndices.size()) > kMaxClipsPerState) {
       state.clipIndices.resize(static_cast<size_t>(kMaxClipsPerState));
     }
     GraphicsStateStackTD fresh;
     fresh.states.push_back(std::move(state));
-    *saved = std::move(ctx->interp.graphicsStack);
-    ctx->interp.graphicsStack = std::move(fresh);
+    *saved = std::move(stack);
+    stack = std::move(fresh);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
   return PDF_OK;
 }
 
-void EndNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved) {
-  ctx->interp.graphicsStack = std::move(*saved);
+void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
+  stack = std::move(*saved);
   *saved = GraphicsStateStackTD();
 }
 
@@ -166,9 +170,9 @@ MatrixTD MatrixFromFloats(const float* values, int32_t count) {
                   values[first + 3], values[first + 4], values[first + 5]};
 }
 
-int ConcatOrRecord(DocContextTD* ctx, MatrixTD* ctm, const MatrixTD& m, bool haveMatrix) {
-  if (IsRecordingMode(ctx)) {
-    const int r = RecordMatrixItem(ctx, ORDER_CM, m);
+int ConcatOrRecord(ContentRunTD& run, MatrixTD* ctm, const MatrixTD& m, bool haveMatrix) {
+  if (run.recording) {
+    const int r = RecordMatrixItem(run, ORDER_CM, m);
     *ctm = MatrixTD();
     return r;
   }
@@ -183,12 +187,11 @@ void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count) {
   *ctm = MultiplyMatrices(MatrixFromFloats(values, count), *ctm);
 }
 
-int HandleConcatMatrixValues(DocContextTD* ctx, MatrixTD* ctm, const float* values, int32_t count) {
-  return ConcatOrRecord(ctx, ctm, MatrixFromFloats(values, count), count >= 6);
+int HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count) {
+  return ConcatOrRecord(run, ctm, MatrixFromFloats(values, count), count >= 6);
 }
 
-int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op,
-                           const OperandAreaTD& ops) {
+int ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops) {
   const char* name = ops.name;
   if (ops.count <= 0 || op == nullptr || op[0] != 'T' || op[1] == '\0' || op[2] != '\0') return PDF_OK;
   switch (op[1]) {
@@ -207,7 +210,7 @@ int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char
         std::strncpy(state->fontName, name, sizeof(state->fontName) - 1);
         state->fontName[sizeof(state->fontName) - 1] = '\0';
         int32_t index = -1;
-        if (FindFontResource(ctx, name, InterpreterPageNumber(ctx), nullptr, &index) == 0 && index >= 0) {
+        if (FindFontResource(run.doc, name, InterpreterPageNumber(run.doc), nullptr, &index) == 0 && index >= 0) {
           state->fontIndex = index;
         }
       }
@@ -237,16 +240,16 @@ std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack) {
   return out;
 }
 
-int CollectClipPathIndices(DocContextTD* ctx, int32_t** out, int32_t* count) {
+int CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count) {
   std::vector<int32_t> indices;
   try {
-    indices = ClipPathsInForce(ctx->interp.graphicsStack);
+    indices = ClipPathsInForce(stack);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
   if (indices.empty()) return PDF_OK;
   const int64_t n = static_cast<int64_t>(indices.size());
-  if (ctx->page.pageClipRefCount + n > kMaxPageClipRefs) return PDF_ERR_NOMEMORY;
+  if (*pageClipRefs + n > kMaxPageClipRefs) return PDF_ERR_NOMEMORY;
   const int32_t start = *count < 0 ? 0 : *count;
   int32_t* array = static_cast<int32_t*>(std::calloc(static_cast<size_t>(start + n + 1), sizeof(int32_t)));
   if (array == nullptr) return PDF_ERR_NOMEMORY;
@@ -255,7 +258,7 @@ int CollectClipPathIndices(DocContextTD* ctx, int32_t** out, int32_t* count) {
   for (int64_t i = 0; i < n; ++i) array[start + i] = indices[static_cast<size_t>(i)];
   *out = array;
   *count = start + static_cast<int32_t>(n);
-  ctx->page.pageClipRefCount += n;
+  *pageClipRefs += n;
   return PDF_OK;
 }
 

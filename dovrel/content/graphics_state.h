@@ -12,6 +12,7 @@
 #include <dovrel/pdf_graphics.h>
 
 struct DocContextTD;
+struct ContentRunTD;
 struct ByteBufferTD;
 struct OperandAreaTD;
 
@@ -94,21 +95,22 @@ struct MatrixItemTD {
 
 // ---- the state stack ----
 // The current state; the stack gets its default state when it has none.
-GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx);
+GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack);
+GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx);  // of the context's interpreter
 // 7000 when the index is not below the number of states; 5000 when memory runs out.
 int PushGraphicsState(GraphicsStateStackTD* stack);
-// q. 0, 7000 (stack out of step) or 5000.
-int HandleSaveStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack);
+// q on the run's stack. 0, 7000 (stack out of step) or 5000.
+int HandleSaveStateOperator(ContentRunTD& run);
 // Q. 7000 when no state was saved (nothing is changed or recorded then).
-int HandleRestoreStateOperator(DocContextTD* ctx, GraphicsStateStackTD* stack);
+int HandleRestoreStateOperator(ContentRunTD& run);
 // Every state back to the defaults, one state left, index 0 (page end).
 void ResetGraphicsStack(GraphicsStateStackTD* stack);
 
 // Forms and pattern cells run on a stack of their own: one state, a copy of
 // the current state whose clip list holds every clip in force. The caller's
 // stack is parked in *saved and comes back unchanged with the end call.
-int BeginNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved);
-void EndNestedGraphicsStack(DocContextTD* ctx, GraphicsStateStackTD* saved);
+int BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
+void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
 
 // ---- matrices ----
 // out = m x ctm (m and ctm as six values each).
@@ -119,18 +121,18 @@ void TransformPoint(const MatrixTD& m, float* x, float* y);
 int IsRecordingMode(const DocContextTD* ctx);
 
 // cm with its operands (the last six of count). 0 or 5000.
-int HandleConcatMatrixValues(DocContextTD* ctx, MatrixTD* ctm, const float* values, int32_t count);
+int HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count);
 // The flattening-mode cm alone.
 void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count);
 
 // Tc Tw TL Tf Tr Ts outside a text object; other T operators change nothing. Always 0.
-int ApplyTextStateOperator(DocContextTD* ctx, GraphicsStateTD* state, const char* op,
-                           const OperandAreaTD& ops);
+int ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops);
 
 // The clipping paths in force, bottom level first, each index once, appended
 // to *out at *count (the array is allocated here: distinct + 1 ints, zeroed).
-// 0, or 5000 (also when the page's clip budget is spent).
-int CollectClipPathIndices(DocContextTD* ctx, int32_t** out, int32_t* count);
+// *pageClipRefs counts what the page listed so far. 0, or 5000 (also when
+// the page's clip budget is spent).
+int CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count);
 std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack);
 
 // ---- small record helpers ----

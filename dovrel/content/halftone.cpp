@@ -81,9 +81,9 @@ bool ReadCommonKey(const std::string& key, const PdfValue& v, char* name, int* r
 
 template <typename Block, typename KeyFn>
 int ReadBlock(const PdfValue& dict, Block* block, KeyFn readKey) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // File order: colorants are listed as they come, and a Type other than
+  // Halftone ends the read with what came before it.
+  for (const auto& [key, v] : dict.Entries()) {
     int r = PDF_OK;
     if (!ReadCommonKey(key, v, block->name, &r)) readKey(key, v);
     if (r != PDF_OK) return r;
@@ -232,8 +232,8 @@ int ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
   }
 }
 
-const HalftoneTD* FindHalftone(const DocContextTD* ctx, int32_t id) {
-  const auto& index = ctx->resources.halftones.byIdentity;
+const HalftoneTD* FindHalftone(const HalftoneListTD& list, int32_t id) {
+  const auto& index = list.byIdentity;
   for (auto it = index.lower_bound({id, INT32_MIN}); it != index.end() && it->first.first == id; ++it) {
     if (!it->second->unreadable) return it->second;
   }

@@ -47,7 +47,7 @@ constexpr int32_t kMaxHalftoneNesting = 4;
 int ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable halftone whose id is id, or null.
-const HalftoneTD* FindHalftone(const DocContextTD* ctx, int32_t id);
+const HalftoneTD* FindHalftone(const HalftoneListTD& list, int32_t id);
 
 // SPOT_FUNCTION of a spot-function name; SPOT_NONE for other names.
 int32_t SpotFunctionCode(const std::string& name);

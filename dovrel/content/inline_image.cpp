@@ -12,6 +12,7 @@
 #include "bytes/char_class.h"
 #include "decode/codec_buffer.h"
 #include "content/content_interpreter.h"
+#include "content/content_run.h"
 #include "content/content_operands.h"
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
@@ -114,7 +115,7 @@ struct InlineDataShapeTD {
 // stream go on in the next one: this stream's part (from *from, without the
 // line end the loader added) is appended to copy first, and *from becomes 0
 // in the new buffer. Without a copy the scan stays in this buffer.
-int ScanInlineData(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, int32_t* from, ByteBufferTD* copy,
+int ScanInlineData(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, int32_t* from, ByteBufferTD* copy,
                    const InlineDataShapeTD& shape) {
   if (*position >= buffer->length) return PDF_OK;
   if (!shape.filtered && shape.bits <= 0) return PDF_OK;  // refused: no data taken
@@ -136,14 +137,14 @@ int ScanInlineData(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, i
       }
     }
     *position = FindEndOfImage(buffer, start);
-    if (*position < buffer->length || copy == nullptr || !PageContentFollows(ctx, buffer)) return PDF_OK;
+    if (*position < buffer->length || copy == nullptr || !PageContentFollows(run, buffer)) return PDF_OK;
     int32_t own = buffer->length;
     if (own > *from && buffer->data[own - 1] == '\r') --own;
     if (copy->length + static_cast<int64_t>(own - *from) > GetCodecOutputLimit()) return PDF_OK;
     if (own > *from && AppendByteBuffer(copy, buffer->data + *from, own - *from) != PDF_OK) return PDF_ERR_NOMEMORY;
     carried += std::max(own - start, 0);
     bool loaded = false;
-    const int r = LoadNextPageContent(ctx, buffer, position, &loaded);
+    const int r = LoadNextPageContent(run, buffer, position, &loaded);
     *from = 0;
     if (r != PDF_OK || !loaded) return r;
   }
@@ -151,9 +152,9 @@ int ScanInlineData(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, i
 
 }  // namespace
 
-int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy) {
+int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy) {
   const int32_t begin = std::clamp(*position, 0, std::max(buffer->length, 0));
-  const int32_t loadsAtEntry = ctx->page.contentLoads;
+  const int32_t loadsAtEntry = run.page.contentLoads;
   // A dictionary near the end of a stream may run into the next one, which
   // replaces the buffer: this stream's rest is kept first.
   OwnedByteBuffer head;
@@ -170,7 +171,7 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
   std::string value;
   for (;;) {
     int32_t tokenStart = *position;
-    int r = ReadContentTokenAt(ctx, buffer, position, token, &tokenStart);
+    int r = ReadContentTokenAt(run, buffer, position, token, &tokenStart);
     if (r != PDF_OK) return r;
     if (token.empty() || token == "ID") break;
     if (token == "EI") {
@@ -184,7 +185,7 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
     const bool isMask = key == "ImageMask";
     const bool isFilter = key == "Filter";
     if (key != "Width" && key != "Height" && key != "BitsPerComponent" && !isSpace && !isFilter && !isMask) continue;
-    r = ReadContentToken(ctx, buffer, position, value);
+    r = ReadContentToken(run, buffer, position, value);
     if (r != PDF_OK) return r;
     if (value.empty() || value == "ID") break;
     if (key == "Width") width = OperandInt(value.c_str());
@@ -203,18 +204,18 @@ int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       int32_t index = -1;
       if (family != CS_NONE) {
         components = DeviceComponents(family);
-      } else if (const ColorSpaceTD* s = PageSpace(ctx, name, &index)) {
-        components = std::clamp(ComponentsOfSpace(ctx->colour, s->family, index, 1), 1, kMaxImageComponents);
+      } else if (const ColorSpaceTD* s = PageSpace(run.doc, name, &index)) {
+        components = std::clamp(ComponentsOfSpace(run.doc->colour, s->family, index, 1), 1, kMaxImageComponents);
       }
     }
   }
   // This buffer's part of the image begins here.
   int32_t from = begin;
-  if (ctx->page.contentLoads != loadsAtEntry) {
+  if (run.page.contentLoads != loadsAtEntry) {
     from = 0;
     if (copy != nullptr && AppendByteBuffer(copy, head->data, head->length) != PDF_OK) return PDF_ERR_NOMEMORY;
   }
-  const int r = ScanInlineData(ctx, buffer, position, &from, copy,
+  const int r = ScanInlineData(run, buffer, position, &from, copy,
                                InlineDataShapeTD{width, height, bits, components, filtered});
   if (r != PDF_OK) return r;
   if (copy != nullptr && *position > from && AppendByteBuffer(copy, buffer->data + from, *position - from) != PDF_OK)
@@ -289,9 +290,10 @@ void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD*
 // The dictionary's entries into the work and the record. 0, PDF_ERR_FILTER
 // for an unknown filter, or another failure that drops the image.
 int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string_view key = FullKey(dict.KeyAt(i));
-    const PdfValue& value = dict[i];
+  // File order: abbreviated and full keys are one key, the filter chain is
+  // built as its entries come, and the first bad entry drops the image.
+  for (const auto& [written, value] : dict.Entries()) {
+    const std::string_view key = FullKey(written);
     int r = PDF_OK;
     if (key == "Width") {
       if (!value.IsNumber()) return PDF_ERR_READ;
@@ -396,11 +398,10 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
     rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
-  ByteBufferTD scratch{};
-  const int chain = ApplyImageFilterChain(ctx, work.samples.get(), &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
+  OwnedByteBuffer scratch;
+  const int chain = ApplyImageFilterChain(ctx, work.samples.get(), scratch.get(), &work.filters, &rec, &dctFlag, &rasterKind,
                                           work.components, work.decodeCount, work.family, work.width, work.height,
                                           work.bitsPerComponent);
-  FreeByteBuffer(&scratch);
   if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // a failed decode drops the image only
   if (IsRecordingMode(ctx) == 0 && rec.dataForm == IMAGE_BITMAP && SpeckBytes(work) < kMinBitmapBytes) return PDF_OK;
   work.dctSeen = dctFlag != 0;
@@ -413,10 +414,10 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   return PDF_OK;
 }
 
-int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
+int InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position) {
   OwnedByteBuffer bytes;
-  if (ScanInlineImage(ctx, buffer, position, bytes.get()) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
-  if (ReadInlineImage(ctx, bytes.get(), CurrentGraphicsState(ctx)->ctm) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
+  if (ScanInlineImage(run, buffer, position, bytes.get()) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
+  if (ReadInlineImage(run.doc, bytes.get(), run.State().ctm) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
   std::string token;
-  return ReadContentToken(ctx, buffer, position, token);  // the "EI"
+  return ReadContentToken(run, buffer, position, token);  // the "EI"
 }

@@ -9,6 +9,7 @@
 #include <dovrel/pdf_graphics.h>
 
 struct DocContextTD;
+struct ContentRunTD;
 struct ByteBufferTD;
 
 // BI: entered just after "BI"; leaves the position in front of the "EI"
@@ -19,7 +20,7 @@ struct ByteBufferTD;
 // the data, however many of the page's streams they run through (the scan
 // then goes on into the next stream when the data do); without it the data
 // end at the end of this buffer.
-int ScanInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy = nullptr);
+int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy = nullptr);
 
 // bytes: from after "BI" to the scan's end. Appends at most one image to
 // the page's list. 0 also when the image is dropped; PDF_ERR_FILTER for a
@@ -31,4 +32,4 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 // reader gets the scan's copy, whole also when the image ran into the page's
 // next content stream. 0, or a token-reader or memory failure (the image's
 // own faults are not).
-int InterpretInlineImage(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
+int InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position);

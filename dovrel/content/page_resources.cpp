@@ -96,7 +96,7 @@ bool IsReference(const PdfValue& v) { return v.IsRef() && v.AsRef().objectNumber
 
 // When the value is a reference already registered under key.
 bool RegisteredReference(DocContextTD* ctx, const PdfValue& v, const char* key) {
-  return IsReference(v) && RegisterResourceObject(ctx, key, v.AsRef().objectNumber) == 1;
+  return IsReference(v) && RegisterResourceObject(ctx->resources.registry, key, v.AsRef().objectNumber) == 1;
 }
 
 // The XObject dictionary's entries in file order; the first that is no
@@ -113,23 +113,23 @@ void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel,
     page = SaturatingAdd(ctx->doc.pageCount, scopeObject);
     parent = PageRef(ctx, ctx->doc.pageCount);
   }
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const PdfValue& v = dict[i];
+  // File order: the first entry that is no reference ends the list.
+  for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) return;
-    XObjectEntryTD entry{XObjectResourceName(ctx, dict.KeyAt(i)), v.AsRef(), page, parent};
-    if (IsXObjectRegistered(ctx, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
+    XObjectEntryTD entry{XObjectResourceName(ctx->interp, key), v.AsRef(), page, parent};
+    if (IsXObjectRegistered(ctx->resources.xobjectMap, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
   }
 }
 
 // The Pattern dictionary's entries; those that are no reference are passed over.
 int ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const PdfValue& v = dict[i];
+  // File order: patterns are numbered as they are read.
+  for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) continue;
     ObjRefTD ref = v.AsRef();
-    if (RegisterPatternResource(ctx, dict.KeyAt(i), ref, parent) != 0) continue;
+    if (RegisterPatternResource(ctx, key, ref, parent) != 0) continue;
     int r = ReadTilingPattern(ctx, &ref);
-    if (r == PDF_OK && LastTilingPatternType(ctx) == 1) r = ReadObjectResources(ctx, ref);
+    if (r == PDF_OK && LastTilingPatternType(ctx->resources.tilingPatterns) == 1) r = ReadObjectResources(ctx, ref);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
@@ -141,10 +141,9 @@ int ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& 
 int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
                   const ObjRefTD& parent, int32_t scopeObject) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
-  // Entries in file order, a repeated key handled again.
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // Entries in file order, a repeated key handled again: fonts, patterns and
+  // states are numbered in the order they are read.
+  for (const auto& [key, v] : dict.Entries()) {
     int r = PDF_OK;
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;

@@ -10,6 +10,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
+#include "content/content_run.h"
 #include "content/content_operators.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
@@ -55,8 +56,8 @@ void FreePath(GraphicGroupTD* path) {
 }
 
 // Room for one more segment, within the page's bound.
-int ReserveSegment(DocContextTD* ctx, GraphicGroupTD* path) {
-  if (ctx->page.pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
+int ReserveSegment(ContentRunTD& run, GraphicGroupTD* path) {
+  if (run.page.pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
   if (path->segmentCount < path->segmentCapacity) return PDF_OK;
   // Most paths are one or two segments (a table's rules and cell boxes):
   // the first block holds one and small ones double, so such a page's
@@ -91,26 +92,26 @@ void CopyName64(char* field, const char* name) {
 
 // A colour operator met inside a path object: device colours from the
 // operands (negative values taken as 0), else the name as the colour space.
-void HandleColorInPath(DocContextTD* ctx, OperandAreaTD* ops, bool stroke) {
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+void HandleColorInPath(ContentRunTD& run, OperandAreaTD* ops, bool stroke) {
+  GraphicsStateTD* state = &run.State();
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
   const int32_t n = std::min<int32_t>(ops->count, 8);
   if (n > 0) {
     float values[8] = {};
     for (int32_t i = 0; i < n; ++i) values[i] = std::max(0.0f, ops->Float(i));
-    MakeDeviceColor(ctx, target, values, n, 1);
+    MakeDeviceColor(run.doc->colour, target, values, n, 1);
   } else {
     CopyName64(stroke ? state->strokeColorSpace : state->fillColorSpace, ops->name);
   }
-  ResolveColorSpaceName(ctx, target, ops->name);
+  ResolveColorSpaceName(run.doc, target, ops->name);
 }
 
 // "[" inside a path object: numbers up to "]", then the number after it.
-int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, OperandAreaTD* ops) {
+int ReadArrayInPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, OperandAreaTD* ops) {
   ops->ClearNumbers();
   std::string token;
   for (;;) {
-    const int r = ReadContentToken(ctx, buffer, position, token);
+    const int r = ReadContentToken(run, buffer, position, token);
     if (r != PDF_OK) return r;
     if (token.empty() || token == "]") break;
     double value = 0.0;
@@ -118,7 +119,7 @@ int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
   }
   if (token.empty()) return PDF_OK;
   int32_t start = *position;
-  const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
+  const int r = ReadContentTokenAt(run, buffer, position, token, &start);
   if (r != PDF_OK) return r;
   double value = 0.0;
   if (ReadContentNumber(token, &value)) ops->PushNumber(token, value);
@@ -127,8 +128,8 @@ int ReadArrayInPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
 }
 
 // Appends the finished path; for W / W* the state then holds it as its clip.
-int AppendPath(DocContextTD* ctx, GraphicGroupTD* path) {
-  std::vector<GraphicGroupTD>& list = ctx->page.pathList;
+int AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
+  std::vector<GraphicGroupTD>& list = run.page.pathList;
   if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return PDF_ERR_NOMEMORY;
   // The list grows as paths come: most pages hold a few hundred, and a
   // large fixed reserve cost more than all their paths together.
@@ -141,7 +142,7 @@ int AppendPath(DocContextTD* ctx, GraphicGroupTD* path) {
   const int32_t index = static_cast<int32_t>(list.size()) - 1;
   const GraphicGroupTD& added = list.back();
   if (added.paintCode == PAINT_CLIP || added.paintCode == PAINT_CLIP_EVENODD) {
-    GraphicsStateTD* state = CurrentGraphicsState(ctx);
+    GraphicsStateTD* state = &run.State();
     state->currentClip.kind = added.paintCode == PAINT_CLIP ? CLIP_NONZERO_LOCAL : CLIP_EVENODD_LOCAL;
     state->currentClip.segmentCount = added.segmentCount;
     state->currentClip.segmentCapacity = added.segmentCapacity;
@@ -159,37 +160,38 @@ int AppendPath(DocContextTD* ctx, GraphicGroupTD* path) {
 
 // Paints the path with `code`, finishes it and appends it. *handled is
 // false when the path is dropped.
-int FinishPath(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, GraphicGroupTD* path, int32_t code,
+int FinishPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, GraphicGroupTD* path, int32_t code,
                int32_t fillRule, const OperandAreaTD& ops) {
   path->paint.fillRule = fillRule;
-  CopyPaintStateToPath(ctx, path);
+  CopyPaintStateToPath(run.State(), path);
   path->paintCode = code;
   const bool clip = code == PAINT_CLIP || code == PAINT_CLIP_EVENODD;
   if (!clip) {
-    const int r = CollectClipPathIndices(ctx, &path->clipIndices, &path->clipCount);
+    const int r = CollectClipPathIndices(run.interp.graphicsStack, &run.page.pageClipRefCount, &path->clipIndices,
+                                         &path->clipCount);
     if (r != PDF_OK) return r;
   } else {
     std::string token;
     int32_t start = *position;
-    const int r = ReadContentTokenAt(ctx, buffer, position, token, &start);
+    const int r = ReadContentTokenAt(run, buffer, position, token, &start);
     if (r != PDF_OK) return r;
     if (token == "n") path->paint.fillRule = FILL_CLIP_ONLY;
     else *position = start;
   }
   if (code == PAINT_SHADING) {
-    const int32_t id = FindShadingForName(ctx->colour, ops.name, InterpreterPageNumber(ctx));
+    const int32_t id = FindShadingForName(run.doc->colour, ops.name, InterpreterPageNumber(run.doc));
     if (id < 0 || id >= 65535) {
       FreePath(path);
       return PDF_OK;
     }
     path->paint.shadingId = id;
   }
-  return AppendPath(ctx, path);
+  return AppendPath(run, path);
 }
 
 }  // namespace
 
-int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands) {
+int AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands) {
   int32_t type = 0;
   int32_t needed = 0;
   int32_t points = 0;
@@ -204,7 +206,7 @@ int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const 
     default: return PDF_OK;
   }
   if (operands.count != needed) return PDF_OK;
-  const int r = ReserveSegment(ctx, path);
+  const int r = ReserveSegment(run, path);
   if (r != PDF_OK) return r;
   float v[6] = {};
   for (int32_t i = 0; i < needed; ++i) v[i] = operands.Float(i);
@@ -217,7 +219,7 @@ int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const 
   s.type = type;
   s.pointCount = points;
   float* xy[4][2] = {{&s.x0, &s.y0}, {&s.x1, &s.y1}, {&s.x2, &s.y2}, {&s.x3, &s.y3}};
-  const MatrixTD& ctm = CurrentGraphicsState(ctx)->ctm;
+  const MatrixTD& ctm = run.State().ctm;
   for (int32_t i = 0; i < points; ++i) {
     float x = v[2 * i];
     float y = v[2 * i + 1];
@@ -226,12 +228,11 @@ int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const 
     *xy[i][1] = y;
   }
   path->segmentCount += 1;
-  ctx->page.pageSegmentCount += 1;
+  run.page.pageSegmentCount += 1;
   return PDF_OK;
 }
 
-void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path) {
-  const GraphicsStateTD& st = *CurrentGraphicsState(ctx);
+void CopyPaintStateToPath(const GraphicsStateTD& st, GraphicGroupTD* path) {
   PathPaintTD& p = path->paint;
   const float scale = std::fabs(st.ctm.a) > 0.01f ? st.ctm.a : st.ctm.b;
   p.lineWidth = st.lineWidth * scale;
@@ -260,7 +261,7 @@ void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path) {
   std::memcpy(p.dashLengths, st.dash.lengths, sizeof(p.dashLengths));
 }
 
-int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+int InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         int32_t* position, OperandAreaTD* operands) {
   GraphicGroupTD path;
   OperandAreaTD& ops = *operands;
@@ -270,7 +271,7 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
   bool first = true;
   for (;;) {
     if (!first) {
-      const int r = ReadContentTokenAt(ctx, buffer, position, token, &tokenStart);
+      const int r = ReadContentTokenAt(run, buffer, position, token, &tokenStart);
       if (r != PDF_OK) {
         result = r;
         break;
@@ -286,7 +287,7 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
       continue;
     }
     if (token == "[") {
-      const int r = ReadArrayInPath(ctx, buffer, position, &ops);
+      const int r = ReadArrayInPath(run, buffer, position, &ops);
       if (r != PDF_OK) {
         result = r;
         break;
@@ -311,12 +312,12 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
       continue;
     }
     if (current == ContentOp::kExtGState) {
-      ApplyExtGState(ctx, ops.name);
+      ApplyExtGState(run, ops.name);
       ops.ClearNumbers();
       continue;
     }
     if (IsPathConstructionOp(current)) {
-      const int r = AddPathSegment(ctx, &path, current, ops);
+      const int r = AddPathSegment(run, &path, current, ops);
       ops.ClearNumbers();
       if (r != PDF_OK) {
         result = r;
@@ -328,11 +329,11 @@ int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::stri
     const int32_t code = PaintCodeOf(current, &fillRule);
     if (code == PAINT_END && path.segmentCount == 0) break;
     if (code != PAINT_NONE) {
-      result = FinishPath(ctx, buffer, position, &path, code, fillRule, ops);
+      result = FinishPath(run, buffer, position, &path, code, fillRule, ops);
       break;
     }
     if (IsFillColorOp(current) || IsStrokeColorOp(current)) {
-      HandleColorInPath(ctx, &ops, IsStrokeColorOp(current));
+      HandleColorInPath(run, &ops, IsStrokeColorOp(current));
       ops.ClearNumbers();
       continue;
     }

@@ -13,6 +13,8 @@
 #include "content/content_operators.h"
 
 struct DocContextTD;
+struct ContentRunTD;
+struct GraphicsStateTD;
 struct ByteBufferTD;
 struct OperandAreaTD;
 
@@ -24,16 +26,16 @@ constexpr int64_t kMaxPageClipRefs = 16000000;  // clip indices listed over all 
 // Reads the rest of one path object; `op` is the operator the dispatcher met
 // (already consumed). Appends at most one path. 0; 1002 for too many
 // operands; 5000 when memory or a page bound runs out; a token-reader failure.
-int InterpretPathObject(DocContextTD* ctx, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+int InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         int32_t* position, OperandAreaTD* operands);
 
 // Appends one segment when the operand count fits the construction
 // operator. 0 or 5000.
-int AddPathSegment(DocContextTD* ctx, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands);
+int AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands);
 // Paint code and fill rule of a painting or clipping operator; 0 for others.
 int32_t PaintCodeOf(ContentOp op, int32_t* fillRule);
-// Fills the path's paint record from the current graphics state.
-void CopyPaintStateToPath(DocContextTD* ctx, GraphicGroupTD* path);
+// Fills the path's paint record from the graphics state.
+void CopyPaintStateToPath(const GraphicsStateTD& state, GraphicGroupTD* path);
 
 // Frees the segments and clip lists of every path and empties the list.
 void FreePagePaths(DocContextTD* ctx);

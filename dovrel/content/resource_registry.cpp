@@ -6,14 +6,14 @@
 #include "text/font_types.h"
 #include "text/standard_fonts.h"
 
-int RegisterResourceObject(DocContextTD* ctx, const char* key, int32_t objectNumber) {
-  const auto it = ctx->resources.registry.find(key);
-  if (it != ctx->resources.registry.end()) return it->second.count(objectNumber) != 0 ? 1 : 0;
-  ctx->resources.registry.emplace(key, std::set<int32_t>{objectNumber});
+int RegisterResourceObject(ResourceRegistryTD& registry, const char* key, int32_t objectNumber) {
+  const auto it = registry.find(key);
+  if (it != registry.end()) return it->second.count(objectNumber) != 0 ? 1 : 0;
+  registry.emplace(key, std::set<int32_t>{objectNumber});
   return 0;
 }
 
-void ClearResourceRegistry(DocContextTD* ctx) { ctx->resources.registry.clear(); }
+void ClearResourceRegistry(ResourceRegistryTD& registry) { registry.clear(); }
 
 void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int32_t value) {
   if (name.empty()) return;
@@ -35,8 +35,8 @@ int RegisterPatternResource(DocContextTD* ctx, const std::string& name, const Ob
   return seen ? 1 : 0;
 }
 
-int IsXObjectRegistered(const DocContextTD* ctx, const XObjectEntryTD& entry) {
-  const auto range = ctx->resources.xobjectMap.equal_range(entry.name);
+int IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry) {
+  const auto range = map.equal_range(entry.name);
   for (auto it = range.first; it != range.second; ++it) {
     const XObjectEntryTD& known = it->second;
     if (known.ref.objectNumber == entry.ref.objectNumber && known.ref.generation == entry.ref.generation &&

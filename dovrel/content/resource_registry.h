@@ -15,10 +15,10 @@ struct FontTD;
 
 // 1 when the number is the one registered under the key; otherwise the key
 // is entered with this number when it is new, and 0.
-int RegisterResourceObject(DocContextTD* ctx, const char* key, int32_t objectNumber);
+int RegisterResourceObject(ResourceRegistryTD& registry, const char* key, int32_t objectNumber);
 
 // Empties the registry, so that pages read inherited resources for themselves.
-void ClearResourceRegistry(DocContextTD* ctx);
+void ClearResourceRegistry(ResourceRegistryTD& registry);
 
 // Adds value to the name's set; an empty name does nothing.
 void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int32_t value);
@@ -28,7 +28,7 @@ void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int
 int RegisterPatternResource(DocContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent);
 
 // 1 when the map holds an entry with the same key, reference and page.
-int IsXObjectRegistered(const DocContextTD* ctx, const XObjectEntryTD& entry);
+int IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry);
 
 // The font for a Tf operand on a page: by the (name, page) entry, then by
 // resource or base-font name among the fonts read up to that page, then the

@@ -4,6 +4,8 @@
 #include <climits>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -75,27 +77,29 @@ void ReadNumbers(const PdfValue& v, float* out, size_t capacity) {
   }
 }
 
+// Whether some entry key is true: a repeated key never clears the flag.
+bool AnyEntryTrue(const PdfValue& dict, std::string_view key) {
+  for (const auto& [k, v] : dict.Entries()) {
+    if (k == key && v.AsBool()) return true;
+  }
+  return false;
+}
+
 void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
   const FollowedTD group = Follow(ctx, value, holder);
   const PdfValue& dict = *group.value;
   GroupAttributesTD& a = mask->attributes;
   a.identity = group.object;
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
-    if (key == "S") {
-      a.subtype = v.IsName() ? v.Text() : std::string();
-    } else if (key == "CS") {
-      if (v.IsName()) a.colorSpace = v.Text();
-      else if (v.IsArray()) a.colorSpace.assign(1, '[');  // not = "[": GCC 12 sees a false overlap
-      else if (v.IsRef()) a.colorSpace = std::to_string(v.AsRef().objectNumber);
-      else a.colorSpace.clear();
-    } else if (key == "I") {
-      if (v.AsBool()) a.isolated = 1;
-    } else if (key == "K") {
-      if (v.AsBool()) a.knockout = 1;
-    }
+  if (!dict.IsDict()) return;
+  if (const PdfValue* s = dict.FindLast("S")) a.subtype = s->IsName() ? s->Text() : std::string();
+  if (const PdfValue* cs = dict.FindLast("CS")) {
+    if (cs->IsName()) a.colorSpace = cs->Text();
+    else if (cs->IsArray()) a.colorSpace.assign(1, '[');  // not = "[": GCC 12 sees a false overlap
+    else if (cs->IsRef()) a.colorSpace = std::to_string(cs->AsRef().objectNumber);
+    else a.colorSpace.clear();
   }
+  if (AnyEntryTrue(dict, "I")) a.isolated = 1;
+  if (AnyEntryTrue(dict, "K")) a.knockout = 1;
 }
 
 // G: the form's geometry, resources, group attributes and decoded content.
@@ -109,9 +113,9 @@ int ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
   const PdfValue& dict = *form.value;
   LengthSlotGuard length(ctx);
   ScopedFilterList filters;
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // File order: Resources and ExtGState register what they name as they
+  // are met, and a repeated BBox or Matrix fills over the one before.
+  for (const auto& [key, v] : dict.Entries()) {
     int r = PDF_OK;
     if (key == "BBox") {
       const FollowedTD box = Follow(ctx, v, form.object);
@@ -141,9 +145,8 @@ int ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
   if (r != PDF_OK) return r;
   if (list.keptContentBytes + content->length <= kMaxKeptGroupContent) {
     list.keptContentBytes += content->length;
-    FreeByteBuffer(&mask->group.content);
-    mask->group.content = content.Release();
-    RewindByteBuffer(&mask->group.content, 0);
+    RewindByteBuffer(content.get(), 0);
+    mask->group.content = std::move(content);
   }
   return PDF_OK;
 }
@@ -172,9 +175,7 @@ void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
 // The mask dictionary's entries in file order; a Type other than Mask ends
 // the read with what was read.
 int ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
-  for (size_t i = 0; i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  for (const auto& [key, v] : dict.Entries()) {
     if (key == "Type") {
       if (!v.IsName("Mask")) return PDF_OK;
     } else if (key == "S") {
@@ -197,8 +198,6 @@ int ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict
 }
 
 }  // namespace
-
-SoftMaskTD::~SoftMaskTD() { FreeByteBuffer(&group.content); }
 
 int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
   *id = -1;
@@ -242,8 +241,8 @@ int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
   return PDF_OK;
 }
 
-const SoftMaskTD* FindSoftMask(const DocContextTD* ctx, int32_t id) {
-  const auto& index = ctx->resources.softMasks.byIdentity;
+const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id) {
+  const auto& index = list.byIdentity;
   for (auto it = index.lower_bound({id, INT32_MIN}); it != index.end() && it->first.first == id; ++it) {
     if (!it->second->unreadable) return it->second;
   }

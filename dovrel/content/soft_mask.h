@@ -12,16 +12,17 @@
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
-#include <dovrel/pdf_content.h>     // ByteBufferTD
 #include <dovrel/pdf_ext_gstate.h>  // SoftMaskInfoTD
 #include <dovrel/pdf_graphics.h>    // MatrixTD
+
+#include "bytes/byte_buffer.h"
 
 struct DocContextTD;
 class PdfValue;
 
 // The group form G of a soft mask.
 struct SoftMaskGroupFormTD {
-  ByteBufferTD content{};  // decoded content stream
+  OwnedByteBuffer content;  // decoded content stream
   float bbox[4] = {};
   MatrixTD matrix;         // identity until read
   int32_t reserved[2] = {};
@@ -50,7 +51,6 @@ struct SoftMaskTD {
   SoftMaskTD() = default;
   SoftMaskTD(const SoftMaskTD&) = delete;
   SoftMaskTD& operator=(const SoftMaskTD&) = delete;
-  ~SoftMaskTD();
 };
 
 // The document's soft masks; records do not move once made, so a reader
@@ -72,4 +72,4 @@ constexpr size_t kMaxSoftMaskNesting = 8;
 int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable soft mask whose id is id, or null.
-const SoftMaskTD* FindSoftMask(const DocContextTD* ctx, int32_t id);
+const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id);

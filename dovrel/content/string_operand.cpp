@@ -1,6 +1,5 @@
 #include "content/string_operand.h"
 
-#include "document/doc_context.h"
 #include "text/text_strings.h"
 
 namespace {
@@ -21,7 +20,7 @@ inline bool EndsString(char c, char open, char close, int32_t& depth) {
 
 }  // namespace
 
-int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, char open, char close,
+int ReadStringOperand(const FontListTD& fonts, int32_t fontIndex, const char* data, char open, char close,
                       std::string* out, int32_t* position, int32_t end) {
   out->clear();
   if (data == nullptr || *position < 0) return 0;
@@ -69,7 +68,7 @@ int ReadStringOperand(DocContextTD* ctx, int32_t fontIndex, const char* data, ch
         if (digits == 3) {
           out->push_back(static_cast<char>(value & 0xFF));
         } else {
-          if (shortOctal < 0) shortOctal = FontAllowsShortOctal(ctx->text.fonts, fontIndex) ? 1 : 0;
+          if (shortOctal < 0) shortOctal = FontAllowsShortOctal(fonts, fontIndex) ? 1 : 0;
           if (shortOctal == 1) out->push_back(static_cast<char>(value & 0xFF));
         }
         continue;

@@ -11,6 +11,7 @@
 #include "content/colour_operators.h"
 #include "content/content_operands.h"
 #include "content/content_interpreter.h"
+#include "content/content_run.h"
 #include "content/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
@@ -73,10 +74,10 @@ void CopyCut(char (&out)[N], const std::string& text) {
   out[n] = '\0';
 }
 
-void ClearOperands(DocContextTD* ctx, TextOperandsTD* ops) {
+void ClearOperands(ContentRunTD& content, TextOperandsTD* ops) {
   ops->ClearNumbers();
   ops->ClearName();
-  ctx->page.textObject.pendingBytes.clear();
+  content.page.textObject.pendingBytes.clear();
 }
 
 // Converter name, language and base name of the font at item->fontIndex;
@@ -188,24 +189,24 @@ int32_t FindArrayEnd(const ByteBufferTD& buffer, int32_t start) {
 // Reads a literal or hexadecimal string; a string that the end of a page
 // stream cuts goes on in the next stream. *cut is set when the content
 // ended inside it.
-int ReadTextString(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, int32_t fontIndex, char open,
+int ReadTextString(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position, int32_t fontIndex, char open,
                    char close, std::string* bytes, bool* cut) {
   bytes->clear();
   *cut = false;
   std::string part;  // what a later stream adds
   for (bool first = true;; first = false) {
     const int32_t start = *position;
-    ReadStringOperand(ctx, fontIndex, reinterpret_cast<const char*>(buffer->data), open, close,
+    ReadStringOperand(content.doc->text.fonts, fontIndex, reinterpret_cast<const char*>(buffer->data), open, close,
                       first ? bytes : &part, position, buffer->length);
     if (!first) bytes->append(part);
     if (*position < buffer->length) return PDF_OK;
     if (buffer->length > start && buffer->data[buffer->length - 1] == static_cast<uint8_t>(close)) return PDF_OK;
     // At the end of the data: the page's next stream may hold the rest.
-    const int32_t loads = ctx->page.contentLoads;
+    const int32_t loads = content.page.contentLoads;
     std::string probe;
-    const int r = ReadContentToken(ctx, buffer, position, probe);
+    const int r = ReadContentToken(content, buffer, position, probe);
     if (r != PDF_OK) return r;
-    if (ctx->page.contentLoads == loads) {
+    if (content.page.contentLoads == loads) {
       *cut = true;
       return PDF_OK;
     }
@@ -215,28 +216,28 @@ int ReadTextString(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, i
 
 // A string or array operand (state 1 literal, 2 hexadecimal, 3 array).
 // *ended: the content ended inside it and the text object ends.
-int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, TxtTD* run, int32_t* state,
+int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position, TxtTD* run, int32_t* state,
                     bool* ended) {
-  TextObjectStateTD& text = ctx->page.textObject;
+  TextObjectStateTD& text = content.page.textObject;
   *ended = false;
   const int32_t start = *position;
   bool cut = false;
   int r = PDF_OK;
   if (*state == 1 || *state == 2) {
-    if (run->item.fontIndex == -1) run->item.fontIndex = CurrentGraphicsState(ctx)->fontIndex;
-    std::string& bytes = ctx->text.scratch.operand;
-    r = ReadTextString(ctx, buffer, position, run->item.fontIndex, *state == 1 ? '(' : '<', *state == 1 ? ')' : '>',
+    if (run->item.fontIndex == -1) run->item.fontIndex = content.State().fontIndex;
+    std::string& bytes = content.doc->text.scratch.operand;
+    r = ReadTextString(content, buffer, position, run->item.fontIndex, *state == 1 ? '(' : '<', *state == 1 ? ')' : '>',
                        &bytes, &cut);
     if (r != PDF_OK) return r;
     if (*state == 1) {
-      r = SetTextRunBytes(ctx->text.runBuffers, run, bytes);
+      r = SetTextRunBytes(content.doc->text.runBuffers, run, bytes);
     } else {
       PadHexDigits(&bytes);
-      const FontTD* font = ctx->text.fonts.At(run->item.fontIndex);
+      const FontTD* font = content.doc->text.fonts.At(run->item.fontIndex);
       if (font != nullptr) {
-        std::string& decoded = ctx->text.scratch.hexBytes;
+        std::string& decoded = content.doc->text.scratch.hexBytes;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = SetTextRunBytes(ctx->text.runBuffers, run, decoded);
+        r = SetTextRunBytes(content.doc->text.runBuffers, run, decoded);
       }
     }
   } else {
@@ -249,7 +250,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       text.pendingOperand = 0;
       return PDF_OK;
     } else {
-      const int32_t loads = ctx->page.contentLoads;
+      const int32_t loads = content.page.contentLoads;
       int32_t close = FindArrayEnd(*buffer, start);
       if (close >= 0) {
         *position = close + 1;
@@ -259,7 +260,7 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
         close = start;
         ContentTokenShapeTD token;
         for (;;) {
-          r = PassContentTokenAt(ctx, buffer, position, &token, &close);
+          r = PassContentTokenAt(content, buffer, position, &token, &close);
           if (r != PDF_OK) return r;
           if (token.length == 0) return PDF_ERR_STATE;  // the array ran past the data
           if (token.length != 1) continue;
@@ -273,9 +274,9 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
       }
       // When the next stream replaced the data, the array's text is taken
       // from the new data's start.
-      const int32_t from = ctx->page.contentLoads != loads ? 0 : start;
+      const int32_t from = content.page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetTextRunBytes(ctx->text.runBuffers, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
+      r = SetTextRunBytes(content.doc->text.runBuffers, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
                                                  static_cast<size_t>(to - from)));
     }
   }
@@ -296,34 +297,34 @@ int ReadTextOperand(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position, 
 
 // Whether a show operator may run; a run whose font was lost by a failed
 // Tf takes the graphics state's font lazily. False skips the operator.
-bool PassShowGuard(DocContextTD* ctx, TxtTD* run) {
+bool PassShowGuard(ContentRunTD& content, TxtTD* run) {
   TextItemTD& item = run->item;
   if (item.fontIndex < 0) {
-    const int32_t stateFont = CurrentGraphicsState(ctx)->fontIndex;
+    const int32_t stateFont = content.State().fontIndex;
     if (item.displayFontName[0] != 0 || stateFont < 0) return false;
     item.converterName[0] = '\0';
     item.languageName[0] = '\0';
     item.fontIndex = stateFont;
-    FontTD* font = ctx->text.fonts.At(stateFont);
-    if (font != nullptr) TakeFontNames(ctx, &item, font);
+    FontTD* font = content.doc->text.fonts.At(stateFont);
+    if (font != nullptr) TakeFontNames(content.doc, &item, font);
   }
-  SetTextLanguage(ctx->text.fonts, &item);
-  item.textObject = ctx->page.textObjectCount;
-  return ctx->text.fonts.At(item.fontIndex) != nullptr;
+  SetTextLanguage(content.doc->text.fonts, &item);
+  item.textObject = content.page.textObjectCount;
+  return content.doc->text.fonts.At(item.fontIndex) != nullptr;
 }
 
 }  // namespace
 
-int BeginTextObject(DocContextTD* ctx, TxtTD* run) {
+int BeginTextObject(ContentRunTD& content, TxtTD* run) {
   TextItemTD& item = run->item;
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  GraphicsStateTD* state = &content.State();
   item.displayFontName[0] = 0;
   item.style = 0;
   item.decoration = 0;
   item.leading = 0.0f;
   item.renderingMode = 0;
   item.rise = 0.0f;
-  if (ctx->page.textRuns.empty()) {
+  if (content.page.textRuns.empty()) {
     item.strokeColor.red = item.strokeColor.green = item.strokeColor.blue = 0.0f;
     item.fillColor.red = item.fillColor.green = item.fillColor.blue = 0.0f;
   }
@@ -342,17 +343,17 @@ int BeginTextObject(DocContextTD* ctx, TxtTD* run) {
   item.originX = item.originY = 0.0f;
   item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
   if (state->fontName[0] != '\0') {
-    ConvertNameToUtf16Field(ctx->doc, ctx->text, item.baseFontName, std::size(item.baseFontName), state->fontName);
+    ConvertNameToUtf16Field(content.doc->doc, content.doc->text, item.baseFontName, std::size(item.baseFontName), state->fontName);
     if (state->fontIndex >= 0) {
       item.fontIndex = state->fontIndex;
       item.fontSize = state->fontSize;
     }
     // The page's latest run in the same font lends its names and spacing.
-    const auto& runs = ctx->page.textRuns;
+    const auto& runs = content.page.textRuns;
     for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
       if (*it == nullptr || (*it)->item.fontIndex != state->fontIndex) continue;
       const PageRunItemTD& earlier = (*it)->item;
-      const TextItemTD& look = ctx->page.runStore.LookOf(earlier).shared;
+      const TextItemTD& look = content.page.runStore.LookOf(earlier).shared;
       item.fontIndex = earlier.fontIndex;
       std::memcpy(item.displayFontName, look.displayFontName, sizeof item.displayFontName);
       item.style = earlier.style;
@@ -370,15 +371,15 @@ int BeginTextObject(DocContextTD* ctx, TxtTD* run) {
   return PDF_OK;
 }
 
-int SetTextStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+int SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+  GraphicsStateTD* state = &content.State();
   int r = PDF_OK;
   if (ops->count != 1) {
     r = PDF_ERR_VERSION;
   } else if (op == "Tf") {
     FontTD* font = nullptr;
     int32_t index = -1;
-    if (ops->nameLength > 0) FindFontResource(ctx, ops->name, InterpreterPageNumber(ctx), &font, &index);
+    if (ops->nameLength > 0) FindFontResource(content.doc, ops->name, InterpreterPageNumber(content.doc), &font, &index);
     if (font == nullptr || index < 0) {
       item->fontIndex = -1;
       r = PDF_ERR_VERSION;
@@ -390,7 +391,7 @@ int SetTextStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& o
       item->displayFontName[0] = 0;
       item->baseFontName[0] = 0;
       item->fontIndex = index;
-      TakeFontNames(ctx, item, font);
+      TakeFontNames(content.doc, item, font);
       if (!font->matchName.empty()) CopyCut(state->fontName, font->matchName);
       state->fontIndex = index;
       state->fontSize = ops->values[0];
@@ -404,12 +405,12 @@ int SetTextStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& o
     else if (op == "Tr") state->renderingMode = static_cast<int32_t>(std::clamp(v, -2147483648.0f, 2147483520.0f));
     else if (op == "TL") state->leading = -v;  // held as the offset T* applies
   }
-  ClearOperands(ctx, ops);
+  ClearOperands(content, ops);
   return r;
 }
 
-int PositionTextOperator(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+int PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+  GraphicsStateTD* state = &content.State();
   int r = PDF_OK;
   const float* v = ops->values;
   if (op == "T*" && ops->count == 0) {
@@ -424,12 +425,12 @@ int PositionTextOperator(DocContextTD* ctx, TextItemTD* item, const std::string&
   } else {
     r = PDF_ERR_VERSION;
   }
-  ClearOperands(ctx, ops);
+  ClearOperands(content, ops);
   return r;
 }
 
-int SetLineStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+int SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+  GraphicsStateTD* state = &content.State();
   const float v = ops->values[0];
   if (op == "d" && ops->count > 0) {
     ClearDashPattern(&state->dash);
@@ -447,18 +448,18 @@ int SetLineStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& o
       item->lineWidth = v;
     }
   }
-  ClearOperands(ctx, ops);
+  ClearOperands(content, ops);
   return PDF_OK;
 }
 
-int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
+int SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
                    ByteBufferTD* buffer, int32_t* position) {
   if (op == "gs") {
-    ApplyExtGState(ctx, ops->name);
-    ClearOperands(ctx, ops);
+    ApplyExtGState(content, ops->name);
+    ClearOperands(content, ops);
     return PDF_OK;
   }
-  GraphicsStateTD* state = CurrentGraphicsState(ctx);
+  GraphicsStateTD* state = &content.State();
   const bool stroke = op[0] >= 'A' && op[0] <= 'Z';
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
   char* spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
@@ -473,7 +474,7 @@ int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, T
   int r = PDF_OK;
   if (n > 0 && device) {
     for (int32_t i = 0; i < n; ++i) values[i] = std::clamp(values[i], 0.0f, 1.0f);
-    MakeDeviceColor(ctx, target, values, n, 1);
+    MakeDeviceColor(content.doc->colour, target, values, n, 1);
     const char* deviceName = lower == 'r' ? "DeviceRGB" : lower == 'k' ? "DeviceCMYK" : lower == 'g' ? "DeviceGray" : nullptr;
     if (deviceName != nullptr) {
       std::strncpy(spaceName, deviceName, spaceSize - 1);
@@ -481,12 +482,12 @@ int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, T
     }
     ops->ClearName();
   } else if (n > 0) {
-    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, values, n, position);
+    r = ApplyColorOperator(content, buffer, op.c_str(), ops->name, values, n, position);
   } else if (op != "scn" && op != "SCN") {
     char before[kTextNameBytes];
     std::memcpy(before, ops->name, sizeof before);
-    r = ApplyColorOperator(ctx, buffer, op.c_str(), ops->name, nullptr, 0, position);
-    state = CurrentGraphicsState(ctx);
+    r = ApplyColorOperator(content, buffer, op.c_str(), ops->name, nullptr, 0, position);
+    state = &content.State();
     target = stroke ? &state->strokeColor : &state->fillColor;
     spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
     if (before[0] != '\0') {
@@ -495,14 +496,14 @@ int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, T
     }
   }
   if (r == 1) r = PDF_OK;
-  if (r == PDF_OK && ops->name[0] != '\0') ResolveColorSpaceName(ctx, target, ops->name);
+  if (r == PDF_OK && ops->name[0] != '\0') ResolveColorSpaceName(content.doc, target, ops->name);
   item->fillColor = state->fillColor;
   item->strokeColor = state->strokeColor;
-  ClearOperands(ctx, ops);
+  ClearOperands(content, ops);
   return r;
 }
 
-int PushTextOperand(DocContextTD* ctx, TextOperandsTD* ops, const std::string& token, int32_t isName) {
+int PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::string& token, int32_t isName) {
   if (isName == 0) {
     if (ops->count >= 0 && ops->count < 6) ops->values[ops->count] = OperandFloat(token.c_str());
     if (ops->count < INT32_MAX) ops->count += 1;
@@ -514,7 +515,7 @@ int PushTextOperand(DocContextTD* ctx, TextOperandsTD* ops, const std::string& t
     UnescapeNameOperand(ops->name + ops->nameLength, room, token.c_str(), &written);
     ops->nameLength += written;
   }
-  ctx->page.textObject.pendingBytes.assign(token, 0, std::min<size_t>(token.size(), kTextNameBytes));
+  content.page.textObject.pendingBytes.assign(token, 0, std::min<size_t>(token.size(), kTextNameBytes));
   return PDF_OK;
 }
 
@@ -572,8 +573,8 @@ bool IsNumericText(const char* text, int32_t length) {
   return true;
 }
 
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position) {
-  TextObjectStateTD& text = ctx->page.textObject;
+int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position) {
+  TextObjectStateTD& text = content.page.textObject;
   CarriedOffsetScope carried(&text);
   TextOperandsTD ops;
   if (!text.pendingBytes.empty()) {
@@ -585,20 +586,20 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
   }
   int32_t stringState = text.pendingOperand;
   text.runContinued = 0;
-  WorkingRun working(&ctx->text.runBuffers);
+  WorkingRun working(&content.doc->text.runBuffers);
   TxtTD* run = &working.run;
-  BeginTextObject(ctx, run);
+  BeginTextObject(content, run);
 
   std::string token;
   for (;;) {
     if (stringState != 0) {
       bool ended = false;
-      const int r = ReadTextOperand(ctx, buffer, position, run, &stringState, &ended);
+      const int r = ReadTextOperand(content, buffer, position, run, &stringState, &ended);
       if (r != PDF_OK) return r;
       if (ended) return PDF_OK;
       continue;
     }
-    const int t = ReadContentToken(ctx, buffer, position, token);
+    const int t = ReadContentToken(content, buffer, position, token);
     if (t != PDF_OK) return t;
     if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) return PDF_OK;
 
@@ -609,7 +610,7 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
       continue;
     }
     if (token[0] == '/') {
-      PushTextOperand(ctx, &ops, token.substr(1), 1);
+      PushTextOperand(content, &ops, token.substr(1), 1);
       continue;
     }
     switch (TextTokenOf(token)) {
@@ -624,42 +625,42 @@ int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* positi
       case TextToken::kArrayEnd:
         break;  // the end of an array whose tokens were read one by one
       case TextToken::kShow:
-        if (PassShowGuard(ctx, run)) {
-          r = ShowTextOperator(ctx, run, token, &ops);
+        if (PassShowGuard(content, run)) {
+          r = ShowTextOperator(content.doc, run, token, &ops);
         } else {
-          ctx->text.runBuffers.Release(&run->text);
-          ClearOperands(ctx, &ops);
+          content.doc->text.runBuffers.Release(&run->text);
+          ClearOperands(content, &ops);
         }
         break;
       case TextToken::kState:
-        static_cast<void>(SetTextStateInText(ctx, &run->item, token, &ops));
+        static_cast<void>(SetTextStateInText(content, &run->item, token, &ops));
         break;
       case TextToken::kPosition:
         run->words[2] |= kRunRepositioned;
-        r = PositionTextOperator(ctx, &run->item, token, &ops);
+        r = PositionTextOperator(content, &run->item, token, &ops);
         break;
       case TextToken::kColor:
-        r = SetColorInText(ctx, &run->item, token, &ops, buffer, position);
+        r = SetColorInText(content, &run->item, token, &ops, buffer, position);
         break;
       case TextToken::kLine:
-        r = SetLineStateInText(ctx, &run->item, token, &ops);
+        r = SetLineStateInText(content, &run->item, token, &ops);
         break;
       case TextToken::kConcat:
-        r = HandleConcatMatrixValues(ctx, &CurrentGraphicsState(ctx)->ctm, ops.values, std::min(ops.count, 6));
-        ClearOperands(ctx, &ops);
+        r = HandleConcatMatrixValues(content, &content.State().ctm, ops.values, std::min(ops.count, 6));
+        ClearOperands(content, &ops);
         break;
       case TextToken::kSave:
-        r = HandleSaveStateOperator(ctx, &ctx->interp.graphicsStack);
+        r = HandleSaveStateOperator(content);
         break;
       case TextToken::kRestore:
-        r = HandleRestoreStateOperator(ctx, &ctx->interp.graphicsStack);
+        r = HandleRestoreStateOperator(content);
         break;
       case TextToken::kInlineImage:
-        r = InterpretInlineImage(ctx, buffer, position);
-        ClearOperands(ctx, &ops);
+        r = InterpretInlineImage(content, buffer, position);
+        ClearOperands(content, &ops);
         break;
       case TextToken::kOther:
-        ClearOperands(ctx, &ops);
+        ClearOperands(content, &ops);
         break;
     }
     if (r != PDF_OK) return r;

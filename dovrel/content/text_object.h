@@ -9,7 +9,7 @@
 
 #include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 
-struct DocContextTD;
+struct ContentRunTD;
 struct ByteBufferTD;
 
 // What the interpreter keeps between the operators of text objects.
@@ -45,22 +45,22 @@ struct TextOperandsTD {
 // leaves the position after the last token read. 0; 1001 an operator with
 // the wrong operands ended it; 7000 an array ran past the data; 5000; or a
 // tokenizer failure. The runs finished before a failure stay.
-int InterpretTextObject(DocContextTD* ctx, ByteBufferTD* buffer, int32_t* position);
+int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position);
 
 // Resets the working run for a new text object from the graphics state.
-int BeginTextObject(DocContextTD* ctx, TxtTD* run);
+int BeginTextObject(ContentRunTD& content, TxtTD* run);
 // Tc Tw TL Tf Tr Ts Tz. 1001 for wrong operands or a font not found.
-int SetTextStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
+int SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
 // Td TD Tm T*. 1001 for the wrong number of operands.
-int PositionTextOperator(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
+int PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
 // d i j J M w. 0.
-int SetLineStateInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
+int SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
 // g G k K rg RG sc SC scn SCN cs CS gs: device colours; the run takes the state's.
-int SetColorInText(DocContextTD* ctx, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
+int SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
                    ByteBufferTD* buffer, int32_t* position);
 // A number (isName 0) into the next slot; a name (without its slash)
 // unescaped onto the name text, cut at the buffer's room. 0.
-int PushTextOperand(DocContextTD* ctx, TextOperandsTD* ops, const std::string& token, int32_t isName);
+int PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::string& token, int32_t isName);
 
 // Copies source up to its NUL into destination (room for capacity bytes,
 // NUL included), decoding \n \r \t \b \f \\ \( \) and one to three octal

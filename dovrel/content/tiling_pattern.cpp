@@ -158,8 +158,8 @@ int TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   to->extGState.blendModes.clear();
   to->extGState.blendModeCount = 0;
   to->matrix = from.matrix;
-  if (from.content.length <= 0 || from.content.data == nullptr) return PDF_OK;
-  return AppendByteBuffer(&to->content, from.content.data, from.content.length);
+  if (from.content->length <= 0 || from.content->data == nullptr) return PDF_OK;
+  return AppendByteBuffer(to->content.get(), from.content->data, from.content->length);
 }
 
 // The dictionary's entries in file order (a repeated key read again), then
@@ -171,9 +171,9 @@ int ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& sel
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   OwnedFilterList filters;
-  for (size_t i = 0; body.IsDict() && i < body.size(); ++i) {
-    const std::string& key = body.KeyAt(i);
-    const PdfValue& v = body[i];
+  // File order: the filter chain is built as its entries come, a bad Length
+  // ends the read where it stands, and Resources register as they are met.
+  for (const auto& [key, v] : body.Entries()) {
     if (key == "PatternType") {
       pattern->patternType = IsOne(v) ? 1 : 2;
     } else if (key == "PaintType") {
@@ -207,16 +207,14 @@ int ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& sel
     }
   }
   if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return PDF_OK;
-  const int r = ReadStreamValueData(ctx, body, &pattern->content, &filters.list, &self);
-  RewindByteBuffer(&pattern->content, 0);
+  const int r = ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self);
+  RewindByteBuffer(pattern->content.get(), 0);
   return r;
 }
 
 }  // namespace
 
 TilingPatternTD::TilingPatternTD() { ZeroExtGState(&extGState); }
-
-TilingPatternTD::~TilingPatternTD() { FreeByteBuffer(&content); }
 
 void InitPatternState(TilingPatternTD* pattern, const ObjRefTD* ref) {
   if (pattern == nullptr) return;
@@ -269,22 +267,18 @@ int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
   return r;
 }
 
-int32_t LastTilingPatternType(const DocContextTD* ctx) {
-  return ctx != nullptr ? ctx->resources.tilingPatterns.lastType : 0;
-}
+int32_t LastTilingPatternType(const TilingPatternListTD& list) { return list.lastType; }
 
-const TilingPatternTD* FindTilingPattern(const DocContextTD* ctx, int32_t patternId) {
-  if (ctx == nullptr) return nullptr;
-  for (const auto& record : ctx->resources.tilingPatterns.records) {
+const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_t patternId) {
+  for (const auto& record : list.records) {
     if (record->objectNumber == patternId) return record.get();
   }
   return nullptr;
 }
 
-ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId) {
-  if (ctx == nullptr) return nullptr;
-  for (const auto& record : ctx->resources.tilingPatterns.records) {
-    if (record->objectNumber == patternId) return &record->content;
+ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId) {
+  for (const auto& record : list.records) {
+    if (record->objectNumber == patternId) return record->content.get();
   }
   return nullptr;
 }
@@ -303,9 +297,7 @@ PatternHeadTD PatternHead(const TilingPatternTD& pattern) {
   return head;
 }
 
-void ClearTilingPatterns(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  TilingPatternListTD& list = ctx->resources.tilingPatterns;
+void ClearTilingPatterns(TilingPatternListTD& list) {
   list.records.clear();
   list.reading.clear();
   list.lastType = 0;

@@ -35,12 +35,11 @@ struct TilingPatternTD {
   int32_t patternId = 0;
   ExtGStateTD extGState;     // all zero until read
   MatrixTD matrix;           // identity until read
-  ByteBufferTD content{};    // the cell's content, decoded; empty for a shading pattern
+  OwnedByteBuffer content;   // the cell's content, decoded; empty for a shading pattern
 
   TilingPatternTD();
   TilingPatternTD(const TilingPatternTD&) = delete;
   TilingPatternTD& operator=(const TilingPatternTD&) = delete;
-  ~TilingPatternTD();
 };
 
 // The document's patterns in reading order. Each record stays where it is:
@@ -70,17 +69,17 @@ int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
 
 // Pattern type of the record the last ReadTilingPattern appended; 0 when it
 // appended none.
-int32_t LastTilingPatternType(const DocContextTD* ctx);
+int32_t LastTilingPatternType(const TilingPatternListTD& list);
 
 // The first record of that pattern object; null when none.
-const TilingPatternTD* FindTilingPattern(const DocContextTD* ctx, int32_t patternId);
+const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_t patternId);
 
 // The decoded cell content of the first record of that pattern; null when
 // none is recorded.
-ByteBufferTD* FindTilingPatternContent(DocContextTD* ctx, int32_t patternId);
+ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId);
 
 // The record's values as the colour-space export hands them out.
 PatternHeadTD PatternHead(const TilingPatternTD& pattern);
 
 // Releases every record (file end).
-void ClearTilingPatterns(DocContextTD* ctx);
+void ClearTilingPatterns(TilingPatternListTD& list);

@@ -23,7 +23,7 @@ void CopyPatternInfo(const TilingPatternTD& pattern, ColorSpaceInfoTD* info) {
 // number, read now when it was not read before.
 void FillPatternSpace(DocContextTD* ctx, ColorSpaceTD* space, ColorSpaceInfoTD* info) {
   const int32_t id = space->id.objectNumber;
-  const TilingPatternTD* pattern = FindTilingPattern(ctx, id);
+  const TilingPatternTD* pattern = FindTilingPattern(ctx->resources.tilingPatterns, id);
   if (pattern == nullptr) {
     const ObjRefTD ref = space->id;
     (void)ReadTilingPattern(ctx, &ref);
@@ -58,7 +58,7 @@ DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, Colo
     }
     return PDF_OK;
   }
-  if (const TilingPatternTD* pattern = FindTilingPattern(handle, id)) {
+  if (const TilingPatternTD* pattern = FindTilingPattern(handle->resources.tilingPatterns, id)) {
     *family = CS_PATTERN;
     CopyPatternInfo(*pattern, info);
     return PDF_OK;

@@ -55,7 +55,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   }
   ctx->doc.pagesNodes.clear();
   ctx->doc.pageGeometryCache.clear();
-  ClearResourceRegistry(ctx);
+  ClearResourceRegistry(ctx->resources.registry);
   for (XrefGenerationMapTD& generation : ctx->file.xrefTable) generation.clear();
   ctx->file.xrefTable.clear();
   ctx->file.offsetIndex.clear();
@@ -68,7 +68,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ctx->interactive.outlines.clear();
   ctx->text.fontResources.clear();
   ctx->text.currentResourceName.clear();
-  ClearTilingPatterns(ctx);
+  ClearTilingPatterns(ctx->resources.tilingPatterns);
   ctx->resources = ResourcesTD{};
 
   FreeFormFields(ctx);

@@ -22,7 +22,7 @@ struct RegionWriter {
 
 DOVREL_API int Pdf_GetHalftone(DocContextTD* handle, int id, int* type, HalftoneInfoTD* info) {
   if (handle == nullptr || type == nullptr || info == nullptr) return PDF_ERR_HANDLE;
-  const HalftoneTD* halftone = FindHalftone(handle, id);
+  const HalftoneTD* halftone = FindHalftone(handle->resources.halftones, id);
   if (halftone == nullptr) return PDF_OK;
   std::visit(RegionWriter{info}, halftone->block);
   *type = halftone->type;
@@ -31,7 +31,7 @@ DOVREL_API int Pdf_GetHalftone(DocContextTD* handle, int id, int* type, Halftone
 
 DOVREL_API int Pdf_GetSoftMask(DocContextTD* handle, int id, SoftMaskInfoTD* info) {
   if (handle == nullptr || info == nullptr) return PDF_ERR_HANDLE;
-  const SoftMaskTD* mask = FindSoftMask(handle, id);
+  const SoftMaskTD* mask = FindSoftMask(handle->resources.softMasks, id);
   if (mask != nullptr) *info = mask->info;
   return PDF_OK;
 }

@@ -102,8 +102,8 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 // fonts read again for this page.
 int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue& value) {
   if (value.IsRef() && value.AsRef().objectNumber > 0 &&
-      RegisterResourceObject(ctx, "Resources", value.AsRef().objectNumber) == 1) {
-    SetExtGStatePage(ctx, ctx->doc.currentPage);
+      RegisterResourceObject(ctx->resources.registry, "Resources", value.AsRef().objectNumber) == 1) {
+    SetExtGStatePage(ctx->resources.extGStates, ctx->doc.currentPage);
     (void)ReadPageFonts(ctx, "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
     return PDF_OK;
   }
@@ -222,7 +222,7 @@ int BeginPageContent(DocContextTD* ctx) {
   // A pattern cell left open belonged to the previous page: delivery starts
   // on the page.
   ctx->interp.replayMarker = 0;
-  ResetContentBudget(ctx);
+  ResetContentBudget(ctx->doc.contentBudget);
   return PDF_OK;
 }
 
@@ -367,7 +367,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   const int32_t savedLimit = ctx->page.replayLimit;
   const int32_t savedDepth = ctx->interp.nestingDepth;
   GraphicsStateStackTD pageStack;
-  int r = BeginNestedGraphicsStack(ctx, &pageStack);
+  int r = BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   if (r != PDF_OK) return r;
   GraphicsStateTD* cell = CurrentGraphicsState(ctx);
   const MatrixTD ctm = cell->ctm;
@@ -388,7 +388,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   }
   if (r != PDF_OK) {
     // The page goes on as before the call.
-    EndNestedGraphicsStack(ctx, &pageStack);
+    EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
     ctx->interp.replayMarker = savedMarker;
     ctx->page.replayCursor = savedCursor;
     ctx->page.replayLimit = savedLimit;
@@ -400,7 +400,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
     PageRunTD* run = ctx->page.textRuns[i];
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
-  EndNestedGraphicsStack(ctx, &pageStack);
+  EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   return PDF_OK;
 }
 
@@ -414,7 +414,7 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
     ctx->page.replayLimit = recorded->second.second;
     return PDF_OK;
   }
-  ByteBufferTD* content = FindTilingPatternContent(ctx, patternId);
+  ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId);
   if (content == nullptr) return PDF_ERR_READ;
   return BeginPatternCell(ctx, patternId, content);
 }

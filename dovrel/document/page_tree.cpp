@@ -268,7 +268,7 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
     ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{node.geometry, root});
   }
   // Pages read the resources they inherit for themselves.
-  ClearResourceRegistry(ctx);
+  ClearResourceRegistry(ctx->resources.registry);
   return PDF_OK;
 }
 

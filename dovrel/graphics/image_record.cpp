@@ -75,7 +75,10 @@ void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry) {
   (void)RecordContentOrderIndex(ctx, ORDER_IMAGE, index);
   rec->id = ctx->page.sequenceCounter;
   ctx->page.sequenceCounter += 1;
-  if (ctx->interp.graphicsStack.index >= 1) (void)CollectClipPathIndices(ctx, &rec->clipKeys, &rec->clipKeyCount);
+  if (ctx->interp.graphicsStack.index >= 1) {
+    (void)CollectClipPathIndices(ctx->interp.graphicsStack, &ctx->page.pageClipRefCount, &rec->clipKeys,
+                                 &rec->clipKeyCount);
+  }
   if (const GraphicsStateTD* gs = CurrentGraphicsState(ctx)) {
     rec->fillColor = gs->fillColor;
     rec->fillColor.moreComponents = nullptr;

@@ -9,6 +9,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "content/content_interpreter.h"
+#include "content/content_run.h"
 #include "content/resource_registry.h"
 #include "document/doc_context.h"
 #include "interactive/annotation_values.h"
@@ -89,8 +90,9 @@ int ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotD
   bool inArray = false;
   int32_t position = 0;
   std::string token;
+  ContentRunTD run(ctx);
   while (position < text->length) {
-    r = ReadContentToken(ctx, text.get(), &position, token);
+    r = ReadContentToken(run, text.get(), &position, token);
     if (r != PDF_OK || token.empty()) break;
     if (IsNumberText(token)) {
       if (!stack.Push(NumberOf(token))) {

@@ -248,7 +248,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     std::string& bytes = ctx->text.scratch.operand;
     int32_t p = static_cast<int32_t>(at);
     const bool hex = element == ArrayItem::kHexString;
-    ReadStringOperand(ctx, item.fontIndex, raw.data(), hex ? '<' : '(', hex ? '>' : ')', &bytes, &p,
+    ReadStringOperand(ctx->text.fonts, item.fontIndex, raw.data(), hex ? '<' : '(', hex ? '>' : ')', &bytes, &p,
                       static_cast<int32_t>(raw.size()));
     at = static_cast<size_t>(p);
     if (hex) {

@@ -333,7 +333,7 @@ namespace {
 
 TEST(ContentDispatch, OrderMapsByNestingAndReplay) {
   ContentDoc doc;
-  EXPECT_EQ(XObjectResourceName(&doc.ctx, "Im1"), "Im1");
+  EXPECT_EQ(XObjectResourceName(doc.ctx.interp, "Im1"), "Im1");
   doc.ctx.interp.nestingDepth = 2;
   ASSERT_EQ(doc.Run("0 0 1 1 re f"), 0);
   EXPECT_EQ(doc.ctx.page.orderMap.size(), 1u);
@@ -341,14 +341,14 @@ TEST(ContentDispatch, OrderMapsByNestingAndReplay) {
 
   doc.ctx.interp.replayMarker = kPatternReplayMarker;
   doc.ctx.interp.nestingDepth = 12;
-  EXPECT_EQ(XObjectResourceName(&doc.ctx, "Im1"), "P21Im1");
+  EXPECT_EQ(XObjectResourceName(doc.ctx.interp, "Im1"), "P21Im1");
   ASSERT_EQ(doc.Run("0 0 1 1 re f"), 0);
   EXPECT_EQ(doc.ctx.page.orderMap.size(), 1u);
   ASSERT_EQ(doc.ctx.page.patternOrderMap.size(), 1u);
   EXPECT_EQ(doc.ctx.page.patternOrderMap.begin()->first, 1);
   EXPECT_EQ(doc.ctx.page.patternOrderMap.begin()->second.index, 1);
   doc.ctx.interp.nestingDepth = 0;
-  EXPECT_EQ(XObjectResourceName(&doc.ctx, "X0"), "PX0");
+  EXPECT_EQ(XObjectResourceName(doc.ctx.interp, "X0"), "PX0");
 }
 
 }  // namespace

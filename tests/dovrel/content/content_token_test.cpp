@@ -12,6 +12,7 @@
 #include "content/content_interpreter.h"
 #include "content/content_operands.h"
 #include "content/content_operators.h"
+#include "content/content_run.h"
 #include "content/device_color.h"
 #include "content/string_operand.h"
 #include "content_test_util.h"
@@ -23,13 +24,14 @@ using contenttest::ContentDoc;
 
 std::vector<std::string> Tokens(const std::string& content) {
   ContentDoc doc;
+  ContentRunTD run(&doc.ctx);
   ByteBufferTD buffer{};
   EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
   std::vector<std::string> out;
   int32_t position = 0;
   std::string token;
   for (int guard = 0; guard < 100; ++guard) {
-    EXPECT_EQ(ReadContentToken(&doc.ctx, &buffer, &position, token), 0);
+    EXPECT_EQ(ReadContentToken(run, &buffer, &position, token), 0);
     if (token.empty()) break;
     out.push_back(token);
   }
@@ -127,7 +129,7 @@ TEST(ContentToken, StringOperand) {
   for (const Case& c : cases) {
     std::string out;
     int32_t position = 0;
-    const int n = ReadStringOperand(&doc.ctx, -1, c.data.data(), '(', ')', &out, &position,
+    const int n = ReadStringOperand(doc.ctx.text.fonts, -1, c.data.data(), '(', ')', &out, &position,
                                     static_cast<int32_t>(c.data.size()));
     EXPECT_EQ(out, c.bytes) << c.data;
     EXPECT_EQ(n, static_cast<int>(c.bytes.size())) << c.data;
@@ -152,7 +154,7 @@ TEST(ContentToken, SkippedStringEndsWhereReadOneDoes) {
     const char close = literal ? ')' : '>';
     const int32_t start = static_cast<int32_t>(random() % 3);
     int32_t position = start;
-    ReadStringOperand(&doc.ctx, -1, data.data(), open, close, &out, &position, static_cast<int32_t>(data.size()));
+    ReadStringOperand(doc.ctx.text.fonts, -1, data.data(), open, close, &out, &position, static_cast<int32_t>(data.size()));
     ASSERT_EQ(SkipStringOperand(data.data(), open, close, start, static_cast<int32_t>(data.size())), position)
         << data;
   }
@@ -165,6 +167,7 @@ TEST(ContentToken, PassingOverMatchesReading) {
   const char alphabet[] = {'a', '1', '.', '-', ' ', '\n', '\0', '\f', '(', ')', '<', '<', '>', '[', ']', '/', '{'};
   std::mt19937 random(99);
   ContentDoc doc;
+  ContentRunTD run(&doc.ctx);
   for (int i = 0; i < 20000; ++i) {
     std::string content;
     const int length = static_cast<int>(random() % 40);
@@ -180,8 +183,8 @@ TEST(ContentToken, PassingOverMatchesReading) {
       int32_t readStart = -1;
       int32_t passedStart = -1;
       ContentTokenShapeTD shape;
-      ASSERT_EQ(ReadContentTokenAt(&doc.ctx, &buffer, &read, token, &readStart), 0);
-      ASSERT_EQ(PassContentTokenAt(&doc.ctx, &buffer, &passed, &shape, &passedStart), 0);
+      ASSERT_EQ(ReadContentTokenAt(run, &buffer, &read, token, &readStart), 0);
+      ASSERT_EQ(PassContentTokenAt(run, &buffer, &passed, &shape, &passedStart), 0);
       ASSERT_EQ(passed, read) << content;
       ASSERT_EQ(passedStart, readStart) << content;
       ASSERT_EQ(shape.length, static_cast<int32_t>(token.size())) << content;
@@ -199,13 +202,14 @@ TEST(ContentToken, LongTokensStopAtTheLimit) {
   using V = std::vector<size_t>;
   const auto sizes = [](const std::string& content) {
     ContentDoc doc;
+    ContentRunTD run(&doc.ctx);
     ByteBufferTD buffer{};
     EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
     V out;
     int32_t position = 0;
     std::string token;
     for (int guard = 0; guard < 10; ++guard) {
-      EXPECT_EQ(ReadContentToken(&doc.ctx, &buffer, &position, token), 0);
+      EXPECT_EQ(ReadContentToken(run, &buffer, &position, token), 0);
       if (token.empty()) break;
       out.push_back(token.size());
     }
@@ -239,7 +243,7 @@ TEST(DeviceColor, Conversions) {
     ColorValueTD color;
     color.family = 99;
     color.red = 7.0f;
-    MakeDeviceColor(&doc.ctx, &color, v, c.count, 1);
+    MakeDeviceColor(doc.ctx.colour, &color, v, c.count, 1);
     EXPECT_EQ(color.family, c.family) << c.count;
     EXPECT_FLOAT_EQ(color.red, c.red) << c.count;
     if (c.family != 99) {

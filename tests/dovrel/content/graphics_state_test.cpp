@@ -58,14 +58,14 @@ TEST(GraphicsStateStack, NestedStackStartsWithClipsInForce) {
   ContentDoc doc;
   ASSERT_EQ(doc.Run("0 0 20 20 re W n q 0 0 1 1 re W n 3 w"), 0);
   GraphicsStateStackTD saved;
-  ASSERT_EQ(BeginNestedGraphicsStack(&doc.ctx, &saved), 0);
+  ASSERT_EQ(BeginNestedGraphicsStack(doc.ctx.interp.graphicsStack, &saved), 0);
   EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 1u);
   EXPECT_EQ(doc.ctx.interp.graphicsStack.states[0].clipIndices, (std::vector<int32_t>{0, 1}));
   EXPECT_FLOAT_EQ(doc.ctx.interp.graphicsStack.states[0].lineWidth, 3.0f);
   // Unbalanced operators inside stay inside.
   ASSERT_EQ(doc.Run("Q Q q q 0 0 5 5 re f"), 0);
   EXPECT_EQ(Clips(doc.paths().back()), (std::vector<int32_t>{0, 1}));
-  EndNestedGraphicsStack(&doc.ctx, &saved);
+  EndNestedGraphicsStack(doc.ctx.interp.graphicsStack, &saved);
   EXPECT_EQ(doc.ctx.interp.graphicsStack.index, 1);
   EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 2u);
 }

@@ -13,14 +13,14 @@
 namespace {
 
 TEST(ResourceRegistry, KeyKeepsItsFirstNumber) {
-  DocContextTD ctx;
-  EXPECT_EQ(RegisterResourceObject(&ctx, "Resources", 5), 0);
-  EXPECT_EQ(RegisterResourceObject(&ctx, "Resources", 5), 1);
-  EXPECT_EQ(RegisterResourceObject(&ctx, "Resources", 6), 0);
-  EXPECT_EQ(RegisterResourceObject(&ctx, "Resources", 6), 0);  // never kept
-  EXPECT_EQ(RegisterResourceObject(&ctx, "Font", 5), 0);
-  ClearResourceRegistry(&ctx);
-  EXPECT_EQ(RegisterResourceObject(&ctx, "Resources", 5), 0);
+  ResourceRegistryTD registry;
+  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 5), 0);
+  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 5), 1);
+  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 6), 0);
+  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 6), 0);  // never kept
+  EXPECT_EQ(RegisterResourceObject(registry, "Font", 5), 0);
+  ClearResourceRegistry(registry);
+  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 5), 0);
 
   ResourceNameMapTD names;
   RegisterResourceName(&names, "", 1);
@@ -57,7 +57,7 @@ TEST(ResourceRegistry, XObjectsNamedOnPages) {
   EXPECT_EQ(im1.ref.objectNumber, 20);
   EXPECT_EQ(im1.page, 1);
   EXPECT_EQ(im1.parent.objectNumber, d.page[0].num);
-  EXPECT_EQ(IsXObjectRegistered(ctx, im1), 1);
+  EXPECT_EQ(IsXObjectRegistered(ctx->resources.xobjectMap, im1), 1);
   ASSERT_EQ(page.End(), PDF_OK);
   ASSERT_EQ(page.Begin(2), PDF_OK);
   EXPECT_EQ(ctx->resources.xobjectMap.count("Im1"), 2u);  // once per page

@@ -58,11 +58,11 @@ TEST(SoftMask, InPlaceMaskBeforeFillAlpha) {
   EXPECT_EQ(info.transferGeneration, -1);
 
   // The group form as read, and the id travelling into the paint state.
-  const SoftMaskTD* mask = FindSoftMask(page.ctx(), 100);
+  const SoftMaskTD* mask = FindSoftMask(page.ctx()->resources.softMasks, 100);
   ASSERT_NE(mask, nullptr);
   EXPECT_FLOAT_EQ(mask->group.bbox[2], 20.0f);
   EXPECT_FLOAT_EQ(mask->group.matrix.a, 1.0f);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mask->group.content.data), mask->group.content.length),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mask->group.content->data), mask->group.content->length),
             "0 0 5 5 re f");
   EXPECT_EQ(mask->attributes.subtype, "Transparency");
   EXPECT_EQ(mask->attributes.colorSpace, "DeviceGray");
@@ -146,8 +146,8 @@ TEST(SoftMask, NestedMaskLeavesTheOuterRecord) {
                      "stream:<< /Subtype /Form /BBox [0 0 99 99] /Matrix [3 0 0 3 5 5] "
                      "/Group << /S /Transparency /CS /DeviceRGB >> >>|9 9 1 1 re f"}));
   ASSERT_EQ(page.beginResult, PDF_OK);
-  const SoftMaskTD* outer = FindSoftMask(page.ctx(), 5);
-  const SoftMaskTD* inner = FindSoftMask(page.ctx(), 7);
+  const SoftMaskTD* outer = FindSoftMask(page.ctx()->resources.softMasks, 5);
+  const SoftMaskTD* inner = FindSoftMask(page.ctx()->resources.softMasks, 7);
   ASSERT_NE(outer, nullptr);
   ASSERT_NE(inner, nullptr);
   EXPECT_FLOAT_EQ(outer->group.bbox[2], 10.0f);

@@ -45,9 +45,9 @@ std::string Doc(const std::string& resources, const std::string& content, const 
 }
 
 std::string Content(const TilingPatternTD& p) {
-  return p.content.data == nullptr ? std::string()
-                                   : std::string(reinterpret_cast<const char*>(p.content.data),
-                                                 static_cast<size_t>(p.content.length));
+  return p.content->data == nullptr ? std::string()
+                                   : std::string(reinterpret_cast<const char*>(p.content->data),
+                                                 static_cast<size_t>(p.content->length));
 }
 
 size_t RecordsOf(DocContextTD* ctx, int32_t objectNumber) {
@@ -121,8 +121,8 @@ TEST(TilingPatternRead, ValuesAsWritten) {
     DocContextTD* ctx = page.ctx();
     const ObjRefTD ref{5, 0};
     ASSERT_EQ(ReadTilingPattern(ctx, &ref), PDF_OK);
-    EXPECT_EQ(LastTilingPatternType(ctx), c.head.patternType);
-    const TilingPatternTD* p = FindTilingPattern(ctx, 5);
+    EXPECT_EQ(LastTilingPatternType(ctx->resources.tilingPatterns), c.head.patternType);
+    const TilingPatternTD* p = FindTilingPattern(ctx->resources.tilingPatterns, 5);
     ASSERT_NE(p, nullptr);
     const PatternHeadTD h = PatternHead(*p);
     EXPECT_EQ(h.patternType, c.head.patternType);
@@ -231,7 +231,7 @@ TEST(PatternColorSpace, PatternsAndShadingsAnswerFamily11) {
                     kPatternObjects));
   ASSERT_EQ(page.beginResult, PDF_OK);
   DocContextTD* ctx = page.ctx();
-  ASSERT_EQ(FindTilingPattern(ctx, 12), nullptr);
+  ASSERT_EQ(FindTilingPattern(ctx->resources.tilingPatterns, 12), nullptr);
 
   struct Case {
     int id;

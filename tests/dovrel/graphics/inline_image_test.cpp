@@ -13,6 +13,7 @@
 
 #include "png_test_util.h"
 #include "../content/content_test_util.h"
+#include "content/content_run.h"
 #include "content/inline_image.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_types.h"
@@ -35,7 +36,8 @@ int32_t ScanEnd(ContentDoc* doc, const std::string& content) {
   ByteBufferTD buffer{};
   EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
   int32_t position = 2;
-  EXPECT_EQ(ScanInlineImage(&doc->ctx, &buffer, &position), PDF_OK);
+  ContentRunTD run(&doc->ctx);
+  EXPECT_EQ(ScanInlineImage(run, &buffer, &position), PDF_OK);
   FreeByteBuffer(&buffer);
   return position;
 }

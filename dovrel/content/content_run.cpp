@@ -1,0 +1,13 @@
+#include "content/content_run.h"
+
+#include "content/graphics_state.h"
+#include "document/doc_context.h"
+
+ContentRunTD::ContentRunTD(DocContextTD* document)
+    : doc(document),
+      interp(document->interp),
+      page(document->page),
+      budget(document->doc.contentBudget),
+      recording(IsRecordingMode(document) != 0) {}
+
+GraphicsStateTD& ContentRunTD::State() { return *CurrentGraphicsState(interp.graphicsStack); }
