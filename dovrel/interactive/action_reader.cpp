@@ -113,9 +113,11 @@ std::string NameOrString(const PdfValue& value) {
 // /Next value (null when there is none).
 int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
   *next = nullptr;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& value = (*dict)[i];
+  // In file order: a repeated key is read again and the first failure ends
+  // the read.
+  for (const auto& entry : dict->Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& value = entry.value;
     int r = PDF_OK;
     if (key == "S") {
       if (value.IsName()) SetActionType(value.Text().c_str(), action);

@@ -102,12 +102,12 @@ int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
   if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return PDF_OK;
   FontTD* first = FontAtIndex(ctx, form.firstDrFont);
   if (first == nullptr) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    if (key == "Type") {
-      if (!(*dict)[i].IsName("Encoding")) return PDF_ERR_SYNTAX;
-    } else if (key == "Differences") {
-      const ResolvedValue differences = Resolve(ctx, (*dict)[i], dict);
+  // In file order: each Differences array adds to those before it.
+  for (const auto& entry : dict->Entries()) {
+    if (entry.key == "Type") {
+      if (!entry.value.IsName("Encoding")) return PDF_ERR_SYNTAX;
+    } else if (entry.key == "Differences") {
+      const ResolvedValue differences = Resolve(ctx, entry.value, dict);
       if (differences->IsArray()) ApplyDifferences(ctx, *differences, first->codeTable);
     }
   }
@@ -260,9 +260,11 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
   form.endDrFonts = 0;
 
   int r = PDF_OK;
-  for (size_t i = 0; i < dr->size() && r == PDF_OK; ++i) {
-    const std::string& key = dr->KeyAt(i);
-    const PdfValue& v = (*dr)[i];
+  // In file order: Font and Encoding entries build on those before them.
+  for (const auto& entry : dr->Entries()) {
+    if (r != PDF_OK) break;
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     if (key == "Type" && v.IsName("Font")) {
       // The DR is itself one font dictionary.
       scratch.Remove(ctx);

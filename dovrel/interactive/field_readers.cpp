@@ -53,10 +53,10 @@ int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue
 template <typename OwnKey>
 int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids, OwnKey own) {
   if (!field->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < field->size(); ++i) {
-    const std::string& key = field->KeyAt(i);
-    int r = ReadSharedFieldKey(ctx, key, (*field)[i], field, defaults, hasKids);
-    if (r == kNotMine) r = own(key, (*field)[i]);
+  // In file order: the first failing entry ends the read.
+  for (const auto& entry : field->Entries()) {
+    int r = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
+    if (r == kNotMine) r = own(entry.key, entry.value);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;

@@ -140,17 +140,18 @@ void FreeField(FormFieldTD* field) {
 // DA, DR and SigFlags of the AcroForm dictionary.
 int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
   AcroFormTD& acroForm = ctx->interactive.acroForm;
-  for (size_t i = 0; i < form->size(); ++i) {
-    const std::string& key = form->KeyAt(i);
+  // In file order: which failure is reported depends on it.
+  for (const auto& entry : form->Entries()) {
+    const std::string& key = entry.key;
     int r = PDF_OK;
     if (key == "DR") {
-      r = ReadDRResources(ctx, (*form)[i]);
+      r = ReadDRResources(ctx, entry.value);
     } else if (key == "DA") {
-      const ResolvedValue da = form.Follow((*form)[i]);
+      const ResolvedValue da = form.Follow(entry.value);
       r = ToPdfResult(da.reach());
       if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
     } else if (key == "SigFlags") {
-      const ResolvedValue flags = form.Follow((*form)[i]);
+      const ResolvedValue flags = form.Follow(entry.value);
       r = ToPdfResult(flags.reach());
       if (r == PDF_OK) acroForm.sigFlags = flags->AsInt32();
     }
