@@ -157,7 +157,7 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
   }
   // Without a Length of its own nothing says where the body ends.
   if (!dict.IsStream() || !hasLength || !decodable || !form) return PDF_OK;
-  if (AppearanceBudgetSpent(ctx)) return PDF_OK;
+  if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return PDF_OK;
 
   OwnedByteBuffer data;
   const int r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);

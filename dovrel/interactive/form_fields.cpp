@@ -218,7 +218,7 @@ int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
 
 int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return PDF_ERR_HANDLE;
-  ResetAppearanceBudget(ctx);
+  ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   const ResolvedValue form = Resolve(ctx, value);
   int r = ToPdfResult(form.reach());
   if (r != PDF_OK) return r;
@@ -275,9 +275,9 @@ void FreeWidgetBuffers(WidgetTD* widget) {
   widget->actions.clear();
 }
 
-void FreeFormFields(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  for (FormFieldTD& field : ctx->interactive.acroForm.fields) FreeField(&field);
-  ctx->interactive.acroForm.fields.clear();
-  ctx->interactive.acroForm.convertedFields.clear();
+void FreeFormFields(AcroFormTD* form) {
+  if (form == nullptr) return;
+  for (FormFieldTD& field : form->fields) FreeField(&field);
+  form->fields.clear();
+  form->convertedFields.clear();
 }
