@@ -56,16 +56,15 @@ int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, 
   TxtTD scratch{};
   scratch.item.fontIndex = fontIndex;
   setup(ctx, *font, &scratch.item);
-  if (ResetByteBuffer(&scratch.text, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
-      AppendByteBuffer(&scratch.text, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
-    FreeByteBuffer(&scratch.text);
+  OwnedByteBuffer text;  // the run owns these bytes once it is made
+  if (ResetByteBuffer(text.get(), static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
+      AppendByteBuffer(text.get(), bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
     return PDF_ERR_NOMEMORY;
   }
+  scratch.text = *text.get();
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
-  if (run == nullptr) {
-    FreeByteBuffer(&scratch.text);
-    return PDF_ERR_NOMEMORY;
-  }
+  if (run == nullptr) return PDF_ERR_NOMEMORY;
+  (void)text.Release();
   const int r = DecodeTextRun(ctx, run);
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
   ctx->text.runBuffers.Release(&run->text);
