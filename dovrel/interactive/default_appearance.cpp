@@ -76,7 +76,7 @@ int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, 
 
 // Copies the identity code table, then the glyph codes a Differences array
 // gives, into table. Codes outside 0..255 name nothing here.
-void ApplyDifferences(DocContextTD* ctx, const PdfValue& differences, uint8_t* table) {
+void ApplyDifferences(const PdfValue& differences, uint8_t* table) {
   for (int32_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
   bool started = false;
   int64_t code = 0;
@@ -107,7 +107,7 @@ int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
       if (!entry.value.IsName("Encoding")) return PDF_ERR_SYNTAX;
     } else if (entry.key == "Differences") {
       const ResolvedValue differences = Resolve(ctx, entry.value, dict);
-      if (differences->IsArray()) ApplyDifferences(ctx, *differences, first->codeTable);
+      if (differences->IsArray()) ApplyDifferences(*differences, first->codeTable);
     }
   }
   return PDF_OK;
