@@ -71,7 +71,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
   ClearTilingPatterns(ctx->resources.tilingPatterns);
   ctx->resources = ResourcesTD{};
 
-  FreeFormFields(ctx);
+  FreeFormFields(&ctx->interactive.acroForm);
   ClearPageContentState(ctx);
 
   ctx->doc.pageMap.clear();

@@ -178,13 +178,13 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
 // array that cannot be read, or memory running out, drops the annotations;
 // a failure of the fields drops the fields. The page goes on either way.
 void ReadAnnotationsAndWidgets(DocContextTD* ctx, int64_t position, const ObjRefTD& pageRef) {
-  ResetAppearanceBudget(ctx);
+  ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   SeekInput(ctx, position);
-  if (ReadPageAnnotations(ctx) != PDF_OK) FreeAnnotations(ctx);
+  if (ReadPageAnnotations(ctx) != PDF_OK) FreeAnnotations(&ctx->page.annotations);
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
   int r = CollectPageFields(ctx, pageRef);
   if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
-    SortPageFields(ctx, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
+    SortPageFields(ctx->interactive.acroForm.fields, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
   }
   if (r == PDF_OK) r = ResolveFieldFonts(ctx);
   if (r != PDF_OK) ctx->page.pageFields.clear();
@@ -295,7 +295,7 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
   ctx->page.textRuns.shrink_to_fit();
   FinishTextRuns(ctx);
   if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
-    MarkDecoratedText(ctx);
+    MarkDecoratedText(&ctx->page);
     if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
       SortAnnotations(&ctx->page.annotations, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
     }

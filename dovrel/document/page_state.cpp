@@ -17,7 +17,7 @@ void ReleasePage(DocContextTD* ctx) {
   FreePagePaths(ctx);
   FreeTextRuns(ctx->page.textRuns, ctx->page.runStore, ctx->text.runBuffers);
   for (ImgTD& image : ctx->page.images) FreeImageData(&image);
-  FreeAnnotations(ctx);
+  FreeAnnotations(&ctx->page.annotations);
   // The fonts are the document's: a sub-context leaves them (and the other
   // sub-contexts) to the document's own page end.
   if (!ctx->SharesDocument()) {

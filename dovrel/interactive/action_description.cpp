@@ -78,6 +78,14 @@ int ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::string*
   return r;
 }
 
+// A dictionary's entries in file order, to be read by place.
+std::vector<PdfValue::Entry> EntriesOf(const PdfValue& dict) {
+  std::vector<PdfValue::Entry> entries;
+  entries.reserve(dict.size());
+  for (const auto& entry : dict.Entries()) entries.push_back(entry);
+  return entries;
+}
+
 // The description of one action dictionary and the chain its Next values
 // name. Each action object is described once per chain, so a Next naming
 // an action of its own chain ends it.
@@ -93,15 +101,17 @@ class ActionDescriber {
     }
     const int64_t before = written_;
     const PdfValue* next = nullptr;
-    const PdfValue& d = *dict;
+    // The description follows the entries as written: a typed action reads
+    // the entries right after its S.
+    const std::vector<PdfValue::Entry> d = EntriesOf(*dict);
     for (size_t i = 0; i < d.size(); ++i) {
-      const std::string& key = d.KeyAt(i);
-      const PdfValue& v = d[i];
+      const std::string& key = d[i].key;
+      const PdfValue& v = d[i].value;
       int r = PDF_OK;
       if (key == "S") {
         const char* prefix = PrefixOf(v);
         if (prefix == nullptr) continue;
-        r = Typed(dict, &i, &scratch, &next);
+        r = Typed(dict, d, &i, &scratch, &next);
         if (r == kNoEntry) return PDF_OK;
       } else if (key == "Flags") {
         if (v.IsNumber()) scratch.flags = v.AsInt32();
@@ -165,13 +175,13 @@ class ActionDescriber {
 
   // The entries of one typed action; *i is the S entry and moves past the
   // entries the type reads.
-  int Typed(const ResolvedValue& dict, size_t* i, ActionDescriptionTD* scratch, const PdfValue** next) {
-    const PdfValue& d = *dict;
-    const std::string type = d[*i].Text();
-    std::string text = PrefixOf(d[*i]);
+  int Typed(const ResolvedValue& dict, const std::vector<PdfValue::Entry>& d, size_t* i,
+            ActionDescriptionTD* scratch, const PdfValue** next) {
+    const std::string type = d[*i].value.Text();
+    std::string text = PrefixOf(d[*i].value);
     const bool hasNextKey = *i + 1 < d.size();
-    const std::string nextKey = hasNextKey ? d.KeyAt(*i + 1) : std::string();
-    const PdfValue& nextValue = hasNextKey ? d[*i + 1] : NullValue();
+    const std::string nextKey = hasNextKey ? d[*i + 1].key : std::string();
+    const PdfValue& nextValue = hasNextKey ? d[*i + 1].value : NullValue();
     int r = PDF_OK;
     if (type == "Launch") {
       if (!hasNextKey) return kNoEntry;
@@ -180,9 +190,10 @@ class ActionDescriber {
       if (!nextValue.IsString()) {
         const ResolvedValue spec = dict.Follow(nextValue);
         if (spec->IsDict()) {
-          for (size_t k = 0; k < spec->size(); ++k) {
-            if (spec->KeyAt(k) == "Type" && !(*spec)[k].IsName("Filespec")) return PDF_ERR_SYNTAX;
-            if (spec->KeyAt(k) == "F") r = AppendString(spec, (*spec)[k], &text);
+          // Every F entry adds its text, in the order written.
+          for (const auto& entry : spec->Entries()) {
+            if (entry.key == "Type" && !entry.value.IsName("Filespec")) return PDF_ERR_SYNTAX;
+            if (entry.key == "F") r = AppendString(spec, entry.value, &text);
             if (r != PDF_OK) return r;
           }
         }
@@ -191,20 +202,21 @@ class ActionDescriber {
       if (nextKey == "F") {
         ++*i;
         const ResolvedValue url = dict.Follow(nextValue);
-        for (size_t k = 0; url->IsDict() && k < url->size(); ++k) {
-          const PdfValue& v = (*url)[k];
-          if (url->KeyAt(k) == "FS" && (v.IsName() || v.IsNumber())) text += v.IsName() ? v.Text() : NumberText(v);
-          if (url->KeyAt(k) == "F") r = AppendString(url, v, &text);
+        // FS and F add their text in the order written.
+        for (const auto& entry : url->Entries()) {
+          const PdfValue& v = entry.value;
+          if (entry.key == "FS" && (v.IsName() || v.IsNumber())) text += v.IsName() ? v.Text() : NumberText(v);
+          if (entry.key == "F") r = AppendString(url, v, &text);
           if (r != PDF_OK) return r;
         }
       }
       // The rest of the action belongs to the submission.
       for (++*i; *i < d.size(); ++*i) {
-        if (d.KeyAt(*i) == "Fields") {
-          const ResolvedValue fields = dict.Follow(d[*i]);
+        if (d[*i].key == "Fields") {
+          const ResolvedValue fields = dict.Follow(d[*i].value);
           if (fields->IsArray()) r = AppendDelimited(*fields, &text);
-        } else if (d.KeyAt(*i) == "Next" && *next == nullptr) {
-          *next = &d[*i];
+        } else if (d[*i].key == "Next" && *next == nullptr) {
+          *next = &d[*i].value;
         }
         if (r != PDF_OK) return r;
       }
@@ -220,10 +232,10 @@ class ActionDescriber {
         ++*i;
         text += "Volume ";
         if (nextValue.IsNumber()) text += Cut(NumberText(nextValue));
-        if (*i + 1 < d.size() && d.KeyAt(*i + 1) == "Sound") {
+        if (*i + 1 < d.size() && d[*i + 1].key == "Sound") {
           ++*i;
           std::string data;
-          r = ScriptBytes(d[*i], dict, &data);
+          r = ScriptBytes(d[*i].value, dict, &data);
           if (r != PDF_OK) return r;
           text += data;
         }
@@ -236,13 +248,14 @@ class ActionDescriber {
     } else if (type == "Hide") {
       bool hidden = true;
       for (++*i; *i < d.size(); ++*i) {
-        const std::string& key = d.KeyAt(*i);
+        const std::string& key = d[*i].key;
+        const PdfValue& v = d[*i].value;
         if (key == "T") {
-          r = AppendDelimited(*dict.Follow(d[*i]), &text);
+          r = AppendDelimited(*dict.Follow(v), &text);
         } else if (key == "H") {
-          hidden = !(d[*i].kind() == ValueKind::kBool && !d[*i].AsBool());
+          hidden = !(v.kind() == ValueKind::kBool && !v.AsBool());
         } else if (key == "Next" && *next == nullptr) {
-          *next = &d[*i];
+          *next = &v;
         }
         if (r != PDF_OK) return r;
       }

@@ -38,7 +38,7 @@ const TypeRow kTypes[] = {
 };
 
 // A string value's bytes, following a reference; empty for anything else.
-int StringOf(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, std::string* out) {
+int StringOf(const PdfValue& value, const ResolvedValue& within, std::string* out) {
   out->clear();
   const ResolvedValue string = within.Follow(value);
   const int r = ToPdfResult(string.reach());
@@ -83,7 +83,7 @@ int ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
   return PDF_OK;
 }
 
-int ReadWinLaunch(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+int ReadWinLaunch(const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue dict = within.Follow(value);
   int r = ToPdfResult(dict.reach());
   if (r != PDF_OK || !dict->IsDict()) return r;
@@ -98,7 +98,7 @@ int ReadWinLaunch(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   for (const Slot& slot : kSlots) {
     const PdfValue* entry = dict->FindLast(slot.key);  // of a repeated key the last stands
     if (entry == nullptr) continue;
-    r = StringOf(ctx, *entry, dict, &(action->launch.*slot.field));
+    r = StringOf(*entry, dict, &(action->launch.*slot.field));
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
@@ -113,9 +113,11 @@ std::string NameOrString(const PdfValue& value) {
 // /Next value (null when there is none).
 int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
   *next = nullptr;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& value = (*dict)[i];
+  // In file order: a repeated key is read again and the first failure ends
+  // the read.
+  for (const auto& entry : dict->Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& value = entry.value;
     int r = PDF_OK;
     if (key == "S") {
       if (value.IsName()) SetActionType(value.Text().c_str(), action);
@@ -133,10 +135,10 @@ int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* actio
     } else if (key == "H") {
       SetFlag(value, &action->hide);
     } else if (key == "Win") {
-      ReadWinLaunch(ctx, value, dict, action);
+      ReadWinLaunch(value, dict, action);
     } else if (key == "URI") {
       std::string uri;
-      r = StringOf(ctx, value, dict, &uri);
+      r = StringOf(value, dict, &uri);
       if (r == PDF_OK && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
     } else if (key == "Operation") {
       action->operation = NameOrString(value);
@@ -238,7 +240,7 @@ int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Resolv
   } else if (fileEntry->IsDict()) {
     const PdfValue* unicode = fileEntry->Find("UF");
     const PdfValue* file = unicode != nullptr ? unicode : fileEntry->Find("F");
-    if (file != nullptr) r = StringOf(ctx, *file, fileEntry, &name);
+    if (file != nullptr) r = StringOf(*file, fileEntry, &name);
     if (r != PDF_OK) return r;
   }
   if (name.empty()) return PDF_OK;

@@ -5,6 +5,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "document/name_trees.h"
@@ -73,12 +74,10 @@ int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string co
     const int32_t n = nameLength < static_cast<int32_t>(sizeof file.fileName) ? nameLength : 0;
     r = AppendByteBuffer(&record->fileName, file.fileName, n);
   }
-  if (r == PDF_OK && file.data.length <= 0) r = PDF_ERR_NODATA;
-  if (r != PDF_OK) {
-    FreeByteBuffer(&file.data);
-    return r;
-  }
+  OwnedByteBuffer data(&file.data);
+  if (r == PDF_OK && data->length <= 0) r = PDF_ERR_NODATA;
+  if (r != PDF_OK) return r;
   FreeByteBuffer(&record->fileData);  // a second FS key of the dictionary read the file again
-  record->fileData = file.data;
+  record->fileData = data.Release();
   return PDF_OK;
 }

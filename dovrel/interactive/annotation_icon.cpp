@@ -127,9 +127,12 @@ int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharT
   const ResolvedValue dict = Resolve(ctx, value);
   int r = ToPdfResult(dict.reach());
   if (r != PDF_OK || !dict->IsDict()) return r;
-  for (size_t i = 0; i < dict->size() && r == PDF_OK; ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
+  // In file order: the first failing entry ends the read, and an icon or
+  // caption written twice is read again.
+  for (const auto& item : dict->Entries()) {
+    if (r != PDF_OK) break;
+    const std::string& key = item.key;
+    const PdfValue& entry = item.value;
     if (key == "R") {
       if (entry.IsNumber()) mk->rotation = entry.AsInt32();
     } else if (key == "BC") {

@@ -73,9 +73,9 @@ std::string NameText(const PdfValue& value) { return value.IsName() ? value.Text
 // their values' business. Stops at the first failure.
 template <typename Record, typename OwnKey>
 int ReadKeys(DocContextTD* ctx, const ResolvedValue& dict, Record* record, OwnKey own) {
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& value = (*dict)[i];
+  for (const auto& entry : dict->Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& value = entry.value;
     int r = own(key, value);
     if (r == kNotOwnKey) r = ReadAnnotCommonKey(ctx, key, value, dict, &record->common);
     if (r == kNotOwnKey) r = PDF_OK;

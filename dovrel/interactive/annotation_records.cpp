@@ -1,6 +1,5 @@
 #include "interactive/annotation_records.h"
 
-#include "document/doc_context.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
 
@@ -47,9 +46,9 @@ void FreeAnnotCommon(AnnotCommonTD* common) {
   FreeAppearances(&common->down);
 }
 
-void FreeAnnotations(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  for (AnnotEntryTD& annot : ctx->page.annotations) {
+void FreeAnnotations(std::vector<AnnotEntryTD>* annotations) {
+  if (annotations == nullptr) return;
+  for (AnnotEntryTD& annot : *annotations) {
     if (annot.sound != nullptr) FreeByteBuffer(&annot.sound->sound);
     if (annot.fileAttachment != nullptr) {
       FreeByteBuffer(&annot.fileAttachment->fileData);
@@ -77,5 +76,5 @@ void FreeAnnotations(DocContextTD* ctx) {
     FreeRecord(&annot.caret);
     FreeRecord(&annot.polygon);
   }
-  ctx->page.annotations.clear();
+  annotations->clear();
 }

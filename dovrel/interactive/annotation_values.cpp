@@ -53,9 +53,10 @@ int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
   const ResolvedValue& dict = value;
   int r = ReachCode(dict);
   if (r != PDF_OK || !dict->IsDict()) return r;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& entry = (*dict)[i];
+  // In file order: the first wrong entry ends the read.
+  for (const auto& item : dict->Entries()) {
+    const std::string& key = item.key;
+    const PdfValue& entry = item.value;
     if (key == "Type") {
       if (!entry.IsName("Annot")) return PDF_ERR_SYNTAX;
     } else if (key == "Subtype") {

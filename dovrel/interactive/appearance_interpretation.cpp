@@ -313,12 +313,11 @@ void FreeAppearanceItems(std::vector<ContentItemTD>* items) {
   for (ContentItemTD& item : *items) FreeAppearanceItem(&item);
 }
 
-void ResetAppearanceBudget(DocContextTD* ctx) {
-  if (ctx != nullptr) ctx->interactive.appearanceBudget = AppearanceBudgetTD{};
+void ResetAppearanceBudget(AppearanceBudgetTD* budget) {
+  if (budget != nullptr) *budget = AppearanceBudgetTD{};
 }
 
-bool AppearanceBudgetSpent(const DocContextTD* ctx) {
-  const AppearanceBudgetTD& budget = ctx->interactive.appearanceBudget;
+bool AppearanceBudgetSpent(const AppearanceBudgetTD& budget) {
   return budget.decodedBytes > kAppearanceDecodedBudget || budget.items >= kAppearanceItemBudget;
 }
 
@@ -327,7 +326,7 @@ int InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& de
   if (out->items == nullptr) return PDF_ERR_NOMEMORY;
   AppearanceBudgetTD& budget = ctx->interactive.appearanceBudget;
   budget.decodedBytes += std::max<int32_t>(decoded.length, 0);
-  if (AppearanceBudgetSpent(ctx)) return PDF_OK;  // kept without items
+  if (AppearanceBudgetSpent(budget)) return PDF_OK;  // kept without items
   const float box[4] = {bbox != nullptr ? bbox[0] : 0.0f, bbox != nullptr ? bbox[1] : 0.0f,
                         bbox != nullptr ? bbox[2] : 0.0f, bbox != nullptr ? bbox[3] : 0.0f};
 

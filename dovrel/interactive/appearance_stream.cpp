@@ -127,9 +127,11 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
   bool hasLength = false;
   bool decodable = true;
   bool form = true;
-  for (size_t i = 0; dict.IsDict() && i < dict.size(); ++i) {
-    const std::string& key = dict.KeyAt(i);
-    const PdfValue& v = dict[i];
+  // In file order: filters chain as written and the first failure ends the
+  // read.
+  for (const auto& entry : dict.Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     int r = PDF_OK;
     if (key == "BBox") {
       r = ReadRectCallback(Resolve(ctx, v), out->bbox);
@@ -155,7 +157,7 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
   }
   // Without a Length of its own nothing says where the body ends.
   if (!dict.IsStream() || !hasLength || !decodable || !form) return PDF_OK;
-  if (AppearanceBudgetSpent(ctx)) return PDF_OK;
+  if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return PDF_OK;
 
   OwnedByteBuffer data;
   const int r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
@@ -202,14 +204,14 @@ int ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceLists
   const ResolvedValue dict = Resolve(ctx, value);
   int r = ToPdfResult(dict.reach());
   if (r != PDF_OK) return r;
-  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
+  for (const auto& item : dict->Entries()) {
+    const std::string& key = item.key;
     std::vector<APInfoTD>* list = key == "N"   ? lists.normal
                                   : key == "R" ? lists.rollover
                                   : key == "D" ? lists.down
                                                : nullptr;
     if (list == nullptr) continue;
-    const PdfValue& entry = (*dict)[i];
+    const PdfValue& entry = item.value;
     r = AppendAppearance(list, 0, [&](APInfoTD* out) { return read(entry, out); });
     if (r != PDF_OK) return r;
   }
@@ -247,10 +249,11 @@ int ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* wid
   if (states->IsStream()) {
     return AppendAppearance(list, 0, [&](APInfoTD* out) { return ReadAppearanceStream(ctx, value, widget, out); });
   }
-  for (size_t i = 0; states->IsDict() && i < states->size(); ++i) {
-    const std::string& name = states->KeyAt(i);
+  // The states are listed, and their names kept, in the order written.
+  for (const auto& item : states->Entries()) {
+    const std::string& name = item.key;
     if (name.size() + 1 > kMaxAppearanceStateName) return 1;
-    const PdfValue& entry = (*states)[i];
+    const PdfValue& entry = item.value;
     const bool off = name == "Off";
     if (!off && stateNames != nullptr) {
       const std::string slashed = "/" + name;

@@ -12,6 +12,7 @@
 
 #include "bytes/byte_buffer.h"
 
+struct AppearanceBudgetTD;
 struct DocContextTD;
 class PdfValue;
 
@@ -32,9 +33,9 @@ constexpr size_t kMaxAppearanceStateName = 1024;
 
 // Starts a new budget of decoded bytes and items for the appearances read
 // from now on (one page begin, or the form read at file begin).
-void ResetAppearanceBudget(DocContextTD* ctx);
+void ResetAppearanceBudget(AppearanceBudgetTD* budget);
 // Whether the budget is used up.
-bool AppearanceBudgetSpent(const DocContextTD* ctx);
+bool AppearanceBudgetSpent(const AppearanceBudgetTD& budget);
 
 // The appearance stream a value refers to, into *out (widget appearances;
 // the widget is the one being read and is not changed): BBox and Matrix,

@@ -56,16 +56,15 @@ int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, 
   TxtTD scratch{};
   scratch.item.fontIndex = fontIndex;
   setup(ctx, *font, &scratch.item);
-  if (ResetByteBuffer(&scratch.text, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
-      AppendByteBuffer(&scratch.text, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
-    FreeByteBuffer(&scratch.text);
+  OwnedByteBuffer text;  // the run owns these bytes once it is made
+  if (ResetByteBuffer(text.get(), static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
+      AppendByteBuffer(text.get(), bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
     return PDF_ERR_NOMEMORY;
   }
+  scratch.text = *text.get();
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
-  if (run == nullptr) {
-    FreeByteBuffer(&scratch.text);
-    return PDF_ERR_NOMEMORY;
-  }
+  if (run == nullptr) return PDF_ERR_NOMEMORY;
+  (void)text.Release();
   const int r = DecodeTextRun(ctx, run);
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
   ctx->text.runBuffers.Release(&run->text);
@@ -77,7 +76,7 @@ int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, 
 
 // Copies the identity code table, then the glyph codes a Differences array
 // gives, into table. Codes outside 0..255 name nothing here.
-void ApplyDifferences(DocContextTD* ctx, const PdfValue& differences, uint8_t* table) {
+void ApplyDifferences(const PdfValue& differences, uint8_t* table) {
   for (int32_t c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c);
   bool started = false;
   int64_t code = 0;
@@ -102,13 +101,13 @@ int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
   if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return PDF_OK;
   FontTD* first = FontAtIndex(ctx, form.firstDrFont);
   if (first == nullptr) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    if (key == "Type") {
-      if (!(*dict)[i].IsName("Encoding")) return PDF_ERR_SYNTAX;
-    } else if (key == "Differences") {
-      const ResolvedValue differences = Resolve(ctx, (*dict)[i], dict);
-      if (differences->IsArray()) ApplyDifferences(ctx, *differences, first->codeTable);
+  // In file order: each Differences array adds to those before it.
+  for (const auto& entry : dict->Entries()) {
+    if (entry.key == "Type") {
+      if (!entry.value.IsName("Encoding")) return PDF_ERR_SYNTAX;
+    } else if (entry.key == "Differences") {
+      const ResolvedValue differences = Resolve(ctx, entry.value, dict);
+      if (differences->IsArray()) ApplyDifferences(*differences, first->codeTable);
     }
   }
   return PDF_OK;
@@ -260,9 +259,11 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
   form.endDrFonts = 0;
 
   int r = PDF_OK;
-  for (size_t i = 0; i < dr->size() && r == PDF_OK; ++i) {
-    const std::string& key = dr->KeyAt(i);
-    const PdfValue& v = (*dr)[i];
+  // In file order: Font and Encoding entries build on those before them.
+  for (const auto& entry : dr->Entries()) {
+    if (r != PDF_OK) break;
+    const std::string& key = entry.key;
+    const PdfValue& v = entry.value;
     if (key == "Type" && v.IsName("Font")) {
       // The DR is itself one font dictionary.
       scratch.Remove(ctx);

@@ -53,10 +53,10 @@ int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue
 template <typename OwnKey>
 int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids, OwnKey own) {
   if (!field->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < field->size(); ++i) {
-    const std::string& key = field->KeyAt(i);
-    int r = ReadSharedFieldKey(ctx, key, (*field)[i], field, defaults, hasKids);
-    if (r == kNotMine) r = own(key, (*field)[i]);
+  // In file order: the first failing entry ends the read.
+  for (const auto& entry : field->Entries()) {
+    int r = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
+    if (r == kNotMine) r = own(entry.key, entry.value);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
@@ -112,7 +112,7 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
 }
 
 // The F action of a field's AA: its format script.
-int ReadFieldFormat(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
+int ReadFieldFormat(const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
   const ResolvedValue aa = field.Follow(value);
   int r = ToPdfResult(aa.reach());
   if (r != PDF_OK) return r;
@@ -127,7 +127,7 @@ constexpr char kValueSeparator = '\n';
 // The selected values of a list: one string, or an array of them joined by
 // kValueSeparator. Values in UTF-16 (after their mark) make the whole text
 // UTF-16 with one mark, the plain ones widened byte by byte.
-int ReadChoiceValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
+int ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
   const ResolvedValue selected = field.Follow(value);
   int r = ToPdfResult(selected.reach());
   if (r != PDF_OK) return r;
@@ -161,7 +161,7 @@ int ReadChoiceValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValu
 }
 
 // The first number of I (an array, or one number).
-int32_t FirstSelection(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& field, int32_t current) {
+int32_t FirstSelection(const PdfValue& value, const ResolvedValue& field, int32_t current) {
   const ResolvedValue selection = field.Follow(value);
   if (selection.unreached()) return current;
   if (selection->IsNumber()) return selection->AsInt32();
@@ -224,11 +224,11 @@ int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
   entry->choice = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           [&](const std::string& key, const PdfValue& value) -> int {
-                            if (key == "V") return ReadChoiceValue(ctx, value, field, &record->value);
-                            if (key == "DV") return ReadChoiceValue(ctx, value, field, &record->defaultValue);
+                            if (key == "V") return ReadChoiceValue(value, field, &record->value);
+                            if (key == "DV") return ReadChoiceValue(value, field, &record->defaultValue);
                             if (key == "Opt") return ReadChoiceOptions(field.Follow(value), &record->options);
-                            if (key == "I") record->selected = FirstSelection(ctx, value, field, record->selected);
-                            if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);
+                            if (key == "I") record->selected = FirstSelection(value, field, record->selected);
+                            if (key == "AA") return ReadFieldFormat(value, field, &record->format);
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;
@@ -252,7 +252,7 @@ int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& fi
                               if (rn != PDF_OK) return rn;
                               record->maxLength = n->AsInt32();
                             }
-                            if (key == "AA") return ReadFieldFormat(ctx, value, field, &record->format);
+                            if (key == "AA") return ReadFieldFormat(value, field, &record->format);
                             return PDF_OK;
                           });
   if (r != PDF_OK) return r;

@@ -140,17 +140,18 @@ void FreeField(FormFieldTD* field) {
 // DA, DR and SigFlags of the AcroForm dictionary.
 int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
   AcroFormTD& acroForm = ctx->interactive.acroForm;
-  for (size_t i = 0; i < form->size(); ++i) {
-    const std::string& key = form->KeyAt(i);
+  // In file order: which failure is reported depends on it.
+  for (const auto& entry : form->Entries()) {
+    const std::string& key = entry.key;
     int r = PDF_OK;
     if (key == "DR") {
-      r = ReadDRResources(ctx, (*form)[i]);
+      r = ReadDRResources(ctx, entry.value);
     } else if (key == "DA") {
-      const ResolvedValue da = form.Follow((*form)[i]);
+      const ResolvedValue da = form.Follow(entry.value);
       r = ToPdfResult(da.reach());
       if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
     } else if (key == "SigFlags") {
-      const ResolvedValue flags = form.Follow((*form)[i]);
+      const ResolvedValue flags = form.Follow(entry.value);
       r = ToPdfResult(flags.reach());
       if (r == PDF_OK) acroForm.sigFlags = flags->AsInt32();
     }
@@ -217,7 +218,7 @@ int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
 
 int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return PDF_ERR_HANDLE;
-  ResetAppearanceBudget(ctx);
+  ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   const ResolvedValue form = Resolve(ctx, value);
   int r = ToPdfResult(form.reach());
   if (r != PDF_OK) return r;
@@ -274,9 +275,9 @@ void FreeWidgetBuffers(WidgetTD* widget) {
   widget->actions.clear();
 }
 
-void FreeFormFields(DocContextTD* ctx) {
-  if (ctx == nullptr) return;
-  for (FormFieldTD& field : ctx->interactive.acroForm.fields) FreeField(&field);
-  ctx->interactive.acroForm.fields.clear();
-  ctx->interactive.acroForm.convertedFields.clear();
+void FreeFormFields(AcroFormTD* form) {
+  if (form == nullptr) return;
+  for (FormFieldTD& field : form->fields) FreeField(&field);
+  form->fields.clear();
+  form->convertedFields.clear();
 }

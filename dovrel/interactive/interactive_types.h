@@ -30,6 +30,6 @@ struct AcroFormTD {
 // its /Next chain.
 void FreeActionChain(ActionTD* action);
 // Frees every form-field record (file end) and empties the list.
-void FreeFormFields(DocContextTD* ctx);
+void FreeFormFields(AcroFormTD* form);
 // Frees the page's annotation entries and empties the list.
-void FreeAnnotations(DocContextTD* ctx);
+void FreeAnnotations(std::vector<AnnotEntryTD>* annotations);

@@ -306,9 +306,8 @@ int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
   return PDF_OK;
 }
 
-bool PageFieldListContains(const DocContextTD* ctx, int32_t field) {
-  const std::vector<int32_t>& list = ctx->page.pageFields;
-  return std::find(list.begin(), list.end(), field) != list.end();
+bool PageFieldListContains(const std::vector<int32_t>& pageFields, int32_t field) {
+  return std::find(pageFields.begin(), pageFields.end(), field) != pageFields.end();
 }
 
 void GetFieldSortRect(const FormFieldTD& field, float rect[4]) {
@@ -326,9 +325,8 @@ void GetFieldSortRect(const FormFieldTD& field, float rect[4]) {
   rect[3] = first->rect[3];
 }
 
-void SortPageFields(DocContextTD* ctx, std::vector<int32_t>* list, int32_t first, int32_t last) {
+void SortPageFields(const std::vector<FormFieldTD>& fields, std::vector<int32_t>* list, int32_t first, int32_t last) {
   if (list == nullptr || list->empty()) return;
-  const std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
   first = std::max(first, 0);
   last = std::min(last, static_cast<int32_t>(std::min<size_t>(list->size(), INT32_MAX)) - 1);
   struct Key {
@@ -357,10 +355,10 @@ void SortPageFields(DocContextTD* ctx, std::vector<int32_t>* list, int32_t first
       --j;
     } while (i <= j);
     if (j - first < last - i) {
-      if (first < j) SortPageFields(ctx, list, first, j);
+      if (first < j) SortPageFields(fields, list, first, j);
       first = i;
     } else {
-      if (i < last) SortPageFields(ctx, list, i, last);
+      if (i < last) SortPageFields(fields, list, i, last);
       last = j;
     }
   }

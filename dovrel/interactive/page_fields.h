@@ -33,10 +33,10 @@ class PageAnnotationRefsTD {
 // (a field once per widget that has no P, a radio group once), each with
 // an order entry. 0 or 5000.
 int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef);
-bool PageFieldListContains(const DocContextTD* ctx, int32_t field);
-// Sorts fields[first..last] (indices into the field list) top to bottom,
-// then left to right.
-void SortPageFields(DocContextTD* ctx, std::vector<int32_t>* fields, int32_t first, int32_t last);
+bool PageFieldListContains(const std::vector<int32_t>& pageFields, int32_t field);
+// Sorts list[first..last] (indices into fields) top to bottom, then left to
+// right.
+void SortPageFields(const std::vector<FormFieldTD>& fields, std::vector<int32_t>* list, int32_t first, int32_t last);
 // rect[0] the left edge and rect[3] the top edge of the field's first widget
 // (a signature's own); the others 0.
 void GetFieldSortRect(const FormFieldTD& field, float rect[4]);

@@ -73,9 +73,10 @@ std::string DateText(const std::string& text) {
 int ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
   // A signature that cannot be reached is an absent one.
   if (!dict->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const ResolvedValue entry = dict.Follow((*dict)[i]);
+  // In file order: the first failing entry ends the read.
+  for (const auto& item : dict->Entries()) {
+    const std::string& key = item.key;
+    const ResolvedValue entry = dict.Follow(item.value);
     int r = ToPdfResult(entry.reach());
     if (r != PDF_OK) return r;
     if (key == "Type") {
@@ -115,9 +116,11 @@ int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
   SignatureFieldTD* sig = new SignatureFieldTD();
   entry->signature = sig;
   int r = PDF_OK;
-  for (size_t i = 0; field->IsDict() && i < field->size() && r == PDF_OK; ++i) {
-    const std::string& key = field->KeyAt(i);
-    const PdfValue& value = (*field)[i];
+  // In file order: the first failing entry ends the read.
+  for (const auto& entry : field->Entries()) {
+    if (r != PDF_OK) break;
+    const std::string& key = entry.key;
+    const PdfValue& value = entry.value;
     if (key == "DA") {
       sig->widget.hasDefaultAppearance = 1;
       const ResolvedValue da = field.Follow(value);

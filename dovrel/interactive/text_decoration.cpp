@@ -61,17 +61,17 @@ class RunMarks {
 
   // Gives each marked run the look its decoration asks for. A run whose new
   // look cannot be made (memory ran out) stays as it was.
-  void Apply(DocContextTD* ctx) const {
-    std::vector<PageRunTD*>& runs = ctx->page.textRuns;
+  void Apply(PageTD* page) const {
+    std::vector<PageRunTD*>& runs = page->textRuns;
     for (const auto& [index, mark] : marks_) {
       if (index >= runs.size() || index >= runCount_ || runs[index] == nullptr) continue;
       PageRunTD* run = runs[index];
       TxtTD joined;
-      ctx->page.runStore.Assemble(*run, &joined);
+      page->runStore.Assemble(*run, &joined);
       joined.item.decoration = static_cast<uint8_t>(joined.item.decoration | mark.bits);
       joined.item.decorationColor = mark.color;
       uint32_t look = 0;
-      if (ctx->page.runStore.LookIndexOf(joined.item, &look)) run->item.look = look;
+      if (page->runStore.LookIndexOf(joined.item, &look)) run->item.look = look;
     }
   }
 
@@ -180,13 +180,13 @@ void Partition(std::vector<AnnotEntryTD>& list, std::vector<SortKeyTD>& keys, in
 
 }  // namespace
 
-void MarkDecoratedText(DocContextTD* ctx) {
-  if (ctx == nullptr || ctx->page.annotations.empty() || ctx->page.textRuns.empty()) return;
-  const std::vector<PageRunTD*>& runs = ctx->page.textRuns;
+void MarkDecoratedText(PageTD* page) {
+  if (page == nullptr || page->annotations.empty() || page->textRuns.empty()) return;
+  const std::vector<PageRunTD*>& runs = page->textRuns;
   RunsByText byText;
   if (!byText.Build(runs)) return;
   RunMarks marks(runs.size());
-  for (const AnnotEntryTD& entry : ctx->page.annotations) {
+  for (const AnnotEntryTD& entry : page->annotations) {
     int32_t code = 0;
     const MarkupAnnotTD* markup = DecoratingMarkup(entry, &code);
     if (markup == nullptr) continue;
@@ -196,13 +196,13 @@ void MarkDecoratedText(DocContextTD* ctx) {
       if (IsLine(item) && !NoteLine(runs, *candidates, *markup, DecorationBit(code), item.path, &marks)) break;
     }
   }
-  marks.Apply(ctx);
+  marks.Apply(page);
 }
 
-void MarkRunsForLine(DocContextTD* ctx, const MarkupAnnotTD& markup, int32_t code, const GraphicGroupTD& path) {
+void MarkRunsForLine(PageTD* page, const MarkupAnnotTD& markup, int32_t code, const GraphicGroupTD& path) {
   const uint8_t bit = DecorationBit(code);
-  if (ctx == nullptr || bit == 0) return;
-  const std::vector<PageRunTD*>& runs = ctx->page.textRuns;
+  if (page == nullptr || bit == 0) return;
+  const std::vector<PageRunTD*>& runs = page->textRuns;
   RunMarks marks(runs.size());
   try {
     std::vector<size_t> every(runs.size());
@@ -211,7 +211,7 @@ void MarkRunsForLine(DocContextTD* ctx, const MarkupAnnotTD& markup, int32_t cod
   } catch (const std::bad_alloc&) {
     return;
   }
-  marks.Apply(ctx);
+  marks.Apply(page);
 }
 
 void GetAnnotSortRect(const AnnotEntryTD& entry, float rect[4]) {

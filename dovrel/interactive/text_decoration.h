@@ -8,12 +8,13 @@
 #include <dovrel/pdf_annotation.h>
 #include <dovrel/pdf_graphics.h>
 
-struct DocContextTD;
+struct PageTD;
 
-void MarkDecoratedText(DocContextTD* ctx);
+// Marks the page's runs that its Underline and StrikeOut annotations cover.
+void MarkDecoratedText(PageTD* page);
 // Marks the page's runs that one line of a markup appearance covers;
 // code 2 underline, 1 strike-out.
-void MarkRunsForLine(DocContextTD* ctx, const MarkupAnnotTD& markup, int32_t code, const GraphicGroupTD& path);
+void MarkRunsForLine(PageTD* page, const MarkupAnnotTD& markup, int32_t code, const GraphicGroupTD& path);
 // The left (rect[0]) and top (rect[3]) edges of the entry's Rect; an entry
 // without a record leaves rect as it was.
 void GetAnnotSortRect(const AnnotEntryTD& entry, float rect[4]);

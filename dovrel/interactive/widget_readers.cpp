@@ -81,10 +81,11 @@ int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescr
     const char* key;
     int32_t trigger;
   } kTriggers[] = {{"D", 2}, {"E", 3}, {"X", 4}, {"Fo", 5}, {"Bl", 6}, {"F", 7}};
-  for (size_t i = 0; i < aa->size(); ++i) {
+  // The actions are listed in the order their triggers are written.
+  for (const auto& entry : aa->Entries()) {
     for (const auto& t : kTriggers) {
-      if (aa->KeyAt(i) != t.key) continue;
-      r = DescribeTriggered((*aa)[i], aa, t.trigger, actions);
+      if (entry.key != t.key) continue;
+      r = DescribeTriggered(entry.value, aa, t.trigger, actions);
       if (r != PDF_OK) return r;
     }
   }
@@ -162,11 +163,12 @@ int ReadToggleAppearance(DocContextTD* ctx, const PdfValue& value, const Resolve
   int r = ToPdfResult(ap.reach());
   if (r != PDF_OK) return r;
   if (!ap->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < ap->size(); ++i) {
-    const std::string& key = ap->KeyAt(i);
+  // States are listed in the order written, a repeated N or D adding more.
+  for (const auto& entry : ap->Entries()) {
+    const std::string& key = entry.key;
     std::vector<APInfoTD>* list = key == "N" ? &widget->widget.normal : key == "D" ? &widget->widget.down : nullptr;
     if (list == nullptr) continue;
-    r = ReadAppearanceStates(ctx, (*ap)[i], &widget->widget, list, &widget->stateNames);
+    r = ReadAppearanceStates(ctx, entry.value, &widget->widget, list, &widget->stateNames);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
@@ -192,9 +194,11 @@ template <typename OwnKey>
 int WalkWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
                std::vector<ActionDescriptionTD>* actions, bool ownAppearance, OwnKey own) {
   if (!dict->IsDict()) return PDF_OK;
-  for (size_t i = 0; i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& value = (*dict)[i];
+  // In file order: the first failing entry ends the read, and a repeated
+  // key is read again.
+  for (const auto& entry : dict->Entries()) {
+    const std::string& key = entry.key;
+    const PdfValue& value = entry.value;
     if (!(ownAppearance && key == "AP") && ReadWidgetKey(ctx, widget, key, value, dict, actions) == PDF_OK) continue;
     const int r = own(key, value);
     if (r != PDF_OK) return r;

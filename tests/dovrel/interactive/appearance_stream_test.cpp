@@ -262,14 +262,14 @@ TEST_F(AppearanceStreams, BudgetSharedUntilReset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.decoded << " " << c.items);
-    ResetAppearanceBudget(ctx());
+    ResetAppearanceBudget(&budget);
     budget.decodedBytes = c.decoded;
     budget.items = c.items;
     ReadAp read(ctx(), 23, true);
     EXPECT_EQ(read.result, PDF_OK);
     EXPECT_EQ(read.ap.items->size(), c.expected);
   }
-  ResetAppearanceBudget(ctx());
+  ResetAppearanceBudget(&budget);
   EXPECT_EQ(budget.items, 0);
   EXPECT_EQ(budget.decodedBytes, 0);
 }

@@ -88,7 +88,7 @@ class PageFields : public ::testing::Test {
   }
   void ClearFields() {
     FreeTexts();
-    FreeFormFields(doc.handle);
+    FreeFormFields(&doc.handle->interactive.acroForm);
   }
   std::vector<FormFieldTD>& Fields() { return doc.handle->interactive.acroForm.fields; }
 
@@ -186,8 +186,8 @@ TEST_F(PageFields, CollectsFieldsWithAWidgetOnThePage) {
     EXPECT_EQ(entry.kind, ORDER_WIDGET);
     EXPECT_EQ(entry.index, k);
   }
-  EXPECT_TRUE(PageFieldListContains(doc.handle, radio));
-  EXPECT_FALSE(PageFieldListContains(doc.handle, radio + 2));
+  EXPECT_TRUE(PageFieldListContains(doc.handle->page.pageFields, radio));
+  EXPECT_FALSE(PageFieldListContains(doc.handle->page.pageFields, radio + 2));
 }
 
 TEST_F(PageFields, NothingWithoutTheWidgetFlag) {
@@ -232,7 +232,7 @@ TEST_F(PageFields, SortsTopToBottomThenLeftToRight) {
     for (const auto& [left, top] : c.leftTop) AddText({{1, kPage1, left, top}});
     std::vector<int32_t> list;
     for (int32_t i = 0; i < static_cast<int32_t>(c.leftTop.size()); ++i) list.push_back(i);
-    SortPageFields(doc.handle, &list, 0, static_cast<int32_t>(list.size()) - 1);
+    SortPageFields(Fields(), &list, 0, static_cast<int32_t>(list.size()) - 1);
     EXPECT_EQ(list, c.expected);
   }
 }
@@ -248,7 +248,7 @@ TEST_F(PageFields, SortStaysInBoundsForAnyKeys) {
   std::vector<int32_t> list;
   for (int32_t i = 0; i < 3000; ++i) list.push_back(i);
   list.push_back(-1);  // an index the field list lacks sorts as zeros
-  SortPageFields(doc.handle, &list, 0, static_cast<int32_t>(list.size()) - 1);
+  SortPageFields(Fields(), &list, 0, static_cast<int32_t>(list.size()) - 1);
   std::vector<int32_t> sorted = list;
   std::sort(sorted.begin(), sorted.end());
   for (int32_t i = 0; i < 3001; ++i) ASSERT_EQ(sorted[static_cast<size_t>(i)], i - 1);
@@ -259,7 +259,7 @@ TEST_F(PageFields, SortStaysInBoundsForAnyKeys) {
   }
   list.resize(3000);
   for (int32_t i = 0; i < 3000; ++i) list[static_cast<size_t>(i)] = i;
-  SortPageFields(doc.handle, &list, 0, 2999);
+  SortPageFields(Fields(), &list, 0, 2999);
   auto at = [&](size_t k) { return Fields()[static_cast<size_t>(list[k])].text->widgets[0].widget.rect; };
   for (size_t k = 1; k < list.size(); ++k) {
     ASSERT_TRUE(at(k - 1)[3] > at(k)[3] || (at(k - 1)[3] == at(k)[3] && at(k - 1)[0] <= at(k)[0])) << k;

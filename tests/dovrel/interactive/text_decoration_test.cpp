@@ -172,7 +172,7 @@ TEST_F(DecoratedPage, MarksTheRunThatAnUnderlineOrStrikeOutCovers) {
     MarkupEntry markup(c.subtype, c.contents[0] != '\0' ? Utf16(c.contents) : std::string(), rect, c.lines,
                        c.withAppearance);
     ctx()->page.annotations.push_back(markup.entry);
-    MarkDecoratedText(ctx());
+    MarkDecoratedText(&ctx()->page);
     ctx()->page.annotations.clear();
     for (size_t i = 0; i < ctx()->page.textRuns.size(); ++i) {
       const TxtTD run = Run(i);
@@ -200,7 +200,7 @@ TEST_F(DecoratedPage, MarksAddUpAndTheLastLineGivesTheColour) {
   MarkupEntry strike(ANNOT_STRIKEOUT, Utf16("Hello"), rect, {LineTD{2, {0.0f, 0.0f, 1.0f, CS_DEVICERGB}}});
   ctx()->page.annotations.push_back(under.entry);
   ctx()->page.annotations.push_back(strike.entry);
-  MarkDecoratedText(ctx());
+  MarkDecoratedText(&ctx()->page);
   const TxtTD run = Run(kHello);
   EXPECT_EQ(run.item.decoration, 3);
   EXPECT_EQ(run.item.decorationColor.blue, 1.0f);
@@ -214,7 +214,7 @@ TEST_F(DecoratedPage, TheDeliveredRunCarriesItsDecoration) {
   RectOver(kHi, 1.0f, 12.0f, rect);
   MarkupEntry markup(ANNOT_UNDERLINE, Utf16("Hi"), rect, {LineTD{}});
   ctx()->page.annotations.push_back(markup.entry);
-  MarkDecoratedText(ctx());
+  MarkDecoratedText(&ctx()->page);
   ctx()->page.annotations.clear();
   int decorated = 0;
   for (const ContentItemTD& item : page_.Walk()) {
@@ -238,11 +238,11 @@ TEST_F(DecoratedPage, OneLineMarksTheRunsItCovers) {
   line.segmentCount = 2;
   line.paint.strokeColor = ColorValueTD{0.0f, 1.0f, 0.0f, CS_DEVICERGB};
   const MarkupAnnotTD& record = *markup.entry.markup;
-  MarkRunsForLine(ctx(), record, 3, line);  // no such code
+  MarkRunsForLine(&ctx()->page, record, 3, line);  // no such code
   EXPECT_EQ(Run(kHello).item.decoration, 0);
-  MarkRunsForLine(ctx(), record, 1, line);
+  MarkRunsForLine(&ctx()->page, record, 1, line);
   EXPECT_EQ(Run(kHello).item.decoration, 2);
-  MarkRunsForLine(ctx(), record, 2, line);
+  MarkRunsForLine(&ctx()->page, record, 2, line);
   EXPECT_EQ(Run(kHello).item.decoration, 3);
   EXPECT_EQ(Run(kHello).item.decorationColor.green, 1.0f);
   EXPECT_EQ(Run(kWorld).item.decoration, 0);
