@@ -5,8 +5,6 @@
 // end; opening them on demand keeps that off every process's start.
 #pragma once
 
-#include <thread>
-
 namespace dynload {
 
 // Opens a library by its soname (the loader's usual search, as for a linked
@@ -17,27 +15,6 @@ namespace dynload {
 // Points entry at the library's function name; false when it has none.
 template <typename Function>
 [[nodiscard]] bool FindEntry(void* library, const char* name, Function*& entry);
-
-// A task run on a thread of its own, waited for by Wait and at the latest by
-// the destructor, so that no thread outlives its owner (a host that forks or
-// unloads the library finds none inside the loader). When no thread can be
-// started nothing runs: the task's result is then made on demand.
-class BackgroundTask {
- public:
-  BackgroundTask() = default;
-  explicit BackgroundTask(void (*task)());
-  ~BackgroundTask();
-  BackgroundTask(BackgroundTask&& other) noexcept = default;
-  BackgroundTask& operator=(BackgroundTask&& other) noexcept;
-  BackgroundTask(const BackgroundTask&) = delete;
-  BackgroundTask& operator=(const BackgroundTask&) = delete;
-
-  // Returns once the task has ended (at once when none runs).
-  void Wait();
-
- private:
-  std::thread thread_;
-};
 
 // Below: the template's body.
 [[nodiscard]] void* FindSymbol(void* library, const char* name);
