@@ -73,7 +73,9 @@ TEST(GlyphEndList, FollowsAVectorThroughEdits) {
       }
       ASSERT_EQ(Values(list), model) << "round " << round << " step " << step;
       ASSERT_EQ(list.empty(), model.empty());
-      if (!model.empty()) ASSERT_EQ(list.back(), model.back());
+      if (!model.empty()) {
+        ASSERT_EQ(list.back(), model.back());
+      }
     }
   }
 }
