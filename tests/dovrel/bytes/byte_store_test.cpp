@@ -1,0 +1,31 @@
+#include "bytes/byte_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The leak check of the sanitised build catches a block kept twice or never.
+TEST(ByteStoreTest, ViewsStayReadableUntilTheStoreClears) {
+  ByteStore store;
+  ByteBufferTD a{};
+  ByteBufferTD b{};
+  ByteBufferTD empty{};
+  ASSERT_EQ(AppendByteBuffer(&a, "field", 5), 0);
+  ASSERT_EQ(AppendByteBuffer(&b, "value", 5), 0);
+  store.Adopt(&a);
+  store.Adopt(&b);
+  store.Adopt(&empty);  // nothing to keep
+  store.Adopt(nullptr);
+  // More adopted blocks move the store's list, never the bytes.
+  for (int i = 0; i < 64; ++i) {
+    ByteBufferTD more{};
+    ASSERT_EQ(AppendByteBuffer(&more, "x", 1), 0);
+    store.Adopt(&more);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data), static_cast<size_t>(a.length)), "field");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), static_cast<size_t>(b.length)), "value");
+  store.Clear();
+  ByteBufferTD c{};
+  ASSERT_EQ(AppendByteBuffer(&c, "next", 4), 0);
+  store.Adopt(&c);  // freed by the store's own end
+}
