@@ -31,11 +31,6 @@ constexpr size_t kMaxDANameBytes = 1024;
 constexpr int32_t kFieldStringArea = 1024;
 constexpr int32_t kFieldStringKept = 127;
 
-FontTD* FontAtIndex(const DocContextTD* ctx, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return nullptr;
-  return ctx->text.fonts[static_cast<size_t>(index)];
-}
-
 // Bytes of a buffer as a string (empty for none).
 std::string BufferBytes(const ByteBufferTD& buffer) {
   if (buffer.data == nullptr || buffer.length <= 0) return std::string();
@@ -50,7 +45,7 @@ using RunSetup = void (*)(DocContextTD* ctx, const FontTD& font, TextItemTD* ite
 // buffers are released here. *out receives the decoded bytes. 0 or 5000.
 int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, RunSetup setup, std::string* out) {
   out->clear();
-  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  const FontTD* font = ctx->text.fonts.At(fontIndex);
   if (font == nullptr || bytes.empty()) return PDF_OK;
   if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4 - 2)) return PDF_ERR_NOMEMORY;
   TxtTD scratch{};
@@ -99,7 +94,7 @@ void ApplyDifferences(const PdfValue& differences, uint8_t* table) {
 int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
   AcroFormTD& form = ctx->interactive.acroForm;
   if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return PDF_OK;
-  FontTD* first = FontAtIndex(ctx, form.firstDrFont);
+  FontTD* first = ctx->text.fonts.At(form.firstDrFont);
   if (first == nullptr) return PDF_OK;
   // In file order: each Differences array adds to those before it.
   for (const auto& entry : dict->Entries()) {
@@ -284,7 +279,7 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
       if (r == PDF_OK) r = ReadDREncoding(ctx, Resolve(ctx, v, dr));
       if (r == PDF_OK && b < form.endDrFonts) {
-        if (const FontTD* first = FontAtIndex(ctx, b)) {
+        if (const FontTD* first = ctx->text.fonts.At(b)) {
           std::memcpy(scratch.get()->codeTable, first->codeTable, sizeof first->codeTable);
         }
       }
@@ -292,7 +287,7 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
   }
   // Every DR font takes the encoding the scratch font carries.
   for (int32_t i = b; i < form.endDrFonts; ++i) {
-    if (FontTD* font = FontAtIndex(ctx, i)) {
+    if (FontTD* font = ctx->text.fonts.At(i)) {
       std::memcpy(font->codeTable, scratch.get()->codeTable, sizeof font->codeTable);
     }
   }
@@ -323,12 +318,12 @@ void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, 
 }  // namespace
 
 void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex) {
-  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  const FontTD* font = ctx->text.fonts.At(fontIndex);
   if (font != nullptr) ConvertBufferThrough(ctx, text, font);
 }
 
 void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
-  const FontTD* font = FontAtIndex(ctx, fontIndex);
+  const FontTD* font = ctx->text.fonts.At(fontIndex);
   if (font != nullptr) ConvertStringThrough(ctx, text, length, font);
 }
 
@@ -339,7 +334,7 @@ void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t leng
 }
 
 void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex) {
-  if (FontAtIndex(ctx, fontIndex) == nullptr || text == nullptr || length == nullptr) return;
+  if (ctx->text.fonts.At(fontIndex) == nullptr || text == nullptr || length == nullptr) return;
   const size_t n = std::min<size_t>(static_cast<size_t>(std::max(*length, 0)), text->size());
   std::string decoded;
   if (DecodeAsRun(ctx, text->substr(0, n), fontIndex, RunWithConverter, &decoded) != PDF_OK) return;

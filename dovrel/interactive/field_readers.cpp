@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "interactive/action_description.h"
 #include "interactive/default_appearance.h"
 #include "interactive/form_value_readers.h"
+#include "interactive/interactive_types.h"
 #include "interactive/widget_readers.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -49,17 +51,24 @@ int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue
   return kNotMine;
 }
 
-// Walks the field dictionary: shared keys, then the type's own.
+// Walks the field dictionary: shared keys, then the type's own. The form
+// keeps the texts read, the defaults' and those in `filled`, also of a
+// field that fails.
 template <typename OwnKey>
-int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids, OwnKey own) {
+int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
+              std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
   if (!field->IsDict()) return PDF_OK;
+  int r = PDF_OK;
   // In file order: the first failing entry ends the read.
   for (const auto& entry : field->Entries()) {
-    int r = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
+    r = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
     if (r == kNotMine) r = own(entry.key, entry.value);
-    if (r != PDF_OK) return r;
+    if (r != PDF_OK) break;
   }
-  return PDF_OK;
+  AcroFormTD& form = ctx->interactive.acroForm;
+  form.Keep({&defaults->name, &defaults->alternateName});
+  form.Keep(filled);
+  return r;
 }
 
 // Appends a widget read from dict; a widget that names no page is known by
@@ -176,9 +185,9 @@ bool IsFieldKid(const PdfValue& kid) { return kid.IsDict() && kid.Has("T"); }
 int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                         std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_PUSHBUTTON;
-  PushButtonFieldTD* record = new PushButtonFieldTD();
+  PushButtonFieldTD* record = ctx->interactive.acroForm.NewRecord<PushButtonFieldTD>();
   entry->pushButton = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
                           [](const std::string&, const PdfValue&) { return PDF_OK; });
   if (r != PDF_OK) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
@@ -188,9 +197,9 @@ int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedVal
 int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                       std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHECKBOX;
-  CheckBoxFieldTD* record = new CheckBoxFieldTD();
+  CheckBoxFieldTD* record = ctx->interactive.acroForm.NewRecord<CheckBoxFieldTD>();
   entry->checkBox = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids, {&record->value},
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key != "V") return PDF_OK;
                             const ResolvedValue name = field.Follow(value);
@@ -205,9 +214,9 @@ int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
 int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                    std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_RADIOBUTTON;
-  RadioFieldTD* record = new RadioFieldTD();
+  RadioFieldTD* record = ctx->interactive.acroForm.NewRecord<RadioFieldTD>();
   entry->radio = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key == "V" && value.IsName()) record->value = value.Text();
                             return PDF_OK;
@@ -220,13 +229,18 @@ int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& f
 int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                     std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHOICE;
-  ChoiceFieldTD* record = new ChoiceFieldTD();
+  ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
   entry->choice = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          {&record->value, &record->defaultValue, &record->format.dateFormat,
+                           &record->format.otherScript},
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key == "V") return ReadChoiceValue(value, field, &record->value);
                             if (key == "DV") return ReadChoiceValue(value, field, &record->defaultValue);
-                            if (key == "Opt") return ReadChoiceOptions(field.Follow(value), &record->options);
+                            if (key == "Opt") {
+                              return ReadChoiceOptions(field.Follow(value), &record->options,
+                                                       &ctx->interactive.acroForm.bytes);
+                            }
                             if (key == "I") record->selected = FirstSelection(value, field, record->selected);
                             if (key == "AA") return ReadFieldFormat(value, field, &record->format);
                             return PDF_OK;
@@ -239,9 +253,11 @@ int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
 int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                   std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_TEXT;
-  TextFieldTD* record = new TextFieldTD();
+  TextFieldTD* record = ctx->interactive.acroForm.NewRecord<TextFieldTD>();
   entry->text = record;
   const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+                          {&record->value, &record->defaultValue, &record->format.dateFormat,
+                           &record->format.otherScript},
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key == "FT") return value.IsName("Tx") ? PDF_OK : PDF_ERR_SYNTAX;
                             if (key == "V") return ReadFormString(field.Follow(value), &record->value, nullptr);

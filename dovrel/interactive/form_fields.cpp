@@ -65,78 +65,6 @@ InheritedFieldTD PassedDown(const PdfValue& node, const InheritedFieldTD& from) 
   return down;
 }
 
-void FreeFormat(FormatScriptTD* format) {
-  FreeByteBuffer(&format->dateFormat);
-  FreeByteBuffer(&format->otherScript);
-}
-
-template <typename Widget>
-void FreeWidgets(std::vector<Widget>* widgets) {
-  for (Widget& w : *widgets) FreeWidgetBuffers(&w.widget);
-}
-
-void FreeField(FormFieldTD* field) {
-  if (PushButtonFieldTD* f = field->pushButton) {
-    FreeWidgetBuffers(&f->defaults);
-    for (PushButtonWidgetTD& w : f->widgets) {
-      FreeWidgetBuffers(&w.widget);
-      FreeByteBuffer(&w.caption);
-      FreeByteBuffer(&w.downCaption);
-      FreeByteBuffer(&w.rolloverCaption);
-    }
-  }
-  if (CheckBoxFieldTD* f = field->checkBox) {
-    FreeWidgetBuffers(&f->defaults);
-    FreeByteBuffer(&f->value);
-    for (ToggleWidgetTD& w : f->widgets) {
-      FreeWidgetBuffers(&w.widget);
-      FreeByteBuffer(&w.stateNames);
-    }
-  }
-  if (RadioFieldTD* f = field->radio) {
-    FreeWidgetBuffers(&f->defaults);
-    for (ToggleWidgetTD& w : f->widgets) {
-      FreeWidgetBuffers(&w.widget);
-      FreeByteBuffer(&w.stateNames);
-    }
-  }
-  if (ChoiceFieldTD* f = field->choice) {
-    FreeWidgetBuffers(&f->defaults);
-    FreeByteBuffer(&f->value);
-    FreeByteBuffer(&f->defaultValue);
-    FreeFormat(&f->format);
-    FreeChoiceOptions(&f->options);
-    FreeWidgets(&f->widgets);
-  }
-  if (TextFieldTD* f = field->text) {
-    FreeWidgetBuffers(&f->defaults);
-    FreeByteBuffer(&f->value);
-    FreeByteBuffer(&f->defaultValue);
-    FreeFormat(&f->format);
-    FreeWidgets(&f->widgets);
-  }
-  if (SignatureFieldTD* f = field->signature) {
-    FreeWidgetBuffers(&f->widget);
-    FreeByteBuffer(&f->contents);
-    FreeByteBuffer(&f->reason);
-    FreeByteBuffer(&f->name);
-    FreeByteBuffer(&f->location);
-    FreeByteBuffer(&f->contactInfo);
-  }
-  delete field->pushButton;
-  delete field->radio;
-  delete field->checkBox;
-  delete field->choice;
-  delete field->signature;
-  delete field->text;
-  field->pushButton = nullptr;
-  field->radio = nullptr;
-  field->checkBox = nullptr;
-  field->choice = nullptr;
-  field->signature = nullptr;
-  field->text = nullptr;
-}
-
 // DA, DR and SigFlags of the AcroForm dictionary.
 int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
   AcroFormTD& acroForm = ctx->interactive.acroForm;
@@ -261,23 +189,4 @@ int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
     if (r != PDF_OK && first == PDF_OK) first = r;
   }
   return first;
-}
-
-void FreeWidgetBuffers(WidgetTD* widget) {
-  if (widget == nullptr) return;
-  FreeByteBuffer(&widget->name);
-  FreeByteBuffer(&widget->alternateName);
-  for (std::vector<APInfoTD>* list : {&widget->normal, &widget->rollover, &widget->down}) {
-    for (APInfoTD& ap : *list) FreeAppearanceItems(ap.items);
-    list->clear();
-  }
-  for (ActionDescriptionTD& action : widget->actions) FreeByteBuffer(&action.text);
-  widget->actions.clear();
-}
-
-void FreeFormFields(AcroFormTD* form) {
-  if (form == nullptr) return;
-  for (FormFieldTD& field : form->fields) FreeField(&field);
-  form->fields.clear();
-  form->convertedFields.clear();
 }

@@ -30,5 +30,3 @@ struct InheritedFieldTD {
 // below another) takes what it does not say from `from`; other objects
 // only their own.
 FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from = InheritedFieldTD());
-// T, TU, the appearance items and the action description texts of a widget.
-void FreeWidgetBuffers(WidgetTD* widget);

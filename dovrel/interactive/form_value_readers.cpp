@@ -6,6 +6,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "object/object_resolver.h"
@@ -146,8 +147,7 @@ int ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode) {
     int r = ResetByteBuffer(fresh.get(), Count(body) + 1);
     if (r == PDF_OK) r = AppendByteBuffer(fresh.get(), body.data(), Count(body));
     if (r != PDF_OK) return r;
-    FreeByteBuffer(out);
-    *out = fresh.Release();
+    HandOverByteBuffer(fresh.get(), out);
     return PDF_OK;
   }
   if (mode == 2) return Append(out, body);
@@ -261,7 +261,7 @@ int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border) {
   return PDF_OK;
 }
 
-int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options) {
+int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store) {
   int r = ReachCode(array);
   if (r != PDF_OK) return r;
   if (!array->IsArray()) return PDF_ERR_SYNTAX;
@@ -277,17 +277,11 @@ int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* o
     } else if (item->IsString()) {
       r = ReadFormString(item, &entry.displayText, nullptr);
     }
+    store->Adopt(&entry.exportValue);
+    store->Adopt(&entry.displayText);
     if (r != PDF_OK) return r;
   }
   return PDF_OK;
-}
-
-void FreeChoiceOptions(std::vector<ChoiceOptionTD>* options) {
-  for (ChoiceOptionTD& entry : *options) {
-    FreeByteBuffer(&entry.exportValue);
-    FreeByteBuffer(&entry.displayText);
-  }
-  options->clear();
 }
 
 int ReadStringArrayText(const ResolvedValue& array, std::string* out) {

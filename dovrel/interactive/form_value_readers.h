@@ -19,6 +19,7 @@
 
 #include "bytes/byte_buffer.h"
 
+class ByteStore;
 struct DocContextTD;
 struct FontTD;
 class PdfValue;
@@ -88,10 +89,9 @@ int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border);
 // An Opt array, resolved: one entry per element, a string as
 // its display text, a pair as export value and display text, anything else
 // an empty entry. 1000 when the value is no array; 0, 5000, or the code of
-// a referenced string that cannot be reached.
-int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options);
-// Releases the buffers of every entry and empties the list.
-void FreeChoiceOptions(std::vector<ChoiceOptionTD>* options);
+// a referenced string that cannot be reached. The store takes the texts of
+// every entry made, also of one that failed.
+int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store);
 
 // "(" text ")" for each string of an array, concatenated into out (emptied
 // first); other elements are passed over.

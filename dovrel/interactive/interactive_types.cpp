@@ -15,3 +15,46 @@ void FreeActionChain(ActionTD* action) {
     for (ActionTD& next : a->next) pending.push_back(&next);
   }
 }
+
+namespace {
+
+// Appearance items own their buffers apart from the records.
+void ReleaseAppearances(WidgetTD* widget) {
+  for (std::vector<APInfoTD>* list : {&widget->normal, &widget->rollover, &widget->down}) {
+    for (APInfoTD& ap : *list) FreeAppearanceItems(ap.items);
+  }
+}
+
+template <typename Field>
+void ReleaseAppearances(std::deque<Field>* records) {
+  for (Field& field : *records) {
+    ReleaseAppearances(&field.defaults);
+    for (auto& w : field.widgets) ReleaseAppearances(&w.widget);
+  }
+}
+
+void ReleaseAppearances(std::deque<SignatureFieldTD>* records) {
+  for (SignatureFieldTD& field : *records) ReleaseAppearances(&field.widget);
+}
+
+}  // namespace
+
+void AcroFormTD::Clear() {
+  fields.clear();
+  convertedFields.clear();
+  std::apply(
+      [](auto&... kinds) {
+        (ReleaseAppearances(&kinds), ...);
+        (kinds.clear(), ...);
+      },
+      records_);
+  bytes.Clear();
+}
+
+void AcroFormTD::Keep(std::initializer_list<ByteBufferTD*> buffers) {
+  for (ByteBufferTD* buffer : buffers) bytes.Adopt(buffer);
+}
+
+void FreeFormFields(AcroFormTD* form) {
+  if (form != nullptr) form->Clear();
+}

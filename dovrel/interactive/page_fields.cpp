@@ -1,6 +1,7 @@
 #include "interactive/page_fields.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_set>
@@ -66,10 +67,21 @@ int AddPageField(DocContextTD* ctx, int32_t field) {
 // ---- text conversion ----
 
 // Field texts leave in one encoding, the output's: through the field's
-// font, or, for a field without one (font -1), read as text strings.
+// font, or, for a field without one (font -1), read as text strings. The
+// form's store owns the bytes read and a conversion may move them, so the
+// text is converted in a copy that the store takes too when it differs.
 void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font) {
-  if (font >= 0) ConvertFieldBuffer(ctx, text, font);
-  else ConvertFieldBufferAsText(ctx, text);
+  if (text->data == nullptr || text->length <= 0) return;  // nothing to convert
+  OwnedByteBuffer converted;
+  if (AppendByteBuffer(converted.get(), text->data, text->length) != PDF_OK) return;
+  if (font >= 0) ConvertFieldBuffer(ctx, converted.get(), font);
+  else ConvertFieldBufferAsText(ctx, converted.get());
+  if (converted->length == text->length && converted->data != nullptr &&
+      std::memcmp(converted->data, text->data, static_cast<size_t>(text->length)) == 0) {
+    return;
+  }
+  *text = converted.Release();
+  ctx->interactive.acroForm.bytes.Adopt(text);
 }
 
 void ConvertString(DocContextTD* ctx, std::string* text, int32_t font) {

@@ -56,9 +56,11 @@ int ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD
   ConvertFieldStringCMap(ctx, &text, &length, index);
   if (length < 0) length = 0;
   if (static_cast<size_t>(length) < text.size()) text.resize(static_cast<size_t>(length));
-  FreeByteBuffer(&sig->contents);
-  if (text.empty()) return PDF_OK;
-  return AppendByteBuffer(&sig->contents, text.data(), static_cast<int32_t>(text.size()));
+  // The text replaces what an earlier Contents gave, also when it is empty.
+  OwnedByteBuffer converted;
+  r = AppendByteBuffer(converted.get(), text.data(), static_cast<int32_t>(text.size()));
+  HandOverByteBuffer(converted.get(), &sig->contents);
+  return r;
 }
 
 // The date text of M: the string's first word, as a token reader takes it.
@@ -113,7 +115,8 @@ int ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFie
 
 int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
   entry->type = FIELD_SIGNATURE;
-  SignatureFieldTD* sig = new SignatureFieldTD();
+  AcroFormTD& form = ctx->interactive.acroForm;
+  SignatureFieldTD* sig = form.NewRecord<SignatureFieldTD>();
   entry->signature = sig;
   int r = PDF_OK;
   // In file order: the first failing entry ends the read.
@@ -149,5 +152,7 @@ int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
     }
   }
   if (sig->hasPage == 0) sig->ref = entry->ref;
+  form.Keep({&sig->widget.name, &sig->widget.alternateName, &sig->name, &sig->location, &sig->contactInfo,
+             &sig->reason, &sig->contents});
   return r;
 }

@@ -1,5 +1,7 @@
 #include "interactive/widget_readers.h"
 
+#include <initializer_list>
+
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
@@ -7,6 +9,7 @@
 #include "interactive/appearance_stream.h"
 #include "interactive/default_appearance.h"
 #include "interactive/form_value_readers.h"
+#include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
@@ -42,12 +45,17 @@ int ReadDefaultAppearanceKey(DocContextTD* ctx, const PdfValue& value, const Res
   return ParseDefaultAppearance(ctx, *da, &widget->defaultAppearance);
 }
 
+// The store takes the texts of the entries the description made: they are
+// final once described.
 int DescribeTriggered(const PdfValue& action, const ResolvedValue& within, int32_t trigger,
-                      std::vector<ActionDescriptionTD>* actions) {
+                      std::vector<ActionDescriptionTD>* actions, ByteStore* store) {
+  const size_t first = actions->size();
   ActionDescriptionTD entry;
   entry.trigger = trigger;
   actions->push_back(entry);
-  return DescribeAction(action, within, actions);
+  const int r = DescribeAction(action, within, actions);
+  for (size_t i = first; i < actions->size(); ++i) store->Adopt(&(*actions)[i].text);
+  return r;
 }
 
 // A BS dictionary: W and S.
@@ -73,7 +81,7 @@ int ReadWidgetBorderStyle(const ResolvedValue& bs, WidgetTD* widget) {
 
 // An AA dictionary: one described action per trigger key D, E, X, Fo, Bl
 // and F.
-int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescriptionTD>* actions) {
+int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescriptionTD>* actions, ByteStore* store) {
   int r = ToPdfResult(aa.reach());
   if (r != PDF_OK) return r;
   if (!aa->IsDict()) return PDF_OK;
@@ -85,7 +93,7 @@ int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescr
   for (const auto& entry : aa->Entries()) {
     for (const auto& t : kTriggers) {
       if (entry.key != t.key) continue;
-      r = DescribeTriggered(entry.value, aa, t.trigger, actions);
+      r = DescribeTriggered(entry.value, aa, t.trigger, actions, store);
       if (r != PDF_OK) return r;
     }
   }
@@ -189,21 +197,28 @@ int RequireType(const PdfValue& value, const ResolvedValue& within, const char* 
 }
 
 // Walks a widget dictionary: the shared keys first, then `own` for the
-// keys the shared reader does not take (or failed on).
+// keys the shared reader does not take (or failed on). The form keeps the
+// texts read, the widget's and those in `filled`, also of a widget that
+// fails.
 template <typename OwnKey>
 int WalkWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
-               std::vector<ActionDescriptionTD>* actions, bool ownAppearance, OwnKey own) {
+               std::vector<ActionDescriptionTD>* actions, bool ownAppearance,
+               std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
   if (!dict->IsDict()) return PDF_OK;
+  int r = PDF_OK;
   // In file order: the first failing entry ends the read, and a repeated
   // key is read again.
   for (const auto& entry : dict->Entries()) {
     const std::string& key = entry.key;
     const PdfValue& value = entry.value;
     if (!(ownAppearance && key == "AP") && ReadWidgetKey(ctx, widget, key, value, dict, actions) == PDF_OK) continue;
-    const int r = own(key, value);
-    if (r != PDF_OK) return r;
+    r = own(key, value);
+    if (r != PDF_OK) break;
   }
-  return PDF_OK;
+  AcroFormTD& form = ctx->interactive.acroForm;
+  form.Keep({&widget->name, &widget->alternateName});
+  form.Keep(filled);
+  return r;
 }
 
 void ReadPage(const PdfValue& value, WidgetHead head) {
@@ -212,7 +227,7 @@ void ReadPage(const PdfValue& value, WidgetHead head) {
 }
 
 int ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
-  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, true,
+  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, true, {&widget->stateNames},
                     [&](const std::string& key, const PdfValue& value) -> int {
                       if (key == "AP") return ReadToggleAppearance(ctx, value, dict, widget);
                       if (key == "FT") return RequireType(value, dict, "Btn");
@@ -262,8 +277,9 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
                               b.data == nullptr ? 0 : static_cast<size_t>(b.length));
     return PDF_OK;
   }
-  if (key == "A") return DescribeTriggered(value, within, 1, actions);
-  if (key == "AA") return ReadWidgetAdditionalActions(within.Follow(value), actions);
+  ByteStore* store = &ctx->interactive.acroForm.bytes;
+  if (key == "A") return DescribeTriggered(value, within, 1, actions, store);
+  if (key == "AA") return ReadWidgetAdditionalActions(within.Follow(value), actions, store);
   return 1;
 }
 
@@ -271,6 +287,7 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
 
 int ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
+                    {&widget->caption, &widget->downCaption, &widget->rolloverCaption},
                     [&](const std::string& key, const PdfValue& value) -> int {
                       if (key == "FT") return RequireType(value, dict, "Btn");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
@@ -290,7 +307,7 @@ int ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD
 }
 
 int ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
-  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
+  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false, {},
                     [&](const std::string& key, const PdfValue& value) -> int {
                       if (key == "FT") return RequireType(value, dict, "Ch");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
@@ -303,7 +320,7 @@ int ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetT
 
 int ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
                    std::vector<ActionDescriptionTD>* fieldActions) {
-  return WalkWidget(ctx, dict, &widget->widget, fieldActions, false,
+  return WalkWidget(ctx, dict, &widget->widget, fieldActions, false, {},
                     [&](const std::string& key, const PdfValue& value) -> int {
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "Q") {

@@ -28,12 +28,6 @@ std::string Bytes(const ByteBufferTD& b) {
   return b.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(b.data), static_cast<size_t>(b.length));
 }
 
-ByteBufferTD Buffer(const std::string& text) {
-  ByteBufferTD b{};
-  EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), 0);
-  return b;
-}
-
 std::string Utf16(const std::string& ascii) {
   std::string out;
   for (const char c : ascii) {
@@ -72,30 +66,21 @@ std::string PagesDocument() {
 class PageFields : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(doc.Begin(""), 0); }
-  void TearDown() override { FreeTexts(); }
-  // The buffers go here; the records are the document's to delete.
-  void FreeTexts() {
-    for (FormFieldTD& f : Fields()) {
-      if (f.text != nullptr) {
-        for (ByteBufferTD* b : {&f.text->defaults.name, &f.text->defaults.alternateName, &f.text->value}) FreeByteBuffer(b);
-      }
-      if (f.pushButton != nullptr) {
-        FreeByteBuffer(&f.pushButton->defaults.name);
-        for (PushButtonWidgetTD& w : f.pushButton->widgets) FreeByteBuffer(&w.caption);
-      }
-      if (f.signature != nullptr) FreeByteBuffer(&f.signature->name);
-    }
+  void ClearFields() { FreeFormFields(&Form()); }
+  AcroFormTD& Form() { return doc.handle->interactive.acroForm; }
+  std::vector<FormFieldTD>& Fields() { return Form().fields; }
+  // A text the form owns, as a reader leaves it.
+  ByteBufferTD Buffer(const std::string& text) {
+    ByteBufferTD b{};
+    EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), 0);
+    Form().Keep({&b});
+    return b;
   }
-  void ClearFields() {
-    FreeTexts();
-    FreeFormFields(&doc.handle->interactive.acroForm);
-  }
-  std::vector<FormFieldTD>& Fields() { return doc.handle->interactive.acroForm.fields; }
 
   int32_t AddText(const std::vector<Place>& places, const std::string& name = "", const char* daFont = nullptr) {
     FormFieldTD f;
     f.type = FIELD_TEXT;
-    f.text = new TextFieldTD;
+    f.text = Form().NewRecord<TextFieldTD>();
     for (const Place& p : places) f.text->widgets.push_back(MakeWidget<TextWidgetTD>(p));
     f.text->defaults.name = Buffer(name);
     SetDA(&f.text->defaults, daFont);
@@ -105,7 +90,7 @@ class PageFields : public ::testing::Test {
                         const char* widgetDaFont = nullptr) {
     FormFieldTD f;
     f.type = FIELD_PUSHBUTTON;
-    f.pushButton = new PushButtonFieldTD;
+    f.pushButton = Form().NewRecord<PushButtonFieldTD>();
     for (const Place& p : places) {
       f.pushButton->widgets.push_back(MakeWidget<PushButtonWidgetTD>(p));
       f.pushButton->widgets.back().caption = Buffer(caption);
@@ -118,7 +103,7 @@ class PageFields : public ::testing::Test {
   int32_t AddRadio(const std::vector<Place>& places) {
     FormFieldTD f;
     f.type = FIELD_RADIOBUTTON;
-    f.radio = new RadioFieldTD;
+    f.radio = Form().NewRecord<RadioFieldTD>();
     f.radio->hasKids = 1;
     for (const Place& p : places) f.radio->widgets.push_back(MakeWidget<ToggleWidgetTD>(p));
     return Add(f);
@@ -126,14 +111,14 @@ class PageFields : public ::testing::Test {
   int32_t AddChoice(const std::vector<Place>& places) {
     FormFieldTD f;
     f.type = FIELD_CHOICE;
-    f.choice = new ChoiceFieldTD;
+    f.choice = Form().NewRecord<ChoiceFieldTD>();
     for (const Place& p : places) f.choice->widgets.push_back(MakeWidget<ChoiceWidgetTD>(p));
     return Add(f);
   }
   int32_t AddSignature(const ObjRefTD& ref, const std::string& name = "", const char* daFont = nullptr) {
     FormFieldTD f;
     f.type = FIELD_SIGNATURE;
-    f.signature = new SignatureFieldTD;
+    f.signature = Form().NewRecord<SignatureFieldTD>();
     f.signature->hasPage = 1;
     f.signature->ref = ref;
     f.signature->name = Buffer(name);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
 #include "navigation_test_util.h"
@@ -189,7 +190,8 @@ TEST_F(ValueReaders, BorderStyles) {
 
 TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   std::vector<ChoiceOptionTD> options;
-  ASSERT_EQ(ReadChoiceOptions(Get("Opt"), &options), 0);
+  ByteStore store;
+  ASSERT_EQ(ReadChoiceOptions(Get("Opt"), &options, &store), 0);
   ASSERT_EQ(options.size(), 3u);
   EXPECT_EQ(Bytes(options[0].exportValue), "");
   EXPECT_EQ(Bytes(options[0].displayText), "a");
@@ -197,8 +199,8 @@ TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   EXPECT_EQ(Bytes(options[1].displayText), "y");
   EXPECT_EQ(Bytes(options[2].exportValue), "");
   EXPECT_EQ(Bytes(options[2].displayText), "");
-  FreeChoiceOptions(&options);
-  EXPECT_EQ(ReadChoiceOptions(Get("Name"), &options), 1000);
+  options.clear();
+  EXPECT_EQ(ReadChoiceOptions(Get("Name"), &options, &store), 1000);
 
   std::string text = "old";
   ASSERT_EQ(ReadStringArrayText(Get("Fields"), &text), 0);
@@ -233,10 +235,10 @@ TEST(ValueReadersEncrypted, CopiesReadAsThePlainFile) {
     EXPECT_EQ(Bytes(yes), "Yes");
     FreeByteBuffer(&yes);
     std::vector<ChoiceOptionTD> options;
-    ASSERT_EQ(ReadChoiceOptions(values.Get("Opt"), &options), 0);
+    ByteStore store;
+    ASSERT_EQ(ReadChoiceOptions(values.Get("Opt"), &options, &store), 0);
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(Bytes(options[1].exportValue), "x");
-    FreeChoiceOptions(&options);
   }
 }
 
