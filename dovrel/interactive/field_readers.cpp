@@ -238,8 +238,8 @@ int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
                             if (key == "V") return ReadChoiceValue(value, field, &record->value);
                             if (key == "DV") return ReadChoiceValue(value, field, &record->defaultValue);
                             if (key == "Opt") {
-                              return ReadChoiceOptions(field.Follow(value), &record->options,
-                                                       &ctx->interactive.acroForm.bytes);
+                              return ToPdfResult(ReadChoiceOptions(field.Follow(value), &record->options,
+                                                                   &ctx->interactive.acroForm.bytes));
                             }
                             if (key == "I") record->selected = FirstSelection(value, field, record->selected);
                             if (key == "AA") return ReadFieldFormat(value, field, &record->format);

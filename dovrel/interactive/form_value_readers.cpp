@@ -261,16 +261,15 @@ int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border) {
   return PDF_OK;
 }
 
-int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store) {
-  int r = ReachCode(array);
-  if (r != PDF_OK) return r;
-  if (!array->IsArray()) return PDF_ERR_SYNTAX;
+Status ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store) {
+  if (array.unreached()) return array.reach();
+  if (!array->IsArray()) return Status::kSyntax;
   for (const PdfValue& element : array->Items()) {
     options->emplace_back();
     ChoiceOptionTD& entry = options->back();
     const ResolvedValue item = array.Follow(element);
-    r = ReachCode(item);
-    if (r != PDF_OK) return r;
+    if (item.unreached()) return item.reach();
+    int r = PDF_OK;
     if (item->IsArray()) {
       r = ReadFormString(item.At(0), &entry.exportValue, nullptr);
       if (r == PDF_OK) r = ReadFormString(item.At(1), &entry.displayText, nullptr);
@@ -279,9 +278,9 @@ int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* o
     }
     store->Adopt(&entry.exportValue);
     store->Adopt(&entry.displayText);
-    if (r != PDF_OK) return r;
+    if (r != PDF_OK) return StatusFromPdfResult(r);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int ReadStringArrayText(const ResolvedValue& array, std::string* out) {

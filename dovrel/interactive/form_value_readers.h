@@ -18,6 +18,7 @@
 #include <dovrel/pdf_form.h>        // ChoiceOptionTD
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 class ByteStore;
 struct DocContextTD;
@@ -88,10 +89,10 @@ int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border);
 
 // An Opt array, resolved: one entry per element, a string as
 // its display text, a pair as export value and display text, anything else
-// an empty entry. 1000 when the value is no array; 0, 5000, or the code of
-// a referenced string that cannot be reached. The store takes the texts of
-// every entry made, also of one that failed.
-int ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store);
+// an empty entry. kSyntax when the value is no array; kOk, kNoMemory, or
+// the status of a referenced string that cannot be reached. The store takes
+// the texts of every entry made, also of one that failed.
+Status ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store);
 
 // "(" text ")" for each string of an array, concatenated into out (emptied
 // first); other elements are passed over.

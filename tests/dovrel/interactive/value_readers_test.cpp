@@ -191,7 +191,7 @@ TEST_F(ValueReaders, BorderStyles) {
 TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   std::vector<ChoiceOptionTD> options;
   ByteStore store;
-  ASSERT_EQ(ReadChoiceOptions(Get("Opt"), &options, &store), 0);
+  ASSERT_EQ(ReadChoiceOptions(Get("Opt"), &options, &store), Status::kOk);
   ASSERT_EQ(options.size(), 3u);
   EXPECT_EQ(Bytes(options[0].exportValue), "");
   EXPECT_EQ(Bytes(options[0].displayText), "a");
@@ -200,7 +200,7 @@ TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   EXPECT_EQ(Bytes(options[2].exportValue), "");
   EXPECT_EQ(Bytes(options[2].displayText), "");
   options.clear();
-  EXPECT_EQ(ReadChoiceOptions(Get("Name"), &options, &store), 1000);
+  EXPECT_EQ(ReadChoiceOptions(Get("Name"), &options, &store), Status::kSyntax);
 
   std::string text = "old";
   ASSERT_EQ(ReadStringArrayText(Get("Fields"), &text), 0);
@@ -236,7 +236,7 @@ TEST(ValueReadersEncrypted, CopiesReadAsThePlainFile) {
     FreeByteBuffer(&yes);
     std::vector<ChoiceOptionTD> options;
     ByteStore store;
-    ASSERT_EQ(ReadChoiceOptions(values.Get("Opt"), &options, &store), 0);
+    ASSERT_EQ(ReadChoiceOptions(values.Get("Opt"), &options, &store), Status::kOk);
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(Bytes(options[1].exportValue), "x");
   }
