@@ -162,4 +162,38 @@ TEST(FormActions, DescriptionsAndFormatScript) {
   EXPECT_FALSE(formtest::Fields(doc.handle)[2].pushButton->widgets.at(0).widget.actions.empty());
 }
 
+// Texts read from a repeated key (appended, or the last Contents), then
+// converted as their page begins, stay whole while later pages begin and
+// end: the form hands them out until the file ends.
+TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
+  const std::string widget = " /Subtype /Widget /Rect [10 700 200 720] /P 3 0 R";
+  doctest::OpenedDoc doc(
+      formtest::FormDocument({{20, "<< /Fields [21 0 R 22 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 30 0 R >> >> >>"},
+                              {21, "<< /FT /Tx /T (na) /T (me) /V (Hel) /V (lo) /A << /S /JavaScript /JS (go\\(\\)) >>" +
+                                       widget + " >>"},
+                              {22, "<< /FT /Sig /T (s) /V << /Contents (old) /Contents (new) /Reason (r) >>" + widget +
+                                       " >>"},
+                              {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
+                             "/AcroForm 20 0 R", {"/Annots [21 0 R 22 0 R]", "/Annots [21 0 R]", ""}),
+      OPENOPT_NAVIGATION);
+  ASSERT_EQ(doc.Begin(), 0);
+  for (int number : {1, 2, 1, 3}) {
+    int page = number;
+    ASSERT_EQ(Pdf_PageBegin(doc.handle, &page, PAGEOPT_WIDGETS), 0) << number;
+    Pdf_PageEnd(doc.handle);
+  }
+  ASSERT_EQ(formtest::Shape(doc.handle), "21:8 22:9");
+  const TextFieldTD* text = formtest::Fields(doc.handle)[0].text;
+  EXPECT_EQ(Utf8(text->defaults.name), "name");
+  EXPECT_EQ(Utf8(text->value), "Hello");
+  ASSERT_EQ(text->widgets.size(), 1u);
+  ASSERT_EQ(text->defaults.actions.size(), 1u);
+  EXPECT_EQ(Bytes(text->defaults.actions[0].text), "javascript:go()");
+  const SignatureFieldTD* sig = formtest::Fields(doc.handle)[1].signature;
+  // Contents is decoded through the form's font as it is read, then
+  // converted once more with the field's other texts.
+  EXPECT_EQ(Utf8(sig->contents), std::string("n\0e\0w\0", 6));
+  EXPECT_EQ(Utf8(sig->reason), "r");
+}
+
 }  // namespace
