@@ -40,6 +40,7 @@
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
+#include "interactive/page_annotations.h"
 #include "interactive/page_fields.h"
 #include "object/file_context.h"
 #include "object/pdf_value.h"
@@ -174,7 +175,7 @@ struct PageTD {
   std::map<int32_t, int32_t> imageCache;  // image object number -> index in images
   std::vector<int32_t> pageFields;  // form fields with widgets on the page
   PageAnnotationRefsTD annotationRefs;  // of the annotations, once the page's fields are collected
-  std::vector<AnnotEntryTD> annotations;
+  PageAnnotationsTD annotations;
   OrderMapTD orderMap;             // sequence number -> item, every item of the page
   OrderMapTD nestedOrderMap;       // copies of the entries made inside form XObjects
   OrderMapTD patternOrderMap;      // used instead of both during pattern replay

@@ -297,7 +297,7 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
   if ((ctx->page.pageFlags & (PAGEOPT_ANNOTATIONS | PAGEOPT_LINKS_ONLY)) != 0) {
     MarkDecoratedText(&ctx->page);
     if (!IsRecordingMode(ctx) && ctx->page.annotations.size() > 1) {
-      SortAnnotations(&ctx->page.annotations, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
+      SortAnnotations(&ctx->page.annotations.list, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
     }
   }
   return PDF_OK;

@@ -166,10 +166,11 @@ class ActionDescriber {
     ++written_;
     entry->flags = scratch.flags;
     entry->chained = 0;
-    FreeByteBuffer(&entry->text);
-    if (!text.empty() && AppendByteBuffer(&entry->text, text.data(), static_cast<int32_t>(text.size())) != PDF_OK) {
+    OwnedByteBuffer bytes;
+    if (!text.empty() && AppendByteBuffer(bytes.get(), text.data(), static_cast<int32_t>(text.size())) != PDF_OK) {
       return PDF_ERR_NOMEMORY;
     }
+    SwapByteBuffers(&entry->text, bytes.get());  // an unfilled entry's buffer, empty, goes with the guard
     return PDF_OK;
   }
 

@@ -8,6 +8,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "interactive/destination_reader.h"
@@ -282,4 +283,16 @@ int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
       pending.push_back({&current.action->next[i], std::move(entries[i].dict), entries[i].directDepth});
   }
   return PDF_OK;
+}
+
+void KeepActionChainBytes(ActionTD* action, ByteStore* store) {
+  // A work list rather than recursion: trees come from the file.
+  std::vector<ActionTD*> pending{action};
+  while (!pending.empty()) {
+    ActionTD* a = pending.back();
+    pending.pop_back();
+    store->Adopt(&a->text);
+    store->Adopt(&a->script);
+    for (ActionTD& next : a->next) pending.push_back(&next);
+  }
 }

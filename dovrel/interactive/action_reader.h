@@ -7,6 +7,7 @@
 
 #include <dovrel/pdf_navigation.h>
 
+class ByteStore;
 struct DocContextTD;
 class PdfValue;
 class ResolvedValue;
@@ -25,3 +26,7 @@ int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
 // The type named after /S; other names leave it.
 void SetActionType(const char* name, ActionTD* action);
 
+
+// Hands the text and script bytes of the action and of every action of its
+// /Next tree to the store, once the tree is read.
+void KeepActionChainBytes(ActionTD* action, ByteStore* store);

@@ -77,7 +77,6 @@ int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string co
   OwnedByteBuffer data(&file.data);
   if (r == PDF_OK && data->length <= 0) r = PDF_ERR_NODATA;
   if (r != PDF_OK) return r;
-  FreeByteBuffer(&record->fileData);  // a second FS key of the dictionary read the file again
-  record->fileData = data.Release();
+  SwapByteBuffers(&record->fileData, data.get());  // what it held before goes with the guard
   return PDF_OK;
 }

@@ -17,6 +17,7 @@
 #include "interactive/appearance_stream.h"
 #include "interactive/destination_reader.h"
 #include "interactive/form_value_readers.h"
+#include "interactive/page_annotations.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
@@ -84,13 +85,6 @@ int ReadKeys(DocContextTD* ctx, const ResolvedValue& dict, Record* record, OwnKe
   return PDF_OK;
 }
 
-// A record made for the entry (value-initialised, so its defaults apply).
-template <typename Record>
-Record* MakeRecord(Record** slot) {
-  *slot = new Record();
-  return *slot;
-}
-
 int ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
   const int r = ReadColour(value, colour);
   if (r == PDF_OK) *set = 1;
@@ -98,7 +92,7 @@ int ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t
 }
 
 int ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  TextAnnotTD* record = MakeRecord(&entry->text);
+  TextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->text);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "Open") {
       record->open = value.AsBool() ? 1 : 0;
@@ -110,14 +104,14 @@ int ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
 }
 
 int ReadSoundAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  SoundAnnotTD* record = MakeRecord(&entry->sound);
+  SoundAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->sound);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue&) -> int {
     return key == "Name" ? PDF_OK : kNotOwnKey;
   });
 }
 
 int ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  FreeTextAnnotTD* record = MakeRecord(&entry->freeText);
+  FreeTextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->freeText);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "LE") return ReadLineEndings(dict.Follow(value), &record->lineEnding, 1);
     if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
@@ -131,14 +125,14 @@ int ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD
 }
 
 int ReadStampAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  StampAnnotTD* record = MakeRecord(&entry->stamp);
+  StampAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->stamp);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     return key == "Name" ? ReadNameString(value, &record->iconName) : kNotOwnKey;
   });
 }
 
 int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  FileAttachmentAnnotTD* record = MakeRecord(&entry->fileAttachment);
+  FileAttachmentAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->fileAttachment);
   const PdfValue* fileSpec = nullptr;
   const int r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "Name") return ReadNameString(value, &record->iconName);
@@ -159,7 +153,7 @@ int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotE
 }
 
 int ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  LineAnnotTD* record = MakeRecord(&entry->line);
+  LineAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->line);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
     if (key == "L") return ReadRectArray(dict.Follow(value), record->line);
@@ -169,7 +163,7 @@ int ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
 }
 
 int ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  SquareCircleAnnotTD* record = MakeRecord(&entry->squareCircle);
+  SquareCircleAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->squareCircle);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "Subtype") {
       if (value.IsName("Square")) record->shape = 1;
@@ -184,7 +178,7 @@ int ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEnt
 }
 
 int ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  MarkupAnnotTD* record = MakeRecord(&entry->markup);
+  MarkupAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->markup);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "Subtype") {
       if (value.IsName("StrikeOut")) record->markup = 1;
@@ -200,12 +194,12 @@ int ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* 
 }
 
 int ReadMovieAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  MovieAnnotTD* record = MakeRecord(&entry->movie);
+  MovieAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->movie);
   return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> int { return kNotOwnKey; });
 }
 
 int ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  LinkAnnotTD* record = MakeRecord(&entry->link);
+  LinkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->link);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "H") {
       const std::string mode = NameText(value);
@@ -235,7 +229,7 @@ int ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
 }
 
 int ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  InkAnnotTD* record = MakeRecord(&entry->ink);
+  InkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->ink);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "Open") return static_cast<int>(PDF_OK);
     if (key == "InkList") return ReadPointList(dict.Follow(value), &record->inkList);
@@ -244,19 +238,19 @@ int ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* ent
 }
 
 int ReadTrappingAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  TrappingAnnotTD* record = MakeRecord(&entry->trapping);
+  TrappingAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->trapping);
   return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> int { return kNotOwnKey; });
 }
 
 int ReadWatermarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  WatermarkAnnotTD* record = MakeRecord(&entry->watermark);
+  WatermarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->watermark);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     return key == "FixedPrint" ? ReadFixedPrint(dict.Follow(value), record) : kNotOwnKey;
   });
 }
 
 int ReadThreeDAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  ThreeDAnnotTD* record = MakeRecord(&entry->threeD);
+  ThreeDAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->threeD);
   return ReadKeys(ctx, dict, record, [](const std::string& key, const PdfValue&) -> int {
     const bool own = key == "3DD" || key == "3DV" || key == "3DB" || key == "3DI" || key == "3DA";
     return own ? static_cast<int>(PDF_OK) : kNotOwnKey;
@@ -264,7 +258,7 @@ int ReadThreeDAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* 
 }
 
 int ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  PrinterMarkAnnotTD* record = MakeRecord(&entry->printerMark);
+  PrinterMarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->printerMark);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "MN") {
       record->markName = NameText(value);
@@ -275,14 +269,14 @@ int ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntr
 }
 
 int ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  ScreenAnnotTD* record = MakeRecord(&entry->screen);
+  ScreenAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->screen);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     return key == "MK" ? ReadAppearanceChar(ctx, value, &record->appearance) : kNotOwnKey;
   });
 }
 
 int ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  CaretAnnotTD* record = MakeRecord(&entry->caret);
+  CaretAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->caret);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
     if (key == "Sy") {
@@ -294,7 +288,7 @@ int ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* e
 }
 
 int ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
-  PolygonAnnotTD* record = MakeRecord(&entry->polygon);
+  PolygonAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->polygon);
   const int r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "BE") return ReadBorderEffect(dict.Follow(value), &record->cloudy);
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
@@ -419,7 +413,8 @@ int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) 
   const PdfValue* subtype = dict->IsDict() ? dict->Find("Subtype") : nullptr;
   const int32_t code = subtype != nullptr ? AnnotSubtypeCode(*subtype) : ANNOT_NONE;
 
-  std::vector<AnnotEntryTD>& list = ctx->page.annotations;
+  PageAnnotationsTD& annotations = ctx->page.annotations;
+  std::vector<AnnotEntryTD>& list = annotations.list;
   try {
     AnnotEntryTD entry{};
     entry.subtype = code;
@@ -438,6 +433,12 @@ int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) 
       r = reader(ctx, dict, &list[index]);
     } catch (const std::bad_alloc&) {
       r = PDF_ERR_NOMEMORY;
+    }
+    // What the reader filled, whole or in part, stays until the page ends.
+    try {
+      annotations.KeepBytes();
+    } catch (const std::bad_alloc&) {
+      if (r == PDF_OK) r = PDF_ERR_NOMEMORY;
     }
   }
   if (code != ANNOT_WIDGET) {

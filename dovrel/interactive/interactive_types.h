@@ -60,5 +60,3 @@ struct AcroFormTD {
 void FreeActionChain(ActionTD* action);
 // Frees every form-field record (file end) and empties the list.
 void FreeFormFields(AcroFormTD* form);
-// Frees the page's annotation entries and empties the list.
-void FreeAnnotations(std::vector<AnnotEntryTD>* annotations);

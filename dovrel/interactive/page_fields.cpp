@@ -282,7 +282,7 @@ int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
   PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
   std::unordered_set<int32_t> listed;
   try {
-    annotations.Fill(ctx->page.annotations);
+    annotations.Fill(ctx->page.annotations.list);
     listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;

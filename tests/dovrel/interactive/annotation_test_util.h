@@ -13,6 +13,7 @@
 
 #include "dovrel/document/page_test_util.h"
 #include "dovrel/interactive/navigation_test_util.h"
+#include "interactive/page_annotations.h"
 #include "support/pdf_builder.h"
 
 namespace annottest {
@@ -94,6 +95,9 @@ inline std::vector<AnnotEntryTD> ReadingOrder(const std::vector<AnnotEntryTD>& l
     return ka < kb;
   });
   return out;
+}
+inline std::vector<AnnotEntryTD> ReadingOrder(const PageAnnotationsTD& annotations) {
+  return ReadingOrder(annotations.list);
 }
 
 }  // namespace annottest
