@@ -535,11 +535,23 @@ int ReadPageContents(DocContextTD* ctx) {
   PdfValue contents;
   const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
   const Status parsed = ParseObjectBody(ctx, holder, &contents);
+  back.Restore();
+  if (!Ok(parsed)) {
+    ctx->page.contentStreams.clear();
+    ctx->page.contentStreamIndex = 0;
+    return ToPdfResult(parsed);
+  }
+  return ReadPageContentsValue(ctx, contents, holder);
+}
+
+int ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder) {
+  if (ContentBudgetSpent(ctx->doc.contentBudget)) return PDF_OK;
+  StreamPositionGuard back(ctx);
   OwnedByteBuffer content;
   ctx->page.contentStreams.clear();
   ctx->page.contentStreamIndex = 0;
-  int r = ToPdfResult(parsed);
-  if (r == PDF_OK && contents.IsArray()) {
+  int r = PDF_OK;
+  if (contents.IsArray()) {
     // The references in order; anything else is passed over, and the first
     // "]" ends the list (an inner array's references are its last).
     auto take = [ctx](const PdfValue& element) {
@@ -564,9 +576,8 @@ int ReadPageContents(DocContextTD* ctx) {
       ctx->page.contentStreamIndex += 1;
     }
   } else {
-    // One stream, the object entered. The loader sizes the buffer to the
-    // stream; a batch reserved here would be cleared for nothing.
-    back.Restore();
+    // One stream, the holder. The loader sizes the buffer to the stream; a
+    // batch reserved here would be cleared for nothing.
     r = LoadListedStream(ctx, holder, content.get());
   }
   if (r == PDF_OK) {

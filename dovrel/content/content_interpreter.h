@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include <dovrel/pdf_basic_types.h>
+
 #include "content/content_operands.h"
 
 struct DocContextTD;
 struct ContentRunTD;
 struct InterpreterTD;
 struct ByteBufferTD;
+class PdfValue;
 
 // Page content is loaded in batches of at least this many bytes.
 constexpr int32_t kContentBatchBytes = 65536;
@@ -27,6 +30,9 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
 // A ValueReaderFn for a page's /Contents (one stream or an array of them)
 // at the current input position: loads and interprets the content.
 int ReadPageContents(DocContextTD* ctx);
+// The same for a /Contents value already parsed: an array of stream
+// references, or anything else for the stream `holder` itself.
+int ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder);
 
 // The content tokenizer over buffer from *position. Whitespace is NUL, TAB,
 // LF, CR and space; ( ) [ ] < > { } are tokens of their own ("<<" and ">>"

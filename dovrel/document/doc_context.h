@@ -35,6 +35,9 @@
 #include "content/tiling_pattern.h"
 #include "document/optional_content.h"
 #include "document/page_geometry.h"
+#include "document/page_image_list.h"
+#include "document/page_path_list.h"
+#include "document/page_run_list.h"
 #include "document/page_tree.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
@@ -159,8 +162,16 @@ struct InterpreterTD {
   FormExclusionTD formExclusion;   // the caller's form exclusion and the last PieceInfo read
 };
 
-// The open page: filled from page begin, emptied as one at page end.
+// The open page: filled from page begin, emptied as one at page end. The
+// lists own what they hold (the runs' buffers go back to the pool the run
+// list was given).
 struct PageTD {
+  explicit PageTD(RunBufferPoolTD& runBuffers) : textRuns(runBuffers) {}
+  // A fresh record for the next page: everything held is freed, except the
+  // annotations (FreeAnnotations first), and the run store and the run and
+  // path lists keep their memory, which the next page's items reuse.
+  void Reset();
+
   int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page
   bool outsideTree = false;        // the page tree does not hold the open page: the document ends before it
   std::map<int32_t, std::pair<int32_t, int32_t>> patternReplayIndex;  // pattern id -> first, last
@@ -170,8 +181,8 @@ struct PageTD {
   float visiblePageWidth = 0.0f;   // page size of the text visibility test
   float visiblePageHeight = 0.0f;
   TextRunStoreTD runStore;         // owns the runs textRuns lists
-  std::vector<PageRunTD*> textRuns;  // drawing order
-  std::vector<ImgTD> images;       // drawing order
+  PageRunListTD textRuns;          // drawing order
+  PageImageListTD images;          // drawing order
   std::map<int32_t, int32_t> imageCache;  // image object number -> index in images
   std::vector<int32_t> pageFields;  // form fields with widgets on the page
   PageAnnotationRefsTD annotationRefs;  // of the annotations, once the page's fields are collected
@@ -185,7 +196,7 @@ struct PageTD {
   std::vector<ObjRefTD> contentStreams;  // the page's /Contents streams
   int32_t contentStreamIndex = 0;  // next of them to load
   int32_t contentLoads = 0;        // streams loaded by the tokenizer so far
-  std::vector<GraphicGroupTD> pathList;  // painted and clipping paths, drawing order
+  PagePathListTD pathList;         // painted and clipping paths, drawing order
   std::vector<MatrixItemTD> matrixItems; // recording mode: cm, q, Q
   int64_t pageSegmentCount = 0;    // segments made on the page (bounded)
   int64_t pageClipRefCount = 0;    // clip indices listed on the page's items (bounded)
@@ -222,7 +233,7 @@ struct DocContextTD : FileContextTD {
   ColourTablesTD& colour;
   InteractiveTablesTD& interactive;
   InterpreterTD interp;
-  PageTD page;
+  PageTD page{text.runBuffers};
 };
 
 // The object layer calls its value readers back with its own part of the

@@ -17,9 +17,11 @@
 #include "decode/security_handler.h"
 #include "document/doc_context.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
 #include "object/object_decryption.h"
 #include "object/object_locator.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/pdf_value.h"
 #include "object/resolved_value.h"
@@ -32,10 +34,10 @@
 
 namespace {
 
-// A ValueReaderArgFn (arg: ByteBufferTD*): reads a stream (decrypted and
-// decoded) or, when there is no stream body, the last literal string of the
-// object, converted as a file name, into the buffer.
-int ReadEmbeddedFileStream(DocContextTD* ctx, void* out);
+// The embedded file's value, a stream object as parsed (object: where it
+// lies), into data: its body decrypted and decoded, or, without a body or
+// its length, the last literal string of the value converted as a file name.
+Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& object, ByteBufferTD* data);
 
 // Bytes of a file specification's name that are kept before conversion.
 constexpr size_t kRawNameLimit = 256;
@@ -43,6 +45,18 @@ constexpr size_t kRawNameLimit = 256;
 constexpr int32_t kFileSpecNameArea = 1024;
 
 ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}; }
+
+// The last literal string met on a depth-first walk of value in file order
+// (a stream's dictionary only); null when there is none.
+const PdfValue* LastLiteralString(const PdfValue& value, int32_t depth = 0) {
+  if (value.IsString()) return value.IsHexString() ? nullptr : &value;
+  if (depth >= kMaxValueDepth) return nullptr;
+  const PdfValue* last = nullptr;
+  for (const PdfValue& item : value.Items()) {
+    if (const PdfValue* found = LastLiteralString(item, depth + 1)) last = found;
+  }
+  return last;
+}
 
 // UTF-16 output in big-endian order when the first converter word asks for it.
 bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
@@ -61,11 +75,17 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   std::string firstKey;
   int r = ReadStreamToken(ctx->reading.input, open);
   if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, firstKey);
-  if (r == PDF_OK && firstKey != ">>") {
-    // A stream that cannot be read leaves the data empty: "no data" to the caller.
-    static_cast<void>(ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>));
+  if (r != PDF_OK || firstKey == ">>") return r;
+  // A stream that cannot be read leaves the data empty: "no data" to the caller.
+  PdfValue first;
+  if (!Ok(ParseObjectBody(ctx, CurrentObject(ctx), &first))) return PDF_OK;
+  if (!first.IsRef() || first.AsRef().objectNumber <= 0) {
+    (void)ReadEmbeddedFileStream(ctx, first, CurrentObject(ctx), data);
+    return PDF_OK;
   }
-  return r;
+  const std::shared_ptr<const PdfValue> file = LoadObject(ctx, first.AsRef());
+  if (file != nullptr) (void)ReadEmbeddedFileStream(ctx, *file, first.AsRef(), data);
+  return PDF_OK;
 }
 
 void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
@@ -116,7 +136,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
       r = ReadStreamToken(in, token);
       if (r != PDF_OK) break;
     } else if (token == "EF") {
-      r = ReadEmbeddedFileEntry(ctx, &data->data);
+      r = ReadEmbeddedFileEntry(ctx, data->data.get());
       if (r != PDF_OK) break;
       in = ctx->reading.input;
     }
@@ -140,50 +160,19 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
 
 namespace {
 
-int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
-  auto* data = static_cast<ByteBufferTD*>(out);
+Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& object, ByteBufferTD* data) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
-  FilterListTD list;
-  OwnedByteBuffer text;
-  bool atStream = false;
-  int r;
-  std::string token;
-  for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
-    if (r != PDF_OK) break;
-    if (token == "stream") {
-      atStream = true;
-      break;
-    }
-    if (token == "endobj" || token == "obj") break;
-    if (token == "Length" || token == "Filter" || token == "DecodeParms") {
-      r = HandleStreamDictKey(ctx, &list, token);
-      if (r != PDF_OK) break;
-    } else if (token == "(") {
-      std::string body;
-      r = ReadBalancedBlock(ctx->reading.input, '(', ')', body);
-      if (r != PDF_OK) break;
-      if (ctx->security.encryptState != 0) {
-        std::string sealed = "(" + body + ")";
-        if (DecryptStringToken(ctx, ctx->security.encryptInfo, CurrentObject(ctx), sealed) == PDF_OK) body = std::move(sealed);
-      }
-      text.Reset();  // the last string counts
-      r = ConvertFileNameToUtf16(ctx, body, text.get());
-      if (r != PDF_OK) break;
-    }
+  ScopedFilterList list;
+  const Status entries = ReadStreamDictEntries(ctx, value, list.get());
+  if (!Ok(entries)) return entries;
+  if (value.IsStream() && ctx->reading.streamLength > 0) {
+    return StatusFromPdfResult(ReadStreamValueData(ctx, value, data, list.get(), &object));
   }
-  if (r == PDF_OK) {
-    // Without a stream body (or its length) the object's string is the content.
-    if (ctx->reading.streamLength <= 0 || !atStream) {
-      r = AppendByteBuffer(data, text->data, text->length);
-    } else {
-      const ObjRefTD current = CurrentObject(ctx);
-      r = ReadStreamData(ctx, data, &list, 0, &current);
-    }
-  }
-  ReleaseFilterList(&list);
-  return r;
+  // Without a stream body (or its length) the value's string is the content.
+  const PdfValue* text = LastLiteralString(value);
+  if (text == nullptr) return Status::kOk;
+  return StatusFromPdfResult(ConvertFileNameToUtf16(ctx, text->Text(), data));
 }
 
 }  // namespace
@@ -262,13 +251,13 @@ int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, cha
   if (handle == nullptr || path == nullptr) return PDF_ERR_HANDLE;
   EmbeddedFileDataTD data{};
   int r = ReadEmbeddedFile(handle, key, &data);
-  if (r == PDF_OK && data.data.length <= 0) r = PDF_ERR_NODATA;
+  if (r == PDF_OK && data.data->length <= 0) r = PDF_ERR_NODATA;
   std::string made;
   int fd = -1;
   if (r == PDF_OK) r = MakeTempFilePath(&made, &fd);
   if (r == PDF_OK) {
-    const uint8_t* p = data.data.data;
-    size_t left = static_cast<size_t>(data.data.length);
+    const uint8_t* p = data.data->data;
+    size_t left = static_cast<size_t>(data.data->length);
     while (left > 0) {
       const ssize_t n = write(fd, p, left);
       if (n < 0 && errno == EINTR) continue;
@@ -279,7 +268,6 @@ int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, cha
     close(fd);
     std::memcpy(path, made.c_str(), made.size() + 1);
   }
-  FreeByteBuffer(&data.data);
   return r;
 }
 
@@ -287,8 +275,7 @@ int Pdf_GetEmbedFileStream(DocContextTD* handle, const EmbeddedFileKeyTD* key, s
   if (handle == nullptr) return PDF_ERR_HANDLE;
   EmbeddedFileDataTD data{};
   int r = ReadEmbeddedFile(handle, key, &data);
-  if (r == PDF_OK && data.data.length <= 0) r = PDF_ERR_NODATA;
-  if (r == PDF_OK) out.write(reinterpret_cast<const char*>(data.data.data), data.data.length);
-  FreeByteBuffer(&data.data);
+  if (r == PDF_OK && data.data->length <= 0) r = PDF_ERR_NODATA;
+  if (r == PDF_OK) out.write(reinterpret_cast<const char*>(data.data->data), data.data->length);
   return r;
 }

@@ -14,11 +14,10 @@ struct DocContextTD;
 struct FileContextTD;
 class PdfValue;
 
-// One embedded file read into caller memory. The caller zeroes it first and
-// frees data.
+// One embedded file read into caller memory (value-initialised first).
 struct EmbeddedFileDataTD {
   char fileName[256];  // the name in UTF-16, zero-terminated (at most 255 bytes)
-  ByteBufferTD data;
+  OwnedByteBuffer data;
 };
 
 // Reads the file specification of the key (the entry at key->index among

@@ -302,8 +302,7 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
 }
 
 int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
-  for (ImgTD& image : ctx->page.images) FreeImageData(&image);
-  ctx->page.images.clear();
+  ctx->page.images.Clear();
   ctx->page.imageCache.clear();  // its indices pointed into the list just emptied
   if (list->items == nullptr) return PDF_OK;
   for (int64_t i = 0; i < list->count; ++i) {

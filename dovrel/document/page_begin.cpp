@@ -34,7 +34,6 @@
 #include "interactive/interactive_types.h"
 #include "interactive/page_fields.h"
 #include "interactive/text_decoration.h"
-#include "object/entry_value_position.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/pdf_value.h"
@@ -52,17 +51,27 @@
 
 namespace {
 
+// The page dictionary's values read after the dictionary itself: the last
+// /Contents (when a reference or an array) and the last /Annots (when
+// annotations are asked for), each null when absent.
+struct PageEntriesTD {
+  std::shared_ptr<const PdfValue> page;  // holds the two values
+  const PdfValue* contents = nullptr;
+  const PdfValue* annots = nullptr;
+  size_t contentsAt = 0;  // the entries' places in the dictionary (file order)
+  size_t annotsAt = 0;
+};
+
 // Reads the page's contents and annotations (in the order they stand in the
-// file; a position of 0 or less is an absent value), leaves the page object
-// (pageVisit) and finishes the text runs. 0 or the contents' failure.
-int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
-                       const ObjRefTD& pageRef, ObjectVisit* pageVisit);
+// file), leaves the page object (pageVisit) and finishes the text runs. 0
+// or the contents' failure.
+int PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
+                       ObjectVisit* pageVisit);
 
 
-// Reads the /Annots value at the current position (a reference to an array
-// or an array) and each annotation it refers to. 0 or the first failure;
-// the input is put back where it stood.
-int ReadPageAnnotations(DocContextTD* ctx);
+// Reads an /Annots value (a reference to an array or an array) and each
+// annotation it refers to. 0 or the first failure.
+int ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots);
 
 
 // Resets the per-page state before a page is read (the lists of a page not
@@ -73,11 +82,6 @@ int BeginPageContent(DocContextTD* ctx);
 constexpr int32_t kAnnotationFlags = PAGEOPT_ANNOTATIONS | PAGEOPT_WIDGETS | PAGEOPT_LINKS_ONLY;
 // A MediaBox not larger than this in either direction is taken from a Pages node.
 constexpr float kUsableMediaSize = 1.0f;
-
-void SeekInput(DocContextTD* ctx, int64_t position) {
-  ctx->reading.input->clear();
-  SeekStream(ctx->reading.input, position, 0);
-}
 
 bool IsUsableMediaBox(const PdfRectTD& box) {
   return std::fabs(box.urx - box.llx) > kUsableMediaSize && std::fabs(box.ury - box.lly) > kUsableMediaSize;
@@ -119,38 +123,34 @@ ObjRefTD ParentOf(const PdfValue& dict) {
   return parent->AsRef();
 }
 
-// The page dictionary (the page entered, the input just after "obj"), keys
-// in file order. /Resources, /Contents and /Annots are read by readers that
-// take their value where it lies, so their positions are noted from the
-// dictionary as well.
-int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* contentsPosition,
-                       int64_t* annotsPosition) {
-  *contentsPosition = 0;
-  *annotsPosition = 0;
+// The page dictionary (the page entered), keys in file order. /Contents and
+// /Annots are read once the dictionary is done, in the order of their last
+// occurrences.
+int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD* entries) {
   Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> page = LoadObject(ctx, pageRef, &reached);
+  entries->page = LoadObject(ctx, pageRef, &reached);
   if (!Ok(reached)) return ToPdfResult(reached);
-  const PdfValue& dict = page != nullptr ? *page : NullValue();
+  const PdfValue& dict = entries->page != nullptr ? *entries->page : NullValue();
   InheritPageGeometry(ctx, ParentOf(dict));
   ctx->doc.paperInfo.upright = 1;
 
-  std::vector<EntryPlaceTD> places;
-  int r = ListEntryPlaces(ctx, &places);
-  if (r != PDF_OK) return r;
-  size_t contentsSeen = 0;
-  size_t annotsSeen = 0;
+  size_t index = 0;
   // File order: each /Resources is read as met and a bad /Rotate ends the reading.
   for (const auto& [key, value] : dict.Entries()) {
-    r = PDF_OK;
+    int r = PDF_OK;
+    ++index;
     if (key == "Resources") {
       // Each /Resources is read, a repeated one too.
       r = ReadPageResources(ctx, pageRef, value);
     } else if (key == "Contents") {
-      const int64_t position = EntryPlace(places, key, contentsSeen++);
-      *contentsPosition = (value.IsRef() || value.IsArray()) && position > 0 ? position : 0;
+      // A last /Contents of another kind leaves the page without content.
+      entries->contents = value.IsRef() || value.IsArray() ? &value : nullptr;
+      entries->contentsAt = index;
     } else if (key == "Annots") {
-      const int64_t position = EntryPlace(places, key, annotsSeen++);
-      if ((ctx->page.pageFlags & kAnnotationFlags) != 0 && position > 0) *annotsPosition = position;
+      if ((ctx->page.pageFlags & kAnnotationFlags) != 0) {
+        entries->annots = &value;
+        entries->annotsAt = index;
+      }
     } else if (PdfRectTD* target = key == "MediaBox"   ? &ctx->doc.paperInfo.mediaBox
                                    : key == "CropBox"  ? &ctx->doc.paperInfo.cropBox
                                    : key == "ArtBox"   ? &ctx->doc.paperInfo.artBox
@@ -177,10 +177,9 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, int64_t* cont
 // Annotations and, with PAGEOPT_WIDGETS, the page's form fields. An /Annots
 // array that cannot be read, or memory running out, drops the annotations;
 // a failure of the fields drops the fields. The page goes on either way.
-void ReadAnnotationsAndWidgets(DocContextTD* ctx, int64_t position, const ObjRefTD& pageRef) {
+void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const ObjRefTD& pageRef) {
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
-  SeekInput(ctx, position);
-  if (ReadPageAnnotations(ctx) != PDF_OK) FreeAnnotations(&ctx->page.annotations);
+  if (ReadPageAnnotations(ctx, annots) != PDF_OK) FreeAnnotations(&ctx->page.annotations);
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
   int r = CollectPageFields(ctx, pageRef);
   if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
@@ -190,9 +189,13 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, int64_t position, const ObjRef
   if (r != PDF_OK) ctx->page.pageFields.clear();
 }
 
-int ReadContents(DocContextTD* ctx, int64_t position) {
-  SeekInput(ctx, position);
-  return ReadResolvedValue(ctx, DocumentReader<ReadPageContents>);
+// A reference leads to the object that holds the contents; one that cannot
+// be entered counts as no contents.
+int ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& pageRef) {
+  if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ReadPageContentsValue(ctx, contents, pageRef);
+  ObjectVisit visit(ctx);
+  if (visit.Enter(contents.AsRef()) != PDF_OK) return PDF_OK;
+  return ReadPageContents(ctx);
 }
 
 // Runs after the page was read: spacing in page units, bytes to the output
@@ -256,12 +259,7 @@ int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, R
 }
 
 
-int ReadPageAnnotations(DocContextTD* ctx) {
-  StreamPositionGuard back(ctx);
-  PdfValue annots;
-  const ObjRefTD current{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-  int r = ToPdfResult(ParseObjectBody(ctx, current, &annots));
-  if (r != PDF_OK) return r;
+int ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots) {
   ReadAnnotationSetTD seen;
   if (!annots.IsRef()) return annots.IsArray() ? ReadAnnotationList(ctx, annots, 0, &seen) : PDF_OK;
   if (annots.AsRef().objectNumber <= 0) return PDF_OK;
@@ -271,8 +269,8 @@ int ReadPageAnnotations(DocContextTD* ctx) {
   return list != nullptr && list->IsArray() ? ReadAnnotationList(ctx, *list, 0, &seen) : PDF_OK;
 }
 
-int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t annotsPosition,
-                       const ObjRefTD& pageRef, ObjectVisit* pageVisit) {
+int PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
+                       ObjectVisit* pageVisit) {
   try {
     ctx->page.textRuns.reserve(16);
   } catch (const std::bad_alloc&) {
@@ -282,12 +280,12 @@ int PreparePageContent(DocContextTD* ctx, int64_t contentsPosition, int64_t anno
   ctx->interp.nestingDepth = 0;
   // The two values are read in the order they stand in the file.
   int r = PDF_OK;
-  if (contentsPosition > 0 && contentsPosition < annotsPosition) {
-    r = ReadContents(ctx, contentsPosition);
-    if (r == PDF_OK) ReadAnnotationsAndWidgets(ctx, annotsPosition, pageRef);
+  if (entries.contents != nullptr && entries.annots != nullptr && entries.contentsAt < entries.annotsAt) {
+    r = ReadContents(ctx, *entries.contents, pageRef);
+    if (r == PDF_OK) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
   } else {
-    if (annotsPosition > 0) ReadAnnotationsAndWidgets(ctx, annotsPosition, pageRef);
-    if (contentsPosition > 0) r = ReadContents(ctx, contentsPosition);
+    if (entries.annots != nullptr) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
+    if (entries.contents != nullptr) r = ReadContents(ctx, *entries.contents, pageRef);
   }
   pageVisit->Leave();
   if (r != PDF_OK) return r;
@@ -331,14 +329,13 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   ObjectVisit visit(ctx);
   int r = visit.Enter(pageRef);
   if (r != PDF_OK) return r;
-  int64_t contents = 0;
-  int64_t annots = 0;
-  r = ReadPageDictionary(ctx, pageRef, &contents, &annots);
+  PageEntriesTD entries;
+  r = ReadPageDictionary(ctx, pageRef, &entries);
   if (r != PDF_OK) {
     visit.Leave();
     return r;
   }
-  r = PreparePageContent(ctx, contents, annots, pageRef, &visit);
+  r = PreparePageContent(ctx, entries, pageRef, &visit);
   // The page's dictionary is read once a page: kept, every page of a long
   // document would stay in the object cache until its bound evicts them.
   ctx->file.objectCache.Forget(pageRef);

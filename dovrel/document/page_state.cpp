@@ -5,19 +5,26 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/graphics_state.h"
-#include "content/path_interpreter.h"
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"
-#include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
 #include "text/font_types.h"
 
+void PageTD::Reset() {
+  PageTD next(textRuns.Pool());
+  textRuns.Clear();
+  runStore.Clear();
+  pathList.Clear();
+  next.runStore = std::move(runStore);
+  next.textRuns.swap(textRuns);
+  next.pathList.swap(pathList);
+  *this = std::move(next);  // what the old members still hold leaves with them
+}
+
 void ReleasePage(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  FreePagePaths(ctx);
-  FreeTextRuns(ctx->page.textRuns, ctx->page.runStore, ctx->text.runBuffers);
-  for (ImgTD& image : ctx->page.images) FreeImageData(&image);
   FreeAnnotations(&ctx->page.annotations);
+  ctx->page.Reset();
   // The fonts are the document's: a sub-context leaves them (and the other
   // sub-contexts) to the document's own page end.
   if (!ctx->SharesDocument()) {
@@ -28,16 +35,8 @@ void ReleasePage(DocContextTD* ctx) {
       font->type3Glyphs.clear();          // they named the sub-context's items
     }
   }
+  // The states' clip references named the page's paths.
   ResetGraphicsStack(&ctx->interp.graphicsStack);
-  // The run store and the run and path lists were emptied above; their
-  // memory serves the next page.
-  TextRunStoreTD runStore = std::move(ctx->page.runStore);
-  std::vector<PageRunTD*> textRuns = std::move(ctx->page.textRuns);
-  std::vector<GraphicGroupTD> pathList = std::move(ctx->page.pathList);
-  ctx->page = PageTD{};
-  ctx->page.runStore = std::move(runStore);
-  ctx->page.textRuns = std::move(textRuns);
-  ctx->page.pathList = std::move(pathList);
 }
 
 int ClearPageContentState(DocContextTD* ctx) {

@@ -74,7 +74,7 @@ int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string co
     const int32_t n = nameLength < static_cast<int32_t>(sizeof file.fileName) ? nameLength : 0;
     r = AppendByteBuffer(&record->fileName, file.fileName, n);
   }
-  OwnedByteBuffer data(&file.data);
+  OwnedByteBuffer data(std::move(file.data));
   if (r == PDF_OK && data->length <= 0) r = PDF_ERR_NODATA;
   if (r != PDF_OK) return r;
   SwapByteBuffers(&record->fileData, data.get());  // what it held before goes with the guard

@@ -200,7 +200,6 @@ TEST_F(EmbeddedFiles, FileNameTakesUfOverF) {
     EXPECT_EQ(std::string(data.fileName, wide.size()), wide) << c.key;
     EXPECT_EQ(data.fileName[wide.size()], '\0');
     EXPECT_EQ(doc_->handle->reading.streamLength, static_cast<int32_t>(wide.size()));
-    FreeByteBuffer(&data.data);
   }
 }
 

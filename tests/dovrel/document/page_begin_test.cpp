@@ -73,6 +73,38 @@ TEST(PageBegin, MediaBoxFromTheFirstUsablePagesNode) {
   EXPECT_EQ(page.item.kind, CONTENT_LAST_PAGE_END);
 }
 
+TEST(PageBegin, ContentsFromTheLastEntryOfAReferenceOrArray) {
+  struct Case {
+    std::string contents;  // the page's raw /Contents entries
+    std::vector<int32_t> paints;  // paint codes of the paths made
+  };
+  const Case cases[] = {
+      {"/Contents 4 0 R", {PAINT_STROKE}},
+      {"/Contents [4 0 R [5 0 R 4 0 R] 4 0 R]", {PAINT_STROKE, PAINT_FILL, PAINT_STROKE}},
+      {"/Contents 6 0 R", {PAINT_FILL}},  // an array object
+      {"/Contents 4 0 R /Contents 5 0 R", {PAINT_FILL}},
+      {"/Contents 4 0 R /Contents 7", {}},  // a last entry of another kind: no content
+      {"/Contents 99 0 R", {}},             // a missing object counts as none
+      {"/Contents 0 0 R", {}},              // the page itself, which is no stream
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    PdfBuilder b;
+    b.Object("<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] >>");
+    b.Object("<< /Type /Page /Parent 2 0 R " + c.contents + " >>");
+    b.Stream("<< >>", "0 0 m 5 5 l S");
+    b.Stream("<< >>", "1 1 10 10 re f");
+    b.Object("[5 0 R]");
+    b.Root(Ref{1, 0});
+    OpenPage page(b.Build());
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    std::vector<int32_t> paints;
+    for (const GraphicGroupTD& path : page.ctx()->page.pathList) paints.push_back(path.paintCode);
+    EXPECT_EQ(paints, c.paints);
+  }
+}
+
 TEST(PageBegin, AnnotationsAreReadOnlyWhenAskedAndTheirFailureSparesThePage) {
   struct Case {
     std::string annots;  // raw entries before /Contents
