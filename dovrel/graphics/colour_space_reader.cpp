@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -159,9 +160,10 @@ int ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
   OwnedByteBuffer data;
   int r = ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr);
   if (r == PDF_OK) {
-    ByteBufferTD& profile = Last(run).iccBased->info.profile;
-    r = ResetByteBuffer(&profile, 0);
-    if (r == PDF_OK) r = AppendByteBuffer(&profile, data->data, data->length);
+    OwnedByteBuffer profile;
+    r = ResetByteBuffer(profile.get(), 0);
+    if (r == PDF_OK) r = AppendByteBuffer(profile.get(), data->data, data->length);
+    Last(run).iccBased->SetProfile(std::move(profile));
   }
   return r;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -194,7 +195,8 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
       f.order = dict.order == 3.0f ? 3 : 1;
       f.encode = dict.hasEncode ? ptr(body->encode) : nullptr;
       f.decode = dict.hasDecode ? ptr(body->decode) : nullptr;
-      f.samples = data->Release();
+      body->bytes = std::move(*data);
+      f.samples = *body->bytes.get();
       break;
     }
     case 2: {
@@ -241,7 +243,8 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
       f.n = n;
       f.domain = ptr(body->domain);
       f.range = ptr(body->range);
-      f.program = data->Release();
+      body->bytes = std::move(*data);
+      f.program = *body->bytes.get();
       body->calculatorParsed =
           Ok(CalculatorProgram::Parse(f.program.data, f.program.length, &body->calculator));
       break;

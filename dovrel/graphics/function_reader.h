@@ -32,17 +32,11 @@ struct FunctionBodyTD {
   std::vector<float> domain, range, encode, decode, c0, c1, bounds;
   std::vector<int32_t> size;
   std::vector<ObjRefTD> functions;
+  // The bytes sampled.samples or postScript.program view.
+  OwnedByteBuffer bytes;
   // A calculator program parsed when read; empty when its text was refused.
   CalculatorProgram calculator;
   bool calculatorParsed = false;
-
-  FunctionBodyTD() = default;
-  ~FunctionBodyTD() {
-    FreeByteBuffer(&sampled.samples);
-    FreeByteBuffer(&postScript.program);
-  }
-  FunctionBodyTD(const FunctionBodyTD&) = delete;
-  FunctionBodyTD& operator=(const FunctionBodyTD&) = delete;
 };
 
 // Reads the function at *reference (object number above 0) or, with {0, 0},

@@ -305,7 +305,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     if (!TakeDecodedChain(*decoded, &work)) return PDF_OK;
   } else {
     OwnedByteBuffer scratch;
-    const int chain = ApplyImageFilterChain(ctx, work.samples.get(), scratch.get(), &work.filters, &rec, &dctFlag,
+    const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag,
                                             &rasterKind, work.components, work.decodeCount, work.family, work.width,
                                             work.height, work.bitsPerComponent,
                                             samplesUnheld ? &work.unheldSamples : nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -257,14 +258,15 @@ int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next
     const int32_t n = table->length;
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
-  RewindByteBuffer(&done.lookup, 1);
+  OwnedByteBuffer palette;
   r = 1;
   if (family == CS_ICCBASED) {
     r = IccLookupToPalette(IccBaseOf(run, space, done.baseId), done.hival, use, table->data, table->length,
-                           &done.lookup);
+                           palette.get());
   } else if (family == CS_DEVICEN || family == CS_NCHANNEL) {
-    r = DeviceNLookupToPalette(run, done.baseId, done.hival, table->data, table->length, &done.lookup);
+    r = DeviceNLookupToPalette(run, done.baseId, done.hival, table->data, table->length, palette.get());
   }
-  if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
+  if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, palette.get());
+  self().indexed->SetLookup(std::move(palette));
   return r;
 }
