@@ -73,8 +73,9 @@ int RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bo
   const ObjRefTD ref = page.contentStreams[static_cast<size_t>(page.contentStreamIndex)];
   const int r = LoadListedStream(run.doc, ref, buffer);
   if (r != PDF_OK || !ChargeContentBytes(run.budget, buffer->length)) {
-    // The page's buffer ends empty: its content is over.
-    FreeByteBuffer(buffer);
+    // The page's buffer ends empty: its content is over. Its owner, the
+    // page's reader, frees the block.
+    RewindByteBuffer(buffer, 1);
     *position = 0;
     return r;
   }

@@ -152,8 +152,8 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
     *id = ObjRefTD{-1, 0};
   } else if (v.kind() == ValueKind::kDict) {
     ObjRefTD key{};
-    const int f = ReadFunctionFromValue(ColourReadOf(ctx), v, &where.containing, &key);
-    if (f == PDF_OK || key.objectNumber != 0 || key.generation != 0) *id = key;
+    const Status f = ReadFunctionFromValue(ColourReadOf(ctx), v, &where.containing, &key);
+    if (Ok(f) || key.objectNumber != 0 || key.generation != 0) *id = key;
   }
 }
 

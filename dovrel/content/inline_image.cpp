@@ -399,7 +399,7 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
   OwnedByteBuffer scratch;
-  const int chain = ApplyImageFilterChain(ctx, work.samples.get(), scratch.get(), &work.filters, &rec, &dctFlag, &rasterKind,
+  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
                                           work.components, work.decodeCount, work.family, work.width, work.height,
                                           work.bitsPerComponent);
   if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // a failed decode drops the image only

@@ -159,7 +159,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const 
     } else if (key == "ColorSpace") {
       if (kind == WalkKind::kPatternsOnly || skipColor || RegisteredReference(ctx, v, "ColorSpace")) continue;
       const StepValue spaces(ctx, v, holder);
-      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ColourReadOf(ctx), *spaces, spaces.object());
+      if (!spaces.unreached()) r = ToPdfResult(ReadColorSpaceResourceDict(ColourReadOf(ctx), *spaces, spaces.object()));
     } else if (key == "Pattern") {
       ObjRefTD owner{};
       if (kind == WalkKind::kNested && !skipColor) {
@@ -176,7 +176,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const 
     } else if (key == "Shading") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue shadings(ctx, v, holder);
-      if (!shadings.unreached()) r = ReadShadingResources(ColourReadOf(ctx), *shadings, shadings.object());
+      if (!shadings.unreached()) r = ToPdfResult(ReadShadingResources(ColourReadOf(ctx), *shadings, shadings.object()));
     }
     if (r != PDF_OK) return r;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -129,14 +130,14 @@ void ReadCieDict(const ColourReadTD& run, int32_t family, const PdfValue& value)
 
 }  // namespace
 
-int ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
-  if (!Reachable(run.file, value)) return PDF_OK;  // counts as absent: the record is left alone
+Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
+  if (!Reachable(run.file, value)) return Status::kOk;  // counts as absent: the record is left alone
   ColorSpaceTD& space = Last(run);
   space.family = CS_ICCBASED;
   if (!space.iccBased) space.iccBased = std::make_unique<IccBasedBlockTD>();
   space.icc.cache = &run.colour.iccTransforms;
   const ResolvedValue stream = Resolve(run.file, value);
-  if (!stream->IsDict()) return PDF_OK;
+  if (!stream->IsDict()) return Status::kOk;
   IccBasedTD& info = space.iccBased->info;
   ScopedFilterList filters;
   // File order: Range takes the N written before it, and an N that is no
@@ -145,7 +146,7 @@ int ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
     if (key == "N") {
       // A count, in place or by reference; anything else spoils the stream.
       const ResolvedValue n = Resolve(run.file, entry, stream);
-      if (!n->IsNumber()) return PDF_ERR_READ;
+      if (!n->IsNumber()) return Status::kRead;
       info.n = n->AsInt32();
     } else if (key == "Alternate") {
       if (entry.IsName()) GetColorSpaceFamily(&info.alternateFamily, entry.Text());
@@ -154,22 +155,23 @@ int ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
     }
   }
   const Status s = ReadStreamDictEntries(run.file, *stream, filters.get());
-  if (!Ok(s)) return ToPdfResult(s);
-  if (!stream->IsStream()) return PDF_OK;
+  if (!Ok(s)) return s;
+  if (!stream->IsStream()) return Status::kOk;
   OwnedByteBuffer data;
-  int r = ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr);
-  if (r == PDF_OK) {
-    ByteBufferTD& profile = Last(run).iccBased->info.profile;
-    r = ResetByteBuffer(&profile, 0);
-    if (r == PDF_OK) r = AppendByteBuffer(&profile, data->data, data->length);
+  Status r = StatusFromPdfResult(ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr));
+  if (Ok(r)) {
+    OwnedByteBuffer profile;
+    r = StatusFromPdfResult(ResetByteBuffer(profile.get(), 0));
+    if (Ok(r)) r = StatusFromPdfResult(AppendByteBuffer(profile.get(), data->data, data->length));
+    Last(run).iccBased->SetProfile(std::move(profile));
   }
   return r;
 }
 
 namespace {
 
-int ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref);
-int ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder);
+Status ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref);
+Status ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder);
 
 // [/Separation name alternate tintTransform]: the elements after the family
 // name, from `next`.
@@ -242,7 +244,7 @@ class SpaceWalk {
  public:
   SpaceWalk(const ColourReadTD& run, const ObjRefTD& holder) : run_(run), holder_(holder) {}
 
-  int Run(const PdfValue& value) {
+  Status Run(const PdfValue& value) {
     Visit(value, 0);
     return result_;
   }
@@ -331,7 +333,7 @@ class SpaceWalk {
 
   const ColourReadTD& run_;
   ObjRefTD holder_;
-  int result_ = PDF_OK;
+  Status result_ = Status::kOk;
   bool done_ = false;
 };
 
@@ -341,9 +343,9 @@ class SpaceWalk {
 constexpr int32_t kMaxNestedSpaces = 32;
 thread_local int32_t nestedSpaces = 0;
 
-int ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder) {
+Status ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder) {
   // Deeper than the bound, the record stays without a family.
-  if (nestedSpaces >= kMaxNestedSpaces) return PDF_OK;
+  if (nestedSpaces >= kMaxNestedSpaces) return Status::kOk;
   struct Level {
     Level() { ++nestedSpaces; }
     ~Level() { --nestedSpaces; }
@@ -356,10 +358,10 @@ int ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefT
 
 // The space that is object ref (its body; an object that cannot be reached
 // is the reader's failure).
-int ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref) {
+Status ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(run.file, ref, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   return ReadSpaceValue(run, body != nullptr ? *body : NullValue(), ref);
 }
 
@@ -376,13 +378,13 @@ void PushSpace(const ColourReadTD& run, const std::string& name, const ObjRefTD&
 
 }  // namespace
 
-int ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber, int32_t generation) {
+Status ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber, int32_t generation) {
   if (objectNumber <= 0) {
     // In place: the value at the input, read once; the input is left after it.
     const ObjRefTD holder = CurrentObject(run.file);
     PdfValue value;
     const Status parsed = ParseObjectBody(run.file, holder, &value);
-    if (!Ok(parsed)) return ToPdfResult(parsed);
+    if (!Ok(parsed)) return parsed;
     return ReadNamedColorSpaceValue(run, name, value, holder);
   }
   PushSpace(run, name, ObjRefTD{objectNumber, generation}, CurrentObject(run.file));
@@ -390,8 +392,8 @@ int ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_
   return ReadSpaceAt(run, ObjRefTD{objectNumber, generation});
 }
 
-int ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
-                             const ObjRefTD& holder) {
+Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
+                                const ObjRefTD& holder) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     PushSpace(run, name, value.AsRef(), holder);
     LengthSlotGuard length(run.file);
@@ -403,7 +405,7 @@ int ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, c
       if (space.id.objectNumber > 0 && space.origin.objectNumber == holder.objectNumber &&
           space.origin.generation == holder.generation && space.originName == name) {
         RegisterColorSpaceName(&space, name, run.page);
-        return PDF_OK;
+        return Status::kOk;
       }
     }
   }
@@ -412,32 +414,32 @@ int ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, c
   return ReadSpaceValue(run, value, holder);
 }
 
-int ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
+Status ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
   int32_t found = FindColorSpaceIndex(run.colour, ref.objectNumber, ref.generation);
   if (found < 0 && ref.objectNumber > 0) {
     ColorSpaceTD space;
     space.id = ref;
     run.colour.colorSpaces.push_back(std::move(space));
     LengthSlotGuard length(run.file);
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (atCurrentPosition) {
       PdfValue value;
       const Status parsed = ParseObjectBody(run.file, CurrentObject(run.file), &value);
-      r = Ok(parsed) ? ReadSpaceValue(run, value, CurrentObject(run.file)) : ToPdfResult(parsed);
+      r = Ok(parsed) ? ReadSpaceValue(run, value, CurrentObject(run.file)) : parsed;
     } else {
       r = ReadSpaceAt(run, ref);
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     found = static_cast<int32_t>(run.colour.colorSpaces.size()) - 1;
   }
   if (index != nullptr) *index = found;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder) {
+Status ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder) {
   // Every entry in file order: the list keeps that order, and a repeated
   // name is read (or found) again.
-  if (!dict.IsDict()) return PDF_OK;
+  if (!dict.IsDict()) return Status::kOk;
   for (const auto& entry : dict.Entries()) {
     const std::string& name = entry.key;
     const PdfValue& value = entry.value;
@@ -446,17 +448,17 @@ int ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, co
         (void)ReadNamedColorSpaceValue(run, name, value, holder);
       continue;
     }
-    const int r = ReadNamedColorSpaceValue(run, name, value, holder);
-    if (r != PDF_OK) return r;
+    const Status r = ReadNamedColorSpaceValue(run, name, value, holder);
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadColorSpaceResources(const ColourReadTD& run) {
+Status ReadColorSpaceResources(const ColourReadTD& run) {
   const ObjRefTD holder = CurrentObject(run.file);
   PdfValue dict;
   const Status parsed = ParseObjectBody(run.file, holder, &dict);
-  if (!Ok(parsed)) return ToPdfResult(parsed);
+  if (!Ok(parsed)) return parsed;
   return ReadColorSpaceResourceDict(run, dict, holder);
 }
 
@@ -468,7 +470,7 @@ class ComponentWalk {
  public:
   explicit ComponentWalk(FileContextTD* file) : file_(file) {}
 
-  int Run(const PdfValue& value, int32_t* count) {
+  Status Run(const PdfValue& value, int32_t* count) {
     count_ = count;
     Visit(value, 0);
     return result_;
@@ -489,7 +491,7 @@ class ComponentWalk {
     } else if (name == "ICCBased") {
       done_ = true;
       if (!Reachable(file_, operand)) {
-        result_ = PDF_ERR_READ;
+        result_ = Status::kRead;
         return;
       }
       const ResolvedValue profile = Resolve(file_, operand);
@@ -497,7 +499,7 @@ class ComponentWalk {
       if (entry == nullptr) return;
       const ResolvedValue n = Resolve(file_, *entry, profile);
       if (!n->IsNumber()) {
-        result_ = PDF_ERR_READ;
+        result_ = Status::kRead;
         return;
       }
       *count_ = n->AsInt32();
@@ -525,15 +527,15 @@ class ComponentWalk {
 
   FileContextTD* file_;
   int32_t* count_ = nullptr;
-  int result_ = PDF_OK;
+  Status result_ = Status::kOk;
   bool done_ = false;
 };
 
 }  // namespace
 
-int CountImageColorComponents(FileContextTD* file, const PdfValue& value, int32_t* count) {
+Status CountImageColorComponents(FileContextTD* file, const PdfValue& value, int32_t* count) {
   *count = 1;
-  if (!Reachable(file, value)) return PDF_ERR_READ;
+  if (!Reachable(file, value)) return Status::kRead;
   const ResolvedValue space = Resolve(file, value);
   ComponentWalk walk(file);
   return walk.Run(*space, count);

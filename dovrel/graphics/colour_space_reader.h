@@ -9,6 +9,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct ColourReadTD;
 struct FileContextTD;
 class PdfValue;
@@ -19,32 +21,32 @@ class PdfValue;
 // (never shared); read again under the same name from the same object, it
 // is found instead of read twice. name (without '/', may be empty) is
 // registered for the current page. 0, or a positioning or read failure.
-[[nodiscard]] int ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber,
-                                      int32_t generation);
+[[nodiscard]] Status ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber,
+                                         int32_t generation);
 
 // The same for a colour space given as a value: a reference, or a value
 // written in place inside the object holder.
-[[nodiscard]] int ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
-                                           const ObjRefTD& holder);
+[[nodiscard]] Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
+                                              const ObjRefTD& holder);
 
 // The space with the id, read when absent (at the object, or with
 // atCurrentPosition at the current input). 0 with *index its position, or
 // the reader's failure.
-[[nodiscard]] int ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index);
+[[nodiscard]] Status ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index);
 
 // An ICCBased profile stream (or a reference to one): its N, Range,
 // Alternate and profile bytes go into the last space of the list, which
 // becomes ICCBased. A reference that leads nowhere leaves the record alone.
-[[nodiscard]] int ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value);
+[[nodiscard]] Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value);
 
 // A value reader for a ColorSpace resource dictionary at the current input:
 // every entry found by reference is registered under its name, every other
 // one is read.
-[[nodiscard]] int ReadColorSpaceResources(const ColourReadTD& run);
+[[nodiscard]] Status ReadColorSpaceResources(const ColourReadTD& run);
 // The same for the dictionary as a value, written inside the object holder.
-[[nodiscard]] int ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder);
+[[nodiscard]] Status ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder);
 
 // The number of colour components of an image's ColorSpace value (1 when it
 // cannot tell). 0, or 1002 when a reference leads nowhere or an ICCBased
 // profile's N is no number.
-[[nodiscard]] int CountImageColorComponents(FileContextTD* file, const PdfValue& value, int32_t* count);
+[[nodiscard]] Status CountImageColorComponents(FileContextTD* file, const PdfValue& value, int32_t* count);

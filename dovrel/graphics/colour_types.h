@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
@@ -55,21 +56,30 @@ struct IccTransformTD {
   bool Usable() const { return transform != nullptr && transform->valid(); }
 };
 
-// Owns the profile bytes of an ICCBased block.
+// An ICCBased block: info.profile views the bytes the block owns.
 struct IccBasedBlockTD {
   IccBasedTD info;
-  IccBasedBlockTD() = default;
-  ~IccBasedBlockTD() { FreeByteBuffer(&info.profile); }
-  IccBasedBlockTD(const IccBasedBlockTD&) = delete;
-  IccBasedBlockTD& operator=(const IccBasedBlockTD&) = delete;
+  // Takes the profile's bytes (any earlier ones are freed).
+  void SetProfile(OwnedByteBuffer bytes) {
+    profile_ = std::move(bytes);
+    info.profile = *profile_.get();
+  }
+
+ private:
+  OwnedByteBuffer profile_;
 };
 
+// An Indexed block: info.lookup views the palette the block owns.
 struct IndexedBlockTD {
   IndexedTD info;
-  IndexedBlockTD() = default;
-  ~IndexedBlockTD() { FreeByteBuffer(&info.lookup); }
-  IndexedBlockTD(const IndexedBlockTD&) = delete;
-  IndexedBlockTD& operator=(const IndexedBlockTD&) = delete;
+  // Takes the palette's bytes (any earlier ones are freed).
+  void SetLookup(OwnedByteBuffer bytes) {
+    lookup_ = std::move(bytes);
+    info.lookup = *lookup_.get();
+  }
+
+ private:
+  OwnedByteBuffer lookup_;
 };
 
 struct SeparationTD {

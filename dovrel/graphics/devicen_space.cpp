@@ -50,21 +50,21 @@ class DeviceNReader {
     if (Space().id.objectNumber > 0) visited_.insert(Space().id.objectNumber);
   }
 
-  int Run(const PdfValue& array, size_t next) {
+  Status Run(const PdfValue& array, size_t next) {
     Space().family = CS_DEVICEN;
     if (!ReadNames(array[next])) {
       // The pixel size is unknown: no colorant block at all.
       Space().deviceN.reset();
-      return PDF_ERR_READ;
+      return Status::kRead;
     }
     ReadAlternate(array[next + 1]);
     QueueTint(array[next + 2]);
     const PdfValue& attributes = array[next + 3];
     if (attributes.IsRef()) Queue(attributes.AsRef(), DEVICEN_ITEM_ATTRIBUTES);
     else if (attributes.IsDict()) ReadAttributes(attributes);
-    int r = HandleQueued();
-    if (r == PDF_OK) r = ReadInPlaceAlternate();
-    if (r == PDF_OK) r = ReadInPlaceTint();
+    Status r = HandleQueued();
+    if (Ok(r)) r = ReadInPlaceAlternate();
+    if (Ok(r)) r = ReadInPlaceTint();
     return r;
   }
 
@@ -163,7 +163,7 @@ class DeviceNReader {
     queued_.emplace(ref.objectNumber, DeferredItemTD{ref, kind});
   }
 
-  int HandleQueued() {
+  Status HandleQueued() {
     while (!queued_.empty()) {
       const DeferredItemTD item = queued_.begin()->second;
       queued_.erase(queued_.begin());
@@ -178,8 +178,8 @@ class DeviceNReader {
           break;
         case DEVICEN_ITEM_TINT: {
           ObjRefTD key{};
-          const int r = ReadFunctionFromValue(run_, ref, &item.ref, &key);
-          if (r != PDF_OK) return r;
+          const Status r = ReadFunctionFromValue(run_, ref, &item.ref, &key);
+          if (!Ok(r)) return r;
           if (const FunctionTD* function = FindFunctionByNumber(run_.colour, item.ref.objectNumber))
             SetTint(ObjRefTD{function->objectNumber, function->keyWord});
           break;
@@ -187,7 +187,7 @@ class DeviceNReader {
         case DEVICEN_ITEM_ATTRIBUTES: {
           Status reached = Status::kOk;
           (void)LoadObject(run_.file, item.ref, &reached);
-          if (!Ok(reached)) return ToPdfResult(reached);
+          if (!Ok(reached)) return reached;
           const ResolvedValue dict = Resolve(run_.file, ref);
           if (dict->IsDict()) ReadAttributes(*dict);
           break;
@@ -195,15 +195,15 @@ class DeviceNReader {
         default: break;
       }
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   // An alternate written in place is a space of its own, with its own id.
-  int ReadInPlaceAlternate() {
-    if (inPlaceAlternate_ == nullptr) return PDF_OK;
+  Status ReadInPlaceAlternate() {
+    if (inPlaceAlternate_ == nullptr) return Status::kOk;
     const size_t before = run_.colour.colorSpaces.size();
     (void)ReadNamedColorSpaceValue(run_, "", *inPlaceAlternate_, holder_);
-    if (run_.colour.colorSpaces.size() <= before) return PDF_OK;
+    if (run_.colour.colorSpaces.size() <= before) return Status::kOk;
     const ColorSpaceTD& alternate = run_.colour.colorSpaces[before];
     const int32_t id = alternate.id.objectNumber;
     const int32_t family = alternate.family;
@@ -212,16 +212,16 @@ class DeviceNReader {
       c.alternateId = id;
       if (dict) c.alternateFamily = family;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
-  int ReadInPlaceTint() {
-    if (inPlaceTint_ == nullptr) return PDF_OK;
+  Status ReadInPlaceTint() {
+    if (inPlaceTint_ == nullptr) return Status::kOk;
     ObjRefTD key{};
-    const int r = ReadFunctionFromValue(run_, *inPlaceTint_, &holder_, &key);
-    if (r != PDF_OK) return r;
+    const Status r = ReadFunctionFromValue(run_, *inPlaceTint_, &holder_, &key);
+    if (!Ok(r)) return r;
     SetTint(key);
-    return PDF_OK;
+    return Status::kOk;
   }
 
   const ColourReadTD& run_;
@@ -236,8 +236,8 @@ class DeviceNReader {
 
 }  // namespace
 
-int ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
-  if (run.file == nullptr || run.colour.colorSpaces.empty()) return PDF_ERR_HANDLE;
+Status ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+  if (run.file == nullptr || run.colour.colorSpaces.empty()) return Status::kHandle;
   DeviceNReader reader(run, holder);
   return reader.Run(array, next);
 }

@@ -8,6 +8,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct ColourReadTD;
 class PdfValue;
 
@@ -20,4 +22,4 @@ constexpr int32_t kMaxDeviceNColorants = 32;
 // the elements, in object-number order, each object once. 0; 1002 for more
 // than kMaxDeviceNColorants names (the record keeps its family only); or
 // the failure of reading a queued tint transform.
-[[nodiscard]] int ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);
+[[nodiscard]] Status ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);

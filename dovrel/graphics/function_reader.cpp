@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -71,20 +72,20 @@ bool Reachable(FileContextTD* file, const PdfValue& value) {
 }
 
 // An array value (through a reference); anything else leaves it empty.
-int ReadArray(FileContextTD* file, const PdfValue& value, std::vector<float>* values) {
-  if (!Reachable(file, value)) return PDF_ERR_READ;
+Status ReadArray(FileContextTD* file, const PdfValue& value, std::vector<float>* values) {
+  if (!Reachable(file, value)) return Status::kRead;
   values->clear();
   const ResolvedValue array = Resolve(file, value);
   if (array->IsArray()) (void)CollectNumbers(file, *array, values, 0);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A number value (through a reference); anything else leaves *out.
-int ReadNumber(FileContextTD* file, const PdfValue& value, float* out) {
-  if (!Reachable(file, value)) return PDF_ERR_READ;
+Status ReadNumber(FileContextTD* file, const PdfValue& value, float* out) {
+  if (!Reachable(file, value)) return Status::kRead;
   const ResolvedValue number = Resolve(file, value);
   if (number->IsNumber()) *out = number->AsFloat();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 bool SameKey(const FunctionTD& f, int32_t number, int32_t word) {
@@ -101,8 +102,8 @@ int32_t NextInPlaceCount(const ColourReadTD& run, int32_t objectNumber) {
   return next;
 }
 
-int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
-                   const ObjRefTD* containing, ObjRefTD* key);
+Status ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
+                      const ObjRefTD* containing, ObjRefTD* key);
 
 // The elements of a Functions array: references and dictionaries in place.
 // Anything else, or an in-place function that cannot be read, ends the list.
@@ -114,12 +115,12 @@ void ReadFunctionElements(const ColourReadTD& run, FunctionReadTD* state, const 
       const ObjRefTD ref = element.AsRef();
       if (ref.objectNumber <= 0) continue;
       ObjRefTD id{};
-      if (ReadFunctionAt(run, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
+      if (Ok(ReadFunctionAt(run, state, &ref, nullptr, &containing, &id))) ids->push_back(ref);
       continue;
     }
     if (!element.IsDict()) return;
     ObjRefTD id{};
-    if (ReadFunctionAt(run, state, nullptr, &element, &containing, &id) != PDF_OK) return;
+    if (!Ok(ReadFunctionAt(run, state, nullptr, &element, &containing, &id))) return;
     ids->push_back(id);
   }
 }
@@ -145,7 +146,7 @@ void ReadFunctionList(const ColourReadTD& run, FunctionReadTD* state, const ObjR
   }
   if (body->IsDict()) {
     ObjRefTD id{};
-    if (ReadFunctionAt(run, state, &ref, nullptr, &containing, &id) == PDF_OK) ids->push_back(ref);
+    if (Ok(ReadFunctionAt(run, state, &ref, nullptr, &containing, &id))) ids->push_back(ref);
   }
 }
 
@@ -194,7 +195,8 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
       f.order = dict.order == 3.0f ? 3 : 1;
       f.encode = dict.hasEncode ? ptr(body->encode) : nullptr;
       f.decode = dict.hasDecode ? ptr(body->decode) : nullptr;
-      f.samples = data->Release();
+      body->bytes = std::move(*data);
+      f.samples = *body->bytes.get();
       break;
     }
     case 2: {
@@ -241,7 +243,8 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
       f.n = n;
       f.domain = ptr(body->domain);
       f.range = ptr(body->range);
-      f.program = data->Release();
+      body->bytes = std::move(*data);
+      f.program = *body->bytes.get();
       body->calculatorParsed =
           Ok(CalculatorProgram::Parse(f.program.data, f.program.length, &body->calculator));
       break;
@@ -254,13 +257,13 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
 
 // Reads a function dictionary (or stream) into *dict. Each key is taken
 // as met, so a repeated key's last value stands.
-int ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
-                     FunctionDictTD* dict, ByteBufferTD* data) {
+Status ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
+                        FunctionDictTD* dict, ByteBufferTD* data) {
   ScopedFilterList filters;
   // File order: an entry that cannot be read ends the read, and the
   // functions of a Functions entry before it are in the list by then.
   for (const auto& [name, entry] : value.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (name == "FunctionType") {
       float type = -1.0f;
       r = ReadNumber(run.file, entry, &type);
@@ -297,21 +300,21 @@ int ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const ObjRe
       dict->hasFunctions = true;
       ReadFunctionList(run, state, container, entry, &dict->functions);
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
   const Status s = ReadStreamDictEntries(run.file, value, filters.get());
-  if (!Ok(s)) return ToPdfResult(s);
+  if (!Ok(s)) return s;
   // The data of a sampled or calculator function follow the dictionary.
-  if ((dict->type != 0 && dict->type != 4) || !value.IsStream()) return PDF_OK;
+  if ((dict->type != 0 && dict->type != 4) || !value.IsStream()) return Status::kOk;
   if (ReadStreamValueData(run.file, value, data, filters.get(), nullptr) != PDF_OK) data->length = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A function by reference, or the dictionary inPlace written inside the
 // object *containing.
-int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
-                   const ObjRefTD* containing, ObjRefTD* key) {
-  if (state->depth >= kMaxFunctionDepth) return 1;
+Status ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
+                      const ObjRefTD* containing, ObjRefTD* key) {
+  if (state->depth >= kMaxFunctionDepth) return Status::kNotApplicable;
   DepthScope depth(&state->depth);
   LengthSlotGuard length(run.file);
   ObjRefTD id{};
@@ -320,16 +323,16 @@ int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefT
   if (byReference) {
     id = *reference;
     if (key != nullptr) *key = id;
-    if (FindFunction(run.colour, id.objectNumber, id.generation) != nullptr) return PDF_OK;
+    if (FindFunction(run.colour, id.objectNumber, id.generation) != nullptr) return Status::kOk;
     // A function that names itself (directly or through others) ends here.
-    if (state->visiting.count(id.objectNumber) != 0) return 1;
+    if (state->visiting.count(id.objectNumber) != 0) return Status::kNotApplicable;
     Status reached = Status::kOk;
     object = LoadObject(run.file, id, &reached);
-    if (!Ok(reached)) return ToPdfResult(reached);
+    if (!Ok(reached)) return reached;
     inPlace = object != nullptr ? object.get() : &NullValue();
     state->visiting.insert(id.objectNumber);
   } else {
-    if (inPlace == nullptr) return 1;
+    if (inPlace == nullptr) return Status::kNotApplicable;
     int32_t number = containing != nullptr ? containing->objectNumber : 0;
     if (number < 1) number = run.file->reading.objectNumber;
     // Keys handed out in this read are not in the list yet.
@@ -343,12 +346,12 @@ int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefT
 
   FunctionDictTD dict;
   OwnedByteBuffer data;
-  const int r =
+  const Status r =
       ReadFunctionDict(run, state, byReference ? id : (containing ? *containing : id), *inPlace, &dict, data.get());
   if (byReference) state->visiting.erase(id.objectNumber);
-  int result = r;
-  if (r == PDF_OK && dict.type < 0) result = 1;
-  if (result == PDF_OK && FindFunction(run.colour, id.objectNumber, id.generation) == nullptr) {
+  Status result = r;
+  if (Ok(r) && dict.type < 0) result = Status::kNotApplicable;
+  if (Ok(result) && FindFunction(run.colour, id.objectNumber, id.generation) == nullptr) {
     FunctionTD entry;
     entry.objectNumber = id.objectNumber;
     entry.keyWord = id.generation;
@@ -361,8 +364,8 @@ int ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefT
 
 }  // namespace
 
-int ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
-  if (run.file == nullptr || run.file->reading.input == nullptr) return PDF_ERR_HANDLE;
+Status ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
+  if (run.file == nullptr || run.file->reading.input == nullptr) return Status::kHandle;
   FunctionReadTD state;
   if (reference != nullptr && reference->objectNumber > 0)
     return ReadFunctionAt(run, &state, reference, nullptr, containing, key);
@@ -370,12 +373,12 @@ int ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRe
   PdfValue value;
   const Status parsed =
       ParseObjectBody(run.file, ObjRefTD{run.file->reading.objectNumber, run.file->reading.objectGeneration}, &value);
-  if (!Ok(parsed)) return ToPdfResult(parsed);
+  if (!Ok(parsed)) return parsed;
   return ReadFunctionAt(run, &state, nullptr, &value, containing, key);
 }
 
-int ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
-  if (run.file == nullptr) return PDF_ERR_HANDLE;
+Status ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
+  if (run.file == nullptr) return Status::kHandle;
   FunctionReadTD state;
   if (value.IsRef()) {
     const ObjRefTD ref = value.AsRef();

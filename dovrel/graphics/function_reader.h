@@ -11,6 +11,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "graphics/postscript_calculator.h"
+#include "object/status.h"
 
 struct ColourTablesTD;
 struct ColourReadTD;
@@ -32,31 +33,25 @@ struct FunctionBodyTD {
   std::vector<float> domain, range, encode, decode, c0, c1, bounds;
   std::vector<int32_t> size;
   std::vector<ObjRefTD> functions;
+  // The bytes sampled.samples or postScript.program view.
+  OwnedByteBuffer bytes;
   // A calculator program parsed when read; empty when its text was refused.
   CalculatorProgram calculator;
   bool calculatorParsed = false;
-
-  FunctionBodyTD() = default;
-  ~FunctionBodyTD() {
-    FreeByteBuffer(&sampled.samples);
-    FreeByteBuffer(&postScript.program);
-  }
-  FunctionBodyTD(const FunctionBodyTD&) = delete;
-  FunctionBodyTD& operator=(const FunctionBodyTD&) = delete;
 };
 
 // Reads the function at *reference (object number above 0) or, with {0, 0},
 // the dictionary or stream at the current input position, written inside the
 // object *containing. *key (may be null) receives the function's key: the
 // reference, or for an in-place function {containing object, a running count
-// unique within it}. 0 when read or present already; 1 when it is no function
+// unique within it}. kOk when read or present already; kNotApplicable when it is no function
 // of type 0, 2, 3 or 4; a positioning or read failure.
-[[nodiscard]] int ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing,
-                               ObjRefTD* key);
+[[nodiscard]] Status ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing,
+                                  ObjRefTD* key);
 // The same for a function given as a value: a reference, or a dictionary
 // written inside the object *containing. Answers as ReadFunction.
-[[nodiscard]] int ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing,
-                                        ObjRefTD* key);
+[[nodiscard]] Status ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing,
+                                           ObjRefTD* key);
 
 // The function with both key words, or null.
 FunctionTD* FindFunction(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord);

@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -337,14 +338,16 @@ int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profil
   // Profiles are small; a size beyond the buffer's reach is no profile.
   if (size > INT32_MAX - 1) return PDF_ERR_NOMEMORY;
   profile->seekg(0, std::ios::beg);
-  ByteBufferTD& bytes = space.iccBased->info.profile;
-  int r = ResetByteBuffer(&bytes, static_cast<int32_t>(size));
+  OwnedByteBuffer read;
+  int r = ResetByteBuffer(read.get(), static_cast<int32_t>(size));
   if (r != PDF_OK) return r;
   std::vector<char> data(static_cast<size_t>(size));
   profile->read(data.data(), size);
   const std::streamsize got = profile->gcount();
-  r = AppendByteBuffer(&bytes, data.data(), static_cast<int32_t>(got));
+  r = AppendByteBuffer(read.get(), data.data(), static_cast<int32_t>(got));
+  space.iccBased->SetProfile(std::move(read));
   if (r != PDF_OK) return r;
+  const ByteBufferTD& bytes = space.iccBased->info.profile;
   space.icc.source = icc::Profile::FromMemory(bytes.data, static_cast<size_t>(bytes.length));
   if (!space.icc.source.valid()) return PDF_OK;
   space.icc.profileOpened = true;

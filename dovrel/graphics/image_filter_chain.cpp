@@ -49,12 +49,12 @@ bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAG
 
 }  // namespace
 
-int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list,
+int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
                           ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
                           int32_t decodeCount, int32_t family, int32_t width, int32_t height,
                           int32_t bitsPerComponent, int32_t* unheldLength) {
   if (unheldLength != nullptr) *unheldLength = 0;
-  for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
+  for (size_t i = 0; (*data)->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
     if (entry.kind == FILTER_NONE) continue;
     if (entry.kind == FILTER_DCT) {
@@ -95,26 +95,25 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
       // Only the samples' count is wanted: the stream is inflated through a
       // small window instead of into a block as large as the image.
       int64_t length = 0;
-      const int r = CountFilterOutput(data, &entry, &length);
-      FreeByteBuffer(data);
+      const int r = CountFilterOutput(data->get(), &entry, &length);
+      data->Reset();
       if (r != PDF_OK) {
-        FreeByteBuffer(work);
-        FreeByteBuffer(&image->data);
+        work->Reset();
         return r;
       }
       *unheldLength = static_cast<int32_t>(length);  // within the output limit
       return PDF_OK;
     }
-    const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
+    const int r = ApplyFilter(data->get(), work->get(), &entry, rasterColorSpace);
     if (r != PDF_OK) {
-      FreeByteBuffer(data);
-      FreeByteBuffer(work);
-      FreeByteBuffer(&image->data);
+      // No caller reads a half-decoded chain.
+      data->Reset();
+      work->Reset();
       return r;
     }
-    SwapByteBuffers(data, work);
-    work->position = 0;
-    work->length = 0;
+    SwapByteBuffers(data->get(), work->get());
+    (*work)->position = 0;
+    (*work)->length = 0;
   }
   return PDF_OK;
 }

@@ -83,29 +83,29 @@ bool Reachable(DocContextTD* ctx, const PdfValue& value) {
 }
 
 // A number (through a reference); anything else spoils the dictionary.
-int ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
-  if (!Reachable(ctx, value)) return PDF_ERR_READ;
+Status ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
+  if (!Reachable(ctx, value)) return Status::kRead;
   const ResolvedValue number = Resolve(ctx, value);
-  if (!number->IsNumber()) return PDF_ERR_READ;
+  if (!number->IsNumber()) return Status::kRead;
   *out = number->AsInt32();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The ColorSpace value of the image object `image`.
-int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
+Status ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
   int32_t counted = 1;
-  const int r = CountImageColorComponents(ctx, value, &counted);
-  if (r != PDF_OK) return r;
+  const Status counting = CountImageColorComponents(ctx, value, &counted);
+  if (!Ok(counting)) return counting;
   w->colorSpaceSeen = true;
   int32_t index = -1;
   if (value.IsRef()) {
     if (value.AsRef().objectNumber > 0 &&
-        ReadColorSpaceByRef(ColourReadOf(ctx), value.AsRef(), false, &index) != PDF_OK)
+        !Ok(ReadColorSpaceByRef(ColourReadOf(ctx), value.AsRef(), false, &index)))
       index = -1;
   } else if (value.IsArray()) {
     // The space read is the first record appended; its alternates follow it.
     const size_t before = ctx->colour.colorSpaces.size();
-    if (ReadNamedColorSpaceValue(ColourReadOf(ctx), "", value, image) == PDF_OK &&
+    if (Ok(ReadNamedColorSpaceValue(ColourReadOf(ctx), "", value, image)) &&
         ctx->colour.colorSpaces.size() > before)
       index = static_cast<int32_t>(before);
   } else if (value.IsName()) {
@@ -126,7 +126,7 @@ int ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
   }
   w->components =
       std::clamp(ComponentsOfSpace(ctx->colour, w->family, w->colorSpaceIndex, counted), 1, kMaxImageComponents);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ReadMaskValue(const PdfValue& value, ImageWorkTD* w, ImgTD* rec) {
@@ -155,12 +155,12 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
 
 // Reads the dictionary of the image object `image`, each key as met (a
 // repeated key's last value stands).
-int ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
-                        const float* m) {
+Status ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
+                           const float* m) {
   // File order: DecodeParms land on the filters named before them, Mask and
   // SMask write the same field, and the first entry that fails ends the read.
   for (const auto& [key, value] : dict.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "Width") {
       r = ReadIntValue(ctx, value, &w->width);
       rec->sampleWidth = static_cast<float>(w->width);
@@ -190,23 +190,23 @@ int ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD&
     } else if (key == "ColorSpace" || key == "XolorSpace") {
       r = ReadImageColorSpace(ctx, value, image, w);
     } else if (key == "Filter") {
-      r = ToPdfResult(AddFilterValue(ctx, value, &w->filters));  // an unknown filter drops the image
+      r = AddFilterValue(ctx, value, &w->filters);  // an unknown filter drops the image
     } else if (key == "Length") {
-      r = ToPdfResult(ReadLengthEntry(ctx, value));
+      r = ReadLengthEntry(ctx, value);
     } else if (key == "DecodeParms") {
       const size_t count = w->filters.entries.size();
       const int32_t before = count > 0 ? w->filters.entries.back().blackIs1 : 0;
-      r = ToPdfResult(AddDecodeParmsValue(ctx, value, &w->filters));
-      if (r == PDF_OK && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
+      r = AddDecodeParmsValue(ctx, value, &w->filters);
+      if (Ok(r) && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
         w->blackIs1 = true;
         w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
       }
     } else if (key == "Decode") {
       ReadDecodeValue(value, w);
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
@@ -279,7 +279,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
     // A damaged dictionary or body drops this image only.
-    if (ReadImageDictionary(ctx, *object, ref, &work, &rec, placement) != PDF_OK || !object->IsStream()) return PDF_OK;
+    if (!Ok(ReadImageDictionary(ctx, *object, ref, &work, &rec, placement)) || !object->IsStream()) return PDF_OK;
     if (!ImageSizesUsable(&work)) return PDF_OK;
     // Read before the chain, the dictionary tells whether the samples' bytes
     // are ever looked at: when not, they need not be kept.
@@ -305,7 +305,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     if (!TakeDecodedChain(*decoded, &work)) return PDF_OK;
   } else {
     OwnedByteBuffer scratch;
-    const int chain = ApplyImageFilterChain(ctx, work.samples.get(), scratch.get(), &work.filters, &rec, &dctFlag,
+    const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag,
                                             &rasterKind, work.components, work.decodeCount, work.family, work.width,
                                             work.height, work.bitsPerComponent,
                                             samplesUnheld ? &work.unheldSamples : nullptr);

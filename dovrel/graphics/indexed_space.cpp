@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -174,7 +175,7 @@ int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, cons
   return AppendByteBuffer(palette, out, entries * 4);
 }
 
-int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   // A base read here is appended after the record: it is kept by index.
   const size_t target = run.colour.colorSpaces.size() - 1;
   const auto self = [&run, target]() -> ColorSpaceTD& { return run.colour.colorSpaces[target]; };
@@ -239,15 +240,16 @@ int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next
   // The lookup: a string or a stream.
   OwnedByteBuffer table;
   const PdfValue& lookup = array[next + 2];
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (lookup.IsRef()) {
     if (!Ok(LoadStreamValue(run.file, lookup, table.get()))) table = OwnedByteBuffer();
   } else if (lookup.IsString() && !lookup.Text().empty()) {
     // Parsed with the key of the object holding the array, as read in place.
     const std::string& bytes = lookup.Text();
-    r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
-    if (r != PDF_OK && r != PDF_ERR_NOMEMORY) r = PDF_OK;
-    if (r != PDF_OK) return r;
+    r = StatusFromPdfResult(
+        AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096))));
+    if (!Ok(r) && r != Status::kNoMemory) r = Status::kOk;
+    if (!Ok(r)) return r;
   }
   ColorSpaceTD* space = &self();
   IndexedTD& done = space->indexed->info;
@@ -257,14 +259,16 @@ int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next
     const int32_t n = table->length;
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
-  RewindByteBuffer(&done.lookup, 1);
-  r = 1;
+  OwnedByteBuffer palette;
+  int made = 1;
   if (family == CS_ICCBASED) {
-    r = IccLookupToPalette(IccBaseOf(run, space, done.baseId), done.hival, use, table->data, table->length,
-                           &done.lookup);
+    made = IccLookupToPalette(IccBaseOf(run, space, done.baseId), done.hival, use, table->data, table->length,
+                              palette.get());
   } else if (family == CS_DEVICEN || family == CS_NCHANNEL) {
-    r = DeviceNLookupToPalette(run, done.baseId, done.hival, table->data, table->length, &done.lookup);
+    made = DeviceNLookupToPalette(run, done.baseId, done.hival, table->data, table->length, palette.get());
   }
-  if (r == 1) r = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, &done.lookup);
-  return r;
+  if (made == 1)
+    made = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, palette.get());
+  self().indexed->SetLookup(std::move(palette));
+  return StatusFromPdfResult(made);  // 0 or 5000
 }

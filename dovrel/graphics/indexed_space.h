@@ -9,6 +9,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 struct ColourReadTD;
 class PdfValue;
@@ -25,4 +26,4 @@ constexpr int32_t kMaxPaletteEntries = 256;
 // Reads the operands of an Indexed array (its elements from `next`: base,
 // hival, lookup) into the last colour space of the document's list; holder
 // is the object the array is written in. 0 or 5000.
-[[nodiscard]] int ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);
+[[nodiscard]] Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);

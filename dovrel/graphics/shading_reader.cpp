@@ -120,24 +120,24 @@ struct ShadingReadTD {
 // The ColorSpace entry: a reference is found in (or read into) the
 // document's colour-space list; an array is read into a record of its own;
 // a family name needs no record and takes the shading's id.
-int ReadShadingColorSpace(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
+Status ReadShadingColorSpace(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     int32_t index = -1;
-    const int r = ReadColorSpaceByRef(run, value.AsRef(), false, &index);
-    if (r != PDF_OK) return r;
+    const Status r = ReadColorSpaceByRef(run, value.AsRef(), false, &index);
+    if (!Ok(r)) return r;
     read->colorSpaceId = value.AsRef().objectNumber;
     if (index >= 0 && static_cast<size_t>(index) < run.colour.colorSpaces.size())
       read->family = run.colour.colorSpaces[static_cast<size_t>(index)].family;
-    return PDF_OK;
+    return Status::kOk;
   }
   if (value.IsName()) {
     GetColorSpaceFamily(&read->family, value.Text());
     read->colorSpaceId = read->id.objectNumber;
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (!value.IsArray()) return PDF_OK;
+  if (!value.IsArray()) return Status::kOk;
   const size_t before = run.colour.colorSpaces.size();
-  const int r = ReadNamedColorSpaceValue(run, "", value, read->holder);
+  const Status r = ReadNamedColorSpaceValue(run, "", value, read->holder);
   if (run.colour.colorSpaces.size() > before) {
     const ColorSpaceTD& space = run.colour.colorSpaces[before];
     read->family = space.family;
@@ -152,7 +152,7 @@ void ReadOneFunction(const ColourReadTD& run, const PdfValue& value, ShadingRead
   if (read->functions.size() >= kMaxShadingFunctions) return;
   if (!value.IsDict() && !(value.IsRef() && value.AsRef().objectNumber > 0)) return;
   ObjRefTD key{};
-  if (ReadFunctionFromValue(run, value, &read->id, &key) != PDF_OK) return;
+  if (!Ok(ReadFunctionFromValue(run, value, &read->id, &key))) return;
   // Room for four ids at a time.
   if (read->functions.size() == read->functions.capacity()) read->functions.reserve(read->functions.size() + 4);
   read->functions.push_back(key);
@@ -186,15 +186,15 @@ void ReadShadingFunctions(const ColourReadTD& run, const PdfValue& value, Shadin
 
 // Reads the entries of a shading dictionary. Each key is taken as met, so a
 // repeated key's last value stands.
-int ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
+Status ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
   const int32_t type = read->type;
   const bool mesh = type >= 4;
   // File order: spaces and functions join their lists in it, and a colour
   // space that cannot be read ends the read there.
   for (const auto& [key, value] : dict.Entries()) {
     if (key == "ColorSpace") {
-      const int r = ReadShadingColorSpace(run, value, read);
-      if (r != PDF_OK) return r;
+      const Status r = ReadShadingColorSpace(run, value, read);
+      if (!Ok(r)) return r;
     } else if (key == "Background") {
       read->background = ReadNumbers(run, value, kMaxBackgroundValues);
       read->flags |= SHADING_HAS_BACKGROUND;
@@ -229,7 +229,7 @@ int ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, ShadingRea
       read->decode = ReadNumbers(run, value, kMaxDecodeValues);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The Background as a colour of the shading's space: its values as read,
@@ -331,9 +331,9 @@ ShadingTD* FindReadShading(const ColourReadTD& run, const ObjRefTD& id, const Ob
 
 }  // namespace
 
-int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
-                const char* name) {
-  if (run.file == nullptr) return PDF_ERR_HANDLE;
+Status ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+                   const char* name) {
+  if (run.file == nullptr) return Status::kHandle;
   const std::string resourceName = name != nullptr ? name : "";
   ShadingReadTD read;
   const PdfValue* dict = &shading;
@@ -342,16 +342,16 @@ int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t direct
   if (byReference) {
     Status reached = Status::kOk;
     held = LoadShadingObject(run.file, shading.AsRef(), &read.id, &reached);
-    if (!Ok(reached)) return ToPdfResult(reached);
-    if (held == nullptr) return 1;
+    if (!Ok(reached)) return reached;
+    if (held == nullptr) return Status::kNotApplicable;
     dict = held.get();
     read.holder = read.id;
   } else {
     read.holder = parent;
   }
-  if (!dict->IsDict()) return 1;
+  if (!dict->IsDict()) return Status::kNotApplicable;
   read.type = ShadingTypeOf(run, *dict);
-  if (read.type == 0) return 1;
+  if (read.type == 0) return Status::kNotApplicable;
 
   // A shading written in place without an id of its own is matched by
   // where it lies and the name it was read under.
@@ -359,7 +359,7 @@ int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t direct
   if (!byReference && directId > 0) read.id = ObjRefTD{directId, 0};
   const ObjRefTD* origin = anonymous && parent.objectNumber > 0 && !resourceName.empty() ? &parent : nullptr;
   if ((!anonymous || origin != nullptr) && FindReadShading(run, read.id, origin, read.type, resourceName) != nullptr)
-    return PDF_OK;
+    return Status::kOk;
   if (anonymous) {
     // Taken before the entries are read, so that functions and colour
     // spaces written inside it are keyed by it.
@@ -368,8 +368,8 @@ int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t direct
     if (next < INT32_MAX) run.firstFreeObjectNumber = next + 1;
   }
 
-  const int r = ReadShadingEntries(run, *dict, &read);
-  if (r != PDF_OK) return r;
+  const Status r = ReadShadingEntries(run, *dict, &read);
+  if (!Ok(r)) return r;
   ShadingTD entry;
   entry.id = read.id;
   entry.page = run.page;
@@ -378,17 +378,17 @@ int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t direct
   entry.type = read.type;
   entry.body = BuildBody(run, read);
   run.colour.shadings.push_back(std::move(entry));
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder) {
-  if (run.file == nullptr) return PDF_ERR_HANDLE;
+Status ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder) {
+  if (run.file == nullptr) return Status::kHandle;
   // Every entry, in file order (the order of the list).
   for (const auto& entry : shadings.Entries()) {
     // One shading that cannot be read leaves the others to be read.
     (void)ReadShading(run, entry.value, 0, holder, entry.key.c_str());
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page) {

@@ -8,6 +8,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct ColourTablesTD;
 struct ColourReadTD;
 class PdfValue;
@@ -16,15 +18,15 @@ class PdfValue;
 // reference, or a dictionary or stream written in place, which takes
 // `directId` as its id (when 0 or less, the first free object number).
 // `parent` is the object holding it, `name` its resource name (may be
-// empty). 0 when read or present already; 1 when it holds no ShadingType
+// empty). kOk when read or present already; kNotApplicable when it holds no ShadingType
 // 1 to 7; otherwise the failure of reading it.
-int ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
-                const char* name);
+Status ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+                   const char* name);
 
 // The Shading sub-dictionary of a Resources dictionary, written in holder:
 // each entry is read under its name. A shading that cannot be read is
 // passed over.
-int ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder);
+Status ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder);
 
 // Identifier of the shading named on the page (sh), or -1 when none.
 int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page);

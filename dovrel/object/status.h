@@ -11,7 +11,12 @@ enum class Status : int32_t {
   kRead = 1002,        // the input failed or ended; an object that cannot be reached
   kFilter = 2000,      // a filter name outside the supported set
   kNoMemory = 5000,
+  kHandle = 5001,      // a reader called without its document or input
   kState = 7000,       // a value of the wrong kind where a stream was needed
+  // Not a failure of the file: the value is not of the kind asked for (no
+  // function of a known type, no shading type, a function naming itself).
+  // Readers that answer it leave the record unread; the code stays 1.
+  kNotApplicable = 1,
   // Meanings that share their exported code with another; ToPdfResult
   // gives the code, so inside they stay apart.
   kNoHeader = 101000,      // no "%" within the first 1,025 bytes (exported as 1000)

@@ -60,18 +60,18 @@ void ReadVerticalDefaults(FileContextTD* ctx, const PdfValue& entry, const ObjRe
 
 // The dictionary of one descendant font. depth counts the arrays passed: a
 // DescendantFonts array is opened once, nested arrays are not followed.
-int ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
-                     int32_t depth) {
+Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
+                        int32_t depth) {
   if (value->IsArray()) {
-    if (depth > 0) return PDF_OK;
+    if (depth > 0) return Status::kOk;
     // Only the first descendant is read; one behind a reference that leads
     // nowhere fails the font.
     const ResolvedValue first = FontValue(ctx, (*value)[0], value.object());
-    if (first.unreached()) return ToPdfResult(first.reach());
+    if (first.unreached()) return first.reach();
     return ReadCIDFontValue(ctx, keepPrograms, font, first, depth + 1);
   }
   font->cidFont.reset(new (std::nothrow) CidFontTD());
-  if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
+  if (font->cidFont == nullptr) return Status::kNoMemory;
   CidFontTD& cid = *font->cidFont;
   const PdfValue& dict = *value;
   const ObjRefTD& within = value.object();
@@ -80,7 +80,7 @@ int ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const 
   for (const auto& entry : dict.Entries()) {
     const std::string& key = entry.key;
     const PdfValue& v = entry.value;
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "Type" || key == "Subtype" || key == "BaseFont") {
       std::string name = LeadingText(v);
       if (key == "BaseFont") {
@@ -109,32 +109,32 @@ int ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const 
       font->description->dw2[1] = ClampToInt(values[1]);
     } else if (key == "W" || key == "W2") {
       const ResolvedValue widths = FontValue(ctx, v, within);
-      if (widths.unreached()) return ToPdfResult(widths.reach());
+      if (widths.unreached()) return widths.reach();
       r = ReadCidWidthArray(widths, key == "W" ? &cid.widths : &cid.verticalWidths, key == "W" ? 1 : 3);
       if (key == "W") IndexCidWidths(&cid);
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                    const ObjRefTD& within) {
+Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                       const ObjRefTD& within) {
   // An array in place is opened here; its first element stands for the value.
   const bool array = entry.IsArray();
   const ResolvedValue value = FontValue(ctx, array ? entry[0] : entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   return ReadCIDFontValue(ctx, keepPrograms, font, value, 0);
 }
 
-int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   if (font->cidFont == nullptr) {
     font->cidFont.reset(new (std::nothrow) CidFontTD());
-    if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
+    if (font->cidFont == nullptr) return Status::kNoMemory;
   }
   CidSystemInfoTD& info = font->cidFont->systemInfo;
   const PdfValue& dict = value->IsDict() ? *value : NullValue();
@@ -158,11 +158,11 @@ int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, c
     info.supplement = ClampToInt(number);
   });
   font->orderingKind = OrderingKind(info.ordering);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
-  if (!value->IsArray()) return PDF_OK;
+Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange) {
+  if (!value->IsArray()) return Status::kOk;
   const size_t size = value->size();
   size_t at = 0;
   try {
@@ -171,12 +171,12 @@ int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* 
       const PdfValue* first = NumberElement(value, at++, &keep);
       // Elements before a first code are passed over; an array there ends.
       if (first == nullptr) {
-        if (value.At(at - 1)->IsArray() || value.At(at - 1)->IsDict()) return PDF_OK;
+        if (value.At(at - 1)->IsArray() || value.At(at - 1)->IsDict()) return Status::kOk;
         continue;
       }
       CidWidthEntryTD entry;
       entry.firstCid = first->AsInt32();
-      if (at >= size) return PDF_OK;
+      if (at >= size) return Status::kOk;
       const ResolvedValue second = value.At(at++);
       if (second->IsArray()) {
         // List form: widths of first, first + 1, ... A nested array or a
@@ -185,7 +185,7 @@ int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* 
           ResolvedValue width = second.At(k);
           if (width->IsArray() || width->IsDict()) {
             entries->push_back(std::move(entry));
-            return PDF_OK;
+            return Status::kOk;
           }
           if (width->IsNumber()) entry.values.push_back(width->AsInt32());
         }
@@ -194,35 +194,35 @@ int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* 
         entry.lastCid = second->AsInt32();
         for (int32_t k = 0; k < valuesPerRange; ++k) {
           const PdfValue* width = at < size ? NumberElement(value, at++, &keep) : nullptr;
-          if (width == nullptr) return PDF_OK;  // a cut entry ends the array
+          if (width == nullptr) return Status::kOk;  // a cut entry ends the array
           entry.values.push_back(width->AsInt32());
         }
       } else {
-        return PDF_OK;
+        return Status::kOk;
       }
       entries->push_back(std::move(entry));
     }
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   // /Identity, or a dictionary in place: no map.
-  if (!value->IsDict() || value.reference().objectNumber <= 0) return PDF_OK;
+  if (!value->IsDict() || value.reference().objectNumber <= 0) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const int r = ReadStreamBody(ctx, *value, data.get(), &walk);
-  if (r != PDF_OK) return r;
+  const Status r = StatusFromPdfResult(ReadStreamBody(ctx, *value, data.get(), &walk));
+  if (!Ok(r)) return r;
   // A map that cannot be read is no map; the font reads on.
-  if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
+  if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return Status::kOk;
   font->cidToGid = std::move(data);
   font->description->cidToGidLength = font->cidToGid->length;
   font->description->cidToGidCapacity = font->cidToGid->capacity;
   font->description->cidToGidPosition = font->cidToGid->position;
   font->description->cidToGid = font->cidToGid->data;
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -7,6 +7,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct FileContextTD;
 struct ByteBufferTD;
 struct FontTD;
@@ -20,16 +22,16 @@ class ResolvedValue;
 
 // DescendantFonts: only the first descendant is read. keepPrograms as for
 // ReadFontDescriptor.
-int ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                    const ObjRefTD& within);
+Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                       const ObjRefTD& within);
 // A CIDSystemInfo dictionary (the font's CID font made when it has none
 // yet); sets the font's ordering kind.
-int ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 // CIDToGIDMap: a stream becomes the font's map; a name (Identity) or a
 // stream that cannot be read leaves none.
-int ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 // A W (valuesPerRange 1) or W2 (3) array.
-int ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
+Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
 // The ToUnicode stream a reference names, into the font's entries. A value
 // that is no reference, or a stream that cannot be read, leaves the entries
 // as they were. 0 or the code of entering the object.

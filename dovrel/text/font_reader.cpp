@@ -85,18 +85,18 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
 
 // Steps after the second pass: name, predefined CMap, flags, code table,
 // decoding, decodability, map entry and description->
-int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
+Status FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   if (!ctx->text.currentResourceName.empty()) font->resourceName = ctx->text.currentResourceName;
   ctx->text.currentResourceName.clear();
 
   if (font->kind == FONT_KIND_TYPE0 && !font->encodingName.empty()) {
     if (font->predefinedCMap == nullptr) {
       font->predefinedCMap.reset(new (std::nothrow) PredefinedCMapTD());
-      if (font->predefinedCMap == nullptr) return PDF_ERR_NOMEMORY;
+      if (font->predefinedCMap == nullptr) return Status::kNoMemory;
     }
     const int r = Resvault_LoadCMap(font->encodingName.c_str(), VersionFlag(ctx->file.infoDic.version),
                                     font->predefinedCMap.get(), 1);
-    if (r != 0) return r;
+    if (r != 0) return StatusFromPdfResult(r);
     font->vertical = font->predefinedCMap->writingMode;
     char(&registry)[68] = font->predefinedCMap->registry;
     if (FixedFieldText(registry).empty()) CopyFixedField(registry, "Adobe");
@@ -114,7 +114,7 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
     font->decoding = FONT_DECODING_CODE_TABLE;
   }
   const int named = ReadGlyphNameText(ctx, font);
-  if (named != PDF_OK) return named;
+  if (named != PDF_OK) return StatusFromPdfResult(named);
   font->description->decodability = TextDecodability(ctx, font);
 
   font->page = ctx->doc.currentPage;
@@ -133,14 +133,14 @@ int FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   }
   font->description->fontMatrix = font->matrix;
   if (ctx->doc.currentPage > kLastInPagePage) font->flags = kFontOutOfPage;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The Encoding entry: the name or dictionary, then the base table it selects.
-int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
-                      bool* baseTableApplied) {
-  const int r = ReadEncodingDict(ctx, font, entry, within);
-  if (r != PDF_OK) return r;
+Status ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
+                         bool* baseTableApplied) {
+  const Status r = ReadEncodingDict(ctx, font, entry, within);
+  if (!Ok(r)) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
   }
@@ -165,20 +165,20 @@ int ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, co
   }
   if (name == "WinAnsiEncoding") FillUnsetCodes(font->codeTable, kWinAnsiCodes);
   if (name.empty()) font->encodingName = "encodeobj";
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A Type3 font's CharProcs: read now when the font is read on the page it
 // serves, else when a glyph of the font is first asked for. The parsed
 // dictionary is kept either way: the glyphs are read again after a page end.
-int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const bool reference = entry.IsRef() && entry.AsRef().objectNumber > 0;
   if (reference) {
     // One that cannot be reached fails the font read on its page, else the
     // glyph asked for later.
     font->charProcs = ResolveReference(ctx, entry.AsRef());
     if (font->charProcs.unreached()) {
-      return ctx->doc.currentPage == font->page ? ToPdfResult(font->charProcs.reach()) : PDF_OK;
+      return ctx->doc.currentPage == font->page ? font->charProcs.reach() : Status::kOk;
     }
   } else {
     try {
@@ -186,27 +186,27 @@ int ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, c
       const PdfValue* value = copy.get();
       font->charProcs = ResolvedValue(std::move(copy), value, within, ctx);
     } catch (const std::bad_alloc&) {
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
   }
-  if (ctx->doc.currentPage == font->page && reference) return ReadType3CharProcs(ctx, font);
-  return PDF_OK;
+  if (ctx->doc.currentPage == font->page && reference) return StatusFromPdfResult(ReadType3CharProcs(ctx, font));
+  return Status::kOk;
 }
 
 // One font dictionary (the value of a /Font entry, a reference followed)
 // into a font appended to the list.
-int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
+Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   {
     std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
-    if (fresh == nullptr) return PDF_ERR_NOMEMORY;
+    if (fresh == nullptr) return Status::kNoMemory;
     fresh->objectNumber = value.object().objectNumber;
     fresh->generation = value.object().generation;
     fresh->description.reset(new (std::nothrow) FontTblDataTD());
-    if (fresh->description == nullptr) return PDF_ERR_NOMEMORY;
+    if (fresh->description == nullptr) return Status::kNoMemory;
     try {
       ctx->text.fonts.push_back(std::move(fresh));
     } catch (const std::bad_alloc&) {
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
   }
   FontTD* font = ctx->text.fonts.back();
@@ -230,7 +230,7 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   for (const auto& entry : dict.Entries()) {
     const std::string& key = entry.key;
     const PdfValue& v = entry.value;
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "Subtype") {
       SetFontKindFromSubtype(font, LeadingText(v));
     } else if (key == "Name") {
@@ -250,7 +250,7 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     } else if (key == "CIDSystemInfo") {
       if (font->cidFont == nullptr) {
         font->cidFont.reset(new (std::nothrow) CidFontTD());
-        if (font->cidFont == nullptr) return PDF_ERR_NOMEMORY;
+        if (font->cidFont == nullptr) return Status::kNoMemory;
       }
       r = ReadCIDSystemInfo(ctx, font, v, within);
     } else if (key == "Encoding") {
@@ -264,25 +264,26 @@ int ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
       r = ReadCharProcsEntry(ctx, font, v, within);
     } else if (key == "FontMatrix" || key == "FontBBox") {
       // A broken array ends the pass; the font is still finished and registered.
-      const int read = key == "FontMatrix" ? ReadFontMatrix(ctx, font, v, within) : ReadFontBBox(ctx, font, v, within);
-      if (read != PDF_OK) break;
+      const Status read =
+          key == "FontMatrix" ? ReadFontMatrix(ctx, font, v, within) : ReadFontBBox(ctx, font, v, within);
+      if (!Ok(read)) break;
     } else if (key == "Widths") {
       widths = &v;
     } else if (key == "FontDescriptor") {
       r = ReadFontDescriptor(ctx, KeepFontPrograms(ctx->doc), font, v, within);
-      if (r == PDF_OK && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
+      if (Ok(r) && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
           font->decoding == FONT_DECODING_CODE_TABLE) {
         font->decoding = FONT_DECODING_PROGRAM;
       }
     } else if (key == "DescendantFonts") {
       r = ReadCIDFontDict(ctx, KeepFontPrograms(ctx->doc), font, v, within);
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
 
   if (widths != nullptr) {
-    const int r = ReadWidthsArray(ctx, font, *widths, within);
-    if (r != PDF_OK) return r;
+    const Status r = ReadWidthsArray(ctx, font, *widths, within);
+    if (!Ok(r)) return r;
   }
   return FinishFont(ctx, font, baseTableApplied);
 }
@@ -305,11 +306,11 @@ void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& w
     const ResolvedValue font = FontValue(ctx, v, within);
     if (font.unreached()) continue;  // the value counts as absent
     const size_t before = ctx->text.fonts.size();
-    const int r = ReadFontValue(ctx, font);
-    if (r == PDF_OK && ctx->text.fonts.size() > before) {
+    const Status r = ReadFontValue(ctx, font);
+    if (Ok(r) && ctx->text.fonts.size() > before) {
       ctx->text.fonts.back()->objectNumber = ref.objectNumber;
       ctx->text.fonts.back()->generation = ref.generation;
-    } else if (r != PDF_OK) {
+    } else if (!Ok(r)) {
       // A font that cannot be read is dropped.
       if (ctx->text.fonts.size() > before) ctx->text.fonts.pop_back();
       ctx->text.currentResourceName.clear();

@@ -7,6 +7,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
 #include "text/font_types.h"  // FontResourceMapTD
 
 struct DocContextTD;
@@ -43,17 +44,17 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
 // absent entry. They fill `font`.
 // keepPrograms: the decoded program bytes stay in the descriptor (not so
 // when the document was opened without font programs).
-int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                       const ObjRefTD& within);
+Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                          const ObjRefTD& within);
 // The program stream object ref (its dictionary's lengths and subtype go
 // into descriptor), decoded into *out.
-int ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);
-int ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-// 0; 1 when the value is no array of six (four) numbers.
-int ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-int ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-int ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);
+Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+// kOk; kNotApplicable when the value is no array of six (four) numbers.
+Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 
 // Copies the base entry into every code-table entry that is 0.
 void FillUnsetCodes(uint8_t* codeTable, const uint8_t* baseTable);

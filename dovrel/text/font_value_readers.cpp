@@ -29,30 +29,30 @@ namespace {
 // The numbers of an array, up to max of them (references followed). A
 // nested array's numbers end it. 0; 1 when the value is not an array or
 // holds a dictionary.
-int ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, int32_t* count) {
+Status ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, int32_t* count) {
   *count = 0;
-  if (!value->IsArray()) return 1;
+  if (!value->IsArray()) return Status::kNotApplicable;
   for (size_t i = 0; i < value->size(); ++i) {
     const ResolvedValue element = value.At(i);
-    if (element->IsDict()) return 1;
+    if (element->IsDict()) return Status::kNotApplicable;
     if (element->IsArray()) {
       for (size_t k = 0; k < element->size(); ++k) {
         ResolvedValue keep;
         const PdfValue* number = NumberElement(element, k, &keep);
         if (number != nullptr && *count < max) values[(*count)++] = number->AsFloat();
       }
-      return PDF_OK;
+      return Status::kOk;
     }
     if (element->IsNumber() && *count < max) values[(*count)++] = element->AsFloat();
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The entries of a program's dictionary that are no stream keys: the
 // subtype and the three lengths, in file order. 0, or the code of a length
 // behind a reference that leads nowhere.
-int ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
-                       FontDescriptorTD& descriptor) {
+Status ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
+                          FontDescriptorTD& descriptor) {
   // File order is behaviour: a length that leads nowhere leaves the keys
   // after it unread.
   for (const auto& entry : dict.Entries()) {
@@ -63,40 +63,40 @@ int ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD&
       if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
     } else if (key == "Length1" || key == "Length2" || key == "Length3") {
       const ResolvedValue length = FontValue(ctx, entry.value, within);
-      if (length.unreached()) return ToPdfResult(length.reach());
+      if (length.unreached()) return length.reach();
       int32_t value = 0;
       if (LeadingInt(*length, &value)) {
         (key == "Length1" ? descriptor.length1 : key == "Length2" ? descriptor.length2 : descriptor.length3) = value;
       }
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A program value: its dictionary's entries into the descriptor and, for a
 // stream object, its data decoded into *out (unless body says otherwise).
-int ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
-                     bool readData) {
-  if (!program->IsDict()) return PDF_OK;
-  int r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
-  if (r != PDF_OK) return r;
+Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
+                        bool readData) {
+  if (!program->IsDict()) return Status::kOk;
+  Status r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
+  if (!Ok(r)) return r;
   // A dictionary written in place (a damaged file) has no data of its own.
-  if (program.reference().objectNumber <= 0) return PDF_OK;
+  if (program.reference().objectNumber <= 0) return Status::kOk;
   StreamBodyTD walk;
-  r = ReadStreamBody(ctx, *program, out, &walk, readData);
+  r = StatusFromPdfResult(ReadStreamBody(ctx, *program, out, &walk, readData));
   if (walk.lengthSeen) descriptor.length = walk.length;
-  if (r != PDF_OK) return r;
-  return walk.atData && readData ? walk.dataResult : PDF_OK;
+  if (!Ok(r)) return r;
+  return walk.atData && readData ? StatusFromPdfResult(walk.dataResult) : Status::kOk;
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
-int ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
-                    FontDescriptorTD& descriptor) {
+Status ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
+                       FontDescriptorTD& descriptor) {
   OwnedByteBuffer data;
-  const int r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
-  if (r != PDF_OK) return r;
+  const Status r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
+  if (!Ok(r)) return r;
   if (descriptor.program->data == nullptr && keepPrograms) descriptor.program = std::move(data);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The value of a FontFile key: the program, or with OPENOPT_NO_FONT_PROGRAMS
@@ -142,12 +142,12 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
   CopyFixedField(font->description->subtype, subtype);
 }
 
-int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                       const ObjRefTD& within) {
+Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
+                          const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
-  if (font->descriptor == nullptr) return PDF_ERR_NOMEMORY;
+  if (font->descriptor == nullptr) return Status::kNoMemory;
   FontDescriptorTD& descriptor = *font->descriptor;
   font->description->flags = 0;
 
@@ -187,7 +187,7 @@ int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, cons
       else if (key == "MaxWidth") descriptor.maxWidth = width;
       else descriptor.missingWidth = width;
     } else if (key == "FontBBox") {
-      if (ReadFontBBox(ctx, font, v, value.object()) != PDF_OK) return PDF_OK;
+      if (!Ok(ReadFontBBox(ctx, font, v, value.object()))) return Status::kOk;
     } else if (key == "FontFile" || key == "FontFile2" || key == "FontFile3") {
       if (key == "FontFile3") {
         descriptor.fontFileKind = 3;
@@ -198,31 +198,31 @@ int ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, cons
       ReadFontFileValue(ctx, keepPrograms, v, value.object(), descriptor);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
-  if (ref.objectNumber <= 0) return PDF_ERR_READ;
+Status ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
+  if (ref.objectNumber <= 0) return Status::kRead;
   const PdfValue reference = PdfValue::Ref(ref);
   const ResolvedValue program = FontValue(ctx, reference, ObjRefTD{});
-  if (program.unreached()) return ToPdfResult(program.reach());
+  if (program.unreached()) return program.reach();
   return ReadProgramValue(ctx, program, descriptor, out, true);
 }
 
-int ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   font->widths.clear();
   font->widthByByte.clear();
   // Only a code range of a simple font sizes the array.
-  if (font->firstChar < 0 || font->lastChar > 255 || font->lastChar < font->firstChar) return PDF_OK;
+  if (font->firstChar < 0 || font->lastChar > 255 || font->lastChar < font->firstChar) return Status::kOk;
   const auto count = static_cast<size_t>(font->lastChar - font->firstChar + 1);
   try {
     font->widths.assign(count, 0);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  if (!value->IsArray()) return PDF_OK;
+  if (!value->IsArray()) return Status::kOk;
   // Every element takes a slot: one that is no number (nor a reference to
   // one) gives width 0.
   const size_t stored = std::min(count, value->size());
@@ -232,37 +232,37 @@ int ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, con
     // The integer part, kept in 16 bits.
     font->widths[i] = width != nullptr ? static_cast<uint16_t>(static_cast<uint32_t>(width->AsInt32())) : 0;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   float values[6] = {};
   int32_t count = 0;
-  const int r = ReadNumberArray(value, values, 6, &count);
-  if (r != PDF_OK) return r;
-  if (count < 6) return 1;
+  const Status r = ReadNumberArray(value, values, 6, &count);
+  if (!Ok(r)) return r;
+  if (count < 6) return Status::kNotApplicable;
   font->matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   float values[4] = {};
   int32_t count = 0;
-  const int r = ReadNumberArray(value, values, 4, &count);
-  if (r != PDF_OK) return r;
-  if (count < 4) return 1;
+  const Status r = ReadNumberArray(value, values, 4, &count);
+  if (!Ok(r)) return r;
+  if (count < 4) return Status::kNotApplicable;
   std::copy(values, values + 4, font->description->fontBBox);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
-  if (!value->IsArray()) return PDF_OK;
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
+  if (!value->IsArray()) return Status::kOk;
   int64_t code = 0;
   size_t slots = 0;
   while (slots < 256 && font->description->glyphs[slots].glyphName[0] != '\0') ++slots;
@@ -292,23 +292,23 @@ int ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry
   };
   for (size_t i = 0; i < value->size(); ++i) {
     const ResolvedValue element = value.At(i);
-    if (element->IsDict()) return PDF_OK;
+    if (element->IsDict()) return Status::kOk;
     if (element->IsArray()) {
       for (size_t k = 0; k < element->size(); ++k) take(*element.At(k));
-      return PDF_OK;
+      return Status::kOk;
     }
     take(*element);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return PDF_OK;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;  // the value counts as absent
   const PdfValue& encoding = *value;
   if (!encoding.IsDict()) {
     font->encodingName = LeadingText(encoding);
-    return PDF_OK;
+    return Status::kOk;
   }
   // The stream keys of an embedded CMap are read first: a Length that
   // cannot be read fails the font, as it did wherever it stood.
@@ -316,8 +316,8 @@ int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, co
   OwnedByteBuffer data;
   StreamBodyTD walk;
   if (isStream) {
-    const int r = ReadStreamBody(ctx, encoding, data.get(), &walk);
-    if (r != PDF_OK) return r;
+    const Status r = StatusFromPdfResult(ReadStreamBody(ctx, encoding, data.get(), &walk));
+    if (!Ok(r)) return r;
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;
@@ -333,23 +333,23 @@ int ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, co
     } else if (key == "BaseEncoding") {
       font->encodingName = LeadingText(v);
     } else if (key == "Differences") {
-      const int r = ReadDifferencesArray(ctx, font, v, value.object());
-      if (r != PDF_OK) return r;
+      const Status r = ReadDifferencesArray(ctx, font, v, value.object());
+      if (!Ok(r)) return r;
     } else if (key == "CMapName") {
       cmapDictionary = true;
     } else if (key == "WMode") {
       const ResolvedValue mode = FontValue(ctx, v, value.object());
-      if (mode.unreached()) return ToPdfResult(mode.reach());
+      if (mode.unreached()) return mode.reach();
       int32_t number = 0;
       if (LeadingInt(*mode, &number)) writingMode = number;
     }
   }
   // An embedded CMap (a stream) stands for two-byte codes: identity until
   // its own mappings are parsed.
-  if (!isStream && !cmapDictionary) return PDF_OK;
-  if (font->kind != FONT_KIND_TYPE0 && !cmapDictionary) return PDF_OK;
+  if (!isStream && !cmapDictionary) return Status::kOk;
+  if (font->kind != FONT_KIND_TYPE0 && !cmapDictionary) return Status::kOk;
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
-  if (!isStream || !walk.atData || walk.dataResult != PDF_OK) return PDF_OK;
-  return ParseEmbeddedCMap(font, *data.get());
+  if (!isStream || !walk.atData || walk.dataResult != PDF_OK) return Status::kOk;
+  return StatusFromPdfResult(ParseEmbeddedCMap(font, *data.get()));
 }

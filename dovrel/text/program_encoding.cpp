@@ -60,7 +60,7 @@ bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* name
   if (descriptor.programRef.objectNumber <= 0) return false;
   FontDescriptorTD scratch;
   OwnedByteBuffer bytes;
-  if (ReadFontProgramObject(ctx, descriptor.programRef, scratch, bytes.get()) != PDF_OK || bytes->data == nullptr || bytes->length <= 0) {
+  if (!Ok(ReadFontProgramObject(ctx, descriptor.programRef, scratch, bytes.get())) || bytes->data == nullptr || bytes->length <= 0) {
     return false;
   }
   return NamesFromProgram(descriptor, bytes->data, static_cast<size_t>(bytes->length), names);

@@ -269,7 +269,7 @@ TEST(ColourSpaceWalkTest, ValueAndInputReadersAgree) {
       0);
   ColourDoc byValue(bytes);
   const ResolvedValue dict = ResolveReference(&byValue.ctx, ObjRefTD{resources.num, 0});
-  ASSERT_EQ(ReadColorSpaceResourceDict(ColourReadOf(&byValue.ctx), *dict, ObjRefTD{resources.num, 0}), 0);
+  ASSERT_EQ(ReadColorSpaceResourceDict(ColourReadOf(&byValue.ctx), *dict, ObjRefTD{resources.num, 0}), Status::kOk);
   ASSERT_EQ(byValue.ctx.colour.colorSpaces.size(), byInput.ctx.colour.colorSpaces.size());
   ASSERT_EQ(byInput.ctx.colour.colorSpaces.size(), 4u);
   for (size_t i = 0; i < byInput.ctx.colour.colorSpaces.size(); ++i) {

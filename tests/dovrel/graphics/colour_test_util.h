@@ -9,6 +9,7 @@
 
 #include "../content/content_test_util.h"
 #include "object/object_visit.h"
+#include "object/status.h"
 
 namespace colourtest {
 
@@ -53,13 +54,18 @@ class ColourDoc : public contenttest::ContentDoc {
     ctx.doc.firstFreeObjectNumber = 100;
   }
 
-  // Runs reader with the input just inside object num.
+  // Runs reader with the input just inside object num; its answer as the
+  // exports give it.
   template <typename Fn>
   int AtObject(int num, Fn reader) {
     ObjectVisit visit(&ctx);
     const int r = visit.Enter(ObjRefTD{num, 0});
-    return r != 0 ? r : reader();
+    return r != 0 ? r : Code(reader());
   }
+
+ private:
+  static int Code(int code) { return code; }
+  static int Code(Status status) { return ToPdfResult(status); }
 };
 
 }  // namespace colourtest

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,9 @@ ColorSpaceTD IccSpace(const std::string& profile) {
   space.family = CS_ICCBASED;
   space.iccBased = std::make_unique<IccBasedBlockTD>();
   space.iccBased->info.n = 3;
-  EXPECT_EQ(AppendByteBuffer(&space.iccBased->info.profile, profile.data(), static_cast<int32_t>(profile.size())), 0);
+  OwnedByteBuffer bytes;
+  EXPECT_EQ(AppendByteBuffer(bytes.get(), profile.data(), static_cast<int32_t>(profile.size())), 0);
+  space.iccBased->SetProfile(std::move(bytes));
   return space;
 }
 

@@ -358,15 +358,11 @@ class ImageFilterChainTest : public ::testing::Test {
     return ApplyImageFilterChain(&ctx, &data, &work, list, &image, &dctFlag, &rasterColorSpace, components,
                                  decodeCount, family, 4, 3, 8);
   }
-  void TearDown() override {
-    FreeByteBuffer(&data);
-    FreeByteBuffer(&work);
-    FreeImageData(&image);
-  }
+  void TearDown() override { FreeImageData(&image); }
   DocContextTD ctx;
   ImgTD image;
-  ByteBufferTD data{};
-  ByteBufferTD work{};
+  OwnedByteBuffer data;
+  OwnedByteBuffer work;
   int32_t dctFlag = 0;
   int32_t rasterColorSpace = 0;
 };
@@ -391,8 +387,8 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreeByteBuffer(&data);
-    Fill(&data, "\xFF\xD8jpeg");
+    data.Reset();
+    Fill(data.get(), "\xFF\xD8jpeg");
     image.dataForm = 0;
     image.scaleX = c.scaleX;
     image.scaleY = c.scaleY;
@@ -405,27 +401,27 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
     EXPECT_EQ(dctFlag, 1);
     EXPECT_EQ(list.entries[0].colors, c.components);
     EXPECT_EQ(image.dataForm, c.keepsJpeg ? 2 : 0);
-    EXPECT_EQ(Bytes(data), c.keepsJpeg ? std::string("\xFF\xD8jpeg") : std::string());
+    EXPECT_EQ(Bytes(*data.get()), c.keepsJpeg ? std::string("\xFF\xD8jpeg") : std::string());
     ReleaseFilterList(&list);
   }
 }
 
 TEST_F(ImageFilterChainTest, ImageFillsTheParametersOfItsSteps) {
-  Fill(&data, testkit::Deflate("ABCDEFGHIJKL"));
+  Fill(data.get(), testkit::Deflate("ABCDEFGHIJKL"));
   FilterListTD list = List({FILTER_FLATE});
   EXPECT_EQ(Run(&list, 3, 0, 2), PDF_OK);
-  EXPECT_EQ(Bytes(data), "ABCDEFGHIJKL");
+  EXPECT_EQ(Bytes(*data.get()), "ABCDEFGHIJKL");
   const FilterParamsTD& e = list.entries[0];
   EXPECT_EQ(e.columns, 4);
   EXPECT_EQ(e.rows, 0);  // Colors 1 disagrees with three components
   EXPECT_EQ(e.bitsPerComponent, 8);
   EXPECT_EQ(e.colors, 1);
-  EXPECT_EQ(work.length, 0);
+  EXPECT_EQ(work->length, 0);
   ReleaseFilterList(&list);
 }
 
-TEST_F(ImageFilterChainTest, CcittTakesTheImageSizeAndAFailureFreesEverything) {
-  Fill(&data, "not flate");
+TEST_F(ImageFilterChainTest, CcittTakesTheImageSizeAndAFailureEmptiesTheChainsBuffers) {
+  Fill(data.get(), "not flate");
   Fill(&image.data, "old");
   FilterListTD list = List({FILTER_CCITTFAX});
   list.entries[0].columns = 99;
@@ -436,21 +432,21 @@ TEST_F(ImageFilterChainTest, CcittTakesTheImageSizeAndAFailureFreesEverything) {
   EXPECT_EQ(list.entries[0].rows, 3);
   EXPECT_EQ(image.dataForm, 1);
   if (r != PDF_OK) {
-    EXPECT_EQ(data.data, nullptr);
-    EXPECT_EQ(work.data, nullptr);
-    EXPECT_EQ(image.data.data, nullptr);
+    EXPECT_EQ(data->data, nullptr);
+    EXPECT_EQ(work->data, nullptr);
   }
   ReleaseFilterList(&list);
 
-  // A Flate step over bad data fails: data, work and the image's bytes go.
-  FreeByteBuffer(&data);
-  Fill(&data, "not flate");
-  Fill(&image.data, "old");
+  // A Flate step over bad data fails: nothing half-decoded is left to read,
+  // and the image's own bytes stay with the image, whose holder frees them.
+  data.Reset();
+  Fill(data.get(), "not flate");
   FilterListTD flate = List({FILTER_FLATE});
   EXPECT_NE(Run(&flate, 1, 0, 1), PDF_OK);
-  EXPECT_EQ(data.data, nullptr);
-  EXPECT_EQ(work.data, nullptr);
-  EXPECT_EQ(image.data.data, nullptr);
+  EXPECT_EQ(data->data, nullptr);
+  EXPECT_EQ(data->length, 0);
+  EXPECT_EQ(work->data, nullptr);
+  EXPECT_EQ(Bytes(image.data), "old");
   ReleaseFilterList(&flate);
 }
 
