@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "3_analysis/CGRDXLineStore.h"
 
@@ -102,23 +103,29 @@ void CGRDXGraphic::LoadFromPath(const GraphicGroupTD& g) {
     paintCode = g.paintCode;
 
     const int32_t count = g.segments != nullptr ? std::max(g.segmentCount, 0) : 0;
+    const bool closes = ClosesPath(paintCode);
+    // The path's segments share one block, each pointer keeping all alive: a
+    // page loads tens of thousands of them.
+    const size_t total = static_cast<size_t>(count) + (closes ? 1 : 0);
+    const std::shared_ptr<CPathSegment[]> block = total > 0 ? std::make_shared<CPathSegment[]>(total) : nullptr;
+    segments.reserve(segments.size() + total);
     for (int32_t i = 0; i < count; ++i) {
       const PathSegmentTD& s = g.segments[i];
-      CPathSegmentPtr segment = std::make_shared<CPathSegment>();
-      segment->op = s.type;
+      CPathSegment& segment = block[static_cast<size_t>(i)];
+      segment.op = s.type;
       const float coords[8] = {s.x0, s.y0, s.x1, s.y1, s.x2, s.y2, s.x3, s.y3};
       const int32_t points = std::clamp(s.pointCount, 0, 4);
-      for (int32_t k = 0; k < points; ++k) segment->points.push_back(CPathPoint{coords[2 * k], coords[2 * k + 1]});
+      for (int32_t k = 0; k < points; ++k) segment.points.push_back(CPathPoint{coords[2 * k], coords[2 * k + 1]});
       ExtendBoundingBox(s, i, bbox);
-      segments.push_back(segment);
+      segments.emplace_back(block, &segment);
       // A closepath among the last three segments ends the path, not a sub-path.
       if (s.type == SEG_CLOSE && i < count - 3) closePaths.push_back(i);
       if (s.type == SEG_RECT) ++rectCount;
     }
-    if (ClosesPath(paintCode)) {
-      CPathSegmentPtr close = std::make_shared<CPathSegment>();
-      close->op = SEG_CLOSE;
-      segments.push_back(close);
+    if (closes) {
+      CPathSegment& close = block[total - 1];
+      close.op = SEG_CLOSE;
+      segments.emplace_back(block, &close);
     }
   } catch (...) {
     GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_UNEXPECTED, "CGRDXGraphic");
