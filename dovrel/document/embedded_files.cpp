@@ -59,8 +59,8 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   }
   std::string open;
   std::string firstKey;
-  int r = ReadStreamToken(ctx->reading.input, open);
-  if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, firstKey);
+  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, open));
+  if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(ctx->reading.input, firstKey));
   if (r == PDF_OK && firstKey != ">>") {
     // A stream that cannot be read leaves the data empty: "no data" to the caller.
     static_cast<void>(ReadResolvedValueWith(ctx, data, DocumentReader<ReadEmbeddedFileStream>));
@@ -98,7 +98,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   size_t nameLength = 0;
   std::string token;
   for (;;) {
-    r = ReadStreamToken(in, token);
+    r = ToPdfResult(ReadStreamToken(in, token));
     if (r != PDF_OK) break;
     if (token == "endobj" || token == "obj") break;
     if (token == "UF" || token == "F") {
@@ -113,7 +113,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
         std::memcpy(data->fileName, value.data(), nameLength);
       }
     } else if (token == "Type") {
-      r = ReadStreamToken(in, token);
+      r = ToPdfResult(ReadStreamToken(in, token));
       if (r != PDF_OK) break;
     } else if (token == "EF") {
       r = ReadEmbeddedFileEntry(ctx, &data->data);
@@ -150,7 +150,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
   int r;
   std::string token;
   for (;;) {
-    r = ReadStreamToken(ctx->reading.input, token);
+    r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (r != PDF_OK) break;
     if (token == "stream") {
       atStream = true;
@@ -162,7 +162,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
       if (r != PDF_OK) break;
     } else if (token == "(") {
       std::string body;
-      r = ReadBalancedBlock(ctx->reading.input, '(', ')', body);
+      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '(', ')', body));
       if (r != PDF_OK) break;
       if (ctx->security.encryptState != 0) {
         std::string sealed = "(" + body + ")";

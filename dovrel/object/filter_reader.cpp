@@ -72,7 +72,7 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
   int32_t generation = 0;
   const int64_t beforeGeneration = TellStream(in);
   std::string token;
-  int r = ReadStreamToken(in, token);
+  int r = ToPdfResult(ReadStreamToken(in, token));
   if (r != PDF_OK) return r;
   if (IsNumberToken(token)) {
     generation = ConvertTextToInt(token.c_str());
@@ -85,7 +85,7 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
   r = ReadFilterList(ctx, list);
   visit.Leave();
   if (r != PDF_OK) return r;
-  return ReadStreamToken(ctx->reading.input, token);  // the "R"
+  return ToPdfResult(ReadStreamToken(ctx->reading.input, token));  // the "R"
 }
 
 // Columns / Rows: a direct or indirect integer. The stream-length slot that
@@ -173,7 +173,7 @@ int AddFilter(FilterListTD* list, int32_t code) {
 
 int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
+  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK) return r;
 
   if (token == "[") {
@@ -181,7 +181,7 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
     // 1 above all), not zeros: a kept EarlyChange is one that parameters set.
     AppendDefaultEntry(list);
     for (;;) {
-      r = ReadStreamToken(ctx->reading.input, token);
+      r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (r != PDF_OK) return r;
       if (token == "]") break;
       const int32_t code = FilterCodeFromName(token);
@@ -217,7 +217,7 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
   int depth = 0;
   bool inArray = false;
   for (;;) {
-    int r = ReadStreamToken(ctx->reading.input, token);
+    int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (r != PDF_OK) return r;
     if (token == "[") {
       inArray = true;
@@ -272,7 +272,7 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
     const bool flagKey =
         token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine" || token == "EndOfBlock";
     if (!integerKey && !numberKey && !flagKey) continue;
-    r = ReadStreamToken(ctx->reading.input, value);
+    r = ToPdfResult(ReadStreamToken(ctx->reading.input, value));
     if (r != PDF_OK) return r;
     if (entry == nullptr) continue;  // no entry to hold it: read and dropped
     if (integerKey) {

@@ -58,7 +58,7 @@ int64_t StreamSize(std::istream* in) {
 bool ReadsEndStreamAt(std::istream* in, int64_t position) {
   SeekStream(in, position, 0);
   std::string token;
-  return ReadStreamToken(in, token) == PDF_OK && token == kEndStream;
+  return Ok(ReadStreamToken(in, token)) && token == kEndStream;
 }
 
 // Where the "endobj" just read begins: the read may also have taken the
@@ -67,7 +67,7 @@ int64_t EndobjStart(std::istream* in, int64_t after) {
   constexpr int64_t n = sizeof "endobj" - 1;
   char text[n + 1] = {};
   SeekStream(in, after - n - 1, 0);
-  const bool withDelimiter = ReadStreamBlock(text, 1, n, in) == PDF_OK && std::memcmp(text, "endobj", n) == 0;
+  const bool withDelimiter = Ok(ReadStreamBlock(text, 1, n, in)) && std::memcmp(text, "endobj", n) == 0;
   in->clear();
   return withDelimiter ? after - n - 1 : after - n;
 }
@@ -80,7 +80,7 @@ int EndDataAt(FileContextTD* ctx, std::istream* in, int64_t s, int64_t end) {
     char tail[2] = {};
     const int64_t from = end - s >= 2 ? end - 2 : end - 1;
     SeekStream(in, from, 0);
-    const int r = ReadStreamBlock(tail, 1, static_cast<int32_t>(end - from), in);
+    const int r = ToPdfResult(ReadStreamBlock(tail, 1, static_cast<int32_t>(end - from), in));
     if (r != PDF_OK) return r;
     const char last = tail[end - from - 1];
     if (last == '\n' && end - from == 2 && tail[0] == '\r') dataEnd = end - 2;
@@ -145,7 +145,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
       // into the next one.
       if (plausible) {
         SeekStream(in, s + l, 0);
-        r = ReadStreamToken(in, token);
+        r = ToPdfResult(ReadStreamToken(in, token));
         if (r == PDF_OK && token == "endobj") {
           SeekStream(in, s, 0);
           return PDF_OK;
@@ -155,7 +155,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
       return EndDataAt(ctx, in, s, nextObject > 0 && nextObject < objectEnd ? nextObject : objectEnd);
     }
     SeekStream(in, position, 0);
-    r = ReadStreamBlock(window, 1, kEndStreamLength, in);
+    r = ToPdfResult(ReadStreamBlock(window, 1, kEndStreamLength, in));
     if (r != PDF_OK) return r;
     if (std::memcmp(window, kEndStream, kEndStreamLength) == 0) {
       position -= 2;  // onto the two bytes in front of "endstream"
@@ -167,7 +167,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
 
   SeekStream(in, position, 0);
   char tail[2];
-  r = ReadStreamBlock(tail, 1, 2, in);
+  r = ToPdfResult(ReadStreamBlock(tail, 1, 2, in));
   if (r != PDF_OK) return r;
   const int64_t p = TellStream(in);
   int64_t dataEnd = p;
@@ -193,10 +193,10 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   SeekStream(in, -1, 1);
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
     if (c == '\r') continue;
     if (c == '\n') break;
-    if (UnreadStreamChar(in) != PDF_OK) return PDF_ERR_READ;
+    if (!Ok(UnreadStreamChar(in))) return PDF_ERR_READ;
     break;
   }
 
@@ -215,7 +215,7 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   r = ResetByteBuffer(out, n + 1);
   if (r != PDF_OK) return r;
   if (n > 0) {
-    r = ReadStreamBlock(out->data, 1, n, in);
+    r = ToPdfResult(ReadStreamBlock(out->data, 1, n, in));
     if (r != PDF_OK) return PDF_ERR_READ;
   }
   out->length = n;
@@ -256,9 +256,9 @@ int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferT
   // The line end after "stream": CRs, then one LF.
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(stream, &c) != 0) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(stream, &c))) return PDF_ERR_READ;
     if (c == '\r') continue;
-    if (c != '\n' && UnreadStreamChar(stream) != 0) return PDF_ERR_READ;
+    if (c != '\n' && !Ok(UnreadStreamChar(stream))) return PDF_ERR_READ;
     break;
   }
   if (repairRef) {
@@ -275,7 +275,7 @@ int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferT
   }
   int result = ResetByteBuffer(buffer, static_cast<int32_t>(length + 1));
   if (result != 0) return result;
-  result = ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream);
+  result = ToPdfResult(ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream));
   if (result != 0) return result;
   buffer->length = static_cast<int32_t>(length);
   buffer->position = 0;

@@ -99,7 +99,7 @@ bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params
   if (visit.Enter(ObjRefTD{object, 0}) != PDF_OK) return false;
   FilterListTD list;
   std::string t;
-  while (ReadStreamToken(ctx->reading.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(ctx, &list, t);
+  while (Ok(ReadStreamToken(ctx->reading.input, t)) && t != "stream") HandleStreamDictKey(ctx, &list, t);
   SeekStream(ctx->reading.input, -7, 1);  // back before "stream" and its delimiter
   size_t fax = 0;
   while (fax < list.entries.size() && list.entries[fax].kind != FILTER_CCITTFAX) ++fax;

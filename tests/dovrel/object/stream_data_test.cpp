@@ -34,7 +34,7 @@ int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
   const ObjRefTD self{num, 0};
   std::string t;
   // Walk the dictionary to pick up /Length like a stream reader does.
-  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
+  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
   SeekStream(d.ctx.reading.input, -7, 1);  // back before "stream" and its delimiter
   const int r = ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr);
   *out = Bytes(data);
@@ -185,7 +185,7 @@ void ExpectEntries(const FilterListTD& list, const std::vector<EntryExpect>& exp
 // Hands every token of a dictionary's inside to HandleStreamDictKey.
 void WalkKeys(TestDoc& d, FilterListTD* list) {
   std::string t;
-  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
+  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
 }
 
 TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
@@ -269,7 +269,7 @@ class IndirectFilterTest : public ::testing::Test {
     doc.After(std::to_string(num) + " 0 obj\n<<");
     std::string t;
     int result = PDF_OK;
-    while (ReadStreamToken(doc.ctx.reading.input, t) == PDF_OK && t != ">>" && result == PDF_OK)
+    while (Ok(ReadStreamToken(doc.ctx.reading.input, t)) && t != ">>" && result == PDF_OK)
       result = HandleStreamDictKey(&doc.ctx, list, t);
     return result;
   }
@@ -325,7 +325,7 @@ TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
     FilterListTD list;
     std::string t;
     int result = PDF_OK;
-    while (result == PDF_OK && ReadStreamToken(doc.ctx.reading.input, t) == PDF_OK && t != "stream")
+    while (result == PDF_OK && Ok(ReadStreamToken(doc.ctx.reading.input, t)) && t != "stream")
       result = HandleStreamDictKey(&doc.ctx, &list, t);
     EXPECT_NE(result, PDF_OK);
     ExpectAtRest();

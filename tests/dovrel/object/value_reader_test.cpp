@@ -304,7 +304,7 @@ TEST(ValueReaderTest, SkipLineEnd) {
   for (const Case& c : cases) {
     TextContext t(c.input);
     std::string token;
-    ASSERT_EQ(ReadStreamToken(&t.in, token), 0);
+    ASSERT_EQ(ReadStreamToken(&t.in, token), Status::kOk);
     ASSERT_EQ(token, "stream");
     EXPECT_EQ(SkipLineEnd(&t.ctx), c.result) << c.input;
     if (c.result == 0) {
