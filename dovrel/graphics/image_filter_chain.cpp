@@ -95,7 +95,7 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
       // Only the samples' count is wanted: the stream is inflated through a
       // small window instead of into a block as large as the image.
       int64_t length = 0;
-      const int r = CountFilterOutput(data, &entry, &length);
+      const int r = ToPdfResult(CountFilterOutput(data, &entry, &length));
       FreeByteBuffer(data);
       if (r != PDF_OK) {
         FreeByteBuffer(work);
@@ -105,7 +105,7 @@ int ApplyImageFilterChain(DocContextTD* ctx, ByteBufferTD* data, ByteBufferTD* w
       *unheldLength = static_cast<int32_t>(length);  // within the output limit
       return PDF_OK;
     }
-    const int r = ApplyFilter(data, work, &entry, rasterColorSpace);
+    const int r = ToPdfResult(ApplyFilter(data, work, &entry, rasterColorSpace));
     if (r != PDF_OK) {
       FreeByteBuffer(data);
       FreeByteBuffer(work);

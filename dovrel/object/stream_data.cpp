@@ -212,38 +212,39 @@ int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, in
   const int64_t here = TellStream(in);
   const int64_t size = StreamSize(in);
   if (here < 0 || size < 0 || n > size - here || n == INT32_MAX) return PDF_ERR_READ;
-  r = ResetByteBuffer(out, n + 1);
+  // The caller's buffer is filled in place and emptied on any failure from here.
+  OwnedByteBuffer body(out);
+  r = ResetByteBuffer(body.get(), n + 1);
   if (r != PDF_OK) return r;
-  if (n > 0) {
-    r = ToPdfResult(ReadStreamBlock(out->data, 1, n, in));
-    if (r != PDF_OK) return PDF_ERR_READ;
-  }
-  out->length = n;
+  if (n > 0 && !Ok(ReadStreamBlock(body->data, 1, n, in))) return PDF_ERR_READ;
+  body->length = n;
 
   if (ctx->security.encryptState != 0) {
-    int32_t count = out->length;
-    r = DecryptStreamData(ctx, ctx->security.encryptInfo, ctx->reading.objectNumber, ctx->reading.objectGeneration, out->data, &count);
-    if (r != PDF_OK) {
-      FreeByteBuffer(out);
-      return r;
-    }
-    out->length = count < 0 ? 0 : (count > n ? n : count);
+    int32_t count = body->length;
+    r = DecryptStreamData(ctx, ctx->security.encryptInfo, ctx->reading.objectNumber, ctx->reading.objectGeneration, body->data, &count);
+    if (r != PDF_OK) return r;
+    body->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  if (cache != nullptr && out->length > 0 && CDecodedStreamCache::CanKeep(*list)) {
-    if (cache->Find(*out, *list, out)) return PDF_OK;
+  if (cache != nullptr && body->length > 0 && CDecodedStreamCache::CanKeep(*list)) {
+    if (cache->Find(*body.get(), *list, body.get())) {
+      *out = body.Release();
+      return PDF_OK;
+    }
     // The chain as it stands now and the bytes it receives: the key of the result.
     FilterListTD chain;
     chain.entries = list->entries;
-    const std::vector<uint8_t> encoded(out->data, out->data + out->length);
-    OwnedByteBuffer work;
-    r = ApplyFilterChain(out, work.get(), list);
-    if (r == PDF_OK) cache->Store(encoded, chain, *out);
-    return r;
+    const std::vector<uint8_t> encoded(body->data, body->data + body->length);
+    const Status decoded = ApplyFilterChain(&body, list);
+    if (!Ok(decoded)) return ToPdfResult(decoded);
+    cache->Store(encoded, chain, *body.get());
+    *out = body.Release();
+    return PDF_OK;
   }
-  OwnedByteBuffer work;
-  r = ApplyFilterChain(out, work.get(), list);
-  return r;
+  const Status decoded = ApplyFilterChain(&body, list);
+  if (!Ok(decoded)) return ToPdfResult(decoded);
+  *out = body.Release();
+  return PDF_OK;
 }
 
 int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,

@@ -172,7 +172,6 @@ int ReadDirectInfoDictionary(FileContextTD* ctx) {
 // Releases what one cross-reference stream read holds, on every path out.
 struct XrefStreamBuffers {
   OwnedByteBuffer data;
-  OwnedByteBuffer work;
   FilterListTD filters;
   ~XrefStreamBuffers() { ClearFilterList(&filters); }
 };
@@ -611,7 +610,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   if (rc != 0) return rc;
   rc = ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1);
   if (rc != 0) return rc;
-  rc = ApplyFilterChain(buffers.data.get(), buffers.work.get(), &buffers.filters);
+  rc = ToPdfResult(ApplyFilterChain(&buffers.data, &buffers.filters));
   if (rc != 0) return rc;
   if (buffers.data->length <= 0 || buffers.data->data == nullptr) return PDF_ERR_SYNTAX;
   buffers.data->position = 0;
@@ -662,7 +661,6 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   // Release before following the chain; the chain may be long.
   buffers.data.Reset();
-  buffers.work.Reset();
   ClearFilterList(&buffers.filters);
 
   if (prev > 0) {

@@ -118,6 +118,32 @@ TEST(StreamDataTest, LengthIsTrustedOnlyWithinTheFileWithoutRepair) {
   }
 }
 
+// The chain runs step by step over the body; a failing step answers its code
+// and leaves nothing of the body behind.
+TEST(StreamDataTest, FilterChainDecodesOrEmptiesTheBody) {
+  struct Case {
+    const char* dict;
+    const char* data;
+    int result;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<< /Filter /ASCIIHexDecode >>", "48454C4C4F>", PDF_OK, "HELLO"},
+      {"<< /Filter [/ASCIIHexDecode /ASCIIHexDecode] >>", "343834353443344334463E>", PDF_OK, "HELLO"},
+      {"<< /Filter /FlateDecode >>", "not deflated at all", PDF_ERR_SYNTAX, ""},
+      {"<< /Filter [/ASCIIHexDecode /FlateDecode] >>", "0102030405>", PDF_ERR_SYNTAX, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    testkit::PdfBuilder b;
+    b.Stream(c.dict, c.data, {.num = 1});
+    TestDoc d(b.BuildFile(testkit::NoXref));
+    std::string out;
+    EXPECT_EQ(ReadObjectStream(d, 1, false, &out), c.result);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 // Without "endstream" the data end where the object does: before "endobj",
 // or, where no "endobj" token follows (glued to other bytes), before the
 // next object; never inside the next object.
