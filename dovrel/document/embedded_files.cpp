@@ -179,7 +179,7 @@ int ReadEmbeddedFileStream(DocContextTD* ctx, void* out) {
       r = AppendByteBuffer(data, text->data, text->length);
     } else {
       const ObjRefTD current = CurrentObject(ctx);
-      r = ReadStreamData(ctx, data, &list, 0, &current);
+      r = ToPdfResult(ReadStreamData(ctx, data, &list, 0, &current));
     }
   }
   ReleaseFilterList(&list);

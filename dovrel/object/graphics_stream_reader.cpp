@@ -290,7 +290,7 @@ int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD
   // The body begins where the parse left the keyword.
   if (ctx->reading.input == nullptr) return PDF_ERR_READ;
   SeekStream(ctx->reading.input, place.keywordEnd, 0);
-  return ReadStreamData(ctx, out, list, 0, repairRef);
+  return ToPdfResult(ReadStreamData(ctx, out, list, 0, repairRef));
 }
 
 int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,

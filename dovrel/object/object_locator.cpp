@@ -382,8 +382,8 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
       } else {
         ctx->reading.objectNumber = entry->offset;
         ctx->reading.objectGeneration = 0;
-        r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr,
-                           &ctx->file.objectStreams);
+        r = ToPdfResult(ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr,
+                                       &ctx->file.objectStreams));
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
       }

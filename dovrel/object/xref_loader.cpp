@@ -608,7 +608,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   rc = FitXrefStreamLength(ctx, atStreamKeyword, sections->fileSize);
   if (rc != 0) return rc;
-  rc = ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1);
+  rc = ToPdfResult(ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1));
   if (rc != 0) return rc;
   rc = ToPdfResult(ApplyFilterChain(&buffers.data, &buffers.filters));
   if (rc != 0) return rc;

@@ -248,7 +248,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
       }
       default: {
         ctx.reading.streamLength = streamLength;
-        const int r = ReadRawStreamData(&ctx, nullptr, &buffer, stream, 1);
+        const int r = ToPdfResult(ReadRawStreamData(&ctx, nullptr, &buffer, stream, 1));
         if (r == 0 && buffer.length != streamLength) fault = kFaultRawStreamLength;
         return fault != 0 ? fault : r;
       }

@@ -109,7 +109,7 @@ bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params
     for (size_t i = fax; i < list.entries.size(); ++i) list.entries[i].kind = FILTER_NONE;
     ByteBufferTD out{};
     const ObjRefTD self{object, 0};
-    found = ReadStreamData(ctx, &out, &list, 1, &self) == PDF_OK;
+    found = Ok(ReadStreamData(ctx, &out, &list, 1, &self));
     data->assign(out.data, out.data + out.length);
     FreeByteBuffer(&out);
   }

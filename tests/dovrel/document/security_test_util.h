@@ -128,7 +128,7 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
     *isStream = true;
     const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
     ByteBufferTD out{};
-    r = ReadStreamData(ctx, &out, &list, 0, &self);
+    r = ToPdfResult(ReadStreamData(ctx, &out, &list, 0, &self));
     if (r == PDF_OK && out.data != nullptr) bytes->assign(reinterpret_cast<const char*>(out.data), out.length);
     FreeByteBuffer(&out);
   }

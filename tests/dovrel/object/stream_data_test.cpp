@@ -36,7 +36,7 @@ int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
   // Walk the dictionary to pick up /Length like a stream reader does.
   while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
   SeekStream(d.ctx.reading.input, -7, 1);  // back before "stream" and its delimiter
-  const int r = ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr);
+  const int r = ToPdfResult(ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr));
   *out = Bytes(data);
   FreeByteBuffer(&data);
   ReleaseFilterList(&list);
