@@ -26,7 +26,7 @@ void BM_StreamTokenizer(benchmark::State& state) {
   for (auto _ : state) {
     std::istringstream in(text);
     size_t count = 0;
-    while (ReadStreamToken(&in, token) == 0) ++count;
+    while (Ok(ReadStreamToken(&in, token))) ++count;
     benchmark::DoNotOptimize(count);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

@@ -171,7 +171,7 @@ Status FindPdfHeader(FileContextTD* ctx, std::istream* stream, int64_t start) {
   int64_t position = start;
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(stream, &c) != PDF_OK) return Status::kRead;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
     ++position;  // the position after the byte
     if (c != '%') {
       if (position > kMaxHeaderOffset) return Status::kNoHeader;
@@ -181,7 +181,7 @@ Status FindPdfHeader(FileContextTD* ctx, std::istream* stream, int64_t start) {
     // The '%' and the seven bytes after it.
     char header[8] = {};
     header[0] = '%';
-    if (ReadStreamBlock(header + 1, 1, 7, stream) != PDF_OK) return Status::kRead;
+    if (!Ok(ReadStreamBlock(header + 1, 1, 7, stream))) return Status::kRead;
     if (std::memcmp(header, "%PDF-", 5) != 0) {
       position += 7;  // another comment: scanning goes on after it
       continue;

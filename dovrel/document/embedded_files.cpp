@@ -73,8 +73,8 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   }
   std::string open;
   std::string firstKey;
-  int r = ReadStreamToken(ctx->reading.input, open);
-  if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, firstKey);
+  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, open));
+  if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(ctx->reading.input, firstKey));
   if (r != PDF_OK || firstKey == ">>") return r;
   // A stream that cannot be read leaves the data empty: "no data" to the caller.
   PdfValue first;
@@ -118,7 +118,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   size_t nameLength = 0;
   std::string token;
   for (;;) {
-    r = ReadStreamToken(in, token);
+    r = ToPdfResult(ReadStreamToken(in, token));
     if (r != PDF_OK) break;
     if (token == "endobj" || token == "obj") break;
     if (token == "UF" || token == "F") {
@@ -133,7 +133,7 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
         std::memcpy(data->fileName, value.data(), nameLength);
       }
     } else if (token == "Type") {
-      r = ReadStreamToken(in, token);
+      r = ToPdfResult(ReadStreamToken(in, token));
       if (r != PDF_OK) break;
     } else if (token == "EF") {
       r = ReadEmbeddedFileEntry(ctx, data->data.get());

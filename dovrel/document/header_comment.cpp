@@ -20,7 +20,7 @@ int WalkHeaderComment(std::istream* in, Sink sink) {
   SeekStream(in, kHeaderCommentStart, 0);
   char c = 0;
   do {
-    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
   } while (c != '%');
   for (;;) {
     sink(c);
@@ -28,13 +28,13 @@ int WalkHeaderComment(std::istream* in, Sink sink) {
       // Line ends and spaces after them belong to the comment; the next
       // byte decides whether the comment goes on.
       do {
-        if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+        if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
         if (c == '\r' || c == '\n' || c == ' ') sink(c);
       } while (c == '\r' || c == '\n' || c == ' ');
       if (c >= '1' && c <= '9') return PDF_OK;
       continue;
     }
-    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
   }
 }
 
@@ -64,7 +64,7 @@ int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
   SeekStream(in, kHeaderCommentStart, 0);
   char c = 0;
   do {
-    if (ReadStreamChar(in, &c) != PDF_OK) {
+    if (!Ok(ReadStreamChar(in, &c))) {
       back.Dismiss();  // the position stays where the reading stopped
       return PDF_ERR_READ;
     }

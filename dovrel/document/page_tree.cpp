@@ -342,7 +342,7 @@ int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
   int r = SkipToKeyword(ctx->reading.input, "Count");
   if (r != PDF_OK) return r;
   std::string token;
-  r = ReadStreamToken(ctx->reading.input, token);
+  r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return 1;
   *count = ConvertTextToInt(token.c_str());
@@ -380,8 +380,8 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
     if (r == PDF_OK) {
       std::string number;
       std::string generation;
-      r = ReadStreamToken(ctx->reading.input, number);
-      if (r == PDF_OK) r = ReadStreamToken(ctx->reading.input, generation);
+      r = ToPdfResult(ReadStreamToken(ctx->reading.input, number));
+      if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(ctx->reading.input, generation));
       if (r == PDF_OK && (!IsNumberToken(number) || !IsNumberToken(generation))) r = PDF_ERR_SYNTAX;
       if (r == PDF_OK) pages = ObjRefTD{ConvertTextToInt(number.c_str()), ConvertTextToInt(generation.c_str())};
     }

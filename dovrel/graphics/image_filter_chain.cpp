@@ -95,7 +95,7 @@ int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuf
       // Only the samples' count is wanted: the stream is inflated through a
       // small window instead of into a block as large as the image.
       int64_t length = 0;
-      const int r = CountFilterOutput(data->get(), &entry, &length);
+      const int r = ToPdfResult(CountFilterOutput(data->get(), &entry, &length));
       data->Reset();
       if (r != PDF_OK) {
         work->Reset();
@@ -104,7 +104,7 @@ int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuf
       *unheldLength = static_cast<int32_t>(length);  // within the output limit
       return PDF_OK;
     }
-    const int r = ApplyFilter(data->get(), work->get(), &entry, rasterColorSpace);
+    const int r = ToPdfResult(ApplyFilter(data->get(), work->get(), &entry, rasterColorSpace));
     if (r != PDF_OK) {
       // No caller reads a half-decoded chain.
       data->Reset();

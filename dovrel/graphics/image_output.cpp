@@ -148,7 +148,7 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   p.blackIs1 = 80;
   p.colors = comps;
   OwnedByteBuffer jpeg;
-  if (ApplySingleFilter(w->samples.get(), jpeg.get(), &p) != PDF_OK || jpeg->length <= 0) return IMAGE_OUTCOME_DROP;
+  if (!Ok(ApplySingleFilter(w->samples.get(), jpeg.get(), &p)) || jpeg->length <= 0) return IMAGE_OUTCOME_DROP;
   ReplaceImageData(rec, &jpeg);
   rec->dataForm = IMAGE_JPEG;
   return IMAGE_OUTCOME_KEEP;

@@ -12,7 +12,7 @@ int SkipLiteralString(std::istream* in) {
   bool escaped = false;
   for (;;) {
     char c = 0;
-    const int r = ReadStreamChar(in, &c);
+    const int r = ToPdfResult(ReadStreamChar(in, &c));
     if (r != PDF_OK) return r;
     if (escaped) {
       escaped = false;
@@ -29,8 +29,8 @@ int SkipLiteralString(std::istream* in) {
 int SkipCommentRest(std::istream* in) {
   char c = 0;
   SeekStream(in, -1, 1);
-  int r = ReadStreamChar(in, &c);
-  while (r == PDF_OK && c != '\r' && c != '\n') r = ReadStreamChar(in, &c);
+  int r = ToPdfResult(ReadStreamChar(in, &c));
+  while (r == PDF_OK && c != '\r' && c != '\n') r = ToPdfResult(ReadStreamChar(in, &c));
   return r;
 }
 
@@ -43,7 +43,7 @@ int SkipNested(std::istream* in, const char* open, const char* close) {
   int64_t depth = 1;
   std::string token;
   for (;;) {
-    int r = ReadRawToken(in, token);
+    int r = ToPdfResult(ReadRawToken(in, token));
     if (r != PDF_OK) return r;
     if (IsRawComment(token)) {
       r = SkipCommentRest(in);
@@ -69,7 +69,7 @@ int SkipDictionary(std::istream* in) { return SkipNested(in, "<<", ">>"); }
 
 int NextDictKey(std::istream* in, DictScanTD* scan, std::string& token) {
   for (;;) {
-    int r = ReadRawToken(in, token);
+    int r = ToPdfResult(ReadRawToken(in, token));
     if (r != PDF_OK) return r;
     if (IsRawComment(token)) {
       r = SkipCommentRest(in);
@@ -120,7 +120,7 @@ int ReadReferenceArray(std::istream* in, std::vector<ObjRefTD>* refs, size_t max
 
 int ReadIntegerCallback(FileContextTD* ctx, void* value) {
   std::string token;
-  const int r = ReadStreamToken(ctx->reading.input, token);
+  const int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return 1;
   *static_cast<int32_t*>(value) = ConvertTextToInt(token.c_str());

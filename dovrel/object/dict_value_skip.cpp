@@ -32,10 +32,10 @@ class BareStreamMark {
 
 int SkipDictValue(std::istream* in) {
   std::string token;
-  int r = ReadRawToken(in, token);
+  int r = ToPdfResult(ReadRawToken(in, token));
   while (r == PDF_OK && IsRawComment(token)) {
     r = SkipCommentRest(in);
-    if (r == PDF_OK) r = ReadRawToken(in, token);
+    if (r == PDF_OK) r = ToPdfResult(ReadRawToken(in, token));
   }
   if (r != PDF_OK) return r;
   if (token == "<<") return SkipDictionary(in);
@@ -44,7 +44,7 @@ int SkipDictValue(std::istream* in) {
   if (token == "endobj" || token == "obj" || token == ">>") return DICT_SCAN_END;
   if (token == "<") {
     for (;;) {
-      r = ReadRawToken(in, token);
+      r = ToPdfResult(ReadRawToken(in, token));
       if (r != PDF_OK) return r;
       if (token == ">") return PDF_OK;
       if (token == "endobj" || token == "obj") return DICT_SCAN_END;
@@ -54,8 +54,8 @@ int SkipDictValue(std::istream* in) {
   // A number may begin a reference.
   BareStreamMark mark(in);
   std::string generation, keyword;
-  if (ReadRawToken(in, generation) == PDF_OK && IsNumberToken(generation) &&
-      ReadRawToken(in, keyword) == PDF_OK && keyword == "R") {
+  if (Ok(ReadRawToken(in, generation)) && IsNumberToken(generation) &&
+      Ok(ReadRawToken(in, keyword)) && keyword == "R") {
     mark.Keep();
   }
   return PDF_OK;

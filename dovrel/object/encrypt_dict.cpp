@@ -26,7 +26,7 @@ void CopyFilterName(char (&field)[kCryptFilterNameSize], const std::string& name
 
 // A CFM of AESV2 or AESV3 sets the crypt kind; the last one read wins.
 int ReadCryptMethod(FileContextTD* ctx, std::string& token) {
-  const int rc = ReadStreamToken(ctx->reading.input, token);
+  const int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (rc != 0) return rc;
   if (TokenEquals(token, "AESV2")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV2;
   else if (TokenEquals(token, "AESV3")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV3;
@@ -37,7 +37,7 @@ int ReadCryptMethod(FileContextTD* ctx, std::string& token) {
 int ReadOneCryptFilter(FileContextTD* ctx, std::string& token) {
   int depth = 1;
   for (;;) {
-    int rc = ReadStreamToken(ctx->reading.input, token);
+    int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) {
       ++depth;
@@ -67,7 +67,7 @@ int ReadReferencedCryptFilter(FileContextTD* ctx, const ObjRefTD& ref, std::stri
   std::istream* in = ctx->reading.input;
   SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
   if (SkipToKeyword(in, "obj", EndobjStop::kStop) != 0) return 0;
-  if (ReadStreamToken(in, token) != 0 || !TokenEquals(token, "<<")) return 0;
+  if (!Ok(ReadStreamToken(in, token)) || !TokenEquals(token, "<<")) return 0;
   // The Encrypt dictionary itself is whole: damage in an object it points
   // at leaves the filter unknown rather than failing the load.
   reader(ctx, token);
@@ -84,7 +84,7 @@ int ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
       ReadReferencedCryptFilter(ctx, ref, token, ReadOneCryptFilter);
       continue;
     }
-    int rc = ReadStreamToken(in, token);
+    int rc = ToPdfResult(ReadStreamToken(in, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) {
       rc = ReadOneCryptFilter(ctx, token);
@@ -100,7 +100,7 @@ int ReadCryptFilterValue(FileContextTD* ctx, std::string& token) {
   std::istream* in = ctx->reading.input;
   ObjRefTD ref{};
   if (ReadObjectRef(in, &ref) == 0) return ReadReferencedCryptFilter(ctx, ref, token, ReadCryptFilterMap);
-  const int rc = ReadStreamToken(in, token);
+  const int rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   // Anything else is one token that names no filter.
   return TokenEquals(token, "<<") ? ReadCryptFilterMap(ctx, token) : 0;
@@ -115,7 +115,7 @@ int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
 
   // Find the string's opening delimiter.
   for (;;) {
-    if (ReadStreamChar(ctx->reading.input, &c) != 0) {
+    if (!Ok(ReadStreamChar(ctx->reading.input, &c))) {
       std::memset(field, 0, kEncryptTextSize);
       return PDF_ERR_READ;
     }
@@ -127,11 +127,11 @@ int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
   if (c == '<') {
     // The digits of a well-formed value come as a block, then up to '>'.
     for (int32_t i = 1; i < n && stored < kMaxEncryptTextBytes; ++i) {
-      if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
       text[stored++] = c;
     }
     while (rc == 0 && stored < kMaxEncryptTextBytes) {
-      if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
       text[stored++] = c;
       if (c == '>') break;
     }
@@ -140,11 +140,11 @@ int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
     // travels with the byte after it, so "\)" never closes it.
     int depth = 0;
     while (stored < kMaxEncryptTextBytes) {
-      if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
+      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
       text[stored++] = c;
       if (c == '\\') {
         if (stored >= kMaxEncryptTextBytes) break;
-        if (ReadStreamChar(ctx->reading.input, &c) != 0) { rc = PDF_ERR_READ; break; }
+        if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
         text[stored++] = c;
       } else if (c == '(') {
         ++depth;
@@ -165,7 +165,7 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
   info.cryptKind = CRYPT_RC4;
   info.EncryptMetadata = 1;
   std::string token;
-  int rc = ReadStreamToken(ctx->reading.input, token);
+  int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (rc != 0) return rc;
   if (TokenEquals(token, "null")) return PDF_OK;
   if (!TokenEquals(token, "<<")) {
@@ -180,7 +180,7 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
   int depth = 1;
 
   for (bool done = false; !done;) {
-    rc = ReadStreamToken(ctx->reading.input, token);
+    rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (rc != 0) return rc;
 
     if (TokenEquals(token, "<<")) {
@@ -192,13 +192,13 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
     } else if (TokenEquals(token, "null")) {
       return PDF_OK;
     } else if (TokenEquals(token, "Filter")) {
-      rc = ReadStreamToken(ctx->reading.input, token);
+      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (rc != 0) return rc;
       // Another security handler: nothing more here is ours to read.
       if (!TokenEquals(token, "Standard")) done = true;
     } else if (TokenEquals(token, "R") || TokenEquals(token, "V") || TokenEquals(token, "Length")) {
       const char key = token[0];
-      rc = ReadStreamToken(ctx->reading.input, token);
+      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (rc != 0) return rc;
       if (IsNumberToken(token)) {
         const int32_t value = ConvertTextToInt(token.c_str());
@@ -207,7 +207,7 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
         else info.Length = value;
       }
     } else if (TokenEquals(token, "P")) {
-      rc = ReadStreamToken(ctx->reading.input, token);
+      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (rc != 0) return rc;
       info.P = ParseIntegerText(token.c_str(), 0);
     } else if (TokenEquals(token, "O")) {
@@ -221,12 +221,12 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
     } else if (TokenEquals(token, "Perms")) {
       if ((rc = ReadEncryptString(ctx, info.Perms, 16)) != 0) return rc;
     } else if (TokenEquals(token, "EncryptMetadata")) {
-      rc = ReadStreamToken(ctx->reading.input, token);
+      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (rc != 0) return rc;
       if (TokenEquals(token, "false")) info.EncryptMetadata = 0;
     } else if (TokenEquals(token, "StrF") || TokenEquals(token, "StmF")) {
       const bool isStrF = TokenEquals(token, "StrF") != 0;
-      rc = ReadStreamToken(ctx->reading.input, token);
+      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (rc != 0) return rc;
       CopyFilterName(isStrF ? info.StrF : info.StmF, token);
     } else if (TokenEquals(token, "CF")) {

@@ -72,7 +72,7 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
   int32_t generation = 0;
   const int64_t beforeGeneration = TellStream(in);
   std::string token;
-  int r = ReadStreamToken(in, token);
+  int r = ToPdfResult(ReadStreamToken(in, token));
   if (r != PDF_OK) return r;
   if (IsNumberToken(token)) {
     generation = ConvertTextToInt(token.c_str());
@@ -85,7 +85,7 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
   r = ReadFilterList(ctx, list);
   visit.Leave();
   if (r != PDF_OK) return r;
-  return ReadStreamToken(ctx->reading.input, token);  // the "R"
+  return ToPdfResult(ReadStreamToken(ctx->reading.input, token));  // the "R"
 }
 
 // Columns / Rows: a direct or indirect integer. The stream-length slot that
@@ -173,7 +173,7 @@ int AddFilter(FilterListTD* list, int32_t code) {
 
 int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
+  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK) return r;
 
   if (token == "[") {
@@ -181,7 +181,7 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
     // 1 above all), not zeros: a kept EarlyChange is one that parameters set.
     AppendDefaultEntry(list);
     for (;;) {
-      r = ReadStreamToken(ctx->reading.input, token);
+      r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       if (r != PDF_OK) return r;
       if (token == "]") break;
       const int32_t code = FilterCodeFromName(token);
@@ -217,7 +217,7 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
   int depth = 0;
   bool inArray = false;
   for (;;) {
-    int r = ReadStreamToken(ctx->reading.input, token);
+    int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (r != PDF_OK) return r;
     if (token == "[") {
       inArray = true;
@@ -272,7 +272,7 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
     const bool flagKey =
         token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine" || token == "EndOfBlock";
     if (!integerKey && !numberKey && !flagKey) continue;
-    r = ReadStreamToken(ctx->reading.input, value);
+    r = ToPdfResult(ReadStreamToken(ctx->reading.input, value));
     if (r != PDF_OK) return r;
     if (entry == nullptr) continue;  // no entry to hold it: read and dropped
     if (integerKey) {
@@ -335,55 +335,56 @@ int DecodeDctStep(ByteBufferTD* input, ByteBufferTD* output, const FilterParamsT
 
 }  // namespace
 
-int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace) {
+Status ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace) {
   RewindByteBuffer(input, 0);
   RewindByteBuffer(output, 1);
   if (entry->predictor == 0) entry->predictor = 1;
-  if (entry->kind == FILTER_DCT) return PdfResultFromCodec(DecodeDctStep(input, output, entry, colorSpace));
+  if (entry->kind == FILTER_DCT) return StatusFromCodec(DecodeDctStep(input, output, entry, colorSpace));
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
-  const int r = PdfResultFromCodec(DecodeFilterData(&in, &out, entry));
+  const Status r = StatusFromCodec(DecodeFilterData(&in, &out, entry));
   FromCodec(in, input);
   FromCodec(out, output);
-  if (r != PDF_OK) {
+  if (!Ok(r)) {
     output->length = 0;
     output->position = 0;
   }
   return r;
 }
 
-int CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length) {
+Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length) {
   RewindByteBuffer(input, 0);
   if (entry->predictor == 0) entry->predictor = 1;
   CodecBufferTD in = ToCodec(*input);
-  const int r = PdfResultFromCodec(CountFlateOutput(&in, entry, length));
+  const Status r = StatusFromCodec(CountFlateOutput(&in, entry, length));
   FromCodec(in, input);
   return r;
 }
 
-int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list) {
-  for (size_t i = 0; data->length > 0 && i < list->entries.size(); ++i) {
+Status ApplyFilterChain(OwnedByteBuffer* data, FilterListTD* list) {
+  OwnedByteBuffer work;
+  for (size_t i = 0; (*data)->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
     if (entry.kind == FILTER_NONE) continue;
-    const int r = ApplyFilter(data, work, &entry, nullptr);
-    if (r != PDF_OK) {
-      FreeByteBuffer(data);  // the work buffer is the caller's scratch, freed by its owner
+    const Status r = ApplyFilter(data->get(), work.get(), &entry, nullptr);
+    if (!Ok(r)) {
+      data->Reset();
       return r;
     }
-    SwapByteBuffers(data, work);
+    SwapByteBuffers(data->get(), work.get());
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry) {
+Status ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry) {
   RewindByteBuffer(input, 0);
   RewindByteBuffer(output, 1);
   CodecBufferTD in = ToCodec(*input);
   CodecBufferTD out = ToCodec(*output);
-  const int r = PdfResultFromCodec(EncodeFilterData(&in, &out, entry, 0));
+  const Status r = StatusFromCodec(EncodeFilterData(&in, &out, entry, 0));
   FromCodec(in, input);
   FromCodec(out, output);
-  if (r != PDF_OK) {
+  if (!Ok(r)) {
     output->length = 0;
     output->position = 0;
   }

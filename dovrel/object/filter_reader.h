@@ -6,9 +6,11 @@
 #include <string>
 
 #include "decode/filter_list.h"
+#include "object/status.h"
 
 struct FileContextTD;
 struct ByteBufferTD;
+class OwnedByteBuffer;
 
 // FILTER_KIND of a filter name (without '/'); exact, case-sensitive match.
 int32_t FilterCodeFromName(const std::string& name);
@@ -38,17 +40,17 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
 int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key);
 
 // Decodes one step from input into output. colorSpace (may be null)
-// receives the raster colour space of a DCT step. 0 or the codec's code.
-int ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace);
+// receives the raster colour space of a DCT step. The codec's answer.
+Status ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace);
 // ApplyFilter for a Flate entry whose samples are unwanted, keeping only the
 // length the step would leave in output (0 on failure): same answer, no
 // decoded bytes held.
-int CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length);
-// Runs the chain over data (work is the caller's scratch buffer, exchanged
-// with data after each step). 0, or the failing step's code with data freed.
-int ApplyFilterChain(ByteBufferTD* data, ByteBufferTD* work, FilterListTD* list);
-// Encodes input with the entry's filter into output. 0 or the encoder's code.
-int ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);
+Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length);
+// Runs the chain over data, step by step. On failure the failing step's
+// answer, with data emptied.
+Status ApplyFilterChain(OwnedByteBuffer* data, FilterListTD* list);
+// Encodes input with the entry's filter into output. The encoder's answer.
+Status ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);
 
 // Frees the JBIG2Globals bytes of every entry, whatever its kind (parameters
 // read before their /Filter may sit on an entry that never became JBIG2),

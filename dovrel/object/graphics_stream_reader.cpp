@@ -288,8 +288,9 @@ int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD
   const int r = visit.Enter(place.object);
   if (r != PDF_OK) return r;
   // The body begins where the parse left the keyword.
-  if (ctx->reading.input == nullptr || SeekStream(ctx->reading.input, place.keywordEnd, 0) != 0) return PDF_ERR_READ;
-  return ReadStreamData(ctx, out, list, 0, repairRef);
+  if (ctx->reading.input == nullptr) return PDF_ERR_READ;
+  SeekStream(ctx->reading.input, place.keywordEnd, 0);
+  return ToPdfResult(ReadStreamData(ctx, out, list, 0, repairRef));
 }
 
 int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,

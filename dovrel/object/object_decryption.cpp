@@ -33,24 +33,22 @@ bool StringsAreEncrypted(const FileContextTD* ctx) {
   return std::strncmp(ctx->security.encryptInfo.StrF, "Identity", sizeof ctx->security.encryptInfo.StrF) != 0;
 }
 
-int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                      uint8_t* data, int32_t* count) {
+void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                       uint8_t* data, int32_t* count) {
   if (!IsInObjectStream(ctx)) DecryptStreamBytes(block, ref, data, count);
-  return PDF_OK;
 }
 
-int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, uint8_t* data, int32_t* count) {
-  return DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, data, count);
+void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                       int32_t generation, uint8_t* data, int32_t* count) {
+  DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, data, count);
 }
 
-int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, ByteBufferTD* buffer) {
-  if (buffer == nullptr || buffer->data == nullptr) return PDF_OK;
+void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                       int32_t generation, ByteBufferTD* buffer) {
+  if (buffer == nullptr || buffer->data == nullptr) return;
   int32_t count = std::min(buffer->length, buffer->capacity);
   DecryptStreamData(ctx, block, ObjRefTD{objectNumber, generation}, buffer->data, &count);
   buffer->length = count;
-  return PDF_OK;
 }
 
 int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,

@@ -35,14 +35,14 @@ int ApplySourcePassword(FileContextTD* ctx, const char* password);
 
 // Decrypts stream bytes in place for object `ref`; *count becomes the
 // decrypted byte count. Nothing inside an object stream or with StmF
-// Identity. Always 0.
-int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
-                      uint8_t* data, int32_t* count);
-int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, uint8_t* data, int32_t* count);
+// Identity. Stream ciphers cannot fail: nothing to answer.
+void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+                       uint8_t* data, int32_t* count);
+void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                       int32_t generation, uint8_t* data, int32_t* count);
 // The same over a byte buffer: its length bytes, length updated.
-int DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
-                      int32_t generation, ByteBufferTD* buffer);
+void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+                       int32_t generation, ByteBufferTD* buffer);
 
 // DecryptStringBytes, except that inside an object stream only the
 // delimiters are removed.

@@ -85,11 +85,11 @@ int EnterPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generatio
   SeekStream(in, offset, 0);
 
   std::string token;
-  int r = ReadStreamToken(in, token);
+  int r = ToPdfResult(ReadStreamToken(in, token));
   if (r == PDF_OK && IsNumberToken(token) && ConvertTextToInt(token.c_str()) == objectNumber) {
     std::string genToken;
-    r = ReadStreamToken(in, genToken);
-    if (r == PDF_OK) r = ReadStreamToken(in, token);
+    r = ToPdfResult(ReadStreamToken(in, genToken));
+    if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(in, token));
     if (r == PDF_OK && IsNumberToken(genToken) && TokenEquals(token, "obj")) {
       *match = ConvertTextToInt(genToken.c_str()) == generation ? HEADER_EXACT : HEADER_OTHER_GENERATION;
       return PDF_OK;
@@ -151,9 +151,9 @@ bool ObjectStreamHeaderMatches(FileContextTD* ctx, int32_t objectStreamNumber, i
   std::string number;
   std::string gen;
   std::string keyword;
-  const bool ok = ReadStreamToken(in, number) == PDF_OK && IsNumberToken(number) &&
-                  ConvertTextToInt(number.c_str()) == objectStreamNumber && ReadStreamToken(in, gen) == PDF_OK &&
-                  IsNumberToken(gen) && ReadStreamToken(in, keyword) == PDF_OK && TokenEquals(keyword, "obj");
+  const bool ok = Ok(ReadStreamToken(in, number)) && IsNumberToken(number) &&
+                  ConvertTextToInt(number.c_str()) == objectStreamNumber && Ok(ReadStreamToken(in, gen)) &&
+                  IsNumberToken(gen) && Ok(ReadStreamToken(in, keyword)) && TokenEquals(keyword, "obj");
   in->clear();
   SeekStream(in, offset, 0);
   return ok;
@@ -240,7 +240,7 @@ struct ObjStmDictTD {
 // Next raw token as an integer; 1000 when it is not a number.
 int ReadRawInteger(std::istream* in, int32_t* value) {
   std::string token;
-  const int r = ReadRawToken(in, token);
+  const int r = ToPdfResult(ReadRawToken(in, token));
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
   *value = ConvertTextToInt(token.c_str());
@@ -254,7 +254,7 @@ int ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* d
   std::string token;
   int depth = 0;
   for (;;) {
-    int r = ReadRawToken(ctx->reading.input, token);
+    int r = ToPdfResult(ReadRawToken(ctx->reading.input, token));
     if (r != PDF_OK) return r;
     if (token == "<<") {
       ++depth;
@@ -266,7 +266,7 @@ int ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* d
       dict->sawStreamKeyword = true;
       return PDF_OK;
     } else if (depth == 1 && token == "/Type") {
-      r = ReadRawToken(ctx->reading.input, token);
+      r = ToPdfResult(ReadRawToken(ctx->reading.input, token));
       if (r != PDF_OK) return r;
       if (token != "/ObjStm") return PDF_ERR_SYNTAX;
     } else if (depth == 1 && token == "/Length") {
@@ -382,8 +382,8 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
       } else {
         ctx->reading.objectNumber = entry->offset;
         ctx->reading.objectGeneration = 0;
-        r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr,
-                           &ctx->file.objectStreams);
+        r = ToPdfResult(ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr,
+                                       &ctx->file.objectStreams));
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
       }

@@ -54,7 +54,7 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
   *kind = StringKind::kNone;
   *decryptFailed = false;
   std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
+  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK) return r;
   const ObjRefTD id = IdentityOf(ctx, identity);
   const bool encrypted = StringsAreEncrypted(ctx);
@@ -62,8 +62,8 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
   if (token == "(") {
     *kind = StringKind::kLiteral;
     int32_t n = literalLimit;
-    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', *bytes, &n)
-                  : ReadLiteralStringBody(ctx->reading.input, '(', ')', *bytes, &n);
+    r = ToPdfResult(encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', *bytes, &n)
+                              : ReadLiteralStringBody(ctx->reading.input, '(', ')', *bytes, &n));
     if (r != PDF_OK) return r;
     bytes->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes->size()))));
     if (encrypted && !bytes->empty()) {
@@ -81,11 +81,11 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
     std::string body;
     if (wideHex) {
       int32_t n = kHexBytesBodyLimit;
-      r = ReadLiteralStringBody(ctx->reading.input, '<', '>', body, &n);
+      r = ToPdfResult(ReadLiteralStringBody(ctx->reading.input, '<', '>', body, &n));
       if (r != PDF_OK) return r;
       body.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(body.size()))));
     } else {
-      r = ReadBalancedBlock(ctx->reading.input, '<', '>', body);
+      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '<', '>', body));
       if (r != PDF_OK) return r;
       if (body == ">") body.clear();  // "<>": the block reader keeps a lone closing '>'
     }
@@ -155,7 +155,7 @@ int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParam
 
 int ReadLengthValue(FileContextTD* ctx) {
   std::string token;
-  const int r = ReadStreamToken(ctx->reading.input, token);
+  const int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK) return r;
   if (!IsNumberToken(token)) return PDF_ERR_READ;
   ctx->reading.streamLength = ConvertTextToInt(token.c_str());
@@ -168,7 +168,7 @@ int ReadIntArrayValue(FileContextTD* ctx, void* intArray) {
   std::string token;
   int depth = 0;
   for (;;) {
-    const int r = ReadStreamToken(ctx->reading.input, token);
+    const int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (r != PDF_OK) return r;
     if (token == "[") {
       ++depth;
@@ -188,25 +188,25 @@ int ReadTrailerIdValue(FileContextTD* ctx) {
   std::istream* in = ctx->reading.input;
   int64_t mark = TellStream(in);
   std::string token;
-  int r = ReadRawToken(in, token);
+  int r = ToPdfResult(ReadRawToken(in, token));
   if (r != PDF_OK) return r;
   if (!token.empty() && token[0] == '%') {
     // The comment runs to the line end, unless the token already ended there.
     char c = 0;
     SeekStream(in, -1, 1);
-    r = ReadStreamChar(in, &c);
-    while (r == PDF_OK && c != '\r' && c != '\n') r = ReadStreamChar(in, &c);
+    r = ToPdfResult(ReadStreamChar(in, &c));
+    while (r == PDF_OK && c != '\r' && c != '\n') r = ToPdfResult(ReadStreamChar(in, &c));
     if (r != PDF_OK) return r;
     mark = TellStream(in);
   } else {
     SeekStream(in, mark, 0);
   }
 
-  r = ReadStreamToken(in, token);
+  r = ToPdfResult(ReadStreamToken(in, token));
   if (r != PDF_OK) return r;
   if (token == "[") {
     mark = TellStream(in);
-    r = ReadStreamToken(in, token);
+    r = ToPdfResult(ReadStreamToken(in, token));
     if (r != PDF_OK) return r;
   }
   if (token != "<" && token != "(") return PDF_ERR_PAGE;
@@ -214,7 +214,7 @@ int ReadTrailerIdValue(FileContextTD* ctx) {
   char close = open == '<' ? '>' : ')';
   SeekStream(in, mark, 0);
   std::string first;
-  r = ReadDelimitedElement(in, open, close, first);
+  r = ToPdfResult(ReadDelimitedElement(in, open, close, first));
   if (r != PDF_OK) return r;
   if (ctx->file.secondFileId.empty()) {
     // The field holds a NUL-terminated text: cut the element to fit.
@@ -225,7 +225,7 @@ int ReadTrailerIdValue(FileContextTD* ctx) {
   }
 
   mark = TellStream(in);
-  r = ReadStreamToken(in, token);
+  r = ToPdfResult(ReadStreamToken(in, token));
   if (r != PDF_OK || (token != "<" && token != "(")) {
     SeekStream(in, mark, 0);
     return PDF_OK;
@@ -234,7 +234,7 @@ int ReadTrailerIdValue(FileContextTD* ctx) {
   close = open == '<' ? '>' : ')';
   SeekStream(in, mark, 0);
   std::string second;
-  r = ReadDelimitedElement(in, open, close, second);
+  r = ToPdfResult(ReadDelimitedElement(in, open, close, second));
   if (r != PDF_OK) return r;
   if (ctx->file.secondFileId.empty()) ctx->file.secondFileId = second;
   return PDF_OK;

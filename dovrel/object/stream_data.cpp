@@ -58,7 +58,7 @@ int64_t StreamSize(std::istream* in) {
 bool ReadsEndStreamAt(std::istream* in, int64_t position) {
   SeekStream(in, position, 0);
   std::string token;
-  return ReadStreamToken(in, token) == PDF_OK && token == kEndStream;
+  return Ok(ReadStreamToken(in, token)) && token == kEndStream;
 }
 
 // Where the "endobj" just read begins: the read may also have taken the
@@ -67,40 +67,39 @@ int64_t EndobjStart(std::istream* in, int64_t after) {
   constexpr int64_t n = sizeof "endobj" - 1;
   char text[n + 1] = {};
   SeekStream(in, after - n - 1, 0);
-  const bool withDelimiter = ReadStreamBlock(text, 1, n, in) == PDF_OK && std::memcmp(text, "endobj", n) == 0;
+  const bool withDelimiter = Ok(ReadStreamBlock(text, 1, n, in)) && std::memcmp(text, "endobj", n) == 0;
   in->clear();
   return withDelimiter ? after - n - 1 : after - n;
 }
 
 // Sets the length slot to the data from s up to `end`, less one line end in
 // front of it, and goes back to s.
-int EndDataAt(FileContextTD* ctx, std::istream* in, int64_t s, int64_t end) {
+Status EndDataAt(FileContextTD* ctx, std::istream* in, int64_t s, int64_t end) {
   int64_t dataEnd = end;
   if (end - s >= 1) {
     char tail[2] = {};
     const int64_t from = end - s >= 2 ? end - 2 : end - 1;
     SeekStream(in, from, 0);
-    const int r = ReadStreamBlock(tail, 1, static_cast<int32_t>(end - from), in);
-    if (r != PDF_OK) return r;
+    if (!Ok(ReadStreamBlock(tail, 1, static_cast<int32_t>(end - from), in))) return Status::kRead;
     const char last = tail[end - from - 1];
     if (last == '\n' && end - from == 2 && tail[0] == '\r') dataEnd = end - 2;
     else if (last == '\n' || last == '\r') dataEnd = end - 1;
   }
   SeekStream(in, s, 0);
   const int64_t repaired = dataEnd - s;
-  if (repaired < 0 || repaired > INT32_MAX) return PDF_ERR_SYNTAX;
+  if (repaired < 0 || repaired > INT32_MAX) return Status::kSyntax;
   ctx->reading.streamLength = static_cast<int32_t>(repaired);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
+Status RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);
-  if (entry == nullptr || entry->type >= 2) return PDF_OK;
+  if (entry == nullptr || entry->type >= 2) return Status::kOk;
   std::istream* in = ctx->reading.input;
   const int64_t s = TellStream(in);
-  if (s < 0) return PDF_ERR_READ;
+  if (s < 0) return Status::kRead;
   const int64_t size = StreamSize(in);
   const int64_t l = ctx->reading.streamLength;
   // A length that points outside the file cannot be probed; it is searched for.
@@ -108,10 +107,10 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
 
   if (plausible) {
     const int64_t gap = static_cast<int64_t>(entry->endOffset) - s - l;
-    if (gap == 0 || gap == kTidyTail) return PDF_OK;
+    if (gap == 0 || gap == kTidyTail) return Status::kOk;
     if (ReadsEndStreamAt(in, s + l)) {
       SeekStream(in, s, 0);
-      return PDF_OK;
+      return Status::kOk;
     }
   }
 
@@ -119,10 +118,10 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
   // glued to other bytes), at the next object the table knows.
   const int64_t nextObject = entry->endOffset > s ? entry->endOffset : -1;
   SeekStream(in, s, 0);
-  int r = SkipToKeyword(in, "endobj");
+  const int skipped = SkipToKeyword(in, "endobj");
   int64_t objectEnd = -1;
   int64_t position = -1;
-  if (r == PDF_OK) {
+  if (skipped == PDF_OK) {
     const int64_t after = TellStream(in);
     objectEnd = EndobjStart(in, after);
     position = after - kSearchBackFromEndobj;
@@ -131,7 +130,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
     objectEnd = nextObject;
     position = objectEnd - kEndStreamLength;
   } else {
-    return r;
+    return StatusFromPdfResult(skipped);
   }
 
   // Backward search for "endstream", one byte at a time, not below S.
@@ -145,18 +144,16 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
       // into the next one.
       if (plausible) {
         SeekStream(in, s + l, 0);
-        r = ReadStreamToken(in, token);
-        if (r == PDF_OK && token == "endobj") {
+        if (Ok(ReadStreamToken(in, token)) && token == "endobj") {
           SeekStream(in, s, 0);
-          return PDF_OK;
+          return Status::kOk;
         }
         in->clear();
       }
       return EndDataAt(ctx, in, s, nextObject > 0 && nextObject < objectEnd ? nextObject : objectEnd);
     }
     SeekStream(in, position, 0);
-    r = ReadStreamBlock(window, 1, kEndStreamLength, in);
-    if (r != PDF_OK) return r;
+    if (!Ok(ReadStreamBlock(window, 1, kEndStreamLength, in))) return Status::kRead;
     if (std::memcmp(window, kEndStream, kEndStreamLength) == 0) {
       position -= 2;  // onto the two bytes in front of "endstream"
       found = true;
@@ -167,8 +164,7 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
 
   SeekStream(in, position, 0);
   char tail[2];
-  r = ReadStreamBlock(tail, 1, 2, in);
-  if (r != PDF_OK) return r;
+  if (!Ok(ReadStreamBlock(tail, 1, 2, in))) return Status::kRead;
   const int64_t p = TellStream(in);
   int64_t dataEnd = p;
   if (tail[0] == '\r' && tail[1] == '\n') dataEnd = p - 2;
@@ -177,93 +173,91 @@ int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generat
   const int64_t repaired = dataEnd - s;
   SeekStream(in, s, 0);
   ctx->reading.streamLength = repaired < INT32_MIN ? INT32_MIN : static_cast<int32_t>(repaired > INT32_MAX ? INT32_MAX : repaired);
-  return repaired < 0 ? PDF_ERR_SYNTAX : PDF_OK;
+  return repaired < 0 ? Status::kSyntax : Status::kOk;
 }
 
-int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
-                   const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
+Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
+                      const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
   std::istream* in = ctx->reading.input;
-  int r;
   if (expectKeyword != 0) {
-    r = SkipToKeyword(in, "stream");
-    if (r != PDF_OK) return r;
+    const int skipped = SkipToKeyword(in, "stream");
+    if (skipped != PDF_OK) return StatusFromPdfResult(skipped);
   }
   // The tokenizer consumed the character after the keyword: start the
   // end-of-line test on it.
   SeekStream(in, -1, 1);
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(in, &c) != PDF_OK) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(in, &c))) return Status::kRead;
     if (c == '\r') continue;
     if (c == '\n') break;
-    if (UnreadStreamChar(in) != PDF_OK) return PDF_ERR_READ;
+    if (!Ok(UnreadStreamChar(in))) return Status::kRead;
     break;
   }
 
   if (repairRef != nullptr) {
-    r = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
-    if (r != PDF_OK) return r;
+    const Status repaired = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
+    if (!Ok(repaired)) return repaired;
   }
 
   const int32_t n = ctx->reading.streamLength;
-  if (n < 0) return PDF_ERR_SYNTAX;
+  if (n < 0) return Status::kSyntax;
   // Never size the buffer beyond the bytes really there: a longer /Length
   // would be a short read anyway.
   const int64_t here = TellStream(in);
   const int64_t size = StreamSize(in);
-  if (here < 0 || size < 0 || n > size - here || n == INT32_MAX) return PDF_ERR_READ;
-  r = ResetByteBuffer(out, n + 1);
-  if (r != PDF_OK) return r;
-  if (n > 0) {
-    r = ReadStreamBlock(out->data, 1, n, in);
-    if (r != PDF_OK) return PDF_ERR_READ;
-  }
-  out->length = n;
+  if (here < 0 || size < 0 || n > size - here || n == INT32_MAX) return Status::kRead;
+  // The caller's buffer is filled in place and emptied on any failure from here.
+  OwnedByteBuffer body(out);
+  if (ResetByteBuffer(body.get(), n + 1) != PDF_OK) return Status::kNoMemory;
+  if (n > 0 && !Ok(ReadStreamBlock(body->data, 1, n, in))) return Status::kRead;
+  body->length = n;
 
   if (ctx->security.encryptState != 0) {
-    int32_t count = out->length;
-    r = DecryptStreamData(ctx, ctx->security.encryptInfo, ctx->reading.objectNumber, ctx->reading.objectGeneration, out->data, &count);
-    if (r != PDF_OK) {
-      FreeByteBuffer(out);
-      return r;
-    }
-    out->length = count < 0 ? 0 : (count > n ? n : count);
+    int32_t count = body->length;
+    DecryptStreamData(ctx, ctx->security.encryptInfo, ctx->reading.objectNumber, ctx->reading.objectGeneration, body->data, &count);
+    body->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  if (cache != nullptr && out->length > 0 && CDecodedStreamCache::CanKeep(*list)) {
-    if (cache->Find(*out, *list, out)) return PDF_OK;
+  if (cache != nullptr && body->length > 0 && CDecodedStreamCache::CanKeep(*list)) {
+    if (cache->Find(*body.get(), *list, body.get())) {
+      *out = body.Release();
+      return Status::kOk;
+    }
     // The chain as it stands now and the bytes it receives: the key of the result.
     FilterListTD chain;
     chain.entries = list->entries;
-    const std::vector<uint8_t> encoded(out->data, out->data + out->length);
-    OwnedByteBuffer work;
-    r = ApplyFilterChain(out, work.get(), list);
-    if (r == PDF_OK) cache->Store(encoded, chain, *out);
-    return r;
+    const std::vector<uint8_t> encoded(body->data, body->data + body->length);
+    const Status decoded = ApplyFilterChain(&body, list);
+    if (!Ok(decoded)) return decoded;
+    cache->Store(encoded, chain, *body.get());
+    *out = body.Release();
+    return Status::kOk;
   }
-  OwnedByteBuffer work;
-  r = ApplyFilterChain(out, work.get(), list);
-  return r;
+  const Status decoded = ApplyFilterChain(&body, list);
+  if (!Ok(decoded)) return decoded;
+  *out = body.Release();
+  return Status::kOk;
 }
 
-int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
-                      std::istream* stream, int expectKeyword) {
-  if (!ctx || !buffer || !stream) return PDF_ERR_READ;
+Status ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+                         std::istream* stream, int expectKeyword) {
+  if (!ctx || !buffer || !stream) return Status::kRead;
   if (expectKeyword) {
-    const int result = SkipToKeyword(stream, "stream");
-    if (result != 0) return result;
+    const int skipped = SkipToKeyword(stream, "stream");
+    if (skipped != 0) return StatusFromPdfResult(skipped);
   }
   // The line end after "stream": CRs, then one LF.
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(stream, &c) != 0) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
     if (c == '\r') continue;
-    if (c != '\n' && UnreadStreamChar(stream) != 0) return PDF_ERR_READ;
+    if (c != '\n' && !Ok(UnreadStreamChar(stream))) return Status::kRead;
     break;
   }
   if (repairRef) {
-    const int result = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
-    if (result != 0) return result;
+    const Status repaired = RepairStreamLength(ctx, repairRef->objectNumber, repairRef->generation);
+    if (!Ok(repaired)) return repaired;
   }
   // A /Length that is negative or runs past the data is refused before any
   // allocation, so a hostile length cannot ask for more than the file holds.
@@ -271,13 +265,11 @@ int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferT
   const int64_t remaining = RemainingStreamBytes(stream);
   if (length < 0 || remaining < 0 || length > remaining ||
       length + 1 > std::numeric_limits<int32_t>::max()) {
-    return PDF_ERR_READ;
+    return Status::kRead;
   }
-  int result = ResetByteBuffer(buffer, static_cast<int32_t>(length + 1));
-  if (result != 0) return result;
-  result = ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream);
-  if (result != 0) return result;
+  if (ResetByteBuffer(buffer, static_cast<int32_t>(length + 1)) != 0) return Status::kNoMemory;
+  if (!Ok(ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream))) return Status::kRead;
   buffer->length = static_cast<int32_t>(length);
   buffer->position = 0;
-  return 0;
+  return Status::kOk;
 }

@@ -8,6 +8,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct FileContextTD;
 struct ByteBufferTD;
 struct FilterListTD;
@@ -17,16 +19,17 @@ class CDecodedStreamCache;
 // ctx->reading.streamLength bytes (after repairing it for repairRef when given).
 // expectKeyword: skip to "stream" first. out holds the decoded bytes.
 // cache (may be null): where the same bytes decoded before are looked up
-// and the result is kept. 0, 1002, 1000, 5000 or a codec's code.
-[[nodiscard]] int ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
-                   const ObjRefTD* repairRef, CDecodedStreamCache* cache = nullptr);
+// and the result is kept. kRead, kSyntax, kNoMemory or a codec's answer on
+// failure, with out emptied once its filling began.
+[[nodiscard]] Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
+                                    const ObjRefTD* repairRef, CDecodedStreamCache* cache = nullptr);
 
 // Corrects ctx->reading.streamLength when the stored /Length does not end at
-// "endstream". The input stands at the first data byte. 0, 1000 (repaired
-// length negative) or a read failure.
-int RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
+// "endstream". The input stands at the first data byte. kSyntax when the
+// repaired length is negative, or a read failure.
+Status RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Reads ctx->reading.streamLength raw bytes of a stream body into buffer (no filters,
 // no decryption). repairRef: object whose /Length may be corrected, or null.
-int ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
-                      std::istream* stream, int expectKeyword);
+Status ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBufferTD* buffer,
+                         std::istream* stream, int expectKeyword);

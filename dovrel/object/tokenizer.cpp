@@ -1,6 +1,5 @@
 #include "object/tokenizer.h"
 
-#include <dovrel/pdf_result.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,8 +13,6 @@
 
 namespace {
 
-constexpr int kReadFailed = PDF_ERR_READ;
-
 // Tokens are built in the caller's string; keeping its storage means a reader
 // that loops over tokens allocates only when a token outgrows every earlier one.
 void PrepareToken(std::string& token) {
@@ -27,14 +24,14 @@ bool StreamUnclean(const std::istream* stream) { return stream->rdstate() != std
 
 // After the first character of a delimiter token: "<<" and ">>" are one token,
 // anything else goes back to the stream.
-int FinishDelimiterToken(std::istream* stream, char first, std::string& token) {
+Status FinishDelimiterToken(std::istream* stream, char first, std::string& token) {
   char next = 0;
-  if (ReadStreamChar(stream, &next) != 0) return kReadFailed;
+  if (!Ok(ReadStreamChar(stream, &next))) return Status::kRead;
   if (next == first && (first == '<' || first == '>')) {
     token.push_back(next);
-    return 0;
+    return Status::kOk;
   }
-  return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
+  return UnreadStreamChar(stream);
 }
 
 // Low four bits of the character, letters shifted so that 'a'/'A' give 10.
@@ -50,10 +47,10 @@ enum class BlockMode { Balanced, Literal, LiteralEncrypted };
 // Reads a block body. Called after the opening delimiter, nested pairs stay in
 // the body and the closing delimiter that balances the block ends it and is
 // dropped. Called before it (fromOpening), the body holds both delimiters.
-int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string& body, int64_t limit,
+Status ReadDelimitedBlock(std::istream* stream, char open, char close, std::string& body, int64_t limit,
                        BlockMode mode, int32_t* n, bool fromOpening = false) {
   body.clear();
-  if (!stream) return kReadFailed;
+  if (!stream) return Status::kRead;
   int64_t depth = 0;
   int64_t backslashRun = 0;  // backslashes directly before the current character, as read
   bool firstChar = true;
@@ -64,7 +61,7 @@ int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string&
 
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
     const bool escaped = (backslashRun & 1) != 0;
     backslashRun = (c == '\\') ? backslashRun + 1 : 0;
     const bool wasFirst = firstChar;
@@ -87,15 +84,15 @@ int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string&
         if (depth == 0) {
           if (wasFirst) {
             setLength(0);
-            return 0;
+            return Status::kOk;
           }
           body.pop_back();
           setLength(body.size());
-          return 0;
+          return Status::kOk;
         }
         if (depth == 1 && fromOpening) {
           setLength(body.size() - 1);
-          return 0;
+          return Status::kOk;
         }
         --depth;
       } else if (!keepBackslashes && body.size() >= 2) {
@@ -105,7 +102,7 @@ int ReadDelimitedBlock(std::istream* stream, char open, char close, std::string&
 
     if (static_cast<int64_t>(body.size()) >= limit) {
       setLength(body.size());
-      return 0;
+      return Status::kOk;
     }
   }
 }
@@ -158,27 +155,27 @@ double OutOfRangeMagnitude(const char* p, const char* end) {
 
 // ---- Stream primitives ----
 
-int ReadStreamChar(std::istream* stream, char* out) {
+Status ReadStreamChar(std::istream* stream, char* out) {
   if (out) *out = 0;
-  if (!stream) return kReadFailed;
+  if (!stream) return Status::kRead;
   // What istream::get does, without building a sentry for every byte: a
   // stream that is not clean reads nothing, the end marks it failed.
   std::streambuf* buffer = stream->rdbuf();
   if (StreamUnclean(stream) || buffer == nullptr) {
     stream->setstate(std::ios_base::failbit);
-    return kReadFailed;
+    return Status::kRead;
   }
   const std::streambuf::int_type c = buffer->sbumpc();
   if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof())) {
     stream->setstate(std::ios_base::eofbit | std::ios_base::failbit);
-    return kReadFailed;
+    return Status::kRead;
   }
   if (out) *out = std::streambuf::traits_type::to_char_type(c);
-  return 0;
+  return Status::kOk;
 }
 
-int UnreadStreamChar(std::istream* stream) {
-  if (!stream) return kReadFailed;
+Status UnreadStreamChar(std::istream* stream) {
+  if (!stream) return Status::kRead;
   std::streambuf* buffer = stream->rdbuf();
   if (!(stream->rdstate() & (std::ios_base::failbit | std::ios_base::badbit)) && buffer) {
     // Stepping back inside the get area is cheap; a file buffer would
@@ -187,21 +184,21 @@ int UnreadStreamChar(std::istream* stream) {
       buffer->pubseekoff(-1, std::ios_base::cur, std::ios_base::in);
     }
   }
-  return StreamUnclean(stream) ? kReadFailed : 0;
+  return StreamUnclean(stream) ? Status::kRead : Status::kOk;
 }
 
-int ReadStreamBlock(void* destination, int32_t elementSize, int32_t count, std::istream* stream) {
-  if (!stream) return kReadFailed;
-  if (elementSize < 0 || count < 0) return kReadFailed;
+Status ReadStreamBlock(void* destination, int32_t elementSize, int32_t count, std::istream* stream) {
+  if (!stream) return Status::kRead;
+  if (elementSize < 0 || count < 0) return Status::kRead;
   const int64_t total = static_cast<int64_t>(elementSize) * count;
-  if (total == 0) return StreamUnclean(stream) ? kReadFailed : 0;
-  if (!destination) return kReadFailed;
+  if (total == 0) return StreamUnclean(stream) ? Status::kRead : Status::kOk;
+  if (!destination) return Status::kRead;
   stream->read(static_cast<char*>(destination), static_cast<std::streamsize>(total));
-  return StreamUnclean(stream) ? kReadFailed : 0;
+  return StreamUnclean(stream) ? Status::kRead : Status::kOk;
 }
 
-int SeekStream(std::istream* stream, int64_t position, int origin) {
-  if (!stream) return 0;
+void SeekStream(std::istream* stream, int64_t position, int origin) {
+  if (!stream) return;
   stream->clear();
   std::streambuf* buffer = stream->rdbuf();
   if (buffer) {
@@ -216,7 +213,6 @@ int SeekStream(std::istream* stream, int64_t position, int origin) {
     if (known) buffer->pubseekoff(static_cast<std::streamoff>(position), dir, std::ios_base::in);
   }
   stream->clear();
-  return 0;
 }
 
 int64_t TellStream(std::istream* stream) {
@@ -227,15 +223,15 @@ int64_t TellStream(std::istream* stream) {
 
 // ---- Tokenizers ----
 
-int ReadStreamToken(std::istream* stream, std::string& token) {
+Status ReadStreamToken(std::istream* stream, std::string& token) {
   PrepareToken(token);
   char c = 0;
   for (;;) {
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
     if (c == '%') {
       // A comment runs to the line end; a '/' also ends it and goes with it.
       do {
-        if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+        if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
       } while (c != '\r' && c != '\n' && c != '/');
       continue;
     }
@@ -245,51 +241,51 @@ int ReadStreamToken(std::istream* stream, std::string& token) {
   token.push_back(c);
   if (IsDelimiter(c)) return FinishDelimiterToken(stream, c, token);
   for (;;) {
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-    if (c == '\0' || IsTokenWhite(c)) return 0;
-    if (c == '%' || c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
+    if (c == '\0' || IsTokenWhite(c)) return Status::kOk;
+    if (c == '%' || c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream);
     token.push_back(c);
   }
 }
 
-int ReadRawToken(std::istream* stream, std::string& token) {
+Status ReadRawToken(std::istream* stream, std::string& token) {
   constexpr size_t kMaxRawToken = 255;
   PrepareToken(token);
   char c = 0;
   do {
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
   } while (IsTokenWhite(c));
   token.push_back(c);
   if (IsDelimiter(c)) return FinishDelimiterToken(stream, c, token);
   while (token.size() < kMaxRawToken) {
-    if (ReadStreamChar(stream, &c) != 0) return kReadFailed;
-    if (IsTokenWhite(c)) return 0;
-    if (c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream) != 0 ? kReadFailed : 0;
+    if (!Ok(ReadStreamChar(stream, &c))) return Status::kRead;
+    if (IsTokenWhite(c)) return Status::kOk;
+    if (c == '/' || IsDelimiter(c)) return UnreadStreamChar(stream);
     token.push_back(c);
   }
-  return 0;
+  return Status::kOk;
 }
 
 void ReadUntilChar(std::istream* stream, std::string& text, char terminator) {
   text.clear();
   char c = 0;
   do {
-    if (ReadStreamChar(stream, &c) != 0) return;
+    if (!Ok(ReadStreamChar(stream, &c))) return;
   } while (IsTokenWhite(c) || c == '/');
   while (c != terminator) {
     text.push_back(c);
-    if (ReadStreamChar(stream, &c) != 0) return;
+    if (!Ok(ReadStreamChar(stream, &c))) return;
   }
 }
 
-int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token) {
+void ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token) {
   PrepareToken(token);
-  if (!bytes || !position || *position < 0 || *position >= end) return 0;
+  if (!bytes || !position || *position < 0 || *position >= end) return;
   int32_t pos = *position;
   while (pos < end && (IsTokenWhite(static_cast<char>(bytes[pos])) || bytes[pos] == '/')) ++pos;
   if (pos >= end) {
     *position = pos;
-    return 0;
+    return;
   }
   const char first = static_cast<char>(bytes[pos++]);
   token.push_back(first);
@@ -299,7 +295,7 @@ int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::s
       ++pos;
     }
     *position = pos;
-    return 0;
+    return;
   }
   while (pos < end) {
     const char c = static_cast<char>(bytes[pos]);
@@ -312,12 +308,11 @@ int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::s
     ++pos;
   }
   *position = pos;
-  return 0;
 }
 
-int ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token) {
+void ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token) {
   PrepareToken(token);
-  if (!bytes || !position || *position < 0 || *position >= end) return 0;
+  if (!bytes || !position || *position < 0 || *position >= end) return;
   int32_t pos = *position;
   while (pos < end) {
     const char c = static_cast<char>(bytes[pos]);
@@ -374,7 +369,6 @@ int ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end,
   }
 done:
   *position = pos;
-  return 0;
 }
 
 int IsEscapedAt(const uint8_t* bytes, int32_t index) {
@@ -384,10 +378,10 @@ int IsEscapedAt(const uint8_t* bytes, int32_t index) {
   return run & 1;
 }
 
-int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
-                        int* found) {
+void FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
+                         int* found) {
   if (found) *found = 0;
-  if (!bytes || !position || !keyword) return 0;
+  if (!bytes || !position || !keyword) return;
   // "ET" inside a string must not end a text object, nor "ID" inside an
   // inline image's lookup string end its dictionary: parentheses are counted.
   const bool outsideStringsOnly = std::strcmp(keyword, "ET") == 0 || std::strcmp(keyword, "ID") == 0;
@@ -414,25 +408,24 @@ int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, co
       break;
     }
   }
-  return 0;
 }
 
 // ---- Delimited blocks ----
 
-int ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body) {
+Status ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body) {
   return ReadDelimitedBlock(stream, open, close, body, 1023, BlockMode::Balanced, nullptr);
 }
 
-int ReadDelimitedElement(std::istream* stream, char open, char close, std::string& body) {
+Status ReadDelimitedElement(std::istream* stream, char open, char close, std::string& body) {
   return ReadDelimitedBlock(stream, open, close, body, 1023, BlockMode::Balanced, nullptr, true);
 }
 
-int ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n) {
+Status ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n) {
   return ReadDelimitedBlock(stream, open, close, body, LiteralLimit(n), BlockMode::Literal, n);
 }
 
-int ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char close, std::string& body,
-                                   int32_t* n) {
+Status ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char close, std::string& body,
+                                      int32_t* n) {
   return ReadDelimitedBlock(stream, open, close, body, LiteralLimit(n), BlockMode::LiteralEncrypted, n);
 }
 

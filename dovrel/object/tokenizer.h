@@ -1,7 +1,7 @@
 #pragma once
 // Reading PDF syntax: stream primitives, the tokenizers, delimited-block
 // readers and the small string and number helpers every reader shares.
-// Results are PDF_RESULT values; 1002 means the stream failed or ended.
+// Readers answer a Status; kRead means the stream failed or ended.
 
 #include <cstdint>
 #include <istream>
@@ -9,49 +9,51 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 // ---- Stream primitives (any seekable std::istream, CMemoryStream included) ----
 // Reads one byte into *out (0 when nothing could be read).
-int ReadStreamChar(std::istream* stream, char* out);
+Status ReadStreamChar(std::istream* stream, char* out);
 // Steps the read position one byte back.
-int UnreadStreamChar(std::istream* stream);
-// Reads elementSize * count bytes; 1002 on a short read or a bad size.
-int ReadStreamBlock(void* destination, int32_t elementSize, int32_t count, std::istream* stream);
-// origin: 0 start, 1 current, 2 end. Clears the state before and after; always 0.
-int SeekStream(std::istream* stream, int64_t position, int origin);
+Status UnreadStreamChar(std::istream* stream);
+// Reads elementSize * count bytes; kRead on a short read or a bad size.
+Status ReadStreamBlock(void* destination, int32_t elementSize, int32_t count, std::istream* stream);
+// origin: 0 start, 1 current, 2 end. Clears the state before and after.
+void SeekStream(std::istream* stream, int64_t position, int origin);
 // Read position, or -1 when the stream is failed or bad.
 int64_t TellStream(std::istream* stream);
 
 // ---- Tokenizers ----
 // Names come without their '/'; '%' comments are skipped.
-int ReadStreamToken(std::istream* stream, std::string& token);
+Status ReadStreamToken(std::istream* stream, std::string& token);
 // Names keep their '/'; no comments; at most 255 characters per token.
-int ReadRawToken(std::istream* stream, std::string& token);
+Status ReadRawToken(std::istream* stream, std::string& token);
 // Skips leading whitespace and '/', then collects up to the terminator (consumed).
 void ReadUntilChar(std::istream* stream, std::string& text, char terminator);
-// In-memory tokenizers over bytes[*position .. end); always 0.
-int ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token);
-int ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token);
+// In-memory tokenizers over bytes[*position .. end).
+void ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token);
+void ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token);
 // 1 when an odd run of backslashes stands directly before bytes[index].
 int IsEscapedAt(const uint8_t* bytes, int32_t index);
 // Scans tokens for keyword; *found = 1 and *position just after it when found.
-int FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
-                        int* found);
+void FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
+                         int* found);
 
 // ---- Delimited blocks (called just after the opening delimiter) ----
 // Nested pairs stay in the body; the delimiter that closes the block ends it
 // and is not part of the body. A closing delimiter as the very first character
 // stays as the whole body (an empty string), with length 0.
 // At most 1,023 characters; the backslash of an escaped delimiter is removed.
-int ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body);
+Status ReadBalancedBlock(std::istream* stream, char open, char close, std::string& body);
 // The same, called just before the opening delimiter: the body holds the
 // whole balanced element with both delimiters (and any whitespace before it).
-int ReadDelimitedElement(std::istream* stream, char open, char close, std::string& body);
+Status ReadDelimitedElement(std::istream* stream, char open, char close, std::string& body);
 // At most max(*n, 65535) - 1 characters; backslash + CR is a line continuation.
 // *n receives the number of characters before the closing delimiter.
-int ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n);
+Status ReadLiteralStringBody(std::istream* stream, char open, char close, std::string& body, int32_t* n);
 // Like ReadLiteralStringBody but keeps every backslash (decrypted and unescaped later).
-int ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char close, std::string& body,
-                                   int32_t* n);
+Status ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char close, std::string& body,
+                                      int32_t* n);
 
 // ---- String and number helpers ----
 int StrEqual(const char* a, const char* b);

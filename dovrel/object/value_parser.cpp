@@ -76,7 +76,7 @@ class Parser {
 
 void Parser::ReadNameRest(std::string* name) {
   char c = 0;
-  while (name->size() < kMaxNameLength && ReadStreamChar(in_, &c) == 0) {
+  while (name->size() < kMaxNameLength && Ok(ReadStreamChar(in_, &c))) {
     const bool ends = c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' ||
                       std::strchr("()<>[]{}/%", c) != nullptr;
     if (ends) {
@@ -89,7 +89,7 @@ void Parser::ReadNameRest(std::string* name) {
 
 Status Parser::NextToken(std::string& token) {
   for (;;) {
-    if (ReadRawToken(in_, token) != PDF_OK) return Status::kRead;
+    if (!Ok(ReadRawToken(in_, token))) return Status::kRead;
     if (!IsRawComment(token)) return Status::kOk;
     if (SkipCommentRest(in_) != PDF_OK) return Status::kRead;
   }
@@ -211,14 +211,14 @@ Status Parser::ReadString(bool hex, PdfValue* out) {
   const ObjRefTD id = identity_.objectNumber > 0 || ctx_ == nullptr ? identity_ : ctx_->file.infoRef;
   std::string body;
   int32_t n = 0;  // the readers' own limit: 65,534 characters
-  int r = hex ? ReadLiteralStringBody(in_, '<', '>', body, &n)
-              : (encrypted ? ReadLiteralStringBodyEncrypted(in_, '(', ')', body, &n)
-                           : ReadLiteralStringBody(in_, '(', ')', body, &n));
-  if (r != PDF_OK) return Status::kRead;
+  const Status read = hex ? ReadLiteralStringBody(in_, '<', '>', body, &n)
+                          : (encrypted ? ReadLiteralStringBodyEncrypted(in_, '(', ')', body, &n)
+                                       : ReadLiteralStringBody(in_, '(', ')', body, &n));
+  if (!Ok(read)) return Status::kRead;
   body.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(body.size()))));
   if (encrypted && !body.empty()) {
     std::string sealed = (hex ? "<" : "(") + body + (hex ? ">" : ")");
-    r = DecryptStringToken(ctx_, ctx_->security.encryptInfo, id, sealed);
+    const int r = DecryptStringToken(ctx_, ctx_->security.encryptInfo, id, sealed);
     if (r == PDF_ERR_SYNTAX) {
       if (notes_) notes_->decryptFailed = true;  // kept as read, delimiters and all
       *out = PdfValue::String(std::move(sealed), hex);
@@ -262,7 +262,7 @@ Status Parser::SkipContainer() {
     } else if (token_ == "<") {
       std::string body;
       int32_t n = 0;
-      if (ReadLiteralStringBody(in_, '<', '>', body, &n) != PDF_OK) return Status::kRead;
+      if (!Ok(ReadLiteralStringBody(in_, '<', '>', body, &n))) return Status::kRead;
     } else if (token_ == "endobj" || token_ == "obj" || token_ == "stream") {
       return Status::kSyntax;
     }

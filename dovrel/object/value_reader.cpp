@@ -30,12 +30,12 @@ int ReadObjectRef(std::istream* stream, ObjRefTD* ref) {
   bool found = false;
   do {
     if (ref->objectNumber <= 0) {
-      if (ReadStreamToken(stream, token) != 0 || !IsNumberToken(token)) break;
+      if (!Ok(ReadStreamToken(stream, token)) || !IsNumberToken(token)) break;
       ref->objectNumber = ConvertTextToInt(token.c_str());
     }
-    if (ReadStreamToken(stream, token) != 0 || !IsNumberToken(token)) break;
+    if (!Ok(ReadStreamToken(stream, token)) || !IsNumberToken(token)) break;
     ref->generation = ConvertTextToInt(token.c_str());
-    if (ReadStreamToken(stream, token) != 0) break;
+    if (!Ok(ReadStreamToken(stream, token))) break;
     found = token == "R" || token == "obj";
   } while (false);
   if (found) return 0;
@@ -62,7 +62,7 @@ int ReadIntegerValue(std::istream* stream, int32_t* value) {
 
 int ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode) {
   std::string token;
-  const int result = ReadStreamToken(stream, token);
+  const int result = ToPdfResult(ReadStreamToken(stream, token));
   if (token != "null" && IsNumberToken(token)) {
     if (mode == 1 && f) *f = TokenToFloat(token);
     else if (i) *i = ConvertTextToInt(token.c_str());
@@ -77,7 +77,7 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
   std::string token;
   // "[", four numbers, "]"; the brackets themselves are not checked.
   for (int k = 0; k < 6; ++k) {
-    if (ReadStreamToken(stream, token) != 0) break;
+    if (!Ok(ReadStreamToken(stream, token))) break;
     if (k >= 1 && k <= 4 && IsNumberToken(token)) *fields[k - 1] = TokenToFloat(token);
   }
   if (stream->rdstate() != std::ios_base::goodbit) {
@@ -102,7 +102,7 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
     std::string token;
     int32_t stored = 0;
     for (;;) {
-      const int result = ReadStreamToken(ctx->reading.input, token);
+      const int result = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       // Examined even after a failed read: a number cut off by the end counts.
       if (IsNumberToken(token)) values[stored++] = TokenToFloat(token);
       if (result != 0 || stored >= maxCount || token == "]") break;
@@ -119,7 +119,7 @@ int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) 
   if (!keyword) return 1;
   std::string token;
   for (;;) {
-    const int result = ReadStreamToken(stream, token);
+    const int result = ToPdfResult(ReadStreamToken(stream, token));
     if (result != 0) return result;
     if (token == keyword) return 0;
     if (endobj == EndobjStop::kStop && token == "endobj") return 1;
@@ -130,7 +130,7 @@ int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endob
   if (!keyword) return 1;
   std::string token;
   for (;;) {
-    const int result = ReadRawToken(stream, token);
+    const int result = ToPdfResult(ReadRawToken(stream, token));
     if (result != 0) return result;
     if (token == keyword) return 0;
     if (endobj == EndobjStop::kStop && token == "endobj") return 1;
@@ -140,7 +140,7 @@ int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endob
 int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords) {
   if (keywords.empty()) return 1;
   for (;;) {
-    const int result = ReadRawToken(stream, token);
+    const int result = ToPdfResult(ReadRawToken(stream, token));
     if (result != 0) return result;
     if (token == "endobj") return 1;
     for (const std::string& keyword : keywords) {
@@ -156,25 +156,25 @@ int SkipDirectValue(FileContextTD* ctx) {
   if (ReadObjectRef(stream, &ref) == 0) return 0;
 
   std::string token;
-  int result = ReadStreamToken(stream, token);
+  int result = ToPdfResult(ReadStreamToken(stream, token));
   if (result != 0) return result;
   std::string body;
   if (token == "[") return SkipToKeyword(stream, "]");
   if (token == "<") return SkipToKeyword(stream, ">");
-  if (token == "(") return ReadBalancedBlock(stream, '(', ')', body);
+  if (token == "(") return ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
   if (token == "<<") {
     int64_t depth = 1;
     while (depth > 0) {
-      result = ReadStreamToken(stream, token);
+      result = ToPdfResult(ReadStreamToken(stream, token));
       if (result != 0) return result;
       if (token == "<<") {
         ++depth;
       } else if (token == ">>") {
         --depth;
       } else if (token == "<") {
-        result = ReadBalancedBlock(stream, '<', '>', body);
+        result = ToPdfResult(ReadBalancedBlock(stream, '<', '>', body));
       } else if (token == "(") {
-        result = ReadBalancedBlock(stream, '(', ')', body);
+        result = ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
       }
       if (result != 0) return result;
     }
@@ -191,13 +191,13 @@ int CountArrayReferences(FileContextTD* ctx, int32_t* count) {
   std::string token;
   std::string body;
   for (;;) {
-    int result = ReadStreamToken(stream, token);
+    int result = ToPdfResult(ReadStreamToken(stream, token));
     if (result != 0) return result;
     if (token == "R") {
       if (found < std::numeric_limits<int32_t>::max()) ++found;
       if (count) *count = found;
     } else if (token == "(") {
-      result = ReadBalancedBlock(stream, '(', ')', body);
+      result = ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
       if (result != 0) return result;
     } else if (token == "]") {
       SeekStream(stream, start, 0);
@@ -211,7 +211,7 @@ int SkipLineEnd(FileContextTD* ctx) {
   SeekStream(ctx->reading.input, -1, 1);
   for (;;) {
     char c = 0;
-    if (ReadStreamChar(ctx->reading.input, &c) != 0) {
+    if (!Ok(ReadStreamChar(ctx->reading.input, &c))) {
       LeaveObject(ctx, std::streampos(0));
       return kReadFailed;
     }

@@ -77,7 +77,7 @@ void AdoptDirectRoot(FileContextTD* ctx) {
 bool EndstreamAt(std::istream* in, int64_t position) {
   SeekStream(in, position, 0);
   std::string token;
-  const bool found = ReadStreamToken(in, token) == 0 && TokenEquals(token, "endstream");
+  const bool found = Ok(ReadStreamToken(in, token)) && TokenEquals(token, "endstream");
   in->clear();
   return found;
 }
@@ -95,7 +95,7 @@ int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) 
     return PDF_ERR_SYNTAX;
   }
   char c = 0;
-  while (ReadStreamChar(in, &c) == 0 && c == '\r') {
+  while (Ok(ReadStreamChar(in, &c)) && c == '\r') {
   }
   if (c != '\n') (void)UnreadStreamChar(in);
   const int64_t dataStart = TellStream(in);
@@ -109,8 +109,8 @@ int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) 
     if (end >= dataStart && end <= INT32_MAX) {
       // The line end that precedes "endstream" is no data.
       char last = 0;
-      if (end > dataStart && (SeekStream(in, end - 1, 0), ReadStreamChar(in, &last) == 0) && last == '\n') --end;
-      if (end > dataStart && (SeekStream(in, end - 1, 0), ReadStreamChar(in, &last) == 0) && last == '\r') --end;
+      if (end > dataStart && (SeekStream(in, end - 1, 0), Ok(ReadStreamChar(in, &last))) && last == '\n') --end;
+      if (end > dataStart && (SeekStream(in, end - 1, 0), Ok(ReadStreamChar(in, &last))) && last == '\r') --end;
       ctx->reading.streamLength = static_cast<int32_t>(end - dataStart);
       rc = 0;
     } else {
@@ -128,28 +128,28 @@ int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) 
 bool ObjectHeaderStandsAt(std::istream* in, int64_t position, const ObjRefTD& ref) {
   SeekStream(in, position, 0);
   std::string token;
-  if (ReadStreamToken(in, token) != 0 || !IsNumberToken(token) || TokenInt(token) != ref.objectNumber) {
+  if (!Ok(ReadStreamToken(in, token)) || !IsNumberToken(token) || TokenInt(token) != ref.objectNumber) {
     return false;
   }
-  if (ReadStreamToken(in, token) != 0 || !IsNumberToken(token) || TokenInt(token) != ref.generation) return false;
-  return ReadStreamToken(in, token) == 0 && TokenEquals(token, "obj");
+  if (!Ok(ReadStreamToken(in, token)) || !IsNumberToken(token) || TokenInt(token) != ref.generation) return false;
+  return Ok(ReadStreamToken(in, token)) && TokenEquals(token, "obj");
 }
 
 void SkipRestOfLine(std::istream* stream) {
   char c = 0;
-  while (ReadStreamChar(stream, &c) == 0) {
+  while (Ok(ReadStreamChar(stream, &c))) {
     if (c == '\r' || c == '\n') return;
   }
 }
 
 // Skips a /DecodeParms value of a trailer that is not a reference.
 int SkipTrailerDecodeParms(FileContextTD* ctx, std::string& token) {
-  int rc = ReadStreamToken(ctx->reading.input, token);
+  int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "<<")) return 0;
   int depth = 1;
   while (depth > 0) {
-    rc = ReadStreamToken(ctx->reading.input, token);
+    rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) ++depth;
     else if (TokenEquals(token, ">>")) --depth;
@@ -163,7 +163,7 @@ int SkipTrailerDecodeParms(FileContextTD* ctx, std::string& token) {
 int ReadDirectInfoDictionary(FileContextTD* ctx) {
   std::string token;
   const int64_t start = TellStream(ctx->reading.input);
-  int rc = ReadStreamToken(ctx->reading.input, token);
+  int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "<<")) SeekStream(ctx->reading.input, start, 0);
   return ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
@@ -172,24 +172,23 @@ int ReadDirectInfoDictionary(FileContextTD* ctx) {
 // Releases what one cross-reference stream read holds, on every path out.
 struct XrefStreamBuffers {
   OwnedByteBuffer data;
-  OwnedByteBuffer work;
   FilterListTD filters;
   ~XrefStreamBuffers() { ClearFilterList(&filters); }
 };
 
 // Reads "[ w1 w2 w3 ]"; widths outside 0..4 are refused.
 int ReadXrefWidths(std::istream* in, std::string& token, int32_t (&w)[3]) {
-  int rc = ReadRawToken(in, token);
+  int rc = ToPdfResult(ReadRawToken(in, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "[")) return PDF_ERR_SYNTAX;
   for (int32_t& width : w) {
-    rc = ReadRawToken(in, token);
+    rc = ToPdfResult(ReadRawToken(in, token));
     if (rc != 0) return rc;
     if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
     width = TokenInt(token);
     if (width < 0 || width > 4) return PDF_ERR_SYNTAX;
   }
-  rc = ReadRawToken(in, token);
+  rc = ToPdfResult(ReadRawToken(in, token));
   if (rc != 0) return rc;
   return TokenEquals(token, "]") ? 0 : PDF_ERR_SYNTAX;
 }
@@ -197,16 +196,16 @@ int ReadXrefWidths(std::istream* in, std::string& token, int32_t (&w)[3]) {
 // Reads "[ first count first count ... ]".
 int ReadXrefIndex(std::istream* in, std::string& token,
                   std::vector<std::pair<int32_t, int32_t>>& pairs) {
-  int rc = ReadRawToken(in, token);
+  int rc = ToPdfResult(ReadRawToken(in, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "[")) return PDF_ERR_SYNTAX;
   for (;;) {
-    rc = ReadRawToken(in, token);
+    rc = ToPdfResult(ReadRawToken(in, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, "]")) return 0;
     if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
     const int32_t first = TokenInt(token);
-    rc = ReadRawToken(in, token);
+    rc = ToPdfResult(ReadRawToken(in, token));
     if (rc != 0) return rc;
     if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
     pairs.emplace_back(first, TokenInt(token));
@@ -235,7 +234,7 @@ int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
   };
   std::string token;
   for (;;) {
-    int rc = ReadStreamToken(ctx->reading.input, token);
+    int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, ">>")) return 0;
     for (const TextKey& k : keys) {
@@ -305,7 +304,7 @@ int LoadCrossReference(FileContextTD* ctx) {
     for (;;) {
       const int rc = SkipToKeyword(in, "startxref");
       if (rc != 0) return rc;
-      const int readRc = ReadStreamToken(in, token);
+      const int readRc = ToPdfResult(ReadStreamToken(in, token));
       if (readRc == 0 && IsNumberToken(token)) {
         kept = TokenInt(token);
         if (kept > 10) break;
@@ -340,7 +339,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   ctx->file.offsetIndex.emplace(sectionOffset, ObjRefTD{0, 0});
   SeekStream(in, pos, 0);
 
-  int rc = ReadStreamToken(in, token);
+  int rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
 
   bool searched = false;
@@ -371,20 +370,20 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   // hybrid file marks free here what the stream places in object streams.
   std::vector<int32_t> freeRows;
   // Subsections up to "trailer".
-  rc = ReadStreamToken(in, token);
+  rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   while (!TokenEquals(token, "trailer")) {
     int32_t first = TokenInt(token);
-    rc = ReadStreamToken(in, token);
+    rc = ToPdfResult(ReadStreamToken(in, token));
     if (rc != 0) return rc;
     const int32_t count = TokenInt(token);
     for (int32_t i = 0; i < count; ++i) {
-      rc = ReadStreamToken(in, token);
+      rc = ToPdfResult(ReadStreamToken(in, token));
       if (rc != 0) return rc;
       if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
       const int32_t entryOffset = TokenInt(token);
 
-      rc = ReadStreamToken(in, token);
+      rc = ToPdfResult(ReadStreamToken(in, token));
       if (rc != 0) return rc;
       int32_t generation = TokenInt(token);
       if (generation == 65535) {
@@ -395,7 +394,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       if (generation < 0) return PDF_ERR_SYNTAX;
       const bool accepted = GrowXrefTable(&ctx->file.xrefTable, generation);
 
-      rc = ReadStreamToken(in, token);
+      rc = ToPdfResult(ReadStreamToken(in, token));
       if (rc != 0) return rc;
       const int64_t objectNumber = static_cast<int64_t>(first) + i;
       if (!accepted || !XrefObjectNumberInRange(objectNumber)) continue;
@@ -411,11 +410,11 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
         ctx->file.offsetIndex.emplace(entryOffset, ObjRefTD{entry.objectNumber, generation});
       }
     }
-    rc = ReadStreamToken(in, token);
+    rc = ToPdfResult(ReadStreamToken(in, token));
     if (rc != 0) return rc;
     while (!token.empty() && token[0] == '%') {
       SkipRestOfLine(in);
-      rc = ReadStreamToken(in, token);
+      rc = ToPdfResult(ReadStreamToken(in, token));
       if (rc != 0) return rc;
     }
   }
@@ -423,7 +422,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   if (searched && ctx->file.xrefTable[0].empty()) return PDF_ERR_SYNTAX;
 
   // The trailer dictionary.
-  rc = ReadStreamToken(in, token);
+  rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "<<")) {
     for (const int32_t number : freeRows) MarkFreed(ctx, number);
@@ -435,7 +434,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   int64_t encryptPos = 0;
   int64_t infoPos = 0;
   for (;;) {
-    rc = ReadStreamToken(in, token);
+    rc = ToPdfResult(ReadStreamToken(in, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, ">>")) break;
     if (TokenEquals(token, "DecodeParms")) {
@@ -446,7 +445,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       }
     } else if (TokenEquals(token, "XRefStm") || TokenEquals(token, "Prev")) {
       int32_t& target = TokenEquals(token, "Prev") ? prev : xrefStm;
-      rc = ReadStreamToken(in, token);
+      rc = ToPdfResult(ReadStreamToken(in, token));
       if (rc != 0) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "Root")) {
@@ -521,11 +520,11 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   const int32_t selfOffset = sections->streamOffset;
   sections->streamNumber = -1;
 
-  int rc = ReadStreamToken(in, token);
+  int rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
   const int32_t selfGeneration = TokenInt(token);
-  rc = ReadStreamToken(in, token);
+  rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "obj")) return PDF_ERR_SYNTAX;
 
@@ -540,7 +539,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   bool atStreamKeyword = false;
 
   for (int depth = 0;;) {
-    rc = ReadRawToken(in, token);
+    rc = ToPdfResult(ReadRawToken(in, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) {
       ++depth;
@@ -552,12 +551,12 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       atStreamKeyword = true;
       break;
     } else if (TokenEquals(token, "/Type")) {
-      rc = ReadRawToken(in, token);
+      rc = ToPdfResult(ReadRawToken(in, token));
       if (rc != 0) return rc;
       if (!TokenEquals(token, "/XRef")) return PDF_ERR_SYNTAX;
     } else if (TokenEquals(token, "/Size") || TokenEquals(token, "/Prev")) {
       int32_t& target = TokenEquals(token, "/Size") ? size : prev;
-      rc = ReadRawToken(in, token);
+      rc = ToPdfResult(ReadRawToken(in, token));
       if (rc != 0) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "/Length")) {
@@ -585,7 +584,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
         // A catalog written in place is passed over whole (its /Type is
         // none of this stream's) and kept as the trailer's would be.
         const int64_t value = TellStream(in);
-        rc = ReadRawToken(in, token);
+        rc = ToPdfResult(ReadRawToken(in, token));
         if (rc != 0) return rc;
         SeekStream(in, value, 0);
         if (TokenEquals(token, "<<")) {
@@ -609,9 +608,9 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   rc = FitXrefStreamLength(ctx, atStreamKeyword, sections->fileSize);
   if (rc != 0) return rc;
-  rc = ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1);
+  rc = ToPdfResult(ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1));
   if (rc != 0) return rc;
-  rc = ApplyFilterChain(buffers.data.get(), buffers.work.get(), &buffers.filters);
+  rc = ToPdfResult(ApplyFilterChain(&buffers.data, &buffers.filters));
   if (rc != 0) return rc;
   if (buffers.data->length <= 0 || buffers.data->data == nullptr) return PDF_ERR_SYNTAX;
   buffers.data->position = 0;
@@ -662,7 +661,6 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   // Release before following the chain; the chain may be long.
   buffers.data.Reset();
-  buffers.work.Reset();
   ClearFilterList(&buffers.filters);
 
   if (prev > 0) {
@@ -723,11 +721,11 @@ void FinishXrefLoad(FileContextTD* ctx) {
 int TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in) {
   const int64_t start = TellStream(in);
   std::string token;
-  int rc = ReadStreamToken(in, token);
+  int rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   if (!TokenEquals(token, "<<")) return PDF_ERR_READ;
   for (int depth = 1; depth > 0;) {
-    rc = ReadStreamToken(in, token);
+    rc = ToPdfResult(ReadStreamToken(in, token));
     if (rc != 0) return rc;
     if (TokenEquals(token, "<<")) ++depth;
     else if (TokenEquals(token, ">>")) --depth;

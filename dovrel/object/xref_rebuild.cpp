@@ -672,7 +672,7 @@ int PassDirectDictionary(std::istream* input) {
   std::string token;
   int depth = 1;
   while (depth > 0) {
-    const int r = ReadStreamToken(input, token);
+    const int r = ToPdfResult(ReadStreamToken(input, token));
     if (r != 0) return r;
     if (token == "<<") ++depth;
     if (token == ">>") --depth;
@@ -686,7 +686,7 @@ int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool 
   SeekStream(input, position, 0);
   std::string token;
   for (;;) {
-    int r = ReadStreamToken(input, token);
+    int r = ToPdfResult(ReadStreamToken(input, token));
     if (r != 0) return r;
     if (TokenEquals(token, ">>")) return 0;
     if (TokenEquals(token, "Root")) {
@@ -701,7 +701,7 @@ int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool 
       ReadObjectRef(input, &ctx->file.infoRef);
       if (ctx->file.infoRef.objectNumber > 0) continue;
       const int64_t back = TellStream(input);
-      r = ReadStreamToken(input, token);
+      r = ToPdfResult(ReadStreamToken(input, token));
       if (r != 0) return r;
       if (TokenEquals(token, "<<")) {
         r = PassDirectDictionary(input);

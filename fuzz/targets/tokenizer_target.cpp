@@ -96,7 +96,7 @@ void ExerciseNumberHelpers(const std::string& token) {
 int StreamTokenPass(std::istream* stream) {
   std::string token;
   Loop(stream, [&] {
-    const int r = ReadStreamToken(stream, token);
+    const int r = ToPdfResult(ReadStreamToken(stream, token));
     ExerciseNumberHelpers(token);
     return r;
   });
@@ -107,7 +107,7 @@ int RawTokenPass(std::istream* stream) {
   std::string token;
   int fault = 0;
   Loop(stream, [&] {
-    const int r = ReadRawToken(stream, token);
+    const int r = ToPdfResult(ReadRawToken(stream, token));
     if (token.size() > 255) fault = kFaultRawTokenLength;
     return fault != 0 ? fault : r;
   });
@@ -129,17 +129,17 @@ int BlockPass(std::istream* stream, char open, char close, int mode, int32_t lit
   std::string body;
   int fault = 0;
   Loop(stream, [&] {
-    int r = ReadRawToken(stream, token);
+    int r = ToPdfResult(ReadRawToken(stream, token));
     if (r != 0) return r;
     if (token.empty() || token[0] != open) return 0;
     if (mode == 0) {
-      r = ReadBalancedBlock(stream, open, close, body);
+      r = ToPdfResult(ReadBalancedBlock(stream, open, close, body));
       if (body.size() > 1023) fault = kFaultBalancedLength;
     } else {
       int32_t n = literalLimit;
       const int64_t limit = (literalLimit > 65535 ? literalLimit : 65535) - 1;
-      r = mode == 1 ? ReadLiteralStringBody(stream, open, close, body, &n)
-                    : ReadLiteralStringBodyEncrypted(stream, open, close, body, &n);
+      r = ToPdfResult(mode == 1 ? ReadLiteralStringBody(stream, open, close, body, &n)
+                                : ReadLiteralStringBodyEncrypted(stream, open, close, body, &n));
       // *n is only an answer when the block closed.
       if (static_cast<int64_t>(body.size()) > limit ||
           (r == 0 && (n < 0 || static_cast<size_t>(n) > body.size()))) {
@@ -180,7 +180,7 @@ int ValuePass(std::istream* stream, int which) {
         break;
       }
     }
-    if (r != 0) return ReadStreamToken(stream, token);
+    if (r != 0) return ToPdfResult(ReadStreamToken(stream, token));
     return 0;
   });
   return 0;
@@ -216,19 +216,19 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
         const int r = SkipDirectValue(&ctx);
         if (r != 0) return r;
         // A value that was not there consumes nothing: step over one token.
-        return ReadStreamToken(stream, token);
+        return ToPdfResult(ReadStreamToken(stream, token));
       }
       case 1: {
-        int r = ReadStreamToken(stream, token);
+        int r = ToPdfResult(ReadStreamToken(stream, token));
         if (r != 0) return r;
         if (token != "[") return 0;
         int32_t count = 0;
         r = CountArrayReferences(&ctx, &count);
         if (r != 0) return r;
-        return ReadStreamToken(stream, token);
+        return ToPdfResult(ReadStreamToken(stream, token));
       }
       case 2: {
-        int r = ReadStreamToken(stream, token);
+        int r = ToPdfResult(ReadStreamToken(stream, token));
         if (r != 0) return r;
         if (token != "[" && token != "Rect") return 0;
         float values[16];
@@ -248,7 +248,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
       }
       default: {
         ctx.reading.streamLength = streamLength;
-        const int r = ReadRawStreamData(&ctx, nullptr, &buffer, stream, 1);
+        const int r = ToPdfResult(ReadRawStreamData(&ctx, nullptr, &buffer, stream, 1));
         if (r == 0 && buffer.length != streamLength) fault = kFaultRawStreamLength;
         return fault != 0 ? fault : r;
       }

@@ -353,21 +353,21 @@ TEST(MemoryStreamTokenizerTest, TokensStraddleBlocks) {
                                              "(",  "x",    ")",    "]",        "endobj"};
   std::string token;
   for (const std::string& want : expected) {
-    ASSERT_EQ(ReadStreamToken(in, token), PDF_OK) << "before " << want;
+    ASSERT_EQ(ReadStreamToken(in, token), Status::kOk) << "before " << want;
     EXPECT_EQ(token, want);
     if (want == "abc" || want == "[") {
       EXPECT_EQ(TellStream(in), want == "abc" ? 64 : 128);  // the look-ahead was given back
     }
   }
-  EXPECT_EQ(ReadStreamToken(in, token), PDF_ERR_READ);
+  EXPECT_EQ(ReadStreamToken(in, token), Status::kRead);
 
   // Stepping back from a block start lands on the last byte of the block before.
-  EXPECT_EQ(SeekStream(in, 2 * kSmallBlock, 0), 0);
-  ASSERT_EQ(UnreadStreamChar(in), PDF_OK);
+  SeekStream(in, 2 * kSmallBlock, 0);
+  ASSERT_EQ(UnreadStreamChar(in), Status::kOk);
   EXPECT_EQ(TellStream(in), 2 * kSmallBlock - 1);
   char c = 0;
-  ASSERT_EQ(ReadStreamChar(in, &c), PDF_OK);
+  ASSERT_EQ(ReadStreamChar(in, &c), Status::kOk);
   EXPECT_EQ(c, 'c');
-  ASSERT_EQ(ReadStreamToken(in, token), PDF_OK);
+  ASSERT_EQ(ReadStreamToken(in, token), Status::kOk);
   EXPECT_EQ(token, "Key");
 }

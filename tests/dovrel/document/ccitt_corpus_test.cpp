@@ -99,7 +99,7 @@ bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params
   if (visit.Enter(ObjRefTD{object, 0}) != PDF_OK) return false;
   FilterListTD list;
   std::string t;
-  while (ReadStreamToken(ctx->reading.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(ctx, &list, t);
+  while (Ok(ReadStreamToken(ctx->reading.input, t)) && t != "stream") HandleStreamDictKey(ctx, &list, t);
   SeekStream(ctx->reading.input, -7, 1);  // back before "stream" and its delimiter
   size_t fax = 0;
   while (fax < list.entries.size() && list.entries[fax].kind != FILTER_CCITTFAX) ++fax;
@@ -109,7 +109,7 @@ bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params
     for (size_t i = fax; i < list.entries.size(); ++i) list.entries[i].kind = FILTER_NONE;
     ByteBufferTD out{};
     const ObjRefTD self{object, 0};
-    found = ReadStreamData(ctx, &out, &list, 1, &self) == PDF_OK;
+    found = Ok(ReadStreamData(ctx, &out, &list, 1, &self));
     data->assign(out.data, out.data + out.length);
     FreeByteBuffer(&out);
   }

@@ -95,7 +95,7 @@ bool HasImageOnlyFilter(DocContextTD* ctx, const ObjRefTD& ref) {
   bool found = false;
   sectest::InObject(ctx, ref, [&] {
     std::string token;
-    while (ReadStreamToken(ctx->reading.input, token) == PDF_OK && token != "stream" && token != "endobj") {
+    while (Ok(ReadStreamToken(ctx->reading.input, token)) && token != "stream" && token != "endobj") {
       if (token == "CCITTFaxDecode" || token == "CCF" || token == "JBIG2Decode" || token == "JPXDecode") found = true;
     }
     return PDF_OK;

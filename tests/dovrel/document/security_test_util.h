@@ -91,7 +91,7 @@ struct StreamReadTD {
 inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* bytes) {
   *isStream = false;
   std::string token;
-  int r = ReadStreamToken(ctx->reading.input, token);
+  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
   if (r != PDF_OK || token != "<<") return r;
   FilterListTD list;
   std::string skipped;
@@ -100,13 +100,13 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
   bool sawStream = false;
   int depth = 1;
   while (r == PDF_OK) {
-    r = ReadStreamToken(ctx->reading.input, token);
+    r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
     if (r != PDF_OK) break;
     if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
       if (--depth > 0) continue;
-      r = ReadStreamToken(ctx->reading.input, token);
+      r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
       sawStream = r == PDF_OK && token == "stream";
       break;
     } else if (token == "stream") {
@@ -115,9 +115,9 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
     } else if (token == "endobj") {
       break;
     } else if (token == "(") {
-      r = ReadBalancedBlock(ctx->reading.input, '(', ')', skipped);
+      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '(', ')', skipped));
     } else if (token == "<") {
-      r = ReadBalancedBlock(ctx->reading.input, '<', '>', skipped);
+      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '<', '>', skipped));
     } else if (depth == 1) {
       if (previous == "Type" && token == "XRef") xref = true;
       r = HandleStreamDictKey(ctx, &list, token);
@@ -128,7 +128,7 @@ inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* byte
     *isStream = true;
     const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
     ByteBufferTD out{};
-    r = ReadStreamData(ctx, &out, &list, 0, &self);
+    r = ToPdfResult(ReadStreamData(ctx, &out, &list, 0, &self));
     if (r == PDF_OK && out.data != nullptr) bytes->assign(reinterpret_cast<const char*>(out.data), out.length);
     FreeByteBuffer(&out);
   }

@@ -50,7 +50,7 @@ std::string TokenChain(TestDoc& d, int num, int32_t* length) {
   d.ctx.reading.streamLength = -1;
   std::string t;
   int depth = 0;
-  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "stream") {
+  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "stream") {
     if (t == "<<") ++depth;
     else if (t == ">>") --depth;
     else if (depth == 1) (void)HandleStreamDictKey(&d.ctx, list.get(), t);

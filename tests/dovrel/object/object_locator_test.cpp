@@ -17,7 +17,7 @@ using objtest::TestDoc;
 std::string Rest(DocContextTD* ctx) {
   std::string out;
   char c;
-  while (ReadStreamChar(ctx->reading.input, &c) == PDF_OK) out.push_back(c);
+  while (Ok(ReadStreamChar(ctx->reading.input, &c))) out.push_back(c);
   ctx->reading.input->clear();
   return out;
 }
@@ -150,7 +150,7 @@ int RecordVisit(FileContextTD* ctx, void* arg) {
   const int r = ReadResolvedValueWith(ctx, v, [](FileContextTD* c, void* a) {
     auto* inner = static_cast<Visit*>(a);
     inner->innerObjectNumber = c->reading.objectNumber;
-    return ReadStreamToken(c->reading.input, inner->innerFirst);
+    return ToPdfResult(ReadStreamToken(c->reading.input, inner->innerFirst));
   });
   ReadStreamToken(ctx->reading.input, v->afterInner);
   v->objectNumber = ctx->reading.objectNumber;  // back to 5 after the inner visit

@@ -658,7 +658,7 @@ std::vector<std::string> Tokens(std::istream& in, int count, bool raw = false) {
   std::vector<std::string> out;
   std::string token;
   for (int i = 0; i < count; ++i) {
-    int rc = raw ? ReadRawToken(&in, token) : ReadStreamToken(&in, token);
+    int rc = ToPdfResult(raw ? ReadRawToken(&in, token) : ReadStreamToken(&in, token));
     if (rc != 0) break;
     out.push_back(token);
   }
@@ -682,7 +682,7 @@ TEST(PdfBuilderTokenizer, LibraryTokenizerReadsBuiltFile) {
   // startxref -> "xref", its first subsection and row
   SeekStream(&in, f.Last().startxrefValue, 0);
   std::string token;
-  ASSERT_EQ(ReadStreamToken(&in, token), 0);
+  ASSERT_EQ(ReadStreamToken(&in, token), Status::kOk);
   SeekStream(&in, std::stoll(token), 0);
   EXPECT_EQ(Tokens(in, 5), (std::vector<std::string>{"xref", "0", "6", "0000000000", "65535"}));
 

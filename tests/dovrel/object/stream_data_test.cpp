@@ -34,9 +34,9 @@ int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
   const ObjRefTD self{num, 0};
   std::string t;
   // Walk the dictionary to pick up /Length like a stream reader does.
-  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
+  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
   SeekStream(d.ctx.reading.input, -7, 1);  // back before "stream" and its delimiter
-  const int r = ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr);
+  const int r = ToPdfResult(ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr));
   *out = Bytes(data);
   FreeByteBuffer(&data);
   ReleaseFilterList(&list);
@@ -118,6 +118,32 @@ TEST(StreamDataTest, LengthIsTrustedOnlyWithinTheFileWithoutRepair) {
   }
 }
 
+// The chain runs step by step over the body; a failing step answers its code
+// and leaves nothing of the body behind.
+TEST(StreamDataTest, FilterChainDecodesOrEmptiesTheBody) {
+  struct Case {
+    const char* dict;
+    const char* data;
+    int result;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<< /Filter /ASCIIHexDecode >>", "48454C4C4F>", PDF_OK, "HELLO"},
+      {"<< /Filter [/ASCIIHexDecode /ASCIIHexDecode] >>", "343834353443344334463E>", PDF_OK, "HELLO"},
+      {"<< /Filter /FlateDecode >>", "not deflated at all", PDF_ERR_SYNTAX, ""},
+      {"<< /Filter [/ASCIIHexDecode /FlateDecode] >>", "0102030405>", PDF_ERR_SYNTAX, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    testkit::PdfBuilder b;
+    b.Stream(c.dict, c.data, {.num = 1});
+    TestDoc d(b.BuildFile(testkit::NoXref));
+    std::string out;
+    EXPECT_EQ(ReadObjectStream(d, 1, false, &out), c.result);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
 // Without "endstream" the data end where the object does: before "endobj",
 // or, where no "endobj" token follows (glued to other bytes), before the
 // next object; never inside the next object.
@@ -185,7 +211,7 @@ void ExpectEntries(const FilterListTD& list, const std::vector<EntryExpect>& exp
 // Hands every token of a dictionary's inside to HandleStreamDictKey.
 void WalkKeys(TestDoc& d, FilterListTD* list) {
   std::string t;
-  while (ReadStreamToken(d.ctx.reading.input, t) == PDF_OK && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
+  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
 }
 
 TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
@@ -269,7 +295,7 @@ class IndirectFilterTest : public ::testing::Test {
     doc.After(std::to_string(num) + " 0 obj\n<<");
     std::string t;
     int result = PDF_OK;
-    while (ReadStreamToken(doc.ctx.reading.input, t) == PDF_OK && t != ">>" && result == PDF_OK)
+    while (Ok(ReadStreamToken(doc.ctx.reading.input, t)) && t != ">>" && result == PDF_OK)
       result = HandleStreamDictKey(&doc.ctx, list, t);
     return result;
   }
@@ -325,7 +351,7 @@ TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
     FilterListTD list;
     std::string t;
     int result = PDF_OK;
-    while (result == PDF_OK && ReadStreamToken(doc.ctx.reading.input, t) == PDF_OK && t != "stream")
+    while (result == PDF_OK && Ok(ReadStreamToken(doc.ctx.reading.input, t)) && t != "stream")
       result = HandleStreamDictKey(&doc.ctx, &list, t);
     EXPECT_NE(result, PDF_OK);
     ExpectAtRest();

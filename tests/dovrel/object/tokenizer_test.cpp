@@ -29,15 +29,15 @@ using namespace std::string_literals;
 // Marks the read that failed in a token sequence.
 const std::string kFail = "<FAIL>";
 
-using StreamTokenizer = int (*)(std::istream*, std::string&);
+using StreamTokenizer = Status (*)(std::istream*, std::string&);
 
 // Tokens until the first failed read (recorded as kFail), at most `limit`.
 std::vector<std::string> Tokenize(StreamTokenizer read, std::istream* in, size_t limit = 32) {
   std::vector<std::string> tokens;
   std::string token;
   while (tokens.size() < limit) {
-    if (read(in, token) != 0) {
-      EXPECT_EQ(read(in, token), PDF_ERR_READ);  // stays failed
+    if (!Ok(read(in, token))) {
+      EXPECT_EQ(read(in, token), Status::kRead);  // stays failed
       tokens.push_back(kFail);
       break;
     }
@@ -169,10 +169,10 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamTokenTest,
 TEST(TokenizerTest, TokenStringIsReusedAndEmptied) {
   std::istringstream in("LongTokenNumberOne x ");
   std::string token = "junk";
-  ASSERT_EQ(ReadStreamToken(&in, token), 0);
+  ASSERT_EQ(ReadStreamToken(&in, token), Status::kOk);
   EXPECT_GE(token.capacity(), 32u);
   const char* storage = token.data();
-  ASSERT_EQ(ReadStreamToken(&in, token), 0);
+  ASSERT_EQ(ReadStreamToken(&in, token), Status::kOk);
   EXPECT_EQ(token, "x");
   EXPECT_EQ(token.data(), storage);
 }
@@ -195,17 +195,17 @@ TEST(TokenizerTest, ReadUntilChar) {
 TEST(StreamPrimitivesTest, ReadUnreadAndEnd) {
   std::istringstream in("ab");
   char c = 'x';
-  ASSERT_EQ(ReadStreamChar(&in, &c), 0);
+  ASSERT_EQ(ReadStreamChar(&in, &c), Status::kOk);
   EXPECT_EQ(c, 'a');
-  ASSERT_EQ(UnreadStreamChar(&in), 0);
-  ASSERT_EQ(ReadStreamChar(&in, &c), 0);
+  ASSERT_EQ(UnreadStreamChar(&in), Status::kOk);
+  ASSERT_EQ(ReadStreamChar(&in, &c), Status::kOk);
   EXPECT_EQ(c, 'a');
-  ASSERT_EQ(ReadStreamChar(&in, &c), 0);
+  ASSERT_EQ(ReadStreamChar(&in, &c), Status::kOk);
   EXPECT_EQ(c, 'b');
   c = 'x';
-  EXPECT_EQ(ReadStreamChar(&in, &c), PDF_ERR_READ);
+  EXPECT_EQ(ReadStreamChar(&in, &c), Status::kRead);
   EXPECT_EQ(c, 0);
-  EXPECT_EQ(UnreadStreamChar(&in), PDF_ERR_READ);  // a failed stream does not move
+  EXPECT_EQ(UnreadStreamChar(&in), Status::kRead);  // a failed stream does not move
   EXPECT_EQ(TellStream(&in), -1);
 }
 
@@ -213,16 +213,16 @@ TEST(StreamPrimitivesTest, SeekClearsStateAndIgnoresRefusedPositions) {
   std::istringstream in("0123456789");
   char c;
   in.seekg(0, std::ios::end);
-  ASSERT_EQ(ReadStreamChar(&in, &c), PDF_ERR_READ);
-  EXPECT_EQ(SeekStream(&in, 4, 0), 0);
+  ASSERT_EQ(ReadStreamChar(&in, &c), Status::kRead);
+  SeekStream(&in, 4, 0);
   EXPECT_EQ(TellStream(&in), 4);
-  EXPECT_EQ(SeekStream(&in, 2, 1), 0);
+  SeekStream(&in, 2, 1);
   EXPECT_EQ(TellStream(&in), 6);
-  EXPECT_EQ(SeekStream(&in, -3, 2), 0);
+  SeekStream(&in, -3, 2);
   EXPECT_EQ(TellStream(&in), 7);
-  EXPECT_EQ(SeekStream(&in, -50, 0), 0);  // refused: stays
+  SeekStream(&in, -50, 0);  // refused: stays
   EXPECT_EQ(TellStream(&in), 7);
-  EXPECT_EQ(SeekStream(&in, 1, 9), 0);  // unknown origin: nothing moves
+  SeekStream(&in, 1, 9);  // unknown origin: nothing moves
   EXPECT_EQ(TellStream(&in), 7);
   EXPECT_TRUE(in.good());
 }
@@ -230,11 +230,11 @@ TEST(StreamPrimitivesTest, SeekClearsStateAndIgnoresRefusedPositions) {
 TEST(StreamPrimitivesTest, ReadStreamBlock) {
   std::istringstream in("abcdef");
   char block[8] = {};
-  EXPECT_EQ(ReadStreamBlock(block, 2, 2, &in), 0);
+  EXPECT_EQ(ReadStreamBlock(block, 2, 2, &in), Status::kOk);
   EXPECT_STREQ(block, "abcd");
-  EXPECT_EQ(ReadStreamBlock(block, 1, -1, &in), PDF_ERR_READ);
-  EXPECT_EQ(ReadStreamBlock(block, 1, 0, &in), 0);
-  EXPECT_EQ(ReadStreamBlock(block, 1, 5, &in), PDF_ERR_READ);  // short read
+  EXPECT_EQ(ReadStreamBlock(block, 1, -1, &in), Status::kRead);
+  EXPECT_EQ(ReadStreamBlock(block, 1, 0, &in), Status::kOk);
+  EXPECT_EQ(ReadStreamBlock(block, 1, 5, &in), Status::kRead);  // short read
 }
 
 // ---------------------------------------------------------------------------
@@ -242,7 +242,7 @@ TEST(StreamPrimitivesTest, ReadStreamBlock) {
 
 namespace {
 
-using BufferTokenizer = int (*)(const uint8_t*, int32_t*, int32_t, std::string&);
+using BufferTokenizer = void (*)(const uint8_t*, int32_t*, int32_t, std::string&);
 
 std::vector<std::string> TokenizeBuffer(BufferTokenizer read, const std::string& text, int32_t end,
                                         std::vector<int32_t>* positions = nullptr) {
@@ -251,7 +251,7 @@ std::vector<std::string> TokenizeBuffer(BufferTokenizer read, const std::string&
   std::string token;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   while (pos < end && tokens.size() < 32) {
-    EXPECT_EQ(read(bytes, &pos, end, token), 0);
+    read(bytes, &pos, end, token);
     tokens.push_back(token);
     if (positions) positions->push_back(pos);
   }
@@ -305,10 +305,10 @@ TEST(BufferTokenTest, OutOfRangePositionsGiveEmptyTokens) {
   std::string token = "x";
   for (int32_t start : {-5, 2, 7}) {
     int32_t pos = start;
-    EXPECT_EQ(ReadBufferToken(bytes, &pos, 2, token), 0);
+    ReadBufferToken(bytes, &pos, 2, token);
     EXPECT_EQ(token, "");
     EXPECT_EQ(pos, start);
-    EXPECT_EQ(ReadBufferTokenEscaped(bytes, &pos, 2, token), 0);
+    ReadBufferTokenEscaped(bytes, &pos, 2, token);
     EXPECT_EQ(token, "");
     EXPECT_EQ(pos, start);
   }
@@ -346,9 +346,8 @@ TEST(BufferTokenTest, FindKeywordInBuffer) {
   for (const Case& c : cases) {
     int32_t pos = 0;
     int found = -1;
-    EXPECT_EQ(FindKeywordInBuffer(reinterpret_cast<const uint8_t*>(c.input.data()), &pos,
-                                  static_cast<int32_t>(c.input.size()), c.keyword, &found),
-              0);
+    FindKeywordInBuffer(reinterpret_cast<const uint8_t*>(c.input.data()), &pos,
+                        static_cast<int32_t>(c.input.size()), c.keyword, &found);
     EXPECT_EQ(found, c.found) << c.input << " / " << c.keyword;
     EXPECT_EQ(pos, c.position) << c.input << " / " << c.keyword;
   }
@@ -373,9 +372,9 @@ struct BlockCase {
 
 int ReadBlock(Block reader, std::istream* in, char open, char close, std::string& body, int32_t* n) {
   switch (reader) {
-    case Block::Balanced: return ReadBalancedBlock(in, open, close, body);
-    case Block::Literal: return ReadLiteralStringBody(in, open, close, body, n);
-    case Block::Encrypted: return ReadLiteralStringBodyEncrypted(in, open, close, body, n);
+    case Block::Balanced: return ToPdfResult(ReadBalancedBlock(in, open, close, body));
+    case Block::Literal: return ToPdfResult(ReadLiteralStringBody(in, open, close, body, n));
+    case Block::Encrypted: return ToPdfResult(ReadLiteralStringBodyEncrypted(in, open, close, body, n));
   }
   return -1;
 }
@@ -425,7 +424,7 @@ TEST(DelimitedBlockTest, LimitsLeaveTheRestInTheStream) {
   {
     std::istringstream in(hex + ">");
     std::string body;
-    ASSERT_EQ(ReadBalancedBlock(&in, '<', '>', body), 0);
+    ASSERT_EQ(ReadBalancedBlock(&in, '<', '>', body), Status::kOk);
     EXPECT_EQ(body, hex.substr(0, 1023));
     EXPECT_EQ(Rest(in), hex.substr(1023) + ">");
   }
@@ -449,7 +448,7 @@ TEST(DelimitedBlockTest, LimitsLeaveTheRestInTheStream) {
 TEST(DelimitedBlockTest, WorksOnMemoryStream) {
   auto in = MemoryStreamWith("a(b)c) rest");
   std::string body;
-  ASSERT_EQ(ReadBalancedBlock(in.get(), '(', ')', body), 0);
+  ASSERT_EQ(ReadBalancedBlock(in.get(), '(', ')', body), Status::kOk);
   EXPECT_EQ(body, "a(b)c");
   EXPECT_EQ(Rest(*in), " rest");
 }
@@ -457,7 +456,7 @@ TEST(DelimitedBlockTest, WorksOnMemoryStream) {
 TEST(DelimitedBlockTest, ElementReadFromItsOpeningDelimiter) {
   std::istringstream in("(a(b)c) rest");
   std::string body;
-  ASSERT_EQ(ReadDelimitedElement(&in, '(', ')', body), 0);
+  ASSERT_EQ(ReadDelimitedElement(&in, '(', ')', body), Status::kOk);
   EXPECT_EQ(body, "(a(b)c)");
   EXPECT_EQ(Rest(in), " rest");
 }

@@ -304,7 +304,7 @@ TEST(ValueReaderTest, SkipLineEnd) {
   for (const Case& c : cases) {
     TextContext t(c.input);
     std::string token;
-    ASSERT_EQ(ReadStreamToken(&t.in, token), 0);
+    ASSERT_EQ(ReadStreamToken(&t.in, token), Status::kOk);
     ASSERT_EQ(token, "stream");
     EXPECT_EQ(SkipLineEnd(&t.ctx), c.result) << c.input;
     if (c.result == 0) {
@@ -338,7 +338,7 @@ TEST(ValueReaderTest, ReadRawStreamData) {
     TextContext t(c.input);
     t.ctx.reading.streamLength = c.length;
     OwnedBuffer buffer;
-    EXPECT_EQ(ReadRawStreamData(&t.ctx, nullptr, &buffer.b, &t.in, c.expect), c.result) << c.input;
+    EXPECT_EQ(ToPdfResult(ReadRawStreamData(&t.ctx, nullptr, &buffer.b, &t.in, c.expect)), c.result) << c.input;
     if (c.result == 0) {
       ASSERT_EQ(buffer.b.length, static_cast<int32_t>(c.data.size())) << c.input;
       EXPECT_EQ(buffer.b.position, 0);
@@ -361,13 +361,13 @@ TEST(ValueReaderTest, ReadRawStreamDataFromMemoryStream) {
   ctx.reading.input = mem.get();
   ctx.reading.streamLength = 5;
   OwnedBuffer buffer;
-  ASSERT_EQ(ReadRawStreamData(&ctx, nullptr, &buffer.b, mem.get(), 1), 0);
+  ASSERT_EQ(ReadRawStreamData(&ctx, nullptr, &buffer.b, mem.get(), 1), Status::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.b.data), 5), "HELLO");
   EXPECT_EQ(NextToken(mem.get()), "endstream");
 
   SeekStream(mem.get(), 0, 0);
   ctx.reading.streamLength = 1000;
   OwnedBuffer refused;
-  EXPECT_EQ(ReadRawStreamData(&ctx, nullptr, &refused.b, mem.get(), 1), PDF_ERR_READ);
+  EXPECT_EQ(ReadRawStreamData(&ctx, nullptr, &refused.b, mem.get(), 1), Status::kRead);
   EXPECT_EQ(refused.b.data, nullptr);
 }
