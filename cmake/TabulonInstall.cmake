@@ -9,6 +9,14 @@ set(TABULON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tabulon)
 set_target_properties(dovrel cellark PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 set_target_properties(cellark PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The build tree lays the libraries out as installed, in one folder, and
+# its programs carry the installed search path as they are linked: the
+# build search path CMake would write otherwise ends in an empty entry (room
+# for the install step to rewrite it), which has the loader look for every
+# library in the working folder too, and it names a folder for each library.
+set(TABULON_LIBRARY_DIR ${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR})
+set_target_properties(dovrel cellark PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${TABULON_LIBRARY_DIR} BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS dovrel cellark EXPORT TabulonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/dovrel/include/dovrel ${PROJECT_SOURCE_DIR}/cellark/include/cellark
@@ -16,6 +24,11 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/dovrel/include/dovrel ${PROJECT_SOURCE_D
 if(TARGET tabulon)
   file(RELATIVE_PATH _lib_from_bin /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
   set_target_properties(tabulon PROPERTIES INSTALL_RPATH "$ORIGIN/${_lib_from_bin}")
+  get_target_property(_tool_dir tabulon RUNTIME_OUTPUT_DIRECTORY)
+  file(RELATIVE_PATH _lib_from_tool ${_tool_dir} ${TABULON_LIBRARY_DIR})
+  if(_lib_from_tool STREQUAL _lib_from_bin)
+    set_target_properties(tabulon PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  endif()
   install(TARGETS tabulon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

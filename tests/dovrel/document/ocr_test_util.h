@@ -10,13 +10,11 @@
 
 namespace ocrtest {
 
-// The stand-in module is built next to libdovrel.so (build/dovrel); the test
-// programs live in build/tests. DOVREL_SCANLET_DIR overrides the folder.
+// The stand-in module is built next to libdovrel.so, in the build's library
+// folder. DOVREL_SCANLET_DIR overrides the folder.
 inline std::string StandinFolder() {
   if (const char* dir = std::getenv("DOVREL_SCANLET_DIR"); dir != nullptr && dir[0] == '/') return dir;
-  const std::string here = OcrModuleFolder();
-  if (here.empty()) return {};
-  char* resolved = realpath((here + "/../dovrel").c_str(), nullptr);
+  char* resolved = realpath(TABULON_LIBRARY_DIR, nullptr);
   if (resolved == nullptr) return {};
   std::string folder = resolved;
   std::free(resolved);
