@@ -8,9 +8,8 @@
 namespace dynload {
 
 // Opens a library by its soname (the loader's usual search, as for a linked
-// library), binding every symbol now, its own dependencies searched before
-// the process's libraries, and exporting none to the process; nullptr when
-// it cannot be opened. A library once opened stays open.
+// library), binding every symbol now and exporting none to the process;
+// nullptr when it cannot be opened. A library once opened stays open.
 [[nodiscard]] void* OpenLibrary(const char* soname);
 
 // Points entry at the library's function name; false when it has none.
