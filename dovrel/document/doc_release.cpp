@@ -41,6 +41,17 @@ void ReleaseStreamStack(DocContextTD* ctx) {
   if (file != nullptr) ctx->reading.input = file;
 }
 
+// The open page and the state stack itself, then the colour-space list.
+void ClearPageContentState(DocContextTD* ctx) {
+  ReleasePage(ctx);
+  ctx->interp.graphicsStack.states.clear();
+  ctx->interp.graphicsStack.index = 0;
+  if (ctx->SharesDocument()) return;  // the colour spaces are the document's
+  for (ColorSpaceTD& space : ctx->colour.colorSpaces) FreeColorSpaceData(&space);
+  ctx->colour.colorSpaces.clear();
+  ctx->colour.iccTransforms.transforms.clear();
+}
+
 }  // namespace
 
 int ReleaseDocumentData(DocContextTD* ctx) {

@@ -6,7 +6,6 @@
 
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
-#include "graphics/colour_types.h"
 #include "interactive/interactive_types.h"
 #include "text/font_types.h"
 
@@ -39,21 +38,9 @@ void ReleasePage(DocContextTD* ctx) {
   ResetGraphicsStack(&ctx->interp.graphicsStack);
 }
 
-int ClearPageContentState(DocContextTD* ctx) {
-  if (ctx == nullptr) return PDF_OK;
-  ReleasePage(ctx);
-  ctx->interp.graphicsStack.states.clear();
-  ctx->interp.graphicsStack.index = 0;
-  if (ctx->SharesDocument()) return PDF_OK;  // the colour spaces are the document's
-  for (ColorSpaceTD& space : ctx->colour.colorSpaces) FreeColorSpaceData(&space);
-  ctx->colour.colorSpaces.clear();
-  ctx->colour.iccTransforms.transforms.clear();
-  return PDF_OK;
-}
-
 int FreePageLists(DocContextTD* sub) {
   if (sub == nullptr) return PDF_OK;
-  ClearPageContentState(sub);
+  ReleasePage(sub);
   delete sub;
   return PDF_OK;
 }

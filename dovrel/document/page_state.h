@@ -4,14 +4,10 @@
 
 struct DocContextTD;
 
-// Frees what the page group owns (paths, text runs, images, annotations, the
-// fonts' Type3 sub-contexts), empties the group as one and puts the
-// graphics-state stack back to its one default state.
+// Resets the page record (which frees what it holds), frees the annotations
+// and the fonts' Type3 sub-contexts, and puts the graphics-state stack back
+// to its one default state.
 void ReleasePage(DocContextTD* ctx);
-
-// File end: ReleasePage, then the colour-space list and the state stack
-// itself. 0.
-int ClearPageContentState(DocContextTD* ctx);
 
 // Releases a Type3 glyph sub-context and deletes it. 0.
 int FreePageLists(DocContextTD* sub);
