@@ -10,7 +10,8 @@
 class ByteStore {
  public:
   // The store takes the buffer's bytes; *buffer stays a view of them and
-  // must not grow or be freed after.
+  // must not grow or be freed after. When the store cannot grow, the bytes
+  // are freed, *buffer is emptied and std::bad_alloc goes on.
   void Adopt(ByteBufferTD* buffer);
   // Frees every block adopted; views handed out end here.
   void Clear() { held_.clear(); }
