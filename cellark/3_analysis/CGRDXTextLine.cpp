@@ -294,7 +294,7 @@ void CGRDXTextLine::Finish() {
 }
 
 CTextRunPtr CGRDXTextLine::MakeBlankRun(float width) const {
-  CTextRunPtr run = CGRDXTextRun::Make();
+  CTextRunPtr run = std::make_shared<CGRDXTextRun>();
   if (run->MakeBlank(width) == 0) return CTextRunPtr();
   return run;
 }

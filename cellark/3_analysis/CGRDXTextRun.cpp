@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 
-#include "3_analysis/CTextRunBlocks.h"
 #include "3_analysis/CTextStyleCache.h"
 
 
@@ -35,8 +34,6 @@ bool IsSpacedRunUnit(char16_t c) {
 int PositiveMod360(long r) { return static_cast<int>(((r % 360) + 360) % 360); }
 
 }  // namespace
-
-CTextRunPtr CGRDXTextRun::Make() { return std::allocate_shared<CGRDXTextRun>(CTextRunAllocator<CGRDXTextRun>()); }
 
 float CGRDXTextRun::GetGlyphPosition(size_t i) const {
   if (i == 0) return GetStart();
@@ -327,7 +324,7 @@ bool CGRDXTextRun::HasIdeographicSpaces() const {
 
 CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
                                     CGlyphEndList ends) const {
-  CTextRunPtr piece = CGRDXTextRun::Make();
+  CTextRunPtr piece = std::make_shared<CGRDXTextRun>();
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
   p.style_ = style_;

@@ -33,8 +33,6 @@ class CGRDXTextRun final : public CGRDXMeta {
 
   CGRDXTextRun() = default;
   CGRDXTextRun(const CGRDXTextRun&) = delete;
-  // A new empty run, its block one of the thread's run blocks.
-  static CTextRunPtr Make();
   // Copies sequence, style (shared), width, matrices, space count, text and
   // position; rotation, marks, index and glyph ends stay the target's.
   CGRDXTextRun& operator=(const CGRDXTextRun& other);
