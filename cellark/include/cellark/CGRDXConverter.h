@@ -19,10 +19,9 @@
 // overlap, and a stream given to GRDX_OpenPDFFile serves one converter only.
 // GRDX_SetCallBack may be called on any thread at any time; the callback is
 // process-wide and is called on the thread of whichever conversion reports,
-// so it may run on two threads at once. Making a converter starts opening
-// the workbook writer's libraries on a thread of its own; that thread has
-// ended before the converter's first workbook call and before its destructor
-// returns.
+// so it may run on two threads at once. The converter starts no thread of
+// its own: the workbook writer's libraries are opened on the thread that
+// writes the first workbook.
 
 #include <istream>
 #include <vector>
