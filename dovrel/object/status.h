@@ -7,12 +7,20 @@
 
 enum class Status : int32_t {
   kOk = 0,
+  kNoKey = -1,         // an embedded-file key without bytes or not in the document
   kSyntax = 1000,      // malformed data
   kRead = 1002,        // the input failed or ended; an object that cannot be reached
+  kTempFile = 1005,    // a temporary file could not be written
   kFilter = 2000,      // a filter name outside the supported set
+  kDictType = 2001,    // a halftone dictionary whose /Type is not Halftone
   kNoMemory = 5000,
   kHandle = 5001,      // a reader called without its document or input
+  kPassword = 5002,    // the password given opens neither the user nor the owner key
+  kEncryptRevision = 5003,  // a standard security handler revision not read
+  kPage = 6000,        // a page number beyond the count
   kState = 7000,       // a value of the wrong kind where a stream was needed
+  kNoData = 7001,      // an embedded file without data
+  kNone = 0xFFFF,      // nothing there, or an index out of range
   // Not a failure of the file: the value is not of the kind asked for (no
   // function of a known type, no shading type, a function naming itself).
   // Readers that answer it leave the record unread; the code stays 1.
@@ -22,6 +30,10 @@ enum class Status : int32_t {
   kNoHeader = 101000,      // no "%" within the first 1,025 bytes (exported as 1000)
   kVersion = 101001,       // a header of a version outside those read (exported as 1001)
   kOperandCount = 201001,  // a text operator with the wrong operands (exported as 1001)
+  kTooManyOperands = 101002,  // more operands than an operator takes (exported as 1002)
+  kNoFont = 106000,        // a default appearance naming no usable font (exported as 6000)
+  kBadId = 206000,         // a trailer /ID element that is not a string (exported as 6000)
+  kNoGlyph = 107000,       // a Type3 font without the glyph asked for (exported as 7000)
 };
 
 [[nodiscard]] constexpr bool Ok(Status s) { return s == Status::kOk; }
@@ -32,11 +44,16 @@ enum class Status : int32_t {
     case Status::kNoHeader: return static_cast<int>(Status::kSyntax);
     case Status::kVersion:
     case Status::kOperandCount: return 1001;
+    case Status::kTooManyOperands: return static_cast<int>(Status::kRead);
+    case Status::kNoFont:
+    case Status::kBadId: return static_cast<int>(Status::kPage);
+    case Status::kNoGlyph: return static_cast<int>(Status::kState);
     default: return static_cast<int>(s);
   }
 }
 
-// The status of a Pdf_ code an older reader answered; codes this type does
-// not name, and 1001 (whose two meanings the code cannot tell apart), read
-// as malformed data.
+// The status of a Pdf_ code an older reader answered. A shared code reads as
+// its first meaning (6000 a page, 7000 a state, 1002 a read); codes this
+// type does not name, and 1001 (whose two meanings the code cannot tell
+// apart), read as malformed data.
 [[nodiscard]] Status StatusFromPdfResult(int code);

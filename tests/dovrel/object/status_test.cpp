@@ -28,11 +28,29 @@ TEST(Status, CodecAnswersMapToTheLibrarysOwn) {
 }
 
 TEST(Status, PdfCodesRoundTripAtTheBoundary) {
-  for (Status s : {Status::kOk, Status::kSyntax, Status::kRead, Status::kFilter, Status::kNoMemory, Status::kState}) {
+  for (Status s : {Status::kOk, Status::kNoKey, Status::kSyntax, Status::kRead, Status::kTempFile, Status::kFilter,
+                   Status::kDictType, Status::kNoMemory, Status::kHandle, Status::kPassword, Status::kEncryptRevision,
+                   Status::kPage, Status::kState, Status::kNoData, Status::kNone}) {
+    SCOPED_TRACE(static_cast<int>(s));
     EXPECT_EQ(StatusFromPdfResult(ToPdfResult(s)), s);
   }
   EXPECT_EQ(ToPdfResult(Status::kRead), PDF_ERR_READ);
-  EXPECT_EQ(StatusFromPdfResult(PDF_ERR_PAGE), Status::kSyntax);
+  EXPECT_EQ(StatusFromPdfResult(3000), Status::kSyntax);
+}
+
+TEST(Status, SharedCodesStayApartInsideAndMeetAtTheExport) {
+  const struct {
+    Status inside;
+    int exported;
+  } cases[] = {
+      {Status::kNoHeader, PDF_ERR_SYNTAX},  {Status::kVersion, PDF_ERR_VERSION}, {Status::kOperandCount, PDF_ERR_VERSION},
+      {Status::kTooManyOperands, PDF_ERR_READ}, {Status::kNoFont, PDF_ERR_PAGE},  {Status::kBadId, PDF_ERR_PAGE},
+      {Status::kNoGlyph, PDF_ERR_STATE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.inside));
+    EXPECT_EQ(ToPdfResult(c.inside), c.exported);
+  }
 }
 
 }  // namespace
