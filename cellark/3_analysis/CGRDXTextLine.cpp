@@ -294,7 +294,7 @@ void CGRDXTextLine::Finish() {
 }
 
 CTextRunPtr CGRDXTextLine::MakeBlankRun(float width) const {
-  CTextRunPtr run = std::make_shared<CGRDXTextRun>();
+  CTextRunPtr run = runs_.empty() || !runs_.front() ? std::make_shared<CGRDXTextRun>() : runs_.front()->MakeLike();
   if (run->MakeBlank(width) == 0) return CTextRunPtr();
   return run;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "3_analysis/CTextRunPool.h"
 #include "3_analysis/CTextStyleCache.h"
 
 
@@ -322,9 +323,16 @@ bool CGRDXTextRun::HasIdeographicSpaces() const {
   return found;
 }
 
+CTextRunPtr CGRDXTextRun::Make(CTextRunPool* pool) {
+  if (pool == nullptr) return std::make_shared<CGRDXTextRun>();
+  CTextRunPtr run = std::allocate_shared<CGRDXTextRun>(CTextRunPoolAllocator<CGRDXTextRun>(pool));
+  run->pool_ = pool;
+  return run;
+}
+
 CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, float pieceWidth,
                                     CGlyphEndList ends) const {
-  CTextRunPtr piece = std::make_shared<CGRDXTextRun>();
+  CTextRunPtr piece = MakeLike();
   CGRDXTextRun& p = *piece;
   p.sequence_ = sequence_;
   p.style_ = style_;

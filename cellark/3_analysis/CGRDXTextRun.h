@@ -20,6 +20,7 @@ struct CXWFont;
 class CXWRecordStore;
 }  // namespace IXWCpp
 class CGRDXFont;
+class CTextRunPool;
 class CTextStyleCache;
 
 class CGRDXTextRun;
@@ -33,6 +34,10 @@ class CGRDXTextRun final : public CGRDXMeta {
 
   CGRDXTextRun() = default;
   CGRDXTextRun(const CGRDXTextRun&) = delete;
+  // A run in the default state, its block taken from pool when one is given.
+  [[nodiscard]] static CTextRunPtr Make(CTextRunPool* pool);
+  // A run in the default state, its block from the pool this run's came from.
+  [[nodiscard]] CTextRunPtr MakeLike() const { return Make(pool_); }
   // Copies sequence, style (shared), width, matrices, space count, text and
   // position; rotation, marks, index and glyph ends stay the target's.
   CGRDXTextRun& operator=(const CGRDXTextRun& other);
@@ -199,5 +204,6 @@ class CGRDXTextRun final : public CGRDXMeta {
   int leftMark_ = 0;
   int rightMark_ = 0;
   int index_ = 0;
+  CTextRunPool* pool_ = nullptr;  // where the run's block came from; stays the run's own
 };
 

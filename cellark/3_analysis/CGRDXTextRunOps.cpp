@@ -36,7 +36,7 @@ void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
 }
 
 CTextRunPtr CGRDXTextRun::CopyWithText(std::u16string text) const {
-  CTextRunPtr copy = std::make_shared<CGRDXTextRun>();
+  CTextRunPtr copy = MakeLike();
   copy->CopyFieldsFrom(*this);
   copy->value_.SetText(std::move(text));
   copy->glyphEnds_ = glyphEnds_;
@@ -99,7 +99,7 @@ CTextRunPtr CGRDXTextRun::SplitAt(float p) {
   const size_t d = i + 1;
   const size_t textCut = std::min(d, t.size());
 
-  CTextRunPtr right = std::make_shared<CGRDXTextRun>();
+  CTextRunPtr right = MakeLike();
   CGRDXTextRun& r = *right;
   r.CopyFieldsFrom(*this);  // as operator=, without copying the text first
   r.value_.SetText(t.substr(textCut));
@@ -123,7 +123,7 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
   const float end = start + Val(width_);
   for (size_t b = 0; b < t.size(); ++b) {
     if (b > 0 && (t[b] == kSpace || t[b] == kIdeographicSpace)) continue;
-    CTextRunPtr c = std::make_shared<CGRDXTextRun>();
+    CTextRunPtr c = MakeLike();
     c->CopyFieldsFrom(*this);  // the text is set below: copying it whole would be quadratic
     if (style_.get() != nullptr) c->SetStyle(std::make_shared<CGRDXTextStyle>(*style_));
     c->value_.SetText(t.substr(b, 1));
@@ -140,7 +140,7 @@ CTextRunList CGRDXTextRun::SplitIntoCharacters() const {
 }
 
 CTextRunPtr CGRDXTextRun::CopyWithoutEdgeSpaces(bool leading, bool trailing) const {
-  CTextRunPtr copy = std::make_shared<CGRDXTextRun>();
+  CTextRunPtr copy = MakeLike();
   copy->CopyFieldsFrom(*this);  // as operator=, with the text copied once
   const std::u16string& t = Text();
   size_t from = 0;

@@ -177,7 +177,7 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
   const auto* units = reinterpret_cast<const uint8_t*>(text.text.data);
   const bool hasText = text.text.length >= 2 && units != nullptr && (units[0] != 0 || units[1] != 0);
   if (hasText) {
-    CTextRunPtr run = std::make_shared<CGRDXTextRun>();
+    CTextRunPtr run = CGRDXTextRun::Make(runPool_.get());
     run->SetRotation(extraRotation_ + item.page.rotation);
     run->LoadFromTextRecord(text, &textStyles_);
     int region = -1;

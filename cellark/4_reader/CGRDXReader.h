@@ -19,6 +19,7 @@
 #include "3_analysis/CGRDXLineStore.h"
 #include "3_analysis/CGRDXTextCollector.h"
 #include "3_analysis/CGRDXTextRun.h"
+#include "3_analysis/CTextRunPool.h"
 #include "3_analysis/CTextStyleCache.h"
 #include "2_gate/CGRDXImage.h"
 #include "2_gate/CGRDXSettingFile.h"
@@ -134,6 +135,7 @@ class CGRDXReader {
   int landscape_ = 0;
   CClipPathTable clipTable_;
   CGRDXLineStore lineStore_;
+  CTextRunPool::Handle runPool_;  // the blocks of the runs the reader makes
   CGRDXTextCollector textCollector_;
   CTextStyleCache textStyles_;
   std::map<int, std::string> imageFileMap_;
