@@ -82,6 +82,11 @@ struct FontLook {
       : size(std::llround(font.size * 10000.0)), rgb(font.rgb), bold(font.bold), italic(font.italic),
         name(font.name) {}
   auto operator<=>(const FontLook&) const = default;
+  // Whether FontLook(font) would equal this one.
+  bool Matches(const FontModel& font) const {
+    return rgb == font.rgb && bold == font.bold && italic == font.italic && name == font.name &&
+           size == std::llround(font.size * 10000.0);
+  }
 
   long long size;
   std::uint32_t rgb;
@@ -101,6 +106,22 @@ struct CellLook {
     }
   }
   auto operator<=>(const CellLook&) const = default;
+  // Whether CellLook(cell, font) would equal this one: neighbouring cells
+  // are tried against the last look without copying their strings.
+  bool Matches(const CellModel& cell, const FontModel& cellFont) const {
+    if (filled != cell.filled || fillRgb != (cell.filled ? cell.fillRgb : 0) ||
+        horizontalAlign != cell.horizontalAlign || verticalAlign != cell.verticalAlign ||
+        diagonalDown != cell.diagonalDown || diagonalUp != cell.diagonalUp ||
+        diagonal != std::pair<int, std::uint32_t>{static_cast<int>(cell.diagonal.style), cell.diagonal.rgb}) {
+      return false;
+    }
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+      if (sides[side] != std::pair<int, std::uint32_t>{static_cast<int>(cell.sides[side].style), cell.sides[side].rgb}) {
+        return false;
+      }
+    }
+    return numberFormat == cell.numberFormat && font.Matches(cellFont);
+  }
 
   FontLook font;
   bool filled;
@@ -125,10 +146,9 @@ class FormatCache {
   }
 
   lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
-    CellLook look(cell, font);
     // Neighbouring cells mostly look alike: the last answer is tried first.
-    if (lastCell_ != nullptr && lastCell_->first == look) return lastCell_->second;
-    const auto* entry = Find(cells_, std::move(look), [&](lxw_format* format) {
+    if (lastCell_ != nullptr && lastCell_->first.Matches(cell, font)) return lastCell_->second;
+    const auto* entry = Find(cells_, CellLook(cell, font), [&](lxw_format* format) {
       ApplyFont(format, font);
       if (!cell.numberFormat.empty()) Lxw().format_set_num_format(format, cell.numberFormat.c_str());
       if (cell.filled) {
