@@ -1027,6 +1027,8 @@ TEST(SheetwrightCellSpool, CellsComeBackAsTheyWentAndDamageIsRefused) {
   std::string again;
   sheetwright::EncodeCell(back, again);
   EXPECT_EQ(again, bytes);
+  sheetwright::EncodeCell(cell, again);  // a batch's cells follow one another
+  EXPECT_EQ(again, bytes + bytes);
   EXPECT_EQ(back.runs.size(), 2u);
   EXPECT_EQ(back.runs[0].font.name, "Arial");
   EXPECT_EQ(back.lastColumn, 16383);
