@@ -15,36 +15,56 @@ namespace {
 
 using IXWCpp::XWErr;
 
-void PutVarint(std::uint64_t value, std::string& out) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
-    value >>= 7;
+// Writes a cell's bytes through a cursor into room reserved once: a byte at
+// a time through std::string cost more than the rest of the spooling.
+class Writer {
+ public:
+  explicit Writer(char* at) : at_(at) {}
+  char* At() const { return at_; }
+
+  void Byte(std::uint8_t value) { *at_++ = static_cast<char>(value); }
+  void Varint(std::uint64_t value) {
+    while (value >= 0x80) {
+      Byte(static_cast<std::uint8_t>((value & 0x7F) | 0x80));
+      value >>= 7;
+    }
+    Byte(static_cast<std::uint8_t>(value));
   }
-  out.push_back(static_cast<char>(value));
-}
+  template <typename T>
+  void Fixed(T value) {
+    std::memcpy(at_, &value, sizeof(T));
+    at_ += sizeof(T);
+  }
+  void Text(const std::string& text) {
+    Varint(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void Font(const FontModel& font) {
+    Text(font.name);
+    Fixed(font.size);
+    Fixed(font.rgb);
+    Byte(static_cast<std::uint8_t>((font.bold ? 1 : 0) | (font.italic ? 2 : 0)));
+  }
+  void Border(const BorderModel& border) {
+    Byte(static_cast<std::uint8_t>(border.style));
+    if (border.style != BorderStyle::None) Fixed(border.rgb);
+  }
 
-template <typename Fixed>
-void PutFixed(Fixed value, std::string& out) {
-  char bytes[sizeof(Fixed)];
-  std::memcpy(bytes, &value, sizeof(Fixed));
-  out.append(bytes, sizeof(Fixed));
-}
+ private:
+  char* at_;
+};
 
-void PutText(const std::string& text, std::string& out) {
-  PutVarint(text.size(), out);
-  out.append(text);
-}
+constexpr std::size_t kVarintBytes = 10;
+constexpr std::size_t kFontBytes = kVarintBytes + sizeof(double) + sizeof(std::uint32_t) + 1;  // and the name
+constexpr std::size_t kBorderBytes = 1 + sizeof(std::uint32_t);
 
-void PutFont(const FontModel& font, std::string& out) {
-  PutText(font.name, out);
-  PutFixed(font.size, out);
-  PutFixed(font.rgb, out);
-  out.push_back(static_cast<char>((font.bold ? 1 : 0) | (font.italic ? 2 : 0)));
-}
-
-void PutBorder(const BorderModel& border, std::string& out) {
-  out.push_back(static_cast<char>(border.style));
-  if (border.style != BorderStyle::None) PutFixed(border.rgb, out);
+// The most bytes EncodeCell writes for the cell.
+std::size_t MostBytes(const CellModel& cell) {
+  std::size_t most = 5 * kVarintBytes + 4 + sizeof(double) + kVarintBytes + cell.numberFormat.size() + kFontBytes +
+                     cell.font.name.size() + sizeof(std::uint32_t) + 5 * kBorderBytes;
+  for (const TextRun& run : cell.runs) most += kVarintBytes + run.text.size() + kFontBytes + run.font.name.size();
+  return most;
 }
 
 // Reads what the spool wrote; every length is checked against the batch.
@@ -117,25 +137,29 @@ class Reader {
 }  // namespace
 
 void EncodeCell(const CellModel& cell, std::string& out) {
-  PutVarint(static_cast<std::uint64_t>(cell.firstRow), out);
-  PutVarint(static_cast<std::uint64_t>(cell.lastRow - cell.firstRow), out);
-  PutVarint(static_cast<std::uint64_t>(cell.firstColumn), out);
-  PutVarint(static_cast<std::uint64_t>(cell.lastColumn - cell.firstColumn), out);
-  out.push_back(static_cast<char>(cell.value));
-  out.push_back(static_cast<char>((cell.filled ? 1 : 0) | (cell.diagonalDown ? 2 : 0) | (cell.diagonalUp ? 4 : 0)));
-  out.push_back(static_cast<char>(cell.horizontalAlign));
-  out.push_back(static_cast<char>(cell.verticalAlign));
-  if (cell.value == CellValue::Number) PutFixed(cell.number, out);
-  PutVarint(cell.runs.size(), out);
+  const std::size_t start = out.size();
+  out.resize(start + MostBytes(cell));
+  Writer put(out.data() + start);
+  put.Varint(static_cast<std::uint64_t>(cell.firstRow));
+  put.Varint(static_cast<std::uint64_t>(cell.lastRow - cell.firstRow));
+  put.Varint(static_cast<std::uint64_t>(cell.firstColumn));
+  put.Varint(static_cast<std::uint64_t>(cell.lastColumn - cell.firstColumn));
+  put.Byte(static_cast<std::uint8_t>(cell.value));
+  put.Byte(static_cast<std::uint8_t>((cell.filled ? 1 : 0) | (cell.diagonalDown ? 2 : 0) | (cell.diagonalUp ? 4 : 0)));
+  put.Byte(static_cast<std::uint8_t>(cell.horizontalAlign));
+  put.Byte(static_cast<std::uint8_t>(cell.verticalAlign));
+  if (cell.value == CellValue::Number) put.Fixed(cell.number);
+  put.Varint(cell.runs.size());
   for (const TextRun& run : cell.runs) {
-    PutText(run.text, out);
-    PutFont(run.font, out);
+    put.Text(run.text);
+    put.Font(run.font);
   }
-  PutText(cell.numberFormat, out);
-  PutFont(cell.font, out);
-  if (cell.filled) PutFixed(cell.fillRgb, out);
-  for (const BorderModel& side : cell.sides) PutBorder(side, out);
-  PutBorder(cell.diagonal, out);
+  put.Text(cell.numberFormat);
+  put.Font(cell.font);
+  if (cell.filled) put.Fixed(cell.fillRgb);
+  for (const BorderModel& side : cell.sides) put.Border(side);
+  put.Border(cell.diagonal);
+  out.resize(static_cast<std::size_t>(put.At() - out.data()));
 }
 
 bool DecodeCell(const unsigned char*& at, const unsigned char* end, CellModel& cell) {

@@ -6,9 +6,13 @@
 #include <array>
 #include <compare>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include <sys/resource.h>
@@ -78,6 +82,11 @@ struct FontLook {
       : size(std::llround(font.size * 10000.0)), rgb(font.rgb), bold(font.bold), italic(font.italic),
         name(font.name) {}
   auto operator<=>(const FontLook&) const = default;
+  // Whether FontLook(font) would equal this one.
+  bool Matches(const FontModel& font) const {
+    return rgb == font.rgb && bold == font.bold && italic == font.italic && name == font.name &&
+           size == std::llround(font.size * 10000.0);
+  }
 
   long long size;
   std::uint32_t rgb;
@@ -97,6 +106,22 @@ struct CellLook {
     }
   }
   auto operator<=>(const CellLook&) const = default;
+  // Whether CellLook(cell, font) would equal this one: neighbouring cells
+  // are tried against the last look without copying their strings.
+  bool Matches(const CellModel& cell, const FontModel& cellFont) const {
+    if (filled != cell.filled || fillRgb != (cell.filled ? cell.fillRgb : 0) ||
+        horizontalAlign != cell.horizontalAlign || verticalAlign != cell.verticalAlign ||
+        diagonalDown != cell.diagonalDown || diagonalUp != cell.diagonalUp ||
+        diagonal != std::pair<int, std::uint32_t>{static_cast<int>(cell.diagonal.style), cell.diagonal.rgb}) {
+      return false;
+    }
+    for (std::size_t side = 0; side < sides.size(); ++side) {
+      if (sides[side] != std::pair<int, std::uint32_t>{static_cast<int>(cell.sides[side].style), cell.sides[side].rgb}) {
+        return false;
+      }
+    }
+    return numberFormat == cell.numberFormat && font.Matches(cellFont);
+  }
 
   FontLook font;
   bool filled;
@@ -121,10 +146,9 @@ class FormatCache {
   }
 
   lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
-    CellLook look(cell, font);
     // Neighbouring cells mostly look alike: the last answer is tried first.
-    if (lastCell_ != nullptr && lastCell_->first == look) return lastCell_->second;
-    const auto* entry = Find(cells_, std::move(look), [&](lxw_format* format) {
+    if (lastCell_ != nullptr && lastCell_->first.Matches(cell, font)) return lastCell_->second;
+    const auto* entry = Find(cells_, CellLook(cell, font), [&](lxw_format* format) {
       ApplyFont(format, font);
       if (!cell.numberFormat.empty()) Lxw().format_set_num_format(format, cell.numberFormat.c_str());
       if (cell.filled) {
@@ -561,6 +585,47 @@ template <typename Visit>
   return writer.Finish();
 }
 
+// A streamed sheet's rows go through libxlsxwriter's scratch file with
+// stdio's 4 KiB buffer: written as the rows come and read back whole at the
+// close, some 30 KB a page of a long table, two system calls for every 4 KiB.
+// A larger buffer cuts them sixteenfold. Only the first sheets get one, so
+// a workbook of thousands of sheets costs no more memory. A buffer must
+// outlive its file: libxlsxwriter closes the file when it copies the rows
+// out at a close that succeeds, and leaves it open when the close fails (or
+// the sheet has no rows), so the buffers go only after a close that
+// succeeded, and each file is flushed once its sheet is written, leaving an
+// unclosed one nothing to write from its buffer at exit.
+class ScratchBuffers {
+ public:
+  ScratchBuffers() = default;
+  ScratchBuffers(const ScratchBuffers&) = delete;
+  ScratchBuffers& operator=(const ScratchBuffers&) = delete;
+  ~ScratchBuffers() {
+    if (keep_) {
+      for (auto& buffer : buffers_) (void)buffer.release();
+    }
+  }
+
+  // Before the sheet's first row is written, as setvbuf must be.
+  void Give(lxw_worksheet* sheet) {
+    if (given_ == buffers_.size() || sheet->optimize_tmpfile == nullptr) return;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBytes]);
+    if (!buffer) return;
+    // On failure the file keeps stdio's own buffer.
+    if (std::setvbuf(sheet->optimize_tmpfile, buffer.get(), _IOFBF, kBytes) != 0) return;
+    buffers_[given_++] = std::move(buffer);
+  }
+
+  // The workbook's close failed: its files may stay open, so do the buffers.
+  void KeepForOpenFiles() { keep_ = true; }
+
+ private:
+  static constexpr std::size_t kBytes = std::size_t{64} << 10;
+  std::array<std::unique_ptr<char[]>, 16> buffers_;
+  std::size_t given_ = 0;
+  bool keep_ = false;
+};
+
 int PointsToPixels(double points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
 
 [[nodiscard]] XWErr WritePictures(lxw_worksheet* sheet, const SheetModel& model) {
@@ -592,9 +657,10 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
 }
 
 [[nodiscard]] XWErr WriteSheet(lxw_workbook* workbook, FormatCache& formats, const SheetModel& model,
-                               const CellSpool* spool, bool streamed) {
+                               const CellSpool* spool, bool streamed, ScratchBuffers& buffers) {
   lxw_worksheet* sheet = Lxw().workbook_add_worksheet(workbook, model.name.c_str());
   if (sheet == nullptr) return IXWCpp::XW_WRITER;
+  if (streamed && model.CellCount() > 0) buffers.Give(sheet);
   for (std::size_t i = 0; i < model.columnWidths.size(); ++i) {
     if (model.columnWidths[i] < 0.0) continue;
     const int pixels = std::clamp(PointsToPixels(model.columnWidths[i]), 0, kMaxColumnPixels);
@@ -607,6 +673,7 @@ int PointsToPixels(double points) { return static_cast<int>(std::lround(points *
   // cells: they go first, before the rows a streamed sheet leaves behind.
   if (XWErr err = WritePictures(sheet, model); err != IXWCpp::XW_OK) return err;
   if (XWErr err = WriteCells(sheet, formats, model, spool, streamed); err != IXWCpp::XW_OK) return err;
+  if (streamed && sheet->optimize_tmpfile != nullptr && std::fflush(sheet->optimize_tmpfile) != 0) return IXWCpp::XW_IO;
 
   Lxw().worksheet_set_paper(sheet, static_cast<std::uint8_t>(model.paperCode));
   if (model.landscape) Lxw().worksheet_set_landscape(sheet);
@@ -654,6 +721,7 @@ XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentM
                     const std::vector<SheetModel>& sheets, const CellSpool* spool) {
   if (XlsxWriter() == nullptr) return IXWCpp::XW_WRITER;
   const bool streamed = StreamWorkbook(sheets);
+  ScratchBuffers buffers;  // until after the close
   lxw_workbook_options options{};
   options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
   options.tmpdir = const_cast<char*>(tmpdir);
@@ -669,15 +737,21 @@ XWErr BuildWorkbook(const std::string& path, const char* tmpdir, const DocumentM
     doc.keywords = OrNull(properties->keywords);
     result = Check(Lxw().workbook_set_properties(workbook, &doc));
   }
-  {
+  try {
     FormatCache formats(workbook);
     for (const SheetModel& sheet : sheets) {
       if (result != IXWCpp::XW_OK) break;
-      result = WriteSheet(workbook, formats, sheet, spool, streamed);
+      result = WriteSheet(workbook, formats, sheet, spool, streamed, buffers);
     }
+  } catch (const std::bad_alloc&) {
+    result = IXWCpp::XW_NO_MEMORY;
+  } catch (const std::length_error&) {
+    result = IXWCpp::XW_NO_MEMORY;
   }
-  // The workbook is closed (and freed) on every way out; it writes the file.
+  // The workbook is closed (and freed) on every way out, a failed
+  // allocation included: its files must not outlive the buffers above.
   const lxw_error closed = Lxw().workbook_close(workbook);
+  if (closed != LXW_NO_ERROR) buffers.KeepForOpenFiles();
   if (result == IXWCpp::XW_OK && closed != LXW_NO_ERROR) result = CloseFailure(closed);
   return result;
 }

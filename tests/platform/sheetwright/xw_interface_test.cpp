@@ -835,6 +835,45 @@ TEST(SheetwrightWorkbook, ALargeSheetWrittenInRowPartsKeepsCellsMergesAndHeights
   EXPECT_NE(xml.find("<row r=\"" + std::to_string(kRows) + "\""), std::string::npos);
 }
 
+// Many sheets large enough to be streamed: the first ones get larger buffers
+// for their scratch files, the rest keep stdio's; every sheet keeps its own
+// rows, none another's.
+TEST(SheetwrightWorkbook, ManyStreamedSheetsKeepTheirOwnRows) {
+  TestFolder folder;
+  const std::string path = folder.File("sheets.xlsx");
+  Writer w;
+  // 18 sheets of 1,400 cells: 25,200 cells, enough for the streamed mode
+  // (at least 20,000, and 96 bytes a cell outweighing 128 KiB a sheet).
+  constexpr int kSheets = 18;
+  constexpr int kRows = 700;
+  for (int s = 0; s < kSheets; ++s) {
+    CXWSheet sheet{};
+    SetText(sheet.name, u"S" + std::u16string(1, static_cast<char16_t>(u'A' + s)));
+    for (int r = 0; r < kRows; ++r) {
+      CXWRow* row = AddRow(sheet, 12.0);
+      for (int c = 0; c < 2; ++c) {
+        CXWCell* cell = NewCell(r, c);
+        cell->content = XW_CONTENT_INTEGER;
+        CXWCellText* text = NewText(u"0");
+        text->intValue = s * 100000 + r * 10 + c;
+        Append(cell->texts, text);
+        Append(row->cells, cell);
+      }
+    }
+    ASSERT_EQ(w.Write(sheet), XW_OK) << s;
+  }
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+  for (int s = 0; s < kSheets; ++s) {
+    const std::string xml = Part(path, "xl/worksheets/sheet" + std::to_string(s + 1) + ".xml");
+    EXPECT_EQ(CountOf(xml, "<v>"), static_cast<std::size_t>(2 * kRows)) << s;
+    for (int value : {s * 100000 + 1, s * 100000 + (kRows - 1) * 10 + 1}) {
+      EXPECT_NE(xml.find("<v>" + std::to_string(value) + "</v>"), std::string::npos) << s << " " << value;
+    }
+    EXPECT_EQ(xml.find("<v>" + std::to_string((s + 1) % kSheets * 100000 + 11) + "</v>"), std::string::npos) << s;
+  }
+  ExpectPythonCheck("loads", path);
+}
+
 // The cells of a sheet lie in a scratch file until the save: a second save
 // reads them back whole, and the file is gone with the document.
 TEST(SheetwrightWorkbook, SpooledCellsServeEverySaveAndLeaveNoFile) {
@@ -988,6 +1027,8 @@ TEST(SheetwrightCellSpool, CellsComeBackAsTheyWentAndDamageIsRefused) {
   std::string again;
   sheetwright::EncodeCell(back, again);
   EXPECT_EQ(again, bytes);
+  sheetwright::EncodeCell(cell, again);  // a batch's cells follow one another
+  EXPECT_EQ(again, bytes + bytes);
   EXPECT_EQ(back.runs.size(), 2u);
   EXPECT_EQ(back.runs[0].font.name, "Arial");
   EXPECT_EQ(back.lastColumn, 16383);
