@@ -222,12 +222,14 @@ void ConvertText(DocContextTD* ctx, TextFieldTD* r) {
         ConvertBuffer(ctx, &r->defaults.alternateName, f);
         ConvertBuffer(ctx, &r->value, f);
         ConvertBuffer(ctx, &r->defaultValue, f);
+        // A text field keeps its widgets' actions in one field-level list.
+        ConvertActions(ctx, &r->defaults.actions, f);
       },
       [&](TextWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
 }
 
 // A signature whose font cannot be found has its texts read as text
-// strings.
+// strings. Contents is left alone: it went through its font as it was read.
 void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   AcroFormTD& form = ctx->interactive.acroForm;
   int32_t f = -1;
@@ -241,7 +243,6 @@ void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   ConvertBuffer(ctx, &r->contactInfo, f);
   ConvertString(ctx, &r->filter, f);
   ConvertString(ctx, &r->subFilter, f);
-  ConvertBuffer(ctx, &r->contents, f);
   ConvertBuffer(ctx, &r->reason, f);
   ConvertActions(ctx, &r->widget.actions, f);
 }
