@@ -118,7 +118,7 @@ class ActionDescriber {
       } else if (key == "Fields") {
         // The fields a ResetForm names, as an entry of their own.
         std::string names;
-        r = ReadStringArrayText(dict.Follow(v), &names);
+        r = ToPdfResult(ReadStringArrayText(dict.Follow(v), &names));
         if (r == PDF_OK) r = Append(scratch, Cut(std::move(names)));
       } else if (key == "Next") {
         if (next == nullptr) next = &v;
@@ -281,7 +281,7 @@ class ActionDescriber {
   // A string's bytes, or an array written back as its elements.
   int AppendDelimited(const PdfValue& value, std::string* text) {
     OwnedByteBuffer body;
-    const int r = ReadDelimitedString(value, body.get(), 1);
+    const int r = ToPdfResult(ReadDelimitedString(value, body.get(), 1));
     if (r == PDF_OK && body->data != nullptr) {
       *text += Cut(std::string(reinterpret_cast<const char*>(body->data), static_cast<size_t>(body->length)));
     }

@@ -84,12 +84,12 @@ int ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
   const ResolvedValue text = Resolve(ctx, value);
   const int r = ToPdfResult(text.reach());
   if (r != PDF_OK) return r;
-  return ReadStringForObject(ctx, *text, out, 1);
+  return ToPdfResult(ReadStringForObject(ctx, *text, out, 1));
 }
 
 int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   float rgb[3] = {colour->red, colour->green, colour->blue};
-  const int r = ReadColorArray(value, rgb);
+  const int r = ToPdfResult(ReadColorArray(value, rgb));
   colour->red = rgb[0];
   colour->green = rgb[1];
   colour->blue = rgb[2];

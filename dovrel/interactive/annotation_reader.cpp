@@ -54,12 +54,12 @@ constexpr int kNotOwnKey = 1;
 int ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out, int mode) {
   const ResolvedValue string = within.Follow(value);
   if (string.unreached()) return ToPdfResult(string.reach());
-  return ReadStringForObject(ctx, *string, out, mode);
+  return ToPdfResult(ReadStringForObject(ctx, *string, out, mode));
 }
 
 int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   float rgb[3] = {colour->red, colour->green, colour->blue};
-  const int r = ReadColorArray(value, rgb);
+  const int r = ToPdfResult(ReadColorArray(value, rgb));
   colour->red = rgb[0];
   colour->green = rgb[1];
   colour->blue = rgb[2];
@@ -98,7 +98,7 @@ int ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
       record->open = value.AsBool() ? 1 : 0;
       return PDF_OK;
     }
-    if (key == "Name") return ReadNameString(value, &record->iconName);
+    if (key == "Name") return ToPdfResult(ReadNameString(value, &record->iconName));
     return kNotOwnKey;
   });
 }
@@ -114,7 +114,7 @@ int ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD
   FreeTextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->freeText);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "LE") return ReadLineEndings(dict.Follow(value), &record->lineEnding, 1);
-    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
+    if (key == "RD") return ToPdfResult(ReadRectArray(dict.Follow(value), record->rectDifferences));
     if (key == "CL") return ReadNumberList(dict.Follow(value), &record->calloutLine);
     if (key == "IT") {
       record->intent = NameText(value);
@@ -127,7 +127,7 @@ int ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD
 int ReadStampAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   StampAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->stamp);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    return key == "Name" ? ReadNameString(value, &record->iconName) : kNotOwnKey;
+    return key == "Name" ? ToPdfResult(ReadNameString(value, &record->iconName)) : kNotOwnKey;
   });
 }
 
@@ -135,7 +135,7 @@ int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotE
   FileAttachmentAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->fileAttachment);
   const PdfValue* fileSpec = nullptr;
   const int r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "Name") return ReadNameString(value, &record->iconName);
+    if (key == "Name") return ToPdfResult(ReadNameString(value, &record->iconName));
     if (key == "FS") {
       fileSpec = &value;
       return PDF_OK;
@@ -156,7 +156,7 @@ int ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
   LineAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->line);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
-    if (key == "L") return ReadRectArray(dict.Follow(value), record->line);
+    if (key == "L") return ToPdfResult(ReadRectArray(dict.Follow(value), record->line));
     if (key == "LE") return ReadLineEndings(dict.Follow(value), record->lineEndings, 2);
     return kNotOwnKey;
   });
@@ -172,7 +172,7 @@ int ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEnt
       return PDF_OK;
     }
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
-    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
+    if (key == "RD") return ToPdfResult(ReadRectArray(dict.Follow(value), record->rectDifferences));
     return kNotOwnKey;
   });
 }
@@ -278,7 +278,7 @@ int ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* 
 int ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   CaretAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->caret);
   return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
+    if (key == "RD") return ToPdfResult(ReadRectArray(dict.Follow(value), record->rectDifferences));
     if (key == "Sy") {
       record->symbol = NameText(value);
       return PDF_OK;
@@ -368,8 +368,8 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
     if (r == PDF_OK && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
     return r;
   }
-  if (key == "Border") return ReadBorderArray(within.Follow(value), &common->border);
-  if (key == "BS") return ReadBorderStyleDict(within.Follow(value), &common->border);
+  if (key == "Border") return ToPdfResult(ReadBorderArray(within.Follow(value), &common->border));
+  if (key == "BS") return ToPdfResult(ReadBorderStyleDict(within.Follow(value), &common->border));
   if (key == "C") {
     const int r = ReadColour(within.Follow(value), &common->color);
     if (r == PDF_OK) common->colorSet = 1;
@@ -391,7 +391,7 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
   if (key == "AP") return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
   if (key == "AS") {
     // A state name beyond the name limit is not kept; the annotation goes on.
-    const int r = ReadNameText(value, within, &common->appearanceState);
+    const int r = ToPdfResult(ReadNameText(value, within, &common->appearanceState));
     return r == 1 ? PDF_OK : r;
   }
   if (key == "DA") {
@@ -400,7 +400,7 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
     if (r != PDF_OK) return r;
     return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
   }
-  if (key == "Rect") return ReadRectArray(within.Follow(value), common->rect);
+  if (key == "Rect") return ToPdfResult(ReadRectArray(within.Follow(value), common->rect));
   return kNotOwnKey;
 }
 

@@ -62,7 +62,7 @@ int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
     } else if (key == "Subtype") {
       if (!entry.IsName("Popup")) return PDF_ERR_SYNTAX;
     } else if (key == "Rect") {
-      r = ReadRectArray(dict.Follow(entry), popup->rect);
+      r = ToPdfResult(ReadRectArray(dict.Follow(entry), popup->rect));
       if (r != PDF_OK) return r;
     } else if (key == "F") {
       if (entry.IsNumber()) popup->flags = entry.AsInt32();
@@ -159,7 +159,7 @@ int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
   const PdfValue* v = dict->FindLast("V");
   if (v != nullptr && v->IsNumber()) watermark->fixedV = v->AsInt32();
   const PdfValue* matrix = dict->FindLast("Matrix");
-  return matrix != nullptr ? ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix) : PDF_OK;
+  return matrix != nullptr ? ToPdfResult(ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix)) : PDF_OK;
 }
 
 int ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {

@@ -134,9 +134,9 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
     const PdfValue& v = entry.value;
     int r = PDF_OK;
     if (key == "BBox") {
-      r = ReadRectCallback(Resolve(ctx, v), out->bbox);
+      r = ToPdfResult(ReadRectCallback(Resolve(ctx, v), out->bbox));
     } else if (key == "Matrix") {
-      r = ReadMatrixCallback(Resolve(ctx, v), out->matrix);
+      r = ToPdfResult(ReadMatrixCallback(Resolve(ctx, v), out->matrix));
     } else if (key == "Resources") {
       if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
       const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;

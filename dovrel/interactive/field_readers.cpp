@@ -39,15 +39,15 @@ int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue
     const ResolvedValue da = field.Follow(value);
     const int r = ToPdfResult(da.reach());
     if (r != PDF_OK) return r;
-    return ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
+    return ToPdfResult(ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance));
   }
-  if (key == "DR") return ReadDRResources(ctx, value);
+  if (key == "DR") return ToPdfResult(ReadDRResources(ctx, value));
   if (key == "Kids") {
     *hasKids = 1;
     return PDF_OK;
   }
-  if (key == "T") return ReadFormString(field.Follow(value), &defaults->name, nullptr);
-  if (key == "TU") return ReadFormString(field.Follow(value), &defaults->alternateName, nullptr);
+  if (key == "T") return ToPdfResult(ReadFormString(field.Follow(value), &defaults->name, nullptr));
+  if (key == "TU") return ToPdfResult(ReadFormString(field.Follow(value), &defaults->alternateName, nullptr));
   return kNotMine;
 }
 
@@ -140,12 +140,12 @@ int ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBuffe
   const ResolvedValue selected = field.Follow(value);
   int r = ToPdfResult(selected.reach());
   if (r != PDF_OK) return r;
-  if (!selected->IsArray()) return ReadFormString(selected, out, nullptr);
+  if (!selected->IsArray()) return ToPdfResult(ReadFormString(selected, out, nullptr));
   std::vector<std::string> values;
   bool wide = false;
   for (const PdfValue& element : selected->Items()) {
     OwnedByteBuffer one;
-    r = ReadFormString(selected.Follow(element), one.get(), nullptr);
+    r = ToPdfResult(ReadFormString(selected.Follow(element), one.get(), nullptr));
     if (r != PDF_OK) return r;
     if (one->data == nullptr || one->length <= 0) continue;
     values.emplace_back(reinterpret_cast<const char*>(one->data), static_cast<size_t>(one->length));
@@ -204,7 +204,7 @@ int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
                             if (key != "V") return PDF_OK;
                             const ResolvedValue name = field.Follow(value);
                             const int rv = ToPdfResult(name.reach());
-                            return rv != PDF_OK ? rv : ReadNameBytes(*name, &record->value);
+                            return rv != PDF_OK ? rv : ToPdfResult(ReadNameBytes(*name, &record->value));
                           });
   if (r != PDF_OK) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
@@ -260,8 +260,8 @@ int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& fi
                            &record->format.otherScript},
                           [&](const std::string& key, const PdfValue& value) -> int {
                             if (key == "FT") return value.IsName("Tx") ? PDF_OK : PDF_ERR_SYNTAX;
-                            if (key == "V") return ReadFormString(field.Follow(value), &record->value, nullptr);
-                            if (key == "DV") return ReadFormString(field.Follow(value), &record->defaultValue, nullptr);
+                            if (key == "V") return ToPdfResult(ReadFormString(field.Follow(value), &record->value, nullptr));
+                            if (key == "DV") return ToPdfResult(ReadFormString(field.Follow(value), &record->defaultValue, nullptr));
                             if (key == "MaxLen") {
                               const ResolvedValue n = field.Follow(value);
                               const int rn = ToPdfResult(n.reach());

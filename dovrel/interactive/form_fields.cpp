@@ -73,11 +73,11 @@ int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
     const std::string& key = entry.key;
     int r = PDF_OK;
     if (key == "DR") {
-      r = ReadDRResources(ctx, entry.value);
+      r = ToPdfResult(ReadDRResources(ctx, entry.value));
     } else if (key == "DA") {
       const ResolvedValue da = form.Follow(entry.value);
       r = ToPdfResult(da.reach());
-      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
+      if (r == PDF_OK) r = ToPdfResult(ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance));
     } else if (key == "SigFlags") {
       const ResolvedValue flags = form.Follow(entry.value);
       r = ToPdfResult(flags.reach());

@@ -98,7 +98,7 @@ void ConvertActions(DocContextTD* ctx, std::vector<ActionDescriptionTD>* actions
 // DA names a font the document does not have.
 bool WidgetFont(DocContextTD* ctx, WidgetTD* widget, int32_t* font) {
   if (widget->hasDefaultAppearance == 0) return true;
-  if (FindDAFont(ctx->text.fonts, &widget->defaultAppearance) != PDF_OK) return false;
+  if (!Ok(FindDAFont(ctx->text.fonts, &widget->defaultAppearance))) return false;
   *font = widget->defaultAppearance.fontIndex;
   return true;
 }
@@ -120,7 +120,7 @@ bool WidgetFonts(DocContextTD* ctx, std::vector<Widget>* widgets, int32_t font, 
 bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* font) {
   AcroFormTD& form = ctx->interactive.acroForm;
   if (defaults->hasDefaultAppearance != 0) {
-    if (FindDAFont(ctx->text.fonts, &defaults->defaultAppearance) != PDF_OK) return false;
+    if (!Ok(FindDAFont(ctx->text.fonts, &defaults->defaultAppearance))) return false;
     *font = defaults->defaultAppearance.fontIndex;
     return true;
   }
@@ -129,7 +129,7 @@ bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* 
     *font = form.firstDrFont;
     return true;
   }
-  if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) != PDF_OK) return false;
+  if (!Ok(FindDAFont(ctx->text.fonts, &form.defaultAppearance))) return false;
   *font = form.defaultAppearance.fontIndex;
   return true;
 }
@@ -234,9 +234,9 @@ void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   AcroFormTD& form = ctx->interactive.acroForm;
   int32_t f = -1;
   if (r->widget.hasDefaultAppearance != 0) {
-    if (FindDAFont(ctx->text.fonts, &r->widget.defaultAppearance) == PDF_OK) f = r->widget.defaultAppearance.fontIndex;
+    if (Ok(FindDAFont(ctx->text.fonts, &r->widget.defaultAppearance))) f = r->widget.defaultAppearance.fontIndex;
   } else if (form.firstDrFont < form.endDrFonts) {
-    if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) == PDF_OK) f = form.defaultAppearance.fontIndex;
+    if (Ok(FindDAFont(ctx->text.fonts, &form.defaultAppearance))) f = form.defaultAppearance.fontIndex;
   }
   ConvertBuffer(ctx, &r->name, f);
   ConvertBuffer(ctx, &r->location, f);

@@ -35,7 +35,7 @@ int ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index)
     *index = -1;
     return PDF_OK;
   }
-  if (FindDAFont(ctx->text.fonts, &da) == PDF_OK && da.fontIndex >= 0) {
+  if (ToPdfResult(FindDAFont(ctx->text.fonts, &da)) == PDF_OK && da.fontIndex >= 0) {
     *index = da.fontIndex;
     return PDF_OK;
   }
@@ -49,7 +49,7 @@ int ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD
   int r = ContentsFont(ctx, *sig, &index);
   if (r != PDF_OK || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return r;
   OwnedByteBuffer raw;
-  r = ReadFormString(value, raw.get(), ctx->text.fonts[static_cast<size_t>(index)]);
+  r = ToPdfResult(ReadFormString(value, raw.get(), ctx->text.fonts[static_cast<size_t>(index)]));
   if (r != PDF_OK) return r;
   std::string text = Bytes(*raw.get());
   int32_t length = static_cast<int32_t>(text.size());
@@ -84,21 +84,21 @@ int ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFie
     if (key == "Type") {
       if (!entry->IsName("Sig")) return PDF_ERR_SYNTAX;
     } else if (key == "Name") {
-      r = ReadFormString(entry, &sig->name, nullptr);
+      r = ToPdfResult(ReadFormString(entry, &sig->name, nullptr));
     } else if (key == "Location") {
-      r = ReadFormString(entry, &sig->location, nullptr);
+      r = ToPdfResult(ReadFormString(entry, &sig->location, nullptr));
     } else if (key == "ContactInfo") {
-      r = ReadFormString(entry, &sig->contactInfo, nullptr);
+      r = ToPdfResult(ReadFormString(entry, &sig->contactInfo, nullptr));
     } else if (key == "Contents") {
       r = ReadContents(ctx, entry, sig);
     } else if (key == "Reason") {
-      r = ReadDelimitedString(*entry, &sig->reason, 1);
+      r = ToPdfResult(ReadDelimitedString(*entry, &sig->reason, 1));
     } else if (key == "M") {
       if (entry->IsString()) sig->signingTime = DateText(entry->Text());
     } else if (key == "Filter") {
-      r = ReadNameString(*entry, &sig->filter);
+      r = ToPdfResult(ReadNameString(*entry, &sig->filter));
     } else if (key == "SubFilter") {
-      r = ReadNameString(*entry, &sig->subFilter);
+      r = ToPdfResult(ReadNameString(*entry, &sig->subFilter));
     } else if (key == "ByteRange") {
       if (!entry->IsArray()) continue;
       std::string text = ValueText(*entry);
@@ -128,25 +128,25 @@ int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
       sig->widget.hasDefaultAppearance = 1;
       const ResolvedValue da = field.Follow(value);
       r = ToPdfResult(da.reach());
-      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
+      if (r == PDF_OK) r = ToPdfResult(ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance));
     } else if (key == "DR") {
-      r = ReadDRResources(ctx, value);
+      r = ToPdfResult(ReadDRResources(ctx, value));
     } else if (key == "FT") {
       if (!value.IsName("Sig")) r = PDF_ERR_SYNTAX;
     } else if (key == "P") {
       sig->hasPage = 1;
       sig->ref = ReadObjectRefAt(value);
     } else if (key == "T") {
-      r = ReadFormString(field.Follow(value), &sig->widget.name, nullptr);
+      r = ToPdfResult(ReadFormString(field.Follow(value), &sig->widget.name, nullptr));
     } else if (key == "TU") {
-      r = ReadFormString(field.Follow(value), &sig->widget.alternateName, nullptr);
+      r = ToPdfResult(ReadFormString(field.Follow(value), &sig->widget.alternateName, nullptr));
     } else if (key == "MK") {
       const ResolvedValue mk = field.Follow(value);
       r = ToPdfResult(mk.reach());
       const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
       const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
-      if (r == PDF_OK && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
-      if (r == PDF_OK && background != nullptr) r = ReadColorArray(mk.Follow(*background), sig->widget.background);
+      if (r == PDF_OK && border != nullptr) r = ToPdfResult(ReadColorArray(mk.Follow(*border), sig->widget.borderColor));
+      if (r == PDF_OK && background != nullptr) r = ToPdfResult(ReadColorArray(mk.Follow(*background), sig->widget.background));
     } else if (key == "V") {
       r = ReadSignatureDict(ctx, field.Follow(value), sig);
     }

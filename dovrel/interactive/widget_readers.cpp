@@ -42,7 +42,7 @@ int ReadDefaultAppearanceKey(DocContextTD* ctx, const PdfValue& value, const Res
   const ResolvedValue da = within.Follow(value);
   const int r = ToPdfResult(da.reach());
   if (r != PDF_OK) return r;
-  return ParseDefaultAppearance(ctx, *da, &widget->defaultAppearance);
+  return ToPdfResult(ParseDefaultAppearance(ctx, *da, &widget->defaultAppearance));
 }
 
 // The store takes the texts of the entries the description made: they are
@@ -132,11 +132,11 @@ int ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& wi
   // Of a repeated key the last stands.
   if (const PdfValue* rotation = mk->FindLast("R")) targets.widget->rotation = IntOf(*rotation, mk);
   if (const PdfValue* border = mk->FindLast("BC")) {
-    r = ReadColorArray(mk.Follow(*border), targets.widget->borderColor);
+    r = ToPdfResult(ReadColorArray(mk.Follow(*border), targets.widget->borderColor));
     if (r != PDF_OK) return r;
   }
   if (const PdfValue* background = mk->FindLast("BG")) {
-    r = ReadColorArray(mk.Follow(*background), targets.widget->background);
+    r = ToPdfResult(ReadColorArray(mk.Follow(*background), targets.widget->background));
     if (r != PDF_OK) return r;
   }
   if (kind == MkKind::kPushButton) {
@@ -150,7 +150,7 @@ int ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& wi
     for (const auto& c : captions) {
       const PdfValue* text = mk->FindLast(c.key);
       if (text == nullptr) continue;
-      r = ReadFormString(mk.Follow(*text), c.caption, nullptr);
+      r = ToPdfResult(ReadFormString(mk.Follow(*text), c.caption, nullptr));
       if (r != PDF_OK) return r;
     }
   } else if (kind == MkKind::kCheckBox) {
@@ -242,7 +242,7 @@ int ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* wid
 
 int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
                   const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions) {
-  if (key == "Rect") return ReadRectArray(within.Follow(value), widget->rect);
+  if (key == "Rect") return ToPdfResult(ReadRectArray(within.Follow(value), widget->rect));
   if (key == "Ff") {
     widget->fieldFlags = IntOf(value, within);
     return PDF_OK;
@@ -253,16 +253,16 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
   }
   if (key == "BS") return ReadWidgetBorderStyle(within.Follow(value), widget);
   if (key == "DA") return ReadDefaultAppearanceKey(ctx, value, within, widget);
-  if (key == "DR") return ReadDRResources(ctx, value);
+  if (key == "DR") return ToPdfResult(ReadDRResources(ctx, value));
   if (key == "AP") {
     return ReadWidgetAppearanceDict(ctx, value, widget,
                                     AppearanceListsTD{&widget->normal, &widget->rollover, &widget->down});
   }
-  if (key == "T") return ReadFormString(within.Follow(value), &widget->name, nullptr);
-  if (key == "TU") return ReadFormString(within.Follow(value), &widget->alternateName, nullptr);
+  if (key == "T") return ToPdfResult(ReadFormString(within.Follow(value), &widget->name, nullptr));
+  if (key == "TU") return ToPdfResult(ReadFormString(within.Follow(value), &widget->alternateName, nullptr));
   if (key == "V") {
     OwnedByteBuffer scratch;  // the widget keeps no value of its own
-    return ReadFormString(within.Follow(value), scratch.get(), nullptr);
+    return ToPdfResult(ReadFormString(within.Follow(value), scratch.get(), nullptr));
   }
   if (key == "CA") {
     widget->opacity = FloatOf(value, within);
@@ -270,7 +270,7 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
   }
   if (key == "NM") {
     OwnedByteBuffer bytes;
-    const int r = ReadStringForObject(ctx, value, bytes.get(), 1);
+    const int r = ToPdfResult(ReadStringForObject(ctx, value, bytes.get(), 1));
     if (r != PDF_OK) return r;
     const ByteBufferTD& b = *bytes.get();
     widget->uniqueName.assign(b.data == nullptr ? "" : reinterpret_cast<const char*>(b.data),
