@@ -9,6 +9,7 @@
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
+#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
@@ -120,7 +121,7 @@ Status ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBuff
   std::string text = value.Text();
   int32_t n = Count(text);
   const int r = ConvertObjectTextString(&text, within.context(), &n, "");
-  if (r != PDF_OK) return StatusFromPdfResult(r);
+  if (r != PDF_OK) return StatusOfCode(r);
   Trim(&text, n);
   if (n > kMaxNameTextBytes) return Status::kNotApplicable;
   return Append(out, text);

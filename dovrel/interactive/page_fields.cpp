@@ -11,6 +11,7 @@
 
 #include "content/content_order.h"
 #include "document/doc_context.h"
+#include "interactive/code_status.h"
 #include "interactive/default_appearance.h"
 
 namespace {
@@ -51,17 +52,17 @@ void WithWidgets(FormFieldTD* field, Fn fn) {
 }
 
 // The page's field list grows by one entry, ordered as a widget item.
-int AddPageField(DocContextTD* ctx, int32_t field) {
+Status AddPageField(DocContextTD* ctx, int32_t field) {
   std::vector<int32_t>& list = ctx->page.pageFields;
   try {
     list.push_back(field);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   const int r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
-  if (r != PDF_OK) return r;
+  if (r != PDF_OK) return StatusOfCode(r);
   ctx->page.sequenceCounter += 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // ---- text conversion ----
@@ -279,20 +280,20 @@ void PageAnnotationRefsTD::Fill(const std::vector<AnnotEntryTD>& annotations) {
   for (const AnnotEntryTD& a : annotations) refs_.insert(Key(ObjRefTD{a.objectNumber, a.generation}));
 }
 
-int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
+Status CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
   PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
   std::unordered_set<int32_t> listed;
   try {
     annotations.Fill(ctx->page.annotations.list);
     listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
   for (size_t i = 0; i < fields.size(); ++i) {
     const int32_t c = static_cast<int32_t>(i);
     FormFieldTD& field = fields[i];
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (field.type == FIELD_SIGNATURE) {
       if (field.signature != nullptr && SameRef(field.signature->ref, pageRef)) r = AddPageField(ctx, c);
     } else {
@@ -301,22 +302,22 @@ int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
       const bool once = field.type == FIELD_RADIOBUTTON;
       WithWidgets(&field, [&](auto& widgets) {
         for (const auto& w : widgets) {
-          if (r != PDF_OK) return;
+          if (!Ok(r)) return;
           if (!OnPage(w, pageRef, annotations)) continue;
           if (once && listed.count(c) != 0) return;
           r = AddPageField(ctx, c);
           try {
             listed.insert(c);
           } catch (const std::bad_alloc&) {
-            r = PDF_ERR_NOMEMORY;
+            r = Status::kNoMemory;
           }
           if (w.hasPage == 1) return;
         }
       });
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 bool PageFieldListContains(const std::vector<int32_t>& pageFields, int32_t field) {
@@ -377,7 +378,7 @@ void SortPageFields(const std::vector<FormFieldTD>& fields, std::vector<int32_t>
   }
 }
 
-int ResolveFieldFonts(DocContextTD* ctx) {
+Status ResolveFieldFonts(DocContextTD* ctx) {
   AcroFormTD& form = ctx->interactive.acroForm;
   std::vector<bool> converted(form.fields.size(), false);
   for (const int32_t c : form.convertedFields) {
@@ -388,12 +389,12 @@ int ResolveFieldFonts(DocContextTD* ctx) {
     try {
       form.convertedFields.push_back(c);
     } catch (const std::bad_alloc&) {
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
     converted[static_cast<size_t>(c)] = true;
     ConvertFieldTexts(ctx, &form.fields[static_cast<size_t>(c)]);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field) {
