@@ -218,8 +218,8 @@ Status ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD*
       else if (mode == "P") record->highlight = "Push";
       return Status::kOk;
     }
-    if (key == "A") return StatusOfCode(ReadAction(ctx, value, dict, &record->common.action));
-    if (key == "Dest") return StatusOfCode(ReadDestValue(ctx, value, dict, &record->common.action.destination));
+    if (key == "A") return ReadAction(ctx, value, dict, &record->common.action);
+    if (key == "Dest") return ReadDestValue(ctx, value, dict, &record->common.action.destination);
     if (key == "PA" || key == "Previous_Action") return Status::kOk;
     if (key == "InvisibleRect") {
       if (value.IsName("N")) record->invisibleRect = 1;

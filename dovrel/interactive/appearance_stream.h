@@ -70,6 +70,6 @@ Status ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* 
 // given. Whatever the interpreter writes for the page being read (order
 // maps, counters, runs, paths, images, recorded matrices, the state stack,
 // the nesting) is put back before it returns, but the segment and
-// clip-index counters, which keep counting. 0 (also when the budget is
+// clip-index counters, which keep counting. kOk (also when the budget is
 // spent: no items) or the interpreter's failure (no items).
-int InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]);
+Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]);
