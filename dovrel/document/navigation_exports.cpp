@@ -71,7 +71,7 @@ int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* 
     for (const char* const* k = keys; *k != nullptr; ++k) known = known || key == *k;
     if (!known) break;
     out->push_back(PageActionTD{key, ActionTD()});
-    r = ReadAction(ctx, value, actions, &out->back().action);
+    r = ToPdfResult(ReadAction(ctx, value, actions, &out->back().action));
     if (r != PDF_OK) return r;
   }
   return PDF_OK;

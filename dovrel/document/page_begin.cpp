@@ -181,11 +181,11 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const 
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   if (ReadPageAnnotations(ctx, annots) != PDF_OK) FreeAnnotations(&ctx->page.annotations);
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
-  int r = CollectPageFields(ctx, pageRef);
+  int r = ToPdfResult(CollectPageFields(ctx, pageRef));
   if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
     SortPageFields(ctx->interactive.acroForm.fields, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
   }
-  if (r == PDF_OK) r = ResolveFieldFonts(ctx);
+  if (r == PDF_OK) r = ToPdfResult(ResolveFieldFonts(ctx));
   if (r != PDF_OK) ctx->page.pageFields.clear();
 }
 
@@ -249,7 +249,7 @@ int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, R
       }
       ObjectVisit visit(ctx);
       r = visit.Enter(annotation);
-      if (r == PDF_OK) r = ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
+      if (r == PDF_OK) r = ToPdfResult(ReadAnnotation(ctx, annotation.objectNumber, annotation.generation));
     } else if (item.IsArray() && depth < kMaxValueDepth) {
       r = ReadAnnotationList(ctx, item, depth + 1, seen);
     }

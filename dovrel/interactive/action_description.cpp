@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
+#include "interactive/code_status.h"
 #include "interactive/form_value_readers.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
@@ -60,19 +62,19 @@ std::string NumberText(const PdfValue& value) {
 }
 
 // Bytes of a string, or of a stream's data, that a value (following a
-// reference) holds. 0, or the code of a reference that cannot be reached.
-int ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::string* out) {
+// reference) holds. kOk, or the status of a stream that cannot be read.
+Status ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::string* out) {
   out->clear();
   const ResolvedValue script = within.Follow(value);
   if (script->IsString()) {
     *out = script->Text();
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (!script->IsStream() || !value.IsRef()) return PDF_OK;
+  if (!script->IsStream() || !value.IsRef()) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const int r = ReadStreamBody(within.context(), *script, data.get(), &walk);
-  if (r == PDF_OK && walk.dataResult == PDF_OK && data->data != nullptr && data->length > 0) {
+  const Status r = StatusOfCode(ReadStreamBody(within.context(), *script, data.get(), &walk));
+  if (Ok(r) && walk.dataResult == PDF_OK && data->data != nullptr && data->length > 0) {
     out->assign(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length));
   }
   return r;
@@ -93,8 +95,8 @@ class ActionDescriber {
  public:
   ActionDescriber(FileContextTD* ctx, std::vector<ActionDescriptionTD>* list) : ctx_(ctx), list_(list) {}
 
-  int Describe(const ResolvedValue& dict, int32_t directDepth) {
-    if (!dict->IsDict()) return PDF_OK;
+  Status Describe(const ResolvedValue& dict, int32_t directDepth) {
+    if (!dict->IsDict()) return Status::kOk;
     ActionDescriptionTD scratch{};
     if (!list_->empty() && (list_->back().chained == 1 || Unfilled(list_->back()))) {
       scratch.trigger = list_->back().trigger;
@@ -107,32 +109,33 @@ class ActionDescriber {
     for (size_t i = 0; i < d.size(); ++i) {
       const std::string& key = d[i].key;
       const PdfValue& v = d[i].value;
-      int r = PDF_OK;
+      Status r = Status::kOk;
       if (key == "S") {
         const char* prefix = PrefixOf(v);
         if (prefix == nullptr) continue;
-        r = Typed(dict, d, &i, &scratch, &next);
-        if (r == kNoEntry) return PDF_OK;
+        const std::optional<Status> typed = Typed(dict, d, &i, &scratch, &next);
+        if (!typed.has_value()) return Status::kOk;
+        r = *typed;
       } else if (key == "Flags") {
         if (v.IsNumber()) scratch.flags = v.AsInt32();
       } else if (key == "Fields") {
         // The fields a ResetForm names, as an entry of their own.
         std::string names;
         r = ReadStringArrayText(dict.Follow(v), &names);
-        if (r == PDF_OK) r = Append(scratch, Cut(std::move(names)));
+        if (Ok(r)) r = Append(scratch, Cut(std::move(names)));
       } else if (key == "Next") {
         if (next == nullptr) next = &v;
       }
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
-    if (next == nullptr) return PDF_OK;
+    if (next == nullptr) return Status::kOk;
     // The entries of the Next actions take this action's trigger; the mark
     // stays only when a Next action was described.
     if (written_ == before) return DescribeNext(*next, dict, directDepth);
     const size_t last = list_->size() - 1;
     const int64_t own = written_;
     (*list_)[last].chained = 1;
-    const int r = DescribeNext(*next, dict, directDepth);
+    const Status r = DescribeNext(*next, dict, directDepth);
     if (written_ == own) (*list_)[last].chained = 0;
     return r;
   }
@@ -143,14 +146,12 @@ class ActionDescriber {
   }
 
  private:
-  static constexpr int kNoEntry = -100;  // the action ends without an entry
-
   // An entry the caller appended to give the action's trigger.
   static bool Unfilled(const ActionDescriptionTD& entry) {
     return entry.text.length == 0 && entry.chained == 0 && entry.trigger != 0;
   }
 
-  int Append(const ActionDescriptionTD& scratch, const std::string& text) {
+  Status Append(const ActionDescriptionTD& scratch, const std::string& text) {
     ActionDescriptionTD* entry = nullptr;
     if (!list_->empty() && Unfilled(list_->back())) {
       entry = &list_->back();
@@ -158,7 +159,7 @@ class ActionDescriber {
       try {
         list_->push_back(ActionDescriptionTD{});
       } catch (const std::bad_alloc&) {
-        return PDF_ERR_NOMEMORY;
+        return Status::kNoMemory;
       }
       entry = &list_->back();
       entry->trigger = scratch.trigger;
@@ -168,34 +169,34 @@ class ActionDescriber {
     entry->chained = 0;
     OwnedByteBuffer bytes;
     if (!text.empty() && AppendByteBuffer(bytes.get(), text.data(), static_cast<int32_t>(text.size())) != PDF_OK) {
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
     SwapByteBuffers(&entry->text, bytes.get());  // an unfilled entry's buffer, empty, goes with the guard
-    return PDF_OK;
+    return Status::kOk;
   }
 
   // The entries of one typed action; *i is the S entry and moves past the
-  // entries the type reads.
-  int Typed(const ResolvedValue& dict, const std::vector<PdfValue::Entry>& d, size_t* i,
-            ActionDescriptionTD* scratch, const PdfValue** next) {
+  // entries the type reads. Nothing when the action ends without an entry.
+  std::optional<Status> Typed(const ResolvedValue& dict, const std::vector<PdfValue::Entry>& d, size_t* i,
+                              ActionDescriptionTD* scratch, const PdfValue** next) {
     const std::string type = d[*i].value.Text();
     std::string text = PrefixOf(d[*i].value);
     const bool hasNextKey = *i + 1 < d.size();
     const std::string nextKey = hasNextKey ? d[*i + 1].key : std::string();
     const PdfValue& nextValue = hasNextKey ? d[*i + 1].value : NullValue();
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (type == "Launch") {
-      if (!hasNextKey) return kNoEntry;
-      if (nextKey != "F") return PDF_ERR_SYNTAX;
+      if (!hasNextKey) return std::nullopt;
+      if (nextKey != "F") return Status::kSyntax;
       ++*i;
       if (!nextValue.IsString()) {
         const ResolvedValue spec = dict.Follow(nextValue);
         if (spec->IsDict()) {
           // Every F entry adds its text, in the order written.
           for (const auto& entry : spec->Entries()) {
-            if (entry.key == "Type" && !entry.value.IsName("Filespec")) return PDF_ERR_SYNTAX;
+            if (entry.key == "Type" && !entry.value.IsName("Filespec")) return Status::kSyntax;
             if (entry.key == "F") r = AppendString(spec, entry.value, &text);
-            if (r != PDF_OK) return r;
+            if (!Ok(r)) return r;
           }
         }
       }
@@ -208,7 +209,7 @@ class ActionDescriber {
           const PdfValue& v = entry.value;
           if (entry.key == "FS" && (v.IsName() || v.IsNumber())) text += v.IsName() ? v.Text() : NumberText(v);
           if (entry.key == "F") r = AppendString(url, v, &text);
-          if (r != PDF_OK) return r;
+          if (!Ok(r)) return r;
         }
       }
       // The rest of the action belongs to the submission.
@@ -219,14 +220,14 @@ class ActionDescriber {
         } else if (d[*i].key == "Next" && *next == nullptr) {
           *next = &d[*i].value;
         }
-        if (r != PDF_OK) return r;
+        if (!Ok(r)) return r;
       }
     } else if (type == "JavaScript") {
-      if (nextKey != "JS") return PDF_ERR_SYNTAX;
+      if (nextKey != "JS") return Status::kSyntax;
       ++*i;
       std::string script;
       r = ScriptBytes(nextValue, dict, &script);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
       text += Cut(script.substr(0, script.find(';')));
     } else if (type == "Sound") {
       if (nextKey == "Volume") {
@@ -237,7 +238,7 @@ class ActionDescriber {
           ++*i;
           std::string data;
           r = ScriptBytes(d[*i].value, dict, &data);
-          if (r != PDF_OK) return r;
+          if (!Ok(r)) return r;
           text += data;
         }
       }
@@ -258,39 +259,39 @@ class ActionDescriber {
         } else if (key == "Next" && *next == nullptr) {
           *next = &v;
         }
-        if (r != PDF_OK) return r;
+        if (!Ok(r)) return r;
       }
       text += hidden ? " hide" : " show";
     } else if (type == "URI") {
       if (nextKey == "URI") {
         ++*i;
         r = AppendString(dict, nextValue, &text);
-        if (r != PDF_OK) return r;
+        if (!Ok(r)) return r;
       }
     }
     return Append(*scratch, text);
   }
 
   // A string value (following a reference) appended, cut to a piece.
-  int AppendString(const ResolvedValue& within, const PdfValue& value, std::string* text) {
+  Status AppendString(const ResolvedValue& within, const PdfValue& value, std::string* text) {
     const ResolvedValue s = within.Follow(value);
     if (s->IsString()) *text += Cut(s->Text());
-    return PDF_OK;
+    return Status::kOk;
   }
 
   // A string's bytes, or an array written back as its elements.
-  int AppendDelimited(const PdfValue& value, std::string* text) {
+  Status AppendDelimited(const PdfValue& value, std::string* text) {
     OwnedByteBuffer body;
-    const int r = ReadDelimitedString(value, body.get(), 1);
-    if (r == PDF_OK && body->data != nullptr) {
+    const Status r = ReadDelimitedString(value, body.get(), 1);
+    if (Ok(r) && body->data != nullptr) {
       *text += Cut(std::string(reinterpret_cast<const char*>(body->data), static_cast<size_t>(body->length)));
     }
     return r;
   }
 
-  int DescribeNext(const PdfValue& next, const ResolvedValue& within, int32_t directDepth) {
+  Status DescribeNext(const PdfValue& next, const ResolvedValue& within, int32_t directDepth) {
     if (next.IsRef()) {
-      if (!Enter(next.AsRef())) return PDF_OK;
+      if (!Enter(next.AsRef())) return Status::kOk;
       const ResolvedValue target = ResolveReference(ctx_, next.AsRef());
       if (target->IsArray()) return DescribeArray(target, directDepth);
       return Describe(target, 0);
@@ -299,16 +300,16 @@ class ActionDescriber {
     if (next.IsDict() && directDepth < kMaxDirectNextDepth) {
       return Describe(within.Follow(next), directDepth + 1);
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
-  int DescribeArray(const ResolvedValue& array, int32_t directDepth) {
+  Status DescribeArray(const ResolvedValue& array, int32_t directDepth) {
     for (const PdfValue& element : array->Items()) {
       if (element.IsArray()) continue;  // an array of actions holds actions
-      const int r = DescribeNext(element, array, directDepth);
-      if (r != PDF_OK) return r;
+      const Status r = DescribeNext(element, array, directDepth);
+      if (!Ok(r)) return r;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   FileContextTD* ctx_;
@@ -376,26 +377,26 @@ void ReadScriptCall(const std::string& script, FormatScriptTD* out) {
 
 }  // namespace
 
-int DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list) {
+Status DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list) {
   FileContextTD* ctx = within.context();
-  if (ctx == nullptr || list == nullptr) return PDF_OK;
+  if (ctx == nullptr || list == nullptr) return Status::kOk;
   ActionDescriber describer(ctx, list);
   if (value.IsRef()) {
-    if (!describer.Enter(value.AsRef())) return PDF_OK;
+    if (!describer.Enter(value.AsRef())) return Status::kOk;
     return describer.Describe(ResolveReference(ctx, value.AsRef()), 0);
   }
-  if (!value.IsDict()) return PDF_OK;
+  if (!value.IsDict()) return Status::kOk;
   return describer.Describe(within.Follow(value), 0);
 }
 
-int ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out) {
-  if (within.context() == nullptr || out == nullptr) return PDF_OK;
+Status ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out) {
+  if (within.context() == nullptr || out == nullptr) return Status::kOk;
   const ResolvedValue action = within.Follow(value);
   const PdfValue* js = action->IsDict() ? action->Find("JS") : nullptr;
-  if (js == nullptr) return PDF_OK;
+  if (js == nullptr) return Status::kOk;
   std::string script;
-  const int r = ScriptBytes(*js, action, &script);
-  if (r != PDF_OK) return r;
+  const Status r = ScriptBytes(*js, action, &script);
+  if (!Ok(r)) return r;
   ReadScriptCall(script, out);
-  return PDF_OK;
+  return Status::kOk;
 }

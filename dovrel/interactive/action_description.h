@@ -7,6 +7,8 @@
 #include <dovrel/pdf_annotation.h>
 #include <dovrel/pdf_form.h>
 
+#include "object/status.h"
+
 class PdfValue;
 class ResolvedValue;
 
@@ -18,15 +20,15 @@ class ResolvedValue;
 // trigger. An entry followed by its Next action's entries is marked
 // chained, and those take its trigger. Each action object is described
 // once per call and at most 32 direct Next dictionaries deep, so a chain
-// that names itself ends. 0; 1000 for a JavaScript action whose key after
-// S is not JS, a Launch whose key after S is not F, or a file
-// specification whose Type is not Filespec; or the code of a reference
-// that cannot be reached (the entries made stay).
-int DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list);
+// that names itself ends. kOk; kSyntax for a JavaScript action whose key
+// after S is not JS, a Launch whose key after S is not F, or a file
+// specification whose Type is not Filespec; or the status of a script
+// stream that cannot be read (the entries made stay).
+Status DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list);
 // The F action of an AA dictionary (following a reference) into *out: the
 // number arguments of AFNumber_Format, AFPercent_Format, AFTime_Format and
 // AFSpecial_Format (a token that is no plain number, "2," for one, leaves
 // its slot), the text between AFDate_FormatEx's parentheses, or the first
-// word of any other script. 0, or the code of a script object that cannot
-// be reached.
-int ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out);
+// word of any other script. kOk, or the status of a script stream that
+// cannot be read.
+Status ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out);

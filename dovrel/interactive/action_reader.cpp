@@ -11,6 +11,7 @@
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
+#include "interactive/code_status.h"
 #include "interactive/destination_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
@@ -22,7 +23,7 @@ namespace {
 // A file reference (a string, or a dictionary whose /UF wins over its
 // first /F) appended in UTF-16 to the action's text, a drive path written
 // as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
-int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
+Status ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
 
 struct TypeRow {
   const char* name;
@@ -39,11 +40,11 @@ const TypeRow kTypes[] = {
 };
 
 // A string value's bytes, following a reference; empty for anything else.
-int StringOf(const PdfValue& value, const ResolvedValue& within, std::string* out) {
+Status StringOf(const PdfValue& value, const ResolvedValue& within, std::string* out) {
   out->clear();
   const ResolvedValue string = within.Follow(value);
-  const int r = ToPdfResult(string.reach());
-  if (r == PDF_OK && string->IsString()) *out = string->Text();
+  const Status r = string.reach();
+  if (Ok(r) && string->IsString()) *out = string->Text();
   return r;
 }
 
@@ -68,26 +69,26 @@ void RewriteDrivePath(std::string* name) {
   }
 }
 
-int ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue script = within.Follow(value);
-  int r = ToPdfResult(script.reach());
-  if (r != PDF_OK) return r;
+  if (script.unreached()) return script.reach();
   if (script->IsString()) {
     const std::string& bytes = script->Text();
-    return bytes.empty() ? PDF_OK : AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (bytes.empty()) return Status::kOk;
+    return StatusFromPdfResult(AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size())));
   }
   if (script->IsStream() && value.IsRef()) {
     StreamBodyTD walk;
-    r = ReadStreamBody(ctx, *script, &action->script, &walk);
-    return r != PDF_OK ? r : walk.dataResult;
+    const int r = ReadStreamBody(ctx, *script, &action->script, &walk);
+    return StatusOfCode(r != PDF_OK ? r : walk.dataResult);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadWinLaunch(const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadWinLaunch(const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue dict = within.Follow(value);
-  int r = ToPdfResult(dict.reach());
-  if (r != PDF_OK || !dict->IsDict()) return r;
+  Status r = dict.reach();
+  if (!Ok(r) || !dict->IsDict()) return r;
   struct Slot {
     const char* key;
     std::string LaunchParamsTD::*field;
@@ -100,9 +101,9 @@ int ReadWinLaunch(const PdfValue& value, const ResolvedValue& within, ActionTD* 
     const PdfValue* entry = dict->FindLast(slot.key);  // of a repeated key the last stands
     if (entry == nullptr) continue;
     r = StringOf(*entry, dict, &(action->launch.*slot.field));
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Text of a name or string value; empty otherwise.
@@ -112,23 +113,23 @@ std::string NameOrString(const PdfValue& value) {
 
 // The keys of one action dictionary except /Next; *next receives the first
 // /Next value (null when there is none).
-int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
+Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
   *next = nullptr;
   // In file order: a repeated key is read again and the first failure ends
   // the read.
   for (const auto& entry : dict->Entries()) {
     const std::string& key = entry.key;
     const PdfValue& value = entry.value;
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "S") {
       if (value.IsName()) SetActionType(value.Text().c_str(), action);
     } else if (key == "N" || key == "Base") {
       const std::string text = NameOrString(value);
-      if (!text.empty()) r = ConvertFileNameToUtf16(ctx, text, &action->text);
+      if (!text.empty()) r = StatusOfCode(ConvertFileNameToUtf16(ctx, text, &action->text));
     } else if (key == "F") {
-      ReadFileSpecForAction(ctx, value, dict, action);  // an unreadable file name leaves the text
+      (void)ReadFileSpecForAction(ctx, value, dict, action);  // an unreadable file name leaves the text
     } else if (key == "JS") {
-      ReadScript(ctx, value, dict, action);  // so does an unreadable script
+      (void)ReadScript(ctx, value, dict, action);  // so does an unreadable script
     } else if (key == "NewWindow") {
       SetFlag(value, &action->newWindow);
     } else if (key == "IsMap") {
@@ -136,11 +137,11 @@ int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* actio
     } else if (key == "H") {
       SetFlag(value, &action->hide);
     } else if (key == "Win") {
-      ReadWinLaunch(value, dict, action);
+      (void)ReadWinLaunch(value, dict, action);
     } else if (key == "URI") {
       std::string uri;
       r = StringOf(value, dict, &uri);
-      if (r == PDF_OK && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
+      if (Ok(r) && !uri.empty()) r = StatusOfCode(ConvertFileNameToUtf16(ctx, uri, &action->text));
     } else if (key == "Operation") {
       action->operation = NameOrString(value);
     } else if (key == "D") {
@@ -148,9 +149,9 @@ int ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* actio
     } else if (key == "Next") {
       if (*next == nullptr) *next = &value;
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // One action waiting to be read: its record, its dictionary, and how deep
@@ -175,43 +176,43 @@ class NextCollector {
   void Enter(const ObjRefTD& ref) { entered_.insert(ref.objectNumber); }
 
   // The actions a /Next value names, in order.
-  int Collect(const PdfValue& next, const ResolvedValue& within, int32_t depth, std::vector<NextEntry>* out) {
+  Status Collect(const PdfValue& next, const ResolvedValue& within, int32_t depth, std::vector<NextEntry>* out) {
     if (next.IsRef()) {
       ResolvedValue held;
-      const int r = Admit(next.AsRef(), &held);
-      if (r != PDF_OK || held.holder() == nullptr) return r;
+      const Status r = Admit(next.AsRef(), &held);
+      if (!Ok(r) || held.holder() == nullptr) return r;
       if (held->IsDict()) out->push_back({held, 0});
       else if (held->IsArray()) return Elements(held, depth, out);
-      return PDF_OK;  // neither: no next action
+      return Status::kOk;  // neither: no next action
     }
     if (next.IsArray()) return Elements(within.Follow(next), depth, out);
     if (next.IsDict() && depth + 1 <= kMaxDirectNextDepth)
       out->push_back({within.Follow(next), depth + 1});
-    return PDF_OK;
+    return Status::kOk;
   }
 
  private:
   // Loads a referenced object not entered before; *held stays null for one
   // already entered.
-  int Admit(const ObjRefTD& ref, ResolvedValue* held) {
+  Status Admit(const ObjRefTD& ref, ResolvedValue* held) {
     *held = ResolvedValue();
-    if (ref.objectNumber <= 0 || !entered_.insert(ref.objectNumber).second) return PDF_OK;
+    if (ref.objectNumber <= 0 || !entered_.insert(ref.objectNumber).second) return Status::kOk;
     *held = ResolveReference(ctx_, ref);
-    return ToPdfResult(held->reach());
+    return held->reach();
   }
 
-  int Elements(const ResolvedValue& array, int32_t depth, std::vector<NextEntry>* out) {
+  Status Elements(const ResolvedValue& array, int32_t depth, std::vector<NextEntry>* out) {
     for (const PdfValue& element : array->Items()) {
       if (element.IsRef()) {
         ResolvedValue held;
-        const int r = Admit(element.AsRef(), &held);
-        if (r != PDF_OK) return r;
+        const Status r = Admit(element.AsRef(), &held);
+        if (!Ok(r)) return r;
         if (held.holder() != nullptr && held->IsDict()) out->push_back({held, 0});
       } else if (element.IsDict() && depth + 1 <= kMaxDirectNextDepth) {
         out->push_back({array.Follow(element), depth + 1});
       }
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   DocContextTD* ctx_;
@@ -231,10 +232,10 @@ void SetActionType(const char* name, ActionTD* action) {
 
 namespace {
 
-int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue fileEntry = within.Follow(value);
-  int r = ToPdfResult(fileEntry.reach());
-  if (r != PDF_OK) return r;
+  Status r = fileEntry.reach();
+  if (!Ok(r)) return r;
   std::string name;
   if (fileEntry->IsString()) {
     name = fileEntry->Text();
@@ -242,20 +243,20 @@ int ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Resolv
     const PdfValue* unicode = fileEntry->Find("UF");
     const PdfValue* file = unicode != nullptr ? unicode : fileEntry->Find("F");
     if (file != nullptr) r = StringOf(*file, fileEntry, &name);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  if (name.empty()) return PDF_OK;
+  if (name.empty()) return Status::kOk;
   RewriteDrivePath(&name);
-  return ConvertFileNameToUtf16(ctx, name, &action->text);
+  return StatusOfCode(ConvertFileNameToUtf16(ctx, name, &action->text));
 }
 
 }  // namespace
 
-int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue top = within.Follow(value);
-  int r = ToPdfResult(top.reach());
-  if (r != PDF_OK) return r;
-  if (!top->IsDict()) return PDF_OK;
+  Status r = top.reach();
+  if (!Ok(r)) return r;
+  if (!top->IsDict()) return Status::kOk;
   NextCollector collector(ctx);
   if (value.IsRef()) collector.Enter(value.AsRef());
 
@@ -269,11 +270,11 @@ int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
     pending.pop_front();
     const PdfValue* next = nullptr;
     r = ReadActionKeys(ctx, current.dict, current.action, &next);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     if (next == nullptr) continue;
     entries.clear();
     r = collector.Collect(*next, current.dict, current.directDepth, &entries);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     const size_t room = static_cast<size_t>(kMaxActionsPerTree - total);
     if (entries.size() > room) entries.resize(room);
     total += static_cast<int32_t>(entries.size());
@@ -282,7 +283,7 @@ int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& wi
     for (size_t i = 0; i < entries.size(); ++i)
       pending.push_back({&current.action->next[i], std::move(entries[i].dict), entries[i].directDepth});
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void KeepActionChainBytes(ActionTD* action, ByteStore* store) {

@@ -7,6 +7,8 @@
 
 #include <dovrel/pdf_navigation.h>
 
+#include "object/status.h"
+
 class ByteStore;
 struct DocContextTD;
 class PdfValue;
@@ -19,9 +21,9 @@ constexpr int32_t kMaxActionsPerTree = 4096;
 
 // An action dictionary (direct, or by reference) into *action, following
 // /Next: each action object is read at most once per call, so loops end.
-// 0, or the first code of a reference that cannot be reached (what was
+// kOk, or the first status of a reference that cannot be reached (what was
 // read stays). A value that is no dictionary reads nothing.
-int ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
+Status ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
 
 // The type named after /S; other names leave it.
 void SetActionType(const char* name, ActionTD* action);

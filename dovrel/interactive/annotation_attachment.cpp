@@ -9,6 +9,7 @@
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "document/name_trees.h"
+#include "interactive/code_status.h"
 #include "object/length_slot_guard.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -33,18 +34,18 @@ bool FindEnteredKey(const DocContextTD* ctx, const ObjRefTD& fileSpec, std::stri
 
 }  // namespace
 
-int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string contentsKey,
-                     FileAttachmentAnnotTD* record) {
+Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string contentsKey,
+                        FileAttachmentAnnotTD* record) {
   const ObjRefTD reference = fileSpec != nullptr && fileSpec->IsRef() ? fileSpec->AsRef() : ObjRefTD{0, 0};
   if (record->common.contents.length <= 0 && fileSpec != nullptr) {
     const ResolvedValue spec = Resolve(ctx, *fileSpec);
-    int r = ToPdfResult(spec.reach());
-    if (r != PDF_OK) return r;
+    Status r = spec.reach();
+    if (!Ok(r)) return r;
     contentsKey = FileSpecName(*spec);
-    r = ConvertFileNameToUtf16(ctx, contentsKey, &record->common.contents);
-    if (r != PDF_OK) return r;
+    r = StatusOfCode(ConvertFileNameToUtf16(ctx, contentsKey, &record->common.contents));
+    if (!Ok(r)) return r;
   }
-  if (record->common.contents.length <= 0 || contentsKey.empty() || reference.objectNumber <= 0) return PDF_OK;
+  if (record->common.contents.length <= 0 || contentsKey.empty() || reference.objectNumber <= 0) return Status::kOk;
 
   // A page begun again, or another annotation naming the same file, finds
   // it listed already.
@@ -52,31 +53,32 @@ int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string co
   int32_t index = 0;
   if (!FindEnteredKey(ctx, reference, &key, &index)) {
     key = contentsKey;
-    const int r = AddNameTreeEntry(ctx, key, reference.objectNumber, reference.generation);  // converts key
-    if (r != PDF_OK) return r;
-    if (!FindEnteredKey(ctx, reference, &key, &index)) return PDF_OK;
+    // The entry converts key.
+    const Status r = StatusOfCode(AddNameTreeEntry(ctx, key, reference.objectNumber, reference.generation));
+    if (!Ok(r)) return r;
+    if (!FindEnteredKey(ctx, reference, &key, &index)) return Status::kOk;
   }
-  if (key.empty()) return PDF_OK;
+  if (key.empty()) return Status::kOk;
 
   EmbeddedFileKeyTD lookup{};
   lookup.key = reinterpret_cast<uint8_t*>(key.data());
   lookup.length = static_cast<int32_t>(key.size() < static_cast<size_t>(INT32_MAX) ? key.size() : INT32_MAX);
   lookup.index = index;
   EmbeddedFileDataTD file{};
-  int r;
+  Status r = Status::kOk;
   int32_t nameLength = 0;
   {
     LengthSlotGuard lengthSlot(ctx);
-    r = ReadEmbeddedFile(ctx, &lookup, &file);
+    r = StatusOfCode(ReadEmbeddedFile(ctx, &lookup, &file));
     nameLength = ctx->reading.streamLength;
   }
-  if (r == PDF_OK && nameLength > 0) {
+  if (Ok(r) && nameLength > 0) {
     const int32_t n = nameLength < static_cast<int32_t>(sizeof file.fileName) ? nameLength : 0;
-    r = AppendByteBuffer(&record->fileName, file.fileName, n);
+    r = StatusFromPdfResult(AppendByteBuffer(&record->fileName, file.fileName, n));
   }
   OwnedByteBuffer data(std::move(file.data));
-  if (r == PDF_OK && data->length <= 0) r = PDF_ERR_NODATA;
-  if (r != PDF_OK) return r;
+  if (Ok(r) && data->length <= 0) r = Status::kNoData;
+  if (!Ok(r)) return r;
   SwapByteBuffers(&record->fileData, data.get());  // what it held before goes with the guard
-  return PDF_OK;
+  return Status::kOk;
 }

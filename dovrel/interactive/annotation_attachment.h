@@ -6,6 +6,8 @@
 #include <string>
 
 #include <dovrel/pdf_annotation.h>
+
+#include "object/status.h"
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
@@ -14,7 +16,7 @@ class PdfValue;
 // fileSpec: the FS value (null when the annotation has none); contentsKey:
 // the Contents string as the file holds it (empty when none). Without
 // Contents the file specification's name becomes the Contents. Nothing is
-// entered without a name or without an FS reference. 0, 7001 when the file
+// entered without a name or without an FS reference. kOk, kNoData when the file
 // has no data, or the failure of entering or reading it.
-int ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string contentsKey,
-                     FileAttachmentAnnotTD* record);
+Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string contentsKey,
+                        FileAttachmentAnnotTD* record);

@@ -13,6 +13,7 @@
 #include "content/resource_registry.h"
 #include "document/doc_context.h"
 #include "interactive/annotation_values.h"
+#include "interactive/code_status.h"
 
 namespace {
 
@@ -80,23 +81,23 @@ void ApplyOperator(DocContextTD* ctx, const std::string& op, const OperandStack&
 
 }  // namespace
 
-int ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da) {
-  if (bytes == nullptr || length <= 0) return PDF_OK;
+Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da) {
+  if (bytes == nullptr || length <= 0) return Status::kOk;
   // The tokenizer reads from a buffer of its own; the text is not changed.
   OwnedByteBuffer text;
-  int r = AppendByteBuffer(text.get(), bytes, length);
-  if (r != PDF_OK) return r;
+  Status r = StatusFromPdfResult(AppendByteBuffer(text.get(), bytes, length));
+  if (!Ok(r)) return r;
   OperandStack stack;
   bool inArray = false;
   int32_t position = 0;
   std::string token;
   ContentRunTD run(ctx);
   while (position < text->length) {
-    r = ReadContentToken(run, text.get(), &position, token);
-    if (r != PDF_OK || token.empty()) break;
+    r = StatusOfCode(ReadContentToken(run, text.get(), &position, token));
+    if (!Ok(r) || token.empty()) break;
     if (IsNumberText(token)) {
       if (!stack.Push(NumberOf(token))) {
-        r = PDF_ERR_SYNTAX;
+        r = Status::kSyntax;
         break;
       }
       continue;

@@ -6,13 +6,15 @@
 
 #include <dovrel/pdf_annotation.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 
-// Most operands a DA keeps stacked; one more ends the parsing with 1000.
+// Most operands a DA keeps stacked; one more ends the parsing with kSyntax.
 constexpr int32_t kMaxDAOperands = 5;
 
 // Parses length bytes of DA text into *da. An operator with fewer operands
 // than it takes leaves its fields as they were. The font is looked up on the
-// current page. 0, or 1000 for a sixth stacked operand (what was read
+// current page. kOk, or kSyntax for a sixth stacked operand (what was read
 // before stays).
-int ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da);
+Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da);

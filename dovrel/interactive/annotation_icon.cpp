@@ -13,6 +13,7 @@
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
 #include "graphics/image_xobject.h"
+#include "interactive/code_status.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/annotation_values.h"
 #include "object/object_resolver.h"
@@ -80,16 +81,15 @@ class PageItemsSwap {
 };
 
 // Text values of MK are UTF-16, like the annotation's own.
-int ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
+Status ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
   const ResolvedValue text = Resolve(ctx, value);
-  const int r = ToPdfResult(text.reach());
-  if (r != PDF_OK) return r;
+  if (text.unreached()) return text.reach();
   return ReadStringForObject(ctx, *text, out, 1);
 }
 
-int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
+Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   float rgb[3] = {colour->red, colour->green, colour->blue};
-  const int r = ReadColorArray(value, rgb);
+  const Status r = ReadColorArray(value, rgb);
   colour->red = rgb[0];
   colour->green = rgb[1];
   colour->blue = rgb[2];
@@ -102,11 +102,11 @@ int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
 // images and image cache are as before afterwards; whatever the icon drew
 // is released. A number below 1 reads nothing. 0 or the interpreter's
 // failure.
-int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
-  if (ref.objectNumber < 1) return PDF_OK;
+Status ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
+  if (ref.objectNumber < 1) return Status::kOk;
   PageItemsSwap swap(ctx);
   int r = InterpretFormXObject(ctx, std::string(), &ref);
-  if (r == 5) {
+  if (r == 5) {  // an image XObject
     static const float kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     r = ReadImageXObject(ctx, kIdentity, "", ref.objectNumber);
   }
@@ -118,19 +118,19 @@ int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
     icon->scaleY = 1.0f;
     made.clear();  // the icon owns its bytes now
   }
-  return r;
+  return StatusOfCode(r);
 }
 
 }  // namespace
 
-int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk) {
+Status ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk) {
   const ResolvedValue dict = Resolve(ctx, value);
-  int r = ToPdfResult(dict.reach());
-  if (r != PDF_OK || !dict->IsDict()) return r;
+  Status r = dict.reach();
+  if (!Ok(r) || !dict->IsDict()) return r;
   // In file order: the first failing entry ends the read, and an icon or
   // caption written twice is read again.
   for (const auto& item : dict->Entries()) {
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
     const std::string& key = item.key;
     const PdfValue& entry = item.value;
     if (key == "R") {

@@ -3,6 +3,8 @@
 // XObject run, or an image XObject read, without touching the page's items.
 
 #include <dovrel/pdf_annotation.h>
+
+#include "object/status.h"
 #include <dovrel/pdf_basic_types.h>
 
 struct DocContextTD;
@@ -10,5 +12,5 @@ class PdfValue;
 
 // MK (following a reference): R, BC, BG, CA, RC and AC (UTF-16), the I, RI
 // and IX icons, IF and TP (0 to 7).
-int ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk);
+Status ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk);
 

@@ -1,6 +1,7 @@
 #include "interactive/annotation_reader.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "interactive/annotation_icon.h"
 #include "interactive/annotation_values.h"
 #include "interactive/appearance_stream.h"
+#include "interactive/code_status.h"
 #include "interactive/destination_reader.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/page_annotations.h"
@@ -24,10 +26,10 @@
 
 namespace {
 
-// One key every annotation has, into *common. 1 for a key that is not one
-// of them; else 0 or the value reader's failure. within: the dictionary.
-int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
-                       AnnotCommonTD* common);
+// One key every annotation has, into *common. Nothing for a key that is
+// not one of them; else the value reader's status. within: the dictionary.
+std::optional<Status> ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value,
+                                         const ResolvedValue& within, AnnotCommonTD* common);
 
 struct SubtypeRow {
   const char* name;
@@ -46,20 +48,25 @@ const SubtypeRow kSubtypes[] = {
     {"Ink", ANNOT_INK},             {"Trapping", ANNOT_TRAPPING}, {"Widget", ANNOT_WIDGET},
 };
 
-// What a subtype reader answers for a key that is not its own.
-constexpr int kNotOwnKey = 1;
+// A key reader's answer: nothing for a key that is not its own.
+using KeyResult = std::optional<Status>;
+constexpr std::nullopt_t kNotOwnKey = std::nullopt;
+
+// A key no reader took. A value reader's kNotApplicable leaves the key to
+// the next reader too, and is not a failure of the annotation.
+bool Unhandled(const KeyResult& r) { return !r.has_value() || *r == Status::kNotApplicable; }
 
 // A string value (following a reference) appended in UTF-16 (mode 1) or as
 // its bytes (mode 0).
-int ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out, int mode) {
+Status ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out, int mode) {
   const ResolvedValue string = within.Follow(value);
-  if (string.unreached()) return ToPdfResult(string.reach());
+  if (string.unreached()) return string.reach();
   return ReadStringForObject(ctx, *string, out, mode);
 }
 
-int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
+Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
   float rgb[3] = {colour->red, colour->green, colour->blue};
-  const int r = ReadColorArray(value, rgb);
+  const Status r = ReadColorArray(value, rgb);
   colour->red = rgb[0];
   colour->green = rgb[1];
   colour->blue = rgb[2];
@@ -73,76 +80,78 @@ std::string NameText(const PdfValue& value) { return value.IsName() ? value.Text
 // reader first, then to the common keys; keys of nested dictionaries are
 // their values' business. Stops at the first failure.
 template <typename Record, typename OwnKey>
-int ReadKeys(DocContextTD* ctx, const ResolvedValue& dict, Record* record, OwnKey own) {
+Status ReadKeys(DocContextTD* ctx, const ResolvedValue& dict, Record* record, OwnKey own) {
   for (const auto& entry : dict->Entries()) {
     const std::string& key = entry.key;
     const PdfValue& value = entry.value;
-    int r = own(key, value);
-    if (r == kNotOwnKey) r = ReadAnnotCommonKey(ctx, key, value, dict, &record->common);
-    if (r == kNotOwnKey) r = PDF_OK;
-    if (r != PDF_OK) return r;
+    KeyResult r = own(key, value);
+    if (Unhandled(r)) r = ReadAnnotCommonKey(ctx, key, value, dict, &record->common);
+    if (Unhandled(r)) continue;
+    if (!Ok(*r)) return *r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
-  const int r = ReadColour(value, colour);
-  if (r == PDF_OK) *set = 1;
+Status ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
+  const Status r = ReadColour(value, colour);
+  if (Ok(r)) *set = 1;
   return r;
 }
 
-int ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->text);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "Open") {
       record->open = value.AsBool() ? 1 : 0;
-      return PDF_OK;
+      return Status::kOk;
     }
     if (key == "Name") return ReadNameString(value, &record->iconName);
     return kNotOwnKey;
   });
 }
 
-int ReadSoundAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadSoundAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   SoundAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->sound);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue&) -> int {
-    return key == "Name" ? PDF_OK : kNotOwnKey;
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue&) -> KeyResult {
+    if (key == "Name") return Status::kOk;
+    return kNotOwnKey;
   });
 }
 
-int ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FreeTextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->freeText);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "LE") return ReadLineEndings(dict.Follow(value), &record->lineEnding, 1);
     if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
     if (key == "CL") return ReadNumberList(dict.Follow(value), &record->calloutLine);
     if (key == "IT") {
       record->intent = NameText(value);
-      return PDF_OK;
+      return Status::kOk;
     }
     return kNotOwnKey;
   });
 }
 
-int ReadStampAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadStampAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   StampAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->stamp);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    return key == "Name" ? ReadNameString(value, &record->iconName) : kNotOwnKey;
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
+    if (key == "Name") return ReadNameString(value, &record->iconName);
+    return kNotOwnKey;
   });
 }
 
-int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FileAttachmentAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->fileAttachment);
   const PdfValue* fileSpec = nullptr;
-  const int r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  const Status r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "Name") return ReadNameString(value, &record->iconName);
     if (key == "FS") {
       fileSpec = &value;
-      return PDF_OK;
+      return Status::kOk;
     }
     return kNotOwnKey;
   });
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   // The key is the Contents text as written; the record holds it in UTF-16.
   std::string contentsKey;
   if (const PdfValue* contents = dict->Find("Contents")) {
@@ -152,9 +161,9 @@ int ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotE
   return ReadAttachedFile(ctx, fileSpec, std::move(contentsKey), record);
 }
 
-int ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LineAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->line);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
     if (key == "L") return ReadRectArray(dict.Follow(value), record->line);
     if (key == "LE") return ReadLineEndings(dict.Follow(value), record->lineEndings, 2);
@@ -162,14 +171,14 @@ int ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
   });
 }
 
-int ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   SquareCircleAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->squareCircle);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "Subtype") {
       if (value.IsName("Square")) record->shape = 1;
       else if (value.IsName("Circle")) record->shape = 2;
-      else return static_cast<int>(PDF_ERR_SYNTAX);
-      return PDF_OK;
+      else return Status::kSyntax;
+      return Status::kOk;
     }
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
     if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
@@ -177,49 +186,49 @@ int ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEnt
   });
 }
 
-int ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   MarkupAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->markup);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "Subtype") {
       if (value.IsName("StrikeOut")) record->markup = 1;
       else if (value.IsName("Highlight")) record->markup = 2;
       else if (value.IsName("Underline")) record->markup = 3;
       else if (value.IsName("Squiggly")) record->markup = 4;
-      else return static_cast<int>(PDF_ERR_SYNTAX);
-      return PDF_OK;
+      else return Status::kSyntax;
+      return Status::kOk;
     }
     if (key == "QuadPoints") return ReadQuadPoints(dict.Follow(value), &record->quadPoints);
     return kNotOwnKey;
   });
 }
 
-int ReadMovieAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadMovieAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   MovieAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->movie);
-  return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> int { return kNotOwnKey; });
+  return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> KeyResult { return kNotOwnKey; });
 }
 
-int ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LinkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->link);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "H") {
       const std::string mode = NameText(value);
       if (mode == "I") record->highlight = "Invert";
       else if (mode == "N") record->highlight = "None";
       else if (mode == "O") record->highlight = "Outline";
       else if (mode == "P") record->highlight = "Push";
-      return PDF_OK;
+      return Status::kOk;
     }
     if (key == "A") return ReadAction(ctx, value, dict, &record->common.action);
     if (key == "Dest") return ReadDestValue(ctx, value, dict, &record->common.action.destination);
-    if (key == "PA" || key == "Previous_Action") return PDF_OK;
+    if (key == "PA" || key == "Previous_Action") return Status::kOk;
     if (key == "InvisibleRect") {
       if (value.IsName("N")) record->invisibleRect = 1;
-      return PDF_OK;
+      return Status::kOk;
     }
     if (key == "QuadPoints") {
       std::vector<QuadrilateralTD> quads;
-      const int r = ReadQuadPoints(dict.Follow(value), &quads);
-      if (r == PDF_OK && !quads.empty()) {
+      const Status r = ReadQuadPoints(dict.Follow(value), &quads);
+      if (Ok(r) && !quads.empty()) {
         for (int k = 0; k < 8; ++k) record->quadPoints[k] = quads.front().points[k];
       }
       return r;
@@ -228,68 +237,72 @@ int ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* en
   });
 }
 
-int ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   InkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->ink);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    if (key == "Open") return static_cast<int>(PDF_OK);
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
+    if (key == "Open") return Status::kOk;
     if (key == "InkList") return ReadPointList(dict.Follow(value), &record->inkList);
     return kNotOwnKey;
   });
 }
 
-int ReadTrappingAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadTrappingAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TrappingAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->trapping);
-  return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> int { return kNotOwnKey; });
+  return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> KeyResult { return kNotOwnKey; });
 }
 
-int ReadWatermarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadWatermarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   WatermarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->watermark);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    return key == "FixedPrint" ? ReadFixedPrint(dict.Follow(value), record) : kNotOwnKey;
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
+    if (key == "FixedPrint") return ReadFixedPrint(dict.Follow(value), record);
+    return kNotOwnKey;
   });
 }
 
-int ReadThreeDAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadThreeDAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ThreeDAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->threeD);
-  return ReadKeys(ctx, dict, record, [](const std::string& key, const PdfValue&) -> int {
+  return ReadKeys(ctx, dict, record, [](const std::string& key, const PdfValue&) -> KeyResult {
     const bool own = key == "3DD" || key == "3DV" || key == "3DB" || key == "3DI" || key == "3DA";
-    return own ? static_cast<int>(PDF_OK) : kNotOwnKey;
+    if (own) return Status::kOk;
+    return kNotOwnKey;
   });
 }
 
-int ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PrinterMarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->printerMark);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "MN") {
       record->markName = NameText(value);
-      return PDF_OK;
+      return Status::kOk;
     }
-    return key == "MarkStyle" ? PDF_OK : kNotOwnKey;
+    if (key == "MarkStyle") return Status::kOk;
+    return kNotOwnKey;
   });
 }
 
-int ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ScreenAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->screen);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
-    return key == "MK" ? ReadAppearanceChar(ctx, value, &record->appearance) : kNotOwnKey;
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
+    if (key == "MK") return ReadAppearanceChar(ctx, value, &record->appearance);
+    return kNotOwnKey;
   });
 }
 
-int ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   CaretAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->caret);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
     if (key == "Sy") {
       record->symbol = NameText(value);
-      return PDF_OK;
+      return Status::kOk;
     }
     return kNotOwnKey;
   });
 }
 
-int ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PolygonAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->polygon);
-  const int r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> int {
+  const Status r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
     if (key == "BE") return ReadBorderEffect(dict.Follow(value), &record->cloudy);
     if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
     if (key == "Vertices") return ReadPointList(dict.Follow(value), &record->vertices);
@@ -298,15 +311,16 @@ int ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD*
       if (value.IsName("PolygonCloud")) record->intent = 1;
       else if (value.IsName("PolyLineDimension")) record->intent = 2;
       else if (value.IsName("PolygonDimension")) record->intent = 3;
-      return PDF_OK;
+      return Status::kOk;
     }
-    return key == "Measure" ? PDF_OK : kNotOwnKey;
+    if (key == "Measure") return Status::kOk;
+    return kNotOwnKey;
   });
   record->shape = entry->subtype == ANNOT_POLYGON ? 1 : 2;
   return r;
 }
 
-using SubtypeReaderFn = int (*)(DocContextTD*, const ResolvedValue&, AnnotEntryTD*);
+using SubtypeReaderFn = Status (*)(DocContextTD*, const ResolvedValue&, AnnotEntryTD*);
 
 // The reader of a code; null for codes without a record.
 SubtypeReaderFn ReaderOf(int32_t code) {
@@ -350,9 +364,9 @@ int32_t AnnotSubtypeCode(const PdfValue& subtype) {
 
 namespace {
 
-int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& within,
-                       AnnotCommonTD* common) {
-  if (key == "Type" || key == "Subtype" || key == "AA" || key == "P") return PDF_OK;
+std::optional<Status> ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value,
+                                         const ResolvedValue& within, AnnotCommonTD* common) {
+  if (key == "Type" || key == "Subtype" || key == "AA" || key == "P") return Status::kOk;
   ByteBufferTD* text = key == "Contents"       ? &common->contents
                        : key == "T"            ? &common->title
                        : key == "M"            ? &common->modified
@@ -364,40 +378,40 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
   if (text != nullptr) return ReadString(ctx, value, within, text, 1);
   if (key == "NM") {
     OwnedByteBuffer name;
-    const int r = ReadString(ctx, value, within, name.get(), 0);
-    if (r == PDF_OK && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
+    const Status r = ReadString(ctx, value, within, name.get(), 0);
+    if (Ok(r) && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
     return r;
   }
   if (key == "Border") return ReadBorderArray(within.Follow(value), &common->border);
   if (key == "BS") return ReadBorderStyleDict(within.Follow(value), &common->border);
   if (key == "C") {
-    const int r = ReadColour(within.Follow(value), &common->color);
-    if (r == PDF_OK) common->colorSet = 1;
+    const Status r = ReadColour(within.Follow(value), &common->color);
+    if (Ok(r)) common->colorSet = 1;
     return r;
   }
   if (key == "CA") {
     if (value.IsNumber()) common->opacity = FiniteFloat(value);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "F") {
     if (value.IsNumber()) common->flags = value.AsInt32();
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "Rotate") {
     if (value.IsNumber()) common->rotation = value.AsInt32();
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "Popup") return ReadPopupDict(within.Follow(value), &common->popup);
   if (key == "AP") return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
   if (key == "AS") {
     // A state name beyond the name limit is not kept; the annotation goes on.
-    const int r = ReadNameText(value, within, &common->appearanceState);
-    return r == 1 ? PDF_OK : r;
+    const Status r = ReadNameText(value, within, &common->appearanceState);
+    return r == Status::kNotApplicable ? Status::kOk : r;
   }
   if (key == "DA") {
     OwnedByteBuffer bytes;
-    const int r = ReadString(ctx, value, within, bytes.get(), 0);
-    if (r != PDF_OK) return r;
+    const Status r = ReadString(ctx, value, within, bytes.get(), 0);
+    if (!Ok(r)) return r;
     return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
   }
   if (key == "Rect") return ReadRectArray(within.Follow(value), common->rect);
@@ -406,10 +420,10 @@ int ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue
 
 }  // namespace
 
-int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
+Status ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const ResolvedValue dict = ResolveReference(ctx, ObjRefTD{objectNumber, generation});
-  int r = ToPdfResult(dict.reach());
-  if (r != PDF_OK) return r;
+  Status r = dict.reach();
+  if (!Ok(r)) return r;
   const PdfValue* subtype = dict->IsDict() ? dict->Find("Subtype") : nullptr;
   const int32_t code = subtype != nullptr ? AnnotSubtypeCode(*subtype) : ANNOT_NONE;
 
@@ -420,31 +434,31 @@ int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) 
     entry.subtype = code;
     list.push_back(entry);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   const size_t index = list.size() - 1;
-  if ((ctx->page.pageFlags & PAGEOPT_LINKS_ONLY) != 0 && code != ANNOT_LINK) return PDF_OK;
+  if ((ctx->page.pageFlags & PAGEOPT_LINKS_ONLY) != 0 && code != ANNOT_LINK) return Status::kOk;
   list[index].objectNumber = objectNumber;
   list[index].generation = generation;
-  if (code == ANNOT_NONE || code == ANNOT_POPUP) return PDF_OK;
+  if (code == ANNOT_NONE || code == ANNOT_POPUP) return Status::kOk;
 
   if (const SubtypeReaderFn reader = ReaderOf(code)) {
     try {
       r = reader(ctx, dict, &list[index]);
     } catch (const std::bad_alloc&) {
-      r = PDF_ERR_NOMEMORY;
+      r = Status::kNoMemory;
     }
     // What the reader filled, whole or in part, stays until the page ends.
     try {
       annotations.KeepBytes();
     } catch (const std::bad_alloc&) {
-      if (r == PDF_OK) r = PDF_ERR_NOMEMORY;
+      if (Ok(r)) r = Status::kNoMemory;
     }
   }
   if (code != ANNOT_WIDGET) {
     // Widgets are handed out with their form fields.
     const int recorded = RecordContentOrderIndex(ctx, ORDER_ANNOTATION, static_cast<int32_t>(index));
-    if (recorded != PDF_OK) return recorded;
+    if (recorded != PDF_OK) return StatusOfCode(recorded);
     ++ctx->page.sequenceCounter;
   }
   return r;

@@ -7,6 +7,8 @@
 
 #include <dovrel/pdf_annotation.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 class PdfValue;
 class ResolvedValue;
@@ -14,10 +16,10 @@ class ResolvedValue;
 // Reads the annotation object (entered) into a new entry of the page's list.
 // With PAGEOPT_LINKS_ONLY an annotation other than a Link stays a bare entry
 // (its code only). Every annotation but a Widget, a Popup and one without a
-// known Subtype gets an order entry. 0; the subtype reader's failure (the
-// entry keeps what was read); 5000; or, with nothing appended, the failure
-// of reaching the object.
-int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+// known Subtype gets an order entry. kOk; the subtype reader's failure
+// (the entry keeps what was read); kNoMemory; or, with nothing appended,
+// the failure of reaching the object.
+Status ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // The ANNOTSUBTYPE of a Subtype value (ANNOT_NONE for anything not known).
 int32_t AnnotSubtypeCode(const PdfValue& subtype);

@@ -17,7 +17,7 @@ namespace {
 // Arrays nested deeper than this add nothing to a point list.
 constexpr int32_t kMaxPointListDepth = 16;
 
-int ReachCode(const ResolvedValue& value) { return value.unreached() ? ToPdfResult(value.reach()) : PDF_OK; }
+Status ReachCode(const ResolvedValue& value) { return value.unreached() ? value.reach() : Status::kOk; }
 
 struct NamedCode {
   const char* name;
@@ -49,34 +49,34 @@ int32_t SaturatingInt(double value) {
   return static_cast<int32_t>(value);
 }
 
-int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
+Status ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
   const ResolvedValue& dict = value;
-  int r = ReachCode(dict);
-  if (r != PDF_OK || !dict->IsDict()) return r;
+  Status r = ReachCode(dict);
+  if (!Ok(r) || !dict->IsDict()) return r;
   // In file order: the first wrong entry ends the read.
   for (const auto& item : dict->Entries()) {
     const std::string& key = item.key;
     const PdfValue& entry = item.value;
     if (key == "Type") {
-      if (!entry.IsName("Annot")) return PDF_ERR_SYNTAX;
+      if (!entry.IsName("Annot")) return Status::kSyntax;
     } else if (key == "Subtype") {
-      if (!entry.IsName("Popup")) return PDF_ERR_SYNTAX;
+      if (!entry.IsName("Popup")) return Status::kSyntax;
     } else if (key == "Rect") {
       r = ReadRectArray(dict.Follow(entry), popup->rect);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     } else if (key == "F") {
       if (entry.IsNumber()) popup->flags = entry.AsInt32();
     } else if (key == "Open") {
       popup->open = entry.kind() == ValueKind::kBool && !entry.AsBool() ? 0 : 1;
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads) {
+Status ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads) {
   const ResolvedValue& array = value;
-  const int r = ReachCode(array);
-  if (r != PDF_OK || !array->IsArray()) return r;
+  const Status r = ReachCode(array);
+  if (!Ok(r) || !array->IsArray()) return r;
   const size_t whole = array->size() / 8 * 8;
   const size_t taken = whole < kMaxAnnotListValues ? whole : kMaxAnnotListValues / 8 * 8;
   quads->reserve(quads->size() + taken / 8);
@@ -85,7 +85,7 @@ int ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* qua
     for (size_t k = 0; k < 8; ++k) quad.points[k] = FiniteFloat((*array)[i + k]);
     quads->push_back(quad);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int32_t LineEndingCode(const PdfValue& name) {
@@ -96,10 +96,10 @@ int32_t LineEndingCode(const PdfValue& name) {
   return 0;
 }
 
-int ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots) {
+Status ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots) {
   const ResolvedValue& names = value;
-  const int r = ReachCode(names);
-  if (r != PDF_OK) return r;
+  const Status r = ReachCode(names);
+  if (!Ok(r)) return r;
   int32_t slot = 0;
   const auto take = [&](const PdfValue& name) {
     if (slot >= slots || !name.IsName()) return;
@@ -115,57 +115,57 @@ int ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots) {
   } else {
     take(*names);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers) {
+Status ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers) {
   const ResolvedValue& array = value;
-  const int r = ReachCode(array);
-  if (r != PDF_OK || !array->IsArray()) return r;
+  const Status r = ReachCode(array);
+  if (!Ok(r) || !array->IsArray()) return r;
   for (const PdfValue& element : array->Items()) {
     if (numbers->size() >= kMaxAnnotListValues) break;
     if (element.IsNumber()) numbers->push_back(FiniteFloat(element));
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points) {
+Status ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points) {
   const ResolvedValue& array = value;
-  const int r = ReachCode(array);
-  if (r != PDF_OK || !array->IsArray()) return r;
+  const Status r = ReachCode(array);
+  if (!Ok(r) || !array->IsArray()) return r;
   std::vector<float> numbers;
   CollectNumbers(*array, 0, &numbers);
   points->reserve(points->size() + numbers.size() / 2);
   for (size_t i = 0; i + 1 < numbers.size(); i += 2) points->push_back(AnnotPointTD{numbers[i], numbers[i + 1]});
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy) {
+Status ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy) {
   const ResolvedValue& dict = value;
-  const int r = ReachCode(dict);
-  if (r != PDF_OK || !dict->IsDict()) return r;
+  const Status r = ReachCode(dict);
+  if (!Ok(r) || !dict->IsDict()) return r;
   const PdfValue* style = dict->Find("S");
   if (style != nullptr && style->IsName("C")) *cloudy = 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
+Status ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
   const ResolvedValue& dict = value;
-  int r = ReachCode(dict);
-  if (r != PDF_OK || !dict->IsDict()) return r;
+  Status r = ReachCode(dict);
+  if (!Ok(r) || !dict->IsDict()) return r;
   // A repeated key: the last one stands, as when the entries are read in turn.
   const PdfValue* h = dict->FindLast("H");
   if (h != nullptr && h->IsNumber()) watermark->fixedH = h->AsInt32();
   const PdfValue* v = dict->FindLast("V");
   if (v != nullptr && v->IsNumber()) watermark->fixedV = v->AsInt32();
   const PdfValue* matrix = dict->FindLast("Matrix");
-  return matrix != nullptr ? ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix) : PDF_OK;
+  return matrix != nullptr ? ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix) : Status::kOk;
 }
 
-int ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
+Status ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
   const ResolvedValue& dict = value;
-  const int r = ReachCode(dict);
-  if (r != PDF_OK || !dict->IsDict()) return r;
+  const Status r = ReachCode(dict);
+  if (!Ok(r) || !dict->IsDict()) return r;
   // A repeated key: the last one stands, as when the entries are read in turn.
   const PdfValue* sw = dict->FindLast("SW");
   if (sw != nullptr && sw->IsName() && !sw->Text().empty()) {
@@ -183,10 +183,10 @@ int ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
     fit->fitBounds = fb->kind() == ValueKind::kBool && !fb->AsBool() ? 0 : 1;
   }
   const PdfValue* position = dict->FindLast("A");
-  if (position == nullptr) return PDF_OK;
+  if (position == nullptr) return Status::kOk;
   const ResolvedValue pair = dict.Follow(*position);
-  const int reached = ReachCode(pair);
-  if (reached != PDF_OK) return reached;
+  const Status reached = ReachCode(pair);
+  if (!Ok(reached)) return reached;
   for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -10,6 +10,8 @@
 
 #include <dovrel/pdf_annotation.h>
 
+#include "object/status.h"
+
 class PdfValue;
 class ResolvedValue;
 
@@ -20,29 +22,29 @@ constexpr size_t kMaxAnnotListValues = 1000000;
 // A float truncated toward zero into an int, saturating; NaN gives 0.
 int32_t SaturatingInt(double value);
 
-// A Popup dictionary: Rect, F, Open. 1000 when its Type is not Annot or its
+// A Popup dictionary: Rect, F, Open. kSyntax when its Type is not Annot or its
 // Subtype not Popup (what was read before stays).
-int ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup);
+Status ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup);
 
 // Eight numbers per quadrilateral appended; a quadrilateral the array cuts
 // short is dropped. A non-number counts as 0.
-int ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads);
+Status ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads);
 
 // LE: one name or an array of names into at most `slots` codes; None
 // passes to the next slot, names not known are skipped.
-int ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots);
+Status ReadLineEndings(const ResolvedValue& value, int32_t* codes, int32_t slots);
 // The line-ending code of a name; 0 for None and names not known.
 int32_t LineEndingCode(const PdfValue& name);
 
 // CL: the numbers of the array, appended.
-int ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers);
+Status ReadNumberList(const ResolvedValue& value, std::vector<float>* numbers);
 // InkList, Vertices: every number of the array and its nested arrays, in
 // pairs, as points of one list (an odd number left at the end is dropped).
-int ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points);
+Status ReadPointList(const ResolvedValue& value, std::vector<AnnotPointTD>* points);
 
 // BE: S C sets *cloudy to 1.
-int ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy);
+Status ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy);
 // FixedPrint: Matrix, H and V.
-int ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark);
+Status ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark);
 // IF of an MK dictionary: SW, S, A, FB.
-int ReadIconFit(const ResolvedValue& value, IconFitTD* fit);
+Status ReadIconFit(const ResolvedValue& value, IconFitTD* fit);

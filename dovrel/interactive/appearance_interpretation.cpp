@@ -22,6 +22,7 @@
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
 #include "interactive/appearance_stream.h"
+#include "interactive/code_status.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
 #include "text/page_run.h"
@@ -277,7 +278,7 @@ class ParkedPage {
 };
 
 // The interpreter's order map walked into items, each owning its buffers.
-int CollectItems(DocContextTD* ctx, const float bbox[4], std::vector<ContentItemTD>* items) {
+Status CollectItems(DocContextTD* ctx, const float bbox[4], std::vector<ContentItemTD>* items) {
   AppearanceBudgetTD& budget = ctx->interactive.appearanceBudget;
   const OrderMapTD& order = ctx->page.orderMap;
   const int32_t limit = ctx->page.sequenceCounter;
@@ -293,17 +294,17 @@ int CollectItems(DocContextTD* ctx, const float bbox[4], std::vector<ContentItem
     item.page.mediaBox = PdfRectTD{bbox[0], bbox[1], bbox[2], bbox[3]};
     if (!OwnItemBuffers(&item)) {
       FreeAppearanceItem(&item);
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
     try {
       items->push_back(item);
     } catch (const std::bad_alloc&) {
       FreeAppearanceItem(&item);
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
     ++budget.items;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -321,31 +322,31 @@ bool AppearanceBudgetSpent(const AppearanceBudgetTD& budget) {
   return budget.decodedBytes > kAppearanceDecodedBudget || budget.items >= kAppearanceItemBudget;
 }
 
-int InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]) {
-  if (ctx == nullptr || out == nullptr) return PDF_ERR_HANDLE;
-  if (out->items == nullptr) return PDF_ERR_NOMEMORY;
+Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]) {
+  if (ctx == nullptr || out == nullptr) return Status::kHandle;
+  if (out->items == nullptr) return Status::kNoMemory;
   AppearanceBudgetTD& budget = ctx->interactive.appearanceBudget;
   budget.decodedBytes += std::max<int32_t>(decoded.length, 0);
-  if (AppearanceBudgetSpent(budget)) return PDF_OK;  // kept without items
+  if (AppearanceBudgetSpent(budget)) return Status::kOk;  // kept without items
   const float box[4] = {bbox != nullptr ? bbox[0] : 0.0f, bbox != nullptr ? bbox[1] : 0.0f,
                         bbox != nullptr ? bbox[2] : 0.0f, bbox != nullptr ? bbox[3] : 0.0f};
 
-  if (decoded.data == nullptr || decoded.length <= 0) return PDF_OK;
+  if (decoded.data == nullptr || decoded.length <= 0) return Status::kOk;
 
   ParkedPage parked(ctx);
   try {
     ctx->interp.graphicsStack.states.emplace_back();
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   ctx->interp.graphicsStack.index = 0;
   // The interpreter reads from the start and never gives a nested
   // buffer's bytes back: a view of the caller's bytes serves.
   ByteBufferTD view = decoded;
   view.position = 0;
-  int r = InterpretContentStream(ctx, &view);
-  if (r != PDF_OK) return r;
+  const int r = InterpretContentStream(ctx, &view);
+  if (r != PDF_OK) return StatusOfCode(r);
   FinishRunSpacingAndText(ctx);
-  if (ctx->page.orderMap.empty()) return PDF_OK;
+  if (ctx->page.orderMap.empty()) return Status::kOk;
   return CollectItems(ctx, box, out->items);
 }

@@ -12,6 +12,7 @@
 #include "content/resource_types.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
+#include "interactive/code_status.h"
 #include "interactive/form_value_readers.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
@@ -108,19 +109,19 @@ bool IsNameValue(DocContextTD* ctx, const PdfValue& value, const char* name) {
   return resolved->IsName(name);
 }
 
-int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, APInfoTD* out) {
-  if (ctx == nullptr || out == nullptr) return PDF_ERR_HANDLE;
+Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, APInfoTD* out) {
+  if (ctx == nullptr || out == nullptr) return Status::kHandle;
   AppearanceScope scope(ctx);
   LengthSlotGuard lengthSlot(ctx);
   if (kind == AppearanceOf::kAnnotation) {
     scope.Open(static_cast<int64_t>(ctx->reading.objectNumber) + ctx->doc.pageCount + 1);
   }
   // Streams are indirect objects: a value written in place draws nothing.
-  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
+  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return Status::kOk;
   const ObjRefTD ref = value.AsRef();
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> held = LoadObject(ctx, ref, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   const PdfValue& dict = held != nullptr ? *held : NullValue();
 
   ScopedFilterList filters;
@@ -132,7 +133,7 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
   for (const auto& entry : dict.Entries()) {
     const std::string& key = entry.key;
     const PdfValue& v = entry.value;
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "BBox") {
       r = ReadRectCallback(Resolve(ctx, v), out->bbox);
     } else if (key == "Matrix") {
@@ -140,57 +141,57 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
     } else if (key == "Resources") {
       if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
       const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
-      r = ReadResourcesValueOnce(ctx, v, ref, force);
-      if (r == PDF_OK) r = ReadResourcesObjectValue(ctx, v, ref, ref);
+      r = StatusOfCode(ReadResourcesValueOnce(ctx, v, ref, force));
+      if (Ok(r)) r = StatusOfCode(ReadResourcesObjectValue(ctx, v, ref, ref));
     } else if (key == "Length") {
-      r = ToPdfResult(ReadLengthEntry(ctx, v));
+      r = ReadLengthEntry(ctx, v);
       hasLength = true;
     } else if (key == "Filter") {
       // A filter that cannot be read leaves the appearance without items.
       if (!Ok(AddFilterValue(ctx, v, filters.get()))) decodable = false;
     } else if (key == "DecodeParms") {
-      r = ToPdfResult(AddDecodeParmsValue(ctx, v, filters.get()));
+      r = AddDecodeParmsValue(ctx, v, filters.get());
     } else if (key == "Subtype") {
       form = IsNameValue(ctx, v, "Form");
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
   // Without a Length of its own nothing says where the body ends.
-  if (!dict.IsStream() || !hasLength || !decodable || !form) return PDF_OK;
-  if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return PDF_OK;
+  if (!dict.IsStream() || !hasLength || !decodable || !form) return Status::kOk;
+  if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return Status::kOk;
 
   OwnedByteBuffer data;
   const int r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
-  if (r != PDF_OK) return r;
+  if (r != PDF_OK) return StatusOfCode(r);
   FormPathEntry running(ctx, ref.objectNumber);
-  if (!running.pushed()) return PDF_ERR_NOMEMORY;
+  if (!running.pushed()) return Status::kNoMemory;
   // A failing interpretation costs only its own items.
   (void)InterpretAppearance(ctx, out, *data.get(), out->bbox);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Reads one appearance into a local record and appends it to list with
 // the offState given. A failing read is returned, its record dropped.
 template <typename ReadFn>
-int AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn read) {
+Status AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn read) {
   APInfoTD local;
-  if (local.items == nullptr) return PDF_ERR_NOMEMORY;
-  int r = read(&local);
-  if (r == PDF_OK) {
+  if (local.items == nullptr) return Status::kNoMemory;
+  Status r = read(&local);
+  if (Ok(r)) {
     local.offState = offState;
     if (list == nullptr) {
-      r = PDF_OK;  // no list to hold it
+      r = Status::kOk;  // no list to hold it
     } else {
       try {
         list->push_back(local);
         // The copy now owns the items' buffers, unless its array could not
         // be made (then it holds none and the local record still does).
         const std::vector<ContentItemTD>* copied = list->back().items;
-        if (copied != nullptr && copied->size() == local.items->size()) return PDF_OK;
+        if (copied != nullptr && copied->size() == local.items->size()) return Status::kOk;
         list->pop_back();
-        r = PDF_ERR_NOMEMORY;
+        r = Status::kNoMemory;
       } catch (const std::bad_alloc&) {
-        r = PDF_ERR_NOMEMORY;
+        r = Status::kNoMemory;
       }
     }
   }
@@ -200,10 +201,10 @@ int AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn read)
 
 // The AP dictionary's N, R and D entries, in file order.
 template <typename ReadFn>
-int ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists, ReadFn read) {
+Status ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists, ReadFn read) {
   const ResolvedValue dict = Resolve(ctx, value);
-  int r = ToPdfResult(dict.reach());
-  if (r != PDF_OK) return r;
+  Status r = dict.reach();
+  if (!Ok(r)) return r;
   for (const auto& item : dict->Entries()) {
     const std::string& key = item.key;
     std::vector<APInfoTD>* list = key == "N"   ? lists.normal
@@ -213,38 +214,38 @@ int ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceLists
     if (list == nullptr) continue;
     const PdfValue& entry = item.value;
     r = AppendAppearance(list, 0, [&](APInfoTD* out) { return read(entry, out); });
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ReadAppearanceStream(DocContextTD* ctx, const PdfValue& value, WidgetTD* /*widget*/, APInfoTD* out) {
+Status ReadAppearanceStream(DocContextTD* ctx, const PdfValue& value, WidgetTD* /*widget*/, APInfoTD* out) {
   return ReadAppearance(ctx, value, AppearanceOf::kWidget, out);
 }
 
-int ReadAnnotAppearanceStream(DocContextTD* ctx, const PdfValue& value, APInfoTD* out) {
+Status ReadAnnotAppearanceStream(DocContextTD* ctx, const PdfValue& value, APInfoTD* out) {
   return ReadAppearance(ctx, value, AppearanceOf::kAnnotation, out);
 }
 
-int ReadWidgetAppearanceDict(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, AppearanceListsTD lists) {
+Status ReadWidgetAppearanceDict(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, AppearanceListsTD lists) {
   return ReadAppearanceDict(ctx, value, lists, [&](const PdfValue& entry, APInfoTD* out) {
     return ReadAppearanceStream(ctx, entry, widget, out);
   });
 }
 
-int ReadAnnotAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists) {
+Status ReadAnnotAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists) {
   return ReadAppearanceDict(ctx, value, lists, [&](const PdfValue& entry, APInfoTD* out) {
     return ReadAnnotAppearanceStream(ctx, entry, out);
   });
 }
 
-int ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, std::vector<APInfoTD>* list,
-                         ByteBufferTD* stateNames) {
+Status ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, std::vector<APInfoTD>* list,
+                            ByteBufferTD* stateNames) {
   const ResolvedValue states = Resolve(ctx, value);
-  int r = ToPdfResult(states.reach());
-  if (r != PDF_OK) return r;
+  Status r = states.reach();
+  if (!Ok(r)) return r;
   // One stream serves every state.
   if (states->IsStream()) {
     return AppendAppearance(list, 0, [&](APInfoTD* out) { return ReadAppearanceStream(ctx, value, widget, out); });
@@ -252,17 +253,17 @@ int ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* wid
   // The states are listed, and their names kept, in the order written.
   for (const auto& item : states->Entries()) {
     const std::string& name = item.key;
-    if (name.size() + 1 > kMaxAppearanceStateName) return 1;
+    if (name.size() + 1 > kMaxAppearanceStateName) return Status::kNotApplicable;
     const PdfValue& entry = item.value;
     const bool off = name == "Off";
     if (!off && stateNames != nullptr) {
       const std::string slashed = "/" + name;
-      r = AppendByteBuffer(stateNames, slashed.data(), static_cast<int32_t>(slashed.size()));
-      if (r != PDF_OK) return r;
+      r = StatusFromPdfResult(AppendByteBuffer(stateNames, slashed.data(), static_cast<int32_t>(slashed.size())));
+      if (!Ok(r)) return r;
     }
     r = AppendAppearance(list, off ? 1 : 0,
                          [&](APInfoTD* out) { return ReadAppearanceStream(ctx, entry, widget, out); });
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }

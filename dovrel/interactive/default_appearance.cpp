@@ -14,6 +14,7 @@
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "object/tokenizer.h"
 #include "text/encoding_lookup.h"
 #include "text/font_reader.h"
@@ -42,23 +43,24 @@ using RunSetup = void (*)(DocContextTD* ctx, const FontTD& font, TextItemTD* ite
 
 // Decodes bytes as one text run in the font at fontIndex would be: the
 // run is made in the page's run store (which drops it at page end) and its
-// buffers are released here. *out receives the decoded bytes. 0 or 5000.
-int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, RunSetup setup, std::string* out) {
+// buffers are released here. *out receives the decoded bytes. kOk or
+// kNoMemory.
+Status DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, RunSetup setup, std::string* out) {
   out->clear();
   const FontTD* font = ctx->text.fonts.At(fontIndex);
-  if (font == nullptr || bytes.empty()) return PDF_OK;
-  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4 - 2)) return PDF_ERR_NOMEMORY;
+  if (font == nullptr || bytes.empty()) return Status::kOk;
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4 - 2)) return Status::kNoMemory;
   TxtTD scratch{};
   scratch.item.fontIndex = fontIndex;
   setup(ctx, *font, &scratch.item);
   OwnedByteBuffer text;  // the run owns these bytes once it is made
   if (ResetByteBuffer(text.get(), static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
       AppendByteBuffer(text.get(), bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   scratch.text = *text.get();
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
-  if (run == nullptr) return PDF_ERR_NOMEMORY;
+  if (run == nullptr) return Status::kNoMemory;
   (void)text.Release();
   const int r = DecodeTextRun(ctx, run);
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
@@ -66,7 +68,7 @@ int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, 
   ctx->text.runBuffers.Release(&run->other);
   ctx->text.runBuffers.ReleaseFloats(run->trailingBlock, run->glyphEndCount);
   *run = PageRunTD{};  // the store keeps the emptied record until page end
-  return r == PDF_ERR_NOMEMORY ? r : PDF_OK;
+  return r == PDF_ERR_NOMEMORY ? Status::kNoMemory : Status::kOk;
 }
 
 // Copies the identity code table, then the glyph codes a Differences array
@@ -91,26 +93,26 @@ void ApplyDifferences(const PdfValue& differences, uint8_t* table) {
 
 // The PDFDocEncoding entry of a DR Encoding: its Differences go to the
 // first DR font. Nothing while no DR font has been read.
-int ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
+Status ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
   AcroFormTD& form = ctx->interactive.acroForm;
-  if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return PDF_OK;
+  if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return Status::kOk;
   FontTD* first = ctx->text.fonts.At(form.firstDrFont);
-  if (first == nullptr) return PDF_OK;
+  if (first == nullptr) return Status::kOk;
   // In file order: each Differences array adds to those before it.
   for (const auto& entry : dict->Entries()) {
     if (entry.key == "Type") {
-      if (!entry.value.IsName("Encoding")) return PDF_ERR_SYNTAX;
+      if (!entry.value.IsName("Encoding")) return Status::kSyntax;
     } else if (entry.key == "Differences") {
       const ResolvedValue differences = Resolve(ctx, entry.value, dict);
       if (differences->IsArray()) ApplyDifferences(*differences, first->codeTable);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadDREncoding(DocContextTD* ctx, const ResolvedValue& dict) {
+Status ReadDREncoding(DocContextTD* ctx, const ResolvedValue& dict) {
   const PdfValue* encoding = dict->IsDict() ? dict->FindLast("PDFDocEncoding") : nullptr;
-  return encoding != nullptr ? ReadDRFontDifferences(ctx, dict.Follow(*encoding)) : PDF_OK;
+  return encoding != nullptr ? ReadDRFontDifferences(ctx, dict.Follow(*encoding)) : Status::kOk;
 }
 
 // The scratch font that carries a DR encoding: it is freed with the read
@@ -122,13 +124,13 @@ class ScratchFont {
   ScratchFont& operator=(const ScratchFont&) = delete;
 
   FontTD* get() const { return font_; }
-  int Append(DocContextTD* ctx) {
+  Status Append(DocContextTD* ctx) {
     try {
       ctx->text.fonts.push_back(std::move(owned_));
     } catch (const std::bad_alloc&) {
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
   // Takes it back out of the list.
   void Remove(DocContextTD* ctx) {
@@ -171,8 +173,8 @@ const FontTD* ConversionFont(const FontTD* font, FontTD* textString) {
 
 }  // namespace
 
-int ParseDefaultAppearance(DocContextTD*, const PdfValue& value, DefaultAppearanceTD* out) {
-  if (out == nullptr || !value.IsString()) return PDF_OK;
+Status ParseDefaultAppearance(DocContextTD*, const PdfValue& value, DefaultAppearanceTD* out) {
+  if (out == nullptr || !value.IsString()) return Status::kOk;
   const std::string& text = value.Text();
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const int32_t end = static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
@@ -197,23 +199,23 @@ int ParseDefaultAppearance(DocContextTD*, const PdfValue& value, DefaultAppearan
     } else if (token == "g" || token == "G") {
       out->textColor.red = out->textColor.green = out->textColor.blue = slots[0];
     } else if (IsNumberToken(token)) {
-      if (pending == 4) return PDF_ERR_SYNTAX;
+      if (pending == 4) return Status::kSyntax;
       const float number = static_cast<float>(std::atof(token.c_str()));
       slots[pending++] = std::isfinite(number) ? number : 0.0f;
       continue;
     } else {
       // A name operand, or an operator this reader does not know.
-      if (token.size() > kMaxDANameBytes) return 1;
+      if (token.size() > kMaxDANameBytes) return Status::kNotApplicable;
       out->fontName = token;
       continue;
     }
     pending = 0;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da) {
-  if (da == nullptr) return PDF_ERR_PAGE;
+Status FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da) {
+  if (da == nullptr) return Status::kNoFont;
   da->fontIndex = -1;
   const std::string& name = da->fontName;
   for (size_t i = 0; i < fonts.size() && !name.empty(); ++i) {
@@ -222,10 +224,10 @@ int FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da) {
     if ((!font->resourceName.empty() && font->resourceName == name) ||
         (!font->matchName.empty() && font->matchName == name)) {
       da->fontIndex = static_cast<int32_t>(i);
-      return PDF_OK;
+      return Status::kOk;
     }
   }
-  if (name.empty()) return PDF_ERR_PAGE;
+  if (name.empty()) return Status::kNoFont;
   // An abbreviation ("Helv", "ZaDb") whose letters stand in this order in a
   // standard font's name.
   const size_t standard = std::min(fonts.size(), kStandardFontCount);
@@ -237,26 +239,26 @@ int FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da) {
     }
     if (matched == name.size()) {
       da->fontIndex = static_cast<int32_t>(i);
-      return PDF_OK;
+      return Status::kOk;
     }
   }
-  return PDF_ERR_PAGE;
+  return Status::kNoFont;
 }
 
-int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
+Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
   const ResolvedValue dr = Resolve(ctx, value);
-  if (!dr->IsDict()) return PDF_OK;
+  if (!dr->IsDict()) return Status::kOk;
   AcroFormTD& form = ctx->interactive.acroForm;
   ScratchFont scratch;
-  if (scratch.get() == nullptr) return PDF_ERR_NOMEMORY;
+  if (scratch.get() == nullptr) return Status::kNoMemory;
   const int32_t b = FontCount(ctx);
   form.firstDrFont = b;
   form.endDrFonts = 0;
 
-  int r = PDF_OK;
+  Status r = Status::kOk;
   // In file order: Font and Encoding entries build on those before them.
   for (const auto& entry : dr->Entries()) {
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
     const std::string& key = entry.key;
     const PdfValue& v = entry.value;
     if (key == "Type" && v.IsName("Font")) {
@@ -265,7 +267,7 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       form.firstDrFont = FontCount(ctx);
       PdfValue single = PdfValue::Dict();
       single.Append(std::string(), value);
-      r = ReadFontResourceValue(ctx, single, dr.object());
+      r = StatusFromPdfResult(ReadFontResourceValue(ctx, single, dr.object()));
       form.endDrFonts = FontCount(ctx);
       break;
     }
@@ -273,12 +275,12 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
       const ResolvedValue fonts = Resolve(ctx, v, dr);
-      if (fonts->IsDict()) r = ReadFontResourceValue(ctx, *fonts, fonts.object());
+      if (fonts->IsDict()) r = StatusFromPdfResult(ReadFontResourceValue(ctx, *fonts, fonts.object()));
       form.endDrFonts = FontCount(ctx);
     } else if (key == "Encoding") {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
-      if (r == PDF_OK) r = ReadDREncoding(ctx, Resolve(ctx, v, dr));
-      if (r == PDF_OK && b < form.endDrFonts) {
+      if (Ok(r)) r = ReadDREncoding(ctx, Resolve(ctx, v, dr));
+      if (Ok(r) && b < form.endDrFonts) {
         if (const FontTD* first = ctx->text.fonts.At(b)) {
           std::memcpy(scratch.get()->codeTable, first->codeTable, sizeof first->codeTable);
         }
@@ -337,7 +339,7 @@ void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* lengt
   if (ctx->text.fonts.At(fontIndex) == nullptr || text == nullptr || length == nullptr) return;
   const size_t n = std::min<size_t>(static_cast<size_t>(std::max(*length, 0)), text->size());
   std::string decoded;
-  if (DecodeAsRun(ctx, text->substr(0, n), fontIndex, RunWithConverter, &decoded) != PDF_OK) return;
+  if (!Ok(DecodeAsRun(ctx, text->substr(0, n), fontIndex, RunWithConverter, &decoded))) return;
   *length = static_cast<int32_t>(std::min<size_t>(decoded.size(), std::numeric_limits<int32_t>::max()));
   *text = std::move(decoded);
 }

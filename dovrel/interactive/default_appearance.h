@@ -10,6 +10,7 @@
 #include <dovrel/pdf_form.h>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 struct DocContextTD;
 struct FontTD;
@@ -19,21 +20,22 @@ class PdfValue;
 // A DA string value (decrypted by the object layer) into *out: the font
 // name (the last name or unknown operator), the Tf size (12 for 0) and the
 // colour of rg, RG, g or G. The string ends also at ">>", "obj" or
-// "endobj" (one that lost its closing parenthesis). 0; 1000 for a fifth
-// number in a row; 1 for a name over 1,024 bytes (what was read stays).
-int ParseDefaultAppearance(DocContextTD* ctx, const PdfValue& value, DefaultAppearanceTD* out);
+// "endobj" (one that lost its closing parenthesis). kOk; kSyntax for a
+// fifth number in a row; kNotApplicable for a name over 1,024 bytes (what
+// was read stays).
+Status ParseDefaultAppearance(DocContextTD* ctx, const PdfValue& value, DefaultAppearanceTD* out);
 // A DR value (following a reference): its fonts join the document's font
 // list as [firstDrFont, endDrFonts) of the form, and every DR font takes
 // the code table an Encoding's PDFDocEncoding Differences give the first
 // (read after the fonts: identity plus the differences; otherwise all
 // zero). An Encoding before any font leaves its scratch font in the list.
-// 0, 1000 for a Differences dictionary of another Type, or 5000.
-int ReadDRResources(DocContextTD* ctx, const PdfValue& value);
+// kOk, kSyntax for a Differences dictionary of another Type, or kNoMemory.
+Status ReadDRResources(DocContextTD* ctx, const PdfValue& value);
 // Sets da->fontIndex: the first font whose resource or base-font name is
 // the DA's font name, else the first standard font whose base-font name
-// holds its letters in order ("Helv", "ZaDb"). 0 when found, 6000 when not
-// (and for an empty name).
-int FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da);
+// holds its letters in order ("Helv", "ZaDb"). kOk when found, kNoFont
+// when not (and for an empty name).
+Status FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da);
 // Field texts converted in place through the font at fontIndex into the
 // document's output encoding; nothing for -1 or an index past the list.
 // A text without a CMap font is read as a text string (PDFDocEncoding, or

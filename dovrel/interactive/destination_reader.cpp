@@ -37,8 +37,8 @@ const FitRow kFits[] = {
 
 // *page becomes the page number of page object ref when the page tree holds
 // it. A page not yet mapped makes the page tree be walked, once per
-// document. Always 0.
-int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
+// document.
+void ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
   auto& objects = ctx->doc.pageObjectMap;
   auto it = objects.find(ref.objectNumber);
   if (it == objects.end() && !ctx->interactive.destinationPagesWalked &&
@@ -53,19 +53,18 @@ int ResolveDestPage(DocContextTD* ctx, int32_t* page, const ObjRefTD& ref) {
     }
   }
   if (it != objects.end()) *page = it->second;
-  return PDF_OK;
 }
 
 // [page /Fit ...]: the page when the first element is a page reference the
 // document knows, the fit type and its numbers (null or a non-number leaves
 // the field). A first element that is no reference sets nothing.
-int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
-  if (!array.IsArray() || array.size() == 0) return PDF_OK;
+void ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* dest) {
+  if (!array.IsArray() || array.size() == 0) return;
   // A remote destination names its page by number: no page and no fit here.
-  if (!array[0].IsRef()) return PDF_OK;
+  if (!array[0].IsRef()) return;
   if (array[0].AsRef().objectNumber > 0) ResolveDestPage(ctx, &dest->page, array[0].AsRef());
   const PdfValue& fit = array[1];
-  if (!fit.IsName()) return PDF_OK;
+  if (!fit.IsName()) return;
   for (const FitRow& row : kFits) {
     if (fit.Text() != row.name) continue;
     if (row.fitType != 0) dest->fitType = row.fitType;
@@ -75,35 +74,35 @@ int ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* de
     }
     break;
   }
-  return PDF_OK;
 }
 
 // The destination a value holds once resolved: an array, or a dictionary's /D.
-int ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
-  if (held->IsArray()) return ReadExplicitDest(ctx, *held, dest);
-  if (!held->IsDict()) return PDF_OK;
+Status ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
+  if (held->IsArray()) {
+    ReadExplicitDest(ctx, *held, dest);
+    return Status::kOk;
+  }
+  if (!held->IsDict()) return Status::kOk;
   const PdfValue* d = held->Find("D");
-  if (d == nullptr) return PDF_OK;
+  if (d == nullptr) return Status::kOk;
   const ResolvedValue array = held.Follow(*d);
-  const int r = ToPdfResult(array.reach());
-  if (r != PDF_OK) return r;
-  return array->IsArray() ? ReadExplicitDest(ctx, *array, dest) : PDF_OK;
+  if (array.unreached()) return array.reach();
+  if (array->IsArray()) ReadExplicitDest(ctx, *array, dest);
+  return Status::kOk;
 }
 
-// The destination held by object ref. 0 or the code of reaching it.
-int ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
+// The destination held by object ref. kOk or the status of reaching it.
+Status ReadDestObject(DocContextTD* ctx, const ObjRefTD& ref, DestinationTD* dest) {
   const ResolvedValue held = ResolveReference(ctx, ref);
-  const int r = ToPdfResult(held.reach());
-  if (r != PDF_OK) return r;
+  if (held.unreached()) return held.reach();
   return ReadHeldDestination(ctx, held, dest);
 }
 
 }  // namespace
 
-int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest) {
+Status ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest) {
   const ResolvedValue held = within.Follow(value);
-  const int r = ToPdfResult(held.reach());
-  if (r != PDF_OK) return r;
+  if (held.unreached()) return held.reach();
   if (held->IsString()) {
     // The name trees keep their keys as string values with the UTF-16
     // backslash forms undone; the lookup takes the name the same way.
@@ -111,12 +110,12 @@ int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
     int32_t n = static_cast<int32_t>(std::min<size_t>(name.size(), INT32_MAX));
     UnescapeUtf16String(&name, &n);
     name.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(name.size()))));
-    if (name.empty() || std::memchr(name.data(), 0, name.size()) != nullptr) return PDF_OK;
+    if (name.empty() || std::memchr(name.data(), 0, name.size()) != nullptr) return Status::kOk;
     ObjRefTD target{};
     LookupNamedDestination(ctx, name.c_str(), &target);
-    if (target.objectNumber > 0) ReadDestObject(ctx, target, dest);
+    if (target.objectNumber > 0) (void)ReadDestObject(ctx, target, dest);
     else if (const PdfValue* array = LookupNamedDestinationArray(ctx->doc, name.c_str())) ReadExplicitDest(ctx, *array, dest);
-    return PDF_OK;
+    return Status::kOk;
   }
   return ReadHeldDestination(ctx, held, dest);
 }

@@ -9,10 +9,12 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_navigation.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 class PdfValue;
 class ResolvedValue;
 
-// A Dest or D value (direct, or by reference) into *dest. 0, or the code of
-// a reference that cannot be reached. What is not given keeps its default.
-int ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest);
+// A Dest or D value (direct, or by reference) into *dest. kOk, or the status
+// of a reference that cannot be reached. What is not given keeps its default.
+Status ReadDestValue(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, DestinationTD* dest);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,42 +29,42 @@ struct RefLess {
   }
 };
 
-constexpr int kNotMine = 1;
-
 // The keys every field type takes from its own dictionary. T and TU go to
-// the field defaults too, so a field with kids keeps its name.
-int ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue& value, const ResolvedValue& field,
-                       WidgetTD* defaults, int32_t* hasKids) {
+// the field defaults too, so a field with kids keeps its name. Nothing for
+// a key that is not one of them.
+std::optional<Status> ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue& value,
+                                         const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids) {
   if (key == "DA") {
     defaults->hasDefaultAppearance = 1;
     const ResolvedValue da = field.Follow(value);
-    const int r = ToPdfResult(da.reach());
-    if (r != PDF_OK) return r;
-    return ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
+    if (da.unreached()) return da.reach();
+    const Status r = ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
+    // A font name too long to keep leaves the key to the type's reader.
+    return r == Status::kNotApplicable ? std::nullopt : std::optional<Status>(r);
   }
   if (key == "DR") return ReadDRResources(ctx, value);
   if (key == "Kids") {
     *hasKids = 1;
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "T") return ReadFormString(field.Follow(value), &defaults->name, nullptr);
   if (key == "TU") return ReadFormString(field.Follow(value), &defaults->alternateName, nullptr);
-  return kNotMine;
+  return std::nullopt;
 }
 
 // Walks the field dictionary: shared keys, then the type's own. The form
 // keeps the texts read, the defaults' and those in `filled`, also of a
 // field that fails.
 template <typename OwnKey>
-int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
-              std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
-  if (!field->IsDict()) return PDF_OK;
-  int r = PDF_OK;
+Status WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
+                 std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
+  if (!field->IsDict()) return Status::kOk;
+  Status r = Status::kOk;
   // In file order: the first failing entry ends the read.
   for (const auto& entry : field->Entries()) {
-    r = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
-    if (r == kNotMine) r = own(entry.key, entry.value);
-    if (r != PDF_OK) break;
+    const std::optional<Status> shared = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
+    r = shared.has_value() ? *shared : own(entry.key, entry.value);
+    if (!Ok(r)) break;
   }
   AcroFormTD& form = ctx->interactive.acroForm;
   form.Keep({&defaults->name, &defaults->alternateName});
@@ -74,13 +75,13 @@ int WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults,
 // Appends a widget read from dict; a widget that names no page is known by
 // its own object.
 template <typename Widget, typename ReadWidget>
-int AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget>* widgets, ReadWidget read) {
+Status AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget>* widgets, ReadWidget read) {
   widgets->emplace_back();
   widgets->back().ref = ref;
-  const int r = read(dict, &widgets->back());
-  if (r != PDF_OK) return r;
+  const Status r = read(dict, &widgets->back());
+  if (!Ok(r)) return r;
   if (widgets->back().hasPage == 0) widgets->back().ref = ref;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The field's widgets: each kid once (a kid listed again is the same
@@ -88,23 +89,23 @@ int AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Widget
 // its own is a field, which the tree walk reads as one. widgetRefs (when
 // given) receives the objects read as widgets, whatever page they name.
 template <typename Widget, typename ReadWidget>
-int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
-                std::vector<Widget>* widgets, std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
+Status ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
+                   std::vector<Widget>* widgets, std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
   auto readObject = [&](const ResolvedValue& dict, const ObjRefTD& ref) {
     if (widgetRefs != nullptr) widgetRefs->push_back(ref);
     return AddWidget(dict, ref, widgets, read);
   };
   if (hasKids == 0) return readObject(field, entry.ref);
   const PdfValue* kidsValue = field->Find("Kids");
-  if (kidsValue == nullptr) return PDF_OK;
+  if (kidsValue == nullptr) return Status::kOk;
   const ResolvedValue kids = field.Follow(*kidsValue);
-  int r = ToPdfResult(kids.reach());
-  if (r != PDF_OK) return r;
+  Status r = kids.reach();
+  if (!Ok(r)) return r;
   if (kids->IsDict()) {
     if (!kidsValue->IsRef()) return AddWidget(kids, kids.object(), widgets, read);
-    return IsFieldKid(*kids) ? PDF_OK : readObject(kids, kids.object());
+    return IsFieldKid(*kids) ? Status::kOk : readObject(kids, kids.object());
   }
-  if (!kids->IsArray()) return PDF_OK;
+  if (!kids->IsArray()) return Status::kOk;
   std::set<ObjRefTD, RefLess> seen;
   for (const PdfValue& kid : kids->Items()) {
     if (kid.IsDict()) {
@@ -112,21 +113,20 @@ int ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue
     } else if (kid.IsRef()) {
       if (!seen.insert(kid.AsRef()).second) continue;
       const ResolvedValue dict = ResolveReference(ctx, kid.AsRef());
-      r = ToPdfResult(dict.reach());
-      if (r == PDF_OK && dict->IsDict() && !IsFieldKid(*dict)) r = readObject(dict, kid.AsRef());
+      r = dict.reach();
+      if (Ok(r) && dict->IsDict() && !IsFieldKid(*dict)) r = readObject(dict, kid.AsRef());
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The F action of a field's AA: its format script.
-int ReadFieldFormat(const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
+Status ReadFieldFormat(const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
   const ResolvedValue aa = field.Follow(value);
-  int r = ToPdfResult(aa.reach());
-  if (r != PDF_OK) return r;
+  if (aa.unreached()) return aa.reach();
   const PdfValue* formatAction = aa->IsDict() ? aa->Find("F") : nullptr;
-  return formatAction != nullptr ? ReadFormatScript(*formatAction, aa, format) : PDF_OK;
+  return formatAction != nullptr ? ReadFormatScript(*formatAction, aa, format) : Status::kOk;
 }
 
 // Between the values of a list that selects several. A line feed: no
@@ -136,17 +136,17 @@ constexpr char kValueSeparator = '\n';
 // The selected values of a list: one string, or an array of them joined by
 // kValueSeparator. Values in UTF-16 (after their mark) make the whole text
 // UTF-16 with one mark, the plain ones widened byte by byte.
-int ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
+Status ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
   const ResolvedValue selected = field.Follow(value);
-  int r = ToPdfResult(selected.reach());
-  if (r != PDF_OK) return r;
+  Status r = selected.reach();
+  if (!Ok(r)) return r;
   if (!selected->IsArray()) return ReadFormString(selected, out, nullptr);
   std::vector<std::string> values;
   bool wide = false;
   for (const PdfValue& element : selected->Items()) {
     OwnedByteBuffer one;
     r = ReadFormString(selected.Follow(element), one.get(), nullptr);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     if (one->data == nullptr || one->length <= 0) continue;
     values.emplace_back(reinterpret_cast<const char*>(one->data), static_cast<size_t>(one->length));
     wide = wide || values.back().rfind("\xFE\xFF", 0) == 0;
@@ -165,8 +165,9 @@ int ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBuffe
       for (const char c : v) joined += std::string{'\0', c};
     }
   }
-  if (joined.empty()) return PDF_OK;
-  return AppendByteBuffer(out, joined.data(), static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX)));
+  if (joined.empty()) return Status::kOk;
+  return StatusFromPdfResult(
+      AppendByteBuffer(out, joined.data(), static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX))));
 }
 
 // The first number of I (an array, or one number).
@@ -182,96 +183,95 @@ int32_t FirstSelection(const PdfValue& value, const ResolvedValue& field, int32_
 
 bool IsFieldKid(const PdfValue& kid) { return kid.IsDict() && kid.Has("T"); }
 
-int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                        std::vector<ObjRefTD>* widgetRefs) {
+Status ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                           std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_PUSHBUTTON;
   PushButtonFieldTD* record = ctx->interactive.acroForm.NewRecord<PushButtonFieldTD>();
   entry->pushButton = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
-                          [](const std::string&, const PdfValue&) { return PDF_OK; });
-  if (r != PDF_OK) return r;
+  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
+                          [](const std::string&, const PdfValue&) { return Status::kOk; });
+  if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
 }
 
-int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                      std::vector<ObjRefTD>* widgetRefs) {
+Status ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                         std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHECKBOX;
   CheckBoxFieldTD* record = ctx->interactive.acroForm.NewRecord<CheckBoxFieldTD>();
   entry->checkBox = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids, {&record->value},
-                          [&](const std::string& key, const PdfValue& value) -> int {
-                            if (key != "V") return PDF_OK;
+  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids, {&record->value},
+                          [&](const std::string& key, const PdfValue& value) -> Status {
+                            if (key != "V") return Status::kOk;
                             const ResolvedValue name = field.Follow(value);
-                            const int rv = ToPdfResult(name.reach());
-                            return rv != PDF_OK ? rv : ReadNameBytes(*name, &record->value);
+                            if (name.unreached()) return name.reach();
+                            return ReadNameBytes(*name, &record->value);
                           });
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
 }
 
-int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                   std::vector<ObjRefTD>* widgetRefs) {
+Status ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                      std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_RADIOBUTTON;
   RadioFieldTD* record = ctx->interactive.acroForm.NewRecord<RadioFieldTD>();
   entry->radio = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
-                          [&](const std::string& key, const PdfValue& value) -> int {
+  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
+                          [&](const std::string& key, const PdfValue& value) -> Status {
                             if (key == "V" && value.IsName()) record->value = value.Text();
-                            return PDF_OK;
+                            return Status::kOk;
                           });
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
 }
 
-int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                    std::vector<ObjRefTD>* widgetRefs) {
+Status ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                       std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHOICE;
   ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
   entry->choice = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           {&record->value, &record->defaultValue, &record->format.dateFormat,
                            &record->format.otherScript},
-                          [&](const std::string& key, const PdfValue& value) -> int {
+                          [&](const std::string& key, const PdfValue& value) -> Status {
                             if (key == "V") return ReadChoiceValue(value, field, &record->value);
                             if (key == "DV") return ReadChoiceValue(value, field, &record->defaultValue);
                             if (key == "Opt") {
-                              return ToPdfResult(ReadChoiceOptions(field.Follow(value), &record->options,
-                                                                   &ctx->interactive.acroForm.bytes));
+                              return ReadChoiceOptions(field.Follow(value), &record->options,
+                                                       &ctx->interactive.acroForm.bytes);
                             }
                             if (key == "I") record->selected = FirstSelection(value, field, record->selected);
                             if (key == "AA") return ReadFieldFormat(value, field, &record->format);
-                            return PDF_OK;
+                            return Status::kOk;
                           });
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
 }
 
-int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                  std::vector<ObjRefTD>* widgetRefs) {
+Status ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                     std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_TEXT;
   TextFieldTD* record = ctx->interactive.acroForm.NewRecord<TextFieldTD>();
   entry->text = record;
-  const int r = WalkField(ctx, field, &record->defaults, &record->hasKids,
+  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids,
                           {&record->value, &record->defaultValue, &record->format.dateFormat,
                            &record->format.otherScript},
-                          [&](const std::string& key, const PdfValue& value) -> int {
-                            if (key == "FT") return value.IsName("Tx") ? PDF_OK : PDF_ERR_SYNTAX;
+                          [&](const std::string& key, const PdfValue& value) -> Status {
+                            if (key == "FT") return value.IsName("Tx") ? Status::kOk : Status::kSyntax;
                             if (key == "V") return ReadFormString(field.Follow(value), &record->value, nullptr);
                             if (key == "DV") return ReadFormString(field.Follow(value), &record->defaultValue, nullptr);
                             if (key == "MaxLen") {
                               const ResolvedValue n = field.Follow(value);
-                              const int rn = ToPdfResult(n.reach());
-                              if (rn != PDF_OK) return rn;
+                              if (n.unreached()) return n.reach();
                               record->maxLength = n->AsInt32();
                             }
                             if (key == "AA") return ReadFieldFormat(value, field, &record->format);
-                            return PDF_OK;
+                            return Status::kOk;
                           });
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx, record](const ResolvedValue& dict, TextWidgetTD* w) {
                        return ReadTextWidget(ctx, dict, w, &record->defaults.actions);

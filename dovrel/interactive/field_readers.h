@@ -9,6 +9,7 @@
 #include <dovrel/pdf_form.h>
 
 #include "object/object_resolver.h"
+#include "object/status.h"
 
 struct DocContextTD;
 class PdfValue;
@@ -19,16 +20,16 @@ bool IsFieldKid(const PdfValue& kid);
 
 // entry: the field's list entry (its ref set); field: the field object.
 // widgetRefs (may be null) receives the object of every widget read, also
-// of one that names its page. 0 or the first failing code; what was read
-// stays in the record. 1000 for a field or widget whose FT names another
-// type.
-int ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                        std::vector<ObjRefTD>* widgetRefs);
-int ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+// of one that names its page. kOk or the first failing status; what was
+// read stays in the record. kSyntax for a field or widget whose FT names
+// another type.
+Status ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                           std::vector<ObjRefTD>* widgetRefs);
+Status ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                         std::vector<ObjRefTD>* widgetRefs);
+Status ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                       std::vector<ObjRefTD>* widgetRefs);
-int ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                   std::vector<ObjRefTD>* widgetRefs);
-int ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                    std::vector<ObjRefTD>* widgetRefs);
-int ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
-                  std::vector<ObjRefTD>* widgetRefs);
+Status ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                       std::vector<ObjRefTD>* widgetRefs);
+Status ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                     std::vector<ObjRefTD>* widgetRefs);

@@ -66,26 +66,26 @@ InheritedFieldTD PassedDown(const PdfValue& node, const InheritedFieldTD& from) 
 }
 
 // DA, DR and SigFlags of the AcroForm dictionary.
-int ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
+Status ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
   AcroFormTD& acroForm = ctx->interactive.acroForm;
   // In file order: which failure is reported depends on it.
   for (const auto& entry : form->Entries()) {
     const std::string& key = entry.key;
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "DR") {
       r = ReadDRResources(ctx, entry.value);
     } else if (key == "DA") {
       const ResolvedValue da = form.Follow(entry.value);
-      r = ToPdfResult(da.reach());
-      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
+      r = da.reach();
+      if (Ok(r)) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
     } else if (key == "SigFlags") {
       const ResolvedValue flags = form.Follow(entry.value);
-      r = ToPdfResult(flags.reach());
-      if (r == PDF_OK) acroForm.sigFlags = flags->AsInt32();
+      r = flags.reach();
+      if (Ok(r)) acroForm.sigFlags = flags->AsInt32();
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -128,8 +128,8 @@ namespace {
 
 // The reader of the field's type fills entry (whose ref is set); a type
 // without a reader reads nothing. widgetRefs (may be null) receives the
-// objects read as the field's widgets. 0 or the reader's code.
-int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field, const InheritedFieldTD& from,
+// objects read as the field's widgets. kOk or the reader's status.
+Status ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field, const InheritedFieldTD& from,
                     std::vector<ObjRefTD>* widgetRefs) {
   switch (DetectFieldType(*field, from)) {
     case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field, widgetRefs);
@@ -138,37 +138,37 @@ int ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& 
     case FIELD_CHOICE: return ReadChoiceField(ctx, entry, field, widgetRefs);
     case FIELD_TEXT: return ReadTextField(ctx, entry, field, widgetRefs);
     case FIELD_SIGNATURE: return ReadSignatureField(ctx, entry, field);
-    default: return PDF_OK;
+    default: return Status::kOk;
   }
 }
 
 }  // namespace
 
-int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
-  if (ctx == nullptr) return PDF_ERR_HANDLE;
+Status ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
+  if (ctx == nullptr) return Status::kHandle;
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   const ResolvedValue form = Resolve(ctx, value);
-  int r = ToPdfResult(form.reach());
-  if (r != PDF_OK) return r;
-  if (!form->IsDict()) return PDF_OK;
+  Status r = form.reach();
+  if (!Ok(r)) return r;
+  if (!form->IsDict()) return Status::kOk;
   r = ReadFormKeys(ctx, form);
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   const PdfValue* fields = form->Find("Fields");
-  if (fields == nullptr) return PDF_OK;
+  if (fields == nullptr) return Status::kOk;
 
   std::vector<FormFieldTD>& list = ctx->interactive.acroForm.fields;
   VisitedSet visited;
   std::deque<PendingNodeTD> work;
   AppendReferences(*fields, visited, InheritedFieldTD(), &work);
-  int first = PDF_OK;
+  Status first = Status::kOk;
   std::vector<ObjRefTD> widgetRefs;
   for (; !work.empty(); work.pop_front()) {
     const ObjRefTD ref = work.front().ref;
     const InheritedFieldTD from = work.front().from;
     if (!visited.insert(ref).second) continue;
     const ResolvedValue node = ResolveReference(ctx, ref);
-    r = ToPdfResult(node.reach());
-    if (r == PDF_OK) {
+    r = node.reach();
+    if (Ok(r)) {
       if (node->IsArray()) {
         AppendReferences(*node, visited, from, &work);
       } else if (const PdfValue* kids = node->IsDict() ? node->Find("Kids") : nullptr) {
@@ -176,7 +176,7 @@ int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
         AppendReferences(*kids, visited, PassedDown(*node, from), &work);
       }
     }
-    if (r == PDF_OK) {
+    if (Ok(r)) {
       list.emplace_back();
       list.back().ref = ref;
       widgetRefs.clear();
@@ -186,7 +186,7 @@ int ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
       visited.insert(widgetRefs.begin(), widgetRefs.end());
     }
     // A damaged field costs only itself.
-    if (r != PDF_OK && first == PDF_OK) first = r;
+    if (!Ok(r) && Ok(first)) first = r;
   }
   return first;
 }

@@ -16,8 +16,8 @@ class PdfValue;
 // The AcroForm value (following a reference): DA, DR, SigFlags and every
 // object of the field tree. Whatever was read stays in the list. A field
 // that fails costs only itself: the walk goes on with the next reference.
-// 0 or the first failing code.
-int ReadAcroForm(DocContextTD* ctx, const PdfValue& value);
+// kOk or the first failing status.
+Status ReadAcroForm(DocContextTD* ctx, const PdfValue& value);
 // FT and Ff of the fields above a field, as the tree walk passes them down.
 struct InheritedFieldTD {
   std::string type;     // FT, without its slash; empty for none

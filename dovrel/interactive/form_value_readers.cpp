@@ -9,6 +9,7 @@
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
+#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
@@ -26,13 +27,13 @@ void Trim(std::string* s, int32_t n) {
   s->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(s->size()))));
 }
 
-int Append(ByteBufferTD* out, const std::string& bytes) {
-  if (bytes.empty()) return PDF_OK;
-  return AppendByteBuffer(out, bytes.data(), Count(bytes));
+Status Append(ByteBufferTD* out, const std::string& bytes) {
+  if (bytes.empty()) return Status::kOk;
+  return StatusFromPdfResult(AppendByteBuffer(out, bytes.data(), Count(bytes)));
 }
 
 // What a reader answers for a value whose reference led nowhere.
-int ReachCode(const ResolvedValue& value) { return value.unreached() ? ToPdfResult(value.reach()) : PDF_OK; }
+Status ReachCode(const ResolvedValue& value) { return value.unreached() ? value.reach() : Status::kOk; }
 
 // The numbers of an array, nested arrays flattened, at most `limit` kept;
 // *seen counts them all (up to limit + 1).
@@ -49,12 +50,12 @@ void CollectNumbers(const PdfValue& array, size_t limit, std::vector<float>* num
   }
 }
 
-int ReadFloats(const ResolvedValue& array, float* out, size_t n) {
-  if (const int r = ReachCode(array); r != PDF_OK) return r;
-  if (!array->IsArray()) return PDF_OK;
+Status ReadFloats(const ResolvedValue& array, float* out, size_t n) {
+  if (const Status r = ReachCode(array); !Ok(r)) return r;
+  if (!array->IsArray()) return Status::kOk;
   const size_t count = std::min(n, array->size());
   for (size_t i = 0; i < count; ++i) out[i] = FiniteFloat((*array)[i]);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ReadDashLengths(const PdfValue& array, BorderStyleTD* border) {
@@ -73,9 +74,9 @@ float FiniteFloat(const PdfValue& value) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
-int ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD* font) {
-  if (const int r = ReachCode(string); r != PDF_OK) return r;
-  if (!string->IsString()) return PDF_OK;
+Status ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD* font) {
+  if (const Status r = ReachCode(string); !Ok(r)) return r;
+  if (!string->IsString()) return Status::kOk;
   std::string bytes = string->Text();
   if (string->IsHexString()) {
     const FileContextTD* file = string.context();
@@ -98,43 +99,43 @@ int ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD*
   return Append(out, bytes);
 }
 
-int ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode) {
-  if (!value.IsString()) return PDF_OK;
+Status ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode) {
+  if (!value.IsString()) return Status::kOk;
   std::string bytes = value.Text();
   if (!value.IsHexString()) {
     int32_t n = Count(bytes);
     UnescapeUtf16String(&bytes, &n);
     Trim(&bytes, n);
   }
-  if (mode > 0) return bytes.empty() ? PDF_OK : ConvertFileNameToUtf16(ctx, bytes, out);
+  if (mode > 0) return bytes.empty() ? Status::kOk : StatusFromPdfResult(ConvertFileNameToUtf16(ctx, bytes, out));
   return Append(out, bytes);
 }
 
-int ReadNameBytes(const PdfValue& value, ByteBufferTD* out) {
-  if (!value.IsName()) return PDF_OK;
+Status ReadNameBytes(const PdfValue& value, ByteBufferTD* out) {
+  if (!value.IsName()) return Status::kOk;
   return Append(out, value.Text());
 }
 
-int ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out) {
-  if (!value.IsName()) return PDF_OK;
+Status ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out) {
+  if (!value.IsName()) return Status::kOk;
   std::string text = value.Text();
   int32_t n = Count(text);
   const int r = ConvertObjectTextString(&text, within.context(), &n, "");
-  if (r != PDF_OK) return r;
+  if (r != PDF_OK) return StatusOfCode(r);
   Trim(&text, n);
-  if (n > kMaxNameTextBytes) return 1;
+  if (n > kMaxNameTextBytes) return Status::kNotApplicable;
   return Append(out, text);
 }
 
-int ReadNameString(const PdfValue& value, std::string* out) {
+Status ReadNameString(const PdfValue& value, std::string* out) {
   out->clear();
-  if (!value.IsName()) return PDF_OK;
+  if (!value.IsName()) return Status::kOk;
   *out = value.Text();
   DecodeNameEscapes(*out);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode) {
+Status ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode) {
   std::string body;
   if (value.IsString()) {
     body = value.Text();
@@ -146,12 +147,12 @@ int ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode) {
     OwnedByteBuffer fresh;
     int r = ResetByteBuffer(fresh.get(), Count(body) + 1);
     if (r == PDF_OK) r = AppendByteBuffer(fresh.get(), body.data(), Count(body));
-    if (r != PDF_OK) return r;
+    if (r != PDF_OK) return StatusFromPdfResult(r);
     HandOverByteBuffer(fresh.get(), out);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (mode == 2) return Append(out, body);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void DecodeOctalEscapes(std::string* text) {
@@ -193,15 +194,15 @@ void DecodeSimpleEscapes(std::string* text) {
 
 ObjRefTD ReadObjectRefAt(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{0, 0}; }
 
-int ReadRectCallback(const ResolvedValue& array, float* rect4) { return ReadFloats(array, rect4, 4); }
+Status ReadRectCallback(const ResolvedValue& array, float* rect4) { return ReadFloats(array, rect4, 4); }
 
-int ReadMatrixCallback(const ResolvedValue& array, float* matrix6) { return ReadFloats(array, matrix6, 6); }
+Status ReadMatrixCallback(const ResolvedValue& array, float* matrix6) { return ReadFloats(array, matrix6, 6); }
 
-int ReadRectArray(const ResolvedValue& array, float* rect4) { return ReadFloats(array, rect4, 4); }
+Status ReadRectArray(const ResolvedValue& array, float* rect4) { return ReadFloats(array, rect4, 4); }
 
-int ReadColorArray(const ResolvedValue& array, float* rgb) {
-  if (const int r = ReachCode(array); r != PDF_OK) return r;
-  if (!array->IsArray()) return PDF_OK;
+Status ReadColorArray(const ResolvedValue& array, float* rgb) {
+  if (const Status r = ReachCode(array); !Ok(r)) return r;
+  if (!array->IsArray()) return Status::kOk;
   // Past four numbers only the count matters: five say "not a colour".
   std::vector<float> n;
   size_t seen = 0;
@@ -214,7 +215,7 @@ int ReadColorArray(const ResolvedValue& array, float* rgb) {
     const float k = n[3];
     for (int i = 0; i < 3; ++i) rgb[i] = 1.0f - std::min(1.0f, n[i] * (1.0f - k) + k);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int32_t BorderStyleCode(std::string_view name) {
@@ -225,9 +226,9 @@ int32_t BorderStyleCode(std::string_view name) {
   return 0;
 }
 
-int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
-  if (const int r = ReachCode(dict); r != PDF_OK) return r;
-  if (!dict->IsDict()) return PDF_OK;
+Status ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
+  if (const Status r = ReachCode(dict); !Ok(r)) return r;
+  if (!dict->IsDict()) return Status::kOk;
   // Of a repeated key the last stands.
   const auto last = [&dict](const char* key) {
     const PdfValue* entry = dict->FindLast(key);
@@ -237,7 +238,7 @@ int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
   const ResolvedValue width = last("W");
   const ResolvedValue dash = last("D");
   for (const ResolvedValue* entry : {&style, &width, &dash}) {
-    if (const int r = ReachCode(*entry); r != PDF_OK) return r;
+    if (const Status r = ReachCode(*entry); !Ok(r)) return r;
   }
   if (style->IsName()) border->style = BorderStyleCode(style->Text());
   if (width->IsNumber()) border->width = FiniteFloat(*width);
@@ -249,16 +250,16 @@ int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
       ReadDashLengths(*dash, border);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border) {
-  if (const int r = ReachCode(array); r != PDF_OK) return r;
-  if (!array->IsArray()) return PDF_OK;
+Status ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border) {
+  if (const Status r = ReachCode(array); !Ok(r)) return r;
+  if (!array->IsArray()) return Status::kOk;
   float* slots[3] = {&border->horizontalRadius, &border->verticalRadius, &border->width};
   for (size_t i = 0; i < 3 && i < array->size(); ++i) *slots[i] = FiniteFloat((*array)[i]);
   if ((*array)[3].IsArray()) ReadDashLengths((*array)[3], border);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 Status ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>* options, ByteStore* store) {
@@ -269,27 +270,27 @@ Status ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>
     ChoiceOptionTD& entry = options->back();
     const ResolvedValue item = array.Follow(element);
     if (item.unreached()) return item.reach();
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (item->IsArray()) {
       r = ReadFormString(item.At(0), &entry.exportValue, nullptr);
-      if (r == PDF_OK) r = ReadFormString(item.At(1), &entry.displayText, nullptr);
+      if (Ok(r)) r = ReadFormString(item.At(1), &entry.displayText, nullptr);
     } else if (item->IsString()) {
       r = ReadFormString(item, &entry.displayText, nullptr);
     }
     store->Adopt(&entry.exportValue);
     store->Adopt(&entry.displayText);
-    if (r != PDF_OK) return StatusFromPdfResult(r);
+    if (!Ok(r)) return r;
   }
   return Status::kOk;
 }
 
-int ReadStringArrayText(const ResolvedValue& array, std::string* out) {
+Status ReadStringArrayText(const ResolvedValue& array, std::string* out) {
   out->clear();
-  if (const int r = ReachCode(array); r != PDF_OK) return r;
-  if (!array->IsArray()) return PDF_OK;
+  if (const Status r = ReachCode(array); !Ok(r)) return r;
+  if (!array->IsArray()) return Status::kOk;
   for (const PdfValue& element : array->Items()) {
     if (!element.IsString()) continue;
     out->append("(").append(element.Text()).append(")");
   }
-  return PDF_OK;
+  return Status::kOk;
 }

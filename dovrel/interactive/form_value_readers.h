@@ -5,7 +5,7 @@
 // values: strings arrive decrypted for the object that holds them and with
 // their literal escapes undone. Readers of a resolved value take a
 // ResolvedValue (one whose reference led nowhere answers its code); the
-// others take the value as it stands. Results are PDF_RESULT codes.
+// others take the value as it stands. They answer a Status.
 // (ClearByteBuffer, the buffers' initialiser, is in content/graphics_state.h.)
 
 #include <cstdint>
@@ -34,28 +34,28 @@ constexpr int32_t kMaxNameTextBytes = 1024;
 // A string value, resolved, appended to out: a literal string
 // with its text-string backslash forms undone; a hex string as its bytes
 // (a backslash byte doubled for a font decoded through its code table when
-// the document is not encrypted). Anything else appends nothing. 0, the
-// code of a reference that cannot be reached, or 5000.
-int ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD* font);
+// the document is not encrypted). Anything else appends nothing. kOk, the
+// status of a reference that cannot be reached, or kNoMemory.
+Status ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const FontTD* font);
 
 // A string value as it stands: mode 0 (or less) appends its bytes, mode 1
 // (above 0) appends them converted to UTF-16 as a file name is. Hex strings
-// keep their bytes. 0 or 5000.
-int ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode);
+// keep their bytes. kOk or kNoMemory.
+Status ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode);
 
 // A name's bytes (escapes as written) appended. Names are never encrypted.
-int ReadNameBytes(const PdfValue& value, ByteBufferTD* out);
+Status ReadNameBytes(const PdfValue& value, ByteBufferTD* out);
 // A name (not followed) converted to the output encoding of the document
-// `within` comes from and appended; 1 (and nothing appended) when that is
+// `within` comes from and appended; kNotApplicable (and nothing appended) when that is
 // longer than kMaxNameTextBytes.
-int ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out);
+Status ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out);
 // A name with its #xx escapes decoded into out (emptied first).
-int ReadNameString(const PdfValue& value, std::string* out);
+Status ReadNameString(const PdfValue& value, std::string* out);
 
 // The body of a string (its bytes) or of an array (its elements written
 // back as PDF syntax, without the outer brackets): mode 1 replaces out,
-// mode 2 appends, any other mode leaves out as it was. 0 or 5000.
-int ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode);
+// mode 2 appends, any other mode leaves out as it was. kOk or kNoMemory.
+Status ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode);
 
 // Backslash and three octal digits become one byte; a value of 256 or more
 // gives none. Other text is copied.
@@ -70,22 +70,22 @@ ObjRefTD ReadObjectRefAt(const PdfValue& value);
 // Number arrays, resolved. The first 4 (Rect) or 6 (Matrix)
 // elements as floats: a non-number, NaN or infinity gives 0, and elements
 // the array lacks leave their slots as they were. A value that is no array
-// changes nothing. 0 or the code of a reference that cannot be reached.
-int ReadRectCallback(const ResolvedValue& array, float* rect4);
-int ReadMatrixCallback(const ResolvedValue& array, float* matrix6);
-int ReadRectArray(const ResolvedValue& array, float* rect4);
+// changes nothing. kOk or the status of a reference that cannot be reached.
+Status ReadRectCallback(const ResolvedValue& array, float* rect4);
+Status ReadMatrixCallback(const ResolvedValue& array, float* matrix6);
+Status ReadRectArray(const ResolvedValue& array, float* rect4);
 
 // A colour array (nested arrays flattened) as RGB into rgb[0..2]: one
 // number is grey, three RGB, four CMYK; other counts leave rgb unchanged.
-int ReadColorArray(const ResolvedValue& array, float* rgb);
+Status ReadColorArray(const ResolvedValue& array, float* rgb);
 
 // S 0, D 1, B 2, I 3, U 4; any other name 0.
 int32_t BorderStyleCode(std::string_view name);
 // A BS dictionary, resolved: S, W, and D (dash lengths, at most
 // six kept; a [[lengths] phase] form gives the phase too).
-int ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border);
+Status ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border);
 // A Border array [hr vr w [dash...]], resolved.
-int ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border);
+Status ReadBorderArray(const ResolvedValue& array, BorderStyleTD* border);
 
 // An Opt array, resolved: one entry per element, a string as
 // its display text, a pair as export value and display text, anything else
@@ -96,7 +96,7 @@ Status ReadChoiceOptions(const ResolvedValue& array, std::vector<ChoiceOptionTD>
 
 // "(" text ")" for each string of an array, concatenated into out (emptied
 // first); other elements are passed over.
-int ReadStringArrayText(const ResolvedValue& array, std::string* out);
+Status ReadStringArrayText(const ResolvedValue& array, std::string* out);
 
 // A number as a float, NaN and infinity taken as 0.
 float FiniteFloat(const PdfValue& value);

@@ -15,6 +15,6 @@ using OutlineVisitListTD = std::vector<std::pair<int32_t, int32_t>>;
 // is added to it). Each item's neighbours are read right after it, in the
 // order First, Last, Prev, Next. An item whose title, action or destination
 // cannot be read is dropped. counter: the caller's work position (unused:
-// the reader keeps its own). Always 0.
-int ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
-                    int32_t* counter);
+// the reader keeps its own).
+void ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
+                     int32_t* counter);

@@ -111,7 +111,7 @@ class OutlineWalk {
       pending.pop_back();
       if (ref.objectNumber <= 0 || Entered(ref.objectNumber)) continue;
       neighbours.clear();
-      ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
+      (void)ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
       // Each item is read once: kept, a long outline's bodies would fill the
       // object cache and be evicted long after, cold, at a cost per item
       // that grows with the outline.
@@ -129,13 +129,13 @@ class OutlineWalk {
 
   static ObjRefTD RefOf(const PdfValue& value) { return value.IsRef() ? value.AsRef() : ObjRefTD{}; }
 
-  int ReadItem(const ObjRefTD& ref, std::vector<ObjRefTD>* neighbours) {
+  Status ReadItem(const ObjRefTD& ref, std::vector<ObjRefTD>* neighbours) {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
     seen_.At(ref.objectNumber).entered = true;
     const ResolvedValue body = ResolveReference(ctx_, ref);
-    int r = ToPdfResult(body.reach());
-    if (r != PDF_OK) return r;
+    Status r = body.reach();
+    if (!Ok(r)) return r;
     std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
     visited_->emplace_back(static_cast<int32_t>(list.size()), ref.objectNumber);
 
@@ -153,7 +153,7 @@ class OutlineWalk {
     };
     if (const PdfValue* title = dict.IsDict() ? dict.Find("Title") : nullptr) {
       r = ReadTextStringValue(*title, body, "UTF-16", &item.title, &item.titleLength);
-      if (r != PDF_OK) return r;  // the item is dropped
+      if (!Ok(r)) return r;  // the item is dropped
     }
     if (const PdfValue& colour = lastOf("C"); colour.IsArray()) {
       item.colour.red = FiniteFloat(colour[0]);
@@ -169,11 +169,11 @@ class OutlineWalk {
     if (const PdfValue& count = lastOf("Count"); count.IsNumber() && count.AsInt32() > 0) item.open = 1;
     if (const PdfValue& action = lastOf("A"); !action.IsNull()) {
       r = ReadAction(ctx_, action, body, &item.action);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
     if (const PdfValue& dest = lastOf("Dest"); !dest.IsNull()) {
       r = ReadDestValue(ctx_, dest, body, &item.destination);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
 
     const int32_t parent = item.parent;
@@ -190,7 +190,7 @@ class OutlineWalk {
       }
     }
     *neighbours = {first, last, prev, next};
-    return PDF_OK;
+    return Status::kOk;
   }
 
   DocContextTD* ctx_;
@@ -200,10 +200,9 @@ class OutlineWalk {
 
 }  // namespace
 
-int ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
-                    int32_t* /*counter*/) {
-  if (ctx == nullptr || visited == nullptr) return PDF_OK;
+void ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
+                     int32_t* /*counter*/) {
+  if (ctx == nullptr || visited == nullptr) return;
   OutlineWalk walk(ctx, visited);
   walk.Run(ObjRefTD{objectNumber, generation});
-  return PDF_OK;
 }

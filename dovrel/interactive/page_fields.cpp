@@ -11,6 +11,7 @@
 
 #include "content/content_order.h"
 #include "document/doc_context.h"
+#include "interactive/code_status.h"
 #include "interactive/default_appearance.h"
 
 namespace {
@@ -51,17 +52,17 @@ void WithWidgets(FormFieldTD* field, Fn fn) {
 }
 
 // The page's field list grows by one entry, ordered as a widget item.
-int AddPageField(DocContextTD* ctx, int32_t field) {
+Status AddPageField(DocContextTD* ctx, int32_t field) {
   std::vector<int32_t>& list = ctx->page.pageFields;
   try {
     list.push_back(field);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   const int r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
-  if (r != PDF_OK) return r;
+  if (r != PDF_OK) return StatusOfCode(r);
   ctx->page.sequenceCounter += 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // ---- text conversion ----
@@ -98,7 +99,7 @@ void ConvertActions(DocContextTD* ctx, std::vector<ActionDescriptionTD>* actions
 // DA names a font the document does not have.
 bool WidgetFont(DocContextTD* ctx, WidgetTD* widget, int32_t* font) {
   if (widget->hasDefaultAppearance == 0) return true;
-  if (FindDAFont(ctx->text.fonts, &widget->defaultAppearance) != PDF_OK) return false;
+  if (!Ok(FindDAFont(ctx->text.fonts, &widget->defaultAppearance))) return false;
   *font = widget->defaultAppearance.fontIndex;
   return true;
 }
@@ -120,7 +121,7 @@ bool WidgetFonts(DocContextTD* ctx, std::vector<Widget>* widgets, int32_t font, 
 bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* font) {
   AcroFormTD& form = ctx->interactive.acroForm;
   if (defaults->hasDefaultAppearance != 0) {
-    if (FindDAFont(ctx->text.fonts, &defaults->defaultAppearance) != PDF_OK) return false;
+    if (!Ok(FindDAFont(ctx->text.fonts, &defaults->defaultAppearance))) return false;
     *font = defaults->defaultAppearance.fontIndex;
     return true;
   }
@@ -129,7 +130,7 @@ bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* 
     *font = form.firstDrFont;
     return true;
   }
-  if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) != PDF_OK) return false;
+  if (!Ok(FindDAFont(ctx->text.fonts, &form.defaultAppearance))) return false;
   *font = form.defaultAppearance.fontIndex;
   return true;
 }
@@ -222,26 +223,27 @@ void ConvertText(DocContextTD* ctx, TextFieldTD* r) {
         ConvertBuffer(ctx, &r->defaults.alternateName, f);
         ConvertBuffer(ctx, &r->value, f);
         ConvertBuffer(ctx, &r->defaultValue, f);
+        // A text field keeps its widgets' actions in one field-level list.
+        ConvertActions(ctx, &r->defaults.actions, f);
       },
       [&](TextWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
 }
 
 // A signature whose font cannot be found has its texts read as text
-// strings.
+// strings. Contents is left alone: it went through its font as it was read.
 void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   AcroFormTD& form = ctx->interactive.acroForm;
   int32_t f = -1;
   if (r->widget.hasDefaultAppearance != 0) {
-    if (FindDAFont(ctx->text.fonts, &r->widget.defaultAppearance) == PDF_OK) f = r->widget.defaultAppearance.fontIndex;
+    if (Ok(FindDAFont(ctx->text.fonts, &r->widget.defaultAppearance))) f = r->widget.defaultAppearance.fontIndex;
   } else if (form.firstDrFont < form.endDrFonts) {
-    if (FindDAFont(ctx->text.fonts, &form.defaultAppearance) == PDF_OK) f = form.defaultAppearance.fontIndex;
+    if (Ok(FindDAFont(ctx->text.fonts, &form.defaultAppearance))) f = form.defaultAppearance.fontIndex;
   }
   ConvertBuffer(ctx, &r->name, f);
   ConvertBuffer(ctx, &r->location, f);
   ConvertBuffer(ctx, &r->contactInfo, f);
   ConvertString(ctx, &r->filter, f);
   ConvertString(ctx, &r->subFilter, f);
-  ConvertBuffer(ctx, &r->contents, f);
   ConvertBuffer(ctx, &r->reason, f);
   ConvertActions(ctx, &r->widget.actions, f);
 }
@@ -278,20 +280,20 @@ void PageAnnotationRefsTD::Fill(const std::vector<AnnotEntryTD>& annotations) {
   for (const AnnotEntryTD& a : annotations) refs_.insert(Key(ObjRefTD{a.objectNumber, a.generation}));
 }
 
-int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
+Status CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
   PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
   std::unordered_set<int32_t> listed;
   try {
     annotations.Fill(ctx->page.annotations.list);
     listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
   for (size_t i = 0; i < fields.size(); ++i) {
     const int32_t c = static_cast<int32_t>(i);
     FormFieldTD& field = fields[i];
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (field.type == FIELD_SIGNATURE) {
       if (field.signature != nullptr && SameRef(field.signature->ref, pageRef)) r = AddPageField(ctx, c);
     } else {
@@ -300,22 +302,22 @@ int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
       const bool once = field.type == FIELD_RADIOBUTTON;
       WithWidgets(&field, [&](auto& widgets) {
         for (const auto& w : widgets) {
-          if (r != PDF_OK) return;
+          if (!Ok(r)) return;
           if (!OnPage(w, pageRef, annotations)) continue;
           if (once && listed.count(c) != 0) return;
           r = AddPageField(ctx, c);
           try {
             listed.insert(c);
           } catch (const std::bad_alloc&) {
-            r = PDF_ERR_NOMEMORY;
+            r = Status::kNoMemory;
           }
           if (w.hasPage == 1) return;
         }
       });
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 bool PageFieldListContains(const std::vector<int32_t>& pageFields, int32_t field) {
@@ -376,7 +378,7 @@ void SortPageFields(const std::vector<FormFieldTD>& fields, std::vector<int32_t>
   }
 }
 
-int ResolveFieldFonts(DocContextTD* ctx) {
+Status ResolveFieldFonts(DocContextTD* ctx) {
   AcroFormTD& form = ctx->interactive.acroForm;
   std::vector<bool> converted(form.fields.size(), false);
   for (const int32_t c : form.convertedFields) {
@@ -387,12 +389,12 @@ int ResolveFieldFonts(DocContextTD* ctx) {
     try {
       form.convertedFields.push_back(c);
     } catch (const std::bad_alloc&) {
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
     converted[static_cast<size_t>(c)] = true;
     ConvertFieldTexts(ctx, &form.fields[static_cast<size_t>(c)]);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field) {

@@ -11,6 +11,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_form.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 
 // The references of the page's annotations, for the test whether a widget
@@ -31,8 +33,8 @@ class PageAnnotationRefsTD {
 
 // Appends to the page's field list each field with a widget on the page
 // (a field once per widget that has no P, a radio group once), each with
-// an order entry. 0 or 5000.
-int CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef);
+// an order entry. kOk or kNoMemory.
+Status CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef);
 bool PageFieldListContains(const std::vector<int32_t>& pageFields, int32_t field);
 // Sorts list[first..last] (indices into fields) top to bottom, then left to
 // right.
@@ -42,8 +44,8 @@ void SortPageFields(const std::vector<FormFieldTD>& fields, std::vector<int32_t>
 void GetFieldSortRect(const FormFieldTD& field, float rect[4]);
 // Converts the texts of the page's fields through their DA fonts, each
 // field once per document. A field whose DA font the document lacks is
-// left as read; the others are still converted. 0 or 5000.
-int ResolveFieldFonts(DocContextTD* ctx);
+// left as read; the others are still converted. kOk or kNoMemory.
+Status ResolveFieldFonts(DocContextTD* ctx);
 // Brings the widgets of the open page to the front of the field's list,
 // in the order they had.
 void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field);

@@ -23,8 +23,9 @@ std::string Bytes(const ByteBufferTD& b) {
 
 // The font Contents is read with: the signature's DA font, else (when the
 // form has DR fonts) the form's DA font; the first font of the list when
-// the DA names none. -1: Contents is not read.
-int ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index) {
+// the DA names none. -1: Contents is not read. kNoFont when a font is
+// needed and the document has none.
+Status ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index) {
   const AcroFormTD& form = ctx->interactive.acroForm;
   DefaultAppearanceTD da;
   if (sig.widget.hasDefaultAppearance != 0) {
@@ -33,24 +34,24 @@ int ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index)
     da = form.defaultAppearance;
   } else {
     *index = -1;
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (FindDAFont(ctx->text.fonts, &da) == PDF_OK && da.fontIndex >= 0) {
+  if (Ok(FindDAFont(ctx->text.fonts, &da)) && da.fontIndex >= 0) {
     *index = da.fontIndex;
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (ctx->text.fonts.empty()) return PDF_ERR_PAGE;
+  if (ctx->text.fonts.empty()) return Status::kNoFont;
   *index = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD* sig) {
+Status ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD* sig) {
   int32_t index = -1;
-  int r = ContentsFont(ctx, *sig, &index);
-  if (r != PDF_OK || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return r;
+  Status r = ContentsFont(ctx, *sig, &index);
+  if (!Ok(r) || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return r;
   OwnedByteBuffer raw;
   r = ReadFormString(value, raw.get(), ctx->text.fonts[static_cast<size_t>(index)]);
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   std::string text = Bytes(*raw.get());
   int32_t length = static_cast<int32_t>(text.size());
   ConvertFieldStringCMap(ctx, &text, &length, index);
@@ -58,7 +59,7 @@ int ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD
   if (static_cast<size_t>(length) < text.size()) text.resize(static_cast<size_t>(length));
   // The text replaces what an earlier Contents gave, also when it is empty.
   OwnedByteBuffer converted;
-  r = AppendByteBuffer(converted.get(), text.data(), static_cast<int32_t>(text.size()));
+  r = StatusFromPdfResult(AppendByteBuffer(converted.get(), text.data(), static_cast<int32_t>(text.size())));
   HandOverByteBuffer(converted.get(), &sig->contents);
   return r;
 }
@@ -69,20 +70,20 @@ std::string DateText(const std::string& text) {
   return text.substr(0, end);
 }
 
-// A signature dictionary into sig: 0, 1 for a ByteRange text over 1,024
-// characters, 1000 for a Type other than Sig, 6000 when Contents needs a
-// font and the document has none, or a read failure.
-int ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
+// A signature dictionary into sig: kOk, kNotApplicable for a ByteRange text
+// over 1,024 characters, kSyntax for a Type other than Sig, kNoFont when
+// Contents needs a font and the document has none, or a read failure.
+Status ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
   // A signature that cannot be reached is an absent one.
-  if (!dict->IsDict()) return PDF_OK;
+  if (!dict->IsDict()) return Status::kOk;
   // In file order: the first failing entry ends the read.
   for (const auto& item : dict->Entries()) {
     const std::string& key = item.key;
     const ResolvedValue entry = dict.Follow(item.value);
-    int r = ToPdfResult(entry.reach());
-    if (r != PDF_OK) return r;
+    Status r = entry.reach();
+    if (!Ok(r)) return r;
     if (key == "Type") {
-      if (!entry->IsName("Sig")) return PDF_ERR_SYNTAX;
+      if (!entry->IsName("Sig")) return Status::kSyntax;
     } else if (key == "Name") {
       r = ReadFormString(entry, &sig->name, nullptr);
     } else if (key == "Location") {
@@ -103,36 +104,36 @@ int ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFie
       if (!entry->IsArray()) continue;
       std::string text = ValueText(*entry);
       text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
-      if (text.size() > kMaxByteRangeText) return 1;
+      if (text.size() > kMaxByteRangeText) return Status::kNotApplicable;
       sig->byteRange = text;
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+Status ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
   entry->type = FIELD_SIGNATURE;
   AcroFormTD& form = ctx->interactive.acroForm;
   SignatureFieldTD* sig = form.NewRecord<SignatureFieldTD>();
   entry->signature = sig;
-  int r = PDF_OK;
+  Status r = Status::kOk;
   // In file order: the first failing entry ends the read.
   for (const auto& entry : field->Entries()) {
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
     const std::string& key = entry.key;
     const PdfValue& value = entry.value;
     if (key == "DA") {
       sig->widget.hasDefaultAppearance = 1;
       const ResolvedValue da = field.Follow(value);
-      r = ToPdfResult(da.reach());
-      if (r == PDF_OK) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
+      r = da.reach();
+      if (Ok(r)) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
     } else if (key == "DR") {
       r = ReadDRResources(ctx, value);
     } else if (key == "FT") {
-      if (!value.IsName("Sig")) r = PDF_ERR_SYNTAX;
+      if (!value.IsName("Sig")) r = Status::kSyntax;
     } else if (key == "P") {
       sig->hasPage = 1;
       sig->ref = ReadObjectRefAt(value);
@@ -142,11 +143,11 @@ int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
       r = ReadFormString(field.Follow(value), &sig->widget.alternateName, nullptr);
     } else if (key == "MK") {
       const ResolvedValue mk = field.Follow(value);
-      r = ToPdfResult(mk.reach());
+      r = mk.reach();
       const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
       const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
-      if (r == PDF_OK && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
-      if (r == PDF_OK && background != nullptr) r = ReadColorArray(mk.Follow(*background), sig->widget.background);
+      if (Ok(r) && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
+      if (Ok(r) && background != nullptr) r = ReadColorArray(mk.Follow(*background), sig->widget.background);
     } else if (key == "V") {
       r = ReadSignatureDict(ctx, field.Follow(value), sig);
     }

@@ -5,8 +5,9 @@
 #include <dovrel/pdf_form.h>
 
 #include "object/object_resolver.h"
+#include "object/status.h"
 
 struct DocContextTD;
 
-// 0 or the first failing code; 1000 for an FT other than Sig.
-int ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+// kOk or the first failing status; kSyntax for an FT other than Sig.
+Status ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);

@@ -8,28 +8,28 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
 #include "object/string_unescape.h"
 #include "object/text_string_convert.h"
 
-int ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding, uint8_t** out,
-                        int32_t* length) {
-  if (*out != nullptr) return PDF_OK;  // the first text stands
+Status ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding,
+                           uint8_t** out, int32_t* length) {
+  if (*out != nullptr) return Status::kOk;  // the first text stands
   const ResolvedValue string = within.Follow(value);
-  int r = ToPdfResult(string.reach());
-  if (r != PDF_OK) return r;
+  if (string.unreached()) return string.reach();
   std::string text = string->IsString() ? string->Text() : std::string();
   int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 1));
   UnescapeUtf16String(&text, &n);
-  r = ConvertObjectTextString(&text, string.context(), &n, targetEncoding);
-  if (r != PDF_OK) return r;
+  const int r = ConvertObjectTextString(&text, string.context(), &n, targetEncoding);
+  if (r != PDF_OK) return StatusOfCode(r);
   n = static_cast<int32_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(text.size())));
   void* block = std::calloc(static_cast<size_t>(n) + 1, 1);
-  if (block == nullptr) return PDF_ERR_NOMEMORY;
+  if (block == nullptr) return Status::kNoMemory;
   if (n > 0) std::memcpy(block, text.data(), static_cast<size_t>(n));
   *out = static_cast<uint8_t*>(block);
   *length = n;
-  return PDF_OK;
+  return Status::kOk;
 }

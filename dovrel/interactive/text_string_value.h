@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "object/status.h"
+
 class PdfValue;
 class ResolvedValue;
 
@@ -10,7 +12,7 @@ class ResolvedValue;
 // to targetEncoding by its document's converter. When *out is null it receives a new zero-filled block of
 // the text's length + 1 bytes (std::calloc) holding the text, and *length
 // the length; a block already there is kept as it is. A value that is no
-// string gives an empty text. 0, 5000, or the code of a reference that
-// cannot be reached.
-int ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding, uint8_t** out,
-                        int32_t* length);
+// string gives an empty text. kOk, kNoMemory, or the status of a reference
+// that cannot be reached.
+Status ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding,
+                           uint8_t** out, int32_t* length);

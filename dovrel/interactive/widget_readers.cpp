@@ -1,6 +1,7 @@
 #include "interactive/widget_readers.h"
 
 #include <initializer_list>
+#include <optional>
 
 #include <dovrel/pdf_result.h>
 
@@ -18,9 +19,9 @@ namespace {
 
 // One key of a widget (or of a field that is its own widget) shared by all
 // types. `within` holds value; actions receive A and AA descriptions.
-// 0 when handled, 1 for a key it does not handle, else the handler's code.
-int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
-                  const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
+// Nothing for a key it does not handle, else the handler's status.
+std::optional<Status> ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
+                                    const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
 
 // A number entry (following a reference) as the token readers take it:
 // truncated and saturated; anything else 0.
@@ -36,55 +37,55 @@ float FloatOf(const PdfValue& value, const ResolvedValue& within) {
   return FiniteFloat(*number);
 }
 
-int ReadDefaultAppearanceKey(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                             WidgetTD* widget) {
+Status ReadDefaultAppearanceKey(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
+                                WidgetTD* widget) {
   widget->hasDefaultAppearance = 1;
   const ResolvedValue da = within.Follow(value);
-  const int r = ToPdfResult(da.reach());
-  if (r != PDF_OK) return r;
+  const Status r = da.reach();
+  if (!Ok(r)) return r;
   return ParseDefaultAppearance(ctx, *da, &widget->defaultAppearance);
 }
 
 // The store takes the texts of the entries the description made: they are
 // final once described.
-int DescribeTriggered(const PdfValue& action, const ResolvedValue& within, int32_t trigger,
-                      std::vector<ActionDescriptionTD>* actions, ByteStore* store) {
+Status DescribeTriggered(const PdfValue& action, const ResolvedValue& within, int32_t trigger,
+                         std::vector<ActionDescriptionTD>* actions, ByteStore* store) {
   const size_t first = actions->size();
   ActionDescriptionTD entry;
   entry.trigger = trigger;
   actions->push_back(entry);
-  const int r = DescribeAction(action, within, actions);
+  const Status r = DescribeAction(action, within, actions);
   for (size_t i = first; i < actions->size(); ++i) store->Adopt(&(*actions)[i].text);
   return r;
 }
 
 // A BS dictionary: W and S.
-int ReadWidgetBorderStyle(const ResolvedValue& bs, WidgetTD* widget) {
-  int r = ToPdfResult(bs.reach());
-  if (r != PDF_OK) return r;
-  if (!bs->IsDict()) return PDF_OK;
+Status ReadWidgetBorderStyle(const ResolvedValue& bs, WidgetTD* widget) {
+  Status r = bs.reach();
+  if (!Ok(r)) return r;
+  if (!bs->IsDict()) return Status::kOk;
   // Of a repeated key the last stands.
   if (const PdfValue* width = bs->FindLast("W")) {
     const ResolvedValue entry = bs.Follow(*width);
-    r = ToPdfResult(entry.reach());
-    if (r != PDF_OK) return r;
+    r = entry.reach();
+    if (!Ok(r)) return r;
     widget->borderWidth = FiniteFloat(*entry);
   }
   if (const PdfValue* style = bs->FindLast("S")) {
     const ResolvedValue entry = bs.Follow(*style);
-    r = ToPdfResult(entry.reach());
-    if (r != PDF_OK) return r;
+    r = entry.reach();
+    if (!Ok(r)) return r;
     widget->borderStyle = BorderStyleCode(entry->Text());
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // An AA dictionary: one described action per trigger key D, E, X, Fo, Bl
 // and F.
-int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescriptionTD>* actions, ByteStore* store) {
-  int r = ToPdfResult(aa.reach());
-  if (r != PDF_OK) return r;
-  if (!aa->IsDict()) return PDF_OK;
+Status ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescriptionTD>* actions, ByteStore* store) {
+  Status r = aa.reach();
+  if (!Ok(r)) return r;
+  if (!aa->IsDict()) return Status::kOk;
   static const struct {
     const char* key;
     int32_t trigger;
@@ -94,10 +95,10 @@ int ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDescr
     for (const auto& t : kTriggers) {
       if (entry.key != t.key) continue;
       r = DescribeTriggered(entry.value, aa, t.trigger, actions, store);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Which MK entries a widget type reads.
@@ -123,21 +124,21 @@ struct MkTargets {
   std::string* style = nullptr;
 };
 
-int ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& within, MkKind kind,
-                                  MkTargets targets) {
+Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& within, MkKind kind,
+                                     MkTargets targets) {
   const ResolvedValue mk = within.Follow(value);
-  int r = ToPdfResult(mk.reach());
-  if (r != PDF_OK) return r;
-  if (!mk->IsDict()) return PDF_OK;
+  Status r = mk.reach();
+  if (!Ok(r)) return r;
+  if (!mk->IsDict()) return Status::kOk;
   // Of a repeated key the last stands.
   if (const PdfValue* rotation = mk->FindLast("R")) targets.widget->rotation = IntOf(*rotation, mk);
   if (const PdfValue* border = mk->FindLast("BC")) {
     r = ReadColorArray(mk.Follow(*border), targets.widget->borderColor);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
   if (const PdfValue* background = mk->FindLast("BG")) {
     r = ReadColorArray(mk.Follow(*background), targets.widget->background);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
   if (kind == MkKind::kPushButton) {
     if (const PdfValue* position = mk->FindLast("TP")) targets.button->textPosition = IntOf(*position, mk);
@@ -151,35 +152,35 @@ int ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& wi
       const PdfValue* text = mk->FindLast(c.key);
       if (text == nullptr) continue;
       r = ReadFormString(mk.Follow(*text), c.caption, nullptr);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
   } else if (kind == MkKind::kCheckBox) {
     if (const PdfValue* text = mk->FindLast("CA")) {
       const ResolvedValue caption = mk.Follow(*text);
-      r = ToPdfResult(caption.reach());
-      if (r != PDF_OK) return r;
+      r = caption.reach();
+      if (!Ok(r)) return r;
       if (caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The states of a check box's or radio button's AP: N and D with their
 // state names; R is not kept for these widgets.
-int ReadToggleAppearance(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ToggleWidgetTD* widget) {
+Status ReadToggleAppearance(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ToggleWidgetTD* widget) {
   const ResolvedValue ap = within.Follow(value);
-  int r = ToPdfResult(ap.reach());
-  if (r != PDF_OK) return r;
-  if (!ap->IsDict()) return PDF_OK;
+  Status r = ap.reach();
+  if (!Ok(r)) return r;
+  if (!ap->IsDict()) return Status::kOk;
   // States are listed in the order written, a repeated N or D adding more.
   for (const auto& entry : ap->Entries()) {
     const std::string& key = entry.key;
     std::vector<APInfoTD>* list = key == "N" ? &widget->widget.normal : key == "D" ? &widget->widget.down : nullptr;
     if (list == nullptr) continue;
     r = ReadAppearanceStates(ctx, entry.value, &widget->widget, list, &widget->stateNames);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The keys of a widget record's head (before its WidgetTD) that every type
@@ -189,11 +190,11 @@ struct WidgetHead {
   ObjRefTD* ref = nullptr;
 };
 
-int RequireType(const PdfValue& value, const ResolvedValue& within, const char* type) {
+Status RequireType(const PdfValue& value, const ResolvedValue& within, const char* type) {
   const ResolvedValue name = within.Follow(value);
-  const int r = ToPdfResult(name.reach());
-  if (r != PDF_OK) return r;
-  return name->IsName(type) ? PDF_OK : PDF_ERR_SYNTAX;
+  const Status r = name.reach();
+  if (!Ok(r)) return r;
+  return name->IsName(type) ? Status::kOk : Status::kSyntax;
 }
 
 // Walks a widget dictionary: the shared keys first, then `own` for the
@@ -201,19 +202,22 @@ int RequireType(const PdfValue& value, const ResolvedValue& within, const char* 
 // texts read, the widget's and those in `filled`, also of a widget that
 // fails.
 template <typename OwnKey>
-int WalkWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
-               std::vector<ActionDescriptionTD>* actions, bool ownAppearance,
-               std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
-  if (!dict->IsDict()) return PDF_OK;
-  int r = PDF_OK;
+Status WalkWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
+                  std::vector<ActionDescriptionTD>* actions, bool ownAppearance,
+                  std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
+  if (!dict->IsDict()) return Status::kOk;
+  Status r = Status::kOk;
   // In file order: the first failing entry ends the read, and a repeated
   // key is read again.
   for (const auto& entry : dict->Entries()) {
     const std::string& key = entry.key;
     const PdfValue& value = entry.value;
-    if (!(ownAppearance && key == "AP") && ReadWidgetKey(ctx, widget, key, value, dict, actions) == PDF_OK) continue;
+    // A shared key that fails is offered to the type's own reader.
+    if (!(ownAppearance && key == "AP") && ReadWidgetKey(ctx, widget, key, value, dict, actions) == Status::kOk) {
+      continue;
+    }
     r = own(key, value);
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
   }
   AcroFormTD& form = ctx->interactive.acroForm;
   form.Keep({&widget->name, &widget->alternateName});
@@ -226,9 +230,9 @@ void ReadPage(const PdfValue& value, WidgetHead head) {
   *head.ref = ReadObjectRefAt(value);
 }
 
-int ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
+Status ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, true, {&widget->stateNames},
-                    [&](const std::string& key, const PdfValue& value) -> int {
+                    [&](const std::string& key, const PdfValue& value) -> Status {
                       if (key == "AP") return ReadToggleAppearance(ctx, value, dict, widget);
                       if (key == "FT") return RequireType(value, dict, "Btn");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
@@ -236,20 +240,20 @@ int ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* wid
                       if (key == "MK")
                         return ReadAppearanceCharacteristics(value, dict, kind,
                                                              {&widget->widget, nullptr, &widget->style});
-                      return PDF_OK;
+                      return Status::kOk;
                     });
 }
 
-int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
-                  const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions) {
+std::optional<Status> ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
+                                    const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions) {
   if (key == "Rect") return ReadRectArray(within.Follow(value), widget->rect);
   if (key == "Ff") {
     widget->fieldFlags = IntOf(value, within);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "F") {
     widget->flags = IntOf(value, within);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "BS") return ReadWidgetBorderStyle(within.Follow(value), widget);
   if (key == "DA") return ReadDefaultAppearanceKey(ctx, value, within, widget);
@@ -266,67 +270,67 @@ int ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, con
   }
   if (key == "CA") {
     widget->opacity = FloatOf(value, within);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (key == "NM") {
     OwnedByteBuffer bytes;
-    const int r = ReadStringForObject(ctx, value, bytes.get(), 1);
-    if (r != PDF_OK) return r;
+    const Status r = ReadStringForObject(ctx, value, bytes.get(), 1);
+    if (!Ok(r)) return r;
     const ByteBufferTD& b = *bytes.get();
     widget->uniqueName.assign(b.data == nullptr ? "" : reinterpret_cast<const char*>(b.data),
                               b.data == nullptr ? 0 : static_cast<size_t>(b.length));
-    return PDF_OK;
+    return Status::kOk;
   }
   ByteStore* store = &ctx->interactive.acroForm.bytes;
   if (key == "A") return DescribeTriggered(value, within, 1, actions, store);
   if (key == "AA") return ReadWidgetAdditionalActions(within.Follow(value), actions, store);
-  return 1;
+  return std::nullopt;
 }
 
 }  // namespace
 
-int ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
+Status ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
                     {&widget->caption, &widget->downCaption, &widget->rolloverCaption},
-                    [&](const std::string& key, const PdfValue& value) -> int {
+                    [&](const std::string& key, const PdfValue& value) -> Status {
                       if (key == "FT") return RequireType(value, dict, "Btn");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "MK")
                         return ReadAppearanceCharacteristics(value, dict, MkKind::kPushButton,
                                                              {&widget->widget, widget, nullptr});
-                      return PDF_OK;
+                      return Status::kOk;
                     });
 }
 
-int ReadCheckBoxWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
+Status ReadCheckBoxWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
   return ReadToggle(ctx, dict, widget, MkKind::kCheckBox);
 }
 
-int ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
+Status ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
   return ReadToggle(ctx, dict, widget, MkKind::kRadio);
 }
 
-int ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
+Status ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
   return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false, {},
-                    [&](const std::string& key, const PdfValue& value) -> int {
+                    [&](const std::string& key, const PdfValue& value) -> Status {
                       if (key == "FT") return RequireType(value, dict, "Ch");
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "MK")
                         return ReadAppearanceCharacteristics(value, dict, MkKind::kPlain,
                                                              {&widget->widget, nullptr, nullptr});
-                      return PDF_OK;
+                      return Status::kOk;
                     });
 }
 
-int ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
-                   std::vector<ActionDescriptionTD>* fieldActions) {
+Status ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
+                      std::vector<ActionDescriptionTD>* fieldActions) {
   return WalkWidget(ctx, dict, &widget->widget, fieldActions, false, {},
-                    [&](const std::string& key, const PdfValue& value) -> int {
+                    [&](const std::string& key, const PdfValue& value) -> Status {
                       if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
                       if (key == "Q") {
                         const ResolvedValue q = dict.Follow(value);
-                        const int r = ToPdfResult(q.reach());
-                        if (r != PDF_OK) return r;
+                        const Status r = q.reach();
+                        if (!Ok(r)) return r;
                         if (q->IsNumber()) {
                           const double v = q->AsReal();
                           if (v == 0.0 || v == 1.0 || v == 2.0) widget->quadding = static_cast<int32_t>(v);
@@ -335,6 +339,6 @@ int ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* w
                       if (key == "MK")
                         return ReadAppearanceCharacteristics(value, dict, MkKind::kPlain,
                                                              {&widget->widget, nullptr, nullptr});
-                      return PDF_OK;
+                      return Status::kOk;
                     });
 }

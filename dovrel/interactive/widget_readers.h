@@ -8,18 +8,19 @@
 #include <dovrel/pdf_form.h>
 
 #include "object/object_resolver.h"
+#include "object/status.h"
 
 struct DocContextTD;
 class PdfValue;
 
 // The widget dictionaries of each type. A failure of a shared key is not
 // reported (the key is then offered to the type's own keys); a type's own
-// key that fails ends the widget with its code, and an FT that names
-// another type gives 1000.
-int ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget);
-int ReadCheckBoxWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
-int ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
-int ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget);
+// key that fails ends the widget with its status, and an FT that names
+// another type gives kSyntax.
+Status ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget);
+Status ReadCheckBoxWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
+Status ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
+Status ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget);
 // A text widget's action descriptions go to the field's own list.
-int ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
-                   std::vector<ActionDescriptionTD>* fieldActions);
+Status ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
+                      std::vector<ActionDescriptionTD>* fieldActions);

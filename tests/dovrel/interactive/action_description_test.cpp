@@ -93,7 +93,7 @@ class ActionDescriptions : public ::testing::Test {
     list.back().trigger = trigger;
     const PdfValue* v = actions->Find(key);
     EXPECT_NE(v, nullptr) << key;
-    return DescribeAction(v != nullptr ? *v : NullValue(), actions, &list);
+    return ToPdfResult(DescribeAction(v != nullptr ? *v : NullValue(), actions, &list));
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> out;
@@ -102,7 +102,7 @@ class ActionDescriptions : public ::testing::Test {
   }
   FormatScriptTD Format(const char* key) {
     FormatScriptTD format{};
-    EXPECT_EQ(ReadFormatScript(*actions->Find(key), actions, &format), 0) << key;
+    EXPECT_EQ(ToPdfResult(ReadFormatScript(*actions->Find(key), actions, &format)), 0) << key;
     return format;
   }
 

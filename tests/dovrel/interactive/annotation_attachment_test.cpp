@@ -67,7 +67,7 @@ TEST(AnnotationAttachment, EmptyFileFailsOnlyItsAnnotation) {
   DocContextTD* ctx = page.ctx();
   ObjectVisit visit(ctx);
   ASSERT_EQ(visit.Enter(ObjRefTD{annottest::kFirstAnnot, 0}), PDF_OK);
-  EXPECT_EQ(ReadAnnotation(ctx, annottest::kFirstAnnot, 0), PDF_ERR_NODATA);
+  EXPECT_EQ(ToPdfResult(ReadAnnotation(ctx, annottest::kFirstAnnot, 0)), PDF_ERR_NODATA);
   visit.Leave();
   EXPECT_EQ(ctx->page.annotations.size(), 3u);
 }

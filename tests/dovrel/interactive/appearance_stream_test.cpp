@@ -80,7 +80,8 @@ struct ReadAp {
   int result = -1;
   ReadAp(DocContextTD* ctx, int32_t object, bool annotation) {
     const PdfValue value = Ref(object);
-    result = annotation ? ReadAnnotAppearanceStream(ctx, value, &ap) : ReadAppearanceStream(ctx, value, nullptr, &ap);
+    result = ToPdfResult(annotation ? ReadAnnotAppearanceStream(ctx, value, &ap)
+                                    : ReadAppearanceStream(ctx, value, nullptr, &ap));
   }
   ~ReadAp() { FreeAppearanceItems(ap.items); }
 };
@@ -102,7 +103,7 @@ class AppearanceStreams : public ::testing::Test {
 
 TEST_F(AppearanceStreams, WidgetDictionaryFillsEachList) {
   ApLists lists;
-  ASSERT_EQ(ReadWidgetAppearanceDict(ctx(), Ref(40), nullptr, lists.lists), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadWidgetAppearanceDict(ctx(), Ref(40), nullptr, lists.lists)), PDF_OK);
   struct Case {
     const char* key;
     std::vector<APInfoTD>* list;
@@ -132,7 +133,7 @@ TEST_F(AppearanceStreams, WidgetDictionaryFillsEachList) {
 TEST_F(AppearanceStreams, CheckBoxStates) {
   std::vector<APInfoTD> list;
   ByteBufferTD names{};
-  ASSERT_EQ(ReadAppearanceStates(ctx(), Ref(41), nullptr, &list, &names), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadAppearanceStates(ctx(), Ref(41), nullptr, &list, &names)), PDF_OK);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].offState, 0);
   EXPECT_EQ(list[1].offState, 1);
@@ -141,13 +142,13 @@ TEST_F(AppearanceStreams, CheckBoxStates) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(names.data), static_cast<size_t>(names.length)), "/Yes");
 
   // One stream for every state: one entry, no name.
-  ASSERT_EQ(ReadAppearanceStates(ctx(), Ref(23), nullptr, &list, &names), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadAppearanceStates(ctx(), Ref(23), nullptr, &list, &names)), PDF_OK);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[2].offState, 0);
   EXPECT_EQ(names.length, 4);
 
   // A state name over the limit ends the reading.
-  EXPECT_EQ(ReadAppearanceStates(ctx(), Ref(43), nullptr, &list, &names), 1);
+  EXPECT_EQ(ToPdfResult(ReadAppearanceStates(ctx(), Ref(43), nullptr, &list, &names)), 1);
   EXPECT_EQ(list.size(), 3u);
   for (APInfoTD& ap : list) FreeAppearanceItems(ap.items);
   FreeByteBuffer(&names);
@@ -174,14 +175,14 @@ TEST_F(AppearanceStreams, StreamsThatDrawNothing) {
   }
   // N written in place: one appearance without items; D read as usual.
   ApLists lists;
-  ASSERT_EQ(ReadAnnotAppearanceDict(ctx(), Ref(42), lists.lists), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadAnnotAppearanceDict(ctx(), Ref(42), lists.lists)), PDF_OK);
   ASSERT_EQ(lists.n.size(), 1u);
   EXPECT_TRUE(lists.n[0].items->empty());
   ASSERT_EQ(lists.d.size(), 1u);
   EXPECT_EQ(lists.d[0].items->size(), 1u);
   // An appearance that cannot be reached is the dictionary's failure.
   ApLists missing;
-  EXPECT_NE(ReadAnnotAppearanceDict(ctx(), Ref(44), missing.lists), PDF_OK);
+  EXPECT_NE(ToPdfResult(ReadAnnotAppearanceDict(ctx(), Ref(44), missing.lists)), PDF_OK);
   EXPECT_TRUE(missing.n.empty());
 }
 

@@ -54,7 +54,7 @@ TEST(DefaultAppearance, ParsesFontSizeAndColour) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.da.substr(0, 40));
     DefaultAppearanceTD da;
-    EXPECT_EQ(ParseDefaultAppearance(nullptr, PdfValue::String(c.da), &da), c.result);
+    EXPECT_EQ(ToPdfResult(ParseDefaultAppearance(nullptr, PdfValue::String(c.da), &da)), c.result);
     EXPECT_EQ(da.fontName, c.font);
     EXPECT_EQ(da.fontSize, c.size);
     EXPECT_EQ(da.textColor.red, c.red);
@@ -83,7 +83,7 @@ class Resources : public ::testing::Test {
     ctx = doc->handle;
     const ResolvedValue catalog = ResolveReference(ctx, ctx->file.rootRef);
     EXPECT_TRUE(catalog->IsDict());
-    return ReadDRResources(ctx, *catalog->Find("TestDR"));
+    return ToPdfResult(ReadDRResources(ctx, *catalog->Find("TestDR")));
   }
   const FontTD& Font(int32_t i) const { return *ctx->text.fonts[static_cast<size_t>(i)]; }
   uint8_t Glyph(const char* name) const {
@@ -184,13 +184,13 @@ TEST_F(Resources, FindDAFontByResourceNameThenStandardAbbreviation) {
     DefaultAppearanceTD da;
     da.fontName = c.name;
     da.fontIndex = 3;
-    EXPECT_EQ(FindDAFont(ctx->text.fonts, &da), c.result);
+    EXPECT_EQ(ToPdfResult(FindDAFont(ctx->text.fonts, &da)), c.result);
     EXPECT_EQ(da.fontIndex, c.index);
   }
   DefaultAppearanceTD zapf;
   zapf.fontName = "ZaDb";
   while (ctx->text.fonts.size() > 14) ctx->text.fonts.pop_back();  // the standard fonts only
-  EXPECT_EQ(FindDAFont(ctx->text.fonts, &zapf), 0);
+  EXPECT_EQ(ToPdfResult(FindDAFont(ctx->text.fonts, &zapf)), 0);
   EXPECT_EQ(zapf.fontIndex, 13);
 }
 

@@ -353,7 +353,7 @@ TEST(FormFieldMends, ADamagedFieldCostsOnlyItself) {
     objects[20] = "<< /Fields [21 0 R 24 0 R] >>";
     OpenedDoc doc(FormDocument(objects));
     ASSERT_EQ(doc.Begin(), 0);
-    const int code = ReadAcroForm(doc.handle, PdfValue::Ref(ObjRefTD{20, 0}));
+    const int code = ToPdfResult(ReadAcroForm(doc.handle, PdfValue::Ref(ObjRefTD{20, 0})));
     if (c.code < 0) {
       EXPECT_NE(code, 0);
     } else {

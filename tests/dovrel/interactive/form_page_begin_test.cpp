@@ -188,11 +188,13 @@ TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
   EXPECT_EQ(Utf8(text->value), "Hello");
   ASSERT_EQ(text->widgets.size(), 1u);
   ASSERT_EQ(text->defaults.actions.size(), 1u);
-  EXPECT_EQ(Bytes(text->defaults.actions[0].text), "javascript:go()");
+  // The field-level list holds the widget's actions; they come in UTF-16
+  // as every other widget's do.
+  EXPECT_EQ(Utf8(text->defaults.actions[0].text), "javascript:go()");
   const SignatureFieldTD* sig = formtest::Fields(doc.handle)[1].signature;
-  // Contents is decoded through the form's font as it is read, then
-  // converted once more with the field's other texts.
-  EXPECT_EQ(Utf8(sig->contents), std::string("n\0e\0w\0", 6));
+  // Contents is decoded through the form's font as it is read, and not
+  // converted a second time with the field's other texts.
+  EXPECT_EQ(Utf8(sig->contents), "new");
   EXPECT_EQ(Utf8(sig->reason), "r");
 }
 

@@ -79,27 +79,27 @@ TEST_F(ValueReaders, Strings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     FreeByteBuffer(&out);
-    ASSERT_EQ(ReadFormString(Get(c.key), &out, nullptr), 0);
+    ASSERT_EQ(ToPdfResult(ReadFormString(Get(c.key), &out, nullptr)), 0);
     EXPECT_EQ(Bytes(out), c.expected);
   }
   // A reference that leads nowhere answers the object layer's code.
-  EXPECT_NE(ReadFormString(Get("Missing"), &out, nullptr), 0);
+  EXPECT_NE(ToPdfResult(ReadFormString(Get("Missing"), &out, nullptr)), 0);
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadStringForObject(doc.handle, Value("Hex"), &out, 0), 0);
+  ASSERT_EQ(ToPdfResult(ReadStringForObject(doc.handle, Value("Hex"), &out, 0)), 0);
   EXPECT_EQ(Bytes(out), "\\n");
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadStringForObject(doc.handle, Value("Escapes"), &out, 1), 0);
+  ASSERT_EQ(ToPdfResult(ReadStringForObject(doc.handle, Value("Escapes"), &out, 1)), 0);
   EXPECT_EQ(navtest::TextOf(out), "a\\bA");
 }
 
 TEST_F(ValueReaders, NamesAndEscapeDecoders) {
-  ASSERT_EQ(ReadNameBytes(Value("Name"), &out), 0);
+  ASSERT_EQ(ToPdfResult(ReadNameBytes(Value("Name"), &out)), 0);
   EXPECT_EQ(Bytes(out), "Yes");
   std::string name;
-  ASSERT_EQ(ReadNameString(Value("Hashed"), &name), 0);
+  ASSERT_EQ(ToPdfResult(ReadNameString(Value("Hashed"), &name)), 0);
   EXPECT_EQ(name, "A B");
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadNameText(Value("Name"), values, &out), 0);
+  ASSERT_EQ(ToPdfResult(ReadNameText(Value("Name"), values, &out)), 0);
   EXPECT_EQ(navtest::TextOf(out), "Yes");
 
   struct Case {
@@ -121,11 +121,11 @@ TEST_F(ValueReaders, NamesAndEscapeDecoders) {
   }
 
   FreeByteBuffer(&out);
-  ASSERT_EQ(ReadDelimitedString(Value("Fields"), &out, 1), 0);
+  ASSERT_EQ(ToPdfResult(ReadDelimitedString(Value("Fields"), &out, 1)), 0);
   EXPECT_EQ(Bytes(out), "(f1) (f2)");
-  ASSERT_EQ(ReadDelimitedString(Value("Escapes"), &out, 2), 0);
+  ASSERT_EQ(ToPdfResult(ReadDelimitedString(Value("Escapes"), &out, 2)), 0);
   EXPECT_EQ(Bytes(out), "(f1) (f2)a\\bA");
-  ASSERT_EQ(ReadDelimitedString(Value("Escapes"), &out, 0), 0);
+  ASSERT_EQ(ToPdfResult(ReadDelimitedString(Value("Escapes"), &out, 0)), 0);
   EXPECT_EQ(Bytes(out), "(f1) (f2)a\\bA");
 }
 
@@ -142,7 +142,7 @@ TEST_F(ValueReaders, Colours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     float rgb[3] = {9, 9, 9};
-    ASSERT_EQ(ReadColorArray(Get(c.key), rgb), 0);
+    ASSERT_EQ(ToPdfResult(ReadColorArray(Get(c.key), rgb)), 0);
     EXPECT_FLOAT_EQ(rgb[0], c.r);
     EXPECT_FLOAT_EQ(rgb[1], c.g);
     EXPECT_FLOAT_EQ(rgb[2], c.b);
@@ -151,34 +151,34 @@ TEST_F(ValueReaders, Colours) {
 
 TEST_F(ValueReaders, NumberArraysStayInsideTheirArray) {
   float rect[4] = {-1, -1, -1, -1};
-  ASSERT_EQ(ReadRectArray(Get("Short"), rect), 0);
+  ASSERT_EQ(ToPdfResult(ReadRectArray(Get("Short"), rect)), 0);
   EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{7, 8, -1, -1}));
-  ASSERT_EQ(ReadRectCallback(Get("Huge"), rect), 0);
+  ASSERT_EQ(ToPdfResult(ReadRectCallback(Get("Huge"), rect)), 0);
   EXPECT_EQ(std::vector<float>(rect, rect + 4), (std::vector<float>{0, 1, 2, 3}));
   float matrix[6] = {9, 9, 9, 9, 9, 9};
-  ASSERT_EQ(ReadMatrixCallback(Get("Five"), matrix), 0);
+  ASSERT_EQ(ToPdfResult(ReadMatrixCallback(Get("Five"), matrix)), 0);
   EXPECT_EQ(std::vector<float>(matrix, matrix + 6), (std::vector<float>{1, 2, 3, 4, 5, 9}));
 }
 
 TEST_F(ValueReaders, BorderStyles) {
   BorderStyleTD bs;
-  ASSERT_EQ(ReadBorderStyleDict(Get("BS"), &bs), 0);
+  ASSERT_EQ(ToPdfResult(ReadBorderStyleDict(Get("BS"), &bs)), 0);
   EXPECT_EQ(bs.style, 1);
   EXPECT_EQ(bs.width, 2.0f);
   EXPECT_EQ(bs.dashCount, 6);  // eight lengths, six kept
   EXPECT_EQ(bs.dash[5], 6.0f);
   BorderStyleTD byRef;
-  ASSERT_EQ(ReadBorderStyleDict(Get("BSRef"), &byRef), 0);
+  ASSERT_EQ(ToPdfResult(ReadBorderStyleDict(Get("BSRef"), &byRef)), 0);
   EXPECT_EQ(byRef.style, 4);
   EXPECT_EQ(byRef.width, 0.5f);
   EXPECT_EQ(byRef.dashCount, 2);
   EXPECT_EQ(byRef.dashPhase, 2.0f);
   BorderStyleTD twice;  // of a repeated key the last stands
-  ASSERT_EQ(ReadBorderStyleDict(Get("BSTwice"), &twice), 0);
+  ASSERT_EQ(ToPdfResult(ReadBorderStyleDict(Get("BSTwice"), &twice)), 0);
   EXPECT_EQ(twice.width, 4.0f);
   EXPECT_EQ(twice.style, 3);
   BorderStyleTD border;
-  ASSERT_EQ(ReadBorderArray(Get("Border"), &border), 0);
+  ASSERT_EQ(ToPdfResult(ReadBorderArray(Get("Border"), &border)), 0);
   EXPECT_EQ(border.horizontalRadius, 1.0f);
   EXPECT_EQ(border.verticalRadius, 2.0f);
   EXPECT_EQ(border.width, 3.0f);
@@ -203,9 +203,9 @@ TEST_F(ValueReaders, ChoiceOptionsAndStringArrays) {
   EXPECT_EQ(ReadChoiceOptions(Get("Name"), &options, &store), Status::kSyntax);
 
   std::string text = "old";
-  ASSERT_EQ(ReadStringArrayText(Get("Fields"), &text), 0);
+  ASSERT_EQ(ToPdfResult(ReadStringArrayText(Get("Fields"), &text)), 0);
   EXPECT_EQ(text, "(f1)(f2)");
-  ASSERT_EQ(ReadStringArrayText(Get("Empty"), &text), 0);
+  ASSERT_EQ(ToPdfResult(ReadStringArrayText(Get("Empty"), &text)), 0);
   EXPECT_EQ(text, "");
 }
 
@@ -226,12 +226,12 @@ TEST(ValueReadersEncrypted, CopiesReadAsThePlainFile) {
     };
     for (const Case& c : {Case{"ByRef", "referenced"}, Case{"Hex", "A\xFF" "B"}, Case{"Escapes", "a\\bA"}}) {
       ByteBufferTD out{};
-      EXPECT_EQ(ReadFormString(values.Get(c.key), &out, nullptr), 0);
+      EXPECT_EQ(ToPdfResult(ReadFormString(values.Get(c.key), &out, nullptr)), 0);
       EXPECT_EQ(Bytes(out), c.expected) << c.key;
       FreeByteBuffer(&out);
     }
     ByteBufferTD yes{};
-    ASSERT_EQ(ReadNameBytes(*values->Find("Name"), &yes), 0);
+    ASSERT_EQ(ToPdfResult(ReadNameBytes(*values->Find("Name"), &yes)), 0);
     EXPECT_EQ(Bytes(yes), "Yes");
     FreeByteBuffer(&yes);
     std::vector<ChoiceOptionTD> options;
