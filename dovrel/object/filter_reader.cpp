@@ -295,17 +295,6 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
   }
 }
 
-int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key) {
-  if (key == "Length") return ReadResolvedValue(ctx, ReadLengthValue);
-  if (key == "Filter") {
-    // An unsupported name leaves the chain as far as it was built.
-    static_cast<void>(ReadFilterList(ctx, list));
-    return PDF_OK;
-  }
-  if (key == "DecodeParms") return ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
-  return PDF_OK;
-}
-
 namespace {
 
 // A JPEG step through the graphics library: YCCK becomes CMYK, YCbCr RGB.

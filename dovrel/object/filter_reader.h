@@ -35,9 +35,6 @@ int AddFilter(FilterListTD* list, int32_t code);
 // A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
 // an array of them) into the entries at the cursor. 0 or a read failure.
 int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
-// Reads the value of "Length", "Filter" or "DecodeParms" of a stream
-// dictionary; any other key reads nothing. "Filter" always answers 0.
-int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key);
 
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. The codec's answer.
