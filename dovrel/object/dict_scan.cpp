@@ -112,7 +112,7 @@ int NextDictKey(std::istream* in, DictScanTD* scan, std::string& token) {
 int ReadReferenceArray(std::istream* in, std::vector<ObjRefTD>* refs, size_t maxCount) {
   for (;;) {
     ObjRefTD ref{};
-    if (ReadObjectRef(in, &ref) != 0 || ref.objectNumber <= 0) break;
+    if (!ReadObjectRef(in, &ref) || ref.objectNumber <= 0) break;
     if (refs->size() < maxCount) refs->push_back(ref);
   }
   return SkipArray(in);
@@ -136,7 +136,7 @@ int ReadParentReference(std::istream* in, ObjRefTD* parent) {
     if (r == DICT_SCAN_END) return PDF_OK;
     if (r != PDF_OK) return r;
     if (token == "/Parent") {
-      if (ReadObjectRef(in, parent) != 0 || parent->objectNumber <= 0) *parent = ObjRefTD{};
+      if (!ReadObjectRef(in, parent) || parent->objectNumber <= 0) *parent = ObjRefTD{};
       return PDF_OK;
     }
   }

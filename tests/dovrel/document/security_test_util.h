@@ -54,11 +54,11 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
   out->clear();
   const ObjRefTD info = ctx->file.infoRef;
   return InObject(ctx, info, [&] {
-    int r = SkipToKeyword(ctx->reading.input, key, EndobjStop::kStop);
-    if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
+    const Status skipped = SkipToKeyword(ctx->reading.input, key, EndobjStop::kStop);
+    if (!Ok(skipped)) return skipped == Status::kNone ? PDF_ERR_STATE : ToPdfResult(skipped);
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
-    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
+    const int r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
     out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     return r;
   });
