@@ -131,7 +131,7 @@ int32_t FilterCodeFromName(const std::string& name) {
   return FILTER_OTHER;
 }
 
-int IsKnownFilterCode(int32_t code) { return code >= FILTER_FLATE && code <= FILTER_JPX ? 1 : 0; }
+bool IsKnownFilterCode(int32_t code) { return code >= FILTER_FLATE && code <= FILTER_JPX; }
 
 FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry) {
   if (entry == nullptr) return entry;

@@ -14,8 +14,8 @@ class OwnedByteBuffer;
 
 // FILTER_KIND of a filter name (without '/'); exact, case-sensitive match.
 int32_t FilterCodeFromName(const std::string& name);
-// 1 for codes 1 to 9.
-int IsKnownFilterCode(int32_t code);
+// Whether code is one of 1 to 9.
+bool IsKnownFilterCode(int32_t code);
 // Fills the defaults of the entry's kind; answers the entry.
 FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry);
 // The entry at the list's cursor, or null past its end.
