@@ -67,7 +67,7 @@ int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
   std::istream* in = ctx->reading.input;
   ObjRefTD ef{};
   ObjectVisit visit(ctx);
-  if (ReadObjectRef(in, &ef) == 0 && ef.objectNumber > 0) {
+  if (ReadObjectRef(in, &ef) && ef.objectNumber > 0) {
     const int r = visit.Enter(ef);
     if (r != PDF_OK) return r;
   }

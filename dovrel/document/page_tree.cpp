@@ -339,7 +339,7 @@ namespace {
 // after it. 0 with *count set, 1 when no number follows, or a read failure
 // (also when the input ends without "Count").
 int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
-  int r = SkipToKeyword(ctx->reading.input, "Count");
+  int r = ToPdfResult(SkipToKeyword(ctx->reading.input, "Count"));
   if (r != PDF_OK) return r;
   std::string token;
   r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
@@ -376,7 +376,7 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
     ObjectVisit visit(ctx);
     int r = visit.Enter(ctx->file.rootRef);
     if (r != PDF_OK) return r;
-    r = SkipToKeyword(ctx->reading.input, "Pages");
+    r = ToPdfResult(SkipToKeyword(ctx->reading.input, "Pages"));
     if (r == PDF_OK) {
       std::string number;
       std::string generation;

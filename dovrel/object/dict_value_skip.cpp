@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include <dovrel/pdf_result.h>
-
 #include "object/dict_scan.h"
 #include "object/tokenizer.h"
 
@@ -30,27 +28,27 @@ class BareStreamMark {
 
 }  // namespace
 
-int SkipDictValue(std::istream* in) {
+Status SkipDictValue(std::istream* in) {
   std::string token;
-  int r = ToPdfResult(ReadRawToken(in, token));
-  while (r == PDF_OK && IsRawComment(token)) {
+  Status r = ReadRawToken(in, token);
+  while (Ok(r) && IsRawComment(token)) {
     r = SkipCommentRest(in);
-    if (r == PDF_OK) r = ToPdfResult(ReadRawToken(in, token));
+    if (Ok(r)) r = ReadRawToken(in, token);
   }
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   if (token == "<<") return SkipDictionary(in);
   if (token == "[") return SkipArray(in);
   if (token == "(") return SkipLiteralString(in);
-  if (token == "endobj" || token == "obj" || token == ">>") return DICT_SCAN_END;
+  if (token == "endobj" || token == "obj" || token == ">>") return Status::kNone;
   if (token == "<") {
     for (;;) {
-      r = ToPdfResult(ReadRawToken(in, token));
-      if (r != PDF_OK) return r;
-      if (token == ">") return PDF_OK;
-      if (token == "endobj" || token == "obj") return DICT_SCAN_END;
+      r = ReadRawToken(in, token);
+      if (!Ok(r)) return r;
+      if (token == ">") return Status::kOk;
+      if (token == "endobj" || token == "obj") return Status::kNone;
     }
   }
-  if (!IsNumberToken(token)) return PDF_OK;
+  if (!IsNumberToken(token)) return Status::kOk;
   // A number may begin a reference.
   BareStreamMark mark(in);
   std::string generation, keyword;
@@ -58,5 +56,5 @@ int SkipDictValue(std::istream* in) {
       Ok(ReadRawToken(in, keyword)) && keyword == "R") {
     mark.Keep();
   }
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -66,7 +66,7 @@ int ReadReferencedCryptFilter(FileContextTD* ctx, const ObjRefTD& ref, std::stri
   StreamPositionGuard back(ctx);
   std::istream* in = ctx->reading.input;
   SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
-  if (SkipToKeyword(in, "obj", EndobjStop::kStop) != 0) return 0;
+  if (!Ok(SkipToKeyword(in, "obj", EndobjStop::kStop))) return 0;
   if (!Ok(ReadStreamToken(in, token)) || !TokenEquals(token, "<<")) return 0;
   // The Encrypt dictionary itself is whole: damage in an object it points
   // at leaves the filter unknown rather than failing the load.
@@ -80,7 +80,7 @@ int ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
   std::istream* in = ctx->reading.input;
   for (;;) {
     ObjRefTD ref{};
-    if (ReadObjectRef(in, &ref) == 0) {
+    if (ReadObjectRef(in, &ref)) {
       ReadReferencedCryptFilter(ctx, ref, token, ReadOneCryptFilter);
       continue;
     }
@@ -99,7 +99,7 @@ int ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
 int ReadCryptFilterValue(FileContextTD* ctx, std::string& token) {
   std::istream* in = ctx->reading.input;
   ObjRefTD ref{};
-  if (ReadObjectRef(in, &ref) == 0) return ReadReferencedCryptFilter(ctx, ref, token, ReadCryptFilterMap);
+  if (ReadObjectRef(in, &ref)) return ReadReferencedCryptFilter(ctx, ref, token, ReadCryptFilterMap);
   const int rc = ToPdfResult(ReadStreamToken(in, token));
   if (rc != 0) return rc;
   // Anything else is one token that names no filter.
@@ -272,7 +272,7 @@ int ReadEncryptReference(FileContextTD* ctx) {
       FindXrefEntry(&ctx->file.xrefTable, info.encryptRef.objectNumber, info.encryptRef.generation);
   if (entry == nullptr) return PDF_OK;
   SeekStream(ctx->reading.input, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
-  int rc = SkipToKeyword(ctx->reading.input, "obj");
+  int rc = ToPdfResult(SkipToKeyword(ctx->reading.input, "obj"));
   if (rc != 0) return rc;
   rc = ReadEncryptDictionary(ctx);
   if (rc != 0) return rc;

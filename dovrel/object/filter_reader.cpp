@@ -131,7 +131,7 @@ int32_t FilterCodeFromName(const std::string& name) {
   return FILTER_OTHER;
 }
 
-int IsKnownFilterCode(int32_t code) { return code >= FILTER_FLATE && code <= FILTER_JPX ? 1 : 0; }
+bool IsKnownFilterCode(int32_t code) { return code >= FILTER_FLATE && code <= FILTER_JPX; }
 
 FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry) {
   if (entry == nullptr) return entry;
@@ -293,17 +293,6 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
       else entry->flags |= FILTER_ENDOFLINE_BIT;
     }
   }
-}
-
-int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key) {
-  if (key == "Length") return ReadResolvedValue(ctx, ReadLengthValue);
-  if (key == "Filter") {
-    // An unsupported name leaves the chain as far as it was built.
-    static_cast<void>(ReadFilterList(ctx, list));
-    return PDF_OK;
-  }
-  if (key == "DecodeParms") return ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
-  return PDF_OK;
 }
 
 namespace {

@@ -14,8 +14,8 @@ class OwnedByteBuffer;
 
 // FILTER_KIND of a filter name (without '/'); exact, case-sensitive match.
 int32_t FilterCodeFromName(const std::string& name);
-// 1 for codes 1 to 9.
-int IsKnownFilterCode(int32_t code);
+// Whether code is one of 1 to 9.
+bool IsKnownFilterCode(int32_t code);
 // Fills the defaults of the entry's kind; answers the entry.
 FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry);
 // The entry at the list's cursor, or null past its end.
@@ -35,9 +35,6 @@ int AddFilter(FilterListTD* list, int32_t code);
 // A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
 // an array of them) into the entries at the cursor. 0 or a read failure.
 int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
-// Reads the value of "Length", "Filter" or "DecodeParms" of a stream
-// dictionary; any other key reads nothing. "Filter" always answers 0.
-int HandleStreamDictKey(FileContextTD* ctx, FilterListTD* list, const std::string& key);
 
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. The codec's answer.

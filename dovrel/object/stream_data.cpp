@@ -118,10 +118,10 @@ Status RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t gene
   // glued to other bytes), at the next object the table knows.
   const int64_t nextObject = entry->endOffset > s ? entry->endOffset : -1;
   SeekStream(in, s, 0);
-  const int skipped = SkipToKeyword(in, "endobj");
+  const Status skipped = SkipToKeyword(in, "endobj");
   int64_t objectEnd = -1;
   int64_t position = -1;
-  if (skipped == PDF_OK) {
+  if (Ok(skipped)) {
     const int64_t after = TellStream(in);
     objectEnd = EndobjStart(in, after);
     position = after - kSearchBackFromEndobj;
@@ -130,7 +130,7 @@ Status RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t gene
     objectEnd = nextObject;
     position = objectEnd - kEndStreamLength;
   } else {
-    return StatusFromPdfResult(skipped);
+    return skipped;
   }
 
   // Backward search for "endstream", one byte at a time, not below S.
@@ -180,8 +180,8 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
                       const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
   std::istream* in = ctx->reading.input;
   if (expectKeyword != 0) {
-    const int skipped = SkipToKeyword(in, "stream");
-    if (skipped != PDF_OK) return StatusFromPdfResult(skipped);
+    const Status skipped = SkipToKeyword(in, "stream");
+    if (!Ok(skipped)) return skipped;
   }
   // The tokenizer consumed the character after the keyword: start the
   // end-of-line test on it.
@@ -244,8 +244,8 @@ Status ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBuff
                          std::istream* stream, int expectKeyword) {
   if (!ctx || !buffer || !stream) return Status::kRead;
   if (expectKeyword) {
-    const int skipped = SkipToKeyword(stream, "stream");
-    if (skipped != 0) return StatusFromPdfResult(skipped);
+    const Status skipped = SkipToKeyword(stream, "stream");
+    if (!Ok(skipped)) return skipped;
   }
   // The line end after "stream": CRs, then one LF.
   for (;;) {

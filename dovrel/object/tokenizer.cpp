@@ -371,11 +371,11 @@ done:
   *position = pos;
 }
 
-int IsEscapedAt(const uint8_t* bytes, int32_t index) {
-  if (!bytes || index <= 0) return 0;
+bool IsEscapedAt(const uint8_t* bytes, int32_t index) {
+  if (!bytes || index <= 0) return false;
   int32_t run = 0;
   for (int32_t i = index - 1; i >= 0 && bytes[i] == '\\'; --i) ++run;
-  return run & 1;
+  return (run & 1) != 0;
 }
 
 void FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
@@ -431,8 +431,8 @@ Status ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char clos
 
 // ---- String and number helpers ----
 
-int StrEqual(const char* a, const char* b) {
-  return std::strcmp(a ? a : "", b ? b : "") == 0 ? 1 : 0;
+bool StrEqual(const char* a, const char* b) {
+  return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
 bool TokenEquals(const std::string& token, const char* text) {
@@ -453,19 +453,19 @@ int CompareNoCaseN(const char* a, const char* b, int32_t n) {
   return 0;
 }
 
-int IsNumberText(const char* text) {
-  if (!text) return 0;
+bool IsNumberText(const char* text) {
+  if (!text) return false;
   const char* p = text;
   if (*p == '-') ++p;
-  if (*p == '\0') return 0;
+  if (*p == '\0') return false;
   for (; *p; ++p) {
-    if (!((*p >= '0' && *p <= '9') || *p == '.')) return 0;
+    if (!((*p >= '0' && *p <= '9') || *p == '.')) return false;
   }
-  return 1;
+  return true;
 }
 
 bool IsNumberToken(const std::string& token) {
-  return !token.empty() && IsNumberText(token.c_str()) != 0;
+  return !token.empty() && IsNumberText(token.c_str());
 }
 
 int32_t ParseIntegerText(const char* text, int kind) {
@@ -525,9 +525,9 @@ void EraseFirstChar(std::string& text) {
   if (!text.empty()) text.erase(0, 1);
 }
 
-int ObjRefEquals(const ObjRefTD* a, const ObjRefTD* b) {
-  if (!a || !b) return 0;
-  return (a->objectNumber == b->objectNumber && a->generation == b->generation) ? 1 : 0;
+bool ObjRefEquals(const ObjRefTD* a, const ObjRefTD* b) {
+  if (!a || !b) return false;
+  return a->objectNumber == b->objectNumber && a->generation == b->generation;
 }
 
 ObjRefTD* ClearObjectRef(ObjRefTD* ref) {

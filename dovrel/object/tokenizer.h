@@ -33,8 +33,8 @@ void ReadUntilChar(std::istream* stream, std::string& text, char terminator);
 // In-memory tokenizers over bytes[*position .. end).
 void ReadBufferToken(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token);
 void ReadBufferTokenEscaped(const uint8_t* bytes, int32_t* position, int32_t end, std::string& token);
-// 1 when an odd run of backslashes stands directly before bytes[index].
-int IsEscapedAt(const uint8_t* bytes, int32_t index);
+// Whether an odd run of backslashes stands directly before bytes[index].
+bool IsEscapedAt(const uint8_t* bytes, int32_t index);
 // Scans tokens for keyword; *found = 1 and *position just after it when found.
 void FindKeywordInBuffer(const uint8_t* bytes, int32_t* position, int32_t end, const char* keyword,
                          int* found);
@@ -56,13 +56,13 @@ Status ReadLiteralStringBodyEncrypted(std::istream* stream, char open, char clos
                                       int32_t* n);
 
 // ---- String and number helpers ----
-int StrEqual(const char* a, const char* b);
+bool StrEqual(const char* a, const char* b);
 [[nodiscard]] bool TokenEquals(const std::string& token, const char* text);
 // 0 when the first n characters match ignoring case; 1 otherwise (also n <= 0,
 // a null string, or a string shorter than n).
 int CompareNoCaseN(const char* a, const char* b, int32_t n);
 // Optional '-' then one or more of digits and '.'.
-int IsNumberText(const char* text);
+bool IsNumberText(const char* text);
 [[nodiscard]] bool IsNumberToken(const std::string& token);
 // kind 2 hex, 3 octal, 4 binary, otherwise decimal with an optional '-'; wraps at 32 bits.
 int32_t ParseIntegerText(const char* text, int kind);
@@ -75,7 +75,7 @@ char* CopyCString(char* destination, const char* source, int32_t count);
 char* AppendCString(char* destination, const char* source, int32_t count);
 void DropFirstChar(char* text);
 void EraseFirstChar(std::string& text);
-int ObjRefEquals(const ObjRefTD* a, const ObjRefTD* b);
+bool ObjRefEquals(const ObjRefTD* a, const ObjRefTD* b);
 ObjRefTD* ClearObjectRef(ObjRefTD* ref);
 // Decodes '#xx' escapes of a name in place (at most 256 decoded bytes; a part
 // from the first ',' or '_' on is kept as it stands).

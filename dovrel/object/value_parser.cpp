@@ -91,7 +91,7 @@ Status Parser::NextToken(std::string& token) {
   for (;;) {
     if (!Ok(ReadRawToken(in_, token))) return Status::kRead;
     if (!IsRawComment(token)) return Status::kOk;
-    if (SkipCommentRest(in_) != PDF_OK) return Status::kRead;
+    if (!Ok(SkipCommentRest(in_))) return Status::kRead;
   }
 }
 
@@ -258,7 +258,7 @@ Status Parser::SkipContainer() {
     } else if (token_ == ">>" || token_ == "]") {
       --depth;
     } else if (token_ == "(") {
-      if (SkipLiteralString(in_) != PDF_OK) return Status::kRead;
+      if (!Ok(SkipLiteralString(in_))) return Status::kRead;
     } else if (token_ == "<") {
       std::string body;
       int32_t n = 0;

@@ -23,8 +23,8 @@ float TokenToFloat(const std::string& token) {
 
 }  // namespace
 
-int ReadObjectRef(std::istream* stream, ObjRefTD* ref) {
-  if (!stream || !ref) return 1;
+bool ReadObjectRef(std::istream* stream, ObjRefTD* ref) {
+  if (!stream || !ref) return false;
   const int64_t start = TellStream(stream);
   std::string token;
   bool found = false;
@@ -38,26 +38,23 @@ int ReadObjectRef(std::istream* stream, ObjRefTD* ref) {
     if (!Ok(ReadStreamToken(stream, token))) break;
     found = token == "R" || token == "obj";
   } while (false);
-  if (found) return 0;
+  if (found) return true;
   stream->clear();
   ClearObjectRef(ref);
   SeekStream(stream, start, 0);
-  return 1;
+  return false;
 }
 
-int ReadIntegerValue(std::istream* stream, int32_t* value) {
-  if (!stream) return 1;
+std::optional<int32_t> ReadIntegerValue(std::istream* stream) {
+  if (!stream) return std::nullopt;
   const int64_t start = TellStream(stream);
   std::string token;
   ReadStreamToken(stream, token);
   // A number cut off by the end of the stream is still a number.
-  if (IsNumberToken(token)) {
-    if (value) *value = ConvertTextToInt(token.c_str());
-    return 0;
-  }
+  if (IsNumberToken(token)) return ConvertTextToInt(token.c_str());
   stream->clear();
   SeekStream(stream, start, 0);
-  return 1;
+  return std::nullopt;
 }
 
 int ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode) {
@@ -92,7 +89,7 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   if (!ctx || !ctx->reading.input) return 0;
   ObjRefTD ref{0, 0};
   ObjectVisit visit(ctx);
-  if (ReadObjectRef(ctx->reading.input, &ref) == 0) {
+  if (ReadObjectRef(ctx->reading.input, &ref)) {
     // A missing array: reading on here would take the caller's own
     // dictionary for the array.
     if (visit.Enter(ref) != 0) return 0;
@@ -115,36 +112,36 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   return 0;
 }
 
-int SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
-  if (!keyword) return 1;
+Status SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
+  if (!keyword) return Status::kNone;
   std::string token;
   for (;;) {
-    const int result = ToPdfResult(ReadStreamToken(stream, token));
-    if (result != 0) return result;
-    if (token == keyword) return 0;
-    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
+    const Status read = ReadStreamToken(stream, token);
+    if (!Ok(read)) return read;
+    if (token == keyword) return Status::kOk;
+    if (endobj == EndobjStop::kStop && token == "endobj") return Status::kNone;
   }
 }
 
-int SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
-  if (!keyword) return 1;
+Status SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
+  if (!keyword) return Status::kNone;
   std::string token;
   for (;;) {
-    const int result = ToPdfResult(ReadRawToken(stream, token));
-    if (result != 0) return result;
-    if (token == keyword) return 0;
-    if (endobj == EndobjStop::kStop && token == "endobj") return 1;
+    const Status read = ReadRawToken(stream, token);
+    if (!Ok(read)) return read;
+    if (token == keyword) return Status::kOk;
+    if (endobj == EndobjStop::kStop && token == "endobj") return Status::kNone;
   }
 }
 
-int SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords) {
-  if (keywords.empty()) return 1;
+Status SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords) {
+  if (keywords.empty()) return Status::kNone;
   for (;;) {
-    const int result = ToPdfResult(ReadRawToken(stream, token));
-    if (result != 0) return result;
-    if (token == "endobj") return 1;
+    const Status read = ReadRawToken(stream, token);
+    if (!Ok(read)) return read;
+    if (token == "endobj") return Status::kNone;
     for (const std::string& keyword : keywords) {
-      if (token == keyword) return 0;
+      if (token == keyword) return Status::kOk;
     }
   }
 }
@@ -153,14 +150,14 @@ int SkipDirectValue(FileContextTD* ctx) {
   if (!ctx || !ctx->reading.input) return kReadFailed;
   std::istream* stream = ctx->reading.input;
   ObjRefTD ref{0, 0};
-  if (ReadObjectRef(stream, &ref) == 0) return 0;
+  if (ReadObjectRef(stream, &ref)) return 0;
 
   std::string token;
   int result = ToPdfResult(ReadStreamToken(stream, token));
   if (result != 0) return result;
   std::string body;
-  if (token == "[") return SkipToKeyword(stream, "]");
-  if (token == "<") return SkipToKeyword(stream, ">");
+  if (token == "[") return ToPdfResult(SkipToKeyword(stream, "]"));
+  if (token == "<") return ToPdfResult(SkipToKeyword(stream, ">"));
   if (token == "(") return ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
   if (token == "<<") {
     int64_t depth = 1;

@@ -90,7 +90,7 @@ bool EndstreamAt(std::istream* in, int64_t position) {
 int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) {
   std::istream* in = ctx->reading.input;
   const int64_t back = TellStream(in);
-  if (!atStreamKeyword && SkipToKeyword(in, "stream") != 0) {
+  if (!atStreamKeyword && !Ok(SkipToKeyword(in, "stream"))) {
     SeekStream(in, back, 0);
     return PDF_ERR_SYNTAX;
   }
@@ -104,7 +104,7 @@ int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) 
   if (dataStart < 0 || declared < 0 || size < 0 || declared > size - dataStart ||
       !EndstreamAt(in, dataStart + declared)) {
     SeekStream(in, dataStart, 0);
-    rc = SkipToKeyword(in, "endstream");
+    rc = ToPdfResult(SkipToKeyword(in, "endstream"));
     int64_t end = rc == 0 ? TellStream(in) - 9 : -1;  // the keyword's first byte
     if (end >= dataStart && end <= INT32_MAX) {
       // The line end that precedes "endstream" is no data.
@@ -279,30 +279,29 @@ int LoadCrossReference(FileContextTD* ctx) {
   if (fileSize <= 0) return PDF_ERR_READ;
 
   SeekStream(in, fileSize > kStartxrefTail ? fileSize - kStartxrefTail : 0, 0);
-  if (SkipToKeyword(in, "startxref") == 0) {
+  if (Ok(SkipToKeyword(in, "startxref"))) {
     // A small update can leave an older "startxref" in the tail too; the
     // newest section is named by the last one.
     int64_t last = TellStream(in);
-    while (SkipToKeyword(in, "startxref") == 0) last = TellStream(in);
+    while (Ok(SkipToKeyword(in, "startxref"))) last = TellStream(in);
     SeekStream(in, last, 0);
   } else {
     // Trailing garbage: the last "startxref" anywhere in the file counts.
     SeekStream(in, 0, 0);
     int64_t last = -1;
-    while (SkipToKeyword(in, "startxref") == 0) last = TellStream(in);
+    while (Ok(SkipToKeyword(in, "startxref"))) last = TellStream(in);
     if (last < 0) return PDF_ERR_READ;
     SeekStream(in, last, 0);
   }
 
-  int32_t offset = 0;
-  if (ReadIntegerValue(in, &offset) != 0) offset = 0;
+  int32_t offset = ReadIntegerValue(in).value_or(0);
 
   if (offset < 10) {
     // No usable offset here: take the first "startxref" whose number is.
     SeekStream(in, 0, 0);
     int32_t kept = offset;
     for (;;) {
-      const int rc = SkipToKeyword(in, "startxref");
+      const int rc = ToPdfResult(SkipToKeyword(in, "startxref"));
       if (rc != 0) return rc;
       const int readRc = ToPdfResult(ReadStreamToken(in, token));
       if (readRc == 0 && IsNumberToken(token)) {
@@ -354,7 +353,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     if (++sections->searchCount > XREF_MAX_SEARCHES) return PDF_ERR_SYNTAX;
     SeekStream(in, pos > kXrefSearchWindow ? pos - kXrefSearchWindow : 0, 0);
     for (;;) {
-      rc = SkipToKeyword(in, "xref");
+      rc = ToPdfResult(SkipToKeyword(in, "xref"));
       if (rc != 0) return rc;
       const int64_t found = TellStream(in);
       const bool nearRead =
@@ -439,7 +438,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     if (TokenEquals(token, ">>")) break;
     if (TokenEquals(token, "DecodeParms")) {
       ObjRefTD ref{};
-      if (ReadObjectRef(in, &ref) != 0) {
+      if (!ReadObjectRef(in, &ref)) {
         rc = SkipTrailerDecodeParms(ctx, token);
         if (rc != 0) return rc;
       }

@@ -2,4 +2,4 @@
 
 #include "object/dict_value_skip.h"
 
-int SkipValue(std::istream* in) { return SkipDictValue(in); }
+int SkipValue(std::istream* in) { const Status s = SkipDictValue(in); return s == Status::kNone ? 1 : ToPdfResult(s); }

@@ -5,5 +5,5 @@
 #include <istream>
 
 // 0 after the value (a reference "N G R" counts as one value);
-// DICT_SCAN_END when the object ends inside it; or a read failure.
+// 1 when the object ends inside it; or a read failure.
 int SkipValue(std::istream* in);

@@ -160,12 +160,11 @@ int ValuePass(std::istream* stream, int which) {
     switch (which) {
       case 0: {
         ObjRefTD ref{0, 0};
-        r = ReadObjectRef(stream, &ref);
+        r = ReadObjectRef(stream, &ref) ? 0 : 1;
         break;
       }
       case 1: {
-        int32_t value = 0;
-        r = ReadIntegerValue(stream, &value);
+        r = ReadIntegerValue(stream).has_value() ? 0 : 1;
         break;
       }
       case 2: {
@@ -190,12 +189,14 @@ int SkipPass(std::istream* stream, int which) {
   static const char* const kKeywords[] = {"obj", "endobj", "stream", "]", ">>", "R", "xref", "trailer"};
   const std::vector<std::string> keywordList(std::begin(kKeywords), std::end(kKeywords));
   std::string token;
+  // Stopping at "endobj" is no failure: the pass goes on after it.
+  const auto failed = [](Status s) { return !Ok(s) && s != Status::kNone ? 1 : 0; };
   Loop(stream, [&] {
     switch (which) {
-      case 0: return SkipToKeyword(stream, "endobj");
-      case 1: return SkipToKeyword(stream, "R", EndobjStop::kStop) > 1 ? 1 : 0;
-      case 2: return SkipToRawKeyword(stream, "stream", EndobjStop::kStop) > 1 ? 1 : 0;
-      default: return SkipToAnyKeyword(stream, token, keywordList) > 1 ? 1 : 0;
+      case 0: return ToPdfResult(SkipToKeyword(stream, "endobj"));
+      case 1: return failed(SkipToKeyword(stream, "R", EndobjStop::kStop));
+      case 2: return failed(SkipToRawKeyword(stream, "stream", EndobjStop::kStop));
+      default: return failed(SkipToAnyKeyword(stream, token, keywordList));
     }
   });
   return 0;
@@ -242,7 +243,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
         return fault;
       }
       case 3: {
-        int r = SkipToKeyword(stream, "stream");
+        const int r = ToPdfResult(SkipToKeyword(stream, "stream"));
         if (r != 0) return r;
         return SkipLineEnd(&ctx);
       }

@@ -22,9 +22,9 @@
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "object/filter_reader.h"
-#include "object/object_visit.h"
-#include "object/stream_data.h"
-#include "object/tokenizer.h"
+#include "object/graphics_stream_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_resolver.h"
 #include "pictorin/raster_decode.h"
 #include "support/test_paths.h"
 
@@ -95,12 +95,11 @@ class Document {
 // The bytes a stream object's CCITT step receives (decrypted, earlier
 // filters applied) and that step's parameters.
 bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params) {
-  ObjectVisit visit(ctx);
-  if (visit.Enter(ObjRefTD{object, 0}) != PDF_OK) return false;
+  const ResolvedValue stream = ResolveReference(ctx, ObjRefTD{object, 0});
+  if (!stream->IsStream()) return false;
+  LengthSlotGuard lengthSlot(ctx);
   FilterListTD list;
-  std::string t;
-  while (Ok(ReadStreamToken(ctx->reading.input, t)) && t != "stream") HandleStreamDictKey(ctx, &list, t);
-  SeekStream(ctx->reading.input, -7, 1);  // back before "stream" and its delimiter
+  (void)ReadStreamDictEntries(ctx, *stream, &list);
   size_t fax = 0;
   while (fax < list.entries.size() && list.entries[fax].kind != FILTER_CCITTFAX) ++fax;
   bool found = fax < list.entries.size();
@@ -109,7 +108,7 @@ bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params
     for (size_t i = fax; i < list.entries.size(); ++i) list.entries[i].kind = FILTER_NONE;
     ByteBufferTD out{};
     const ObjRefTD self{object, 0};
-    found = Ok(ReadStreamData(ctx, &out, &list, 1, &self));
+    found = ReadStreamValueData(ctx, *stream, &out, &list, &self) == PDF_OK;
     data->assign(out.data, out.data + out.length);
     FreeByteBuffer(&out);
   }

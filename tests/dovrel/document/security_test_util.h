@@ -19,6 +19,7 @@
 #include "object/object_visit.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
+#include "object/length_slot_guard.h"
 #include "object/object_locator.h"
 #include "object/object_resolver.h"
 #include "object/resolved_value.h"
@@ -53,11 +54,11 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
   out->clear();
   const ObjRefTD info = ctx->file.infoRef;
   return InObject(ctx, info, [&] {
-    int r = SkipToKeyword(ctx->reading.input, key, EndobjStop::kStop);
-    if (r != PDF_OK) return r == 1 ? PDF_ERR_STATE : r;
+    const Status skipped = SkipToKeyword(ctx->reading.input, key, EndobjStop::kStop);
+    if (!Ok(skipped)) return skipped == Status::kNone ? PDF_ERR_STATE : ToPdfResult(skipped);
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
-    r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
+    const int r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
     out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     return r;
   });
@@ -84,55 +85,24 @@ struct StreamReadTD {
   std::string bytes;  // decrypted and decoded
 };
 
-// Reads the object's dictionary; when a stream body follows, reads it
+// Reads the object as a value; when it is a stream, reads its body
 // decrypted and decoded. *isStream tells whether it was a stream (cross-
 // reference streams, never encrypted and never read through here by the
 // library, count as not a stream).
-inline int ReadObjectStream(DocContextTD* ctx, bool* isStream, std::string* bytes) {
+inline int ReadObjectStream(DocContextTD* ctx, const ObjRefTD& ref, bool* isStream, std::string* bytes) {
   *isStream = false;
-  std::string token;
-  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (r != PDF_OK || token != "<<") return r;
-  FilterListTD list;
-  std::string skipped;
-  std::string previous;
-  bool xref = false;
-  bool sawStream = false;
-  int depth = 1;
-  while (r == PDF_OK) {
-    r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (r != PDF_OK) break;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth > 0) continue;
-      r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      sawStream = r == PDF_OK && token == "stream";
-      break;
-    } else if (token == "stream") {
-      sawStream = true;
-      break;
-    } else if (token == "endobj") {
-      break;
-    } else if (token == "(") {
-      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '(', ')', skipped));
-    } else if (token == "<") {
-      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '<', '>', skipped));
-    } else if (depth == 1) {
-      if (previous == "Type" && token == "XRef") xref = true;
-      r = HandleStreamDictKey(ctx, &list, token);
-    }
-    previous = token;
-  }
-  if (r == PDF_OK && sawStream && !xref) {
-    *isStream = true;
-    const ObjRefTD self{ctx->reading.objectNumber, ctx->reading.objectGeneration};
-    ByteBufferTD out{};
-    r = ToPdfResult(ReadStreamData(ctx, &out, &list, 0, &self));
-    if (r == PDF_OK && out.data != nullptr) bytes->assign(reinterpret_cast<const char*>(out.data), out.length);
-    FreeByteBuffer(&out);
-  }
-  ReleaseFilterList(&list);
+  const ResolvedValue object = ResolveReference(ctx, ref);
+  if (object.unreached()) return ToPdfResult(object.reach());
+  const PdfValue* type = object->Find("Type");
+  if (!object->IsStream() || (type != nullptr && type->IsName("XRef"))) return PDF_OK;
+  LengthSlotGuard lengthSlot(ctx);
+  ScopedFilterList list;
+  int r = ToPdfResult(ReadStreamDictEntries(ctx, *object, list.get()));
+  if (r != PDF_OK) return r;
+  *isStream = true;
+  OwnedByteBuffer out;
+  r = ReadStreamValueData(ctx, *object, out.get(), list.get(), &ref);
+  if (r == PDF_OK && out->data != nullptr) bytes->assign(reinterpret_cast<const char*>(out->data), out->length);
   return r;
 }
 
@@ -149,7 +119,7 @@ inline std::vector<StreamReadTD> ReadAllStreams(DocContextTD* ctx) {
   for (const ObjRefTD& ref : refs) {
     bool isStream = false;
     std::string bytes;
-    const int r = InObject(ctx, ref, [&] { return ReadObjectStream(ctx, &isStream, &bytes); });
+    const int r = ReadObjectStream(ctx, ref, &isStream, &bytes);
     if (isStream) streams.push_back(StreamReadTD{ref, r, std::move(bytes)});
   }
   return streams;

@@ -1,6 +1,6 @@
-// Stream dictionaries read as values against the token walk they replace:
-// the same filter chain and length for the same dictionary, whatever the
-// order of Filter and DecodeParms; stream bodies read and decoded.
+// Stream dictionaries read as values: the filter chain and length of a
+// dictionary, whatever the order of Filter and DecodeParms; stream bodies
+// read and decoded.
 
 #include "object/graphics_stream_reader.h"
 
@@ -9,13 +9,13 @@
 #include <dovrel/pdf_result.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
 #include "object/tokenizer.h"
 #include "object_test_doc.h"
 
@@ -27,36 +27,25 @@ std::string Bytes(const ByteBufferTD& b) {
   return b.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(b.data), b.length);
 }
 
-// What a chain holds, word by word, for comparing two of them.
+// What a chain holds: the cursor, then each entry's fields that are not 0.
 std::string Describe(const FilterListTD& list) {
   std::string s = "cursor " + std::to_string(list.cursor);
   for (const FilterParamsTD& e : list.entries) {
-    s += " | kind " + std::to_string(e.kind) + " pred " + std::to_string(e.predictor) + " colors " +
-         std::to_string(e.colors) + " cols " + std::to_string(e.columns) + " rows " + std::to_string(e.rows) +
-         " bpc " + std::to_string(e.bitsPerComponent) + " early " + std::to_string(e.earlyChange) + " k " +
-         std::to_string(e.k) + " black " + std::to_string(e.blackIs1) + " align " +
-         std::to_string(e.encodedByteAlign) + " flags " + std::to_string(e.flags) + " globals " +
-         std::string(reinterpret_cast<const char*>(e.jbig2Globals), e.jbig2Globals ? e.jbig2GlobalsLength : 0);
+    s += " |";
+    const std::pair<const char*, int32_t> fields[] = {
+        {"kind", e.kind},    {"pred", e.predictor},         {"colors", e.colors},
+        {"cols", e.columns}, {"rows", e.rows},              {"bpc", e.bitsPerComponent},
+        {"early", e.earlyChange}, {"k", e.k},               {"black", e.blackIs1},
+        {"align", e.encodedByteAlign}, {"flags", e.flags},
+    };
+    for (const auto& [name, v] : fields) {
+      if (v != 0) s += std::string(" ") + name + "=" + std::to_string(v);
+    }
+    if (e.jbig2Globals != nullptr) {
+      s += " globals=" + std::string(reinterpret_cast<const char*>(e.jbig2Globals), e.jbig2GlobalsLength);
+    }
   }
   return s;
-}
-
-// The token walk over the dictionary of object num: every top-level token
-// handed to the stream-key reader, as the stream loaders did.
-std::string TokenChain(TestDoc& d, int num, int32_t* length) {
-  ObjectVisit visit(&d.ctx);
-  EXPECT_EQ(visit.Enter(ObjRefTD{num, 0}), PDF_OK);
-  ScopedFilterList list;
-  d.ctx.reading.streamLength = -1;
-  std::string t;
-  int depth = 0;
-  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "stream") {
-    if (t == "<<") ++depth;
-    else if (t == ">>") --depth;
-    else if (depth == 1) (void)HandleStreamDictKey(&d.ctx, list.get(), t);
-  }
-  *length = d.ctx.reading.streamLength;
-  return Describe(*list.get());
 }
 
 std::string ValueChain(TestDoc& d, int num, int32_t* length, Status* status) {
@@ -68,50 +57,62 @@ std::string ValueChain(TestDoc& d, int num, int32_t* length, Status* status) {
   return Describe(*list.get());
 }
 
-TEST(GraphicsStreamReader, ChainsAndLengthsAsTheTokenWalkMadeThem) {
+// The chains and lengths the stream loaders have always built, whatever the
+// order of Filter and DecodeParms.
+TEST(GraphicsStreamReader, ChainsAndLengthsOfStreamDictionaries) {
   testkit::PdfBuilder b;
   b.Object(40, "/FlateDecode");
   b.Object(41, "<< /Predictor 12 /Columns 7 >>");
   b.Object(42, "9");
   b.Object(43, "30");
   b.Stream("<< /Type /Globals >>", "GLOBALBYTES", {.num = 44});
-  const std::vector<std::string> dicts = {
-      "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >>",
-      "/DecodeParms << /Predictor 12 /Columns 5 >> /Filter /FlateDecode",
-      "/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << /Predictor 2 /Colors 3 /Columns 4 >>]",
-      "/DecodeParms [null << /Predictor 2 /BitsPerComponent 4 >>] /Filter [/AHx /Fl]",
-      "/Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>",
-      "/DecodeParms << /EarlyChange 0 >> /Filter /LZW",
-      "/Filter [/LZWDecode]",
-      "/DecodeParms [null] /Filter [/AHx /LZW]",
-      "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 1728 /Rows 42 0 R /BlackIs1 true "
-      "/EndOfBlock false /EncodedByteAlign true /EndOfLine true >>",
-      "/Filter 40 0 R /DecodeParms 41 0 R",
-      "/Filter /FlateDecode /DecodeParms null",
-      "/Filter null",
-      "/Filter /NoSuchDecode /DecodeParms << /Predictor 12 >>",
-      "/Filter [/FlateDecode /NoSuchDecode]",
-      "/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 44 0 R >>",
-      "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Nested << /Columns 3 >> /Columns 6 >>",
+  struct Case {
+    const char* dict;
+    const char* chain;
+    int32_t length = -1;  // -1: left as it was
+  };
+  const Case cases[] = {
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >>",
+       "cursor 0 | kind=1 pred=12 colors=1 cols=5 bpc=8 early=1"},
+      {"/DecodeParms << /Predictor 12 /Columns 5 >> /Filter /FlateDecode",
+       "cursor 0 | kind=1 pred=12 colors=1 cols=5 bpc=8 early=1"},
+      {"/Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << /Predictor 2 /Colors 3 /Columns 4 >>]",
+       "cursor 0 | kind=3 early=1 | kind=1 pred=2 colors=3 cols=4 bpc=8 | early=1"},
+      {"/DecodeParms [null << /Predictor 2 /BitsPerComponent 4 >>] /Filter [/AHx /Fl]",
+       "cursor 0 | kind=3 early=1 | kind=1 pred=2 colors=1 cols=1 bpc=4 early=1 | early=1"},
+      {"/Filter /LZWDecode /DecodeParms << /EarlyChange 0 >>", "cursor 0 | kind=2 pred=1 colors=1 cols=1 bpc=8"},
+      {"/DecodeParms << /EarlyChange 0 >> /Filter /LZW", "cursor 0 | kind=2 pred=1 colors=1 cols=1 bpc=8"},
+      {"/Filter [/LZWDecode]", "cursor 0 | kind=2 pred=1 colors=1 cols=1 bpc=8 early=1"},
+      {"/DecodeParms [null] /Filter [/AHx /LZW]",
+       "cursor 0 | kind=3 early=1 | kind=2 pred=1 colors=1 cols=1 bpc=8 early=1 | early=1"},
+      {"/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 1728 /Rows 42 0 R /BlackIs1 true "
+       "/EndOfBlock false /EncodedByteAlign true /EndOfLine true >>",
+       "cursor 0 | kind=6 cols=1728 rows=9 early=1 k=-1 black=1 align=1 flags=12"},
+      {"/Filter 40 0 R /DecodeParms 41 0 R", "cursor 0 | kind=1 pred=12 colors=1 cols=7 bpc=8 early=1"},
+      {"/Filter /FlateDecode /DecodeParms null", "cursor 0 | kind=1 pred=1 colors=1 cols=1 bpc=8 early=1"},
+      {"/Filter null", "cursor 0"},
+      // An unsupported name stops the chain where it stands.
+      {"/Filter /NoSuchDecode /DecodeParms << /Predictor 12 >>", "cursor 0 | pred=12 early=1"},
+      {"/Filter [/FlateDecode /NoSuchDecode]", "cursor 1 | kind=1 pred=1 colors=1 cols=1 bpc=8 early=1"},
+      {"/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 44 0 R >>", "cursor 0 | kind=8 early=1 globals=GLOBALBYTES"},
+      // A key of a nested dictionary counts as the entry's own.
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Nested << /Columns 3 >> /Columns 6 >>",
+       "cursor 0 | kind=1 pred=12 colors=1 cols=3 bpc=8 early=1"},
+      {"/Length 43 0 R /Filter /RL", "cursor 0 | kind=5 early=1", 30},
+      {"/Length 99 0 R", "cursor 0"},  // a length that leads nowhere is no length
   };
   std::vector<int> nums;
-  for (const std::string& dict : dicts) {
-    nums.push_back(b.Stream("<< " + dict + " >>", "xyz", {.writeLength = false}).num);
+  for (const Case& c : cases) {
+    nums.push_back(b.Stream("<< " + std::string(c.dict) + " >>", "xyz", {.writeLength = false}).num);
   }
-  const int byRefLength = b.Stream("<< /Length 43 0 R /Filter /RL >>", "abc", {.writeLength = false}).num;
-  const int missingLength = b.Stream("<< /Length 99 0 R >>", "abc", {.writeLength = false}).num;
-  nums.push_back(byRefLength);
-  nums.push_back(missingLength);
   TestDoc doc(b.BuildFile());
-  for (int num : nums) {
-    SCOPED_TRACE(num);
-    int32_t tokenLength = 0;
-    int32_t valueLength = 0;
-    Status status = Status::kOk;
-    const std::string byTokens = TokenChain(doc, num, &tokenLength);
-    EXPECT_EQ(ValueChain(doc, num, &valueLength, &status), byTokens);
+  for (size_t i = 0; i < nums.size(); ++i) {
+    SCOPED_TRACE(cases[i].dict);
+    int32_t length = 0;
+    Status status = Status::kSyntax;
+    EXPECT_EQ(ValueChain(doc, nums[i], &length, &status), cases[i].chain);
     EXPECT_EQ(status, Status::kOk);
-    EXPECT_EQ(valueLength, tokenLength);
+    EXPECT_EQ(length, cases[i].length);
   }
 }
 

@@ -13,6 +13,8 @@
 #include "decode/codec_dispatch.h"
 #include "decode/filter_list.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "graphics/image_filter_chain.h"
 #include "graphics/image_types.h"
 #include "object_test_doc.h"
@@ -25,22 +27,18 @@ std::string Bytes(const ByteBufferTD& b) {
   return b.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(b.data), b.length);
 }
 
-// Reads the stream object `num` of the document: enter, read the body (with
-// or without the length repair), leave.
+// Reads the stream object `num` of the document as a stream reader does:
+// its /Length from the parsed dictionary, then the body (with or without
+// the length repair).
 int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
-  if (SeekObject(&d.ctx, num, 0) != PDF_OK) return -12345;
-  FilterListTD list;
-  ByteBufferTD data{};
+  const ResolvedValue stream = ResolveReference(&d.ctx, ObjRefTD{num, 0});
+  if (!stream->IsStream()) return -12345;
+  ScopedFilterList list;
+  (void)ReadStreamDictEntries(&d.ctx, *stream, list.get());
+  OwnedByteBuffer data;
   const ObjRefTD self{num, 0};
-  std::string t;
-  // Walk the dictionary to pick up /Length like a stream reader does.
-  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "stream") HandleStreamDictKey(&d.ctx, &list, t);
-  SeekStream(d.ctx.reading.input, -7, 1);  // back before "stream" and its delimiter
-  const int r = ToPdfResult(ReadStreamData(&d.ctx, &data, &list, 1, repair ? &self : nullptr));
-  *out = Bytes(data);
-  FreeByteBuffer(&data);
-  ReleaseFilterList(&list);
-  LeaveObject(&d.ctx, 0);
+  const int r = ReadStreamValueData(&d.ctx, *stream, data.get(), list.get(), repair ? &self : nullptr);
+  *out = Bytes(*data.get());
   return r;
 }
 
@@ -208,10 +206,13 @@ void ExpectEntries(const FilterListTD& list, const std::vector<EntryExpect>& exp
   }
 }
 
-// Hands every token of a dictionary's inside to HandleStreamDictKey.
-void WalkKeys(TestDoc& d, FilterListTD* list) {
-  std::string t;
-  while (Ok(ReadStreamToken(d.ctx.reading.input, t)) && t != "endobj") HandleStreamDictKey(&d.ctx, list, t);
+// The chain the entries of a stream dictionary build, read as a value.
+void ReadDictChain(const std::string& dict, FilterListTD* list) {
+  testkit::PdfBuilder b;
+  b.Stream("<< " + dict + " >>", "x", {.writeLength = false, .num = 1});
+  TestDoc d(b.BuildFile(testkit::NoXref));
+  const ResolvedValue stream = ResolveReference(&d.ctx, ObjRefTD{1, 0});
+  EXPECT_EQ(ReadStreamDictEntries(&d.ctx, *stream, list), Status::kOk);
 }
 
 TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
@@ -256,9 +257,8 @@ TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dict);
-    TestDoc d(std::string(c.dict) + " endobj ");
     FilterListTD list;
-    WalkKeys(d, &list);
+    ReadDictChain(c.dict, &list);
     ExpectEntries(list, c.entries, c.cursor);
     ReleaseFilterList(&list);
   }
@@ -290,14 +290,10 @@ class IndirectFilterTest : public ::testing::Test {
     return b.BuildFile(testkit::NoXref);
   }
   IndirectFilterTest() : doc(Build()) { doc.ctx.reading.streamLength = 555; }
-  // Walks the dictionary of object num (a plain object) from just after "<<".
-  int Walk(int num, FilterListTD* list) {
-    doc.After(std::to_string(num) + " 0 obj\n<<");
-    std::string t;
-    int result = PDF_OK;
-    while (Ok(ReadStreamToken(doc.ctx.reading.input, t)) && t != ">>" && result == PDF_OK)
-      result = HandleStreamDictKey(&doc.ctx, list, t);
-    return result;
+  // Reads the stream entries of object num's dictionary, parsed as a value.
+  Status Walk(int num, FilterListTD* list) {
+    const ResolvedValue dict = ResolveReference(&doc.ctx, ObjRefTD{num, 0});
+    return ReadStreamDictEntries(&doc.ctx, *dict, list);
   }
   void ExpectAtRest() {
     EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
@@ -319,7 +315,7 @@ TEST_F(IndirectFilterTest, FilterByReferenceLeavesTheStreamAfterR) {
 
 TEST_F(IndirectFilterTest, ParametersByReferenceWithAnIndirectColumns) {
   FilterListTD list;
-  EXPECT_EQ(Walk(21, &list), PDF_OK);
+  EXPECT_EQ(Walk(21, &list), Status::kOk);
   ExpectEntries(list, {{1, 12, 7, 1, 8, 1}});
   ExpectAtRest();
   ReleaseFilterList(&list);
@@ -327,7 +323,7 @@ TEST_F(IndirectFilterTest, ParametersByReferenceWithAnIndirectColumns) {
 
 TEST_F(IndirectFilterTest, Jbig2GlobalsAreDecodedIntoTheEntry) {
   FilterListTD list;
-  EXPECT_EQ(Walk(23, &list), PDF_OK);
+  EXPECT_EQ(Walk(23, &list), Status::kOk);
   ASSERT_EQ(list.entries.size(), 1u);
   EXPECT_EQ(list.entries[0].kind, FILTER_JBIG2);
   ASSERT_EQ(list.entries[0].jbig2GlobalsLength, 7);
@@ -347,13 +343,8 @@ TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
   }
   {
     SCOPED_TRACE("JBIG2Globals naming its own stream");
-    doc.After("16 0 obj\n<<");
     FilterListTD list;
-    std::string t;
-    int result = PDF_OK;
-    while (result == PDF_OK && Ok(ReadStreamToken(doc.ctx.reading.input, t)) && t != "stream")
-      result = HandleStreamDictKey(&doc.ctx, &list, t);
-    EXPECT_NE(result, PDF_OK);
+    EXPECT_NE(Walk(16, &list), Status::kOk);
     ExpectAtRest();
     ReleaseFilterList(&list);
   }

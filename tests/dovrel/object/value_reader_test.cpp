@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,22 +53,22 @@ TEST(ValueReaderTest, ReadObjectRef) {
   struct Case {
     std::string input;
     int32_t presetNumber;
-    int result;
+    bool found;
     ObjRefTD expected;
     std::string next;  // token read after the call
   };
   const std::vector<Case> cases = {
-      {"12 0 R /X", 0, 0, {12, 0}, "X"},
-      {"12 0 obj <<", 0, 0, {12, 0}, "<<"},
-      {"12 0 [ ", 0, 1, {0, 0}, "12"},  // not a reference: put back
-      {"/Name 0 R ", 0, 1, {0, 0}, "Name"},
-      {"0 R /X", 7, 0, {7, 0}, "X"},  // the number was consumed by the caller
-      {"12 0", 0, 1, {0, 0}, "12"},   // ends early
+      {"12 0 R /X", 0, true, {12, 0}, "X"},
+      {"12 0 obj <<", 0, true, {12, 0}, "<<"},
+      {"12 0 [ ", 0, false, {0, 0}, "12"},  // not a reference: put back
+      {"/Name 0 R ", 0, false, {0, 0}, "Name"},
+      {"0 R /X", 7, true, {7, 0}, "X"},  // the number was consumed by the caller
+      {"12 0", 0, false, {0, 0}, "12"},   // ends early
   };
   for (const Case& c : cases) {
     std::istringstream in(c.input);
     ObjRefTD ref{c.presetNumber, 5};
-    EXPECT_EQ(ReadObjectRef(&in, &ref), c.result) << c.input;
+    EXPECT_EQ(ReadObjectRef(&in, &ref), c.found) << c.input;
     EXPECT_EQ(ref.objectNumber, c.expected.objectNumber) << c.input;
     EXPECT_EQ(ref.generation, c.expected.generation) << c.input;
     EXPECT_EQ(NextToken(&in), c.next) << c.input;
@@ -77,16 +78,12 @@ TEST(ValueReaderTest, ReadObjectRef) {
 TEST(ValueReaderTest, ReadIntegerAndNumberValues) {
   {
     std::istringstream in("/Name ");
-    int32_t value = -1;
-    EXPECT_EQ(ReadIntegerValue(&in, &value), 1);
-    EXPECT_EQ(value, -1);
+    EXPECT_EQ(ReadIntegerValue(&in), std::nullopt);
     EXPECT_EQ(NextToken(&in), "Name");
   }
   {
     std::istringstream in("-42 x");
-    int32_t value = 0;
-    EXPECT_EQ(ReadIntegerValue(&in, &value), 0);
-    EXPECT_EQ(value, -42);
+    EXPECT_EQ(ReadIntegerValue(&in), std::optional<int32_t>(-42));
   }
   struct Case {
     std::string input;
@@ -182,44 +179,44 @@ TEST(ValueReaderTest, ReadFloatArrayThroughMissingReference) {
 TEST(ValueReaderTest, SkipToKeywords) {
   {
     std::istringstream in("<< >> endobj ");
-    EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), 1);
+    EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), Status::kNone);
   }
   {
     std::istringstream in("<< >> endobj ");
-    EXPECT_EQ(SkipToKeyword(&in, "stream"), PDF_ERR_READ);
+    EXPECT_EQ(SkipToKeyword(&in, "stream"), Status::kRead);
   }
   {
     std::istringstream in("<< /Length 3 >> stream\nabc");
-    EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), 0);
+    EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), Status::kOk);
     EXPECT_EQ(Rest(&in), "abc");
   }
   {
     std::istringstream in("/Type /Page /Parent 1 0 R ");
-    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), 0);
+    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), Status::kOk);
     EXPECT_EQ(NextToken(&in), "Parent");
   }
   {
     std::istringstream in("Page endobj /Page ");
-    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), 1);
+    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), Status::kNone);
   }
   std::string token;
   {
     std::istringstream in("/A ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {}), 1);
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {}), Status::kNone);
     EXPECT_EQ(NextToken(&in), "A");  // nothing read
   }
   {
     std::istringstream in("/A /B /C ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/C", "/B"}), 0);
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/C", "/B"}), Status::kOk);
     EXPECT_EQ(token, "/B");
   }
   {
     std::istringstream in("/A endobj /B ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), 1);
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), Status::kNone);
   }
   {
     std::istringstream in("/A ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), PDF_ERR_READ);
+    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), Status::kRead);
   }
 }
 
