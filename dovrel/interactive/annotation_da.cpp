@@ -92,7 +92,7 @@ int ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotD
   std::string token;
   ContentRunTD run(ctx);
   while (position < text->length) {
-    r = ReadContentToken(run, text.get(), &position, token);
+    r = ToPdfResult(ReadContentToken(run, text.get(), &position, token));
     if (r != PDF_OK || token.empty()) break;
     if (IsNumberText(token)) {
       if (!stack.Push(NumberOf(token))) {

@@ -105,8 +105,9 @@ int ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
 int ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   if (ref.objectNumber < 1) return PDF_OK;
   PageItemsSwap swap(ctx);
-  int r = InterpretFormXObject(ctx, std::string(), &ref);
-  if (r == 5) {
+  const std::optional<Status> ran = InterpretFormXObject(ctx, std::string(), &ref);
+  int r = ran.has_value() ? ToPdfResult(*ran) : PDF_OK;
+  if (!ran.has_value()) {
     static const float kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     r = ReadImageXObject(ctx, kIdentity, "", ref.objectNumber);
   }

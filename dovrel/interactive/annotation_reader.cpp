@@ -443,7 +443,7 @@ int ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) 
   }
   if (code != ANNOT_WIDGET) {
     // Widgets are handed out with their form fields.
-    const int recorded = RecordContentOrderIndex(ctx, ORDER_ANNOTATION, static_cast<int32_t>(index));
+    const int recorded = ToPdfResult(RecordContentOrderIndex(ctx, ORDER_ANNOTATION, static_cast<int32_t>(index)));
     if (recorded != PDF_OK) return recorded;
     ++ctx->page.sequenceCounter;
   }

@@ -343,7 +343,7 @@ int InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& de
   // buffer's bytes back: a view of the caller's bytes serves.
   ByteBufferTD view = decoded;
   view.position = 0;
-  int r = InterpretContentStream(ctx, &view);
+  int r = ToPdfResult(InterpretContentStream(ctx, &view));
   if (r != PDF_OK) return r;
   FinishRunSpacingAndText(ctx);
   if (ctx->page.orderMap.empty()) return PDF_OK;

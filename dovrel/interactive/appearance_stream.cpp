@@ -140,8 +140,8 @@ int ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, 
     } else if (key == "Resources") {
       if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
       const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
-      r = ReadResourcesValueOnce(ctx, v, ref, force);
-      if (r == PDF_OK) r = ReadResourcesObjectValue(ctx, v, ref, ref);
+      r = ToPdfResult(ReadResourcesValueOnce(ctx, v, ref, force));
+      if (r == PDF_OK) r = ToPdfResult(ReadResourcesObjectValue(ctx, v, ref, ref));
     } else if (key == "Length") {
       r = ToPdfResult(ReadLengthEntry(ctx, v));
       hasLength = true;

@@ -58,7 +58,7 @@ int AddPageField(DocContextTD* ctx, int32_t field) {
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  const int r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
+  const int r = ToPdfResult(RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1));
   if (r != PDF_OK) return r;
   ctx->page.sequenceCounter += 1;
   return PDF_OK;
