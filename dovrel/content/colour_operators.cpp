@@ -46,7 +46,7 @@ void SetName(char* name, const std::string& text) {
 
 }  // namespace
 
-int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, char* name,
+Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, char* name,
                        const float* operands, int32_t count, int32_t* position) {
   const int32_t start = *position;
   std::vector<float> values;
@@ -58,8 +58,8 @@ int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, 
     std::string token;
     bool numbers = false;
     for (;;) {
-      const int r = ReadContentToken(run, buffer, position, token);
-      if (r != PDF_OK) return r;
+      const Status r = ReadContentToken(run, buffer, position, token);
+      if (!Ok(r)) return r;
       if (!token.empty() && IsContentNumber(token)) {
         numbers = true;
         if (values.size() < kMaxColourOperands) values.push_back(OperandFloat(token.c_str()));
@@ -71,7 +71,7 @@ int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, 
       terminator = token;
     } else if (numbers) {
       *position = start;
-      return PDF_OK;
+      return Status::kOk;
     } else {
       lookAhead = token;
     }
@@ -105,7 +105,7 @@ int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, 
     target->green = result.green;
     target->blue = result.blue;
     target->family = result.family;
-    return PDF_OK;
+    return Status::kOk;
   }
 
   const std::string afterName = lookAhead.empty() ? std::string() : lookAhead.substr(1);
@@ -113,13 +113,13 @@ int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, 
     target->family = CS_PATTERN;
     SetName(name, afterName);
     std::string token;
-    return ReadContentToken(run, buffer, position, token) == PDF_OK ? 1 : PDF_ERR_READ;
+    return Ok(ReadContentToken(run, buffer, position, token)) ? Status::kOk : Status::kRead;
   }
   (void)ConvertColorToRgb(run.doc->colour, name, 0, run.doc->doc.currentPage, op, values, &result);
   target->family = result.family;
   SetName(name, afterName);
   *position = start;
-  return 1;
+  return Status::kOk;
 }
 
 void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name) {

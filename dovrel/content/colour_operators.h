@@ -7,6 +7,8 @@
 
 #include <dovrel/pdf_graphics.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct ContentRunTD;
 struct ByteBufferTD;
@@ -15,8 +17,9 @@ struct ByteBufferTD;
 // With count 0 the operands are looked for after the operator: numbers up to
 // a colour operator are taken; a name after numbers leaves everything to the
 // interpreter. May rewrite name (256 bytes) with a pattern name that follows.
-// 0, 1 (a space was selected without a colour), or a token-reader failure.
-int ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, char* name,
+// 0 (also when a space was selected without a colour), or a token-reader
+// failure.
+Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* op, char* name,
                        const float* operands, int32_t count, int32_t* position);
 
 // Sets family and id when name denotes a colour space or a Pattern resource

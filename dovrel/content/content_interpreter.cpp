@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ios>
+#include <optional>
 
 #include <dovrel/pdf_result.h>
 
@@ -38,41 +39,41 @@
 
 namespace {
 
-int AppendCarriageReturn(ByteBufferTD* buffer) {
+Status AppendCarriageReturn(ByteBufferTD* buffer) {
   const uint8_t cr = 0x0D;
   buffer->position = buffer->length;
-  return AppendByteBuffer(buffer, &cr, 1);
+  return StatusFromPdfResult(AppendByteBuffer(buffer, &cr, 1));
 }
 
 // Decodes content stream `ref` whole into out. A dictionary without data
 // reads as empty; a value that is no dictionary is no stream (7000).
-int LoadContentObject(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+Status LoadContentObject(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
   const ResolvedValue object = ResolveReference(ctx, ref);
-  if (object.unreached()) return ToPdfResult(object.reach());
-  if (!object->IsDict()) return PDF_ERR_STATE;
+  if (object.unreached()) return object.reach();
+  if (!object->IsDict()) return Status::kState;
   if (!object->IsStream()) {
     out->length = 0;
     out->position = 0;
-    return PDF_OK;
+    return Status::kOk;
   }
-  return ToPdfResult(LoadStreamValue(ctx, PdfValue::Ref(object.reference()), out));
+  return LoadStreamValue(ctx, PdfValue::Ref(object.reference()), out);
 }
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
-int LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
-  const int r = LoadContentObject(ctx, ref, out);
-  return r == PDF_OK ? AppendCarriageReturn(out) : r;
+Status LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+  const Status r = LoadContentObject(ctx, ref, out);
+  return Ok(r) ? AppendCarriageReturn(out) : r;
 }
 
 // At the end of the page's content buffer: the next listed stream replaces
 // it. *loaded tells whether there is anything more to read.
-int RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
+Status RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
   *loaded = false;
-  if (!PageContentFollows(run, buffer) || ContentBudgetSpent(run.budget)) return PDF_OK;
+  if (!PageContentFollows(run, buffer) || ContentBudgetSpent(run.budget)) return Status::kOk;
   PageTD& page = run.page;
   const ObjRefTD ref = page.contentStreams[static_cast<size_t>(page.contentStreamIndex)];
-  const int r = LoadListedStream(run.doc, ref, buffer);
-  if (r != PDF_OK || !ChargeContentBytes(run.budget, buffer->length)) {
+  const Status r = LoadListedStream(run.doc, ref, buffer);
+  if (!Ok(r) || !ChargeContentBytes(run.budget, buffer->length)) {
     // The page's buffer ends empty: its content is over. Its owner, the
     // page's reader, frees the block.
     RewindByteBuffer(buffer, 1);
@@ -84,7 +85,7 @@ int RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bo
   run.doc->reading.streamLength = buffer->length;
   *position = 0;
   *loaded = true;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ bool PageContentFollows(const ContentRunTD& run, const ByteBufferTD* buffer) {
          run.page.contentStreamIndex < static_cast<int32_t>(run.page.contentStreams.size());
 }
 
-int LoadNextPageContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
+Status LoadNextPageContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
   return RefillContent(run, buffer, position, loaded);
 }
 
@@ -112,7 +113,7 @@ namespace {
 // its length and first byte in any case. Built into each entry point: a
 // further call per token costs more than the copies.
 template <bool kKeep>
-[[gnu::always_inline]] inline int ScanContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string* token,
+[[gnu::always_inline]] inline Status ScanContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string* token,
                      ContentTokenShapeTD* shape, int32_t* tokenStart) {
   if constexpr (kKeep) token->clear();
   int32_t p = *position < 0 ? 0 : *position;
@@ -120,8 +121,8 @@ template <bool kKeep>
   for (;;) {
     while (p < buffer->length && IsContentWhite(buffer->data[p])) ++p;
     if (p < buffer->length) break;
-    const int r = RefillContent(run, buffer, &p, &loaded);
-    if (r != PDF_OK || !loaded) {
+    const Status r = RefillContent(run, buffer, &p, &loaded);
+    if (!Ok(r) || !loaded) {
       *position = p;
       if (tokenStart != nullptr) *tokenStart = p;
       *shape = ContentTokenShapeTD();
@@ -152,30 +153,30 @@ template <bool kKeep>
   *position = p;
   if (p >= end) {
     int32_t next = p;
-    const int r = RefillContent(run, buffer, &next, &loaded);
-    if (r != PDF_OK) {
+    const Status r = RefillContent(run, buffer, &next, &loaded);
+    if (!Ok(r)) {
       *position = next;
       return r;
     }
     if (loaded) *position = next;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ReadContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token,
+Status ReadContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart) {
   ContentTokenShapeTD shape;
   return ScanContentToken<true>(run, buffer, position, &token, &shape, tokenStart);
 }
 
-int PassContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
+Status PassContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
                        int32_t* tokenStart) {
   return ScanContentToken<false>(run, buffer, position, nullptr, shape, tokenStart);
 }
 
-int ReadContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token) {
+Status ReadContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token) {
   ContentTokenShapeTD shape;
   return ScanContentToken<true>(run, buffer, position, &token, &shape, nullptr);
 }
@@ -198,7 +199,7 @@ void SetNameSlot(OperandAreaTD* ops, const char* text, size_t length) {
 void SetNameSlot(OperandAreaTD* ops, const std::string& text) { SetNameSlot(ops, text.data(), text.size()); }
 
 // rg g k cs sc scn and their stroke forms.
-int HandleColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+Status HandleColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         OperandAreaTD* ops, int32_t* position) {
   GraphicsStateTD* state = &run.State();
   const bool stroke = IsStrokeColorOp(kind);
@@ -213,7 +214,7 @@ int HandleColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::stri
   const char lower0 = static_cast<char>(op[0] | 0x20);
   const bool device = op.size() <= 2 && (lower0 == 'r' || lower0 == 'g' || lower0 == 'k' || lower0 == 'c');
   const bool isScn = op == "scn" || op == "SCN";
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (n > 0 && device) {
     MakeDeviceColor(run.doc->colour, target, values, n, 1);
     const char* deviceName = nullptr;
@@ -234,34 +235,34 @@ int HandleColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::stri
     spaceName = stroke ? state->strokeColorSpace : state->fillColorSpace;
     if (before[0] != '\0') CopyBounded(spaceName, spaceSize, before, std::strlen(before));
   }
-  if (r != PDF_OK && r != 1) return r;
+  if (!Ok(r)) return r;
   ResolveColorSpaceName(run.doc, target, ops->name);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // "[": an array of numbers (a dash array) and the number after it.
-int HandleArrayOperand(ContentRunTD& run, ByteBufferTD* buffer, OperandAreaTD* ops, int32_t* position,
+Status HandleArrayOperand(ContentRunTD& run, ByteBufferTD* buffer, OperandAreaTD* ops, int32_t* position,
                        bool* endRun) {
   ops->ClearNumbers();
   std::string token;
   for (;;) {
-    const int r = ReadContentToken(run, buffer, position, token);
-    if (r != PDF_OK) return r;
+    const Status r = ReadContentToken(run, buffer, position, token);
+    if (!Ok(r)) return r;
     if (token.size() >= static_cast<size_t>(kMaxContentToken)) {
       *endRun = true;
-      return PDF_OK;
+      return Status::kOk;
     }
     double value = 0.0;
     if (!ReadContentNumber(token, &value) || token.size() >= static_cast<size_t>(kOperandSlotBytes)) break;
     ops->PushNumber(token, value);
   }
-  if (token.empty()) return PDF_OK;
+  if (token.empty()) return Status::kOk;
   int32_t start = *position;
-  const int r = ReadContentTokenAt(run, buffer, position, token, &start);
-  if (r != PDF_OK) return r;
+  const Status r = ReadContentTokenAt(run, buffer, position, token, &start);
+  if (!Ok(r)) return r;
   if (token.size() >= static_cast<size_t>(kMaxContentToken)) {
     *endRun = true;
-    return PDF_OK;
+    return Status::kOk;
   }
   double value = 0.0;
   if (ReadContentNumber(token, &value) && token.size() < static_cast<size_t>(kOperandSlotBytes)) {
@@ -274,7 +275,7 @@ int HandleArrayOperand(ContentRunTD& run, ByteBufferTD* buffer, OperandAreaTD* o
     ops->ClearNumbers();
     ops->spoiled = 1;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -290,7 +291,7 @@ std::string XObjectResourceName(const InterpreterTD& interp, const std::string& 
 
 namespace {
 
-int HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
+Status HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
   std::string name = ops->name;
   if (name.empty()) {
     name = ops->lastName;
@@ -298,36 +299,37 @@ int HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
   }
   if (name.empty() && ops->count == 1) name = ops->firstNumberText;
   name = XObjectResourceName(run.interp, name);
-  int r = InterpretFormXObject(run.doc, name, nullptr);
-  // A form that cannot be read or run ends only itself.
-  if (r != 5 && r != PDF_ERR_NOMEMORY) r = PDF_OK;
-  if (r == 5) {
+  const std::optional<Status> ran = InterpretFormXObject(run.doc, name, nullptr);
+  Status r = Status::kOk;
+  if (!ran.has_value()) {
     const MatrixTD& ctm = run.State().ctm;
     const float placement[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
-    r = ReadImageXObject(run.doc, placement, name.c_str(), 0);
+    r = StatusFromPdfResult(ReadImageXObject(run.doc, placement, name.c_str(), 0));
+  } else if (*ran == Status::kNoMemory) {
+    r = *ran;  // a form that cannot be read or run ends only itself
   }
   ops->name[0] = '\0';
   return r;
 }
 
-int HandlePathOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+Status HandlePathOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                        OperandAreaTD* ops, int32_t* position) {
   PageTD& page = run.page;
   if ((page.pageFlags & kPageFlagNoPaths) == 0) {
     const size_t before = page.pathList.size();
     OperandAreaTD copy = *ops;
-    const int r = InterpretPathObject(run, buffer, op, kind, position, &copy);
-    if (r == PDF_ERR_NOMEMORY) return r;
+    const Status r = InterpretPathObject(run, buffer, op, kind, position, &copy);
+    if (r == Status::kNoMemory) return r;
     if (page.pathList.size() > before) {
-      const int o = RecordContentOrder(run, ORDER_PATH);
-      if (o != PDF_OK) return o;
+      const Status o = RecordContentOrder(run, ORDER_PATH);
+      if (!Ok(o)) return o;
       page.pathList[before].sequence = page.sequenceCounter;
       page.sequenceCounter += 1;
     }
   }
   ops->ClearNumbers();
   if (op.size() < static_cast<size_t>(kOperandSlotBytes)) CopyBounded(ops->name, sizeof(ops->name), op.data(), op.size());
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Operators that use the operands collected before them; too many operands,
@@ -339,21 +341,21 @@ bool ConsumesOperands(ContentOp op) {
 
 }  // namespace
 
-int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
+Status InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = buffer->length;
   ContentRunTD run(ctx);
   // Past the page's budget the content ends here with what it has made.
-  if (!ChargeContentBytes(run.budget, buffer->length)) return PDF_OK;
+  if (!ChargeContentBytes(run.budget, buffer->length)) return Status::kOk;
   OperandAreaTD ops;
   ops.Clear();
-  int result = PDF_OK;
+  Status result = Status::kOk;
   int32_t position = 0;
   std::string token;
   std::string text;
   while (buffer->length > 0 && position < buffer->length) {
-    const int r = ReadContentToken(run, buffer, &position, token);
-    if (r != PDF_OK) {
+    const Status r = ReadContentToken(run, buffer, &position, token);
+    if (!Ok(r)) {
       result = r;
       break;
     }
@@ -379,8 +381,8 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
     }
     if (token == "[") {
       bool endRun = false;
-      const int a = HandleArrayOperand(run, buffer, &ops, &position, &endRun);
-      if (a != PDF_OK) {
+      const Status a = HandleArrayOperand(run, buffer, &ops, &position, &endRun);
+      if (!Ok(a)) {
         result = a;
         break;
       }
@@ -396,7 +398,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
     }
 
     GraphicsStateTD* state = &run.State();
-    int r2 = PDF_OK;
+    Status r2 = Status::kOk;
     switch (op) {
       case ContentOp::kTextState:
         ApplyTextStateOperator(run, state, token.c_str(), ops);
@@ -407,7 +409,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
         break;
       case ContentOp::kRestore:
         r2 = HandleRestoreStateOperator(run);
-        if (r2 == PDF_ERR_STATE) r2 = PDF_OK;  // nothing saved: the stray Q is dropped
+        if (r2 == Status::kState) r2 = Status::kOk;  // nothing saved: the stray Q is dropped
         break;
       case ContentOp::kBeginText:
         run.page.textObjectCount += 1;
@@ -500,7 +502,7 @@ int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
         ops.ClearNumbers();
         break;
     }
-    if (r2 != PDF_OK) {
+    if (!Ok(r2)) {
       result = r2;
       break;
     }
@@ -542,16 +544,16 @@ int ReadPageContents(DocContextTD* ctx) {
     ctx->page.contentStreamIndex = 0;
     return ToPdfResult(parsed);
   }
-  return ReadPageContentsValue(ctx, contents, holder);
+  return ToPdfResult(ReadPageContentsValue(ctx, contents, holder));
 }
 
-int ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder) {
-  if (ContentBudgetSpent(ctx->doc.contentBudget)) return PDF_OK;
+Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder) {
+  if (ContentBudgetSpent(ctx->doc.contentBudget)) return Status::kOk;
   StreamPositionGuard back(ctx);
   OwnedByteBuffer content;
   ctx->page.contentStreams.clear();
   ctx->page.contentStreamIndex = 0;
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (contents.IsArray()) {
     // The references in order; anything else is passed over, and the first
     // "]" ends the list (an inner array's references are its last).
@@ -565,15 +567,15 @@ int ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const Obj
       }
       take(element);
     }
-    r = ResetByteBuffer(content.get(), kContentBatchBytes);
+    r = StatusFromPdfResult(ResetByteBuffer(content.get(), kContentBatchBytes));
     OwnedByteBuffer scratch;
-    while (r == PDF_OK && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
+    while (Ok(r) && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
            content->length < kContentBatchBytes) {
       const ObjRefTD ref = ctx->page.contentStreams[static_cast<size_t>(ctx->page.contentStreamIndex)];
       r = LoadListedStream(ctx, ref, scratch.get());
-      if (r != PDF_OK) break;
+      if (!Ok(r)) break;
       content->position = content->length;
-      r = AppendByteBuffer(content.get(), scratch->data, scratch->length);
+      r = StatusFromPdfResult(AppendByteBuffer(content.get(), scratch->data, scratch->length));
       ctx->page.contentStreamIndex += 1;
     }
   } else {
@@ -581,7 +583,7 @@ int ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const Obj
     // batch reserved here would be cleared for nothing.
     r = LoadListedStream(ctx, holder, content.get());
   }
-  if (r == PDF_OK) {
+  if (Ok(r)) {
     PageContentScope scope(ctx, content.get());
     ctx->page.contentLoads = 0;
     r = InterpretContentStream(ctx, content.get());

@@ -11,6 +11,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "content/content_operands.h"
+#include "object/status.h"
 
 struct DocContextTD;
 struct ContentRunTD;
@@ -25,24 +26,24 @@ constexpr int32_t kMaxContentToken = 32767;
 
 // Runs the operators of buffer from position 0. 0, or a failure that ends
 // the content: a token-reader, stream visit or load failure, or 5000.
-int InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
+Status InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
 
 // A ValueReaderFn for a page's /Contents (one stream or an array of them)
 // at the current input position: loads and interprets the content.
 int ReadPageContents(DocContextTD* ctx);
 // The same for a /Contents value already parsed: an array of stream
 // references, or anything else for the stream `holder` itself.
-int ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder);
+Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder);
 
 // The content tokenizer over buffer from *position. Whitespace is NUL, TAB,
 // LF, CR and space; ( ) [ ] < > { } are tokens of their own ("<<" and ">>"
 // two-character ones); "/" starts a token and ends a regular one; "%" is not
 // special. At the end of the buffer the next listed page stream is loaded
 // into it (page level only). An empty token means the content is over.
-int ReadContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token);
+Status ReadContentToken(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token);
 // The same, also giving where the token starts in the buffer (after any
 // refill), so a caller can hand the token back by resetting the position.
-int ReadContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token,
+Status ReadContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, std::string& token,
                        int32_t* tokenStart);
 
 // Whether the page's next listed stream can replace buffer (page level only).
@@ -50,7 +51,7 @@ bool PageContentFollows(const ContentRunTD& run, const ByteBufferTD* buffer);
 // Replaces buffer by the page's next listed stream (a line end appended, as
 // the tokenizer's refill does); *position becomes 0. *loaded tells whether
 // one came. 0 or the load's failure (the buffer is then empty).
-int LoadNextPageContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded);
+Status LoadNextPageContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded);
 
 // What a reader that only passes over a token learns of it.
 struct ContentTokenShapeTD {
@@ -58,7 +59,7 @@ struct ContentTokenShapeTD {
   uint8_t first = 0;
 };
 // ReadContentTokenAt without copying the token out.
-int PassContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
+Status PassContentTokenAt(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ContentTokenShapeTD* shape,
                        int32_t* tokenStart);
 
 // The name under which Do looks an XObject up: during pattern replay "P",

@@ -4,8 +4,6 @@
 #include <new>
 #include <stdexcept>
 
-#include <dovrel/pdf_result.h>
-
 #include "content/content_budget.h"
 #include "content/content_run.h"
 #include "document/doc_context.h"
@@ -49,7 +47,7 @@ OrderMapTD::const_iterator OrderMapTD::lower_bound(int32_t key) const {
 
 namespace {
 
-int RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
+Status RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
   PageTD& page = run.page;
   const int32_t sequence = page.sequenceCounter;
   // The item is made already; past the budget the content stops at its next operator.
@@ -57,24 +55,24 @@ int RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
   try {
     if (run.interp.replayMarker == kPatternReplayMarker) {
       page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
-      return PDF_OK;
+      return Status::kOk;
     }
     page.orderMap.emplace(sequence, OrderEntryTD{kind, index});
     if (run.interp.nestingDepth >= 2) page.nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
+Status RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
   ContentRunTD run(ctx);
   return RecordOrder(run, kind, index);
 }
 
-int RecordContentOrder(ContentRunTD& run, int32_t kind) {
+Status RecordContentOrder(ContentRunTD& run, int32_t kind) {
   int32_t index = 0;
   switch (kind) {
     case ORDER_PATH:
@@ -93,7 +91,7 @@ int RecordContentOrder(ContentRunTD& run, int32_t kind) {
     default:
       // Lists kept elsewhere register through RecordContentOrderIndex; an
       // unknown kind is kept only in pattern replay.
-      if (run.interp.replayMarker != kPatternReplayMarker) return PDF_OK;
+      if (run.interp.replayMarker != kPatternReplayMarker) return Status::kOk;
       index = 0;
       break;
   }

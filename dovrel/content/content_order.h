@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct ContentRunTD;
 
@@ -70,8 +72,8 @@ constexpr int32_t kPatternReplayMarker = 0x1000001;
 // keeps (paths and clips: the last appended; recorded matrices: the next to
 // be appended; form begin and end: 0). The caller stamps its item with the
 // same number and advances the counter. 5000 when memory runs out.
-int RecordContentOrder(ContentRunTD& run, int32_t kind);
+Status RecordContentOrder(ContentRunTD& run, int32_t kind);
 // The same with the index given by the caller, for the lists kept by other
 // parts (text runs and images: their list's length before the append;
 // annotations and widgets: the index of the item just appended).
-int RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index);
+Status RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index);

@@ -100,7 +100,7 @@ void ReadFontValue(const ResolvedValue& v, ExtGStateTD* values) {
 // Tokens a value occupies, as the blend-mode list counts its names.
 size_t TokenCount(const PdfValue& v) { return v.IsRef() ? 3 : 1; }
 
-int ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
+Status ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
   std::vector<std::string> names;
   size_t tokens = 0;
   auto take = [&](const PdfValue& element) {
@@ -125,10 +125,10 @@ int ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
     values->blendModes.assign(names.size() + 1, 0);
   } catch (const std::bad_alloc&) {
     values->blendModes.clear();
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   for (const std::string& name : names) BlendModeCode(values, name);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Functions written in place are named after this object (none for an
@@ -159,12 +159,12 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
 
 // TR and TR2: one function value or an array of them, into a zero-filled
 // list that grows by four entries.
-int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, std::vector<ObjRefTD>* list) {
+Status ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, std::vector<ObjRefTD>* list) {
   try {
     list->assign(4, ObjRefTD{});
     if (!v.IsArray()) {
       ReadFunctionValue(ctx, v, &(*list)[0], where);
-      return PDF_OK;
+      return Status::kOk;
     }
     const size_t count = std::min(v.size(), kMaxTransferFunctions);
     for (size_t i = 0; i < count; ++i) {
@@ -172,9 +172,9 @@ int ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereT
       ReadFunctionValue(ctx, v[i], &(*list)[i], where);
     }
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The object a value written in the dictionary lies in: the ExtGState
@@ -188,20 +188,20 @@ ObjRefTD HolderOf(const DocContextTD* ctx, const DictWhereTD& where) {
 // HT and SMask: the id of the halftone or soft mask named (read now or
 // before), with the key's bit; -1 and no bit for none, and for one that
 // cannot be read, which spoils nothing else of the ExtGState.
-int ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, bool halftone,
+Status ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, bool halftone,
                     int32_t* id, uint32_t* bit) {
   const ObjRefTD holder = HolderOf(ctx, where);
-  const int r = halftone ? ReadHalftoneValue(ctx, v, holder, id) : ReadSoftMaskValue(ctx, v, holder, id);
-  if (r == PDF_ERR_NOMEMORY) return r;
-  if (r != PDF_OK) *id = -1;
+  const Status r = halftone ? ReadHalftoneValue(ctx, v, holder, id) : ReadSoftMaskValue(ctx, v, holder, id);
+  if (r == Status::kNoMemory) return r;
+  if (!Ok(r)) *id = -1;
   *bit = *id == -1 ? 0u : halftone ? static_cast<uint32_t>(EXTGS_HT) : static_cast<uint32_t>(EXTGS_SMASK);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // One entry's value.
-int ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& raw, const ResolvedValue& value,
+Status ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& raw, const ResolvedValue& value,
                  ExtGStateTD* values, const DictWhereTD& where) {
-  int r = PDF_OK;
+  Status r = Status::kOk;
   uint32_t bit = 0;
   // Functions, halftones and soft masks take the value as written (a
   // reference names them); the other keys read what a reference leads to.
@@ -308,7 +308,7 @@ bool NamesObject(const std::string& key) {
 
 // Every entry in file order: a repeated key is read again over the earlier.
 // A value that is no dictionary reads as an empty one.
-int ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
+Status ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
   InitExtGStateRecord(values);
   for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
     const std::string& key = dict->KeyAt(i);
@@ -318,16 +318,16 @@ int ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* va
       value = dict.Follow(raw);
       if (!FitsKey(key, *value)) continue;
     }
-    const int r = ReadKeyValue(ctx, key, raw, value, values, where);
-    if (r != PDF_OK) return r;
+    const Status r = ReadKeyValue(ctx, key, raw, value, values, where);
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The object ref (references followed). One that cannot be reached fails.
-int ReadExtGStateObject(DocContextTD* ctx, const ObjRefTD& ref, ExtGStateTD* values) {
+Status ReadExtGStateObject(DocContextTD* ctx, const ObjRefTD& ref, ExtGStateTD* values) {
   const ResolvedValue body = ResolveReference(ctx, ref);
-  if (body.unreached()) return ToPdfResult(body.reach());
+  if (body.unreached()) return body.reach();
   DictWhereTD where;
   where.containing = body.reference().objectNumber > 0 ? body.reference() : ref;
   return ReadDictionary(ctx, body, values, where);
@@ -379,12 +379,12 @@ void BlendModeCode(ExtGStateTD* values, const std::string& name) {
   }
 }
 
-int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
-  if (ref.objectNumber <= 0) return PDF_OK;
+Status ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
+  if (ref.objectNumber <= 0) return Status::kOk;
   return ReadExtGStateObject(ctx, ref, values);
 }
 
-int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
+Status ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
   // File order: gs takes the first entry of a name, and a repeated name is
@@ -399,7 +399,7 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
     entry.name = name;
     entry.page = page;
     entry.objectNumber = objectNumber;
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (isRef) {
       r = ReadExtGStateObject(ctx, v.AsRef(), &entry.values);
     } else if (!v.IsRef()) {
@@ -407,20 +407,20 @@ int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
       // constructed.
       r = ReadDictionary(ctx, ResolvedValue(nullptr, &v, ObjRefTD{}, ctx), &entry.values, DictWhereTD{});
     }
-    if (r == PDF_OK) {
+    if (Ok(r)) {
       try {
         list.push_back(std::move(entry));
       } catch (const std::bad_alloc&) {
-        return PDF_ERR_NOMEMORY;
+        return Status::kNoMemory;
       }
     }
-    if (r == PDF_ERR_NOMEMORY) return r;
+    if (r == Status::kNoMemory) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ApplyExtGState(ContentRunTD& run, const char* name) {
-  if (name == nullptr) return PDF_OK;
+void ApplyExtGState(ContentRunTD& run, const char* name) {
+  if (name == nullptr) return;
   const int32_t page = run.doc->doc.currentPage;
   // The state points into the entry's lists (the exported records take
   // them as they are), so the entries are not const here.
@@ -454,9 +454,8 @@ int ApplyExtGState(ContentRunTD& run, const char* name) {
       s->strokeAlpha = v.strokeAlpha;
       s->fillAlpha = v.fillAlpha;
     }
-    return PDF_OK;
+    return;
   }
-  return PDF_OK;
 }
 
 void SetExtGStatePage(std::vector<NamedExtGStateTD>& entries, int32_t page) {

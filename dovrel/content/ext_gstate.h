@@ -10,6 +10,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct ContentRunTD;
 class PdfValue;
@@ -126,15 +128,15 @@ constexpr size_t kMaxExtGStateEntries = 65536;
 // Reads the dictionary of object ref into values (a body that is a
 // reference is followed a few times). 0, or the code of an object that
 // cannot be reached.
-int ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
+Status ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
 
 // A Resources dictionary's /ExtGState value (its reference followed by the
 // caller): one entry per key, under the current page (or form) scope.
-int ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict);
+Status ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict);
 
 // gs: the entry of that name read under the current scope goes into the
-// current graphics state; inside a form the alphas multiply. Always 0.
-int ApplyExtGState(ContentRunTD& run, const char* name);
+// current graphics state; inside a form the alphas multiply.
+void ApplyExtGState(ContentRunTD& run, const char* name);
 
 // Appends the code of a blend-mode name at index count of the code buffer
 // (which has room for it); unknown names append nothing.

@@ -118,21 +118,21 @@ void StoreTextString(DocContextTD* ctx, char16_t* field, const PdfValue& value) 
 // The first application of the PieceInfo dictionary: its name, and each
 // entry of its Private data (the last one stays) into the read fields. 0,
 // or the failure of reaching the PieceInfo object.
-int ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
+Status ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
   FormExclusionTD& ex = ctx->interp.formExclusion;
   std::shared_ptr<const PdfValue> heldInfo;
   const PdfValue* info = nullptr;
   const Status s = FollowOnce(ctx, value, &heldInfo, &info);
-  if (!Ok(s)) return ToPdfResult(s);
-  if (!info->IsDict() || info->size() == 0) return PDF_OK;
+  if (!Ok(s)) return s;
+  if (!info->IsDict() || info->size() == 0) return Status::kOk;
   // File order: the first entry names the application, and of the Private
   // entries the last one read stays.
   const PdfValue::Entry application = *info->Entries().begin();
   StoreName(ctx, ex.readApplication, application.key);
   std::shared_ptr<const PdfValue> heldData;
   const PdfValue* data = nullptr;
-  if (!Ok(FollowOnce(ctx, application.value, &heldData, &data))) return PDF_OK;  // counts as absent
-  if (!data->IsDict()) return PDF_OK;
+  if (!Ok(FollowOnce(ctx, application.value, &heldData, &data))) return Status::kOk;  // counts as absent
+  if (!data->IsDict()) return Status::kOk;
   for (const auto& [key, value] : data->Entries()) {
     if (key != "Private") continue;
     std::shared_ptr<const PdfValue> heldPrivate;
@@ -143,22 +143,22 @@ int ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
       StoreTextString(ctx, ex.readValue, privateValue);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-// 1 when the caller's exclusion names this form; the read fields are
-// cleared afterwards when it does not.
-int IsFormExcluded(DocContextTD* ctx, const PdfValue* pieceInfo, bool* excluded) {
+// *excluded when the caller's exclusion names this form; the read fields
+// are cleared afterwards when it does not. 0, or the PieceInfo's failure.
+Status IsFormExcluded(DocContextTD* ctx, const PdfValue* pieceInfo, bool* excluded) {
   FormExclusionTD& ex = ctx->interp.formExclusion;
   *excluded = false;
   ex.readApplication[0] = ex.readKey[0] = ex.readValue[0] = 0;
-  if (pieceInfo == nullptr || ex.application[0] == 0 || ex.privateKey[0] == 0) return PDF_OK;
-  const int r = ReadPieceInfo(ctx, *pieceInfo);
-  if (r != PDF_OK) return r;
+  if (pieceInfo == nullptr || ex.application[0] == 0 || ex.privateKey[0] == 0) return Status::kOk;
+  const Status r = ReadPieceInfo(ctx, *pieceInfo);
+  if (!Ok(r)) return r;
   *excluded = EqualUtf16Strings(ex.readApplication, ex.application) && EqualUtf16Strings(ex.readKey, ex.privateKey) &&
               EqualUtf16Strings(ex.readValue, ex.privateValue);
   if (!*excluded) ex.readApplication[0] = ex.readKey[0] = ex.readValue[0] = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // ---- Matrix ----
@@ -224,9 +224,9 @@ class FormScope {
     ctx_->interp.nestingDepth += 2;
     depthRaised_ = true;
   }
-  int ParkStack() {
-    const int r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
-    stackParked_ = r == PDF_OK;
+  Status ParkStack() {
+    const Status r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    stackParked_ = Ok(r);
     return r;
   }
   void UnparkStack() {
@@ -297,17 +297,17 @@ void EmptyRun(PageRunTD* run) {
 }
 
 // The form with its keys taken from its dictionary.
-int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
+Status RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   FormScope scope(ctx, form.objectNumber);
   const int64_t scopeNumber = static_cast<int64_t>(ctx->doc.pageCount) + form.objectNumber;
   ctx->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scopeNumber, INT32_MAX));
 
   if (keys.resources != nullptr) {
     scope.SwapXObjectMap();
-    int r = ReadResourcesValueOnce(ctx, *keys.resources, form, 1);
-    if (r != PDF_OK) return r;
+    Status r = ReadResourcesValueOnce(ctx, *keys.resources, form, 1);
+    if (!Ok(r)) return r;
     r = ReadResourcesObjectValue(ctx, *keys.resources, form, form);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
 
   MatrixValuesTD matrix;
@@ -315,7 +315,7 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
     std::shared_ptr<const PdfValue> held;
     const PdfValue* v = nullptr;
     const Status s = FollowOnce(ctx, *keys.matrix, &held, &v);
-    if (!Ok(s)) return ToPdfResult(s);
+    if (!Ok(s)) return s;
     ReadMatrixArray(ctx, *v, &matrix);
   }
   float bbox[4] = {};
@@ -329,18 +329,18 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   OwnedFormData owned;
   if (keys.length != nullptr) {
     const Status s = ReadLengthEntry(ctx, *keys.length);
-    if (!Ok(s)) return ToPdfResult(s);
+    if (!Ok(s)) return s;
   }
   if (keys.filter != nullptr) (void)AddFilterValue(ctx, *keys.filter, &owned.filters);  // the chain stays as built
   if (keys.decodeParms != nullptr) {
     const Status s = AddDecodeParmsValue(ctx, *keys.decodeParms, &owned.filters);
-    if (!Ok(s)) return ToPdfResult(s);
+    if (!Ok(s)) return s;
   }
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
-  if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return PDF_ERR_SYNTAX;
-  int r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form);
-  if (r != PDF_OK) return r;
+  if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return Status::kSyntax;
+  Status r = StatusFromPdfResult(ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form));
+  if (!Ok(r)) return r;
   RewindByteBuffer(owned.data.get(), 0);
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
@@ -349,25 +349,25 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   bool matrixSaved = false;
   if (matrix.count > 0) {
     r = HandleSaveStateOperator(caller);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     matrixSaved = true;
     r = HandleConcatMatrixValues(caller, &caller.State().ctm, matrix.values, std::min(matrix.count, 6));
   }
 
   const size_t runsBefore = ctx->page.textRuns.size();
   const MatrixTD placement = CurrentGraphicsState(ctx)->ctm;
-  if (r == PDF_OK) {
+  if (Ok(r)) {
     scope.RaiseDepth();
     r = RecordContentOrder(caller, ORDER_FORM_BEGIN);
     ctx->page.sequenceCounter += 1;
-    if (r == PDF_OK) r = scope.ParkStack();
-    if (r == PDF_OK) r = InterpretContentStream(ctx, owned.data.get());
+    if (Ok(r)) r = scope.ParkStack();
+    if (Ok(r)) r = InterpretContentStream(ctx, owned.data.get());
     // Unbalanced q and Q of the form stay on its own stack.
     scope.UnparkStack();
-    const int end = RecordContentOrder(caller, ORDER_FORM_END);
+    const Status end = RecordContentOrder(caller, ORDER_FORM_END);
     ctx->page.sequenceCounter += 1;
     scope.LowerDepth();
-    if (r == PDF_OK) r = end;
+    if (Ok(r)) r = end;
     // A form without BBox keeps all its text.
     if (!caller.recording && keys.bbox != nullptr) {
       std::vector<PageRunTD*>& runs = ctx->page.textRuns;
@@ -378,11 +378,11 @@ int RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
     }
   }
   if (matrixSaved) {
-    const int q = HandleRestoreStateOperator(caller);
-    if (r == PDF_OK) r = q;
+    const Status q = HandleRestoreStateOperator(caller);
+    if (Ok(r)) r = q;
   }
   // A halftone's wrong Type spoils nothing of the form.
-  return r == PDF_ERR_DICT_TYPE ? PDF_OK : r;
+  return r == Status::kDictType ? Status::kOk : r;
 }
 
 // The entry Do names: the one of the current scope, else the one registered last.
@@ -406,28 +406,28 @@ void CopyFormString(char16_t* field, const char16_t* text) {
   for (int32_t i = 0; i < kFormStringUnits && text[i] != 0; ++i) field[i] = text[i];
 }
 
-int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref) {
+std::optional<Status> InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref) {
   ObjRefTD form{};
   if (ref != nullptr && ref->objectNumber > 0 && name.empty()) {
     form = *ref;
   } else if (!FindFormReference(ctx, name, &form)) {
-    return 5;
+    return std::nullopt;
   }
   // A form that paints itself (directly or through others) is not run again.
   const std::vector<int32_t>& path = ctx->interp.formPath;
-  if (std::find(path.begin(), path.end(), form.objectNumber) != path.end()) return PDF_OK;
-  if (static_cast<int32_t>(path.size()) >= kMaxFormNesting) return PDF_OK;
+  if (std::find(path.begin(), path.end(), form.objectNumber) != path.end()) return Status::kOk;
+  if (static_cast<int32_t>(path.size()) >= kMaxFormNesting) return Status::kOk;
 
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> held = LoadObject(ctx, form, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   const PdfValue& dict = held != nullptr ? *held : NullValue();
   // The last of a repeated key counts, and a reference where a name belongs
   // is no name.
   const PdfValue* subtype = dict.FindLast("Subtype");
-  if (subtype == nullptr || !subtype->IsName("Form")) return 5;
+  if (subtype == nullptr || !subtype->IsName("Form")) return std::nullopt;
   const PdfValue* type = dict.FindLast("Type");
-  if (type != nullptr && !type->IsName("XObject")) return PDF_ERR_SYNTAX;
+  if (type != nullptr && !type->IsName("XObject")) return Status::kSyntax;
 
   FormKeysTD keys;
   keys.resources = dict.FindLast("Resources");
@@ -439,8 +439,8 @@ int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRe
   keys.bbox = dict.FindLast("BBox");
   if (dict.IsStream()) keys.stream = &dict;
   bool excluded = false;
-  int r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
+  Status r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);
   // Past the page's budget a form is not run (nor decoded) any more.
-  if (r == PDF_OK && !excluded && ChargeContentForm(ctx->doc.contentBudget)) r = RunForm(ctx, form, keys);
+  if (Ok(r) && !excluded && ChargeContentForm(ctx->doc.contentBudget)) r = RunForm(ctx, form, keys);
   return r;
 }

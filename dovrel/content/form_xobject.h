@@ -6,9 +6,12 @@
 // forms skipped by the application data of their PieceInfo dictionary.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <dovrel/pdf_basic_types.h>
+
+#include "object/status.h"
 
 struct DocContextTD;
 
@@ -32,8 +35,8 @@ struct FormExclusionTD {
 // kFormStringUnits units; null reads as empty.
 void CopyFormString(char16_t* field, const char16_t* text);
 
-// Do with the XObject name, or (name empty) the form object ref. 5 when the
-// XObject is not a form (nothing changed); 0 when it ran or was skipped; or
-// the first failure of reading or running it, after the caller's state has
-// been put back.
-int InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
+// Do with the XObject name, or (name empty) the form object ref. None when
+// the XObject is not a form (nothing changed); 0 when it ran or was skipped;
+// or the first failure of reading or running it, after the caller's state
+// has been put back.
+std::optional<Status> InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);

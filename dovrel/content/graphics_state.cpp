@@ -32,9 +32,9 @@ GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack) {
 
 GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) { return CurrentGraphicsState(ctx->interp.graphicsStack); }
 
-int PushGraphicsState(GraphicsStateStackTD* stack) {
+Status PushGraphicsState(GraphicsStateStackTD* stack) {
   if (stack->states.empty()) stack->states.emplace_back();
-  if (stack->index < 0 || stack->index >= static_cast<int32_t>(stack->states.size())) return PDF_ERR_STATE;
+  if (stack->index < 0 || stack->index >= static_cast<int32_t>(stack->states.size())) return Status::kState;
   try {
     const size_t below = static_cast<size_t>(stack->index);
     if (stack->states.size() > below + 1) {
@@ -44,62 +44,62 @@ int PushGraphicsState(GraphicsStateStackTD* stack) {
       stack->states.push_back(std::move(copy));
     }
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   stack->index += 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 namespace {
 
-int RecordMatrixItem(ContentRunTD& run, int32_t kind, const MatrixTD& m) {
-  if (run.page.matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return PDF_ERR_NOMEMORY;
-  const int r = RecordContentOrder(run, kind);
-  if (r != PDF_OK) return r;
+Status RecordMatrixItem(ContentRunTD& run, int32_t kind, const MatrixTD& m) {
+  if (run.page.matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return Status::kNoMemory;
+  const Status r = RecordContentOrder(run, kind);
+  if (!Ok(r)) return r;
   try {
     run.page.matrixItems.push_back(MatrixItemTD{21, m});
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   run.page.sequenceCounter += 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int HandleSaveStateOperator(ContentRunTD& run) {
+Status HandleSaveStateOperator(ContentRunTD& run) {
   GraphicsStateStackTD* stack = &run.interp.graphicsStack;
   if (run.recording) {
-    const int r = RecordMatrixItem(run, ORDER_SAVE, MatrixTD());
-    if (r != PDF_OK) return r;
+    const Status r = RecordMatrixItem(run, ORDER_SAVE, MatrixTD());
+    if (!Ok(r)) return r;
   }
   if (stack->states.empty()) stack->states.emplace_back();
   if (stack->index >= kMaxGraphicsStateDepth) {
     // Too deep to keep: count the level so its Q stays in step.
     stack->extraDepth += 1;
-    return PDF_OK;
+    return Status::kOk;
   }
   GraphicsStateTD& current = stack->states[static_cast<size_t>(stack->index)];
   current.currentClip.kind &= ~CLIP_LOCAL_BIT;
   return PushGraphicsState(stack);
 }
 
-int HandleRestoreStateOperator(ContentRunTD& run) {
+Status HandleRestoreStateOperator(ContentRunTD& run) {
   GraphicsStateStackTD* stack = &run.interp.graphicsStack;
-  if (stack->extraDepth <= 0 && stack->index <= 0) return PDF_ERR_STATE;
+  if (stack->extraDepth <= 0 && stack->index <= 0) return Status::kState;
   if (run.recording) {
-    const int r = RecordMatrixItem(run, ORDER_RESTORE, MatrixTD());
-    if (r != PDF_OK) return r;
+    const Status r = RecordMatrixItem(run, ORDER_RESTORE, MatrixTD());
+    if (!Ok(r)) return r;
   }
   if (stack->extraDepth > 0) {
     stack->extraDepth -= 1;
-    return PDF_OK;
+    return Status::kOk;
   }
   GraphicsStateTD& current = stack->states[static_cast<size_t>(stack->index)];
   if ((current.currentClip.kind & CLIP_LOCAL_BIT) != 0) ClearClipPathRef(&current.currentClip);
   stack->index -= 1;
   if (static_cast<int32_t>(stack->states.size()) > stack->index + 1) stack->states.pop_back();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ResetGraphicsStack(GraphicsStateStackTD* stack) {
@@ -110,7 +110,7 @@ void ResetGraphicsStack(GraphicsStateStackTD* stack) {
   stack->extraDepth = 0;
 }
 
-int BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
+Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
   try {
     GraphicsStateTD state = *CurrentGraphicsState(stack);
     state.clipIndices = ClipPathsInForce(stack);
@@ -122,9 +122,9 @@ int BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* 
     *saved = std::move(stack);
     stack = std::move(fresh);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
@@ -157,8 +157,8 @@ void TransformPoint(const MatrixTD& m, float* x, float* y) {
   *y = ConvertDoubleToFloat(m.b * px + m.d * py + m.f);
 }
 
-int IsRecordingMode(const DocContextTD* ctx) {
-  return (InterpreterOptionBits(ctx) & 0xF0000000u) != 0 ? 1 : 0;
+bool IsRecordingMode(const DocContextTD* ctx) {
+  return (InterpreterOptionBits(ctx) & 0xF0000000u) != 0;
 }
 
 namespace {
@@ -170,14 +170,14 @@ MatrixTD MatrixFromFloats(const float* values, int32_t count) {
                   values[first + 3], values[first + 4], values[first + 5]};
 }
 
-int ConcatOrRecord(ContentRunTD& run, MatrixTD* ctm, const MatrixTD& m, bool haveMatrix) {
+Status ConcatOrRecord(ContentRunTD& run, MatrixTD* ctm, const MatrixTD& m, bool haveMatrix) {
   if (run.recording) {
-    const int r = RecordMatrixItem(run, ORDER_CM, m);
+    const Status r = RecordMatrixItem(run, ORDER_CM, m);
     *ctm = MatrixTD();
     return r;
   }
   if (haveMatrix) *ctm = MultiplyMatrices(m, *ctm);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -187,13 +187,13 @@ void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count) {
   *ctm = MultiplyMatrices(MatrixFromFloats(values, count), *ctm);
 }
 
-int HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count) {
+Status HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count) {
   return ConcatOrRecord(run, ctm, MatrixFromFloats(values, count), count >= 6);
 }
 
-int ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops) {
+void ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops) {
   const char* name = ops.name;
-  if (ops.count <= 0 || op == nullptr || op[0] != 'T' || op[1] == '\0' || op[2] != '\0') return PDF_OK;
+  if (ops.count <= 0 || op == nullptr || op[0] != 'T' || op[1] == '\0' || op[2] != '\0') return;
   switch (op[1]) {
     case 'c':
       state->charSpacing = ops.Float(0);
@@ -225,7 +225,6 @@ int ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char
     default:
       break;
   }
-  return PDF_OK;
 }
 
 std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack) {
@@ -240,26 +239,26 @@ std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack) {
   return out;
 }
 
-int CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count) {
+Status CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count) {
   std::vector<int32_t> indices;
   try {
     indices = ClipPathsInForce(stack);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  if (indices.empty()) return PDF_OK;
+  if (indices.empty()) return Status::kOk;
   const int64_t n = static_cast<int64_t>(indices.size());
-  if (*pageClipRefs + n > kMaxPageClipRefs) return PDF_ERR_NOMEMORY;
+  if (*pageClipRefs + n > kMaxPageClipRefs) return Status::kNoMemory;
   const int32_t start = *count < 0 ? 0 : *count;
   int32_t* array = static_cast<int32_t*>(std::calloc(static_cast<size_t>(start + n + 1), sizeof(int32_t)));
-  if (array == nullptr) return PDF_ERR_NOMEMORY;
+  if (array == nullptr) return Status::kNoMemory;
   if (*out != nullptr && start > 0) std::memcpy(array, *out, static_cast<size_t>(start) * sizeof(int32_t));
   std::free(*out);
   for (int64_t i = 0; i < n; ++i) array[start + i] = indices[static_cast<size_t>(i)];
   *out = array;
   *count = start + static_cast<int32_t>(n);
   *pageClipRefs += n;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ClearByteBuffer(ByteBufferTD* buffer) {

@@ -11,6 +11,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_graphics.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct ContentRunTD;
 struct ByteBufferTD;
@@ -98,18 +100,18 @@ struct MatrixItemTD {
 GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack);
 GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx);  // of the context's interpreter
 // 7000 when the index is not below the number of states; 5000 when memory runs out.
-int PushGraphicsState(GraphicsStateStackTD* stack);
+Status PushGraphicsState(GraphicsStateStackTD* stack);
 // q on the run's stack. 0, 7000 (stack out of step) or 5000.
-int HandleSaveStateOperator(ContentRunTD& run);
+Status HandleSaveStateOperator(ContentRunTD& run);
 // Q. 7000 when no state was saved (nothing is changed or recorded then).
-int HandleRestoreStateOperator(ContentRunTD& run);
+Status HandleRestoreStateOperator(ContentRunTD& run);
 // Every state back to the defaults, one state left, index 0 (page end).
 void ResetGraphicsStack(GraphicsStateStackTD* stack);
 
 // Forms and pattern cells run on a stack of their own: one state, a copy of
 // the current state whose clip list holds every clip in force. The caller's
 // stack is parked in *saved and comes back unchanged with the end call.
-int BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
+Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
 void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
 
 // ---- matrices ----
@@ -117,22 +119,22 @@ void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* s
 void ConcatMatrixToCTM(const float m[6], const float ctm[6], float out[6]);
 MatrixTD MultiplyMatrices(const MatrixTD& m, const MatrixTD& ctm);
 void TransformPoint(const MatrixTD& m, float* x, float* y);
-// 1 when any of the bits 0xF0000000 of the open options is set.
-int IsRecordingMode(const DocContextTD* ctx);
+// Whether any of the bits 0xF0000000 of the open options is set.
+bool IsRecordingMode(const DocContextTD* ctx);
 
 // cm with its operands (the last six of count). 0 or 5000.
-int HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count);
+Status HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count);
 // The flattening-mode cm alone.
 void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count);
 
-// Tc Tw TL Tf Tr Ts outside a text object; other T operators change nothing. Always 0.
-int ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops);
+// Tc Tw TL Tf Tr Ts outside a text object; other T operators change nothing.
+void ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops);
 
 // The clipping paths in force, bottom level first, each index once, appended
 // to *out at *count (the array is allocated here: distinct + 1 ints, zeroed).
 // *pageClipRefs counts what the page listed so far. 0, or 5000 (also when
 // the page's clip budget is spent).
-int CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count);
+Status CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count);
 std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack);
 
 // ---- small record helpers ----

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <dovrel/pdf_result.h>
-
 #include "document/doc_context.h"
 #include "graphics/colour_reading.h"
 #include "graphics/function_reader.h"
@@ -65,10 +63,10 @@ void ReadTransfer(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& identity
 }
 
 // The keys every type shares. true when key was one of them; *result
-// becomes 2001 for a Type other than Halftone.
-bool ReadCommonKey(const std::string& key, const PdfValue& v, char* name, int* result) {
+// becomes kDictType for a Type other than Halftone.
+bool ReadCommonKey(const std::string& key, const PdfValue& v, char* name, Status* result) {
   if (key == "Type") {
-    if (!v.IsName("Halftone")) *result = PDF_ERR_DICT_TYPE;
+    if (!v.IsName("Halftone")) *result = Status::kDictType;
     return true;
   }
   if (key == "HalftoneType") return true;
@@ -80,20 +78,20 @@ bool ReadCommonKey(const std::string& key, const PdfValue& v, char* name, int* r
 }
 
 template <typename Block, typename KeyFn>
-int ReadBlock(const PdfValue& dict, Block* block, KeyFn readKey) {
+Status ReadBlock(const PdfValue& dict, Block* block, KeyFn readKey) {
   // File order: colorants are listed as they come, and a Type other than
   // Halftone ends the read with what came before it.
   for (const auto& [key, v] : dict.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (!ReadCommonKey(key, v, block->name, &r)) readKey(key, v);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The type's block from the dictionary's entries, in file order (a
 // repeated key is read again). A stream halftone's samples stay unread.
-int ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
+Status ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
                   std::vector<const PdfValue*>* colorantValues) {
   const ObjRefTD identity = entry->identity;
   switch (entry->type) {
@@ -142,7 +140,7 @@ int ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
       b.type = 5;
       // Every other key is a colorant: a halftone by reference or written
       // here; other values are no colorant.
-      const int r = ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
+      const Status r = ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
         const bool byReference = v.IsRef() && v.AsRef().objectNumber > 0;
         if (!byReference && v.kind() != ValueKind::kDict) return;
         HalftoneColorantTD colorant;
@@ -157,7 +155,7 @@ int ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
       return r;
     }
     default:
-      return PDF_OK;
+      return Status::kOk;
   }
 }
 
@@ -169,9 +167,9 @@ bool KnownType(const PdfValue& v, int32_t* type) {
   return true;
 }
 
-int ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t depth, int32_t* id) {
+Status ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t depth, int32_t* id) {
   *id = -1;
-  if (value.IsName()) return PDF_OK;  // Default: the device's own
+  if (value.IsName()) return Status::kOk;  // Default: the device's own
   ResolvedValue held;
   const PdfValue* dict = &value;
   ObjRefTD identity = containing;
@@ -180,22 +178,22 @@ int ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& conta
     dict = &held.get();
     identity = held.object();
   }
-  if (!dict->IsDict()) return PDF_OK;
+  if (!dict->IsDict()) return Status::kOk;
 
   HalftoneListTD& list = ctx->resources.halftones;
   const std::pair<int32_t, int32_t> key{identity.objectNumber, identity.generation};
   const auto known = list.byIdentity.find(key);
   if (known != list.byIdentity.end()) {
     if (!known->second->unreadable) *id = identity.objectNumber;
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (depth >= kMaxHalftoneNesting) return PDF_OK;
+  if (depth >= kMaxHalftoneNesting) return Status::kOk;
 
   list.entries.push_back(std::make_unique<HalftoneTD>());
   HalftoneTD* entry = list.entries.back().get();
   entry->identity = identity;
   list.byIdentity.emplace(key, entry);
-  auto fail = [entry](int r) {
+  auto fail = [entry](Status r) {
     entry->unreadable = true;
     return r;
   };
@@ -203,32 +201,32 @@ int ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& conta
   const PdfValue* type = dict->Find("HalftoneType");
   if (type == nullptr) {
     *id = identity.objectNumber;  // described as type 0
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (!KnownType(*type, &entry->type)) return fail(PDF_ERR_STATE);
+  if (!KnownType(*type, &entry->type)) return fail(Status::kState);
 
   std::vector<const PdfValue*> colorantValues;
-  int r = ReadTypeBlock(ctx, entry, *dict, &colorantValues);
-  if (r != PDF_OK) return fail(r);
+  Status r = ReadTypeBlock(ctx, entry, *dict, &colorantValues);
+  if (!Ok(r)) return fail(r);
   // Colorants by reference get entries of their own; those written in
   // place share this halftone's identity and are found as read.
   for (const PdfValue* colorant : colorantValues) {
     int32_t colorantId = -1;
     r = ReadHalftone(ctx, *colorant, identity, depth + 1, &colorantId);
-    if (r != PDF_OK) return fail(r);
+    if (!Ok(r)) return fail(r);
   }
   *id = identity.objectNumber;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
+Status ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
   try {
     return ReadHalftone(ctx, value, containing, 0, id);
   } catch (const std::bad_alloc&) {
     *id = -1;
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
 }
 

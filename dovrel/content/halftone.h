@@ -16,6 +16,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_ext_gstate.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 class PdfValue;
 
@@ -42,9 +44,9 @@ constexpr int32_t kMaxHalftoneNesting = 4;
 // followed); the colorant halftones of a type 5 halftone by reference get
 // entries of their own after it. *id: the halftone's id, also for one read
 // before; -1 for Default, a value that is no dictionary, or a halftone that
-// cannot be read. 0; 7000 for an unknown HalftoneType; 2001 for a Type
-// other than Halftone.
-int ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
+// cannot be read. 0; kState for an unknown HalftoneType; kDictType for a
+// Type other than Halftone.
+Status ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable halftone whose id is id, or null.
 const HalftoneTD* FindHalftone(const HalftoneListTD& list, int32_t id);

@@ -115,10 +115,10 @@ struct InlineDataShapeTD {
 // stream go on in the next one: this stream's part (from *from, without the
 // line end the loader added) is appended to copy first, and *from becomes 0
 // in the new buffer. Without a copy the scan stays in this buffer.
-int ScanInlineData(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, int32_t* from, ByteBufferTD* copy,
+Status ScanInlineData(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, int32_t* from, ByteBufferTD* copy,
                    const InlineDataShapeTD& shape) {
-  if (*position >= buffer->length) return PDF_OK;
-  if (!shape.filtered && shape.bits <= 0) return PDF_OK;  // refused: no data taken
+  if (*position >= buffer->length) return Status::kOk;
+  if (!shape.filtered && shape.bits <= 0) return Status::kOk;  // refused: no data taken
   // Unfiltered data have a known size: the "EI" right after it ends them,
   // else the one after rows of one component.
   const bool sized = !shape.filtered && shape.width > 0 && shape.height > 0 && shape.width <= 1000000 &&
@@ -132,27 +132,27 @@ int ScanInlineData(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, i
         const int32_t end = left >= 0 ? EndAfter(buffer, start, left) : -1;
         if (end >= 0) {
           *position = end;
-          return PDF_OK;
+          return Status::kOk;
         }
       }
     }
     *position = FindEndOfImage(buffer, start);
-    if (*position < buffer->length || copy == nullptr || !PageContentFollows(run, buffer)) return PDF_OK;
+    if (*position < buffer->length || copy == nullptr || !PageContentFollows(run, buffer)) return Status::kOk;
     int32_t own = buffer->length;
     if (own > *from && buffer->data[own - 1] == '\r') --own;
-    if (copy->length + static_cast<int64_t>(own - *from) > GetCodecOutputLimit()) return PDF_OK;
-    if (own > *from && AppendByteBuffer(copy, buffer->data + *from, own - *from) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (copy->length + static_cast<int64_t>(own - *from) > GetCodecOutputLimit()) return Status::kOk;
+    if (own > *from && AppendByteBuffer(copy, buffer->data + *from, own - *from) != PDF_OK) return Status::kNoMemory;
     carried += std::max(own - start, 0);
     bool loaded = false;
-    const int r = LoadNextPageContent(run, buffer, position, &loaded);
+    const Status r = LoadNextPageContent(run, buffer, position, &loaded);
     *from = 0;
-    if (r != PDF_OK || !loaded) return r;
+    if (!Ok(r) || !loaded) return r;
   }
 }
 
 }  // namespace
 
-int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy) {
+Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy) {
   const int32_t begin = std::clamp(*position, 0, std::max(buffer->length, 0));
   const int32_t loadsAtEntry = run.page.contentLoads;
   // A dictionary near the end of a stream may run into the next one, which
@@ -161,7 +161,7 @@ int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, 
   const int32_t rest = buffer->length - begin;
   if (copy != nullptr && rest > 0 && rest <= kMaxCarriedHead &&
       AppendByteBuffer(head.get(), buffer->data + begin, rest) != PDF_OK)
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   int64_t width = 0;
   int64_t height = 0;
   int64_t bits = 8;
@@ -171,13 +171,13 @@ int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, 
   std::string value;
   for (;;) {
     int32_t tokenStart = *position;
-    int r = ReadContentTokenAt(run, buffer, position, token, &tokenStart);
-    if (r != PDF_OK) return r;
+    Status r = ReadContentTokenAt(run, buffer, position, token, &tokenStart);
+    if (!Ok(r)) return r;
     if (token.empty() || token == "ID") break;
     if (token == "EI") {
       // No ID: no data; what follows the EI is content again.
       *position = tokenStart;
-      return PDF_OK;
+      return Status::kOk;
     }
     if (token.size() < 2 || token[0] != '/') continue;
     const std::string_view key = FullKey(std::string_view(token).substr(1));
@@ -186,7 +186,7 @@ int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, 
     const bool isFilter = key == "Filter";
     if (key != "Width" && key != "Height" && key != "BitsPerComponent" && !isSpace && !isFilter && !isMask) continue;
     r = ReadContentToken(run, buffer, position, value);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     if (value.empty() || value == "ID") break;
     if (key == "Width") width = OperandInt(value.c_str());
     if (key == "Height") height = OperandInt(value.c_str());
@@ -213,14 +213,14 @@ int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, 
   int32_t from = begin;
   if (run.page.contentLoads != loadsAtEntry) {
     from = 0;
-    if (copy != nullptr && AppendByteBuffer(copy, head->data, head->length) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (copy != nullptr && AppendByteBuffer(copy, head->data, head->length) != PDF_OK) return Status::kNoMemory;
   }
-  const int r = ScanInlineData(run, buffer, position, &from, copy,
-                               InlineDataShapeTD{width, height, bits, components, filtered});
-  if (r != PDF_OK) return r;
+  const Status r = ScanInlineData(run, buffer, position, &from, copy,
+                                  InlineDataShapeTD{width, height, bits, components, filtered});
+  if (!Ok(r)) return r;
   if (copy != nullptr && *position > from && AppendByteBuffer(copy, buffer->data + from, *position - from) != PDF_OK)
-    return PDF_ERR_NOMEMORY;
-  return PDF_OK;
+    return Status::kNoMemory;
+  return Status::kOk;
 }
 
 namespace {
@@ -236,7 +236,7 @@ struct InlineRecord {
 
 // [/I base hival lookup]: the lookup made a palette by its base's
 // components. 0 or 5000.
-int ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) {
+Status ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) {
   w->family = CS_INDEXED;
   w->components = 1;
   const PdfValue& base = array[1];
@@ -254,18 +254,19 @@ int ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) 
     baseIsCmyk = baseComponents == 4;
   }
   const PdfValue& lookup = array[3];
-  if (!lookup.IsString()) return PDF_OK;  // no table: the output stage decides
+  if (!lookup.IsString()) return Status::kOk;  // no table: the output stage decides
   const std::string& table = lookup.Text();
   const int32_t length = static_cast<int32_t>(std::min<size_t>(table.size(), kMaxInlineLookup));
   OwnedByteBuffer palette;
-  const int r = LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
-                                reinterpret_cast<const uint8_t*>(table.data()), length, palette.get());
-  if (r != PDF_OK) return r;
+  const Status r = StatusFromPdfResult(LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
+                                                       reinterpret_cast<const uint8_t*>(table.data()), length,
+                                                       palette.get()));
+  if (!Ok(r)) return r;
   if (palette->length > 0) w->ownPalette.assign(palette->data, palette->data + palette->length);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD* w, int* failure) {
+void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD* w, Status* failure) {
   w->colorSpaceSeen = true;
   w->family = CS_DEVICEGRAY;
   w->components = 1;
@@ -287,26 +288,26 @@ void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD*
   }
 }
 
-// The dictionary's entries into the work and the record. 0, PDF_ERR_FILTER
+// The dictionary's entries into the work and the record. 0, kFilter
 // for an unknown filter, or another failure that drops the image.
-int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
+Status ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
   // File order: abbreviated and full keys are one key, the filter chain is
   // built as its entries come, and the first bad entry drops the image.
   for (const auto& [written, value] : dict.Entries()) {
     const std::string_view key = FullKey(written);
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "Width") {
-      if (!value.IsNumber()) return PDF_ERR_READ;
+      if (!value.IsNumber()) return Status::kRead;
       w->width = value.AsInt32();
       rec->sampleWidth = static_cast<float>(w->width);
       if (w->width != 0) rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
     } else if (key == "Height") {
-      if (!value.IsNumber()) return PDF_ERR_READ;
+      if (!value.IsNumber()) return Status::kRead;
       w->height = value.AsInt32();
       rec->sampleHeight = static_cast<float>(w->height);
       if (w->height != 0) rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
     } else if (key == "BitsPerComponent") {
-      if (!value.IsNumber()) return PDF_ERR_READ;
+      if (!value.IsNumber()) return Status::kRead;
       w->bitsPerComponent = value.AsInt32();
     } else if (key == "ImageMask") {
       if (value.kind() == ValueKind::kBool && value.AsBool()) {
@@ -316,11 +317,11 @@ int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w
     } else if (key == "ColorSpace") {
       ReadInlineColorSpace(ctx, value, w, &r);
     } else if (key == "Filter") {
-      r = ToPdfResult(AddFilterValue(ctx, value, &w->filters));
+      r = AddFilterValue(ctx, value, &w->filters);
     } else if (key == "DecodeParms") {
       const int32_t before = w->filters.entries.empty() ? 0 : w->filters.entries.back().blackIs1;
-      r = ToPdfResult(AddDecodeParmsValue(ctx, value, &w->filters));
-      if (r == PDF_OK && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
+      r = AddDecodeParmsValue(ctx, value, &w->filters);
+      if (Ok(r) && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
         w->blackIs1 = true;
         w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
       }
@@ -330,9 +331,9 @@ int ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w
         if (w->decodeCount < kMaxDecodeNumbers)
           w->decode[w->decodeCount++] = element.IsNumber() ? static_cast<float>(element.AsReal()) : 0.0f;
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // What the speck test weighs: the decoded bytes, or for an Indexed image
@@ -354,13 +355,13 @@ bool NewestAwaitsMask(const DocContextTD* ctx) {
 
 }  // namespace
 
-int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
-  if (ctx == nullptr || bytes == nullptr || bytes->data == nullptr || bytes->length <= 0) return PDF_OK;
-  if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return PDF_OK;
+Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
+  if (ctx == nullptr || bytes == nullptr || bytes->data == nullptr || bytes->length <= 0) return Status::kOk;
+  if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return Status::kOk;
   int32_t dataStart = 0;
   int found = 0;
   (void)FindKeywordInBuffer(bytes->data, &dataStart, bytes->length, "ID", &found);
-  if (found == 0) return PDF_OK;  // no data
+  if (found == 0) return Status::kOk;  // no data
   // The token reader took "ID" and the one white byte that ends it.
   int32_t dictEnd = dataStart;
   if (dictEnd > 0 && IsTokenWhite(bytes->data[dictEnd - 1])) --dictEnd;
@@ -371,19 +372,19 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   text += "\n>>";
   PdfValue dict;
   if (!Ok(ParseValueBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &dict)) || !dict.IsDict())
-    return PDF_OK;
+    return Status::kOk;
 
   const float m[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
   InlineRecord guard;
   ImgTD& rec = guard.rec;
   SetupImageRecord(ctx, &rec, m);
   ImageWorkTD work;
-  const int read = ReadInlineDictionary(ctx, dict, &work, &rec, m);
-  if (read == PDF_ERR_FILTER || read == PDF_ERR_NOMEMORY) return read;
-  if (read != PDF_OK || !ImageSizesUsable(&work)) return PDF_OK;
+  const Status read = ReadInlineDictionary(ctx, dict, &work, &rec, m);
+  if (read == Status::kFilter || read == Status::kNoMemory) return read;
+  if (!Ok(read) || !ImageSizesUsable(&work)) return Status::kOk;
 
   const int32_t available = bytes->length - dataStart;
-  if (available <= 0) return PDF_OK;
+  if (available <= 0) return Status::kOk;
   int64_t take = available;
   if (work.filters.entries.empty()) {
     // White space before "EI" is no sample.
@@ -391,7 +392,7 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
     take = std::min(take, UnfilteredSize(work.width, work.height, comps, work.bitsPerComponent));
   }
   if (AppendByteBuffer(work.samples.get(), bytes->data + dataStart, static_cast<int32_t>(take)) != PDF_OK)
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
 
   rec.family = work.family;
   if (work.colorSpaceIndex >= 0)
@@ -402,8 +403,8 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
                                           work.components, work.decodeCount, work.family, work.width, work.height,
                                           work.bitsPerComponent);
-  if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // a failed decode drops the image only
-  if (IsRecordingMode(ctx) == 0 && rec.dataForm == IMAGE_BITMAP && SpeckBytes(work) < kMinBitmapBytes) return PDF_OK;
+  if (chain != PDF_OK || work.SampleBytes() <= 0) return Status::kOk;  // a failed decode drops the image only
+  if (!IsRecordingMode(ctx) && rec.dataForm == IMAGE_BITMAP && SpeckBytes(work) < kMinBitmapBytes) return Status::kOk;
   work.dctSeen = dctFlag != 0;
   work.rasterKind = rasterKind;
   if (work.dctSeen) work.bitsPerComponent = 8;
@@ -411,13 +412,13 @@ int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
     RegisterImage(ctx, &rec, false);
     guard.kept = true;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position) {
+Status InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position) {
   OwnedByteBuffer bytes;
-  if (ScanInlineImage(run, buffer, position, bytes.get()) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
-  if (ReadInlineImage(run.doc, bytes.get(), run.State().ctm) == PDF_ERR_NOMEMORY) return PDF_ERR_NOMEMORY;
+  if (ScanInlineImage(run, buffer, position, bytes.get()) == Status::kNoMemory) return Status::kNoMemory;
+  if (ReadInlineImage(run.doc, bytes.get(), run.State().ctm) == Status::kNoMemory) return Status::kNoMemory;
   std::string token;
   return ReadContentToken(run, buffer, position, token);  // the "EI"
 }

@@ -8,6 +8,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_graphics.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct ContentRunTD;
 struct ByteBufferTD;
@@ -20,16 +22,16 @@ struct ByteBufferTD;
 // the data, however many of the page's streams they run through (the scan
 // then goes on into the next stream when the data do); without it the data
 // end at the end of this buffer.
-int ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy = nullptr);
+Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, ByteBufferTD* copy = nullptr);
 
 // bytes: from after "BI" to the scan's end. Appends at most one image to
-// the page's list. 0 also when the image is dropped; PDF_ERR_FILTER for a
+// the page's list. 0 also when the image is dropped; kFilter for a
 // filter name the decoders do not know (that image only).
-int ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
+Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
 // BI met (the position just after it): the image scanned, read with the
 // current CTM and its "EI" passed; the position is then after it. The
 // reader gets the scan's copy, whole also when the image ran into the page's
 // next content stream. 0, or a token-reader or memory failure (the image's
 // own faults are not).
-int InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position);
+Status InterpretInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position);

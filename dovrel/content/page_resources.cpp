@@ -122,33 +122,33 @@ void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel,
 }
 
 // The Pattern dictionary's entries; those that are no reference are passed over.
-int ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
+Status ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
   // File order: patterns are numbered as they are read.
   for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) continue;
     ObjRefTD ref = v.AsRef();
     if (RegisterPatternResource(ctx, key, ref, parent) != 0) continue;
-    int r = ReadTilingPattern(ctx, &ref);
-    if (r == PDF_OK && LastTilingPatternType(ctx->resources.tilingPatterns) == 1) r = ReadObjectResources(ctx, ref);
-    if (r != PDF_OK) return r;
+    Status r = ReadTilingPattern(ctx, &ref);
+    if (Ok(r) && LastTilingPatternType(ctx->resources.tilingPatterns) == 1) r = ReadObjectResources(ctx, ref);
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // The walk of one Resources dictionary written in holder. scopeObject: the
 // object whose content these Resources serve (XObjects of nested content
 // are looked up under the page count plus its number).
-int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
+Status WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
                   const ObjRefTD& parent, int32_t scopeObject) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
   // Entries in file order, a repeated key handled again: fonts, patterns and
   // states are numbered in the order they are read.
   for (const auto& [key, v] : dict.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
       const StepValue fonts(ctx, v, holder);
-      if (!fonts.unreached()) r = ReadFontResourceValue(ctx, *fonts, fonts.object());
+      if (!fonts.unreached()) r = StatusFromPdfResult(ReadFontResourceValue(ctx, *fonts, fonts.object()));
     } else if (key == "XObject") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue xobjects(ctx, v, holder);
@@ -159,7 +159,7 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const 
     } else if (key == "ColorSpace") {
       if (kind == WalkKind::kPatternsOnly || skipColor || RegisteredReference(ctx, v, "ColorSpace")) continue;
       const StepValue spaces(ctx, v, holder);
-      if (!spaces.unreached()) r = ToPdfResult(ReadColorSpaceResourceDict(ColourReadOf(ctx), *spaces, spaces.object()));
+      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ColourReadOf(ctx), *spaces, spaces.object());
     } else if (key == "Pattern") {
       ObjRefTD owner{};
       if (kind == WalkKind::kNested && !skipColor) {
@@ -176,57 +176,57 @@ int WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const 
     } else if (key == "Shading") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue shadings(ctx, v, holder);
-      if (!shadings.unreached()) r = ToPdfResult(ReadShadingResources(ColourReadOf(ctx), *shadings, shadings.object()));
+      if (!shadings.unreached()) r = ReadShadingResources(ColourReadOf(ctx), *shadings, shadings.object());
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A Resources value of the second walk; a body that is itself a reference
 // is followed, each object at most once along the way.
-int NestedWalkValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, const ObjRefTD& parent) {
+Status NestedWalkValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, const ObjRefTD& parent) {
   ResourceWalkScope scope(ctx, holder.objectNumber);
-  if (!scope.entered()) return PDF_OK;
+  if (!scope.entered()) return Status::kOk;
   if (!IsReference(value)) return WalkResources(ctx, WalkKind::kPatternsOnly, value, holder, parent, holder.objectNumber);
   const StepValue body(ctx, value, holder);
-  if (body.unreached()) return PDF_OK;
+  if (body.unreached()) return Status::kOk;
   return NestedWalkValue(ctx, *body, body.object(), parent);
 }
 
 }  // namespace
 
-int ReadPageResourcesValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
+Status ReadPageResourcesValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
   const StepValue resources(ctx, value, holder);
-  if (resources.unreached()) return PDF_OK;
+  if (resources.unreached()) return Status::kOk;
   return WalkResources(ctx, WalkKind::kPage, *resources, resources.object(), ObjRefTD{},
                        resources.object().objectNumber);
 }
 
-int ReadResourcesValueOnce(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, int32_t force) {
-  if (force == 0 && RegisteredReference(ctx, value, "Resources")) return PDF_OK;
+Status ReadResourcesValueOnce(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, int32_t force) {
+  if (force == 0 && RegisteredReference(ctx, value, "Resources")) return Status::kOk;
   const StepValue resources(ctx, value, holder);
-  if (resources.unreached()) return PDF_OK;
+  if (resources.unreached()) return Status::kOk;
   // Resources held in an object of their own still serve the object that names them.
   ResourceWalkScope scope(ctx, resources.object().objectNumber);
-  if (!scope.entered()) return PDF_OK;
+  if (!scope.entered()) return Status::kOk;
   return WalkResources(ctx, WalkKind::kNested, *resources, resources.object(), ObjRefTD{}, holder.objectNumber);
 }
 
-int ReadResourcesObjectValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder,
+Status ReadResourcesObjectValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder,
                              const ObjRefTD& parent) {
   if (!IsReference(value)) return NestedWalkValue(ctx, value, holder, parent);
   const StepValue body(ctx, value, holder);
-  if (body.unreached()) return PDF_OK;
+  if (body.unreached()) return Status::kOk;
   return NestedWalkValue(ctx, *body, body.object(), parent);
 }
 
-int ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
+Status ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, object, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   // The first /Resources counts.
   const PdfValue* resources = body != nullptr ? body->Find("Resources") : nullptr;
-  if (resources == nullptr) return PDF_OK;
+  if (resources == nullptr) return Status::kOk;
   return ReadResourcesObjectValue(ctx, *resources, object, object);
 }

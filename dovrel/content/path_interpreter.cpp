@@ -56,9 +56,9 @@ void FreePath(GraphicGroupTD* path) {
 }
 
 // Room for one more segment, within the page's bound.
-int ReserveSegment(ContentRunTD& run, GraphicGroupTD* path) {
-  if (run.page.pageSegmentCount >= kMaxPageSegments) return PDF_ERR_NOMEMORY;
-  if (path->segmentCount < path->segmentCapacity) return PDF_OK;
+Status ReserveSegment(ContentRunTD& run, GraphicGroupTD* path) {
+  if (run.page.pageSegmentCount >= kMaxPageSegments) return Status::kNoMemory;
+  if (path->segmentCount < path->segmentCapacity) return Status::kOk;
   // Most paths are one or two segments (a table's rules and cell boxes):
   // the first block holds one and small ones double, so such a page's
   // segments take a quarter of the memory; long paths grow by half.
@@ -71,11 +71,11 @@ int ReserveSegment(ContentRunTD& run, GraphicGroupTD* path) {
   }
   if (capacity > kMaxPageSegments) capacity = kMaxPageSegments;
   void* grown = std::realloc(path->segments, static_cast<size_t>(capacity) * sizeof(PathSegmentTD));
-  if (grown == nullptr) return PDF_ERR_NOMEMORY;
+  if (grown == nullptr) return Status::kNoMemory;
   path->segments = static_cast<PathSegmentTD*>(grown);
   for (int64_t i = path->segmentCapacity; i < capacity; ++i) path->segments[i] = PathSegmentTD();
   path->segmentCapacity = static_cast<int32_t>(capacity);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void CopyName16(char (&field)[16], const char* name) {
@@ -107,36 +107,36 @@ void HandleColorInPath(ContentRunTD& run, OperandAreaTD* ops, bool stroke) {
 }
 
 // "[" inside a path object: numbers up to "]", then the number after it.
-int ReadArrayInPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, OperandAreaTD* ops) {
+Status ReadArrayInPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, OperandAreaTD* ops) {
   ops->ClearNumbers();
   std::string token;
   for (;;) {
-    const int r = ReadContentToken(run, buffer, position, token);
-    if (r != PDF_OK) return r;
+    const Status r = ReadContentToken(run, buffer, position, token);
+    if (!Ok(r)) return r;
     if (token.empty() || token == "]") break;
     double value = 0.0;
     if (ReadContentNumber(token, &value)) ops->PushNumber(token, value);
   }
-  if (token.empty()) return PDF_OK;
+  if (token.empty()) return Status::kOk;
   int32_t start = *position;
-  const int r = ReadContentTokenAt(run, buffer, position, token, &start);
-  if (r != PDF_OK) return r;
+  const Status r = ReadContentTokenAt(run, buffer, position, token, &start);
+  if (!Ok(r)) return r;
   double value = 0.0;
   if (ReadContentNumber(token, &value)) ops->PushNumber(token, value);
   else *position = start;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Appends the finished path; for W / W* the state then holds it as its clip.
-int AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
+Status AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
   std::vector<GraphicGroupTD>& list = run.page.pathList;
-  if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return PDF_ERR_NOMEMORY;
+  if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return Status::kNoMemory;
   // The list grows as paths come: most pages hold a few hundred, and a
   // large fixed reserve cost more than all their paths together.
   try {
     list.push_back(*path);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   *path = GraphicGroupTD();  // the list owns the arrays now
   const int32_t index = static_cast<int32_t>(list.size()) - 1;
@@ -151,30 +151,30 @@ int AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
       try {
         state->clipIndices.push_back(index);
       } catch (const std::bad_alloc&) {
-        return PDF_ERR_NOMEMORY;
+        return Status::kNoMemory;
       }
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Paints the path with `code`, finishes it and appends it. *handled is
 // false when the path is dropped.
-int FinishPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, GraphicGroupTD* path, int32_t code,
+Status FinishPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, GraphicGroupTD* path, int32_t code,
                int32_t fillRule, const OperandAreaTD& ops) {
   path->paint.fillRule = fillRule;
   CopyPaintStateToPath(run.State(), path);
   path->paintCode = code;
   const bool clip = code == PAINT_CLIP || code == PAINT_CLIP_EVENODD;
   if (!clip) {
-    const int r = CollectClipPathIndices(run.interp.graphicsStack, &run.page.pageClipRefCount, &path->clipIndices,
+    const Status r = CollectClipPathIndices(run.interp.graphicsStack, &run.page.pageClipRefCount, &path->clipIndices,
                                          &path->clipCount);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   } else {
     std::string token;
     int32_t start = *position;
-    const int r = ReadContentTokenAt(run, buffer, position, token, &start);
-    if (r != PDF_OK) return r;
+    const Status r = ReadContentTokenAt(run, buffer, position, token, &start);
+    if (!Ok(r)) return r;
     if (token == "n") path->paint.fillRule = FILL_CLIP_ONLY;
     else *position = start;
   }
@@ -182,7 +182,7 @@ int FinishPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, Graph
     const int32_t id = FindShadingForName(run.doc->colour, ops.name, InterpreterPageNumber(run.doc));
     if (id < 0 || id >= 65535) {
       FreePath(path);
-      return PDF_OK;
+      return Status::kOk;
     }
     path->paint.shadingId = id;
   }
@@ -191,7 +191,7 @@ int FinishPath(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, Graph
 
 }  // namespace
 
-int AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands) {
+Status AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands) {
   int32_t type = 0;
   int32_t needed = 0;
   int32_t points = 0;
@@ -203,11 +203,11 @@ int AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const 
     case ContentOp::kLineTo: type = SEG_LINETO; needed = 2; points = 1; break;
     case ContentOp::kMoveTo: type = SEG_MOVETO; needed = 2; points = 1; break;
     case ContentOp::kClosePath: type = SEG_CLOSE; needed = 0; points = 0; break;
-    default: return PDF_OK;
+    default: return Status::kOk;
   }
-  if (operands.count != needed) return PDF_OK;
-  const int r = ReserveSegment(run, path);
-  if (r != PDF_OK) return r;
+  if (operands.count != needed) return Status::kOk;
+  const Status r = ReserveSegment(run, path);
+  if (!Ok(r)) return r;
   float v[6] = {};
   for (int32_t i = 0; i < needed; ++i) v[i] = operands.Float(i);
   if (type == SEG_RECT) {
@@ -229,7 +229,7 @@ int AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const 
   }
   path->segmentCount += 1;
   run.page.pageSegmentCount += 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void CopyPaintStateToPath(const GraphicsStateTD& st, GraphicGroupTD* path) {
@@ -261,18 +261,18 @@ void CopyPaintStateToPath(const GraphicsStateTD& st, GraphicGroupTD* path) {
   std::memcpy(p.dashLengths, st.dash.lengths, sizeof(p.dashLengths));
 }
 
-int InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+Status InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         int32_t* position, OperandAreaTD* operands) {
   GraphicGroupTD path;
   OperandAreaTD& ops = *operands;
   std::string token = op;
   int32_t tokenStart = *position;
-  int result = PDF_OK;
+  Status result = Status::kOk;
   bool first = true;
   for (;;) {
     if (!first) {
-      const int r = ReadContentTokenAt(run, buffer, position, token, &tokenStart);
-      if (r != PDF_OK) {
+      const Status r = ReadContentTokenAt(run, buffer, position, token, &tokenStart);
+      if (!Ok(r)) {
         result = r;
         break;
       }
@@ -287,8 +287,8 @@ int InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::stri
       continue;
     }
     if (token == "[") {
-      const int r = ReadArrayInPath(run, buffer, position, &ops);
-      if (r != PDF_OK) {
+      const Status r = ReadArrayInPath(run, buffer, position, &ops);
+      if (!Ok(r)) {
         result = r;
         break;
       }
@@ -317,9 +317,9 @@ int InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::stri
       continue;
     }
     if (IsPathConstructionOp(current)) {
-      const int r = AddPathSegment(run, &path, current, ops);
+      const Status r = AddPathSegment(run, &path, current, ops);
       ops.ClearNumbers();
-      if (r != PDF_OK) {
+      if (!Ok(r)) {
         result = r;
         break;
       }

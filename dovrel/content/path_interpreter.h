@@ -11,6 +11,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "content/content_operators.h"
+#include "object/status.h"
 
 struct DocContextTD;
 struct ContentRunTD;
@@ -26,12 +27,12 @@ constexpr int64_t kMaxPageClipRefs = 16000000;  // clip indices listed over all 
 // Reads the rest of one path object; `op` is the operator the dispatcher met
 // (already consumed). Appends at most one path. 0; 1002 for too many
 // operands; 5000 when memory or a page bound runs out; a token-reader failure.
-int InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
+Status InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         int32_t* position, OperandAreaTD* operands);
 
 // Appends one segment when the operand count fits the construction
 // operator. 0 or 5000.
-int AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands);
+Status AddPathSegment(ContentRunTD& run, GraphicGroupTD* path, ContentOp op, const OperandAreaTD& operands);
 // Paint code and fill rule of a painting or clipping operator; 0 for others.
 int32_t PaintCodeOf(ContentOp op, int32_t* fillRule);
 // Fills the path's paint record from the graphics state.

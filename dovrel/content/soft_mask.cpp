@@ -103,12 +103,12 @@ void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& va
 }
 
 // G: the form's geometry, resources, group attributes and decoded content.
-int ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+Status ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
   const FollowedTD form = Follow(ctx, value, holder);
   mask->info.groupObject = form.object.objectNumber;
   SoftMaskListTD& list = ctx->resources.softMasks;
   OpenGroupForm open(&list, form.object.objectNumber);
-  if (!open.entered()) return PDF_OK;  // a group leading back into itself describes nothing more
+  if (!open.entered()) return Status::kOk;  // a group leading back into itself describes nothing more
 
   const PdfValue& dict = *form.value;
   LengthSlotGuard length(ctx);
@@ -116,7 +116,7 @@ int ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
   // File order: Resources and ExtGState register what they name as they
   // are met, and a repeated BBox or Matrix fills over the one before.
   for (const auto& [key, v] : dict.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "BBox") {
       const FollowedTD box = Follow(ctx, v, form.object);
       ReadNumbers(*box.value, mask->group.bbox, 4);
@@ -134,21 +134,21 @@ int ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
     } else if (key == "Group") {
       ReadGroupAttributes(ctx, mask, v, form.object);
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  if (!dict.IsStream() || dict.StreamPlace().keywordEnd < 0) return PDF_OK;
+  if (!dict.IsStream() || dict.StreamPlace().keywordEnd < 0) return Status::kOk;
 
   const Status entries = ReadStreamDictEntries(ctx, dict, filters.get());
-  if (!Ok(entries)) return ToPdfResult(entries);
+  if (!Ok(entries)) return entries;
   OwnedByteBuffer content;
-  const int r = ReadStreamValueData(ctx, dict, content.get(), filters.get(), &form.object);
-  if (r != PDF_OK) return r;
+  const Status r = StatusFromPdfResult(ReadStreamValueData(ctx, dict, content.get(), filters.get(), &form.object));
+  if (!Ok(r)) return r;
   if (list.keptContentBytes + content->length <= kMaxKeptGroupContent) {
     list.keptContentBytes += content->length;
     RewindByteBuffer(content.get(), 0);
     mask->group.content = std::move(content);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
@@ -174,16 +174,16 @@ void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
 
 // The mask dictionary's entries in file order; a Type other than Mask ends
 // the read with what was read.
-int ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
+Status ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
   for (const auto& [key, v] : dict.Entries()) {
     if (key == "Type") {
-      if (!v.IsName("Mask")) return PDF_OK;
+      if (!v.IsName("Mask")) return Status::kOk;
     } else if (key == "S") {
       if (v.IsName("Alpha")) mask->info.subtype = SOFTMASK_ALPHA;
       else if (v.IsName("Luminosity")) mask->info.subtype = SOFTMASK_LUMINOSITY;
     } else if (key == "G") {
-      const int r = ReadGroupForm(ctx, mask, v, holder);
-      if (r != PDF_OK) return r;
+      const Status r = ReadGroupForm(ctx, mask, v, holder);
+      if (!Ok(r)) return r;
     } else if (key == "BC") {
       ReadBackdrop(ctx, mask, v, holder);
     } else if (key == "TR") {
@@ -194,15 +194,15 @@ int ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict
       mask->info.transferGeneration = tr.generation;
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
+Status ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
   *id = -1;
   const FollowedTD mask = Follow(ctx, value, containing);
-  if (!mask.value->IsDict()) return PDF_OK;  // None, or nothing a mask is read from
+  if (!mask.value->IsDict()) return Status::kOk;  // None, or nothing a mask is read from
   const ObjRefTD identity = mask.object;
 
   SoftMaskListTD& list = ctx->resources.softMasks;
@@ -210,7 +210,7 @@ int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
   const auto known = list.byIdentity.find(key);
   if (known != list.byIdentity.end()) {
     if (!known->second->unreadable) *id = identity.objectNumber;
-    return PDF_OK;
+    return Status::kOk;
   }
 
   SoftMaskTD* record = nullptr;
@@ -219,7 +219,7 @@ int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
     record = list.records.back().get();
     list.byIdentity.emplace(key, record);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   record->info = SoftMaskInfoTD{};
   record->info.subtype = SOFTMASK_NONE;
@@ -227,18 +227,18 @@ int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& 
   record->info.transferGeneration = -1;
   record->identity = identity;
 
-  int r = PDF_OK;
+  Status r = Status::kOk;
   try {
     r = ReadMaskDictionary(ctx, record, *mask.value, identity);
   } catch (const std::bad_alloc&) {
-    r = PDF_ERR_NOMEMORY;
+    r = Status::kNoMemory;
   }
-  if (r != PDF_OK) {
+  if (!Ok(r)) {
     record->unreadable = true;
     return r;
   }
   *id = identity.objectNumber;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id) {

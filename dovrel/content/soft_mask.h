@@ -15,6 +15,8 @@
 #include <dovrel/pdf_ext_gstate.h>  // SoftMaskInfoTD
 #include <dovrel/pdf_graphics.h>    // MatrixTD
 
+#include "object/status.h"
+
 #include "bytes/byte_buffer.h"
 
 struct DocContextTD;
@@ -69,7 +71,7 @@ constexpr size_t kMaxSoftMaskNesting = 8;
 // followed). *id: the mask's id, also for a mask read before; -1 for None,
 // a value that is no dictionary, or a mask that cannot be read. 0, or the
 // failure that made the mask unreadable.
-int ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
+Status ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable soft mask whose id is id, or null.
 const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id);

@@ -189,7 +189,7 @@ int32_t FindArrayEnd(const ByteBufferTD& buffer, int32_t start) {
 // Reads a literal or hexadecimal string; a string that the end of a page
 // stream cuts goes on in the next stream. *cut is set when the content
 // ended inside it.
-int ReadTextString(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position, int32_t fontIndex, char open,
+Status ReadTextString(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position, int32_t fontIndex, char open,
                    char close, std::string* bytes, bool* cut) {
   bytes->clear();
   *cut = false;
@@ -199,16 +199,16 @@ int ReadTextString(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positio
     ReadStringOperand(content.doc->text.fonts, fontIndex, reinterpret_cast<const char*>(buffer->data), open, close,
                       first ? bytes : &part, position, buffer->length);
     if (!first) bytes->append(part);
-    if (*position < buffer->length) return PDF_OK;
-    if (buffer->length > start && buffer->data[buffer->length - 1] == static_cast<uint8_t>(close)) return PDF_OK;
+    if (*position < buffer->length) return Status::kOk;
+    if (buffer->length > start && buffer->data[buffer->length - 1] == static_cast<uint8_t>(close)) return Status::kOk;
     // At the end of the data: the page's next stream may hold the rest.
     const int32_t loads = content.page.contentLoads;
     std::string probe;
-    const int r = ReadContentToken(content, buffer, position, probe);
-    if (r != PDF_OK) return r;
+    const Status r = ReadContentToken(content, buffer, position, probe);
+    if (!Ok(r)) return r;
     if (content.page.contentLoads == loads) {
       *cut = true;
-      return PDF_OK;
+      return Status::kOk;
     }
     *position = 0;
   }
@@ -216,28 +216,28 @@ int ReadTextString(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positio
 
 // A string or array operand (state 1 literal, 2 hexadecimal, 3 array).
 // *ended: the content ended inside it and the text object ends.
-int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position, TxtTD* run, int32_t* state,
+Status ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position, TxtTD* run, int32_t* state,
                     bool* ended) {
   TextObjectStateTD& text = content.page.textObject;
   *ended = false;
   const int32_t start = *position;
   bool cut = false;
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (*state == 1 || *state == 2) {
     if (run->item.fontIndex == -1) run->item.fontIndex = content.State().fontIndex;
     std::string& bytes = content.doc->text.scratch.operand;
     r = ReadTextString(content, buffer, position, run->item.fontIndex, *state == 1 ? '(' : '<', *state == 1 ? ')' : '>',
                        &bytes, &cut);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     if (*state == 1) {
-      r = SetTextRunBytes(content.doc->text.runBuffers, run, bytes);
+      r = StatusFromPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, bytes));
     } else {
       PadHexDigits(&bytes);
       const FontTD* font = content.doc->text.fonts.At(run->item.fontIndex);
       if (font != nullptr) {
         std::string& decoded = content.doc->text.scratch.hexBytes;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = SetTextRunBytes(content.doc->text.runBuffers, run, decoded);
+        r = StatusFromPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, decoded));
       }
     }
   } else {
@@ -248,7 +248,7 @@ int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positi
       // Not a text array (a dash array): its tokens are read one by one.
       *state = 0;
       text.pendingOperand = 0;
-      return PDF_OK;
+      return Status::kOk;
     } else {
       const int32_t loads = content.page.contentLoads;
       int32_t close = FindArrayEnd(*buffer, start);
@@ -261,8 +261,8 @@ int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positi
         ContentTokenShapeTD token;
         for (;;) {
           r = PassContentTokenAt(content, buffer, position, &token, &close);
-          if (r != PDF_OK) return r;
-          if (token.length == 0) return PDF_ERR_STATE;  // the array ran past the data
+          if (!Ok(r)) return r;
+          if (token.length == 0) return Status::kState;  // the array ran past the data
           if (token.length != 1) continue;
           if (token.first == ']') break;
           if (token.first == '(' || token.first == '<') {
@@ -276,23 +276,24 @@ int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positi
       // from the new data's start.
       const int32_t from = content.page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetTextRunBytes(content.doc->text.runBuffers, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
-                                                 static_cast<size_t>(to - from)));
+      r = StatusFromPdfResult(SetTextRunBytes(
+          content.doc->text.runBuffers, run,
+          std::string_view(reinterpret_cast<const char*>(buffer->data) + from, static_cast<size_t>(to - from))));
     }
   }
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   if (!cut) {
     *state = 0;
     text.pendingOperand = 0;
     text.pendingBytes.clear();
-    return PDF_OK;
+    return Status::kOk;
   }
   // The content ended inside the operand: kept for the next text object.
   const int32_t from = std::clamp(start, 0, buffer->length);
   text.pendingBytes.assign(reinterpret_cast<const char*>(buffer->data) + from,
                            static_cast<size_t>(buffer->length - from));
   *ended = true;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Whether a show operator may run; a run whose font was lost by a failed
@@ -315,7 +316,7 @@ bool PassShowGuard(ContentRunTD& content, TxtTD* run) {
 
 }  // namespace
 
-int BeginTextObject(ContentRunTD& content, TxtTD* run) {
+void BeginTextObject(ContentRunTD& content, TxtTD* run) {
   TextItemTD& item = run->item;
   GraphicsStateTD* state = &content.State();
   item.displayFontName[0] = 0;
@@ -368,21 +369,20 @@ int BeginTextObject(ContentRunTD& content, TxtTD* run) {
   }
   item.strokeColor = state->strokeColor;
   item.fillColor = state->fillColor;
-  return PDF_OK;
 }
 
-int SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+Status SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
   GraphicsStateTD* state = &content.State();
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (ops->count != 1) {
-    r = PDF_ERR_VERSION;
+    r = Status::kOperandCount;
   } else if (op == "Tf") {
     FontTD* font = nullptr;
     int32_t index = -1;
     if (ops->nameLength > 0) FindFontResource(content.doc, ops->name, InterpreterPageNumber(content.doc), &font, &index);
     if (font == nullptr || index < 0) {
       item->fontIndex = -1;
-      r = PDF_ERR_VERSION;
+      r = Status::kOperandCount;
     } else {
       item->vertical = 0;
       item->converterName[0] = '\0';
@@ -409,9 +409,9 @@ int SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::strin
   return r;
 }
 
-int PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+Status PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
   GraphicsStateTD* state = &content.State();
-  int r = PDF_OK;
+  Status r = Status::kOk;
   const float* v = ops->values;
   if (op == "T*" && ops->count == 0) {
     TranslateMatrix(&item->textMatrix, 0.0f, state->leading);
@@ -423,13 +423,13 @@ int PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::str
   } else if (op == "Tm" && ops->count == 6) {
     item->textMatrix = MatrixTD{v[0], v[1], v[2], v[3], v[4], v[5]};
   } else {
-    r = PDF_ERR_VERSION;
+    r = Status::kOperandCount;
   }
   ClearOperands(content, ops);
   return r;
 }
 
-int SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
+void SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops) {
   GraphicsStateTD* state = &content.State();
   const float v = ops->values[0];
   if (op == "d" && ops->count > 0) {
@@ -449,15 +449,14 @@ int SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::strin
     }
   }
   ClearOperands(content, ops);
-  return PDF_OK;
 }
 
-int SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
+Status SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
                    ByteBufferTD* buffer, int32_t* position) {
   if (op == "gs") {
     ApplyExtGState(content, ops->name);
     ClearOperands(content, ops);
-    return PDF_OK;
+    return Status::kOk;
   }
   GraphicsStateTD* state = &content.State();
   const bool stroke = op[0] >= 'A' && op[0] <= 'Z';
@@ -471,7 +470,7 @@ int SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& o
   // named spaces through the colour unit (cs and CS look ahead for the colour).
   const char lower = static_cast<char>(op[0] | 0x20);
   const bool device = op.size() <= 2 && (lower == 'r' || lower == 'g' || lower == 'k' || lower == 'c');
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (n > 0 && device) {
     for (int32_t i = 0; i < n; ++i) values[i] = std::clamp(values[i], 0.0f, 1.0f);
     MakeDeviceColor(content.doc->colour, target, values, n, 1);
@@ -495,19 +494,18 @@ int SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& o
       spaceName[spaceSize - 1] = '\0';
     }
   }
-  if (r == 1) r = PDF_OK;
-  if (r == PDF_OK && ops->name[0] != '\0') ResolveColorSpaceName(content.doc, target, ops->name);
+  if (Ok(r) && ops->name[0] != '\0') ResolveColorSpaceName(content.doc, target, ops->name);
   item->fillColor = state->fillColor;
   item->strokeColor = state->strokeColor;
   ClearOperands(content, ops);
   return r;
 }
 
-int PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::string& token, int32_t isName) {
+void PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::string& token, int32_t isName) {
   if (isName == 0) {
     if (ops->count >= 0 && ops->count < 6) ops->values[ops->count] = OperandFloat(token.c_str());
     if (ops->count < INT32_MAX) ops->count += 1;
-    return PDF_OK;
+    return;
   }
   int32_t written = 0;
   const int32_t room = kTextNameBytes - ops->nameLength;
@@ -516,14 +514,13 @@ int PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::strin
     ops->nameLength += written;
   }
   content.page.textObject.pendingBytes.assign(token, 0, std::min<size_t>(token.size(), kTextNameBytes));
-  return PDF_OK;
 }
 
-int UnescapeNameOperand(char* destination, int32_t capacity, const char* source, int32_t* written) {
+bool UnescapeNameOperand(char* destination, int32_t capacity, const char* source, int32_t* written) {
   *written = 0;
-  if (destination == nullptr || capacity < 1) return PDF_ERR_VERSION;
+  if (destination == nullptr || capacity < 1) return false;
   int32_t out = 0;
-  int result = PDF_OK;
+  bool wellFormed = true;
   for (const char* p = source; p != nullptr && *p != '\0' && out < capacity - 1; ++p) {
     if (*p != '\\') {
       destination[out++] = *p;
@@ -540,7 +537,7 @@ int UnescapeNameOperand(char* destination, int32_t capacity, const char* source,
       case '\\': case '(': case ')': decoded = e; break;
       default:
         if (!IsOctalDigit(e)) {
-          result = PDF_ERR_VERSION;  // a bad escape, or a backslash at the end
+          wellFormed = false;  // a bad escape, or a backslash at the end
           break;
         }
         {
@@ -552,13 +549,13 @@ int UnescapeNameOperand(char* destination, int32_t capacity, const char* source,
         }
         continue;
     }
-    if (result != PDF_OK) break;
+    if (!wellFormed) break;
     destination[out++] = decoded;
     ++p;
   }
   destination[out] = '\0';
   *written = out;
-  return result;
+  return wellFormed;
 }
 
 bool IsNumericText(const char* text, int32_t length) {
@@ -573,7 +570,7 @@ bool IsNumericText(const char* text, int32_t length) {
   return true;
 }
 
-int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position) {
+Status InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position) {
   TextObjectStateTD& text = content.page.textObject;
   CarriedOffsetScope carried(&text);
   TextOperandsTD ops;
@@ -594,16 +591,16 @@ int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* po
   for (;;) {
     if (stringState != 0) {
       bool ended = false;
-      const int r = ReadTextOperand(content, buffer, position, run, &stringState, &ended);
-      if (r != PDF_OK) return r;
-      if (ended) return PDF_OK;
+      const Status r = ReadTextOperand(content, buffer, position, run, &stringState, &ended);
+      if (!Ok(r)) return r;
+      if (ended) return Status::kOk;
       continue;
     }
-    const int t = ReadContentToken(content, buffer, position, token);
-    if (t != PDF_OK) return t;
-    if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) return PDF_OK;
+    const Status t = ReadContentToken(content, buffer, position, token);
+    if (!Ok(t)) return t;
+    if (token.empty() || token.size() >= static_cast<size_t>(kMaxContentToken)) return Status::kOk;
 
-    int r = PDF_OK;
+    Status r = Status::kOk;
     double number = 0.0;
     if (ReadContentNumber(token, &number)) {
       PushTextNumber(&ops, number);
@@ -615,7 +612,7 @@ int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* po
     }
     switch (TextTokenOf(token)) {
       case TextToken::kEndText:
-        return PDF_OK;
+        return Status::kOk;
       case TextToken::kLiteral:
       case TextToken::kHex:
       case TextToken::kArray:
@@ -626,7 +623,7 @@ int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* po
         break;  // the end of an array whose tokens were read one by one
       case TextToken::kShow:
         if (PassShowGuard(content, run)) {
-          r = ShowTextOperator(content.doc, run, token, &ops);
+          r = StatusFromPdfResult(ShowTextOperator(content.doc, run, token, &ops));
         } else {
           content.doc->text.runBuffers.Release(&run->text);
           ClearOperands(content, &ops);
@@ -643,7 +640,7 @@ int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* po
         r = SetColorInText(content, &run->item, token, &ops, buffer, position);
         break;
       case TextToken::kLine:
-        r = SetLineStateInText(content, &run->item, token, &ops);
+        SetLineStateInText(content, &run->item, token, &ops);
         break;
       case TextToken::kConcat:
         r = HandleConcatMatrixValues(content, &content.State().ctm, ops.values, std::min(ops.count, 6));
@@ -663,6 +660,6 @@ int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* po
         ClearOperands(content, &ops);
         break;
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
 }

@@ -9,6 +9,8 @@
 
 #include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 
+#include "object/status.h"
+
 struct ContentRunTD;
 struct ByteBufferTD;
 
@@ -45,28 +47,28 @@ struct TextOperandsTD {
 // leaves the position after the last token read. 0; 1001 an operator with
 // the wrong operands ended it; 7000 an array ran past the data; 5000; or a
 // tokenizer failure. The runs finished before a failure stay.
-int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position);
+Status InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* position);
 
 // Resets the working run for a new text object from the graphics state.
-int BeginTextObject(ContentRunTD& content, TxtTD* run);
+void BeginTextObject(ContentRunTD& content, TxtTD* run);
 // Tc Tw TL Tf Tr Ts Tz. 1001 for wrong operands or a font not found.
-int SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
+Status SetTextStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
 // Td TD Tm T*. 1001 for the wrong number of operands.
-int PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
-// d i j J M w. 0.
-int SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
+Status PositionTextOperator(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
+// d i j J M w.
+void SetLineStateInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops);
 // g G k K rg RG sc SC scn SCN cs CS gs: device colours; the run takes the state's.
-int SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
+Status SetColorInText(ContentRunTD& content, TextItemTD* item, const std::string& op, TextOperandsTD* ops,
                    ByteBufferTD* buffer, int32_t* position);
 // A number (isName 0) into the next slot; a name (without its slash)
-// unescaped onto the name text, cut at the buffer's room. 0.
-int PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::string& token, int32_t isName);
+// unescaped onto the name text, cut at the buffer's room.
+void PushTextOperand(ContentRunTD& content, TextOperandsTD* ops, const std::string& token, int32_t isName);
 
 // Copies source up to its NUL into destination (room for capacity bytes,
 // NUL included), decoding \n \r \t \b \f \\ \( \) and one to three octal
-// digits. 0, or 1001 at a bad escape (what was written stays, terminated).
+// digits. False at a bad escape (what was written stays, terminated).
 // *written receives the bytes written.
-int UnescapeNameOperand(char* destination, int32_t capacity, const char* source, int32_t* written);
+bool UnescapeNameOperand(char* destination, int32_t capacity, const char* source, int32_t* written);
 // Whether the first length bytes (the first byte for 0) are digits, white
 // space, "+", "-" or "." up to a "(" or "<".
 [[nodiscard]] bool IsNumericText(const char* text, int32_t length);

@@ -144,7 +144,7 @@ const TilingPatternTD* LastRecordOf(const DocContextTD* ctx, int32_t objectNumbe
 
 // A body that only refers to another pattern stands for that pattern: its
 // values and cell, under this object's number. The copy owns no lists.
-int TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
+Status TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   to->patternType = from.patternType;
   to->paintType = from.paintType;
   to->tilingType = from.tilingType;
@@ -158,14 +158,14 @@ int TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   to->extGState.blendModes.clear();
   to->extGState.blendModeCount = 0;
   to->matrix = from.matrix;
-  if (from.content->length <= 0 || from.content->data == nullptr) return PDF_OK;
-  return AppendByteBuffer(to->content.get(), from.content->data, from.content->length);
+  if (from.content->length <= 0 || from.content->data == nullptr) return Status::kOk;
+  return StatusFromPdfResult(AppendByteBuffer(to->content.get(), from.content->data, from.content->length));
 }
 
 // The dictionary's entries in file order (a repeated key read again), then
 // the cell's data. Answers the failure that ends the read; *keep says
 // whether the record is still appended.
-int ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
+Status ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
                     bool* keep) {
   *keep = true;
   LengthSlotGuard lengthSlot(ctx);
@@ -194,20 +194,20 @@ int ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& sel
     } else if (key == "Shading") {
       ReadPatternShading(ctx, v, self, pattern);
     } else if (key == "Resources") {
-      const int r = ReadResourcesValueOnce(ctx, v, self, 0);
-      if (r != PDF_OK) return r;
+      const Status r = ReadResourcesValueOnce(ctx, v, self, 0);
+      if (!Ok(r)) return r;
     } else if (key == "Length" || key == "DecodeParms") {
       const Status s = key == "Length" ? ReadLengthEntry(ctx, v) : AddDecodeParmsValue(ctx, v, &filters.list);
       if (!Ok(s)) {
         *keep = false;
-        return ToPdfResult(s);
+        return s;
       }
     } else if (key == "Filter") {
       (void)AddFilterValue(ctx, v, &filters.list);  // an unknown filter leaves the chain as built
     }
   }
-  if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return PDF_OK;
-  const int r = ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self);
+  if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return Status::kOk;
+  const Status r = StatusFromPdfResult(ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self));
   RewindByteBuffer(pattern->content.get(), 0);
   return r;
 }
@@ -226,27 +226,27 @@ void InitPatternState(TilingPatternTD* pattern, const ObjRefTD* ref) {
   pattern->matrix = MatrixTD{};
 }
 
-int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
-  if (ctx == nullptr || ref == nullptr) return PDF_ERR_HANDLE;
+Status ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
+  if (ctx == nullptr || ref == nullptr) return Status::kHandle;
   TilingPatternListTD& list = ctx->resources.tilingPatterns;
   list.lastType = 0;
-  if (ref->objectNumber <= 0) return PDF_OK;
+  if (ref->objectNumber <= 0) return Status::kOk;
   PatternReadScope reading(&list, ref->objectNumber);
-  if (!reading.entered()) return PDF_OK;
+  if (!reading.entered()) return Status::kOk;
 
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> held = LoadObject(ctx, *ref, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   const PdfValue& body = held != nullptr ? *held : NullValue();
 
   auto pattern = std::make_unique<TilingPatternTD>();
   InitPatternState(pattern.get(), ref);
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (body.IsRef()) {
     ObjRefTD target = body.AsRef();
     if (target.objectNumber > 0) {
       r = ReadTilingPattern(ctx, &target);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
       if (const TilingPatternTD* referenced = LastRecordOf(ctx, target.objectNumber)) {
         r = TakeReferencedPattern(*referenced, pattern.get());
       }
@@ -261,7 +261,7 @@ int ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
   try {
     list.records.push_back(std::move(pattern));
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   list.lastType = type;
   return r;

@@ -111,9 +111,9 @@ int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue
     (void)ReadPageFonts(ctx, "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
     return PDF_OK;
   }
-  const int r = ReadPageResourcesValue(ctx, value, pageRef);
+  const int r = ToPdfResult(ReadPageResourcesValue(ctx, value, pageRef));
   if (r != PDF_OK) return r;
-  return ReadResourcesObjectValue(ctx, value, pageRef, pageRef);
+  return ToPdfResult(ReadResourcesObjectValue(ctx, value, pageRef, pageRef));
 }
 
 // The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
@@ -192,7 +192,7 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const 
 // A reference leads to the object that holds the contents; one that cannot
 // be entered counts as no contents.
 int ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& pageRef) {
-  if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ReadPageContentsValue(ctx, contents, pageRef);
+  if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ToPdfResult(ReadPageContentsValue(ctx, contents, pageRef));
   ObjectVisit visit(ctx);
   if (visit.Enter(contents.AsRef()) != PDF_OK) return PDF_OK;
   return ReadPageContents(ctx);
@@ -364,7 +364,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   const int32_t savedLimit = ctx->page.replayLimit;
   const int32_t savedDepth = ctx->interp.nestingDepth;
   GraphicsStateStackTD pageStack;
-  int r = BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
+  int r = ToPdfResult(BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack));
   if (r != PDF_OK) return r;
   GraphicsStateTD* cell = CurrentGraphicsState(ctx);
   const MatrixTD ctm = cell->ctm;
@@ -374,7 +374,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   ctx->interp.nestingDepth = patternId;
   ctx->interp.replayMarker = kPatternReplayMarker;
   ctx->page.replayCursor = ctx->page.sequenceCounter;
-  r = InterpretContentStream(ctx, content);
+  r = ToPdfResult(InterpretContentStream(ctx, content));
   if (r == PDF_OK) {
     ctx->page.replayLimit = ctx->page.sequenceCounter;
     try {

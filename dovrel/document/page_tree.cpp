@@ -133,7 +133,7 @@ int ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& 
   if (!Ok(reached)) return ToPdfResult(reached);
   const PdfValue* resources = dict != nullptr ? dict->FindLast("Resources") : nullptr;
   if (resources == nullptr) return PDF_OK;
-  return ReadResourcesValueOnce(ctx, *resources, ref, 0);
+  return ToPdfResult(ReadResourcesValueOnce(ctx, *resources, ref, 0));
 }
 
 // The geometry a node passes down, recorded once per node.

@@ -93,7 +93,7 @@ Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, Ann
   std::string token;
   ContentRunTD run(ctx);
   while (position < text->length) {
-    r = StatusOfCode(ReadContentToken(run, text.get(), &position, token));
+    r = ReadContentToken(run, text.get(), &position, token);
     if (!Ok(r) || token.empty()) break;
     if (IsNumberText(token)) {
       if (!stack.Push(NumberOf(token))) {

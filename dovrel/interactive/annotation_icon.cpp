@@ -105,10 +105,11 @@ Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
 Status ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   if (ref.objectNumber < 1) return Status::kOk;
   PageItemsSwap swap(ctx);
-  int r = InterpretFormXObject(ctx, std::string(), &ref);
-  if (r == 5) {  // an image XObject
+  const std::optional<Status> ran = InterpretFormXObject(ctx, std::string(), &ref);
+  Status r = ran.value_or(Status::kOk);
+  if (!ran.has_value()) {  // an image XObject
     static const float kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    r = ReadImageXObject(ctx, kIdentity, "", ref.objectNumber);
+    r = StatusOfCode(ReadImageXObject(ctx, kIdentity, "", ref.objectNumber));
   }
   std::vector<ImgTD>& made = ctx->page.images;
   if (made.size() == 1) {
@@ -118,7 +119,7 @@ Status ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
     icon->scaleY = 1.0f;
     made.clear();  // the icon owns its bytes now
   }
-  return StatusOfCode(r);
+  return r;
 }
 
 }  // namespace

@@ -457,8 +457,8 @@ Status ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generatio
   }
   if (code != ANNOT_WIDGET) {
     // Widgets are handed out with their form fields.
-    const int recorded = RecordContentOrderIndex(ctx, ORDER_ANNOTATION, static_cast<int32_t>(index));
-    if (recorded != PDF_OK) return StatusOfCode(recorded);
+    const Status recorded = RecordContentOrderIndex(ctx, ORDER_ANNOTATION, static_cast<int32_t>(index));
+    if (!Ok(recorded)) return recorded;
     ++ctx->page.sequenceCounter;
   }
   return r;

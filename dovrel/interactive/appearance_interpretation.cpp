@@ -344,8 +344,8 @@ Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD&
   // buffer's bytes back: a view of the caller's bytes serves.
   ByteBufferTD view = decoded;
   view.position = 0;
-  const int r = InterpretContentStream(ctx, &view);
-  if (r != PDF_OK) return StatusOfCode(r);
+  const Status r = InterpretContentStream(ctx, &view);
+  if (!Ok(r)) return r;
   FinishRunSpacingAndText(ctx);
   if (ctx->page.orderMap.empty()) return Status::kOk;
   return CollectItems(ctx, box, out->items);

@@ -141,8 +141,8 @@ Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kin
     } else if (key == "Resources") {
       if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
       const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
-      r = StatusOfCode(ReadResourcesValueOnce(ctx, v, ref, force));
-      if (Ok(r)) r = StatusOfCode(ReadResourcesObjectValue(ctx, v, ref, ref));
+      r = ReadResourcesValueOnce(ctx, v, ref, force);
+      if (Ok(r)) r = ReadResourcesObjectValue(ctx, v, ref, ref);
     } else if (key == "Length") {
       r = ReadLengthEntry(ctx, v);
       hasLength = true;

@@ -59,8 +59,8 @@ Status AddPageField(DocContextTD* ctx, int32_t field) {
   } catch (const std::bad_alloc&) {
     return Status::kNoMemory;
   }
-  const int r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
-  if (r != PDF_OK) return StatusOfCode(r);
+  const Status r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
+  if (!Ok(r)) return r;
   ctx->page.sequenceCounter += 1;
   return Status::kOk;
 }

@@ -189,7 +189,7 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   // store until page end.
   PageRunTD* finished = ctx->page.runStore.MakeFrom(*run);
   if (finished == nullptr) return PDF_ERR_NOMEMORY;
-  const int r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
+  const int r = ToPdfResult(RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size())));
   if (r != PDF_OK) return r;
   runs.push_back(finished);
   ctx->page.sequenceCounter += 1;

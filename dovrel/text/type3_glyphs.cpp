@@ -62,9 +62,9 @@ class GlyphResourceScope {
     parkedMap_ = std::move(ctx_->resources.xobjectMap);
     ctx_->resources.xobjectMap = XObjectMapTD();
     mapParked_ = true;
-    const int r = ReadResourcesValueOnce(ctx_, *resources, fontRef, 1);
+    const int r = ToPdfResult(ReadResourcesValueOnce(ctx_, *resources, fontRef, 1));
     if (r != PDF_OK) return r;
-    return ReadResourcesObjectValue(ctx_, *resources, fontRef, fontRef);
+    return ToPdfResult(ReadResourcesObjectValue(ctx_, *resources, fontRef, fontRef));
   }
 
  private:

@@ -51,7 +51,7 @@ class ContentDoc {
   int Run(const std::string& content) {
     ByteBufferTD buffer{};
     EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
-    const int r = InterpretContentStream(&ctx, &buffer);
+    const int r = ToPdfResult(InterpretContentStream(&ctx, &buffer));
     FreeByteBuffer(&buffer);
     return r;
   }

@@ -31,7 +31,7 @@ std::vector<std::string> Tokens(const std::string& content) {
   int32_t position = 0;
   std::string token;
   for (int guard = 0; guard < 100; ++guard) {
-    EXPECT_EQ(ReadContentToken(run, &buffer, &position, token), 0);
+    EXPECT_EQ(ToPdfResult(ReadContentToken(run, &buffer, &position, token)), 0);
     if (token.empty()) break;
     out.push_back(token);
   }
@@ -183,8 +183,8 @@ TEST(ContentToken, PassingOverMatchesReading) {
       int32_t readStart = -1;
       int32_t passedStart = -1;
       ContentTokenShapeTD shape;
-      ASSERT_EQ(ReadContentTokenAt(run, &buffer, &read, token, &readStart), 0);
-      ASSERT_EQ(PassContentTokenAt(run, &buffer, &passed, &shape, &passedStart), 0);
+      ASSERT_EQ(ToPdfResult(ReadContentTokenAt(run, &buffer, &read, token, &readStart)), 0);
+      ASSERT_EQ(ToPdfResult(PassContentTokenAt(run, &buffer, &passed, &shape, &passedStart)), 0);
       ASSERT_EQ(passed, read) << content;
       ASSERT_EQ(passedStart, readStart) << content;
       ASSERT_EQ(shape.length, static_cast<int32_t>(token.size())) << content;
@@ -209,7 +209,7 @@ TEST(ContentToken, LongTokensStopAtTheLimit) {
     int32_t position = 0;
     std::string token;
     for (int guard = 0; guard < 10; ++guard) {
-      EXPECT_EQ(ReadContentToken(run, &buffer, &position, token), 0);
+      EXPECT_EQ(ToPdfResult(ReadContentToken(run, &buffer, &position, token)), 0);
       if (token.empty()) break;
       out.push_back(token.size());
     }

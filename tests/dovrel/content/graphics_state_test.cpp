@@ -58,7 +58,7 @@ TEST(GraphicsStateStack, NestedStackStartsWithClipsInForce) {
   ContentDoc doc;
   ASSERT_EQ(doc.Run("0 0 20 20 re W n q 0 0 1 1 re W n 3 w"), 0);
   GraphicsStateStackTD saved;
-  ASSERT_EQ(BeginNestedGraphicsStack(doc.ctx.interp.graphicsStack, &saved), 0);
+  ASSERT_EQ(ToPdfResult(BeginNestedGraphicsStack(doc.ctx.interp.graphicsStack, &saved)), 0);
   EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 1u);
   EXPECT_EQ(doc.ctx.interp.graphicsStack.states[0].clipIndices, (std::vector<int32_t>{0, 1}));
   EXPECT_FLOAT_EQ(doc.ctx.interp.graphicsStack.states[0].lineWidth, 3.0f);

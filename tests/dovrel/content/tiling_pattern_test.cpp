@@ -120,7 +120,7 @@ TEST(TilingPatternRead, ValuesAsWritten) {
     OpenPage page(Doc("<< >>", "", c.objects));
     DocContextTD* ctx = page.ctx();
     const ObjRefTD ref{5, 0};
-    ASSERT_EQ(ReadTilingPattern(ctx, &ref), PDF_OK);
+    ASSERT_EQ(ToPdfResult(ReadTilingPattern(ctx, &ref)), PDF_OK);
     EXPECT_EQ(LastTilingPatternType(ctx->resources.tilingPatterns), c.head.patternType);
     const TilingPatternTD* p = FindTilingPattern(ctx->resources.tilingPatterns, 5);
     ASSERT_NE(p, nullptr);
@@ -172,7 +172,7 @@ TEST(TilingPatternRead, DamagedAndLoopingObjects) {
     OpenPage page(Doc("<< >>", "", c.objects));
     DocContextTD* ctx = page.ctx();
     const ObjRefTD ref{c.objectNumber, 0};
-    const int r = ReadTilingPattern(ctx, &ref);
+    const int r = ToPdfResult(ReadTilingPattern(ctx, &ref));
     EXPECT_EQ(r != PDF_OK, c.fails) << r;
     EXPECT_EQ(RecordsOf(ctx, c.objectNumber), c.records);
     EXPECT_TRUE(ctx->resources.tilingPatterns.reading.empty());

@@ -37,7 +37,7 @@ int32_t ScanEnd(ContentDoc* doc, const std::string& content) {
   EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
   int32_t position = 2;
   ContentRunTD run(&doc->ctx);
-  EXPECT_EQ(ScanInlineImage(run, &buffer, &position), PDF_OK);
+  EXPECT_EQ(ToPdfResult(ScanInlineImage(run, &buffer, &position)), PDF_OK);
   FreeByteBuffer(&buffer);
   return position;
 }
@@ -156,7 +156,7 @@ TEST(InlineImageReader, UnknownFilterAnswersForTheImageOnly) {
   const std::string copy = " /W 4 /H 3 /CS /G /F /Flx ID 00112233445566778899aabb";
   ByteBufferTD bytes{};
   ASSERT_EQ(AppendByteBuffer(&bytes, copy.data(), static_cast<int32_t>(copy.size())), PDF_OK);
-  EXPECT_EQ(ReadInlineImage(&doc.ctx, &bytes, MatrixTD{1, 0, 0, 1, 0, 0}), PDF_ERR_FILTER);
+  EXPECT_EQ(ToPdfResult(ReadInlineImage(&doc.ctx, &bytes, MatrixTD{1, 0, 0, 1, 0, 0})), PDF_ERR_FILTER);
   FreeByteBuffer(&bytes);
   EXPECT_TRUE(doc.ctx.page.images.empty());
 }

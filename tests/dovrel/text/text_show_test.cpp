@@ -294,27 +294,27 @@ TEST(TextObject, StringGoesOnInTheNextPageStream) {
 TEST(TextOperands, NameEscapesAndNumericText) {
   struct Case {
     const char* source;
-    int result;
+    bool wellFormed;
     std::string out;
   };
   const Case cases[] = {
-      {"F1", PDF_OK, "F1"},
-      {"a\\nb", PDF_OK, "a\nb"},
-      {"\\101\\(", PDF_OK, "A("},
-      {"a\\qb", PDF_ERR_VERSION, "a"},
-      {"a\\", PDF_ERR_VERSION, "a"},
+      {"F1", true, "F1"},
+      {"a\\nb", true, "a\nb"},
+      {"\\101\\(", true, "A("},
+      {"a\\qb", false, "a"},
+      {"a\\", false, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     char out[16];
     int32_t written = -1;
-    EXPECT_EQ(UnescapeNameOperand(out, sizeof out, c.source, &written), c.result);
+    EXPECT_EQ(UnescapeNameOperand(out, sizeof out, c.source, &written), c.wellFormed);
     EXPECT_EQ(std::string(out), c.out);
     EXPECT_EQ(written, static_cast<int32_t>(c.out.size()));
   }
   char small[4];
   int32_t written = 0;
-  EXPECT_EQ(UnescapeNameOperand(small, sizeof small, "abcdef", &written), PDF_OK);
+  EXPECT_TRUE(UnescapeNameOperand(small, sizeof small, "abcdef", &written));
   EXPECT_EQ(std::string(small), "abc");
 
   EXPECT_TRUE(IsNumericText("(A) -500 (B)", 12));
