@@ -13,7 +13,6 @@
 #include "content/graphics_state.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
-#include "document/page_state.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/status.h"
@@ -116,7 +115,7 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
 // in glyphs count against the same bound) and the form exclusion; one
 // first state.
 void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
-  DocContextTD* sub = font->type3Context;
+  DocContextTD* sub = font->type3Context.get();
   sub->interp.type3Depth = ctx->interp.type3Depth + 1;
   sub->interp.formPath = ctx->interp.formPath;
   sub->interp.formExclusion = ctx->interp.formExclusion;
@@ -141,15 +140,14 @@ int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   const ResolvedValue procs = font->charProcs;
 
   try {
-    std::unique_ptr<DocContextTD> fresh(new DocContextTD(*ctx));
-    if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    font->type3Context = fresh.release();
+    Type3ContextPtr fresh(new DocContextTD(*ctx));
     font->type3Glyphs.clear();
+    font->type3Context = std::move(fresh);
     SetUpType3Context(font, ctx);
   } catch (const std::bad_alloc&) {
     return PDF_ERR_NOMEMORY;
   }
-  DocContextTD* sub = font->type3Context;
+  DocContextTD* sub = font->type3Context.get();
   const ReadingMark mark(ctx, font);
   const StreamPositionGuard back(ctx);
 
