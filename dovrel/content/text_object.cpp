@@ -230,14 +230,14 @@ int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positi
                        &bytes, &cut);
     if (r != PDF_OK) return r;
     if (*state == 1) {
-      r = SetTextRunBytes(content.doc->text.runBuffers, run, bytes);
+      r = ToPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, bytes));
     } else {
       PadHexDigits(&bytes);
       const FontTD* font = content.doc->text.fonts.At(run->item.fontIndex);
       if (font != nullptr) {
         std::string& decoded = content.doc->text.scratch.hexBytes;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = SetTextRunBytes(content.doc->text.runBuffers, run, decoded);
+        r = ToPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, decoded));
       }
     }
   } else {
@@ -276,8 +276,8 @@ int ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* positi
       // from the new data's start.
       const int32_t from = content.page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = SetTextRunBytes(content.doc->text.runBuffers, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
-                                                 static_cast<size_t>(to - from)));
+      r = ToPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, std::string_view(reinterpret_cast<const char*>(buffer->data) + from,
+                                                 static_cast<size_t>(to - from))));
     }
   }
   if (r != PDF_OK) return r;
@@ -626,7 +626,7 @@ int InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t* po
         break;  // the end of an array whose tokens were read one by one
       case TextToken::kShow:
         if (PassShowGuard(content, run)) {
-          r = ShowTextOperator(content.doc, run, token, &ops);
+          r = ToPdfResult(ShowTextOperator(content.doc, run, token, &ops));
         } else {
           content.doc->text.runBuffers.Release(&run->text);
           ClearOperands(content, &ops);

@@ -60,7 +60,7 @@ int DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, 
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
   if (run == nullptr) return PDF_ERR_NOMEMORY;
   (void)text.Release();
-  const int r = DecodeTextRun(ctx, run);
+  const int r = ToPdfResult(DecodeTextRun(ctx, run));
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
   ctx->text.runBuffers.Release(&run->text);
   ctx->text.runBuffers.Release(&run->other);
@@ -265,7 +265,7 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       form.firstDrFont = FontCount(ctx);
       PdfValue single = PdfValue::Dict();
       single.Append(std::string(), value);
-      r = ReadFontResourceValue(ctx, single, dr.object());
+      ReadFontResourceValue(ctx, single, dr.object());
       form.endDrFonts = FontCount(ctx);
       break;
     }
@@ -273,7 +273,7 @@ int ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
       const ResolvedValue fonts = Resolve(ctx, v, dr);
-      if (fonts->IsDict()) r = ReadFontResourceValue(ctx, *fonts, fonts.object());
+      if (fonts->IsDict()) ReadFontResourceValue(ctx, *fonts, fonts.object());
       form.endDrFonts = FontCount(ctx);
     } else if (key == "Encoding") {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
@@ -311,7 +311,7 @@ void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, 
   if (n == 0) return;
   std::memcpy(area, text->data(), static_cast<size_t>(n));
   FontTD textString;
-  if (ConvertStringWithFont(ctx->doc, area, &n, ConversionFont(font, &textString)) != PDF_OK) return;
+  if (!Ok(ConvertStringWithFont(ctx->doc, area, &n, ConversionFont(font, &textString)))) return;
   text->assign(area, static_cast<size_t>(std::clamp<int32_t>(n, 0, kFieldStringKept)));
 }
 
