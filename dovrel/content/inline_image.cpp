@@ -258,8 +258,8 @@ int ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) 
   const std::string& table = lookup.Text();
   const int32_t length = static_cast<int32_t>(std::min<size_t>(table.size(), kMaxInlineLookup));
   OwnedByteBuffer palette;
-  const int r = LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
-                                reinterpret_cast<const uint8_t*>(table.data()), length, palette.get());
+  const int r = ToPdfResult(LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
+                                reinterpret_cast<const uint8_t*>(table.data()), length, palette.get()));
   if (r != PDF_OK) return r;
   if (palette->length > 0) w->ownPalette.assign(palette->data, palette->data + palette->length);
   return PDF_OK;
