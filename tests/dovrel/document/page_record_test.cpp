@@ -32,7 +32,7 @@ void* AddPooledRun(DocContextTD& ctx) {
 // The block the pool hands out next for a run buffer of kRunBytes.
 void* NextPooledBlock(RunBufferPoolTD& pool) {
   OwnedByteBuffer fresh;
-  EXPECT_EQ(pool.Reset(fresh.get(), kRunBytes), PDF_OK);
+  EXPECT_EQ(pool.Reset(fresh.get(), kRunBytes), Status::kOk);
   return fresh->data;
 }
 
