@@ -82,7 +82,7 @@ Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* o
   ColorValueTD* target = stroke ? &state->strokeColor : &state->fillColor;
 
   if (!values.empty()) {
-    const int r = ConvertColorToRgb(run.doc->colour, name, 0, run.doc->doc.currentPage, terminator.c_str(), values, &result);
+    const int r = ToPdfResult(ConvertColorToRgb(run.doc->colour, name, 0, run.doc->doc.currentPage, terminator.c_str(), values, &result));
     if (r != PDF_OK && TakesDeviceFallback(terminator)) {
       // Unknown space: the operands are device components by their number.
       const float* v = values.data();

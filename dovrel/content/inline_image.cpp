@@ -258,9 +258,8 @@ Status ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* 
   const std::string& table = lookup.Text();
   const int32_t length = static_cast<int32_t>(std::min<size_t>(table.size(), kMaxInlineLookup));
   OwnedByteBuffer palette;
-  const Status r = StatusFromPdfResult(LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
-                                                       reinterpret_cast<const uint8_t*>(table.data()), length,
-                                                       palette.get()));
+  const Status r = LookupToPalette(array[2].AsInt32(), baseComponents, baseIsCmyk,
+                                   reinterpret_cast<const uint8_t*>(table.data()), length, palette.get());
   if (!Ok(r)) return r;
   if (palette->length > 0) w->ownPalette.assign(palette->data, palette->data + palette->length);
   return Status::kOk;

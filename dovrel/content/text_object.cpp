@@ -230,14 +230,14 @@ Status ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* pos
                        &bytes, &cut);
     if (!Ok(r)) return r;
     if (*state == 1) {
-      r = StatusFromPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, bytes));
+      r = SetTextRunBytes(content.doc->text.runBuffers, run, bytes);
     } else {
       PadHexDigits(&bytes);
       const FontTD* font = content.doc->text.fonts.At(run->item.fontIndex);
       if (font != nullptr) {
         std::string& decoded = content.doc->text.scratch.hexBytes;
         HexTextToBytes(font, &decoded, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
-        r = StatusFromPdfResult(SetTextRunBytes(content.doc->text.runBuffers, run, decoded));
+        r = SetTextRunBytes(content.doc->text.runBuffers, run, decoded);
       }
     }
   } else {
@@ -276,9 +276,9 @@ Status ReadTextOperand(ContentRunTD& content, ByteBufferTD* buffer, int32_t* pos
       // from the new data's start.
       const int32_t from = content.page.contentLoads != loads ? 0 : start;
       const int32_t to = std::max(from, std::min(close, buffer->length));
-      r = StatusFromPdfResult(SetTextRunBytes(
+      r = SetTextRunBytes(
           content.doc->text.runBuffers, run,
-          std::string_view(reinterpret_cast<const char*>(buffer->data) + from, static_cast<size_t>(to - from))));
+          std::string_view(reinterpret_cast<const char*>(buffer->data) + from, static_cast<size_t>(to - from)));
     }
   }
   if (!Ok(r)) return r;
@@ -623,7 +623,7 @@ Status InterpretTextObject(ContentRunTD& content, ByteBufferTD* buffer, int32_t*
         break;  // the end of an array whose tokens were read one by one
       case TextToken::kShow:
         if (PassShowGuard(content, run)) {
-          r = StatusFromPdfResult(ShowTextOperator(content.doc, run, token, &ops));
+          r = ShowTextOperator(content.doc, run, token, &ops);
         } else {
           content.doc->text.runBuffers.Release(&run->text);
           ClearOperands(content, &ops);

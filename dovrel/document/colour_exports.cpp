@@ -78,35 +78,35 @@ DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, Colo
 DOVREL_API int Pdf_GetFunction(DocContextTD* handle, int objectNumber, int keyWord, int* type,
                                FunctionInfoTD* info) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return GetFunctionInfo(handle->colour, objectNumber, keyWord, type, info);
+  return ToPdfResult(GetFunctionInfo(handle->colour, objectNumber, keyWord, type, info));
 }
 
 DOVREL_API int Pdf_GetShading(DocContextTD* handle, int id, int* type, ShadingInfoTD* info) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return GetShadingInfo(handle->colour, id, type, info);
+  return ToPdfResult(GetShadingInfo(handle->colour, id, type, info));
 }
 
 DOVREL_API int Pdf_GetShadingColor(DocContextTD* handle, int id, int n, ColorValueTD* out) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return ComputeShadingColors(handle->colour, handle->doc.currentPage, id, n, out);
+  return ToPdfResult(ComputeShadingColors(handle->colour, handle->doc.currentPage, id, n, out));
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle->colour, USERCS_INPUT_RGB, profile);
+  return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_INPUT_RGB, profile));
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceGray(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle->colour, USERCS_INPUT_GRAY, profile);
+  return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_INPUT_GRAY, profile));
 }
 
 DOVREL_API int Pdf_SetUserInputColorSpaceCMYK(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle->colour, USERCS_INPUT_CMYK, profile);
+  return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_INPUT_CMYK, profile));
 }
 
 DOVREL_API int Pdf_SetUserOutputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  return SetUserColorSpace(handle->colour, USERCS_OUTPUT_RGB, profile);
+  return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_OUTPUT_RGB, profile));
 }

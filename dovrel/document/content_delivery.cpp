@@ -620,7 +620,7 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
       *cursor = delivery[3];
       return PDF_OK;
     }
-    walk = font->type3Context;
+    walk = font->type3Context.get();
     int r = PDF_OK;
     if (!IsRecordingMode(ctx) && GetNextGlyphItem(walk, item, cursor, last, &r)) {
       if (item->kind == CONTENT_GLYPH_END) *cursor = delivery[3];

@@ -87,7 +87,7 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
     r = RebuildCrossReference(ctx, source, REBUILD_AT_OPEN);
     if (r != PDF_OK) return r;
   }
-  r = CreateStandardFonts(ctx->text.fonts);
+  r = ToPdfResult(CreateStandardFonts(ctx->text.fonts));
   if (r != PDF_OK) return r;
 
   if (ctx->security.encryptState == ENCRYPT_NONE) return PDF_OK;

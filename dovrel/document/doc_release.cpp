@@ -73,7 +73,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   // Fonts, with the Type3 sub-contexts they made.
   for (FontTD* font : ctx->text.fonts) {
-    if (font != nullptr && font->type3Context != nullptr) FreePageLists(font->type3Context);
+    if (font != nullptr) font->type3Context.reset();
   }
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();

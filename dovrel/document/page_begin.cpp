@@ -463,7 +463,7 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   if (font->type3Context == nullptr && ctx->reading.input != nullptr) {
     if (font->charProcs.unreached()) return ToPdfResult(font->charProcs.reach());
     if (!font->charProcs->IsNull()) {
-      const int r = ReadType3CharProcs(ctx, font);
+      const int r = ToPdfResult(ReadType3CharProcs(ctx, font));
       if (r != PDF_OK) return r;
     }
   }

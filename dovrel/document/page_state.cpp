@@ -29,8 +29,7 @@ void ReleasePage(DocContextTD* ctx) {
   if (!ctx->SharesDocument()) {
     for (FontTD* font : ctx->text.fonts) {
       if (font == nullptr || font->type3Context == nullptr) continue;
-      FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
-      font->type3Context = nullptr;
+      font->type3Context.reset();  // made again when a glyph of the font is next needed
       font->type3Glyphs.clear();          // they named the sub-context's items
     }
   }

@@ -46,7 +46,7 @@ void UserRgb(ColourTablesTD& colour, ColorValueTD* out) {
   ConvertOperandsWithUserProfile(colour, "rg", rgb, 3, out);
 }
 
-int ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
+Status ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
               ColorValueTD* out, int32_t depth);
 
 }  // namespace
@@ -129,7 +129,7 @@ const FunctionTD* TintFunction(ColourTablesTD& colour, const ObjRefTD& tint) {
 
 // Tint-transform outputs in a device alternate: the family named (cmyk,
 // gray, rgb) or else the number of outputs decides.
-int ConvertTintOutputs(ColourTablesTD& colour, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
+Status ConvertTintOutputs(ColourTablesTD& colour, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
                        ColorValueTD* out) {
   const size_t n = outputs.size();
   if ((cmyk || n == 4) && n >= 4) {
@@ -142,45 +142,43 @@ int ConvertTintOutputs(ColourTablesTD& colour, const std::vector<float>& outputs
     SetRgb(out, outputs[0], outputs[1], outputs[2]);
     ConvertOperandsWithUserProfile(colour, "rg", outputs.data(), 3, out);
   } else {
-    return 1;
+    return Status::kNotApplicable;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+Status ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                            const char* op, ColorValueTD* out, int32_t depth) {
-  if (!space.separation) return 1;
+  if (!space.separation) return Status::kNotApplicable;
   const SeparationTD& sep = *space.separation;
   const FunctionTD* function = TintFunction(colour, sep.info.tintTransform);
-  if (function == nullptr) return PDF_OK;
+  if (function == nullptr) return Status::kOk;
   std::vector<float> outputs;
   EvaluateFunction(colour, *function, operands, &outputs);
   if (outputs.size() > kMaxTintOutputs) outputs.resize(kMaxTintOutputs);
-  if (outputs.empty()) return 1;
+  if (outputs.empty()) return Status::kNotApplicable;
   if (sep.alternateName.empty() && sep.info.alternateId > 0) {
-    const int r = ConvertAt(colour, FindColorSpaceById(colour, sep.info.alternateId), op, outputs, out, depth + 1);
-    return r == PDF_OK ? PDF_OK : 1;
+    return ConvertAt(colour, FindColorSpaceById(colour, sep.info.alternateId), op, outputs, out, depth + 1);
   }
   return ConvertTintOutputs(colour, outputs, sep.alternateName == "DeviceCMYK", sep.alternateName == "DeviceGray",
                             sep.alternateName == "DeviceRGB", out);
 }
 
-int ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+Status ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         const char* op, ColorValueTD* out, int32_t depth) {
-  if (!space.deviceN || space.deviceN->colorants.empty()) return 1;
+  if (!space.deviceN || space.deviceN->colorants.empty()) return Status::kNotApplicable;
   const ColorantTD& first = space.deviceN->colorants.front();
   const FunctionTD* function = TintFunction(colour, first.tintTransform);
-  if (function == nullptr) return PDF_OK;
+  if (function == nullptr) return Status::kOk;
   // As many outputs as the function has; the alternate takes what it needs.
   std::vector<float> outputs;
   EvaluateFunction(colour, *function, operands, &outputs);
-  if (outputs.empty()) return 1;
+  if (outputs.empty()) return Status::kNotApplicable;
   // An alternate read by reference or in place is converted as that space.
   if (first.alternateId > 0 && FindColorSpaceById(colour, first.alternateId) != nullptr) {
-    const int r = ConvertAt(colour, FindColorSpaceById(colour, first.alternateId), op, outputs, out, depth + 1);
-    return r == PDF_OK ? PDF_OK : 1;
+    return ConvertAt(colour, FindColorSpaceById(colour, first.alternateId), op, outputs, out, depth + 1);
   }
   return ConvertTintOutputs(colour, outputs, first.alternateFamily == CS_DEVICECMYK,
                             first.alternateFamily == CS_DEVICEGRAY, first.alternateFamily == CS_DEVICERGB, out);
@@ -188,12 +186,12 @@ int ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const
 
 namespace {
 
-int ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
+Status ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
               ColorValueTD* out, int32_t depth) {
-  if (depth > kMaxConversionDepth) return 1;
-  if (space == nullptr) return 1;
+  if (depth > kMaxConversionDepth) return Status::kNotApplicable;
+  if (space == nullptr) return Status::kNotApplicable;
   out->family = space->family;
-  if (operands.empty()) return 1;
+  if (operands.empty()) return Status::kNotApplicable;
   const size_t count = operands.size();
   const float* v = operands.data();
   switch (space->family) {
@@ -241,7 +239,7 @@ int ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const
       if (space->pattern && space->pattern->head.id > 0) {
         return ConvertAt(colour, FindColorSpaceById(colour, space->pattern->head.id), op, operands, out, depth + 1);
       }
-      return 1;
+      return Status::kNotApplicable;
     case CS_DEVICEN:
     case CS_NCHANNEL:
       (void)ConvertDeviceNColor(colour, *space, operands, op, out, depth);
@@ -249,14 +247,14 @@ int ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const
     default:
       break;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
+Status ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
                       const std::vector<float>& operands, ColorValueTD* out) {
-  if (out == nullptr) return 1;
+  if (out == nullptr) return Status::kNotApplicable;
   ColorSpaceTD* space = id > 0 ? FindColorSpaceById(colour, id) : FindColorSpaceByName(colour, name, page);
   return ConvertAt(colour, space, op, operands, out, 0);
 }
@@ -265,14 +263,14 @@ namespace {
 
 // The tint transform's outputs for an image sample, converted when the
 // alternate space is given by id (0 or 1 as the sample twins answer).
-int FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t alternateId, std::vector<float> outputs,
+Status FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t alternateId, std::vector<float> outputs,
                         std::vector<float>* values) {
   if (!alternateById) {
     *values = std::move(outputs);
-    return PDF_OK;
+    return Status::kOk;
   }
   const ColorSpaceTD* alternate = FindColorSpaceById(colour, alternateId);
-  if (alternate == nullptr) return 1;
+  if (alternate == nullptr) return Status::kNotApplicable;
   ColorValueTD rgb;
   switch (alternate->family) {
     case CS_CALGRAY: CalGrayRgb(*alternate, outputs, &rgb); break;
@@ -282,7 +280,7 @@ int FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t alte
       const int32_t n = alternate->iccBased ? alternate->iccBased->info.n : 0;
       if ((n != 1 && n != 3 && n != 4) || static_cast<int32_t>(outputs.size()) < n) {
         *values = std::move(outputs);
-        return 1;
+        return Status::kNotApplicable;
       }
       const float* range = alternate->iccBased->info.range;
       std::vector<float> normalised;
@@ -293,20 +291,20 @@ int FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t alte
                                       : outputs[static_cast<size_t>(i)]);
       }
       *values = std::move(normalised);
-      return PDF_OK;
+      return Status::kOk;
     }
     case CS_DEVICEGRAY:
     case CS_DEVICERGB:
     case CS_DEVICECMYK:
       // Device values go on as they are, as with an alternate given by name.
       *values = std::move(outputs);
-      return PDF_OK;
+      return Status::kOk;
     default:
       *values = std::move(outputs);
-      return 1;
+      return Status::kNotApplicable;
   }
   *values = {rgb.red, rgb.green, rgb.blue};
-  return PDF_OK;
+  return Status::kOk;
 }
 
 std::vector<float> EvaluateTint(ColourTablesTD& colour, int32_t functionIndex, const std::vector<float>& tints) {
@@ -327,19 +325,19 @@ int64_t TintSampleConversions(const ColourTablesTD& colour) {
   return colour.tintSampleConversions;
 }
 
-int ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
+Status ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex) {
-  if (values == nullptr || !space.separation) return 1;
-  if (!FunctionIndexValid(colour, functionIndex)) return 1;
+  if (values == nullptr || !space.separation) return Status::kNotApplicable;
+  if (!FunctionIndexValid(colour, functionIndex)) return Status::kNotApplicable;
   const SeparationTD& sep = *space.separation;
   return FinishSampleOutputs(colour, sep.alternateName.empty() && sep.info.alternateId > 0, sep.info.alternateId,
                              EvaluateTint(colour, functionIndex, *values), values);
 }
 
-int ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
+Status ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                          int32_t functionIndex) {
-  if (values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return 1;
-  if (!FunctionIndexValid(colour, functionIndex)) return 1;
+  if (values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return Status::kNotApplicable;
+  if (!FunctionIndexValid(colour, functionIndex)) return Status::kNotApplicable;
   const ColorantTD& first = space.deviceN->colorants.front();
   return FinishSampleOutputs(colour, first.alternateId > 0, first.alternateId,
                              EvaluateTint(colour, functionIndex, *values), values);
@@ -348,26 +346,26 @@ int ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std:
 namespace {
 
 // Replaces table by entries of four bytes: blue, green, red, 0.
-int ReplaceTable(ByteBufferTD* table, const std::vector<uint8_t>& palette) {
+Status ReplaceTable(ByteBufferTD* table, const std::vector<uint8_t>& palette) {
   int r = ResetByteBuffer(table, 0);
   if (r == PDF_OK && !palette.empty()) {
     r = AppendByteBuffer(table, palette.data(), static_cast<int32_t>(palette.size()));
   }
-  return r;
+  return StatusFromPdfResult(r);
 }
 
 }  // namespace
 
-int GrayLookupToPalette(ByteBufferTD* table) {
-  if (table == nullptr) return PDF_ERR_HANDLE;
+Status GrayLookupToPalette(ByteBufferTD* table) {
+  if (table == nullptr) return Status::kHandle;
   std::vector<uint8_t> palette;
   palette.reserve(static_cast<size_t>(std::max(table->length, 0)) * 4);
   for (int32_t i = 0; i < table->length; ++i) palette.insert(palette.end(), {table->data[i], table->data[i], table->data[i], 0});
   return ReplaceTable(table, palette);
 }
 
-int CmykLookupToPalette(ByteBufferTD* table) {
-  if (table == nullptr) return PDF_ERR_HANDLE;
+Status CmykLookupToPalette(ByteBufferTD* table) {
+  if (table == nullptr) return Status::kHandle;
   std::vector<uint8_t> palette;
   for (int32_t i = 0; i + 4 <= table->length; i += 4) {
     const uint8_t* c = table->data + i;

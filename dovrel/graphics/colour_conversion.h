@@ -10,6 +10,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 struct ColourTablesTD;
 struct DocContextTD;
@@ -25,31 +26,33 @@ void ConvertCalRgbColor(ColourTablesTD& colour, const ColorSpaceTD& space, const
                         ColorValueTD* out);
 void ConvertLabColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                      ColorValueTD* out);
-// 0; 1 when the tint transform gave nothing or the alternate is not usable.
-int ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+// kNotApplicable when the tint transform gave nothing or the alternate is
+// not usable.
+Status ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                            const char* op, ColorValueTD* out, int32_t depth);
 // The same for DeviceN and NChannel, through the first colorant's tint
 // transform and alternate.
-int ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+Status ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         const char* op, ColorValueTD* out, int32_t depth);
 
 // Finds the space (by id when above 0, else by name on page), sets out's
-// family and converts. 0 after a conversion; 1 when the space is not found,
-// there are no operands, or a Pattern space has no underlying one.
-int ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
+// family and converts. kNotApplicable when the space is not found, there
+// are no operands, or a Pattern space has no underlying one.
+Status ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
                       const std::vector<float>& operands, ColorValueTD* out);
 
 // A Separation image sample: values (the sample's components, 0..1) are
 // replaced by the tint transform's outputs (function at functionIndex of the
 // document's list), converted when the alternate is a CalGray, CalRGB or Lab
-// space (3 values) or Range-normalised for an ICCBased one (N values). 0; 1
-// when the alternate space is not in the document or of another family.
-int ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
+// space (3 values) or Range-normalised for an ICCBased one (N values).
+// kNotApplicable when the alternate space is not in the document or of
+// another family.
+Status ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex);
 
 // The same for a DeviceN or NChannel image sample (all its components in
 // values), with the alternate of the first colorant.
-int ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
+Status ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                          int32_t functionIndex);
 
 // How many image samples this document has run through a tint transform
@@ -58,6 +61,6 @@ int ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std:
 int64_t TintSampleConversions(const ColourTablesTD& colour);
 
 // Indexed lookup tables as palettes of four bytes per entry (blue, green,
-// red, 0). 0 or 5000.
-[[nodiscard]] int GrayLookupToPalette(ByteBufferTD* table);
-[[nodiscard]] int CmykLookupToPalette(ByteBufferTD* table);
+// red, 0). kHandle without a table, kNoMemory.
+[[nodiscard]] Status GrayLookupToPalette(ByteBufferTD* table);
+[[nodiscard]] Status CmykLookupToPalette(ByteBufferTD* table);

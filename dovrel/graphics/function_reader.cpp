@@ -401,10 +401,10 @@ FunctionTD* FindFunctionByNumber(ColourTablesTD& colour, int32_t objectNumber) {
   return nullptr;
 }
 
-int GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {
-  if (type == nullptr || out == nullptr) return 1;
+Status GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {
+  if (type == nullptr || out == nullptr) return Status::kNotApplicable;
   const FunctionTD* f = FindFunction(colour, objectNumber, keyWord);
-  if (f == nullptr || f->body == nullptr) return 1;
+  if (f == nullptr || f->body == nullptr) return Status::kNotApplicable;
   *type = f->type;
   switch (f->type) {
     case 0: out->sampled = f->body->sampled; break;
@@ -413,5 +413,5 @@ int GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWor
     case 4: out->postScript = f->body->postScript; break;
     default: break;
   }
-  return PDF_OK;
+  return Status::kOk;
 }

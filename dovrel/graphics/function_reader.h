@@ -64,6 +64,6 @@ FunctionTD* FindFunctionByNumber(ColourTablesTD& colour, int32_t objectNumber);
 void EvaluateFunction(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                       std::vector<float>* outputs);
 
-// 0 with *type and the type's region of *out written; 1 when no function has
-// both key words or an output is null.
-int GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);
+// kOk with *type and the type's region of *out written; kNotApplicable when
+// no function has both key words or an output is null.
+Status GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);

@@ -239,9 +239,9 @@ int32_t IccSampleGroup(ColorSpaceTD* space) {
   return group;
 }
 
-int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder) {
+Status TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder) {
   const int32_t group = samples != nullptr ? IccSampleGroup(space) : 0;
-  if (group == 0) return 1;
+  if (group == 0) return Status::kNotApplicable;
   const icc::Transform& transform = *space->icc.transform;
   const uint32_t sig = space->icc.sourceSignature;
   const int32_t groups = std::max<int32_t>(samples->length, 0) / group;
@@ -318,15 +318,15 @@ int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbO
       std::memset(samples->data + outLength, 0, static_cast<size_t>(samples->length) - outLength);
     samples->length = static_cast<int32_t>(outLength);
     samples->position = samples->length;
-    return PDF_OK;
+    return Status::kOk;
   }
   int r = ResetByteBuffer(samples, 0);
   if (r == PDF_OK && !output.empty()) r = AppendByteBuffer(samples, output.data(), static_cast<int32_t>(output.size()));
-  return r;
+  return r == PDF_OK ? Status::kOk : Status::kNoMemory;
 }
 
-int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile) {
-  if (profile == nullptr || slot < 0 || slot >= USERCS_COUNT) return PDF_ERR_HANDLE;
+Status SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile) {
+  if (profile == nullptr || slot < 0 || slot >= USERCS_COUNT) return Status::kHandle;
   ColorSpaceTD& space = colour.userColorSpaces[slot];
   space = ColorSpaceTD{};
   space.family = CS_ICCBASED;
@@ -334,22 +334,22 @@ int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profil
   profile->clear();
   profile->seekg(0, std::ios::end);
   const std::streamoff size = profile->fail() ? -1 : static_cast<std::streamoff>(profile->tellg());
-  if (size <= 0) return PDF_OK;
+  if (size <= 0) return Status::kOk;
   // Profiles are small; a size beyond the buffer's reach is no profile.
-  if (size > INT32_MAX - 1) return PDF_ERR_NOMEMORY;
+  if (size > INT32_MAX - 1) return Status::kNoMemory;
   profile->seekg(0, std::ios::beg);
   OwnedByteBuffer read;
   int r = ResetByteBuffer(read.get(), static_cast<int32_t>(size));
-  if (r != PDF_OK) return r;
+  if (r != PDF_OK) return Status::kNoMemory;
   std::vector<char> data(static_cast<size_t>(size));
   profile->read(data.data(), size);
   const std::streamsize got = profile->gcount();
   r = AppendByteBuffer(read.get(), data.data(), static_cast<int32_t>(got));
   space.iccBased->SetProfile(std::move(read));
-  if (r != PDF_OK) return r;
+  if (r != PDF_OK) return Status::kNoMemory;
   const ByteBufferTD& bytes = space.iccBased->info.profile;
   space.icc.source = icc::Profile::FromMemory(bytes.data, static_cast<size_t>(bytes.length));
-  if (!space.icc.source.valid()) return PDF_OK;
+  if (!space.icc.source.valid()) return Status::kOk;
   space.icc.profileOpened = true;
   space.icc.sourceSignature = space.icc.source.colourSpace();
   if (slot == USERCS_OUTPUT_RGB) {
@@ -363,5 +363,5 @@ int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profil
   } else {
     JoinToOutput(colour, slot);
   }
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -9,6 +9,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 struct ColourTablesTD;
 struct ColorSpaceTD;
@@ -49,10 +50,11 @@ int32_t IccSampleGroup(ColorSpaceTD* space);
 
 // Replaces 8-bit samples by 8-bit RGB through the space's profile: three
 // bytes red, green, blue per group when rgbOrder > 0, else four (blue, green,
-// red, 0). 0, 1 when no transform can be made (buffer unchanged), or 5000.
-[[nodiscard]] int TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder);
+// red, 0). kNotApplicable when no transform can be made (buffer unchanged),
+// or kNoMemory.
+[[nodiscard]] Status TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t rgbOrder);
 
 // Stores the caller's profile in one of the four user slots (USER_COLORSPACE)
 // and joins the input slots to the output profile once both are open.
-// 0, or 5001 / 5000.
-[[nodiscard]] int SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile);
+// kHandle without a profile or for a slot out of range; kNoMemory.
+[[nodiscard]] Status SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile);

@@ -88,7 +88,7 @@ bool TintFamily(int32_t family) { return family == CS_SEPARATION || family == CS
 
 // Separation and DeviceN samples through the tint transform, once per
 // distinct pixel. *comps becomes what the conversion gives.
-int ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
+Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
   TintSamplesTD shape;
   shape.pixels = static_cast<int64_t>(w->width) * w->height;
   shape.bytesPerPixel = *comps;
@@ -98,23 +98,21 @@ int ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& spac
   const bool separation = w->family == CS_SEPARATION;
   return ConvertTintSamples(w->samples.get(), shape,
                             [&](std::vector<float>* values) {
-                              return (separation ? ConvertSeparationSample(ctx->colour, space, values, fn)
-                                                 : ConvertDeviceNSample(ctx->colour, space, values, fn)) == 0;
+                              return Ok(separation ? ConvertSeparationSample(ctx->colour, space, values, fn)
+                                                   : ConvertDeviceNSample(ctx->colour, space, values, fn));
                             },
                             comps);
 }
 
 // Colours prepared, then the samples encoded as JPEG at quality 80.
-int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
+IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
   if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
   ColorSpaceTD* space = WorkingSpace(ctx, *w);
   if (TintFamily(w->family) && w->family != CS_SEPARATION && (space == nullptr || !space->deviceN)) {
     return IMAGE_OUTCOME_DROP;  // colorants unknown: the pixel size itself is
   } else if (TintFamily(w->family) && space != nullptr) {
-    const int rc = ConvertTintImage(ctx, w, *space, &comps);
-    if (rc == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
-    if (rc != PDF_OK) return IMAGE_OUTCOME_DROP;
+    if (!Ok(ConvertTintImage(ctx, w, *space, &comps))) return IMAGE_OUTCOME_DROP;
   } else if (w->family == CS_LAB && comps == 3) {
     for (int64_t i = 0; i < pixels; ++i) LabSampleToRgb(w->samples->data + 3 * i);
   } else if (w->family == CS_ICCBASED && w->dctSeen && (comps == 3 || comps == 1) && space != nullptr &&
@@ -123,9 +121,9 @@ int JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
     // when it cannot be used, or takes pixels of another size than the
     // JPEG's); grey ones come out as RGB.
     w->samples->length = static_cast<int32_t>(pixels * comps);
-    const int transformed = TransformIccSamples(space, w->samples.get(), 1);
-    if (transformed == PDF_ERR_NOMEMORY) return IMAGE_OUTCOME_DROP;
-    if (transformed == PDF_OK) comps = 3;
+    const Status transformed = TransformIccSamples(space, w->samples.get(), 1);
+    if (transformed == Status::kNoMemory) return IMAGE_OUTCOME_DROP;
+    if (Ok(transformed)) comps = 3;
   } else if (comps == 4 && !w->dctSeen) {
     // Plain CMYK goes out in the inverted convention of Adobe JPEGs.
     for (int64_t i = 0; i < pixels; ++i)
@@ -195,7 +193,7 @@ void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t 
 
 // rows: the pixels as the BMP holds them (already through the caller's
 // profile); the palette and keys are made to match.
-int WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
+IMAGE_OUTCOME WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
                   int32_t depth, std::vector<uint8_t> palette) {
   OwnedByteBuffer png;
   int rc;
@@ -349,7 +347,7 @@ bool BitmapRows(ImgTD* rec, ImageWorkTD* w, int32_t comps, ByteBufferTD* rows, i
   return true;
 }
 
-int BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
+IMAGE_OUTCOME BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
   const int32_t bits = w->bitsPerComponent;
   // Without pixels wanted only the bitmap's layout is made; its rows stay blank.
   const bool blank = PixelsUnwanted(ctx);
@@ -436,7 +434,7 @@ bool BottomUp(const qvgs::RasterTD& r, std::vector<uint8_t>* out) {
 }
 
 // The newest image of the page combined with this mask: a PNG with alpha.
-int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
+IMAGE_OUTCOME CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
   ImgTD& base = ctx->page.images.back();
   qvgs::RasterRequestTD toRgb;
   toRgb.grayTo = toRgb.cmykTo = toRgb.ycckTo = qvgs::RASTER_RGB;
@@ -470,7 +468,7 @@ int CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
   return IMAGE_OUTCOME_COMBINED;
 }
 
-int MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+IMAGE_OUTCOME MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   w->bitsPerComponent = 1;
   OwnedByteBuffer rows;
   std::swap(*rows.get(), *w->samples.get());
@@ -534,14 +532,14 @@ bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool mask
          (comps == 4 || w.family == CS_LAB || TintFamily(w.family)) && w.maskArray.empty();
 }
 
-int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   if (w->unheldSamples > 0 && OutputReadsSamples(ctx, *w, maskOfAnother)) {
     // Not taken while the question above is asked first; zero samples keep
     // the routes sound all the same.
     if (ZeroByteBuffer(w->samples.get(), w->unheldSamples) != PDF_OK) return IMAGE_OUTCOME_DROP;
     w->unheldSamples = 0;
   }
-  int outcome;
+  IMAGE_OUTCOME outcome;
   if (rec->dataForm == IMAGE_JPEG) {
     // JPEG data handed on must have a header libjpeg takes.
     int32_t jw = 0, jh = 0, kind = 0;

@@ -61,7 +61,7 @@ enum IMAGE_OUTCOME : int {
 [[nodiscard]] bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& work, bool maskOfAnother);
 
 // Turns the decoded samples into the record's bytes and state.
-[[nodiscard]] int RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* work, bool maskOfAnother);
+[[nodiscard]] IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* work, bool maskOfAnother);
 
 // A default palette of {v, v, v, 0} entries for 1, 2, 4 or 8 bits; ink-like
 // spaces (Separation, DeviceN, NChannel) run from white to black at 1 and 8 bits.

@@ -319,7 +319,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   work.rasterKind = rasterKind;
   const bool jpx = !work.filters.entries.empty() && work.filters.entries.front().kind == FILTER_JPX;
   if (work.dctSeen || jpx) work.bitsPerComponent = 8;
-  const int outcome = RunImageOutputStage(ctx, &rec, &work, imageName.empty());
+  const IMAGE_OUTCOME outcome = RunImageOutputStage(ctx, &rec, &work, imageName.empty());
   if (outcome == IMAGE_OUTCOME_KEEP) {
     RegisterImage(ctx, &rec, true);
     guard.kept = true;

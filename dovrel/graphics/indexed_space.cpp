@@ -57,40 +57,41 @@ ColorSpaceTD* IccBaseOf(const ColourReadTD& run, ColorSpaceTD* self, int32_t bas
 }
 
 // The palette through the base's profile: the table's whole entries of
-// `components` bytes, missing entries black. 1 when the profile gives no
-// transform for them (the palette untouched), 0, or 5000.
-int IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, const uint8_t* table,
-                       int32_t tableLength, ByteBufferTD* palette) {
-  if (base == nullptr || table == nullptr || components < 1 || components > 4) return 1;
+// `components` bytes, missing entries black. kNotApplicable when the profile
+// gives no transform for them (the palette untouched), or kNoMemory.
+Status IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components, const uint8_t* table,
+                          int32_t tableLength, ByteBufferTD* palette) {
+  if (base == nullptr || table == nullptr || components < 1 || components > 4) return Status::kNotApplicable;
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
   const int32_t held = std::min(entries, std::max(tableLength, 0) / components);
-  if (held <= 0) return 1;
+  if (held <= 0) return Status::kNotApplicable;
   OwnedByteBuffer samples;
-  int r = AppendByteBuffer(samples.get(), table, held * components);
-  if (r != PDF_OK) return r;
-  r = TransformIccSamples(base, samples.get(), 0);
-  if (r != PDF_OK) return r;
-  if (samples->length != held * 4) return 1;
-  r = AppendByteBuffer(palette, samples->data, samples->length);
-  if (r != PDF_OK || held == entries) return r;
+  if (AppendByteBuffer(samples.get(), table, held * components) != PDF_OK) return Status::kNoMemory;
+  const Status s = TransformIccSamples(base, samples.get(), 0);
+  if (!Ok(s)) return s;
+  if (samples->length != held * 4) return Status::kNotApplicable;
+  if (AppendByteBuffer(palette, samples->data, samples->length) != PDF_OK) return Status::kNoMemory;
+  if (held == entries) return Status::kOk;
   uint8_t black[kMaxPaletteEntries * 4] = {};
-  return AppendByteBuffer(palette, black, (entries - held) * 4);
+  return AppendByteBuffer(palette, black, (entries - held) * 4) == PDF_OK ? Status::kOk : Status::kNoMemory;
 }
 
 // The palette through a DeviceN or NChannel base: each entry's N bytes are
 // the tints of its tint transform, whose outputs go through the first
-// colorant's alternate. 1 when the base, its function or its colorants are
-// missing (the caller keeps the table), 0, or 5000.
-int DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t hival, const uint8_t* table,
-                           int32_t tableLength, ByteBufferTD* palette) {
+// colorant's alternate. kNotApplicable when the base, its function or its
+// colorants are missing (the caller keeps the table), or kNoMemory.
+Status DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t hival, const uint8_t* table,
+                              int32_t tableLength, ByteBufferTD* palette) {
   const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(run.colour, baseId) : nullptr;
-  if (base == nullptr || !base->deviceN || base->deviceN->colorants.empty() || table == nullptr) return 1;
+  if (base == nullptr || !base->deviceN || base->deviceN->colorants.empty() || table == nullptr) {
+    return Status::kNotApplicable;
+  }
   const ColorantTD first = base->deviceN->colorants.front();
   const size_t n = base->deviceN->colorants.size();
   const FunctionTD* function =
       FindFunction(run.colour, first.tintTransform.objectNumber, first.tintTransform.generation);
   if (function == nullptr) function = FindFunctionByNumber(run.colour, first.tintTransform.objectNumber);
-  if (function == nullptr) return 1;
+  if (function == nullptr) return Status::kNotApplicable;
   const FunctionTD tint = *function;  // the list may grow while converting
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
   uint8_t out[kMaxPaletteEntries * 4] = {};
@@ -127,7 +128,7 @@ int DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t hiva
     p[1] = byte(colour.green);
     p[2] = byte(colour.red);
   }
-  return AppendByteBuffer(palette, out, entries * 4);
+  return AppendByteBuffer(palette, out, entries * 4) == PDF_OK ? Status::kOk : Status::kNoMemory;
 }
 
 // Whether a base by reference is a DeviceN or NChannel array: only those
@@ -143,12 +144,13 @@ bool IsDeviceNArray(const ColourReadTD& run, const PdfValue& base) {
 
 }  // namespace
 
-int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
-                    int32_t tableLength, ByteBufferTD* palette) {
+Status LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
+                       int32_t tableLength, ByteBufferTD* palette) {
   if (table == nullptr || tableLength < 0) tableLength = 0;
   if (baseComponents == 0) {  // DeviceN without its tint transform: kept as read
     const int32_t n = std::min(tableLength, kMaxPaletteEntries * 4);
-    return n > 0 ? AppendByteBuffer(palette, table, n) : PDF_OK;
+    if (n <= 0) return Status::kOk;
+    return AppendByteBuffer(palette, table, n) == PDF_OK ? Status::kOk : Status::kNoMemory;
   }
   const int32_t comps = baseComponents == 1 || baseComponents == 4 ? baseComponents : 3;
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
@@ -172,7 +174,7 @@ int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, cons
       p[0] = InkToLight(e[2] / 255.0, k);
     }
   }
-  return AppendByteBuffer(palette, out, entries * 4);
+  return AppendByteBuffer(palette, out, entries * 4) == PDF_OK ? Status::kOk : Status::kNoMemory;
 }
 
 Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
@@ -260,15 +262,15 @@ Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t n
     use = n >= (hival + 1) * 4 ? 4 : n >= (hival + 1) * 3 ? 3 : 1;
   }
   OwnedByteBuffer palette;
-  int made = 1;
+  Status made = Status::kNotApplicable;
   if (family == CS_ICCBASED) {
     made = IccLookupToPalette(IccBaseOf(run, space, done.baseId), done.hival, use, table->data, table->length,
                               palette.get());
   } else if (family == CS_DEVICEN || family == CS_NCHANNEL) {
     made = DeviceNLookupToPalette(run, done.baseId, done.hival, table->data, table->length, palette.get());
   }
-  if (made == 1)
+  if (made == Status::kNotApplicable)
     made = LookupToPalette(done.hival, use, family == CS_DEVICECMYK, table->data, table->length, palette.get());
   self().indexed->SetLookup(std::move(palette));
-  return StatusFromPdfResult(made);  // 0 or 5000
+  return made;  // kOk or kNoMemory
 }

@@ -19,9 +19,9 @@ constexpr int32_t kMaxPaletteEntries = 256;
 
 // Entries of the palette: hival + 1 clamped to 1..256; entries the table
 // does not hold are black. The base's components per entry: 1, 3 or 4
-// (CMYK); 0 keeps the table as read (DeviceN). 0 or 5000.
-[[nodiscard]] int LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
-                                  int32_t tableLength, ByteBufferTD* palette);
+// (CMYK); 0 keeps the table as read (DeviceN). kNoMemory.
+[[nodiscard]] Status LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, const uint8_t* table,
+                                     int32_t tableLength, ByteBufferTD* palette);
 
 // Reads the operands of an Indexed array (its elements from `next`: base,
 // hival, lookup) into the last colour space of the document's list; holder

@@ -102,14 +102,14 @@ bool ConvertShadingValues(ColourTablesTD& colour, int32_t page, int32_t family, 
         ConvertIccBasedColor(colour, space, values.data(), static_cast<int32_t>(values.size()), &rgb);
         break;
       case CS_INDEXED:
-        if (ConvertColorToRgb(colour, "", colorSpaceId, page, "", {values.front()}, &rgb) != PDF_OK) return false;
+        if (ConvertColorToRgb(colour, "", colorSpaceId, page, "", {values.front()}, &rgb) != Status::kOk) return false;
         break;
       case CS_SEPARATION:
-        if (ConvertSeparationColor(colour, *space, values, "", &rgb, 0) != PDF_OK) return false;
+        if (ConvertSeparationColor(colour, *space, values, "", &rgb, 0) != Status::kOk) return false;
         break;
       case CS_DEVICEN:
       case CS_NCHANNEL:
-        if (ConvertDeviceNColor(colour, *space, values, "", &rgb, 0) != PDF_OK) return false;
+        if (ConvertDeviceNColor(colour, *space, values, "", &rgb, 0) != Status::kOk) return false;
         break;
       default:
         return false;
@@ -121,10 +121,10 @@ bool ConvertShadingValues(ColourTablesTD& colour, int32_t page, int32_t family, 
   return true;
 }
 
-int GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out) {
-  if (type == nullptr || out == nullptr) return 1;
+Status GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out) {
+  if (type == nullptr || out == nullptr) return Status::kNotApplicable;
   const ShadingTD* shading = FindShading(colour, id);
-  if (shading == nullptr) return 1;
+  if (shading == nullptr) return Status::kNotApplicable;
   const ShadingBodyTD& body = *shading->body;
   switch (shading->type) {
     case 1: out->function = body.function; break;
@@ -142,15 +142,15 @@ int GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD*
     if (index >= 0) head->colorSpaceFamily = colour.colorSpaces[static_cast<size_t>(index)].family;
   }
   *type = shading->type;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out) {
-  if (out == nullptr || n < 2) return 1;
+Status ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out) {
+  if (out == nullptr || n < 2) return Status::kNotApplicable;
   ShadingInfoTD info;
   int type = 0;
-  if (GetShadingInfo(colour, id, &type, &info) != PDF_OK) return 1;
-  if (type != 2 && type != 3) return 1;
+  if (!Ok(GetShadingInfo(colour, id, &type, &info))) return Status::kNotApplicable;
+  if (type != 2 && type != 3) return Status::kNotApplicable;
   const ShadingHeadTD& head = type == 2 ? info.axial.head : info.radial.head;
   const float* domain = type == 2 ? info.axial.domain : info.radial.domain;
   const ObjRefTD* ids = type == 2 ? info.axial.functions : info.radial.functions;
@@ -168,5 +168,5 @@ int ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32
     if (ConvertShadingValues(colour, page, head.colorSpaceFamily, head.colorSpaceId, values, &result)) any = true;
     out[i] = result;
   }
-  return any ? PDF_OK : 1;
+  return any ? Status::kOk : Status::kNotApplicable;
 }

@@ -9,6 +9,8 @@
 #include <dovrel/pdf_colour.h>
 #include <dovrel/pdf_graphics.h>
 
+#include "object/status.h"
+
 struct ColourTablesTD;
 struct DocContextTD;
 
@@ -20,13 +22,13 @@ struct DocContextTD;
 bool ConvertShadingValues(ColourTablesTD& colour, int32_t page, int32_t family, int32_t colorSpaceId,
                           const std::vector<float>& values, ColorValueTD* out);
 
-// 0 with *type and the region of the shading's type written; 1 when no
-// shading has the id or an output is null.
-int GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out);
+// kOk with *type and the region of the shading's type written;
+// kNotApplicable when no shading has the id or an output is null.
+Status GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out);
 
 // Writes n colours: the shading's function at n evenly spaced values of its
 // Domain, as RGB. A sample that gives no colour repeats the one before it
-// (black for the first). 0; 1 when n is below 2, out is null, the shading
+// (black for the first). kNotApplicable when n is below 2, out is null, the shading
 // is unknown or neither axial nor radial (nothing written), or when no
 // sample gave a colour.
-int ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out);
+Status ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out);

@@ -22,15 +22,17 @@ uint8_t Byte(float v, bool inverted) {
 
 }  // namespace
 
-int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const TintConvertFn& convert,
-                       int32_t* components) {
-  if (samples == nullptr || components == nullptr || shape.pixels <= 0 || shape.bytesPerPixel < 1) return 1;
+Status ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const TintConvertFn& convert,
+                          int32_t* components) {
+  if (samples == nullptr || components == nullptr || shape.pixels <= 0 || shape.bytesPerPixel < 1) {
+    return Status::kNotApplicable;
+  }
   const int64_t each = shape.bytesPerPixel;
-  if (samples->data == nullptr || samples->length / each < shape.pixels) return 1;
+  if (samples->data == nullptr || samples->length / each < shape.pixels) return Status::kNotApplicable;
   const int64_t size = shape.pixels * 4 + 10;
-  if (size > GetCodecOutputLimit()) return PDF_ERR_NOMEMORY;
+  if (size > GetCodecOutputLimit()) return Status::kNoMemory;
   OwnedByteBuffer out;
-  if (ResetByteBuffer(out.get(), static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (ResetByteBuffer(out.get(), static_cast<int32_t>(size)) != PDF_OK) return Status::kNoMemory;
 
   int32_t count = 0;  // values a pixel, fixed by the first conversion
   bool failed = false;
@@ -82,16 +84,16 @@ int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const 
       std::memcpy(out->data + i * count, bytes.data(), static_cast<size_t>(count));
     }
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   if (failed) {
     if (shape.invertOnFailure)
       for (int32_t i = 0; i < samples->length; ++i) samples->data[i] = static_cast<uint8_t>(255 - samples->data[i]);
-    return PDF_OK;
+    return Status::kOk;
   }
   out->length = static_cast<int32_t>(shape.pixels * count);
   // The old samples leave with out.
   SwapByteBuffers(samples, out.get());
   *components = count;
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 // Turns a pixel's tints (0..1) into the values of its alternate space; false
 // when it cannot.
@@ -28,6 +29,7 @@ struct TintSamplesTD {
 // conversion gives, in *components): v x 255, or 255 - v x 255 for four
 // values (the inverted convention of CMYK JPEGs). When a conversion fails
 // the samples keep their bytes (inverted when asked) and *components is
-// left. 0, 1 when the samples are shorter than the pixels, or 5000.
-[[nodiscard]] int ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, const TintConvertFn& convert,
-                                     int32_t* components);
+// left. kNotApplicable when the samples are shorter than the pixels, or
+// kNoMemory.
+[[nodiscard]] Status ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape,
+                                        const TintConvertFn& convert, int32_t* components);

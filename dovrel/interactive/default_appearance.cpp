@@ -62,7 +62,7 @@ Status DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontInde
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
   if (run == nullptr) return Status::kNoMemory;
   (void)text.Release();
-  const int r = DecodeTextRun(ctx, run);
+  const int r = ToPdfResult(DecodeTextRun(ctx, run));
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
   ctx->text.runBuffers.Release(&run->text);
   ctx->text.runBuffers.Release(&run->other);
@@ -267,7 +267,7 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       form.firstDrFont = FontCount(ctx);
       PdfValue single = PdfValue::Dict();
       single.Append(std::string(), value);
-      r = StatusFromPdfResult(ReadFontResourceValue(ctx, single, dr.object()));
+      ReadFontResourceValue(ctx, single, dr.object());
       form.endDrFonts = FontCount(ctx);
       break;
     }
@@ -275,7 +275,7 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
       const ResolvedValue fonts = Resolve(ctx, v, dr);
-      if (fonts->IsDict()) r = StatusFromPdfResult(ReadFontResourceValue(ctx, *fonts, fonts.object()));
+      if (fonts->IsDict()) ReadFontResourceValue(ctx, *fonts, fonts.object());
       form.endDrFonts = FontCount(ctx);
     } else if (key == "Encoding") {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
@@ -313,7 +313,7 @@ void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, 
   if (n == 0) return;
   std::memcpy(area, text->data(), static_cast<size_t>(n));
   FontTD textString;
-  if (ConvertStringWithFont(ctx->doc, area, &n, ConversionFont(font, &textString)) != PDF_OK) return;
+  if (!Ok(ConvertStringWithFont(ctx->doc, area, &n, ConversionFont(font, &textString)))) return;
   text->assign(area, static_cast<size_t>(std::clamp<int32_t>(n, 0, kFieldStringKept)));
 }
 

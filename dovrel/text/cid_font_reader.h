@@ -34,12 +34,14 @@ Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, 
 Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
 // The ToUnicode stream a reference names, into the font's entries. A value
 // that is no reference, or a stream that cannot be read, leaves the entries
-// as they were. 0 or the code of entering the object.
-int ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry);
+// as they were. The status of reaching the object or reading its body.
+Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry);
 // Parses the bfchar and bfrange mappings of a ToUnicode CMap into the
-// font's entries, sorted by source code. 0; 5000 out of memory.
-int ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data);
+// font's entries, sorted by source code. kNoMemory out of memory (what was
+// read stays).
+Status ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data);
 // Parses the decoded bytes of an embedded CMap used as a Type0 font's
 // /Encoding. The font's encoding name holds Identity-H or Identity-V (by
-// its WMode) when this is called; the parsed CMap then maps its codes.
-int ParseEmbeddedCMap(FontTD* font, const ByteBufferTD& data);
+// its WMode) when this is called; the parsed CMap then maps its codes. A
+// CMap that cannot be parsed leaves the font as it was.
+void ParseEmbeddedCMap(FontTD* font, const ByteBufferTD& data);

@@ -68,32 +68,32 @@ uint8_t GlyphCodeForName(const std::string& name, bool* known) {
   return found ? row->code : 0;
 }
 
-int LookupPredefinedCMap(const std::string& name, FontTD* font) {
+bool LookupPredefinedCMap(const std::string& name, FontTD* font) {
   const CMapNameTD* row = FindCMap(name);
-  if (row == nullptr) return 0;
+  if (row == nullptr) return false;
   if (font != nullptr) font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
-  return 1;
+  return true;
 }
 
-int GetCMapConverterName(char (&out)[32], const std::string& name, FontTD* font) {
+bool GetCMapConverterName(char (&out)[32], const std::string& name, FontTD* font) {
   if (const CMapNameTD* row = FindCMap(name)) {
     if (font != nullptr) font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
     CopyFixedField(out, row->converterName);
-    return 1;
+    return true;
   }
   if (name == "encodeobj") CopyFixedField(out, "encodeobj");
-  return 0;
+  return false;
 }
 
-int GetFontConverterName(char (&out)[32], FontTD* font) {
+bool GetFontConverterName(char (&out)[32], FontTD* font) {
   FindEncodingRows(font);
   if (const CMapNameTD* row = font->encodingCMap) {
     font->vertical = (row->flags & kCMapVertical) != 0 ? 1 : 0;
     CopyFixedField(out, row->converterName);
-    return 1;
+    return true;
   }
   if (font->encodingName == "encodeobj") CopyFixedField(out, "encodeobj");
-  return 0;
+  return false;
 }
 
 void SetTextLanguage(const FontListTD& fonts, TextItemTD* item) {

@@ -15,16 +15,16 @@ struct TextItemTD;
 // code unset. *known tells the two apart.
 uint8_t GlyphCodeForName(const std::string& name, bool* known);
 
-// 1 when the name is a predefined CMap; the font's vertical field then takes
-// the CMap's writing direction. 0 for an empty or unknown name.
-int LookupPredefinedCMap(const std::string& name, FontTD* font);
+// Whether the name is a predefined CMap; the font's vertical field then takes
+// the CMap's writing direction. False for an empty or unknown name.
+[[nodiscard]] bool LookupPredefinedCMap(const std::string& name, FontTD* font);
 
 // For a predefined CMap: sets the font's vertical field, copies the
-// converter name into out (32 bytes) and answers 1. "encodeobj" is copied
-// and answers 0; any other name answers 0 and leaves out.
-int GetCMapConverterName(char (&out)[32], const std::string& name, FontTD* font);
+// converter name into out (32 bytes) and answers true. "encodeobj" is copied
+// and answers false; any other name answers false and leaves out.
+bool GetCMapConverterName(char (&out)[32], const std::string& name, FontTD* font);
 // GetCMapConverterName for the font's own encoding name.
-int GetFontConverterName(char (&out)[32], FontTD* font);
+bool GetFontConverterName(char (&out)[32], FontTD* font);
 
 // The item's vertical flag and language from the font at its font index.
 void SetTextLanguage(const FontListTD& fonts, TextItemTD* item);

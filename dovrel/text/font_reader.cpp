@@ -72,7 +72,7 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
   if (font->kind == FONT_KIND_TYPE1 || font->kind == FONT_KIND_TYPE3 || font->kind == FONT_KIND_TRUETYPE || cidType2) {
     const bool namedSlots = font->kind == FONT_KIND_TYPE1 && font->encodingType == "Encoding" &&
                             font->description->glyphs[0].glyphName[0] != '\0';
-    if (!hasToUnicode && LookupPredefinedCMap(encoding, font) == 0 && !counted && !namedSlots) decodability = 2;
+    if (!hasToUnicode && !LookupPredefinedCMap(encoding, font) && !counted && !namedSlots) decodability = 2;
   }
   if (!hasToUnicode && encoding == "Identity-H" && !counted && font->cidFont != nullptr) {
     const CidSystemInfoTD& info = font->cidFont->systemInfo;
@@ -113,8 +113,8 @@ Status FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   } else if (font->encodingName == "WinAnsiEncoding" && font->decoding == FONT_DECODING_PROGRAM) {
     font->decoding = FONT_DECODING_CODE_TABLE;
   }
-  const int named = ReadGlyphNameText(ctx, font);
-  if (named != PDF_OK) return StatusFromPdfResult(named);
+  const Status named = ReadGlyphNameText(ctx, font);
+  if (!Ok(named)) return named;
   font->description->decodability = TextDecodability(ctx, font);
 
   font->page = ctx->doc.currentPage;
@@ -160,7 +160,7 @@ Status ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry,
     font->vertical = 0;
     FillUnsetCodes(font->codeTable, base);
     *baseTableApplied = true;
-  } else if (LookupPredefinedCMap(name, font) == 1 && font->toUnicode.empty()) {
+  } else if (LookupPredefinedCMap(name, font) && font->toUnicode.empty()) {
     font->decoding = FONT_DECODING_CMAP;
   }
   if (name == "WinAnsiEncoding") FillUnsetCodes(font->codeTable, kWinAnsiCodes);
@@ -189,7 +189,7 @@ Status ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry
       return Status::kNoMemory;
     }
   }
-  if (ctx->doc.currentPage == font->page && reference) return StatusFromPdfResult(ReadType3CharProcs(ctx, font));
+  if (ctx->doc.currentPage == font->page && reference) return ReadType3CharProcs(ctx, font);
   return Status::kOk;
 }
 
@@ -334,21 +334,20 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
   resources.emplace(FontKeyTD{name, page}, index);
 }
 
-int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
+void ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
   ReadFontEntries(ctx, fonts, within);
-  return PDF_OK;
 }
 
-int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation) {
+Status ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> resources = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  if (resources == nullptr || !resources->IsDict() || key == nullptr) return 1;
+  if (!Ok(reached)) return reached;
+  if (resources == nullptr || !resources->IsDict() || key == nullptr) return Status::kNotApplicable;
   // The first entry of that key; its value may stand in place or be a reference.
   const PdfValue* entry = resources->Find(key[0] == '/' ? key + 1 : key);
-  if (entry == nullptr) return 1;
+  if (entry == nullptr) return Status::kNotApplicable;
   const ResolvedValue fonts = FontValue(ctx, *entry, ObjRefTD{objectNumber, generation});
-  if (fonts.unreached()) return PDF_OK;  // the value counts as absent
+  if (fonts.unreached()) return Status::kOk;  // the value counts as absent
   // Every key whose value is a font of the list is registered for the page.
   // In file order: a name registered twice keeps the first font.
   for (const auto& entry : fonts->Entries()) {
@@ -357,5 +356,5 @@ int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int3
     const int32_t index = FindFontByObject(ctx->text.fonts, v.AsRef().objectNumber, v.AsRef().generation);
     if (index > 0) RegisterKnownFont(ctx, entry.key, index);
   }
-  return PDF_OK;
+  return Status::kOk;
 }

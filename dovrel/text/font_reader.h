@@ -20,14 +20,14 @@ class PdfValue;
 
 // A /Font dictionary of a resource dictionary, taken as a value; `within`
 // is the object that holds it. Reads each font once per object and
-// registers every key for the current page. Always 0 (a failing font is
-// dropped, never reported).
-int ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within);
+// registers every key for the current page. A failing font is dropped,
+// never reported.
+void ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within);
 
 // Registers, for the current page, the fonts that the /Font entry of an
-// already read resource dictionary names. 0; 1 when it has no /Font; or the
-// failure of entering the object.
-int ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation);
+// already read resource dictionary names. kNotApplicable when it has no
+// /Font; or the failure of entering the object.
+Status ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation);
 
 
 // Index of the first font with that object; 0 when none (index 0 is a

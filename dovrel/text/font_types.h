@@ -26,6 +26,7 @@ struct EncodingLanguageTD;
 #include "text/encoding_tables.h"
 #include "text/glyph_text.h"
 #include "text/text_converter.h"
+#include "text/type3_context.h"
 
 struct DocContextTD;
 struct PageRunTD;
@@ -113,8 +114,8 @@ struct FontTD {
   // default one under its name.
   std::unique_ptr<FontTblDataTD> description;
   MatrixTD matrix{};             // FontMatrix as read
-  DocContextTD* type3Context = nullptr;  // made when its glyphs are first needed; freed at page end
-  std::vector<Type3GlyphTD> type3Glyphs;
+  Type3ContextPtr type3Context;  // made when its glyphs are first needed; reset at page end
+  std::vector<Type3GlyphTD> type3Glyphs;  // name the sub-context's items: cleared with it
   ResolvedValue charProcs;       // Type3: the CharProcs dictionary, parsed, until its glyphs are read
   uint8_t codeTable[256] = {};   // font code -> internal code; 0 unset
   const uint32_t* unicodeTable = nullptr;  // internal code -> Unicode (text/unicode_tables.h; not owned)

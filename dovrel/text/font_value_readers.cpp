@@ -351,5 +351,6 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
   if (!isStream || !walk.atData || walk.dataResult != PDF_OK) return Status::kOk;
-  return StatusFromPdfResult(ParseEmbeddedCMap(font, *data.get()));
+  ParseEmbeddedCMap(font, *data.get());
+  return Status::kOk;
 }

@@ -102,31 +102,30 @@ bool IsCollectionLead(const FontTD* font, int32_t byte) {
   return (font->flags & kFontFlagGB1) != 0;
 }
 
-int CidWidthIn(const FontTD* font, const CodeMapTD& map, uint16_t code, int32_t codeLength, int32_t* width) {
+void CidWidthIn(const FontTD* font, const CodeMapTD& map, uint16_t code, int32_t codeLength, int32_t* width) {
   if (font->kind == FONT_KIND_TYPE0) {
     if (font->cidFont == nullptr) {
       *width = 0;
-      return 0;
+      return;
     }
     if (!FindCidWidth(*font->cidFont, map.Cid(code, codeLength), width)) *width = font->cidFont->defaultWidth;
-    return 0;
+    return;
   }
   uint16_t w = 0;
   if (code < font->firstChar || code > font->lastChar) {
     if (font->cidFont != nullptr) {
       if (!FindCidWidth(*font->cidFont, code, width)) *width = font->cidFont->defaultWidth;
-      return 0;
+      return;
     }
     if (font->descriptor != nullptr) {
       *width = font->descriptor->missingWidth;
-      return 0;
+      return;
     }
   } else if (font->WidthOf(code, &w)) {
     *width = w;
-    return 0;
+    return;
   }
   if (font->kind == FONT_KIND_TYPE3) *width = 0;
-  return 0;
 }
 
 // What a byte adds to a run's width (GetGlyphWidth's answer for the byte
@@ -272,9 +271,9 @@ void FindStandardWidths(const FontListTD& fonts, int32_t fontIndex, int32_t* sta
   *standardIndex = best;
 }
 
-int GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width) {
-  if (font == nullptr) return 0;
-  return CidWidthIn(font, CodeMapTD(font), code, codeLength, width);
+void GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width) {
+  if (font == nullptr) return;
+  CidWidthIn(font, CodeMapTD(font), code, codeLength, width);
 }
 
 int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries, int32_t count, uint16_t code,
@@ -306,10 +305,10 @@ int32_t LookupToUnicodeValue(const FontTD* font, const ToUnicodeEntryTD* entries
   return result;
 }
 
-int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
-  if (run == nullptr || run->text.data == nullptr || run->text.length <= 0) return 0;
+Status AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
+  if (run == nullptr || run->text.data == nullptr || run->text.length <= 0) return Status::kOk;
   FontTD* const font = text.fonts.At(run->item.fontIndex);
-  if (font == nullptr) return 0;
+  if (font == nullptr) return Status::kOk;
   const uint8_t* bytes = run->text.data;
   const int32_t length = run->text.length;
   const TextItemTD& item = run->item;
@@ -359,7 +358,7 @@ int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
         ++spaces;
       }
       int32_t width = 0;
-      static_cast<void>(CidWidthIn(font, codeMap, code, codeLength, &width));
+      CidWidthIn(font, codeMap, code, codeLength, &width);
       widthSum += static_cast<float>(width);
     } else {
       if (byte == 32) {
@@ -405,7 +404,7 @@ int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
   run->trailingBlock = nullptr;
   run->glyphEndCount = 0;
   float* ends = text.runBuffers.TakeFloats(glyphs);
-  if (ends == nullptr) return 5000;
+  if (ends == nullptr) return Status::kNoMemory;
   const float lastSpacing = runningSpacing[glyphs - 1];
   const float lastWidth = runningWidth[glyphs - 1];
   for (int32_t k = 0; k < glyphs; ++k) {
@@ -416,5 +415,5 @@ int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run) {
   }
   run->trailingBlock = ends;
   run->glyphEndCount = glyphs;
-  return 0;
+  return Status::kOk;
 }

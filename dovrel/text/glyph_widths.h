@@ -8,6 +8,8 @@
 
 #include <dovrel/pdf_content.h>  // TxtTD
 
+#include "object/status.h"
+
 struct CidFontTD;
 class FontListTD;
 struct FontTD;
@@ -17,10 +19,10 @@ struct ToUnicodeEntryTD;
 // Measures the run's bytes in its font of the document's list, with the
 // text tables' scratch and position blocks: adds the advance, sets the glyph
 // and space counts and replaces the glyph end positions (one float per
-// glyph, from the run's start along the writing direction). 0; 5000 when
+// glyph, from the run's start along the writing direction). kNoMemory when
 // the positions cannot be allocated. A run without bytes or whose font
 // index names no font is left alone.
-[[nodiscard]] int AdvanceTextMatrix(TextTablesTD& text, TxtTD* run);
+[[nodiscard]] Status AdvanceTextMatrix(TextTablesTD& text, TxtTD* run);
 
 // Adds a simple font's width for a code to *sum.
 void GetGlyphWidth(const FontTD* font, int32_t code, float* sum);
@@ -30,8 +32,8 @@ void FindStandardWidths(const FontListTD& fonts, int32_t fontIndex, int32_t* sta
 
 // The width of a code of a CID-keyed font into *width (left as it was when
 // nothing gives one, except Type3 and a Type0 font without its CID font,
-// which give 0). codeLength: the code's byte count (1 or 2). 0.
-int GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width);
+// which give 0). codeLength: the code's byte count (1 or 2).
+void GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width);
 
 // Lays the CID font's W entries out by CID (widthByCid) so that looking a
 // width up no longer walks the entries. Left empty when W covers more than

@@ -68,7 +68,7 @@ bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* name
 
 }  // namespace
 
-int ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
+Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
   font->codeText.clear();
   const bool throughProgram = DecodesThroughProgram(*font);
   auto slots = [font]() -> bool {
@@ -83,7 +83,7 @@ int ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
   if (throughProgram) {
     GlyphNamesTD names;
     if (ReadProgramNames(ctx, *font, &names)) {
-      if (!slots()) return PDF_ERR_NOMEMORY;
+      if (!slots()) return Status::kNoMemory;
       for (int code = 0; code < 256; ++code) {
         if (!names[code].empty()) font->codeText[code] = GlyphTextForName(names[code]);
       }
@@ -93,7 +93,7 @@ int ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
   // names it could not hold: unknown ones (they set '?'), those the glyph
   // list leaves unset (ff, ffi, ffl), and those whose internal code stands
   // for another character (quoteright).
-  if (font->description == nullptr) return PDF_OK;
+  if (font->description == nullptr) return Status::kOk;
   for (const GlyphSlotTD& slot : font->description->glyphs) {
     const std::string_view name(slot.glyphName, strnlen(slot.glyphName, sizeof(slot.glyphName)));
     if (name.empty()) break;
@@ -104,8 +104,8 @@ int ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
     if (!wanted) continue;
     const GlyphTextTD text = GlyphTextForName(name);
     if (text.count == 0 && font->codeText.empty()) continue;
-    if (!slots()) return PDF_ERR_NOMEMORY;
+    if (!slots()) return Status::kNoMemory;
     font->codeText[static_cast<size_t>(slot.code)] = text;
   }
-  return PDF_OK;
+  return Status::kOk;
 }

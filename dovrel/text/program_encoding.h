@@ -4,11 +4,13 @@
 // dictionary gives no encoding that takes effect (decoding through the
 // program), the encoding of the embedded Type 1, CFF or TrueType program.
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct FileContextTD;
 struct FontTD;
 
 // Fills font->codeText (left empty when no name gives text). The program is
 // read from the file when its bytes were not kept; a program that cannot be
-// read or parsed adds nothing. 0, or 5000 when memory runs out.
-int ReadGlyphNameText(FileContextTD* ctx, FontTD* font);
+// read or parsed adds nothing. kNoMemory when memory runs out.
+Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font);

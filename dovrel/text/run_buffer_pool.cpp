@@ -74,10 +74,12 @@ void RunBufferPoolTD::ReleaseFloats(float* block, int32_t count) {
   bytesKept_ += size;
 }
 
-int RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
-  if (buffer->data != nullptr || buffer->capacity != 0 || n <= 0) return ResetByteBuffer(buffer, n);
+Status RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
+  // ResetByteBuffer fails only for want of memory.
+  auto plain = [&] { return ResetByteBuffer(buffer, n) == PDF_OK ? Status::kOk : Status::kNoMemory; };
+  if (buffer->data != nullptr || buffer->capacity != 0 || n <= 0) return plain();
   const int64_t size = (static_cast<int64_t>(n) / kStep + 1) * kStep;
-  if (size > kLargestKept) return ResetByteBuffer(buffer, n);
+  if (size > kLargestKept) return plain();
   void*& head = kept_[size / kStep - 1];
   uint8_t* block = nullptr;
   if (head != nullptr) {
@@ -88,14 +90,14 @@ int RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
     // Not calloc: it never takes a block from malloc's per-thread cache of
     // recently freed ones, and these small blocks are cleared below anyway.
     block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    if (block == nullptr) return Status::kNoMemory;
   }
   std::memset(block, 0, static_cast<size_t>(size));
   buffer->data = block;
   buffer->capacity = static_cast<int32_t>(size);
   buffer->length = 0;
   buffer->position = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void RunBufferPoolTD::Release(ByteBufferTD* buffer) {

@@ -12,6 +12,8 @@
 
 #include "bytes/byte_buffer.h"
 
+#include "object/status.h"
+
 class RunBufferPoolTD {
  public:
   RunBufferPoolTD() = default;
@@ -21,7 +23,8 @@ class RunBufferPoolTD {
 
   // ResetByteBuffer(buffer, n): the same capacity and zeroed bytes; an
   // empty buffer takes a kept block of that capacity when there is one.
-  [[nodiscard]] int Reset(ByteBufferTD* buffer, int32_t n);
+  // kNoMemory when no block can be had.
+  [[nodiscard]] Status Reset(ByteBufferTD* buffer, int32_t n);
   // Frees the buffer (all-zero after), keeping its block when it is of a
   // kept size.
   void Release(ByteBufferTD* buffer);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include <dovrel/pdf_result.h>
 
 #include "text/font_list.h"
 #include "text/font_types.h"
@@ -12,7 +11,7 @@ namespace {
 constexpr size_t kFontListReserve = 16;
 }
 
-int CreateStandardFonts(FontListTD& fonts) {
+Status CreateStandardFonts(FontListTD& fonts) {
   try {
     fonts.reserve(std::max(fonts.capacity(), kFontListReserve));
     for (const StandardFontTD& row : kStandardFonts) {
@@ -28,7 +27,7 @@ int CreateStandardFonts(FontListTD& fonts) {
       fonts.push_back(std::move(font));
     }
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  return PDF_OK;
+  return Status::kOk;
 }

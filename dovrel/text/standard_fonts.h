@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "object/status.h"
+
 class FontListTD;
 
 // One row of the built-in table. Only the name, the built-in encoding and
@@ -32,6 +34,6 @@ constexpr size_t kStandardFontCount = 14;
 extern const StandardFontTD kStandardFonts[kStandardFontCount];
 
 // Appends the fourteen standard fonts to a document's font list (at open,
-// before any font is read). 0, or 5000 when memory runs out (the fonts made
+// before any font is read). kNoMemory when memory runs out (the fonts made
 // so far stay).
-int CreateStandardFonts(FontListTD& fonts);
+Status CreateStandardFonts(FontListTD& fonts);

@@ -26,7 +26,7 @@ int FixedReplacement(uint8_t b) {
 
 }  // namespace
 
-int HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32_t count) {
+int32_t HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32_t count) {
   out->clear();
   if (text == nullptr) return 0;
   const bool doubleBackslash = font != nullptr && font->decoding == FONT_DECODING_CODE_TABLE;
@@ -45,11 +45,11 @@ int HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32
     if (byte == '\\' && doubleBackslash) out->push_back('\\');
     out->push_back(byte);
   }
-  return static_cast<int>(out->size());
+  return static_cast<int32_t>(out->size());
 }
 
-int ContainsSubstring(const std::string& text, const std::string& pattern) {
-  return text.find(pattern) != std::string::npos ? 1 : 0;
+bool ContainsSubstring(const std::string& text, const std::string& pattern) {
+  return text.find(pattern) != std::string::npos;
 }
 
 void BlankControlUnits(ByteBufferTD* buffer) {
@@ -71,18 +71,18 @@ TextTarget TextTargetFor(const char* encodingName) {
   return TextTarget::kEightBit;
 }
 
-int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target) {
-  if (run == nullptr || font == nullptr) return 0;
+Status MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target, bool* mapped) {
+  *mapped = false;
+  if (run == nullptr || font == nullptr) return Status::kOk;
   const int32_t n = run->text.length > 0 && run->text.data != nullptr ? run->text.length : 0;
-  if (n > INT32_MAX / 2) return PDF_ERR_NOMEMORY;
+  if (n > INT32_MAX / 2) return Status::kNoMemory;
   std::vector<uint8_t> bytes;
   try {
     bytes.assign(run->text.data, run->text.data + n);
   } catch (...) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  if (ResetByteBuffer(&run->text, n * 2) != PDF_OK) return PDF_ERR_NOMEMORY;
-  int mapped = 0;
+  if (ResetByteBuffer(&run->text, n * 2) != PDF_OK) return Status::kNoMemory;
   for (const uint8_t b : bytes) {
     uint32_t value = 0;
     const int fixed = target == TextTarget::kEightBit ? FixedReplacement(b) : -1;
@@ -90,17 +90,17 @@ int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget targe
       value = static_cast<uint32_t>(fixed);
     } else {
       value = font->unicodeTable != nullptr ? font->unicodeTable[font->codeTable[b]] : 0;
-      mapped = 1;
+      *mapped = true;
     }
     // Ligatures hold two units; both are kept.
     if (value > 0xFFFF) {
       const uint8_t first[2] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>((value >> 16) & 0xFF)};
-      if (AppendByteBuffer(&run->text, first, 2) != PDF_OK) return PDF_ERR_NOMEMORY;
+      if (AppendByteBuffer(&run->text, first, 2) != PDF_OK) return Status::kNoMemory;
     }
     const uint8_t pair[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
-    if (AppendByteBuffer(&run->text, pair, 2) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (AppendByteBuffer(&run->text, pair, 2) != PDF_OK) return Status::kNoMemory;
   }
-  return mapped;
+  return Status::kOk;
 }
 
 void SetConverterDescriptorDefaults(uint8_t* descriptor) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "object/status.h"
+
 struct ByteBufferTD;
 struct FontTD;
 struct TxtTD;
@@ -14,10 +16,10 @@ struct TxtTD;
 // count characters of text (other characters skipped, an odd last digit
 // dropped). A 0x5C byte is doubled for a font decoded through its code table.
 // Answers the number of bytes put out.
-int HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32_t count);
+int32_t HexTextToBytes(const FontTD* font, std::string* out, const char* text, int32_t count);
 
-// 1 when pattern occurs in text (an empty pattern always does), else 0.
-int ContainsSubstring(const std::string& text, const std::string& pattern);
+// Whether pattern occurs in text (an empty pattern always does).
+[[nodiscard]] bool ContainsSubstring(const std::string& text, const std::string& pattern);
 
 // UTF-16BE units 0x0002, 0x0007, 0x0008 and 0x0019 become spaces (even,
 // non-empty buffers only).
@@ -32,9 +34,9 @@ enum class TextTarget { kUnicode, kEightBit };
 // Rewrites the run's bytes as UTF-16BE through the font's code table and
 // Unicode table: two bytes per byte, four for a table value of two units.
 // For an 8-bit target a few bytes (0xDF, 0xFE, 0xAA, 0xE2, 0x84, 0x8A,
-// 0x92, 0x95) become plain letters or marks first. 1 when some byte went
-// through the tables, 0 when none did, 5000 when memory runs out.
-int MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target);
+// 0x92, 0x95) become plain letters or marks first. *mapped tells whether
+// some byte went through the tables; kNoMemory when memory runs out.
+[[nodiscard]] Status MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget target, bool* mapped);
 
 // Size of the converter-open descriptor and the defaults it starts with.
 constexpr int32_t kConverterDescriptorSize = 288;

@@ -224,14 +224,14 @@ void PrepareConverter(DocContextTD* ctx, PageTextConverterTD* c) {
 
 // Ends of the run's glyphs spread over the decoded units: each unit takes the
 // end of the glyph it came from; without that knowledge, in proportion.
-int RewriteGlyphEnds(PageRunTD* run, const std::vector<int32_t>* glyphOfUnit, int32_t unitCount) {
+Status RewriteGlyphEnds(PageRunTD* run, const std::vector<int32_t>* glyphOfUnit, int32_t unitCount) {
   float* old = run->trailingBlock;
   const int32_t glyphs = run->glyphEndCount;
   run->trailingBlock = nullptr;
   run->glyphEndCount = 0;
   if (old == nullptr || glyphs <= 0 || unitCount <= 0) {
     std::free(old);
-    return PDF_OK;
+    return Status::kOk;
   }
   const bool exact = glyphOfUnit != nullptr && static_cast<int32_t>(glyphOfUnit->size()) == unitCount;
   // One unit per glyph, each from its own glyph (the usual run): the ends
@@ -242,13 +242,13 @@ int RewriteGlyphEnds(PageRunTD* run, const std::vector<int32_t>* glyphOfUnit, in
     if (same) {
       run->trailingBlock = old;
       run->glyphEndCount = glyphs;
-      return PDF_OK;
+      return Status::kOk;
     }
   }
   float* ends = static_cast<float*>(std::malloc(static_cast<size_t>(unitCount) * sizeof(float)));
   if (ends == nullptr) {
     std::free(old);
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   for (int32_t k = 0; k < unitCount; ++k) {
     int64_t g = exact ? (*glyphOfUnit)[static_cast<size_t>(k)]
@@ -259,18 +259,18 @@ int RewriteGlyphEnds(PageRunTD* run, const std::vector<int32_t>* glyphOfUnit, in
   std::free(old);
   run->trailingBlock = ends;
   run->glyphEndCount = unitCount;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Puts the scratch bytes back as the run's text (the run stays undecoded).
-int RestoreBytes(RunBufferPoolTD* pool, PageRunTD* run, const std::vector<uint8_t>& bytes) {
-  const int r = pool->Reset(&run->text, static_cast<int32_t>(bytes.size()) + 1);
-  if (r != PDF_OK) return r;
+Status RestoreBytes(RunBufferPoolTD* pool, PageRunTD* run, const std::vector<uint8_t>& bytes) {
+  const Status s = pool->Reset(&run->text, static_cast<int32_t>(bytes.size()) + 1);
+  if (!Ok(s)) return s;
   if (!bytes.empty()) std::memcpy(run->text.data, bytes.data(), bytes.size());
   run->text.data[bytes.size()] = 0;
   run->text.length = static_cast<int32_t>(bytes.size());
   run->text.position = run->text.length;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -327,8 +327,8 @@ uint32_t LookupToUnicode(const FontTD* font, const ToUnicodeEntryTD* entries, st
   return result;
 }
 
-int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
-  if (run == nullptr || run->text.length <= 0 || run->text.data == nullptr) return 0;
+Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
+  if (run == nullptr || run->text.length <= 0 || run->text.data == nullptr) return Status::kOk;
   PageTextConverterTD& conv = ctx->text.textConverter;
   if (conv.openCount == 0) PrepareConverter(ctx, &conv);
 
@@ -342,7 +342,7 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
     run->other.position = run->other.length;
     run->text = ByteBufferTD{};
   } else if (AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   const TextItemTD& look = ctx->page.runStore.LookOf(run->item).shared;
   FontTD* font = nullptr;
@@ -459,15 +459,15 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
         *out++ = static_cast<uint8_t>(u & 0xFF);
       }
     }
-    const int r = RestoreBytes(&ctx->text.runBuffers, run, bytes);
-    if (r != PDF_OK) return r;
+    const Status s = RestoreBytes(&ctx->text.runBuffers, run, bytes);
+    if (!Ok(s)) return s;
     if (ownDecoding) return RewriteGlyphEnds(run, &decoded.glyphOfUnit, static_cast<int32_t>(decoded.units.size()));
-    return 0;
+    return Status::kOk;
   }
-  if (bytes.size() > static_cast<size_t>(INT32_MAX / 4 - 2)) return PDF_ERR_NOMEMORY;
+  if (bytes.size() > static_cast<size_t>(INT32_MAX / 4 - 2)) return Status::kNoMemory;
   const int32_t capacity = static_cast<int32_t>(bytes.size()) * 4;
-  int r = ctx->text.runBuffers.Reset(&run->text, capacity + 2);
-  if (r != PDF_OK) return r;
+  const Status s = ctx->text.runBuffers.Reset(&run->text, capacity + 2);
+  if (!Ok(s)) return s;
   conv.block.output = run->text.data;
   conv.block.outputLength = 0;
   conv.block.outputCapacity = capacity;
@@ -506,8 +506,7 @@ int DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   run->text.length = length;
   run->text.position = length;
   const int32_t units = utf16 ? length / 2 : length;
-  r = RewriteGlyphEnds(run, ownDecoding ? &decoded.glyphOfUnit : nullptr, units);
-  return r != PDF_OK ? r : 1;
+  return RewriteGlyphEnds(run, ownDecoding ? &decoded.glyphOfUnit : nullptr, units);
 }
 
 void FinishRunSpacingAndText(DocContextTD* ctx) {

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct FontTD;
 struct PageRunTD;
 struct ToUnicodeEntryTD;
 
-// 0 when the run has no bytes or stays undecoded, 1 when it was converted,
-// 5000 when memory runs out.
-int DecodeTextRun(DocContextTD* ctx, PageRunTD* run);
+// kOk whether the run was converted or stays undecoded (no bytes, or no
+// converter for its source); kNoMemory when memory runs out.
+Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run);
 // Every run of the page's list as a finished page has it: character and
 // word spacing in page units (not in recording mode) and its bytes decoded.
 void FinishRunSpacingAndText(DocContextTD* ctx);

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <dovrel/pdf_content.h>
-#include <dovrel/pdf_result.h>
 
 #include "text/page_run.h"
 
@@ -102,8 +101,8 @@ constexpr size_t kMaxSelectionOrderedRuns = 20000;
 
 }  // namespace
 
-int MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs) {
-  if (runs.size() < 2) return PDF_OK;
+void MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs) {
+  if (runs.size() < 2) return;
   PageRunTD* r = runs[0];
   for (size_t i = 1; i < runs.size(); ++i) {
     PageRunTD* f = runs[i];
@@ -164,10 +163,9 @@ int MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs) {
     }
     r = f;
   }
-  return PDF_OK;
 }
 
-int SortTextRuns(std::vector<PageRunTD*>& runs) {
+void SortTextRuns(std::vector<PageRunTD*>& runs) {
   const size_t n = runs.size();
   // The runs trade places whole; the order map keeps its entries, so each
   // text slot of the delivery then holds the next run in reading order.
@@ -201,5 +199,4 @@ int SortTextRuns(std::vector<PageRunTD*>& runs) {
     }
   }
   for (size_t i = 0; i < live.size(); ++i) runs[live[i]] = ordered[i];
-  return PDF_OK;
 }

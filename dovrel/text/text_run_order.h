@@ -8,7 +8,7 @@
 
 struct PageRunTD;
 
-// Empty runs are passed over; emptied runs stay in the list. 0.
-int MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs);
-// Lines from the top, runs of a line from the left. 0.
-int SortTextRuns(std::vector<PageRunTD*>& runs);
+// Empty runs are passed over; emptied runs stay in the list.
+void MergeDuplicateTextRuns(std::vector<PageRunTD*>& runs);
+// Lines from the top, runs of a line from the left.
+void SortTextRuns(std::vector<PageRunTD*>& runs);

@@ -166,15 +166,15 @@ void ContinueWithinTextArray(const std::vector<PageRunTD*>& runs, TxtTD* run) {
 }
 
 // Appends a copy of the run to the page's list (the bytes and positions go
-// with it) and resets the run. 0 or 5000.
-int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
+// with it) and resets the run. kNoMemory when the page can take no more.
+Status FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   auto& runs = ctx->page.textRuns;
-  if (runs.size() >= kMaxPageTextRuns) return PDF_ERR_NOMEMORY;
+  if (runs.size() >= kMaxPageTextRuns) return Status::kNoMemory;
   try {
     // Grown by doubling: a page of many runs is not copied run by run.
     if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   if (IsRecordingMode(ctx) != 0) {
     run->item.textMatrix.e = run->item.originX;
@@ -188,17 +188,17 @@ int FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   // The finished run takes the run's buffers; an unused one stays in the
   // store until page end.
   PageRunTD* finished = ctx->page.runStore.MakeFrom(*run);
-  if (finished == nullptr) return PDF_ERR_NOMEMORY;
-  const int r = ToPdfResult(RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size())));
-  if (r != PDF_OK) return r;
+  if (finished == nullptr) return Status::kNoMemory;
+  const Status r = RecordContentOrderIndex(ctx, ORDER_TEXT, static_cast<int32_t>(runs.size()));
+  if (!Ok(r)) return r;
   runs.push_back(finished);
   ctx->page.sequenceCounter += 1;
   if (made != nullptr) *made = 1;
   ResetTextRun(run);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
+Status ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
   TextObjectStateTD& text = ctx->page.textObject;
   TextItemTD& item = run->item;
   const GraphicsStateTD* state = CurrentGraphicsState(ctx);
@@ -226,7 +226,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
   float lastNumber = 0.0f;
   bool anyString = false;
   int32_t made = 0;
-  int r = PDF_OK;
+  Status r = Status::kOk;
   size_t at = 0;
   for (;;) {
     float number = 0.0f;
@@ -254,7 +254,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     if (hex) {
       const FontTD* font = ctx->text.fonts.At(item.fontIndex);
       if (font == nullptr) {
-        r = PDF_ERR_VERSION;
+        r = Status::kOperandCount;
         break;
       }
       PadHexDigits(&bytes);
@@ -265,7 +265,7 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     k = 0.0f;
     if (bytes.empty()) continue;
     r = SetTextRunBytes(ctx->text.runBuffers, run, bytes);
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
     CopyStateToTextRun(ctx, run, 0);
     NegateSpacingWhenVertical(&item);
     item.originX = item.textMatrix.e;
@@ -278,13 +278,13 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
     item.textMatrix = arrayMatrix;
     r = AdvanceTextMatrix(ctx->text, run);
     item.textMatrix = place;
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
     int32_t finished = 0;
     r = FinishTextRun(ctx, run, &finished);
-    if (r != PDF_OK) break;
+    if (!Ok(r)) break;
     made += finished;
   }
-  if (r == PDF_OK) {
+  if (Ok(r)) {
     if (pendingNumber) {
       k += Kerning(lastNumber, state);
       MoveByKerning(&item, arrayMatrix, k);
@@ -307,20 +307,20 @@ int ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
 
 }  // namespace
 
-int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops) {
+Status ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops) {
   TextObjectStateTD& text = ctx->page.textObject;
   TextItemTD& item = run->item;
   GraphicsStateTD* state = CurrentGraphicsState(ctx);
   MatrixTD saved = item.textMatrix;
   if (op == "TJ") {
-    const int r = ShowTextArray(ctx, run, saved);
+    const Status r = ShowTextArray(ctx, run, saved);
     ops->ClearName();
     return r;
   }
   if (op == "\"") {
     if (ops->count != 2) {
       ops->ClearNumbers();
-      return PDF_ERR_VERSION;
+      return Status::kOperandCount;
     }
     state->wordSpacing = ops->values[0];
     state->charSpacing = ops->values[1];
@@ -334,8 +334,8 @@ int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextO
   if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
   CopyStateToTextRun(ctx, run, 1);
   NegateSpacingWhenVertical(&item);
-  int r = AdvanceTextMatrix(ctx->text, run);
-  if (r != PDF_OK) return r;
+  Status r = AdvanceTextMatrix(ctx->text, run);
+  if (!Ok(r)) return r;
   if ((run->words[2] & kRunRepositioned) != 0 || text.runContinued == 0) {
     item.originX = item.textMatrix.e;
     item.originY = item.textMatrix.f;
@@ -348,10 +348,10 @@ int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextO
   int32_t made = 0;
   r = FinishTextRun(ctx, run, &made);
   item.textMatrix = saved;
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   text.runContinued = 1;
   ops->ClearName();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 TxtTD* ResetTextRun(TxtTD* run) {
@@ -366,13 +366,13 @@ TxtTD* ResetTextRun(TxtTD* run) {
   return run;
 }
 
-int SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes) {
-  if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return PDF_ERR_NOMEMORY;
+Status SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes) {
+  if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return Status::kNoMemory;
   const int32_t n = static_cast<int32_t>(bytes.size());
-  if (buffers.Reset(&run->text, 4 * n + 4) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (!Ok(buffers.Reset(&run->text, 4 * n + 4))) return Status::kNoMemory;
+  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return Status::kNoMemory;
   if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void PadHexDigits(std::string* digits) {

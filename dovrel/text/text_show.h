@@ -11,13 +11,16 @@
 
 #include <dovrel/pdf_content.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 class RunBufferPoolTD;
 struct TextOperandsTD;
 
-// Tj, TJ, ' and ". For TJ the run's bytes hold the array's raw text. 0;
-// 1001 (" without two numbers, a hexadecimal string without a font); 5000.
-int ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops);
+// Tj, TJ, ' and ". For TJ the run's bytes hold the array's raw text.
+// kOperandCount (" without two numbers, a hexadecimal string without a
+// font); kNoMemory.
+Status ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops);
 
 // Empties the run's buffers (the bytes belong to the finished copy) and
 // zeroes its counts, origin, advance and flags; names, font, colours and
@@ -26,8 +29,8 @@ TxtTD* ResetTextRun(TxtTD* run);
 
 // The bytes of a string operand become the run's (replacing what it held,
 // the block taken from the pool), with room to spare and a NUL after them.
-// 0 or 5000.
-int SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes);
+// kNoMemory when the block cannot be had.
+Status SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes);
 // An odd number of hexadecimal digits gets a final 0 (white space between
 // the digits does not count).
 void PadHexDigits(std::string* digits);

@@ -116,19 +116,18 @@ bool StartsWithMark(const std::string& s, uint8_t a, uint8_t b) {
 
 // Single-byte codes through the working font's tables to UTF-16BE; false
 // when nothing went through them (then the bytes are still rewritten).
-int MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target, bool* mapped) {
+Status MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target, bool* mapped) {
   OwnedByteBuffer text;
   if (AppendByteBuffer(text.get(), bytes->data(), static_cast<int32_t>(bytes->size())) != PDF_OK)
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   TxtTD run;
   run.text = text.Release();
-  const int r = MapCodesThroughUnicodeTable(&run, &font, target);
+  const Status s = MapCodesThroughUnicodeTable(&run, &font, target, mapped);
   // The bytes, however the mapping grew them, go back under the guard.
   text = OwnedByteBuffer(&run.text);
-  if (r == PDF_ERR_NOMEMORY) return r;
-  *mapped = r == 1;
+  if (!Ok(s)) return s;
   bytes->assign(reinterpret_cast<const char*>(text->data), static_cast<size_t>(std::max(text->length, 0)));
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A working font for text strings: decoding kind 3 through PDFDocEncoding.
@@ -150,8 +149,8 @@ void ConvertPrepared(const ConverterTargetTD& target, const char* targetName, co
 
 }  // namespace
 
-int ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding) {
-  if (text == nullptr || n == nullptr || *n < 1) return PDF_OK;
+Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding) {
+  if (text == nullptr || n == nullptr || *n < 1) return Status::kOk;
   const std::string target =
       targetEncoding != nullptr && targetEncoding[0] != '\0' ? targetEncoding : doc.encodingName;
   std::string bytes = text->substr(0, std::min(static_cast<size_t>(*n), text->size()));
@@ -174,8 +173,8 @@ int ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const
   TakeControlBit(doc, &targetRecord);
   if (font.decoding == FONT_DECODING_CODE_TABLE) {
     bool mapped = false;
-    const int r = MapThroughFont(font, &bytes, TextTargetFor(target.c_str()), &mapped);
-    if (r != PDF_OK) return r;
+    const Status s = MapThroughFont(font, &bytes, TextTargetFor(target.c_str()), &mapped);
+    if (!Ok(s)) return s;
     // The bytes are UTF-16BE now, whether or not a byte went through the tables.
     sourceName = kUcs2;
     source.byteOrder = 1;
@@ -183,17 +182,17 @@ int ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const
   ConvertPrepared(targetRecord, target.c_str(), source, sourceName.c_str(), &bytes);
   *n = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
   *text = std::move(bytes);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
-  return ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding);
+  return ToPdfResult(ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding));
 }
 
 namespace {
 
 // The conversion of a field value shared by both forms.
-int ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered) {
+Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered) {
   // A copy: the field's font may also be a page font, whose tables stay as read.
   FontTD work;
   PrepareDocFont(doc, &work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
@@ -236,39 +235,39 @@ int ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const Font
   const std::string& target = doc.encodingName;
   if (work.decoding == FONT_DECODING_CODE_TABLE) {
     bool mapped = false;
-    const int r = MapThroughFont(work, bytes, TextTargetFor(target.c_str()), &mapped);
-    if (r != PDF_OK) return r;
+    const Status s = MapThroughFont(work, bytes, TextTargetFor(target.c_str()), &mapped);
+    if (!Ok(s)) return s;
     sourceName = kUcs2;
     source.byteOrder = 1;
   }
   ConvertPrepared(TargetRecord(doc), target.c_str(), source, sourceName.c_str(), bytes);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font) {
-  if (buffer == nullptr || length == nullptr || *length < 1) return PDF_OK;
+Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font) {
+  if (buffer == nullptr || length == nullptr || *length < 1) return Status::kOk;
   std::string bytes(buffer, static_cast<size_t>(*length));
-  const int r = ConvertFieldValue(doc, &bytes, font, false);
-  if (r != PDF_OK) return r;
+  const Status s = ConvertFieldValue(doc, &bytes, font, false);
+  if (!Ok(s)) return s;
   const size_t n = std::min<size_t>(bytes.size(), 127);
   std::memcpy(buffer, bytes.data(), n);
   buffer[n] = '\0';
   *length = static_cast<int32_t>(n);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font) {
-  if (buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return PDF_OK;
+Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font) {
+  if (buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return Status::kOk;
   std::string bytes(reinterpret_cast<const char*>(buffer->data), static_cast<size_t>(buffer->length));
-  const int r = ConvertFieldValue(doc, &bytes, font, true);
-  if (r != PDF_OK) return r;
-  if (bytes.size() >= static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
-  if (ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (AppendByteBuffer(buffer, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) return PDF_ERR_NOMEMORY;
+  const Status s = ConvertFieldValue(doc, &bytes, font, true);
+  if (!Ok(s)) return s;
+  if (bytes.size() >= static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
+  if (ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK) return Status::kNoMemory;
+  if (AppendByteBuffer(buffer, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) return Status::kNoMemory;
   buffer->data[buffer->length] = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 namespace {
@@ -343,15 +342,15 @@ void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, cha
   text.utf16Names.emplace(std::move(key), std::move(field));
 }
 
-int CompareNamesNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return 1;
+bool EqualNamesNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
     if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
     if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return 1;
+    if (x != y) return false;
   }
-  return 0;
+  return true;
 }
 
 void CopyUtf16String(char16_t* destination, size_t capacityUnits, const char16_t* source) {
@@ -375,11 +374,11 @@ int32_t GetUtf16Length(const char16_t* text, int32_t inBytes) {
   return inBytes == 1 ? n * 2 : n;
 }
 
-int FontAllowsShortOctal(const FontListTD& fonts, int32_t fontIndex) {
-  if (fontIndex < 0 || fontIndex >= static_cast<int32_t>(fonts.size())) return 0;
+bool FontAllowsShortOctal(const FontListTD& fonts, int32_t fontIndex) {
+  if (fontIndex < 0 || fontIndex >= static_cast<int32_t>(fonts.size())) return false;
   const FontTD* font = fonts[static_cast<size_t>(fontIndex)];
-  if (font == nullptr) return 0;
+  if (font == nullptr) return false;
   const int32_t kind = font->decoding;
-  if (kind == FONT_DECODING_TOUNICODE || kind == FONT_DECODING_STANDARD || kind == FONT_DECODING_CODE_TABLE) return 1;
-  return kind != 0 && font->orderingKind != 6 ? 1 : 0;
+  if (kind == FONT_DECODING_TOUNICODE || kind == FONT_DECODING_STANDARD || kind == FONT_DECODING_CODE_TABLE) return true;
+  return kind != 0 && font->orderingKind != 6;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "object/status.h"
+
 struct ByteBufferTD;
 
 struct DocumentModelTD;
@@ -20,19 +22,20 @@ struct TextTablesTD;
 // document's options is handed on once); *n receives the new count. A
 // text string is PDFDocEncoding, UTF-16 after FE FF or FF FE, or a "D:" date
 // (written YYYY/MM/DD HH:mm:SS, the zone dropped). When the converter has no
-// such target or source, the prepared bytes stay. 0, or 5000.
-int ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding);
+// such target or source, the prepared bytes stay. kOk, or kNoMemory.
+Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding);
 
-// The object layer's way in (installed in every document context).
+// The object layer's way in (installed in every document context): the
+// code of ConvertTextString.
 int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
 
 // A form-field value shown in a field's font, in a buffer of at least 128
 // bytes: at most 127 bytes come back and *length is capped at 127. The font
 // is only read: its code table and decoding kind are taken into a copy.
-int ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font);
+Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font);
 // The same for a byte buffer of any length; replaced by the output,
 // NUL-terminated.
-int ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font);
+Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font);
 
 // An 8-bit name (read as WINDOWS31J) into a UTF-16 field of capacityUnits
 // units (NUL included): cut at a whole unit when longer, always terminated.
@@ -41,15 +44,15 @@ int ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, cons
 void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, char16_t* destination,
                              size_t capacityUnits, const char* source);
 
-// 0 when both have the same length and are equal ignoring ASCII case, else 1.
-[[nodiscard]] int CompareNamesNoCase(const std::string& a, const std::string& b);
+// Whether both have the same length and are equal ignoring ASCII case.
+[[nodiscard]] bool EqualNamesNoCase(const std::string& a, const std::string& b);
 // Units of source up to its 0 unit, then a 0 unit; at most capacityUnits in all.
 void CopyUtf16String(char16_t* destination, size_t capacityUnits, const char16_t* source);
 [[nodiscard]] bool EqualUtf16Strings(const char16_t* a, const char16_t* b);
 // Units before the first 0 unit (0 for null), doubled when inBytes is 1.
 [[nodiscard]] int32_t GetUtf16Length(const char16_t* text, int32_t inBytes);
 
-// 1 when the font at fontIndex takes one- and two-digit octal escapes in
+// Whether the font at fontIndex takes one- and two-digit octal escapes in
 // string operands (decoding kinds 1 to 3, or another non-zero kind whose CID
 // ordering is a known one).
-[[nodiscard]] int FontAllowsShortOctal(const FontListTD& fonts, int32_t fontIndex);
+[[nodiscard]] bool FontAllowsShortOctal(const FontListTD& fonts, int32_t fontIndex);

@@ -164,8 +164,8 @@ class ToUnicodeParser {
 
 }  // namespace
 
-int ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
-  if (font == nullptr || data == nullptr || length <= 0) return PDF_OK;
+Status ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
+  if (font == nullptr || data == nullptr || length <= 0) return Status::kOk;
   std::vector<ToUnicodeEntryTD>& entries = font->toUnicode;
   try {
     ToUnicodeParser(data, static_cast<size_t>(length), entries).Run();
@@ -173,24 +173,24 @@ int ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
     // Whatever was read stays, sorted below.
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ToUnicodeEntryTD& a, const ToUnicodeEntryTD& b) { return a.sourceCode < b.sourceCode; });
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const ToUnicodeEntryTD& a, const ToUnicodeEntryTD& b) { return a.sourceCode < b.sourceCode; });
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry) {
-  if (font == nullptr) return PDF_OK;
-  if (!entry.IsRef() || entry.AsRef().objectNumber <= 0) return PDF_OK;  // e.g. /Identity-H
+Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry) {
+  if (font == nullptr) return Status::kOk;
+  if (!entry.IsRef() || entry.AsRef().objectNumber <= 0) return Status::kOk;  // e.g. /Identity-H
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> object = LoadObject(ctx, entry.AsRef(), &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  if (object == nullptr) return PDF_OK;
+  if (!Ok(reached)) return reached;
+  if (object == nullptr) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
   const int r = ReadStreamBody(ctx, *object, data.get(), &walk);
-  if (r != PDF_OK) return r;
-  if (!walk.atData || walk.dataResult != PDF_OK || data->length <= 0) return PDF_OK;
+  if (r != PDF_OK) return StatusFromPdfResult(r);
+  if (!walk.atData || walk.dataResult != PDF_OK || data->length <= 0) return Status::kOk;
   return ParseToUnicodeCMap(font, data->length, data->data);
 }

@@ -13,7 +13,6 @@
 #include "content/graphics_state.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
-#include "document/page_state.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/status.h"
@@ -50,21 +49,21 @@ class GlyphResourceScope {
   GlyphResourceScope(const GlyphResourceScope&) = delete;
   GlyphResourceScope& operator=(const GlyphResourceScope&) = delete;
 
-  int Read(const FontTD& font) {
-    if (font.objectNumber <= 0) return PDF_OK;
+  Status Read(const FontTD& font) {
+    if (font.objectNumber <= 0) return Status::kOk;
     const ObjRefTD fontRef{font.objectNumber, font.generation};
     const ResolvedValue dict = ResolveReference(ctx_, fontRef);
-    if (!dict->IsDict()) return PDF_OK;
+    if (!dict->IsDict()) return Status::kOk;
     const PdfValue* resources = dict->FindLast("Resources");
-    if (resources == nullptr || resources->IsNull()) return PDF_OK;
+    if (resources == nullptr || resources->IsNull()) return Status::kOk;
     const int64_t scope = static_cast<int64_t>(ctx_->doc.pageCount) + font.objectNumber;
     ctx_->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scope, INT32_MAX));
     parkedMap_ = std::move(ctx_->resources.xobjectMap);
     ctx_->resources.xobjectMap = XObjectMapTD();
     mapParked_ = true;
-    const int r = ToPdfResult(ReadResourcesValueOnce(ctx_, *resources, fontRef, 1));
-    if (r != PDF_OK) return r;
-    return ToPdfResult(ReadResourcesObjectValue(ctx_, *resources, fontRef, fontRef));
+    const Status r = ReadResourcesValueOnce(ctx_, *resources, fontRef, 1);
+    if (!Ok(r)) return r;
+    return ReadResourcesObjectValue(ctx_, *resources, fontRef, fontRef);
   }
 
  private:
@@ -116,7 +115,7 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
 // in glyphs count against the same bound) and the form exclusion; one
 // first state.
 void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
-  DocContextTD* sub = font->type3Context;
+  DocContextTD* sub = font->type3Context.get();
   sub->interp.type3Depth = ctx->interp.type3Depth + 1;
   sub->interp.formPath = ctx->interp.formPath;
   sub->interp.formExclusion = ctx->interp.formExclusion;
@@ -131,32 +130,31 @@ void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
 
 void InitType3GraphicsState(GraphicsStateTD* state) { *state = GraphicsStateTD(); }
 
-int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
-  if (ctx == nullptr || font == nullptr) return PDF_OK;
+Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
+  if (ctx == nullptr || font == nullptr) return Status::kOk;
   const auto& reading = ctx->text.type3Reading;
-  if (std::find(reading.begin(), reading.end(), font) != reading.end()) return PDF_OK;
-  if (ctx->interp.type3Depth >= kMaxType3Nesting) return PDF_OK;
+  if (std::find(reading.begin(), reading.end(), font) != reading.end()) return Status::kOk;
+  if (ctx->interp.type3Depth >= kMaxType3Nesting) return Status::kOk;
 
   // Held here: the font's copy is the one a nested read may replace.
   const ResolvedValue procs = font->charProcs;
 
   try {
-    std::unique_ptr<DocContextTD> fresh(new DocContextTD(*ctx));
-    if (font->type3Context != nullptr) FreePageLists(font->type3Context);
-    font->type3Context = fresh.release();
+    Type3ContextPtr fresh(new DocContextTD(*ctx));
     font->type3Glyphs.clear();
+    font->type3Context = std::move(fresh);
     SetUpType3Context(font, ctx);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
-  DocContextTD* sub = font->type3Context;
+  DocContextTD* sub = font->type3Context.get();
   const ReadingMark mark(ctx, font);
   const StreamPositionGuard back(ctx);
 
   // Resources that cannot be read leave the procedures the names in force.
   GlyphResourceScope resources(sub);
   (void)resources.Read(*font);
-  if (!procs->IsDict()) return PDF_OK;
+  if (!procs->IsDict()) return Status::kOk;
   try {
     font->type3Glyphs.reserve(procs->size());
     // In file order: each glyph takes the page's next sequence numbers.
@@ -166,11 +164,11 @@ int ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
       font->type3Glyphs.push_back(glyph);
     }
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   ResetType3Stack(sub);
   for (PageRunTD* run : sub->page.textRuns) {
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(sub, run);
   }
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct FontTD;
 struct GraphicsStateTD;
@@ -22,8 +24,8 @@ void InitType3GraphicsState(GraphicsStateTD* state);
 
 // Reads the font's CharProcs dictionary (FontTD::charProcs). Makes the
 // font's sub-context anew (the old one and its glyph list are replaced) and
-// interprets every procedure, in key order. 0; 5000 when the sub-context
+// interprets every procedure, in key order. kNoMemory when the sub-context
 // cannot be made. A procedure that cannot be found or interpreted keeps
-// what it recorded; the others go on. Nothing is read (0) for a font whose
+// what it recorded; the others go on. Nothing is read (kOk) for a font whose
 // procedures are being read already, or beyond kMaxType3Nesting.
-int ReadType3CharProcs(DocContextTD* ctx, FontTD* font);
+Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font);

@@ -239,7 +239,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());  // index 0 is never a glyph's
     auto* font = new FontTD();
     font->kind = 3;
-    font->type3Context = new DocContextTD();
+    font->type3Context.reset(new DocContextTD());
     GraphicGroupTD glyphPath{};
     glyphPath.segments = static_cast<PathSegmentTD*>(std::calloc(1, sizeof(PathSegmentTD)));
     glyphPath.segmentCount = glyphPath.segmentCapacity = 1;
@@ -303,7 +303,7 @@ TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
     while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());
     auto* font = new FontTD();
     font->kind = 3;
-    font->type3Context = new DocContextTD();
+    font->type3Context.reset(new DocContextTD());
     const std::string bytes = "BM" + std::string(200, 'x');
     ImgTD image{};
     image.dataForm = form;

@@ -22,7 +22,7 @@ constexpr int32_t kRunBytes = 40;
 void* AddPooledRun(DocContextTD& ctx) {
   PageRunTD* run = ctx.page.runStore.Make();
   EXPECT_NE(run, nullptr);
-  EXPECT_EQ(ctx.text.runBuffers.Reset(&run->text, kRunBytes), PDF_OK);
+  EXPECT_EQ(ctx.text.runBuffers.Reset(&run->text, kRunBytes), Status::kOk);
   run->trailingBlock = ctx.text.runBuffers.TakeFloats(3);
   run->glyphEndCount = 3;
   ctx.page.textRuns.push_back(run);
@@ -32,7 +32,7 @@ void* AddPooledRun(DocContextTD& ctx) {
 // The block the pool hands out next for a run buffer of kRunBytes.
 void* NextPooledBlock(RunBufferPoolTD& pool) {
   OwnedByteBuffer fresh;
-  EXPECT_EQ(pool.Reset(fresh.get(), kRunBytes), PDF_OK);
+  EXPECT_EQ(pool.Reset(fresh.get(), kRunBytes), Status::kOk);
   return fresh->data;
 }
 

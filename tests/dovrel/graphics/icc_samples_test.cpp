@@ -43,7 +43,7 @@ TEST(IccSamplesTest, SrgbSamplesComeOutInEitherOrder) {
   const std::vector<uint8_t> rgb = {10, 128, 250, 0, 255, 64};
   {
     BufferGuard palette(rgb);
-    ASSERT_EQ(TransformIccSamples(&space, &palette.buffer, 0), 0);
+    ASSERT_EQ(TransformIccSamples(&space, &palette.buffer, 0), Status::kOk);
     const std::vector<uint8_t> out = Bytes(palette.buffer);
     ASSERT_EQ(out.size(), 8u);
     const std::vector<uint8_t> expected = {250, 128, 10, 0, 64, 255, 0, 0};
@@ -51,14 +51,14 @@ TEST(IccSamplesTest, SrgbSamplesComeOutInEitherOrder) {
   }
   {
     BufferGuard rows(rgb);
-    ASSERT_EQ(TransformIccSamples(&space, &rows.buffer, 1), 0);
+    ASSERT_EQ(TransformIccSamples(&space, &rows.buffer, 1), Status::kOk);
     const std::vector<uint8_t> out = Bytes(rows.buffer);
     ASSERT_EQ(out.size(), 6u);
     for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], rgb[i], 1) << i;
   }
   ColorSpaceTD broken = IccSpace("not a profile");
   BufferGuard unchanged(rgb);
-  EXPECT_EQ(TransformIccSamples(&broken, &unchanged.buffer, 1), 1);
+  EXPECT_EQ(TransformIccSamples(&broken, &unchanged.buffer, 1), Status::kNotApplicable);
   EXPECT_EQ(Bytes(unchanged.buffer), rgb);
 }
 
@@ -67,14 +67,14 @@ TEST(IccSamplesTest, GraySamplesBecomeRgb) {
   space.iccBased->info.n = 1;
   const std::vector<uint8_t> gray = {128, 0, 255};
   BufferGuard rows(gray);
-  ASSERT_EQ(TransformIccSamples(&space, &rows.buffer, 1), 0);
+  ASSERT_EQ(TransformIccSamples(&space, &rows.buffer, 1), Status::kOk);
   const std::vector<uint8_t> out = Bytes(rows.buffer);
   ASSERT_EQ(out.size(), 9u);
   // Linear grey 128 is about 188 in sRGB.
   const std::vector<uint8_t> expected = {188, 188, 188, 0, 0, 0, 255, 255, 255};
   for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 2) << i;
   BufferGuard palette(gray);
-  ASSERT_EQ(TransformIccSamples(&space, &palette.buffer, 0), 0);
+  ASSERT_EQ(TransformIccSamples(&space, &palette.buffer, 0), Status::kOk);
   EXPECT_EQ(palette.buffer.length, 12);
 }
 
@@ -89,12 +89,12 @@ TEST(IccSamplesTest, LargeImageMatchesEachColourAlone) {
     image.insert(image.end(), {v, static_cast<uint8_t>(i % 3 == 0 ? v : v + 1), static_cast<uint8_t>(i % 7)});
   }
   BufferGuard large(image);
-  ASSERT_EQ(TransformIccSamples(&space, &large.buffer, 1), 0);
+  ASSERT_EQ(TransformIccSamples(&space, &large.buffer, 1), Status::kOk);
   const std::vector<uint8_t> out = Bytes(large.buffer);
   ASSERT_EQ(out.size(), image.size());
   for (size_t p = 0; p < image.size(); p += 3) {
     BufferGuard alone(std::vector<uint8_t>(image.begin() + static_cast<long>(p), image.begin() + static_cast<long>(p) + 3));
-    ASSERT_EQ(TransformIccSamples(&space, &alone.buffer, 1), 0);
+    ASSERT_EQ(TransformIccSamples(&space, &alone.buffer, 1), Status::kOk);
     ASSERT_EQ(Bytes(alone.buffer), std::vector<uint8_t>(out.begin() + static_cast<long>(p), out.begin() + static_cast<long>(p) + 3))
         << "pixel " << p / 3;
   }
@@ -108,7 +108,7 @@ TEST(IccSamplesTest, RunsAlternationAndTrailingBytesMatchEachColourAlone) {
   ColorSpaceTD space = IccSpace(colourtest::LinearRgbProfile());
   const auto alone = [&space](const uint8_t* rgb, int32_t order) {
     BufferGuard one(std::vector<uint8_t>(rgb, rgb + 3));
-    EXPECT_EQ(TransformIccSamples(&space, &one.buffer, order), 0);
+    EXPECT_EQ(TransformIccSamples(&space, &one.buffer, order), Status::kOk);
     return Bytes(one.buffer);
   };
   for (const int pixels : {5, 700}) {
@@ -124,7 +124,7 @@ TEST(IccSamplesTest, RunsAlternationAndTrailingBytesMatchEachColourAlone) {
       std::vector<uint8_t> withTail = image;
       withTail.insert(withTail.end(), {77, 78});
       BufferGuard whole(withTail);
-      ASSERT_EQ(TransformIccSamples(&space, &whole.buffer, order), 0);
+      ASSERT_EQ(TransformIccSamples(&space, &whole.buffer, order), Status::kOk);
       const std::vector<uint8_t> out = Bytes(whole.buffer);
       const size_t width = order > 0 ? 3 : 4;
       ASSERT_EQ(out.size(), static_cast<size_t>(pixels) * width);
@@ -177,8 +177,8 @@ TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
   DocContextTD ctx;
   std::istringstream linear(colourtest::LinearRgbProfile());
   std::istringstream srgb(colourtest::SrgbProfile());
-  ASSERT_EQ(SetUserColorSpace(ctx.colour, USERCS_OUTPUT_RGB, &srgb), 0);
-  ASSERT_EQ(SetUserColorSpace(ctx.colour, USERCS_INPUT_RGB, &linear), 0);
+  ASSERT_EQ(SetUserColorSpace(ctx.colour, USERCS_OUTPUT_RGB, &srgb), Status::kOk);
+  ASSERT_EQ(SetUserColorSpace(ctx.colour, USERCS_INPUT_RGB, &linear), Status::kOk);
   EXPECT_TRUE(UserProfileUsable(ctx.colour, USERCS_INPUT_RGB));
   EXPECT_FALSE(UserProfileUsable(ctx.colour, USERCS_INPUT_GRAY));
 
@@ -211,11 +211,11 @@ TEST(IccSamplesTest, CallersProfilesChosenByOperatorAndCount) {
 
 TEST(PaletteTest, GreyAndCmykLookupsBecomeFourByteEntries) {
   BufferGuard grey({0, 200});
-  ASSERT_EQ(GrayLookupToPalette(&grey.buffer), 0);
+  ASSERT_EQ(GrayLookupToPalette(&grey.buffer), Status::kOk);
   EXPECT_EQ(Bytes(grey.buffer), (std::vector<uint8_t>{0, 0, 0, 0, 200, 200, 200, 0}));
 
   BufferGuard cmyk({255, 0, 0, 0, 1, 2, 3});  // a trailing incomplete group is dropped
-  ASSERT_EQ(CmykLookupToPalette(&cmyk.buffer), 0);
+  ASSERT_EQ(CmykLookupToPalette(&cmyk.buffer), Status::kOk);
   EXPECT_EQ(Bytes(cmyk.buffer), (std::vector<uint8_t>{255, 255, 0, 0}));
 }
 
@@ -239,7 +239,7 @@ TEST(IccSamplesTest, SpacesOfOneProfileShareTheDocumentsTransform) {
   // The shared transform converts as a space's own does.
   BufferGuard shared({10, 128, 250});
   BufferGuard own({10, 128, 250});
-  ASSERT_EQ(TransformIccSamples(&second, &shared.buffer, 1), 0);
-  ASSERT_EQ(TransformIccSamples(&alone, &own.buffer, 1), 0);
+  ASSERT_EQ(TransformIccSamples(&second, &shared.buffer, 1), Status::kOk);
+  ASSERT_EQ(TransformIccSamples(&alone, &own.buffer, 1), Status::kOk);
   EXPECT_EQ(Bytes(shared.buffer), Bytes(own.buffer));
 }

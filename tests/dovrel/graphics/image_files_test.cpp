@@ -242,8 +242,8 @@ struct ProfiledContext {
   ProfiledContext() {
     std::istringstream linear(colourtest::LinearRgbProfile());
     std::istringstream srgb(colourtest::SrgbProfile());
-    EXPECT_EQ(SetUserColorSpace(ctx.colour, USERCS_OUTPUT_RGB, &srgb), 0);
-    EXPECT_EQ(SetUserColorSpace(ctx.colour, USERCS_INPUT_RGB, &linear), 0);
+    EXPECT_EQ(SetUserColorSpace(ctx.colour, USERCS_OUTPUT_RGB, &srgb), Status::kOk);
+    EXPECT_EQ(SetUserColorSpace(ctx.colour, USERCS_INPUT_RGB, &linear), Status::kOk);
   }
 };
 

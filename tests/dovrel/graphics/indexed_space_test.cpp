@@ -105,7 +105,7 @@ TEST(IndexedSpace, IccBasedBasesGoThroughTheirProfile) {
 TEST(IndexedSpace, DeviceNTablesStayAsRead) {
   ByteBufferTD palette{};
   const uint8_t table[3] = {1, 2, 3};
-  ASSERT_EQ(LookupToPalette(2, 0, false, table, 3, &palette), 0);
+  ASSERT_EQ(LookupToPalette(2, 0, false, table, 3, &palette), Status::kOk);
   EXPECT_EQ(Bytes(palette.data, palette.data + palette.length), (Bytes{1, 2, 3}));
   FreeByteBuffer(&palette);
 }

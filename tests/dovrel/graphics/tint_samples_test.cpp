@@ -44,7 +44,7 @@ TEST(TintSamplesTest, MillionPixelsOfThreeTintsConvertThreeTimes) {
                                  return true;
                                },
                                &comps),
-            0);
+            Status::kOk);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(comps, 3);
   const Bytes out = b.bytes();
@@ -76,7 +76,7 @@ TEST(TintSamplesTest, PixelsDifferingPastTheSixthComponentAreDistinct) {
                                  return true;
                                },
                                &comps),
-            0);
+            Status::kOk);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(comps, 1);
   EXPECT_EQ(b.bytes(), (Bytes{10, 200, 10, 200, 10, 200, 10, 200}));
@@ -112,13 +112,13 @@ TEST(TintSamplesTest, ValuesTintsAndFailures) {
     shape.invertTints = c.invertTints;
     shape.invertOnFailure = c.invertOnFailure;
     int32_t comps = 7;
-    const int r = ConvertTintSamples(&b.b, shape,
+    const int r = ToPdfResult(ConvertTintSamples(&b.b, shape,
                                      [&](std::vector<float>* v) {
                                        if (c.fails) return false;
                                        if (!c.values.empty()) *v = c.values;
                                        return true;
                                      },
-                                     &comps);
+                                     &comps));
     EXPECT_EQ(r, c.result) << c.what;
     EXPECT_EQ(b.bytes(), c.out) << c.what;
     EXPECT_EQ(comps, c.comps) << c.what;
@@ -160,26 +160,26 @@ TEST(TintSamplesTest, DeviceNSampleThroughItsTintTransform) {
     int32_t alternateFamily, alternateId;
     bool withBlock;
     std::vector<float> tints;
-    int result;
-    std::vector<float> values;  // checked when the answer is 0
+    Status result;
+    std::vector<float> values;  // checked when the answer is kOk
   };
   const std::vector<Case> cases = {
-      {"device alternate: outputs as they are", CS_DEVICERGB, 0, true, {1.0f, 0.0f}, 0, {1.0f, 0.0f, 0.0f}},
-      {"second colorant", CS_DEVICERGB, 0, true, {0.0f, 1.0f}, 0, {0.0f, 1.0f, 0.0f}},
-      {"alternate given by an id the document lacks", 0, 77, true, {1.0f, 0.0f}, 1, {}},
-      {"no DeviceN block", CS_DEVICERGB, 0, false, {1.0f, 0.0f}, 1, {}},
+      {"device alternate: outputs as they are", CS_DEVICERGB, 0, true, {1.0f, 0.0f}, Status::kOk, {1.0f, 0.0f, 0.0f}},
+      {"second colorant", CS_DEVICERGB, 0, true, {0.0f, 1.0f}, Status::kOk, {0.0f, 1.0f, 0.0f}},
+      {"alternate given by an id the document lacks", 0, 77, true, {1.0f, 0.0f}, Status::kNotApplicable, {}},
+      {"no DeviceN block", CS_DEVICERGB, 0, false, {1.0f, 0.0f}, Status::kNotApplicable, {}},
   };
   for (const Case& c : cases) {
     ColorSpaceTD space = DeviceNSpace(fn.num, c.alternateFamily, c.alternateId);
     if (!c.withBlock) space.deviceN.reset();
     std::vector<float> values = c.tints;
     EXPECT_EQ(ConvertDeviceNSample(doc.ctx.colour, space, &values, 0), c.result) << c.what;
-    if (c.result != 0) continue;
+    if (c.result != Status::kOk) continue;
     ASSERT_EQ(values.size(), c.values.size()) << c.what;
     for (size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], c.values[i], 0.01f) << c.what;
   }
   std::vector<float> values{1.0f, 0.0f};
-  EXPECT_EQ(ConvertDeviceNSample(doc.ctx.colour, DeviceNSpace(fn.num, CS_DEVICERGB, 0), &values, 5), 1);  // no such function
+  EXPECT_EQ(ConvertDeviceNSample(doc.ctx.colour, DeviceNSpace(fn.num, CS_DEVICERGB, 0), &values, 5), Status::kNotApplicable);  // no such function
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ TEST_F(Lookups, EveryTableNameAndNearMissAnswerAsAMapWould) {
     const auto cmap = cmaps.find(name);
     const bool isCMap = !name.empty() && cmap != cmaps.end();
     font.vertical = 7;
-    EXPECT_EQ(LookupPredefinedCMap(name, &font), isCMap ? 1 : 0);
+    EXPECT_EQ(LookupPredefinedCMap(name, &font), isCMap);
     EXPECT_EQ(font.vertical, isCMap ? ((cmap->second->flags & kCMapVertical) != 0 ? 1 : 0) : 7);
     char out[32] = "unchanged";
-    EXPECT_EQ(GetCMapConverterName(out, name, &font), isCMap ? 1 : 0);
+    EXPECT_EQ(GetCMapConverterName(out, name, &font), isCMap);
     if (isCMap) {
       EXPECT_STREQ(out, cmap->second->converterName);
     }
@@ -130,23 +130,23 @@ TEST_F(Lookups, GlyphNames) {
 }
 
 TEST_F(Lookups, PredefinedCMapsAndConverterNames) {
-  EXPECT_EQ(LookupPredefinedCMap("Identity-V", &font), 1);
+  EXPECT_TRUE(LookupPredefinedCMap("Identity-V", &font));
   EXPECT_EQ(font.vertical, 1);
-  EXPECT_EQ(LookupPredefinedCMap("Identity-H", &font), 1);
+  EXPECT_TRUE(LookupPredefinedCMap("Identity-H", &font));
   EXPECT_EQ(font.vertical, 0);
-  EXPECT_EQ(LookupPredefinedCMap("WinAnsiEncoding", &font), 0);
-  EXPECT_EQ(LookupPredefinedCMap("90MS-RKSJ-H", &font), 0);  // converter names are no keys
-  EXPECT_EQ(LookupPredefinedCMap("", &font), 0);
+  EXPECT_FALSE(LookupPredefinedCMap("WinAnsiEncoding", &font));
+  EXPECT_FALSE(LookupPredefinedCMap("90MS-RKSJ-H", &font));  // converter names are no keys
+  EXPECT_FALSE(LookupPredefinedCMap("", &font));
 
   char out[32] = "unchanged";
-  EXPECT_EQ(GetCMapConverterName(out, "UniJIS-UTF16-H", &font), 1);
+  EXPECT_TRUE(GetCMapConverterName(out, "UniJIS-UTF16-H", &font));
   EXPECT_STREQ(out, "UNIJIS-UCS2-H");
-  EXPECT_EQ(GetCMapConverterName(out, "90msp-RKSJ-V", &font), 1);
+  EXPECT_TRUE(GetCMapConverterName(out, "90msp-RKSJ-V", &font));
   EXPECT_STREQ(out, "90MS-RKSJ-V");
   EXPECT_EQ(font.vertical, 1);
-  EXPECT_EQ(GetCMapConverterName(out, "encodeobj", &font), 0);
+  EXPECT_FALSE(GetCMapConverterName(out, "encodeobj", &font));
   EXPECT_STREQ(out, "encodeobj");
-  EXPECT_EQ(GetCMapConverterName(out, "Bogus", &font), 0);
+  EXPECT_FALSE(GetCMapConverterName(out, "Bogus", &font));
   EXPECT_STREQ(out, "encodeobj");
 }
 
@@ -199,9 +199,9 @@ TEST(TextBytes, HexTextAndControls) {
   EXPECT_EQ(out, std::string("\x41\x5C\x42", 3));
   EXPECT_EQ(HexTextToBytes(nullptr, &out, "414", 50), 1);  // past the text: no digits
 
-  EXPECT_EQ(ContainsSubstring("Helvetica-Bold", "Helvetica"), 1);
-  EXPECT_EQ(ContainsSubstring("Arial", ""), 1);
-  EXPECT_EQ(ContainsSubstring("Arial", "Times"), 0);
+  EXPECT_TRUE(ContainsSubstring("Helvetica-Bold", "Helvetica"));
+  EXPECT_TRUE(ContainsSubstring("Arial", ""));
+  EXPECT_FALSE(ContainsSubstring("Arial", "Times"));
 
   ByteBufferTD buffer{};
   ASSERT_EQ(AppendByteBuffer(&buffer, "\x00\x07\x00\x41", 4), 0);
@@ -226,21 +226,23 @@ TEST(TextBytes, CodesThroughTheUnicodeTable) {
   struct Case {
     std::string bytes;
     TextTarget target;
-    int mapped;
+    bool mapped;
     std::string utf16be;
   };
   const Case cases[] = {
       // An 8-bit target spells sharp s as "s"; a Unicode one keeps it.
-      {"\x41\xDF", TextTarget::kEightBit, 1, std::string("\x00\x41\x00\x73", 4)},
-      {"\xDF", TextTarget::kEightBit, 0, std::string("\x00\x73", 2)},
-      {"\x41\xDF", TextTarget::kUnicode, 1, std::string("\x00\x41\x00\xDF", 4)},
-      {"\xFE\xE2", TextTarget::kUnicode, 1, std::string("\x00\xFE\x00\xE2", 4)},
+      {"\x41\xDF", TextTarget::kEightBit, true, std::string("\x00\x41\x00\x73", 4)},
+      {"\xDF", TextTarget::kEightBit, false, std::string("\x00\x73", 2)},
+      {"\x41\xDF", TextTarget::kUnicode, true, std::string("\x00\x41\x00\xDF", 4)},
+      {"\xFE\xE2", TextTarget::kUnicode, true, std::string("\x00\xFE\x00\xE2", 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     TxtTD run;
     ASSERT_EQ(AppendByteBuffer(&run.text, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), 0);
-    EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, c.target), c.mapped);
+    bool mapped = !c.mapped;
+    EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, c.target, &mapped), Status::kOk);
+    EXPECT_EQ(mapped, c.mapped);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(run.text.data), static_cast<size_t>(run.text.length)), c.utf16be);
     FreeByteBuffer(&run.text);
   }
@@ -252,7 +254,9 @@ TEST(TextBytes, LigaturesKeepBothUnits) {
   font.unicodeTable = kStandardUnicode;
   TxtTD run;
   ASSERT_EQ(AppendByteBuffer(&run.text, "\x10", 1), 0);
-  EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, TextTarget::kUnicode), 1);
+  bool mapped = false;
+  EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, TextTarget::kUnicode, &mapped), Status::kOk);
+  EXPECT_TRUE(mapped);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(run.text.data), static_cast<size_t>(run.text.length)),
             std::string("\x00\x66\x00\x69", 4));
   FreeByteBuffer(&run.text);

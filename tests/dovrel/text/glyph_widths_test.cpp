@@ -21,7 +21,7 @@ namespace {
 
 class Widths : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CreateStandardFonts(ctx_.text.fonts), 0); }
+  void SetUp() override { ASSERT_EQ(CreateStandardFonts(ctx_.text.fonts), Status::kOk); }
   void TearDown() override {
     for (TxtTD& run : runs_) {
       FreeByteBuffer(&run.text);
@@ -84,13 +84,13 @@ constexpr int32_t kHelvetica = 4;
 
 TEST_F(Widths, HelloInHelvetica) {
   TxtTD& run = Run(kHelvetica, "Hello");
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
   EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
   EXPECT_EQ(run.words[0], 5);
   EXPECT_EQ(run.words[1], 0);
   ExpectEnds(Ends(run), {8.664f, 15.336f, 18.0f, 20.664f, 27.336f});
   // A second measurement adds to the advance and replaces the positions.
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
   EXPECT_NEAR(run.item.advance, 2 * 27.336f, 1e-3);
   EXPECT_EQ(run.glyphEndCount, 5);
 }
@@ -100,31 +100,31 @@ TEST_F(Widths, SpacingScalingAndDirection) {
   TxtTD& spaced = Run(0, "ab cd", 10.0f);
   spaced.item.charSpacing = 1.0f;
   spaced.item.wordSpacing = 2.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &spaced), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &spaced), Status::kOk);
   EXPECT_NEAR(spaced.item.advance, 30.0f + 7.0f, 1e-3);
   EXPECT_EQ(spaced.words[1], 1);
   // Horizontal scaling 50 halves both parts; vertical writing leaves the widths part whole.
   TxtTD& narrow = Run(0, "ab", 10.0f);
   narrow.item.horizontalScaling = 50.0f;
   narrow.item.charSpacing = 1.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &narrow), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &narrow), Status::kOk);
   EXPECT_NEAR(narrow.item.advance, 6.0f + 1.0f, 1e-3);
   TxtTD& upright = Run(0, "ab", 10.0f);
   upright.item.horizontalScaling = 50.0f;
   upright.item.vertical = 1;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &upright), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &upright), Status::kOk);
   EXPECT_NEAR(upright.item.advance, 12.0f, 1e-3);
   // Negative spacing shortens the advance.
   TxtTD& tight = Run(0, "ab", 10.0f);
   tight.item.charSpacing = -2.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &tight), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &tight), Status::kOk);
   EXPECT_NEAR(tight.item.advance, 12.0f - 4.0f, 1e-3);
   ExpectEnds(Ends(tight), {6.0f - 2.0f, 12.0f - 4.0f});
   // A text matrix scaled by 2 doubles the widths (through the length estimate).
   TxtTD& big = Run(0, "a", 10.0f);
   big.item.textMatrix.a = 2.0f;
   big.item.textMatrix.d = 2.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &big), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &big), Status::kOk);
   EXPECT_NEAR(big.item.advance, 12.0f, 1e-3);
   ExpectEnds(Ends(big), {12.0f});  // one glyph ends at the advance
 }
@@ -135,15 +135,15 @@ TEST_F(Widths, IdentityFontMeasuresTwoByteCodes) {
   // spacing for 0x0020, a two-byte code), DW.
   TxtTD& run = Run(index, std::string("\x00\x01\x00\x02\x00\x0f\x00\x20\x00\x30", 10), 10.0f);
   run.item.wordSpacing = 5.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
   EXPECT_EQ(run.words[0], 5);
   EXPECT_EQ(run.words[1], 0);
   EXPECT_NEAR(run.item.advance, 41.0f, 1e-3);
   ExpectEnds(Ends(run), {5.0f, 11.0f, 21.0f, 31.0f, 41.0f});
   int32_t width = -1;
-  ASSERT_EQ(GetCidWidth(ctx_.text.fonts[index], 0x0014, 2, &width), 0);
+  GetCidWidth(ctx_.text.fonts[index], 0x0014, 2, &width);
   EXPECT_EQ(width, 1000);
-  ASSERT_EQ(GetCidWidth(ctx_.text.fonts[index], 0x0003, 2, &width), 0);
+  GetCidWidth(ctx_.text.fonts[index], 0x0003, 2, &width);
   EXPECT_EQ(width, 1000);  // DW
 }
 
@@ -159,7 +159,7 @@ TEST_F(Widths, PredefinedCMapDecidesCodeLengthAndCid) {
   int32_t index = AddFont(font);
   TxtTD& run = Run(index, "\x81\x40 ", 10.0f);
   run.item.wordSpacing = 1.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
   EXPECT_EQ(run.words[0], 2);
   EXPECT_EQ(run.words[1], 1);
   EXPECT_NEAR(run.item.advance, 10.0f + 2.5f + 1.0f, 1e-3);
@@ -191,14 +191,14 @@ TEST(CidWidthIndex, AnswersAsTheEntriesDo) {
     std::vector<int32_t> walked;
     for (const uint16_t code : codes) {
       int32_t width = -1;
-      ASSERT_EQ(GetCidWidth(&font, code, 2, &width), 0);
+      GetCidWidth(&font, code, 2, &width);
       walked.push_back(width);
     }
     IndexCidWidths(font.cidFont.get());
     EXPECT_EQ(!font.cidFont->widthByCid.empty(), cases[i].indexed) << "case " << i;
     for (size_t k = 0; k < codes.size(); ++k) {
       int32_t width = -1;
-      ASSERT_EQ(GetCidWidth(&font, codes[k], 2, &width), 0);
+      GetCidWidth(&font, codes[k], 2, &width);
       EXPECT_EQ(width, walked[k]) << "case " << i << " code " << codes[k];
     }
   }
@@ -209,11 +209,11 @@ TEST_F(Widths, Type0WithoutCidFontMeasuresZero) {
   font->kind = FONT_KIND_TYPE0;
   font->encodingName = "Identity-H";
   int32_t width = 7;
-  ASSERT_EQ(GetCidWidth(font, 0x41, 2, &width), 0);
+  GetCidWidth(font, 0x41, 2, &width);
   EXPECT_EQ(width, 0);
   TxtTD& run = Run(AddFont(font), std::string("\x00\x41\x00\x42", 4), 10.0f);
   run.item.charSpacing = 1.0f;
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
   EXPECT_EQ(run.words[0], 2);
   EXPECT_NEAR(run.item.advance, 2.0f, 1e-3);  // the spacing alone
 }
@@ -259,7 +259,7 @@ TEST_F(Widths, RunWidthIsTheSumOfGlyphWidths) {
     float expected = 0.0f;
     for (const char b : bytes) GetGlyphWidth(ctx_.text.fonts[index], static_cast<uint8_t>(b), &expected);
     TxtTD& run = Run(index, bytes, 1000.0f);
-    ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+    ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
     EXPECT_FLOAT_EQ(run.item.advance, ApproxHypot(expected, 0.0f)) << "run " << k << " " << bytes;
   }
 }
@@ -284,7 +284,7 @@ TEST_F(Widths, StandardSubstitutes) {
   arial->widths.clear();
   arial->decoding = FONT_DECODING_PROGRAM;
   TxtTD& run = Run(AddFont(arial), "Hello");
-  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+  ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
   EXPECT_NEAR(run.item.advance, 27.336f, 1e-3);
 }
 
@@ -301,7 +301,7 @@ TEST_F(Widths, EachFontKeepsItsOwnSubstitute) {
   for (int round = 0; round < 3; ++round) {
     for (const int32_t font : {arial, courier, courier, arial}) {
       TxtTD& run = Run(font, "Hello");
-      ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), 0);
+      ASSERT_EQ(AdvanceTextMatrix(ctx_.text, &run), Status::kOk);
       EXPECT_NEAR(run.item.advance, font == arial ? 27.336f : 36.0f, 1e-3) << "round " << round;
     }
   }

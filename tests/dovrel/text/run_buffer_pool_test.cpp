@@ -42,7 +42,7 @@ TEST(RunBufferPool, ResetMatchesResetByteBufferWithOrWithoutKeptBlocks) {
       ByteBufferTD expected{};
       ASSERT_EQ(ResetByteBuffer(&expected, n), PDF_OK);
       ByteBufferTD got{};
-      ASSERT_EQ(pool.Reset(&got, n), PDF_OK);
+      ASSERT_EQ(pool.Reset(&got, n), Status::kOk);
       EXPECT_EQ(got.capacity, expected.capacity) << n;
       EXPECT_EQ(got.length, 0) << n;
       EXPECT_EQ(got.position, 0) << n;
@@ -65,11 +65,11 @@ TEST(RunBufferPool, ResetMatchesResetByteBufferWithOrWithoutKeptBlocks) {
 TEST(RunBufferPool, KeptBlockServesTheSameSizeAndGrowsAsAnyBuffer) {
   RunBufferPoolTD pool;
   ByteBufferTD first{};
-  ASSERT_EQ(pool.Reset(&first, 40), PDF_OK);
+  ASSERT_EQ(pool.Reset(&first, 40), Status::kOk);
   uint8_t* const block = first.data;
   pool.Release(&first);
   ByteBufferTD again{};
-  ASSERT_EQ(pool.Reset(&again, 50), PDF_OK);  // the same rounded size
+  ASSERT_EQ(pool.Reset(&again, 50), Status::kOk);  // the same rounded size
   EXPECT_EQ(again.data, block);
   // Grown past its block and freed the usual way: it is a malloc block.
   std::vector<uint8_t> bytes(3000, 7);
@@ -83,11 +83,11 @@ TEST(RunBufferPool, KeptBlockServesTheSameSizeAndGrowsAsAnyBuffer) {
 TEST(RunBufferPool, BufferInUseIsResetInPlace) {
   RunBufferPoolTD pool;
   ByteBufferTD b{};
-  ASSERT_EQ(pool.Reset(&b, 200), PDF_OK);
+  ASSERT_EQ(pool.Reset(&b, 200), Status::kOk);
   std::memset(b.data, 1, 10);
   b.length = 10;
   uint8_t* const block = b.data;
-  ASSERT_EQ(pool.Reset(&b, 20), PDF_OK);  // fits: kept, cleared as ResetByteBuffer does
+  ASSERT_EQ(pool.Reset(&b, 20), Status::kOk);  // fits: kept, cleared as ResetByteBuffer does
   EXPECT_EQ(b.data, block);
   EXPECT_EQ(b.length, 0);
   EXPECT_TRUE(AllZero(b));
@@ -132,7 +132,7 @@ TEST(RunBufferPool, RandomTakesAndReleasesNeverShareABlock) {
       case 0: {
         const int32_t n = 1 + static_cast<int32_t>(random() % 300);
         ByteBufferTD b{};
-        ASSERT_EQ(pool.Reset(&b, n), PDF_OK);
+        ASSERT_EQ(pool.Reset(&b, n), Status::kOk);
         std::set<void*>& kept = keptBytes[b.capacity];
         if (!kept.empty()) {
           EXPECT_EQ(kept.count(b.data), 1u) << step;

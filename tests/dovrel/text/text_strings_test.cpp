@@ -28,7 +28,7 @@ class TextStrings : public ::testing::Test {
   std::string Convert(const std::string& in, const char* target = "") {
     std::string text = in;
     int32_t n = static_cast<int32_t>(text.size());
-    EXPECT_EQ(ConvertTextString(&text, ctx_.doc, &n, target), PDF_OK);
+    EXPECT_EQ(ConvertTextString(&text, ctx_.doc, &n, target), Status::kOk);
     EXPECT_EQ(static_cast<size_t>(n), text.size());
     return text;
   }
@@ -98,11 +98,11 @@ TEST_F(TextStrings, FieldValuesLeaveTheFontAlone) {
   font.unicodeTable = kWinAnsiUnicode;
   char value[128] = "\xFE\xFF\x00\x42";
   int32_t length = 4;
-  ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, &font), PDF_OK);
+  ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, &font), Status::kOk);
   EXPECT_EQ(std::string(value, static_cast<size_t>(length)), Le(u"B"));
   ByteBufferTD buffer{};
   ASSERT_EQ(AppendByteBuffer(&buffer, "Hi", 2), PDF_OK);
-  ASSERT_EQ(ConvertBufferWithFont(ctx_.doc, &buffer, &font), PDF_OK);
+  ASSERT_EQ(ConvertBufferWithFont(ctx_.doc, &buffer, &font), Status::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), static_cast<size_t>(buffer.length)), Le(u"Hi"));
   EXPECT_EQ(buffer.data[buffer.length], 0);
   FreeByteBuffer(&buffer);
@@ -115,7 +115,7 @@ TEST_F(TextStrings, FieldValuesComeBackCutTo127Bytes) {
   char value[128];
   std::memset(value, 'x', 100);
   int32_t length = 100;
-  ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, nullptr), PDF_OK);  // 200 bytes of UTF-16
+  ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, nullptr), Status::kOk);  // 200 bytes of UTF-16
   EXPECT_EQ(length, 127);
   EXPECT_EQ(value[127], '\0');
 }
@@ -154,8 +154,8 @@ TEST_F(TextStrings, NamesAreCutToTheirField) {
 TEST(Utf16Helpers, LengthsComparisonsAndCopies) {
   EXPECT_EQ(GetUtf16Length(nullptr, 0), 0);
   EXPECT_EQ(GetUtf16Length(u"abc", 1), 6);
-  EXPECT_EQ(CompareNamesNoCase("Helvetica", "HELVETICA"), 0);
-  EXPECT_EQ(CompareNamesNoCase("Arial", "Arial,Bold"), 1);
+  EXPECT_TRUE(EqualNamesNoCase("Helvetica", "HELVETICA"));
+  EXPECT_FALSE(EqualNamesNoCase("Arial", "Arial,Bold"));
   EXPECT_TRUE(EqualUtf16Strings(u"ab", u"ab"));
   EXPECT_FALSE(EqualUtf16Strings(u"ab", u"abc"));
   char16_t small[3];

@@ -15,7 +15,7 @@ std::vector<ToUnicodeEntryTD> Parse(const std::string& text) {
   FontTD font;
   EXPECT_EQ(ParseToUnicodeCMap(&font, static_cast<int32_t>(text.size()),
                                reinterpret_cast<const uint8_t*>(text.data())),
-            0);
+            Status::kOk);
   return font.toUnicode;
 }
 
@@ -119,7 +119,7 @@ TEST(ToUnicodeCMap, DamagedTextEndsQuietly) {
     EXPECT_NO_FATAL_FAILURE(Parse(text)) << text;
   }
   FontTD font;
-  EXPECT_EQ(ParseToUnicodeCMap(&font, 0, nullptr), 0);
+  EXPECT_EQ(ParseToUnicodeCMap(&font, 0, nullptr), Status::kOk);
   EXPECT_TRUE(font.toUnicode.empty());
 }
 

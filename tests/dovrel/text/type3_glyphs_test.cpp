@@ -3,8 +3,10 @@
 // exports and read again on the next page.
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -264,9 +266,38 @@ TEST(Type3Glyphs, SubContextsNestNoDeeperThanTheBound) {
   FontTD* font = ctx->text.fonts[static_cast<size_t>(fontIndex)];
   DocContextTD deepest(*ctx);
   deepest.interp.type3Depth = kMaxType3Nesting;
-  EXPECT_EQ(ReadType3CharProcs(&deepest, font), PDF_OK);
+  EXPECT_EQ(ReadType3CharProcs(&deepest, font), Status::kOk);
   EXPECT_EQ(font->type3Context, nullptr);
   EXPECT_TRUE(font->type3Glyphs.empty());
+}
+
+
+// The sub-context is the font's: reading the procedures again, or dropping
+// the font (a font whose reading fails later is dropped), frees the old one
+// with what its glyphs recorded; the document's fonts stay.
+TEST(Type3Glyphs, TheFontOwnsItsSubContext) {
+  OpenPage page(Type3Doc(kProcedures, kStreams));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  DocContextTD* ctx = page.ctx();
+  const int32_t fontIndex = Type3FontIndex(ctx);
+  ASSERT_GT(fontIndex, 0);
+  FontTD* font = ctx->text.fonts[static_cast<size_t>(fontIndex)];
+  ASSERT_EQ(ReadType3CharProcs(ctx, font), Status::kOk);
+  ASSERT_NE(font->type3Context, nullptr);
+  const size_t fonts = ctx->text.fonts.size();
+  ASSERT_EQ(ReadType3CharProcs(ctx, font), Status::kOk);  // the first sub-context goes (no leak)
+  EXPECT_EQ(font->type3Glyphs.size(), 5u);
+
+  auto dropped = std::make_unique<FontTD>();
+  dropped->type3Context.reset(new DocContextTD(*ctx));
+  ASSERT_TRUE(dropped->type3Context->SharesDocument());
+  ASSERT_EQ(ReadType3CharProcs(ctx, font), Status::kOk);
+  std::swap(dropped->type3Context, font->type3Context);  // holds recorded paths now
+  dropped.reset();
+  EXPECT_EQ(ctx->text.fonts.size(), fonts);
+  EXPECT_EQ(ctx->text.fonts[static_cast<size_t>(fontIndex)], font);
+  font->type3Glyphs.clear();  // they named the dropped sub-context's items
+  EXPECT_EQ(page.End(), PDF_OK);
 }
 
 }  // namespace
