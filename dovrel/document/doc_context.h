@@ -166,9 +166,9 @@ struct InterpreterTD {
 // list was given).
 struct PageTD {
   explicit PageTD(RunBufferPoolTD& runBuffers) : textRuns(runBuffers) {}
-  // A fresh record for the next page: everything held is freed, except the
-  // annotations (FreeAnnotations first), and the run store and the run and
-  // path lists keep their memory, which the next page's items reuse.
+  // A fresh record for the next page: everything held is freed, the
+  // annotations first; the run store and the run and path lists keep their
+  // memory, which the next page's items reuse.
   void Reset();
 
   int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page

@@ -1,6 +1,7 @@
 #include "document/doc_release.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -73,7 +74,7 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   // Fonts, with the Type3 sub-contexts they made.
   for (FontTD* font : ctx->text.fonts) {
-    if (font != nullptr && font->type3Context != nullptr) FreePageLists(font->type3Context);
+    if (font != nullptr && font->type3Context != nullptr) FreePageLists(std::exchange(font->type3Context, nullptr));
   }
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();

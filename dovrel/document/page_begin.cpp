@@ -179,7 +179,7 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
 // a failure of the fields drops the fields. The page goes on either way.
 void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const ObjRefTD& pageRef) {
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
-  if (ReadPageAnnotations(ctx, annots) != PDF_OK) FreeAnnotations(&ctx->page.annotations);
+  if (ReadPageAnnotations(ctx, annots) != PDF_OK) ctx->page.annotations.clear();
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
   int r = CollectPageFields(ctx, pageRef);
   if (r == PDF_OK && ctx->page.pageFields.size() > 1) {

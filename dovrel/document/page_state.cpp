@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include <dovrel/pdf_result.h>
-
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
-#include "interactive/interactive_types.h"
 #include "text/font_types.h"
 
 void PageTD::Reset() {
+  annotations.clear();  // the annotations first, then the rest in declaration order
   PageTD next(textRuns.Pool());
   textRuns.Clear();
   runStore.Clear();
@@ -22,25 +20,22 @@ void PageTD::Reset() {
 
 void ReleasePage(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  FreeAnnotations(&ctx->page.annotations);
   ctx->page.Reset();
   // The fonts are the document's: a sub-context leaves them (and the other
   // sub-contexts) to the document's own page end.
   if (!ctx->SharesDocument()) {
     for (FontTD* font : ctx->text.fonts) {
       if (font == nullptr || font->type3Context == nullptr) continue;
-      FreePageLists(font->type3Context);  // made again when a glyph of the font is next needed
-      font->type3Context = nullptr;
-      font->type3Glyphs.clear();          // they named the sub-context's items
+      FreePageLists(std::exchange(font->type3Context, nullptr));  // made again when a glyph is next needed
+      font->type3Glyphs.clear();  // they named the sub-context's items
     }
   }
   // The states' clip references named the page's paths.
   ResetGraphicsStack(&ctx->interp.graphicsStack);
 }
 
-int FreePageLists(DocContextTD* sub) {
-  if (sub == nullptr) return PDF_OK;
+void FreePageLists(DocContextTD* sub) {
+  if (sub == nullptr) return;
   ReleasePage(sub);
   delete sub;
-  return PDF_OK;
 }
