@@ -158,11 +158,11 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
                                    : key == "TrimBox"  ? &ctx->doc.paperInfo.trimBox
                                                        : nullptr) {
       PdfRectTD box{};
-      r = BoxOfValue(ctx, value, &box);
+      r = ToPdfResult(BoxOfValue(ctx, value, &box));
       if (r == PDF_OK) *target = box;
     } else if (key == "Rotate") {
       int32_t rotation = 0;
-      r = IntegerOfValue(ctx, value, &rotation);
+      r = ToPdfResult(IntegerOfValue(ctx, value, &rotation));
       if (r == 1) return PDF_OK;  // not an integer: what was read so far stands
       if (r == PDF_OK) {
         ctx->doc.paperInfo.rotation = rotation;
@@ -340,8 +340,7 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   // document would stay in the object cache until its bound evicts them.
   ctx->file.objectCache.Forget(pageRef);
   if (r != PDF_OK) return r;
-  r = ApplyPageBoxDefaults(&ctx->doc.paperInfo);
-  if (r != PDF_OK) return r;
+  ApplyPageBoxDefaults(&ctx->doc.paperInfo);
   if (ctx->doc.ocrLoaded != 0) {
     r = RunOcrPageStep(ctx, page, &ctx->doc.paperInfo);
     if (r != PDF_OK) return r;
