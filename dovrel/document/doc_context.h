@@ -35,8 +35,7 @@
 #include "content/tiling_pattern.h"
 #include "document/optional_content.h"
 #include "document/page_geometry.h"
-#include "document/page_image_list.h"
-#include "document/page_path_list.h"
+#include "document/page_item_list.h"
 #include "document/page_run_list.h"
 #include "document/page_tree.h"
 #include "graphics/colour_types.h"
@@ -167,9 +166,9 @@ struct InterpreterTD {
 // list was given).
 struct PageTD {
   explicit PageTD(RunBufferPoolTD& runBuffers) : textRuns(runBuffers) {}
-  // A fresh record for the next page: everything held is freed, except the
-  // annotations (FreeAnnotations first), and the run store and the run and
-  // path lists keep their memory, which the next page's items reuse.
+  // A fresh record for the next page: everything held is freed, the
+  // annotations first; the run store and the run and path lists keep their
+  // memory, which the next page's items reuse.
   void Reset();
 
   int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page

@@ -36,12 +36,12 @@ namespace {
 const char* const kHeaderVersions[] = {"2.0", "1.7", "1.6", "1.5", "1.4", "1.3", "1.2", "1.1", "1.0"};
 
 // An empty cross-reference table and object cache, one default graphics
-// state, no font table yet. 0.
-int InitDocumentDefaults(DocContextTD* ctx);
+// state, no font table yet.
+void InitDocumentDefaults(DocContextTD* ctx);
 
 // Empties the second file identifier and the information texts (not the
 // version), clears the Root and Info references, current page and page count.
-int ResetDocumentStrings(DocContextTD* ctx);
+void ResetDocumentStrings(DocContextTD* ctx);
 
 // The header scan from `start`: CheckPdfHeader's answers.
 Status FindPdfHeader(FileContextTD* ctx, std::istream* stream, int64_t start);
@@ -72,13 +72,12 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
   ctx->doc.encodingName = FieldText(options->encodingName, sizeof options->encodingName);
 
   ctx->file.streamStack[static_cast<int32_t>(ctx->file.streamStack.size())] = StreamEntryTD{source, nullptr};
-  int r = InitDocumentDefaults(ctx);
-  if (r != PDF_OK) return r;
+  InitDocumentDefaults(ctx);
   ResetEncryptInfo(ctx);
   ResetDocumentStrings(ctx);
   ctx->reading.input = source;
 
-  r = ToPdfResult(CheckPdfHeader(ctx, source));
+  int r = ToPdfResult(CheckPdfHeader(ctx, source));
   if (r != PDF_OK) return r;
   if (LoadCrossReference(ctx) != PDF_OK) {
     // Also answers 0 when the second reader finds the table sound: the
@@ -124,7 +123,7 @@ int RestrictionResult(int32_t permissions) {
 
 namespace {
 
-int InitDocumentDefaults(DocContextTD* ctx) {
+void InitDocumentDefaults(DocContextTD* ctx) {
   ResetXrefTable(&ctx->file.xrefTable);
   ctx->file.freedObjects.clear();
   ctx->file.objectCache.Clear();
@@ -134,10 +133,9 @@ int InitDocumentDefaults(DocContextTD* ctx) {
   // The font table is made by its first Pdf_MakeFontTblData.
   std::free(ctx->doc.fontTable.entries);
   ctx->doc.fontTable = FontTblTD{};
-  return PDF_OK;
 }
 
-int ResetDocumentStrings(DocContextTD* ctx) {
+void ResetDocumentStrings(DocContextTD* ctx) {
   ctx->file.secondFileId.clear();
   InfoDicTD& info = ctx->file.infoDic;
   for (char16_t* text : {info.Author, info.Creator, info.Producer, info.Title, info.Subject, info.Keywords})
@@ -148,7 +146,6 @@ int ResetDocumentStrings(DocContextTD* ctx) {
   ctx->file.infoRef = ObjRefTD{};
   ctx->doc.currentPage = 0;
   ctx->doc.pageCount = 0;
-  return PDF_OK;
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include <dovrel/pdf_result.h>
-
 #include "bytes/memory_stream.h"
 #include "content/page_resources.h"
 #include "content/resource_registry.h"
@@ -54,8 +52,8 @@ void ClearPageContentState(DocContextTD* ctx) {
 
 }  // namespace
 
-int ReleaseDocumentData(DocContextTD* ctx) {
-  if (ctx == nullptr) return PDF_OK;
+void ReleaseDocumentData(DocContextTD* ctx) {
+  if (ctx == nullptr) return;
   // Outlines, node records, the cross-reference.
   for (OutlineItemTD& item : ctx->interactive.outlines) {
     std::free(item.title);
@@ -106,5 +104,4 @@ int ReleaseDocumentData(DocContextTD* ctx) {
 
   WipeEncryptSecrets(ctx->security.encryptInfo);
   ctx->doc.dataReleased = true;
-  return PDF_OK;
 }

@@ -7,5 +7,5 @@ struct DocContextTD;
 // table, colour records, actions, name trees and embedded-file keys, empties
 // the page maps and the cross-reference table, and wipes the password and
 // file key. The context stays a valid object; the caller's stream is left
-// alone. Running it again changes nothing. Always 0.
-int ReleaseDocumentData(DocContextTD* ctx);
+// alone. Running it again changes nothing.
+void ReleaseDocumentData(DocContextTD* ctx);

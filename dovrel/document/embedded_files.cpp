@@ -22,15 +22,11 @@
 #include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_resolver.h"
-#include "object/object_visit.h"
 #include "object/pdf_value.h"
-#include "object/resolved_value.h"
 #include "object/status.h"
 #include "object/stream_data.h"
 #include "object/string_unescape.h"
-#include "object/tokenizer.h"
 #include "object/value_parser.h"
-#include "object/value_reader.h"
 
 namespace {
 
@@ -43,8 +39,6 @@ Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const Ob
 constexpr size_t kRawNameLimit = 256;
 // Area into which a file-attachment's name is read.
 constexpr int32_t kFileSpecNameArea = 1024;
-
-ObjRefTD CurrentObject(const DocContextTD* ctx) { return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration}; }
 
 // The last literal string met on a depth-first walk of value in file order
 // (a stream's dictionary only); null when there is none.
@@ -61,31 +55,32 @@ const PdfValue* LastLiteralString(const PdfValue& value, int32_t depth = 0) {
 // UTF-16 output in big-endian order when the first converter word asks for it.
 bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
 
-// The /EF dictionary's first value, the embedded stream, into data. The
-// input stands after the "EF" key.
-int ReadEmbeddedFileEntry(DocContextTD* ctx, ByteBufferTD* data) {
-  std::istream* in = ctx->reading.input;
-  ObjRefTD ef{};
-  ObjectVisit visit(ctx);
-  if (ReadObjectRef(in, &ef) && ef.objectNumber > 0) {
-    const int r = visit.Enter(ef);
-    if (r != PDF_OK) return r;
-  }
-  std::string open;
-  std::string firstKey;
-  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, open));
-  if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(ctx->reading.input, firstKey));
-  if (r != PDF_OK || firstKey == ">>") return r;
-  // A stream that cannot be read leaves the data empty: "no data" to the caller.
-  PdfValue first;
-  if (!Ok(ParseObjectBody(ctx, CurrentObject(ctx), &first))) return PDF_OK;
+// The /EF dictionary's first entry in file order, the embedded stream,
+// into data. 0, or why the /EF reference led nowhere; a stream that cannot
+// be read leaves the data empty ("no data" to the caller).
+int ReadEmbeddedFileEntry(DocContextTD* ctx, const ResolvedValue& ef, ByteBufferTD* data) {
+  if (ef.unreached()) return ToPdfResult(ef.reach());
+  const PdfValue::EntryRange entries = ef->Entries();
+  if (!(entries.begin() != entries.end())) return PDF_OK;
+  const PdfValue& first = (*entries.begin()).value;
   if (!first.IsRef() || first.AsRef().objectNumber <= 0) {
-    (void)ReadEmbeddedFileStream(ctx, first, CurrentObject(ctx), data);
+    (void)ReadEmbeddedFileStream(ctx, first, ef.object(), data);
     return PDF_OK;
   }
   const std::shared_ptr<const PdfValue> file = LoadObject(ctx, first.AsRef());
   if (file != nullptr) (void)ReadEmbeddedFileStream(ctx, *file, first.AsRef(), data);
   return PDF_OK;
+}
+
+// A file specification's name string as its bytes; a value in place only
+// (a reference names nothing).
+std::string NameBytes(const PdfValue& value) {
+  if (!value.IsString()) return std::string();
+  std::string bytes = value.Text();
+  int32_t n = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
+  UnescapeUtf16String(&bytes, &n);
+  bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));
+  return bytes;
 }
 
 void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
@@ -111,41 +106,28 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
   for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
   const ObjRefTD fileSpec = chosen->second;
 
-  ObjectVisit visit(ctx);
-  int r = visit.Enter(fileSpec);
-  if (r != PDF_OK) return r;
-  std::istream* in = ctx->reading.input;
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> body = LoadObject(ctx, fileSpec, &reached);
+  if (!Ok(reached)) return ToPdfResult(reached);
+  const ResolvedValue spec = body != nullptr ? ResolvedValue(body, body.get(), fileSpec, ctx) : ResolvedValue();
+  // Keys in file order: the last non-empty /UF names the file, else the
+  // first non-empty /F; each /EF reads the data again, so the last stands.
   size_t nameLength = 0;
-  std::string token;
-  for (;;) {
-    r = ToPdfResult(ReadStreamToken(in, token));
-    if (r != PDF_OK) break;
-    if (token == "endobj" || token == "obj") break;
-    if (token == "UF" || token == "F") {
-      std::string value;
-      r = ReadStringValue(ctx, &fileSpec, &value);
-      if (r != PDF_OK && r != PDF_ERR_SYNTAX) break;  // 1000: kept as delivered
-      r = PDF_OK;
-      // An empty value never replaces a name (the /EF dictionary's own /UF
-      // and /F keys, met on the way out, hold references, not names).
-      if (!value.empty() && (token == "UF" || nameLength == 0)) {
+  for (const PdfValue::Entry entry : spec->Entries()) {
+    if (entry.key == "UF" || entry.key == "F") {
+      const std::string value = NameBytes(entry.value);
+      if (!value.empty() && (entry.key == "UF" || nameLength == 0)) {
         nameLength = value.size() < kRawNameLimit ? value.size() : kRawNameLimit;
         std::memcpy(data->fileName, value.data(), nameLength);
       }
-    } else if (token == "Type") {
-      r = ToPdfResult(ReadStreamToken(in, token));
-      if (r != PDF_OK) break;
-    } else if (token == "EF") {
-      r = ReadEmbeddedFileEntry(ctx, data->data.get());
-      if (r != PDF_OK) break;
-      in = ctx->reading.input;
+    } else if (entry.key == "EF") {
+      const int r = ReadEmbeddedFileEntry(ctx, spec.Follow(entry.value), data->data.get());
+      if (r != PDF_OK) return r;
     }
   }
-  visit.Leave();
-  if (r != PDF_OK) return r;
 
   OwnedByteBuffer converted;
-  r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), converted.get());
+  const int r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), converted.get());
   int32_t written = 0;
   if (r == PDF_OK && converted->length > 0 && converted->data[0] != 0) {
     written = converted->length < static_cast<int32_t>(sizeof data->fileName) - 1

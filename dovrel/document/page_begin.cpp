@@ -158,11 +158,11 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
                                    : key == "TrimBox"  ? &ctx->doc.paperInfo.trimBox
                                                        : nullptr) {
       PdfRectTD box{};
-      r = BoxOfValue(ctx, value, &box);
+      r = ToPdfResult(BoxOfValue(ctx, value, &box));
       if (r == PDF_OK) *target = box;
     } else if (key == "Rotate") {
       int32_t rotation = 0;
-      r = IntegerOfValue(ctx, value, &rotation);
+      r = ToPdfResult(IntegerOfValue(ctx, value, &rotation));
       if (r == 1) return PDF_OK;  // not an integer: what was read so far stands
       if (r == PDF_OK) {
         ctx->doc.paperInfo.rotation = rotation;
@@ -179,7 +179,7 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
 // a failure of the fields drops the fields. The page goes on either way.
 void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const ObjRefTD& pageRef) {
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
-  if (ReadPageAnnotations(ctx, annots) != PDF_OK) FreeAnnotations(&ctx->page.annotations);
+  if (ReadPageAnnotations(ctx, annots) != PDF_OK) ctx->page.annotations.clear();
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
   int r = ToPdfResult(CollectPageFields(ctx, pageRef));
   if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
@@ -340,8 +340,7 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   // document would stay in the object cache until its bound evicts them.
   ctx->file.objectCache.Forget(pageRef);
   if (r != PDF_OK) return r;
-  r = ApplyPageBoxDefaults(&ctx->doc.paperInfo);
-  if (r != PDF_OK) return r;
+  ApplyPageBoxDefaults(&ctx->doc.paperInfo);
   if (ctx->doc.ocrLoaded != 0) {
     r = RunOcrPageStep(ctx, page, &ctx->doc.paperInfo);
     if (r != PDF_OK) return r;

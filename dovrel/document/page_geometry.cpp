@@ -102,30 +102,30 @@ namespace {
 
 // The object a value names when it is a reference to one, read once; the
 // value itself otherwise. A reference to object 0 or below stands for its
-// first number, as the token readers took it. 0, or the code of a
-// reference that leads nowhere.
-int ValueBehind(FileContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
-                const PdfValue** out) {
+// first number, as the token readers took it. kOk, or why a reference
+// leads nowhere.
+Status ValueBehind(FileContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
+                   const PdfValue** out) {
   *out = &value;
-  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
+  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return Status::kOk;
   Status reached = Status::kOk;
   *held = LoadObject(ctx, value.AsRef(), &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   *out = *held ? held->get() : &NullValue();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
 
 // A box value: the first four of an array's leading numbers (fewer than
 // four, or not an array: the empty box), the lower and upper y exchanged
-// when the lower is larger. 0 or the code of a reference that leads nowhere.
-int BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
+// when the lower is larger. kOk, or why a reference leads nowhere.
+Status BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
   *box = PdfRectTD{};
   std::shared_ptr<const PdfValue> held;
   const PdfValue* v = nullptr;
-  const int r = ValueBehind(ctx, value, &held, &v);
-  if (r != PDF_OK) return r;
+  const Status r = ValueBehind(ctx, value, &held, &v);
+  if (!Ok(r)) return r;
   float values[4] = {};
   int count = 0;
   for (const PdfValue& item : v->IsArray() ? v->Items() : NullValue().Items()) {
@@ -135,23 +135,23 @@ int BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
   }
   if (count >= 4) *box = PdfRectTD{values[0], values[1], values[2], values[3]};
   if (box->lly > box->ury) std::swap(box->lly, box->ury);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-// An integer value: 0 with *out set, 1 when it is no number, or the code of
-// a reference that leads nowhere.
-int IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out) {
+// An integer value: kOk with *out set, kNotApplicable when it is no number,
+// or why a reference leads nowhere.
+Status IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out) {
   if (value.IsRef() && value.AsRef().objectNumber <= 0) {
     *out = value.AsRef().objectNumber;
-    return PDF_OK;
+    return Status::kOk;
   }
   std::shared_ptr<const PdfValue> held;
   const PdfValue* v = nullptr;
-  const int r = ValueBehind(ctx, value, &held, &v);
-  if (r != PDF_OK) return r;
-  if (!v->IsNumber()) return 1;
+  const Status r = ValueBehind(ctx, value, &held, &v);
+  if (!Ok(r)) return r;
+  if (!v->IsNumber()) return Status::kNotApplicable;
   *out = v->AsInt32();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 
@@ -166,28 +166,28 @@ ObjRefTD ParentOf(const PdfValue& dict) {
 
 }  // namespace
 
-int ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry) {
+Status ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry) {
   // Keys in file order: a repeated key's last value stands, and a bad
   // /Rotate ends the reading where it stands.
   for (const auto& [key, value] : dict.Entries()) {
     if (key == "Rotate") {
       int32_t rotation = 0;
-      const int r = IntegerOfValue(ctx, value, &rotation);
-      if (r == 1) break;  // not an integer: what was read so far stands
-      if (r != PDF_OK) return r;
+      const Status r = IntegerOfValue(ctx, value, &rotation);
+      if (r == Status::kNotApplicable) break;  // not an integer: what was read so far stands
+      if (!Ok(r)) return r;
       geometry->rotation = rotation;
       geometry->upright = IsUprightRotation(rotation);
     } else if (PdfRectTD* target = BoxOfKey(geometry, "/" + key)) {
       PdfRectTD box{};
-      const int r = BoxOfValue(ctx, value, &box);
-      if (r != PDF_OK) return r;
+      const Status r = BoxOfValue(ctx, value, &box);
+      if (!Ok(r)) return r;
       *target = box;
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ApplyPageBoxDefaults(PaperInfoTD* info) {
+void ApplyPageBoxDefaults(PaperInfoTD* info) {
   if (IsDegenerateBox(info->mediaBox)) {
     info->mediaBox.urx = kDefaultPageWidth;
     info->mediaBox.ury = kDefaultPageHeight;
@@ -198,7 +198,6 @@ int ApplyPageBoxDefaults(PaperInfoTD* info) {
   if (IsDegenerateBox(info->bleedBox)) info->bleedBox = info->cropBox;
   if (IsDegenerateBox(info->trimBox)) info->trimBox = info->cropBox;
   info->pageBox = OrderedBox(info->cropBox);
-  return PDF_OK;
 }
 
 int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
@@ -236,8 +235,8 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
     }
   }
   geometry.upright = IsUprightRotation(geometry.rotation);
-  int r = ReadPaperInfo(ctx, pageDict, &geometry);
-  if (r != PDF_OK) return r;
+  Status r = ReadPaperInfo(ctx, pageDict, &geometry);
+  if (!Ok(r)) return ToPdfResult(r);
   if (pageNumber > 0 && !IsDegenerateBox(geometry.mediaBox)) {
     ctx->doc.pageGeometryCache[pageNumber] = PagesNodeInfoTD{geometry, pageRef};
   }
@@ -262,7 +261,7 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
       // The node's own dictionary, over what the document held before the call.
       PaperInfoTD own = ctx->doc.paperInfo;
       r = ReadPaperInfo(ctx, nodeDict, &own);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return ToPdfResult(r);
       geometry = own;
     }
     parent = grandParent;

@@ -13,6 +13,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_page.h>
 
+#include "object/status.h"
+
 struct FileContextTD;
 class PdfValue;
 
@@ -44,19 +46,19 @@ int FindPagesNodeInfo(const std::vector<PagesNodeInfoTD>& nodes, int32_t objectN
 
 // A box value (directly or through a reference): the first four of an
 // array's leading numbers (fewer than four, or not an array: the empty box),
-// the lower and upper y exchanged when the lower is larger. 0 or the code of
-// a reference that leads nowhere.
-int BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box);
-// An integer value (directly or through a reference): 0 with *out set, 1
-// when it is no number, or the code of a reference that leads nowhere. A
+// the lower and upper y exchanged when the lower is larger. kOk, or why a
+// reference leads nowhere.
+Status BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box);
+// An integer value (directly or through a reference): kOk with *out set,
+// kNotApplicable when it is no number, or why a reference leads nowhere. A
 // reference to object 0 or below stands for its first number.
-int IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out);
+Status IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out);
 
 // Reads a page (or page-tree node) dictionary over *geometry: boxes and
-// /Rotate (the upright flag follows the rotation). 0, or the code of a
-// reference that leads nowhere.
-int ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry);
+// /Rotate (the upright flag follows the rotation). kOk, or why a reference
+// leads nowhere.
+Status ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry);
 
 // Defaults of an open page: MediaBox 612 x 792 (upright) when missing,
 // CropBox = MediaBox, the other boxes = CropBox, page box = ordered CropBox.
-int ApplyPageBoxDefaults(PaperInfoTD* info);
+void ApplyPageBoxDefaults(PaperInfoTD* info);

@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include <dovrel/pdf_result.h>
-
 #include "content/graphics_state.h"
 #include "document/doc_context.h"
-#include "interactive/interactive_types.h"
 #include "text/font_types.h"
 
 void PageTD::Reset() {
+  annotations.clear();  // the annotations first, then the rest in declaration order
   PageTD next(textRuns.Pool());
   textRuns.Clear();
   runStore.Clear();
@@ -22,7 +20,6 @@ void PageTD::Reset() {
 
 void ReleasePage(DocContextTD* ctx) {
   if (ctx == nullptr) return;
-  FreeAnnotations(&ctx->page.annotations);
   ctx->page.Reset();
   // The fonts are the document's: a sub-context leaves them (and the other
   // sub-contexts) to the document's own page end.
@@ -30,16 +27,9 @@ void ReleasePage(DocContextTD* ctx) {
     for (FontTD* font : ctx->text.fonts) {
       if (font == nullptr || font->type3Context == nullptr) continue;
       font->type3Context.reset();  // made again when a glyph of the font is next needed
-      font->type3Glyphs.clear();          // they named the sub-context's items
+      font->type3Glyphs.clear();   // they named the sub-context's items
     }
   }
   // The states' clip references named the page's paths.
   ResetGraphicsStack(&ctx->interp.graphicsStack);
-}
-
-int FreePageLists(DocContextTD* sub) {
-  if (sub == nullptr) return PDF_OK;
-  ReleasePage(sub);
-  delete sub;
-  return PDF_OK;
 }

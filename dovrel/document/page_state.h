@@ -4,10 +4,7 @@
 
 struct DocContextTD;
 
-// Resets the page record (which frees what it holds), frees the annotations
-// and the fonts' Type3 sub-contexts, and puts the graphics-state stack back
-// to its one default state.
+// Resets the page record (which frees what it holds, annotations included),
+// frees the fonts' Type3 sub-contexts, and puts the graphics-state stack
+// back to its one default state.
 void ReleasePage(DocContextTD* ctx);
-
-// Releases a Type3 glyph sub-context and deletes it. 0.
-int FreePageLists(DocContextTD* sub);

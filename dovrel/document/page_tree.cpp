@@ -67,17 +67,17 @@ bool HasKids(std::span<const PdfValue> list) { return KidAt(list, 0).objectNumbe
 // Reads a node's dictionary, keys in file order (a repeated key's last
 // value stands). keepBareArrays: the first array under another key that
 // begins with references is kept as kids the node may have instead of
-// /Kids. The node's kid lists point into dict. 0, or the code of a /Count,
-// /Rotate or box reference that leads nowhere.
-int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
+// /Kids. The node's kid lists point into dict. kOk, or why a /Count,
+// /Rotate or box reference leads nowhere.
+Status ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
   // File order: a repeated key's last value stands and the first bad box fails the node.
   for (const auto& [key, value] : dict.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (key == "Count") {
       // A negative or non-integer /Count is passed over.
       int32_t count = 0;
       r = IntegerOfValue(ctx, value, &count);
-      if (r == PDF_OK && count >= 0) {
+      if (Ok(r) && count >= 0) {
         node->countRead = true;
         node->count = count;
       }
@@ -92,7 +92,7 @@ int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool
     } else if (key == "Rotate") {
       int32_t rotation = 0;
       r = IntegerOfValue(ctx, value, &rotation);
-      if (r == PDF_OK) {
+      if (Ok(r)) {
         node->geometry.rotation = rotation;
         node->geometry.upright = IsUprightRotation(rotation);
         node->boxRead = true;
@@ -100,7 +100,7 @@ int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool
     } else if (key == "MediaBox" || key == "CropBox" || key == "ArtBox" || key == "BleedBox" || key == "TrimBox") {
       PdfRectTD box{};
       r = BoxOfValue(ctx, value, &box);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
       PaperInfoTD& g = node->geometry;
       (key == "MediaBox" ? g.mediaBox : key == "CropBox" ? g.cropBox : key == "ArtBox" ? g.artBox
                                                         : key == "BleedBox" ? g.bleedBox : g.trimBox) = box;
@@ -110,18 +110,18 @@ int ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool
       if (key == "Resources") node->hasResources = true;
       if (keepBareArrays && value.IsArray() && !HasKids(node->bareKids)) node->bareKids = value.Items();
     }
-    if (r != PDF_OK && r != 1) return r;
+    if (!Ok(r) && r != Status::kNotApplicable) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-// A node's dictionary. 0 (a node whose body is no dictionary has no keys),
-// or the code of reaching it or of ScanPageNode.
-int ReadPageNode(DocContextTD* ctx, const ObjRefTD& ref, PageNodeTD* node, bool keepBareArrays) {
+// A node's dictionary. kOk (a node whose body is no dictionary has no
+// keys), or the failure of reaching it or of ScanPageNode.
+Status ReadPageNode(DocContextTD* ctx, const ObjRefTD& ref, PageNodeTD* node, bool keepBareArrays) {
   Status reached = Status::kOk;
   node->dict = LoadObject(ctx, ref, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  if (node->dict == nullptr || !node->dict->IsDict()) return PDF_OK;
+  if (!Ok(reached)) return reached;
+  if (node->dict == nullptr || !node->dict->IsDict()) return Status::kOk;
   return ScanPageNode(ctx, *node->dict, node, keepBareArrays);
 }
 
@@ -153,38 +153,38 @@ bool TargetMapped(DocContextTD* ctx, const PageWalkTD& walk) { return ctx->doc.p
 
 // ---- full walk ----
 
-int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
-                  PageWalkTD* walk, int32_t depth);
+Status VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
+                     PageWalkTD* walk, int32_t depth);
 
 // Pages and kids of a scanned node (the node itself already left or the caller's).
-int FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& node, int32_t* counter,
-                   PageWalkTD* walk, int32_t depth) {
+Status FollowFullWalk(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& node, int32_t* counter,
+                      PageWalkTD* walk, int32_t depth) {
   if (node.isPage) {
     ++*counter;
     if (*counter <= ctx->doc.pageCount && ref.objectNumber > 0) RegisterPage(ctx, ref, *counter);
-    return PDF_OK;
+    return Status::kOk;
   }
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
   for (size_t i = 0;; ++i) {
     const ObjRefTD kid = KidAt(node.kids, i);
     if (kid.objectNumber == 0 || *counter >= ctx->doc.pageCount) break;  // nothing more can be numbered
-    const int r = VisitFullWalk(ctx, kid, counter, passed, walk, depth + 1);
-    if (r != PDF_OK) return r;
+    const Status r = VisitFullWalk(ctx, kid, counter, passed, walk, depth + 1);
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
-                  PageWalkTD* walk, int32_t depth) {
-  if (Admit(walk, ref, depth) != WalkDamage::kNone) return PDF_OK;
+Status VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, const PaperInfoTD& inherited,
+                     PageWalkTD* walk, int32_t depth) {
+  if (Admit(walk, ref, depth) != WalkDamage::kNone) return Status::kOk;
   PageNodeTD node;
   node.geometry = inherited;
   Status reached = Status::kOk;
   node.dict = LoadObject(ctx, ref, &reached);
-  if (!Ok(reached)) return PDF_OK;  // a kid that is not there
+  if (!Ok(reached)) return Status::kOk;  // a kid that is not there
   if (node.dict != nullptr && node.dict->IsDict()) {
-    const int r = ScanPageNode(ctx, *node.dict, &node, false);
-    if (r != PDF_OK) return r;
+    const Status r = ScanPageNode(ctx, *node.dict, &node, false);
+    if (!Ok(r)) return r;
   }
   return FollowFullWalk(ctx, ref, node, counter, walk, depth);
 }
@@ -205,7 +205,7 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
   }
   PageNodeTD node;
   node.geometry = inherited;
-  int r = ReadPageNode(ctx, ref, &node, true);
+  int r = ToPdfResult(ReadPageNode(ctx, ref, &node, true));
   if (r != PDF_OK) return r;
   if (node.isPage) {
     ++*counter;
@@ -260,7 +260,7 @@ PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInf
 int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const ObjRefTD root{objectNumber, generation};
   PageNodeTD node;
-  int r = ReadPageNode(ctx, root, &node, false);
+  int r = ToPdfResult(ReadPageNode(ctx, root, &node, false));
   if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
   if (r != PDF_OK) return r;
   if (node.countRead) ctx->doc.pageCount = BoundByObjects(ctx, node.count);
@@ -272,8 +272,8 @@ int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t gen
   return PDF_OK;
 }
 
-int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) {
-  if (ctx == nullptr || pageCounter == nullptr) return PDF_ERR_READ;
+Status WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) {
+  if (ctx == nullptr || pageCounter == nullptr) return Status::kRead;
   // This walk may number pages otherwise than the lazy walks did (a /Count
   // that lies): the next lazy walk passes every page again, as it would have.
   ctx->doc.pageWalkResume = PageWalkResumeTD{};
@@ -281,8 +281,8 @@ int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) 
   walk.guard.Mark(root);
   PageNodeTD node;
   node.geometry = RootGeometry(ctx, root, PaperInfoTD{});
-  const int r = ReadPageNode(ctx, root, &node, false);
-  if (r != PDF_OK) return r;
+  const Status r = ReadPageNode(ctx, root, &node, false);
+  if (!Ok(r)) return r;
   return FollowFullWalk(ctx, root, node, pageCounter, &walk, 0);
 }
 
@@ -291,7 +291,7 @@ int BuildPageMap(DocContextTD* ctx) {
   if (found == nullptr) return PDF_OK;
   const ObjRefTD root = *found;
   PageNodeTD node;
-  int r = ReadPageNode(ctx, root, &node, false);
+  int r = ToPdfResult(ReadPageNode(ctx, root, &node, false));
   if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
   if (r != PDF_OK) return r;
   const PaperInfoTD passed = RecordNode(ctx, root, RootGeometry(ctx, root, node.geometry));

@@ -16,6 +16,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "object/object_walk_guard.h"
+#include "object/status.h"
 
 struct DocContextTD;
 
@@ -44,8 +45,8 @@ struct PageWalkResumeTD {
 int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Full walk from the Pages root: pages are entered in the page map and the
-// page-object map. 0, or the failure of reaching the root or reading a node.
-int WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter);
+// page-object map. kOk, or the failure of reaching the root or reading a node.
+Status WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter);
 
 // Lazy walk from the Pages root towards ctx->doc.currentPage. 0 when the catalog
 // has no Pages entry; otherwise 0 or the failure of entering or reading a node.

@@ -17,10 +17,6 @@ void PageAnnotationsTD::clear() {
   bytes_.Clear();
 }
 
-void FreeAnnotations(PageAnnotationsTD* annotations) {
-  if (annotations != nullptr) annotations->clear();
-}
-
 namespace annotation_parts {
 
 void KeepRecordBytes(AnnotCommonTD* common, ByteStore* store) {

@@ -66,9 +66,6 @@ class PageAnnotationsTD {
   ByteStore bytes_;
 };
 
-// Frees the page's annotation records and empties the list.
-void FreeAnnotations(PageAnnotationsTD* annotations);
-
 // ---- implementation of the template ----
 
 namespace annotation_parts {

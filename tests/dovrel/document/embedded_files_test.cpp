@@ -48,7 +48,8 @@ std::string EmbeddedDoc() {
   b.Object(21, "<< /Kids [22 0 R 23 0 R] >>");
   b.Object(22, "<< /Limits [(a.txt) (a.txt)] /Names [(a.txt) 30 0 R (a.txt) 31 0 R] >>");
   b.Object(23, "<< /Names [<FEFF0062002E007400780074> 32 0 R (empty) 33 0 R (ref) 34 0 R (fuf) 35 0 R"
-               " (ufempty) 36 0 R (evil) 37 0 R (noef) 38 0 R (string) 39 0 R] >>");
+               " (ufempty) 36 0 R (evil) 37 0 R (noef) 38 0 R (string) 39 0 R (uftwice) 50 0 R (ftwice) 51 0 R"
+               " (eftwice) 52 0 R (eforder) 53 0 R] >>");
   b.Object(30, "<< /Type /Filespec /F (one.txt) /EF << /F 40 0 R >> >>");
   b.Object(31, "<< /Type /Filespec /UF (uf-name) /F (f-name) /EF << /F 41 0 R /UF 41 0 R >> >>");
   b.Object(32, "<< /F (b.txt) /EF << /F 42 0 R >> >>");
@@ -59,6 +60,11 @@ std::string EmbeddedDoc() {
   b.Object(37, "<< /F (../../etc/passwd) /EF << /F 40 0 R >> >>");
   b.Object(38, "<< /F (noef.txt) >>");
   b.Object(39, "<< /F (s) /EF << /F 47 0 R >> >>");
+  // Repeated keys, and an /EF whose first key is not /F.
+  b.Object(50, "<< /UF (uf-a) /F (f-a) /UF () /UF (uf-b) /F (f-b) /EF << /F 40 0 R >> >>");
+  b.Object(51, "<< /F (f-a) /F (f-b) /EF << /F 40 0 R >> >>");
+  b.Object(52, "<< /F (two) /EF << /F 40 0 R >> /EF 44 0 R >>");
+  b.Object(53, "<< /F (order) /EF << /UF 41 0 R /F 40 0 R >> >>");
   b.Stream("<< /Type /EmbeddedFile /Params << /Size 10 /ModDate (D:2024) >> >>", "first file",
            testkit::StreamOpts{.num = 40});
   b.Stream("<< /Type /EmbeddedFile >>", "second file", testkit::StreamOpts{.num = 41});
@@ -130,7 +136,7 @@ class EmbeddedFiles : public testing::Test {
 };
 
 TEST_F(EmbeddedFiles, KeyListHoldsEveryFileWithItsIndexAmongEqualNames) {
-  ASSERT_EQ(list_.count, 10);
+  ASSERT_EQ(list_.count, 14);
   EXPECT_EQ(list_.keys[0].index, 0);
   EXPECT_EQ(list_.keys[1].index, 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(list_.keys[2].key), 10), Wide("b.txt"));  // mark dropped
@@ -157,6 +163,8 @@ TEST_F(EmbeddedFiles, StreamExportAnswersTheBytesOrTheReason) {
       {"ref", 0, PDF_OK, "by reference"},  // /EF as a reference to a dictionary object
       {"empty", 0, PDF_ERR_NODATA, ""},
       {"noef", 0, PDF_ERR_NODATA, ""},
+      {"eftwice", 0, PDF_OK, "by reference"},  // the last /EF
+      {"eforder", 0, PDF_OK, "second file"},  // the /EF dictionary's first key in file order
   };
   for (const Case& c : cases) {
     int result = -99;
@@ -191,6 +199,8 @@ TEST_F(EmbeddedFiles, FileNameTakesUfOverF) {
       {"a.txt", 1, "uf-name"},   // /UF first, and the /EF dictionary's own keys change nothing
       {"fuf", 0, "uf-second"},   // /F first
       {"ufempty", 0, "f-only"},  // an empty /UF before /F
+      {"uftwice", 0, "uf-b"},    // the last non-empty /UF
+      {"ftwice", 0, "f-a"},      // the first /F
   };
   for (const Case& c : cases) {
     EmbeddedFileDataTD data{};

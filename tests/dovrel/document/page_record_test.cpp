@@ -49,6 +49,12 @@ void FillPage(DocContextTD& ctx) {
   path.clipIndices = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
   path.clipCount = 1;
   ctx.page.pathList.push_back(path);
+  AnnotEntryTD entry;
+  entry.subtype = ANNOT_TEXT;
+  TextAnnotTD* note = ctx.page.annotations.MakeRecord(&entry.text);
+  EXPECT_EQ(AppendByteBuffer(&note->common.contents, "note", 4), PDF_OK);
+  ctx.page.annotations.KeepBytes();
+  ctx.page.annotations.push_back(entry);
 }
 
 TEST(PageRecord, ResetFreesEverythingAndKeepsTheListsMemory) {
@@ -68,6 +74,7 @@ TEST(PageRecord, ResetFreesEverythingAndKeepsTheListsMemory) {
   EXPECT_TRUE(ctx.page.textRuns.empty());
   EXPECT_TRUE(ctx.page.images.empty());
   EXPECT_TRUE(ctx.page.pathList.empty());
+  EXPECT_TRUE(ctx.page.annotations.empty());
   EXPECT_TRUE(ctx.page.imageCache.empty());
   EXPECT_EQ(ctx.page.sequenceCounter, 0);
   EXPECT_EQ(ctx.page.pageSegmentCount, 0);
@@ -118,6 +125,7 @@ TEST(PageRecord, ParkedItemsComeBackAndTheListsOwnAgain) {
   EXPECT_EQ(ctx.page.images.size(), 1u);
   EXPECT_EQ(ctx.page.pathList.size(), 1u);
   ReleasePage(&ctx);
+  EXPECT_TRUE(ctx.page.annotations.empty());
 }
 
 }  // namespace
