@@ -68,7 +68,7 @@ void StoreName(DocContextTD* ctx, char16_t* field, std::string name) {
   DecodeNameEscapes(name);
   if (name.size() > static_cast<size_t>(kFormStringUnits)) name.resize(kFormStringUnits);
   int32_t n = static_cast<int32_t>(name.size());
-  if (ConvertObjectTextString(&name, ctx, &n, "UTF-16") != PDF_OK) n = 0;
+  if (!Ok(ConvertObjectTextString(&name, ctx, &n, "UTF-16"))) n = 0;
   n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(name.size()));
   StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(name.data()), n);
 }
@@ -109,7 +109,7 @@ void StoreTextString(DocContextTD* ctx, char16_t* field, const PdfValue& value) 
   std::string text = reached && v->IsString() ? v->Text() : std::string();
   int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
   UnescapeUtf16String(&text, &n);
-  if (ConvertObjectTextString(&text, ctx, &n, "UTF-16") != PDF_OK) n = 0;
+  if (!Ok(ConvertObjectTextString(&text, ctx, &n, "UTF-16"))) n = 0;
   n = std::clamp<int32_t>(n, 0, std::min<int32_t>(static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)),
                                                    kTextStringConvertedLimit));
   StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(text.data()), n);

@@ -97,7 +97,7 @@ void ReadCatalogEntry(DocContextTD* ctx, const char* key, ValueReaderFn reader) 
   const ObjRefTD* entry = FindCatalogEntry(ctx->doc, key);
   if (entry == nullptr) return;
   ObjectVisit visit(ctx);
-  if (visit.Enter(*entry) != PDF_OK) return;
+  if (!Ok(visit.Enter(*entry))) return;
   reader(ctx);
   visit.Leave();
 }
@@ -144,7 +144,7 @@ int ReadDocumentCatalog(DocContextTD* ctx) {
   StreamPositionGuard back(ctx);
   const ObjRefTD catalog = ctx->file.rootRef;
   ObjectVisit visit(ctx);
-  int r = visit.Enter(catalog);  // answers as the catalog's object can be reached
+  int r = ToPdfResult(visit.Enter(catalog));  // answers as the catalog's object can be reached
   visit.Leave();
   if (r != PDF_OK) return r;
   r = ReadCatalogKeys(ctx, catalog);

@@ -79,11 +79,11 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
 
   int r = ToPdfResult(CheckPdfHeader(ctx, source));
   if (r != PDF_OK) return r;
-  if (LoadCrossReference(ctx) != PDF_OK) {
+  if (!Ok(LoadCrossReference(ctx))) {
     // Also answers 0 when the second reader finds the table sound: the
     // loader's failure then lay outside it (a bad trailer value) and the
     // table read so far is kept.
-    r = RebuildCrossReference(ctx, source, REBUILD_AT_OPEN);
+    r = ToPdfResult(RebuildCrossReference(ctx, source, REBUILD_AT_OPEN));
     if (r != PDF_OK) return r;
   }
   r = ToPdfResult(CreateStandardFonts(ctx->text.fonts));

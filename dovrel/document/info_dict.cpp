@@ -31,7 +31,7 @@ int ReadInfoDictionary(FileContextTD* ctx) {
   const ObjRefTD ref = ctx->file.infoRef;
   if (ref.objectNumber < 1) return PDF_OK;
   ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
+  int r = ToPdfResult(visit.Enter(ref));
   if (r != PDF_OK) return r;
   const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
   if (entry == nullptr) return PDF_ERR_READ;
@@ -40,7 +40,7 @@ int ReadInfoDictionary(FileContextTD* ctx) {
   // The object stream was decrypted as a whole; its strings must not be
   // decrypted a second time.
   DecryptionSuspended plain(ctx, entry->type == 2);
-  return ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
+  return ToPdfResult(ReadInfoDictionaryFields(ctx, &ctx->file.infoDic));
 }
 
 bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {

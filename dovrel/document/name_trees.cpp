@@ -252,7 +252,7 @@ int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
     ObjRefTD names{};
     if (FindCatalogEntry(ctx->doc, "Names", &names)) {
       ObjectVisit visit(ctx);
-      if (visit.Enter(names) == PDF_OK) ReadNameTrees(ctx);
+      if (Ok(visit.Enter(names))) ReadNameTrees(ctx);
     }
   }
   const auto it = ctx->doc.namedDestinations.find(name);

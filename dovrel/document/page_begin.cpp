@@ -194,7 +194,7 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const 
 int ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& pageRef) {
   if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ToPdfResult(ReadPageContentsValue(ctx, contents, pageRef));
   ObjectVisit visit(ctx);
-  if (visit.Enter(contents.AsRef()) != PDF_OK) return PDF_OK;
+  if (!Ok(visit.Enter(contents.AsRef()))) return PDF_OK;
   return ReadPageContents(ctx);
 }
 
@@ -248,7 +248,7 @@ int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, R
         return PDF_ERR_NOMEMORY;
       }
       ObjectVisit visit(ctx);
-      r = visit.Enter(annotation);
+      r = ToPdfResult(visit.Enter(annotation));
       if (r == PDF_OK) r = ToPdfResult(ReadAnnotation(ctx, annotation.objectNumber, annotation.generation));
     } else if (item.IsArray() && depth < kMaxValueDepth) {
       r = ReadAnnotationList(ctx, item, depth + 1, seen);
@@ -327,7 +327,7 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   const ObjRefTD pageRef = found->second;
 
   ObjectVisit visit(ctx);
-  int r = visit.Enter(pageRef);
+  int r = ToPdfResult(visit.Enter(pageRef));
   if (r != PDF_OK) return r;
   PageEntriesTD entries;
   r = ReadPageDictionary(ctx, pageRef, &entries);

@@ -351,7 +351,7 @@ int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
 
 int ReadCountOf(DocContextTD* ctx, const ObjRefTD& ref, int32_t* count) {
   ObjectVisit visit(ctx);
-  int r = visit.Enter(ref);
+  int r = ToPdfResult(visit.Enter(ref));
   if (r != PDF_OK) return r;
   r = ReadCountOfEntered(ctx, count);
   visit.Leave();
@@ -374,7 +374,7 @@ int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
   } else {
     // Before Pdf_FileBegin: the catalog's /Pages, read here.
     ObjectVisit visit(ctx);
-    int r = visit.Enter(ctx->file.rootRef);
+    int r = ToPdfResult(visit.Enter(ctx->file.rootRef));
     if (r != PDF_OK) return r;
     r = ToPdfResult(SkipToKeyword(ctx->reading.input, "Pages"));
     if (r == PDF_OK) {

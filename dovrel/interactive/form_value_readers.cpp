@@ -9,7 +9,6 @@
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
-#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
@@ -120,8 +119,8 @@ Status ReadNameText(const PdfValue& value, const ResolvedValue& within, ByteBuff
   if (!value.IsName()) return Status::kOk;
   std::string text = value.Text();
   int32_t n = Count(text);
-  const int r = ConvertObjectTextString(&text, within.context(), &n, "");
-  if (r != PDF_OK) return StatusOfCode(r);
+  const Status r = ConvertObjectTextString(&text, within.context(), &n, "");
+  if (!Ok(r)) return r;
   Trim(&text, n);
   if (n > kMaxNameTextBytes) return Status::kNotApplicable;
   return Append(out, text);

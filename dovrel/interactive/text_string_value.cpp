@@ -8,7 +8,6 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/status.h"
@@ -23,8 +22,8 @@ Status ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, c
   std::string text = string->IsString() ? string->Text() : std::string();
   int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 1));
   UnescapeUtf16String(&text, &n);
-  const int r = ConvertObjectTextString(&text, string.context(), &n, targetEncoding);
-  if (r != PDF_OK) return StatusOfCode(r);
+  const Status r = ConvertObjectTextString(&text, string.context(), &n, targetEncoding);
+  if (!Ok(r)) return r;
   n = static_cast<int32_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(text.size())));
   void* block = std::calloc(static_cast<size_t>(n) + 1, 1);
   if (block == nullptr) return Status::kNoMemory;

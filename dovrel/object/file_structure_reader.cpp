@@ -6,6 +6,7 @@
 #include "bytes/char_class.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
+#include "interactive/code_status.h"
 #include "object/codec_result.h"
 
 namespace {
@@ -392,16 +393,16 @@ bool CStreamObject::ParseFilter(std::istream& stream, int64_t decodeParmsPos) {
   return !stream.fail();
 }
 
-int CStreamObject::DecodeData(std::string* bytes, int32_t* dataLength) {
+Status CStreamObject::DecodeData(std::string* bytes, int32_t* dataLength) {
   if (*dataLength >= 0 && static_cast<size_t>(*dataLength) < bytes->size()) {
     bytes->resize(static_cast<size_t>(*dataLength));
   }
-  const int result = ApplyFilters(bytes);
-  if (result == 0) *dataLength = static_cast<int32_t>(bytes->size());
+  const Status result = ApplyFilters(bytes);
+  if (Ok(result)) *dataLength = static_cast<int32_t>(bytes->size());
   return result;
 }
 
-int CStreamObject::ApplyFilters(std::string* bytes) {
+Status CStreamObject::ApplyFilters(std::string* bytes) {
   for (const auto& [index, entry] : filters) {
     (void)index;
     CodecBufferTD input;
@@ -416,16 +417,16 @@ int CStreamObject::ApplyFilters(std::string* bytes) {
       if (params.colors <= 0) params.colors = 1;
       if (params.bitsPerComponent <= 0) params.bitsPerComponent = 8;
     }
-    const int result = PdfResultFromCodec(DecodeFilterData(&input, &output, &params));
+    const Status result = StatusOfCode(PdfResultFromCodec(DecodeFilterData(&input, &output, &params)));
     if (output.data != nullptr && output.length > 0) {
       bytes->assign(reinterpret_cast<const char*>(output.data), static_cast<size_t>(output.length));
     } else {
       bytes->clear();
     }
     FreeCodecBuffer(&output);
-    if (result != 0) return result;
+    if (!Ok(result)) return result;
   }
-  return 0;
+  return Status::kOk;
 }
 
 bool CStringObject::Parse(std::istream& stream) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decode/filter_list.h"
+#include "object/status.h"
 
 namespace VELLUM {
 // The file structure cannot be read this way; the catcher decides what follows.
@@ -100,9 +101,9 @@ class CStreamObject : public virtual CPlainObject {
   // Reads the "/Filter" value; decodeParmsPos > 0 is where "/DecodeParms" stood.
   bool ParseFilter(std::istream& stream, int64_t decodeParmsPos);
   // Cuts data to *length, applies the filters; on success *length is the decoded size.
-  int DecodeData(std::string* data, int32_t* length);
-  // Runs every filter in index order; the first non-zero codec result stops it.
-  int ApplyFilters(std::string* data);
+  Status DecodeData(std::string* data, int32_t* length);
+  // Runs every filter in index order; the first failing codec stops it.
+  Status ApplyFilters(std::string* data);
 
   std::string data;                          // raw, then decoded bytes
   std::map<int32_t, FilterParamsTD> filters;  // index -> filter, applied in order

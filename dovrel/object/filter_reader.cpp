@@ -80,7 +80,7 @@ int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::st
     SeekStream(in, beforeGeneration, 0);  // leave a non-number for the next read
   }
   ObjectVisit visit(ctx);
-  r = visit.Enter(ObjRefTD{objectNumber, generation});
+  r = ToPdfResult(visit.Enter(ObjRefTD{objectNumber, generation}));
   if (r != PDF_OK) return r;
   r = ReadFilterList(ctx, list);
   visit.Leave();

@@ -285,7 +285,7 @@ int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD
   const StreamPlaceTD& place = stream.StreamPlace();
   if (place.keywordEnd < 0) return PDF_ERR_READ;
   ObjectVisit visit(ctx);
-  const int r = visit.Enter(place.object);
+  const int r = ToPdfResult(visit.Enter(place.object));
   if (r != PDF_OK) return r;
   // The body begins where the parse left the keyword.
   if (ctx->reading.input == nullptr) return PDF_ERR_READ;

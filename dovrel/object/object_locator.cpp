@@ -8,6 +8,7 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/memory_stream.h"
 #include "decode/filter_list.h"
+#include "interactive/code_status.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
 #include "object/length_slot_guard.h"
@@ -36,7 +37,7 @@ std::istream* BottomStream(FileContextTD* ctx) {
 bool Rebuild(FileContextTD* ctx) {
   std::istream* file = BottomStream(ctx);
   if (file == nullptr) return false;
-  return RebuildCrossReference(ctx, file) == PDF_OK;
+  return Ok(RebuildCrossReference(ctx, file));
 }
 
 // Removes the top entry (not the bottom one) and destroys what it owns.
@@ -55,7 +56,7 @@ void TrimStack(FileContextTD* ctx, size_t size) {
   while (ctx->file.streamStack.size() > size && ctx->file.streamStack.size() >= 2) PopStackEntry(ctx);
 }
 
-int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild);
+Status SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild);
 
 // A rebuild needs a table to repair: entries in generation 0.
 bool CanRebuild(const FileContextTD* ctx) { return !ctx->file.xrefTable.empty() && !ctx->file.xrefTable[0].empty(); }
@@ -74,8 +75,8 @@ enum HeaderMatch { HEADER_EXACT, HEADER_OTHER_GENERATION, HEADER_WRONG };
 // Pushes the file stream, seeks to offset and reads "N G obj". On a match
 // (exact, or only the generation differing) the entry stays pushed and the
 // stream stands after "obj"; otherwise the stack and the current stream are
-// put back. Answers 0 or the read failure.
-int EnterPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+// put back. Answers kOk or the read failure.
+Status EnterPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
                      HeaderMatch* match) {
   std::istream* const savedInput = ctx->reading.input;
   const size_t savedDepth = ctx->file.streamStack.size();
@@ -85,14 +86,14 @@ int EnterPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generatio
   SeekStream(in, offset, 0);
 
   std::string token;
-  int r = ToPdfResult(ReadStreamToken(in, token));
-  if (r == PDF_OK && IsNumberToken(token) && ConvertTextToInt(token.c_str()) == objectNumber) {
+  Status r = ReadStreamToken(in, token);
+  if (Ok(r) && IsNumberToken(token) && ConvertTextToInt(token.c_str()) == objectNumber) {
     std::string genToken;
-    r = ToPdfResult(ReadStreamToken(in, genToken));
-    if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(in, token));
-    if (r == PDF_OK && IsNumberToken(genToken) && TokenEquals(token, "obj")) {
+    r = ReadStreamToken(in, genToken);
+    if (Ok(r)) r = ReadStreamToken(in, token);
+    if (Ok(r) && IsNumberToken(genToken) && TokenEquals(token, "obj")) {
       *match = ConvertTextToInt(genToken.c_str()) == generation ? HEADER_EXACT : HEADER_OTHER_GENERATION;
-      return PDF_OK;
+      return Status::kOk;
     }
   }
   TrimStack(ctx, savedDepth);
@@ -101,46 +102,46 @@ int EnterPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generatio
 }
 
 // Type 0 or 1: the object lies in the file at the entry's offset.
-int SeekPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
+Status SeekPlainObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t offset,
                     bool mayRebuild) {
   std::istream* const savedInput = ctx->reading.input;
   const size_t savedDepth = ctx->file.streamStack.size();
   HeaderMatch match = HEADER_WRONG;
-  const int r = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
-  if (r == PDF_OK && match == HEADER_EXACT) return PDF_OK;
+  const Status r = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
+  if (Ok(r) && match == HEADER_EXACT) return Status::kOk;
 
-  if (r == PDF_OK && match == HEADER_OTHER_GENERATION) {
+  if (Ok(r) && match == HEADER_OTHER_GENERATION) {
     // The object is there under another generation. A rebuild may know the
     // right place; when it cannot run or knows none, the object is taken as
     // it stands.
-    if (!mayRebuild || !CanRebuild(ctx) || ctx->file.xrefRebuildRan) return PDF_OK;
+    if (!mayRebuild || !CanRebuild(ctx) || ctx->file.xrefRebuildRan) return Status::kOk;
     TrimStack(ctx, savedDepth);
     ctx->reading.input = savedInput;
     const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);
     const XrefEntryTD before = entry != nullptr ? *entry : XrefEntryTD{};
-    if (RebuildForLookup(ctx, true) && SeekObjectOnce(ctx, objectNumber, generation, false) == PDF_OK) {
-      return PDF_OK;
+    if (RebuildForLookup(ctx, true) && Ok(SeekObjectOnce(ctx, objectNumber, generation, false))) {
+      return Status::kOk;
     }
     // The rebuild knew no better place: the entry reads as it did.
-    if (!GrowXrefTable(&ctx->file.xrefTable, generation)) return PDF_ERR_READ;
+    if (!GrowXrefTable(&ctx->file.xrefTable, generation)) return Status::kRead;
     ctx->file.xrefTable[static_cast<size_t>(generation)][objectNumber] = before;
     ctx->reading.objectNumber = objectNumber;
     ctx->reading.objectGeneration = generation;
-    const int again = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
-    if (again == PDF_OK && match == HEADER_WRONG) return PDF_ERR_READ;
+    const Status again = EnterPlainObject(ctx, objectNumber, generation, offset, &match);
+    if (Ok(again) && match == HEADER_WRONG) return Status::kRead;
     return again;
   }
 
   // Header unreadable or not the object's: rebuild once and retry.
   if (CanRebuild(ctx)) {
-    if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
+    if (!RebuildForLookup(ctx, mayRebuild)) return Status::kRead;
     return SeekObjectOnce(ctx, objectNumber, generation, false);
   }
-  if (r != PDF_OK) {
+  if (!Ok(r)) {
     SeekStream(BottomStream(ctx), offset, 0);
     return r;
   }
-  return PDF_ERR_READ;
+  return Status::kRead;
 }
 
 // True when "N G obj" of the object stream stands at its entry's offset;
@@ -160,7 +161,7 @@ bool ObjectStreamHeaderMatches(FileContextTD* ctx, int32_t objectStreamNumber, i
 }
 
 // Type 2: the object lies in the object stream named by the entry's offset.
-int SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t objectStreamNumber,
+Status SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t objectStreamNumber,
                          bool mayRebuild) {
   std::istream* const savedInput = ctx->reading.input;
   const size_t savedDepth = ctx->file.streamStack.size();
@@ -174,11 +175,11 @@ int SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t gener
   }
   if (!found) {
     // The object stream cannot be found where the table says: rebuild once.
-    if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
+    if (!RebuildForLookup(ctx, mayRebuild)) return Status::kRead;
     return SeekObjectOnce(ctx, objectNumber, generation, false);
   }
-  const int r = ReadObjectStreamObject(ctx);
-  if (r != PDF_OK) {
+  const Status r = ReadObjectStreamObject(ctx);
+  if (!Ok(r)) {
     TrimStack(ctx, savedDepth);
     ctx->reading.input = savedInput;
   }
@@ -194,11 +195,11 @@ bool IsFreedObject(const FileContextTD* ctx, int32_t objectNumber) {
 
 namespace {
 
-int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
+Status SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation, bool mayRebuild) {
   // A number the table can never hold needs no rebuild to be refused.
-  if (generation < 0 || generation > XREF_MAX_GENERATION || !XrefObjectNumberInRange(objectNumber)) return PDF_ERR_READ;
+  if (generation < 0 || generation > XREF_MAX_GENERATION || !XrefObjectNumberInRange(objectNumber)) return Status::kRead;
   // A deleted object is not looked for: a rebuild would find its old body.
-  if (IsFreedObject(ctx, objectNumber)) return PDF_ERR_READ;
+  if (IsFreedObject(ctx, objectNumber)) return Status::kRead;
   XrefTableTD& table = ctx->file.xrefTable;
   // An object number beyond its generation's entries, or one the table
   // lacks (its generation's map empty included): the cross-reference is
@@ -210,10 +211,10 @@ int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation,
     entry = FindXrefEntry(&table, objectNumber, generation);
   }
   if (entry == nullptr) {
-    if (!RebuildForLookup(ctx, mayRebuild)) return PDF_ERR_READ;
+    if (!RebuildForLookup(ctx, mayRebuild)) return Status::kRead;
     mayRebuild = false;
     entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);
-    if (entry == nullptr) return PDF_ERR_READ;
+    if (entry == nullptr) return Status::kRead;
   }
   ctx->reading.objectNumber = objectNumber;
   ctx->reading.objectGeneration = generation;
@@ -224,7 +225,7 @@ int SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generation,
     // The trailer's catalog has no header: the reader stands at its "<<".
     SelectFileStream(ctx, 1);
     SeekStream(ctx->reading.input, offset, 0);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (type >= 2) return SeekCompressedObject(ctx, objectNumber, generation, offset, mayRebuild);
   return SeekPlainObject(ctx, objectNumber, generation, offset, mayRebuild);
@@ -237,64 +238,64 @@ struct ObjStmDictTD {
   bool sawStreamKeyword = false;  // the walk ran into "stream" (unbalanced dictionary)
 };
 
-// Next raw token as an integer; 1000 when it is not a number.
-int ReadRawInteger(std::istream* in, int32_t* value) {
+// Next raw token as an integer; kSyntax when it is not a number.
+Status ReadRawInteger(std::istream* in, int32_t* value) {
   std::string token;
-  const int r = ToPdfResult(ReadRawToken(in, token));
-  if (r != PDF_OK) return r;
-  if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+  const Status r = ReadRawToken(in, token);
+  if (!Ok(r)) return r;
+  if (!IsNumberToken(token)) return Status::kSyntax;
   *value = ConvertTextToInt(token.c_str());
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
 
 // Walks the object stream's dictionary (the input after "N G obj").
-int ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
+Status ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
   std::string token;
   int depth = 0;
   for (;;) {
-    int r = ToPdfResult(ReadRawToken(ctx->reading.input, token));
-    if (r != PDF_OK) return r;
+    Status r = ReadRawToken(ctx->reading.input, token);
+    if (!Ok(r)) return r;
     if (token == "<<") {
       ++depth;
     } else if (token == ">>") {
-      if (--depth <= 0) return PDF_OK;
+      if (--depth <= 0) return Status::kOk;
     } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
+      return Status::kOk;
     } else if (token == "stream") {
       dict->sawStreamKeyword = true;
-      return PDF_OK;
+      return Status::kOk;
     } else if (depth == 1 && token == "/Type") {
-      r = ToPdfResult(ReadRawToken(ctx->reading.input, token));
-      if (r != PDF_OK) return r;
-      if (token != "/ObjStm") return PDF_ERR_SYNTAX;
+      r = ReadRawToken(ctx->reading.input, token);
+      if (!Ok(r)) return r;
+      if (token != "/ObjStm") return Status::kSyntax;
     } else if (depth == 1 && token == "/Length") {
       // A length that cannot be resolved is an error here: the stream cannot
       // be sized without it.
-      r = ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg);
-      if (r != PDF_OK) return r;
+      r = StatusOfCode(ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg));
+      if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/Filter") {
-      r = ReadFilterList(ctx, list);
-      if (r != PDF_OK) return r;
+      r = StatusOfCode(ReadFilterList(ctx, list));
+      if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/DecodeParms") {
-      r = ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
-      if (r != PDF_OK) return r;
+      r = StatusOfCode(ReadResolvedFilterParams(ctx, list, ReadDecodeParms));
+      if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/First") {
       r = ReadRawInteger(ctx->reading.input, &dict->first);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/N") {
       r = ReadRawInteger(ctx->reading.input, &dict->count);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
   }
 }
 
 // Finds the wanted object in the decoded offset table: [start, end) relative
-// to /First. 1000 for a malformed table, 1002 when the object is not listed.
-int LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int32_t wanted,
+// to /First. kSyntax for a malformed table, kRead when the object is not listed.
+Status LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int32_t wanted,
                          int64_t* start, int64_t* end) {
-  if (dict.count <= 0 || dict.first < 0 || dict.first > data.length) return PDF_ERR_SYNTAX;
+  if (dict.count <= 0 || dict.first < 0 || dict.first > data.length) return Status::kSyntax;
   const int64_t span = static_cast<int64_t>(data.length) - dict.first;
   int32_t position = 0;
   std::string number;
@@ -303,7 +304,7 @@ int LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int
   for (int32_t i = 0; i < dict.count; ++i) {
     ReadBufferTokenEscaped(data.data, &position, data.length, number);
     ReadBufferTokenEscaped(data.data, &position, data.length, offset);
-    if (!IsNumberToken(number) || !IsNumberToken(offset)) return PDF_ERR_SYNTAX;
+    if (!IsNumberToken(number) || !IsNumberToken(offset)) return Status::kSyntax;
     const int64_t value = ConvertTextToInt(offset.c_str());
     if (found) {
       *end = value;
@@ -315,21 +316,21 @@ int LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int
       *end = span;  // the last object runs to the end of the data
     }
   }
-  if (!found) return PDF_ERR_READ;
-  if (*start < 0 || *start > *end || *end > span) return PDF_ERR_SYNTAX;
-  return PDF_OK;
+  if (!found) return Status::kRead;
+  if (*start < 0 || *start > *end || *end > span) return Status::kSyntax;
+  return Status::kOk;
 }
 
 }  // namespace
 
-int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  if (ctx == nullptr || ctx->file.streamStack.empty()) return PDF_ERR_READ;
+Status SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
+  if (ctx == nullptr || ctx->file.streamStack.empty()) return Status::kRead;
   // Every open visit holds one stack entry; a chain this deep is a loop.
-  if (ctx->file.streamStack.size() > static_cast<size_t>(kMaxObjectDepth)) return PDF_ERR_READ;
+  if (ctx->file.streamStack.size() > static_cast<size_t>(kMaxObjectDepth)) return Status::kRead;
   const int32_t savedNumber = ctx->reading.objectNumber;
   const int32_t savedGeneration = ctx->reading.objectGeneration;
-  const int r = SeekObjectOnce(ctx, objectNumber, generation, true);
-  if (r != PDF_OK) {
+  const Status r = SeekObjectOnce(ctx, objectNumber, generation, true);
+  if (!Ok(r)) {
     ctx->reading.objectNumber = savedNumber;
     ctx->reading.objectGeneration = savedGeneration;
   }
@@ -354,11 +355,11 @@ void SelectFileStream(FileContextTD* ctx, int32_t push) {
   if (push > 0) ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{ctx->reading.input, nullptr};
 }
 
-int ReadObjectStreamObject(FileContextTD* ctx) {
-  if (ctx == nullptr || ctx->reading.input == nullptr) return PDF_ERR_READ;
+Status ReadObjectStreamObject(FileContextTD* ctx) {
+  if (ctx == nullptr || ctx->reading.input == nullptr) return Status::kRead;
   ObjRefTD header{0, 0};
   ReadObjectRef(ctx->reading.input, &header);
-  if (header.objectNumber <= 0) return PDF_ERR_SYNTAX;
+  if (header.objectNumber <= 0) return Status::kSyntax;
   const int32_t wanted = ctx->reading.objectNumber;
   const int32_t wantedGeneration = ctx->reading.objectGeneration;
   const size_t depthAtEntry = ctx->file.streamStack.size();
@@ -370,20 +371,19 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
   FilterListTD list;
   OwnedByteBuffer data;
   ObjStmDictTD dict;
-  int r;
+  Status r = Status::kOk;
   {
     // Reading the object stream is a nested read: the caller's /Length stays.
     LengthSlotGuard lengthSlot(ctx);
     r = ReadObjStmDictionary(ctx, &list, &dict);
-    if (r == PDF_OK) {
+    if (Ok(r)) {
       const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, wanted, wantedGeneration);
       if (entry == nullptr) {
-        r = PDF_ERR_READ;
+        r = Status::kRead;
       } else {
         ctx->reading.objectNumber = entry->offset;
         ctx->reading.objectGeneration = 0;
-        r = ToPdfResult(ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr,
-                                       &ctx->file.objectStreams));
+        r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr, &ctx->file.objectStreams);
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
       }
@@ -392,12 +392,12 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
 
   int64_t start = 0;
   int64_t end = 0;
-  if (r == PDF_OK) r = LocateInObjectStream(*data.get(), dict, wanted, &start, &end);
+  if (Ok(r)) r = LocateInObjectStream(*data.get(), dict, wanted, &start, &end);
 
   // Drop the file entry pushed above.
   while (ctx->file.streamStack.size() > depthAtEntry && ctx->file.streamStack.size() >= 2) LeaveObject(ctx, 0);
 
-  if (r == PDF_OK) {
+  if (Ok(r)) {
     const int64_t from = dict.first + start;
     const int32_t size = static_cast<int32_t>(end - start);
     CMemoryStream* memory = MemStreamOpen(static_cast<uint32_t>(size) + kObjectTrailerLength);
@@ -409,7 +409,7 @@ int ReadObjectStreamObject(FileContextTD* ctx) {
     }
     if (stream == nullptr) {
       MemStreamClose(memory);
-      r = PDF_ERR_NOMEMORY;
+      r = Status::kNoMemory;
     } else {
       ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{stream, memory};
       ctx->reading.input = stream;

@@ -10,17 +10,19 @@
 #include <cstdint>
 #include <ios>
 
+#include "object/status.h"
+
 struct FileContextTD;
 
 // Most objects that may be open at once (nested SeekObject visits, counted
 // by the entries of the input-stream stack above the file stream). Deeper
-// visits fail with 1002, which ends reference loops.
+// visits fail with kRead, which ends reference loops.
 constexpr int32_t kMaxObjectDepth = 32;
 
-// 0 with ctx->reading.input just after "obj" of the object (one stack entry pushed);
-// otherwise 1002, a stream failure or ReadObjectStreamObject's code, with
-// the stack and the current stream as they were.
-[[nodiscard]] int SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
+// kOk with ctx->reading.input just after "obj" of the object (one stack entry
+// pushed); otherwise kRead, a stream failure or ReadObjectStreamObject's
+// answer, with the stack and the current stream as they were.
+[[nodiscard]] Status SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Whether the newest cross-reference row of the object marks it free (an
 // update deleted it): it reads as null, and SeekObject does not find it.
@@ -35,5 +37,5 @@ void SelectFileStream(FileContextTD* ctx, int32_t push);
 
 // Entered with the file stream at the object stream's "N G obj"; the current
 // object number is the wanted object. Pushes a memory-stream entry holding
-// that object. 0, 1000, 1002 or a callee's code.
-int ReadObjectStreamObject(FileContextTD* ctx);
+// that object. kOk, kSyntax, kRead or a callee's answer.
+Status ReadObjectStreamObject(FileContextTD* ctx);

@@ -44,7 +44,7 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
 
   auto value = std::make_shared<PdfValue>();
   ObjectVisit visit(ctx);
-  const int entered = visit.Enter(ref);
+  const int entered = ToPdfResult(visit.Enter(ref));
   if (entered != PDF_OK) {
     if (reached != nullptr) *reached = StatusFromPdfResult(entered);
     return nullptr;

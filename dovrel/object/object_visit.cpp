@@ -1,26 +1,24 @@
 #include "object/object_visit.h"
 
-#include <dovrel/pdf_result.h>
-
 #include "object/file_context.h"
 #include "object/object_locator.h"
 #include "object/tokenizer.h"
 
-int ObjectVisit::Enter(const ObjRefTD& ref) {
-  if (entered_ || ctx_ == nullptr) return PDF_ERR_STATE;
+Status ObjectVisit::Enter(const ObjRefTD& ref) {
+  if (entered_ || ctx_ == nullptr) return Status::kState;
   savedNumber_ = ctx_->reading.objectNumber;
   savedGeneration_ = ctx_->reading.objectGeneration;
   resume_ = TellStream(ctx_->reading.input);
-  if (ref.objectNumber <= 0) return PDF_ERR_READ;
-  const int r = SeekObject(ctx_, ref.objectNumber, ref.generation);
-  if (r != PDF_OK) {
+  if (ref.objectNumber <= 0) return Status::kRead;
+  const Status r = SeekObject(ctx_, ref.objectNumber, ref.generation);
+  if (!Ok(r)) {
     if (resume_ >= 0 && ctx_->reading.input != nullptr) SeekStream(ctx_->reading.input, resume_, 0);
     ctx_->reading.objectNumber = savedNumber_;
     ctx_->reading.objectGeneration = savedGeneration_;
     return r;
   }
   entered_ = true;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ObjectVisit::Leave() {

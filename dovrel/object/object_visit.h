@@ -9,6 +9,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct FileContextTD;
 
 class ObjectVisit {
@@ -18,11 +20,11 @@ class ObjectVisit {
   ObjectVisit(const ObjectVisit&) = delete;
   ObjectVisit& operator=(const ObjectVisit&) = delete;
 
-  // SeekObject with the bookkeeping: 0, or SeekObject's code with the input
-  // back at the noted place and the identity the caller's (1002 for an
+  // SeekObject with the bookkeeping: kOk, or SeekObject's answer with the
+  // input back at the noted place and the identity the caller's (kRead for an
   // object number below 1). One object at a time; a visit left may enter
   // again.
-  [[nodiscard]] int Enter(const ObjRefTD& ref);
+  [[nodiscard]] Status Enter(const ObjRefTD& ref);
   // Back to the noted place and identity; nothing when not entered.
   void Leave();
 

@@ -125,7 +125,7 @@ int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx);
   ObjectVisit visit(ctx);
-  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // the value counts as absent
+  if (!Ok(visit.Enter(ref))) return PDF_OK;  // the value counts as absent
   const int r = reader(ctx);
   visit.Leave();
   return r;
@@ -135,7 +135,7 @@ int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, arg);
   ObjectVisit visit(ctx);
-  const int seek = visit.Enter(ref);
+  const int seek = ToPdfResult(visit.Enter(ref));
   if (seek != PDF_OK) return seek;
   const int r = reader(ctx, arg);
   visit.Leave();
@@ -146,7 +146,7 @@ int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParam
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, list);
   ObjectVisit visit(ctx);
-  const int seek = visit.Enter(ref);
+  const int seek = ToPdfResult(visit.Enter(ref));
   if (seek != PDF_OK) return seek;
   const int r = reader(ctx, list);
   visit.Leave();
@@ -289,7 +289,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
   ObjRefTD ref;
   if (ReadReference(ctx, &ref)) {
     ObjectVisit visit(ctx);
-    const int seek = visit.Enter(ref);
+    const int seek = ToPdfResult(visit.Enter(ref));
     if (seek != PDF_OK) return seek;
     const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, form);
     visit.Leave();

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "object/status.h"
+
 struct FileContextTD;
 
 // Converts the first *n bytes of text in place to targetEncoding; *n
-// receives the new count. Nothing happens when *n is below 1. 0 or 5000.
-int ConvertObjectTextString(std::string* text, FileContextTD* ctx, int32_t* n, const char* targetEncoding);
+// receives the new count. Nothing happens when *n is below 1. kOk or kNoMemory.
+Status ConvertObjectTextString(std::string* text, FileContextTD* ctx, int32_t* n, const char* targetEncoding);

@@ -92,7 +92,7 @@ int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   if (ReadObjectRef(ctx->reading.input, &ref)) {
     // A missing array: reading on here would take the caller's own
     // dictionary for the array.
-    if (visit.Enter(ref) != 0) return 0;
+    if (!Ok(visit.Enter(ref))) return 0;
   }
 
   if (values && maxCount > 0 && ctx->reading.input) {

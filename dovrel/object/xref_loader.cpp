@@ -14,6 +14,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
+#include "interactive/code_status.h"
 #include "object/encrypt_dict.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
@@ -87,12 +88,12 @@ bool EndstreamAt(std::istream* in, int64_t position) {
 // the distance to the first "endstream" after the data, less the line end
 // before it. The input stands at or before the "stream" keyword and is left
 // there. 0, or 1000 when no "endstream" follows.
-int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) {
+Status FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) {
   std::istream* in = ctx->reading.input;
   const int64_t back = TellStream(in);
   if (!atStreamKeyword && !Ok(SkipToKeyword(in, "stream"))) {
     SeekStream(in, back, 0);
-    return PDF_ERR_SYNTAX;
+    return Status::kSyntax;
   }
   char c = 0;
   while (Ok(ReadStreamChar(in, &c)) && c == '\r') {
@@ -100,21 +101,21 @@ int FitXrefStreamLength(FileContextTD* ctx, bool atStreamKeyword, int64_t size) 
   if (c != '\n') (void)UnreadStreamChar(in);
   const int64_t dataStart = TellStream(in);
   const int64_t declared = ctx->reading.streamLength;
-  int rc = 0;
+  Status rc = Status::kOk;
   if (dataStart < 0 || declared < 0 || size < 0 || declared > size - dataStart ||
       !EndstreamAt(in, dataStart + declared)) {
     SeekStream(in, dataStart, 0);
-    rc = ToPdfResult(SkipToKeyword(in, "endstream"));
-    int64_t end = rc == 0 ? TellStream(in) - 9 : -1;  // the keyword's first byte
+    rc = SkipToKeyword(in, "endstream");
+    int64_t end = Ok(rc) ? TellStream(in) - 9 : -1;  // the keyword's first byte
     if (end >= dataStart && end <= INT32_MAX) {
       // The line end that precedes "endstream" is no data.
       char last = 0;
       if (end > dataStart && (SeekStream(in, end - 1, 0), Ok(ReadStreamChar(in, &last))) && last == '\n') --end;
       if (end > dataStart && (SeekStream(in, end - 1, 0), Ok(ReadStreamChar(in, &last))) && last == '\r') --end;
       ctx->reading.streamLength = static_cast<int32_t>(end - dataStart);
-      rc = 0;
+      rc = Status::kOk;
     } else {
-      rc = PDF_ERR_SYNTAX;
+      rc = Status::kSyntax;
     }
   }
   in->clear();
@@ -143,28 +144,28 @@ void SkipRestOfLine(std::istream* stream) {
 }
 
 // Skips a /DecodeParms value of a trailer that is not a reference.
-int SkipTrailerDecodeParms(FileContextTD* ctx, std::string& token) {
-  int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (rc != 0) return rc;
-  if (!TokenEquals(token, "<<")) return 0;
+Status SkipTrailerDecodeParms(FileContextTD* ctx, std::string& token) {
+  Status rc = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(rc)) return rc;
+  if (!TokenEquals(token, "<<")) return Status::kOk;
   int depth = 1;
   while (depth > 0) {
-    rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (rc != 0) return rc;
+    rc = ReadStreamToken(ctx->reading.input, token);
+    if (!Ok(rc)) return rc;
     if (TokenEquals(token, "<<")) ++depth;
     else if (TokenEquals(token, ">>")) --depth;
     else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) break;
   }
-  return 0;
+  return Status::kOk;
 }
 
 // A direct /Info dictionary in a trailer: the stream stands at its "<<" (or
 // just inside it).
-int ReadDirectInfoDictionary(FileContextTD* ctx) {
+Status ReadDirectInfoDictionary(FileContextTD* ctx) {
   std::string token;
   const int64_t start = TellStream(ctx->reading.input);
-  int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (rc != 0) return rc;
+  Status rc = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(rc)) return rc;
   if (!TokenEquals(token, "<<")) SeekStream(ctx->reading.input, start, 0);
   return ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
 }
@@ -177,44 +178,44 @@ struct XrefStreamBuffers {
 };
 
 // Reads "[ w1 w2 w3 ]"; widths outside 0..4 are refused.
-int ReadXrefWidths(std::istream* in, std::string& token, int32_t (&w)[3]) {
-  int rc = ToPdfResult(ReadRawToken(in, token));
-  if (rc != 0) return rc;
-  if (!TokenEquals(token, "[")) return PDF_ERR_SYNTAX;
+Status ReadXrefWidths(std::istream* in, std::string& token, int32_t (&w)[3]) {
+  Status rc = ReadRawToken(in, token);
+  if (!Ok(rc)) return rc;
+  if (!TokenEquals(token, "[")) return Status::kSyntax;
   for (int32_t& width : w) {
-    rc = ToPdfResult(ReadRawToken(in, token));
-    if (rc != 0) return rc;
-    if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+    rc = ReadRawToken(in, token);
+    if (!Ok(rc)) return rc;
+    if (!IsNumberToken(token)) return Status::kSyntax;
     width = TokenInt(token);
-    if (width < 0 || width > 4) return PDF_ERR_SYNTAX;
+    if (width < 0 || width > 4) return Status::kSyntax;
   }
-  rc = ToPdfResult(ReadRawToken(in, token));
-  if (rc != 0) return rc;
-  return TokenEquals(token, "]") ? 0 : PDF_ERR_SYNTAX;
+  rc = ReadRawToken(in, token);
+  if (!Ok(rc)) return rc;
+  return TokenEquals(token, "]") ? Status::kOk : Status::kSyntax;
 }
 
 // Reads "[ first count first count ... ]".
-int ReadXrefIndex(std::istream* in, std::string& token,
+Status ReadXrefIndex(std::istream* in, std::string& token,
                   std::vector<std::pair<int32_t, int32_t>>& pairs) {
-  int rc = ToPdfResult(ReadRawToken(in, token));
-  if (rc != 0) return rc;
-  if (!TokenEquals(token, "[")) return PDF_ERR_SYNTAX;
+  Status rc = ReadRawToken(in, token);
+  if (!Ok(rc)) return rc;
+  if (!TokenEquals(token, "[")) return Status::kSyntax;
   for (;;) {
-    rc = ToPdfResult(ReadRawToken(in, token));
-    if (rc != 0) return rc;
-    if (TokenEquals(token, "]")) return 0;
-    if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+    rc = ReadRawToken(in, token);
+    if (!Ok(rc)) return rc;
+    if (TokenEquals(token, "]")) return Status::kOk;
+    if (!IsNumberToken(token)) return Status::kSyntax;
     const int32_t first = TokenInt(token);
-    rc = ToPdfResult(ReadRawToken(in, token));
-    if (rc != 0) return rc;
-    if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+    rc = ReadRawToken(in, token);
+    if (!Ok(rc)) return rc;
+    if (!IsNumberToken(token)) return Status::kSyntax;
     pairs.emplace_back(first, TokenInt(token));
   }
 }
 
 }  // namespace
 
-int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
+Status ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
   struct TextKey {
     const char* key;
     const char* encoding;
@@ -234,49 +235,50 @@ int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
   };
   std::string token;
   for (;;) {
-    int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (rc != 0) return rc;
-    if (TokenEquals(token, ">>")) return 0;
+    Status rc = ReadStreamToken(ctx->reading.input, token);
+    if (!Ok(rc)) return rc;
+    if (TokenEquals(token, ">>")) return Status::kOk;
     for (const TextKey& k : keys) {
       if (!TokenEquals(token, k.key)) continue;
       if (k.field == nullptr) {
-        rc = SkipDirectValue(ctx);
+        rc = StatusOfCode(SkipDirectValue(ctx));
       } else {
         uint8_t text[2 * kTextStringConvertedLimit] = {};
         int32_t count = 0;
-        rc = ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted);
+        rc = StatusOfCode(
+            ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted));
         const size_t fieldBytes = static_cast<size_t>(k.capacity) + (k.capacity == kInfoTextSize - 1 ? 1 : 2);
         std::memset(k.field, 0, fieldBytes);
         std::memcpy(k.field, text, static_cast<size_t>(std::clamp(count, 0, k.capacity)));
       }
-      if (rc != 0) return rc;
+      if (!Ok(rc)) return rc;
       break;
     }
   }
 }
 
-int GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value) {
+Status GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value) {
   *value = 0;
-  if (n < 0 || n > 4) return PDF_ERR_SYNTAX;
-  if (n == 0) return 0;
+  if (n < 0 || n > 4) return Status::kSyntax;
+  if (n == 0) return Status::kOk;
   if (buffer->data == nullptr || buffer->position < 0 || buffer->position > buffer->length ||
       buffer->length - buffer->position < n) {
-    return PDF_ERR_SYNTAX;
+    return Status::kSyntax;
   }
   uint32_t acc = 0;
   for (int32_t i = 0; i < n; ++i) acc = (acc << 8) | buffer->data[buffer->position + i];
   buffer->position += n;
   *value = static_cast<int32_t>(acc);
-  return 0;
+  return Status::kOk;
 }
 
-int LoadCrossReference(FileContextTD* ctx) {
+Status LoadCrossReference(FileContextTD* ctx) {
   std::istream* in = ctx->reading.input;
   std::string token;
 
   SeekStream(in, 0, 2);
   const int64_t fileSize = TellStream(in);
-  if (fileSize <= 0) return PDF_ERR_READ;
+  if (fileSize <= 0) return Status::kRead;
 
   SeekStream(in, fileSize > kStartxrefTail ? fileSize - kStartxrefTail : 0, 0);
   if (Ok(SkipToKeyword(in, "startxref"))) {
@@ -290,7 +292,7 @@ int LoadCrossReference(FileContextTD* ctx) {
     SeekStream(in, 0, 0);
     int64_t last = -1;
     while (Ok(SkipToKeyword(in, "startxref"))) last = TellStream(in);
-    if (last < 0) return PDF_ERR_READ;
+    if (last < 0) return Status::kRead;
     SeekStream(in, last, 0);
   }
 
@@ -301,45 +303,45 @@ int LoadCrossReference(FileContextTD* ctx) {
     SeekStream(in, 0, 0);
     int32_t kept = offset;
     for (;;) {
-      const int rc = ToPdfResult(SkipToKeyword(in, "startxref"));
-      if (rc != 0) return rc;
-      const int readRc = ToPdfResult(ReadStreamToken(in, token));
-      if (readRc == 0 && IsNumberToken(token)) {
+      const Status rc = SkipToKeyword(in, "startxref");
+      if (!Ok(rc)) return rc;
+      const bool read = Ok(ReadStreamToken(in, token));
+      if (read && IsNumberToken(token)) {
         kept = TokenInt(token);
         if (kept > 10) break;
       }
       const int64_t pos = TellStream(in);
-      if (readRc != 0 || pos < 0 || pos >= fileSize) break;
+      if (!read || pos < 0 || pos >= fileSize) break;
     }
     offset = kept;
   }
 
   XrefSectionListTD sections;
   sections.fileSize = fileSize;
-  const int rc = ReadXrefTable(ctx, offset, &sections);
-  if (rc != 0) return rc;
+  const Status rc = ReadXrefTable(ctx, offset, &sections);
+  if (!Ok(rc)) return rc;
 
   FinishXrefLoad(ctx);
   ctx->file.infoPosition = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sections) {
+Status ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sections) {
   std::istream* in = ctx->reading.input;
   std::string token;
 
   const int64_t pos = static_cast<int64_t>(offset) + ctx->file.headerOffset;
-  if (pos < 0 || pos >= sections->fileSize || pos > INT32_MAX) return PDF_ERR_READ;
+  if (pos < 0 || pos >= sections->fileSize || pos > INT32_MAX) return Status::kRead;
   // A section already entered ends the chain: a /Prev or /XRefStm loop.
-  if (!sections->visited.insert(pos).second) return PDF_OK;
-  if (++sections->sectionCount > XREF_MAX_SECTIONS) return PDF_ERR_SYNTAX;
+  if (!sections->visited.insert(pos).second) return Status::kOk;
+  if (++sections->sectionCount > XREF_MAX_SECTIONS) return Status::kSyntax;
 
   const int32_t sectionOffset = static_cast<int32_t>(pos);
   ctx->file.offsetIndex.emplace(sectionOffset, ObjRefTD{0, 0});
   SeekStream(in, pos, 0);
 
-  int rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
+  Status rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
 
   bool searched = false;
   if (!TokenEquals(token, "xref")) {
@@ -347,14 +349,14 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       sections->streamNumber = TokenInt(token);
       sections->streamOffset = offset;
       rc = ReadXrefStream(ctx, sections);
-      if (rc == 0 || sections->chainFailed) return rc;
+      if (Ok(rc) || sections->chainFailed) return rc;
     }
     // The offset is off: look for a nearby "xref" not yet read.
-    if (++sections->searchCount > XREF_MAX_SEARCHES) return PDF_ERR_SYNTAX;
+    if (++sections->searchCount > XREF_MAX_SEARCHES) return Status::kSyntax;
     SeekStream(in, pos > kXrefSearchWindow ? pos - kXrefSearchWindow : 0, 0);
     for (;;) {
-      rc = ToPdfResult(SkipToKeyword(in, "xref"));
-      if (rc != 0) return rc;
+      rc = SkipToKeyword(in, "xref");
+      if (!Ok(rc)) return rc;
       const int64_t found = TellStream(in);
       const bool nearRead =
           std::any_of(sections->classicOffsets.begin(), sections->classicOffsets.end(),
@@ -369,32 +371,32 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   // hybrid file marks free here what the stream places in object streams.
   std::vector<int32_t> freeRows;
   // Subsections up to "trailer".
-  rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
+  rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
   while (!TokenEquals(token, "trailer")) {
     int32_t first = TokenInt(token);
-    rc = ToPdfResult(ReadStreamToken(in, token));
-    if (rc != 0) return rc;
+    rc = ReadStreamToken(in, token);
+    if (!Ok(rc)) return rc;
     const int32_t count = TokenInt(token);
     for (int32_t i = 0; i < count; ++i) {
-      rc = ToPdfResult(ReadStreamToken(in, token));
-      if (rc != 0) return rc;
-      if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+      rc = ReadStreamToken(in, token);
+      if (!Ok(rc)) return rc;
+      if (!IsNumberToken(token)) return Status::kSyntax;
       const int32_t entryOffset = TokenInt(token);
 
-      rc = ToPdfResult(ReadStreamToken(in, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(in, token);
+      if (!Ok(rc)) return rc;
       int32_t generation = TokenInt(token);
       if (generation == 65535) {
         generation = 0;
         // A subsection wrongly headed 1 that holds the free-list head.
         if (entryOffset == 0 && i == 0) first = 0;
       }
-      if (generation < 0) return PDF_ERR_SYNTAX;
+      if (generation < 0) return Status::kSyntax;
       const bool accepted = GrowXrefTable(&ctx->file.xrefTable, generation);
 
-      rc = ToPdfResult(ReadStreamToken(in, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(in, token);
+      if (!Ok(rc)) return rc;
       const int64_t objectNumber = static_cast<int64_t>(first) + i;
       if (!accepted || !XrefObjectNumberInRange(objectNumber)) continue;
       if (TokenEquals(token, "f")) {
@@ -409,23 +411,23 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
         ctx->file.offsetIndex.emplace(entryOffset, ObjRefTD{entry.objectNumber, generation});
       }
     }
-    rc = ToPdfResult(ReadStreamToken(in, token));
-    if (rc != 0) return rc;
+    rc = ReadStreamToken(in, token);
+    if (!Ok(rc)) return rc;
     while (!token.empty() && token[0] == '%') {
       SkipRestOfLine(in);
-      rc = ToPdfResult(ReadStreamToken(in, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(in, token);
+      if (!Ok(rc)) return rc;
     }
   }
 
-  if (searched && ctx->file.xrefTable[0].empty()) return PDF_ERR_SYNTAX;
+  if (searched && ctx->file.xrefTable[0].empty()) return Status::kSyntax;
 
   // The trailer dictionary.
-  rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
+  rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
   if (!TokenEquals(token, "<<")) {
     for (const int32_t number : freeRows) MarkFreed(ctx, number);
-    return PDF_OK;
+    return Status::kOk;
   }
 
   int32_t xrefStm = 0;
@@ -433,33 +435,33 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   int64_t encryptPos = 0;
   int64_t infoPos = 0;
   for (;;) {
-    rc = ToPdfResult(ReadStreamToken(in, token));
-    if (rc != 0) return rc;
+    rc = ReadStreamToken(in, token);
+    if (!Ok(rc)) return rc;
     if (TokenEquals(token, ">>")) break;
     if (TokenEquals(token, "DecodeParms")) {
       ObjRefTD ref{};
       if (!ReadObjectRef(in, &ref)) {
         rc = SkipTrailerDecodeParms(ctx, token);
-        if (rc != 0) return rc;
+        if (!Ok(rc)) return rc;
       }
     } else if (TokenEquals(token, "XRefStm") || TokenEquals(token, "Prev")) {
       int32_t& target = TokenEquals(token, "Prev") ? prev : xrefStm;
-      rc = ToPdfResult(ReadStreamToken(in, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(in, token);
+      if (!Ok(rc)) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "Root")) {
       if (ctx->file.rootRef.objectNumber <= 0) {
         ReadObjectRef(in, &ctx->file.rootRef);
         if (ctx->file.rootRef.objectNumber <= 0) {
           rc = TakeDirectRootDictionary(ctx, in);
-          if (rc != 0) return rc;
+          if (!Ok(rc)) return rc;
         }
       }
     } else if (TokenEquals(token, "Info")) {
       infoPos = TellStream(in);
     } else if (TokenEquals(token, "ID")) {
-      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
-      if (rc != 0) return rc;
+      rc = StatusOfCode(ReadResolvedValue(ctx, ReadTrailerIdValue));
+      if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "Encrypt")) {
       if (ctx->security.encryptInfo.Length < 1) encryptPos = TellStream(in);
     }
@@ -468,12 +470,12 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
   // Older sections after this one's entries, so newer entries win.
   if (xrefStm > 0) {
     rc = ReadXrefTable(ctx, xrefStm, sections);
-    if (rc != 0) return rc;
+    if (!Ok(rc)) return rc;
   }
   for (const int32_t number : freeRows) MarkFreed(ctx, number);
   if (prev > 0) {
     rc = ReadXrefTable(ctx, prev, sections);
-    if (rc != 0) return rc;
+    if (!Ok(rc)) return rc;
   }
 
   if (encryptPos > 0) {
@@ -487,12 +489,12 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       // decides.
       if (entry != nullptr && entry->offset > 0) {
         const int64_t at = static_cast<int64_t>(entry->offset) + ctx->file.headerOffset;
-        if (!ObjectHeaderStandsAt(in, at, ref)) return PDF_ERR_SYNTAX;
+        if (!ObjectHeaderStandsAt(in, at, ref)) return Status::kSyntax;
         SeekStream(in, at, 0);
       }
     }
-    rc = ReadEncryptReference(ctx);
-    if (rc != 0) return rc;
+    rc = StatusOfCode(ReadEncryptReference(ctx));
+    if (!Ok(rc)) return rc;
   }
 
   if (infoPos > 0) {
@@ -504,14 +506,14 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
       if (!ObjRefEquals(&ref, &ctx->file.infoRef)) ctx->file.infoRef = ref;
       if (ctx->file.infoRef.objectNumber <= 0) {
         rc = ReadDirectInfoDictionary(ctx);
-        if (rc != 0) return rc;
+        if (!Ok(rc)) return rc;
       }
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
+Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   std::istream* in = ctx->reading.input;
   std::string token;
   // Where this stream itself stands (the chain below overwrites the record).
@@ -519,13 +521,13 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   const int32_t selfOffset = sections->streamOffset;
   sections->streamNumber = -1;
 
-  int rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
-  if (!IsNumberToken(token)) return PDF_ERR_SYNTAX;
+  Status rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
+  if (!IsNumberToken(token)) return Status::kSyntax;
   const int32_t selfGeneration = TokenInt(token);
-  rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
-  if (!TokenEquals(token, "obj")) return PDF_ERR_SYNTAX;
+  rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
+  if (!TokenEquals(token, "obj")) return Status::kSyntax;
 
   XrefStreamBuffers buffers;
   int32_t size = 0;
@@ -538,8 +540,8 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   bool atStreamKeyword = false;
 
   for (int depth = 0;;) {
-    rc = ToPdfResult(ReadRawToken(in, token));
-    if (rc != 0) return rc;
+    rc = ReadRawToken(in, token);
+    if (!Ok(rc)) return rc;
     if (TokenEquals(token, "<<")) {
       ++depth;
     } else if (TokenEquals(token, ">>")) {
@@ -550,30 +552,30 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       atStreamKeyword = true;
       break;
     } else if (TokenEquals(token, "/Type")) {
-      rc = ToPdfResult(ReadRawToken(in, token));
-      if (rc != 0) return rc;
-      if (!TokenEquals(token, "/XRef")) return PDF_ERR_SYNTAX;
+      rc = ReadRawToken(in, token);
+      if (!Ok(rc)) return rc;
+      if (!TokenEquals(token, "/XRef")) return Status::kSyntax;
     } else if (TokenEquals(token, "/Size") || TokenEquals(token, "/Prev")) {
       int32_t& target = TokenEquals(token, "/Size") ? size : prev;
-      rc = ToPdfResult(ReadRawToken(in, token));
-      if (rc != 0) return rc;
+      rc = ReadRawToken(in, token);
+      if (!Ok(rc)) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "/Length")) {
-      rc = ReadResolvedValue(ctx, ReadLengthValue);
-      if (rc != 0) return rc;
+      rc = StatusOfCode(ReadResolvedValue(ctx, ReadLengthValue));
+      if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/Filter")) {
-      rc = ReadFilterList(ctx, &buffers.filters);
-      if (rc != 0) return rc;
+      rc = StatusOfCode(ReadFilterList(ctx, &buffers.filters));
+      if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/DecodeParms")) {
       if (ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms) != 0) break;
     } else if (TokenEquals(token, "/W")) {
       rc = ReadXrefWidths(in, token, w);
-      if (rc != 0) return rc == PDF_ERR_READ ? rc : PDF_ERR_SYNTAX;
+      if (!Ok(rc)) return rc == Status::kRead ? rc : Status::kSyntax;
       haveW = true;
     } else if (TokenEquals(token, "/Index")) {
       index.clear();
       rc = ReadXrefIndex(in, token, index);
-      if (rc != 0) return rc;
+      if (!Ok(rc)) return rc;
       haveIndex = true;
     } else if (TokenEquals(token, "/Root")) {
       ObjRefTD root{};
@@ -583,19 +585,19 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
         // A catalog written in place is passed over whole (its /Type is
         // none of this stream's) and kept as the trailer's would be.
         const int64_t value = TellStream(in);
-        rc = ToPdfResult(ReadRawToken(in, token));
-        if (rc != 0) return rc;
+        rc = ReadRawToken(in, token);
+        if (!Ok(rc)) return rc;
         SeekStream(in, value, 0);
         if (TokenEquals(token, "<<")) {
           rc = TakeDirectRootDictionary(ctx, in);
-          if (rc != 0) return rc;
+          if (!Ok(rc)) return rc;
         }
       }
     } else if (TokenEquals(token, "/Info")) {
       if (ctx->file.infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.infoRef);
     } else if (TokenEquals(token, "/ID")) {
-      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
-      if (rc != 0) return rc;
+      rc = StatusOfCode(ReadResolvedValue(ctx, ReadTrailerIdValue));
+      if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/Encrypt")) {
       encryptPos = TellStream(in);
     }
@@ -603,15 +605,15 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   // Rows without widths carry nothing; a length beyond the file is damage.
   const int32_t rowSize = w[0] + w[1] + w[2];
-  if (!haveW || rowSize == 0) return PDF_ERR_SYNTAX;
+  if (!haveW || rowSize == 0) return Status::kSyntax;
 
   rc = FitXrefStreamLength(ctx, atStreamKeyword, sections->fileSize);
-  if (rc != 0) return rc;
-  rc = ToPdfResult(ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1));
-  if (rc != 0) return rc;
-  rc = ToPdfResult(ApplyFilterChain(&buffers.data, &buffers.filters));
-  if (rc != 0) return rc;
-  if (buffers.data->length <= 0 || buffers.data->data == nullptr) return PDF_ERR_SYNTAX;
+  if (!Ok(rc)) return rc;
+  rc = ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1);
+  if (!Ok(rc)) return rc;
+  rc = ApplyFilterChain(&buffers.data, &buffers.filters);
+  if (!Ok(rc)) return rc;
+  if (buffers.data->length <= 0 || buffers.data->data == nullptr) return Status::kSyntax;
   buffers.data->position = 0;
 
   if (!haveIndex) index.assign(1, {0, size});
@@ -664,7 +666,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   if (prev > 0) {
     rc = ReadXrefTable(ctx, prev, sections);
-    if (rc != 0) {
+    if (!Ok(rc)) {
       sections->chainFailed = true;
       return rc;
     }
@@ -673,11 +675,11 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   if (encryptPos > 0) {
     const int64_t back = TellStream(in);
     SeekStream(in, encryptPos, 0);
-    rc = ReadEncryptReference(ctx);
-    if (rc != 0) return rc;
+    rc = StatusOfCode(ReadEncryptReference(ctx));
+    if (!Ok(rc)) return rc;
     SeekStream(in, back, 0);
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index) {
@@ -717,21 +719,21 @@ void FinishXrefLoad(FileContextTD* ctx) {
   AdoptDirectRoot(ctx);
 }
 
-int TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in) {
+Status TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in) {
   const int64_t start = TellStream(in);
   std::string token;
-  int rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
-  if (!TokenEquals(token, "<<")) return PDF_ERR_READ;
+  Status rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
+  if (!TokenEquals(token, "<<")) return Status::kRead;
   for (int depth = 1; depth > 0;) {
-    rc = ToPdfResult(ReadStreamToken(in, token));
-    if (rc != 0) return rc;
+    rc = ReadStreamToken(in, token);
+    if (!Ok(rc)) return rc;
     if (TokenEquals(token, "<<")) ++depth;
     else if (TokenEquals(token, ">>")) --depth;
-    else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj") || TokenEquals(token, "trailer")) return PDF_ERR_READ;
+    else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj") || TokenEquals(token, "trailer")) return Status::kRead;
   }
   if (ctx->file.directRootPosition <= 0 && start > 0) ctx->file.directRootPosition = start;
-  return 0;
+  return Status::kOk;
 }
 
 int32_t GetMaxObjectNumber(FileContextTD* ctx) {

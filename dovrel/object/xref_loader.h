@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "object/status.h"
 #include "object/xref_table.h"
 
 struct FileContextTD;
@@ -39,22 +40,22 @@ struct XrefSectionListTD {
 };
 
 // Reads the whole cross-reference chain from the last "startxref" and
-// finishes the load. 0, or the first failure's PDF_RESULT (the caller then
-// rebuilds; what was read stays in the table).
-int LoadCrossReference(FileContextTD* ctx);
+// finishes the load. kOk, or the first failure (the caller then rebuilds;
+// what was read stays in the table).
+Status LoadCrossReference(FileContextTD* ctx);
 
 // Reads the section at `offset` (as written in the file; the header offset is
 // added here), classic or stream, and everything it links to.
-int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sections);
+Status ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sections);
 
 // Entered just after the object number of "N G obj" of a cross-reference
 // stream; reads it and its /Prev chain.
-int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections);
+Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections);
 
 // Reads n (0..4) bytes at the buffer's position as a big-endian unsigned
-// number and advances past them; 0 when n is 0. Refuses (1000, *value 0,
+// number and advances past them; kOk when n is 0. Refuses (kSyntax, *value 0,
 // position unchanged) a width outside 0..4 or bytes beyond the data.
-int GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value);
+Status GetBigEndianField(ByteBufferTD* buffer, int32_t n, int32_t* value);
 
 // Sets every entry's end offset: the next higher key of the index after the
 // entry's offset, or the lowest key when there is none (or the offset is no key).
@@ -67,14 +68,14 @@ void FinishXrefLoad(FileContextTD* ctx);
 // Reads the keys of an Info dictionary up to its ">>" (the stream stands
 // inside it): the dates in "Shift_JIS", the other texts in "UTF-16", each into
 // its field of `info`; other keys pass token by token. A null `info` reads
-// the text values past. 0 or the first read failure.
-int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info);
+// the text values past. kOk or the first read failure.
+Status ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info);
 
 // After a trailer's /Root key whose value is no reference: a dictionary
 // written in place is passed over and its position kept (the first one met),
 // for FinishXrefLoad to make it the catalog when no reference is found.
-// 0, 1002 for any other value, or a token read failure.
-int TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in);
+// kOk, kRead for any other value, or a token read failure.
+Status TakeDirectRootDictionary(FileContextTD* ctx, std::istream* in);
 
 // Highest object number over all generation maps; -1 for an empty table.
 int32_t GetMaxObjectNumber(FileContextTD* ctx);

@@ -12,6 +12,7 @@
 #include "object/file_context.h"
 #include "object/object_stream_index.h"
 #include "object/resolved_value.h"
+#include "interactive/code_status.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/xref_loader.h"
@@ -306,7 +307,7 @@ bool CXrefReader::ParseXrefStream(std::istream& stream, int32_t number, int32_t*
     } else if (token == "stream") {
       body.Load(stream);  // throws VELLUM::CFileError when the body cannot be read
       int32_t dataLength = static_cast<int32_t>(body.data.size());
-      if (body.DecodeData(&body.data, &dataLength) != 0) return false;
+      if (!Ok(body.DecodeData(&body.data, &dataLength))) return false;
       if (!haveIndex) index.assign(1, {0, size});
       const auto* bytes = reinterpret_cast<const uint8_t*>(body.data.data());
       const size_t total = body.data.size();
@@ -533,11 +534,11 @@ CPdfFile::CPdfFile(std::istream* source, bool headerOptional) : source_(source),
 
 CPdfFile::~CPdfFile() { delete stream_; }
 
-int CPdfFile::Open(int32_t* mode, bool scanSound) {
+Status CPdfFile::Open(int32_t* mode, bool scanSound) {
   try {
-    if (source_ == nullptr) return 1;
+    if (source_ == nullptr) return Status::kRead;
     stream_ = new (std::nothrow) CPdfInputStream(*source_);
-    if (stream_ == nullptr || !stream_->good()) return 1;
+    if (stream_ == nullptr || !stream_->good()) return Status::kRead;
     stream_->headerOptional = headerOptional_;
     if (stream_->CheckHeader()) {
       mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
@@ -547,16 +548,16 @@ int CPdfFile::Open(int32_t* mode, bool scanSound) {
       // after a section was read (a /Prev that leads nowhere, or to some
       // other object): that section's trailer or stream dictionary is known
       // and objects in object streams are indexed after the merge.
-      if (stream_->xrefStreamFlag != 0 && !stream_->headerMissing && stream_->sectionsRead == 0) return 1;
+      if (stream_->xrefStreamFlag != 0 && !stream_->headerMissing && stream_->sectionsRead == 0) return Status::kRead;
       mode_ = XREF_VERIFY_UNREADABLE;
     }
     stream_->ScanObjects(mode_, &objects_, &trailerPosition_, scanSound);
     *mode = mode_;
-    return 0;
+    return Status::kOk;
   } catch (const VELLUM::CFileError&) {
-    return 1;
+    return Status::kRead;
   } catch (...) {
-    return 2;
+    return Status::kSyntax;
   }
 }
 
@@ -668,50 +669,50 @@ int32_t MergeMissingObjects(FileContextTD* ctx, const ObjectMapTD& objects, CPdf
 
 // Skips a direct dictionary whose "<<" was just read (the document's
 // information is not kept in the context yet).
-int PassDirectDictionary(std::istream* input) {
+Status PassDirectDictionary(std::istream* input) {
   std::string token;
   int depth = 1;
   while (depth > 0) {
-    const int r = ToPdfResult(ReadStreamToken(input, token));
-    if (r != 0) return r;
+    const Status r = ReadStreamToken(input, token);
+    if (!Ok(r)) return r;
     if (token == "<<") ++depth;
     if (token == ">>") --depth;
   }
-  return 0;
+  return Status::kOk;
 }
 
 // Takes Root, Info, ID and Encrypt from the trailer at `position` where the
 // context still lacks them. `lenientId`: a bad /ID is passed over.
-int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool lenientId) {
+Status WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool lenientId) {
   SeekStream(input, position, 0);
   std::string token;
   for (;;) {
-    int r = ToPdfResult(ReadStreamToken(input, token));
-    if (r != 0) return r;
-    if (TokenEquals(token, ">>")) return 0;
+    Status r = ReadStreamToken(input, token);
+    if (!Ok(r)) return r;
+    if (TokenEquals(token, ">>")) return Status::kOk;
     if (TokenEquals(token, "Root")) {
       if (ctx->file.rootRef.objectNumber > 0) continue;
       ReadObjectRef(input, &ctx->file.rootRef);
       if (ctx->file.rootRef.objectNumber <= 0) {
         r = TakeDirectRootDictionary(ctx, input);
-        if (r != 0) return r;
+        if (!Ok(r)) return r;
       }
     } else if (TokenEquals(token, "Info")) {
       if (ctx->file.infoRef.objectNumber > 0) continue;
       ReadObjectRef(input, &ctx->file.infoRef);
       if (ctx->file.infoRef.objectNumber > 0) continue;
       const int64_t back = TellStream(input);
-      r = ToPdfResult(ReadStreamToken(input, token));
-      if (r != 0) return r;
+      r = ReadStreamToken(input, token);
+      if (!Ok(r)) return r;
       if (TokenEquals(token, "<<")) {
         r = PassDirectDictionary(input);
-        if (r != 0) return r;
+        if (!Ok(r)) return r;
       } else {
         SeekStream(input, back, 0);
       }
     } else if (TokenEquals(token, "ID")) {
-      r = ReadResolvedValue(ctx, ReadTrailerIdValue);
-      if (r != 0 && !lenientId) return r;
+      r = StatusOfCode(ReadResolvedValue(ctx, ReadTrailerIdValue));
+      if (!Ok(r) && !lenientId) return r;
     } else if (TokenEquals(token, "Encrypt")) {
       if (ctx->security.encryptInfo.Length >= 1) continue;
       const int64_t back = TellStream(input);
@@ -722,18 +723,18 @@ int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool 
         if (e == nullptr || e->offset < 1) continue;  // nothing to read there
         SeekStream(input, back, 0);
       }
-      r = ReadEncryptReference(ctx);
-      if (r != 0) return r;
+      r = StatusOfCode(ReadEncryptReference(ctx));
+      if (!Ok(r)) return r;
     }
   }
 }
 
 }  // namespace
 
-int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t caller) {
-  if (ctx == nullptr || input == nullptr) return PDF_ERR_READ;
+Status RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t caller) {
+  if (ctx == nullptr || input == nullptr) return Status::kRead;
   // One run per open: a second one would read the same file to the same end.
-  if (ctx->file.xrefRebuildRan) return PDF_ERR_READ;
+  if (ctx->file.xrefRebuildRan) return Status::kRead;
   ctx->file.xrefRebuildRan = true;
   // Objects may lie elsewhere once the table is rebuilt.
   ctx->file.objectCache.Clear();
@@ -746,7 +747,7 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
   int32_t mode = XREF_VERIFY_NOT_RUN;
   // Even when the chain verifies, the table has failed someone (the loader
   // at open, or a lookup): the file is scanned for what the chain lacks.
-  if (file.Open(&mode, true) != 0) return PDF_ERR_READ;
+  if (!Ok(file.Open(&mode, true))) return Status::kRead;
   ctx->file.xrefRebuildMode = mode;
   const bool sound = mode == XREF_VERIFY_SOUND;
 
@@ -755,9 +756,9 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
     if (changed == 0 && caller != REBUILD_AT_OPEN) {
       // The table stands as it was loaded; only object streams it does not
       // list may hold what was looked for.
-      if (IndexObjectStreams(ctx, false) == 0) return PDF_ERR_READ;  // nothing to repair
+      if (IndexObjectStreams(ctx, false) == 0) return Status::kRead;  // nothing to repair
       ctx->file.xrefRebuildResult = PDF_OK;
-      return PDF_OK;
+      return Status::kOk;
     }
     MarkFreeListHead(ctx);
   } else {
@@ -767,20 +768,20 @@ int RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t calle
     MergeObjectMap(ctx, file.ObjectMap());
   }
 
-  int result = 0;
+  Status result = Status::kOk;
   if (ctx->file.rootRef.objectNumber <= 0 || ctx->file.infoRef.objectNumber <= 0) {
     std::istream* saved = ctx->reading.input;
     ctx->reading.input = input;
     result = WalkTrailer(ctx, input, file.TrailerPosition(), sound);
     ctx->reading.input = saved;
   }
-  if (result == 0) {
+  if (Ok(result)) {
     FinishXrefLoad(ctx);
     // Objects in object streams have no header for the scan to find; with
     // the table finished (offsets final, decryption set up) their streams
     // can be read.
     IndexObjectStreams(ctx, !sound);
   }
-  ctx->file.xrefRebuildResult = result;
+  ctx->file.xrefRebuildResult = ToPdfResult(result);
   return result;
 }

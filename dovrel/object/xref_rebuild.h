@@ -9,6 +9,7 @@
 #include <string>
 
 #include "object/file_structure_reader.h"
+#include "object/status.h"
 
 struct FileContextTD;
 
@@ -27,7 +28,7 @@ enum REBUILD_CALLER : int32_t {
 };
 
 // Repairs the document's cross-reference from `input` (the document's file
-// stream). Answers 0 when the table was rebuilt and the load finished; 1002
+// stream). Answers kOk when the table was rebuilt and the load finished; kRead
 // when the reader failed or found nothing to repair, or the trailer's /Root is
 // not a reference; a failing token read, /ID or /Encrypt read passes its
 // result on.
@@ -37,14 +38,14 @@ enum REBUILD_CALLER : int32_t {
 // scanning the file) are added; an entry is replaced only when its offset
 // does not lead to its own "N G obj" and the reader knows where that header
 // stands. Missing Root/Info are taken from the chain's newest trailer (a bad
-// /ID there is passed over). At open the answer is then 0 (the loader's
+// /ID there is passed over). At open the answer is then kOk (the loader's
 // failure lay outside the table: a bad trailer value, a /Prev that is no
-// number); from SeekObject it is 1002, with nothing changed, when nothing
+// number); from SeekObject it is kRead, with nothing changed, when nothing
 // was added or replaced.
 //
-// The reader runs at most once per open; every later call answers 1002 at once.
-int RebuildCrossReference(FileContextTD* ctx, std::istream* input,
-                          int32_t caller = REBUILD_FROM_SEEK);
+// The reader runs at most once per open; every later call answers kRead at once.
+Status RebuildCrossReference(FileContextTD* ctx, std::istream* input,
+                             int32_t caller = REBUILD_FROM_SEEK);
 
 // One verification or rebuild: reads the cross-reference chain with the
 // file-structure reader, verifies it and, when needed, scans the file.
@@ -56,11 +57,11 @@ class CPdfFile {
   CPdfFile(const CPdfFile&) = delete;
   CPdfFile& operator=(const CPdfFile&) = delete;
 
-  // 0 with *mode set (XREF_VERIFY_MODE) and the object map filled; 1 when the
-  // header, the scan or (with a cross-reference stream) the chain cannot be
-  // read; 2 on any other exception. scanSound: scan the file for objects the
-  // chain lacks also when the chain verifies (see ScanObjects).
-  int Open(int32_t* mode, bool scanSound = false);
+  // kOk with *mode set (XREF_VERIFY_MODE) and the object map filled; kRead
+  // when the header, the scan or (with a cross-reference stream) the chain
+  // cannot be read; kSyntax on any other exception. scanSound: scan the file
+  // for objects the chain lacks also when the chain verifies (see ScanObjects).
+  Status Open(int32_t* mode, bool scanSound = false);
 
   const ObjectMapTD& ObjectMap() const { return objects_; }
   int32_t TrailerPosition() const { return trailerPosition_; }

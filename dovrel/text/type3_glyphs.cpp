@@ -98,7 +98,7 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
     // The input is the document's: back where it stood, whatever the procedure does.
     const StreamPositionGuard back(sub);
     ObjectVisit visit(sub);
-    if (visit.Enter(procedure.AsRef()) == PDF_OK) (void)ReadPageContents(sub);
+    if (Ok(visit.Enter(procedure.AsRef()))) (void)ReadPageContents(sub);
     sub->interp.nestingDepth = 0;
   }
   glyph->lastSequence = sub->page.sequenceCounter;

@@ -34,7 +34,7 @@ class ContentDoc {
     ctx.reading.input = &stream_;
     ctx.file.streamStack[0] = StreamEntryTD{&stream_, nullptr};
     SetOptionBits(options);
-    if (!bytes_.empty()) loadResult = LoadCrossReference(&ctx);
+    if (!bytes_.empty()) loadResult = ToPdfResult(LoadCrossReference(&ctx));
   }
   ContentDoc(const ContentDoc&) = delete;
   ContentDoc& operator=(const ContentDoc&) = delete;

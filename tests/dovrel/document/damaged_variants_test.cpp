@@ -436,7 +436,7 @@ TEST(DocumentDamagedVariants, XrefStreamOwnRowTakesItsRealPlace) {
   const XrefEntryTD* catalog = FindXrefEntry(&doc.handle->file.xrefTable, 1, 0);
   ASSERT_NE(catalog, nullptr);
   EXPECT_EQ(catalog->offset, f.Obj(1).offset);
-  ASSERT_EQ(SeekObject(doc.handle, 40, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(doc.handle, 40, 0), Status::kOk);
   LeaveObject(doc.handle, 0);
   EXPECT_FALSE(doc.handle->file.xrefRebuildRan);
   EXPECT_EQ(doc.Begin(), PDF_OK);
@@ -463,12 +463,12 @@ TEST(DocumentDamagedVariants, LookupsRebuildOnceAndKeepTheRepair) {
 
   for (int num : {33, 34}) {
     const size_t entries = doc.handle->file.xrefTable[0].size();
-    EXPECT_EQ(SeekObject(doc.handle, num, 0), PDF_ERR_READ);
+    EXPECT_EQ(SeekObject(doc.handle, num, 0), Status::kRead);
     EXPECT_EQ(doc.handle->file.xrefTable[0].size(), entries);
     EXPECT_EQ(doc.handle->file.streamStack.size(), 1u);
   }
   for (int num : {kCatalog, kPages, kMiddle, kFont, 12}) {
-    ASSERT_EQ(SeekObject(doc.handle, num, 0), PDF_OK) << num;
+    ASSERT_EQ(SeekObject(doc.handle, num, 0), Status::kOk) << num;
     LeaveObject(doc.handle, 0);
   }
 }
@@ -508,7 +508,7 @@ TEST(DocumentDamagedVariants, OtherGenerationInTheHeaderIsReadOnEveryVisit) {
   ASSERT_EQ(doc.openResult, PDF_OK);
   for (int visit = 0; visit < 3; ++visit) {
     SCOPED_TRACE(visit);
-    ASSERT_EQ(SeekObject(doc.handle, 6, 0), PDF_OK);
+    ASSERT_EQ(SeekObject(doc.handle, 6, 0), Status::kOk);
     EXPECT_EQ(doc.handle->file.streamStack.size(), 2u);
     LeaveObject(doc.handle, 0);
     EXPECT_TRUE(doc.handle->file.xrefRebuildRan);

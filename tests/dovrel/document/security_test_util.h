@@ -45,7 +45,7 @@ inline std::unique_ptr<std::istream> BytesStream(std::string bytes) {
 // Runs body inside the object, returning to the caller's place and identity.
 inline int InObject(DocContextTD* ctx, const ObjRefTD& ref, const std::function<int()>& body) {
   ObjectVisit visit(ctx);
-  const int r = visit.Enter(ref);
+  const int r = ToPdfResult(visit.Enter(ref));
   return r == PDF_OK ? body() : r;
 }
 

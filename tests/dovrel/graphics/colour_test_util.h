@@ -59,7 +59,7 @@ class ColourDoc : public contenttest::ContentDoc {
   template <typename Fn>
   int AtObject(int num, Fn reader) {
     ObjectVisit visit(&ctx);
-    const int r = visit.Enter(ObjRefTD{num, 0});
+    const int r = ToPdfResult(visit.Enter(ObjRefTD{num, 0}));
     return r != 0 ? r : Code(reader());
   }
 

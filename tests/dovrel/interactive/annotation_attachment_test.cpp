@@ -66,7 +66,7 @@ TEST(AnnotationAttachment, EmptyFileFailsOnlyItsAnnotation) {
   // The reader itself answers 7001 for it.
   DocContextTD* ctx = page.ctx();
   ObjectVisit visit(ctx);
-  ASSERT_EQ(visit.Enter(ObjRefTD{annottest::kFirstAnnot, 0}), PDF_OK);
+  ASSERT_EQ(visit.Enter(ObjRefTD{annottest::kFirstAnnot, 0}), Status::kOk);
   EXPECT_EQ(ToPdfResult(ReadAnnotation(ctx, annottest::kFirstAnnot, 0)), PDF_ERR_NODATA);
   visit.Leave();
   EXPECT_EQ(ctx->page.annotations.size(), 3u);

@@ -366,7 +366,7 @@ TEST(FileStructureFilters, DecodeDataRunsTheChain) {
     obj.filters[1] = flate;
     std::string data = testkit::HexOf(testkit::Deflate("Hello, rows")) + ">garbage";
     int32_t length = static_cast<int32_t>(data.size()) - 7;
-    EXPECT_EQ(obj.DecodeData(&data, &length), 0);
+    EXPECT_EQ(obj.DecodeData(&data, &length), Status::kOk);
     EXPECT_EQ(data, "Hello, rows");
     EXPECT_EQ(length, 11);
   }
@@ -379,13 +379,13 @@ TEST(FileStructureFilters, DecodeDataRunsTheChain) {
     obj.filters[0] = flate;
     std::string data = testkit::Deflate(std::string("\x02\x01\x02", 3));
     int32_t length = static_cast<int32_t>(data.size());
-    EXPECT_EQ(obj.DecodeData(&data, &length), PDF_ERR_SYNTAX);
+    EXPECT_EQ(obj.DecodeData(&data, &length), Status::kSyntax);
   }
   {
     CStreamObject obj;
     std::string data = "raw";
     int32_t length = 3;
-    EXPECT_EQ(obj.DecodeData(&data, &length), 0);  // no filters
+    EXPECT_EQ(obj.DecodeData(&data, &length), Status::kOk);  // no filters
     EXPECT_EQ(data, "raw");
   }
 }

@@ -71,7 +71,7 @@ TEST_F(ObjectLocatorTest, PlainObjectIsEnteredAfterObjAndLeftToTheSavedPosition)
   doc.At("%PDF");
   const int64_t saved = doc.Tell() + 3;
   SeekStream(doc.ctx.reading.input, saved, 0);
-  ASSERT_EQ(SeekObject(&doc.ctx, 1, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 1, 0), Status::kOk);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 2u);
   EXPECT_EQ(doc.ctx.reading.objectNumber, 1);
   EXPECT_EQ(doc.NextToken(), "<<");
@@ -81,7 +81,7 @@ TEST_F(ObjectLocatorTest, PlainObjectIsEnteredAfterObjAndLeftToTheSavedPosition)
 }
 
 TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
-  ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), Status::kOk);
   ASSERT_EQ(doc.ctx.file.streamStack.size(), 2u);
   EXPECT_NE(doc.ctx.file.streamStack.rbegin()->second.memoryStream, nullptr);
   EXPECT_EQ(Rest(&doc.ctx), "<< /Member 11 0 R >>\n\r\nendobj ");
@@ -89,7 +89,7 @@ TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
 
   // The last member runs to the end of the decoded data, and "endobj" ends
   // it as a token with result 0.
-  ASSERT_EQ(SeekObject(&doc.ctx, 10, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 10, 0), Status::kOk);
   doc.NextToken();
   EXPECT_EQ(doc.NextToken(), "endobj");
   LeaveObject(&doc.ctx, 0);
@@ -103,21 +103,21 @@ TEST_F(ObjectLocatorTest, NestedVisitsReturnToTheirOwnStreams) {
 
   // A compressed object, then an object stream with an indirect /Length (in
   // the file), then one whose /Length lies in another object stream.
-  ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), Status::kOk);
   std::istream* outer = doc.ctx.reading.input;
   EXPECT_EQ(doc.NextToken(), "<<");
   const int64_t outerPos = doc.Tell();
 
-  ASSERT_EQ(SeekObject(&doc.ctx, 7, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 7, 0), Status::kOk);
   EXPECT_EQ(doc.NextToken(), "(");
   LeaveObject(&doc.ctx, outerPos);
   EXPECT_EQ(doc.ctx.reading.input, outer);
   EXPECT_EQ(doc.NextToken(), "Member");
 
-  ASSERT_EQ(SeekObject(&doc.ctx, 11, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 11, 0), Status::kOk);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 3u);
   EXPECT_EQ(Rest(&doc.ctx), "(in nine)\n\r\nendobj ");
-  ASSERT_EQ(SeekObject(&doc.ctx, 2, 0), PDF_OK);  // a plain one on top
+  ASSERT_EQ(SeekObject(&doc.ctx, 2, 0), Status::kOk);  // a plain one on top
   EXPECT_EQ(doc.NextToken(), "(");
   LeaveObject(&doc.ctx, 0);
   LeaveObject(&doc.ctx, outerPos);
@@ -187,7 +187,7 @@ TEST_F(ObjectLocatorTest, BracketsRestoreTheIdentityThroughObjectStreams) {
 }
 
 TEST_F(ObjectLocatorTest, GenerationInTheHeaderIsNotCompared) {
-  ASSERT_EQ(SeekObject(&doc.ctx, 12, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&doc.ctx, 12, 0), Status::kOk);
   EXPECT_EQ(doc.NextToken(), "<<");
   LeaveObject(&doc.ctx, 0);
 }
@@ -201,7 +201,7 @@ TEST_F(ObjectLocatorTest, LeaveWithOnlyTheFileStreamOnlyRepositions) {
 
 TEST_F(ObjectLocatorTest, DepthOfOpenVisitsIsBounded) {
   int opened = 0;
-  while (opened < 100 && SeekObject(&doc.ctx, 2, 0) == PDF_OK) ++opened;
+  while (opened < 100 && SeekObject(&doc.ctx, 2, 0) == Status::kOk) ++opened;
   EXPECT_EQ(opened, kMaxObjectDepth);
   for (int i = 0; i < opened; ++i) LeaveObject(&doc.ctx, 0);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
@@ -217,7 +217,7 @@ TEST_F(ObjectLocatorTest, FailedLookupsChangeNothing) {
     const char* what;
     int objectNumber;
     int generation;
-    int result;
+    Status result;
   };
   testkit::PdfBuilder b;
   int first = 0;
@@ -239,16 +239,16 @@ TEST_F(ObjectLocatorTest, FailedLookupsChangeNothing) {
   d.Compressed(37, 99);
 
   const Case cases[] = {
-      {"generation outside the table", 30, 99, PDF_ERR_READ},
-      {"generation with no entries", 30, 3, PDF_ERR_READ},
-      {"object not in the table", 19, 0, PDF_ERR_READ},
-      {"/N beyond the offset table", 31, 0, PDF_ERR_SYNTAX},
-      {"/First beyond the data", 33, 0, PDF_ERR_SYNTAX},
-      {"offset beyond the data", 32, 0, PDF_ERR_SYNTAX},
-      {"object not listed in its stream", 34, 0, PDF_ERR_READ},
-      {"object stream entry itself compressed", 35, 0, PDF_ERR_READ},
-      {"stream without /Type /ObjStm", 36, 0, PDF_ERR_SYNTAX},
-      {"object stream not in the table", 37, 0, PDF_ERR_READ},
+      {"generation outside the table", 30, 99, Status::kRead},
+      {"generation with no entries", 30, 3, Status::kRead},
+      {"object not in the table", 19, 0, Status::kRead},
+      {"/N beyond the offset table", 31, 0, Status::kSyntax},
+      {"/First beyond the data", 33, 0, Status::kSyntax},
+      {"offset beyond the data", 32, 0, Status::kSyntax},
+      {"object not listed in its stream", 34, 0, Status::kRead},
+      {"object stream entry itself compressed", 35, 0, Status::kRead},
+      {"stream without /Type /ObjStm", 36, 0, Status::kSyntax},
+      {"object stream not in the table", 37, 0, Status::kRead},
   };
   d.ctx.reading.objectNumber = 77;
   d.ctx.reading.objectGeneration = 7;
@@ -276,7 +276,7 @@ TEST(ObjectLocatorLoopTest, LengthInsideItsOwnObjectStreamFails) {
   TestDoc d(b.BuildFile(testkit::NoXref));
   d.Compressed(41, 40);
   d.Compressed(42, 40);
-  EXPECT_NE(SeekObject(&d.ctx, 42, 0), PDF_OK);
+  EXPECT_NE(SeekObject(&d.ctx, 42, 0), Status::kOk);
   EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
   EXPECT_EQ(d.ctx.reading.input, d.file());
 }
@@ -299,8 +299,8 @@ TEST(ObjectLocatorEncryptedTest, NestedObjectStreamIsDecrypted) {
   objtest::SetUpRc4Block(&d.ctx.security.encryptInfo);
   d.ctx.security.encryptState = ENCRYPT_OPEN;
 
-  ASSERT_EQ(SeekObject(&d.ctx, 5, 0), PDF_OK);
-  ASSERT_EQ(SeekObject(&d.ctx, 6, 0), PDF_OK);
+  ASSERT_EQ(SeekObject(&d.ctx, 5, 0), Status::kOk);
+  ASSERT_EQ(SeekObject(&d.ctx, 6, 0), Status::kOk);
   EXPECT_EQ(Rest(&d.ctx), "(six)\n\r\nendobj ");
   LeaveObject(&d.ctx, 0);
   EXPECT_EQ(Rest(&d.ctx), "(five)\n\r\nendobj ");
@@ -317,8 +317,8 @@ TEST(ObjectLocatorRebuildTest, WrongOffsetRebuildsAtMostOnceAndStaysConsistent) 
   testkit::PdfFile f = b.BuildFile(testkit::XrefTable);
   TestDoc d(f);
   d.Plain(2, 0, f.Obj(2).offset + 3);
-  const int r = SeekObject(&d.ctx, 2, 0);
-  if (r == PDF_OK) {
+  const Status r = SeekObject(&d.ctx, 2, 0);
+  if (Ok(r)) {
     EXPECT_EQ(d.ctx.file.streamStack.size(), 2u);
     EXPECT_EQ(d.NextToken(), "(");
     LeaveObject(&d.ctx, 0);

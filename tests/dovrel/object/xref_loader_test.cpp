@@ -41,7 +41,7 @@ class XrefDoc {
   }
   explicit XrefDoc(const PdfFile& f) : XrefDoc(f.bytes, f.headerOffset) {}
 
-  int Load() { return LoadCrossReference(ctx_.get()); }
+  Status Load() { return LoadCrossReference(ctx_.get()); }
   DocContextTD& ctx() { return *ctx_; }
   const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx_->file.xrefTable, num, gen); }
 
@@ -82,7 +82,7 @@ TEST(XrefLoaderClassic, ReadsEntriesTrailerAndEndOffsets) {
   PdfFile f = b.BuildFile(testkit::XrefTable);
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ExpectPlainObjectsAt(doc, f, {1, 2, 3});
   EXPECT_EQ(doc.Entry(1)->type, 0);
   EXPECT_EQ(doc.Entry(0), nullptr);  // the free head enters nothing
@@ -104,7 +104,7 @@ TEST(XrefLoaderClassic, SubsectionWronglyHeadedOneReadsFromZero) {
   b.Xref(XrefOpts{.freeHeadAt1 = true});
   PdfFile f = b.BuildFile(testkit::XrefTable);
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ExpectPlainObjectsAt(doc, f, {1, 2});
 }
 
@@ -128,31 +128,31 @@ TEST(XrefLoaderClassic, HandWrittenSections) {
     const char* name;
     std::string rows;
     std::string trailer;
-    int result;
+    Status result;
     size_t generations;  // table size afterwards
     int num, gen;        // an entry expected (num 0: none)
   };
   const Case cases[] = {
       {"generation 12 grows the table", "0 2\n0000000000 65535 f \nOOOOOOOOOO 00012 n \n",
-       "<< /Root 1 12 R >>", PDF_OK, 13, 1, 12},
+       "<< /Root 1 12 R >>", Status::kOk, 13, 1, 12},
       {"generation above 65535 is refused", "0 2\n0000000000 65535 f \nOOOOOOOOOO 70000 n \n",
-       "<< /Root 1 0 R >>", PDF_OK, 10, 0, 0},
+       "<< /Root 1 0 R >>", Status::kOk, 10, 0, 0},
       {"negative generation", "0 2\n0000000000 65535 f \nOOOOOOOOOO -1 n \n", "<< >>",
-       PDF_ERR_SYNTAX, 10, 0, 0},
-      {"offset not a number", "0 2\n0000000000 65535 f \nabc 00000 n \n", "<< >>", PDF_ERR_SYNTAX,
+       Status::kSyntax, 10, 0, 0},
+      {"offset not a number", "0 2\n0000000000 65535 f \nabc 00000 n \n", "<< >>", Status::kSyntax,
        10, 0, 0},
       {"trailer without a dictionary", "0 2\n0000000000 65535 f \nOOOOOOOOOO 00000 n \n", "junk",
-       PDF_OK, 10, 1, 0},
+       Status::kOk, 10, 1, 0},
       {"comment line between subsections",
-       "0 1\n0000000000 65535 f \n% note\n1 1\nOOOOOOOOOO 00000 n \n", "<< /Root 1 0 R >>", PDF_OK,
+       "0 1\n0000000000 65535 f \n% note\n1 1\nOOOOOOOOOO 00000 n \n", "<< /Root 1 0 R >>", Status::kOk,
        10, 1, 0},
       {"/Root that is not a reference", "0 2\n0000000000 65535 f \nOOOOOOOOOO 00000 n \n",
-       "<< /Root /Catalog >>", PDF_ERR_READ, 10, 1, 0},
+       "<< /Root /Catalog >>", Status::kRead, 10, 1, 0},
       {"/Encrypt whose offset holds another object: the table is not this file's",
        "0 3\n0000000000 65535 f \nOOOOOOOOOO 00000 n \nOOOOOOOOOO 00000 n \n",
-       "<< /Root 1 0 R /Encrypt 2 0 R >>", PDF_ERR_SYNTAX, 10, 1, 0},
+       "<< /Root 1 0 R /Encrypt 2 0 R >>", Status::kSyntax, 10, 1, 0},
       {"subsection count far beyond its rows", "0 2000000000\n0000000000 65535 f \n",
-       "<< /Root 1 0 R >>", PDF_ERR_SYNTAX, 10, 0, 0},
+       "<< /Root 1 0 R >>", Status::kSyntax, 10, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,7 +182,7 @@ TEST(XrefLoaderStream, WidthsOneTwoOneWithIndex) {
   ASSERT_EQ(f.Last().w, (std::array<int, 3>{1, 2, 1}));
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ExpectPlainObjectsAt(doc, f, {10, 11, 12});
   EXPECT_EQ(doc.Entry(10)->type, 1);
   // The type-0 row of object 0 is entered, not in use.
@@ -204,7 +204,7 @@ TEST(XrefLoaderStream, NullFilterAndParametersReadAsUnfiltered) {
   ASSERT_NE(at, std::string::npos);
   f.bytes.insert(at, "/Filter null /DecodeParms null ");
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ExpectPlainObjectsAt(doc, f, {10, 11});
 }
 
@@ -219,7 +219,7 @@ TEST(XrefLoaderStream, PredictorRowsAndCompressedObjects) {
   PdfFile f = b.BuildFile(testkit::XrefStream);
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   for (int n : {cat.num, cat.num + 1}) {
     const XrefEntryTD* e = doc.Entry(n);
     ASSERT_NE(e, nullptr);
@@ -241,7 +241,7 @@ TEST(XrefLoaderStream, TruncatedRowsStopAtTheData) {
   PdfFile f = b.BuildFile(testkit::XrefStream);
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ExpectPlainObjectsAt(doc, f, {1, 2});
   EXPECT_EQ(doc.Entry(3), nullptr);
   EXPECT_EQ(doc.Entry(4), nullptr);
@@ -295,8 +295,8 @@ TEST(XrefLoaderStream, MalformedDictionariesAndRowBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     XrefDoc doc(StreamFile(c.dict, c.rows));
-    const int rc = doc.Load();
-    EXPECT_EQ(rc == PDF_OK, c.loads) << "result " << rc;
+    const Status rc = doc.Load();
+    EXPECT_EQ(rc == Status::kOk, c.loads) << "result " << ToPdfResult(rc);
     int entries = 0;
     for (const auto& map : doc.ctx().file.xrefTable) entries += static_cast<int>(map.size());
     EXPECT_EQ(entries, c.entries);
@@ -312,13 +312,19 @@ TEST(XrefLoaderStream, BigEndianFields) {
   uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0xFF};
   struct Case {
     int32_t position, width;
-    int result;
+    Status result;
     int32_t value, positionAfter;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0},           {0, 1, 0, 1, 1},           {0, 2, 0, 0x0102, 2},
-      {0, 4, 0, 0x01020304, 4},  {1, 4, 0, 0x020304FF, 5},  {2, 4, PDF_ERR_SYNTAX, 0, 2},
-      {0, 5, PDF_ERR_SYNTAX, 0, 0}, {5, 1, PDF_ERR_SYNTAX, 0, 5}, {0, -1, PDF_ERR_SYNTAX, 0, 0},
+      {0, 0, Status::kOk, 0, 0},
+      {0, 1, Status::kOk, 1, 1},
+      {0, 2, Status::kOk, 0x0102, 2},
+      {0, 4, Status::kOk, 0x01020304, 4},
+      {1, 4, Status::kOk, 0x020304FF, 5},
+      {2, 4, Status::kSyntax, 0, 2},
+      {0, 5, Status::kSyntax, 0, 0},
+      {5, 1, Status::kSyntax, 0, 5},
+      {0, -1, Status::kSyntax, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "position " << c.position << " width " << c.width);
@@ -355,7 +361,7 @@ TEST_P(XrefLoaderChain, NewerSectionWins) {
   PdfFile f = b.BuildFile(GetParam());
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ASSERT_NE(doc.Entry(2), nullptr);
   EXPECT_EQ(doc.Entry(2)->offset, f.Obj(2).offset);
   EXPECT_GE(f.Obj(2).offset, f.sections[0].end);
@@ -399,7 +405,7 @@ TEST_P(XrefLoaderChain, PrevLoopsEnd) {
     PdfFile f = b.BuildFile(GetParam());
 
     XrefDoc doc(f);
-    EXPECT_EQ(doc.Load(), PDF_OK);
+    EXPECT_EQ(doc.Load(), Status::kOk);
     ASSERT_NE(doc.Entry(2), nullptr);
     EXPECT_EQ(doc.Entry(2)->offset, f.Obj(2).offset);
     if (c.section == 0) {
@@ -414,7 +420,7 @@ TEST_P(XrefLoaderChain, OverlongChainIsRefused) {
   for (int i = 0; i < XREF_MAX_SECTIONS; ++i) b.Update().Object("(x)");
   PdfFile f = b.BuildFile(GetParam());
   XrefDoc doc(f);
-  EXPECT_EQ(doc.Load(), PDF_ERR_SYNTAX);
+  EXPECT_EQ(doc.Load(), Status::kSyntax);
   EXPECT_NE(doc.Entry(XREF_MAX_SECTIONS + 1), nullptr);  // the newest section was read
 }
 
@@ -425,7 +431,7 @@ TEST_P(XrefLoaderChain, PrevOutsideTheFileFailsKeepingNewerEntries) {
   PdfFile f = b.BuildFile(GetParam());
 
   XrefDoc doc(f);
-  EXPECT_EQ(doc.Load(), PDF_ERR_READ);
+  EXPECT_EQ(doc.Load(), Status::kRead);
   ASSERT_NE(doc.Entry(1), nullptr);
   EXPECT_EQ(doc.ctx().file.rootRef.objectNumber, 1);
 }
@@ -439,7 +445,7 @@ TEST_P(XrefLoaderChain, BytesBeforeHeaderAreFoldedIn) {
   ASSERT_EQ(f.headerOffset, 1000);
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   EXPECT_EQ(doc.ctx().file.headerOffset, 0);
   ExpectPlainObjectsAt(doc, f, {1, 2});
   EXPECT_EQ(doc.Entry(1)->endOffset, f.Obj(2).offset);
@@ -461,7 +467,7 @@ TEST_P(XrefLoaderChain, EncryptFoundBehindBytesBeforeHeader) {
     PdfFile f = b.BuildFile(GetParam());
 
     XrefDoc doc(f);
-    ASSERT_EQ(doc.Load(), PDF_OK);
+    ASSERT_EQ(doc.Load(), Status::kOk);
     const EncryptInfoTD& info = doc.ctx().security.encryptInfo;
     EXPECT_EQ(info.R, 3);
     EXPECT_EQ(info.V, 2);
@@ -481,19 +487,19 @@ TEST_P(XrefLoaderChain, DirectEncryptDictionaryInTrailer) {
   PdfFile f = b.BuildFile(GetParam());
 
   XrefDoc doc(f);
-  const int loaded = doc.Load();
+  const Status loaded = doc.Load();
   if (GetParam() == testkit::XrefStream) {
     // The stream dictionary walk takes keys at every depth, so the direct
     // dictionary's /Filter /Standard is taken for the stream's own: the
     // section cannot be decoded, loading answers 1002 and leaves nothing
     // read (the open then rebuilds the cross-reference).
-    EXPECT_EQ(loaded, PDF_ERR_READ);
+    EXPECT_EQ(loaded, Status::kRead);
     EXPECT_EQ(doc.ctx().security.encryptState, ENCRYPT_NONE);
     EXPECT_EQ(doc.ctx().security.encryptInfo.R, 0);
     EXPECT_TRUE(doc.ctx().file.xrefTable[0].empty());
     return;
   }
-  ASSERT_EQ(loaded, PDF_OK);
+  ASSERT_EQ(loaded, Status::kOk);
   EXPECT_EQ(doc.ctx().security.encryptInfo.R, 2);
   EXPECT_EQ(doc.ctx().security.encryptInfo.P, -44);
   EXPECT_EQ(doc.ctx().security.encryptInfo.Length, 40);
@@ -512,7 +518,7 @@ TEST(XrefLoaderChainHybrid, StreamEntriesWinOverOlderSections) {
   PdfFile f = b.BuildFile(testkit::XrefHybrid);
 
   XrefDoc doc(f);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ASSERT_NE(doc.Entry(5), nullptr);
   EXPECT_EQ(doc.Entry(5)->type, 2);
   EXPECT_EQ(doc.Entry(5)->offset, stm.num);
@@ -537,7 +543,7 @@ TEST(XrefLoaderChainHybrid, ClassicEntryWinsOverItsXRefStm) {
        std::to_string(stm) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 
   XrefDoc doc(s);
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   ASSERT_NE(doc.Entry(1), nullptr);
   EXPECT_EQ(doc.Entry(1)->offset, static_cast<int32_t>(obj));
   EXPECT_EQ(doc.Entry(1)->type, 0);
@@ -553,7 +559,7 @@ TEST(XrefLoaderInfo, NewestReferenceWinsAndDirectDictionariesAreRead) {
   auto newer = b.Object("<< /Title (new) >>");
   b.Info(newer);
   XrefDoc doc(b.BuildFile(testkit::XrefTable));
-  ASSERT_EQ(doc.Load(), PDF_OK);
+  ASSERT_EQ(doc.Load(), Status::kOk);
   EXPECT_EQ(doc.ctx().file.infoRef.objectNumber, newer.num);
   EXPECT_EQ(doc.ctx().file.infoPosition, 0);
 
@@ -564,7 +570,7 @@ TEST(XrefLoaderInfo, NewestReferenceWinsAndDirectDictionariesAreRead) {
   d.Object("(two)");
   d.Info("<< /Title (a >> b) /Custom [1 2] /Author <FEFF0041> >>");
   XrefDoc direct(d.BuildFile(testkit::XrefTable));
-  ASSERT_EQ(direct.Load(), PDF_OK);
+  ASSERT_EQ(direct.Load(), Status::kOk);
   EXPECT_EQ(direct.ctx().file.infoRef.objectNumber, 0);
   EXPECT_EQ(std::u16string(direct.ctx().file.infoDic.Title), u"a >> b");
   EXPECT_EQ(std::u16string(direct.ctx().file.infoDic.Author), u"A");
@@ -576,7 +582,7 @@ TEST(XrefLoaderInfo, ReadsTextFieldsOfADictionary) {
   XrefDoc doc(" /Title (Hel>>lo) /Custom [1 /x] /Producer <FEFF00410042> /Keywords 7 /ModDate "
               "(D:20240102030405+09'00') >> /After");
   auto info = std::make_unique<InfoDicTD>();
-  ASSERT_EQ(ReadInfoDictionaryFields(&doc.ctx(), info.get()), PDF_OK);
+  ASSERT_EQ(ReadInfoDictionaryFields(&doc.ctx(), info.get()), Status::kOk);
   EXPECT_EQ(std::u16string(info->Title), u"Hel>>lo");
   EXPECT_EQ(std::u16string(info->Producer), u"AB");
   EXPECT_NE(std::string(info->ModDate).find("2024"), std::string::npos);  // its form is the converter's
@@ -587,7 +593,7 @@ TEST(XrefLoaderInfo, ReadsTextFieldsOfADictionary) {
 
   // Without a record the values are only read past.
   XrefDoc past(" /Title (a >> b) /Author (c) >> /After");
-  ASSERT_EQ(ReadInfoDictionaryFields(&past.ctx(), nullptr), PDF_OK);
+  ASSERT_EQ(ReadInfoDictionaryFields(&past.ctx(), nullptr), Status::kOk);
   *past.ctx().reading.input >> after;
   EXPECT_EQ(after, "/After");
 }
@@ -617,7 +623,7 @@ TEST(XrefLoaderStartxref, FindsTheSectionDespiteDamage) {
     c.damage(f);
 
     XrefDoc doc(f);
-    ASSERT_EQ(doc.Load(), PDF_OK);
+    ASSERT_EQ(doc.Load(), Status::kOk);
     EXPECT_NE(doc.Entry(1), nullptr);
     EXPECT_EQ(doc.Entry(3) != nullptr, c.newestRead);
   }
@@ -629,7 +635,7 @@ TEST(XrefLoaderStartxref, MissingStartxrefFails) {
   PdfFile f = b.BuildFile(testkit::XrefTable);
   testkit::RemoveStartxref(f);
   XrefDoc doc(f);
-  EXPECT_EQ(doc.Load(), PDF_ERR_READ);
+  EXPECT_EQ(doc.Load(), Status::kRead);
 }
 
 // ---------------------------------------------------------------- finishing

@@ -32,7 +32,7 @@ struct Doc {
     ctx->file.streamStack[0] = StreamEntryTD{&in, nullptr};
     ctx->file.headerOffset = static_cast<int32_t>(headerOffset);
   }
-  int Rebuild(int32_t caller = REBUILD_FROM_SEEK) { return RebuildCrossReference(ctx.get(), &in, caller); }
+  Status Rebuild(int32_t caller = REBUILD_FROM_SEEK) { return RebuildCrossReference(ctx.get(), &in, caller); }
   const XrefEntryTD* Entry(int num, int gen = 0) { return FindXrefEntry(&ctx->file.xrefTable, num, gen); }
   size_t EntryCount() const {
     size_t n = 0;
@@ -44,7 +44,7 @@ struct Doc {
 };
 
 // Open result and verdict of the second reader alone.
-int Verify(const std::string& bytes, int32_t* mode) {
+Status Verify(const std::string& bytes, int32_t* mode) {
   std::istringstream in(bytes);
   CPdfFile file(&in);
   *mode = -1;
@@ -64,36 +64,36 @@ PdfFile Built(testkit::XrefKind kind, const std::function<void(PdfBuilder&)>& mo
 struct VerdictCase {
   const char* name;
   std::function<std::string()> file;
-  int open;  // CPdfFile::Open
-  int mode;  // when open is 0
+  Status open;  // CPdfFile::Open
+  int mode;  // when open is kOk
 };
 
 TEST(XrefVerify, VerdictOfTheSecondReader) {
   const VerdictCase cases[] = {
-      {"sound table", [] { return Built(testkit::XrefTable).bytes; }, 0, XREF_VERIFY_SOUND},
-      {"sound stream", [] { return Built(testkit::XrefStream).bytes; }, 0, XREF_VERIFY_SOUND},
-      {"sound hybrid", [] { return Built(testkit::XrefHybrid).bytes; }, 0, XREF_VERIFY_SOUND},
+      {"sound table", [] { return Built(testkit::XrefTable).bytes; }, Status::kOk, XREF_VERIFY_SOUND},
+      {"sound stream", [] { return Built(testkit::XrefStream).bytes; }, Status::kOk, XREF_VERIFY_SOUND},
+      {"sound hybrid", [] { return Built(testkit::XrefHybrid).bytes; }, Status::kOk, XREF_VERIFY_SOUND},
       {"one offset 10 bytes off",
        [] {
          PdfFile f = Built(testkit::XrefTable);
          testkit::ShiftXrefEntry(f, 3, 10);
          return f.bytes;
        },
-       0, XREF_VERIFY_BAD_OFFSET},
+       Status::kOk, XREF_VERIFY_BAD_OFFSET},
       {"startxref 0 without a later one",
        [] {
          PdfFile f = Built(testkit::XrefTable);
          testkit::SetStartxref(f, 0);
          return f.bytes;
        },
-       0, XREF_VERIFY_UNREADABLE},
+       Status::kOk, XREF_VERIFY_UNREADABLE},
       {"startxref far from the end",
        [] {
          PdfFile f = Built(testkit::XrefTable);
          testkit::Append(f, std::string(400, ' ') + "\n");
          return f.bytes;
        },
-       0, XREF_VERIFY_SOUND},
+       Status::kOk, XREF_VERIFY_SOUND},
       {"lone % line before trailer",
        [] {
          PdfBuilder b;
@@ -101,7 +101,7 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          b.Xref({.beforeTrailer = "%\n"});
          return b.Build(testkit::XrefTable);
        },
-       0, XREF_VERIFY_SOUND},
+       Status::kOk, XREF_VERIFY_SOUND},
       {"% with text before trailer",
        [] {
          PdfBuilder b;
@@ -109,14 +109,14 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          b.Xref({.beforeTrailer = "%comment\n"});
          return b.Build(testkit::XrefTable);
        },
-       0, XREF_VERIFY_UNREADABLE},
+       Status::kOk, XREF_VERIFY_UNREADABLE},
       {"/Prev to itself",
        [] {
          PdfFile f = Built(testkit::XrefTable);
          testkit::MakePrevLoop(f);
          return f.bytes;
        },
-       0, XREF_VERIFY_SOUND},
+       Status::kOk, XREF_VERIFY_SOUND},
       {"/Prev to itself, stream",
        [] {
          PdfBuilder b;
@@ -124,7 +124,7 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          b.Xref({.prevSection = 0});
          return b.Build(testkit::XrefStream);
        },
-       0, XREF_VERIFY_SOUND},
+       Status::kOk, XREF_VERIFY_SOUND},
       {"stream rows cut short",
        [] {
          PdfBuilder b;
@@ -132,7 +132,7 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          b.Xref({.truncateRows = 2});
          return b.Build(testkit::XrefStream);
        },
-       0, XREF_VERIFY_SOUND},
+       Status::kOk, XREF_VERIFY_SOUND},
       {"unreadable xref stream",
        [] {
          PdfFile f = Built(testkit::XrefStream);
@@ -141,7 +141,7 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          testkit::Overwrite(f, data, "garbage!");
          return f.bytes;
        },
-       1, 0},
+       Status::kRead, 0},
       {"xref stream field wider than 4 bytes",
        [] {
          PdfBuilder b;
@@ -149,8 +149,8 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          b.Xref({.w = {1, 5, 1}});
          return b.Build(testkit::XrefStream);
        },
-       1, 0},
-      {"no trailer and no table", [] { return Built(testkit::NoXref).bytes; }, 1, 0},
+       Status::kRead, 0},
+      {"no trailer and no table", [] { return Built(testkit::NoXref).bytes; }, Status::kRead, 0},
       {"two different roots",
        [] {
          PdfBuilder b;
@@ -162,16 +162,16 @@ TEST(XrefVerify, VerdictOfTheSecondReader) {
          testkit::SetStartxref(f, 0);
          return f.bytes;
        },
-       1, 0},
+       Status::kRead, 0},
       {"unsupported header", [] { return std::string("%PDF-2.1\n1 0 obj\n<<>>\nendobj\ntrailer\n<</Root 1 0 R>>\n"); },
-       1, 0},
-      {"empty file", [] { return std::string(); }, 1, 0},
+       Status::kRead, 0},
+      {"empty file", [] { return std::string(); }, Status::kRead, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int32_t mode = -1;
     EXPECT_EQ(Verify(c.file(), &mode), c.open);
-    if (c.open == 0) {
+    if (Ok(c.open)) {
       EXPECT_EQ(mode, c.mode);
     }
   }
@@ -181,7 +181,7 @@ TEST(XrefRebuild, WrongOffsetIsRepairedInTableAndIndex) {
   PdfFile f = Built(testkit::XrefTable);
   testkit::ShiftXrefEntry(f, 3, 10);
   Doc d(f.bytes);
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
   const int64_t real = f.Obj(3).offset;
   const XrefEntryTD* e = d.Entry(3);
@@ -207,7 +207,7 @@ TEST(XrefRebuild, UnreadableChainIsScannedAndTheLaterHeaderWins) {
   PdfFile f = b.BuildFile(testkit::XrefTable);
   testkit::SetStartxref(f, 0);
   Doc d(f.bytes);
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
   ASSERT_NE(d.Entry(7), nullptr);
   EXPECT_EQ(d.Entry(7)->offset, f.Obj(7).offset);  // the newest object 7
@@ -230,7 +230,7 @@ TEST(XrefRebuild, ScanPassesOverStringsButNotStreamData) {
   PdfFile f = b.BuildFile(testkit::XrefTable);
   testkit::SetStartxref(f, 0);
   Doc d(f.bytes);
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_UNREADABLE);
   EXPECT_EQ(d.Entry(9), nullptr);
   EXPECT_EQ(d.Entry(10), nullptr);
@@ -264,7 +264,7 @@ TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {
   };
   for (const auto& file : files) {
     Doc d(file());
-    EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
+    EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), Status::kRead);
     EXPECT_EQ(d.EntryCount(), 0u);
     EXPECT_TRUE(d.ctx->file.offsetIndex.empty());
     EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 0);
@@ -280,32 +280,32 @@ TEST(XrefRebuild, TrailerRootThatIsNoReferenceAnswers1002) {
   ASSERT_NE(root, std::string::npos);
   f.bytes.replace(root, 11, "/Root /None");
   Doc d(f.bytes);
-  EXPECT_EQ(d.Rebuild(), PDF_ERR_READ);
+  EXPECT_EQ(d.Rebuild(), Status::kRead);
 }
 
 TEST(XrefRebuild, RunsOncePerOpen) {
   PdfFile f = Built(testkit::XrefTable);
   testkit::ShiftXrefEntry(f, 3, 10);
   Doc d(f.bytes);
-  EXPECT_EQ(d.Rebuild(), 0);
+  EXPECT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_TRUE(d.ctx->file.xrefRebuildRan);
   d.ctx->file.xrefTable[0].erase(3);
-  EXPECT_EQ(d.Rebuild(), PDF_ERR_READ);  // no second scan
+  EXPECT_EQ(d.Rebuild(), Status::kRead);  // no second scan
   EXPECT_EQ(d.Entry(3), nullptr);
 
   Doc failed(Built(testkit::NoXref).bytes);
-  EXPECT_EQ(failed.Rebuild(), PDF_ERR_READ);
+  EXPECT_EQ(failed.Rebuild(), Status::kRead);
   EXPECT_EQ(failed.ctx->file.xrefRebuildMode, XREF_VERIFY_NOT_RUN);
-  EXPECT_EQ(failed.Rebuild(REBUILD_AT_OPEN), PDF_ERR_READ);
+  EXPECT_EQ(failed.Rebuild(REBUILD_AT_OPEN), Status::kRead);
 }
 
 TEST(XrefRebuild, SoundCompleteTableIsNothingToRepairFromSeekObject) {
   // A stream's row 0 enters the table as object 0.
   Doc d(Built(testkit::XrefStream).bytes);
-  ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+  ASSERT_EQ(LoadCrossReference(d.ctx.get()), Status::kOk);
   ASSERT_EQ(d.ctx->file.xrefTable[0].count(0), 1u);
   const XrefTableTD loaded = d.ctx->file.xrefTable;
-  EXPECT_EQ(d.Rebuild(REBUILD_FROM_SEEK), PDF_ERR_READ);
+  EXPECT_EQ(d.Rebuild(REBUILD_FROM_SEEK), Status::kRead);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_SOUND);
   ASSERT_EQ(d.ctx->file.xrefTable.size(), loaded.size());
   for (size_t g = 0; g < loaded.size(); ++g) {
@@ -320,11 +320,11 @@ TEST(XrefRebuild, SoundCompleteTableIsNothingToRepairFromSeekObject) {
 TEST(XrefRebuild, SoundChainFromSeekObjectAddsWhatTheTableLacks) {
   PdfFile f = Built(testkit::XrefTable);
   Doc d(f.bytes);
-  ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+  ASSERT_EQ(LoadCrossReference(d.ctx.get()), Status::kOk);
   // The table lost object 2 and holds a wrong place for object 3.
   d.ctx->file.xrefTable[0].erase(2);
   d.ctx->file.xrefTable[0][3].offset = static_cast<int32_t>(f.Obj(4).offset);
-  ASSERT_EQ(d.Rebuild(REBUILD_FROM_SEEK), 0);
+  ASSERT_EQ(d.Rebuild(REBUILD_FROM_SEEK), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_SOUND);
   for (int num : {1, 2, 3, 4}) {
     ASSERT_NE(d.Entry(num), nullptr) << num;
@@ -341,11 +341,11 @@ TEST(XrefRebuild, SoundTableAtOpenKeepsTheTableAndOpens) {
   b.Trailer("/ID [/x]");
   PdfFile f = b.BuildFile(testkit::XrefTable);
   Doc d(f.bytes);
-  const int loaded = LoadCrossReference(d.ctx.get());
-  EXPECT_NE(loaded, 0);
+  const Status loaded = LoadCrossReference(d.ctx.get());
+  EXPECT_NE(loaded, Status::kOk);
   // What the loader read stays; a marker shows the table is kept, not rebuilt.
   d.ctx->file.xrefTable[0][1].endOffset = 4242;
-  ASSERT_EQ(d.Rebuild(REBUILD_AT_OPEN), 0);
+  ASSERT_EQ(d.Rebuild(REBUILD_AT_OPEN), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_SOUND);
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
   for (int num : {1, 2, 3, 4}) {
@@ -356,7 +356,7 @@ TEST(XrefRebuild, SoundTableAtOpenKeepsTheTableAndOpens) {
 
   // Without the loader's entries the reader's are added.
   Doc fresh(f.bytes);
-  ASSERT_EQ(fresh.Rebuild(REBUILD_AT_OPEN), 0);
+  ASSERT_EQ(fresh.Rebuild(REBUILD_AT_OPEN), Status::kOk);
   ASSERT_NE(fresh.Entry(4), nullptr);
   EXPECT_EQ(fresh.Entry(4)->offset, f.Obj(4).offset);
 }
@@ -373,7 +373,7 @@ TEST(XrefRebuild, EntryWhoseHeaderIsNowhereIsMarkedNotInUse) {
   loaded.inUse = 1;
   d.ctx->file.xrefTable[0][8] = loaded;  // as the loader read the row
   d.ctx->file.xrefTable[0][0] = XrefEntryTD{};
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
   ASSERT_NE(d.Entry(8), nullptr);
   EXPECT_EQ(d.Entry(8)->offset, -1);
@@ -392,7 +392,7 @@ TEST(XrefRebuild, KnownRootAndInfoSkipTheTrailerButFinishTheLoad) {
   Doc d(f.bytes);
   d.ctx->file.rootRef = ObjRefTD{1, 0};
   d.ctx->file.infoRef = ObjRefTD{2, 0};
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
   ASSERT_NE(d.Entry(3), nullptr);
   EXPECT_NE(d.Entry(3)->endOffset, 0);  // end offsets were computed
@@ -407,7 +407,7 @@ TEST(XrefRebuild, CompressedAndFreeRowsMergeByTheirType) {
   b.Xref({.shift = {{3, 10}}});
   PdfFile f = b.BuildFile(testkit::XrefStream);
   Doc d(f.bytes);
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.xrefRebuildMode, XREF_VERIFY_BAD_OFFSET);
   const XrefEntryTD* e = d.Entry(member.num);
   ASSERT_NE(e, nullptr);
@@ -427,7 +427,7 @@ TEST(XrefRebuild, OffsetsCountFromTheFileStartAfterTheLoadFinishes) {
   testkit::ShiftXrefEntry(f, 3, 10);
   ASSERT_GT(f.headerOffset, 0);
   Doc d(f.bytes, f.headerOffset);
-  ASSERT_EQ(d.Rebuild(), 0);
+  ASSERT_EQ(d.Rebuild(), Status::kOk);
   EXPECT_EQ(d.ctx->file.headerOffset, 0);
   for (int num : {1, 2, 3, 4}) {
     ASSERT_NE(d.Entry(num), nullptr);
@@ -448,9 +448,9 @@ TEST(XrefRebuild, EveryDamagedCorpusFileEndsCleanly) {
       auto ctx = std::make_unique<DocContextTD>();
       ctx->reading.input = &in;
       ctx->file.streamStack[0] = StreamEntryTD{&in, nullptr};
-      const int r = RebuildCrossReference(ctx.get(), &in, caller);
+      const Status r = RebuildCrossReference(ctx.get(), &in, caller);
       EXPECT_TRUE(ctx->file.xrefRebuildRan);
-      if (r == 0) {
+      if (Ok(r)) {
         EXPECT_NE(ctx->file.xrefRebuildMode, XREF_VERIFY_NOT_RUN);
       }
     }
@@ -531,9 +531,9 @@ TEST(XrefRebuild, ObjectStreamMembersJoinTheTable) {
     if (c.unreadableChain) testkit::SetStartxref(f, 0);
     Doc d(f.bytes);
     if (!c.unreadableChain) {
-      ASSERT_EQ(LoadCrossReference(d.ctx.get()), 0);
+      ASSERT_EQ(LoadCrossReference(d.ctx.get()), Status::kOk);
     }
-    ASSERT_EQ(d.Rebuild(), 0);
+    ASSERT_EQ(d.Rebuild(), Status::kOk);
     for (const Expect& e : c.expected) {
       SCOPED_TRACE(e.num);
       const XrefEntryTD* entry = d.Entry(e.num);
