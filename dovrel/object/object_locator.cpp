@@ -248,7 +248,7 @@ Status ReadRawInteger(std::istream* in, int32_t* value) {
   return Status::kOk;
 }
 
-int ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
+Status ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
 
 // Walks the object stream's dictionary (the input after "N G obj").
 Status ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
@@ -273,13 +273,13 @@ Status ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD
     } else if (depth == 1 && token == "/Length") {
       // A length that cannot be resolved is an error here: the stream cannot
       // be sized without it.
-      r = StatusOfCode(ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg));
+      r = ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg);
       if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/Filter") {
-      r = StatusOfCode(ReadFilterList(ctx, list));
+      r = ReadFilterList(ctx, list);
       if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/DecodeParms") {
-      r = StatusOfCode(ReadResolvedFilterParams(ctx, list, ReadDecodeParms));
+      r = ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
       if (!Ok(r)) return r;
     } else if (depth == 1 && token == "/First") {
       r = ReadRawInteger(ctx->reading.input, &dict->first);

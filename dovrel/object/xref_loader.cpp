@@ -241,12 +241,11 @@ Status ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
     for (const TextKey& k : keys) {
       if (!TokenEquals(token, k.key)) continue;
       if (k.field == nullptr) {
-        rc = StatusOfCode(SkipDirectValue(ctx));
+        rc = SkipDirectValue(ctx);
       } else {
         uint8_t text[2 * kTextStringConvertedLimit] = {};
         int32_t count = 0;
-        rc = StatusOfCode(
-            ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted));
+        rc =             ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted);
         const size_t fieldBytes = static_cast<size_t>(k.capacity) + (k.capacity == kInfoTextSize - 1 ? 1 : 2);
         std::memset(k.field, 0, fieldBytes);
         std::memcpy(k.field, text, static_cast<size_t>(std::clamp(count, 0, k.capacity)));
@@ -460,7 +459,7 @@ Status ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sect
     } else if (TokenEquals(token, "Info")) {
       infoPos = TellStream(in);
     } else if (TokenEquals(token, "ID")) {
-      rc = StatusOfCode(ReadResolvedValue(ctx, ReadTrailerIdValue));
+      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
       if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "Encrypt")) {
       if (ctx->security.encryptInfo.Length < 1) encryptPos = TellStream(in);
@@ -493,7 +492,7 @@ Status ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* sect
         SeekStream(in, at, 0);
       }
     }
-    rc = StatusOfCode(ReadEncryptReference(ctx));
+    rc = ReadEncryptReference(ctx);
     if (!Ok(rc)) return rc;
   }
 
@@ -561,13 +560,13 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       if (!Ok(rc)) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "/Length")) {
-      rc = StatusOfCode(ReadResolvedValue(ctx, ReadLengthValue));
+      rc = ReadResolvedValue(ctx, ReadLengthValue);
       if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/Filter")) {
-      rc = StatusOfCode(ReadFilterList(ctx, &buffers.filters));
+      rc = ReadFilterList(ctx, &buffers.filters);
       if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/DecodeParms")) {
-      if (ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms) != 0) break;
+      if (!Ok(ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms))) break;
     } else if (TokenEquals(token, "/W")) {
       rc = ReadXrefWidths(in, token, w);
       if (!Ok(rc)) return rc == Status::kRead ? rc : Status::kSyntax;
@@ -596,7 +595,7 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
     } else if (TokenEquals(token, "/Info")) {
       if (ctx->file.infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.infoRef);
     } else if (TokenEquals(token, "/ID")) {
-      rc = StatusOfCode(ReadResolvedValue(ctx, ReadTrailerIdValue));
+      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
       if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/Encrypt")) {
       encryptPos = TellStream(in);
@@ -675,7 +674,7 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   if (encryptPos > 0) {
     const int64_t back = TellStream(in);
     SeekStream(in, encryptPos, 0);
-    rc = StatusOfCode(ReadEncryptReference(ctx));
+    rc = ReadEncryptReference(ctx);
     if (!Ok(rc)) return rc;
     SeekStream(in, back, 0);
   }
@@ -697,7 +696,7 @@ void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index) {
 }
 
 void FinishXrefLoad(FileContextTD* ctx) {
-  if (AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState) != 0) {
+  if (!Ok(AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState))) {
     ctx->security.encryptState = ENCRYPT_NEEDS_PASSWORD;
   }
   ComputeObjectEndOffsets(&ctx->file.xrefTable, &ctx->file.offsetIndex);

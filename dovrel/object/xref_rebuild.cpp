@@ -711,7 +711,7 @@ Status WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bo
         SeekStream(input, back, 0);
       }
     } else if (TokenEquals(token, "ID")) {
-      r = StatusOfCode(ReadResolvedValue(ctx, ReadTrailerIdValue));
+      r = ReadResolvedValue(ctx, ReadTrailerIdValue);
       if (!Ok(r) && !lenientId) return r;
     } else if (TokenEquals(token, "Encrypt")) {
       if (ctx->security.encryptInfo.Length >= 1) continue;
@@ -723,7 +723,7 @@ Status WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bo
         if (e == nullptr || e->offset < 1) continue;  // nothing to read there
         SeekStream(input, back, 0);
       }
-      r = StatusOfCode(ReadEncryptReference(ctx));
+      r = ReadEncryptReference(ctx);
       if (!Ok(r)) return r;
     }
   }

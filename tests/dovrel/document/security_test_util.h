@@ -58,7 +58,7 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
     if (!Ok(skipped)) return skipped == Status::kNone ? PDF_ERR_STATE : ToPdfResult(skipped);
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
-    const int r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
+    const int r = ToPdfResult(ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw));
     out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     return r;
   });
@@ -101,7 +101,7 @@ inline int ReadObjectStream(DocContextTD* ctx, const ObjRefTD& ref, bool* isStre
   if (r != PDF_OK) return r;
   *isStream = true;
   OwnedByteBuffer out;
-  r = ReadStreamValueData(ctx, *object, out.get(), list.get(), &ref);
+  r = ToPdfResult(ReadStreamValueData(ctx, *object, out.get(), list.get(), &ref));
   if (r == PDF_OK && out->data != nullptr) bytes->assign(reinterpret_cast<const char*>(out->data), out->length);
   return r;
 }
