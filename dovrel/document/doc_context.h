@@ -46,6 +46,7 @@
 #include "interactive/page_fields.h"
 #include "object/file_context.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "text/font_list.h"
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
@@ -245,4 +246,9 @@ int DocumentReader(FileContextTD* file) {
 template <int (*Reader)(DocContextTD*, void*)>
 int DocumentReader(FileContextTD* file, void* arg) {
   return Reader(static_cast<DocContextTD*>(file), arg);
+}
+// The same for a reader that answers a Status: the object layer takes its code.
+template <Status (*Reader)(DocContextTD*)>
+int DocumentReader(FileContextTD* file) {
+  return ToPdfResult(Reader(static_cast<DocContextTD*>(file)));
 }
