@@ -304,7 +304,7 @@ Status HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
   if (!ran.has_value()) {
     const MatrixTD& ctm = run.State().ctm;
     const float placement[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
-    r = StatusFromPdfResult(ReadImageXObject(run.doc, placement, name.c_str(), 0));
+    ReadImageXObject(run.doc, placement, name.c_str(), 0);
   } else if (*ran == Status::kNoMemory) {
     r = *ran;  // a form that cannot be read or run ends only itself
   }

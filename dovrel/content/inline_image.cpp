@@ -399,10 +399,10 @@ Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
   OwnedByteBuffer scratch;
-  const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag, &rasterKind,
-                                          work.components, work.decodeCount, work.family, work.width, work.height,
-                                          work.bitsPerComponent);
-  if (chain != PDF_OK || work.SampleBytes() <= 0) return Status::kOk;  // a failed decode drops the image only
+  const Status chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag,
+                                             &rasterKind, work.components, work.decodeCount, work.family, work.width,
+                                             work.height, work.bitsPerComponent);
+  if (!Ok(chain) || work.SampleBytes() <= 0) return Status::kOk;  // a failed decode drops the image only
   if (!IsRecordingMode(ctx) && rec.dataForm == IMAGE_BITMAP && SpeckBytes(work) < kMinBitmapBytes) return Status::kOk;
   work.dctSeen = dctFlag != 0;
   work.rasterKind = rasterKind;

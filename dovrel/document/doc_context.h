@@ -47,6 +47,7 @@
 #include "interactive/page_fields.h"
 #include "object/file_context.h"
 #include "object/pdf_value.h"
+#include "object/status.h"
 #include "text/font_list.h"
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
@@ -249,4 +250,9 @@ Status DocumentReader(FileContextTD* file) {
 template <auto Reader>
 Status DocumentReader(FileContextTD* file, void* arg) {
   return ReaderStatus(Reader(static_cast<DocContextTD*>(file), arg));
+}
+// The same for a reader that answers a Status: the object layer takes its code.
+template <Status (*Reader)(DocContextTD*)>
+int DocumentReader(FileContextTD* file) {
+  return ToPdfResult(Reader(static_cast<DocContextTD*>(file)));
 }

@@ -56,20 +56,20 @@ const PdfValue* LastLiteralString(const PdfValue& value, int32_t depth = 0) {
 bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
 
 // The /EF dictionary's first entry in file order, the embedded stream,
-// into data. 0, or why the /EF reference led nowhere; a stream that cannot
-// be read leaves the data empty ("no data" to the caller).
-int ReadEmbeddedFileEntry(DocContextTD* ctx, const ResolvedValue& ef, ByteBufferTD* data) {
-  if (ef.unreached()) return ToPdfResult(ef.reach());
+// into data. kOk, or why the /EF reference led nowhere; a stream that
+// cannot be read leaves the data empty ("no data" to the caller).
+Status ReadEmbeddedFileEntry(DocContextTD* ctx, const ResolvedValue& ef, ByteBufferTD* data) {
+  if (ef.unreached()) return ef.reach();
   const PdfValue::EntryRange entries = ef->Entries();
-  if (!(entries.begin() != entries.end())) return PDF_OK;
+  if (!(entries.begin() != entries.end())) return Status::kOk;
   const PdfValue& first = (*entries.begin()).value;
   if (!first.IsRef() || first.AsRef().objectNumber <= 0) {
     (void)ReadEmbeddedFileStream(ctx, first, ef.object(), data);
-    return PDF_OK;
+    return Status::kOk;
   }
   const std::shared_ptr<const PdfValue> file = LoadObject(ctx, first.AsRef());
   if (file != nullptr) (void)ReadEmbeddedFileStream(ctx, *file, first.AsRef(), data);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A file specification's name string as its bytes; a value in place only
@@ -97,18 +97,18 @@ void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
 
 }  // namespace
 
-int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data) {
-  if (key == nullptr || key->key == nullptr || key->length <= 0) return PDF_ERR_NOKEY;
+Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data) {
+  if (key == nullptr || key->key == nullptr || key->length <= 0) return Status::kNoKey;
   const std::string name(reinterpret_cast<const char*>(key->key), static_cast<size_t>(key->length));
   const auto range = ctx->doc.embeddedFileNames.equal_range(name);
-  if (range.first == range.second) return PDF_ERR_NOKEY;
+  if (range.first == range.second) return Status::kNoKey;
   auto chosen = range.first;
   for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
   const ObjRefTD fileSpec = chosen->second;
 
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, fileSpec, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   const ResolvedValue spec = body != nullptr ? ResolvedValue(body, body.get(), fileSpec, ctx) : ResolvedValue();
   // Keys in file order: the last non-empty /UF names the file, else the
   // first non-empty /F; each /EF reads the data again, so the last stands.
@@ -121,15 +121,15 @@ int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFi
         std::memcpy(data->fileName, value.data(), nameLength);
       }
     } else if (entry.key == "EF") {
-      const int r = ReadEmbeddedFileEntry(ctx, spec.Follow(entry.value), data->data.get());
-      if (r != PDF_OK) return r;
+      const Status r = ReadEmbeddedFileEntry(ctx, spec.Follow(entry.value), data->data.get());
+      if (!Ok(r)) return r;
     }
   }
 
   OwnedByteBuffer converted;
-  const int r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), converted.get());
+  const Status r = ConvertFileNameToUtf16(ctx, std::string(data->fileName, nameLength), converted.get());
   int32_t written = 0;
-  if (r == PDF_OK && converted->length > 0 && converted->data[0] != 0) {
+  if (Ok(r) && converted->length > 0 && converted->data[0] != 0) {
     written = converted->length < static_cast<int32_t>(sizeof data->fileName) - 1
                   ? converted->length
                   : static_cast<int32_t>(sizeof data->fileName) - 1;
@@ -154,13 +154,13 @@ Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const Ob
   // Without a stream body (or its length) the value's string is the content.
   const PdfValue* text = LastLiteralString(value);
   if (text == nullptr) return Status::kOk;
-  return StatusFromPdfResult(ConvertFileNameToUtf16(ctx, text->Text(), data));
+  return ConvertFileNameToUtf16(ctx, text->Text(), data);
 }
 
 }  // namespace
 
-int ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out) {
-  if (name.empty()) return PDF_OK;
+Status ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out) {
+  if (name.empty()) return Status::kOk;
   const bool bigEndian = BigEndianOutput(ctx);
   const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
   std::string converted;
@@ -175,25 +175,25 @@ int ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBuffe
     converted.reserve(name.size() * 2);
     for (const uint8_t b : name) AppendUnit(converted, static_cast<char16_t>(b), bigEndian);
   }
-  if (converted.size() > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
-  return AppendByteBuffer(out, converted.data(), static_cast<int32_t>(converted.size()));
+  if (converted.size() > static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
+  return StatusFromPdfResult(AppendByteBuffer(out, converted.data(), static_cast<int32_t>(converted.size())));
 }
 
-int MakeTempFilePath(std::string* path, int* fd) {
+Status MakeTempFilePath(std::string* path, int* fd) {
   const char* tmpdir = std::getenv("TMPDIR");
   std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder != "/") folder += '/';
   std::string pattern = folder + "dovrel-XXXXXX";
-  if (pattern.size() >= static_cast<size_t>(kEmbedFilePathSize)) return PDF_ERR_TEMPFILE;
+  if (pattern.size() >= static_cast<size_t>(kEmbedFilePathSize)) return Status::kTempFile;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int descriptor = mkstemp(name.data());  // O_EXCL, mode 0600
-  if (descriptor < 0) return PDF_ERR_TEMPFILE;
+  if (descriptor < 0) return Status::kTempFile;
   fchmod(descriptor, S_IRUSR | S_IWUSR);
   *path = name.data();
   *fd = descriptor;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 std::string FileSpecName(const PdfValue& spec) {
@@ -232,12 +232,12 @@ int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {
 int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, char* path) {
   if (handle == nullptr || path == nullptr) return PDF_ERR_HANDLE;
   EmbeddedFileDataTD data{};
-  int r = ReadEmbeddedFile(handle, key, &data);
-  if (r == PDF_OK && data.data->length <= 0) r = PDF_ERR_NODATA;
+  Status r = ReadEmbeddedFile(handle, key, &data);
+  if (Ok(r) && data.data->length <= 0) r = Status::kNoData;
   std::string made;
   int fd = -1;
-  if (r == PDF_OK) r = MakeTempFilePath(&made, &fd);
-  if (r == PDF_OK) {
+  if (Ok(r)) r = MakeTempFilePath(&made, &fd);
+  if (Ok(r)) {
     const uint8_t* p = data.data->data;
     size_t left = static_cast<size_t>(data.data->length);
     while (left > 0) {
@@ -250,14 +250,14 @@ int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, cha
     close(fd);
     std::memcpy(path, made.c_str(), made.size() + 1);
   }
-  return r;
+  return ToPdfResult(r);
 }
 
 int Pdf_GetEmbedFileStream(DocContextTD* handle, const EmbeddedFileKeyTD* key, std::ostream& out) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   EmbeddedFileDataTD data{};
-  int r = ReadEmbeddedFile(handle, key, &data);
-  if (r == PDF_OK && data.data->length <= 0) r = PDF_ERR_NODATA;
-  if (r == PDF_OK) out.write(reinterpret_cast<const char*>(data.data->data), data.data->length);
-  return r;
+  Status r = ReadEmbeddedFile(handle, key, &data);
+  if (Ok(r) && data.data->length <= 0) r = Status::kNoData;
+  if (Ok(r)) out.write(reinterpret_cast<const char*>(data.data->data), data.data->length);
+  return ToPdfResult(r);
 }

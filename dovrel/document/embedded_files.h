@@ -9,6 +9,7 @@
 #include <dovrel/pdf_embedded_file.h>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 struct DocContextTD;
 struct FileContextTD;
@@ -23,20 +24,20 @@ struct EmbeddedFileDataTD {
 // Reads the file specification of the key (the entry at key->index among
 // equal keys; the last one when the index is past them) and its embedded
 // stream into data. /UF wins over /F. The stream-length slot receives the
-// byte count of the name written. 0; -1 for a key without bytes or not in
-// the document; or the object layer's failure.
-int ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data);
+// byte count of the name written. kOk; kNoKey for a key without bytes or not
+// in the document; or the object layer's failure.
+Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data);
 
 // Appends name in UTF-16 to out: a name with a byte-order mark keeps its
 // units (swapped to the byte order the open options ask for); any other
-// name is taken as 8-bit text. 0 or 5000.
-int ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out);
+// name is taken as 8-bit text. kOk or kNoMemory.
+Status ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBufferTD* out);
 
 // Creates a new file exclusively, mode 0600, in $TMPDIR (an absolute path)
-// or /tmp, with a random name of the library's own. 0 with *path and an
-// open descriptor *fd; 1005 when no file could be made or the path would
-// not fit kEmbedFilePathSize.
-int MakeTempFilePath(std::string* path, int* fd);
+// or /tmp, with a random name of the library's own. kOk with *path and an
+// open descriptor *fd; kTempFile when no file could be made or the path
+// would not fit kEmbedFilePathSize.
+Status MakeTempFilePath(std::string* path, int* fd);
 
 // A ValueReaderArgFn (arg: ByteBufferTD*, the file-name buffer of a
 // file-attachment annotation) for a file specification: while that buffer

@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "object/status.h"
 #include "text/font_types.h"
 
 static_assert(std::is_trivially_copyable_v<FontTblDataTD>, "descriptions are copied as bytes");
@@ -21,17 +22,17 @@ constexpr int64_t kFirstCapacity = 16;
 // Makes room for `needed` rows. Rows past those written are never handed
 // out as fonts, so the new room is not cleared: a 10 KB row left untouched
 // costs no page.
-int ReserveRows(FontTblTD& table, int32_t needed) {
-  if (needed <= table.capacity) return PDF_OK;
+Status ReserveRows(FontTblTD& table, int32_t needed) {
+  if (needed <= table.capacity) return Status::kOk;
   const int64_t capacity =
       std::min<int64_t>(INT32_MAX, std::max<int64_t>({needed, int64_t{table.capacity} * 2, kFirstCapacity}));
   size_t bytes = 0;
-  if (__builtin_mul_overflow(static_cast<size_t>(capacity), sizeof(FontTblDataTD), &bytes)) return PDF_ERR_NOMEMORY;
+  if (__builtin_mul_overflow(static_cast<size_t>(capacity), sizeof(FontTblDataTD), &bytes)) return Status::kNoMemory;
   void* grown = std::realloc(table.entries, bytes);
-  if (grown == nullptr) return PDF_ERR_NOMEMORY;
+  if (grown == nullptr) return Status::kNoMemory;
   table.entries = static_cast<FontTblDataTD*>(grown);
   table.capacity = static_cast<int32_t>(capacity);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   // A count the caller did not get from us starts over with the whole table.
   const int32_t from = io->count >= 0 && io->count <= table.count ? io->count : 0;
   if (n <= from) return PDF_OK;
-  const int r = ReserveRows(table, n);
-  if (r != PDF_OK) return r;
+  const Status r = ReserveRows(table, n);
+  if (!Ok(r)) return ToPdfResult(r);
   // Each row is written once: a font's description is complete when the
   // call that read the font returns and never changes after, so rows made
   // by an earlier call already hold what this one would write.

@@ -15,17 +15,17 @@
 namespace {
 
 // Every strip arrives as RGB rows, whatever its JPEG's colour space.
-int PictorinStripDecoder(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
-  if (bytes == nullptr || n <= 0) return 1;
+Status PictorinStripDecoder(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
+  if (bytes == nullptr || n <= 0) return Status::kNotApplicable;
   qvgs::RasterRequestTD request;
   request.grayTo = qvgs::RASTER_RGB;
   request.cmykTo = qvgs::RASTER_RGB;
   request.ycckTo = qvgs::RASTER_RGB;
   qvgs::RasterTD raster;
   const int rc = qvgs::DecodeRaster(bytes, static_cast<size_t>(n), request, &raster);
-  if (rc == qvgs::RASTER_ERR_MEMORY) return PDF_ERR_NOMEMORY;
-  if (rc != qvgs::RASTER_OK) return 1;
-  return AppendByteBuffer(rows, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size()));
+  if (rc == qvgs::RASTER_ERR_MEMORY) return Status::kNoMemory;
+  if (rc != qvgs::RASTER_OK) return Status::kNotApplicable;
+  return StatusFromPdfResult(AppendByteBuffer(rows, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size())));
 }
 
 // A test seam, set while documents on other threads may decode.
@@ -53,53 +53,54 @@ bool ContinuesDown(float x, float y, float width, const ImgTD& next) {
 bool HasBytes(const ByteBufferTD& buffer, int32_t n) { return buffer.data != nullptr && buffer.length >= n; }
 
 // The BMP of one encoded strip: decoded rows turned into a bitmap of the
-// record's sample size. 0, 1 (no rows or no layout fits them), 5000, or the
-// decoder's code.
-int DecodedStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferTD* bmp) {
-  int r = gRasterDecoder.load(std::memory_order_acquire)(record.data.data, record.data.length, bmp);
-  if (r != PDF_OK) return r;
+// record's sample size. kOk, kNotApplicable (no rows or no layout fits
+// them), kNoMemory, or the decoder's status.
+Status DecodedStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferTD* bmp) {
+  Status r = gRasterDecoder.load(std::memory_order_acquire)(record.data.data, record.data.length, bmp);
+  if (!Ok(r)) return r;
   const int32_t w = SampleCount(record.sampleWidth);
   const int32_t h = SampleCount(record.sampleHeight);
-  if (w <= 0 || h <= 0) return 1;
+  if (w <= 0 || h <= 0) return Status::kNotApplicable;
   r = EncodeRasterAsBmp(bmp, static_cast<float>(w), static_cast<float>(h), ctx != nullptr ? &ctx->colour : nullptr);
-  if (r != PDF_OK) return r;
-  return HasBytes(*bmp, qvgs::kBmpHeaderBytes + 1) ? PDF_OK : 1;
+  if (!Ok(r)) return r;
+  return HasBytes(*bmp, qvgs::kBmpHeaderBytes + 1) ? Status::kOk : Status::kNotApplicable;
 }
 
 // A strip with a palette deeper than one bit is joined as 24-bit rows.
-int WidenedStrip(const ImgTD& record, ByteBufferTD* bmp) {
+Status WidenedStrip(const ImgTD& record, ByteBufferTD* bmp) {
   qvgs::BmpHeaderInfoTD h;
-  if (!qvgs::ReadBmpHeader(record.data.data, static_cast<size_t>(record.data.length), &h)) return 1;
-  if (AppendByteBuffer(bmp, record.data.data, record.data.length) != PDF_OK) return PDF_ERR_NOMEMORY;
-  if (h.bitCount == 1 || h.bitCount == 24) return PDF_OK;
+  if (!qvgs::ReadBmpHeader(record.data.data, static_cast<size_t>(record.data.length), &h))
+    return Status::kNotApplicable;
+  if (AppendByteBuffer(bmp, record.data.data, record.data.length) != PDF_OK) return Status::kNoMemory;
+  if (h.bitCount == 1 || h.bitCount == 24) return Status::kOk;
   return ExpandBmpTo24Bit(bmp, h.width, h.height, h.bitCount);
 }
 
-// Adds the rows of one record to the join. 0, or why they cannot be had.
-int AddStripRows(const DocContextTD* ctx, StripForm form, const ImgTD& record, qvgs::BmpStripJoin* join) {
-  if (!HasBytes(record.data, 1)) return 1;
+// Adds the rows of one record to the join. kOk, or why they cannot be had.
+Status AddStripRows(const DocContextTD* ctx, StripForm form, const ImgTD& record, qvgs::BmpStripJoin* join) {
+  if (!HasBytes(record.data, 1)) return Status::kNotApplicable;
   OwnedByteBuffer bmp;
-  int r = PDF_OK;
+  Status r = Status::kOk;
   try {
     r = form == StripForm::Bitmap ? WidenedStrip(record, bmp.get()) : DecodedStripBmp(ctx, record, bmp.get());
   } catch (const std::bad_alloc&) {
-    r = PDF_ERR_NOMEMORY;
+    r = Status::kNoMemory;
   }
-  if (r != PDF_OK) return r;
-  return join->Add(bmp->data, static_cast<size_t>(bmp->length)) ? PDF_OK : 1;
+  if (!Ok(r)) return r;
+  return join->Add(bmp->data, static_cast<size_t>(bmp->length)) ? Status::kOk : Status::kNotApplicable;
 }
 
-int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
-                int32_t* cursor, RecordBytes bytes) {
-  if (index < 0 || static_cast<size_t>(index) >= images.size()) return PDF_ERR_READ;
+Status MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
+                   int32_t* cursor, RecordBytes bytes) {
+  if (index < 0 || static_cast<size_t>(index) >= images.size()) return Status::kRead;
   ImgTD& first = images[static_cast<size_t>(index)];
   if (!HasBytes(first.data, 3)) {
     *cursor += 1;
-    return PDF_OK;
+    return Status::kOk;
   }
   if (bytes == RecordBytes::kCopy) {
     dst->data.position = dst->data.length;
-    if (AppendByteBuffer(&dst->data, first.data.data, first.data.length) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (AppendByteBuffer(&dst->data, first.data.data, first.data.length) != PDF_OK) return Status::kNoMemory;
   }
   // Delivered alone: a record met once gives its bytes up rather than
   // having them copied.
@@ -112,7 +113,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
   if (first.sampleWidth > kMaxStripSamples && first.sampleHeight > kMaxStripSamples) {
     giveFirstBytes();
     *cursor += 1;
-    return PDF_OK;
+    return Status::kOk;
   }
 
   if (form == StripForm::Decoded) {
@@ -123,7 +124,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
         !ContinuesDown(first.x, first.y, first.sampleWidth, images[after])) {
       giveFirstBytes();
       *cursor += 1;
-      return PDF_OK;
+      return Status::kOk;
     }
   }
 
@@ -133,13 +134,13 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
     if (first.data.length <= qvgs::kBmpHeaderBytes) {
       giveFirstBytes();
       *cursor += 1;
-      return PDF_OK;
+      return Status::kOk;
     }
     depth = first.data.data[kDepthByte];
   }
-  const int firstRows = AddStripRows(ctx, form, first, &join);
+  const Status firstRows = AddStripRows(ctx, form, first, &join);
   *cursor += 1;
-  if (firstRows != PDF_OK) {
+  if (!Ok(firstRows)) {
     giveFirstBytes();  // delivered alone, as it is
     return firstRows;
   }
@@ -168,7 +169,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
       break;
     }
     // A strip whose rows cannot be had is left for the next call.
-    if (AddStripRows(ctx, form, next, &join) != PDF_OK) break;
+    if (!Ok(AddStripRows(ctx, form, next, &join))) break;
     x = next.x;
     y = next.y;
     width = next.sampleWidth;
@@ -179,7 +180,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
   }
   if (joined == 0 && !write) {
     giveFirstBytes();
-    return PDF_OK;
+    return Status::kOk;
   }
 
   std::vector<uint8_t> bmp;
@@ -191,12 +192,12 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
   }
   if (!written) {
     giveFirstBytes();
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   dst->data.length = 0;
   dst->data.position = 0;
   if (AppendByteBuffer(&dst->data, bmp.data(), static_cast<int32_t>(bmp.size())) != PDF_OK) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   CopyImageToItem(dst, first);
   dst->y = std::fmin(first.y, y);
@@ -204,7 +205,7 @@ int MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vector
   dst->sampleWidth = static_cast<float>(join.width());
   dst->sampleHeight = static_cast<float>(join.height());
   dst->dataForm = IMAGE_BITMAP;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -213,7 +214,7 @@ void SetStripRasterDecoder(StripRasterDecoderFn decoder) {
   gRasterDecoder.store(decoder != nullptr ? decoder : PictorinStripDecoder, std::memory_order_release);
 }
 
-int CopyImageToItem(ImgTD* dst, const ImgTD& src) {
+void CopyImageToItem(ImgTD* dst, const ImgTD& src) {
   dst->id = src.id;
   dst->x = src.x;
   dst->y = src.y;
@@ -228,15 +229,14 @@ int CopyImageToItem(ImgTD* dst, const ImgTD& src) {
   const size_t n = strnlen(src.name, sizeof(src.name) - 1);
   std::memcpy(dst->name, src.name, n);
   dst->name[n] = '\0';
-  return PDF_OK;
 }
 
-int MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
-                            int32_t* cursor, RecordBytes bytes) {
+Status MergeImageStripsDecoded(DocContextTD* ctx, ImgTD* dst, std::vector<ImgTD>& images, int32_t index,
+                               int32_t* cursor, RecordBytes bytes) {
   return MergeStrips(ctx, StripForm::Decoded, dst, images, index, cursor, bytes);
 }
 
-int MergeImageStripsBitmap(ImgTD* dst, std::vector<ImgTD>& images, int32_t index, int32_t* cursor,
-                           RecordBytes bytes) {
+Status MergeImageStripsBitmap(ImgTD* dst, std::vector<ImgTD>& images, int32_t index, int32_t* cursor,
+                              RecordBytes bytes) {
   return MergeStrips(nullptr, StripForm::Bitmap, dst, images, index, cursor, bytes);
 }

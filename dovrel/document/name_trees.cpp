@@ -47,70 +47,70 @@ class NameTreeWalk {
   explicit NameTreeWalk(DocContextTD* ctx) : ctx_(ctx), guard_(kMaxTreeDepth, kMaxTreeNodes) {}
 
   // The node the walk begins at: the /Names dictionary's object.
-  int Root(const ObjRefTD& ref) {
+  Status Root(const ObjRefTD& ref) {
     guard_.Mark(ref);
     Status reached = Status::kOk;
     const std::shared_ptr<const PdfValue> body = LoadObject(ctx_, ref, &reached);
-    if (!Ok(reached)) return ToPdfResult(reached);
+    if (!Ok(reached)) return reached;
     return NamesNode(body != nullptr ? *body : NullValue(), ref, 0);
   }
 
  private:
-  using NodeReader = int (NameTreeWalk::*)(const PdfValue& node, const ObjRefTD& holder, int32_t depth);
+  using NodeReader = Status (NameTreeWalk::*)(const PdfValue& node, const ObjRefTD& holder, int32_t depth);
 
   // A node value: one in place is read where it stands; a reference to a
   // node object is followed unless the object was read on this walk (a
   // reference that leads nowhere reads as nothing).
-  int Node(const PdfValue& value, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
-    if (depth >= kMaxTreeDepth) return PDF_OK;
+  Status Node(const PdfValue& value, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
+    if (depth >= kMaxTreeDepth) return Status::kOk;
     if (!value.IsRef() || value.AsRef().objectNumber <= 0) return (this->*reader)(value, holder, depth + 1);
     const ObjRefTD ref = value.AsRef();
-    if (guard_.Admit(ref, depth) != WalkDamage::kNone) return PDF_OK;
+    if (guard_.Admit(ref, depth) != WalkDamage::kNone) return Status::kOk;
     Status reached = Status::kOk;
     const std::shared_ptr<const PdfValue> body = LoadObject(ctx_, ref, &reached);
-    if (!Ok(reached)) return PDF_OK;
+    if (!Ok(reached)) return Status::kOk;
     return (this->*reader)(body != nullptr ? *body : NullValue(), ref, depth + 1);
   }
 
   // The /Names dictionary, a node of its /Dests tree, or a /Names
   // dictionary written in place in the catalog (read as part of it).
-  int NamesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
+  Status NamesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
     // File order: a bad /Limits or referenced /Kids ends the node where it stands.
     for (const auto& [key, value] : node.Entries()) {
-      int r = PDF_OK;
+      Status r = Status::kOk;
       if (key == "Limits") {
-        if (!value.IsArray()) return PDF_OK;
+        if (!value.IsArray()) return Status::kOk;
       } else if (key == "EmbeddedFiles") {
         r = Node(value, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
       } else if (key == "Dests") {
         r = Node(value, holder, depth, &NameTreeWalk::NamesNode);
       } else if (key == "Kids") {
-        if (!value.IsArray()) return PDF_OK;
+        if (!value.IsArray()) return Status::kOk;
         // Kids that are references end the node once read.
         if (CountReferences(value) > 0) return ReadKids(value, holder, depth, &NameTreeWalk::NamesNode);
       } else if (key == "Names") {
-        if (value.IsDict()) r = depth < kMaxTreeDepth ? NamesNode(value, holder, depth + 1) : PDF_OK;
+        if (value.IsDict()) r = depth < kMaxTreeDepth ? NamesNode(value, holder, depth + 1) : Status::kOk;
         else ReadDestinationPairs(value);
       }
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   // One node of the /EmbeddedFiles tree.
-  int EmbeddedFilesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
+  Status EmbeddedFilesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
     // File order: the files enter the key list as the node lists them.
     for (const auto& [key, value] : node.Entries()) {
-      int r = PDF_OK;
+      Status r = Status::kOk;
       if (key == "Kids") {
-        if (!value.IsArray()) return PDF_OK;
+        if (!value.IsArray()) return Status::kOk;
         r = ReadKids(value, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
       } else if (key == "Names") {
         r = ReadEmbeddedFilePairs(value);
       }
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   static size_t CountReferences(const PdfValue& array) {
@@ -120,13 +120,13 @@ class NameTreeWalk {
   }
 
   // The first kids, as many as the array holds references.
-  int ReadKids(const PdfValue& kids, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
+  Status ReadKids(const PdfValue& kids, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
     const size_t count = CountReferences(kids);
     for (size_t i = 0; i < count && i < kids.size(); ++i) {
-      const int r = Node(kids[i], holder, depth, reader);
-      if (r != PDF_OK) return r;
+      const Status r = Node(kids[i], holder, depth, reader);
+      if (!Ok(r)) return r;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   // The pairs of a /Dests node's /Names array: an empty or missing key, or
@@ -153,16 +153,16 @@ class NameTreeWalk {
   // The pairs of an /EmbeddedFiles node's /Names array: a key that is no
   // string, or a value that is no reference, ends them. The key is taken as
   // its string value holds it (no UTF-16 backslash step).
-  int ReadEmbeddedFilePairs(const PdfValue& names) {
+  Status ReadEmbeddedFilePairs(const PdfValue& names) {
     for (size_t i = 0; names.IsArray() && i + 1 < names.size(); i += 2) {
-      if (!names[i].IsString()) return PDF_OK;
+      if (!names[i].IsString()) return Status::kOk;
       std::string key = names[i].Text();
       const PdfValue& value = names[i + 1];
-      if (!value.IsRef() || value.AsRef().objectNumber <= 0) return PDF_OK;
-      const int r = AddNameTreeEntry(ctx_, key, value.AsRef().objectNumber, value.AsRef().generation);
-      if (r != PDF_OK) return r;
+      if (!value.IsRef() || value.AsRef().objectNumber <= 0) return Status::kOk;
+      const Status r = AddNameTreeEntry(ctx_, key, value.AsRef().objectNumber, value.AsRef().generation);
+      if (!Ok(r)) return r;
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   DocContextTD* ctx_;
@@ -191,50 +191,50 @@ std::string DestinationText(DocContextTD* ctx, const PdfValue& value, int level)
 
 }  // namespace
 
-int ReadNameTrees(DocContextTD* ctx) {
-  if (ctx->doc.nameTreesRead) return PDF_OK;
+Status ReadNameTrees(DocContextTD* ctx) {
+  if (ctx->doc.nameTreesRead) return Status::kOk;
   ctx->doc.nameTreesRead = true;
   NameTreeWalk walk(ctx);
   return walk.Root(CurrentObject(ctx));
 }
 
-int ReadDestsDictionary(DocContextTD* ctx) {
+Status ReadDestsDictionary(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> dests = LoadObject(ctx, CurrentObject(ctx), &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  if (dests == nullptr) return PDF_OK;
+  if (!Ok(reached)) return reached;
+  if (dests == nullptr) return Status::kOk;
   // Every entry is a destination; in file order, so the first of equal names stays.
   for (const auto& [name, destination] : dests->Entries()) {
     if (ctx->doc.documentBuffers.count(name) != 0) continue;
     const std::string text = DestinationText(ctx, destination, 0);
-    if (text.size() > static_cast<size_t>(INT32_MAX)) return PDF_ERR_NOMEMORY;
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
     OwnedByteBuffer buffer;
-    const int r = AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()));
-    if (r != PDF_OK) return r;
+    if (AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size())) != PDF_OK)
+      return Status::kNoMemory;
     ctx->doc.documentBuffers.emplace(name, std::move(buffer));
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
+Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation) {
   if (!key.empty()) {
     int32_t n = key.size() < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(key.size()) : INT32_MAX;
     ConvertTextString(&key, ctx->doc, &n, "ISO-10646-UCS-2");
     if (n >= 0 && static_cast<size_t>(n) < key.size()) key.resize(static_cast<size_t>(n));
   }
-  if (key.size() >= static_cast<size_t>(INT32_MAX - 2)) return PDF_ERR_NOMEMORY;
+  if (key.size() >= static_cast<size_t>(INT32_MAX - 2)) return Status::kNoMemory;
   EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   void* keys = list.keys;
-  int r = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), kKeyListGrowth);
+  const int grown = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), kKeyListGrowth);
   list.keys = static_cast<EmbeddedFileKeyTD*>(keys);
-  if (r != PDF_OK) return r;
+  if (grown != PDF_OK) return Status::kNoMemory;
 
   EmbeddedFileKeyTD element{};
   if (!key.empty()) {
     // One or two zero bytes after the key, so a UTF-16 key ends in a zero unit.
     const size_t block = key.size() + (key.size() % 2 == 0 ? 2 : 1);
     auto* bytes = static_cast<uint8_t*>(std::calloc(block, 1));
-    if (bytes == nullptr) return PDF_ERR_NOMEMORY;
+    if (bytes == nullptr) return Status::kNoMemory;
     std::memcpy(bytes, key.data(), key.size());
     element.key = bytes;
     element.length = static_cast<int32_t>(key.size());
@@ -243,21 +243,20 @@ int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, 
   element.index = key.empty() ? 0 : static_cast<int32_t>(equal < static_cast<size_t>(INT32_MAX) ? equal : INT32_MAX);
   ctx->doc.embeddedFileNames.emplace(key, ObjRefTD{objectNumber, generation});  // after its equal keys
   list.keys[list.count++] = element;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
-  if (name == nullptr || name[0] == '\0') return PDF_OK;
+void LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out) {
+  if (name == nullptr || name[0] == '\0') return;
   if (!ctx->doc.nameTreesRead) {
     ObjRefTD names{};
     if (FindCatalogEntry(ctx->doc, "Names", &names)) {
       ObjectVisit visit(ctx);
-      if (Ok(visit.Enter(names))) ReadNameTrees(ctx);
+      if (Ok(visit.Enter(names))) (void)ReadNameTrees(ctx);
     }
   }
   const auto it = ctx->doc.namedDestinations.find(name);
   if (it != ctx->doc.namedDestinations.end() && out != nullptr) *out = it->second;
-  return PDF_OK;
 }
 
 const PdfValue* LookupNamedDestinationArray(const DocumentModelTD& doc, const char* name) {

@@ -9,34 +9,36 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct DocumentModelTD;
 class PdfValue;
 
 // On the entered object of the catalog's /Names dictionary (or the catalog
 // itself when the dictionary is written there): reads both trees as values
-// the first time it is called for a document and answers 0 at once
+// the first time it is called for a document and answers kOk at once
 // afterwards, so the embedded-file keys are entered only once. Each node
-// object is read at most once, which ends /Kids loops. 0 or the first
+// object is read at most once, which ends /Kids loops. kOk or the first
 // failure of entering a key.
-int ReadNameTrees(DocContextTD* ctx);
+Status ReadNameTrees(DocContextTD* ctx);
 
 // On the entered catalog /Dests dictionary (the older form of named
 // destinations): each destination's text ("[...]", or "[]" for a value
 // that is neither an array nor a dictionary with /D) is kept in the
 // document's buffer map under its name. Nothing consults it yet.
-int ReadDestsDictionary(DocContextTD* ctx);
+Status ReadDestsDictionary(DocContextTD* ctx);
 
 // Enters an embedded file: the key (converted in place to UTF-16) goes into
 // the name multimap after its equal keys, and one EmbeddedFileKeyTD is
-// appended to the key list. 0, or 5000 when the list cannot grow (nothing
-// is added then).
-int AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation);
+// appended to the key list. kOk, or kNoMemory when the list cannot grow
+// (nothing is added then).
+Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumber, int32_t generation);
 
 // Finds a named destination (name: zero-terminated bytes as the tree holds
 // them); out is written only when found. Reads the catalog's name trees
-// first when they were not read yet. Always 0.
-int LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out);
+// first when they were not read yet.
+void LookupNamedDestination(DocContextTD* ctx, const char* name, ObjRefTD* out);
 
 // A named destination the tree writes in place (an explicit array); null
 // when the name has none. Reads no tree: LookupNamedDestination does.

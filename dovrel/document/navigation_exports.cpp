@@ -24,11 +24,11 @@ constexpr int kCountLimit = 0xFFFF;
 
 // Copies item into the caller's record, which owns the copied title and
 // children from then on (what it held before is released).
-int CopyOutlineItem(const OutlineItemTD& item, OutlineItemTD* out) {
+Status CopyOutlineItem(const OutlineItemTD& item, OutlineItemTD* out) {
   uint8_t* title = nullptr;
   if (item.title != nullptr) {
     title = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(item.titleLength) + 1, 1));
-    if (title == nullptr) return PDF_ERR_NOMEMORY;
+    if (title == nullptr) return Status::kNoMemory;
     if (item.titleLength > 0) std::memcpy(title, item.title, static_cast<size_t>(item.titleLength));
   }
   std::vector<int32_t>* children = item.children != nullptr ? new std::vector<int32_t>(*item.children) : nullptr;
@@ -37,7 +37,7 @@ int CopyOutlineItem(const OutlineItemTD& item, OutlineItemTD* out) {
   *out = item;  // the action's strings and Next list copied, its buffers shared
   out->title = title;
   out->children = children;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void FreeActions(std::vector<PageActionTD>* actions) {
@@ -47,12 +47,13 @@ void FreeActions(std::vector<PageActionTD>* actions) {
 
 // Reads the actions of a catalog or page dictionary: the first of its /A
 // and /AA values, whose keys among `keys` each name an action (any other
-// key ends the reading). 1 when neither key is there; 0; or the code of a
-// failing read (the actions read before it stay in *out).
-int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* keys, std::vector<PageActionTD>* out) {
+// key ends the reading). kNotApplicable when neither key is there; kOk; or
+// the status of a failing read (the actions read before it stay in *out).
+Status ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* keys,
+                        std::vector<PageActionTD>* out) {
   const ResolvedValue dict = ResolveReference(ctx, ref);
-  int r = ToPdfResult(dict.reach());
-  if (r != PDF_OK) return r;
+  Status r = dict.reach();
+  if (!Ok(r)) return r;
   const PdfValue* holder = nullptr;
   // Whichever of /A and /AA comes first in the file is read.
   for (const auto& [key, value] : dict->Entries()) {
@@ -61,20 +62,20 @@ int ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* 
       break;
     }
   }
-  if (holder == nullptr) return 1;
+  if (holder == nullptr) return Status::kNotApplicable;
   const ResolvedValue actions = dict.Follow(*holder);
-  r = ToPdfResult(actions.reach());
-  if (r != PDF_OK) return r;
+  r = actions.reach();
+  if (!Ok(r)) return r;
   // The trigger actions in file order, up to the first key that names none.
   for (const auto& [key, value] : actions->Entries()) {
     bool known = false;
     for (const char* const* k = keys; *k != nullptr; ++k) known = known || key == *k;
     if (!known) break;
     out->push_back(PageActionTD{key, ActionTD()});
-    r = ToPdfResult(ReadAction(ctx, value, actions, &out->back().action));
-    if (r != PDF_OK) return r;
+    r = ReadAction(ctx, value, actions, &out->back().action);
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -103,19 +104,19 @@ int Pdf_GetOutline(DocContextTD* handle, OutlineItemTD* out, int index) {
   const std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   if (list.empty()) return PDF_OK;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return kCountLimit;
-  return CopyOutlineItem(list[static_cast<size_t>(index)], out);
+  return ToPdfResult(CopyOutlineItem(list[static_cast<size_t>(index)], out));
 }
 
 int Pdf_GetOutlines(DocContextTD* handle, OutlineItemTD* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   const std::deque<OutlineItemTD>& list = handle->interactive.outlines;
-  return list.empty() ? PDF_OK : CopyOutlineItem(list.front(), out);
+  return list.empty() ? PDF_OK : ToPdfResult(CopyOutlineItem(list.front(), out));
 }
 
 int Pdf_GetOutlineContent(DocContextTD* handle, OutlineItemTD* out, int id) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   for (const OutlineItemTD& item : handle->interactive.outlines)
-    if (item.id == id) return CopyOutlineItem(item, out);
+    if (item.id == id) return ToPdfResult(CopyOutlineItem(item, out));
   return PDF_OK;
 }
 
@@ -124,8 +125,7 @@ const std::vector<PageActionTD>* Pdf_GetPDFFileOpenAction(DocContextTD* handle) 
   std::vector<PageActionTD>& list = handle->interactive.openActions;
   if (!list.empty()) return &list;
   static const char* const kKeys[] = {"DP", "DS", "WC", "WP", "WS", nullptr};
-  const int r = ReadKeyedActions(handle, handle->file.rootRef, kKeys, &list);
-  if (r != PDF_OK) return nullptr;
+  if (!Ok(ReadKeyedActions(handle, handle->file.rootRef, kKeys, &list))) return nullptr;
   return list.empty() ? nullptr : &list;
 }
 
@@ -137,8 +137,7 @@ const std::vector<PageActionTD>* Pdf_GetSpecifyPageActions(DocContextTD* handle,
   if (pageRef == handle->doc.pageMap.end()) return nullptr;
   static const char* const kKeys[] = {"O", "C", "K", "F", "V", nullptr};
   std::vector<PageActionTD> actions;
-  const int r = ReadKeyedActions(handle, pageRef->second, kKeys, &actions);
-  if (r != PDF_OK) {
+  if (!Ok(ReadKeyedActions(handle, pageRef->second, kKeys, &actions))) {
     FreeActions(&actions);
     return nullptr;
   }

@@ -22,15 +22,17 @@
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
 #include "graphics/image_types.h"
+#include "interactive/code_status.h"
 #include "text/font_types.h"
 
 namespace {
 
 // Replace the page's runs, images or paths with copies of the module's.
-// 0, or 5000 when a copy cannot be made (or the page's path bounds run out).
-int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list);
-int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list);
-int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list);
+// kOk, or kNoMemory when a copy cannot be made (or the page's path bounds
+// run out).
+Status ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list);
+Status ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list);
+Status ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list);
 
 // Process-wide binding, shared by documents on any thread: counted loads
 // and unloads under the mutex. A document that holds a load reads the
@@ -219,22 +221,22 @@ void FillOcrOptionBlock(ScanletOcrOptionTD* o) {
   o->byte1101 = 0;
 }
 
-int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
-  if (ctx == nullptr || paper == nullptr || ctx->doc.ocrLoaded == 0) return PDF_OK;
+Status RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
+  if (ctx == nullptr || paper == nullptr || ctx->doc.ocrLoaded == 0) return Status::kOk;
   const std::optional<ScanletEntryPointsTD> bound = BoundEntries();
-  if (!bound) return PDF_OK;
+  if (!bound) return Status::kOk;
   const ScanletEntryPointsTD& entry = *bound;
   ScanletOcrOptionTD option;
   FillOcrOptionBlock(&option);
   entry.getOcrOption(&option);
-  if (entry.isImagePage(ctx, &option) != 1) return PDF_OK;
+  if (entry.isImagePage(ctx, &option) != 1) return Status::kOk;
 
   ScanletTextListTD* texts = nullptr;
   ScanletImageListTD* images = nullptr;
   ScanletGraphicListTD* graphics = nullptr;
   int32_t exchange = 0;
   const int32_t analyzed = entry.imagePageAnalyze(pageNumber, ctx, &texts, &images, &graphics, &exchange);
-  if (analyzed != 0) return analyzed;
+  if (analyzed != 0) return StatusOfCode(analyzed);  // the module's own code, kept as it is
 
   const float width = paper->pageBox.urx - paper->pageBox.llx;
   const float height = paper->pageBox.ury - paper->pageBox.lly;
@@ -252,18 +254,18 @@ int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper) {
   paper->trimBox = box;
   paper->rotation = 0;
 
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (texts != nullptr) r = ImportOcrTextRuns(ctx, texts);
-  if (r == PDF_OK && images != nullptr) r = ImportOcrImages(ctx, images);
-  if (r == PDF_OK && graphics != nullptr) r = ImportOcrGraphics(ctx, graphics);
+  if (Ok(r) && images != nullptr) r = ImportOcrImages(ctx, images);
+  if (Ok(r) && graphics != nullptr) r = ImportOcrGraphics(ctx, graphics);
   return r;
 }
 
 namespace {
 
-int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
+Status ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
   FreeTextRuns(ctx->page.textRuns, ctx->page.runStore, ctx->text.runBuffers);
-  if (list->items == nullptr) return PDF_OK;
+  if (list->items == nullptr) return Status::kOk;
   for (int64_t i = 0; i < list->count; ++i) {
     const TxtTD* source = list->items[i];
     if (source == nullptr) continue;
@@ -293,18 +295,18 @@ int ImportOcrTextRuns(DocContextTD* ctx, const ScanletTextListTD* list) {
         run = nullptr;
       }
     }
-    if (run == nullptr) return PDF_ERR_NOMEMORY;
+    if (run == nullptr) return Status::kNoMemory;
     (void)text.Release();
     (void)other.Release();
     (void)trailing.release();
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
+Status ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
   ctx->page.images.Clear();
   ctx->page.imageCache.clear();  // its indices pointed into the list just emptied
-  if (list->items == nullptr) return PDF_OK;
+  if (list->items == nullptr) return Status::kOk;
   for (int64_t i = 0; i < list->count; ++i) {
     const ImgTD& source = list->items[i];
     ImgTD image{};
@@ -331,18 +333,18 @@ int ImportOcrImages(DocContextTD* ctx, const ScanletImageListTD* list) {
     }
     if (!copied) {
       FreeImageData(&image);
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
+Status ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
   FreePagePaths(ctx);
-  if (list->items == nullptr) return PDF_OK;
+  if (list->items == nullptr) return Status::kOk;
   for (int64_t i = 0; i < list->count; ++i) {
     const GraphicGroupTD& source = list->items[i];
-    if (static_cast<int64_t>(ctx->page.pathList.size()) >= kMaxPagePaths) return PDF_ERR_NOMEMORY;
+    if (static_cast<int64_t>(ctx->page.pathList.size()) >= kMaxPagePaths) return Status::kNoMemory;
     GraphicGroupTD path{};
     path.paint = source.paint;
     path.paint.blendModes = nullptr;  // the module's ExtGState data
@@ -352,10 +354,10 @@ int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
     path.sequence = source.sequence;
     // Every segment the graphic came with.
     const int32_t count = source.segments != nullptr && source.segmentCount > 0 ? source.segmentCount : 0;
-    if (count > kMaxPageSegments - ctx->page.pageSegmentCount) return PDF_ERR_NOMEMORY;
+    if (count > kMaxPageSegments - ctx->page.pageSegmentCount) return Status::kNoMemory;
     if (count > 0) {
       path.segments = static_cast<PathSegmentTD*>(std::malloc(static_cast<size_t>(count) * sizeof(PathSegmentTD)));
-      if (path.segments == nullptr) return PDF_ERR_NOMEMORY;
+      if (path.segments == nullptr) return Status::kNoMemory;
       std::memcpy(path.segments, source.segments, static_cast<size_t>(count) * sizeof(PathSegmentTD));
       path.segmentCount = count;
       path.segmentCapacity = count;
@@ -364,11 +366,11 @@ int ImportOcrGraphics(DocContextTD* ctx, const ScanletGraphicListTD* list) {
       ctx->page.pathList.push_back(path);
     } catch (const std::bad_alloc&) {
       std::free(path.segments);
-      return PDF_ERR_NOMEMORY;
+      return Status::kNoMemory;
     }
     ctx->page.pageSegmentCount += count;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_scanlet.h>
 
+#include "object/status.h"
 #include "scanlet/scanlet.h"
 
 struct DocContextTD;
@@ -54,6 +55,7 @@ void FillOcrOptionBlock(ScanletOcrOptionTD* option);
 // geometry becomes the upright page box (0, 0, w, h), or (0, 0, h, w) when
 // the module asks for the exchange or the rotation is 90 or 270 (the
 // upright flag inverted), with rotation 0, and the module's text runs,
-// images and paths replace the page's. The analysis's non-zero code (the
-// page untouched) or 5000 (items copied so far kept) is the result.
-int RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper);
+// images and paths replace the page's. The analysis's non-zero code as a
+// status (the page untouched) or kNoMemory (items copied so far kept) is the
+// result.
+Status RunOcrPageStep(DocContextTD* ctx, int32_t* pageNumber, PaperInfoTD* paper);

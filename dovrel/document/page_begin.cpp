@@ -342,7 +342,7 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   if (r != PDF_OK) return r;
   ApplyPageBoxDefaults(&ctx->doc.paperInfo);
   if (ctx->doc.ocrLoaded != 0) {
-    r = RunOcrPageStep(ctx, page, &ctx->doc.paperInfo);
+    r = ToPdfResult(RunOcrPageStep(ctx, page, &ctx->doc.paperInfo));
     if (r != PDF_OK) return r;
   }
   ctx->doc.paperInfo.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);

@@ -21,13 +21,13 @@ void Replace(ByteBufferTD* buffer, OwnedByteBuffer* with) { SwapByteBuffers(buff
 
 // Copies rows of rowBytes into rows of PaddedRow(rowBytes), bottom-up unless
 // the record reverses them. Missing source rows stay zero.
-int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgTD* record) {
-  if (rowBytes <= 0 || rows <= 0) return PDF_OK;
+Status ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgTD* record) {
+  if (rowBytes <= 0 || rows <= 0) return Status::kOk;
   const int64_t padded = PaddedRow(rowBytes);
   const int64_t size = padded * rows;
-  if (size + 1 > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  if (size + 1 > kMaxFileBytes) return Status::kNoMemory;
   OwnedByteBuffer out;
-  if (ZeroByteBuffer(out.get(), static_cast<int32_t>(size + 1)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (ZeroByteBuffer(out.get(), static_cast<int32_t>(size + 1)) != PDF_OK) return Status::kNoMemory;
   const bool reversed = DrawsReversedRows(record);
   const int64_t have = buffer->data != nullptr ? buffer->length : 0;
   for (int64_t r = 0; r < rows; ++r) {
@@ -39,15 +39,15 @@ int ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const ImgT
   out->length = static_cast<int32_t>(size);
   out->position = 0;
   Replace(buffer, &out);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // A buffer of size zero bytes, within the codec output limit.
-int NewZeroed(ByteBufferTD* out, int64_t size) {
-  if (size < 0 || size > GetCodecOutputLimit() || size > kMaxFileBytes) return PDF_ERR_NOMEMORY;
-  if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return PDF_ERR_NOMEMORY;
+Status NewZeroed(ByteBufferTD* out, int64_t size) {
+  if (size < 0 || size > GetCodecOutputLimit() || size > kMaxFileBytes) return Status::kNoMemory;
+  if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return Status::kNoMemory;
   out->position = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 uint8_t CmykChannel(double c, double k) { return static_cast<uint8_t>(255.0 * (1.0 - std::min(1.0, c * (1.0 - k) + k))); }
@@ -77,7 +77,7 @@ bool AppendPngBytes(void* context, const uint8_t* data, size_t n) {
          AppendByteBuffer(static_cast<ByteBufferTD*>(context), data, static_cast<int32_t>(n)) == PDF_OK;
 }
 
-int WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
+Status WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
   imagecodec::PngEncodeRequestTD request;
   request.width = static_cast<uint32_t>(spec.width);
   request.height = static_cast<uint32_t>(spec.height);
@@ -91,7 +91,7 @@ int WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
   request.resX = spec.resX;
   request.resY = spec.resY;
   request.compressionLevel = std::clamp(spec.compressionLevel, 0, 9);
-  return imagecodec::EncodePng(request, AppendPngBytes, out) ? 0 : 1;
+  return imagecodec::EncodePng(request, AppendPngBytes, out) ? Status::kOk : Status::kNotApplicable;
 }
 
 png_uint_32 Resolution(int32_t pixels, double drawn) {
@@ -129,11 +129,11 @@ const uint8_t* SourceRow(const uint8_t* data, int64_t length, int64_t stride, in
   return data + at;
 }
 
-int WriteRgba(const uint8_t* base, int64_t baseLength, const PngSizeTD& size, ByteBufferTD* out,
-              bool rgbOrder, const auto& alphaOf) {
-  if (!SizeUsable(size)) return 1;
+Status WriteRgba(const uint8_t* base, int64_t baseLength, const PngSizeTD& size, ByteBufferTD* out,
+                 bool rgbOrder, const auto& alphaOf) {
+  if (!SizeUsable(size)) return Status::kNotApplicable;
   PngRows rows;
-  if (!rows.Make(size.height, static_cast<int64_t>(size.width) * 4)) return 1;
+  if (!rows.Make(size.height, static_cast<int64_t>(size.width) * 4)) return Status::kNotApplicable;
   const int64_t stride = PaddedRow(static_cast<int64_t>(size.width) * 3);
   for (int32_t r = 0; r < size.height; ++r) {
     const uint8_t* src = SourceRow(base, baseLength, stride, size.height, r);
@@ -166,17 +166,17 @@ int WriteRgba(const uint8_t* base, int64_t baseLength, const PngSizeTD& size, By
 
 bool DrawsReversedRows(const ImgTD* record) { return record != nullptr && record->scaleY < 0.0f; }
 
-int FlipGrayRows(ByteBufferTD* buffer, int32_t bytesPerRow, int32_t rows, const ImgTD* record) {
+Status FlipGrayRows(ByteBufferTD* buffer, int32_t bytesPerRow, int32_t rows, const ImgTD* record) {
   return ReorderRows(buffer, bytesPerRow, rows, record);
 }
 
-int FlipBitmapRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record) {
-  if (width <= 0) return PDF_OK;
+Status FlipBitmapRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record) {
+  if (width <= 0) return Status::kOk;
   return ReorderRows(buffer, (static_cast<int64_t>(width) + 7) / 8, rows, record);
 }
 
-int FlipRgbRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record) {
-  if (width <= 0 || rows <= 0) return PDF_OK;
+Status FlipRgbRows(ByteBufferTD* buffer, int32_t width, int32_t rows, const ImgTD* record) {
+  if (width <= 0 || rows <= 0) return Status::kOk;
   SwapRedBlue(buffer);
   return ReorderRows(buffer, static_cast<int64_t>(width) * 3, rows, record);
 }
@@ -221,30 +221,30 @@ void BmpHeader(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t pale
 
 }  // namespace
 
-int WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
-                  const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
+Status WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
+                     const uint8_t* pixels, int32_t pixelBytes, ByteBufferTD* out) {
   const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
-  if (pixelBytes < 0 || static_cast<int64_t>(pixelBytes) + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  if (pixelBytes < 0 || static_cast<int64_t>(pixelBytes) + 54 + paletteSize > kMaxFileBytes) return Status::kNoMemory;
   uint8_t h[54];
   BmpHeader(width, height, bitsPerPixel, paletteSize, pixelBytes, h);
-  if (AppendByteBuffer(out, h, 54) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (AppendByteBuffer(out, h, 54) != PDF_OK) return Status::kNoMemory;
   if (paletteSize > 0) {
     uint8_t full[1024] = {};
     std::memcpy(full, palette, static_cast<size_t>(std::clamp(paletteBytes, 0, paletteSize)));
-    if (AppendByteBuffer(out, full, paletteSize) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (AppendByteBuffer(out, full, paletteSize) != PDF_OK) return Status::kNoMemory;
   }
-  if (pixelBytes > 0 && AppendByteBuffer(out, pixels, pixelBytes) != PDF_OK) return PDF_ERR_NOMEMORY;
-  return PDF_OK;
+  if (pixelBytes > 0 && AppendByteBuffer(out, pixels, pixelBytes) != PDF_OK) return Status::kNoMemory;
+  return Status::kOk;
 }
 
-int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const ColourTablesTD* colour) {
-  if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return PDF_OK;
+Status EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const ColourTablesTD* colour) {
+  if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return Status::kOk;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   const int64_t length = buffer->data != nullptr ? buffer->length : 0;
   const int64_t area = static_cast<int64_t>(w) * h;
   uint8_t palette[1024];
   int32_t bits, paletteBytes = 0;
-  int rc;
+  Status rc;
   if (length == area * 3) {
     bits = 24;
     rc = FlipRgbRows(buffer, w, h, nullptr);
@@ -260,15 +260,15 @@ int EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const Col
     paletteBytes = 8;
     rc = FlipBitmapRows(buffer, w, h, nullptr);
   } else {
-    return 1;
+    return Status::kNotApplicable;
   }
-  if (rc != PDF_OK) return rc;
+  if (!Ok(rc)) return rc;
   OwnedByteBuffer file;
   rc = WriteBmpImage(colour, w, h, bits, paletteBytes > 0 ? palette : nullptr, paletteBytes, buffer->data,
                      buffer->length, file.get());
-  if (rc != PDF_OK) return rc;
+  if (!Ok(rc)) return rc;
   Replace(buffer, &file);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ReversePaletteForDecode(const ImgTD& record, int32_t bitsPerPixel, bool firstFilterJbig2, ByteBufferTD* palette,
@@ -287,12 +287,12 @@ void ReversePaletteForDecode(const ImgTD& record, int32_t bitsPerPixel, bool fir
   }
 }
 
-int WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size, uint8_t red, uint8_t green,
-                 uint8_t blue, int32_t blackIs1, ByteBufferTD* out) {
-  if (!SizeUsable(size)) return 1;
+Status WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size, uint8_t red, uint8_t green,
+                    uint8_t blue, int32_t blackIs1, ByteBufferTD* out) {
+  if (!SizeUsable(size)) return Status::kNotApplicable;
   const int64_t rowBytes = (static_cast<int64_t>(size.width) + 7) / 8;
   PngRows png;
-  if (!png.Make(size.height, rowBytes)) return 1;
+  if (!png.Make(size.height, rowBytes)) return Status::kNotApplicable;
   const int64_t stride = PaddedRow(rowBytes);
   for (int32_t r = 0; r < size.height; ++r) {
     const uint8_t* src = SourceRow(rows, rowsLength, stride, size.height, r);
@@ -313,8 +313,8 @@ int WriteMaskPng(const uint8_t* rows, int64_t rowsLength, const PngSizeTD& size,
   return WritePngCore(spec, out);
 }
 
-int WriteSoftMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
-                       const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
+Status WriteSoftMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
+                          const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
   const bool oneBit = (flags & 2) != 0;
   const int64_t stride = PaddedRow(oneBit ? (static_cast<int64_t>(size.width) + 7) / 8 : size.width);
   return WriteRgba(base, baseLength, size, out, (flags & 1) != 0, [&](int32_t r, int32_t x, const uint8_t*) {
@@ -324,8 +324,8 @@ int WriteSoftMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* m
   });
 }
 
-int WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
-                          const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
+Status WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
+                             const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
   const int64_t stride = PaddedRow((static_cast<int64_t>(size.width) + 7) / 8);
   return WriteRgba(base, baseLength, size, out, (flags & 1) != 0, [&](int32_t r, int32_t x, const uint8_t*) {
     const uint8_t* row = SourceRow(mask, maskLength, stride, size.height, r);
@@ -334,8 +334,8 @@ int WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t
   });
 }
 
-int WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,
-                       const std::vector<uint8_t>& keys, ByteBufferTD* out) {
+Status WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,
+                          const std::vector<uint8_t>& keys, ByteBufferTD* out) {
   return WriteRgba(base, baseLength, size, out, false, [&](int32_t, int32_t, const uint8_t* rgb) {
     for (size_t k = 0; k + 6 <= keys.size(); k += 6) {
       bool in = true;
@@ -346,11 +346,11 @@ int WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD&
   });
 }
 
-int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t* palette, int32_t paletteBytes,
-                         int32_t bitsPerPixel, const PngSizeTD& size, const std::vector<int32_t>& keys,
-                         ByteBufferTD* out) {
+Status WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t* palette, int32_t paletteBytes,
+                            int32_t bitsPerPixel, const PngSizeTD& size, const std::vector<int32_t>& keys,
+                            ByteBufferTD* out) {
   if (!SizeUsable(size) || (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8))
-    return 1;
+    return Status::kNotApplicable;
   const int32_t count = std::clamp(paletteBytes / 4, 1, 1 << bitsPerPixel);
   png_color colours[256] = {};
   png_byte trans[256];
@@ -361,7 +361,7 @@ int WriteIndexedKeyedPng(const uint8_t* rows, int64_t rowsLength, const uint8_t*
     for (int32_t v = std::max(keys[k], 0); v <= keys[k + 1] && v < count; ++v) trans[v] = 0;
   const int64_t rowBytes = (static_cast<int64_t>(size.width) * bitsPerPixel + 7) / 8;
   PngRows png;
-  if (!png.Make(size.height, rowBytes)) return 1;
+  if (!png.Make(size.height, rowBytes)) return Status::kNotApplicable;
   const int64_t stride = PaddedRow(rowBytes);
   for (int32_t r = 0; r < size.height; ++r) {
     const uint8_t* src = SourceRow(rows, rowsLength, stride, size.height, r);
@@ -399,19 +399,19 @@ int32_t FilePalette(const icc::Transform* rgb, int32_t bitsPerPixel, const uint8
 
 }  // namespace
 
-int WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
-                       const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
+Status WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+                          const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
   const int64_t pixelBytes = rowBytes > 0 && height > 0 ? PaddedRow(rowBytes) * height : 0;
   uint8_t full[1024];
   const int32_t paletteSize = FilePalette(UserSampleTransform(colour, USERCS_INPUT_RGB), bitsPerPixel, palette,
                                           paletteBytes, full);
   // The limits of turning the rows and of writing them.
-  if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return PDF_ERR_NOMEMORY;
+  if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return Status::kNoMemory;
   const int32_t fileBytes = static_cast<int32_t>(54 + paletteSize + pixelBytes);
   // calloc, not a cleared block: a large one comes zeroed from the system,
   // and its pages stay untouched while nobody reads the rows.
   void* block = nullptr;
-  if (AllocZeroed(&block, static_cast<size_t>(fileBytes)) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (AllocZeroed(&block, static_cast<size_t>(fileBytes)) != PDF_OK) return Status::kNoMemory;
   const OwnedByteBuffer previous(out);  // out's old bytes, freed on return
   out->data = static_cast<uint8_t*>(block);
   out->capacity = out->length = out->position = fileBytes;
@@ -419,12 +419,12 @@ int WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t heig
   BmpHeader(width, height, bitsPerPixel, paletteSize, static_cast<int32_t>(pixelBytes), h);
   std::memcpy(out->data, h, sizeof(h));
   if (paletteSize > 0) std::memcpy(out->data + 54, full, static_cast<size_t>(paletteSize));
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
-                  const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes,
-                  ByteBufferTD* out) {
+Status WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+                     const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes,
+                     ByteBufferTD* out) {
   const icc::Transform* rgb = UserSampleTransform(colour, USERCS_INPUT_RGB);
   if (rgb == nullptr) return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
   const int32_t paletteSize = PaletteSize(palette, bitsPerPixel);
@@ -437,7 +437,7 @@ int WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, i
   if (bitsPerPixel != 24 || width <= 0 || height <= 0 || pixels == nullptr || pixelBytes <= 0)
     return WriteBmpImage(width, height, bitsPerPixel, palette, paletteBytes, pixels, pixelBytes, out);
   OwnedByteBuffer copy;
-  if (NewZeroed(copy.get(), pixelBytes) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (!Ok(NewZeroed(copy.get(), pixelBytes))) return Status::kNoMemory;
   std::memcpy(copy->data, pixels, static_cast<size_t>(pixelBytes));
   const int64_t stride = PaddedRow(static_cast<int64_t>(width) * 3);
   for (int64_t r = 0; r < height && (r + 1) * stride <= pixelBytes; ++r)
@@ -445,26 +445,27 @@ int WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, i
   return WriteBmpImage(width, height, 24, nullptr, 0, copy->data, pixelBytes, out);
 }
 
-int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t bitsPerPixel) {
-  if (bmp == nullptr || bmp->data == nullptr || bmp->length < 54 || width <= 0 || height <= 0) return 1;
+Status ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t bitsPerPixel) {
+  if (bmp == nullptr || bmp->data == nullptr || bmp->length < 54 || width <= 0 || height <= 0)
+    return Status::kNotApplicable;
   int64_t imageSize = GetUInt32LE(bmp->data + 34);
   if (imageSize == 0) {
     // Writers may leave the size out: the pixels run from their offset to the end.
     const int64_t offset = GetUInt32LE(bmp->data + 10);
     if (offset >= 54 && offset < bmp->length) imageSize = bmp->length - offset;
   }
-  if (imageSize <= 0 || imageSize > bmp->length - 54) return 1;
+  if (imageSize <= 0 || imageSize > bmp->length - 54) return Status::kNotApplicable;
   const int64_t pixelStart = bmp->length - imageSize;  // the palette ends here
   const uint8_t* data = bmp->data + pixelStart;
   const int64_t outRow = PaddedRow(static_cast<int64_t>(width) * 3);
   OwnedByteBuffer pixels;
   if (bitsPerPixel > 8) {
-    if (bitsPerPixel != 24) return 1;
-    if (NewZeroed(pixels.get(), imageSize) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (bitsPerPixel != 24) return Status::kNotApplicable;
+    if (!Ok(NewZeroed(pixels.get(), imageSize))) return Status::kNoMemory;
     std::memcpy(pixels->data, data, static_cast<size_t>(imageSize));
   } else {
-    if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8) return 1;
-    if (NewZeroed(pixels.get(), outRow * height) != PDF_OK) return PDF_ERR_NOMEMORY;
+    if (bitsPerPixel != 1 && bitsPerPixel != 2 && bitsPerPixel != 4 && bitsPerPixel != 8) return Status::kNotApplicable;
+    if (!Ok(NewZeroed(pixels.get(), outRow * height))) return Status::kNoMemory;
     const int64_t rowLength = imageSize / height;
     const int32_t mask = (1 << bitsPerPixel) - 1;
     for (int64_t r = 0; r < height; ++r) {
@@ -482,15 +483,15 @@ int ExpandBmpTo24Bit(ByteBufferTD* bmp, int32_t width, int32_t height, int32_t b
   }
   OwnedByteBuffer file;
   // The colours were written once already; the caller's profile is not run again.
-  const int rc = WriteBmpImage(width, height, 24, nullptr, 0, pixels->data, pixels->length, file.get());
-  if (rc != PDF_OK) return rc;
+  const Status rc = WriteBmpImage(width, height, 24, nullptr, 0, pixels->data, pixels->length, file.get());
+  if (!Ok(rc)) return rc;
   Replace(bmp, &file);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, int32_t* bitsPerPixel,
-                           int32_t components, const ImgTD* record) {
-  if (buffer == nullptr || width <= 0 || rows <= 0) return PDF_OK;
+Status ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, int32_t* bitsPerPixel,
+                              int32_t components, const ImgTD* record) {
+  if (buffer == nullptr || width <= 0 || rows <= 0) return Status::kOk;
   const int64_t length = buffer->data != nullptr ? buffer->length : 0;
   const int64_t plain = (static_cast<int64_t>(width) + 1) / 2;
   const int64_t given = length / rows;
@@ -501,7 +502,7 @@ int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, in
   const int64_t outRow = kind == kCopy ? srcRow : static_cast<int64_t>(width) * 3;
   const int64_t padded = PaddedRow(outRow);
   OwnedByteBuffer out;
-  if (NewZeroed(out.get(), padded * rows) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (!Ok(NewZeroed(out.get(), padded * rows))) return Status::kNoMemory;
   const bool reversed = DrawsReversedRows(record);
   for (int64_t r = 0; r < rows; ++r) {
     if ((r + 1) * srcRow > length) break;  // rows the data lacks stay blank
@@ -532,25 +533,25 @@ int ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows, in
   }
   Replace(buffer, &out);
   if (kind != kCopy && bitsPerPixel != nullptr) *bitsPerPixel = 24;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
-                           int32_t width, int32_t height) {
-  if (buffer == nullptr || buffer->data == nullptr || width <= 0 || height <= 0) return PDF_OK;
+Status ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
+                              int32_t width, int32_t height) {
+  if (buffer == nullptr || buffer->data == nullptr || width <= 0 || height <= 0) return Status::kOk;
   const int64_t area = static_cast<int64_t>(width) * height;
   const int64_t length = buffer->length;
   int32_t slot, each;
   if (length == area) slot = USERCS_INPUT_GRAY, each = 1;
   else if (length == area * 3) slot = USERCS_INPUT_RGB, each = 3;
   else if (length == area * 4) slot = USERCS_INPUT_CMYK, each = 4;
-  else return PDF_OK;
+  else return Status::kOk;
   const icc::Transform* transform = UserSampleTransform(colour, slot);
   const bool reversed = DrawsReversedRows(record);
-  if (transform == nullptr && !reversed) return PDF_OK;
+  if (transform == nullptr && !reversed) return Status::kOk;
   const int64_t rowIn = length / height;
   OwnedByteBuffer out;
-  if (NewZeroed(out.get(), transform != nullptr ? area * 3 : length) != PDF_OK) return PDF_ERR_NOMEMORY;
+  if (!Ok(NewZeroed(out.get(), transform != nullptr ? area * 3 : length))) return Status::kNoMemory;
   const int64_t rowOut = transform != nullptr ? static_cast<int64_t>(width) * 3 : rowIn;
   for (int64_t i = 0; i < height; ++i) {
     const uint8_t* in = buffer->data + (reversed ? height - 1 - i : i) * rowIn;
@@ -574,5 +575,5 @@ int ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBuff
     if (record != nullptr) record->family = CS_DEVICERGB;
     if (components != nullptr) *components = 3;
   }
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -49,10 +49,10 @@ bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAG
 
 }  // namespace
 
-int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
-                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
-                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
-                          int32_t bitsPerComponent, int32_t* unheldLength) {
+Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
+                             ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
+                             int32_t decodeCount, int32_t family, int32_t width, int32_t height,
+                             int32_t bitsPerComponent, int32_t* unheldLength) {
   if (unheldLength != nullptr) *unheldLength = 0;
   for (size_t i = 0; (*data)->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
@@ -62,7 +62,7 @@ int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuf
       entry.colors = components;
       if (KeepsJpegData(ctx, image, components, decodeCount, family)) {
         image->dataForm = 2;
-        return PDF_OK;
+        return Status::kOk;
       }
       // Without pixels wanted the header decides, as for JPEG 2000 below.
       if (PixelsUnwanted(ctx)) entry.samplesUnwanted = 1;
@@ -95,17 +95,17 @@ int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuf
       // Only the samples' count is wanted: the stream is inflated through a
       // small window instead of into a block as large as the image.
       int64_t length = 0;
-      const int r = ToPdfResult(CountFilterOutput(data->get(), &entry, &length));
+      const Status r = CountFilterOutput(data->get(), &entry, &length);
       data->Reset();
-      if (r != PDF_OK) {
+      if (!Ok(r)) {
         work->Reset();
         return r;
       }
       *unheldLength = static_cast<int32_t>(length);  // within the output limit
-      return PDF_OK;
+      return Status::kOk;
     }
-    const int r = ToPdfResult(ApplyFilter(data->get(), work->get(), &entry, rasterColorSpace));
-    if (r != PDF_OK) {
+    const Status r = ApplyFilter(data->get(), work->get(), &entry, rasterColorSpace);
+    if (!Ok(r)) {
       // No caller reads a half-decoded chain.
       data->Reset();
       work->Reset();
@@ -115,6 +115,6 @@ int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuf
     (*work)->position = 0;
     (*work)->length = 0;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bytes/byte_buffer.h"
+#include "object/status.h"
 
 struct DocContextTD;
 struct FilterListTD;
@@ -14,12 +15,12 @@ struct ImgTD;
 // stops in front of a DCT step (data form 2, bytes left as JPEG) when the
 // image can be handed on encoded. *dctFlag is set when a DCT step is met;
 // *rasterColorSpace receives a DCT raster's colour space. On a failure data
-// and work are left empty. 0 or the failing step's code.
+// and work are left empty. kOk or the failing step's status.
 // unheldLength (may be null) is for a caller that never reads the samples'
 // bytes, only their count: on a page without pixels wanted a last Flate
 // step then keeps no bytes, data is left empty and *unheldLength receives
 // the length it would have had (0 when the chain ran as usual).
-int ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
-                          ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
-                          int32_t decodeCount, int32_t family, int32_t width, int32_t height,
-                          int32_t bitsPerComponent, int32_t* unheldLength = nullptr);
+Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
+                             ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
+                             int32_t decodeCount, int32_t family, int32_t width, int32_t height,
+                             int32_t bitsPerComponent, int32_t* unheldLength = nullptr);

@@ -137,7 +137,7 @@ IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t c
   }
   if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;
   w->samples->length = static_cast<int32_t>(pixels * comps);
-  if (ConvertWithUserProfile(&ctx->colour, rec, w->samples.get(), &comps, w->width, w->height) != PDF_OK)
+  if (!Ok(ConvertWithUserProfile(&ctx->colour, rec, w->samples.get(), &comps, w->width, w->height)))
     return IMAGE_OUTCOME_DROP;
   FilterParamsTD p;
   p.kind = FILTER_DCT;
@@ -196,7 +196,7 @@ void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t 
 IMAGE_OUTCOME WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
                   int32_t depth, std::vector<uint8_t> palette) {
   OwnedByteBuffer png;
-  int rc;
+  Status rc = Status::kOk;
   if (depth <= 8) {
     std::vector<int32_t> keys;
     for (int32_t v : w->maskArray) keys.push_back(v & 0xFF);
@@ -220,7 +220,7 @@ IMAGE_OUTCOME WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
     ThroughUserRgb(ctx, records.data(), records.size(), 3);
     rc = WriteColorKeyedPng(rows, rowsLength, DrawnSize(ctx, *rec, w->width, w->height), records, png.get());
   }
-  if (rc == 0 && png->length > 0) {
+  if (Ok(rc) && png->length > 0) {
     ReplaceImageData(rec, &png);
     rec->dataForm = IMAGE_PNG;
   }
@@ -258,7 +258,7 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
       std::swap(*rows, *padded.get());
     }
     int32_t depth = 4;
-    return ConvertNibbleRowsToRgb(rows, w->width, w->height, &depth, 4, rec) == PDF_OK && depth == 24;
+    return Ok(ConvertNibbleRowsToRgb(rows, w->width, w->height, &depth, 4, rec)) && depth == 24;
   }
   const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
   OwnedByteBuffer bytes;
@@ -272,7 +272,7 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
   }
   if (!CmykBytesToRgb(*bytes.get(), pixels, rgb.get())) return false;
   std::swap(*rows, *rgb.get());
-  return FlipRgbRows(rows, w->width, w->height, rec) == PDF_OK;
+  return Ok(FlipRgbRows(rows, w->width, w->height, rec));
 }
 
 bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
@@ -319,23 +319,23 @@ bool BitmapRows(ImgTD* rec, ImageWorkTD* w, int32_t comps, ByteBufferTD* rows, i
     if (w->family == CS_LAB)
       for (int64_t i = 0; i + 2 < rows->length; i += 3) LabSampleToRgb(rows->data + i);
     if (DecodeInverted(*w)) InvertBytes(rows);
-    if (FlipRgbRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+    if (!Ok(FlipRgbRows(rows, w->width, w->height, rec))) return false;
     *depth = 24;
   } else if (comps == 1) {
     if (bits == 8) {
-      if (FlipGrayRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+      if (!Ok(FlipGrayRows(rows, w->width, w->height, rec))) return false;
       *depth = 8;
     } else if (bits == 4) {
-      if (FlipGrayRows(rows, (w->width + 1) / 2, w->height, rec) != PDF_OK) return false;
+      if (!Ok(FlipGrayRows(rows, (w->width + 1) / 2, w->height, rec))) return false;
       *depth = 4;
     } else if (bits == 2) {
       OwnedByteBuffer wide;
       if (!UnpackSamples(*rows, 2, w->width, w->height, false, wide.get())) return false;
       std::swap(*rows, *wide.get());
-      if (FlipGrayRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+      if (!Ok(FlipGrayRows(rows, w->width, w->height, rec))) return false;
       *depth = 8;
     } else {
-      if (FlipBitmapRows(rows, w->width, w->height, rec) != PDF_OK) return false;
+      if (!Ok(FlipBitmapRows(rows, w->width, w->height, rec))) return false;
       *depth = 1;
     }
   } else if (comps == 4) {
@@ -403,11 +403,11 @@ IMAGE_OUTCOME BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t
   const int32_t tableBytes = static_cast<int32_t>(palette.size());
   OwnedByteBuffer file;
   if (blank) {
-    if (WriteBlankBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
-                           file.get()) != PDF_OK)
+    if (!Ok(WriteBlankBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
+                               file.get())))
       return IMAGE_OUTCOME_DROP;
-  } else if (WriteBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, rows->data, rows->length,
-                           file.get()) != PDF_OK) {
+  } else if (!Ok(WriteBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, rows->data,
+                               rows->length, file.get()))) {
     return IMAGE_OUTCOME_DROP;
   }
   ReplaceImageData(rec, &file);
@@ -459,8 +459,8 @@ IMAGE_OUTCOME CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stenc
   OwnedByteBuffer png;
   const PngSizeTD size{pixels.width, pixels.height, std::fabs(base.sampleWidth * base.scaleX),
                        std::fabs(base.sampleHeight * base.scaleY), PngLevel(ctx)};
-  if (WriteSoftMaskedPng(baseRows.data(), static_cast<int64_t>(baseRows.size()), maskRows.data(),
-                         static_cast<int64_t>(maskRows.size()), size, 1, png.get()) != 0 ||
+  if (!Ok(WriteSoftMaskedPng(baseRows.data(), static_cast<int64_t>(baseRows.size()), maskRows.data(),
+                             static_cast<int64_t>(maskRows.size()), size, 1, png.get())) ||
       png->length <= 0)
     return IMAGE_OUTCOME_DROP;
   ReplaceImageData(&base, &png);
@@ -472,14 +472,14 @@ IMAGE_OUTCOME MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   w->bitsPerComponent = 1;
   OwnedByteBuffer rows;
   std::swap(*rows.get(), *w->samples.get());
-  if (FlipBitmapRows(rows.get(), w->width, w->height, rec) != PDF_OK) return IMAGE_OUTCOME_DROP;
+  if (!Ok(FlipBitmapRows(rows.get(), w->width, w->height, rec))) return IMAGE_OUTCOME_DROP;
   const int32_t blackIs1 = DecodeInverted(*w) != w->blackIs1 ? 1 : 0;
   if (maskOfAnother) {
     // A stencil for the image before it: a 1-bit BMP whose white is masked.
     uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
     if (blackIs1) std::swap_ranges(palette, palette + 4, palette + 4);
     OwnedByteBuffer file;
-    if (WriteBmpImage(w->width, w->height, 1, palette, 8, rows->data, rows->length, file.get()) != PDF_OK)
+    if (!Ok(WriteBmpImage(w->width, w->height, 1, palette, 8, rows->data, rows->length, file.get())))
       return IMAGE_OUTCOME_DROP;
     ReplaceImageData(rec, &file);
     rec->dataForm = IMAGE_BITMAP;
@@ -488,8 +488,8 @@ IMAGE_OUTCOME MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   const ColorValueTD& fill = CurrentGraphicsState(ctx)->fillColor;
   // The fill colour went through the caller's profiles when it was set.
   OwnedByteBuffer png;
-  if (WriteMaskPng(rows->data, rows->length, DrawnSize(ctx, *rec, w->width, w->height), ToByte(fill.red),
-                   ToByte(fill.green), ToByte(fill.blue), blackIs1, png.get()) != 0 ||
+  if (!Ok(WriteMaskPng(rows->data, rows->length, DrawnSize(ctx, *rec, w->width, w->height), ToByte(fill.red),
+                       ToByte(fill.green), ToByte(fill.blue), blackIs1, png.get())) ||
       png->length <= 0)
     return IMAGE_OUTCOME_DROP;
   ReplaceImageData(rec, &png);

@@ -239,17 +239,17 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
 
 }  // namespace
 
-int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
-  if (ctx == nullptr || placement == nullptr) return PDF_OK;
-  if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return PDF_OK;
+void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
+  if (ctx == nullptr || placement == nullptr) return;
+  if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return;
   const std::string imageName = name != nullptr ? name : "";
   ObjRefTD ref{objectNumber, 0};
   if (objectNumber < 1) {
     // No XObject map: the name is simply unknown, the page goes on.
-    if (ctx->resources.xobjectMap.empty()) return PDF_OK;
-    if (!FindXObject(ctx, imageName, &ref)) return PDF_OK;
+    if (ctx->resources.xobjectMap.empty()) return;
+    if (!FindXObject(ctx, imageName, &ref)) return;
   }
-  if (ref.objectNumber < 1) return PDF_OK;
+  if (ref.objectNumber < 1) return;
 
   RecordGuard guard;
   ImgTD& rec = guard.rec;
@@ -260,7 +260,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   if (ReuseCachedImage(ctx, ref.objectNumber, &rec, placement)) {
     RegisterImage(ctx, &rec, false);
     guard.kept = true;
-    return PDF_OK;
+    return;
   }
 
   ImageWorkTD work;
@@ -270,17 +270,17 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   {
     Status reached = Status::kOk;
     const std::shared_ptr<const PdfValue> object = LoadObject(ctx, ref, &reached);
-    if (!Ok(reached) || object == nullptr) return PDF_OK;
+    if (!Ok(reached) || object == nullptr) return;
     // An image drawn in optional content that the document hides by default
     // is not shown, so it is not delivered (nor is its mask).
     if (const PdfValue* oc = object->IsDict() ? object->Find("OC") : nullptr;
         oc != nullptr && !imageName.empty() && !OptionalContentShown(ctx, *oc))
-      return PDF_OK;
+      return;
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
     // A damaged dictionary or body drops this image only.
-    if (!Ok(ReadImageDictionary(ctx, *object, ref, &work, &rec, placement)) || !object->IsStream()) return PDF_OK;
-    if (!ImageSizesUsable(&work)) return PDF_OK;
+    if (!Ok(ReadImageDictionary(ctx, *object, ref, &work, &rec, placement)) || !object->IsStream()) return;
+    if (!ImageSizesUsable(&work)) return;
     // Read before the chain, the dictionary tells whether the samples' bytes
     // are ever looked at: when not, they need not be kept.
     samplesUnheld = !OutputReadsSamples(ctx, work, imageName.empty());
@@ -290,9 +290,9 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
     }
     FilterListTD none;
     if (decoded == nullptr && !Ok(ReadStreamValueData(ctx, *object, work.samples.get(), &none, &ref)))
-      return PDF_OK;
+      return;
   }
-  if (decoded == nullptr && work.samples->length <= 0) return PDF_OK;
+  if (decoded == nullptr && work.samples->length <= 0) return;
   rec.family = work.family;
   if (work.colorSpaceIndex >= 0)
     rec.colorSpaceId = ctx->colour.colorSpaces[static_cast<size_t>(work.colorSpaceIndex)].id.objectNumber;
@@ -302,14 +302,14 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   int32_t dctFlag = 0;
   int32_t rasterKind = 0;
   if (decoded != nullptr) {
-    if (!TakeDecodedChain(*decoded, &work)) return PDF_OK;
+    if (!TakeDecodedChain(*decoded, &work)) return;
   } else {
     OwnedByteBuffer scratch;
-    const int chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag,
-                                            &rasterKind, work.components, work.decodeCount, work.family, work.width,
-                                            work.height, work.bitsPerComponent,
-                                            samplesUnheld ? &work.unheldSamples : nullptr);
-    if (chain != PDF_OK || work.SampleBytes() <= 0) return PDF_OK;  // the codec's failure drops the image only
+    const Status chain = ApplyImageFilterChain(ctx, &work.samples, &scratch, &work.filters, &rec, &dctFlag,
+                                               &rasterKind, work.components, work.decodeCount, work.family,
+                                               work.width, work.height, work.bitsPerComponent,
+                                               samplesUnheld ? &work.unheldSamples : nullptr);
+    if (!Ok(chain) || work.SampleBytes() <= 0) return;  // the codec's failure drops the image only
     if (!chainKey.filters.empty()) {
       if (work.unheldSamples > 0) ctx->resources.imageChains.StoreLength(chainKey, work.unheldSamples, work.filters);
       else ctx->resources.imageChains.Store(chainKey, *work.samples.get(), work.filters);
@@ -328,7 +328,6 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
   if (!imageName.empty()) {
     const int32_t maskObject = work.maskRef > 0 ? work.maskRef : work.smaskRef;
     if (maskObject > 0 && maskObject != ref.objectNumber && outcome == IMAGE_OUTCOME_KEEP)
-      (void)ReadImageXObject(ctx, placement, "", maskObject);
+      ReadImageXObject(ctx, placement, "", maskObject);
   }
-  return PDF_OK;
 }

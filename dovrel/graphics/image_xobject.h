@@ -10,5 +10,5 @@ struct DocContextTD;
 
 // placement: the CTM at Do (a b c d e f). objectNumber 1 or more is used
 // as is; otherwise the name is looked up in the XObject map. An image that
-// cannot be read or decoded is dropped and costs nothing else: always 0.
-int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
+// cannot be read or decoded is dropped and costs nothing else.
+void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);

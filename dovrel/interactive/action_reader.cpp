@@ -125,7 +125,7 @@ Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* ac
       if (value.IsName()) SetActionType(value.Text().c_str(), action);
     } else if (key == "N" || key == "Base") {
       const std::string text = NameOrString(value);
-      if (!text.empty()) r = StatusOfCode(ConvertFileNameToUtf16(ctx, text, &action->text));
+      if (!text.empty()) r = ConvertFileNameToUtf16(ctx, text, &action->text);
     } else if (key == "F") {
       (void)ReadFileSpecForAction(ctx, value, dict, action);  // an unreadable file name leaves the text
     } else if (key == "JS") {
@@ -141,7 +141,7 @@ Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* ac
     } else if (key == "URI") {
       std::string uri;
       r = StringOf(value, dict, &uri);
-      if (Ok(r) && !uri.empty()) r = StatusOfCode(ConvertFileNameToUtf16(ctx, uri, &action->text));
+      if (Ok(r) && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
     } else if (key == "Operation") {
       action->operation = NameOrString(value);
     } else if (key == "D") {
@@ -247,7 +247,7 @@ Status ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Res
   }
   if (name.empty()) return Status::kOk;
   RewriteDrivePath(&name);
-  return StatusOfCode(ConvertFileNameToUtf16(ctx, name, &action->text));
+  return ConvertFileNameToUtf16(ctx, name, &action->text);
 }
 
 }  // namespace

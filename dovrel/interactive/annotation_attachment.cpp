@@ -9,7 +9,6 @@
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "document/name_trees.h"
-#include "interactive/code_status.h"
 #include "object/length_slot_guard.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -42,7 +41,7 @@ Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string
     Status r = spec.reach();
     if (!Ok(r)) return r;
     contentsKey = FileSpecName(*spec);
-    r = StatusOfCode(ConvertFileNameToUtf16(ctx, contentsKey, &record->common.contents));
+    r = ConvertFileNameToUtf16(ctx, contentsKey, &record->common.contents);
     if (!Ok(r)) return r;
   }
   if (record->common.contents.length <= 0 || contentsKey.empty() || reference.objectNumber <= 0) return Status::kOk;
@@ -54,7 +53,7 @@ Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string
   if (!FindEnteredKey(ctx, reference, &key, &index)) {
     key = contentsKey;
     // The entry converts key.
-    const Status r = StatusOfCode(AddNameTreeEntry(ctx, key, reference.objectNumber, reference.generation));
+    const Status r = AddNameTreeEntry(ctx, key, reference.objectNumber, reference.generation);
     if (!Ok(r)) return r;
     if (!FindEnteredKey(ctx, reference, &key, &index)) return Status::kOk;
   }
@@ -69,7 +68,7 @@ Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string
   int32_t nameLength = 0;
   {
     LengthSlotGuard lengthSlot(ctx);
-    r = StatusOfCode(ReadEmbeddedFile(ctx, &lookup, &file));
+    r = ReadEmbeddedFile(ctx, &lookup, &file);
     nameLength = ctx->reading.streamLength;
   }
   if (Ok(r) && nameLength > 0) {

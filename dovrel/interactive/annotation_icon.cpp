@@ -13,7 +13,6 @@
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
 #include "graphics/image_xobject.h"
-#include "interactive/code_status.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/annotation_values.h"
 #include "object/object_resolver.h"
@@ -109,7 +108,7 @@ Status ReadIconXObject(DocContextTD* ctx, const ObjRefTD& ref, ImgTD* icon) {
   Status r = ran.value_or(Status::kOk);
   if (!ran.has_value()) {  // an image XObject
     static const float kIdentity[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    r = StatusOfCode(ReadImageXObject(ctx, kIdentity, "", ref.objectNumber));
+    ReadImageXObject(ctx, kIdentity, "", ref.objectNumber);
   }
   std::vector<ImgTD>& made = ctx->page.images;
   if (made.size() == 1) {

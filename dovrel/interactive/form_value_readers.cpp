@@ -106,7 +106,7 @@ Status ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferT
     UnescapeUtf16String(&bytes, &n);
     Trim(&bytes, n);
   }
-  if (mode > 0) return bytes.empty() ? Status::kOk : StatusFromPdfResult(ConvertFileNameToUtf16(ctx, bytes, out));
+  if (mode > 0) return bytes.empty() ? Status::kOk : ConvertFileNameToUtf16(ctx, bytes, out);
   return Append(out, bytes);
 }
 

@@ -274,24 +274,25 @@ namespace {
 
 // source (length + its NUL, read as WINDOWS31J) to UTF-16 into destination,
 // which holds at least 4 x length + 1 bytes; *length receives the bytes
-// written. 1 when the conversion ran; 0 leaves the destination untouched.
-int ConvertToUtf16(const DocumentModelTD& doc, void* destination, const char* source, int32_t* length) {
+// written. True when the conversion ran; false leaves the destination
+// untouched.
+bool ConvertToUtf16(const DocumentModelTD& doc, void* destination, const char* source, int32_t* length) {
   if (destination == nullptr || source == nullptr || length == nullptr || *length < 0 ||
       *length > (INT32_MAX - 10) / 4 - 1) {
-    return 0;
+    return false;
   }
   ConverterTargetTD target;
   target.byteOrder = doc.openOptions.converterWord1;
   ConverterScope converter;
-  if (!converter.Open(target, "UTF-16")) return 0;
-  if (!converter.Select(ConverterSourceTD{0, 0, 1}, "WINDOWS31J")) return 0;
+  if (!converter.Open(target, "UTF-16")) return false;
+  if (!converter.Select(ConverterSourceTD{0, 0, 1}, "WINDOWS31J")) return false;
   std::string out;
   const bool ok = converter.Convert(std::string(source, static_cast<size_t>(*length) + 1), &out);
   const size_t room = 4 * static_cast<size_t>(*length) + 1;
   const size_t n = std::min(out.size(), room);
   std::memcpy(destination, out.data(), n);
   *length = static_cast<int32_t>(n);
-  return ok ? 1 : 0;
+  return ok;
 }
 
 }  // namespace
@@ -329,7 +330,7 @@ void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, cha
   std::u16string field;
   std::vector<char16_t> units(4 * length + 8, 0);
   int32_t n = static_cast<int32_t>(length);
-  if (ConvertToUtf16(doc, units.data(), cut.c_str(), &n) == 0) {
+  if (!ConvertToUtf16(doc, units.data(), cut.c_str(), &n)) {
     for (size_t i = 0; i < length; ++i) field.push_back(static_cast<uint8_t>(cut[i]));
   } else {
     const size_t got = std::min(static_cast<size_t>(std::max(n, 0)) / 2, capacityUnits - 1);

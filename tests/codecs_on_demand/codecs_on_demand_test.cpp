@@ -122,8 +122,8 @@ bool WritesMaskPng() {
   size.width = 8;
   size.height = 8;
   ByteBufferTD out{};
-  const int rc = WriteMaskPng(rows.data(), static_cast<int64_t>(rows.size()), size, 10, 20, 30, 0, &out);
-  const bool written = rc == 0 && out.length > 8;
+  const Status rc = WriteMaskPng(rows.data(), static_cast<int64_t>(rows.size()), size, 10, 20, 30, 0, &out);
+  const bool written = Ok(rc) && out.length > 8;
   FreeByteBuffer(&out);
   return written;
 }

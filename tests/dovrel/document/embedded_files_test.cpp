@@ -205,7 +205,7 @@ TEST_F(EmbeddedFiles, FileNameTakesUfOverF) {
   for (const Case& c : cases) {
     EmbeddedFileDataTD data{};
     const EmbeddedFileKeyTD key = Key(c.key, c.index);
-    ASSERT_EQ(ReadEmbeddedFile(doc_->handle, &key, &data), PDF_OK) << c.key;
+    ASSERT_EQ(ReadEmbeddedFile(doc_->handle, &key, &data), Status::kOk) << c.key;
     const std::string wide = Wide(c.name);
     EXPECT_EQ(std::string(data.fileName, wide.size()), wide) << c.key;
     EXPECT_EQ(data.fileName[wide.size()], '\0');
@@ -289,7 +289,7 @@ TEST(ConvertFileNameToUtf16, ByteOrderFollowsTheOpenOptions) {
     DocContextTD ctx;
     ctx.doc.openOptions.converterWord1 = c.word1;
     ByteBufferTD out{};
-    ASSERT_EQ(ConvertFileNameToUtf16(&ctx, c.name, &out), PDF_OK);
+    ASSERT_EQ(ConvertFileNameToUtf16(&ctx, c.name, &out), Status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), static_cast<size_t>(out.length)), c.utf16)
         << "word " << c.word1 << " name of " << c.name.size() << " bytes";
     FreeByteBuffer(&out);

@@ -41,7 +41,7 @@ const std::vector<std::pair<int, std::string>> kLoopedDestsTree = {
 
 ObjRefTD Lookup(DocContextTD* ctx, const char* name) {
   ObjRefTD out{77, 7};
-  EXPECT_EQ(LookupNamedDestination(ctx, name, &out), PDF_OK);
+  LookupNamedDestination(ctx, name, &out);
   return out;
 }
 
@@ -145,7 +145,7 @@ TEST(AddNameTreeEntry, KeysAreConvertedAndCountedAmongEqualOnes) {
   int32_t object = 10;
   for (const char* n : names) {
     std::string key = n;
-    ASSERT_EQ(AddNameTreeEntry(&ctx, key, object++, 0), PDF_OK);
+    ASSERT_EQ(AddNameTreeEntry(&ctx, key, object++, 0), Status::kOk);
   }
   const EmbeddedFileListTD& list = ctx.doc.embeddedFiles;
   ASSERT_EQ(list.count, 5);

@@ -81,7 +81,7 @@ TEST(OcrExtensionBinding, MissingOrBrokenModuleLeavesOcrOffSilently) {
   PaperInfoTD paper{};
   paper.rotation = 90;
   int32_t page = 1;
-  EXPECT_EQ(RunOcrPageStep(ctx.get(), &page, &paper), PDF_OK);
+  EXPECT_EQ(RunOcrPageStep(ctx.get(), &page, &paper), Status::kOk);
   EXPECT_EQ(paper.rotation, 90);
   OcrInitialize();  // nothing loaded: no call, no crash
   OcrImagePageAnalyzeEnd();
@@ -172,7 +172,7 @@ class OcrPage : public testing::Test {
     ctx_->page.imageCache[9] = 0;
   }
 
-  int Run() {
+  Status Run() {
     int32_t page = 4;
     return RunOcrPageStep(ctx_.get(), &page, &paper_);
   }
@@ -197,7 +197,7 @@ TEST_F(OcrPage, NotAnImagePageLeavesThePageUntouched) {
     state_->isImagePageAnswer = answer;
     paper_.rotation = 90;
     const PaperInfoTD before = paper_;
-    EXPECT_EQ(Run(), PDF_OK);
+    EXPECT_EQ(Run(), Status::kOk);
     EXPECT_EQ(state_->analyzeCalls, 0);
     EXPECT_EQ(paper_.rotation, 90);
     EXPECT_EQ(paper_.upright, before.upright);
@@ -214,7 +214,7 @@ TEST_F(OcrPage, NotAnImagePageLeavesThePageUntouched) {
 TEST_F(OcrPage, FailedAnalysisIsTheResultAndKeepsThePage) {
   state_->analyzeResult = 37;
   paper_.rotation = 270;
-  EXPECT_EQ(Run(), 37);
+  EXPECT_EQ(ToPdfResult(Run()), 37);
   EXPECT_EQ(state_->lastPage, 4);
   EXPECT_EQ(paper_.rotation, 270);
   EXPECT_EQ(paper_.pageBox.llx, 10.0f);
@@ -240,7 +240,7 @@ TEST_F(OcrPage, GeometryBecomesTheUprightPageBox) {
     paper_.rotation = c.rotation;
     paper_.upright = c.upright;
     paper_.pageBox = PdfRectTD{10.0f, 20.0f, 610.0f, 820.0f};
-    ASSERT_EQ(Run(), PDF_OK);
+    ASSERT_EQ(Run(), Status::kOk);
     const PdfRectTD expected = c.swapped ? PdfRectTD{0, 0, 800, 600} : PdfRectTD{0, 0, 600, 800};
     for (const PdfRectTD* box : {&paper_.pageBox, &paper_.mediaBox, &paper_.cropBox, &paper_.artBox,
                                  &paper_.bleedBox, &paper_.trimBox}) {
@@ -256,7 +256,7 @@ TEST_F(OcrPage, GeometryBecomesTheUprightPageBox) {
 }
 
 TEST_F(OcrPage, ItemsAreReplacedByCopiesOfTheModulesResults) {
-  ASSERT_EQ(Run(), PDF_OK);
+  ASSERT_EQ(Run(), Status::kOk);
   OcrImagePageAnalyzeEnd();  // the module's lists are gone; the copies must not need them
 
   ASSERT_EQ(ctx_->page.textRuns.size(), 2u);
@@ -334,7 +334,7 @@ TEST_F(OcrPage, ListsDecideWhatIsReplaced) {
     state_->deliverGraphics = c.graphics;
     state_->imageCount = c.imageCount;
     state_->segmentsPerGraphic = c.segments;
-    ASSERT_EQ(Run(), PDF_OK);
+    ASSERT_EQ(Run(), Status::kOk);
     EXPECT_EQ(ctx_->page.textRuns.size(), c.runsAfter);
     EXPECT_EQ(ctx_->page.images.size(), c.imagesAfter);
     ASSERT_EQ(ctx_->page.pathList.size(), c.pathsAfter);
@@ -352,7 +352,7 @@ TEST_F(OcrPage, EachLoadIsUndoneByOneUnload) {
   EXPECT_EQ(state_->finishCalls, 1);
   UnloadOcrExtension();
   EXPECT_FALSE(IsOcrExtensionLoaded());
-  EXPECT_EQ(Run(), PDF_OK);  // unloaded: the document's byte alone calls nothing
+  EXPECT_EQ(Run(), Status::kOk);  // unloaded: the document's byte alone calls nothing
   ExpectInterpretedItems();
 }
 

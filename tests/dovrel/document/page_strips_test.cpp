@@ -104,7 +104,7 @@ struct Merge {
   std::vector<ImgTD> images;
   ImgTD out{};
   int32_t cursor = 0;
-  int result = -1;
+  Status result = Status::kSyntax;  // not run yet
   ~Merge() {
     for (ImgTD& i : images) FreeByteBuffer(&i.data);
     FreeByteBuffer(&out.data);
@@ -249,14 +249,15 @@ TEST(PageStrips, PaletteStripsBecomeTwentyFourBits) {
 
 // Stands in for the graphics library: the first encoded byte is the red
 // value of every sample of a 50 x 10 strip.
-int FakeRaster(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
+Status FakeRaster(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
   std::vector<uint8_t> rgb(50 * 10 * 3);
   for (size_t i = 0; i < rgb.size(); i += 3) {
     rgb[i] = n > 0 ? bytes[0] : 0;
     rgb[i + 1] = 0;
     rgb[i + 2] = 255;
   }
-  return AppendByteBuffer(rows, rgb.data(), static_cast<int32_t>(rgb.size()));
+  return AppendByteBuffer(rows, rgb.data(), static_cast<int32_t>(rgb.size())) == PDF_OK ? Status::kOk
+                                                                                       : Status::kNoMemory;
 }
 
 TEST(PageStrips, EncodedStripsAreDecodedAndJoined) {
@@ -266,7 +267,7 @@ TEST(PageStrips, EncodedStripsAreDecodedAndJoined) {
   SetStripRasterDecoder(FakeRaster);
   m.RunDecoded();
   SetStripRasterDecoder(nullptr);
-  EXPECT_EQ(m.result, PDF_OK);
+  EXPECT_EQ(m.result, Status::kOk);
   EXPECT_EQ(m.cursor, 3);
   EXPECT_EQ(m.out.dataForm, IMAGE_BITMAP);
   EXPECT_EQ(m.out.sampleWidth, 50);

@@ -41,11 +41,11 @@ pngtest::PngImage ReadPng(const Bytes& file) {
 
 TEST(ImageFiles, FlipRgbRowsPadsAndReverses) {
   Buf b(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
-  ASSERT_EQ(FlipRgbRows(&b.b, 3, 2, nullptr), 0);
+  ASSERT_EQ(FlipRgbRows(&b.b, 3, 2, nullptr), Status::kOk);
   EXPECT_EQ(b.bytes(), (Bytes{12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0, 3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0}));
   // Short data: the missing row stays blank, nothing is read past.
   Buf s(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9});
-  ASSERT_EQ(FlipRgbRows(&s.b, 3, 2, nullptr), 0);
+  ASSERT_EQ(FlipRgbRows(&s.b, 3, 2, nullptr), Status::kOk);
   EXPECT_EQ(s.bytes().size(), 24u);
   EXPECT_EQ(s.bytes()[12], 3);
   EXPECT_EQ(s.bytes()[0], 0);
@@ -53,23 +53,23 @@ TEST(ImageFiles, FlipRgbRowsPadsAndReverses) {
 
 TEST(ImageFiles, BmpLayouts) {
   Buf mono(Bytes(20, 0xAA));
-  ASSERT_EQ(FlipBitmapRows(&mono.b, 10, 10, nullptr), 0);
+  ASSERT_EQ(FlipBitmapRows(&mono.b, 10, 10, nullptr), Status::kOk);
   const uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
   Buf file;
-  ASSERT_EQ(WriteBmpImage(10, 10, 1, palette, 8, mono.b.data, mono.b.length, &file.b), 0);
+  ASSERT_EQ(WriteBmpImage(10, 10, 1, palette, 8, mono.b.data, mono.b.length, &file.b), Status::kOk);
   const Bytes f = file.bytes();
   ASSERT_EQ(f.size(), 102u);
   EXPECT_EQ(U32(f, 2), 102u);
   EXPECT_EQ(U32(f, 10), 62u);
 
   Buf rgb(Bytes(30000, 7));
-  ASSERT_EQ(EncodeRasterAsBmp(&rgb.b, 100.0f, 100.0f), 0);
+  ASSERT_EQ(EncodeRasterAsBmp(&rgb.b, 100.0f, 100.0f), Status::kOk);
   EXPECT_EQ(rgb.bytes().size(), 54u + 30000u);
   Buf grey(Bytes(10000, 7));
-  ASSERT_EQ(EncodeRasterAsBmp(&grey.b, 100.0f, 100.0f), 0);
+  ASSERT_EQ(EncodeRasterAsBmp(&grey.b, 100.0f, 100.0f), Status::kOk);
   EXPECT_EQ(grey.bytes().size(), 54u + 1024u + 10000u);
   Buf odd(Bytes(77, 7));
-  EXPECT_EQ(EncodeRasterAsBmp(&odd.b, 100.0f, 100.0f), 1);
+  EXPECT_EQ(EncodeRasterAsBmp(&odd.b, 100.0f, 100.0f), Status::kNotApplicable);
 }
 
 TEST(ImageFiles, WideSamplesKeepTheirHighByte) {
@@ -108,7 +108,8 @@ TEST(ImageFiles, PngWritersReadBack) {
   PngSizeTD size{200, 100, 100.0, 50.0};
   const Bytes maskRows(static_cast<size_t>(PaddedRow(25) * 100), 0x0F);  // left half bits 0, right half 1
   Buf out;
-  ASSERT_EQ(WriteMaskPng(maskRows.data(), static_cast<int64_t>(maskRows.size()), size, 200, 10, 20, 0, &out.b), 0);
+  ASSERT_EQ(WriteMaskPng(maskRows.data(), static_cast<int64_t>(maskRows.size()), size, 200, 10, 20, 0, &out.b),
+            Status::kOk);
   const pngtest::PngImage mask = ReadPng(out.bytes());
   EXPECT_EQ(mask.width, 200);
   EXPECT_EQ(mask.resX, 5668u);
@@ -122,12 +123,12 @@ TEST(ImageFiles, PngWritersReadBack) {
   const Bytes base = {30, 20, 10, 60, 50, 40, 0, 0};
   const Bytes soft = {128, 7, 0, 0};
   Buf sm;
-  ASSERT_EQ(WriteSoftMaskedPng(base.data(), 8, soft.data(), 4, small, 0, &sm.b), 0);
+  ASSERT_EQ(WriteSoftMaskedPng(base.data(), 8, soft.data(), 4, small, 0, &sm.b), Status::kOk);
   EXPECT_EQ(ReadPng(sm.bytes()).rgba, (Bytes{10, 20, 30, 128, 40, 50, 60, 7}));
 
   // Colour key: the first pixel lies in the key's ranges.
   Buf ck;
-  ASSERT_EQ(WriteColorKeyedPng(base.data(), 8, small, Bytes{5, 15, 25, 12, 22, 32}, &ck.b), 0);
+  ASSERT_EQ(WriteColorKeyedPng(base.data(), 8, small, Bytes{5, 15, 25, 12, 22, 32}, &ck.b), Status::kOk);
   const pngtest::PngImage keyed = ReadPng(ck.bytes());
   EXPECT_EQ(keyed.rgba[3], 0);
   EXPECT_EQ(keyed.rgba[7], 255);
@@ -136,7 +137,7 @@ TEST(ImageFiles, PngWritersReadBack) {
   const Bytes pal = {0, 0, 255, 0, 0, 255, 0, 0};
   const Bytes idx = {0x40, 0, 0, 0};  // 2 bits per pixel: 1, 0
   Buf ik;
-  ASSERT_EQ(WriteIndexedKeyedPng(idx.data(), 4, pal.data(), 8, 2, small, {1, 1}, &ik.b), 0);
+  ASSERT_EQ(WriteIndexedKeyedPng(idx.data(), 4, pal.data(), 8, 2, small, {1, 1}, &ik.b), Status::kOk);
   EXPECT_EQ(ReadPng(ik.bytes()).rgba, (Bytes{0, 255, 0, 0, 255, 0, 0, 255}));
 }
 
@@ -173,7 +174,7 @@ TEST(ImageFiles, NibbleRowsByComponentCount) {
     rec.scaleX = 1;
     rec.scaleY = c.scaleY;
     int32_t bpp = 4;
-    ASSERT_EQ(ConvertNibbleRowsToRgb(&b.b, c.width, c.rows, &bpp, c.components, &rec), 0) << c.what;
+    ASSERT_EQ(ConvertNibbleRowsToRgb(&b.b, c.width, c.rows, &bpp, c.components, &rec), Status::kOk) << c.what;
     EXPECT_EQ(b.bytes(), c.out) << c.what;
     EXPECT_EQ(bpp, c.bpp) << c.what;
   }
@@ -219,7 +220,7 @@ TEST(ImageFiles, PaletteBmpsWidenToTwentyFourBits) {
   };
   for (const Case& c : cases) {
     Buf b(c.bmp);
-    ASSERT_EQ(ExpandBmpTo24Bit(&b.b, c.width, c.height, c.bpp), 0) << c.what;
+    ASSERT_EQ(ExpandBmpTo24Bit(&b.b, c.width, c.height, c.bpp), Status::kOk) << c.what;
     const Bytes f = b.bytes();
     ASSERT_EQ(f.size(), 54u + c.pixels.size()) << c.what;
     EXPECT_EQ(f[28], 24) << c.what;
@@ -231,7 +232,7 @@ TEST(ImageFiles, PaletteBmpsWidenToTwentyFourBits) {
   lying[34] = 0xFF;
   lying[35] = 0xFF;
   Buf l(lying);
-  EXPECT_EQ(ExpandBmpTo24Bit(&l.b, 2, 1, 8), 1);
+  EXPECT_EQ(ExpandBmpTo24Bit(&l.b, 2, 1, 8), Status::kNotApplicable);
   EXPECT_EQ(l.bytes(), lying);
 }
 
@@ -273,7 +274,7 @@ TEST(ImageFiles, CallersProfileConvertsSamplesAndTurnsReversedRows) {
     rec.scaleX = 1;
     rec.scaleY = c.scaleY;
     int32_t comps = 1;
-    ASSERT_EQ(ConvertWithUserProfile(&c.ctx->colour, &rec, &b.b, &comps, 1, 2), 0) << c.what;
+    ASSERT_EQ(ConvertWithUserProfile(&c.ctx->colour, &rec, &b.b, &comps, 1, 2), Status::kOk) << c.what;
     EXPECT_EQ(comps, c.comps) << c.what;
     EXPECT_EQ(rec.family, c.family) << c.what;
     Bytes expect = c.in;
@@ -293,7 +294,7 @@ TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
   const uint8_t palette[8] = {0, 0, 0, 0, 128, 128, 128, 0};
   const Bytes pixels = {0x40, 0, 0, 0};
   Buf withPalette;
-  ASSERT_EQ(WriteBmpImage(&profiled.ctx.colour, 2, 1, 1, palette, 8, pixels.data(), 4, &withPalette.b), 0);
+  ASSERT_EQ(WriteBmpImage(&profiled.ctx.colour, 2, 1, 1, palette, 8, pixels.data(), 4, &withPalette.b), Status::kOk);
   Bytes f = withPalette.bytes();
   ASSERT_EQ(f.size(), 54u + 8u + 4u);
   EXPECT_NEAR(f[58], 188, 3);
@@ -302,7 +303,7 @@ TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
 
   const Bytes rgb = {128, 128, 128, 0, 0, 0, 0, 0};  // one pixel, padded row
   Buf direct;
-  ASSERT_EQ(WriteBmpImage(&profiled.ctx.colour, 2, 1, 24, nullptr, 0, rgb.data(), 8, &direct.b), 0);
+  ASSERT_EQ(WriteBmpImage(&profiled.ctx.colour, 2, 1, 24, nullptr, 0, rgb.data(), 8, &direct.b), Status::kOk);
   f = direct.bytes();
   ASSERT_EQ(f.size(), 54u + 8u);
   EXPECT_NEAR(f[54], 188, 3);
@@ -310,7 +311,7 @@ TEST(ImageFiles, BitmapColoursGoThroughTheCallersProfile) {
   // Without the caller's profiles the bytes stay.
   DocContextTD plain;
   Buf same;
-  ASSERT_EQ(WriteBmpImage(&plain.colour, 2, 1, 24, nullptr, 0, rgb.data(), 8, &same.b), 0);
+  ASSERT_EQ(WriteBmpImage(&plain.colour, 2, 1, 24, nullptr, 0, rgb.data(), 8, &same.b), Status::kOk);
   f = same.bytes();
   EXPECT_EQ(Bytes(f.begin() + 54, f.end()), rgb);
 }

@@ -371,7 +371,7 @@ class ImageFilterChainTest : public ::testing::Test {
     }
     return list;
   }
-  int Run(FilterListTD* list, int32_t components, int32_t decodeCount, int32_t family) {
+  Status Run(FilterListTD* list, int32_t components, int32_t decodeCount, int32_t family) {
     return ApplyImageFilterChain(&ctx, &data, &work, list, &image, &dctFlag, &rasterColorSpace, components,
                                  decodeCount, family, 4, 3, 8);
   }
@@ -414,7 +414,7 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
     dctFlag = 0;
     FilterListTD list = List({FILTER_DCT});
     // A decoded step refuses bytes that are no JPEG: malformed data, not a codec's own code.
-    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), c.keepsJpeg ? PDF_OK : PDF_ERR_SYNTAX);
+    EXPECT_EQ(Run(&list, c.components, c.decodeCount, c.family), c.keepsJpeg ? Status::kOk : Status::kSyntax);
     EXPECT_EQ(dctFlag, 1);
     EXPECT_EQ(list.entries[0].colors, c.components);
     EXPECT_EQ(image.dataForm, c.keepsJpeg ? 2 : 0);
@@ -426,7 +426,7 @@ TEST_F(ImageFilterChainTest, StopsInFrontOfDctOnlyWhenTheJpegCanBeHandedOn) {
 TEST_F(ImageFilterChainTest, ImageFillsTheParametersOfItsSteps) {
   Fill(data.get(), testkit::Deflate("ABCDEFGHIJKL"));
   FilterListTD list = List({FILTER_FLATE});
-  EXPECT_EQ(Run(&list, 3, 0, 2), PDF_OK);
+  EXPECT_EQ(Run(&list, 3, 0, 2), Status::kOk);
   EXPECT_EQ(Bytes(*data.get()), "ABCDEFGHIJKL");
   const FilterParamsTD& e = list.entries[0];
   EXPECT_EQ(e.columns, 4);
@@ -444,11 +444,11 @@ TEST_F(ImageFilterChainTest, CcittTakesTheImageSizeAndAFailureEmptiesTheChainsBu
   list.entries[0].columns = 99;
   list.entries[0].rows = 99;
   // Whatever the step yields, its size came from the image.
-  const int r = Run(&list, 1, 0, 1);
+  const Status r = Run(&list, 1, 0, 1);
   EXPECT_EQ(list.entries[0].columns, 4);
   EXPECT_EQ(list.entries[0].rows, 3);
   EXPECT_EQ(image.dataForm, 1);
-  if (r != PDF_OK) {
+  if (!Ok(r)) {
     EXPECT_EQ(data->data, nullptr);
     EXPECT_EQ(work->data, nullptr);
   }
@@ -459,7 +459,7 @@ TEST_F(ImageFilterChainTest, CcittTakesTheImageSizeAndAFailureEmptiesTheChainsBu
   data.Reset();
   Fill(data.get(), "not flate");
   FilterListTD flate = List({FILTER_FLATE});
-  EXPECT_NE(Run(&flate, 1, 0, 1), PDF_OK);
+  EXPECT_NE(Run(&flate, 1, 0, 1), Status::kOk);
   EXPECT_EQ(data->data, nullptr);
   EXPECT_EQ(data->length, 0);
   EXPECT_EQ(work->data, nullptr);
