@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include <dovrel/pdf_result.h>
-
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
 #include "decode/cipher_aes.h"
@@ -491,10 +489,10 @@ int32_t DecodeSecurityString(const char* text, int32_t limit, uint8_t* out, int3
   return count;
 }
 
-int DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block) {
+Status DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block) {
   const int32_t idCount = DecodeSecurityString(block.firstFileId, kEncryptTextSize - 1,
                                                scratch.firstFileId, kEncryptTextSize);
-  if (idCount < 0 || idCount > 255) return PDF_ERR_SYNTAX;
+  if (idCount < 0 || idCount > 255) return Status::kSyntax;
   scratch.idLength = idCount;
   block.idLength = idCount;
 
@@ -514,9 +512,9 @@ int DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block) {
     return checkOU(bytes, count);
   };
   scratch.oLength = DecodeSecurityString(block.O, kEncryptTextSize, scratch.O, kEncryptTextSize);
-  if (!checkOU(scratch.O, scratch.oLength)) return PDF_ERR_SYNTAX;
+  if (!checkOU(scratch.O, scratch.oLength)) return Status::kSyntax;
   scratch.uLength = DecodeSecurityString(block.U, kEncryptTextSize, scratch.U, kEncryptTextSize);
-  if (!checkU(scratch.U, scratch.uLength)) return PDF_ERR_SYNTAX;
+  if (!checkU(scratch.U, scratch.uLength)) return Status::kSyntax;
 
   scratch.ueLength =
       DecodeSecurityString(block.UE, kEncryptTextSize, scratch.UE, kEncryptTextSize);
@@ -525,12 +523,12 @@ int DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block) {
   scratch.permsLength =
       DecodeSecurityString(block.Perms, kEncryptTextSize, scratch.Perms, kEncryptTextSize);
   if (r >= 5) {
-    if (scratch.ueLength != 32 && scratch.ueLength != 0) return PDF_ERR_SYNTAX;
-    if (scratch.oeLength != 32 && scratch.oeLength != 0) return PDF_ERR_SYNTAX;
-    if (scratch.permsLength != 16 && scratch.permsLength != 0) return PDF_ERR_SYNTAX;
+    if (scratch.ueLength != 32 && scratch.ueLength != 0) return Status::kSyntax;
+    if (scratch.oeLength != 32 && scratch.oeLength != 0) return Status::kSyntax;
+    if (scratch.permsLength != 16 && scratch.permsLength != 0) return Status::kSyntax;
   }
   scratch.P = block.P;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void MakeSecurityParams(const DecodedEncryptTD& scratch, SecurityParamsTD& params) {
@@ -567,7 +565,7 @@ void MakeDecryptParams(const EncryptInfoTD& block, SecurityParamsTD& params) {
 namespace {
 
 // Scratch record and parameters from the block; 0 or 1000.
-int BuildParams(EncryptInfoTD& block, SecurityParamsTD& params) {
+Status BuildParams(EncryptInfoTD& block, SecurityParamsTD& params) {
   DecodedEncryptTD scratch;
   scratch.cryptKind = block.cryptKind;
   scratch.P = block.P;
@@ -575,32 +573,32 @@ int BuildParams(EncryptInfoTD& block, SecurityParamsTD& params) {
   scratch.V = block.V;
   scratch.Length = block.Length;
   scratch.EncryptMetadata = block.EncryptMetadata;
-  const int r = DecodeEncryptStrings(scratch, block);
-  if (r == PDF_OK) MakeSecurityParams(scratch, params);
+  const Status r = DecodeEncryptStrings(scratch, block);
+  if (Ok(r)) MakeSecurityParams(scratch, params);
   return r;
 }
 
 // The checks of AuthenticateBlock at the block's key length.
-int AuthenticateWithLength(EncryptInfoTD& block, int32_t encryptState) {
+Status AuthenticateWithLength(EncryptInfoTD& block, int32_t encryptState) {
   SecurityParamsTD params;
-  const int r = BuildParams(block, params);
-  if (r != PDF_OK) return r;
+  const Status r = BuildParams(block, params);
+  if (!Ok(r)) return r;
   CStandardSecurityHandler handler;
   const int32_t n = KeyBytes(block.Length);
-  int result;
+  Status result;
   if (encryptState > 0) {
     const std::string password(block.password, strnlen(block.password, kEncryptTextSize));
     if (handler.Authenticate(params, password)) {
       StoreFileKey(block, params.fileKey, n);
-      result = PDF_OK;
+      result = Status::kOk;
     } else {
-      result = PDF_ERR_PASSWORD;
+      result = Status::kPassword;
     }
   } else if (handler.CheckUserPassword(params, PreparePassword(params, std::string()))) {
     StoreFileKey(block, params.fileKey, n);
-    result = PDF_OK;
+    result = Status::kOk;
   } else {
-    result = 3;
+    result = Status::kNeedsPassword;
   }
   Wipe(params.fileKey);
   return result;
@@ -612,21 +610,21 @@ bool IsUnsupportedRevision(const EncryptInfoTD& block) {
   return block.R > 5 && !(IsIdentity(block.StrF) && IsIdentity(block.StmF));
 }
 
-int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState) {
+Status AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState) {
   if (IsIdentity(block.StrF) && IsIdentity(block.StmF)) {
     block.Length = 0;  // nothing is ever decrypted
-    return PDF_OK;
+    return Status::kOk;
   }
-  if (block.Length == 0 && block.R == 0 && block.V == 0) return PDF_OK;
-  if (IsUnsupportedRevision(block)) return PDF_ERR_ENCRYPT_REVISION;
-  int result = AuthenticateWithLength(block, encryptState);
+  if (block.Length == 0 && block.R == 0 && block.V == 0) return Status::kOk;
+  if (IsUnsupportedRevision(block)) return Status::kEncryptRevision;
+  Status result = AuthenticateWithLength(block, encryptState);
   // A 40-bit key is also what a missing (or misspelt) /Length gives. When
   // it fails where the algorithm allows longer keys, a 128-bit key that U
   // confirms (16 bytes compared) is unambiguous and is kept.
-  if (result != PDF_OK && result != PDF_ERR_SYNTAX && block.Length == 40 && block.V >= 2 &&
+  if (!Ok(result) && result != Status::kSyntax && block.Length == 40 && block.V >= 2 &&
       (block.R == 3 || block.R == 4)) {
     block.Length = 128;
-    if (AuthenticateWithLength(block, encryptState) == PDF_OK) return PDF_OK;
+    if (Ok(AuthenticateWithLength(block, encryptState))) return Status::kOk;
     block.Length = 40;
   }
   return result;
@@ -636,7 +634,7 @@ int ApplySourcePasswordToBlock(EncryptInfoTD& block, int32_t encryptState, const
   uint8_t saved[kFileKeySize];
   std::memcpy(saved, block.fileKey, sizeof saved);
   SecurityParamsTD params;
-  if (BuildParams(block, params) != PDF_OK) return PWCLASS_NOT_APPLICABLE;
+  if (!Ok(BuildParams(block, params))) return PWCLASS_NOT_APPLICABLE;
   CStandardSecurityHandler handler;
   int cls = PWCLASS_NOT_APPLICABLE;
   if (encryptState > 0) {
@@ -669,21 +667,21 @@ void DecryptStreamBytes(const EncryptInfoTD& block, const ObjRefTD& ref, uint8_t
   Wipe(params.fileKey);
 }
 
-int DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* token, int32_t* length,
+Status DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* token, int32_t* length,
                        int32_t limit) {
-  if (token == nullptr || length == nullptr || *length <= 0) return PDF_ERR_SYNTAX;
-  if (IsIdentity(block.StrF)) return PDF_OK;
+  if (token == nullptr || length == nullptr || *length <= 0) return Status::kSyntax;
+  if (IsIdentity(block.StrF)) return Status::kOk;
   // Never look past the token, whatever limit the caller gives.
   const int32_t examined = std::min(limit, *length);
   std::vector<uint8_t> bytes;
   try {
     bytes.resize(static_cast<size_t>(*length) + 2);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   int32_t count =
       DecodeSecurityString(token, examined, bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (count <= 0) return PDF_ERR_SYNTAX;
+  if (count <= 0) return Status::kSyntax;
   SecurityParamsTD params;
   MakeDecryptParams(block, params);
   CStandardSecurityHandler().DecryptData(params, ref.objectNumber, ref.generation, bytes.data(),
@@ -694,6 +692,6 @@ int DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* to
   std::memcpy(token, bytes.data(), static_cast<size_t>(count));
   token[count] = '\0';
   *length = count;
-  return PDF_OK;
+  return Status::kOk;
 }
 

@@ -11,6 +11,8 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_document.h>  // ENCRYPT_STATE, PASSWORD_CLASS
 
+#include "object/status.h"  // the result type alone; nothing of the object layer is linked
+
 struct ByteBufferTD;
 
 // Crypt kind of the encryption block.
@@ -141,11 +143,12 @@ void SetEncryptPassword(EncryptInfoTD& block, const char* password);
 // so it must not be reported as a wrong one.
 [[nodiscard]] bool IsUnsupportedRevision(const EncryptInfoTD& block);
 
-// Sets up decryption: 0, 1000 (malformed strings), 3 (state 0 and the empty
-// user password fails), 5002 (password rejected) or 5003 (a revision above
-// 5, IsUnsupportedRevision). Stores the file key in
-// the block on success; a rejected password leaves it as it was.
-[[nodiscard]] int AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState);
+// Sets up decryption: kOk, kSyntax (malformed strings), kNeedsPassword
+// (state 0 and the empty user password fails), kPassword (password
+// rejected) or kEncryptRevision (a revision above 5, IsUnsupportedRevision).
+// Stores the file key in the block on success; a rejected password leaves
+// it as it was.
+[[nodiscard]] Status AuthenticateBlock(EncryptInfoTD& block, int32_t encryptState);
 
 // PASSWORD_CLASS of a NUL-terminated password (null = empty) against the
 // block; classes 2, 3, 4 and 7 install the new file key. Pass the whole
@@ -159,14 +162,14 @@ void DecryptStreamBytes(const EncryptInfoTD& block, const ObjRefTD& ref, uint8_t
 // `token` holds a string token with its delimiters ("(...)" or "<...>"),
 // *length bytes. It is replaced by its decoded and decrypted bytes followed
 // by a NUL (both fit in the token's own bytes), *length by their count.
-// At most min(limit, *length) characters are examined. 0, 1000 when the
-// token decodes to no bytes, 5000 when memory runs out.
-[[nodiscard]] int DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* token,
+// At most min(limit, *length) characters are examined. kOk, kSyntax when the
+// token decodes to no bytes, kNoMemory when memory runs out.
+[[nodiscard]] Status DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char* token,
                                      int32_t* length, int32_t limit);
 
 // Decodes and checks the block's strings into the scratch record (the
-// block's ID length is updated too): 0 or 1000.
-int DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block);
+// block's ID length is updated too): kOk or kSyntax.
+[[nodiscard]] Status DecodeEncryptStrings(DecodedEncryptTD& scratch, EncryptInfoTD& block);
 // Decodes the first string token of `text` (at most `limit` characters are
 // examined, at most `capacity` bytes written); the byte count.
 int32_t DecodeSecurityString(const char* text, int32_t limit, uint8_t* out, int32_t capacity);

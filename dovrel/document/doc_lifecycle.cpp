@@ -241,7 +241,7 @@ int Pdf_FileBegin(DocContextTD* handle, const char* password) {
   if (ctx->security.encryptState > 0) {
     // Cut to the buffer (254 bytes and a NUL); null keeps the one held.
     SetEncryptPassword(ctx->security.encryptInfo, password);
-    const int r = AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState);
+    const int r = ToPdfResult(AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState));
     if (r != PDF_OK) return r;
   }
   const int result = ReadDocumentCatalog(ctx);

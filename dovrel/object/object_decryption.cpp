@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <dovrel/pdf_result.h>
-
 #include "bytes/byte_buffer.h"
 #include "object/file_context.h"
 
@@ -14,7 +12,7 @@ void ResetEncryptInfo(FileContextTD* ctx) {
   ctx->security.encryptState = ENCRYPT_NONE;
 }
 
-int AuthenticateDocument(FileContextTD* /*ctx*/, EncryptInfoTD& block, int32_t encryptState) {
+Status AuthenticateDocument(FileContextTD* /*ctx*/, EncryptInfoTD& block, int32_t encryptState) {
   return AuthenticateBlock(block, encryptState);
 }
 
@@ -51,32 +49,32 @@ void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t o
   buffer->length = count;
 }
 
-int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+Status DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
                        char* token, int32_t* length, int32_t limit) {
-  if (token == nullptr || length == nullptr || *length <= 0) return PDF_ERR_SYNTAX;
+  if (token == nullptr || length == nullptr || *length <= 0) return Status::kSyntax;
   if (IsInObjectStream(ctx)) {
     if ((token[0] == '(' || token[0] == '<') && *length >= 2) {
       std::memmove(token, token + 1, static_cast<size_t>(*length - 2));
       *length -= 2;
       token[*length] = '\0';
     }
-    return PDF_OK;
+    return Status::kOk;
   }
   return DecryptStringBytes(block, ref, token, length, limit);
 }
 
-int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+Status DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
                        int32_t generation, char* token, int32_t* length) {
   const int32_t limit = length != nullptr ? *length : 0;
   return DecryptStringToken(ctx, block, ObjRefTD{objectNumber, generation}, token, length, limit);
 }
 
-int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+Status DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
                        std::string& token) {
-  if (token.size() > 0x7ffffff0) return PDF_ERR_NOMEMORY;
+  if (token.size() > 0x7ffffff0) return Status::kNoMemory;
   int32_t length = static_cast<int32_t>(token.size());
-  const int r = DecryptStringToken(ctx, block, ref, token.data(), &length, length);
-  if (r == PDF_OK) token.resize(static_cast<size_t>(length));
+  const Status r = DecryptStringToken(ctx, block, ref, token.data(), &length, length);
+  if (Ok(r)) token.resize(static_cast<size_t>(length));
   return r;
 }
 

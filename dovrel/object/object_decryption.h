@@ -16,9 +16,9 @@ struct FileContextTD;
 // Clears the context's block and sets its encryption state to 0.
 void ResetEncryptInfo(FileContextTD* ctx);
 
-// Sets up decryption for the document (AuthenticateBlock on `block`): 0,
-// 1000, 3 or 5002. ctx may be null (it is not consulted).
-[[nodiscard]] int AuthenticateDocument(FileContextTD* ctx, EncryptInfoTD& block, int32_t encryptState);
+// Sets up decryption for the document (AuthenticateBlock on `block`), with
+// its answers. ctx may be null (it is not consulted).
+[[nodiscard]] Status AuthenticateDocument(FileContextTD* ctx, EncryptInfoTD& block, int32_t encryptState);
 
 // PASSWORD_CLASS of a password against the context's block (see
 // ApplySourcePasswordToBlock).
@@ -46,12 +46,12 @@ void DecryptStreamData(FileContextTD* ctx, const EncryptInfoTD& block, int32_t o
 
 // DecryptStringBytes, except that inside an object stream only the
 // delimiters are removed.
-[[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+[[nodiscard]] Status DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
                                      char* token, int32_t* length, int32_t limit);
-[[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
+[[nodiscard]] Status DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, int32_t objectNumber,
                                      int32_t generation, char* token, int32_t* length);
 // Convenience over a std::string token; same results.
-[[nodiscard]] int DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
+[[nodiscard]] Status DecryptStringToken(FileContextTD* ctx, const EncryptInfoTD& block, const ObjRefTD& ref,
                                      std::string& token);
 
 // Switches decryption off for one scope when `suspend` is true (strings

@@ -68,7 +68,7 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
     bytes->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes->size()))));
     if (encrypted && !bytes->empty()) {
       std::string sealed = "(" + *bytes + ")";
-      r = DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed);
+      r = ToPdfResult(DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed));
       if (r == PDF_ERR_SYNTAX) *decryptFailed = true;
       else if (r != PDF_OK) return r;
       *bytes = std::move(sealed);
@@ -91,7 +91,7 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
     }
     if (encrypted && !body.empty()) {
       std::string sealed = "<" + body + ">";
-      r = DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed);
+      r = ToPdfResult(DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed));
       if (r == PDF_ERR_SYNTAX) {
         *decryptFailed = true;
         *bytes = std::move(sealed);

@@ -25,6 +25,9 @@ enum class Status : int32_t {
   // function of a known type, no shading type, a function naming itself).
   // Readers that answer it leave the record unread; the code stays 1.
   kNotApplicable = 1,
+  // An encrypted document that the empty user password does not open, met
+  // before any password was given.
+  kNeedsPassword = 3,
   // Meanings that share their exported code with another; ToPdfResult
   // gives the code, so inside they stay apart.
   kNoHeader = 101000,      // no "%" within the first 1,025 bytes (exported as 1000)

@@ -1,7 +1,5 @@
 #include "object/value_parser.h"
 
-#include <dovrel/pdf_result.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -218,13 +216,13 @@ Status Parser::ReadString(bool hex, PdfValue* out) {
   body.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(body.size()))));
   if (encrypted && !body.empty()) {
     std::string sealed = (hex ? "<" : "(") + body + (hex ? ">" : ")");
-    const int r = DecryptStringToken(ctx_, ctx_->security.encryptInfo, id, sealed);
-    if (r == PDF_ERR_SYNTAX) {
+    const Status r = DecryptStringToken(ctx_, ctx_->security.encryptInfo, id, sealed);
+    if (r == Status::kSyntax) {
       if (notes_) notes_->decryptFailed = true;  // kept as read, delimiters and all
       *out = PdfValue::String(std::move(sealed), hex);
       return Status::kOk;
     }
-    if (r != PDF_OK) return StatusFromPdfResult(r);
+    if (!Ok(r)) return r;
     body = std::move(sealed);  // decrypted; a hex string's digits decoded by the handler
     if (!hex) {
       int32_t count = static_cast<int32_t>(std::min<size_t>(body.size(), INT32_MAX));

@@ -695,7 +695,7 @@ void ComputeObjectEndOffsets(XrefTableTD* table, OffsetIndexTD* index) {
 }
 
 void FinishXrefLoad(FileContextTD* ctx) {
-  if (AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState) != 0) {
+  if (!Ok(AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState))) {
     ctx->security.encryptState = ENCRYPT_NEEDS_PASSWORD;
   }
   ComputeObjectEndOffsets(&ctx->file.xrefTable, &ctx->file.offsetIndex);

@@ -181,7 +181,7 @@ std::string DecryptContent(const Fixture& f) {
 
 std::string DecryptTitle(const Fixture& f) {
   std::string token = f.titleToken;
-  EXPECT_EQ(DecryptStringToken(nullptr, f.block, ObjRefTD{f.infoObject, 0}, token), 0);
+  EXPECT_EQ(DecryptStringToken(nullptr, f.block, ObjRefTD{f.infoObject, 0}, token), Status::kOk);
   return token;
 }
 
@@ -214,11 +214,11 @@ TEST(SecurityHandlerDocs, PasswordsKeysAndDecryption) {
     const int32_t n = f.block.Length / 8;
 
     // Open: the stored (empty) password.
-    EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_NONE), emptyUser ? 0 : 3);
+    EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_NONE), emptyUser ? Status::kOk : Status::kNeedsPassword);
 
     // User password at begin.
     SetEncryptPassword(f.block, c.user);
-    ASSERT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), 0);
+    ASSERT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), Status::kOk);
     const std::string userKey(reinterpret_cast<const char*>(f.block.fileKey), n);
     if (c.knownKey[0] != '\0') {
       EXPECT_EQ(ToHex(f.block.fileKey, static_cast<size_t>(n)), c.knownKey);
@@ -229,13 +229,13 @@ TEST(SecurityHandlerDocs, PasswordsKeysAndDecryption) {
     // Owner password: the same file key.
     std::memset(f.block.fileKey, 0, sizeof f.block.fileKey);
     SetEncryptPassword(f.block, c.owner);
-    ASSERT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), 0);
+    ASSERT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), Status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.block.fileKey), n), userKey);
 
     // A wrong password is refused and leaves the key alone (an empty user
     // password opens whatever is typed).
     SetEncryptPassword(f.block, "wrong");
-    EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), emptyUser ? 0 : 5002);
+    EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), emptyUser ? Status::kOk : Status::kPassword);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.block.fileKey), n), userKey);
 
     // Classification; the key a class installs opens the document.
@@ -270,23 +270,23 @@ TEST(SecurityHandlerDocs, LongPasswords) {
   EXPECT_EQ(ApplySourcePasswordToBlock(r4.block, ENCRYPT_OPEN, (first32 + "xyz").c_str()),
             PWCLASS_USER);
   SetEncryptPassword(r4.block, first32.c_str());
-  EXPECT_EQ(AuthenticateDocument(nullptr, r4.block, ENCRYPT_OPEN), 0);
+  EXPECT_EQ(AuthenticateDocument(nullptr, r4.block, ENCRYPT_OPEN), Status::kOk);
   // Revision 5: the whole password counts, in the check and in classification.
   Fixture r5 = LoadFixture("r5_aes256_long.pdf");
   EXPECT_EQ(ApplySourcePasswordToBlock(r5.block, ENCRYPT_OPEN, full.c_str()), PWCLASS_USER);
   EXPECT_EQ(ApplySourcePasswordToBlock(r5.block, ENCRYPT_OPEN, first32.c_str()),
             PWCLASS_NEITHER);
   SetEncryptPassword(r5.block, first32.c_str());
-  EXPECT_EQ(AuthenticateDocument(nullptr, r5.block, ENCRYPT_OPEN), 5002);
+  EXPECT_EQ(AuthenticateDocument(nullptr, r5.block, ENCRYPT_OPEN), Status::kPassword);
 }
 
 TEST(SecurityHandlerDocs, Revision6IsRefused) {
   Fixture f = LoadFixture("r6_aes256.pdf");
   ASSERT_EQ(f.block.R, 6);
   // Its own code, never "wrong password", with or without the password.
-  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_NONE), PDF_ERR_ENCRYPT_REVISION);
+  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_NONE), Status::kEncryptRevision);
   SetEncryptPassword(f.block, "user");
-  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), PDF_ERR_ENCRYPT_REVISION);
+  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), Status::kEncryptRevision);
   EXPECT_EQ(ApplySourcePasswordToBlock(f.block, ENCRYPT_OPEN, "user"), PWCLASS_NEITHER);
 }
 
@@ -294,7 +294,7 @@ TEST(SecurityHandlerDocs, IdentityFiltersDecryptNothing) {
   Fixture f = LoadFixture("r4_aes128.pdf");
   std::strcpy(f.block.StrF, "Identity");
   std::strcpy(f.block.StmF, "Identity");
-  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), 0);
+  EXPECT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), Status::kOk);
   EXPECT_EQ(f.block.Length, 0);
   EXPECT_EQ(DecryptContent(f), f.contentBytes);
   EXPECT_EQ(DecryptTitle(f), f.titleToken);
@@ -303,7 +303,7 @@ TEST(SecurityHandlerDocs, IdentityFiltersDecryptNothing) {
 TEST(SecurityHandlerDocs, WipeClearsSecrets) {
   Fixture f = LoadFixture("r3_rc4_128.pdf");
   SetEncryptPassword(f.block, "user");
-  ASSERT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), 0);
+  ASSERT_EQ(AuthenticateDocument(nullptr, f.block, ENCRYPT_OPEN), Status::kOk);
   WipeEncryptSecrets(f.block);
   const EncryptInfoTD zero{};
   EXPECT_EQ(std::memcmp(f.block.fileKey, zero.fileKey, sizeof zero.fileKey), 0);
@@ -351,19 +351,19 @@ TEST(SecurityHandlerStrings, EncryptStringLengthRules) {
     int32_t R;
     std::string o;
     std::string ue;
-    int expected;
+    Status expected;
   } cases[] = {
-      {4, hexOf(32, ""), "", 0},
-      {4, hexOf(31, ""), "", 1000},
-      {4, hexOf(33, ""), "", 1000},
-      {4, "", "", 0},
-      {5, hexOf(48, ""), hexOf(32, ""), 0},
-      {5, hexOf(47, "00"), hexOf(32, ""), 0},        // salt ending in a zero byte
-      {5, hexOf(48, "000000000000"), hexOf(32, ""), 0},  // padded with zeros
-      {5, hexOf(127, ""), hexOf(32, ""), 0},
-      {5, hexOf(40, ""), hexOf(32, ""), 1000},
-      {5, hexOf(48, ""), hexOf(31, ""), 1000},
-      {5, "<0000>", "", 0},
+      {4, hexOf(32, ""), "", Status::kOk},
+      {4, hexOf(31, ""), "", Status::kSyntax},
+      {4, hexOf(33, ""), "", Status::kSyntax},
+      {4, "", "", Status::kOk},
+      {5, hexOf(48, ""), hexOf(32, ""), Status::kOk},
+      {5, hexOf(47, "00"), hexOf(32, ""), Status::kOk},        // salt ending in a zero byte
+      {5, hexOf(48, "000000000000"), hexOf(32, ""), Status::kOk},  // padded with zeros
+      {5, hexOf(127, ""), hexOf(32, ""), Status::kOk},
+      {5, hexOf(40, ""), hexOf(32, ""), Status::kSyntax},
+      {5, hexOf(48, ""), hexOf(31, ""), Status::kSyntax},
+      {5, "<0000>", "", Status::kOk},
   };
   for (const auto& c : cases) {
     EncryptInfoTD block;
@@ -374,7 +374,7 @@ TEST(SecurityHandlerStrings, EncryptStringLengthRules) {
     DecodedEncryptTD scratch;
     scratch.R = c.R;
     EXPECT_EQ(DecodeEncryptStrings(scratch, block), c.expected) << c.R << " " << c.o;
-    if (c.expected == 0 && c.R == 5 && scratch.oLength >= 48) {
+    if (Ok(c.expected) && c.R == 5 && scratch.oLength >= 48) {
       SecurityParamsTD params;
       MakeSecurityParams(scratch, params);
       EXPECT_EQ(params.O, std::string(reinterpret_cast<char*>(scratch.O), 48));
@@ -386,7 +386,7 @@ TEST(SecurityHandlerStrings, EncryptStringLengthRules) {
   std::memset(block.O, '(', sizeof block.O);
   DecodedEncryptTD scratch;
   scratch.R = 4;
-  EXPECT_EQ(DecodeEncryptStrings(scratch, block), 1000);
+  EXPECT_EQ(DecodeEncryptStrings(scratch, block), Status::kSyntax);
 }
 
 namespace {
@@ -474,7 +474,7 @@ TEST(SecurityHandlerStrings, StringTokens) {
   int32_t length = static_cast<int32_t>(buffer.size());
   ASSERT_EQ(DecryptStringToken(nullptr, block, ObjRefTD{7, 0}, buffer.data(), &length,
                                length + 2),
-            0);
+            Status::kOk);
   EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(length)), "Secret text");
   EXPECT_EQ(buffer[static_cast<size_t>(length)], '\0');
 
@@ -495,13 +495,13 @@ TEST(SecurityHandlerStrings, StringTokens) {
     literal += ch;
   }
   literal += ")";
-  EXPECT_EQ(DecryptStringToken(nullptr, rc4, ObjRefTD{9, 1}, literal), 0);
+  EXPECT_EQ(DecryptStringToken(nullptr, rc4, ObjRefTD{9, 1}, literal), Status::kOk);
   EXPECT_EQ(literal, "a(b)c\\");
 
   std::string empty = "()";
-  EXPECT_EQ(DecryptStringToken(nullptr, rc4, ObjRefTD{9, 1}, empty), 1000);
+  EXPECT_EQ(DecryptStringToken(nullptr, rc4, ObjRefTD{9, 1}, empty), Status::kSyntax);
   std::string emptyHex = "<>";
-  EXPECT_EQ(DecryptStringToken(nullptr, rc4, ObjRefTD{9, 1}, emptyHex), 1000);
+  EXPECT_EQ(DecryptStringToken(nullptr, rc4, ObjRefTD{9, 1}, emptyHex), Status::kSyntax);
 
   // Inside an object stream only the delimiters go.
   DocContextTD ctx;
@@ -509,7 +509,7 @@ TEST(SecurityHandlerStrings, StringTokens) {
   ctx.file.streamStack[1] = StreamEntryTD{nullptr, reinterpret_cast<CMemoryStream*>(&ctx)};
   EXPECT_TRUE(IsInObjectStream(&ctx));
   std::string inStream = "(abc)";
-  EXPECT_EQ(DecryptStringToken(&ctx, rc4, ObjRefTD{9, 1}, inStream), 0);
+  EXPECT_EQ(DecryptStringToken(&ctx, rc4, ObjRefTD{9, 1}, inStream), Status::kOk);
   EXPECT_EQ(inStream, "abc");
   std::string streamBytes = "raw";
   int32_t count = 3;
@@ -534,6 +534,6 @@ TEST(SecurityHandlerContext, ResetAndApplyThroughContext) {
   EXPECT_EQ(ctx.security.encryptInfo.fileKey[0], 0);
   EXPECT_EQ(ctx.security.encryptInfo.O[0], '\0');
   // Not encrypted: nothing to authenticate, nothing applies.
-  EXPECT_EQ(AuthenticateDocument(&ctx, ctx.security.encryptInfo, ENCRYPT_NONE), 0);
+  EXPECT_EQ(AuthenticateDocument(&ctx, ctx.security.encryptInfo, ENCRYPT_NONE), Status::kOk);
   EXPECT_EQ(ApplySourcePassword(&ctx, "x"), PWCLASS_NOT_APPLICABLE);
 }
