@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include <dovrel/pdf_result.h>
-
 #include "object/file_context.h"
 #include "object/object_decryption.h"
 #include "object/resolved_value.h"
@@ -25,58 +23,58 @@ void CopyFilterName(char (&field)[kCryptFilterNameSize], const std::string& name
 }
 
 // A CFM of AESV2 or AESV3 sets the crypt kind; the last one read wins.
-int ReadCryptMethod(FileContextTD* ctx, std::string& token) {
-  const int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (rc != 0) return rc;
+Status ReadCryptMethod(FileContextTD* ctx, std::string& token) {
+  const Status rc = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(rc)) return rc;
   if (TokenEquals(token, "AESV2")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV2;
   else if (TokenEquals(token, "AESV3")) ctx->security.encryptInfo.cryptKind = CRYPT_AESV3;
-  return 0;
+  return Status::kOk;
 }
 
 // One crypt filter's dictionary, entered after its "<<", read to its ">>".
-int ReadOneCryptFilter(FileContextTD* ctx, std::string& token) {
+Status ReadOneCryptFilter(FileContextTD* ctx, std::string& token) {
   int depth = 1;
   for (;;) {
-    int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (rc != 0) return rc;
+    Status rc = ReadStreamToken(ctx->reading.input, token);
+    if (!Ok(rc)) return rc;
     if (TokenEquals(token, "<<")) {
       ++depth;
     } else if (TokenEquals(token, ">>")) {
-      if (--depth <= 0) return 0;
+      if (--depth <= 0) return Status::kOk;
     } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
-      return 0;
+      return Status::kOk;
     } else if (TokenEquals(token, "CFM")) {
       rc = ReadCryptMethod(ctx, token);
-      if (rc != 0) return rc;
+      if (!Ok(rc)) return rc;
     }
   }
 }
 
-using DictionaryReader = int (*)(FileContextTD*, std::string&);
+using DictionaryReader = Status (*)(FileContextTD*, std::string&);
 
 // Reads the dictionary of a referenced object with `reader` and comes back.
 // The dictionary is read while the cross-reference table is still being
 // loaded, so the object is found through that table (whose offsets do not
 // yet count the bytes before "%PDF"). An object the table lacks, or one that
 // is not a dictionary, holds no crypt filter: nothing is read.
-int ReadReferencedCryptFilter(FileContextTD* ctx, const ObjRefTD& ref, std::string& token,
-                              DictionaryReader reader) {
+Status ReadReferencedCryptFilter(FileContextTD* ctx, const ObjRefTD& ref, std::string& token,
+                                 DictionaryReader reader) {
   const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
-  if (entry == nullptr || entry->type == 2 || entry->offset <= 0) return 0;
+  if (entry == nullptr || entry->type == 2 || entry->offset <= 0) return Status::kOk;
   StreamPositionGuard back(ctx);
   std::istream* in = ctx->reading.input;
   SeekStream(in, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
-  if (!Ok(SkipToKeyword(in, "obj", EndobjStop::kStop))) return 0;
-  if (!Ok(ReadStreamToken(in, token)) || !TokenEquals(token, "<<")) return 0;
+  if (!Ok(SkipToKeyword(in, "obj", EndobjStop::kStop))) return Status::kOk;
+  if (!Ok(ReadStreamToken(in, token)) || !TokenEquals(token, "<<")) return Status::kOk;
   // The Encrypt dictionary itself is whole: damage in an object it points
   // at leaves the filter unknown rather than failing the load.
   reader(ctx, token);
-  return 0;
+  return Status::kOk;
 }
 
 // The /CF map, entered after its "<<": each filter is a dictionary, or a
 // reference to one, followed once.
-int ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
+Status ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
   std::istream* in = ctx->reading.input;
   for (;;) {
     ObjRefTD ref{};
@@ -84,31 +82,31 @@ int ReadCryptFilterMap(FileContextTD* ctx, std::string& token) {
       ReadReferencedCryptFilter(ctx, ref, token, ReadOneCryptFilter);
       continue;
     }
-    int rc = ToPdfResult(ReadStreamToken(in, token));
-    if (rc != 0) return rc;
+    Status rc = ReadStreamToken(in, token);
+    if (!Ok(rc)) return rc;
     if (TokenEquals(token, "<<")) {
       rc = ReadOneCryptFilter(ctx, token);
-      if (rc != 0) return rc;
+      if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, ">>") || TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
-      return 0;
+      return Status::kOk;
     }
   }
 }
 
 // The value of /CF: the map itself, or a reference to it, followed once.
-int ReadCryptFilterValue(FileContextTD* ctx, std::string& token) {
+Status ReadCryptFilterValue(FileContextTD* ctx, std::string& token) {
   std::istream* in = ctx->reading.input;
   ObjRefTD ref{};
   if (ReadObjectRef(in, &ref)) return ReadReferencedCryptFilter(ctx, ref, token, ReadCryptFilterMap);
-  const int rc = ToPdfResult(ReadStreamToken(in, token));
-  if (rc != 0) return rc;
+  const Status rc = ReadStreamToken(in, token);
+  if (!Ok(rc)) return rc;
   // Anything else is one token that names no filter.
-  return TokenEquals(token, "<<") ? ReadCryptFilterMap(ctx, token) : 0;
+  return TokenEquals(token, "<<") ? ReadCryptFilterMap(ctx, token) : Status::kOk;
 }
 
 }  // namespace
 
-int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
+Status ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
   char text[kEncryptTextSize] = {};
   int32_t stored = 0;
   char c = 0;
@@ -117,21 +115,21 @@ int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
   for (;;) {
     if (!Ok(ReadStreamChar(ctx->reading.input, &c))) {
       std::memset(field, 0, kEncryptTextSize);
-      return PDF_ERR_READ;
+      return Status::kRead;
     }
     if (c == '<' || c == '(' || c == 0) break;
   }
   text[stored++] = c;
 
-  int rc = 0;
+  Status rc = Status::kOk;
   if (c == '<') {
     // The digits of a well-formed value come as a block, then up to '>'.
     for (int32_t i = 1; i < n && stored < kMaxEncryptTextBytes; ++i) {
-      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
+      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = Status::kRead; break; }
       text[stored++] = c;
     }
-    while (rc == 0 && stored < kMaxEncryptTextBytes) {
-      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
+    while (Ok(rc) && stored < kMaxEncryptTextBytes) {
+      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = Status::kRead; break; }
       text[stored++] = c;
       if (c == '>') break;
     }
@@ -140,11 +138,11 @@ int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
     // travels with the byte after it, so "\)" never closes it.
     int depth = 0;
     while (stored < kMaxEncryptTextBytes) {
-      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
+      if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = Status::kRead; break; }
       text[stored++] = c;
       if (c == '\\') {
         if (stored >= kMaxEncryptTextBytes) break;
-        if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = PDF_ERR_READ; break; }
+        if (!Ok(ReadStreamChar(ctx->reading.input, &c))) { rc = Status::kRead; break; }
         text[stored++] = c;
       } else if (c == '(') {
         ++depth;
@@ -160,19 +158,19 @@ int ReadEncryptString(FileContextTD* ctx, char* field, int32_t n) {
   return rc;
 }
 
-int ReadEncryptDictionary(FileContextTD* ctx) {
+Status ReadEncryptDictionary(FileContextTD* ctx) {
   EncryptInfoTD& info = ctx->security.encryptInfo;
   info.cryptKind = CRYPT_RC4;
   info.EncryptMetadata = 1;
   std::string token;
-  int rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (rc != 0) return rc;
-  if (TokenEquals(token, "null")) return PDF_OK;
+  Status rc = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(rc)) return rc;
+  if (TokenEquals(token, "null")) return Status::kOk;
   if (!TokenEquals(token, "<<")) {
     // No dictionary, so no handler and no keys: nothing in the file can
     // be decrypted with it, and it is read as not encrypted.
     ResetEncryptInfo(ctx);
-    return PDF_OK;
+    return Status::kOk;
   }
 
   int32_t r = 0;
@@ -180,8 +178,8 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
   int depth = 1;
 
   for (bool done = false; !done;) {
-    rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (rc != 0) return rc;
+    rc = ReadStreamToken(ctx->reading.input, token);
+    if (!Ok(rc)) return rc;
 
     if (TokenEquals(token, "<<")) {
       ++depth;
@@ -190,16 +188,16 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
     } else if (TokenEquals(token, "obj") || TokenEquals(token, "endobj")) {
       done = true;
     } else if (TokenEquals(token, "null")) {
-      return PDF_OK;
+      return Status::kOk;
     } else if (TokenEquals(token, "Filter")) {
-      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(ctx->reading.input, token);
+      if (!Ok(rc)) return rc;
       // Another security handler: nothing more here is ours to read.
       if (!TokenEquals(token, "Standard")) done = true;
     } else if (TokenEquals(token, "R") || TokenEquals(token, "V") || TokenEquals(token, "Length")) {
       const char key = token[0];
-      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(ctx->reading.input, token);
+      if (!Ok(rc)) return rc;
       if (IsNumberToken(token)) {
         const int32_t value = ConvertTextToInt(token.c_str());
         if (key == 'R') { info.R = value; r = value; }
@@ -207,31 +205,31 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
         else info.Length = value;
       }
     } else if (TokenEquals(token, "P")) {
-      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(ctx->reading.input, token);
+      if (!Ok(rc)) return rc;
       info.P = ParseIntegerText(token.c_str(), 0);
     } else if (TokenEquals(token, "O")) {
-      if ((rc = ReadEncryptString(ctx, info.O, 32)) != 0) return rc;
+      if (!Ok(rc = ReadEncryptString(ctx, info.O, 32))) return rc;
     } else if (TokenEquals(token, "U")) {
-      if ((rc = ReadEncryptString(ctx, info.U, 32)) != 0) return rc;
+      if (!Ok(rc = ReadEncryptString(ctx, info.U, 32))) return rc;
     } else if (TokenEquals(token, "OE")) {
-      if ((rc = ReadEncryptString(ctx, info.OE, 32)) != 0) return rc;
+      if (!Ok(rc = ReadEncryptString(ctx, info.OE, 32))) return rc;
     } else if (TokenEquals(token, "UE")) {
-      if ((rc = ReadEncryptString(ctx, info.UE, 32)) != 0) return rc;
+      if (!Ok(rc = ReadEncryptString(ctx, info.UE, 32))) return rc;
     } else if (TokenEquals(token, "Perms")) {
-      if ((rc = ReadEncryptString(ctx, info.Perms, 16)) != 0) return rc;
+      if (!Ok(rc = ReadEncryptString(ctx, info.Perms, 16))) return rc;
     } else if (TokenEquals(token, "EncryptMetadata")) {
-      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(ctx->reading.input, token);
+      if (!Ok(rc)) return rc;
       if (TokenEquals(token, "false")) info.EncryptMetadata = 0;
     } else if (TokenEquals(token, "StrF") || TokenEquals(token, "StmF")) {
       const bool isStrF = TokenEquals(token, "StrF") != 0;
-      rc = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      if (rc != 0) return rc;
+      rc = ReadStreamToken(ctx->reading.input, token);
+      if (!Ok(rc)) return rc;
       CopyFilterName(isStrF ? info.StrF : info.StmF, token);
     } else if (TokenEquals(token, "CF")) {
       rc = ReadCryptFilterValue(ctx, token);
-      if (rc != 0) return rc;
+      if (!Ok(rc)) return rc;
     }
   }
 
@@ -245,15 +243,15 @@ int ReadEncryptDictionary(FileContextTD* ctx) {
     info.Length = info.cryptKind == CRYPT_AESV2 ? 128 : info.cryptKind == CRYPT_AESV3 ? 256 : 40;
   }
   ctx->security.encryptState = ENCRYPT_OPEN;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadEncryptReference(FileContextTD* ctx) {
+Status ReadEncryptReference(FileContextTD* ctx) {
   const int64_t start = TellStream(ctx->reading.input);
   EncryptInfoTD& info = ctx->security.encryptInfo;
 
   // A dictionary read through a reference is never read again.
-  if (info.encryptRef.objectNumber > 0 && info.cryptKind != CRYPT_NONE) return PDF_OK;
+  if (info.encryptRef.objectNumber > 0 && info.cryptKind != CRYPT_NONE) return Status::kOk;
 
   ClearObjectRef(&info.encryptRef);
   ReadObjectRef(ctx->reading.input, &info.encryptRef);
@@ -270,12 +268,12 @@ int ReadEncryptReference(FileContextTD* ctx) {
   // object is located here rather than through the object locator.
   const XrefEntryTD* entry =
       FindXrefEntry(&ctx->file.xrefTable, info.encryptRef.objectNumber, info.encryptRef.generation);
-  if (entry == nullptr) return PDF_OK;
+  if (entry == nullptr) return Status::kOk;
   SeekStream(ctx->reading.input, static_cast<int64_t>(entry->offset) + ctx->file.headerOffset, 0);
-  int rc = ToPdfResult(SkipToKeyword(ctx->reading.input, "obj"));
-  if (rc != 0) return rc;
+  Status rc = SkipToKeyword(ctx->reading.input, "obj");
+  if (!Ok(rc)) return rc;
   rc = ReadEncryptDictionary(ctx);
-  if (rc != 0) return rc;
+  if (!Ok(rc)) return rc;
   SeekStream(ctx->reading.input, start, 0);
-  return PDF_OK;
+  return Status::kOk;
 }

@@ -66,61 +66,61 @@ void FromCodec(const CodecBufferTD& c, ByteBufferTD* b) {
 }
 
 // Reads a /Filter value given as "N G R".
-int ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::string& numberToken) {
+Status ReadIndirectFilterList(FileContextTD* ctx, FilterListTD* list, const std::string& numberToken) {
   std::istream* in = ctx->reading.input;
   const int32_t objectNumber = ConvertTextToInt(numberToken.c_str());
   int32_t generation = 0;
   const int64_t beforeGeneration = TellStream(in);
   std::string token;
-  int r = ToPdfResult(ReadStreamToken(in, token));
-  if (r != PDF_OK) return r;
+  Status r = ReadStreamToken(in, token);
+  if (!Ok(r)) return r;
   if (IsNumberToken(token)) {
     generation = ConvertTextToInt(token.c_str());
   } else {
     SeekStream(in, beforeGeneration, 0);  // leave a non-number for the next read
   }
   ObjectVisit visit(ctx);
-  r = visit.Enter(ObjRefTD{objectNumber, generation});
-  if (r != PDF_OK) return r;
+  const int entered = visit.Enter(ObjRefTD{objectNumber, generation});
+  if (entered != PDF_OK) return StatusFromPdfResult(entered);
   r = ReadFilterList(ctx, list);
   visit.Leave();
-  if (r != PDF_OK) return r;
-  return ToPdfResult(ReadStreamToken(ctx->reading.input, token));  // the "R"
+  if (!Ok(r)) return r;
+  return ReadStreamToken(ctx->reading.input, token);  // the "R"
 }
 
 // Columns / Rows: a direct or indirect integer. The stream-length slot that
 // ReadLengthValue writes is borrowed and put back.
-int ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
+Status ReadResolvedInteger(FileContextTD* ctx, int32_t* value) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = *value;  // an absent reference leaves the value as it was
-  const int r = ReadResolvedValue(ctx, ReadLengthValue);
-  if (r == PDF_OK) *value = ctx->reading.streamLength;
+  const Status r = ReadResolvedValue(ctx, ReadLengthValue);
+  if (Ok(r)) *value = ctx->reading.streamLength;
   return r;
 }
 
 // The globals are a stream object named by reference.
-int ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
+Status ReadJbig2Globals(FileContextTD* ctx, FilterListTD* list) {
   OwnedByteBuffer globals;
   ObjRefTD ref{0, 0};
   const int64_t start = TellStream(ctx->reading.input);
   ReadObjectRef(ctx->reading.input, &ref);
   if (ref.objectNumber <= 0) {
     if (start >= 0) SeekStream(ctx->reading.input, start, 0);
-    return PDF_ERR_STATE;
+    return Status::kState;
   }
-  int r;
+  Status r;
   {
     LengthSlotGuard lengthSlot(ctx);
-    r = ToPdfResult(LoadStreamValue(ctx, PdfValue::Ref(ref), globals.get()));
+    r = LoadStreamValue(ctx, PdfValue::Ref(ref), globals.get());
   }
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   FilterParamsTD* entry = EntryAtCursor(list);
-  if (entry == nullptr) return PDF_OK;
+  if (entry == nullptr) return Status::kOk;
   std::free(entry->jbig2Globals);
   const ByteBufferTD held = globals.Release();  // the entry owns the block from now on
   entry->jbig2Globals = held.data;
   entry->jbig2GlobalsLength = held.length;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ FilterParamsTD* SetFilterDefaults(FilterParamsTD* entry) {
   return entry;
 }
 
-int AddFilter(FilterListTD* list, int32_t code) {
+Status AddFilter(FilterListTD* list, int32_t code) {
   if (FilterParamsTD* entry = EntryAtCursor(list)) {
     entry->kind = code;
   } else {
@@ -168,35 +168,35 @@ int AddFilter(FilterListTD* list, int32_t code) {
     SetFilterDefaults(&list->entries.back());
   }
   ++list->cursor;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
+Status ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
   std::string token;
-  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (r != PDF_OK) return r;
+  Status r = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(r)) return r;
 
   if (token == "[") {
     // The first name's entry carries the defaults of every entry (EarlyChange
     // 1 above all), not zeros: a kept EarlyChange is one that parameters set.
     AppendDefaultEntry(list);
     for (;;) {
-      r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-      if (r != PDF_OK) return r;
+      r = ReadStreamToken(ctx->reading.input, token);
+      if (!Ok(r)) return r;
       if (token == "]") break;
       const int32_t code = FilterCodeFromName(token);
-      if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
+      if (!IsKnownFilterCode(code)) return Status::kFilter;
       // Parameters read earlier may already have set EarlyChange here.
       const FilterParamsTD* existing = EntryAtCursor(list);
       const int32_t earlyChange = existing != nullptr ? existing->earlyChange : 0;
       PlaceFilterAtCursor(list, code, existing != nullptr ? &earlyChange : nullptr);
     }
     list->cursor = 0;
-    return PDF_OK;
+    return Status::kOk;
   }
 
   if (IsNumberToken(token)) return ReadIndirectFilterList(ctx, list, token);
-  if (token == "null") return PDF_OK;  // the same as no /Filter: the data is unfiltered
+  if (token == "null") return Status::kOk;  // the same as no /Filter: the data is unfiltered
 
   int32_t earlyChange = 1;
   if (FilterParamsTD* entry = EntryAtCursor(list)) {
@@ -205,32 +205,32 @@ int ReadFilterList(FileContextTD* ctx, FilterListTD* list) {
     list->entries.emplace_back();
   }
   const int32_t code = FilterCodeFromName(token);
-  if (!IsKnownFilterCode(code)) return PDF_ERR_FILTER;
+  if (!IsKnownFilterCode(code)) return Status::kFilter;
   PlaceFilterAtCursor(list, code, &earlyChange);
   list->cursor = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
+Status ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
   std::string token;
   std::string value;
   int depth = 0;
   bool inArray = false;
   for (;;) {
-    int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (r != PDF_OK) return r;
+    Status r = ReadStreamToken(ctx->reading.input, token);
+    if (!Ok(r)) return r;
     if (token == "[") {
       inArray = true;
       continue;
     }
     if (token == "]" || token == "obj" || token == "endobj") {
       list->cursor = 0;
-      return PDF_OK;
+      return Status::kOk;
     }
     if (token == "null" && !inArray && depth == 0) {
       // A lone null is the whole value; the enclosing dictionary goes on.
       list->cursor = 0;
-      return PDF_OK;
+      return Status::kOk;
     }
     if (token == "<<" || token == "null") {
       ++depth;
@@ -246,7 +246,7 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
       ++list->cursor;
       if (depth <= 0 && !inArray) {
         list->cursor = 0;
-        return PDF_OK;
+        return Status::kOk;
       }
       if (static_cast<size_t>(list->cursor) > list->entries.size()) {
         while (static_cast<size_t>(list->cursor) >= list->entries.size()) AppendDefaultEntry(list);
@@ -259,12 +259,12 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
       int32_t scratch = 0;
       int32_t* field = entry == nullptr ? &scratch : token == "Columns" ? &entry->columns : &entry->rows;
       r = ReadResolvedInteger(ctx, field);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
       continue;
     }
     if (token == "JBIG2Globals") {
       r = ReadJbig2Globals(ctx, list);
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
       continue;
     }
     const bool integerKey = token == "K" || token == "Colors" || token == "Predictor";
@@ -272,8 +272,8 @@ int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list) {
     const bool flagKey =
         token == "BlackIs1" || token == "EncodedByteAlign" || token == "EndOfLine" || token == "EndOfBlock";
     if (!integerKey && !numberKey && !flagKey) continue;
-    r = ToPdfResult(ReadStreamToken(ctx->reading.input, value));
-    if (r != PDF_OK) return r;
+    r = ReadStreamToken(ctx->reading.input, value);
+    if (!Ok(r)) return r;
     if (entry == nullptr) continue;  // no entry to hold it: read and dropped
     if (integerKey) {
       const int32_t v = ConvertTextToInt(value.c_str());

@@ -25,16 +25,16 @@ void AppendDefaultEntry(FilterListTD* list);
 // Places code at the cursor with its kind's defaults; earlyChange, when
 // given, is the value parameters read earlier set there.
 void PlaceFilterAtCursor(FilterListTD* list, int32_t code, const int32_t* earlyChange);
-// Places code at the cursor (appending when needed) and advances it. Always 0.
-int AddFilter(FilterListTD* list, int32_t code);
+// Places code at the cursor (appending when needed) and advances it. Always kOk.
+Status AddFilter(FilterListTD* list, int32_t code);
 
 // Reads the /Filter value at the current position (a name, an array of
-// names, or a reference to either). 0, 2000 for an unknown name, or a read
-// failure.
-[[nodiscard]] int ReadFilterList(FileContextTD* ctx, FilterListTD* list);
+// names, or a reference to either). kOk, kFilter for an unknown name, or a
+// read failure.
+[[nodiscard]] Status ReadFilterList(FileContextTD* ctx, FilterListTD* list);
 // A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
-// an array of them) into the entries at the cursor. 0 or a read failure.
-int ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
+// an array of them) into the entries at the cursor. kOk or a read failure.
+Status ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
 
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. The codec's answer.

@@ -247,7 +247,7 @@ int ReadRawInteger(std::istream* in, int32_t* value) {
   return PDF_OK;
 }
 
-int ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
+Status ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
 
 // Walks the object stream's dictionary (the input after "N G obj").
 int ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
@@ -272,13 +272,13 @@ int ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* d
     } else if (depth == 1 && token == "/Length") {
       // A length that cannot be resolved is an error here: the stream cannot
       // be sized without it.
-      r = ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg);
+      r = ToPdfResult(ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg));
       if (r != PDF_OK) return r;
     } else if (depth == 1 && token == "/Filter") {
-      r = ReadFilterList(ctx, list);
+      r = ToPdfResult(ReadFilterList(ctx, list));
       if (r != PDF_OK) return r;
     } else if (depth == 1 && token == "/DecodeParms") {
-      r = ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
+      r = ToPdfResult(ReadResolvedFilterParams(ctx, list, ReadDecodeParms));
       if (r != PDF_OK) return r;
     } else if (depth == 1 && token == "/First") {
       r = ReadRawInteger(ctx->reading.input, &dict->first);

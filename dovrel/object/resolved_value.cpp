@@ -48,32 +48,32 @@ enum class StringKind { kNone, kLiteral, kHex };
 // wideHex: hex body read by the literal reader (65,534 characters) instead of
 // the balanced-block reader (1,023). *decryptFailed is set when the handler
 // could not decrypt; the raw token is then delivered.
-int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalLimit, bool wideHex,
-                  std::string* bytes, StringKind* kind, bool* decryptFailed) {
+Status ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalLimit, bool wideHex,
+                     std::string* bytes, StringKind* kind, bool* decryptFailed) {
   bytes->clear();
   *kind = StringKind::kNone;
   *decryptFailed = false;
   std::string token;
-  int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (r != PDF_OK) return r;
+  Status r = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(r)) return r;
   const ObjRefTD id = IdentityOf(ctx, identity);
   const bool encrypted = StringsAreEncrypted(ctx);
 
   if (token == "(") {
     *kind = StringKind::kLiteral;
     int32_t n = literalLimit;
-    r = ToPdfResult(encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', *bytes, &n)
-                              : ReadLiteralStringBody(ctx->reading.input, '(', ')', *bytes, &n));
-    if (r != PDF_OK) return r;
+    r = encrypted ? ReadLiteralStringBodyEncrypted(ctx->reading.input, '(', ')', *bytes, &n)
+                  : ReadLiteralStringBody(ctx->reading.input, '(', ')', *bytes, &n);
+    if (!Ok(r)) return r;
     bytes->resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes->size()))));
     if (encrypted && !bytes->empty()) {
       std::string sealed = "(" + *bytes + ")";
-      r = ToPdfResult(DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed));
-      if (r == PDF_ERR_SYNTAX) *decryptFailed = true;
-      else if (r != PDF_OK) return r;
+      r = DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed);
+      if (r == Status::kSyntax) *decryptFailed = true;
+      else if (!Ok(r)) return r;
       *bytes = std::move(sealed);
     }
-    return PDF_OK;
+    return Status::kOk;
   }
 
   if (token == "<") {
@@ -81,31 +81,31 @@ int ReadStringRaw(FileContextTD* ctx, const ObjRefTD* identity, int32_t literalL
     std::string body;
     if (wideHex) {
       int32_t n = kHexBytesBodyLimit;
-      r = ToPdfResult(ReadLiteralStringBody(ctx->reading.input, '<', '>', body, &n));
-      if (r != PDF_OK) return r;
+      r = ReadLiteralStringBody(ctx->reading.input, '<', '>', body, &n);
+      if (!Ok(r)) return r;
       body.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(body.size()))));
     } else {
-      r = ToPdfResult(ReadBalancedBlock(ctx->reading.input, '<', '>', body));
-      if (r != PDF_OK) return r;
+      r = ReadBalancedBlock(ctx->reading.input, '<', '>', body);
+      if (!Ok(r)) return r;
       if (body == ">") body.clear();  // "<>": the block reader keeps a lone closing '>'
     }
     if (encrypted && !body.empty()) {
       std::string sealed = "<" + body + ">";
-      r = ToPdfResult(DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed));
-      if (r == PDF_ERR_SYNTAX) {
+      r = DecryptStringToken(ctx, ctx->security.encryptInfo, id, sealed);
+      if (r == Status::kSyntax) {
         *decryptFailed = true;
         *bytes = std::move(sealed);
-        return PDF_OK;
+        return Status::kOk;
       }
-      if (r != PDF_OK) return r;
+      if (!Ok(r)) return r;
       *bytes = std::move(sealed);  // the handler decoded the digits itself
-      return PDF_OK;
+      return Status::kOk;
     }
     int32_t n = static_cast<int32_t>(std::min<size_t>(body.size(), INT32_MAX));
     DecodeHexStringBody(bytes, body, &n);
-    return PDF_OK;
+    return Status::kOk;
   }
-  return PDF_OK;  // not a string: no bytes
+  return Status::kOk;  // not a string: no bytes
 }
 
 int32_t Count(const std::string& s) { return static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX)); }
@@ -121,62 +121,62 @@ int32_t CopyOut(const std::string& bytes, uint8_t* destination, int32_t capacity
 
 }  // namespace
 
-int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader) {
+Status ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx);
   ObjectVisit visit(ctx);
-  if (visit.Enter(ref) != PDF_OK) return PDF_OK;  // the value counts as absent
-  const int r = reader(ctx);
+  if (visit.Enter(ref) != PDF_OK) return Status::kOk;  // the value counts as absent
+  const Status r = reader(ctx);
   visit.Leave();
   return r;
 }
 
-int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader) {
+Status ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, arg);
   ObjectVisit visit(ctx);
   const int seek = visit.Enter(ref);
-  if (seek != PDF_OK) return seek;
-  const int r = reader(ctx, arg);
+  if (seek != PDF_OK) return StatusFromPdfResult(seek);
+  const Status r = reader(ctx, arg);
   visit.Leave();
   return r;
 }
 
-int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
+Status ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
   ObjRefTD ref;
   if (!ReadReference(ctx, &ref)) return reader(ctx, list);
   ObjectVisit visit(ctx);
   const int seek = visit.Enter(ref);
-  if (seek != PDF_OK) return seek;
-  const int r = reader(ctx, list);
+  if (seek != PDF_OK) return StatusFromPdfResult(seek);
+  const Status r = reader(ctx, list);
   visit.Leave();
   return r;
 }
 
-int ReadLengthValue(FileContextTD* ctx) {
+Status ReadLengthValue(FileContextTD* ctx) {
   std::string token;
-  const int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (r != PDF_OK) return r;
-  if (!IsNumberToken(token)) return PDF_ERR_READ;
+  const Status r = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(r)) return r;
+  if (!IsNumberToken(token)) return Status::kRead;
   ctx->reading.streamLength = ConvertTextToInt(token.c_str());
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadIntArrayValue(FileContextTD* ctx, void* intArray) {
+Status ReadIntArrayValue(FileContextTD* ctx, void* intArray) {
   auto* out = static_cast<IntArrayOutTD*>(intArray);
   if (out != nullptr) out->count = 0;
   std::string token;
   int depth = 0;
   for (;;) {
-    const int r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-    if (r != PDF_OK) return r;
+    const Status r = ReadStreamToken(ctx->reading.input, token);
+    if (!Ok(r)) return r;
     if (token == "[") {
       ++depth;
     } else if (token == "]") {
-      if (depth <= 1) return PDF_OK;
+      if (depth <= 1) return Status::kOk;
       --depth;
     } else if (token == "obj" || token == "endobj") {
-      return PDF_OK;
+      return Status::kOk;
     } else if (IsNumberToken(token) && out != nullptr && out->values != nullptr &&
                out->count < out->capacity) {
       out->values[out->count++] = ConvertTextToInt(token.c_str());
@@ -184,38 +184,38 @@ int ReadIntArrayValue(FileContextTD* ctx, void* intArray) {
   }
 }
 
-int ReadTrailerIdValue(FileContextTD* ctx) {
+Status ReadTrailerIdValue(FileContextTD* ctx) {
   std::istream* in = ctx->reading.input;
   int64_t mark = TellStream(in);
   std::string token;
-  int r = ToPdfResult(ReadRawToken(in, token));
-  if (r != PDF_OK) return r;
+  Status r = ReadRawToken(in, token);
+  if (!Ok(r)) return r;
   if (!token.empty() && token[0] == '%') {
     // The comment runs to the line end, unless the token already ended there.
     char c = 0;
     SeekStream(in, -1, 1);
-    r = ToPdfResult(ReadStreamChar(in, &c));
-    while (r == PDF_OK && c != '\r' && c != '\n') r = ToPdfResult(ReadStreamChar(in, &c));
-    if (r != PDF_OK) return r;
+    r = ReadStreamChar(in, &c);
+    while (Ok(r) && c != '\r' && c != '\n') r = ReadStreamChar(in, &c);
+    if (!Ok(r)) return r;
     mark = TellStream(in);
   } else {
     SeekStream(in, mark, 0);
   }
 
-  r = ToPdfResult(ReadStreamToken(in, token));
-  if (r != PDF_OK) return r;
+  r = ReadStreamToken(in, token);
+  if (!Ok(r)) return r;
   if (token == "[") {
     mark = TellStream(in);
-    r = ToPdfResult(ReadStreamToken(in, token));
-    if (r != PDF_OK) return r;
+    r = ReadStreamToken(in, token);
+    if (!Ok(r)) return r;
   }
-  if (token != "<" && token != "(") return PDF_ERR_PAGE;
+  if (token != "<" && token != "(") return Status::kBadId;
   char open = token[0];
   char close = open == '<' ? '>' : ')';
   SeekStream(in, mark, 0);
   std::string first;
-  r = ToPdfResult(ReadDelimitedElement(in, open, close, first));
-  if (r != PDF_OK) return r;
+  r = ReadDelimitedElement(in, open, close, first);
+  if (!Ok(r)) return r;
   if (ctx->file.secondFileId.empty()) {
     // The field holds a NUL-terminated text: cut the element to fit.
     char* field = ctx->security.encryptInfo.firstFileId;
@@ -225,45 +225,45 @@ int ReadTrailerIdValue(FileContextTD* ctx) {
   }
 
   mark = TellStream(in);
-  r = ToPdfResult(ReadStreamToken(in, token));
-  if (r != PDF_OK || (token != "<" && token != "(")) {
+  r = ReadStreamToken(in, token);
+  if (!Ok(r) || (token != "<" && token != "(")) {
     SeekStream(in, mark, 0);
-    return PDF_OK;
+    return Status::kOk;
   }
   open = token[0];
   close = open == '<' ? '>' : ')';
   SeekStream(in, mark, 0);
   std::string second;
-  r = ToPdfResult(ReadDelimitedElement(in, open, close, second));
-  if (r != PDF_OK) return r;
+  r = ReadDelimitedElement(in, open, close, second);
+  if (!Ok(r)) return r;
   if (ctx->file.secondFileId.empty()) ctx->file.secondFileId = second;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
-                    int32_t capacity) {
+Status ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
+                       int32_t capacity) {
   std::string bytes;
   StringKind kind;
   bool decryptFailed;
   const int32_t hint = n != nullptr ? *n : 0;
-  const int r = ReadStringRaw(ctx, identity, hint, true, &bytes, &kind, &decryptFailed);
-  if (r != PDF_OK) return r;
+  const Status r = ReadStringRaw(ctx, identity, hint, true, &bytes, &kind, &decryptFailed);
+  if (!Ok(r)) return r;
   int32_t count = Count(bytes);
   if (kind == StringKind::kLiteral) UnescapeLiteralString(&bytes, &count);
   UnescapeUtf16String(&bytes, &count);
   const int32_t copied = CopyOut(bytes, destination, capacity, INT32_MAX);
   if (n != nullptr) *n = copied;
-  return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+  return decryptFailed ? Status::kSyntax : Status::kOk;
 }
 
 namespace {
 
-int ReadStringWith(FileContextTD* ctx, const ObjRefTD* identity, bool asData, std::string* out) {
+Status ReadStringWith(FileContextTD* ctx, const ObjRefTD* identity, bool asData, std::string* out) {
   std::string bytes;
   StringKind kind;
   bool decryptFailed;
-  const int r = ReadStringRaw(ctx, identity, 0, asData, &bytes, &kind, &decryptFailed);
-  if (r != PDF_OK) return r;
+  const Status r = ReadStringRaw(ctx, identity, 0, asData, &bytes, &kind, &decryptFailed);
+  if (!Ok(r)) return r;
   int32_t count = Count(bytes);
   if (kind == StringKind::kLiteral) {
     if (StringsAreEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &count);
@@ -271,27 +271,27 @@ int ReadStringWith(FileContextTD* ctx, const ObjRefTD* identity, bool asData, st
   }
   if (!asData) UnescapeUtf16String(&bytes, &count);
   if (out != nullptr) *out = std::move(bytes);
-  return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+  return decryptFailed ? Status::kSyntax : Status::kOk;
 }
 
 }  // namespace
 
-int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+Status ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
   return ReadStringWith(ctx, identity, false, out);
 }
 
-int ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
+Status ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
   return ReadStringWith(ctx, identity, true, out);
 }
 
-int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
-                   uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form) {
+Status ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
+                      uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form) {
   ObjRefTD ref;
   if (ReadReference(ctx, &ref)) {
     ObjectVisit visit(ctx);
     const int seek = visit.Enter(ref);
-    if (seek != PDF_OK) return seek;
-    const int r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, form);
+    if (seek != PDF_OK) return StatusFromPdfResult(seek);
+    const Status r = ReadTextString(ctx, &ref, targetEncoding, destination, capacity, count, form);
     visit.Leave();
     return r;
   }
@@ -299,8 +299,8 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
   std::string bytes;
   StringKind kind;
   bool decryptFailed;
-  const int r = ReadStringRaw(ctx, identity, 0, false, &bytes, &kind, &decryptFailed);
-  if (r != PDF_OK) return r;
+  const Status r = ReadStringRaw(ctx, identity, 0, false, &bytes, &kind, &decryptFailed);
+  if (!Ok(r)) return r;
   int32_t n = Count(bytes);
   if (kind == StringKind::kLiteral) {
     if (StringsAreEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &n);
@@ -315,7 +315,7 @@ int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* tar
   bytes.resize(static_cast<size_t>(std::clamp<int64_t>(n, 0, static_cast<int64_t>(bytes.size()))));
   const int32_t copied = CopyOut(bytes, destination, capacity, limit);
   if (count != nullptr) *count = copied;
-  return decryptFailed ? PDF_ERR_SYNTAX : PDF_OK;
+  return decryptFailed ? Status::kSyntax : Status::kOk;
 }
 
 void DecodeHexStringBody(std::string* out, const std::string& body, int32_t* n) {

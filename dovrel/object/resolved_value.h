@@ -6,34 +6,36 @@
 // arrays, the trailer's /ID) and the string readers that decrypt, unescape
 // and convert string values.
 //
-// Results are PDF_RESULT values (0 success, 1002 read failure or end, ...).
+// Results are Status values (kOk, kRead for a read failure or the end, ...).
 
 #include <cstdint>
 #include <string>
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct FileContextTD;
 struct FilterListTD;
 
 // Callbacks run with the current stream at the value (direct case) or just
 // after the referenced object's "obj". They must not leave the object.
-using ValueReaderFn = int (*)(FileContextTD* ctx);
-using ValueReaderArgFn = int (*)(FileContextTD* ctx, void* arg);
-using FilterParamsReaderFn = int (*)(FileContextTD* ctx, FilterListTD* list);
+using ValueReaderFn = Status (*)(FileContextTD* ctx);
+using ValueReaderArgFn = Status (*)(FileContextTD* ctx, void* arg);
+using FilterParamsReaderFn = Status (*)(FileContextTD* ctx, FilterListTD* list);
 
-// A reference that leads nowhere counts as an absent value: 0, the stream
+// A reference that leads nowhere counts as an absent value: kOk, the stream
 // after "R".
-[[nodiscard]] int ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader);
+[[nodiscard]] Status ReadResolvedValue(FileContextTD* ctx, ValueReaderFn reader);
 // The same, but a reference that leads nowhere answers SeekObject's code
 // (the stream after "R").
-[[nodiscard]] int ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
-int ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
+[[nodiscard]] Status ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
+Status ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
 
 // ---- Shared callbacks ----
 
-// Sets ctx->reading.streamLength from one number token; 1002 when the token is not a number.
-int ReadLengthValue(FileContextTD* ctx);
+// Sets ctx->reading.streamLength from one number token; kRead when the token is not a number.
+Status ReadLengthValue(FileContextTD* ctx);
 
 // Destination of ReadIntArrayValue: at most `capacity` values are stored;
 // `count` receives how many were.
@@ -44,34 +46,34 @@ struct IntArrayOutTD {
 };
 // A ValueReaderArgFn whose arg is an IntArrayOutTD*. Nested arrays are
 // flattened; numbers beyond the capacity are dropped.
-int ReadIntArrayValue(FileContextTD* ctx, void* intArray);
+Status ReadIntArrayValue(FileContextTD* ctx, void* intArray);
 
 // Keeps the two elements of the trailer's /ID (with their delimiters): the
 // first in the encryption block, the second in ctx->file.secondFileId; only the
-// first /ID read counts. 6000 when the first element is not a string.
-int ReadTrailerIdValue(FileContextTD* ctx);
+// first /ID read counts. kBadId when the first element is not a string.
+Status ReadTrailerIdValue(FileContextTD* ctx);
 
 // ---- String readers ----
 // identity: the object whose key decrypts the string; null means the Info
-// dictionary's reference. A value that is not a string gives 0 bytes and 0.
+// dictionary's reference. A value that is not a string gives 0 bytes and kOk.
 // A string the security handler cannot decrypt is delivered raw (with its
-// delimiters) and the result is 1000.
+// delimiters) and the result is kSyntax.
 
 // *n in: the literal-string limit hint; out: the bytes delivered. At most
 // `capacity` bytes are written (the rest of the string is dropped); the
 // destination's first `capacity` bytes are zeroed first. No NUL is added
 // beyond the delivered bytes.
-int ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
-                    int32_t capacity);
+Status ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* destination, int32_t* n,
+                       int32_t capacity);
 
-int ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
+Status ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
 
 // As ReadStringValue for a string that holds data, not text (an Indexed
 // lookup table): a hexadecimal string may be as long as a literal one (the
 // text reader stops at 1,023 digits, half a 256-entry RGB table), and the
 // text-string backslash pass is left out, since it would fold a data byte
 // 0x5C at an even position into its neighbour.
-int ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
+Status ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
 
 // How ReadTextString delivers the text.
 enum class TextStringForm {
@@ -81,8 +83,8 @@ enum class TextStringForm {
 
 // Follows an indirect reference first. Never more than `capacity` bytes
 // (destination zeroed first).
-int ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
-                   uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form);
+Status ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,
+                      uint8_t* destination, int32_t capacity, int32_t* count, TextStringForm form);
 
 // Appends the bytes of the hex digits among body's first *n characters (non
 // digits skipped, an odd last digit dropped); *n becomes the bytes appended.

@@ -2,8 +2,6 @@
 
 #include "object/object_visit.h"
 
-#include <dovrel/pdf_result.h>
-
 #include <cstring>
 #include <limits>
 
@@ -14,8 +12,6 @@
 #include "object/tokenizer.h"
 
 namespace {
-
-constexpr int kReadFailed = PDF_ERR_READ;
 
 float TokenToFloat(const std::string& token) {
   return ConvertDoubleToFloat(ConvertTextToDouble(token.c_str()));
@@ -57,9 +53,9 @@ std::optional<int32_t> ReadIntegerValue(std::istream* stream) {
   return std::nullopt;
 }
 
-int ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode) {
+Status ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode) {
   std::string token;
-  const int result = ToPdfResult(ReadStreamToken(stream, token));
+  const Status result = ReadStreamToken(stream, token);
   if (token != "null" && IsNumberToken(token)) {
     if (mode == 1 && f) *f = TokenToFloat(token);
     else if (i) *i = ConvertTextToInt(token.c_str());
@@ -85,31 +81,31 @@ std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
   return stream;
 }
 
-int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
-  if (!ctx || !ctx->reading.input) return 0;
+Status ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
+  if (!ctx || !ctx->reading.input) return Status::kOk;
   ObjRefTD ref{0, 0};
   ObjectVisit visit(ctx);
   if (ReadObjectRef(ctx->reading.input, &ref)) {
     // A missing array: reading on here would take the caller's own
     // dictionary for the array.
-    if (visit.Enter(ref) != 0) return 0;
+    if (visit.Enter(ref) != 0) return Status::kOk;
   }
 
   if (values && maxCount > 0 && ctx->reading.input) {
     std::string token;
     int32_t stored = 0;
     for (;;) {
-      const int result = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
+      const Status result = ReadStreamToken(ctx->reading.input, token);
       // Examined even after a failed read: a number cut off by the end counts.
       if (IsNumberToken(token)) values[stored++] = TokenToFloat(token);
-      if (result != 0 || stored >= maxCount || token == "]") break;
+      if (!Ok(result) || stored >= maxCount || token == "]") break;
     }
   }
 
   // Back to where the reference ended, so the caller can go on reading.
   visit.Leave();
   if (ctx->reading.input) ctx->reading.input->clear();
-  return 0;
+  return Status::kOk;
 }
 
 Status SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
@@ -146,74 +142,74 @@ Status SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vec
   }
 }
 
-int SkipDirectValue(FileContextTD* ctx) {
-  if (!ctx || !ctx->reading.input) return kReadFailed;
+Status SkipDirectValue(FileContextTD* ctx) {
+  if (!ctx || !ctx->reading.input) return Status::kRead;
   std::istream* stream = ctx->reading.input;
   ObjRefTD ref{0, 0};
-  if (ReadObjectRef(stream, &ref)) return 0;
+  if (ReadObjectRef(stream, &ref)) return Status::kOk;
 
   std::string token;
-  int result = ToPdfResult(ReadStreamToken(stream, token));
-  if (result != 0) return result;
+  Status result = ReadStreamToken(stream, token);
+  if (!Ok(result)) return result;
   std::string body;
-  if (token == "[") return ToPdfResult(SkipToKeyword(stream, "]"));
-  if (token == "<") return ToPdfResult(SkipToKeyword(stream, ">"));
-  if (token == "(") return ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
+  if (token == "[") return SkipToKeyword(stream, "]");
+  if (token == "<") return SkipToKeyword(stream, ">");
+  if (token == "(") return ReadBalancedBlock(stream, '(', ')', body);
   if (token == "<<") {
     int64_t depth = 1;
     while (depth > 0) {
-      result = ToPdfResult(ReadStreamToken(stream, token));
-      if (result != 0) return result;
+      result = ReadStreamToken(stream, token);
+      if (!Ok(result)) return result;
       if (token == "<<") {
         ++depth;
       } else if (token == ">>") {
         --depth;
       } else if (token == "<") {
-        result = ToPdfResult(ReadBalancedBlock(stream, '<', '>', body));
+        result = ReadBalancedBlock(stream, '<', '>', body);
       } else if (token == "(") {
-        result = ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
+        result = ReadBalancedBlock(stream, '(', ')', body);
       }
-      if (result != 0) return result;
+      if (!Ok(result)) return result;
     }
   }
-  return 0;
+  return Status::kOk;
 }
 
-int CountArrayReferences(FileContextTD* ctx, int32_t* count) {
+Status CountArrayReferences(FileContextTD* ctx, int32_t* count) {
   if (count) *count = 0;
-  if (!ctx || !ctx->reading.input) return kReadFailed;
+  if (!ctx || !ctx->reading.input) return Status::kRead;
   std::istream* stream = ctx->reading.input;
   const int64_t start = TellStream(stream);
   int32_t found = 0;
   std::string token;
   std::string body;
   for (;;) {
-    int result = ToPdfResult(ReadStreamToken(stream, token));
-    if (result != 0) return result;
+    Status result = ReadStreamToken(stream, token);
+    if (!Ok(result)) return result;
     if (token == "R") {
       if (found < std::numeric_limits<int32_t>::max()) ++found;
       if (count) *count = found;
     } else if (token == "(") {
-      result = ToPdfResult(ReadBalancedBlock(stream, '(', ')', body));
-      if (result != 0) return result;
+      result = ReadBalancedBlock(stream, '(', ')', body);
+      if (!Ok(result)) return result;
     } else if (token == "]") {
       SeekStream(stream, start, 0);
-      return 0;
+      return Status::kOk;
     }
   }
 }
 
-int SkipLineEnd(FileContextTD* ctx) {
-  if (!ctx || !ctx->reading.input) return kReadFailed;
+Status SkipLineEnd(FileContextTD* ctx) {
+  if (!ctx || !ctx->reading.input) return Status::kRead;
   SeekStream(ctx->reading.input, -1, 1);
   for (;;) {
     char c = 0;
     if (!Ok(ReadStreamChar(ctx->reading.input, &c))) {
       LeaveObject(ctx, std::streampos(0));
-      return kReadFailed;
+      return Status::kRead;
     }
     if (c == '\r') continue;
     if (c != '\n') UnreadStreamChar(ctx->reading.input);
-    return 0;
+    return Status::kOk;
   }
 }

@@ -23,13 +23,13 @@ bool ReadObjectRef(std::istream* stream, ObjRefTD* ref);
 [[nodiscard]] std::optional<int32_t> ReadIntegerValue(std::istream* stream);
 // Reads one token; a number goes to *f (mode 1 and f given) or else to *i.
 // "null" and non-numbers leave both untouched. Answers the token read's result.
-int ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode);
+Status ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode);
 // Reads "[llx lly urx ury]"; on a stream failure the rectangle is zeroed and
 // the stream put back where the call began.
 std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect);
 // Reads up to maxCount numbers of a (possibly indirect) array on the current
-// stream. Always 0.
-int ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount);
+// stream. Always kOk.
+Status ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount);
 
 // Whether a token skipper stops at "endobj".
 enum class EndobjStop { kPass, kStop };
@@ -44,8 +44,8 @@ enum class EndobjStop { kPass, kStop };
 [[nodiscard]] Status SkipToAnyKeyword(std::istream* stream, std::string& token,
                                       const std::vector<std::string>& keywords);
 // Skips one value of the current stream (an indirect reference only as "N G R").
-int SkipDirectValue(FileContextTD* ctx);
+Status SkipDirectValue(FileContextTD* ctx);
 // Counts "R" tokens up to the next "]" and puts the stream back.
-int CountArrayReferences(FileContextTD* ctx, int32_t* count);
+Status CountArrayReferences(FileContextTD* ctx, int32_t* count);
 // Called after the "stream" keyword: steps back onto the line end and skips it.
-int SkipLineEnd(FileContextTD* ctx);
+Status SkipLineEnd(FileContextTD* ctx);

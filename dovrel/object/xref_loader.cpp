@@ -240,11 +240,12 @@ int ReadInfoDictionaryFields(FileContextTD* ctx, InfoDicTD* info) {
     for (const TextKey& k : keys) {
       if (!TokenEquals(token, k.key)) continue;
       if (k.field == nullptr) {
-        rc = SkipDirectValue(ctx);
+        rc = ToPdfResult(SkipDirectValue(ctx));
       } else {
         uint8_t text[2 * kTextStringConvertedLimit] = {};
         int32_t count = 0;
-        rc = ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted);
+        rc = ToPdfResult(
+            ReadTextString(ctx, nullptr, k.encoding, text, k.capacity, &count, TextStringForm::kConverted));
         const size_t fieldBytes = static_cast<size_t>(k.capacity) + (k.capacity == kInfoTextSize - 1 ? 1 : 2);
         std::memset(k.field, 0, fieldBytes);
         std::memcpy(k.field, text, static_cast<size_t>(std::clamp(count, 0, k.capacity)));
@@ -458,7 +459,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
     } else if (TokenEquals(token, "Info")) {
       infoPos = TellStream(in);
     } else if (TokenEquals(token, "ID")) {
-      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
+      rc = ToPdfResult(ReadResolvedValue(ctx, ReadTrailerIdValue));
       if (rc != 0) return rc;
     } else if (TokenEquals(token, "Encrypt")) {
       if (ctx->security.encryptInfo.Length < 1) encryptPos = TellStream(in);
@@ -491,7 +492,7 @@ int ReadXrefTable(FileContextTD* ctx, int32_t offset, XrefSectionListTD* section
         SeekStream(in, at, 0);
       }
     }
-    rc = ReadEncryptReference(ctx);
+    rc = ToPdfResult(ReadEncryptReference(ctx));
     if (rc != 0) return rc;
   }
 
@@ -559,13 +560,13 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       if (rc != 0) return rc;
       target = TokenInt(token);
     } else if (TokenEquals(token, "/Length")) {
-      rc = ReadResolvedValue(ctx, ReadLengthValue);
+      rc = ToPdfResult(ReadResolvedValue(ctx, ReadLengthValue));
       if (rc != 0) return rc;
     } else if (TokenEquals(token, "/Filter")) {
-      rc = ReadFilterList(ctx, &buffers.filters);
+      rc = ToPdfResult(ReadFilterList(ctx, &buffers.filters));
       if (rc != 0) return rc;
     } else if (TokenEquals(token, "/DecodeParms")) {
-      if (ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms) != 0) break;
+      if (!Ok(ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms))) break;
     } else if (TokenEquals(token, "/W")) {
       rc = ReadXrefWidths(in, token, w);
       if (rc != 0) return rc == PDF_ERR_READ ? rc : PDF_ERR_SYNTAX;
@@ -594,7 +595,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
     } else if (TokenEquals(token, "/Info")) {
       if (ctx->file.infoRef.objectNumber <= 0) ReadObjectRef(in, &ctx->file.infoRef);
     } else if (TokenEquals(token, "/ID")) {
-      rc = ReadResolvedValue(ctx, ReadTrailerIdValue);
+      rc = ToPdfResult(ReadResolvedValue(ctx, ReadTrailerIdValue));
       if (rc != 0) return rc;
     } else if (TokenEquals(token, "/Encrypt")) {
       encryptPos = TellStream(in);
@@ -673,7 +674,7 @@ int ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   if (encryptPos > 0) {
     const int64_t back = TellStream(in);
     SeekStream(in, encryptPos, 0);
-    rc = ReadEncryptReference(ctx);
+    rc = ToPdfResult(ReadEncryptReference(ctx));
     if (rc != 0) return rc;
     SeekStream(in, back, 0);
   }

@@ -710,7 +710,7 @@ int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool 
         SeekStream(input, back, 0);
       }
     } else if (TokenEquals(token, "ID")) {
-      r = ReadResolvedValue(ctx, ReadTrailerIdValue);
+      r = ToPdfResult(ReadResolvedValue(ctx, ReadTrailerIdValue));
       if (r != 0 && !lenientId) return r;
     } else if (TokenEquals(token, "Encrypt")) {
       if (ctx->security.encryptInfo.Length >= 1) continue;
@@ -722,7 +722,7 @@ int WalkTrailer(FileContextTD* ctx, std::istream* input, int32_t position, bool 
         if (e == nullptr || e->offset < 1) continue;  // nothing to read there
         SeekStream(input, back, 0);
       }
-      r = ReadEncryptReference(ctx);
+      r = ToPdfResult(ReadEncryptReference(ctx));
       if (r != 0) return r;
     }
   }

@@ -170,7 +170,7 @@ int ValuePass(std::istream* stream, int which) {
       case 2: {
         float f = 0;
         int32_t i = 0;
-        return ReadNumberValue(stream, &f, &i, 1);
+        return ToPdfResult(ReadNumberValue(stream, &f, &i, 1));
       }
       default: {
         PdfRectTD rect{};
@@ -214,7 +214,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
   Loop(stream, [&] {
     switch (which) {
       case 0: {
-        const int r = SkipDirectValue(&ctx);
+        const int r = ToPdfResult(SkipDirectValue(&ctx));
         if (r != 0) return r;
         // A value that was not there consumes nothing: step over one token.
         return ToPdfResult(ReadStreamToken(stream, token));
@@ -224,7 +224,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
         if (r != 0) return r;
         if (token != "[") return 0;
         int32_t count = 0;
-        r = CountArrayReferences(&ctx, &count);
+        r = ToPdfResult(CountArrayReferences(&ctx, &count));
         if (r != 0) return r;
         return ToPdfResult(ReadStreamToken(stream, token));
       }
@@ -245,7 +245,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
       case 3: {
         const int r = ToPdfResult(SkipToKeyword(stream, "stream"));
         if (r != 0) return r;
-        return SkipLineEnd(&ctx);
+        return ToPdfResult(SkipLineEnd(&ctx));
       }
       default: {
         ctx.reading.streamLength = streamLength;

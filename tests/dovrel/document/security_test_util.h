@@ -58,7 +58,7 @@ inline int InfoString(DocContextTD* ctx, const char* key, std::string* out) {
     if (!Ok(skipped)) return skipped == Status::kNone ? PDF_ERR_STATE : ToPdfResult(skipped);
     uint8_t text[kTextStringPlainLimit] = {};
     int32_t count = 0;
-    const int r = ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw);
+    const int r = ToPdfResult(ReadTextString(ctx, &info, "", text, sizeof text, &count, TextStringForm::kRaw));
     out->assign(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     return r;
   });

@@ -42,23 +42,23 @@ TEST(EncryptDictionary, ReadsFieldsAndApplies) {
   struct Case {
     const char* name;
     std::string text;
-    int result;
+    Status result;
     int cryptKind, length, encryptMetadata, r, state;
   };
   const Case cases[] = {
       {"another security handler stops at once",
-       "<< /Filter /FooSec /V 4 /R 4 /Length 128 >>", 0, CRYPT_RC4, 40, 1, 0, ENCRYPT_OPEN},
+       "<< /Filter /FooSec /V 4 /R 4 /Length 128 >>", Status::kOk, CRYPT_RC4, 40, 1, 0, ENCRYPT_OPEN},
       {"AESV2 crypt filter", "<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM "
-       "/AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF >>", 0, CRYPT_AESV2, 128, 1, 4, ENCRYPT_OPEN},
+       "/AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF >>", Status::kOk, CRYPT_AESV2, 128, 1, 4, ENCRYPT_OPEN},
       {"revision 3 is RC4 whatever it says", "<< /Filter /Standard /V 2 /R 3 /EncryptMetadata false "
-       "/CF << /X << /CFM /AESV2 >> >> >>", 0, CRYPT_RC4, 40, 1, 3, ENCRYPT_OPEN},
+       "/CF << /X << /CFM /AESV2 >> >> >>", Status::kOk, CRYPT_RC4, 40, 1, 3, ENCRYPT_OPEN},
       {"last AES filter wins, V2 leaves it; no /Length means the AES key size",
        "<< /Filter /Standard /V 4 /R 4 /CF << /A << /CFM /AESV2 "
-       ">> /B << /CFM /V2 >> >> >>", 0, CRYPT_AESV2, 128, 1, 4, ENCRYPT_OPEN},
+       ">> /B << /CFM /V2 >> >> >>", Status::kOk, CRYPT_AESV2, 128, 1, 4, ENCRYPT_OPEN},
       {"AESV3", "<< /Filter /Standard /V 5 /R 5 /Length 256 /CF << /StdCF << /CFM /AESV3 >> >> "
-       "/EncryptMetadata false >>", 0, CRYPT_AESV3, 256, 0, 5, ENCRYPT_OPEN},
-      {"null", "null ", 0, CRYPT_RC4, 0, 1, 0, ENCRYPT_NONE},
-      {"stream ends inside", "<< /Filter /Standard /R 3 /V 2", PDF_ERR_READ, CRYPT_RC4, 0, 1, 3,
+       "/EncryptMetadata false >>", Status::kOk, CRYPT_AESV3, 256, 0, 5, ENCRYPT_OPEN},
+      {"null", "null ", Status::kOk, CRYPT_RC4, 0, 1, 0, ENCRYPT_NONE},
+      {"stream ends inside", "<< /Filter /Standard /R 3 /V 2", Status::kRead, CRYPT_RC4, 0, 1, 3,
        ENCRYPT_NONE},
   };
   for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST(EncryptDictionary, StringsAndNumbersAsTheyStand) {
   const std::string hex64(64, 'b');
   EncryptDoc doc("<< /Filter /Standard /V 2 /R 3 /P -1340 /O <" + hex64 + "> /U (a\\)b(c)d) "
                  "/Perms <0123456789ABCDEF0123456789ABCDEF> /StmF /Identity >> trailing");
-  ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), PDF_OK);
+  ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), Status::kOk);
   EXPECT_EQ(doc.info().P, -1340);
   EXPECT_EQ(doc.info().V, 2);
   EXPECT_EQ(std::string(doc.info().O), "<" + hex64 + ">");
@@ -115,7 +115,7 @@ TEST(EncryptString, CopiesOneStringToken) {
     EncryptDoc doc(c.input);
     EncryptInfoTD& info = doc.info();
     std::memset(info.U, 'u', sizeof info.U - 1);  // the next field must stay untouched
-    EXPECT_EQ(ReadEncryptString(&doc.ctx(), info.O, c.n), PDF_OK);
+    EXPECT_EQ(ReadEncryptString(&doc.ctx(), info.O, c.n), Status::kOk);
     EXPECT_EQ(std::string(info.O), c.field);
     EXPECT_EQ(info.O[kEncryptTextSize - 1], 0);
     EXPECT_EQ(std::string(info.U), std::string(kEncryptTextSize - 1, 'u'));
@@ -127,14 +127,14 @@ TEST(EncryptString, StreamEndingFirstReports) {
   for (const char* text : {"   ", "(abc", "<0a"}) {
     SCOPED_TRACE(text);
     EncryptDoc doc(text);
-    EXPECT_EQ(ReadEncryptString(&doc.ctx(), doc.info().O, 32), PDF_ERR_READ);
+    EXPECT_EQ(ReadEncryptString(&doc.ctx(), doc.info().O, 32), Status::kRead);
   }
 }
 
 TEST(EncryptDictionary, LongCryptFilterNamesAreCut) {
   const std::string name(40, 'N');
   EncryptDoc doc("<< /Filter /Standard /V 4 /R 4 /StrF /" + name + " /StmF /" + name + " >>");
-  ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), PDF_OK);
+  ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), Status::kOk);
   EXPECT_EQ(std::string(doc.info().StrF), name.substr(0, kCryptFilterNameSize - 1));
   EXPECT_EQ(std::string(doc.info().StmF), name.substr(0, kCryptFilterNameSize - 1));
 }
@@ -172,7 +172,7 @@ TEST(EncryptDictionary, FollowsCryptFiltersGivenByReference) {
     for (const auto& [number, offset] : offsets) {
       doc.ctx().file.xrefTable[0][number] = XrefEntryTD{0, 0, offset, 0, number, 0, 1};
     }
-    ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), PDF_OK);
+    ASSERT_EQ(ReadEncryptDictionary(&doc.ctx()), Status::kOk);
     EXPECT_EQ(doc.info().cryptKind, c.cryptKind);
     // The keys after /CF are read too.
     EXPECT_EQ(doc.info().R, 6);
@@ -184,7 +184,7 @@ TEST(EncryptDictionary, FollowsCryptFiltersGivenByReference) {
 
 TEST(EncryptReference, DirectDictionaryKeepsReferenceZero) {
   EncryptDoc doc("<< /Filter /Standard /V 1 /R 2 /P -4 >>");
-  ASSERT_EQ(ReadEncryptReference(&doc.ctx()), PDF_OK);
+  ASSERT_EQ(ReadEncryptReference(&doc.ctx()), Status::kOk);
   EXPECT_EQ(doc.info().encryptRef.objectNumber, 0);
   EXPECT_EQ(doc.info().R, 2);
   EXPECT_EQ(doc.ctx().security.encryptState, ENCRYPT_OPEN);
@@ -197,7 +197,7 @@ TEST(EncryptReference, ReferenceWithHeaderOffset) {
   EncryptDoc doc(text);
   doc.ctx().file.headerOffset = 3;
   doc.ctx().file.xrefTable[0][4] = XrefEntryTD{0, 0, 9, 0, 4, 0, 1};
-  ASSERT_EQ(ReadEncryptReference(&doc.ctx()), PDF_OK);
+  ASSERT_EQ(ReadEncryptReference(&doc.ctx()), Status::kOk);
   EXPECT_EQ(doc.info().encryptRef.objectNumber, 4);
   EXPECT_EQ(doc.info().R, 3);
   EXPECT_EQ(doc.info().P, -8);
@@ -208,13 +208,13 @@ TEST(EncryptReference, ReferenceWithHeaderOffset) {
   EncryptDoc again("5 0 R\n");
   again.info() = doc.info();
   again.ctx().security.encryptState = ENCRYPT_OPEN;
-  EXPECT_EQ(ReadEncryptReference(&again.ctx()), PDF_OK);
+  EXPECT_EQ(ReadEncryptReference(&again.ctx()), Status::kOk);
   EXPECT_EQ(again.info().encryptRef.objectNumber, 4);
 
   // Not in the table: nothing read, the state says a password is needed.
   EncryptDoc missing("7 0 R\n");
   missing.ctx().file.headerOffset = 3;
-  EXPECT_EQ(ReadEncryptReference(&missing.ctx()), PDF_OK);
+  EXPECT_EQ(ReadEncryptReference(&missing.ctx()), Status::kOk);
   EXPECT_EQ(missing.ctx().security.encryptState, ENCRYPT_NEEDS_PASSWORD);
   EXPECT_EQ(missing.info().cryptKind, CRYPT_NONE);
 }
@@ -239,7 +239,7 @@ TEST(EncryptReference, ValueThatIsNoDictionaryClearsTheState) {
     EncryptDoc doc(text);
     doc.ctx().file.headerOffset = 3;
     doc.ctx().file.xrefTable[0][4] = XrefEntryTD{0, 0, 6, 0, 4, 0, 1};
-    ASSERT_EQ(ReadEncryptReference(&doc.ctx()), PDF_OK);
+    ASSERT_EQ(ReadEncryptReference(&doc.ctx()), Status::kOk);
     EXPECT_EQ(doc.ctx().security.encryptState, c.state);
     EXPECT_EQ(doc.info().R, c.r);
   }

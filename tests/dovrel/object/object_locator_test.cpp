@@ -139,18 +139,18 @@ struct Visit {
 // Records the identity; inside object 5 also follows its /Member 11 0 R
 // (object stream 14, whose /Length is in object stream 3, the stream that
 // holds object 5 itself).
-int RecordVisit(FileContextTD* ctx, void* arg) {
+Status RecordVisit(FileContextTD* ctx, void* arg) {
   auto* v = static_cast<Visit*>(arg);
   v->objectNumber = ctx->reading.objectNumber;
   v->stackSize = ctx->file.streamStack.size();
-  if (ctx->reading.objectNumber != 5) return PDF_OK;
+  if (ctx->reading.objectNumber != 5) return Status::kOk;
   std::string t;
   ReadStreamToken(ctx->reading.input, t);  // "<<"
   ReadStreamToken(ctx->reading.input, t);  // "Member"
-  const int r = ReadResolvedValueWith(ctx, v, [](FileContextTD* c, void* a) {
+  const Status r = ReadResolvedValueWith(ctx, v, [](FileContextTD* c, void* a) {
     auto* inner = static_cast<Visit*>(a);
     inner->innerObjectNumber = c->reading.objectNumber;
-    return ToPdfResult(ReadStreamToken(c->reading.input, inner->innerFirst));
+    return ReadStreamToken(c->reading.input, inner->innerFirst);
   });
   ReadStreamToken(ctx->reading.input, v->afterInner);
   v->objectNumber = ctx->reading.objectNumber;  // back to 5 after the inner visit
@@ -170,7 +170,7 @@ TEST_F(ObjectLocatorTest, BracketsRestoreTheIdentityThroughObjectStreams) {
     doc.ctx.reading.objectGeneration = 0;
     doc.After(c.key, "15 0 obj");
     Visit v;
-    EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, &v, RecordVisit), PDF_OK);
+    EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, &v, RecordVisit), Status::kOk);
     EXPECT_EQ(v.objectNumber, c.inside);
     EXPECT_EQ(v.stackSize, 2u);
     if (c.inside == 5) {

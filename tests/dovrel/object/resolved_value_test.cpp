@@ -43,7 +43,7 @@ class ResolvedValueTest : public ::testing::Test {
 
 TEST_F(ResolvedValueTest, LengthByReference) {
   doc.After("/Length");
-  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_OK);
+  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), Status::kOk);
   EXPECT_EQ(doc.ctx.reading.streamLength, 345);
   EXPECT_EQ(doc.NextToken(), "Gone");
   ExpectIdentityAndStack();
@@ -51,14 +51,14 @@ TEST_F(ResolvedValueTest, LengthByReference) {
 
 TEST_F(ResolvedValueTest, MissingObjectCountsAsAbsentOrAnswersTheSeekCode) {
   doc.After("/Gone");
-  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_OK);
+  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), Status::kOk);
   EXPECT_EQ(doc.ctx.reading.streamLength, 7);
   EXPECT_EQ(doc.NextToken(), "Nested");
   ExpectIdentityAndStack();
 
   doc.After("/Gone");
   auto reader = [](FileContextTD* ctx, void*) { return ReadLengthValue(ctx); };
-  EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, nullptr, reader), PDF_ERR_READ);
+  EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, nullptr, reader), Status::kRead);
   EXPECT_EQ(doc.NextToken(), "Nested");
   ExpectIdentityAndStack();
 }
@@ -78,7 +78,7 @@ TEST_F(ResolvedValueTest, NestedReferencesReturnToTheirOwnPositions) {
     std::string t;
     ReadStreamToken(ctx->reading.input, t);  // "<<"
     ReadStreamToken(ctx->reading.input, t);  // "Inner"
-    const int r = ReadResolvedValue(ctx, [](FileContextTD* c) {
+    const Status r = ReadResolvedValue(ctx, [](FileContextTD* c) {
       return ReadLengthValue(c);
     });
     p->stackSize = static_cast<int32_t>(ctx->file.streamStack.size());
@@ -86,7 +86,7 @@ TEST_F(ResolvedValueTest, NestedReferencesReturnToTheirOwnPositions) {
     return r;
   };
   doc.After("/Nested");
-  EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, &probe, outer), PDF_OK);
+  EXPECT_EQ(ReadResolvedValueWith(&doc.ctx, &probe, outer), Status::kOk);
   EXPECT_EQ(probe.objectNumber, 13);
   EXPECT_EQ(probe.stackSize, 2);
   EXPECT_EQ(probe.after, ">>");
@@ -97,11 +97,11 @@ TEST_F(ResolvedValueTest, NestedReferencesReturnToTheirOwnPositions) {
 
 TEST_F(ResolvedValueTest, DirectValueIsReadInPlace) {
   doc.After("/End");
-  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_OK);
+  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), Status::kOk);
   EXPECT_EQ(doc.ctx.reading.streamLength, 1);
   doc.After("/Nested");
   SeekStream(doc.ctx.reading.input, -6, 1);  // at "/Nested": not a number
-  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), PDF_ERR_READ);
+  EXPECT_EQ(ReadResolvedValue(&doc.ctx, ReadLengthValue), Status::kRead);
   EXPECT_EQ(doc.ctx.reading.streamLength, 1);
 }
 
@@ -124,7 +124,7 @@ TEST(ReadIntArrayValueTest, FlattensAndStopsAtTheCapacity) {
     TestDoc d{std::string(c.text)};
     std::vector<int32_t> values(static_cast<size_t>(c.capacity) + 1, -1);
     IntArrayOutTD out{values.data(), c.capacity, 0};
-    EXPECT_EQ(ReadIntArrayValue(&d.ctx, &out), PDF_OK);
+    EXPECT_EQ(ReadIntArrayValue(&d.ctx, &out), Status::kOk);
     EXPECT_EQ(std::vector<int32_t>(values.begin(), values.begin() + out.count), c.expected);
     EXPECT_EQ(values[static_cast<size_t>(c.capacity)], -1);  // nothing beyond the capacity
   }
@@ -135,16 +135,16 @@ TEST(ReadIntArrayValueTest, FlattensAndStopsAtTheCapacity) {
 TEST(ReadTrailerIdValueTest, KeepsBothElementsWithTheirDelimiters) {
   struct Case {
     const char* text;
-    int result;
+    Status result;
     const char* first;
     const char* second;
   };
   const Case cases[] = {
-      {"[<0A1B><2C3D>] ", PDF_OK, "<0A1B>", "<2C3D>"},
-      {"[(abc)(def)] ", PDF_OK, "(abc)", "(def)"},
-      {"[ <0A1B> <2C3D> ] ", PDF_OK, " <0A1B>", " <2C3D>"},
-      {"%note\n[<01><02>] ", PDF_OK, "<01>", "<02>"},
-      {"[/x] ", PDF_ERR_PAGE, "", ""},
+      {"[<0A1B><2C3D>] ", Status::kOk, "<0A1B>", "<2C3D>"},
+      {"[(abc)(def)] ", Status::kOk, "(abc)", "(def)"},
+      {"[ <0A1B> <2C3D> ] ", Status::kOk, " <0A1B>", " <2C3D>"},
+      {"%note\n[<01><02>] ", Status::kOk, "<01>", "<02>"},
+      {"[/x] ", Status::kBadId, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -158,13 +158,13 @@ TEST(ReadTrailerIdValueTest, KeepsBothElementsWithTheirDelimiters) {
 TEST(ReadTrailerIdValueTest, OnlyTheFirstIdCountsAndALongOneIsCut) {
   const std::string longHex(600, 'A');
   TestDoc d("[<" + longHex + "><22>] [<33><44>] ");
-  EXPECT_EQ(ReadTrailerIdValue(&d.ctx), PDF_OK);
+  EXPECT_EQ(ReadTrailerIdValue(&d.ctx), Status::kOk);
   const size_t field = sizeof d.ctx.security.encryptInfo.firstFileId;
   EXPECT_EQ(std::strlen(d.ctx.security.encryptInfo.firstFileId), field - 1);
   EXPECT_EQ(std::string(d.ctx.security.encryptInfo.firstFileId, 2), "<A");
   EXPECT_EQ(d.ctx.file.secondFileId, "<22>");
   d.NextToken();  // "]"
-  EXPECT_EQ(ReadTrailerIdValue(&d.ctx), PDF_OK);
+  EXPECT_EQ(ReadTrailerIdValue(&d.ctx), Status::kOk);
   EXPECT_EQ(std::string(d.ctx.security.encryptInfo.firstFileId, 2), "<A");
   EXPECT_EQ(d.ctx.file.secondFileId, "<22>");
 }
@@ -206,14 +206,14 @@ TEST(StringReaderTest, ValuesOfAPlainDocument) {
     SCOPED_TRACE(c.text);
     TestDoc d{std::string(c.text)};
     std::string value = "old";
-    EXPECT_EQ(ReadStringValue(&d.ctx, nullptr, &value), PDF_OK);
+    EXPECT_EQ(ReadStringValue(&d.ctx, nullptr, &value), Status::kOk);
     EXPECT_EQ(value, c.expected);
 
     TestDoc d2{std::string(c.text)};
     uint8_t field[16];
     std::memset(field, 0xEE, sizeof field);
     int32_t n = 0;
-    EXPECT_EQ(ReadStringBytes(&d2.ctx, nullptr, field, &n, sizeof field), PDF_OK);
+    EXPECT_EQ(ReadStringBytes(&d2.ctx, nullptr, field, &n, sizeof field), Status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field), static_cast<size_t>(n)), c.expected);
     for (size_t i = static_cast<size_t>(n); i < sizeof field; ++i) EXPECT_EQ(field[i], 0) << i;
   }
@@ -224,7 +224,7 @@ TEST(StringReaderTest, LongStringsAreCutAtTheDestination) {
   TestDoc d("(" + body + ") ");
   uint8_t field[255];
   int32_t n = 0;
-  EXPECT_EQ(ReadStringBytes(&d.ctx, nullptr, field, &n, sizeof field), PDF_OK);
+  EXPECT_EQ(ReadStringBytes(&d.ctx, nullptr, field, &n, sizeof field), Status::kOk);
   EXPECT_EQ(n, 255);
   EXPECT_EQ(field[254], 'q');
 
@@ -236,7 +236,7 @@ TEST(StringReaderTest, LongStringsAreCutAtTheDestination) {
     int32_t count = 0;
     EXPECT_EQ(ReadTextString(&t.ctx, nullptr, "UTF-16", out.data(), 1000, &count,
                              convert ? TextStringForm::kConverted : TextStringForm::kRaw),
-              PDF_OK);
+              Status::kOk);
     EXPECT_EQ(count, convert ? 512 : 256);
     EXPECT_EQ(out[static_cast<size_t>(count)], 0);
     if (convert) {
@@ -247,7 +247,7 @@ TEST(StringReaderTest, LongStringsAreCutAtTheDestination) {
     uint8_t tiny[10];
     EXPECT_EQ(ReadTextString(&small.ctx, nullptr, "UTF-16", tiny, sizeof tiny, &count,
                              convert ? TextStringForm::kConverted : TextStringForm::kRaw),
-              PDF_OK);
+              Status::kOk);
     EXPECT_EQ(count, 10);
   }
 }
@@ -273,7 +273,7 @@ TEST(StringReaderTest, TextStringConversion) {
     uint8_t out[64];
     int32_t count = 0;
     EXPECT_EQ(ReadTextString(&d.ctx, nullptr, c.target, out, sizeof out, &count, TextStringForm::kConverted),
-              PDF_OK);
+              Status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(count)), c.expected);
   }
 }
@@ -313,7 +313,7 @@ TEST_F(EncryptedStringTest, TextStringByReferenceIsDecryptedWithItsOwnIdentity) 
   uint8_t out[32];
   int32_t count = 0;
   const ObjRefTD wrong{99, 0};
-  EXPECT_EQ(ReadTextString(&doc.ctx, &wrong, "UTF-16", out, sizeof out, &count, TextStringForm::kRaw), PDF_OK);
+  EXPECT_EQ(ReadTextString(&doc.ctx, &wrong, "UTF-16", out, sizeof out, &count, TextStringForm::kRaw), Status::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(count)), "Hello");
   EXPECT_EQ(doc.NextToken(), "Text");
   EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
@@ -324,7 +324,7 @@ TEST_F(EncryptedStringTest, DecryptedLiteralKeepsOctalEscapes) {
   doc.After("13 0 obj\n");
   const ObjRefTD id{13, 0};
   std::string value;
-  EXPECT_EQ(ReadStringValue(&doc.ctx, &id, &value), PDF_OK);
+  EXPECT_EQ(ReadStringValue(&doc.ctx, &id, &value), Status::kOk);
   EXPECT_EQ(value, "a\\101");
 }
 
@@ -333,7 +333,7 @@ TEST_F(EncryptedStringTest, EmptyStringsStayEmpty) {
   const ObjRefTD id{15, 0};
   for (int i = 0; i < 2; ++i) {
     std::string value = "old";
-    EXPECT_EQ(ReadStringValue(&doc.ctx, &id, &value), PDF_OK);
+    EXPECT_EQ(ReadStringValue(&doc.ctx, &id, &value), Status::kOk);
     EXPECT_EQ(value, "");
   }
 }
@@ -342,7 +342,7 @@ TEST_F(EncryptedStringTest, TextStringNamingItselfEndsWithAnError) {
   doc.After("/Text");
   uint8_t out[32];
   int32_t count = 0;
-  EXPECT_NE(ReadTextString(&doc.ctx, nullptr, "UTF-16", out, sizeof out, &count, TextStringForm::kRaw), PDF_OK);
+  EXPECT_NE(ReadTextString(&doc.ctx, nullptr, "UTF-16", out, sizeof out, &count, TextStringForm::kRaw), Status::kOk);
   EXPECT_EQ(doc.ctx.reading.objectNumber, 20);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
   EXPECT_EQ(doc.ctx.reading.input, doc.file());

@@ -267,7 +267,7 @@ TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
 TEST(FilterReaderTest, UnknownNameIsAnErrorOfTheListReader) {
   TestDoc d(std::string("/flatedecode "));
   FilterListTD list;
-  EXPECT_EQ(ReadFilterList(&d.ctx, &list), PDF_ERR_FILTER);
+  EXPECT_EQ(ReadFilterList(&d.ctx, &list), Status::kFilter);
   ReleaseFilterList(&list);
 }
 
@@ -306,7 +306,7 @@ class IndirectFilterTest : public ::testing::Test {
 TEST_F(IndirectFilterTest, FilterByReferenceLeavesTheStreamAfterR) {
   doc.After("20 0 obj\n<< /Filter");
   FilterListTD list;
-  EXPECT_EQ(ReadFilterList(&doc.ctx, &list), PDF_OK);
+  EXPECT_EQ(ReadFilterList(&doc.ctx, &list), Status::kOk);
   ExpectEntries(list, {{1, 1, 1, 1, 8, 1}});
   EXPECT_EQ(doc.NextToken(), "Next");
   ExpectAtRest();
@@ -337,7 +337,7 @@ TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
     SCOPED_TRACE("a /Filter object that names itself");
     doc.After("22 0 obj\n<< /Filter");
     FilterListTD list;
-    EXPECT_NE(ReadFilterList(&doc.ctx, &list), PDF_OK);
+    EXPECT_NE(ReadFilterList(&doc.ctx, &list), Status::kOk);
     ExpectAtRest();
     ReleaseFilterList(&list);
   }

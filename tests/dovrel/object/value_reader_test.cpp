@@ -89,18 +89,18 @@ TEST(ValueReaderTest, ReadIntegerAndNumberValues) {
     std::string input;
     int mode;
     bool giveFloat;
-    int result;
+    Status result;
     float f;
     int32_t i;
   };
   const std::vector<Case> cases = {
-      {"null ", 1, true, 0, -1.0f, -1},
-      {"/N ", 0, true, 0, -1.0f, -1},
-      {"3.7 ", 0, true, 0, -1.0f, 3},
-      {"3.7 ", 1, true, 0, 3.7f, -1},
-      {"3.7 ", 1, false, 0, -1.0f, 3},  // no float output: the int gets it
-      {"-0.5 ", 1, true, 0, -0.5f, -1},
-      {"", 1, true, PDF_ERR_READ, -1.0f, -1},
+      {"null ", 1, true, Status::kOk, -1.0f, -1},
+      {"/N ", 0, true, Status::kOk, -1.0f, -1},
+      {"3.7 ", 0, true, Status::kOk, -1.0f, 3},
+      {"3.7 ", 1, true, Status::kOk, 3.7f, -1},
+      {"3.7 ", 1, false, Status::kOk, -1.0f, 3},  // no float output: the int gets it
+      {"-0.5 ", 1, true, Status::kOk, -0.5f, -1},
+      {"", 1, true, Status::kRead, -1.0f, -1},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.input);
@@ -155,7 +155,7 @@ TEST(ValueReaderTest, ReadFloatArray) {
   for (const Case& c : cases) {
     TextContext t(c.input);
     std::vector<float> values(8, -99.0f);
-    EXPECT_EQ(ReadFloatArray(&t.ctx, values.data(), c.max), 0) << c.input;
+    EXPECT_EQ(ReadFloatArray(&t.ctx, values.data(), c.max), Status::kOk) << c.input;
     const std::vector<float> stored(values.begin(), values.begin() + c.expected.size());
     EXPECT_EQ(stored, c.expected) << c.input;
     EXPECT_EQ(values[c.expected.size()], -99.0f) << c.input;  // nothing beyond
@@ -169,7 +169,7 @@ TEST(ValueReaderTest, ReadFloatArrayThroughMissingReference) {
   // stored and the caller's dictionary is not taken for the array.
   TextContext t("5 0 R /Next 1 2 ]");
   float values[4] = {-1, -1, -1, -1};
-  EXPECT_EQ(ReadFloatArray(&t.ctx, values, 4), 0);
+  EXPECT_EQ(ReadFloatArray(&t.ctx, values, 4), Status::kOk);
   EXPECT_EQ(values[0], -1);
   EXPECT_EQ(t.ctx.reading.input, &t.in);
   EXPECT_EQ(t.ctx.file.streamStack.size(), 1u);
@@ -223,29 +223,29 @@ TEST(ValueReaderTest, SkipToKeywords) {
 TEST(ValueReaderTest, SkipDirectValue) {
   struct Case {
     std::string input;
-    int result;
+    Status result;
     std::string next;
   };
   const std::vector<Case> cases = {
-      {"<< /A (x\\)) /B << >> >> /Next", 0, "Next"},
-      {"<< /A <4142> /B (>>) /C [1 2] >> /Next", 0, "Next"},
-      {"<< /A << /B << /C 1 >> >> >> /Next", 0, "Next"},
-      {"[1 [2] 3] /Next", 0, "3"},  // the first "]" ends the array
-      {"[/A (b) 1 0 R] /Next", 0, "Next"},
-      {"12 0 R /Next", 0, "Next"},
-      {"12 /Next", 0, "Next"},
-      {"/Name /Next", 0, "Next"},
-      {"true /Next", 0, "Next"},
-      {"(str) /Next", 0, "Next"},
-      {"<4142> /Next", 0, "Next"},
-      {"<< /A 1", PDF_ERR_READ, ""},
-      {"<< /A (open", PDF_ERR_READ, ""},
-      {"[1 2", PDF_ERR_READ, ""},
+      {"<< /A (x\\)) /B << >> >> /Next", Status::kOk, "Next"},
+      {"<< /A <4142> /B (>>) /C [1 2] >> /Next", Status::kOk, "Next"},
+      {"<< /A << /B << /C 1 >> >> >> /Next", Status::kOk, "Next"},
+      {"[1 [2] 3] /Next", Status::kOk, "3"},  // the first "]" ends the array
+      {"[/A (b) 1 0 R] /Next", Status::kOk, "Next"},
+      {"12 0 R /Next", Status::kOk, "Next"},
+      {"12 /Next", Status::kOk, "Next"},
+      {"/Name /Next", Status::kOk, "Next"},
+      {"true /Next", Status::kOk, "Next"},
+      {"(str) /Next", Status::kOk, "Next"},
+      {"<4142> /Next", Status::kOk, "Next"},
+      {"<< /A 1", Status::kRead, ""},
+      {"<< /A (open", Status::kRead, ""},
+      {"[1 2", Status::kRead, ""},
   };
   for (const Case& c : cases) {
     TextContext t(c.input);
     EXPECT_EQ(SkipDirectValue(&t.ctx), c.result) << c.input;
-    if (c.result == 0) {
+    if (Ok(c.result)) {
       EXPECT_EQ(NextToken(&t.in), c.next) << c.input;
     }
   }
@@ -257,7 +257,7 @@ TEST(ValueReaderTest, SkipDirectValueOnDeepNesting) {
   for (int i = 0; i < 50000; ++i) dict += "<<";
   for (int i = 0; i < 50000; ++i) dict += ">>";
   TextContext t(dict + " /Next");
-  EXPECT_EQ(SkipDirectValue(&t.ctx), 0);
+  EXPECT_EQ(SkipDirectValue(&t.ctx), Status::kOk);
   EXPECT_EQ(NextToken(&t.in), "Next");
 }
 
@@ -265,7 +265,7 @@ TEST(ValueReaderTest, CountArrayReferences) {
   {
     TextContext t("[1 0 R 2 0 R (R) 3 0 R] /Next");
     int32_t count = -1;
-    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), 0);
+    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), Status::kOk);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(TellStream(&t.in), 0);
     EXPECT_EQ(NextToken(&t.in), "[");
@@ -273,30 +273,30 @@ TEST(ValueReaderTest, CountArrayReferences) {
   {
     TextContext t("[1 0 R [2 0 R] 3 0 R]");
     int32_t count = -1;
-    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), 0);
+    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), Status::kOk);
     EXPECT_EQ(count, 2);  // stops at the nested array's "]"
   }
   {
     TextContext t("[1 0 R 2 0 R");
     int32_t count = -1;
-    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), PDF_ERR_READ);
+    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), Status::kRead);
   }
 }
 
 TEST(ValueReaderTest, SkipLineEnd) {
   struct Case {
     std::string input;
-    int result;
+    Status result;
     std::string rest;
   };
   const std::vector<Case> cases = {
-      {"stream\r\nDATA", 0, "DATA"},
-      {"stream\nDATA", 0, "DATA"},
-      {"stream\r\r\nDATA", 0, "DATA"},
-      {"stream\rDATA", 0, "DATA"},
-      {"stream\n\nDATA", 0, "\nDATA"},
-      {"stream DATA", 0, " DATA"},
-      {"stream\r", PDF_ERR_READ, ""},
+      {"stream\r\nDATA", Status::kOk, "DATA"},
+      {"stream\nDATA", Status::kOk, "DATA"},
+      {"stream\r\r\nDATA", Status::kOk, "DATA"},
+      {"stream\rDATA", Status::kOk, "DATA"},
+      {"stream\n\nDATA", Status::kOk, "\nDATA"},
+      {"stream DATA", Status::kOk, " DATA"},
+      {"stream\r", Status::kRead, ""},
   };
   for (const Case& c : cases) {
     TextContext t(c.input);
@@ -304,7 +304,7 @@ TEST(ValueReaderTest, SkipLineEnd) {
     ASSERT_EQ(ReadStreamToken(&t.in, token), Status::kOk);
     ASSERT_EQ(token, "stream");
     EXPECT_EQ(SkipLineEnd(&t.ctx), c.result) << c.input;
-    if (c.result == 0) {
+    if (Ok(c.result)) {
       EXPECT_EQ(Rest(&t.in), c.rest) << c.input;
     }
   }
