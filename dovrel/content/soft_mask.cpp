@@ -141,7 +141,7 @@ Status ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value,
   const Status entries = ReadStreamDictEntries(ctx, dict, filters.get());
   if (!Ok(entries)) return entries;
   OwnedByteBuffer content;
-  const Status r = StatusFromPdfResult(ReadStreamValueData(ctx, dict, content.get(), filters.get(), &form.object));
+  const Status r = ReadStreamValueData(ctx, dict, content.get(), filters.get(), &form.object);
   if (!Ok(r)) return r;
   if (list.keptContentBytes + content->length <= kMaxKeptGroupContent) {
     list.keptContentBytes += content->length;

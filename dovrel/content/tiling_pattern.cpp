@@ -207,7 +207,7 @@ Status ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& 
     }
   }
   if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return Status::kOk;
-  const Status r = StatusFromPdfResult(ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self));
+  const Status r = ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self);
   RewindByteBuffer(pattern->content.get(), 0);
   return r;
 }

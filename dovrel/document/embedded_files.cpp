@@ -149,7 +149,7 @@ Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const Ob
   const Status entries = ReadStreamDictEntries(ctx, value, list.get());
   if (!Ok(entries)) return entries;
   if (value.IsStream() && ctx->reading.streamLength > 0) {
-    return StatusFromPdfResult(ReadStreamValueData(ctx, value, data, list.get(), &object));
+    return ReadStreamValueData(ctx, value, data, list.get(), &object);
   }
   // Without a stream body (or its length) the value's string is the content.
   const PdfValue* text = LastLiteralString(value);

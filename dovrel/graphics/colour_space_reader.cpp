@@ -158,7 +158,7 @@ Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
   if (!Ok(s)) return s;
   if (!stream->IsStream()) return Status::kOk;
   OwnedByteBuffer data;
-  Status r = StatusFromPdfResult(ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr));
+  Status r = ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr);
   if (Ok(r)) {
     OwnedByteBuffer profile;
     r = StatusFromPdfResult(ResetByteBuffer(profile.get(), 0));

@@ -306,7 +306,7 @@ Status ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const Ob
   if (!Ok(s)) return s;
   // The data of a sampled or calculator function follow the dictionary.
   if ((dict->type != 0 && dict->type != 4) || !value.IsStream()) return Status::kOk;
-  if (ReadStreamValueData(run.file, value, data, filters.get(), nullptr) != PDF_OK) data->length = 0;
+  if (!Ok(ReadStreamValueData(run.file, value, data, filters.get(), nullptr))) data->length = 0;
   return Status::kOk;
 }
 

@@ -289,7 +289,7 @@ int ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name
       decoded = ctx->resources.imageChains.Find(chainKey);
     }
     FilterListTD none;
-    if (decoded == nullptr && ReadStreamValueData(ctx, *object, work.samples.get(), &none, &ref) != PDF_OK)
+    if (decoded == nullptr && !Ok(ReadStreamValueData(ctx, *object, work.samples.get(), &none, &ref)))
       return PDF_OK;
   }
   if (decoded == nullptr && work.samples->length <= 0) return PDF_OK;

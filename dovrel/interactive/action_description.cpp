@@ -73,8 +73,8 @@ Status ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::stri
   if (!script->IsStream() || !value.IsRef()) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const Status r = StatusOfCode(ReadStreamBody(within.context(), *script, data.get(), &walk));
-  if (Ok(r) && walk.dataResult == PDF_OK && data->data != nullptr && data->length > 0) {
+  const Status r = ReadStreamBody(within.context(), *script, data.get(), &walk);
+  if (Ok(r) && Ok(walk.dataResult) && data->data != nullptr && data->length > 0) {
     out->assign(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length));
   }
   return r;

@@ -79,8 +79,8 @@ Status ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   }
   if (script->IsStream() && value.IsRef()) {
     StreamBodyTD walk;
-    const int r = ReadStreamBody(ctx, *script, &action->script, &walk);
-    return StatusOfCode(r != PDF_OK ? r : walk.dataResult);
+    const Status r = ReadStreamBody(ctx, *script, &action->script, &walk);
+    return !Ok(r) ? r : walk.dataResult;
   }
   return Status::kOk;
 }

@@ -161,8 +161,8 @@ Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kin
   if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return Status::kOk;
 
   OwnedByteBuffer data;
-  const int r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
-  if (r != PDF_OK) return StatusOfCode(r);
+  const Status r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
+  if (!Ok(r)) return r;
   FormPathEntry running(ctx, ref.objectNumber);
   if (!running.pushed()) return Status::kNoMemory;
   // A failing interpretation costs only its own items.

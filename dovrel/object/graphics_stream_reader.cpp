@@ -245,7 +245,7 @@ Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out
   if (!Ok(s)) return s;
   const ObjRefTD self = value.AsRef();
   OwnedByteBuffer data;
-  if (ReadStreamValueData(ctx, *body, data.get(), list.get(), &self) != PDF_OK) data.Reset();  // reads as empty
+  if (!Ok(ReadStreamValueData(ctx, *body, data.get(), list.get(), &self))) data.Reset();  // reads as empty
   HandOverByteBuffer(data.get(), out);
   return Status::kOk;
 }
@@ -279,33 +279,33 @@ Status ReadStreamDictEntries(FileContextTD* ctx, const PdfValue& dict, FilterLis
   return ReadEntriesAt(ctx, dict, list, 0);
 }
 
-int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out, FilterListTD* list,
-                        const ObjRefTD* repairRef) {
-  if (!stream.IsStream()) return PDF_ERR_STATE;
+Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out, FilterListTD* list,
+                           const ObjRefTD* repairRef) {
+  if (!stream.IsStream()) return Status::kState;
   const StreamPlaceTD& place = stream.StreamPlace();
-  if (place.keywordEnd < 0) return PDF_ERR_READ;
+  if (place.keywordEnd < 0) return Status::kRead;
   ObjectVisit visit(ctx);
-  const int r = visit.Enter(place.object);
-  if (r != PDF_OK) return r;
+  const int entered = visit.Enter(place.object);
+  if (entered != PDF_OK) return StatusFromPdfResult(entered);
   // The body begins where the parse left the keyword.
-  if (ctx->reading.input == nullptr) return PDF_ERR_READ;
+  if (ctx->reading.input == nullptr) return Status::kRead;
   SeekStream(ctx->reading.input, place.keywordEnd, 0);
-  return ToPdfResult(ReadStreamData(ctx, out, list, 0, repairRef));
+  return ReadStreamData(ctx, out, list, 0, repairRef);
 }
 
-int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
-                   bool readData) {
+Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
+                      bool readData) {
   *info = StreamBodyTD{};
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   ScopedFilterList filters;
   const Status s = ReadEntriesAt(ctx, object, filters.get(), 0, info);
   info->length = ctx->reading.streamLength;
-  if (!Ok(s)) return ToPdfResult(s);
+  if (!Ok(s)) return s;
   info->atData = object.IsStream();
-  if (!info->atData || !readData || out == nullptr) return PDF_OK;
+  if (!info->atData || !readData || out == nullptr) return Status::kOk;
   info->dataResult = ReadStreamValueData(ctx, object, out, filters.get(), nullptr);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 Status LoadStreamValue(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {

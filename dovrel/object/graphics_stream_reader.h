@@ -40,9 +40,9 @@ struct FilterListTD;
 // Reads, decrypts and decodes (through list, which may be empty) the body
 // of a stream value: ctx->reading.streamLength bytes, repaired for
 // repairRef when given. The reader's input and object are left as they
-// were. ReadStreamData's codes; 7000 when the value is no stream.
-[[nodiscard]] int ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out,
-                                      FilterListTD* list, const ObjRefTD* repairRef);
+// were. ReadStreamData's answers; kState when the value is no stream.
+[[nodiscard]] Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out,
+                                         FilterListTD* list, const ObjRefTD* repairRef);
 
 // What reading a stream object's body met.
 struct StreamBodyTD {
@@ -50,16 +50,16 @@ struct StreamBodyTD {
   bool streamKey = false;   // a Length, Filter or DecodeParms entry was read
   bool atData = false;      // the object is a stream: its data follow the dictionary
   int32_t length = 0;       // the Length in force after the entries (0 without one)
-  int dataResult = 0;       // what reading the body answered (when it was read)
+  Status dataResult = Status::kOk;  // what reading the body answered (when it was read)
 };
 
 // The parsed body of a stream object (object: a dictionary or stream, as
 // LoadObject gives it): its entries made into the chain and, with readData,
 // its body decoded into out (info->dataResult holds the answer; the Length
-// is not repaired). 0, or the failure of an entry (what was met stays in
+// is not repaired). kOk, or the failure of an entry (what was met stays in
 // *info). The reader's input, object and stream length stay as they were.
-[[nodiscard]] int ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
-                                 bool readData = true);
+[[nodiscard]] Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
+                                    bool readData = true);
 
 // A whole stream given as a reference (content streams, JBIG2Globals): its
 // own entries, the length repaired, and a body that cannot be read or

@@ -215,10 +215,10 @@ Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, 
   if (!value->IsDict() || value.reference().objectNumber <= 0) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const Status r = StatusFromPdfResult(ReadStreamBody(ctx, *value, data.get(), &walk));
+  const Status r = ReadStreamBody(ctx, *value, data.get(), &walk);
   if (!Ok(r)) return r;
   // A map that cannot be read is no map; the font reads on.
-  if (!walk.streamKey || !walk.atData || walk.dataResult != PDF_OK) return Status::kOk;
+  if (!walk.streamKey || !walk.atData || !Ok(walk.dataResult)) return Status::kOk;
   font->cidToGid = std::move(data);
   font->description->cidToGidLength = font->cidToGid->length;
   font->description->cidToGidCapacity = font->cidToGid->capacity;

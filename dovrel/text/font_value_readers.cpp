@@ -83,10 +83,10 @@ Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDe
   // A dictionary written in place (a damaged file) has no data of its own.
   if (program.reference().objectNumber <= 0) return Status::kOk;
   StreamBodyTD walk;
-  r = StatusFromPdfResult(ReadStreamBody(ctx, *program, out, &walk, readData));
+  r = ReadStreamBody(ctx, *program, out, &walk, readData);
   if (walk.lengthSeen) descriptor.length = walk.length;
   if (!Ok(r)) return r;
-  return walk.atData && readData ? StatusFromPdfResult(walk.dataResult) : Status::kOk;
+  return walk.atData && readData ? walk.dataResult : Status::kOk;
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
@@ -316,7 +316,7 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   OwnedByteBuffer data;
   StreamBodyTD walk;
   if (isStream) {
-    const Status r = StatusFromPdfResult(ReadStreamBody(ctx, encoding, data.get(), &walk));
+    const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk);
     if (!Ok(r)) return r;
   }
   int32_t writingMode = 0;
@@ -350,7 +350,7 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   if (font->kind != FONT_KIND_TYPE0 && !cmapDictionary) return Status::kOk;
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
-  if (!isStream || !walk.atData || walk.dataResult != PDF_OK) return Status::kOk;
+  if (!isStream || !walk.atData || !Ok(walk.dataResult)) return Status::kOk;
   ParseEmbeddedCMap(font, *data.get());
   return Status::kOk;
 }

@@ -189,8 +189,8 @@ Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& ent
   if (object == nullptr) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const int r = ReadStreamBody(ctx, *object, data.get(), &walk);
-  if (r != PDF_OK) return StatusFromPdfResult(r);
-  if (!walk.atData || walk.dataResult != PDF_OK || data->length <= 0) return Status::kOk;
+  const Status r = ReadStreamBody(ctx, *object, data.get(), &walk);
+  if (!Ok(r)) return r;
+  if (!walk.atData || !Ok(walk.dataResult) || data->length <= 0) return Status::kOk;
   return ParseToUnicodeCMap(font, data->length, data->data);
 }

@@ -108,7 +108,7 @@ bool FaxInput(DocContextTD* ctx, int object, Bytes* data, FilterParamsTD* params
     for (size_t i = fax; i < list.entries.size(); ++i) list.entries[i].kind = FILTER_NONE;
     ByteBufferTD out{};
     const ObjRefTD self{object, 0};
-    found = ReadStreamValueData(ctx, *stream, &out, &list, &self) == PDF_OK;
+    found = Ok(ReadStreamValueData(ctx, *stream, &out, &list, &self));
     data->assign(out.data, out.data + out.length);
     FreeByteBuffer(&out);
   }

@@ -101,7 +101,7 @@ inline int ReadObjectStream(DocContextTD* ctx, const ObjRefTD& ref, bool* isStre
   if (r != PDF_OK) return r;
   *isStream = true;
   OwnedByteBuffer out;
-  r = ReadStreamValueData(ctx, *object, out.get(), list.get(), &ref);
+  r = ToPdfResult(ReadStreamValueData(ctx, *object, out.get(), list.get(), &ref));
   if (r == PDF_OK && out->data != nullptr) bytes->assign(reinterpret_cast<const char*>(out->data), out->length);
   return r;
 }

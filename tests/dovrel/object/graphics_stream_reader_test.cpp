@@ -173,7 +173,7 @@ TEST(GraphicsStreamReader, BodiesAreReadDecodedAndLeaveTheReaderInPlace) {
     EXPECT_EQ(doc.ctx.reading.objectNumber, 0);
   }
   OwnedByteBuffer out;
-  EXPECT_EQ(ReadStreamValueData(&doc.ctx, PdfValue::Name("x"), out.get(), nullptr, nullptr), PDF_ERR_STATE);
+  EXPECT_EQ(ReadStreamValueData(&doc.ctx, PdfValue::Name("x"), out.get(), nullptr, nullptr), Status::kState);
 }
 
 // PNG "Up" rows of width 4 over the given bytes.

@@ -37,7 +37,7 @@ int ReadObjectStream(TestDoc& d, int num, bool repair, std::string* out) {
   (void)ReadStreamDictEntries(&d.ctx, *stream, list.get());
   OwnedByteBuffer data;
   const ObjRefTD self{num, 0};
-  const int r = ReadStreamValueData(&d.ctx, *stream, data.get(), list.get(), repair ? &self : nullptr);
+  const int r = ToPdfResult(ReadStreamValueData(&d.ctx, *stream, data.get(), list.get(), repair ? &self : nullptr));
   *out = Bytes(*data.get());
   return r;
 }
