@@ -1,7 +1,7 @@
 #pragma once
 // Decoding and encoding of stream data, one filter step per call. Results are
 // CODEC_RESULT values; the object layer turns them into its own results in
-// one place (PdfResultFromCodec).
+// one place (StatusFromCodec).
 
 #include <cstdint>
 

@@ -20,5 +20,3 @@ Status StatusFromCodec(int codecResult) {
   // could not be decoded.
   return Status::kSyntax;
 }
-
-int PdfResultFromCodec(int codecResult) { return ToPdfResult(StatusFromCodec(codecResult)); }

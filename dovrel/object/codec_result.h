@@ -11,6 +11,3 @@
 
 // The Status of a CODEC_RESULT: the table itself.
 [[nodiscard]] Status StatusFromCodec(int codecResult);
-
-// A PDF_RESULT for a CODEC_RESULT, by the same table.
-[[nodiscard]] int PdfResultFromCodec(int codecResult);

@@ -416,7 +416,7 @@ int CStreamObject::ApplyFilters(std::string* bytes) {
       if (params.colors <= 0) params.colors = 1;
       if (params.bitsPerComponent <= 0) params.bitsPerComponent = 8;
     }
-    const int result = PdfResultFromCodec(DecodeFilterData(&input, &output, &params));
+    const int result = ToPdfResult(StatusFromCodec(DecodeFilterData(&input, &output, &params)));
     if (output.data != nullptr && output.length > 0) {
       bytes->assign(reinterpret_cast<const char*>(output.data), static_cast<size_t>(output.length));
     } else {

@@ -60,9 +60,9 @@ TEST(CodecLzw, FormatExampleAndStopPosition) {
     const int rc = DecodeFilterData(input.get(), output.get(), &params, &stop);
     EXPECT_EQ(rc, CODEC_ERR_LZW_STOPPED);
     EXPECT_EQ(stop, 5000);
-    EXPECT_EQ(PdfResultFromCodec(rc), PDF_ERR_SYNTAX);
-    EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_PREDICTOR), PDF_ERR_SYNTAX);
-    EXPECT_EQ(PdfResultFromCodec(CODEC_ERR_FLATE), PDF_ERR_SYNTAX);
+    EXPECT_EQ(StatusFromCodec(rc), Status::kSyntax);
+    EXPECT_EQ(StatusFromCodec(CODEC_ERR_PREDICTOR), Status::kSyntax);
+    EXPECT_EQ(StatusFromCodec(CODEC_ERR_FLATE), Status::kSyntax);
   }
   // A stop at position 0 reads as success with nothing decoded.
   Result zero = Decode(Lzw(1), {0x81, 0x00});

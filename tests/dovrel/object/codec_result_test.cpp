@@ -12,28 +12,26 @@ namespace {
 TEST(CodecResult, EveryCodecCodeMapsToADocumentCode) {
   const struct {
     int codec;
-    int pdf;
+    Status status;
   } cases[] = {
-      {CODEC_OK, PDF_OK},
-      {CODEC_ERR_MEMORY, PDF_ERR_NOMEMORY},
-      {CODEC_ERR_UNSUPPORTED, PDF_ERR_FILTER},
-      {CODEC_ERR_DCT, PDF_ERR_SYNTAX},
-      {CODEC_ERR_JPX, PDF_ERR_SYNTAX},
-      {CODEC_ERR_FLATE, PDF_ERR_SYNTAX},
-      {CODEC_ERR_ASCII85, PDF_ERR_SYNTAX},
-      {CODEC_ERR_HEXDIGIT, PDF_ERR_SYNTAX},
-      {CODEC_ERR_JBIG2, PDF_ERR_SYNTAX},
-      {CODEC_ERR_LZW_STOPPED, PDF_ERR_SYNTAX},
-      {CODEC_ERR_PREDICTOR, PDF_ERR_SYNTAX},
-      {4096, PDF_ERR_SYNTAX},  // an LZW stop position
-      {1, PDF_ERR_SYNTAX},     // no code of the table
-      {-7, PDF_ERR_SYNTAX},
+      {CODEC_OK, Status::kOk},
+      {CODEC_ERR_MEMORY, Status::kNoMemory},
+      {CODEC_ERR_UNSUPPORTED, Status::kFilter},
+      {CODEC_ERR_DCT, Status::kSyntax},
+      {CODEC_ERR_JPX, Status::kSyntax},
+      {CODEC_ERR_FLATE, Status::kSyntax},
+      {CODEC_ERR_ASCII85, Status::kSyntax},
+      {CODEC_ERR_HEXDIGIT, Status::kSyntax},
+      {CODEC_ERR_JBIG2, Status::kSyntax},
+      {CODEC_ERR_LZW_STOPPED, Status::kSyntax},
+      {CODEC_ERR_PREDICTOR, Status::kSyntax},
+      {4096, Status::kSyntax},  // an LZW stop position
+      {1, Status::kSyntax},     // no code of the table
+      {-7, Status::kSyntax},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codec);
-    EXPECT_EQ(PdfResultFromCodec(c.codec), c.pdf);
-    // The Status path reads the same table.
-    EXPECT_EQ(ToPdfResult(StatusFromCodec(c.codec)), c.pdf);
+    EXPECT_EQ(StatusFromCodec(c.codec), c.status);
   }
 }
 
