@@ -1,6 +1,5 @@
 #include "object/value_parser.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
