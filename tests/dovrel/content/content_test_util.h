@@ -64,7 +64,9 @@ class ContentDoc {
     const size_t key = bytes_.find("/Contents", obj);
     EXPECT_NE(key, std::string::npos);
     SeekStream(ctx.reading.input, static_cast<int64_t>(key + 9), 0);
-    return ReadResolvedValue(&ctx, DocumentReader<ReadPageContents>);
+    return ReadResolvedValue(&ctx, [](FileContextTD* file) {
+      return ToPdfResult(ReadPageContents(static_cast<DocContextTD*>(file)));
+    });
   }
 
   const std::vector<GraphicGroupTD>& paths() const { return ctx.page.pathList; }
