@@ -532,8 +532,8 @@ class PageContentScope {
 
 }  // namespace
 
-int ReadPageContents(DocContextTD* ctx) {
-  if (ContentBudgetSpent(ctx->doc.contentBudget)) return PDF_OK;
+Status ReadPageContents(DocContextTD* ctx) {
+  if (ContentBudgetSpent(ctx->doc.contentBudget)) return Status::kOk;
   StreamPositionGuard back(ctx);
   PdfValue contents;
   const ObjRefTD holder{ctx->reading.objectNumber, ctx->reading.objectGeneration};
@@ -542,9 +542,9 @@ int ReadPageContents(DocContextTD* ctx) {
   if (!Ok(parsed)) {
     ctx->page.contentStreams.clear();
     ctx->page.contentStreamIndex = 0;
-    return ToPdfResult(parsed);
+    return parsed;
   }
-  return ToPdfResult(ReadPageContentsValue(ctx, contents, holder));
+  return ReadPageContentsValue(ctx, contents, holder);
 }
 
 Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder) {

@@ -28,9 +28,9 @@ constexpr int32_t kMaxContentToken = 32767;
 // the content: a token-reader, stream visit or load failure, or 5000.
 Status InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
 
-// A ValueReaderFn for a page's /Contents (one stream or an array of them)
-// at the current input position: loads and interprets the content.
-int ReadPageContents(DocContextTD* ctx);
+// A page's /Contents (one stream or an array of them) at the current input
+// position: loads and interprets the content.
+Status ReadPageContents(DocContextTD* ctx);
 // The same for a /Contents value already parsed: an array of stream
 // references, or anything else for the stream `holder` itself.
 Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder);

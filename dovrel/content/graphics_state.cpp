@@ -210,7 +210,7 @@ void ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const cha
         std::strncpy(state->fontName, name, sizeof(state->fontName) - 1);
         state->fontName[sizeof(state->fontName) - 1] = '\0';
         int32_t index = -1;
-        if (FindFontResource(run.doc, name, InterpreterPageNumber(run.doc), nullptr, &index) == 0 && index >= 0) {
+        if (Ok(FindFontResource(run.doc, name, InterpreterPageNumber(run.doc), nullptr, &index)) && index >= 0) {
           state->fontIndex = index;
         }
       }

@@ -96,7 +96,7 @@ bool IsReference(const PdfValue& v) { return v.IsRef() && v.AsRef().objectNumber
 
 // When the value is a reference already registered under key.
 bool RegisteredReference(DocContextTD* ctx, const PdfValue& v, const char* key) {
-  return IsReference(v) && RegisterResourceObject(ctx->resources.registry, key, v.AsRef().objectNumber) == 1;
+  return IsReference(v) && RegisterResourceObject(ctx->resources.registry, key, v.AsRef().objectNumber);
 }
 
 // The XObject dictionary's entries in file order; the first that is no
@@ -117,7 +117,7 @@ void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel,
   for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) return;
     XObjectEntryTD entry{XObjectResourceName(ctx->interp, key), v.AsRef(), page, parent};
-    if (IsXObjectRegistered(ctx->resources.xobjectMap, entry) == 0) ctx->resources.xobjectMap.emplace(entry.name, entry);
+    if (!IsXObjectRegistered(ctx->resources.xobjectMap, entry)) ctx->resources.xobjectMap.emplace(entry.name, entry);
   }
 }
 
@@ -127,7 +127,7 @@ Status ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefT
   for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) continue;
     ObjRefTD ref = v.AsRef();
-    if (RegisterPatternResource(ctx, key, ref, parent) != 0) continue;
+    if (RegisterPatternResource(ctx, key, ref, parent)) continue;
     Status r = ReadTilingPattern(ctx, &ref);
     if (Ok(r) && LastTilingPatternType(ctx->resources.tilingPatterns) == 1) r = ReadObjectResources(ctx, ref);
     if (!Ok(r)) return r;

@@ -6,11 +6,11 @@
 #include "text/font_types.h"
 #include "text/standard_fonts.h"
 
-int RegisterResourceObject(ResourceRegistryTD& registry, const char* key, int32_t objectNumber) {
+bool RegisterResourceObject(ResourceRegistryTD& registry, const char* key, int32_t objectNumber) {
   const auto it = registry.find(key);
-  if (it != registry.end()) return it->second.count(objectNumber) != 0 ? 1 : 0;
+  if (it != registry.end()) return it->second.count(objectNumber) != 0;
   registry.emplace(key, std::set<int32_t>{objectNumber});
-  return 0;
+  return false;
 }
 
 void ClearResourceRegistry(ResourceRegistryTD& registry) { registry.clear(); }
@@ -20,7 +20,7 @@ void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int
   (*names)[name].insert(value);
 }
 
-int RegisterPatternResource(DocContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent) {
+bool RegisterPatternResource(DocContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent) {
   bool seen = false;
   for (const NamedResourceTD& entry : ctx->resources.namedResources) {
     const bool sameRef = entry.ref.objectNumber == ref.objectNumber && entry.ref.generation == ref.generation;
@@ -28,23 +28,23 @@ int RegisterPatternResource(DocContextTD* ctx, const std::string& name, const Ob
     seen = true;
     if (entry.parent.objectNumber == parent.objectNumber && entry.parent.generation == parent.generation &&
         entry.page == ctx->doc.currentPage && entry.name == name) {
-      return 1;
+      return true;
     }
   }
   ctx->resources.namedResources.push_back(NamedResourceTD{name, ref, ctx->doc.currentPage, parent, 0});
-  return seen ? 1 : 0;
+  return seen;
 }
 
-int IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry) {
+bool IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry) {
   const auto range = map.equal_range(entry.name);
   for (auto it = range.first; it != range.second; ++it) {
     const XObjectEntryTD& known = it->second;
     if (known.ref.objectNumber == entry.ref.objectNumber && known.ref.generation == entry.ref.generation &&
         known.page == entry.page) {
-      return 1;
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
 namespace {
@@ -78,7 +78,7 @@ int32_t FindFontByName(const DocContextTD* ctx, const std::string& name, int32_t
 
 }  // namespace
 
-int FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index) {
+Status FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index) {
   if (font != nullptr) *font = nullptr;
   if (index != nullptr) *index = -1;
   const std::string wanted = name != nullptr ? name : "";
@@ -102,8 +102,8 @@ int FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD**
       }
     }
   }
-  if (found < 0) return PDF_OK;
+  if (found < 0) return Status::kOk;
   if (font != nullptr) *font = ctx->text.fonts[static_cast<size_t>(found)];
   if (index != nullptr) *index = found;
-  return PDF_OK;
+  return Status::kOk;
 }

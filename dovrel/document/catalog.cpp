@@ -11,6 +11,7 @@
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
+#include "interactive/code_status.h"
 #include "interactive/form_fields.h"
 #include "interactive/interactive_readers.h"
 #include "object/object_resolver.h"
@@ -25,8 +26,8 @@ namespace {
 
 // Enters the Outlines root, reads /First and /Last, appends the root
 // placeholder item to the outline list and starts the outline tree reader.
-// 0, or the failure to enter the root or to read its first token.
-int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+// kOk, or the failure of reaching the root.
+Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Keys whose value may also be a dictionary written into the catalog.
 bool IsNavigationKey(const std::string& key) {
@@ -61,19 +62,19 @@ void ReadUriBase(DocContextTD* ctx, const ResolvedValue& uri) {
   ctx->doc.baseUri = std::move(text);
 }
 
-// The catalog's keys in file order. 0, 1000 for a /Pages that is not a
+// The catalog's keys in file order. kOk, kSyntax for a /Pages that is not a
 // reference, or the failure of reaching the catalog.
-int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
+Status ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, catalogRef, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  if (catalog == nullptr || !catalog->IsDict()) return PDF_OK;  // a body that is no dictionary has no keys
+  if (!Ok(reached)) return reached;
+  if (catalog == nullptr || !catalog->IsDict()) return Status::kOk;  // a body that is no dictionary has no keys
   const ResolvedValue within(catalog, catalog.get(), catalogRef);
   // File order decides which of a repeated key counts and which /URI base stays.
   for (const auto& [key, value] : catalog->Entries()) {
     if (key == "Pages") {
       // The last /Pages counts; the first that is no reference fails the catalog.
-      if (!value.IsRef() || value.AsRef().objectNumber < 1) return PDF_ERR_SYNTAX;
+      if (!value.IsRef() || value.AsRef().objectNumber < 1) return Status::kSyntax;
       ctx->doc.catalogEntries["Pages"] = value.AsRef();
     } else if (IsNavigationKey(key)) {
       // The first usable value of a repeated key stays.
@@ -89,7 +90,7 @@ int ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
       ReadUriBase(ctx, Resolve(ctx, value, within));
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Enters the entry's object and runs reader on it; the result is dropped.
@@ -140,47 +141,47 @@ bool FindCatalogEntry(const DocumentModelTD& doc, const char* key, ObjRefTD* out
   return true;
 }
 
-int ReadDocumentCatalog(DocContextTD* ctx) {
+Status ReadDocumentCatalog(DocContextTD* ctx) {
   StreamPositionGuard back(ctx);
   const ObjRefTD catalog = ctx->file.rootRef;
   ObjectVisit visit(ctx);
-  int r = ToPdfResult(visit.Enter(catalog));  // answers as the catalog's object can be reached
+  Status r = visit.Enter(catalog);  // answers as the catalog's object can be reached
   visit.Leave();
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   r = ReadCatalogKeys(ctx, catalog);
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   ctx->doc.firstFreeObjectNumber = static_cast<int32_t>(std::min<int64_t>(int64_t{GetMaxObjectNumber(ctx)} + 1, INT32_MAX));
 
   const bool navigation = (ctx->doc.openOptions.optionBits & OPENOPT_NAVIGATION) != 0;
   if (const ObjRefTD* pages = FindCatalogEntry(ctx->doc, "Pages")) {
     const ObjRefTD root = *pages;
     r = ReadPagesRootAttributes(ctx, root.objectNumber, root.generation);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     if (navigation) {
       int32_t counter = 0;
-      WalkPageTree(ctx, root, &counter);  // the pages found before a damaged node stay mapped
+      (void)WalkPageTree(ctx, root, &counter);  // the pages found before a damaged node stay mapped
     }
   }
   back.Restore();
 
   if (navigation) {
     if (const ObjRefTD* outlines = FindCatalogEntry(ctx->doc, "Outlines"))
-      ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation);
+      (void)ReadOutlinesRoot(ctx, outlines->objectNumber, outlines->generation);
     ReadCatalogAcroForm(ctx);
     ReadCatalogEntry(ctx, "Names", DocumentReader<ReadNameTrees>);
   }
   ReadCatalogEntry(ctx, "Dests", DocumentReader<ReadDestsDictionary>);
   ctx->text.fonts.shrink_to_fit();
-  return PDF_OK;
+  return Status::kOk;
 }
 
 namespace {
 
-int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
+Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> outlines = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  if (outlines == nullptr || !outlines->IsDict()) return PDF_OK;  // a "null" body: no outlines
+  if (!Ok(reached)) return reached;
+  if (outlines == nullptr || !outlines->IsDict()) return Status::kOk;  // a "null" body: no outlines
   // The keys in file order, a later /First or /Last over an earlier one; a
   // value that is no reference ends the reading there.
   ObjRefTD first{};
@@ -199,7 +200,7 @@ int ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation
   int32_t counter = 0;
   if (first.objectNumber > 0) ReadOutlineTree(ctx, first.objectNumber, first.generation, &visited, &counter);
   if (last.objectNumber > 0) ReadOutlineTree(ctx, last.objectNumber, last.generation, &visited, &counter);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace

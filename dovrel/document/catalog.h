@@ -8,13 +8,15 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 struct DocumentModelTD;
 
-// The catalog step of Pdf_FileBegin. 0, 1000 when /Pages is not a
+// The catalog step of Pdf_FileBegin. kOk, kSyntax when /Pages is not a
 // reference, or the failure of entering or reading the catalog or the Pages
 // root. Failures of the outline, form and name-tree readers are not reported.
-int ReadDocumentCatalog(DocContextTD* ctx);
+Status ReadDocumentCatalog(DocContextTD* ctx);
 
 // The entry of a catalog key ("Pages", "Outlines", "Names", "AcroForm",
 // "Dests") when present with an object number above 0; otherwise null.

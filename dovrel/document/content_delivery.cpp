@@ -19,19 +19,20 @@
 
 namespace {
 
-int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
+Status GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
 
 
-int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item);
+Status GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item);
 
 
-int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
+Status GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor);
 
 
-// The walks; each answers a PDF_RESULT.
+// The walks; each answers kOk, or kNoMemory when an image's bytes could not
+// be copied.
 // imageBytes: whether an image record gives its bytes to the item or has
 // them copied (records walked more than once).
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes);
+Status GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes);
 
 
 static_assert(std::is_trivially_copyable_v<ImgTD> && std::is_trivially_copyable_v<TxtTD> &&
@@ -120,7 +121,7 @@ void StepPastEnd(int32_t* cursor) {
 
 // ---- paths ----
 
-int DeliverPath(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t c, int32_t pathCount) {
+Status DeliverPath(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t c, int32_t pathCount) {
   if (c != 0) ClearItemParts(item);
   GraphicGroupTD& g = ctx->page.pathList[static_cast<size_t>(c)];
   if (IsClipPath(g)) {
@@ -147,7 +148,7 @@ int DeliverPath(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t
     if (c >= pathCount - 1) item->page.rotation += kContentGroupMark;
   }
   *cursor += 1;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // ---- text runs ----
@@ -185,8 +186,8 @@ void ClearTextPartForRun(TxtTD* part, const PageRunTD* first) {
   std::memset(reinterpret_cast<unsigned char*>(part) + tail, 0, sizeof(TxtTD) - tail);
 }
 
-int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t c, int32_t pathCount,
-                   int32_t runCount) {
+Status DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int32_t c, int32_t pathCount,
+                      int32_t runCount) {
   ClearPartsBesideText(item);
   ClearTextPartForRun(&item->text, ctx->page.textRuns[static_cast<size_t>(c - pathCount)]);
   item->kind = CONTENT_TEXT;
@@ -242,7 +243,7 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
     *cursor += 1;
     if (run != nullptr) t.firstMatrix = run->item.textMatrix;
     if (i >= runCount - 1) item->page.rotation += kContentGroupMark;
-    return PDF_OK;
+    return Status::kOk;
   }
 }
 
@@ -250,8 +251,8 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
 
 // Out of line: images are few, and the walk's path and text items are
 // served by the same switch.
-[[gnu::noinline]] int DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_t firstImage,
-                                   int64_t endImages, RecordBytes bytes) {
+[[gnu::noinline]] Status DeliverImage(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int64_t firstImage,
+                                      int64_t endImages, RecordBytes bytes) {
   ClearItemParts(item);
   for (;;) {
     const int64_t m = *cursor - firstImage;
@@ -276,14 +277,14 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
         HandOverByteBuffer(&record.data, &part->data);
       } else if (record.data.data != nullptr && record.data.length > 0 &&
                  AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
-        return PDF_ERR_NOMEMORY;
+        return Status::kNoMemory;
       }
       *cursor += 1;
     }
     const int32_t consumed = *cursor - before;
     // The first record's bytes could not be copied: report it rather than
     // meeting the same image on the next call again.
-    if (consumed == 0) return PDF_ERR_NOMEMORY;
+    if (consumed == 0) return Status::kNoMemory;
     if (consumed == 1) {
       part->objectNumber = record.objectNumber;
     } else {
@@ -305,13 +306,13 @@ int DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, int3
     } else {
       part->clipKeyCount = 0;
     }
-    if (part->x + part->sampleWidth >= 0.0f && part->y + part->sampleHeight >= 0.0f) return PDF_OK;
+    if (part->x + part->sampleWidth >= 0.0f && part->y + part->sampleHeight >= 0.0f) return Status::kOk;
 
     if (*cursor >= endImages) {
       item->kind = CONTENT_NONE;
       // The item owns this allocation and no later call would free it.
       FreeByteBuffer(&part->data);
-      return PDF_OK;
+      return Status::kOk;
     }
     ClearImagePartKeepBuffer(part);
     ZeroPart(&item->clip);
@@ -368,7 +369,7 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item) {
   }
 }
 
-int CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* run) {
+Status CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* run) {
   dst->sequence = run->sequence;
   std::memcpy(dst->words, run->words, sizeof(dst->words));
   JoinTextItem(runs.LookOf(run->item), run->item, &dst->item);
@@ -389,7 +390,7 @@ int CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* r
   const bool slanted = (a > 0.01f && d > 0.01f && (c > 0.1f || b > 0.1f)) ||
                        ((a <= 0.01f || d <= 0.01f) && b > 0.01f && c > 0.01f && (a > 0.1f || d > 0.1f));
   if (slanted) t.style |= 0x2;
-  return PDF_OK;
+  return Status::kOk;
 }
 
 void ClearItemParts(ContentItemTD* item) {
@@ -399,7 +400,7 @@ void ClearItemParts(ContentItemTD* item) {
 
 namespace {
 
-int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes) {
+Status GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, RecordBytes imageBytes) {
   if (item->kind == CONTENT_IMAGE) FreeByteBuffer(&item->image.data);
 
   const int64_t paths = static_cast<int64_t>(ctx->page.pathList.size());
@@ -427,7 +428,7 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
       item->kind = CONTENT_ANNOTATION;
       item->annotation = &ctx->page.annotations[static_cast<size_t>(c - imageEnd)];
       *cursor += 1;
-      return PDF_OK;
+      return Status::kOk;
     }
     // Read for the widget flag alone: not handed out, the fields follow.
     c = annotationEnd;
@@ -443,11 +444,11 @@ int GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, 
       item->kind = CONTENT_NONE;  // the list names no field of the document
     }
     *cursor = static_cast<int32_t>(c + 1);
-    return PDF_OK;
+    return Status::kOk;
   }
   PutEndMarker(ctx, item);
   StepPastEnd(cursor);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -525,7 +526,7 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
 
 namespace {
 
-int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
+Status GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
   const int32_t limit = ctx->page.sequenceCounter;
   while (*cursor >= 0 && *cursor < limit) {
     auto next = ctx->page.orderMap.lower_bound(*cursor);
@@ -534,13 +535,13 @@ int GetNextRecordedItem(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor)
       break;
     }
     *cursor = next->first;
-    if (FillItemFromOrderEntry(ctx, item, cursor, &next->second) == 1) return PDF_OK;
+    if (FillItemFromOrderEntry(ctx, item, cursor, &next->second) == 1) return Status::kOk;
   }
   PutEndMarker(ctx, item);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item) {
+Status GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item) {
   while (ctx->page.replayCursor < ctx->page.replayLimit) {
     auto next = ctx->page.patternOrderMap.lower_bound(ctx->page.replayCursor);
     if (next == ctx->page.patternOrderMap.end() || next->first >= ctx->page.replayLimit) {
@@ -548,13 +549,13 @@ int GetNextPatternItem(DocContextTD* ctx, ContentItemTD* item) {
       break;
     }
     ctx->page.replayCursor = next->first;
-    if (FillItemFromOrderEntry(ctx, item, &ctx->page.replayCursor, &next->second) == 1) return PDF_OK;
+    if (FillItemFromOrderEntry(ctx, item, &ctx->page.replayCursor, &next->second) == 1) return Status::kOk;
   }
   item->kind = CONTENT_PATTERN_END;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
+Status GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor) {
   if (ctx->interp.replayMarker == kPatternReplayMarker) return GetNextPatternItem(ctx, item);
   return GetNextRecordedItem(ctx, item, cursor);
 }
@@ -567,10 +568,10 @@ int GetNextItemRecordMode(DocContextTD* ctx, ContentItemTD* item, int32_t* curso
 // are passed over; an image's bytes are copied, the glyph is drawn again.
 // False when the sub-context recorded no order for the range (nothing to
 // walk by number).
-bool GetNextGlyphItem(DocContextTD* sub, ContentItemTD* item, int32_t* cursor, int32_t last, int* result) {
+bool GetNextGlyphItem(DocContextTD* sub, ContentItemTD* item, int32_t* cursor, int32_t last, Status* result) {
   const OrderMapTD& order = sub->page.orderMap;
   if (order.empty()) return false;
-  *result = PDF_OK;
+  *result = Status::kOk;
   while (*cursor < last) {
     auto next = order.lower_bound(*cursor);
     if (next == order.end() || next->first >= last) break;
@@ -581,7 +582,7 @@ bool GetNextGlyphItem(DocContextTD* sub, ContentItemTD* item, int32_t* cursor, i
       const ByteBufferTD& own = item->image.data;
       if (own.data != nullptr && own.length > 0 && AppendByteBuffer(&copy, own.data, own.length) != PDF_OK) {
         item->image.data = ByteBufferTD{};
-        *result = PDF_ERR_NOMEMORY;
+        *result = Status::kNoMemory;
         return true;
       }
       item->image.data = copy;
@@ -621,19 +622,19 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
       return PDF_OK;
     }
     walk = font->type3Context.get();
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (!IsRecordingMode(ctx) && GetNextGlyphItem(walk, item, cursor, last, &r)) {
       if (item->kind == CONTENT_GLYPH_END) *cursor = delivery[3];
-      return r;
+      return ToPdfResult(r);
     }
   }
   // A glyph's items are walked again at each use of the glyph; a page's once.
   const RecordBytes imageBytes = glyph ? RecordBytes::kCopy : RecordBytes::kHandOver;
-  const int r = IsRecordingMode(ctx) ? GetNextItemRecordMode(walk, item, cursor)
-                                     : GetNextContentItem(walk, item, cursor, imageBytes);
+  const Status r = IsRecordingMode(ctx) ? GetNextItemRecordMode(walk, item, cursor)
+                                        : GetNextContentItem(walk, item, cursor, imageBytes);
   if (glyph && (item->kind == CONTENT_PAGE_END || item->kind == CONTENT_LAST_PAGE_END)) {
     item->kind = CONTENT_GLYPH_END;
     *cursor = delivery[3];
   }
-  return r;
+  return ToPdfResult(r);
 }

@@ -21,6 +21,7 @@
 
 #include "content/content_order.h"
 #include "document/image_strips.h"
+#include "object/status.h"
 
 struct DocContextTD;
 struct PageRunTD;
@@ -40,8 +41,8 @@ void FillPageInfoItem(const DocContextTD* ctx, ContentItemTD* item);
 // Copies a run the store made into a text part (sequence, the three words, the text item),
 // then rewrites the effective size, horizontal scaling and the style bits
 // from the run's size and text matrix. Buffers and trailing words are not
-// copied. 0.
-int CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* run);
+// copied. kOk.
+Status CopyTextRunToItem(const TextRunStoreTD& runs, TxtTD* dst, const PageRunTD* run);
 
 // Every part but the page part back to its cleared state (zeros, identity
 // matrices); nothing is freed.

@@ -251,8 +251,3 @@ template <auto Reader>
 Status DocumentReader(FileContextTD* file, void* arg) {
   return ReaderStatus(Reader(static_cast<DocContextTD*>(file), arg));
 }
-// The same for a reader that answers a Status: the object layer takes its code.
-template <Status (*Reader)(DocContextTD*)>
-int DocumentReader(FileContextTD* file) {
-  return ToPdfResult(Reader(static_cast<DocContextTD*>(file)));
-}

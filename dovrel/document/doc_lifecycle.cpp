@@ -16,6 +16,7 @@
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
+#include "interactive/code_status.h"
 #include "object/object_decryption.h"
 #include "object/headerless_file.h"
 #include "object/source_buffer.h"
@@ -51,17 +52,17 @@ std::string FieldText(const char* field, size_t size) { return std::string(field
 
 // Pdf_FileOpen with the context handed back through *made (null when none
 // was made).
-int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpenOptionTD* options,
-                 int* encryptState) {
+Status OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpenOptionTD* options,
+                    int* encryptState) {
   *made = nullptr;
   DocContextTD* ctx = new (std::nothrow) DocContextTD();
-  if (ctx == nullptr) return PDF_ERR_NOMEMORY;
+  if (ctx == nullptr) return Status::kNoMemory;
   *made = ctx;
   // Everything is read through a buffer that keeps the bytes it has read:
   // the readers seek constantly, and the caller's buffer (a file's) would
   // be dropped and read again on each seek.
   ctx->doc.sourceStream.reset(new (std::nothrow) CSourceStream(*callerStream));
-  if (ctx->doc.sourceStream == nullptr) return PDF_ERR_NOMEMORY;
+  if (ctx->doc.sourceStream == nullptr) return Status::kNoMemory;
   std::istream* const source = ctx->doc.sourceStream.get();
 
   ctx->doc.ocrLoaded = 0;
@@ -77,35 +78,35 @@ int OpenDocument(std::istream* callerStream, DocContextTD** made, const FileOpen
   ResetDocumentStrings(ctx);
   ctx->reading.input = source;
 
-  int r = ToPdfResult(CheckPdfHeader(ctx, source));
-  if (r != PDF_OK) return r;
+  Status r = CheckPdfHeader(ctx, source);
+  if (!Ok(r)) return r;
   if (!Ok(LoadCrossReference(ctx))) {
     // Also answers 0 when the second reader finds the table sound: the
     // loader's failure then lay outside it (a bad trailer value) and the
     // table read so far is kept.
-    r = ToPdfResult(RebuildCrossReference(ctx, source, REBUILD_AT_OPEN));
-    if (r != PDF_OK) return r;
+    r = RebuildCrossReference(ctx, source, REBUILD_AT_OPEN);
+    if (!Ok(r)) return r;
   }
-  r = ToPdfResult(CreateStandardFonts(ctx->text.fonts));
-  if (r != PDF_OK) return r;
+  r = CreateStandardFonts(ctx->text.fonts);
+  if (!Ok(r)) return r;
 
-  if (ctx->security.encryptState == ENCRYPT_NONE) return PDF_OK;
+  if (ctx->security.encryptState == ENCRYPT_NONE) return Status::kOk;
   if (encryptState != nullptr) *encryptState = ctx->security.encryptState;
   // No password opens it: said at once, not as a wrong password later.
-  if (IsUnsupportedRevision(ctx->security.encryptInfo)) return PDF_ERR_ENCRYPT_REVISION;
-  return RestrictionResult(ctx->security.encryptInfo.P);
+  if (IsUnsupportedRevision(ctx->security.encryptInfo)) return Status::kEncryptRevision;
+  return StatusOfCode(RestrictionResult(ctx->security.encryptInfo.P));
 }
 
 // OpenDocument, also when a read throws (a stream over a folder fails so):
 // the context made so far is still handed back, for the close to destroy.
-int OpenDocumentCaught(std::istream* source, DocContextTD** made, const FileOpenOptionTD* options,
-                       int* encryptState) {
+Status OpenDocumentCaught(std::istream* source, DocContextTD** made, const FileOpenOptionTD* options,
+                          int* encryptState) {
   try {
     return OpenDocument(source, made, options, encryptState);
   } catch (const std::bad_alloc&) {
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   } catch (...) {
-    return PDF_ERR_READ;
+    return Status::kRead;
   }
 }
 
@@ -206,9 +207,9 @@ int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOpti
     return PDF_ERR_HANDLE;
   }
   DocContextTD* made = nullptr;
-  const int r = OpenDocumentCaught(source, &made, options, encryptState);
+  const Status r = OpenDocumentCaught(source, &made, options, encryptState);
   if (made != nullptr) *handle = made;  // stored also when a later step failed
-  return r;
+  return ToPdfResult(r);
 }
 
 int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpenOptionTD* options,
@@ -222,15 +223,15 @@ int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpen
   auto* file = new (std::nothrow) std::ifstream(path, std::ios::in | std::ios::binary);
   if (file == nullptr) return PDF_ERR_NOMEMORY;
   DocContextTD* made = nullptr;
-  const int r = OpenDocumentCaught(file, &made, options, encryptState);
+  const Status r = OpenDocumentCaught(file, &made, options, encryptState);
   if (made == nullptr) {
     delete file;
-    return r;
+    return ToPdfResult(r);
   }
   // Whatever the result, the document keeps the stream it reads until it is closed.
   made->doc.ownedStream = file;
   *handle = made;
-  return r;
+  return ToPdfResult(r);
 }
 
 int Pdf_FileBegin(DocContextTD* handle, const char* password) {
@@ -244,7 +245,7 @@ int Pdf_FileBegin(DocContextTD* handle, const char* password) {
     const int r = ToPdfResult(AuthenticateDocument(ctx, ctx->security.encryptInfo, ctx->security.encryptState));
     if (r != PDF_OK) return r;
   }
-  const int result = ReadDocumentCatalog(ctx);
+  const Status result = ReadDocumentCatalog(ctx);
   // Loaded once per document, so the one unload of Pdf_FileEnd balances it.
   if ((ctx->doc.openOptions.optionBits & OPENOPT_OCR) != 0 && ctx->doc.ocrLoaded == 0) {
     ctx->doc.ocrLoaded = LoadOcrExtension() ? 1 : 0;
@@ -252,7 +253,7 @@ int Pdf_FileBegin(DocContextTD* handle, const char* password) {
   }
   ctx->doc.currentPage = 0;
   ctx->page.orderMap.clear();
-  return result;
+  return ToPdfResult(result);
 }
 
 int Pdf_FileEnd(DocContextTD* handle) {

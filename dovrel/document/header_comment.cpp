@@ -8,19 +8,20 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "object/status.h"
 #include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 
 namespace {
 
 // Reads the comment from offset 8, handing every byte of it to sink.
-// 0 at the first object, 1002 when the input ends first.
+// kOk at the first object, kRead when the input ends first.
 template <typename Sink>
-int WalkHeaderComment(std::istream* in, Sink sink) {
+Status WalkHeaderComment(std::istream* in, Sink sink) {
   SeekStream(in, kHeaderCommentStart, 0);
   char c = 0;
   do {
-    if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(in, &c))) return Status::kRead;
   } while (c != '%');
   for (;;) {
     sink(c);
@@ -28,13 +29,13 @@ int WalkHeaderComment(std::istream* in, Sink sink) {
       // Line ends and spaces after them belong to the comment; the next
       // byte decides whether the comment goes on.
       do {
-        if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
+        if (!Ok(ReadStreamChar(in, &c))) return Status::kRead;
         if (c == '\r' || c == '\n' || c == ' ') sink(c);
       } while (c == '\r' || c == '\n' || c == ' ');
-      if (c >= '1' && c <= '9') return PDF_OK;
+      if (c >= '1' && c <= '9') return Status::kOk;
       continue;
     }
-    if (!Ok(ReadStreamChar(in, &c))) return PDF_ERR_READ;
+    if (!Ok(ReadStreamChar(in, &c))) return Status::kRead;
   }
 }
 
@@ -47,12 +48,12 @@ int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
   if (in == nullptr) return PDF_ERR_READ;
   StreamPositionGuard back(handle);
   int count = 0;
-  const int r = WalkHeaderComment(in, [&count](char) {
+  const Status r = WalkHeaderComment(in, [&count](char) {
     if (count < INT32_MAX) ++count;
   });
   *length = count;
-  if (r != PDF_OK) back.Dismiss();  // the position stays where the reading stopped
-  return r;
+  if (!Ok(r)) back.Dismiss();  // the position stays where the reading stopped
+  return ToPdfResult(r);
 }
 
 int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
@@ -80,10 +81,10 @@ int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) {
   if (in == nullptr) return PDF_ERR_READ;
   StreamPositionGuard back(handle);
   std::string comment;
-  const int r = WalkHeaderComment(in, [&comment](char c) { comment.push_back(c); });
-  if (r != PDF_OK) {
+  const Status r = WalkHeaderComment(in, [&comment](char c) { comment.push_back(c); });
+  if (!Ok(r)) {
     back.Dismiss();  // the position stays where the reading stopped
-    return r;
+    return ToPdfResult(r);
   }
   back.Restore();
   if (comment.empty()) return PDF_ERR_HANDLE;

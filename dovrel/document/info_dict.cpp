@@ -7,6 +7,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "interactive/code_status.h"
 #include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
@@ -27,20 +28,20 @@ void AppendFixed2(std::string& text, double value) {
 
 }  // namespace
 
-int ReadInfoDictionary(FileContextTD* ctx) {
+Status ReadInfoDictionary(FileContextTD* ctx) {
   const ObjRefTD ref = ctx->file.infoRef;
-  if (ref.objectNumber < 1) return PDF_OK;
+  if (ref.objectNumber < 1) return Status::kOk;
   ObjectVisit visit(ctx);
-  int r = ToPdfResult(visit.Enter(ref));
-  if (r != PDF_OK) return r;
+  const Status r = visit.Enter(ref);
+  if (!Ok(r)) return r;
   const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, ref.objectNumber, ref.generation);
-  if (entry == nullptr) return PDF_ERR_READ;
+  if (entry == nullptr) return Status::kRead;
   // P is taken while the document's state still says "encrypted".
   if (ctx->security.encryptState > 0) ctx->file.infoDic.P = ctx->security.encryptInfo.P;
   // The object stream was decrypted as a whole; its strings must not be
   // decrypted a second time.
   DecryptionSuspended plain(ctx, entry->type == 2);
-  return ToPdfResult(ReadInfoDictionaryFields(ctx, &ctx->file.infoDic));
+  return ReadInfoDictionaryFields(ctx, &ctx->file.infoDic);
 }
 
 bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {
@@ -65,7 +66,7 @@ bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {
 
 int Pdf_GetInfoDic(DocContextTD* handle, InfoDicTD* out) {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
-  ReadInfoDictionary(handle);  // what could not be read keeps its earlier value
+  (void)ReadInfoDictionary(handle);  // what could not be read keeps its earlier value
   *out = handle->file.infoDic;
   FormatPageSizeText(handle->doc.paperInfo, out->pageSize);
   return PDF_OK;

@@ -6,13 +6,15 @@
 #include <dovrel/pdf_info.h>
 #include <dovrel/pdf_page.h>
 
+#include "object/status.h"
+
 struct FileContextTD;
 
 // Reads the trailer's /Info object over the document's InfoDicTD; keys the
 // dictionary lacks keep what their fields held. Nothing for a direct /Info
-// (read at open). 0, 1002 when the object has no cross-reference entry, or
-// the first read failure.
-int ReadInfoDictionary(FileContextTD* ctx);
+// (read at open). kOk, kRead when the object has no cross-reference entry,
+// or the first read failure.
+Status ReadInfoDictionary(FileContextTD* ctx);
 
 // Writes "%.2f mm X %.2f mm" for the page's CropBox (or, when that is empty,
 // its MediaBox) into text (kInfoTextSize bytes); width first, height first

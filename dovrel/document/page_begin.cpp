@@ -31,6 +31,7 @@
 #include "graphics/image_types.h"
 #include "interactive/annotation_reader.h"
 #include "interactive/appearance_stream.h"
+#include "interactive/code_status.h"
 #include "interactive/interactive_types.h"
 #include "interactive/page_fields.h"
 #include "interactive/text_decoration.h"
@@ -63,20 +64,20 @@ struct PageEntriesTD {
 };
 
 // Reads the page's contents and annotations (in the order they stand in the
-// file), leaves the page object (pageVisit) and finishes the text runs. 0
-// or the contents' failure.
-int PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
-                       ObjectVisit* pageVisit);
+// file), leaves the page object (pageVisit) and finishes the text runs.
+// kOk or the contents' failure.
+Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
+                          ObjectVisit* pageVisit);
 
 
 // Reads an /Annots value (a reference to an array or an array) and each
-// annotation it refers to. 0 or the first failure.
-int ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots);
+// annotation it refers to. kOk or the first failure.
+Status ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots);
 
 
 // Resets the per-page state before a page is read (the lists of a page not
-// ended are freed first, a pattern cell or glyph left open is closed). 0.
-int BeginPageContent(DocContextTD* ctx);
+// ended are freed first, a pattern cell or glyph left open is closed).
+void BeginPageContent(DocContextTD* ctx);
 
 
 constexpr int32_t kAnnotationFlags = PAGEOPT_ANNOTATIONS | PAGEOPT_WIDGETS | PAGEOPT_LINKS_ONLY;
@@ -104,16 +105,16 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 
 // /Resources: an object that an earlier page read already only has its
 // fonts read again for this page.
-int ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue& value) {
+Status ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue& value) {
   if (value.IsRef() && value.AsRef().objectNumber > 0 &&
-      RegisterResourceObject(ctx->resources.registry, "Resources", value.AsRef().objectNumber) == 1) {
+      RegisterResourceObject(ctx->resources.registry, "Resources", value.AsRef().objectNumber)) {
     SetExtGStatePage(ctx->resources.extGStates, ctx->doc.currentPage);
     (void)ReadPageFonts(ctx, "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
-    return PDF_OK;
+    return Status::kOk;
   }
-  const int r = ToPdfResult(ReadPageResourcesValue(ctx, value, pageRef));
-  if (r != PDF_OK) return r;
-  return ToPdfResult(ReadResourcesObjectValue(ctx, value, pageRef, pageRef));
+  const Status r = ReadPageResourcesValue(ctx, value, pageRef);
+  if (!Ok(r)) return r;
+  return ReadResourcesObjectValue(ctx, value, pageRef, pageRef);
 }
 
 // The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
@@ -126,10 +127,10 @@ ObjRefTD ParentOf(const PdfValue& dict) {
 // The page dictionary (the page entered), keys in file order. /Contents and
 // /Annots are read once the dictionary is done, in the order of their last
 // occurrences.
-int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD* entries) {
+Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD* entries) {
   Status reached = Status::kOk;
   entries->page = LoadObject(ctx, pageRef, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   const PdfValue& dict = entries->page != nullptr ? *entries->page : NullValue();
   InheritPageGeometry(ctx, ParentOf(dict));
   ctx->doc.paperInfo.upright = 1;
@@ -137,7 +138,7 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
   size_t index = 0;
   // File order: each /Resources is read as met and a bad /Rotate ends the reading.
   for (const auto& [key, value] : dict.Entries()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     ++index;
     if (key == "Resources") {
       // Each /Resources is read, a repeated one too.
@@ -158,20 +159,20 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
                                    : key == "TrimBox"  ? &ctx->doc.paperInfo.trimBox
                                                        : nullptr) {
       PdfRectTD box{};
-      r = ToPdfResult(BoxOfValue(ctx, value, &box));
-      if (r == PDF_OK) *target = box;
+      r = BoxOfValue(ctx, value, &box);
+      if (Ok(r)) *target = box;
     } else if (key == "Rotate") {
       int32_t rotation = 0;
-      r = ToPdfResult(IntegerOfValue(ctx, value, &rotation));
-      if (r == 1) return PDF_OK;  // not an integer: what was read so far stands
-      if (r == PDF_OK) {
+      r = IntegerOfValue(ctx, value, &rotation);
+      if (r == Status::kNotApplicable) return Status::kOk;  // not an integer: what was read so far stands
+      if (Ok(r)) {
         ctx->doc.paperInfo.rotation = rotation;
         ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
       }
     }
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Annotations and, with PAGEOPT_WIDGETS, the page's form fields. An /Annots
@@ -179,22 +180,22 @@ int ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD
 // a failure of the fields drops the fields. The page goes on either way.
 void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const ObjRefTD& pageRef) {
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
-  if (ReadPageAnnotations(ctx, annots) != PDF_OK) ctx->page.annotations.clear();
+  if (!Ok(ReadPageAnnotations(ctx, annots))) ctx->page.annotations.clear();
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
-  int r = ToPdfResult(CollectPageFields(ctx, pageRef));
-  if (r == PDF_OK && ctx->page.pageFields.size() > 1) {
+  Status r = CollectPageFields(ctx, pageRef);
+  if (Ok(r) && ctx->page.pageFields.size() > 1) {
     SortPageFields(ctx->interactive.acroForm.fields, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
   }
-  if (r == PDF_OK) r = ToPdfResult(ResolveFieldFonts(ctx));
-  if (r != PDF_OK) ctx->page.pageFields.clear();
+  if (Ok(r)) r = ResolveFieldFonts(ctx);
+  if (!Ok(r)) ctx->page.pageFields.clear();
 }
 
 // A reference leads to the object that holds the contents; one that cannot
 // be entered counts as no contents.
-int ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& pageRef) {
-  if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ToPdfResult(ReadPageContentsValue(ctx, contents, pageRef));
+Status ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& pageRef) {
+  if (!contents.IsRef() || contents.AsRef().objectNumber <= 0) return ReadPageContentsValue(ctx, contents, pageRef);
   ObjectVisit visit(ctx);
-  if (!Ok(visit.Enter(contents.AsRef()))) return PDF_OK;
+  if (!Ok(visit.Enter(contents.AsRef()))) return Status::kOk;
   return ReadPageContents(ctx);
 }
 
@@ -215,7 +216,7 @@ int32_t ToInt(float value) {
 }
 
 
-int BeginPageContent(DocContextTD* ctx) {
+void BeginPageContent(DocContextTD* ctx) {
   ReleasePage(ctx);  // nothing to free unless the previous page was not ended
   ResetPaperInfo(&ctx->doc.paperInfo);
   ctx->doc.paperInfo.upright = 1;
@@ -226,7 +227,6 @@ int BeginPageContent(DocContextTD* ctx) {
   // on the page.
   ctx->interp.replayMarker = 0;
   ResetContentBudget(ctx->doc.contentBudget);
-  return PDF_OK;
 }
 
 // Annotation objects already read for the page: one listed twice is read
@@ -235,60 +235,60 @@ using ReadAnnotationSetTD = std::set<std::pair<int32_t, int32_t>>;
 
 // Each annotation an /Annots array refers to, in order (arrays inside it
 // read as part of it); a dictionary written in place yields no record. An
-// annotation that cannot be reached or read costs only itself. 0, or 5000
-// when memory runs out.
-int ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, ReadAnnotationSetTD* seen) {
+// annotation that cannot be reached or read costs only itself. kOk, or
+// kNoMemory when memory runs out.
+Status ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, ReadAnnotationSetTD* seen) {
   for (const PdfValue& item : list.Items()) {
-    int r = PDF_OK;
+    Status r = Status::kOk;
     if (item.IsRef() && item.AsRef().objectNumber > 0) {
       const ObjRefTD annotation = item.AsRef();
       try {
         if (!seen->emplace(annotation.objectNumber, annotation.generation).second) continue;
       } catch (const std::bad_alloc&) {
-        return PDF_ERR_NOMEMORY;
+        return Status::kNoMemory;
       }
       ObjectVisit visit(ctx);
-      r = ToPdfResult(visit.Enter(annotation));
-      if (r == PDF_OK) r = ToPdfResult(ReadAnnotation(ctx, annotation.objectNumber, annotation.generation));
+      r = visit.Enter(annotation);
+      if (Ok(r)) r = ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
     } else if (item.IsArray() && depth < kMaxValueDepth) {
       r = ReadAnnotationList(ctx, item, depth + 1, seen);
     }
-    if (r == PDF_ERR_NOMEMORY) return r;
+    if (r == Status::kNoMemory) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 
-int ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots) {
+Status ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots) {
   ReadAnnotationSetTD seen;
-  if (!annots.IsRef()) return annots.IsArray() ? ReadAnnotationList(ctx, annots, 0, &seen) : PDF_OK;
-  if (annots.AsRef().objectNumber <= 0) return PDF_OK;
+  if (!annots.IsRef()) return annots.IsArray() ? ReadAnnotationList(ctx, annots, 0, &seen) : Status::kOk;
+  if (annots.AsRef().objectNumber <= 0) return Status::kOk;
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> list = LoadObject(ctx, annots.AsRef(), &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
-  return list != nullptr && list->IsArray() ? ReadAnnotationList(ctx, *list, 0, &seen) : PDF_OK;
+  if (!Ok(reached)) return reached;
+  return list != nullptr && list->IsArray() ? ReadAnnotationList(ctx, *list, 0, &seen) : Status::kOk;
 }
 
-int PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
-                       ObjectVisit* pageVisit) {
+Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
+                          ObjectVisit* pageVisit) {
   try {
     ctx->page.textRuns.reserve(16);
   } catch (const std::bad_alloc&) {
     pageVisit->Leave();
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   }
   ctx->interp.nestingDepth = 0;
   // The two values are read in the order they stand in the file.
-  int r = PDF_OK;
+  Status r = Status::kOk;
   if (entries.contents != nullptr && entries.annots != nullptr && entries.contentsAt < entries.annotsAt) {
     r = ReadContents(ctx, *entries.contents, pageRef);
-    if (r == PDF_OK) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
+    if (Ok(r)) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
   } else {
     if (entries.annots != nullptr) ReadAnnotationsAndWidgets(ctx, *entries.annots, pageRef);
     if (entries.contents != nullptr) r = ReadContents(ctx, *entries.contents, pageRef);
   }
   pageVisit->Leave();
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
 
   ctx->page.textRuns.shrink_to_fit();
   FinishTextRuns(ctx);
@@ -298,7 +298,7 @@ int PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const Ob
       SortAnnotations(&ctx->page.annotations.list, 0, static_cast<int32_t>(ctx->page.annotations.size()) - 1);
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 }  // namespace
@@ -315,7 +315,7 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
 
   auto found = ctx->doc.pageMap.find(number);
   if (found == ctx->doc.pageMap.end()) {
-    BuildPageMap(ctx);
+    (void)BuildPageMap(ctx);
     found = ctx->doc.pageMap.find(number);
     if (found == ctx->doc.pageMap.end()) {
       // Not in the page tree: an empty page, and the last one, so that a
@@ -327,23 +327,23 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   const ObjRefTD pageRef = found->second;
 
   ObjectVisit visit(ctx);
-  int r = ToPdfResult(visit.Enter(pageRef));
-  if (r != PDF_OK) return r;
+  const Status entered = visit.Enter(pageRef);
+  if (!Ok(entered)) return ToPdfResult(entered);
   PageEntriesTD entries;
-  r = ReadPageDictionary(ctx, pageRef, &entries);
-  if (r != PDF_OK) {
+  Status r = ReadPageDictionary(ctx, pageRef, &entries);
+  if (!Ok(r)) {
     visit.Leave();
-    return r;
+    return ToPdfResult(r);
   }
   r = PreparePageContent(ctx, entries, pageRef, &visit);
   // The page's dictionary is read once a page: kept, every page of a long
   // document would stay in the object cache until its bound evicts them.
   ctx->file.objectCache.Forget(pageRef);
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return ToPdfResult(r);
   ApplyPageBoxDefaults(&ctx->doc.paperInfo);
   if (ctx->doc.ocrLoaded != 0) {
-    r = ToPdfResult(RunOcrPageStep(ctx, page, &ctx->doc.paperInfo));
-    if (r != PDF_OK) return r;
+    const Status ocr = RunOcrPageStep(ctx, page, &ctx->doc.paperInfo);
+    if (!Ok(ocr)) return ToPdfResult(ocr);
   }
   ctx->doc.paperInfo.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);
   return PDF_OK;
@@ -356,15 +356,15 @@ int Pdf_PageEnd(DocContextTD* handle) {
   return PDF_OK;
 }
 
-int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content) {
+Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content) {
   const size_t runsBefore = ctx->page.textRuns.size();
   const int32_t savedMarker = ctx->interp.replayMarker;
   const int32_t savedCursor = ctx->page.replayCursor;
   const int32_t savedLimit = ctx->page.replayLimit;
   const int32_t savedDepth = ctx->interp.nestingDepth;
   GraphicsStateStackTD pageStack;
-  int r = ToPdfResult(BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack));
-  if (r != PDF_OK) return r;
+  Status r = BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
+  if (!Ok(r)) return r;
   GraphicsStateTD* cell = CurrentGraphicsState(ctx);
   const MatrixTD ctm = cell->ctm;
   cell->Reset();
@@ -373,16 +373,16 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
   ctx->interp.nestingDepth = patternId;
   ctx->interp.replayMarker = kPatternReplayMarker;
   ctx->page.replayCursor = ctx->page.sequenceCounter;
-  r = ToPdfResult(InterpretContentStream(ctx, content));
-  if (r == PDF_OK) {
+  r = InterpretContentStream(ctx, content);
+  if (Ok(r)) {
     ctx->page.replayLimit = ctx->page.sequenceCounter;
     try {
       ctx->page.patternReplayIndex[patternId] = {ctx->page.replayCursor, ctx->page.replayLimit};
     } catch (const std::bad_alloc&) {
-      r = PDF_ERR_NOMEMORY;
+      r = Status::kNoMemory;
     }
   }
-  if (r != PDF_OK) {
+  if (!Ok(r)) {
     // The page goes on as before the call.
     EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
     ctx->interp.replayMarker = savedMarker;
@@ -397,7 +397,7 @@ int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(ctx, run);
   }
   EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
@@ -412,7 +412,7 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
   }
   ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId);
   if (content == nullptr) return PDF_ERR_READ;
-  return BeginPatternCell(ctx, patternId, content);
+  return ToPdfResult(BeginPatternCell(ctx, patternId, content));
 }
 
 int Pdf_PatternEnd(DocContextTD* handle) {
@@ -423,13 +423,13 @@ int Pdf_PatternEnd(DocContextTD* handle) {
   return PDF_OK;
 }
 
-int StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
-                    int32_t* cursor, int* width, int* lowerLeft, int* upperRight) {
+Status StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
+                       int32_t* cursor, int* width, int* lowerLeft, int* upperRight) {
   ctx->page.type3Delivery[1] = fontIndex;
   ctx->page.type3Delivery[2] = code;
-  if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= ctx->text.fonts.size()) return PDF_OK;
+  if (fontIndex < 0 || static_cast<size_t>(fontIndex) >= ctx->text.fonts.size()) return Status::kOk;
   const FontTD* font = ctx->text.fonts[static_cast<size_t>(fontIndex)];
-  if (font == nullptr) return PDF_OK;
+  if (font == nullptr) return Status::kOk;
   for (size_t i = 0; i < font->type3Glyphs.size(); ++i) {
     const Type3GlyphTD& glyph = font->type3Glyphs[i];
     const size_t n = strnlen(glyph.glyphName, sizeof(glyph.glyphName));
@@ -442,9 +442,9 @@ int StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const st
     lowerLeft[1] = ToInt(glyph.lly);
     upperRight[0] = ToInt(glyph.urx);
     upperRight[1] = ToInt(glyph.ury);
-    return PDF_OK;
+    return Status::kOk;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unused*/, int* cursor, int* width,
@@ -467,7 +467,7 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
     }
   }
   if (name.empty() || font->type3Glyphs.empty()) return PDF_ERR_STATE;
-  return StartType3Glyph(ctx, fontIndex, code, name, cursor, width, lowerLeft, upperRight);
+  return ToPdfResult(StartType3Glyph(ctx, fontIndex, code, name, cursor, width, lowerLeft, upperRight));
 }
 
 int Pdf_Type3GlyphEnd(DocContextTD* handle) {

@@ -18,6 +18,8 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "object/status.h"
+
 struct DocContextTD;
 class ObjectVisit;
 struct ByteBufferTD;
@@ -25,13 +27,13 @@ struct ByteBufferTD;
 // Interprets content as the cell of pattern patternId on a graphics-state
 // stack of its own (one default state with the current CTM), records the
 // cell's items for replay and switches delivery to them. On failure the
-// page's stack and the replay members are as they were before. 0 or the
-// interpreter's code.
-int BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content);
+// page's stack and the replay members are as they were before. kOk, the
+// interpreter's failure, or kNoMemory.
+Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content);
 
 // The delivery record takes the font and code; when a recorded glyph of the
 // font is named glyphName, delivery switches to it: *cursor is saved and
 // becomes the glyph's first sequence number, and the outputs receive its
-// width and box. 0 (also when no glyph has that name).
-int StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
-                    int32_t* cursor, int* width, int* lowerLeft, int* upperRight);
+// width and box. kOk (also when no glyph has that name).
+Status StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
+                       int32_t* cursor, int* width, int* lowerLeft, int* upperRight);

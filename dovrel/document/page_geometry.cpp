@@ -212,8 +212,8 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
 
   auto found = ctx->doc.pageMap.find(pageNumber);
   if (found == ctx->doc.pageMap.end()) {
-    const int r = BuildPageMap(ctx);
-    if (r != PDF_OK) return r;
+    const Status r = BuildPageMap(ctx);
+    if (!Ok(r)) return ToPdfResult(r);
     found = ctx->doc.pageMap.find(pageNumber);
     if (found == ctx->doc.pageMap.end()) return PDF_OK;  // the tree does not hold it
   }

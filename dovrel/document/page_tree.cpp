@@ -13,6 +13,7 @@
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
+#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/object_walk_guard.h"
@@ -126,14 +127,14 @@ Status ReadPageNode(DocContextTD* ctx, const ObjRefTD& ref, PageNodeTD* node, bo
 }
 
 // Hands the node's /Resources (the last one) to the resource reader.
-int ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& node) {
-  if (!node.hasResources) return PDF_OK;
+Status ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeTD& node) {
+  if (!node.hasResources) return Status::kOk;
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
-  if (!Ok(reached)) return ToPdfResult(reached);
+  if (!Ok(reached)) return reached;
   const PdfValue* resources = dict != nullptr ? dict->FindLast("Resources") : nullptr;
-  if (resources == nullptr) return PDF_OK;
-  return ToPdfResult(ReadResourcesValueOnce(ctx, *resources, ref, 0));
+  if (resources == nullptr) return Status::kOk;
+  return ReadResourcesValueOnce(ctx, *resources, ref, 0);
 }
 
 // The geometry a node passes down, recorded once per node.
@@ -191,9 +192,9 @@ Status VisitFullWalk(DocContextTD* ctx, const ObjRefTD& ref, int32_t* counter, c
 
 // ---- lazy walk ----
 
-int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, const PaperInfoTD& inherited,
-                     PageWalkTD* walk, int32_t depth) {
-  if (Admit(walk, ref, depth) != WalkDamage::kNone) return PDF_OK;
+Status ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, const PaperInfoTD& inherited,
+                        PageWalkTD* walk, int32_t depth) {
+  if (Admit(walk, ref, depth) != WalkDamage::kNone) return Status::kOk;
   // A page an earlier walk gave this same number: read again, it would be
   // numbered the same, so the walk to a later page does not read every page
   // before it again.
@@ -201,24 +202,24 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
   if (known != ctx->doc.pageMap.end() && known->second.objectNumber == ref.objectNumber &&
       known->second.generation == ref.generation) {
     ++*counter;
-    return PDF_OK;
+    return Status::kOk;
   }
   PageNodeTD node;
   node.geometry = inherited;
-  int r = ToPdfResult(ReadPageNode(ctx, ref, &node, true));
-  if (r != PDF_OK) return r;
+  Status r = ReadPageNode(ctx, ref, &node, true);
+  if (!Ok(r)) return r;
   if (node.isPage) {
     ++*counter;
     if (*counter <= ctx->doc.pageCount) RegisterPage(ctx, ref, *counter);
-    return PDF_OK;
+    return Status::kOk;
   }
   if (node.countRead && static_cast<int64_t>(*counter) + node.count < walk->target) {
     *counter += node.count;  // the page lies beyond this subtree
-    return PDF_OK;
+    return Status::kOk;
   }
   walk->entered = true;
   r = ReadNodeResources(ctx, ref, node);
-  if (r != PDF_OK) return r;
+  if (!Ok(r)) return r;
   const PaperInfoTD passed = RecordNode(ctx, ref, node.geometry);
 
   if (node.singleKid) return ReadPageTreeNode(ctx, counter, KidAt(node.kids, 0), passed, walk, depth + 1);
@@ -235,9 +236,9 @@ int ReadPageTreeNode(DocContextTD* ctx, int32_t* counter, const ObjRefTD& ref, c
     if (kid.objectNumber == 0 || *counter >= ctx->doc.pageCount) break;
     if (TargetMapped(ctx, *walk) && (bare || !readAll)) break;
     r = ReadPageTreeNode(ctx, counter, kid, passed, walk, depth + 1);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 // Every page is an object of its own: a /Count above the number of objects
@@ -257,19 +258,19 @@ PaperInfoTD RootGeometry(DocContextTD* ctx, const ObjRefTD& root, const PaperInf
 
 }  // namespace
 
-int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
+Status ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const ObjRefTD root{objectNumber, generation};
   PageNodeTD node;
-  int r = ToPdfResult(ReadPageNode(ctx, root, &node, false));
-  if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
-  if (r != PDF_OK) return r;
+  Status r = ReadPageNode(ctx, root, &node, false);
+  if (Ok(r)) r = ReadNodeResources(ctx, root, node);
+  if (!Ok(r)) return r;
   if (node.countRead) ctx->doc.pageCount = BoundByObjects(ctx, node.count);
   if (node.boxRead && FindPagesNodeInfo(ctx->doc.pagesNodes, objectNumber, generation) < 0) {
     ctx->doc.pagesNodes.push_back(PagesNodeInfoTD{node.geometry, root});
   }
   // Pages read the resources they inherit for themselves.
   ClearResourceRegistry(ctx->resources.registry);
-  return PDF_OK;
+  return Status::kOk;
 }
 
 Status WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter) {
@@ -286,14 +287,14 @@ Status WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounte
   return FollowFullWalk(ctx, root, node, pageCounter, &walk, 0);
 }
 
-int BuildPageMap(DocContextTD* ctx) {
+Status BuildPageMap(DocContextTD* ctx) {
   const ObjRefTD* found = FindCatalogEntry(ctx->doc, "Pages");
-  if (found == nullptr) return PDF_OK;
+  if (found == nullptr) return Status::kOk;
   const ObjRefTD root = *found;
   PageNodeTD node;
-  int r = ToPdfResult(ReadPageNode(ctx, root, &node, false));
-  if (r == PDF_OK) r = ReadNodeResources(ctx, root, node);
-  if (r != PDF_OK) return r;
+  Status r = ReadPageNode(ctx, root, &node, false);
+  if (Ok(r)) r = ReadNodeResources(ctx, root, node);
+  if (!Ok(r)) return r;
   const PaperInfoTD passed = RecordNode(ctx, root, RootGeometry(ctx, root, node.geometry));
 
   PageWalkTD walk;
@@ -316,7 +317,7 @@ int BuildPageMap(DocContextTD* ctx) {
     if (kid.objectNumber == 0 || TargetMapped(ctx, walk) || counter >= ctx->doc.pageCount) break;
     walk.entered = false;
     r = ReadPageTreeNode(ctx, &counter, kid, passed, &walk, 1);
-    if (r != PDF_OK) return r;
+    if (!Ok(r)) return r;
     passing = passing && !walk.entered;
     if (passing) {
       resume.passedKids.Mark(kid);
@@ -324,7 +325,7 @@ int BuildPageMap(DocContextTD* ctx) {
       resume.counter = counter;
     }
   }
-  return PDF_OK;
+  return Status::kOk;
 }
 
 int Pdf_GetPageCount(DocContextTD* handle, int* count) {
@@ -336,65 +337,82 @@ int Pdf_GetPageCount(DocContextTD* handle, int* count) {
 namespace {
 
 // Skips to the first "Count" of the entered object and reads the number
-// after it. 0 with *count set, 1 when no number follows, or a read failure
-// (also when the input ends without "Count").
-int ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
-  int r = ToPdfResult(SkipToKeyword(ctx->reading.input, "Count"));
-  if (r != PDF_OK) return r;
+// after it. kOk with *count set, kNotApplicable when no number follows, or
+// a read failure (also when the input ends without "Count").
+Status ReadCountOfEntered(DocContextTD* ctx, int32_t* count) {
+  Status r = SkipToKeyword(ctx->reading.input, "Count");
+  if (!Ok(r)) return r;
   std::string token;
-  r = ToPdfResult(ReadStreamToken(ctx->reading.input, token));
-  if (r != PDF_OK) return r;
-  if (!IsNumberToken(token)) return 1;
+  r = ReadStreamToken(ctx->reading.input, token);
+  if (!Ok(r)) return r;
+  if (!IsNumberToken(token)) return Status::kNotApplicable;
   *count = ConvertTextToInt(token.c_str());
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ReadCountOf(DocContextTD* ctx, const ObjRefTD& ref, int32_t* count) {
+Status ReadCountOf(DocContextTD* ctx, const ObjRefTD& ref, int32_t* count) {
   ObjectVisit visit(ctx);
-  int r = ToPdfResult(visit.Enter(ref));
-  if (r != PDF_OK) return r;
+  Status r = visit.Enter(ref);
+  if (!Ok(r)) return r;
   r = ReadCountOfEntered(ctx, count);
   visit.Leave();
   return r;
+}
+
+// The catalog's /Pages reference, read from the entered catalog's tokens.
+Status ReadPagesRefOfEntered(DocContextTD* ctx, ObjRefTD* pages) {
+  Status r = SkipToKeyword(ctx->reading.input, "Pages");
+  if (!Ok(r)) return r;
+  std::string number;
+  std::string generation;
+  r = ReadStreamToken(ctx->reading.input, number);
+  if (Ok(r)) r = ReadStreamToken(ctx->reading.input, generation);
+  if (!Ok(r)) return r;
+  if (!IsNumberToken(number) || !IsNumberToken(generation)) return Status::kSyntax;
+  *pages = ObjRefTD{ConvertTextToInt(number.c_str()), ConvertTextToInt(generation.c_str())};
+  return Status::kOk;
+}
+
+// Before Pdf_FileBegin: the catalog's /Pages, read here.
+Status ReadPagesRefOfCatalog(DocContextTD* ctx, ObjRefTD* pages) {
+  ObjectVisit visit(ctx);
+  Status r = visit.Enter(ctx->file.rootRef);
+  if (!Ok(r)) return r;
+  r = ReadPagesRefOfEntered(ctx, pages);
+  visit.Leave();
+  return r;
+}
+
+// The count of the Pages root read from its tokens, bounded and stored.
+// kNotApplicable when "Count" has no number after it (nothing is stored).
+Status ReadPagesNumber(DocContextTD* ctx, int32_t* count) {
+  if (ctx->doc.pageCount > 0) {
+    *count = ctx->doc.pageCount;
+    return Status::kOk;
+  }
+  if (ctx->reading.input == nullptr) return Status::kRead;
+  ObjRefTD pages{};
+  if (const ObjRefTD* entry = FindCatalogEntry(ctx->doc, "Pages")) {
+    pages = *entry;
+  } else {
+    const Status r = ReadPagesRefOfCatalog(ctx, &pages);
+    if (!Ok(r)) return r;
+  }
+  int32_t value = 0;
+  const Status r = ReadCountOf(ctx, pages, &value);
+  if (!Ok(r)) return r;
+  if (value < 0) value = 0;
+  value = BoundByObjects(ctx, value);
+  ctx->doc.pageCount = value;
+  *count = value;
+  return Status::kOk;
 }
 
 }  // namespace
 
 int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
-  DocContextTD* ctx = handle;
-  if (ctx->doc.pageCount > 0) {
-    *count = ctx->doc.pageCount;
-    return PDF_OK;
-  }
-  if (ctx->reading.input == nullptr) return PDF_ERR_READ;
-  ObjRefTD pages{};
-  if (const ObjRefTD* entry = FindCatalogEntry(ctx->doc, "Pages")) {
-    pages = *entry;
-  } else {
-    // Before Pdf_FileBegin: the catalog's /Pages, read here.
-    ObjectVisit visit(ctx);
-    int r = ToPdfResult(visit.Enter(ctx->file.rootRef));
-    if (r != PDF_OK) return r;
-    r = ToPdfResult(SkipToKeyword(ctx->reading.input, "Pages"));
-    if (r == PDF_OK) {
-      std::string number;
-      std::string generation;
-      r = ToPdfResult(ReadStreamToken(ctx->reading.input, number));
-      if (r == PDF_OK) r = ToPdfResult(ReadStreamToken(ctx->reading.input, generation));
-      if (r == PDF_OK && (!IsNumberToken(number) || !IsNumberToken(generation))) r = PDF_ERR_SYNTAX;
-      if (r == PDF_OK) pages = ObjRefTD{ConvertTextToInt(number.c_str()), ConvertTextToInt(generation.c_str())};
-    }
-    visit.Leave();
-    if (r != PDF_OK) return r;
-  }
-  int32_t value = 0;
-  const int r = ReadCountOf(ctx, pages, &value);
-  if (r == 1) return PDF_OK;  // "Count" without a number: nothing is written
-  if (r != PDF_OK) return r;
-  if (value < 0) value = 0;
-  value = BoundByObjects(ctx, value);
-  ctx->doc.pageCount = value;
-  *count = value;
-  return PDF_OK;
+  const Status r = ReadPagesNumber(handle, count);
+  if (r == Status::kNotApplicable) return PDF_OK;  // "Count" without a number: nothing is written
+  return ToPdfResult(r);
 }

@@ -41,13 +41,15 @@ struct PageWalkResumeTD {
 };
 
 // Reads /Count, the boxes, /Rotate and /Resources of the Pages root (entered
-// here). The root gets a node record when it has a box or a rotation.
-int ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+// here). The root gets a node record when it has a box or a rotation. kOk,
+// or the failure of reaching the root or reading its keys or resources.
+Status ReadPagesRootAttributes(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Full walk from the Pages root: pages are entered in the page map and the
 // page-object map. kOk, or the failure of reaching the root or reading a node.
 Status WalkPageTree(DocContextTD* ctx, const ObjRefTD& root, int32_t* pageCounter);
 
-// Lazy walk from the Pages root towards ctx->doc.currentPage. 0 when the catalog
-// has no Pages entry; otherwise 0 or the failure of entering or reading a node.
-int BuildPageMap(DocContextTD* ctx);
+// Lazy walk from the Pages root towards ctx->doc.currentPage. kOk when the
+// catalog has no Pages entry; otherwise kOk or the failure of entering or
+// reading a node.
+Status BuildPageMap(DocContextTD* ctx);

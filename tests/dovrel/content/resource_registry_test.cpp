@@ -14,13 +14,13 @@ namespace {
 
 TEST(ResourceRegistry, KeyKeepsItsFirstNumber) {
   ResourceRegistryTD registry;
-  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 5), 0);
-  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 5), 1);
-  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 6), 0);
-  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 6), 0);  // never kept
-  EXPECT_EQ(RegisterResourceObject(registry, "Font", 5), 0);
+  EXPECT_FALSE(RegisterResourceObject(registry, "Resources", 5));
+  EXPECT_TRUE(RegisterResourceObject(registry, "Resources", 5));
+  EXPECT_FALSE(RegisterResourceObject(registry, "Resources", 6));
+  EXPECT_FALSE(RegisterResourceObject(registry, "Resources", 6));  // never kept
+  EXPECT_FALSE(RegisterResourceObject(registry, "Font", 5));
   ClearResourceRegistry(registry);
-  EXPECT_EQ(RegisterResourceObject(registry, "Resources", 5), 0);
+  EXPECT_FALSE(RegisterResourceObject(registry, "Resources", 5));
 
   ResourceNameMapTD names;
   RegisterResourceName(&names, "", 1);
@@ -34,11 +34,11 @@ TEST(ResourceRegistry, PatternNames) {
   DocContextTD ctx;
   ctx.doc.currentPage = 1;
   const ObjRefTD page{3, 0};
-  EXPECT_EQ(RegisterPatternResource(&ctx, "P0", ObjRefTD{20, 0}, page), 0);
-  EXPECT_EQ(RegisterPatternResource(&ctx, "P0", ObjRefTD{20, 0}, page), 1);
-  EXPECT_EQ(RegisterPatternResource(&ctx, "P1", ObjRefTD{20, 0}, page), 1);  // same pattern, second name
+  EXPECT_FALSE(RegisterPatternResource(&ctx, "P0", ObjRefTD{20, 0}, page));
+  EXPECT_TRUE(RegisterPatternResource(&ctx, "P0", ObjRefTD{20, 0}, page));
+  EXPECT_TRUE(RegisterPatternResource(&ctx, "P1", ObjRefTD{20, 0}, page));  // same pattern, second name
   EXPECT_EQ(ctx.resources.namedResources.size(), 2u);
-  EXPECT_EQ(RegisterPatternResource(&ctx, "P1", ObjRefTD{21, 0}, page), 0);
+  EXPECT_FALSE(RegisterPatternResource(&ctx, "P1", ObjRefTD{21, 0}, page));
 }
 
 TEST(ResourceRegistry, XObjectsNamedOnPages) {
@@ -57,7 +57,7 @@ TEST(ResourceRegistry, XObjectsNamedOnPages) {
   EXPECT_EQ(im1.ref.objectNumber, 20);
   EXPECT_EQ(im1.page, 1);
   EXPECT_EQ(im1.parent.objectNumber, d.page[0].num);
-  EXPECT_EQ(IsXObjectRegistered(ctx->resources.xobjectMap, im1), 1);
+  EXPECT_TRUE(IsXObjectRegistered(ctx->resources.xobjectMap, im1));
   ASSERT_EQ(page.End(), PDF_OK);
   ASSERT_EQ(page.Begin(2), PDF_OK);
   EXPECT_EQ(ctx->resources.xobjectMap.count("Im1"), 2u);  // once per page

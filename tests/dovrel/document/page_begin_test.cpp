@@ -173,7 +173,7 @@ TEST(PagePattern, TheCellIsInterpretedOnceAndReplayedUpTo33) {
   DocContextTD* ctx = page.ctx();
   CurrentGraphicsState(ctx)->ctm.e = 100;  // the cell starts from the page's CTM
   ByteBufferTD cell = Buffer("0 0 5 5 re f 0 0 6 6 re S");
-  ASSERT_EQ(BeginPatternCell(ctx, 7, &cell), PDF_OK);
+  ASSERT_EQ(BeginPatternCell(ctx, 7, &cell), Status::kOk);
   const size_t paths = ctx->page.pathList.size();
 
   for (int round = 0; round < 2; ++round) {
@@ -210,7 +210,7 @@ TEST(PagePattern, AFailedCellLeavesThePageAsItWas) {
   const size_t states = ctx->interp.graphicsStack.states.size();
   ctx->page.pageSegmentCount = kMaxPageSegments;  // the cell's first path runs out of room
   ByteBufferTD cell = Buffer("0 0 5 5 re f");
-  EXPECT_EQ(BeginPatternCell(ctx, 3, &cell), PDF_ERR_NOMEMORY);
+  EXPECT_EQ(BeginPatternCell(ctx, 3, &cell), Status::kNoMemory);
   EXPECT_EQ(ctx->interp.graphicsStack.index, index);
   EXPECT_EQ(ctx->interp.graphicsStack.states.size(), states);
   EXPECT_EQ(CurrentGraphicsState(ctx)->ctm.a, 2);
@@ -264,7 +264,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     EXPECT_EQ(Pdf_Type3GlyphBegin(ctx, 1000, 65, 0, &cursor, &width, lowerLeft, upperRight), PDF_ERR_STATE);
     EXPECT_EQ(lowerLeft[0], 0);
 
-    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), PDF_OK);
+    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), Status::kOk);
     EXPECT_EQ(cursor, 0);
     EXPECT_EQ(width, 500);
     EXPECT_EQ(upperRight[0], 600);
@@ -278,7 +278,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     EXPECT_EQ(Pdf_Type3GlyphEnd(ctx), PDF_OK);
 
     // A name no glyph has: the glyph ends at once.
-    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 66, "B", &cursor, &width, lowerLeft, upperRight), PDF_OK);
+    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 66, "B", &cursor, &width, lowerLeft, upperRight), Status::kOk);
     ASSERT_EQ(Pdf_GetContent(ctx, &page.item, &cursor), PDF_OK);
     EXPECT_EQ(page.item.kind, CONTENT_GLYPH_END);
     EXPECT_EQ(Pdf_Type3GlyphEnd(ctx), PDF_OK);
@@ -287,7 +287,7 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     EXPECT_EQ(font->type3Context, nullptr);  // made again when next needed
 
     // A glyph left open does not outlive its page.
-    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), PDF_OK);
+    ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), Status::kOk);
     ASSERT_EQ(page.Begin(1), PDF_OK);
     EXPECT_EQ(OpenPage::Kinds(page.Walk()), K({CONTENT_PATH, CONTENT_LAST_PAGE_END}));
   }
@@ -323,7 +323,7 @@ TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
     int upperRight[2] = {};
     for (int use = 0; use < 2; ++use) {
       int cursor = 0;
-      ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), PDF_OK);
+      ASSERT_EQ(StartType3Glyph(ctx, fontIndex, 65, "A", &cursor, &width, lowerLeft, upperRight), Status::kOk);
       ASSERT_EQ(Pdf_GetContent(ctx, &page.item, &cursor), PDF_OK);
       ASSERT_EQ(page.item.kind, CONTENT_IMAGE) << use;
       const ByteBufferTD& got = page.item.image.data;

@@ -271,7 +271,7 @@ TEST(PageDelivery, EffectiveSizeScalingAndStyleFromTheTextMatrix) {
     const PageRunTD* kept = ctx.page.runStore.MakeFrom(run);
     ASSERT_NE(kept, nullptr);
     TxtTD out;
-    EXPECT_EQ(CopyTextRunToItem(ctx.page.runStore, &out, kept), PDF_OK);
+    EXPECT_EQ(CopyTextRunToItem(ctx.page.runStore, &out, kept), Status::kOk);
     EXPECT_NEAR(out.item.fontSize, c.size, 1e-4);
     EXPECT_NEAR(out.item.horizontalScaling, c.scaling, 1e-3);
     EXPECT_TRUE(std::isfinite(out.item.horizontalScaling));

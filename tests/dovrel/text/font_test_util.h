@@ -23,13 +23,13 @@ constexpr size_t kStandard = 14;
 inline const FontTD* Lookup(DocContextTD* ctx, const char* name, int page) {
   FontTD* font = nullptr;
   int32_t index = -1;
-  EXPECT_EQ(FindFontResource(ctx, name, page, &font, &index), 0);
+  EXPECT_EQ(FindFontResource(ctx, name, page, &font, &index), Status::kOk);
   return font;
 }
 
 inline int32_t LookupIndex(DocContextTD* ctx, const char* name, int page) {
   int32_t index = -1;
-  EXPECT_EQ(FindFontResource(ctx, name, page, nullptr, &index), 0);
+  EXPECT_EQ(FindFontResource(ctx, name, page, nullptr, &index), Status::kOk);
   return index;
 }
 
