@@ -27,6 +27,10 @@ struct IXWCppInterface::State {
   // The cells last read, spooled since: their storage serves the next
   // record's (see ReadSheet).
   std::vector<sheetwright::CellModel> usedCells;
+  // Cells kept in their sheets' models instead of the spool, and whether
+  // the spool has taken over for good (see SpoolCells).
+  std::size_t heldCells = 0;
+  bool spooling = false;
 };
 
 namespace {
@@ -34,21 +38,62 @@ namespace {
 // A page's worth of cells is kept for reuse between records; a whole large
 // sheet's is not.
 constexpr std::size_t kReusedCells = 4096;
+// A workbook's first cells stay in memory, a few megabytes at most: a small
+// workbook, the usual one, is then written without encoding every cell to
+// the spool and decoding it back.
+constexpr std::size_t kHeldCells = 8192;
 
-// Moves the cells of the model read from a record into the spool, after
-// the sheet's earlier ones; the emptied list is kept in used.
-XWErr SpoolCells(sheetwright::CellSpool& spool, sheetwright::SheetModel& sheet, std::vector<sheetwright::CellModel>& cells,
-                 std::vector<sheetwright::CellModel>& used) {
-  if (cells.empty()) return XW_OK;
-  sheet.NoteOrder(cells);
+// Appends cells to the list of those kept in memory.
+void Keep(std::vector<sheetwright::CellModel>& kept, std::vector<sheetwright::CellModel>& cells) {
+  if (kept.empty()) {
+    kept = std::move(cells);
+  } else {
+    kept.insert(kept.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+  }
+  std::vector<sheetwright::CellModel>().swap(cells);
+}
+
+// Moves the batch into the spool, after the sheet's earlier cells.
+XWErr Spool(sheetwright::CellSpool& spool, sheetwright::SheetModel& sheet, const std::vector<sheetwright::CellModel>& cells) {
   sheetwright::CellBatch batch;
   if (XWErr err = spool.Append(cells, batch); err != XW_OK) return err;
   sheet.spooled.push_back(batch);
   sheet.spooledCells += batch.count;
+  return XW_OK;
+}
+
+// Where read cells go: the document's spool, the storage kept for reuse,
+// the count of cells kept in memory, and whether the spool took over.
+struct CellStore {
+  sheetwright::CellSpool& spool;
+  std::vector<sheetwright::CellModel>& used;
+  std::size_t& held;
+  bool& spooling;
+};
+
+// Moves the cells of the model read from a record after the sheet's earlier
+// ones: kept in the sheet's model while the workbook's first kHeldCells
+// last, else into the spool, the emptied list then kept in used. Once the
+// spool takes a batch it takes every later one, and the sheet's kept cells
+// go before it, so that a sheet's spooled cells always come first.
+XWErr SpoolCells(const CellStore& store, sheetwright::SheetModel& sheet, std::vector<sheetwright::CellModel>& cells) {
+  if (cells.empty()) return XW_OK;
+  sheet.NoteOrder(cells);
+  if (!store.spooling && cells.size() <= kHeldCells - store.held) {
+    store.held += cells.size();
+    Keep(sheet.cells, cells);
+    return XW_OK;
+  }
+  store.spooling = true;
+  if (!sheet.cells.empty()) {
+    if (XWErr err = Spool(store.spool, sheet, sheet.cells); err != XW_OK) return err;
+    std::vector<sheetwright::CellModel>().swap(sheet.cells);
+  }
+  if (XWErr err = Spool(store.spool, sheet, cells); err != XW_OK) return err;
   if (cells.size() <= kReusedCells) {
-    used = std::move(cells);
+    store.used = std::move(cells);
   } else {
-    used.clear();
+    store.used.clear();
   }
   std::vector<sheetwright::CellModel>().swap(cells);
   return XW_OK;
@@ -100,7 +145,7 @@ XWErr IXWCppInterface::writeExcelSheetRows(const CXWSheet* part) {
       return XW_BAD_ARGUMENT;
     }
     open.rowHeights.insert(open.rowHeights.end(), model.rowHeights.begin(), model.rowHeights.end());
-    return SpoolCells(*state_->spool, open, model.cells, state_->usedCells);
+    return SpoolCells(CellStore{*state_->spool, state_->usedCells, state_->heldCells, state_->spooling}, open, model.cells);
   } catch (const std::bad_alloc&) {
     return XW_NO_MEMORY;
   } catch (const std::length_error&) {
@@ -117,6 +162,8 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
     sheetwright::SheetModel model;
     model.cells = std::move(state_->usedCells);
     if (XWErr err = sheetwright::ReadSheet(*sheet, model); err != XW_OK) return err;
+    std::vector<sheetwright::CellModel> cells = std::move(model.cells);
+    model.cells.clear();
     if (state_->open) {
       // The rows written before come first.
       sheetwright::SheetModel& open = *state_->open;
@@ -128,13 +175,12 @@ XWErr IXWCppInterface::writeExcelSheet(const CXWSheet* sheet) {
       model.rowHeights = std::move(open.rowHeights);
       model.spooled = std::move(open.spooled);
       model.spooledCells = open.spooledCells;
+      model.cells = std::move(open.cells);
       model.rowsInOrder = open.rowsInOrder;
       model.lastFirstRow = open.lastFirstRow;
       state_->open.reset();
     }
-    std::vector<sheetwright::CellModel> cells = std::move(model.cells);
-    model.cells.clear();
-    if (XWErr err = SpoolCells(*state_->spool, model, cells, state_->usedCells); err != XW_OK) return err;
+    if (XWErr err = SpoolCells(CellStore{*state_->spool, state_->usedCells, state_->heldCells, state_->spooling}, model, cells); err != XW_OK) return err;
     model.name = state_->names.Take(wantedName);
     state_->sheets.push_back(std::move(model));
     return XW_OK;

@@ -24,8 +24,9 @@ class IXWCppInterface {
   [[nodiscard]] XWErr setDocumentProperty(const CXWDocProperty* property);
   // Copies the sheet and everything it points to (picture files included):
   // the record may be freed as soon as the call returns. Sheets keep the
-  // order they were written in. Their cells are kept in a scratch file until
-  // the document is closed; every save reads them back from there.
+  // order they were written in. A workbook's first few thousand cells are
+  // kept in memory, the rest in a scratch file until the document is closed;
+  // every save reads them back from there.
   [[nodiscard]] XWErr writeExcelSheet(const CXWSheet* sheet);
   // The next rows of a sheet still being written, for a caller that lets go
   // of its rows as they are done: only the record's rows are read (cells

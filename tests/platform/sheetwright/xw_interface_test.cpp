@@ -902,6 +902,55 @@ TEST(SheetwrightWorkbook, SpooledCellsServeEverySaveAndLeaveNoFile) {
   EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet2.xml"), "<v>"), 20u);
 }
 
+// A workbook's first cells are kept in memory, the rest spooled, and the
+// switch may fall inside a sheet handed over in row parts: every sheet keeps
+// its cells in the order they came (the first at a position stays), on every
+// save.
+TEST(SheetwrightWorkbook, CellsKeptInMemoryAndSpooledKeepTheirOrder) {
+  TestFolder folder;
+  const std::string one = folder.File("one.xlsx");
+  const std::string two = folder.File("two.xlsx");
+  Writer w;
+  CXWSheet before{};
+  SetText(before.name, u"Before");
+  AddNumberRows(before, 0, 49);
+  ASSERT_EQ(w.Write(before), XW_OK);
+  // Three parts of 7,000 cells: the first kept, the second past the limit.
+  constexpr int kPartRows = 3500;
+  for (int part = 0; part < 3; ++part) {
+    CXWSheet rows{};
+    SheetGuard guard(rows);
+    AddNumberRows(rows, part * kPartRows, (part + 1) * kPartRows - 1);
+    Append(rows.rows.Slots<CXWRow>()[0]->cells, NewTextCell(0, 4, part == 0 ? u"first" : u"later"));
+    ASSERT_EQ(w.writer.writeExcelSheetRows(&rows), XW_OK) << part;
+  }
+  CXWSheet parts{};
+  SetText(parts.name, u"Parts");
+  ASSERT_EQ(w.Write(parts), XW_OK);
+  CXWSheet after{};
+  SetText(after.name, u"After");
+  AddNumberRows(after, 0, 9);
+  ASSERT_EQ(w.Write(after), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(one.c_str()), XW_OK);
+  ASSERT_EQ(w.writer.saveFinalDocument(two.c_str()), XW_OK);
+
+  // 21,130 cells: streamed, the texts inline.
+  EXPECT_EQ(SheetNames(two), (std::vector<std::string>{"Before", "Parts", "After"}));
+  const std::string xml = Part(two, "xl/worksheets/sheet2.xml");
+  EXPECT_NE(xml.find(">first<"), std::string::npos);
+  EXPECT_EQ(xml.find(">later<"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, "<v>"), static_cast<std::size_t>(2 * 3 * kPartRows));
+  for (int row : {0, kPartRows - 1, kPartRows, 3 * kPartRows - 1}) {
+    const std::string value = "<v>" + std::to_string(row) + ".2</v>";
+    EXPECT_NE(xml.find(value), std::string::npos) << value;
+  }
+  EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet1.xml"), "<v>"), 100u);
+  EXPECT_EQ(CountOf(Part(two, "xl/worksheets/sheet3.xml"), "<v>"), 20u);
+  for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"}) {
+    EXPECT_EQ(Part(one, part), Part(two, part)) << part;
+  }
+}
+
 // Texts and records owned one by one, or placed in the sheet's store.
 struct SheetFiller {
   CXWSheet& sheet;
