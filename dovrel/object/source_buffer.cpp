@@ -52,6 +52,11 @@ CSourceBuffer::Block* CSourceBuffer::FindOrLoad(int64_t index) {
     block.bytes = std::move(bytes);
     block.size = static_cast<size_t>(got);
     block.lastUse = ++useClock_;
+    if (block.size < blockSize_) {
+      endIndex_ = index;
+    } else if (endIndex_ >= 0 && index > endIndex_) {
+      endIndex_ = -1;  // the source has gone on past the end it had
+    }
     return &block;
   } catch (const std::bad_alloc&) {
     return nullptr;  // reads as the end of the source, never as an exception
@@ -64,7 +69,9 @@ void CSourceBuffer::DropOldestBlock() {
     if (it->first == currentIndex_) continue;  // the get area points into it
     if (oldest == blocks_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
   }
-  if (oldest != blocks_.end()) blocks_.erase(oldest);
+  if (oldest == blocks_.end()) return;
+  if (oldest->first == endIndex_) endIndex_ = -1;
+  blocks_.erase(oldest);
 }
 
 bool CSourceBuffer::MoveTo(int64_t pos) {
@@ -154,9 +161,15 @@ CSourceBuffer::pos_type CSourceBuffer::seekoff(off_type off, std::ios_base::seek
     if (off == 0) return pos_type(off_type(base));
   } else if (dir == std::ios_base::end) {
     if (source_ == nullptr) return refused;
-    // Asked each time: the source decides where it ends.
-    base = static_cast<std::streamoff>(source_->pubseekoff(0, std::ios_base::end, kIn));
-    if (base < 0) return refused;
+    // The readers ask for the end several times a page: a held end block
+    // answers as the source did when it was read, like its bytes.
+    const auto held = endIndex_ >= 0 ? blocks_.find(endIndex_) : blocks_.end();
+    if (held != blocks_.end()) {
+      base = endIndex_ * static_cast<int64_t>(blockSize_) + static_cast<int64_t>(held->second.size);
+    } else {
+      base = static_cast<std::streamoff>(source_->pubseekoff(0, std::ios_base::end, kIn));
+      if (base < 0) return refused;
+    }
   } else if (dir != std::ios_base::beg) {
     return refused;
   }

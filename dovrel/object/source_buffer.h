@@ -10,7 +10,9 @@
 // far is checked with the source as before, so a short or damaged file
 // fails the same reads. Once read, a block is kept; bytes a source gains or
 // loses afterwards are not seen for it. At most a bounded number of blocks
-// is held; the least recently used one goes first.
+// is held; the least recently used one goes first. While the block where
+// the source ended (one shorter than the others) is held, that is the end
+// a seek from the end counts from; the source is asked only without it.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,7 @@ class CSourceBuffer : public std::streambuf {
   size_t blockSize_;
   size_t maxBlocks_;
   std::map<int64_t, Block> blocks_;  // by block index (position / block size)
+  int64_t endIndex_ = -1;            // held block where the source ended when read; -1 none
   int64_t currentIndex_ = -1;        // block of the get area; -1 when detached
   int64_t detachedPos_ = -1;         // read position while detached; -1 when the source gave none
   uint64_t useClock_ = 0;

@@ -232,4 +232,57 @@ TEST(SourceBuffer, FileCutWhileRead) {
   EXPECT_EQ(in.tellg(), 100);
 }
 
+// A seek from the end is answered by the held block where the source ended,
+// as the source answered when that block was read; without it the source
+// is asked.
+TEST(SourceBuffer, SeeksFromTheEndByTheHeldEndBlock) {
+  const std::string bytes = Pattern(100);
+  CountingBuf source(bytes);
+  CSourceBuffer buffer(&source, 32, 1);  // the end block holds bytes 96 to 99
+  std::istream in(&buffer);
+  in.seekg(-2, std::ios::end);
+  char c = 0;
+  ASSERT_TRUE(in.get(c));
+  EXPECT_EQ(c, bytes[98]);
+  const int seeks = source.seeks;
+  in.seekg(-3, std::ios::end);
+  EXPECT_EQ(in.tellg(), 97);
+  in.seekg(0, std::ios::end);
+  EXPECT_EQ(in.tellg(), 100);
+  EXPECT_FALSE(in.get(c));
+  EXPECT_EQ(source.seeks, seeks);
+  // Two other blocks read: the end block is let go.
+  for (const int at : {10, 40}) {
+    in.clear();
+    in.seekg(at);
+    ASSERT_TRUE(in.get(c));
+    EXPECT_EQ(c, bytes[static_cast<size_t>(at)]);
+  }
+  const int before = source.seeks;
+  in.seekg(-1, std::ios::end);
+  EXPECT_EQ(in.tellg(), 99);
+  EXPECT_GT(source.seeks, before);
+}
+
+TEST(SourceBuffer, FileGrownAfterItsEndWasRead) {
+  const std::string bytes = Pattern(100);
+  TempFile file(bytes);
+  std::ifstream source(file.Path(), std::ios::binary);
+  CSourceBuffer buffer(source.rdbuf(), 64, 8);
+  std::istream in(&buffer);
+  in.seekg(80);
+  char c = 0;
+  ASSERT_TRUE(in.get(c));
+  {
+    std::ofstream more(file.Path(), std::ios::binary | std::ios::app);
+    more << std::string(50, 'x');
+  }
+  // The end stays where the held bytes end, as reads find it.
+  in.seekg(0, std::ios::end);
+  EXPECT_EQ(in.tellg(), 100);
+  in.seekg(99);
+  ASSERT_TRUE(in.get(c));
+  EXPECT_FALSE(in.get(c));
+}
+
 }  // namespace
