@@ -11,7 +11,6 @@
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
-#include "interactive/code_status.h"
 #include "interactive/form_fields.h"
 #include "interactive/interactive_readers.h"
 #include "object/object_resolver.h"

@@ -41,7 +41,7 @@
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
-#include "interactive/code_status.h"
+#include "object/status.h"
 #include "interactive/interactive_types.h"
 #include "interactive/page_annotations.h"
 #include "interactive/page_fields.h"
@@ -240,14 +240,11 @@ struct DocContextTD : FileContextTD {
 // The object layer calls its value readers back with its own part of the
 // context; a document reader given to it is wrapped so that it receives
 // the whole document again (every such call starts from a DocContextTD).
-// A reader that still answers an int code has it kept as it was.
-inline Status ReaderStatus(Status s) { return s; }
-inline Status ReaderStatus(int code) { return StatusOfCode(code); }
-template <auto Reader>
+template <Status (*Reader)(DocContextTD*)>
 Status DocumentReader(FileContextTD* file) {
-  return ReaderStatus(Reader(static_cast<DocContextTD*>(file)));
+  return Reader(static_cast<DocContextTD*>(file));
 }
-template <auto Reader>
+template <Status (*Reader)(DocContextTD*, void*)>
 Status DocumentReader(FileContextTD* file, void* arg) {
-  return ReaderStatus(Reader(static_cast<DocContextTD*>(file), arg));
+  return Reader(static_cast<DocContextTD*>(file), arg);
 }

@@ -16,7 +16,7 @@
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
-#include "interactive/code_status.h"
+#include "object/status.h"
 #include "object/object_decryption.h"
 #include "object/headerless_file.h"
 #include "object/source_buffer.h"

@@ -7,7 +7,6 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "interactive/code_status.h"
 #include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"

@@ -31,7 +31,6 @@
 #include "graphics/image_types.h"
 #include "interactive/annotation_reader.h"
 #include "interactive/appearance_stream.h"
-#include "interactive/code_status.h"
 #include "interactive/interactive_types.h"
 #include "interactive/page_fields.h"
 #include "interactive/text_decoration.h"

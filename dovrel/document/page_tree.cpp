@@ -13,7 +13,6 @@
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
-#include "interactive/code_status.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/object_walk_guard.h"

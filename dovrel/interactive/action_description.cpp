@@ -14,7 +14,6 @@
 
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
-#include "interactive/code_status.h"
 #include "interactive/form_value_readers.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"

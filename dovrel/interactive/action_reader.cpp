@@ -11,7 +11,6 @@
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
-#include "interactive/code_status.h"
 #include "interactive/destination_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"

@@ -13,7 +13,6 @@
 #include "content/resource_registry.h"
 #include "document/doc_context.h"
 #include "interactive/annotation_values.h"
-#include "interactive/code_status.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "interactive/annotation_icon.h"
 #include "interactive/annotation_values.h"
 #include "interactive/appearance_stream.h"
-#include "interactive/code_status.h"
 #include "interactive/destination_reader.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/page_annotations.h"

@@ -22,7 +22,6 @@
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
 #include "interactive/appearance_stream.h"
-#include "interactive/code_status.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
 #include "text/page_run.h"

@@ -12,7 +12,6 @@
 #include "content/resource_types.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
-#include "interactive/code_status.h"
 #include "interactive/form_value_readers.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"

@@ -11,7 +11,6 @@
 
 #include "content/content_order.h"
 #include "document/doc_context.h"
-#include "interactive/code_status.h"
 #include "interactive/default_appearance.h"
 
 namespace {

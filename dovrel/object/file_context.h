@@ -79,7 +79,7 @@ struct SecurityTD {
 // layer runs on its own.
 struct FileServicesTD {
   // Converts a PDF text string in place to the target encoding.
-  int (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
+  Status (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
 };
 
 // A context either owns these groups or reads through another context's

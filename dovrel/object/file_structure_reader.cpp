@@ -6,7 +6,6 @@
 #include "bytes/char_class.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
-#include "interactive/code_status.h"
 #include "object/codec_result.h"
 
 namespace {

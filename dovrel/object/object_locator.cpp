@@ -8,7 +8,6 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/memory_stream.h"
 #include "decode/filter_list.h"
-#include "interactive/code_status.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
 #include "object/length_slot_guard.h"

@@ -60,3 +60,13 @@ enum class Status : int32_t {
 // type does not name, and 1001 (whose two meanings the code cannot tell
 // apart), read as malformed data.
 [[nodiscard]] Status StatusFromPdfResult(int code);
+
+// The Status of an int code that comes from outside the library's own
+// readers (a value such as a restriction code, an extension module's
+// answer). Unlike StatusFromPdfResult it keeps every code as it was:
+// ToPdfResult gives the same int back, also for 1 and for codes this type
+// does not name.
+[[nodiscard]] inline Status StatusOfCode(int code) {
+  const Status named = StatusFromPdfResult(code);
+  return ToPdfResult(named) == code ? named : static_cast<Status>(code);
+}

@@ -14,7 +14,6 @@
 
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
-#include "interactive/code_status.h"
 #include "object/encrypt_dict.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"

@@ -12,7 +12,6 @@
 #include "object/file_context.h"
 #include "object/object_stream_index.h"
 #include "object/resolved_value.h"
-#include "interactive/code_status.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 #include "object/xref_loader.h"

@@ -185,8 +185,8 @@ Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, co
   return Status::kOk;
 }
 
-int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
-  return ToPdfResult(ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding));
+Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
+  return ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding);
 }
 
 namespace {

@@ -25,9 +25,9 @@ struct TextTablesTD;
 // such target or source, the prepared bytes stay. kOk, or kNoMemory.
 Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding);
 
-// The object layer's way in (installed in every document context): the
-// code of ConvertTextString.
-int ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
+// The object layer's way in (installed in every document context):
+// ConvertTextString for the document of a file context.
+Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
 
 // A form-field value shown in a field's font, in a buffer of at least 128
 // bytes: at most 127 bytes come back and *length is capped at 127. The font
