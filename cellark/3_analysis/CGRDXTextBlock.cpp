@@ -118,7 +118,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
   }
 
   lines_.reserve(runs_.size());
-  CTextLinePtr line = std::make_shared<CGRDXTextLine>(runs_.front());
+  CTextLinePtr line = CGRDXTextLine::Make(runs_.front());
   size_t i = 1;
   size_t dateCursor = 0;
   size_t parenCursor = 0;
@@ -143,7 +143,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     } else {
       line->Finish();
       lines_.push_back(line);
-      line = std::make_shared<CGRDXTextLine>(next);
+      line = CGRDXTextLine::Make(next);
       ++i;
     }
     firstStep = false;
