@@ -9,6 +9,8 @@
 
 namespace {
 
+bool IsDigitUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19); }
+
 bool IsSingleDigitOrEmpty(const std::u16string& t) { return t.empty() || (t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'); }
 
 // Whether the runs stand as a CTextStartMap would order them: it keeps the
@@ -83,22 +85,40 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     runs_.swap(ordered);
   }
 
-  std::vector<CharEntry> chars;
-  size_t units = 0;
-  for (const CTextRunPtr& run : runs_) units += run->Text().size();
-  chars.reserve(units);
-  for (size_t r = 0; r < runs_.size(); ++r) {
-    const std::u16string& t = runs_[r]->Text();
-    for (size_t i = 0; i < t.size(); ++i)
-      chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && runs_[r]->RightMark() > 0});
-  }
-  const std::vector<RunRange> dates = FindDateRanges(chars);
-  const std::vector<RunRange> parens = FindParenthesisRanges(chars);
-  chars.clear();
-
   if (runs_.empty()) return;
+  // Only a join of two runs or more asks for the ranges. A date holds a
+  // digit and a parenthesised number its opening parenthesis: a block
+  // without them has no range of that kind, and its characters are not
+  // listed at all.
+  std::vector<RunRange> dates;
+  std::vector<RunRange> parens;
+  if (runs_.size() > 1) {
+    size_t units = 0;
+    bool digit = false;
+    bool paren = false;
+    for (const CTextRunPtr& run : runs_) {
+      const std::u16string& t = run->Text();
+      units += t.size();
+      for (const char16_t c : t) {
+        digit = digit || IsDigitUnit(c);
+        paren = paren || c == u'(' || c == 0xFF08;
+      }
+    }
+    if (digit || paren) {
+      std::vector<CharEntry> chars;
+      chars.reserve(units);
+      for (size_t r = 0; r < runs_.size(); ++r) {
+        const std::u16string& t = runs_[r]->Text();
+        for (size_t i = 0; i < t.size(); ++i)
+          chars.push_back(CharEntry{t[i], r, i + 1 == t.size() && runs_[r]->RightMark() > 0});
+      }
+      if (digit) dates = FindDateRanges(chars);
+      if (paren) parens = FindParenthesisRanges(chars);
+    }
+  }
+
   lines_.reserve(runs_.size());
-  CTextLinePtr line = std::make_shared<CGRDXTextLine>(runs_.front());
+  CTextLinePtr line = CGRDXTextLine::Make(runs_.front());
   size_t i = 1;
   size_t dateCursor = 0;
   size_t parenCursor = 0;
@@ -123,7 +143,7 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     } else {
       line->Finish();
       lines_.push_back(line);
-      line = std::make_shared<CGRDXTextLine>(next);
+      line = CGRDXTextLine::Make(next);
       ++i;
     }
     firstStep = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "3_analysis/CBlankStyleCache.h"
+#include "3_analysis/CTextRunPool.h"
 
 
 namespace {
@@ -88,6 +89,12 @@ CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
   runs_.push_back(first);
   x = first->X();
   y = first->Y();
+}
+
+CTextLinePtr CGRDXTextLine::Make(const CTextRunPtr& first) {
+  CTextRunPool* pool = first->Pool();
+  if (pool == nullptr) return std::make_shared<CGRDXTextLine>(first);
+  return std::allocate_shared<CGRDXTextLine>(CTextRunPoolAllocator<CGRDXTextLine>(pool), first);
 }
 
 const CGRDXTextRun& CGRDXTextLine::LastRun() const {

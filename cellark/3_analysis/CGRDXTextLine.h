@@ -26,6 +26,8 @@ class CGRDXTextLine final : public CGRDXMeta {
   // Kinds: 0 empty, 1 several runs, else the number kind of the single run.
   CGRDXTextLine() = default;
   explicit CGRDXTextLine(const CTextRunPtr& first);
+  // A line of the first run, its block from the pool the run's came from.
+  [[nodiscard]] static CTextLinePtr Make(const CTextRunPtr& first);
   CGRDXTextLine(const CGRDXTextLine&) = delete;
   CGRDXTextLine& operator=(const CGRDXTextLine&) = delete;
 

@@ -38,6 +38,8 @@ class CGRDXTextRun final : public CGRDXMeta {
   [[nodiscard]] static CTextRunPtr Make(CTextRunPool* pool);
   // A run in the default state, its block from the pool this run's came from.
   [[nodiscard]] CTextRunPtr MakeLike() const { return Make(pool_); }
+  // The pool the run's block came from, null for none.
+  CTextRunPool* Pool() const { return pool_; }
   // Copies sequence, style (shared), width, matrices, space count, text and
   // position; rotation, marks, index and glyph ends stay the target's.
   CGRDXTextRun& operator=(const CGRDXTextRun& other);

@@ -1,15 +1,18 @@
 #pragma once
-// Blocks for text runs. A page makes its runs one by one, thousands of
-// shared blocks of one size, and lets them go together when it is composed;
-// taken from malloc each, they come from its sorted bins, and freed each,
-// they are sorted back. Blocks given back here wait on a list for the next
-// runs instead.
+// Blocks for text runs and the lines made of them. A page makes its runs
+// one by one, thousands of shared blocks of one size, and lets them go
+// together when it is composed; taken from malloc each, they come from its
+// sorted bins, and freed each, they are sorted back. Blocks given back here
+// wait on a list of their size for the next ones instead. The pool keeps a
+// list for each of the first few sizes asked for; other sizes go to
+// operator new.
 //
 // The owner holds the pool through a Handle; runs made from it hold only a
 // pointer. A pool whose owner has gone stays until its last block comes
 // back, so a run may outlive whoever made it. Not for use by two threads at
 // once: a converter, its runs with it, is used by one thread at a time.
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -41,17 +44,27 @@ class CTextRunPool {
   CTextRunPool(const CTextRunPool&) = delete;
   CTextRunPool& operator=(const CTextRunPool&) = delete;
 
-  void LetGo();
-  [[nodiscard]] void* TakeFromNewChunk();
-
   static constexpr size_t kChunkBlocks = 64;
+  static constexpr size_t kClasses = 4;
   static constexpr size_t kAlign = alignof(std::max_align_t);
 
-  size_t blockBytes_ = 0;  // the size of the first block asked for; others go to operator new
-  void* free_ = nullptr;   // blocks given back, each holding the link to the next
+  // The blocks of one size.
+  struct SizeClass {
+    size_t blockBytes = 0;              // 0 while the class is unused
+    void* free = nullptr;               // blocks given back, each holding the link to the next
+    unsigned char* chunk = nullptr;     // the chunk blocks are carved from
+    size_t usedInChunk = kChunkBlocks;  // blocks handed out of it
+  };
+
+  void LetGo();
+  // The class of blocks of `bytes` (rounded), claiming an unused one for a
+  // new size; null when every class holds another size.
+  [[nodiscard]] SizeClass* ClassFor(size_t bytes, bool claim);
+  [[nodiscard]] void* TakeFromNewChunk(SizeClass& c);
+
+  std::array<SizeClass, kClasses> classes_{};
   std::vector<void*> chunks_;
-  size_t usedInLast_ = kChunkBlocks;  // blocks handed out of the last chunk
-  size_t taken_ = 0;                  // blocks out and not given back
+  size_t taken_ = 0;  // blocks out and not given back
   bool ownerGone_ = false;
 };
 

@@ -5,7 +5,6 @@
 #include <functional>
 #include <queue>
 #include <utility>
-#include <unordered_map>
 
 namespace {
 
@@ -36,6 +35,9 @@ class BoxGrid {
     originY_ = minY;
     const double spread = std::max(static_cast<double>(maxX) - minX, static_cast<double>(maxY) - minY);
     cell_ = std::max(spread / kCellsAcross, 1.0);
+    // The cells' entries in one sorted list, each cell a slice of it: no
+    // block per cell.
+    std::vector<std::pair<CellId, size_t>> placed;
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (skip[i]) continue;
       Range r;
@@ -44,9 +46,19 @@ class BoxGrid {
         continue;
       }
       for (int64_t cy = r.y0; cy <= r.y1; ++cy) {
-        for (int64_t cx = r.x0; cx <= r.x1; ++cx) cells_[CellId{cx, cy}].push_back(i);
+        for (int64_t cx = r.x0; cx <= r.x1; ++cx) placed.emplace_back(CellId{cx, cy}, i);
       }
     }
+    std::sort(placed.begin(), placed.end());
+    entries_.reserve(placed.size());
+    for (size_t k = 0; k < placed.size(); ++k) {
+      if (k == 0 || placed[k].first != placed[k - 1].first) {
+        cells_.push_back(placed[k].first);
+        firsts_.push_back(k);
+      }
+      entries_.push_back(placed[k].second);
+    }
+    firsts_.push_back(entries_.size());
   }
 
   struct Range {
@@ -65,21 +77,21 @@ class BoxGrid {
     }
     Range r;
     if (!Finite(box) || !RangeOf(box, r)) return;
+    const auto visitCell = [&](size_t c) {
+      for (size_t k = firsts_[c]; k < firsts_[c + 1]; ++k) visit(entries_[k]);
+    };
     if (r.Count() > static_cast<double>(cells_.size()) * 4.0 + 64.0) {
       // Cheaper to walk the occupied cells than the range.
-      for (const auto& entry : cells_) {
-        if (seen.Holds(entry.first.first, entry.first.second) || !r.Holds(entry.first.first, entry.first.second)) {
-          continue;
-        }
-        for (size_t i : entry.second) visit(i);
+      for (size_t c = 0; c < cells_.size(); ++c) {
+        if (seen.Holds(cells_[c].first, cells_[c].second) || !r.Holds(cells_[c].first, cells_[c].second)) continue;
+        visitCell(c);
       }
     } else {
-      for (int64_t cy = r.y0; cy <= r.y1; ++cy) {
-        for (int64_t cx = r.x0; cx <= r.x1; ++cx) {
-          if (seen.Holds(cx, cy)) continue;
-          auto it = cells_.find(CellId{cx, cy});
-          if (it == cells_.end()) continue;
-          for (size_t i : it->second) visit(i);
+      for (int64_t cx = r.x0; cx <= r.x1; ++cx) {
+        // The cells of one column stand together in the sorted list.
+        auto c = std::lower_bound(cells_.begin(), cells_.end(), CellId{cx, r.y0});
+        for (; c != cells_.end() && c->first == cx && c->second <= r.y1; ++c) {
+          if (!seen.Holds(c->first, c->second)) visitCell(static_cast<size_t>(c - cells_.begin()));
         }
       }
     }
@@ -101,19 +113,15 @@ class BoxGrid {
     r.y1 = CellOf(std::max(b.minY, b.maxY), originY_);
     return true;
   }
-  using CellId = std::pair<int64_t, int64_t>;
-  struct CellHash {
-    size_t operator()(const CellId& c) const {
-      return std::hash<uint64_t>()((static_cast<uint64_t>(c.first + kCellLimit) << 32) ^
-                                   static_cast<uint64_t>(c.second + kCellLimit));
-    }
-  };
+  using CellId = std::pair<int64_t, int64_t>;  // column, row
 
   const std::vector<CGRDXBox>& boxes_;
   double originX_ = 0;
   double originY_ = 0;
   double cell_ = 1;
-  std::unordered_map<CellId, std::vector<size_t>, CellHash> cells_;
+  std::vector<CellId> cells_;    // the occupied cells, sorted
+  std::vector<size_t> firsts_;   // cell c's entries are entries_[firsts_[c], firsts_[c + 1])
+  std::vector<size_t> entries_;  // box positions, ascending within a cell
   std::vector<size_t> wide_;
 };
 
@@ -133,24 +141,27 @@ bool CDrawingClusters::IsBig(const CGRDXBox& box, float pageWidth, float pageHei
   return Width(box) > kBigShare * pageWidth && Height(box) > kBigShare * pageHeight;
 }
 
-std::vector<std::vector<size_t>> CDrawingClusters::JoinPass(const std::vector<CGRDXBox>& boxes,
-                                                            const std::vector<bool>& big) {
+CDrawingClusters::Groups CDrawingClusters::JoinPass(const std::vector<CGRDXBox>& boxes, const std::vector<bool>& big) {
   const size_t n = boxes.size();
   std::vector<bool> taken(n, false);
   std::vector<size_t> pushedFor(n, SIZE_MAX);
   const BoxGrid grid(boxes, big);
-  std::vector<std::vector<size_t>> groups;
+  Groups groups;
+  groups.items.reserve(n);
+  // The candidates of one seed, smallest position first. Each seed's walk
+  // empties the queue, so its storage serves every seed.
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<>> next;
   for (size_t seed = 0; seed < n; ++seed) {
     if (taken[seed]) continue;
     taken[seed] = true;
-    std::vector<size_t> group{seed};
+    groups.firsts.push_back(groups.items.size());
+    groups.items.push_back(seed);
     if (!big[seed]) {
       // The entries are examined in order against the growing box: the
       // next one taken is the first later entry the box overlaps, and an
       // entry passed over stays passed over. Only entries near the box can
       // overlap it, so they come from the grid, smallest position first.
       CGRDXBox box = boxes[seed];
-      std::priority_queue<size_t, std::vector<size_t>, std::greater<>> next;
       size_t at = seed;
       BoxGrid::Range seen;
       bool firstCollect = true;
@@ -171,13 +182,13 @@ std::vector<std::vector<size_t>> CDrawingClusters::JoinPass(const std::vector<CG
         at = j;
         if (!Overlap(box, boxes[j])) continue;
         taken[j] = true;
-        group.push_back(j);
+        groups.items.push_back(j);
         box = Union(box, boxes[j]);
         collect(box);
       }
     }
-    groups.push_back(std::move(group));
   }
+  groups.firsts.push_back(groups.items.size());
   return groups;
 }
 
@@ -190,11 +201,15 @@ std::vector<CDrawingCluster> CDrawingClusters::Find(const std::vector<CGRDXBox>&
 
   std::vector<bool> big(boxes.size());
   for (size_t i = 0; i < boxes.size(); ++i) big[i] = IsBig(boxes[i], w, h);
-  for (std::vector<size_t>& group : JoinPass(boxes, big)) {
+  const Groups first = JoinPass(boxes, big);
+  clusters.reserve(first.Count());
+  for (size_t g = 0; g < first.Count(); ++g) {
+    const size_t* begin = first.items.data() + first.firsts[g];
+    const size_t* end = first.items.data() + first.firsts[g + 1];
     CDrawingCluster cluster;
-    cluster.box = boxes[group.front()];
-    for (size_t k = 1; k < group.size(); ++k) cluster.box = Union(cluster.box, boxes[group[k]]);
-    cluster.items = std::move(group);
+    cluster.box = boxes[*begin];
+    for (const size_t* k = begin + 1; k != end; ++k) cluster.box = Union(cluster.box, boxes[*k]);
+    cluster.items.assign(begin, end);
     clusters.push_back(std::move(cluster));
   }
 
@@ -202,18 +217,20 @@ std::vector<CDrawingCluster> CDrawingClusters::Find(const std::vector<CGRDXBox>&
   for (;;) {
     std::vector<CGRDXBox> clusterBoxes;
     std::vector<bool> clusterBig;
+    clusterBoxes.reserve(clusters.size());
+    clusterBig.reserve(clusters.size());
     for (const CDrawingCluster& c : clusters) {
       clusterBoxes.push_back(c.box);
       clusterBig.push_back(IsBig(c.box, w, h));
     }
-    const std::vector<std::vector<size_t>> groups = JoinPass(clusterBoxes, clusterBig);
-    if (groups.size() == clusters.size()) break;
+    const Groups groups = JoinPass(clusterBoxes, clusterBig);
+    if (groups.Count() == clusters.size()) break;
     std::vector<CDrawingCluster> merged;
-    merged.reserve(groups.size());
-    for (const std::vector<size_t>& group : groups) {
-      CDrawingCluster copy = clusters[group.front()];
-      for (size_t k = 1; k < group.size(); ++k) {
-        const CDrawingCluster& other = clusters[group[k]];
+    merged.reserve(groups.Count());
+    for (size_t g = 0; g < groups.Count(); ++g) {
+      CDrawingCluster copy = std::move(clusters[groups.items[groups.firsts[g]]]);
+      for (size_t k = groups.firsts[g] + 1; k < groups.firsts[g + 1]; ++k) {
+        const CDrawingCluster& other = clusters[groups.items[k]];
         copy.items.insert(copy.items.end(), other.items.begin(), other.items.end());
         copy.box = Union(copy.box, other.box);
       }

@@ -30,8 +30,14 @@ class CDrawingClusters {
                                                          float pageHeight);
 
  private:
+  // Groups of entry positions in one list: group g is
+  // items[firsts[g], firsts[g + 1]).
+  struct Groups {
+    std::vector<size_t> items;
+    std::vector<size_t> firsts;
+    size_t Count() const { return firsts.empty() ? 0 : firsts.size() - 1; }
+  };
   // One pass over entries: each entry not yet taken seeds a group that takes
-  // every later entry its growing box overlaps. Answers the groups as lists
-  // of entry positions.
-  static std::vector<std::vector<size_t>> JoinPass(const std::vector<CGRDXBox>& boxes, const std::vector<bool>& big);
+  // every later entry its growing box overlaps.
+  static Groups JoinPass(const std::vector<CGRDXBox>& boxes, const std::vector<bool>& big);
 };

@@ -298,6 +298,21 @@ TEST(TextBlockRanges, ParenthesisedNumberOverThreeRuns) {
   for (const auto& l : bad->Lines()) EXPECT_FALSE(l->JoinedNumber());
 }
 
+// Dates and parenthesised numbers in full-width forms join over their runs
+// as the ASCII ones do; far apart, the runs would stay three lines.
+TEST(TextBlockRanges, FullWidthFormsJoinToo) {
+  const std::vector<std::vector<std::u16string>> cases = {
+      {u"\uFF12\uFF10\uFF12\uFF14.", u"\uFF11.", u"\uFF11\uFF15"},
+      {u"\uFF08", u"\uFF11,\uFF12\uFF13\uFF14", u"\uFF09"},
+  };
+  for (const auto& texts : cases) {
+    CTextBlockPtr block = Block({MakeRun(texts[0], 10, 100, 10, 6), MakeRun(texts[1], 100, 100, 10, 6),
+                                 MakeRun(texts[2], 200, 100, 10, 6)});
+    block->BuildLines({}, false);
+    EXPECT_EQ(block->Lines().size(), 1u) << Narrow(texts[1]);
+  }
+}
+
 TEST(TextBlockRules, MarkRulesAboveAndBelow) {
   CTextBlockPtr block = Block({MakeRun(u"abc", 100, 100, 10, 10)});
   block->BuildLines({}, false);

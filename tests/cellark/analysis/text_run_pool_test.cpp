@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "3_analysis/CGRDXTextLine.h"
 #include "3_analysis/CGRDXTextRun.h"
 #include "3_analysis/CTextRunPool.h"
 
 namespace {
 
-// A block given back is the next one handed out; a block of another size
-// comes from operator new and goes back there (the sanitiser checks the
-// pairing), and every block stays usable whole.
+// A block given back is the next one handed out, a block of another size
+// comes from that size's own list, and every block stays usable whole.
 TEST(TextRunPool, ReusesBlocksOfItsSizeOnly) {
   CTextRunPool::Handle owner;
   CTextRunPool& pool = *owner.get();
@@ -38,6 +38,28 @@ TEST(TextRunPool, ReusesBlocksOfItsSizeOnly) {
   pool.Give(b, 100);
 }
 
+// Each of the first sizes asked for keeps its own list; sizes past those
+// come from operator new and go back there (the sanitiser checks the
+// pairing), before and after the lists have blocks out.
+TEST(TextRunPool, ListsForTheFirstSizesOnly) {
+  CTextRunPool::Handle owner;
+  CTextRunPool& pool = *owner.get();
+  const std::vector<size_t> sizes = {24, 100, 200, 300, 400, 500, 1};
+  std::vector<void*> first;
+  for (size_t size : sizes) {
+    first.push_back(pool.Take(size));
+    std::memset(first.back(), 7, size);
+  }
+  std::vector<void*> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (size_t k = 0; k < sizes.size(); ++k) pool.Give(first[k], sizes[k]);
+  // The first two sizes (a run's and a line's) hand their block out again.
+  for (size_t k = 0; k < 2; ++k) EXPECT_EQ(pool.Take(sizes[k]), first[k]) << sizes[k];
+  for (size_t k = 2; k < sizes.size(); ++k) pool.Give(pool.Take(sizes[k]), sizes[k]);
+  for (size_t k = 0; k < 2; ++k) pool.Give(first[k], sizes[k]);
+}
+
 // Runs made from a pool, and the runs they make, may outlive the pool's
 // owner: the pool stays until the last of them goes.
 TEST(TextRunPool, RunsOutliveTheOwner) {
@@ -57,6 +79,26 @@ TEST(TextRunPool, RunsOutliveTheOwner) {
   last.reset();
   // No pool at all: the run is an ordinary shared block.
   EXPECT_NE(CGRDXTextRun::Make(nullptr)->MakeLike(), nullptr);
+}
+
+// A line of a pooled run takes its block from the run's pool and, like the
+// run, may outlive the pool's owner.
+TEST(TextRunPool, LinesOutliveTheOwner) {
+  std::vector<CTextLinePtr> lines;
+  {
+    CTextRunPool::Handle owner;
+    for (int i = 0; i < 100; ++i) {
+      CTextRunPtr run = CGRDXTextRun::Make(owner.get());
+      run->SetText(u"a line's first run");
+      lines.push_back(CGRDXTextLine::Make(run));
+    }
+  }
+  EXPECT_EQ(lines.back()->GetText(), u"a line's first run");
+  lines.clear();
+  // A run without a pool makes an ordinary line.
+  CTextRunPtr plain = CGRDXTextRun::Make(nullptr);
+  plain->SetText(u"x");
+  EXPECT_EQ(CGRDXTextLine::Make(plain)->Runs().size(), 1u);
 }
 
 }  // namespace
