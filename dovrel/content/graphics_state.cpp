@@ -272,13 +272,3 @@ void ClearClipPathRef(ClippingPathTD* clip) { *clip = ClippingPathTD(); }
 
 void ClearDashPattern(DashPatternTD* dash) { *dash = DashPatternTD(); }
 
-int ReadRectCallback(DocContextTD* ctx, void* rect) {
-  float* values = static_cast<float*>(rect);
-  PdfRectTD r;
-  ReadRectValue(ctx->reading.input, &r);
-  values[0] = r.llx;
-  values[1] = r.lly;
-  values[2] = r.urx;
-  values[3] = r.ury;
-  return PDF_OK;
-}

@@ -141,5 +141,3 @@ std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack);
 void ClearByteBuffer(ByteBufferTD* buffer);  // all four fields 0, nothing freed
 void ClearClipPathRef(ClippingPathTD* clip);
 void ClearDashPattern(DashPatternTD* dash);
-// A ValueReaderArgFn: a four-number array into float[4]. Always 0.
-int ReadRectCallback(DocContextTD* ctx, void* rect);

@@ -212,15 +212,15 @@ std::string FileSpecName(const PdfValue& spec) {
   return bytes;
 }
 
-int ReadFileSpecCallback(FileContextTD* ctx, void* fileName) {
+Status ReadFileSpecCallback(FileContextTD* ctx, void* fileName) {
   auto* target = static_cast<ByteBufferTD*>(fileName);
   PdfValue spec;
   const ObjRefTD current{ctx->reading.objectNumber, ctx->reading.objectGeneration};
   const Status parsed = ParseObjectBody(ctx, current, &spec);
-  if (target->length > 0) return ToPdfResult(parsed);  // a name held already stays
+  if (target->length > 0) return parsed;  // a name held already stays
   const std::string bytes = FileSpecName(spec);
   const int appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(bytes.size()));
-  return appended != PDF_OK ? appended : ToPdfResult(parsed);
+  return appended != PDF_OK ? Status::kNoMemory : parsed;
 }
 
 int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {

@@ -42,8 +42,8 @@ Status MakeTempFilePath(std::string* path, int* fd);
 // A ValueReaderArgFn (arg: ByteBufferTD*, the file-name buffer of a
 // file-attachment annotation) for a file specification: while that buffer
 // is empty, the first /F or /UF string (at most 1,024 bytes, up to its first
-// zero byte) is appended to it. 0, 5000, or a read failure.
-int ReadFileSpecCallback(FileContextTD* ctx, void* fileName);
+// zero byte) is appended to it. kOk, kNoMemory, or a read failure.
+Status ReadFileSpecCallback(FileContextTD* ctx, void* fileName);
 
 // The name ReadFileSpecCallback takes from a file specification value (a
 // dictionary as parsed): the first /F or /UF string, nested dictionaries

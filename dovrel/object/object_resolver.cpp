@@ -44,9 +44,9 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
 
   auto value = std::make_shared<PdfValue>();
   ObjectVisit visit(ctx);
-  const int entered = ToPdfResult(visit.Enter(ref));
-  if (entered != PDF_OK) {
-    if (reached != nullptr) *reached = StatusFromPdfResult(entered);
+  const Status entered = visit.Enter(ref);
+  if (!Ok(entered)) {
+    if (reached != nullptr) *reached = entered;
     return nullptr;
   }
   // What the parse cannot read stays null: an object is read once either way.
