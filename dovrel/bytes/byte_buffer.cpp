@@ -4,8 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include <dovrel/pdf_result.h>
-
 namespace {
 
 // First allocation for n bytes: the next multiple of 32 above n. 0 when the
@@ -39,10 +37,10 @@ void ClearAround(uint8_t* block, int64_t from, int64_t to, int64_t keepFrom, int
 
 }  // namespace
 
-int AllocZeroed(void** out, size_t size) {
+Status AllocZeroed(void** out, size_t size) {
   // calloc(0) may answer null; a zero-size request still gets a real block.
   *out = calloc(size == 0 ? 1 : size, 1);
-  return *out == nullptr ? PDF_ERR_NOMEMORY : PDF_OK;
+  return *out == nullptr ? Status::kNoMemory : Status::kOk;
 }
 
 OwnedByteBuffer::~OwnedByteBuffer() { FreeByteBuffer(&buffer_); }
@@ -67,37 +65,37 @@ ByteBufferTD OwnedByteBuffer::Release() {
   return held;
 }
 
-int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth) {
+Status GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth) {
   int64_t have = *count;
-  if (index < have) return PDF_OK;
-  if (have < 0) return PDF_ERR_NOMEMORY;
+  if (index < have) return Status::kOk;
+  if (have < 0) return Status::kNoMemory;
   // Element `index` must fit: the array needs index + 1 elements.
   int64_t growth = static_cast<int64_t>(index) + 1 - have;
   if (minGrowth > growth) growth = minGrowth;
-  if (growth <= 0) return PDF_OK;
+  if (growth <= 0) return Status::kOk;
   int64_t newCount = have + growth;
-  if (newCount > INT32_MAX) return PDF_ERR_NOMEMORY;
+  if (newCount > INT32_MAX) return Status::kNoMemory;
   size_t newBytes = 0;
   size_t oldBytes = static_cast<size_t>(have) * elementSize;  // fits: newBytes bounds it
   if (__builtin_mul_overflow(static_cast<size_t>(newCount), elementSize, &newBytes) || newBytes == 0)
-    return PDF_ERR_NOMEMORY;
+    return Status::kNoMemory;
   void* grown = realloc(*array, newBytes);
-  if (grown == nullptr) return PDF_ERR_NOMEMORY;
+  if (grown == nullptr) return Status::kNoMemory;
   memset(static_cast<uint8_t*>(grown) + oldBytes, 0, newBytes - oldBytes);
   *array = grown;
   *count = static_cast<int32_t>(newCount);
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
+Status ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
   if (n > 0 && buffer->capacity <= n) {
     const int64_t size = FirstAllocationSize(n);
-    if (size == 0) return PDF_ERR_NOMEMORY;
+    if (size == 0) return Status::kNoMemory;
     // Nothing of the old block survives a reset: a fresh zeroed block spares
     // copying the old bytes only to clear them, and a large one comes zeroed
     // from the system without being written at all.
     void* block = calloc(static_cast<size_t>(size), 1);
-    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    if (block == nullptr) return Status::kNoMemory;
     free(buffer->data);
     buffer->data = static_cast<uint8_t*>(block);
     buffer->capacity = static_cast<int32_t>(size);
@@ -108,28 +106,28 @@ int ResetByteBuffer(ByteBufferTD* buffer, int32_t n) {
   }
   buffer->position = 0;
   buffer->length = 0;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n) {
-  if (n < 0) return PDF_ERR_NOMEMORY;
+Status ZeroByteBuffer(ByteBufferTD* buffer, int32_t n) {
+  if (n < 0) return Status::kNoMemory;
   int64_t cleared = n;
   if (n > buffer->capacity || buffer->data == nullptr) {
     const int64_t size = FirstAllocationSize(n);
-    if (size == 0) return PDF_ERR_NOMEMORY;
+    if (size == 0) return Status::kNoMemory;
     void* block = realloc(buffer->data, static_cast<size_t>(size));
-    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    if (block == nullptr) return Status::kNoMemory;
     buffer->data = static_cast<uint8_t*>(block);
     buffer->capacity = static_cast<int32_t>(size);
     cleared = size;  // a new block is zero throughout, as a first allocation is
   }
   memset(buffer->data, 0, static_cast<size_t>(cleared));
   buffer->position = buffer->length = n;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
-  if (n <= 0) return PDF_OK;
+Status AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
+  if (n <= 0) return Status::kOk;
   // The source may lie inside the buffer itself; keep it as an offset so
   // that a moving realloc does not leave it dangling.
   bool inside = PointsInto(source, buffer->data, buffer->capacity);
@@ -142,9 +140,9 @@ int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
   const int64_t keepFrom = inside ? end : buffer->position;
   if (buffer->capacity == 0 && buffer->data == nullptr) {
     int64_t size = FirstAllocationSize(n);
-    if (size == 0) return PDF_ERR_NOMEMORY;
+    if (size == 0) return Status::kNoMemory;
     void* block = malloc(static_cast<size_t>(size));
-    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    if (block == nullptr) return Status::kNoMemory;
     ClearAround(static_cast<uint8_t*>(block), 0, size, keepFrom, end);
     buffer->data = static_cast<uint8_t*>(block);
     buffer->capacity = static_cast<int32_t>(size);
@@ -152,9 +150,9 @@ int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
   // Also covers a position already beyond the allocation.
   if (static_cast<int64_t>(n) >= static_cast<int64_t>(buffer->capacity) - buffer->position) {
     int64_t size = GrowthSize(end);
-    if (size == 0) return PDF_ERR_NOMEMORY;
+    if (size == 0) return Status::kNoMemory;
     void* block = realloc(buffer->data, static_cast<size_t>(size));
-    if (block == nullptr) return PDF_ERR_NOMEMORY;
+    if (block == nullptr) return Status::kNoMemory;
     uint8_t* grown = static_cast<uint8_t*>(block);
     int32_t oldCapacity = buffer->capacity < 0 ? 0 : buffer->capacity;
     ClearAround(grown, oldCapacity, size, keepFrom, end);
@@ -165,16 +163,15 @@ int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n) {
   memmove(buffer->data + buffer->position, from, static_cast<size_t>(n));
   buffer->position += n;
   buffer->length = buffer->position;
-  return PDF_OK;
+  return Status::kOk;
 }
 
-int FreeByteBuffer(ByteBufferTD* buffer) {
+void FreeByteBuffer(ByteBufferTD* buffer) {
   free(buffer->data);
   buffer->data = nullptr;
   buffer->length = 0;
   buffer->capacity = 0;
   buffer->position = 0;
-  return PDF_OK;
 }
 
 void HandOverByteBuffer(ByteBufferTD* from, ByteBufferTD* to) {

@@ -1,9 +1,12 @@
 #pragma once
 // Growable byte buffer and the small array and byte-order helpers that the
-// readers share. Results are PDF_RESULT values: 0, or 5000 when memory runs out.
+// readers share. Results are Status::kOk, or Status::kNoMemory when memory
+// runs out.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "object/status.h"
 
 // Owns one growable byte array. All-zero is the empty buffer; the holder
 // frees it with FreeByteBuffer.
@@ -40,24 +43,25 @@ class OwnedByteBuffer {
   ByteBufferTD buffer_{};
 };
 
-int AllocZeroed(void** out, size_t size);
+[[nodiscard]] Status AllocZeroed(void** out, size_t size);
 // Makes room for element `index` in an array of `count` elements (capacity):
 // afterwards *count > index. Grows by at least `minGrowth`, new elements
 // zeroed.
-int GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth);
-[[nodiscard]] int ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
+[[nodiscard]] Status GrowArray(void** array, int32_t index, int32_t* count, size_t elementSize, int32_t minGrowth);
+[[nodiscard]] Status ResetByteBuffer(ByteBufferTD* buffer, int32_t n);
 // n zero bytes (length and position n), in the buffer's own block when it
 // holds them: a block reused this way is in memory already, and its bytes
 // past n are not cleared. A new block is zero throughout. One pass, where
-// ResetByteBuffer and a memset write a new block twice. 0 or 5000.
-[[nodiscard]] int ZeroByteBuffer(ByteBufferTD* buffer, int32_t n);
-[[nodiscard]] int AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
-int FreeByteBuffer(ByteBufferTD* buffer);
+// ResetByteBuffer and a memset write a new block twice.
+[[nodiscard]] Status ZeroByteBuffer(ByteBufferTD* buffer, int32_t n);
+[[nodiscard]] Status AppendByteBuffer(ByteBufferTD* buffer, const void* source, int32_t n);
+void FreeByteBuffer(ByteBufferTD* buffer);
 // Moves from's bytes into *to, whose own bytes are freed; *to is read to its
 // end and from is empty after.
 void HandOverByteBuffer(ByteBufferTD* from, ByteBufferTD* to);
 ByteBufferTD* SwapByteBuffers(ByteBufferTD* a, ByteBufferTD* b);
 ByteBufferTD* RewindByteBuffer(ByteBufferTD* buffer, int clear);
+// The next byte (0..255), or -1 at the end.
 int GetByteBufferByte(ByteBufferTD* buffer);
 uint32_t GetUInt32LE(const uint8_t* p);
 void PutUInt32LE(uint32_t value, uint8_t* p);

@@ -42,7 +42,7 @@ namespace {
 Status AppendCarriageReturn(ByteBufferTD* buffer) {
   const uint8_t cr = 0x0D;
   buffer->position = buffer->length;
-  return StatusFromPdfResult(AppendByteBuffer(buffer, &cr, 1));
+  return AppendByteBuffer(buffer, &cr, 1);
 }
 
 // Decodes content stream `ref` whole into out. A dictionary without data
@@ -567,7 +567,7 @@ Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const 
       }
       take(element);
     }
-    r = StatusFromPdfResult(ResetByteBuffer(content.get(), kContentBatchBytes));
+    r = ResetByteBuffer(content.get(), kContentBatchBytes);
     OwnedByteBuffer scratch;
     while (Ok(r) && ctx->page.contentStreamIndex < static_cast<int32_t>(ctx->page.contentStreams.size()) &&
            content->length < kContentBatchBytes) {
@@ -575,7 +575,7 @@ Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const 
       r = LoadListedStream(ctx, ref, scratch.get());
       if (!Ok(r)) break;
       content->position = content->length;
-      r = StatusFromPdfResult(AppendByteBuffer(content.get(), scratch->data, scratch->length));
+      r = AppendByteBuffer(content.get(), scratch->data, scratch->length);
       ctx->page.contentStreamIndex += 1;
     }
   } else {

@@ -141,7 +141,7 @@ Status ScanInlineData(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position
     int32_t own = buffer->length;
     if (own > *from && buffer->data[own - 1] == '\r') --own;
     if (copy->length + static_cast<int64_t>(own - *from) > GetCodecOutputLimit()) return Status::kOk;
-    if (own > *from && AppendByteBuffer(copy, buffer->data + *from, own - *from) != PDF_OK) return Status::kNoMemory;
+    if (own > *from && !Ok(AppendByteBuffer(copy, buffer->data + *from, own - *from))) return Status::kNoMemory;
     carried += std::max(own - start, 0);
     bool loaded = false;
     const Status r = LoadNextPageContent(run, buffer, position, &loaded);
@@ -160,7 +160,7 @@ Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
   OwnedByteBuffer head;
   const int32_t rest = buffer->length - begin;
   if (copy != nullptr && rest > 0 && rest <= kMaxCarriedHead &&
-      AppendByteBuffer(head.get(), buffer->data + begin, rest) != PDF_OK)
+      !Ok(AppendByteBuffer(head.get(), buffer->data + begin, rest)))
     return Status::kNoMemory;
   int64_t width = 0;
   int64_t height = 0;
@@ -213,12 +213,12 @@ Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
   int32_t from = begin;
   if (run.page.contentLoads != loadsAtEntry) {
     from = 0;
-    if (copy != nullptr && AppendByteBuffer(copy, head->data, head->length) != PDF_OK) return Status::kNoMemory;
+    if (copy != nullptr && !Ok(AppendByteBuffer(copy, head->data, head->length))) return Status::kNoMemory;
   }
   const Status r = ScanInlineData(run, buffer, position, &from, copy,
                                   InlineDataShapeTD{width, height, bits, components, filtered});
   if (!Ok(r)) return r;
-  if (copy != nullptr && *position > from && AppendByteBuffer(copy, buffer->data + from, *position - from) != PDF_OK)
+  if (copy != nullptr && *position > from && !Ok(AppendByteBuffer(copy, buffer->data + from, *position - from)))
     return Status::kNoMemory;
   return Status::kOk;
 }
@@ -390,7 +390,7 @@ Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
     const int64_t comps = work.imageMask ? 1 : work.components;
     take = std::min(take, UnfilteredSize(work.width, work.height, comps, work.bitsPerComponent));
   }
-  if (AppendByteBuffer(work.samples.get(), bytes->data + dataStart, static_cast<int32_t>(take)) != PDF_OK)
+  if (!Ok(AppendByteBuffer(work.samples.get(), bytes->data + dataStart, static_cast<int32_t>(take))))
     return Status::kNoMemory;
 
   rec.family = work.family;

@@ -159,7 +159,7 @@ Status TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   to->extGState.blendModeCount = 0;
   to->matrix = from.matrix;
   if (from.content->length <= 0 || from.content->data == nullptr) return Status::kOk;
-  return StatusFromPdfResult(AppendByteBuffer(to->content.get(), from.content->data, from.content->length));
+  return AppendByteBuffer(to->content.get(), from.content->data, from.content->length);
 }
 
 // The dictionary's entries in file order (a repeated key read again), then

@@ -276,7 +276,7 @@ Status DeliverTextRun(DocContextTD* ctx, ContentItemTD* item, int32_t* cursor, i
       if (bytes == RecordBytes::kHandOver) {
         HandOverByteBuffer(&record.data, &part->data);
       } else if (record.data.data != nullptr && record.data.length > 0 &&
-                 AppendByteBuffer(&part->data, record.data.data, record.data.length) != PDF_OK) {
+                 !Ok(AppendByteBuffer(&part->data, record.data.data, record.data.length))) {
         return Status::kNoMemory;
       }
       *cursor += 1;
@@ -580,7 +580,7 @@ bool GetNextGlyphItem(DocContextTD* sub, ContentItemTD* item, int32_t* cursor, i
     if (item->kind == CONTENT_IMAGE) {
       ByteBufferTD copy{};
       const ByteBufferTD& own = item->image.data;
-      if (own.data != nullptr && own.length > 0 && AppendByteBuffer(&copy, own.data, own.length) != PDF_OK) {
+      if (own.data != nullptr && own.length > 0 && !Ok(AppendByteBuffer(&copy, own.data, own.length))) {
         item->image.data = ByteBufferTD{};
         *result = Status::kNoMemory;
         return true;

@@ -176,7 +176,7 @@ Status ConvertFileNameToUtf16(DocContextTD* ctx, const std::string& name, ByteBu
     for (const uint8_t b : name) AppendUnit(converted, static_cast<char16_t>(b), bigEndian);
   }
   if (converted.size() > static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
-  return StatusFromPdfResult(AppendByteBuffer(out, converted.data(), static_cast<int32_t>(converted.size())));
+  return AppendByteBuffer(out, converted.data(), static_cast<int32_t>(converted.size()));
 }
 
 Status MakeTempFilePath(std::string* path, int* fd) {
@@ -219,8 +219,8 @@ Status ReadFileSpecCallback(FileContextTD* ctx, void* fileName) {
   const Status parsed = ParseObjectBody(ctx, current, &spec);
   if (target->length > 0) return parsed;  // a name held already stays
   const std::string bytes = FileSpecName(spec);
-  const int appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(bytes.size()));
-  return appended != PDF_OK ? Status::kNoMemory : parsed;
+  const Status appended = AppendByteBuffer(target, bytes.data(), static_cast<int32_t>(bytes.size()));
+  return Ok(appended) ? parsed : appended;
 }
 
 int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {

@@ -25,7 +25,7 @@ Status PictorinStripDecoder(const uint8_t* bytes, int32_t n, ByteBufferTD* rows)
   const int rc = qvgs::DecodeRaster(bytes, static_cast<size_t>(n), request, &raster);
   if (rc == qvgs::RASTER_ERR_MEMORY) return Status::kNoMemory;
   if (rc != qvgs::RASTER_OK) return Status::kNotApplicable;
-  return StatusFromPdfResult(AppendByteBuffer(rows, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size())));
+  return AppendByteBuffer(rows, raster.pixels.data(), static_cast<int32_t>(raster.pixels.size()));
 }
 
 // A test seam, set while documents on other threads may decode.
@@ -71,7 +71,7 @@ Status WidenedStrip(const ImgTD& record, ByteBufferTD* bmp) {
   qvgs::BmpHeaderInfoTD h;
   if (!qvgs::ReadBmpHeader(record.data.data, static_cast<size_t>(record.data.length), &h))
     return Status::kNotApplicable;
-  if (AppendByteBuffer(bmp, record.data.data, record.data.length) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(AppendByteBuffer(bmp, record.data.data, record.data.length))) return Status::kNoMemory;
   if (h.bitCount == 1 || h.bitCount == 24) return Status::kOk;
   return ExpandBmpTo24Bit(bmp, h.width, h.height, h.bitCount);
 }
@@ -100,7 +100,7 @@ Status MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vec
   }
   if (bytes == RecordBytes::kCopy) {
     dst->data.position = dst->data.length;
-    if (AppendByteBuffer(&dst->data, first.data.data, first.data.length) != PDF_OK) return Status::kNoMemory;
+    if (!Ok(AppendByteBuffer(&dst->data, first.data.data, first.data.length))) return Status::kNoMemory;
   }
   // Delivered alone: a record met once gives its bytes up rather than
   // having them copied.
@@ -196,7 +196,7 @@ Status MergeStrips(const DocContextTD* ctx, StripForm form, ImgTD* dst, std::vec
   }
   dst->data.length = 0;
   dst->data.position = 0;
-  if (AppendByteBuffer(&dst->data, bmp.data(), static_cast<int32_t>(bmp.size())) != PDF_OK) {
+  if (!Ok(AppendByteBuffer(&dst->data, bmp.data(), static_cast<int32_t>(bmp.size())))) {
     return Status::kNoMemory;
   }
   CopyImageToItem(dst, first);

@@ -209,7 +209,7 @@ Status ReadDestsDictionary(DocContextTD* ctx) {
     const std::string text = DestinationText(ctx, destination, 0);
     if (text.size() > static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
     OwnedByteBuffer buffer;
-    if (AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size())) != PDF_OK)
+    if (!Ok(AppendByteBuffer(buffer.get(), text.data(), static_cast<int32_t>(text.size()))))
       return Status::kNoMemory;
     ctx->doc.documentBuffers.emplace(name, std::move(buffer));
   }
@@ -225,9 +225,9 @@ Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumbe
   if (key.size() >= static_cast<size_t>(INT32_MAX - 2)) return Status::kNoMemory;
   EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   void* keys = list.keys;
-  const int grown = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), kKeyListGrowth);
+  const Status grown = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), kKeyListGrowth);
   list.keys = static_cast<EmbeddedFileKeyTD*>(keys);
-  if (grown != PDF_OK) return Status::kNoMemory;
+  if (!Ok(grown)) return grown;
 
   EmbeddedFileKeyTD element{};
   if (!key.empty()) {

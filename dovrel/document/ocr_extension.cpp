@@ -79,7 +79,7 @@ void DropBorrowedPointers(ColorValueTD* color) { color->moreComponents = nullptr
 bool CopyBuffer(ByteBufferTD* target, const ByteBufferTD& source) {
   if (source.data == nullptr || source.length <= 0) return true;
   const int32_t n = source.length <= source.capacity || source.capacity <= 0 ? source.length : source.capacity;
-  return AppendByteBuffer(target, source.data, n) == PDF_OK;
+  return Ok(AppendByteBuffer(target, source.data, n));
 }
 
 // The file of the loaded object holding address, as the loader named it

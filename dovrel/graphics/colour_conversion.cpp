@@ -347,11 +347,11 @@ namespace {
 
 // Replaces table by entries of four bytes: blue, green, red, 0.
 Status ReplaceTable(ByteBufferTD* table, const std::vector<uint8_t>& palette) {
-  int r = ResetByteBuffer(table, 0);
-  if (r == PDF_OK && !palette.empty()) {
+  Status r = ResetByteBuffer(table, 0);
+  if (Ok(r) && !palette.empty()) {
     r = AppendByteBuffer(table, palette.data(), static_cast<int32_t>(palette.size()));
   }
-  return StatusFromPdfResult(r);
+  return r;
 }
 
 }  // namespace

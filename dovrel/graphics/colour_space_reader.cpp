@@ -161,8 +161,8 @@ Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
   Status r = ReadStreamValueData(run.file, *stream, data.get(), filters.get(), nullptr);
   if (Ok(r)) {
     OwnedByteBuffer profile;
-    r = StatusFromPdfResult(ResetByteBuffer(profile.get(), 0));
-    if (Ok(r)) r = StatusFromPdfResult(AppendByteBuffer(profile.get(), data->data, data->length));
+    r = ResetByteBuffer(profile.get(), 0);
+    if (Ok(r)) r = AppendByteBuffer(profile.get(), data->data, data->length);
     Last(run).iccBased->SetProfile(std::move(profile));
   }
   return r;

@@ -320,9 +320,9 @@ Status TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t r
     samples->position = samples->length;
     return Status::kOk;
   }
-  int r = ResetByteBuffer(samples, 0);
-  if (r == PDF_OK && !output.empty()) r = AppendByteBuffer(samples, output.data(), static_cast<int32_t>(output.size()));
-  return r == PDF_OK ? Status::kOk : Status::kNoMemory;
+  Status r = ResetByteBuffer(samples, 0);
+  if (Ok(r) && !output.empty()) r = AppendByteBuffer(samples, output.data(), static_cast<int32_t>(output.size()));
+  return r;
 }
 
 Status SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile) {
@@ -339,14 +339,14 @@ Status SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* pro
   if (size > INT32_MAX - 1) return Status::kNoMemory;
   profile->seekg(0, std::ios::beg);
   OwnedByteBuffer read;
-  int r = ResetByteBuffer(read.get(), static_cast<int32_t>(size));
-  if (r != PDF_OK) return Status::kNoMemory;
+  Status r = ResetByteBuffer(read.get(), static_cast<int32_t>(size));
+  if (!Ok(r)) return r;
   std::vector<char> data(static_cast<size_t>(size));
   profile->read(data.data(), size);
   const std::streamsize got = profile->gcount();
   r = AppendByteBuffer(read.get(), data.data(), static_cast<int32_t>(got));
   space.iccBased->SetProfile(std::move(read));
-  if (r != PDF_OK) return Status::kNoMemory;
+  if (!Ok(r)) return r;
   const ByteBufferTD& bytes = space.iccBased->info.profile;
   space.icc.source = icc::Profile::FromMemory(bytes.data, static_cast<size_t>(bytes.length));
   if (!space.icc.source.valid()) return Status::kOk;

@@ -27,7 +27,7 @@ Status ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const I
   const int64_t size = padded * rows;
   if (size + 1 > kMaxFileBytes) return Status::kNoMemory;
   OwnedByteBuffer out;
-  if (ZeroByteBuffer(out.get(), static_cast<int32_t>(size + 1)) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(ZeroByteBuffer(out.get(), static_cast<int32_t>(size + 1)))) return Status::kNoMemory;
   const bool reversed = DrawsReversedRows(record);
   const int64_t have = buffer->data != nullptr ? buffer->length : 0;
   for (int64_t r = 0; r < rows; ++r) {
@@ -45,7 +45,7 @@ Status ReorderRows(ByteBufferTD* buffer, int64_t rowBytes, int32_t rows, const I
 // A buffer of size zero bytes, within the codec output limit.
 Status NewZeroed(ByteBufferTD* out, int64_t size) {
   if (size < 0 || size > GetCodecOutputLimit() || size > kMaxFileBytes) return Status::kNoMemory;
-  if (ZeroByteBuffer(out, static_cast<int32_t>(size)) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(ZeroByteBuffer(out, static_cast<int32_t>(size)))) return Status::kNoMemory;
   out->position = 0;
   return Status::kOk;
 }
@@ -74,7 +74,7 @@ struct PngCoreTD {
 
 bool AppendPngBytes(void* context, const uint8_t* data, size_t n) {
   return n <= static_cast<size_t>(kMaxFileBytes) &&
-         AppendByteBuffer(static_cast<ByteBufferTD*>(context), data, static_cast<int32_t>(n)) == PDF_OK;
+         Ok(AppendByteBuffer(static_cast<ByteBufferTD*>(context), data, static_cast<int32_t>(n)));
 }
 
 Status WritePngCore(const PngCoreTD& spec, ByteBufferTD* out) {
@@ -227,13 +227,13 @@ Status WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const 
   if (pixelBytes < 0 || static_cast<int64_t>(pixelBytes) + 54 + paletteSize > kMaxFileBytes) return Status::kNoMemory;
   uint8_t h[54];
   BmpHeader(width, height, bitsPerPixel, paletteSize, pixelBytes, h);
-  if (AppendByteBuffer(out, h, 54) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(AppendByteBuffer(out, h, 54))) return Status::kNoMemory;
   if (paletteSize > 0) {
     uint8_t full[1024] = {};
     std::memcpy(full, palette, static_cast<size_t>(std::clamp(paletteBytes, 0, paletteSize)));
-    if (AppendByteBuffer(out, full, paletteSize) != PDF_OK) return Status::kNoMemory;
+    if (!Ok(AppendByteBuffer(out, full, paletteSize))) return Status::kNoMemory;
   }
-  if (pixelBytes > 0 && AppendByteBuffer(out, pixels, pixelBytes) != PDF_OK) return Status::kNoMemory;
+  if (pixelBytes > 0 && !Ok(AppendByteBuffer(out, pixels, pixelBytes))) return Status::kNoMemory;
   return Status::kOk;
 }
 
@@ -411,7 +411,7 @@ Status WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t h
   // calloc, not a cleared block: a large one comes zeroed from the system,
   // and its pages stay untouched while nobody reads the rows.
   void* block = nullptr;
-  if (AllocZeroed(&block, static_cast<size_t>(fileBytes)) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(AllocZeroed(&block, static_cast<size_t>(fileBytes)))) return Status::kNoMemory;
   const OwnedByteBuffer previous(out);  // out's old bytes, freed on return
   out->data = static_cast<uint8_t*>(block);
   out->capacity = out->length = out->position = fileBytes;

@@ -157,7 +157,7 @@ IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t c
 bool UnpackSamples(const ByteBufferTD& in, int32_t bits, int64_t perRow, int32_t rows, bool scale, ByteBufferTD* out) {
   const int64_t rowBytes = (perRow * bits + 7) / 8;
   const int64_t size = perRow * rows;
-  if (ZeroByteBuffer(out, static_cast<int32_t>(size + 1)) != PDF_OK) return false;
+  if (!Ok(ZeroByteBuffer(out, static_cast<int32_t>(size + 1)))) return false;
   out->position = 0;
   const int32_t maxv = (1 << bits) - 1;
   for (int64_t r = 0; r < rows; ++r) {
@@ -229,7 +229,7 @@ IMAGE_OUTCOME WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
 
 // Unpacked CMYK bytes (four a pixel, top-down) as RGB triples.
 bool CmykBytesToRgb(const ByteBufferTD& in, int64_t pixels, ByteBufferTD* out) {
-  if (pixels * 3 + 1 > GetCodecOutputLimit() || ZeroByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1)) != PDF_OK)
+  if (pixels * 3 + 1 > GetCodecOutputLimit() || !Ok(ZeroByteBuffer(out, static_cast<int32_t>(pixels * 3 + 1))))
     return false;
   out->position = 0;
   for (int64_t i = 0; i < pixels && 4 * i + 3 < in.length; ++i) {
@@ -251,7 +251,7 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
     const int64_t full = rowBytes * w->height;
     if (rows->length < full) {
       OwnedByteBuffer padded;
-      if (ZeroByteBuffer(padded.get(), static_cast<int32_t>(full)) != PDF_OK) return false;
+      if (!Ok(ZeroByteBuffer(padded.get(), static_cast<int32_t>(full)))) return false;
       padded->position = 0;
       if (rows->data != nullptr && rows->length > 0)
         std::memcpy(padded->data, rows->data, static_cast<size_t>(rows->length));
@@ -392,7 +392,7 @@ IMAGE_OUTCOME BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t
         if (!blank) InvertBytes(rows.get());
       } else {
         OwnedByteBuffer pal;
-        if (AppendByteBuffer(pal.get(), palette.data(), static_cast<int32_t>(palette.size())) != PDF_OK)
+        if (!Ok(AppendByteBuffer(pal.get(), palette.data(), static_cast<int32_t>(palette.size()))))
           return IMAGE_OUTCOME_DROP;
         ReversePaletteForDecode(*rec, bits == 2 ? 2 : depth, jbig2, pal.get(), &flag);
         palette.assign(pal->data, pal->data + pal->length);
@@ -536,7 +536,7 @@ IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
   if (w->unheldSamples > 0 && OutputReadsSamples(ctx, *w, maskOfAnother)) {
     // Not taken while the question above is asked first; zero samples keep
     // the routes sound all the same.
-    if (ZeroByteBuffer(w->samples.get(), w->unheldSamples) != PDF_OK) return IMAGE_OUTCOME_DROP;
+    if (!Ok(ZeroByteBuffer(w->samples.get(), w->unheldSamples))) return IMAGE_OUTCOME_DROP;
     w->unheldSamples = 0;
   }
   IMAGE_OUTCOME outcome;

@@ -60,7 +60,7 @@ bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const
     return false;
   const ImgTD& cached = ctx->page.images[static_cast<size_t>(it->second)];
   if (cached.data.data == nullptr || cached.data.length <= 0) return false;
-  if (AppendByteBuffer(&rec->data, cached.data.data, cached.data.length) != PDF_OK) return false;
+  if (!Ok(AppendByteBuffer(&rec->data, cached.data.data, cached.data.length))) return false;
   rec->family = cached.family;
   rec->colorSpaceId = cached.colorSpaceId;
   rec->dataForm = cached.dataForm;
@@ -230,7 +230,7 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
     work->filters.entries = decoded.filters;
     return true;
   }
-  if (AppendByteBuffer(work->samples.get(), decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size())) != PDF_OK)
+  if (!Ok(AppendByteBuffer(work->samples.get(), decoded.bytes.data(), static_cast<int32_t>(decoded.bytes.size()))))
     return false;
   work->samples->position = decoded.position;
   work->filters.entries = decoded.filters;

@@ -66,14 +66,14 @@ Status IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components,
   const int32_t held = std::min(entries, std::max(tableLength, 0) / components);
   if (held <= 0) return Status::kNotApplicable;
   OwnedByteBuffer samples;
-  if (AppendByteBuffer(samples.get(), table, held * components) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(AppendByteBuffer(samples.get(), table, held * components))) return Status::kNoMemory;
   const Status s = TransformIccSamples(base, samples.get(), 0);
   if (!Ok(s)) return s;
   if (samples->length != held * 4) return Status::kNotApplicable;
-  if (AppendByteBuffer(palette, samples->data, samples->length) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(AppendByteBuffer(palette, samples->data, samples->length))) return Status::kNoMemory;
   if (held == entries) return Status::kOk;
   uint8_t black[kMaxPaletteEntries * 4] = {};
-  return AppendByteBuffer(palette, black, (entries - held) * 4) == PDF_OK ? Status::kOk : Status::kNoMemory;
+  return AppendByteBuffer(palette, black, (entries - held) * 4);
 }
 
 // The palette through a DeviceN or NChannel base: each entry's N bytes are
@@ -128,7 +128,7 @@ Status DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t h
     p[1] = byte(colour.green);
     p[2] = byte(colour.red);
   }
-  return AppendByteBuffer(palette, out, entries * 4) == PDF_OK ? Status::kOk : Status::kNoMemory;
+  return AppendByteBuffer(palette, out, entries * 4);
 }
 
 // Whether a base by reference is a DeviceN or NChannel array: only those
@@ -150,7 +150,7 @@ Status LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, c
   if (baseComponents == 0) {  // DeviceN without its tint transform: kept as read
     const int32_t n = std::min(tableLength, kMaxPaletteEntries * 4);
     if (n <= 0) return Status::kOk;
-    return AppendByteBuffer(palette, table, n) == PDF_OK ? Status::kOk : Status::kNoMemory;
+    return AppendByteBuffer(palette, table, n);
   }
   const int32_t comps = baseComponents == 1 || baseComponents == 4 ? baseComponents : 3;
   const int32_t entries = std::clamp(hival + 1, 1, kMaxPaletteEntries);
@@ -174,7 +174,7 @@ Status LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, c
       p[0] = InkToLight(e[2] / 255.0, k);
     }
   }
-  return AppendByteBuffer(palette, out, entries * 4) == PDF_OK ? Status::kOk : Status::kNoMemory;
+  return AppendByteBuffer(palette, out, entries * 4);
 }
 
 Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
@@ -248,8 +248,7 @@ Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t n
   } else if (lookup.IsString() && !lookup.Text().empty()) {
     // Parsed with the key of the object holding the array, as read in place.
     const std::string& bytes = lookup.Text();
-    r = StatusFromPdfResult(
-        AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096))));
+    r = AppendByteBuffer(table.get(), bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), 4096)));
     if (!Ok(r) && r != Status::kNoMemory) r = Status::kOk;
     if (!Ok(r)) return r;
   }

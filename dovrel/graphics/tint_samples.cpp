@@ -32,7 +32,7 @@ Status ConvertTintSamples(ByteBufferTD* samples, const TintSamplesTD& shape, con
   const int64_t size = shape.pixels * 4 + 10;
   if (size > GetCodecOutputLimit()) return Status::kNoMemory;
   OwnedByteBuffer out;
-  if (ResetByteBuffer(out.get(), static_cast<int32_t>(size)) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(ResetByteBuffer(out.get(), static_cast<int32_t>(size)))) return Status::kNoMemory;
 
   int32_t count = 0;  // values a pixel, fixed by the first conversion
   bool failed = false;

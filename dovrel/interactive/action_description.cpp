@@ -167,7 +167,7 @@ class ActionDescriber {
     entry->flags = scratch.flags;
     entry->chained = 0;
     OwnedByteBuffer bytes;
-    if (!text.empty() && AppendByteBuffer(bytes.get(), text.data(), static_cast<int32_t>(text.size())) != PDF_OK) {
+    if (!text.empty() && !Ok(AppendByteBuffer(bytes.get(), text.data(), static_cast<int32_t>(text.size())))) {
       return Status::kNoMemory;
     }
     SwapByteBuffers(&entry->text, bytes.get());  // an unfilled entry's buffer, empty, goes with the guard

@@ -74,7 +74,7 @@ Status ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   if (script->IsString()) {
     const std::string& bytes = script->Text();
     if (bytes.empty()) return Status::kOk;
-    return StatusFromPdfResult(AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size())));
+    return AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size()));
   }
   if (script->IsStream() && value.IsRef()) {
     StreamBodyTD walk;

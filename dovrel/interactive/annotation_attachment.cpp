@@ -73,7 +73,7 @@ Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string
   }
   if (Ok(r) && nameLength > 0) {
     const int32_t n = nameLength < static_cast<int32_t>(sizeof file.fileName) ? nameLength : 0;
-    r = StatusFromPdfResult(AppendByteBuffer(&record->fileName, file.fileName, n));
+    r = AppendByteBuffer(&record->fileName, file.fileName, n);
   }
   OwnedByteBuffer data(std::move(file.data));
   if (Ok(r) && data->length <= 0) r = Status::kNoData;

@@ -84,7 +84,7 @@ Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, Ann
   if (bytes == nullptr || length <= 0) return Status::kOk;
   // The tokenizer reads from a buffer of its own; the text is not changed.
   OwnedByteBuffer text;
-  Status r = StatusFromPdfResult(AppendByteBuffer(text.get(), bytes, length));
+  Status r = AppendByteBuffer(text.get(), bytes, length);
   if (!Ok(r)) return r;
   OperandStack stack;
   bool inArray = false;

@@ -257,7 +257,7 @@ Status ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* 
     const bool off = name == "Off";
     if (!off && stateNames != nullptr) {
       const std::string slashed = "/" + name;
-      r = StatusFromPdfResult(AppendByteBuffer(stateNames, slashed.data(), static_cast<int32_t>(slashed.size())));
+      r = AppendByteBuffer(stateNames, slashed.data(), static_cast<int32_t>(slashed.size()));
       if (!Ok(r)) return r;
     }
     r = AppendAppearance(list, off ? 1 : 0,

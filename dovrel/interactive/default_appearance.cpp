@@ -54,8 +54,8 @@ Status DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontInde
   scratch.item.fontIndex = fontIndex;
   setup(ctx, *font, &scratch.item);
   OwnedByteBuffer text;  // the run owns these bytes once it is made
-  if (ResetByteBuffer(text.get(), static_cast<int32_t>(bytes.size()) + 1) != PDF_OK ||
-      AppendByteBuffer(text.get(), bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
+  if (!Ok(ResetByteBuffer(text.get(), static_cast<int32_t>(bytes.size()) + 1)) ||
+      !Ok(AppendByteBuffer(text.get(), bytes.data(), static_cast<int32_t>(bytes.size())))) {
     return Status::kNoMemory;
   }
   scratch.text = *text.get();

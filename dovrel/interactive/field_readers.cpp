@@ -166,8 +166,7 @@ Status ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBu
     }
   }
   if (joined.empty()) return Status::kOk;
-  return StatusFromPdfResult(
-      AppendByteBuffer(out, joined.data(), static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX))));
+  return AppendByteBuffer(out, joined.data(), static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX)));
 }
 
 // The first number of I (an array, or one number).

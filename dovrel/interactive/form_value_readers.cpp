@@ -28,7 +28,7 @@ void Trim(std::string* s, int32_t n) {
 
 Status Append(ByteBufferTD* out, const std::string& bytes) {
   if (bytes.empty()) return Status::kOk;
-  return StatusFromPdfResult(AppendByteBuffer(out, bytes.data(), Count(bytes)));
+  return AppendByteBuffer(out, bytes.data(), Count(bytes));
 }
 
 // What a reader answers for a value whose reference led nowhere.
@@ -144,9 +144,9 @@ Status ReadDelimitedString(const PdfValue& value, ByteBufferTD* out, int mode) {
   }
   if (mode == 1) {
     OwnedByteBuffer fresh;
-    int r = ResetByteBuffer(fresh.get(), Count(body) + 1);
-    if (r == PDF_OK) r = AppendByteBuffer(fresh.get(), body.data(), Count(body));
-    if (r != PDF_OK) return StatusFromPdfResult(r);
+    Status r = ResetByteBuffer(fresh.get(), Count(body) + 1);
+    if (Ok(r)) r = AppendByteBuffer(fresh.get(), body.data(), Count(body));
+    if (!Ok(r)) return r;
     HandOverByteBuffer(fresh.get(), out);
     return Status::kOk;
   }

@@ -73,7 +73,7 @@ Status AddPageField(DocContextTD* ctx, int32_t field) {
 void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font) {
   if (text->data == nullptr || text->length <= 0) return;  // nothing to convert
   OwnedByteBuffer converted;
-  if (AppendByteBuffer(converted.get(), text->data, text->length) != PDF_OK) return;
+  if (!Ok(AppendByteBuffer(converted.get(), text->data, text->length))) return;
   if (font >= 0) ConvertFieldBuffer(ctx, converted.get(), font);
   else ConvertFieldBufferAsText(ctx, converted.get());
   if (converted->length == text->length && converted->data != nullptr &&

@@ -59,7 +59,7 @@ Status ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFiel
   if (static_cast<size_t>(length) < text.size()) text.resize(static_cast<size_t>(length));
   // The text replaces what an earlier Contents gave, also when it is empty.
   OwnedByteBuffer converted;
-  r = StatusFromPdfResult(AppendByteBuffer(converted.get(), text.data(), static_cast<int32_t>(text.size())));
+  r = AppendByteBuffer(converted.get(), text.data(), static_cast<int32_t>(text.size()));
   HandOverByteBuffer(converted.get(), &sig->contents);
   return r;
 }

@@ -42,7 +42,7 @@ bool CDecodedStreamCache::Find(const ByteBufferTD& encoded, const FilterListTD& 
     if (entry.encoded.size() != length || !SameChain(entry.filters, list)) continue;
     if (std::memcmp(entry.encoded.data(), encoded.data, length) != 0) continue;
     const int32_t size = static_cast<int32_t>(entry.decoded.size());
-    if (ResetByteBuffer(out, size + 1) != PDF_OK) return false;
+    if (!Ok(ResetByteBuffer(out, size + 1))) return false;
     if (size > 0) std::memcpy(out->data, entry.decoded.data(), entry.decoded.size());
     out->length = size;
     out->position = std::clamp(entry.position, 0, size);

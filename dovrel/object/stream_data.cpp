@@ -209,7 +209,7 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
   if (here < 0 || size < 0 || n > size - here || n == INT32_MAX) return Status::kRead;
   // The caller's buffer is filled in place and emptied on any failure from here.
   OwnedByteBuffer body(out);
-  if (ResetByteBuffer(body.get(), n + 1) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(ResetByteBuffer(body.get(), n + 1))) return Status::kNoMemory;
   if (n > 0 && !Ok(ReadStreamBlock(body->data, 1, n, in))) return Status::kRead;
   body->length = n;
 
@@ -267,7 +267,7 @@ Status ReadRawStreamData(FileContextTD* ctx, const ObjRefTD* repairRef, ByteBuff
       length + 1 > std::numeric_limits<int32_t>::max()) {
     return Status::kRead;
   }
-  if (ResetByteBuffer(buffer, static_cast<int32_t>(length + 1)) != 0) return Status::kNoMemory;
+  if (!Ok(ResetByteBuffer(buffer, static_cast<int32_t>(length + 1)))) return Status::kNoMemory;
   if (!Ok(ReadStreamBlock(buffer->data, 1, static_cast<int32_t>(length), stream))) return Status::kRead;
   buffer->length = static_cast<int32_t>(length);
   buffer->position = 0;

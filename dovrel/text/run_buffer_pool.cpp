@@ -76,7 +76,7 @@ void RunBufferPoolTD::ReleaseFloats(float* block, int32_t count) {
 
 Status RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
   // ResetByteBuffer fails only for want of memory.
-  auto plain = [&] { return ResetByteBuffer(buffer, n) == PDF_OK ? Status::kOk : Status::kNoMemory; };
+  auto plain = [&] { return ResetByteBuffer(buffer, n); };
   if (buffer->data != nullptr || buffer->capacity != 0 || n <= 0) return plain();
   const int64_t size = (static_cast<int64_t>(n) / kStep + 1) * kStep;
   if (size > kLargestKept) return plain();

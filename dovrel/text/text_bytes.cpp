@@ -82,7 +82,7 @@ Status MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget ta
   } catch (...) {
     return Status::kNoMemory;
   }
-  if (ResetByteBuffer(&run->text, n * 2) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(ResetByteBuffer(&run->text, n * 2))) return Status::kNoMemory;
   for (const uint8_t b : bytes) {
     uint32_t value = 0;
     const int fixed = target == TextTarget::kEightBit ? FixedReplacement(b) : -1;
@@ -95,10 +95,10 @@ Status MapCodesThroughUnicodeTable(TxtTD* run, const FontTD* font, TextTarget ta
     // Ligatures hold two units; both are kept.
     if (value > 0xFFFF) {
       const uint8_t first[2] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>((value >> 16) & 0xFF)};
-      if (AppendByteBuffer(&run->text, first, 2) != PDF_OK) return Status::kNoMemory;
+      if (!Ok(AppendByteBuffer(&run->text, first, 2))) return Status::kNoMemory;
     }
     const uint8_t pair[2] = {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)};
-    if (AppendByteBuffer(&run->text, pair, 2) != PDF_OK) return Status::kNoMemory;
+    if (!Ok(AppendByteBuffer(&run->text, pair, 2))) return Status::kNoMemory;
   }
   return Status::kOk;
 }

@@ -341,7 +341,7 @@ Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
     run->other = run->text;
     run->other.position = run->other.length;
     run->text = ByteBufferTD{};
-  } else if (AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) {
+  } else if (!Ok(AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())))) {
     return Status::kNoMemory;
   }
   const TextItemTD& look = ctx->page.runStore.LookOf(run->item).shared;

@@ -370,7 +370,7 @@ Status SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view by
   if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return Status::kNoMemory;
   const int32_t n = static_cast<int32_t>(bytes.size());
   if (!Ok(buffers.Reset(&run->text, 4 * n + 4))) return Status::kNoMemory;
-  if (AppendByteBuffer(&run->text, bytes.data(), n) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(AppendByteBuffer(&run->text, bytes.data(), n))) return Status::kNoMemory;
   if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
   return Status::kOk;
 }

@@ -118,7 +118,7 @@ bool StartsWithMark(const std::string& s, uint8_t a, uint8_t b) {
 // when nothing went through them (then the bytes are still rewritten).
 Status MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target, bool* mapped) {
   OwnedByteBuffer text;
-  if (AppendByteBuffer(text.get(), bytes->data(), static_cast<int32_t>(bytes->size())) != PDF_OK)
+  if (!Ok(AppendByteBuffer(text.get(), bytes->data(), static_cast<int32_t>(bytes->size()))))
     return Status::kNoMemory;
   TxtTD run;
   run.text = text.Release();
@@ -264,8 +264,8 @@ Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, c
   const Status s = ConvertFieldValue(doc, &bytes, font, true);
   if (!Ok(s)) return s;
   if (bytes.size() >= static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
-  if (ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1) != PDF_OK) return Status::kNoMemory;
-  if (AppendByteBuffer(buffer, bytes.data(), static_cast<int32_t>(bytes.size())) != PDF_OK) return Status::kNoMemory;
+  if (!Ok(ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1))) return Status::kNoMemory;
+  if (!Ok(AppendByteBuffer(buffer, bytes.data(), static_cast<int32_t>(bytes.size())))) return Status::kNoMemory;
   buffer->data[buffer->length] = 0;
   return Status::kOk;
 }

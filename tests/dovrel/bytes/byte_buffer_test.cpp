@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <dovrel/pdf_result.h>
-
 namespace {
 
 std::vector<uint8_t> Pattern(int n, int seed = 1) {
@@ -51,7 +49,7 @@ TEST_P(ByteBufferAppendTest, GrowsLinearlyAndKeepsBytes) {
   int seed = 1;
   for (int n : c.appends) {
     std::vector<uint8_t> bytes = Pattern(n > 0 ? n : 0, seed++);
-    ASSERT_EQ(AppendByteBuffer(&buf.b, bytes.data(), n), PDF_OK);
+    ASSERT_EQ(AppendByteBuffer(&buf.b, bytes.data(), n), Status::kOk);
     expect.insert(expect.end(), bytes.begin(), bytes.end());
   }
   EXPECT_EQ(buf.b.capacity, c.capacity);
@@ -83,12 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ByteBufferRewindTest, AppendAfterRewindCutsToWhatWasWritten) {
   Buffer buf;
   std::vector<uint8_t> ten = Pattern(10);
-  ASSERT_EQ(AppendByteBuffer(&buf.b, ten.data(), 10), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, ten.data(), 10), Status::kOk);
 
   EXPECT_EQ(RewindByteBuffer(&buf.b, 0), &buf.b);
   EXPECT_EQ(buf.b.position, 0);
   EXPECT_EQ(buf.b.length, 10);
-  ASSERT_EQ(AppendByteBuffer(&buf.b, "xyz", 3), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, "xyz", 3), Status::kOk);
   EXPECT_EQ(buf.b.length, 3);
   EXPECT_EQ(buf.b.position, 3);
   EXPECT_EQ(0, memcmp(buf.b.data, "xyz", 3));
@@ -103,10 +101,10 @@ TEST(ByteBufferRewindTest, AppendAfterRewindCutsToWhatWasWritten) {
 TEST(ByteBufferAppendSelfTest, SourceInsideTheBufferSurvivesGrowth) {
   Buffer buf;
   std::vector<uint8_t> bytes = Pattern(60);
-  ASSERT_EQ(AppendByteBuffer(&buf.b, bytes.data(), 60), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, bytes.data(), 60), Status::kOk);
   ASSERT_EQ(buf.b.capacity, 64);
   // 40 bytes of its own data: forces a realloc that may move the block.
-  ASSERT_EQ(AppendByteBuffer(&buf.b, buf.b.data + 10, 40), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, buf.b.data + 10, 40), Status::kOk);
   EXPECT_EQ(buf.b.length, 100);
   EXPECT_EQ(buf.b.capacity, 1024);
   EXPECT_EQ(0, memcmp(buf.b.data, bytes.data(), 60));
@@ -114,33 +112,33 @@ TEST(ByteBufferAppendSelfTest, SourceInsideTheBufferSurvivesGrowth) {
 
   // Overlapping copy without growth: after a rewind the source runs ahead.
   buf.b.position = 0;
-  ASSERT_EQ(AppendByteBuffer(&buf.b, buf.b.data + 5, 50), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, buf.b.data + 5, 50), Status::kOk);
   EXPECT_EQ(0, memcmp(buf.b.data, bytes.data() + 5, 50));
 }
 
 TEST(ByteBufferOverflowTest, RequestsBeyond32BitsAnswer5000AndKeepTheRecord) {
   Buffer buf;
-  ASSERT_EQ(AppendByteBuffer(&buf.b, "abc", 3), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, "abc", 3), Status::kOk);
   uint8_t* data = buf.b.data;
 
   // The first-allocation rule would pass 2^31 for a count of INT32_MAX.
   Buffer empty;
-  EXPECT_EQ(AppendByteBuffer(&empty.b, "a", INT32_MAX), PDF_ERR_NOMEMORY);
+  EXPECT_EQ(AppendByteBuffer(&empty.b, "a", INT32_MAX), Status::kNoMemory);
   EXPECT_EQ(empty.b.data, nullptr);
   EXPECT_EQ(empty.b.capacity, 0);
-  EXPECT_EQ(ResetByteBuffer(&empty.b, INT32_MAX), PDF_ERR_NOMEMORY);
+  EXPECT_EQ(ResetByteBuffer(&empty.b, INT32_MAX), Status::kNoMemory);
   EXPECT_EQ(empty.b.data, nullptr);
 
   // Growth to the next kilobyte above position + n.
   buf.b.position = INT32_MAX - 10;
-  EXPECT_EQ(AppendByteBuffer(&buf.b, "abcdefghijklmnop", 16), PDF_ERR_NOMEMORY);
+  EXPECT_EQ(AppendByteBuffer(&buf.b, "abcdefghijklmnop", 16), Status::kNoMemory);
   EXPECT_EQ(buf.b.data, data);
   EXPECT_EQ(buf.b.capacity, 32);
   EXPECT_EQ(buf.b.length, 3);
   buf.b.position = 3;
 
   // Reset fails before clearing anything.
-  EXPECT_EQ(ResetByteBuffer(&buf.b, INT32_MAX), PDF_ERR_NOMEMORY);
+  EXPECT_EQ(ResetByteBuffer(&buf.b, INT32_MAX), Status::kNoMemory);
   EXPECT_EQ(buf.b.data, data);
   EXPECT_EQ(buf.b.capacity, 32);
   EXPECT_EQ(buf.b.length, 3);
@@ -160,10 +158,10 @@ TEST_P(ByteBufferResetTest, SizesAndClears) {
   Buffer buf;
   std::vector<uint8_t> bytes(c.filled, 0xAB);
   if (c.filled > 0) {
-    ASSERT_EQ(AppendByteBuffer(&buf.b, bytes.data(), c.filled), PDF_OK);
+    ASSERT_EQ(AppendByteBuffer(&buf.b, bytes.data(), c.filled), Status::kOk);
   }
 
-  ASSERT_EQ(ResetByteBuffer(&buf.b, c.n), PDF_OK);
+  ASSERT_EQ(ResetByteBuffer(&buf.b, c.n), Status::kOk);
   EXPECT_EQ(buf.b.capacity, c.capacity);
   EXPECT_EQ(buf.b.length, 0);
   EXPECT_EQ(buf.b.position, 0);
@@ -187,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ByteBufferResetTest,
 TEST(ByteBufferReadTest, GetByteAnswersBytesAsUnsignedThenMinusOne) {
   Buffer buf;
   const uint8_t bytes[] = {0x00, 0x7F, 0x80, 0xFF};
-  ASSERT_EQ(AppendByteBuffer(&buf.b, bytes, 4), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buf.b, bytes, 4), Status::kOk);
   EXPECT_EQ(GetByteBufferByte(&buf.b), -1);  // position equals length after appending
   RewindByteBuffer(&buf.b, 0);
   EXPECT_EQ(GetByteBufferByte(&buf.b), 0);
@@ -207,25 +205,25 @@ TEST(ByteBufferReadTest, GetByteAnswersBytesAsUnsignedThenMinusOne) {
 
 TEST(ByteBufferOwnershipTest, SwapMovesAllocationsAndFreeEmpties) {
   Buffer a, b;
-  ASSERT_EQ(AppendByteBuffer(&a.b, "first", 5), PDF_OK);
-  ASSERT_EQ(AppendByteBuffer(&b.b, "second!", 7), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&a.b, "first", 5), Status::kOk);
+  ASSERT_EQ(AppendByteBuffer(&b.b, "second!", 7), Status::kOk);
   uint8_t* aData = a.b.data;
   EXPECT_EQ(SwapByteBuffers(&a.b, &b.b), &a.b);
   EXPECT_EQ(b.b.data, aData);
   EXPECT_EQ(a.b.length, 7);
   EXPECT_STREQ(reinterpret_cast<char*>(a.b.data), "second!");
 
-  EXPECT_EQ(FreeByteBuffer(&a.b), PDF_OK);
+  FreeByteBuffer(&a.b);
   EXPECT_EQ(a.b.data, nullptr);
   EXPECT_EQ(a.b.length | a.b.capacity | a.b.position, 0);
-  EXPECT_EQ(FreeByteBuffer(&a.b), PDF_OK);  // freeing an empty buffer is harmless
+  FreeByteBuffer(&a.b);  // freeing an empty buffer is harmless
 }
 
 struct GrowCase {
   int32_t index;
   int32_t count;
   int32_t minGrowth;
-  int result;
+  Status result;
   int32_t newCount;
 };
 
@@ -243,10 +241,10 @@ TEST_P(GrowArrayTest, GrowsByTheLargerStepAndZeroesNewElements) {
 
   EXPECT_EQ(GrowArray(&array, c.index, &count, sizeof(int32_t), c.minGrowth), c.result);
   EXPECT_EQ(count, c.newCount);
-  if (c.result != PDF_OK) {
+  if (c.result != Status::kOk) {
     EXPECT_EQ(array, before);
   }
-  if (c.result == PDF_OK) {
+  if (c.result == Status::kOk) {
     EXPECT_GT(count, c.index);  // the element asked for fits
     const int32_t* values = static_cast<int32_t*>(array);
     for (int i = 0; i < real; ++i) EXPECT_EQ(values[i], i + 100);
@@ -257,18 +255,18 @@ TEST_P(GrowArrayTest, GrowsByTheLargerStepAndZeroesNewElements) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GrowArrayTest,
-    ::testing::Values(GrowCase{3, 4, 10, PDF_OK, 4},           // index inside: nothing
-                      GrowCase{4, 4, 10, PDF_OK, 14},          // minimum growth wins
-                      GrowCase{30, 4, 10, PDF_OK, 31},         // the gap wins: element 30 fits
-                      GrowCase{14, 4, 10, PDF_OK, 15},         // a gap one past the minimum growth
-                      GrowCase{0, 0, 1, PDF_OK, 1},            // first element of an empty array
-                      GrowCase{4, 4, INT32_MAX, PDF_ERR_NOMEMORY, 4},
-                      GrowCase{INT32_MAX - 5, INT32_MAX - 5, 10, PDF_ERR_NOMEMORY, INT32_MAX - 5}));
+    ::testing::Values(GrowCase{3, 4, 10, Status::kOk, 4},           // index inside: nothing
+                      GrowCase{4, 4, 10, Status::kOk, 14},          // minimum growth wins
+                      GrowCase{30, 4, 10, Status::kOk, 31},         // the gap wins: element 30 fits
+                      GrowCase{14, 4, 10, Status::kOk, 15},         // a gap one past the minimum growth
+                      GrowCase{0, 0, 1, Status::kOk, 1},            // first element of an empty array
+                      GrowCase{4, 4, INT32_MAX, Status::kNoMemory, 4},
+                      GrowCase{INT32_MAX - 5, INT32_MAX - 5, 10, Status::kNoMemory, INT32_MAX - 5}));
 
 TEST(GrowArrayFirstTest, NullArrayIsAllocated) {
   void* array = nullptr;
   int32_t count = 0;
-  ASSERT_EQ(GrowArray(&array, 0, &count, 16, 10), PDF_OK);
+  ASSERT_EQ(GrowArray(&array, 0, &count, 16, 10), Status::kOk);
   EXPECT_EQ(count, 10);
   ASSERT_NE(array, nullptr);
   EXPECT_TRUE(AllZero(static_cast<uint8_t*>(array), 0, 160));
@@ -287,7 +285,7 @@ TEST(ByteOrderTest, LittleEndianRoundTrip) {
 
 TEST(AllocZeroedTest, AllocatesZeroBytes) {
   void* p = nullptr;
-  ASSERT_EQ(AllocZeroed(&p, 100), PDF_OK);
+  ASSERT_EQ(AllocZeroed(&p, 100), Status::kOk);
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(AllZero(static_cast<uint8_t*>(p), 0, 100));
   free(p);
@@ -296,40 +294,40 @@ TEST(AllocZeroedTest, AllocatesZeroBytes) {
 // A block that holds n bytes is reused and cleared; a smaller one grows.
 TEST(ByteBufferZeroTest, ClearsNBytesInTheBlockThatHoldsThem) {
   ByteBufferTD b{};
-  ASSERT_EQ(AppendByteBuffer(&b, "abcdefgh", 8), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&b, "abcdefgh", 8), Status::kOk);
   uint8_t* const block = b.data;
   const int32_t capacity = b.capacity;
-  ASSERT_EQ(ZeroByteBuffer(&b, 5), PDF_OK);
+  ASSERT_EQ(ZeroByteBuffer(&b, 5), Status::kOk);
   EXPECT_EQ(b.data, block);
   EXPECT_EQ(b.capacity, capacity);
   EXPECT_EQ(b.length, 5);
   EXPECT_EQ(b.position, 5);
   EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + 5), std::vector<uint8_t>(5, 0));
 
-  ASSERT_EQ(ZeroByteBuffer(&b, capacity + 100), PDF_OK);
+  ASSERT_EQ(ZeroByteBuffer(&b, capacity + 100), Status::kOk);
   EXPECT_GE(b.capacity, capacity + 100);
   EXPECT_EQ(b.length, capacity + 100);
   EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + b.length), std::vector<uint8_t>(b.length, 0));
 
   ByteBufferTD empty{};
-  ASSERT_EQ(ZeroByteBuffer(&empty, 0), PDF_OK);
+  ASSERT_EQ(ZeroByteBuffer(&empty, 0), Status::kOk);
   EXPECT_NE(empty.data, nullptr);
   EXPECT_EQ(empty.length, 0);
-  EXPECT_EQ(ZeroByteBuffer(&empty, -1), PDF_ERR_NOMEMORY);
+  EXPECT_EQ(ZeroByteBuffer(&empty, -1), Status::kNoMemory);
   FreeByteBuffer(&empty);
   FreeByteBuffer(&b);
 }
 
 TEST(ByteBufferOwnershipTest, OwnedBufferMovesItsBytesAndFreesThemOnce) {
   ByteBufferTD filled{};
-  ASSERT_EQ(AppendByteBuffer(&filled, "abc", 3), 0);
+  ASSERT_EQ(AppendByteBuffer(&filled, "abc", 3), Status::kOk);
   OwnedByteBuffer first(&filled);
   EXPECT_EQ(filled.data, nullptr);  // taken
   OwnedByteBuffer second(std::move(first));
   EXPECT_EQ(first->data, nullptr);
   ASSERT_EQ(second->length, 3);
   OwnedByteBuffer third;
-  ASSERT_EQ(AppendByteBuffer(third.get(), "x", 1), 0);
+  ASSERT_EQ(AppendByteBuffer(third.get(), "x", 1), Status::kOk);
   third = std::move(second);  // frees "x", takes "abc"
   EXPECT_EQ(std::string(reinterpret_cast<char*>(third->data), 3), "abc");
 }
@@ -337,8 +335,8 @@ TEST(ByteBufferOwnershipTest, OwnedBufferMovesItsBytesAndFreesThemOnce) {
 TEST(ByteBufferOwnershipTest, HandOverReplacesTheTargetsBytesAndEmptiesTheSource) {
   OwnedByteBuffer from;
   OwnedByteBuffer to;
-  ASSERT_EQ(AppendByteBuffer(from.get(), "abcd", 4), 0);
-  ASSERT_EQ(AppendByteBuffer(to.get(), "old", 3), 0);  // freed by the hand-over (the leak check sees it)
+  ASSERT_EQ(AppendByteBuffer(from.get(), "abcd", 4), Status::kOk);
+  ASSERT_EQ(AppendByteBuffer(to.get(), "old", 3), Status::kOk);  // freed by the hand-over (the leak check sees it)
   from->position = 1;
   HandOverByteBuffer(from.get(), to.get());
   EXPECT_EQ(from->data, nullptr);

@@ -50,7 +50,7 @@ class ContentDoc {
   // Interprets `content` as one buffer (no further streams).
   int Run(const std::string& content) {
     ByteBufferTD buffer{};
-    EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), Status::kOk);
     const int r = ToPdfResult(InterpretContentStream(&ctx, &buffer));
     FreeByteBuffer(&buffer);
     return r;

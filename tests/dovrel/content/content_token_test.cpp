@@ -26,7 +26,7 @@ std::vector<std::string> Tokens(const std::string& content) {
   ContentDoc doc;
   ContentRunTD run(&doc.ctx);
   ByteBufferTD buffer{};
-  EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), Status::kOk);
   std::vector<std::string> out;
   int32_t position = 0;
   std::string token;
@@ -174,7 +174,7 @@ TEST(ContentToken, PassingOverMatchesReading) {
     for (int k = 0; k < length; ++k) content.push_back(alphabet[random() % sizeof alphabet]);
     ByteBufferTD buffer{};
     if (!content.empty()) {
-      ASSERT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+      ASSERT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), Status::kOk);
     }
     int32_t read = 0;
     int32_t passed = 0;
@@ -204,7 +204,7 @@ TEST(ContentToken, LongTokensStopAtTheLimit) {
     ContentDoc doc;
     ContentRunTD run(&doc.ctx);
     ByteBufferTD buffer{};
-    EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), Status::kOk);
     V out;
     int32_t position = 0;
     std::string token;

@@ -439,7 +439,7 @@ TEST(SecurityHandlerStrings, AesDataLengths) {
   // Through a byte buffer.
   const std::string sealed = AesEncrypt(block, "buffered");
   ByteBufferTD buffer;
-  ASSERT_EQ(AppendByteBuffer(&buffer, sealed.data(), static_cast<int32_t>(sealed.size())), 0);
+  ASSERT_EQ(AppendByteBuffer(&buffer, sealed.data(), static_cast<int32_t>(sealed.size())), Status::kOk);
   DecryptStreamData(nullptr, block, 7, 0, &buffer);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), buffer.length), "buffered");
   FreeByteBuffer(&buffer);

@@ -315,7 +315,7 @@ TEST(ReadFileSpecCallback, FirstNameUpToItsAreaAndItsFirstZeroByte) {
     ctx.reading.input = &in;
     ctx.file.streamStack[0] = StreamEntryTD{&in, nullptr};
     ByteBufferTD name{};
-    EXPECT_EQ(AppendByteBuffer(&name, c.before.data(), static_cast<int32_t>(c.before.size())), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(&name, c.before.data(), static_cast<int32_t>(c.before.size())), Status::kOk);
     EXPECT_EQ(ReadFileSpecCallback(&ctx, &name), Status::kOk);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.data), static_cast<size_t>(name.length)), c.after);
     FreeByteBuffer(&name);

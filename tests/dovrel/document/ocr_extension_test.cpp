@@ -158,11 +158,11 @@ class OcrPage : public testing::Test {
   void AddInterpretedItems() {
     PageRunTD* run = ctx_->page.runStore.Make();
     run->sequence = 1;
-    EXPECT_EQ(AppendByteBuffer(&run->text, "x\0", 2), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(&run->text, "x\0", 2), Status::kOk);
     ctx_->page.textRuns.push_back(run);
     ImgTD image{};
     image.id = 2;
-    EXPECT_EQ(AppendByteBuffer(&image.data, "img", 3), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(&image.data, "img", 3), Status::kOk);
     ctx_->page.images.push_back(image);
     GraphicGroupTD path{};
     path.sequence = 3;

@@ -164,7 +164,7 @@ TEST(PageRecording, ItemsInDrawingOrderWithTheirSequenceNumbers) {
 
 ByteBufferTD Buffer(const std::string& text) {
   ByteBufferTD b{};
-  EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), Status::kOk);
   return b;
 }
 
@@ -309,7 +309,7 @@ TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
     image.dataForm = form;
     image.x = image.y = 10.0f;
     image.sampleWidth = image.sampleHeight = 200.0f;  // never a strip
-    ASSERT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+    ASSERT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
     font->type3Context->page.images.push_back(image);
     Type3GlyphTD glyph{};
     std::strcpy(glyph.glyphName, "A");

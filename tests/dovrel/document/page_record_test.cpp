@@ -39,7 +39,7 @@ void* NextPooledBlock(RunBufferPoolTD& pool) {
 // One item of every owning list.
 void FillPage(DocContextTD& ctx) {
   ImgTD image;
-  EXPECT_EQ(AppendByteBuffer(&image.data, "rgb", 3), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&image.data, "rgb", 3), Status::kOk);
   image.clipKeys = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
   image.clipKeyCount = 1;
   ctx.page.images.push_back(image);
@@ -52,7 +52,7 @@ void FillPage(DocContextTD& ctx) {
   AnnotEntryTD entry;
   entry.subtype = ANNOT_TEXT;
   TextAnnotTD* note = ctx.page.annotations.MakeRecord(&entry.text);
-  EXPECT_EQ(AppendByteBuffer(&note->common.contents, "note", 4), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&note->common.contents, "note", 4), Status::kOk);
   ctx.page.annotations.KeepBytes();
   ctx.page.annotations.push_back(entry);
 }

@@ -96,7 +96,7 @@ ImgTD Strip(const std::string& bytes, int32_t form, float x, float y, float w, f
   image.sampleWidth = w;
   image.sampleHeight = h;
   image.scaleY = scaleY;
-  EXPECT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
   return image;
 }
 
@@ -256,8 +256,7 @@ Status FakeRaster(const uint8_t* bytes, int32_t n, ByteBufferTD* rows) {
     rgb[i + 1] = 0;
     rgb[i + 2] = 255;
   }
-  return AppendByteBuffer(rows, rgb.data(), static_cast<int32_t>(rgb.size())) == PDF_OK ? Status::kOk
-                                                                                       : Status::kNoMemory;
+  return AppendByteBuffer(rows, rgb.data(), static_cast<int32_t>(rgb.size()));
 }
 
 TEST(PageStrips, EncodedStripsAreDecodedAndJoined) {

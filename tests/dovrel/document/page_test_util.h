@@ -133,7 +133,7 @@ inline PageRunTD* AddRun(DocContextTD* ctx, float x, float y, float size, TxtTD 
   from.item.originY = y;
   from.item.fontSize = size;
   from.item.textMatrix = MatrixTD{1.0f, 0.0f, 0.0f, 1.0f, x, y};
-  EXPECT_EQ(AppendByteBuffer(&from.text, "a\0b\0", 4), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&from.text, "a\0b\0", 4), Status::kOk);
   PageRunTD* run = ctx->page.runStore.MakeFrom(from);
   EXPECT_NE(run, nullptr);
   ctx->page.textRuns.push_back(run);
@@ -153,7 +153,7 @@ inline ImgTD& AddImage(DocContextTD* ctx, int32_t dataForm, const std::string& b
   image.scaleY = scaleY;
   image.matrix = MatrixTD{sampleWidth, 0.0f, 0.0f, sampleHeight * scaleY, x, y};
   if (!bytes.empty()) {
-    EXPECT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
   }
   ctx->page.images.push_back(image);
   return ctx->page.images.back();

@@ -21,7 +21,7 @@ std::vector<uint8_t> Bytes(const ByteBufferTD& b) { return std::vector<uint8_t>(
 class BufferGuard {
  public:
   explicit BufferGuard(const std::vector<uint8_t>& bytes) {
-    EXPECT_EQ(AppendByteBuffer(&buffer, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    EXPECT_EQ(AppendByteBuffer(&buffer, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
   }
   ~BufferGuard() { FreeByteBuffer(&buffer); }
   ByteBufferTD buffer{};
@@ -33,7 +33,7 @@ ColorSpaceTD IccSpace(const std::string& profile) {
   space.iccBased = std::make_unique<IccBasedBlockTD>();
   space.iccBased->info.n = 3;
   OwnedByteBuffer bytes;
-  EXPECT_EQ(AppendByteBuffer(bytes.get(), profile.data(), static_cast<int32_t>(profile.size())), 0);
+  EXPECT_EQ(AppendByteBuffer(bytes.get(), profile.data(), static_cast<int32_t>(profile.size())), Status::kOk);
   space.iccBased->SetProfile(std::move(bytes));
   return space;
 }

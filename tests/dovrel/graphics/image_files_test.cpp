@@ -21,7 +21,7 @@ struct Buf {
   ByteBufferTD b{};
   explicit Buf(const Bytes& bytes = Bytes()) {
     if (!bytes.empty()) {
-      EXPECT_EQ(AppendByteBuffer(&b, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+      EXPECT_EQ(AppendByteBuffer(&b, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
     }
   }
   ~Buf() { FreeByteBuffer(&b); }

@@ -34,7 +34,7 @@ void AddPageSpace(ContentDoc* doc, const char* name, int32_t family) {
 // Offset the scan leaves for content that starts with "BI".
 int32_t ScanEnd(ContentDoc* doc, const std::string& content) {
   ByteBufferTD buffer{};
-  EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), PDF_OK);
+  EXPECT_EQ(AppendByteBuffer(&buffer, content.data(), static_cast<int32_t>(content.size())), Status::kOk);
   int32_t position = 2;
   ContentRunTD run(&doc->ctx);
   EXPECT_EQ(ToPdfResult(ScanInlineImage(run, &buffer, &position)), PDF_OK);
@@ -155,7 +155,7 @@ TEST(InlineImageReader, UnknownFilterAnswersForTheImageOnly) {
   ContentDoc doc;
   const std::string copy = " /W 4 /H 3 /CS /G /F /Flx ID 00112233445566778899aabb";
   ByteBufferTD bytes{};
-  ASSERT_EQ(AppendByteBuffer(&bytes, copy.data(), static_cast<int32_t>(copy.size())), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&bytes, copy.data(), static_cast<int32_t>(copy.size())), Status::kOk);
   EXPECT_EQ(ToPdfResult(ReadInlineImage(&doc.ctx, &bytes, MatrixTD{1, 0, 0, 1, 0, 0})), PDF_ERR_FILTER);
   FreeByteBuffer(&bytes);
   EXPECT_TRUE(doc.ctx.page.images.empty());

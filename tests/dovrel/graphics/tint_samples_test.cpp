@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Buf {
   ByteBufferTD b{};
-  explicit Buf(const Bytes& bytes) { EXPECT_EQ(AppendByteBuffer(&b, bytes.data(), static_cast<int32_t>(bytes.size())), 0); }
+  explicit Buf(const Bytes& bytes) { EXPECT_EQ(AppendByteBuffer(&b, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk); }
   ~Buf() { FreeByteBuffer(&b); }
   Bytes bytes() const { return b.data ? Bytes(b.data, b.data + b.length) : Bytes(); }
 };

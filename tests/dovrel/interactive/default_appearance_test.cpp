@@ -204,7 +204,7 @@ TEST_F(Resources, FieldTextsConvertedThroughAFont) {
     };
     for (const std::string& in : {std::string("Gr\xFC\xDF" "e"), std::string("\xFE\xFF\0G\0r\0\xFC\0\xDF\0e", 12)}) {
       ByteBufferTD buffer{};
-      ASSERT_EQ(AppendByteBuffer(&buffer, in.data(), static_cast<int32_t>(in.size())), 0);
+      ASSERT_EQ(AppendByteBuffer(&buffer, in.data(), static_cast<int32_t>(in.size())), Status::kOk);
       ConvertFieldBuffer(ctx, &buffer, font);
       EXPECT_EQ(Bytes(buffer), grusse);
       FreeByteBuffer(&buffer);

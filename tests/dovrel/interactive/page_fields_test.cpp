@@ -72,7 +72,7 @@ class PageFields : public ::testing::Test {
   // A text the form owns, as a reader leaves it.
   ByteBufferTD Buffer(const std::string& text) {
     ByteBufferTD b{};
-    EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), 0);
+    EXPECT_EQ(AppendByteBuffer(&b, text.data(), static_cast<int32_t>(text.size())), Status::kOk);
     Form().Keep({&b});
     return b;
   }

@@ -62,7 +62,7 @@ class MarkupEntry {
     for (int k = 0; k < 4; ++k) record_->common.rect[k] = rect[k];
     if (!contents.empty()) {
       EXPECT_EQ(AppendByteBuffer(&record_->common.contents, contents.data(), static_cast<int32_t>(contents.size())),
-                PDF_OK);
+                Status::kOk);
     }
     if (!withAppearance) return;
     record_->common.normal.emplace_back();

@@ -26,7 +26,7 @@ struct Buffer {
   OwnedByteBuffer owned;
   explicit Buffer(const std::string& text = "") {
     if (!text.empty()) {
-      EXPECT_EQ(AppendByteBuffer(owned.get(), text.data(), static_cast<int32_t>(text.size())), 0);
+      EXPECT_EQ(AppendByteBuffer(owned.get(), text.data(), static_cast<int32_t>(text.size())), Status::kOk);
     }
   }
   std::string Text() { return std::string(reinterpret_cast<const char*>(owned->data), static_cast<size_t>(owned->length)); }

@@ -360,7 +360,7 @@ class ImageFilterChainTest : public ::testing::Test {
     image.scaleY = 1.0f;
   }
   void Fill(ByteBufferTD* b, const std::string& bytes) {
-    EXPECT_EQ(AppendByteBuffer(b, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+    EXPECT_EQ(AppendByteBuffer(b, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
   }
   FilterListTD List(std::initializer_list<int32_t> kinds) {
     FilterListTD list;

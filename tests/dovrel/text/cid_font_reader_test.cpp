@@ -213,7 +213,7 @@ TEST(CidFontReader, EmbeddedCMapMapsCodesForWidths) {
   TxtTD run{};
   run.item.fontIndex = 14;
   run.item.fontSize = 10.0f;
-  ASSERT_EQ(AppendByteBuffer(&run.text, "\x20\x81\x40", 3), 0);
+  ASSERT_EQ(AppendByteBuffer(&run.text, "\x20\x81\x40", 3), Status::kOk);
   ASSERT_EQ(AdvanceTextMatrix(ctx->text, &run), Status::kOk);
   EXPECT_EQ(run.words[0], 2);
   EXPECT_NEAR(run.item.advance, 13.0f, 1e-3);

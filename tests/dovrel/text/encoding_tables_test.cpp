@@ -204,7 +204,7 @@ TEST(TextBytes, HexTextAndControls) {
   EXPECT_FALSE(ContainsSubstring("Arial", "Times"));
 
   ByteBufferTD buffer{};
-  ASSERT_EQ(AppendByteBuffer(&buffer, "\x00\x07\x00\x41", 4), 0);
+  ASSERT_EQ(AppendByteBuffer(&buffer, "\x00\x07\x00\x41", 4), Status::kOk);
   BlankControlUnits(&buffer);
   EXPECT_EQ(0, std::memcmp(buffer.data, "\x00\x20\x00\x41", 4));
   buffer.length = 3;
@@ -239,7 +239,7 @@ TEST(TextBytes, CodesThroughTheUnicodeTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     TxtTD run;
-    ASSERT_EQ(AppendByteBuffer(&run.text, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), 0);
+    ASSERT_EQ(AppendByteBuffer(&run.text, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), Status::kOk);
     bool mapped = !c.mapped;
     EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, c.target, &mapped), Status::kOk);
     EXPECT_EQ(mapped, c.mapped);
@@ -253,7 +253,7 @@ TEST(TextBytes, LigaturesKeepBothUnits) {
   font.codeTable[0x10] = 0x81;  // the internal code of "fi"
   font.unicodeTable = kStandardUnicode;
   TxtTD run;
-  ASSERT_EQ(AppendByteBuffer(&run.text, "\x10", 1), 0);
+  ASSERT_EQ(AppendByteBuffer(&run.text, "\x10", 1), Status::kOk);
   bool mapped = false;
   EXPECT_EQ(MapCodesThroughUnicodeTable(&run, &font, TextTarget::kUnicode, &mapped), Status::kOk);
   EXPECT_TRUE(mapped);

@@ -63,7 +63,7 @@ class Widths : public ::testing::Test {
     TxtTD& run = runs_.back();
     run.item.fontIndex = fontIndex;
     run.item.fontSize = size;
-    EXPECT_EQ(AppendByteBuffer(&run.text, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+    EXPECT_EQ(AppendByteBuffer(&run.text, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
     return run;
   }
 

@@ -40,7 +40,7 @@ TEST(RunBufferPool, ResetMatchesResetByteBufferWithOrWithoutKeptBlocks) {
       std::memset(dirty, 0xCD, static_cast<size_t>(n / 32 + 1) * 32);
       std::free(dirty);
       ByteBufferTD expected{};
-      ASSERT_EQ(ResetByteBuffer(&expected, n), PDF_OK);
+      ASSERT_EQ(ResetByteBuffer(&expected, n), Status::kOk);
       ByteBufferTD got{};
       ASSERT_EQ(pool.Reset(&got, n), Status::kOk);
       EXPECT_EQ(got.capacity, expected.capacity) << n;
@@ -74,7 +74,7 @@ TEST(RunBufferPool, KeptBlockServesTheSameSizeAndGrowsAsAnyBuffer) {
   // Grown past its block and freed the usual way: it is a malloc block.
   std::vector<uint8_t> bytes(3000, 7);
   again.position = again.length;
-  ASSERT_EQ(AppendByteBuffer(&again, bytes.data(), static_cast<int32_t>(bytes.size())), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&again, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
   EXPECT_EQ(again.length, 3000);
   EXPECT_EQ(again.data[2999], 7);
   FreeByteBuffer(&again);

@@ -101,7 +101,7 @@ TEST_F(TextStrings, FieldValuesLeaveTheFontAlone) {
   ASSERT_EQ(ConvertStringWithFont(ctx_.doc, value, &length, &font), Status::kOk);
   EXPECT_EQ(std::string(value, static_cast<size_t>(length)), Le(u"B"));
   ByteBufferTD buffer{};
-  ASSERT_EQ(AppendByteBuffer(&buffer, "Hi", 2), PDF_OK);
+  ASSERT_EQ(AppendByteBuffer(&buffer, "Hi", 2), Status::kOk);
   ASSERT_EQ(ConvertBufferWithFont(ctx_.doc, &buffer, &font), Status::kOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), static_cast<size_t>(buffer.length)), Le(u"Hi"));
   EXPECT_EQ(buffer.data[buffer.length], 0);
