@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 // Owns one growable byte array. All-zero is the empty buffer; the holder
 // frees it with FreeByteBuffer.

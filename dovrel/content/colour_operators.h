@@ -7,7 +7,7 @@
 
 #include <dovrel/pdf_graphics.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct ContentRunTD;

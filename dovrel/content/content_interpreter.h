@@ -11,7 +11,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "content/content_operands.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct ContentRunTD;

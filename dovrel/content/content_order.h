@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct ContentRunTD;

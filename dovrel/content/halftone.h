@@ -16,7 +16,7 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_ext_gstate.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 class PdfValue;

@@ -11,7 +11,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "content/content_operators.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct ContentRunTD;

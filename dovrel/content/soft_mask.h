@@ -15,7 +15,7 @@
 #include <dovrel/pdf_ext_gstate.h>  // SoftMaskInfoTD
 #include <dovrel/pdf_graphics.h>    // MatrixTD
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 #include "bytes/byte_buffer.h"
 

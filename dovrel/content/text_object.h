@@ -9,7 +9,7 @@
 
 #include <dovrel/pdf_content.h>  // TxtTD, TextItemTD
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ContentRunTD;
 struct ByteBufferTD;

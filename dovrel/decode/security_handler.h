@@ -11,7 +11,7 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_document.h>  // ENCRYPT_STATE, PASSWORD_CLASS
 
-#include "object/status.h"  // the result type alone; nothing of the object layer is linked
+#include "bytes/status.h"
 
 struct ByteBufferTD;
 

@@ -21,7 +21,7 @@
 
 #include "content/content_order.h"
 #include "document/image_strips.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct PageRunTD;

@@ -16,7 +16,7 @@
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/object_decryption.h"
 #include "object/headerless_file.h"
 #include "object/source_buffer.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 

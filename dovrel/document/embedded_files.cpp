@@ -23,7 +23,7 @@
 #include "object/object_locator.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/stream_data.h"
 #include "object/string_unescape.h"
 #include "object/value_parser.h"

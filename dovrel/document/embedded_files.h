@@ -9,7 +9,7 @@
 #include <dovrel/pdf_embedded_file.h>
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct FileContextTD;

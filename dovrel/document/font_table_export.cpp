@@ -9,7 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "text/font_types.h"
 
 static_assert(std::is_trivially_copyable_v<FontTblDataTD>, "descriptions are copied as bytes");

@@ -8,7 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 

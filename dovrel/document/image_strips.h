@@ -11,7 +11,7 @@
 
 #include <dovrel/pdf_content.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 

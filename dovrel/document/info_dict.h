@@ -6,7 +6,7 @@
 #include <dovrel/pdf_info.h>
 #include <dovrel/pdf_page.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 

@@ -22,7 +22,7 @@
 #include "document/doc_context.h"
 #include "document/page_geometry.h"
 #include "graphics/image_types.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "text/font_types.h"
 
 namespace {

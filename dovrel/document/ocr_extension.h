@@ -21,7 +21,7 @@
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_scanlet.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 #include "scanlet/scanlet.h"
 
 struct DocContextTD;

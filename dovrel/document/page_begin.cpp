@@ -38,7 +38,7 @@
 #include "object/object_visit.h"
 #include "object/pdf_value.h"
 #include "object/resolved_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/stream_position_guard.h"
 #include "object/tokenizer.h"
 #include "object/value_parser.h"

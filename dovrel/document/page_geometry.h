@@ -13,7 +13,7 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_page.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 class PdfValue;

@@ -17,7 +17,7 @@
 #include "object/object_visit.h"
 #include "object/object_walk_guard.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
 

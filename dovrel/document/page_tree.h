@@ -16,7 +16,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "object/object_walk_guard.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 

@@ -10,7 +10,7 @@
 #include <dovrel/pdf_graphics.h>
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ColourTablesTD;
 struct DocContextTD;

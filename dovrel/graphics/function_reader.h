@@ -11,7 +11,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "graphics/postscript_calculator.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ColourTablesTD;
 struct ColourReadTD;

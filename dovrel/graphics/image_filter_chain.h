@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct FilterListTD;

@@ -9,7 +9,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ColourReadTD;
 class PdfValue;

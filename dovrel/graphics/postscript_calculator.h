@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 // Procedures nest at most this deep; a deeper program is refused.
 constexpr int32_t kMaxCalculatorNesting = 100;

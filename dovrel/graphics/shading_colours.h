@@ -9,7 +9,7 @@
 #include <dovrel/pdf_colour.h>
 #include <dovrel/pdf_graphics.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ColourTablesTD;
 struct DocContextTD;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 // Turns a pixel's tints (0..1) into the values of its alternate space; false
 // when it cannot.

@@ -7,7 +7,7 @@
 #include <dovrel/pdf_annotation.h>
 #include <dovrel/pdf_form.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 class PdfValue;
 class ResolvedValue;

@@ -15,7 +15,7 @@
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

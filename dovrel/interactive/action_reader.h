@@ -7,7 +7,7 @@
 
 #include <dovrel/pdf_navigation.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 class ByteStore;
 struct DocContextTD;

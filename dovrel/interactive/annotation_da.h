@@ -6,7 +6,7 @@
 
 #include <dovrel/pdf_annotation.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 

@@ -17,7 +17,7 @@
 #include "interactive/annotation_values.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "interactive/page_annotations.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <dovrel/pdf_annotation.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 class PdfValue;
 class ResolvedValue;

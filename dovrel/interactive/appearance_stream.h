@@ -11,7 +11,7 @@
 #include <dovrel/pdf_form.h>
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct AppearanceBudgetTD;
 struct DocContextTD;

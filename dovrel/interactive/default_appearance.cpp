@@ -14,7 +14,7 @@
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/tokenizer.h"
 #include "text/encoding_lookup.h"
 #include "text/font_reader.h"

@@ -13,7 +13,7 @@
 #include "interactive/form_value_readers.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/string_unescape.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <dovrel/pdf_basic_types.h>
 #include <dovrel/pdf_navigation.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 class PdfValue;

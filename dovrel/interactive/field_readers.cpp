@@ -19,7 +19,7 @@
 #include "interactive/widget_readers.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

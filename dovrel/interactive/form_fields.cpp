@@ -15,7 +15,7 @@
 #include "interactive/signature_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <dovrel/pdf_form.h>        // ChoiceOptionTD
 
 #include "bytes/byte_buffer.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 class ByteStore;
 struct DocContextTD;

@@ -5,7 +5,7 @@
 #include <dovrel/pdf_form.h>
 
 #include "object/object_resolver.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 

@@ -10,7 +10,7 @@
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/string_unescape.h"
 #include "object/text_string_convert.h"
 

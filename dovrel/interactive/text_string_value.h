@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 class PdfValue;
 class ResolvedValue;

@@ -13,7 +13,7 @@
 #include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // could otherwise read as "not a form" and a predictor's -1 as "no such
 // key" to the callers that give those codes a meaning of their own.
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 // The Status of a CODEC_RESULT: the table itself.
 [[nodiscard]] Status StatusFromCodec(int codecResult);

@@ -5,7 +5,7 @@
 #include <istream>
 #include <string>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 // Passes over the rest of an array whose "[" was read (nested arrays,
 // dictionaries and strings included). kOk, kNone when the object ends

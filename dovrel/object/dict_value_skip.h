@@ -4,7 +4,7 @@
 
 #include <istream>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 // kOk after the value (a reference "N G R" counts as one value); kNone when
 // the object ends inside it; or a read failure.

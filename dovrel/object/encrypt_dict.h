@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 

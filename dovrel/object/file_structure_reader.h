@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decode/filter_list.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace VELLUM {
 // The file structure cannot be read this way; the catcher decides what follows.

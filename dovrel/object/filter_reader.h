@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decode/filter_list.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 struct ByteBufferTD;

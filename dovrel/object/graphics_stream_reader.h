@@ -11,7 +11,7 @@
 
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ByteBufferTD;
 struct FileContextTD;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <ios>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 

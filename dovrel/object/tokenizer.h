@@ -9,7 +9,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 // ---- Stream primitives (any seekable std::istream, CMemoryStream included) ----
 // Reads one byte into *out (0 when nothing could be read).

@@ -18,7 +18,7 @@
 #include <dovrel/pdf_basic_types.h>
 
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/xref_table.h"
 
 struct FileContextTD;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "object/file_structure_reader.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct FileContextTD;
 

@@ -7,7 +7,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
-#include "object/status.h"
+#include "bytes/status.h"
 #include "text/font_types.h"  // FontResourceMapTD
 
 struct DocContextTD;

@@ -8,7 +8,7 @@
 
 #include <dovrel/pdf_content.h>  // TxtTD
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct CidFontTD;
 class FontListTD;

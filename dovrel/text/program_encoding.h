@@ -4,7 +4,7 @@
 // dictionary gives no encoding that takes effect (decoding through the
 // program), the encoding of the embedded Type 1, CFF or TrueType program.
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct FileContextTD;

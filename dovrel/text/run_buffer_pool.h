@@ -12,7 +12,7 @@
 
 #include "bytes/byte_buffer.h"
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 class RunBufferPoolTD {
  public:

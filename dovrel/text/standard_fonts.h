@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 class FontListTD;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct ByteBufferTD;
 struct FontTD;

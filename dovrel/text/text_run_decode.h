@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct FontTD;

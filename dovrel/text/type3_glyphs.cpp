@@ -15,7 +15,7 @@
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/stream_position_guard.h"
 #include "text/font_types.h"
 #include "text/text_run_decode.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "object/status.h"
+#include "bytes/status.h"
 
 struct DocContextTD;
 struct FontTD;

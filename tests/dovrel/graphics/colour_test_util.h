@@ -9,7 +9,7 @@
 
 #include "../content/content_test_util.h"
 #include "object/object_visit.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace colourtest {
 

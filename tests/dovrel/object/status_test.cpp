@@ -4,7 +4,7 @@
 
 #include "decode/codec_dispatch.h"
 #include "object/codec_result.h"
-#include "object/status.h"
+#include "bytes/status.h"
 
 namespace {
 

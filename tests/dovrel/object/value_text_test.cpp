@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "object/pdf_value.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "object/value_parser.h"
 #include "object/value_text.h"
 

@@ -15,7 +15,7 @@
 #include "document/doc_context.h"
 #include "object/object_locator.h"
 #include "object/object_resolver.h"
-#include "object/status.h"
+#include "bytes/status.h"
 #include "bytes/byte_buffer.h"
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"

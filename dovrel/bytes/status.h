@@ -1,7 +1,8 @@
 #pragma once
-// The library's own result type. Readers answer a Status; the Pdf_ int codes
-// are made from it at the exports (ToPdfResult) and read back where an older
-// reader still answers an int (StatusFromPdfResult).
+// The library's own result type, in the lowest layer so that every layer
+// answers it. Readers answer a Status; the Pdf_ int codes are made from it
+// at the exports (ToPdfResult) and read back where a platform layer answers
+// an int (StatusFromPdfResult).
 
 #include <cstdint>
 

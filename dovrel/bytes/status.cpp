@@ -1,4 +1,4 @@
-#include "object/status.h"
+#include "bytes/status.h"
 
 Status StatusFromPdfResult(int code) {
   switch (code) {
