@@ -48,9 +48,12 @@ class ScratchFiles(unittest.TestCase):
         ruled_grid_pdf.write_pdf(pdf, 40, 60, 12, 612.0, 792.0)
         with open(self.target, "w") as f:
             f.write("old")
-        # Room for a page or two (the input is only read), not for 40.
+        # Room for a page or two (the input is only read), not for 40. The
+        # listed pages are enough of them that their cells do not all stay
+        # in memory until the save.
         limit = 64 * 1024
-        for options in ([], ["--no-continue"], ["--pages", "1,2,3"]):
+        listed = ",".join(str(page) for page in range(1, 31))
+        for options in ([], ["--no-continue"], ["--pages", listed]):
             with self.subTest(options=options):
                 result = convert(options + [pdf, "-o", self.target], self.scratch.name, limit)
                 # One line naming where the write failed: the output or $TMPDIR.
