@@ -1,8 +1,8 @@
 # Set-up and build entry points; see README.md.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export JOBS
-# Compiler warnings as errors (TABULON_WERROR). Off until the build is free
-# of warnings; then CI turns it on with `make test WERROR=ON`.
+# Compiler warnings as errors (TABULON_WERROR): off for local builds, on in
+# CI (`.ci/run` runs `make test WERROR=ON`).
 WERROR ?= OFF
 PREFIX ?= /usr/local
 # Configure quietly (the text goes to DIR/configure.log), build with progress.
@@ -62,6 +62,5 @@ FUZZ_CXX ?= clang++-14
 
 .PHONY: fuzz
 fuzz: deps
-	cmake -S fuzz -B build/fuzz -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
-	cmake --build build/fuzz -j $(JOBS)
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build/fuzz
+	@SOURCE_DIR=fuzz $(BUILD) build/fuzz -- -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build/fuzz

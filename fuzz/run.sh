@@ -3,6 +3,8 @@
 # 60). Working corpora and crash artifacts stay in the build folder.
 # Usage: fuzz/run.sh [build folder]   (FUZZ_HARNESSES picks a subset;
 # FUZZ_CORPUS names another corpus than tests/corpus)
+# Each harness's own output goes to <build>/logs/<harness>.log; one line per
+# harness is printed, and the log's end when it fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/fuzz}" && pwd)
@@ -47,15 +49,21 @@ for h in $harnesses; do
     objects) extra=(-dict="$root/fuzz/pdf.dict"); dirs+=("$seeds/document" "$seeds/files") ;;
     calculator) extra=(-max_len=16384) ;;
   esac
-  echo "== fuzz_$h for ${seconds}s"
   # Per input: at most 10 s and 1 GiB in one allocation, 2 GiB in all; the
   # harnesses bound input size and decoded output themselves. The converter
   # runs a page to its full work bounds (about 2 s in a release build,
   # several times that instrumented), so it gets 30 s.
   timeout=10
   [ "$h" = convert ] && timeout=30
-  if ! "$build/fuzz_$h" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=$timeout -max_total_time="$seconds" \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$h/" "${extra[@]}" "${dirs[@]}"; then
+  log=$build/logs/$h.log
+  mkdir -p "$build/logs"
+  if "$build/fuzz_$h" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=$timeout -max_total_time="$seconds" \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$h/" "${extra[@]}" "${dirs[@]}" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz_$h: ${seconds}s, ${runs:-?} inputs, no failure"
+  else
+    echo "fuzz_$h: FAILED (log: $log)"
+    tail -n 30 "$log"
     failed="$failed $h"
   fi
 done

@@ -4,6 +4,7 @@
 # shows its progress (one line that updates on a terminal) and every compiler
 # message, and ends with how much it compiled.
 # Usage: cmake-build.sh DIR [--target T ...] -- [cmake configure options]
+# SOURCE_DIR names another CMake project than the repository's root.
 set -euo pipefail
 
 dir=$1
@@ -16,7 +17,7 @@ done
 [ $# -gt 0 ] && shift
 
 mkdir -p "$dir"
-if ! cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
+if ! cmake -S "${SOURCE_DIR:-.}" -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
   cat "$dir/configure.log" >&2
   echo "configure of $dir failed (log: $dir/configure.log)" >&2
   exit 1
