@@ -124,7 +124,7 @@ TEST(RulingStore, PathsThatAreNotBoxesAreNotGrouped) {
   EXPECT_TRUE(store.pathGroups.empty());
 }
 
-// The Part's first-match scan, box by box, to check the grouping's index.
+// A plain first-match scan, box by box: the grouping's index must agree with it.
 std::vector<CGRDXBox> ReferenceGrouping(const std::vector<CGRDXBox>& boxes) {
   std::vector<CGRDXBox> members;
   const auto unite = [](CGRDXBox& a, const CGRDXBox& b) {
