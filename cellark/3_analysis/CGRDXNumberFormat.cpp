@@ -10,6 +10,10 @@ constexpr size_t kMaxDigits = 15;  // beyond this a spreadsheet loses precision
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// Whether a parsed digit string holds a digit: it also keeps the decimal
+// point, and a point alone is no number.
+bool HoldsDigit(const std::string& digits) { return digits.find_first_not_of('.') != std::string::npos; }
+
 // Whether the whole-number part of a digit string (up to its first
 // non-digit) is zero; read without converting, so long strings cannot overflow.
 bool WholePartIsZero(const std::string& digits) {
@@ -189,11 +193,11 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
     currency_->wideDigits = wideDigits_;
     currency_->decimals = decimals_;
     currency_->flags = flags_;
-    if (digits_.size() > kMaxDigits || wideDigits_.empty() || !FormatShowsAll()) kind_ = kNumKindText;
+    if (digits_.size() > kMaxDigits || !HoldsDigit(digits_) || !FormatShowsAll()) kind_ = kNumKindText;
     return kind_;
   }
 
-  if (wideDigits_.empty() || FailsNumberShape(text)) {
+  if (!HoldsDigit(digits_) || FailsNumberShape(text)) {
     kind_ = kNumKindText;
     return kind_;
   }

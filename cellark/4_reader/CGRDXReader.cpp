@@ -76,6 +76,10 @@ void CGRDXReader::SetExtraRotation(int degrees) {
 }
 
 void CGRDXReader::PreparePage(int page) {
+  // A region hands its paths and texts to its picture alone. When no
+  // picture reaches a sheet they would be lost: the page keeps them, as if
+  // the region were not there.
+  if (!pictureFilesNeeded_) return;
   for (const std::shared_ptr<CGRDXTableRegion>& region : settings_.RegionsOf(page)) {
     CPageRegionPtr current(new CPageRegion);
     current->region = region;

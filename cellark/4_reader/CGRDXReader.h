@@ -54,7 +54,8 @@ class CGRDXReader {
   void GetImageFileList(std::vector<std::string>& files) const { files = imageFileList_; }
 
   // ---- one page ----
-  // One current page region per user table region of the page.
+  // One current page region per user table region of the page; none
+  // without picture files, when no region's picture would be shown.
   void PreparePage(int page);
   void SetPageBox(const PaperInfoTD& paper);
   // Handles one item by kind; kinds other than 0, 1, 2 and 6 are ignored,
@@ -98,7 +99,8 @@ class CGRDXReader {
   void SetSkipFilter(bool skip) { skipFilter_ = skip; }
   // Whether images need their picture files (PNG, JPEG, BMP); not when no
   // picture or image will be placed in a sheet. EMF pictures of clipped
-  // images are drawn either way: their drawn box is the image's.
+  // images are drawn either way: their drawn box is the image's. Without
+  // them user table regions take nothing from the page (PreparePage).
   void SetPictureFilesNeeded(bool needed) { pictureFilesNeeded_ = needed; }
   bool PictureFilesNeeded() const { return pictureFilesNeeded_; }
   // Any multiple of 360 is taken off (450 counts as 90).

@@ -24,6 +24,24 @@ int VerticalAlignment(const CGRDXSheetRow& row, const CGRDXSheetCell& cell) {
   return 0;
 }
 
+// A cell without a place hands what it holds to a neighbour: its text, in
+// front of the neighbour's when the neighbour follows it and behind it
+// otherwise, and its outer side line where the neighbour has none.
+void GiveWay(CGRDXSheetCell& gone, CGRDXSheetCell& neighbour, bool neighbourFollows) {
+  const int side = neighbourFollows ? kCellLeft : kCellRight;
+  if (!neighbour.LinePresent(side) && gone.LinePresent(side)) neighbour.format.lines[side] = gone.format.lines[side];
+  if (gone.GetText().empty()) return;
+  if (!neighbour.textLine) {
+    neighbour.textLine = gone.textLine;
+  } else if (neighbourFollows) {
+    gone.textLine->Merge(*neighbour.textLine);
+    neighbour.textLine = gone.textLine;
+  } else {
+    neighbour.textLine->Merge(*gone.textLine);
+  }
+  neighbour.textLine->DetectKind();
+}
+
 }  // namespace
 
 void CGRDXSheetRow::AddSpanningCell(int rowIndex, const CSheetColumnList& columns) {
@@ -67,6 +85,10 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
     }
   }
   int c = 0;
+  int previousLast = -1;  // the last column of the last cell that found one
+  std::vector<CGRDXSheetCellPtr> placed;
+  placed.reserve(cells.size());
+  std::vector<CGRDXSheetCellPtr> homeless;  // cells without a column, since the last placed one
   for (size_t j = 0; j < cells.size(); ++j) {
     CGRDXSheetCell& cell = *cells[j];
     CGRDXCellFormat& format = cell.format;
@@ -111,12 +133,43 @@ void CGRDXSheetRow::ApplyRulings(int rowIndex, const RulingMap& slanted, const R
       }
       ++c;
     }
-    if (j > 0) {
-      const int previousLast = cells[j - 1]->format.lastColumn;
-      if (previousLast >= 0 && previousLast + 1 < columnCount) format.firstColumn = previousLast + 1;
+    if (format.lastColumn < 0) {
+      // A cell that covers no column has no place of its own: written, it
+      // would take its neighbour's place and push the row's last cell out.
+      format.firstColumn = -1;
+      homeless.push_back(cells[j]);
+      continue;
     }
-    if (format.firstColumn >= 0 && format.lastColumn >= 0) ++cellCount;
+    if (previousLast >= 0 && previousLast + 1 < columnCount) format.firstColumn = previousLast + 1;
+    previousLast = format.lastColumn;
+    for (const CGRDXSheetCellPtr& gone : homeless) GiveWay(*gone, cell, true);
+    homeless.clear();
+    placed.push_back(cells[j]);
+  }
+  if (columnCount == 0) {
+    // Without columns no cell has a place: the row writes nothing.
+    cellCount = 0;
+  } else {
+    if (!homeless.empty() && !placed.empty()) {
+      for (const CGRDXSheetCellPtr& gone : homeless) GiveWay(*gone, *placed.back(), false);
+    } else if (!homeless.empty()) {
+      // No cell of the row found a column: the first keeps the texts, on
+      // the column its left edge stands in.
+      CGRDXSheetCell& keeper = *homeless.front();
+      int k = 0;
+      while (k + 1 < columnCount && !(keeper.GetLeft() < columns[static_cast<size_t>(k)]->GetRight())) ++k;
+      keeper.SetColumn(k);
+      for (size_t i = 1; i < homeless.size(); ++i) GiveWay(*homeless[i], keeper, false);
+      placed.push_back(homeless.front());
+    }
+    cells.swap(placed);
+    // Every cell left has a place: the writer writes them all.
+    cellCount = static_cast<int>(cells.size());
+  }
 
+  for (const CGRDXSheetCellPtr& placedCell : cells) {
+    CGRDXSheetCell& cell = *placedCell;
+    CGRDXCellFormat& format = cell.format;
     cell.cellLayout = cellLayout;
     CGRDXTextLine* line = cell.textLine.get();
     const bool hasRuns = line != nullptr && !line->Runs().empty();

@@ -65,6 +65,17 @@ bool HasText(const CGRDXTextLine& line) {
 
 void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBlockList& blocks, ElementMap& out) const {
   std::vector<bool> entered(vertical.size() + 1, false);
+  // Rulings at one x (pieces of one rule drawn in different colours) are
+  // one boundary: a cut at each would make a cell that covers no column.
+  std::vector<CFuzzyFloat> boundaries;  // sorted
+  const auto enterRuling = [&](int number) {
+    entered[static_cast<size_t>(number)] = true;
+    const CFuzzyFloat x = vertical[static_cast<size_t>(number) - 1]->GetPosition();
+    const auto at = std::lower_bound(boundaries.begin(), boundaries.end(), x);
+    if (at != boundaries.end() && *at == x) return;
+    boundaries.insert(at, x);
+    Enter(out, x, Element{number, true});
+  };
   const CGRDXTextBlock* block = BlockOf(blocks);
   out.reserve(out.size() + vertical.size() + (block != nullptr ? block->Lines().size() : 0));
   const bool verticalBlock =
@@ -74,10 +85,7 @@ void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBloc
     for (size_t i = 0; i < vertical.size(); ++i) {
       const CGRDXLine& ruling = *vertical[i];
       const CFuzzyFloat overlap = FuzzyMin(ruling.GetEnd(), bottom) - FuzzyMax(ruling.GetStart(), top);
-      if (overlap > h * CFuzzyFloat(kBandShare)) {
-        Enter(out, ruling.GetPosition(), Element{static_cast<int>(i) + 1, true});
-        entered[i + 1] = true;
-      }
+      if (overlap > h * CFuzzyFloat(kBandShare)) enterRuling(static_cast<int>(i) + 1);
     }
   }
   if (block == nullptr) return;
@@ -87,8 +95,7 @@ void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBloc
     line.SetIndex(static_cast<int>(n) + 1);
     for (int rule : {line.LeftRule(), line.RightRule()}) {
       if (rule <= 0 || static_cast<size_t>(rule) > vertical.size() || entered[static_cast<size_t>(rule)]) continue;
-      Enter(out, vertical[static_cast<size_t>(rule) - 1]->GetPosition(), Element{rule, true});
-      entered[static_cast<size_t>(rule)] = true;
+      enterRuling(rule);
     }
     const float s = FirstRunSize(line);
     const float width = line.GetEnd() - line.GetStart();

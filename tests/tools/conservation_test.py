@@ -1,10 +1,12 @@
 """Every character the document library delivers reaches the workbook.
 
-For every table PDF of the corpus's MANIFEST, converted with the default
-options and with --no-continue, the multiset of the characters of the text
-runs the library delivers for the pages (read through its exported calls by
-the pdf_digest tool) must be held by the workbook's cells, a number cell
-counting as the text its number format shows.
+For every table PDF of the corpus's MANIFEST (the tables and the files
+written for this project), every sample PDF, and a conversion with a
+settings file of one user table region over a whole page, converted with
+the default options and with --no-continue, the multiset of the characters
+of the text runs the library delivers for the pages (read through its
+exported calls by the pdf_digest tool) must be held by the workbook's cells,
+a number cell counting as the text its number format shows.
 
 Left out on both sides, by rule:
 - white space, control characters and invisible format marks (Unicode
@@ -19,9 +21,14 @@ Left out on both sides, by rule:
   capitals counts with its ASCII letters in capitals, as the converter
   shows them.
 
-Usage: conservation_test.py TABULON PDF_DIGEST CORPUS_DIR [--jobs N]
-A loss prints the file, the options, the page and the lost text; the script
-exits 1 on any loss or failed conversion.
+Usage: conservation_test.py TABULON PDF_DIGEST CORPUS_DIR --sheet-texts SHEET_TEXTS
+       [--samples DIR] [--jobs N] [--only PATH]
+A loss prints the file, the options, the page, the lost text and the step
+that lost it: continuing a sheet of an earlier page (lost with the default
+options only), writing the sheet (the page's sheet held it: sheet_texts
+shows it as composed before it is written) or reading and composing the
+page (the page's sheet lacked it). The script exits 1 on any loss or failed
+conversion.
 """
 import argparse
 import collections
@@ -55,11 +62,12 @@ def chars(text):
 
 
 def manifest_pdfs(corpus):
-    """The table PDFs of the MANIFEST with their password (None: none)."""
+    """The table PDFs and the written ones of the MANIFEST with their
+    password (None: none)."""
     out = []
     with open(os.path.join(corpus, "MANIFEST.md"), encoding="utf-8") as f:
         for line in f:
-            if not line.startswith("| tables/"):
+            if not line.startswith(("| tables/", "| written/")):
                 continue
             cols = [c.strip() for c in line.strip().strip("|").split("|")]
             if len(cols) < 5 or not cols[0].endswith(".pdf"):
@@ -256,7 +264,7 @@ def workbook_chars(path):
 def attribute(pages, lost):
     """Where the lost characters stand, as far as a multiset tells: runs
     whose every character is among the lost ones first (a run lost whole),
-    then the first runs holding the rest."""
+    then the first runs holding the rest. [(page, run text, lost part)]."""
     left = collections.Counter(lost)
     found = {}
     for whole in (True, False):
@@ -269,11 +277,67 @@ def attribute(pages, lost):
                     continue
                 taken = "".join(c for c in chars(text) if left[c] > 0 and not left.subtract({c: 1}))
                 if taken:
-                    found[(number, index)] = "page %d: lost %r of the run %r" % (number, taken, text)
+                    found[(number, index)] = (number, text, taken)
     return [found[k] for k in sorted(found)]
 
 
-def check(tool, digest_tool, corpus, rel, password):
+# The steps a text goes through after the library delivers it.
+COMPOSING = "reading and composing the page (not in the page's sheet)"
+WRITING = "writing the sheet (in the page's sheet, not in the workbook)"
+CONTINUING = "continuing the sheet of an earlier page (kept with --no-continue)"
+
+
+def sheet_chars(sheet_tool, pdf, password, options, settings):
+    """{page: Counter} of the characters of each page's sheet as composed
+    before it is written."""
+    with tempfile.TemporaryDirectory() as folder:
+        args = [sheet_tool] + options + (["--settings", settings] if settings else []) + \
+               (["--password-stdin"] if password is not None else []) + [pdf, os.path.join(folder, "out.xlsx")]
+        result = run(args, password)
+    if result.returncode != 0:
+        raise RuntimeError("sheet_texts exit %d: %s" % (result.returncode, result.stderr.decode(errors="replace")))
+    pages = {}
+    page = None
+    for line in result.stdout.decode("utf-8", errors="replace").splitlines():
+        if line.startswith("page "):
+            page = int(line.split()[1])
+            pages[page] = collections.Counter()
+        elif line.startswith("text ") and page is not None:
+            pages[page].update(chars(bytes.fromhex(line[5:]).decode("utf-16-le", "replace")))
+    return pages
+
+
+def steps(losses, sheet_tool, pdf, password, settings):
+    """Lines naming, for each lost run of each option set, the step that
+    lost it."""
+    out = []
+    for options, (pages, lost) in losses.items():
+        out.append("%s: %d characters lost" % (" ".join(options) or "default options", sum(lost.values())))
+        # What the default options lose and --no-continue keeps was lost by
+        # continuing a sheet.
+        kept_apart = lost - losses.get(("--no-continue",), (None, collections.Counter()))[1] if not options \
+            else collections.Counter()
+        try:
+            sheets = sheet_chars(sheet_tool, pdf, password, list(options), settings)
+        except (RuntimeError, subprocess.TimeoutExpired) as e:
+            sheets = None
+            out.append("  the page's sheets could not be shown: %s" % e)
+        for number, text, taken in attribute(pages, lost):
+            part = collections.Counter(taken)
+            if not part - kept_apart:
+                kept_apart -= part
+                step = CONTINUING
+            elif sheets is None:
+                step = "unknown"
+            elif not part - sheets.get(number, collections.Counter()):
+                step = WRITING
+            else:
+                step = COMPOSING
+            out.append("  page %d: lost %r of the run %r, in %s" % (number, taken, text, step))
+    return out
+
+
+def check(tool, digest_tool, sheet_tool, corpus, rel, password, settings=None):
     pdf = os.path.join(corpus, rel)
     try:
         pages = delivered_runs(digest_tool, pdf, password)
@@ -283,11 +347,12 @@ def check(tool, digest_tool, corpus, rel, password):
     for runs in pages:
         delivered.update(page_chars(runs))
     problems = []
+    losses = {}
     with tempfile.TemporaryDirectory() as folder:
         for options in MODES:
             out = os.path.join(folder, "out.xlsx")
-            args = [tool, "--quiet"] + options + (["--password-stdin"] if password is not None else []) + [pdf, "-o",
-                                                                                                           out]
+            args = [tool, "--quiet"] + options + (["--settings", settings] if settings else []) + \
+                (["--password-stdin"] if password is not None else []) + [pdf, "-o", out]
             label = " ".join(options) or "default options"
             try:
                 result = run(args, password)
@@ -301,9 +366,20 @@ def check(tool, digest_tool, corpus, rel, password):
             lost = delivered - workbook_chars(out)
             os.remove(out)
             if lost:
-                problems.append("%s: %d characters lost" % (label, sum(lost.values())))
-                problems += ["  " + line for line in attribute(pages, lost)]
+                losses[tuple(options)] = (pages, lost)
+    if losses:
+        problems += steps(losses, sheet_tool, pdf, password, settings)
     return rel, problems
+
+
+def whole_page_region(folder, width, height):
+    """A settings file of one user table region over page 1 from its top
+    left corner to width x height points, text flag set."""
+    path = os.path.join(folder, "whole-page-region.bin")
+    record = [3, 24, 1, 0, 0, width * 20, height * 20, 1]
+    with open(path, "wb") as f:
+        f.write(bytes(272) + b"".join(v.to_bytes(4, "little", signed=True) for v in record))
+    return path
 
 
 def main():
@@ -311,26 +387,40 @@ def main():
     parser.add_argument("tool")
     parser.add_argument("digest_tool")
     parser.add_argument("corpus")
+    parser.add_argument("--sheet-texts", required=True, help="the sheet_texts tool")
+    parser.add_argument("--samples", help="a folder whose PDFs are checked too")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--only", help="a MANIFEST path, to check one file")
     opts = parser.parse_args()
-    pdfs = manifest_pdfs(opts.corpus)
+    # (path under the corpus, password, settings file)
+    folder = tempfile.TemporaryDirectory()
+    cases = [(rel, pw, None) for rel, pw in manifest_pdfs(opts.corpus)]
+    if opts.samples:
+        samples = sorted(f for f in os.listdir(opts.samples) if f.endswith(".pdf"))
+        if not samples:
+            print("no sample PDF in %s" % opts.samples, file=sys.stderr)
+            return 1
+        cases += [(os.path.relpath(os.path.join(opts.samples, f), opts.corpus), None, None) for f in samples]
+    # A region over the whole page (US Letter), its text flag set.
+    cases.append(("tables/camelot/twotables_2.pdf", None, whole_page_region(folder.name, 612, 792)))
     if opts.only:
-        pdfs = [p for p in pdfs if p[0] == opts.only]
-    if not pdfs:
-        print("no table PDF in the MANIFEST", file=sys.stderr)
+        cases = [c for c in cases if c[0] == opts.only]
+    if not cases:
+        print("nothing to check", file=sys.stderr)
         return 1
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
-        futures = [pool.submit(check, opts.tool, opts.digest_tool, opts.corpus, rel, pw) for rel, pw in pdfs]
-        for future in futures:
+        futures = [pool.submit(check, opts.tool, opts.digest_tool, opts.sheet_texts, opts.corpus, rel, pw, settings)
+                   for rel, pw, settings in cases]
+        for future, (_, _, settings) in zip(futures, cases):
             rel, problems = future.result()
             if problems:
                 failed += 1
-                print("%s:" % rel)
+                print("%s%s:" % (rel, " with a whole-page region" if settings else ""))
                 for line in problems:
                     print("  " + line)
-    print("%d of %d table PDFs lose text" % (failed, len(pdfs)))
+    print("%d of %d conversions lose text" % (failed, len(cases)))
+    folder.cleanup()
     return 1 if failed else 0
 
 

@@ -19,6 +19,7 @@ import tempfile
 import termios
 import time
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import prerequisite  # noqa: E402
@@ -243,6 +244,30 @@ class Tabulon(unittest.TestCase):
         self.assertFails(result, 8, settings,
                          "cannot read the settings file: not a settings file: the table region at byte 272 has "
                          "28 bytes, not 24")
+
+    def test_a_user_table_region_loses_nothing(self):
+        # A conversion shows no region's picture, so the page keeps what a
+        # region covers, its texts and its rulings, with the text flag set
+        # or not: the sheets are those of the conversion without settings.
+        pdf = os.path.join(CORPUS, "tables", "camelot", "twotables_2.pdf")
+
+        def sheets(args):
+            result = run(args + ["--quiet", pdf, "-o", self.out])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with zipfile.ZipFile(self.out) as z:
+                return {n: z.read(n) for n in z.namelist() if n.startswith("xl/worksheets/") or
+                        n == "xl/sharedStrings.xml"}
+
+        plain = sheets([])
+        self.assertGreater(sum(v.count(b"<v>") for v in plain.values()), 150)
+        settings = os.path.join(self.folder.name, "region.bin")
+        for flag in (0, 1):
+            with self.subTest(flag=flag):
+                # Page 1, from the top-left corner over the whole 612 x 792 page.
+                record = [3, 24, 1, 0, 0, 612 * 20, 792 * 20, flag]
+                with open(settings, "wb") as f:
+                    f.write(bytes(272) + b"".join(v.to_bytes(4, "little") for v in record))
+                self.assertEqual(sheets(["--settings", settings]), plain)
 
     def test_revision_6_encryption_has_its_own_code(self):
         r6 = os.path.join(CORPUS, "robustness", "encrypted", "r6-user-password.pdf")

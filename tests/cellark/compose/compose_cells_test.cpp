@@ -43,18 +43,31 @@ TEST(ComposeCells, TwoLinesWithoutRulingSplitAtTheSecondsLeft) {
   EXPECT_EQ(row->cells[1]->openRight, 1);
 }
 
-TEST(ComposeCells, ElementsWithinTheToleranceStepBelowTheOnesBefore) {
-  // One step down can still match the key stepped from: each later ruling
-  // steps until it is clear of every key before it.
+TEST(ComposeCells, RulingsAtOneXAreOneBoundaryAndATextThereStepsBelowIt) {
+  // Rulings within the tolerance of each other (pieces of one rule) are one
+  // boundary, the first standing for them: a cut at each would make a cell
+  // from x to x.
   CRulingList rulings{Vertical(50, 80, 110, 1), Vertical(50.005f, 80, 110, 2), Vertical(49.997f, 80, 110, 3)};
+  // A line "ab" (10 wide at size 10) keys at its start + 10 / 3.3: 50.005.
+  // One step down can still match the key stepped from: it steps until it
+  // is clear of every key before it.
+  CTextBlockList blocks = Blocks({TextRun("ab", 46.974697f, 100)});
+  ASSERT_EQ(blocks.size(), 1u);
   CGRDXSheetRow::ElementMap map;
-  Row(80, 110, 0)->CollectElements(rulings, {}, map);
-  ASSERT_EQ(map.size(), 3u);
-  const std::vector<int> numbers{map[0].second.number, map[1].second.number, map[2].second.number};
-  EXPECT_EQ(numbers, (std::vector<int>{3, 2, 1}));
-  EXPECT_NEAR(map[0].first.Value(), 49.9667f, 1e-4);
-  EXPECT_NEAR(map[1].first.Value(), 49.9848f, 1e-4);
-  EXPECT_FLOAT_EQ(map[2].first.Value(), 50.0f);
+  Row(80, 110, 1)->CollectElements(rulings, blocks, map);
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_FALSE(map[0].second.isRuling);
+  EXPECT_NEAR(map[0].first.Value(), 49.9848f, 1e-4);
+  EXPECT_TRUE(map[1].second.isRuling);
+  EXPECT_EQ(map[1].second.number, 1);
+  EXPECT_FLOAT_EQ(map[1].first.Value(), 50.0f);
+
+  // Two pieces of one rule, each across the row, make no empty cell between them.
+  CRulingList pieces{Vertical(50, 80, 110, 1), Vertical(50, 82, 140, 2), Vertical(150, 80, 140, 3)};
+  CTextBlockList text = Blocks({TextRun("abc", 60, 100)}, pieces);
+  CGRDXSheetRowPtr row = Row(80, 110, 1);
+  row->BuildCells(pieces, text, {});
+  EXPECT_EQ(Edges(*row), (std::vector<std::pair<float, float>>{{50, 150}}));
 }
 
 TEST(ComposeCells, RulingInsideTheTextDoesNotCutIt) {

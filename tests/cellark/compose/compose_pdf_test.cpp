@@ -9,6 +9,7 @@
 #include "5_compose/CGRDXGridComposer.h"
 #include "6_driver/CGRDXConverterImp.h"
 #include "support/pdf_builder.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -413,6 +414,54 @@ TEST(ComposePdf, LabelsMergedDownInNeighbouringColumnsKeepTheirText) {
   for (const Placement& placed : TextPlacements(*sheet)) texts.push_back(placed.text);
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"17", "32", "North"}));
+}
+
+// The texts of each row as the writer places them: each cell it is handed
+// at its first column, a later cell on a place already taken hidden.
+std::vector<std::vector<std::string>> WrittenRows(const CGRDXSheet& sheet) {
+  std::vector<std::vector<std::string>> out;
+  for (const CGRDXSheetRowPtr& row : sheet.rows) {
+    std::vector<std::string> placed(sheet.columns.size());
+    std::vector<bool> taken(sheet.columns.size(), false);
+    const size_t count = std::min(row->cells.size(), static_cast<size_t>(std::max(row->cellCount, 0)));
+    for (size_t i = 0; i < count; ++i) {
+      const CGRDXSheetCell& cell = *row->cells[i];
+      const size_t at = static_cast<size_t>(std::max(cell.format.firstColumn, 0));
+      if (at >= placed.size() || taken[at]) continue;
+      taken[at] = true;
+      placed[at] = Narrow(cell.GetText());
+    }
+    placed.erase(std::remove(placed.begin(), placed.end(), std::string()), placed.end());
+    out.push_back(placed);
+  }
+  return out;
+}
+
+// A vertical rule drawn as two collinear pieces of different colours that
+// overlap along one row (strokes, or a thin filled rule and the edge of a
+// shaded block): at one x they are one boundary, and the row keeps every
+// text in its own column.
+TEST(ComposePdf, CollinearRulePiecesOverlappingOneRowKeepItsTexts) {
+  const std::vector<std::vector<std::string>> expected = {{"Region", "Units", "Ratio"},
+                                                          {"Alder", "12", "0.41"},
+                                                          {"Birch", "27", "0.73"},
+                                                          {"Cedar", "15", "0.52"},
+                                                          {"Larch", "31", "0.26"}};
+  for (const char* name : {"written/overlapping-rules-stroked.pdf", "written/overlapping-rules-shaded.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string pdf = testkit::ReadFileBytes(testkit::CorpusFile(name));
+    ASSERT_FALSE(pdf.empty()) << "corpus file missing";
+    CGRDXSheetPtr sheet = ComposeFirstPage(pdf);
+    EXPECT_EQ(WrittenRows(*sheet), expected);
+    for (const CGRDXSheetRowPtr& row : sheet->rows) {
+      // The writer writes what the row counts: every cell, each with a column.
+      EXPECT_EQ(static_cast<size_t>(row->cellCount), row->cells.size());
+      for (const CGRDXSheetCellPtr& cell : row->cells) {
+        EXPECT_GE(cell->format.firstColumn, 0);
+        EXPECT_GE(cell->format.lastColumn, cell->format.firstColumn);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -210,6 +210,54 @@ TEST(ComposeSheet, AnEmptyCellOfAMergedColumnGivesWayToTheTextBesideIt) {
   }
 }
 
+// A cell that covers no column has no place of its own: the row drops it,
+// handing its text to a neighbour, and counts every cell it keeps, so the
+// writer, which writes the counted cells at their first columns, neither
+// hides a text behind it nor leaves the row's last cell out.
+TEST(ComposeSheet, ACellWithoutAColumnHandsItsTextToANeighbour) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> cells;  // edges; the text is the cell's number
+    std::vector<std::string> written;             // each column's text
+  } cases[] = {
+      {"zero width before a cell", {{50, 150}, {150, 150}, {150, 250}, {250, 350}}, {"0", "2", "3"}},
+      {"zero width first", {{50, 50}, {50, 150}, {150, 250}, {250, 350}}, {"1", "2", "3"}},
+      {"narrow text before a cell", {{50, 150}, {148, 152}, {152, 250}, {250, 350}}, {"0", "12", "3"}},
+      {"narrow text last", {{50, 150}, {150, 250}, {250, 350}, {350, 352}}, {"0", "1", "23"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGRDXSheet sheet;
+    sheet.SetColumns(Boundaries({50, 150, 250, 350}));
+    CGRDXSheetRowPtr row = Row(100, 120, 0);
+    for (size_t i = 0; i < c.cells.size(); ++i) {
+      const auto [left, right] = c.cells[i];
+      CGRDXSheetCellPtr cell(new CGRDXSheetCell);
+      if (right - left > 0) {
+        const std::string text = std::to_string(i);
+        cell->SetText(left, right, CTextLinePtr(new CGRDXTextLine(TextRun(text.c_str(), left + 0.5f, 115, 2))));
+      } else {
+        cell->SetText(left, right);
+      }
+      row->cells.push_back(cell);
+    }
+    sheet.SetRows({row}, false, CGRDXHeaderDef());
+    sheet.ApplyRulings({}, {});
+    ASSERT_EQ(static_cast<size_t>(row->cellCount), row->cells.size());
+    std::vector<std::string> written(sheet.columns.size());
+    for (const CGRDXSheetCellPtr& cell : row->cells) {
+      ASSERT_GE(cell->format.firstColumn, 0);
+      ASSERT_LT(static_cast<size_t>(cell->format.firstColumn), written.size());
+      std::string& place = written[static_cast<size_t>(cell->format.firstColumn)];
+      EXPECT_TRUE(place.empty()) << "two cells on column " << cell->format.firstColumn;
+      for (char16_t u : cell->GetText()) {
+        if (u != u' ') place += static_cast<char>(u);  // a merge may put a space between
+      }
+    }
+    EXPECT_EQ(written, c.written);
+  }
+}
+
 TEST(ComposeSheet, PaperSizeAndOrientation) {
   struct Case {
     int width, height;

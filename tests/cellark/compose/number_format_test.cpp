@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{u"1-2", 1, 0, 0, "1", nullptr, -1},
         ParseCase{u"\u25B2100", 1, 66, 0, "100", nullptr, -1},
         ParseCase{u"abc", 1, 0, 0, "", nullptr, -1},
+        // Marks without a digit are no number.
+        ParseCase{u".", 1, 4, 0, ".", nullptr, -1},
+        ParseCase{u"-.", 1, 6, 0, ".", nullptr, -1},
+        ParseCase{u".%", 1, 36, 0, ".", nullptr, -1},
         ParseCase{u"\uFF11\uFF12", 1, 0, 0, "", nullptr, -1}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -100,8 +104,10 @@ TEST(ParseNumberText, CurrencyNumbers) {
   EXPECT_EQ(dollars.Currency().flags, 20);
   EXPECT_EQ(Narrow(dollars.BuildFormat()), "\\$#,##0.00;\\$#,##0.00");
 
-  CGRDXNumberFormat alone(u"$");
-  EXPECT_EQ(alone.ParseNumberText(), 1);
+  for (const char16_t* t : {u"$", u"$.", u"-$."}) {
+    CGRDXNumberFormat alone(t);
+    EXPECT_EQ(alone.ParseNumberText(), 1) << Narrow(t);
+  }
 
   // A sign may follow the currency sign; yen and backslash share a prefix.
   CGRDXNumberFormat yen(u"\u00A5-500");

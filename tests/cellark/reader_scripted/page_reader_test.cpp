@@ -179,6 +179,20 @@ TEST_F(PageReader, UserTableRegions) {
     // A page without regions prepares none.
     r.PreparePage(2);
     EXPECT_TRUE(r.PageRegions().empty());
+
+    // Without picture files no region's picture is shown: the page keeps
+    // what the region holds, its text and its rulings.
+    CGRDXConverterImp plain;
+    Open(plain, "font flags=34 base=Arial\npage\nnone endtext\npath segs=m,150,150;l,250,150 width=1\n"
+                "path segs=m,150,350;l,250,350 width=1\ntext str=\"in\" x=150 y=200 size=10\n");
+    CGRDXReader& q = plain.Reader();
+    q.ReadSettingFile(path);
+    q.SetPictureFilesNeeded(false);
+    q.PreparePage(1);
+    plain.ReadPageContent(1);
+    EXPECT_TRUE(q.PageRegions().empty());
+    EXPECT_EQ(q.LineStore().horizontalLines.size(), 2u);
+    EXPECT_EQ(PendingTexts(q).size(), 1u);
   }
 }
 
