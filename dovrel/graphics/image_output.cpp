@@ -15,7 +15,9 @@
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
 #include "graphics/image_files.h"
+#include "graphics/image_record.h"
 #include "graphics/tint_samples.h"
+#include "imagecodec/image_size.h"
 #include "object/filter_reader.h"
 #include "pictorin/raster_decode.h"
 
@@ -90,7 +92,9 @@ bool TintFamily(int32_t family) { return family == CS_SEPARATION || family == CS
 // distinct pixel. *comps becomes what the conversion gives.
 Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
   TintSamplesTD shape;
-  shape.pixels = static_cast<int64_t>(w->width) * w->height;
+  imagecodec::ImageSizeTD size;
+  if (!ImageSize(*w, *comps, 8, &size)) return Status::kNoMemory;
+  shape.pixels = size.pixels;
   shape.bytesPerPixel = *comps;
   shape.invertTints = w->decodeCount >= 2 && w->decode[0] > w->decode[1] + 0.001f;
   shape.invertOnFailure = w->decode[0] < 0.01f;
@@ -106,8 +110,10 @@ Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& s
 
 // Colours prepared, then the samples encoded as JPEG at quality 80.
 IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
-  const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
-  if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
+  imagecodec::ImageSizeTD size;
+  if (!ImageSize(*w, comps, 8, &size)) return IMAGE_OUTCOME_DROP;
+  const int64_t pixels = size.pixels;
+  if (w->samples->length < size.bytes) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
   ColorSpaceTD* space = WorkingSpace(ctx, *w);
   if (TintFamily(w->family) && w->family != CS_SEPARATION && (space == nullptr || !space->deviceN)) {
     return IMAGE_OUTCOME_DROP;  // colorants unknown: the pixel size itself is
@@ -135,8 +141,9 @@ IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t c
     if (w->decodeCount > 0 && ((w->decode[0] > 0.99f && !inkLike) || (w->decode[0] < 0.01f && inkLike)))
       InvertBytes(w->samples.get());
   }
-  if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;
-  w->samples->length = static_cast<int32_t>(pixels * comps);
+  // The conversion above may have changed the pixel's size.
+  if (!ImageSize(*w, comps, 8, &size) || w->samples->length < size.bytes) return IMAGE_OUTCOME_DROP;
+  w->samples->length = static_cast<int32_t>(size.bytes);
   if (!Ok(ConvertWithUserProfile(&ctx->colour, rec, w->samples.get(), &comps, w->width, w->height)))
     return IMAGE_OUTCOME_DROP;
   FilterParamsTD p;
@@ -296,7 +303,7 @@ bool BlankBitmapLayout(const ImageWorkTD* w, int32_t comps, int32_t* depth, int6
       const int64_t given = length / w->height;
       const int64_t srcRow = given > (width + 1) / 2 ? given : (width + 1) / 2;
       if (srcRow != 2 * width) return false;
-    } else if (width * w->height * 3 + 1 > GetCodecOutputLimit()) {
+    } else if (imagecodec::ImageSizeTD rgb; !ImageSize(*w, 3, 8, &rgb) || rgb.bytes + 1 > GetCodecOutputLimit()) {
       return false;
     }
     *depth = 24;
@@ -554,12 +561,13 @@ IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
       w->bitsPerComponent = 8;
     }
     int32_t comps = w->imageMask ? 1 : w->components;
-    const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+    const int64_t pixels = static_cast<int64_t>(w->width) * w->height;  // bounded by ImageSizesUsable
     if (WidensInkSamples(*w, maskOfAnother)) {
       OwnedByteBuffer wide;
-      const int64_t rowBytes = (static_cast<int64_t>(w->width) * comps * w->bitsPerComponent + 7) / 8;
+      imagecodec::ImageSizeTD packed, widened;
       // Rows the data does not hold drop the image, as at 8 bits.
-      if (w->samples->length < rowBytes * w->height || pixels * comps + 1 > GetCodecOutputLimit() ||
+      if (!ImageSize(*w, comps, w->bitsPerComponent, &packed) || !ImageSize(*w, comps, 8, &widened) ||
+          w->samples->length < packed.bytes || widened.bytes + 1 > GetCodecOutputLimit() ||
           !UnpackSamples(*w->samples.get(), w->bitsPerComponent, static_cast<int64_t>(w->width) * comps, w->height,
                          true, wide.get()))
         return IMAGE_OUTCOME_DROP;
