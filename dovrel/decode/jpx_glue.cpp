@@ -10,6 +10,7 @@
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "dynload/openjpeg_entries.h"
+#include "imagecodec/image_size.h"
 
 namespace {
 
@@ -225,9 +226,12 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   if (!opj.opj_read_header(s.stream, s.codec, &s.image) || s.image == nullptr) return -1;
   const opj_image_t* im = s.image;
   if (im->numcomps == 0 || im->numcomps > kMaxJp2Components || im->x1 <= im->x0 || im->y1 <= im->y0) return -1;
-  // The decoder holds every component as 32-bit samples: bound that first.
-  const int64_t area = static_cast<int64_t>(im->x1 - im->x0) * (im->y1 - im->y0);
-  if (area * im->numcomps > GetCodecOutputLimit()) return -1;
+  // The decoder holds every component as 32-bit samples: bound that first
+  // (each side may be near 2^32, so their product is checked too).
+  imagecodec::ImageSizeTD area;
+  if (!imagecodec::CheckedImageSize(im->x1 - im->x0, im->y1 - im->y0, 1, 8, GetCodecOutputLimit(), &area) ||
+      area.pixels * im->numcomps > GetCodecOutputLimit())
+    return -1;
   const Extents full{im->x0, im->y0, im->x1, im->y1};
   const bool layoutOnly = rules.layoutOnly != 0 && DecodeCornerOnly(opj, s.codec, s.image);
   if (!opj.opj_decode(s.codec, s.stream, s.image) || !opj.opj_end_decompress(s.codec, s.stream)) return -1;
