@@ -20,11 +20,12 @@ struct Jp2SampleRulesTD {
 
 // Decodes the stream from its start into 8-bit interleaved samples (malloc;
 // the caller frees). 0 with *colourMode a CODEC_COLOR_MODE, or -1.
-// With rules.layoutOnly the headers are read and only the image's first
-// sample of each component is decoded (palette and channel boxes applied as
-// in a full decode); the block is then blank samples of the full size, so
-// sizes, components and colour mode are what a full decode gives. Damage in
-// the tile data that a full decode would meet goes unseen.
+// With rules.layoutOnly only the headers are read (when a JP2 header holds
+// palette or channel boxes, the image's first sample of each component is
+// decoded so that they apply as in a full decode); the block is then blank
+// samples of the full size, so sizes, components and colour mode are what a
+// full decode gives. Damage in the code stream past its main header goes
+// unseen.
 int DecodeJpeg2000(void* stream, int inputLength, unsigned char** block, int* length, int* colourMode);
 int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigned char** block, int* length,
                             int* colourMode, int32_t* width, int32_t* height);
