@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -10,6 +11,12 @@
 namespace imagecodec {
 
 namespace {
+
+// Appends bytes one by one (an initializer-list insert trips GCC 12's
+// overflow warning at -O2).
+void Put(std::vector<uint8_t>* out, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) out->push_back(b);
+}
 
 const std::array<uint32_t, 256>& CrcTable() {
   static const std::array<uint32_t, 256> table = [] {
@@ -31,7 +38,7 @@ uint32_t Crc(uint32_t crc, const uint8_t* data, size_t n) {
 }
 
 void PutBig32(std::vector<uint8_t>* out, uint32_t v) {
-  out->insert(out->end(), {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+  Put(out, {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
                            static_cast<uint8_t>(v)});
 }
 
@@ -68,7 +75,7 @@ class BitSink {
 // A zlib stream of `count` zero bytes: one fixed-code block of a literal
 // zero, then matches of 258 bytes one back, then the zeros left over.
 void ZeroStream(int64_t count, std::vector<uint8_t>* out) {
-  out->insert(out->end(), {0x78, 0x01});
+  Put(out, {0x78, 0x01});
   BitSink sink(out);
   sink.Bits(1, 1);  // the last block
   sink.Bits(1, 2);  // fixed codes
@@ -141,11 +148,11 @@ bool WriteBlankPng(const BlankPngRequestTD& r, PngWriter writer, void* context) 
     std::vector<uint8_t> data;
     PutBig32(&data, r.width);
     PutBig32(&data, r.height);
-    data.insert(data.end(), {static_cast<uint8_t>(depth), static_cast<uint8_t>(r.colourType), 0, 0, 0});
+    Put(&data, {static_cast<uint8_t>(depth), static_cast<uint8_t>(r.colourType), 0, 0, 0});
     if (!PutChunk("IHDR", data, writer, context)) return false;
     if (r.colourType == PNG_COLOR_TYPE_PALETTE) {
       data.clear();
-      for (int i = 0; i < r.paletteCount; ++i) data.insert(data.end(), {r.palette[i].red, r.palette[i].green, r.palette[i].blue});
+      for (int i = 0; i < r.paletteCount; ++i) Put(&data, {r.palette[i].red, r.palette[i].green, r.palette[i].blue});
       if (!PutChunk("PLTE", data, writer, context)) return false;
     }
     if (r.trans != nullptr && r.transCount > 0 && r.colourType == PNG_COLOR_TYPE_PALETTE) {
