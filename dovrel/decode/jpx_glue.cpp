@@ -298,6 +298,14 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   }
   const int64_t bytes = w * h * kept;
   if (bytes <= 0 || bytes > GetCodecOutputLimit()) return -1;
+  if (layoutOnly && rules.sizeOnly != 0) {
+    *block = nullptr;
+    *length = static_cast<int>(bytes);
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    if (colourMode != nullptr) *colourMode = ModeOfImage(im, kept);
+    return 0;
+  }
   auto* out = static_cast<unsigned char*>(layoutOnly ? std::calloc(static_cast<size_t>(bytes), 1)
                                                      : std::malloc(static_cast<size_t>(bytes)));
   if (out == nullptr) return -1;

@@ -16,6 +16,7 @@ struct Jp2SampleRulesTD {
   int32_t components = 0;  // components kept (0: all, a second one of two dropped)
   int32_t keepIndices = 0; // palette indices: low bits as they are, not scaled
   int32_t layoutOnly = 0;  // samples not wanted: see below
+  int32_t sizeOnly = 0;    // with layoutOnly: no block made, *length alone answered
 };
 
 // Decodes the stream from its start into 8-bit interleaved samples (malloc;
