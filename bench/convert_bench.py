@@ -13,10 +13,20 @@ options and with --no-continue: CPU per page and peak memory beside
 pdftotext on the same file, medians of LONG_ROUNDS rounds. A page of 40,000
 cells (1,000 x 40) is converted too.
 
+Per-file run (--per-file): every PDF of the corpus (tables and
+robustness; or the --only paths), each file's CPU against pdftotext's,
+interleaved as above, medians of ROUNDS rounds; with --instructions also
+both programs' instruction counts under callgrind (exact, one run each).
+Lists the files whose ratio passes THRESHOLD in either figure, and the
+summed instructions of the table PDFs.
+
 Usage: convert_bench.py TABULON [--rounds N] [--long-rounds N] [--no-corpus] [--no-long]
+       convert_bench.py TABULON --per-file [--instructions] [--threshold X] [--jobs N] [--only REL ...]
 """
 import argparse
+import concurrent.futures
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -25,6 +35,7 @@ import tempfile
 import time
 
 from corpus_tables import CORPUS, PASSWORDS, table_pdfs
+from digest_corpus import corpus_pdfs, manifest_passwords
 import ruled_grid_pdf
 
 PDFTOTEXT = "/usr/bin/pdftotext"
@@ -172,6 +183,70 @@ def long_run(tool, rounds):
     return ok
 
 
+VALGRIND = "/usr/bin/valgrind"
+
+
+def instructions(argv, stdin_text=None):
+    """The instructions argv runs (callgrind's total, children not traced)."""
+    fd, out = tempfile.mkstemp(suffix=".callgrind")
+    os.close(fd)
+    try:
+        subprocess.run([VALGRIND, "--tool=callgrind", "--callgrind-out-file=" + out] + argv,
+                       input=stdin_text, text=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=3600)
+        with open(out) as f:
+            for line in f:
+                m = re.match(r"(?:summary|totals): (\d+)", line)
+                if m:
+                    return int(m.group(1))
+    finally:
+        os.unlink(out)
+    return 0
+
+
+def file_figures(tool, rel, rounds, counted):
+    """(rel, tool exit, CPU ratio, tool CPU s, text CPU s, tool instructions, text instructions)."""
+    path = os.path.join(CORPUS, rel)
+    password = manifest_passwords(CORPUS).get(rel)
+    stdin = password + "\n" if password else None
+    with tempfile.TemporaryDirectory() as work:
+        samples = [pair(tool, path, work, r % 2 == 0, password=password) for r in range(rounds)]
+        tool_cpu = statistics.median(s["tool"][2] for s in samples)
+        text_cpu = statistics.median(s["text"][2] for s in samples)
+        ins = (0, 0)
+        if counted:
+            ins = (instructions(tool_argv(tool, path, os.path.join(work, "i.xlsx"), (), password), stdin),
+                   instructions(text_argv(path, os.path.join(work, "i.txt"), password)))
+    return (rel, samples[0]["tool"][0], tool_cpu / text_cpu if text_cpu > 0 else float("inf"), tool_cpu, text_cpu,
+            ins[0], ins[1])
+
+
+def per_file_run(tool, rounds, counted, threshold, jobs, only):
+    files = only or corpus_pdfs(CORPUS)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        rows = list(pool.map(lambda rel: file_figures(tool, rel, rounds, counted), files))
+    print("%-70s %4s %9s %9s %7s %11s %11s %7s" % ("file", "exit", "CPU ms", "txt ms", "CPU x", "M instr", "txt M",
+                                                    "instr x"))
+    over = []
+    table_ins = [0, 0]
+    for rel, code, ratio, tool_cpu, text_cpu, ins, text_ins in rows:
+        ins_ratio = ins / text_ins if text_ins > 0 else 0.0
+        print("%-70s %4d %9.1f %9.1f %7.2f %11.1f %11.1f %7.2f" % (rel, code, tool_cpu * 1000, text_cpu * 1000, ratio,
+                                                                     ins / 1e6, text_ins / 1e6, ins_ratio))
+        if ratio > threshold or ins_ratio > threshold:
+            over.append((rel, ratio, ins_ratio))
+        if rel.startswith("tables/"):
+            table_ins[0] += ins
+            table_ins[1] += text_ins
+    if counted and table_ins[1] > 0:
+        print("table PDFs: %.1f M instructions against %.1f M for pdftotext: %.3f" % (
+            table_ins[0] / 1e6, table_ins[1] / 1e6, table_ins[0] / table_ins[1]))
+    print("files above %.2f in either figure: %d" % (threshold, len(over)))
+    for rel, ratio, ins_ratio in over:
+        print("  %s: CPU %.2f, instructions %.2f" % (rel, ratio, ins_ratio))
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool")
@@ -179,8 +254,15 @@ def main():
     parser.add_argument("--long-rounds", type=int, default=3)
     parser.add_argument("--no-corpus", action="store_true")
     parser.add_argument("--no-long", action="store_true")
+    parser.add_argument("--per-file", action="store_true")
+    parser.add_argument("--instructions", action="store_true")
+    parser.add_argument("--threshold", type=float, default=1.5)
+    parser.add_argument("--jobs", type=int, default=1)
+    parser.add_argument("--only", nargs="*", default=[])
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
+    if args.per_file:
+        sys.exit(0 if per_file_run(tool, args.rounds, args.instructions, args.threshold, args.jobs, args.only) else 1)
     ok = True
     if not args.no_corpus:
         ok = corpus_run(tool, args.rounds) and ok

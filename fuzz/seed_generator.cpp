@@ -880,6 +880,35 @@ void ImageDocumentSeeds(const fs::path& dir) {
     testkit::AddDocument(b, {page});
     WriteSeed(dir, "image_strips.pdf", b.Build(testkit::XrefTable));
   }
+  {  // sizes whose products pass 32 and 64 bits, odd widths and depths, data far too short
+    PdfBuilder b;
+    const std::string eight(8, '\x5a');
+    const char* const kDicts[] = {
+        "/Width 2147483647 /Height 2147483647 /ColorSpace /DeviceCMYK /BitsPerComponent 16",
+        "/Width 65536 /Height 65536 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        "/Width 46341 /Height 46341 /ColorSpace /DeviceGray /BitsPerComponent 1",
+        "/Width 1 /Height 2147483647 /ColorSpace /DeviceGray /BitsPerComponent 8",
+        "/Width 2147483647 /Height 1 /ImageMask true",
+        "/Width 17 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 2",
+        "/Width 4000 /Height 4000 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+        "/Width 2147483647 /Height 2147483647 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+    };
+    std::vector<testkit::Ref> images;
+    for (const char* dict : kDicts) images.push_back(b.Stream(std::string("<< /Subtype /Image ") + dict + " >>", eight));
+    auto soft = b.Stream("<< /Subtype /Image /Width 2147483647 /Height 2147483647 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8 >>",
+                         eight);
+    images.push_back(b.Stream("<< /Subtype /Image " + rgbDict + " /SMask " + soft.R() + " >>", rgb, flate));
+    WriteSeed(dir, "image_sizes.pdf", ImagePage(b, images));
+  }
+  {  // an inline image of the same sizes
+    PdfBuilder b;
+    testkit::PageSpec page;
+    page.content = "q 50 0 0 50 10 10 cm BI /W 2147483647 /H 2147483647 /CS /CMYK /BPC 16 ID ZZZZZZZZ EI Q "
+                   "q 50 0 0 50 90 10 cm BI /W 17 /H 3 /CS /G /BPC 4 ID ZZZZZZZZZZZZZZZZZZZZZZZZZZZ EI Q";
+    testkit::AddDocument(b, {page});
+    WriteSeed(dir, "image_inline_sizes.pdf", b.Build(testkit::XrefTable));
+  }
 }
 
 // ---------------------------------------------------------------- cmap

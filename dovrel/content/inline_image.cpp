@@ -23,6 +23,7 @@
 #include "graphics/image_record.h"
 #include "graphics/image_types.h"
 #include "graphics/indexed_space.h"
+#include "imagecodec/image_size.h"
 #include "object/graphics_stream_reader.h"
 #include "object/pdf_value.h"
 #include "object/tokenizer.h"
@@ -97,8 +98,10 @@ int32_t EndAfter(const ByteBufferTD* buffer, int32_t start, int64_t size) {
   return -1;
 }
 
+// Bytes of unfiltered samples; -1 for sizes no data can have.
 int64_t UnfilteredSize(int64_t width, int64_t height, int64_t components, int64_t bits) {
-  return (width * components * bits + 7) / 8 * height;
+  imagecodec::ImageSizeTD size;
+  return imagecodec::CheckedImageSize(width, height, components, bits, INT64_MAX, &size) ? size.bytes : -1;
 }
 
 // What the scan learnt of the dictionary.
@@ -388,8 +391,10 @@ Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   if (work.filters.entries.empty()) {
     // White space before "EI" is no sample.
     const int64_t comps = work.imageMask ? 1 : work.components;
-    take = std::min(take, UnfilteredSize(work.width, work.height, comps, work.bitsPerComponent));
+    const int64_t size = UnfilteredSize(work.width, work.height, comps, work.bitsPerComponent);
+    if (size > 0) take = std::min(take, size);
   }
+  if (!ImageDataSuffices(work, take)) return Status::kOk;
   if (!Ok(AppendByteBuffer(work.samples.get(), bytes->data + dataStart, static_cast<int32_t>(take))))
     return Status::kNoMemory;
 

@@ -3,6 +3,7 @@
 #include "bytes/memory_stream.h"
 #include "decode/codec_glue.h"
 #include "decode/jpeg_glue.h"
+#include "imagecodec/image_size.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ int EncodeDctData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec
   if (guard.stream == nullptr) return CODEC_ERR_DCT;
   const FilterParamsTD& p = spec->params;
   if (p.colors < 1 || p.colors > 4 || p.columns <= 0 || p.rows <= 0) return CODEC_ERR_DCT;
-  const int64_t need = static_cast<int64_t>(p.columns) * p.rows * p.colors;
-  if (need > input->length) return CODEC_ERR_DCT;
+  imagecodec::ImageSizeTD need;
+  if (!imagecodec::CheckedImageSize(p.columns, p.rows, p.colors, 8, input->length, &need)) return CODEC_ERR_DCT;
   const int space = JpegSpaceOfMode(spec->colorMode);
   const int rc = p.dctOption != 0
                      ? EncodeJpeg(input->data, p.columns, p.rows, p.colors, space, p.blackIs1, guard.stream, 0, 0, 0,

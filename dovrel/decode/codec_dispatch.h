@@ -56,6 +56,12 @@ struct CodecSpecTD {
 // without keeping the decoded bytes: the same answer, and the length the
 // output would have (0 on failure).
 [[nodiscard]] int CountFlateOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
+// The same for a JBIG2 entry: the first page's row bytes from the segment
+// headers when they give them, else from a decode.
+[[nodiscard]] int CountJbig2Output(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
+// The same for a JPX entry, from the main header (as its layout-only decode
+// would answer), with no samples made.
+[[nodiscard]] int CountJpxOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
 
 int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec);
 int DispatchEncoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec, int terminator);

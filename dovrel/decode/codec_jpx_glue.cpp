@@ -65,3 +65,27 @@ int EncodeJpxData(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec
   std::free(block);
   return rc;
 }
+
+int CountJpxOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length) {
+  *length = 0;
+  JpxStreamGuard guard;
+  if (guard.stream == nullptr) return CODEC_ERR_MEMORY;
+  if (input->length > 0 && MemFileWrite(input->data, 1, input->length, guard.stream) != input->length)
+    return CODEC_ERR_MEMORY;
+  CodecSpecTD spec;
+  spec.params = *params;
+  Jp2SampleRulesTD rules;
+  rules.components = params->colors > 0 ? params->colors : 0;
+  rules.keepIndices = params->jpxIndexed;
+  rules.layoutOnly = 1;
+  rules.sizeOnly = 1;
+  unsigned char* block = nullptr;
+  int bytes = 0;
+  int mode = CODEC_MODE_RGB;
+  int32_t w = 0, h = 0;
+  if (DecodeJpeg2000WithRules(guard.stream, rules, &block, &bytes, &mode, &w, &h) != 0) return CODEC_ERR_JPX;
+  std::free(block);
+  if (IsTakenMode(mode)) spec.colorMode = mode;
+  *length = ConvertedJpxLength(bytes, &spec);
+  return CODEC_OK;
+}

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "bytes/memory_stream.h"
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
 #include "dynload/openjpeg_entries.h"
+#include "imagecodec/image_size.h"
 
 namespace {
 
@@ -128,6 +130,43 @@ bool DecodeCornerOnly(const dynload::OpenJpegEntries& opj, opj_codec_t* codec, o
                              static_cast<OPJ_INT32>(x1), static_cast<OPJ_INT32>(y1)) != 0;
 }
 
+uint32_t Big32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Whether a JP2 file's header holds a palette or channel boxes, which a
+// decode applies to the components and a header read does not. The boxes
+// before the code stream are walked (into the header box); the stream's
+// position is kept.
+bool HeaderMapsChannels(void* stream) {
+  const int32_t at = MemFileTell(stream);
+  const int64_t size = MemStreamSize(static_cast<CMemoryStream*>(stream));
+  bool maps = false;
+  int64_t pos = 0;
+  for (int boxes = 0; boxes < 256 && pos >= 0 && pos + 8 <= size; ++boxes) {
+    uint8_t b[16];
+    if (MemFileSeek(stream, static_cast<int32_t>(pos), 0) != 0 || ReadAvailable(stream, b, 8) != 8) break;
+    int64_t length = Big32(b);
+    int64_t header = 8;
+    if (length == 1) {
+      if (ReadAvailable(stream, b + 8, 8) != 8) break;
+      length = static_cast<int64_t>(Big32(b + 8)) << 32 | Big32(b + 12);
+      header = 16;
+    } else if (length == 0) {
+      length = size - pos;
+    }
+    const std::string_view type(reinterpret_cast<const char*>(b + 4), 4);
+    if (type == "jp2c" || length < header) break;
+    if (type == "pclr" || type == "cmap" || type == "cdef") {
+      maps = true;
+      break;
+    }
+    pos += type == "jp2h" ? header : length;  // the header box's own boxes are read in turn
+  }
+  MemFileSeek(stream, at, 0);
+  return maps;
+}
+
 // A component's size in a full decode of the whole image.
 void FullComponentSize(const Extents& e, const opj_image_comp_t& c, int64_t* w, int64_t* h) {
   const int64_t dx = c.dx == 0 ? 1 : c.dx, dy = c.dy == 0 ? 1 : c.dy;
@@ -199,6 +238,7 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   int kind = 0;
   if (ReadJp2SignatureBox(stream, &kind) != 0) return -1;
   if (kind == 0 && ReadJp2FileType(stream) == 0) return -1;
+  const bool mapsChannels = kind == 0 && rules.layoutOnly != 0 && HeaderMapsChannels(stream);
   MemFileSeek(stream, 0, 0);
   const int64_t size = MemStreamSize(static_cast<CMemoryStream*>(stream));
   const dynload::OpenJpegEntries* library = dynload::OpenJpeg();
@@ -225,13 +265,22 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   if (!opj.opj_read_header(s.stream, s.codec, &s.image) || s.image == nullptr) return -1;
   const opj_image_t* im = s.image;
   if (im->numcomps == 0 || im->numcomps > kMaxJp2Components || im->x1 <= im->x0 || im->y1 <= im->y0) return -1;
-  // The decoder holds every component as 32-bit samples: bound that first.
-  const int64_t area = static_cast<int64_t>(im->x1 - im->x0) * (im->y1 - im->y0);
-  if (area * im->numcomps > GetCodecOutputLimit()) return -1;
+  // The decoder holds every component as 32-bit samples: bound that first
+  // (each side may be near 2^32, so their product is checked too).
+  imagecodec::ImageSizeTD area;
+  if (!imagecodec::CheckedImageSize(im->x1 - im->x0, im->y1 - im->y0, 1, 8, GetCodecOutputLimit(), &area) ||
+      area.pixels * im->numcomps > GetCodecOutputLimit())
+    return -1;
   const Extents full{im->x0, im->y0, im->x1, im->y1};
-  const bool layoutOnly = rules.layoutOnly != 0 && DecodeCornerOnly(opj, s.codec, s.image);
-  if (!opj.opj_decode(s.codec, s.stream, s.image) || !opj.opj_end_decompress(s.codec, s.stream)) return -1;
-  if (!layoutOnly) jpxDecodes.fetch_add(1, std::memory_order_relaxed);
+  // A layout is the main header's, nothing of the code stream decoded;
+  // but palette and channel boxes take a decode (of the corner) to apply.
+  const bool layoutOnly = rules.layoutOnly != 0;
+  const bool headerOnly = layoutOnly && (kind != 0 || rules.keepIndices != 0 || !mapsChannels);
+  if (!headerOnly) {
+    if (layoutOnly && !DecodeCornerOnly(opj, s.codec, s.image)) return -1;
+    if (!opj.opj_decode(s.codec, s.stream, s.image) || !opj.opj_end_decompress(s.codec, s.stream)) return -1;
+    if (!layoutOnly) jpxDecodes.fetch_add(1, std::memory_order_relaxed);
+  }
 
   const int32_t total = static_cast<int32_t>(im->numcomps);
   int32_t kept = total;
@@ -240,7 +289,7 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   else if (total > 4) kept = 4;
   int64_t w = 0, h = 0;
   for (int32_t c = 0; c < kept; ++c) {
-    if (im->comps[c].data == nullptr || im->comps[c].w == 0 || im->comps[c].h == 0) return -1;
+    if ((!headerOnly && im->comps[c].data == nullptr) || im->comps[c].w == 0 || im->comps[c].h == 0) return -1;
     int64_t cw = im->comps[c].w, ch = im->comps[c].h;
     if (layoutOnly) FullComponentSize(full, im->comps[c], &cw, &ch);
     if (cw <= 0 || ch <= 0) return -1;
@@ -249,6 +298,14 @@ int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigne
   }
   const int64_t bytes = w * h * kept;
   if (bytes <= 0 || bytes > GetCodecOutputLimit()) return -1;
+  if (layoutOnly && rules.sizeOnly != 0) {
+    *block = nullptr;
+    *length = static_cast<int>(bytes);
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    if (colourMode != nullptr) *colourMode = ModeOfImage(im, kept);
+    return 0;
+  }
   auto* out = static_cast<unsigned char*>(layoutOnly ? std::calloc(static_cast<size_t>(bytes), 1)
                                                      : std::malloc(static_cast<size_t>(bytes)));
   if (out == nullptr) return -1;

@@ -16,15 +16,17 @@ struct Jp2SampleRulesTD {
   int32_t components = 0;  // components kept (0: all, a second one of two dropped)
   int32_t keepIndices = 0; // palette indices: low bits as they are, not scaled
   int32_t layoutOnly = 0;  // samples not wanted: see below
+  int32_t sizeOnly = 0;    // with layoutOnly: no block made, *length alone answered
 };
 
 // Decodes the stream from its start into 8-bit interleaved samples (malloc;
 // the caller frees). 0 with *colourMode a CODEC_COLOR_MODE, or -1.
-// With rules.layoutOnly the headers are read and only the image's first
-// sample of each component is decoded (palette and channel boxes applied as
-// in a full decode); the block is then blank samples of the full size, so
-// sizes, components and colour mode are what a full decode gives. Damage in
-// the tile data that a full decode would meet goes unseen.
+// With rules.layoutOnly only the headers are read (when a JP2 header holds
+// palette or channel boxes, the image's first sample of each component is
+// decoded so that they apply as in a full decode); the block is then blank
+// samples of the full size, so sizes, components and colour mode are what a
+// full decode gives. Damage in the code stream past its main header goes
+// unseen.
 int DecodeJpeg2000(void* stream, int inputLength, unsigned char** block, int* length, int* colourMode);
 int DecodeJpeg2000WithRules(void* stream, const Jp2SampleRulesTD& rules, unsigned char** block, int* length,
                             int* colourMode, int32_t* width, int32_t* height);

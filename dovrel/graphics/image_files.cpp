@@ -9,6 +9,7 @@
 #include "decode/codec_buffer.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
+#include "imagecodec/blank_png.h"
 #include "imagecodec/png_encoder.h"
 
 namespace {
@@ -322,6 +323,23 @@ Status WriteSoftMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t
     if (row == nullptr) return 255;
     return oneBit ? ((row[x / 8] >> (7 - (x & 7))) & 1) * 255 : static_cast<int>(row[x]);
   });
+}
+
+Status WriteBlankPng(const PngSizeTD& size, int32_t bitDepth, int32_t colourType, ByteBufferTD* out) {
+  if (!SizeUsable(size)) return Status::kNotApplicable;
+  static const png_color kBlackWhite[2] = {{0, 0, 0}, {255, 255, 255}};
+  imagecodec::BlankPngRequestTD request;
+  request.width = static_cast<uint32_t>(size.width);
+  request.height = static_cast<uint32_t>(size.height);
+  request.bitDepth = bitDepth;
+  request.colourType = colourType;
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    request.palette = kBlackWhite;
+    request.paletteCount = 2;
+  }
+  request.resX = Resolution(size.width, size.drawnWidth);
+  request.resY = Resolution(size.height, size.drawnHeight);
+  return imagecodec::WriteBlankPng(request, AppendPngBytes, out) ? Status::kOk : Status::kNotApplicable;
 }
 
 Status WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,

@@ -91,7 +91,11 @@ Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByte
       // would drop it.
       if (PixelsUnwanted(ctx)) entry.samplesUnwanted = 1;
     }
-    if (unheldLength != nullptr && entry.kind == FILTER_FLATE && entry.samplesUnwanted != 0) {
+    // A JBIG2 page's size is in its page information: without pixels wanted
+    // nothing of it is decoded.
+    if (entry.kind == FILTER_JBIG2 && PixelsUnwanted(ctx) && IsLastStep(*list, i)) entry.samplesUnwanted = 1;
+    const bool sizedByHeaders = (entry.kind == FILTER_JBIG2 || entry.kind == FILTER_JPX) && IsLastStep(*list, i);
+    if (unheldLength != nullptr && (entry.kind == FILTER_FLATE || sizedByHeaders) && entry.samplesUnwanted != 0) {
       // Only the samples' count is wanted: the stream is inflated through a
       // small window instead of into a block as large as the image.
       int64_t length = 0;

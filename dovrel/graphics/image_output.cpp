@@ -15,7 +15,11 @@
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
 #include "graphics/image_files.h"
+#include "graphics/image_record.h"
 #include "graphics/tint_samples.h"
+#include "imagecodec/blank_jpeg.h"
+#include "imagecodec/image_size.h"
+#include "imagecodec/png_encoder.h"
 #include "object/filter_reader.h"
 #include "pictorin/raster_decode.h"
 
@@ -37,6 +41,8 @@ void DefaultImagePalette(int32_t bits, int32_t family, std::vector<uint8_t>* pal
 }
 
 namespace {
+
+bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
 
@@ -90,7 +96,9 @@ bool TintFamily(int32_t family) { return family == CS_SEPARATION || family == CS
 // distinct pixel. *comps becomes what the conversion gives.
 Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
   TintSamplesTD shape;
-  shape.pixels = static_cast<int64_t>(w->width) * w->height;
+  imagecodec::ImageSizeTD size;
+  if (!ImageSize(*w, *comps, 8, &size)) return Status::kNoMemory;
+  shape.pixels = size.pixels;
   shape.bytesPerPixel = *comps;
   shape.invertTints = w->decodeCount >= 2 && w->decode[0] > w->decode[1] + 0.001f;
   shape.invertOnFailure = w->decode[0] < 0.01f;
@@ -106,11 +114,26 @@ Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& s
 
 // Colours prepared, then the samples encoded as JPEG at quality 80.
 IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
-  const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
-  if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
+  imagecodec::ImageSizeTD size;
+  if (!ImageSize(*w, comps, 8, &size)) return IMAGE_OUTCOME_DROP;
+  const int64_t pixels = size.pixels;
+  if (w->SampleBytes() < size.bytes) return IMAGE_OUTCOME_DROP;  // rows the data does not hold
   ColorSpaceTD* space = WorkingSpace(ctx, *w);
   if (TintFamily(w->family) && w->family != CS_SEPARATION && (space == nullptr || !space->deviceN)) {
     return IMAGE_OUTCOME_DROP;  // colorants unknown: the pixel size itself is
+  } else if (PixelsUnwanted(ctx)) {
+    // Its size and kind are all that is looked at: no colour is converted
+    // and nothing encoded (Lab comes out as RGB).
+    std::vector<uint8_t> blank;
+    if (!imagecodec::WriteBlankJpeg(static_cast<uint32_t>(w->width), static_cast<uint32_t>(w->height),
+                                    w->family == CS_LAB ? 3 : comps, &blank) ||
+        blank.size() > static_cast<size_t>(INT32_MAX))
+      return IMAGE_OUTCOME_DROP;
+    OwnedByteBuffer jpeg;
+    if (!Ok(AppendByteBuffer(jpeg.get(), blank.data(), static_cast<int32_t>(blank.size())))) return IMAGE_OUTCOME_DROP;
+    ReplaceImageData(rec, &jpeg);
+    rec->dataForm = IMAGE_JPEG;
+    return IMAGE_OUTCOME_KEEP;
   } else if (TintFamily(w->family) && space != nullptr) {
     if (!Ok(ConvertTintImage(ctx, w, *space, &comps))) return IMAGE_OUTCOME_DROP;
   } else if (w->family == CS_LAB && comps == 3) {
@@ -135,8 +158,9 @@ IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t c
     if (w->decodeCount > 0 && ((w->decode[0] > 0.99f && !inkLike) || (w->decode[0] < 0.01f && inkLike)))
       InvertBytes(w->samples.get());
   }
-  if (w->samples->length < pixels * comps) return IMAGE_OUTCOME_DROP;
-  w->samples->length = static_cast<int32_t>(pixels * comps);
+  // The conversion above may have changed the pixel's size.
+  if (!ImageSize(*w, comps, 8, &size) || w->samples->length < size.bytes) return IMAGE_OUTCOME_DROP;
+  w->samples->length = static_cast<int32_t>(size.bytes);
   if (!Ok(ConvertWithUserProfile(&ctx->colour, rec, w->samples.get(), &comps, w->width, w->height)))
     return IMAGE_OUTCOME_DROP;
   FilterParamsTD p;
@@ -197,7 +221,12 @@ IMAGE_OUTCOME WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
                   int32_t depth, std::vector<uint8_t> palette) {
   OwnedByteBuffer png;
   Status rc = Status::kOk;
-  if (depth <= 8) {
+  if (PixelsUnwanted(ctx)) {
+    // The same layout, blank: no palette or key goes through a profile.
+    rc = WriteBlankPng(DrawnSize(ctx, *rec, w->width, w->height), depth <= 8 ? depth : 8,
+                       depth <= 8 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, png.get());
+    if (depth <= 8) rec->family = CS_INDEXED;
+  } else if (depth <= 8) {
     std::vector<int32_t> keys;
     for (int32_t v : w->maskArray) keys.push_back(v & 0xFF);
     if (const icc::Transform* t = UserSampleTransform(&ctx->colour, USERCS_INPUT_RGB)) {
@@ -275,8 +304,6 @@ bool CmykRowsToBgr(const ImgTD* rec, const ImageWorkTD* w, ByteBufferTD* rows) {
   return Ok(FlipRgbRows(rows, w->width, w->height, rec));
 }
 
-bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
-
 // The depth and unpadded row bytes of the bitmap the route below makes of
 // the samples, and the same refusals, without making it.
 bool BlankBitmapLayout(const ImageWorkTD* w, int32_t comps, int32_t* depth, int64_t* rowBytes) {
@@ -296,7 +323,7 @@ bool BlankBitmapLayout(const ImageWorkTD* w, int32_t comps, int32_t* depth, int6
       const int64_t given = length / w->height;
       const int64_t srcRow = given > (width + 1) / 2 ? given : (width + 1) / 2;
       if (srcRow != 2 * width) return false;
-    } else if (width * w->height * 3 + 1 > GetCodecOutputLimit()) {
+    } else if (imagecodec::ImageSizeTD rgb; !ImageSize(*w, 3, 8, &rgb) || rgb.bytes + 1 > GetCodecOutputLimit()) {
       return false;
     }
     *depth = 24;
@@ -433,8 +460,43 @@ bool BottomUp(const qvgs::RasterTD& r, std::vector<uint8_t>* out) {
   return true;
 }
 
+// The pixel size of an image's bytes from their header: our own BMP, or JPEG.
+bool HeaderSize(const ImgTD& image, int32_t* width, int32_t* height) {
+  const ByteBufferTD& d = image.data;
+  if (d.data == nullptr || d.length <= 0) return false;
+  if (image.dataForm == IMAGE_JPEG) {
+    int32_t kind = 0;
+    return qvgs::ReadJpegRasterHeader(d.data, static_cast<size_t>(d.length), width, height, &kind) ==
+               qvgs::RASTER_OK &&
+           *width > 0 && *height > 0;
+  }
+  if (d.length < 54 || d.data[0] != 'B' || d.data[1] != 'M') return false;
+  *width = static_cast<int32_t>(GetUInt32LE(d.data + 18));
+  const int32_t rows = static_cast<int32_t>(GetUInt32LE(d.data + 22));
+  *height = rows == INT32_MIN ? 0 : std::abs(rows);
+  return *width > 0 && *height > 0;
+}
+
+// Without pixels wanted the combined image is a blank PNG of the base's
+// size: the headers decide, as they do for the images themselves.
+IMAGE_OUTCOME CombineSizesOnly(DocContextTD* ctx, const ImgTD& mask) {
+  ImgTD& base = ctx->page.images.back();
+  int32_t width = 0, height = 0, maskWidth = 0, maskHeight = 0;
+  if (!HeaderSize(base, &width, &height) || !HeaderSize(mask, &maskWidth, &maskHeight)) return IMAGE_OUTCOME_DROP;
+  // The decoded base, three bytes a pixel, within the decoder's limit.
+  if (static_cast<int64_t>(width) * height * 3 > GetCodecOutputLimit()) return IMAGE_OUTCOME_DROP;
+  OwnedByteBuffer png;
+  const PngSizeTD size{width, height, std::fabs(base.sampleWidth * base.scaleX),
+                       std::fabs(base.sampleHeight * base.scaleY), PngLevel(ctx)};
+  if (!Ok(WriteBlankPng(size, 8, PNG_COLOR_TYPE_RGB_ALPHA, png.get())) || png->length <= 0) return IMAGE_OUTCOME_DROP;
+  ReplaceImageData(&base, &png);
+  base.dataForm = IMAGE_PNG;
+  return IMAGE_OUTCOME_COMBINED;
+}
+
 // The newest image of the page combined with this mask: a PNG with alpha.
 IMAGE_OUTCOME CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
+  if (PixelsUnwanted(ctx)) return CombineSizesOnly(ctx, mask);
   ImgTD& base = ctx->page.images.back();
   qvgs::RasterRequestTD toRgb;
   toRgb.grayTo = toRgb.cmykTo = toRgb.ycckTo = qvgs::RASTER_RGB;
@@ -468,8 +530,27 @@ IMAGE_OUTCOME CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stenc
   return IMAGE_OUTCOME_COMBINED;
 }
 
+// A stencil mask's file of blank rows, without its samples.
+IMAGE_OUTCOME BlankMask(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+  OwnedByteBuffer file;
+  if (maskOfAnother) {
+    static const uint8_t kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    if (!Ok(WriteBlankBmpImage(&ctx->colour, w->width, w->height, 1, kPalette, 8, (w->width + 7) / 8, file.get())))
+      return IMAGE_OUTCOME_DROP;
+    rec->dataForm = IMAGE_BITMAP;
+  } else {
+    if (!Ok(WriteBlankPng(DrawnSize(ctx, *rec, w->width, w->height), 1, PNG_COLOR_TYPE_PALETTE, file.get())) ||
+        file->length <= 0)
+      return IMAGE_OUTCOME_DROP;
+    rec->dataForm = IMAGE_MASK_PNG;
+  }
+  ReplaceImageData(rec, &file);
+  return IMAGE_OUTCOME_KEEP;
+}
+
 IMAGE_OUTCOME MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   w->bitsPerComponent = 1;
+  if (PixelsUnwanted(ctx)) return BlankMask(ctx, rec, w, maskOfAnother);
   OwnedByteBuffer rows;
   std::swap(*rows.get(), *w->samples.get());
   if (!Ok(FlipBitmapRows(rows.get(), w->width, w->height, rec))) return IMAGE_OUTCOME_DROP;
@@ -523,13 +604,16 @@ bool PlainStep(int32_t kind) {
 
 bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool maskOfAnother) {
   if (!PixelsUnwanted(ctx)) return true;
-  for (const FilterParamsTD& entry : w.filters.entries)
-    if (!PlainStep(entry.kind)) return true;
-  // The stencil route, 16-bit reduction and the JPEG route below read them.
-  if (w.imageMask || w.bitsPerComponent == 16 || WidensInkSamples(w, maskOfAnother)) return true;
-  const int32_t comps = w.components;
-  return w.bitsPerComponent == 8 && !maskOfAnother &&
-         (comps == 4 || w.family == CS_LAB || TintFamily(w.family)) && w.maskArray.empty();
+  for (size_t i = 0; i < w.filters.entries.size(); ++i) {
+    const int32_t kind = w.filters.entries[i].kind;
+    // A last JBIG2 step leaves the 1-bit rows of a 1-bit grey image, a last
+    // JPX step samples whose count alone the routes take.
+    const bool last = i + 1 == w.filters.entries.size();
+    const bool jbig2Rows = kind == FILTER_JBIG2 && last && w.bitsPerComponent == 1 && w.components == 1;
+    if (!PlainStep(kind) && !jbig2Rows && !(kind == FILTER_JPX && last)) return true;
+  }
+  // Widening ink samples reads them; every other route only counts them.
+  return WidensInkSamples(w, maskOfAnother);
 }
 
 IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
@@ -550,16 +634,18 @@ IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
     outcome = IMAGE_OUTCOME_KEEP;
   } else {
     if (w->bitsPerComponent == 16 && !w->dctSeen) {
-      ReduceWideSamples(w->samples.get());
+      if (w->unheldSamples > 0) w->unheldSamples /= 2;
+      else ReduceWideSamples(w->samples.get());
       w->bitsPerComponent = 8;
     }
     int32_t comps = w->imageMask ? 1 : w->components;
-    const int64_t pixels = static_cast<int64_t>(w->width) * w->height;
+    const int64_t pixels = static_cast<int64_t>(w->width) * w->height;  // bounded by ImageSizesUsable
     if (WidensInkSamples(*w, maskOfAnother)) {
       OwnedByteBuffer wide;
-      const int64_t rowBytes = (static_cast<int64_t>(w->width) * comps * w->bitsPerComponent + 7) / 8;
+      imagecodec::ImageSizeTD packed, widened;
       // Rows the data does not hold drop the image, as at 8 bits.
-      if (w->samples->length < rowBytes * w->height || pixels * comps + 1 > GetCodecOutputLimit() ||
+      if (!ImageSize(*w, comps, w->bitsPerComponent, &packed) || !ImageSize(*w, comps, 8, &widened) ||
+          w->samples->length < packed.bytes || widened.bytes + 1 > GetCodecOutputLimit() ||
           !UnpackSamples(*w->samples.get(), w->bitsPerComponent, static_cast<int64_t>(w->width) * comps, w->height,
                          true, wide.get()))
         return IMAGE_OUTCOME_DROP;
@@ -568,7 +654,7 @@ IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
     }
     if (w->bitsPerComponent == 8 && pixels > 0 && (w->dctSeen || (!w->filters.entries.empty() &&
                                                                   w->filters.entries.front().kind == FILTER_JPX))) {
-      const int64_t each = w->samples->length / pixels;  // what the decoder gave
+      const int64_t each = w->SampleBytes() / pixels;  // what the decoder gave
       if (each != 1 && each != 3 && each != 4) return IMAGE_OUTCOME_DROP;
       comps = static_cast<int32_t>(each);
     }

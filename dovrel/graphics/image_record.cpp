@@ -8,6 +8,7 @@
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_output.h"
+#include "imagecodec/image_size.h"
 
 void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
   const GraphicsStateTD* gs = CurrentGraphicsState(ctx);
@@ -62,11 +63,47 @@ bool ImageSizesUsable(ImageWorkTD* w) {
   const int32_t b = w->bitsPerComponent;
   if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16) return false;
   if (w->imageMask) w->components = 1;
-  const int64_t bits = static_cast<int64_t>(w->width) * w->components * b;
-  const int64_t size = (bits + 7) / 8 * w->height;
+  imagecodec::ImageSizeTD size;
+  if (!ImageSize(*w, w->components, b, &size)) return false;
   // The largest buffer made from the samples is 4 bytes a pixel, plus rows.
-  const int64_t widest = static_cast<int64_t>(w->width) * w->height * 4 + 10;
-  return size <= GetCodecOutputLimit() && widest <= GetCodecOutputLimit();
+  return size.pixels <= (GetCodecOutputLimit() - 10) / 4;
+}
+
+bool ImageSize(const ImageWorkTD& w, int64_t components, int64_t bits, imagecodec::ImageSizeTD* size) {
+  return imagecodec::CheckedImageSize(w.width, w.height, components, bits, GetCodecOutputLimit(), size);
+}
+
+namespace {
+
+// The most bytes one input byte of the step can become; 0 when the step's
+// own headers size its output (its decoder bounds that).
+int64_t MostBytesPerByte(int32_t kind) {
+  switch (kind) {
+    case FILTER_NONE:
+    case FILTER_ASCIIHEX: return 1;
+    case FILTER_ASCII85: return 4;       // "z" is four zero bytes
+    case FILTER_RUNLENGTH: return 64;    // two bytes repeat one 128 times
+    case FILTER_FLATE: return 1032;      // 258 bytes from two bits
+    case FILTER_LZW: return 4096;        // a code of nine or more bits names at most the whole table
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool ImageDataSuffices(const ImageWorkTD& w, int64_t encodedBytes) {
+  int64_t expansion = 1;
+  for (const FilterParamsTD& entry : w.filters.entries) {
+    const int64_t most = MostBytesPerByte(entry.kind);
+    if (most == 0) return true;
+    // Past the output limit the bound says nothing more.
+    expansion = std::min<int64_t>(expansion * most, GetCodecOutputLimit());
+  }
+  imagecodec::ImageSizeTD size;
+  if (!ImageSize(w, w.imageMask ? 1 : w.components, std::max(w.bitsPerComponent, 1), &size)) return false;
+  // Rows a little short are padded as before; data that cannot fill half
+  // of the image describe another one.
+  return imagecodec::DataCanGive(encodedBytes, expansion, (size.bytes + 1) / 2);
 }
 
 void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry) {

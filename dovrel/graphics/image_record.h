@@ -10,6 +10,9 @@
 struct ColourTablesTD;
 struct DocContextTD;
 struct ImageWorkTD;
+namespace imagecodec {
+struct ImageSizeTD;
+}
 
 // The record placed by m (a b c d e f) with the current graphics state's
 // halftone, blend, soft-mask and alpha values; a bitmap until decoded.
@@ -18,6 +21,14 @@ void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m);
 // Whether the sizes the dictionary gives can be decoded within the codec
 // output limit (a stencil mask without BitsPerComponent takes 1).
 [[nodiscard]] bool ImageSizesUsable(ImageWorkTD* w);
+
+// The image's sizes with `components` samples of `bits` a pixel, checked
+// against the codec output limit; false when they do not fit.
+[[nodiscard]] bool ImageSize(const ImageWorkTD& w, int64_t components, int64_t bits, imagecodec::ImageSizeTD* size);
+
+// Whether `encodedBytes` of data, through the image's filters, can give at
+// least half of its samples (always, past a step whose headers size it).
+[[nodiscard]] bool ImageDataSuffices(const ImageWorkTD& w, int64_t encodedBytes);
 
 // Components a pixel of the space holds; `index` is its place in the
 // document's list (-1 for none), counted what the value itself told.

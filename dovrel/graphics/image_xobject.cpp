@@ -291,6 +291,7 @@ void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* nam
     FilterListTD none;
     if (decoded == nullptr && !Ok(ReadStreamValueData(ctx, *object, work.samples.get(), &none, &ref)))
       return;
+    if (decoded == nullptr && !ImageDataSuffices(work, work.samples->length)) return;
   }
   if (decoded == nullptr && work.samples->length <= 0) return;
   rec.family = work.family;

@@ -345,7 +345,9 @@ Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* le
   RewindByteBuffer(input, 0);
   if (entry->predictor == 0) entry->predictor = 1;
   CodecBufferTD in = ToCodec(*input);
-  const Status r = StatusFromCodec(CountFlateOutput(&in, entry, length));
+  const Status r = StatusFromCodec(entry->kind == FILTER_JBIG2 ? CountJbig2Output(&in, entry, length)
+                                   : entry->kind == FILTER_JPX ? CountJpxOutput(&in, entry, length)
+                                                               : CountFlateOutput(&in, entry, length));
   FromCodec(in, input);
   return r;
 }

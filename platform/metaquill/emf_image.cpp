@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imagecodec/image_size.h"
 #include "imagent/bmp_file.h"
 #include "imagent/jpeg_codec.h"
 #include "imagent/png_codec.h"
@@ -25,9 +26,13 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 // A BITMAPINFOHEADER for a bottom-up, uncompressed bitmap; the rows are
 // made (blank) unless only the layout is wanted.
 bool StartInfo(DibPicture& out, uint32_t bitCount, uint32_t paletteCount, bool rows = true) {
-  const uint64_t stride = (uint64_t{out.width} * bitCount + 31) / 32 * 4;
+  // Rows padded to four bytes; every product checked before it is formed.
+  imagecodec::ImageSizeTD size;
+  const int64_t limit = static_cast<int64_t>(kMaxEmfBytes / 2);
+  if (!imagecodec::CheckedImageSize(out.width, out.height, 1, bitCount, limit, &size)) return false;
+  const uint64_t stride = static_cast<uint64_t>((size.rowBytes + 3) / 4 * 4);
+  if (stride > static_cast<uint64_t>(limit) / out.height) return false;
   const uint64_t bitsBytes = stride * out.height;
-  if (bitsBytes > kMaxEmfBytes / 2) return false;
   out.info.clear();
   Put32(out.info, imagent::kBmpInfoHeaderBytes);
   Put32(out.info, out.width);

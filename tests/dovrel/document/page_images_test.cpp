@@ -207,8 +207,8 @@ TEST(PageImagesTest, SamplesBecomeBitmapsAndJpegs) {
   EXPECT_EQ((Bytes(idx.begin() + 54, idx.begin() + 62)), (Bytes{0, 0, 0xFF, 0, 0, 0xFF, 0, 0}));
 }
 
-// Masks become PNGs the same whether pixels are wanted or not (without, they
-// are compressed less and the pixels of bitmaps they combine with are blank).
+// Masks become PNGs the same whether pixels are wanted or not (without, the
+// PNGs are blank).
 TEST(PageImagesTest, MasksBecomePngs) {
   for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
     SCOPED_TRACE(flags);
@@ -232,8 +232,10 @@ TEST(PageImagesTest, MasksBecomePngs) {
     EXPECT_EQ(items[0].image.dataForm, IMAGE_MASK_PNG);
     Bytes px = PngPixels(items[0].bytes, &w, &h);
     ASSERT_EQ(w, 8);
-    EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
-    EXPECT_EQ(px[7 * 4 + 3], 0);
+    if (flags == 0) {
+      EXPECT_EQ((Bytes{px[0], px[1], px[2], px[3]}), (Bytes{255, 0, 0, 255}));  // painted in the fill colour
+      EXPECT_EQ(px[7 * 4 + 3], 0);
+    }
 
     EXPECT_EQ(items[1].image.dataForm, IMAGE_PNG);
     px = PngPixels(items[1].bytes, &w, &h);
