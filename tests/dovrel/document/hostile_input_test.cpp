@@ -178,24 +178,11 @@ TEST(HostileInput, SpentDocumentEndsEveryLaterPageAtOnce) {
   for (size_t i = first; i < walks.size(); ++i) EXPECT_EQ(walks[i].items, 0) << "page " << i + 1;
 }
 
-// The corpus copy of the file that ran for minutes: its one page ends.
-TEST(HostileInput, CorpusFormTreeEnds) {
-  const std::string path = testkit::CorpusFile("robustness/hostile/form-tree-2e40.pdf");
-  TESTKIT_REQUIRE(testkit::ExistingPath(path));
-  FileOpenOptionTD options = doctest::Options();
-  DocContextTD* handle = nullptr;
-  int state = 0;
-  ASSERT_EQ(Pdf_FileOpenFilename(path.c_str(), &handle, &options, &state), PDF_OK);
-  ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
-  EXPECT_EQ(WalkPage(handle, 1).begun, PDF_OK);
-  EXPECT_EQ(Pdf_FileEnd(handle), PDF_OK);
-  EXPECT_EQ(Pdf_FileClose(handle), PDF_OK);
-}
-
-// A thousand pages, each drawing that tree: the document's work is bounded
-// by the file's size, so a few pages spend it and the rest end at once.
-TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
-  const std::string path = testkit::CorpusFile("robustness/hostile/form-tree-1000-pages.pdf");
+// Walks every page of a corpus file (each must begin), then checks that
+// the document's work stayed within its bound and that at most `working`
+// pages did any.
+void WalkCorpusFormTree(const std::string& relative, int pages, int working) {
+  const std::string path = testkit::CorpusFile(relative);
   TESTKIT_REQUIRE(testkit::ExistingPath(path));
   FileOpenOptionTD options = doctest::Options();
   DocContextTD* handle = nullptr;
@@ -204,17 +191,26 @@ TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
   ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
   int count = 0;
   ASSERT_EQ(Pdf_GetPageCount(handle, &count), PDF_OK);
-  ASSERT_EQ(count, 1000);
-  int working = 0;
+  ASSERT_EQ(count, pages);
+  int worked = 0;
   for (int page = 1; page <= count; ++page) {
     const int64_t before = DocumentContentWork(handle).forms;
     ASSERT_EQ(WalkPage(handle, page).begun, PDF_OK) << page;
-    if (DocumentContentWork(handle).forms > before) ++working;
+    if (DocumentContentWork(handle).forms > before) ++worked;
   }
   EXPECT_LE(DocumentContentWork(handle).forms, DocumentContentBounds(handle).forms + 1);
-  EXPECT_LE(working, 3);
+  EXPECT_LE(worked, working);
   EXPECT_EQ(Pdf_FileEnd(handle), PDF_OK);
   EXPECT_EQ(Pdf_FileClose(handle), PDF_OK);
+}
+
+// The corpus copy of the file that ran for minutes: its one page ends.
+TEST(HostileInput, CorpusFormTreeEnds) { WalkCorpusFormTree("robustness/hostile/form-tree-2e40.pdf", 1, 1); }
+
+// A thousand pages, each drawing that tree: the document's work is bounded
+// by the file's size, so a few pages spend it and the rest end at once.
+TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
+  WalkCorpusFormTree("robustness/hostile/form-tree-1000-pages.pdf", 1000, 3);
 }
 
 }  // namespace
