@@ -2,6 +2,8 @@
 // thrown inside into result codes.
 #include <cellark/CGRDXConverter.h>
 
+#include <cerrno>
+
 #include "6_driver/CGRDXConverterImp.h"
 
 namespace TABULON_NAMESPACE {
@@ -9,17 +11,26 @@ namespace TABULON_NAMESPACE {
 namespace {
 
 // Runs one operation with the object's temporary-file log installed: a
-// CErrException answers its code, anything else 4.
+// CErrException answers its code, anything else 4. A failed write leaves
+// the system's reason in errno for the host to name.
 template <typename Operation>
 GRDXErr Guarded(CGRDXConverterImp* imp, Operation operation) {
-  CTempFileLog::Scope scope(imp->TempFiles());
-  try {
-    return static_cast<GRDXErr>(operation());
-  } catch (const CErrException& e) {
-    return static_cast<GRDXErr>(e.Code());
-  } catch (...) {
-    return GRDX_ERR_UNEXPECTED;
+  GRDXErr answer = GRDX_OK;
+  int cause = 0;
+  {
+    CTempFileLog::Scope scope(imp->TempFiles());
+    try {
+      answer = static_cast<GRDXErr>(operation());
+    } catch (const CErrException& e) {
+      answer = static_cast<GRDXErr>(e.Code());
+      // Taken before the scope's clean-up may overwrite it.
+      cause = errno;
+    } catch (...) {
+      answer = GRDX_ERR_UNEXPECTED;
+    }
   }
+  if (answer == GRDX_ERR_OUTPUT || answer == GRDX_ERR_SCRATCH) errno = cause;
+  return answer;
 }
 
 }  // namespace

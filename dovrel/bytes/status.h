@@ -17,7 +17,7 @@ enum class Status : int32_t {
   kNoMemory = 5000,
   kHandle = 5001,      // a reader called without its document or input
   kPassword = 5002,    // the password given opens neither the user nor the owner key
-  kEncryptRevision = 5003,  // a standard security handler revision not read
+  kEncryptRevision = 5003,  // a standard security handler revision not read, or data under its crypt filter
   kPage = 6000,        // a page number beyond the count
   kState = 7000,       // a value of the wrong kind where a stream was needed
   kNoData = 7001,      // an embedded file without data

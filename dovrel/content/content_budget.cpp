@@ -4,14 +4,46 @@
 
 namespace {
 
+// The document's bounds: one page's budget, and as much again for each
+// 1,000 bytes of the file as the rates below allow. Measured over the whole
+// conversion of every file of tests/corpus (the hostile files aside), the
+// most any file needs per 1,000 of its bytes is 761 operators, 2 forms,
+// 9,820 content bytes and 304 items (the operators, bytes and items of an
+// LZW file of robustness/, the forms of a damaged one). tabula-java/schools.pdf
+// repeated to 10,000 pages (2,203,427 bytes, each page sharing its content
+// with 1,999 others: 2,000 times the work of its 5 pages) needs 524
+// operators, no form, 129,292 content bytes and 4,507 items per 1,000
+// bytes. The rates lie 75 times or more above both; a form tree drawn on a
+// thousand pages of 175 bytes each spends its document's forms in two
+// pages.
+constexpr int64_t kOperatorsPerKiloByte = 100000;
+constexpr int64_t kFormsPerKiloByte = 250;
+constexpr int64_t kContentBytesPerKiloByte = 10000000;
+constexpr int64_t kItemsPerKiloByte = 1000000;
+
+// Adds amount (>= 0) to counter, which stops one past bound; whether it is
+// still within bound.
+bool Add(int64_t& counter, int64_t amount, int64_t bound) {
+  counter = counter > bound - amount ? bound + 1 : counter + amount;
+  return counter <= bound;
+}
+
 bool Charge(ContentBudgetTD& budget, int64_t ContentBudgetTD::*counter, int64_t amount,
-            int64_t ContentBudgetBoundsTD::*boundOf) {
-  const int64_t bound = budget.bounds.*boundOf;
+            int64_t ContentBudgetBoundsTD::*kind) {
   if (budget.spent) return false;
   if (amount < 0) amount = 0;
-  budget.*counter = budget.*counter > bound - amount ? bound + 1 : budget.*counter + amount;
-  if (budget.*counter > bound) budget.spent = true;
+  amount = amount < kUnboundedWork ? amount : kUnboundedWork;
+  const bool page = Add(budget.*counter, amount, budget.bounds.*kind);
+  const bool document = Add(budget.documentUsed.*kind, amount, budget.documentBounds.*kind);
+  if (!page || !document) budget.spent = true;
   return !budget.spent;
+}
+
+// bound + perKiloByte * bytes / 1000, no larger than kUnboundedWork.
+int64_t GrownBound(int64_t bound, int64_t perKiloByte, int64_t bytes) {
+  if (bytes <= 0) return bound;
+  if (bytes > (kUnboundedWork - bound) / perKiloByte) return kUnboundedWork;
+  return bound + perKiloByte * bytes / 1000;
 }
 
 }  // namespace
@@ -19,7 +51,20 @@ bool Charge(ContentBudgetTD& budget, int64_t ContentBudgetTD::*counter, int64_t 
 void ResetContentBudget(ContentBudgetTD& budget) {
   ContentBudgetTD fresh;
   fresh.bounds = budget.bounds;
+  fresh.documentUsed = budget.documentUsed;
+  fresh.documentBounds = budget.documentBounds;
+  const ContentBudgetBoundsTD& used = fresh.documentUsed;
+  const ContentBudgetBoundsTD& bounds = fresh.documentBounds;
+  fresh.spent = used.operators > bounds.operators || used.forms > bounds.forms ||
+                used.contentBytes > bounds.contentBytes || used.items > bounds.items;
   budget = fresh;
+}
+
+void SetDocumentContentBounds(ContentBudgetTD& budget, int64_t fileBytes) {
+  budget.documentBounds.operators = GrownBound(kPageOperatorBudget, kOperatorsPerKiloByte, fileBytes);
+  budget.documentBounds.forms = GrownBound(kPageFormBudget, kFormsPerKiloByte, fileBytes);
+  budget.documentBounds.contentBytes = GrownBound(kPageContentByteBudget, kContentBytesPerKiloByte, fileBytes);
+  budget.documentBounds.items = GrownBound(kPageItemBudget, kItemsPerKiloByte, fileBytes);
 }
 
 bool ChargeContentOperator(ContentBudgetTD& budget) {
@@ -43,3 +88,11 @@ void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& boun
 }
 
 bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }
+
+void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
+  ctx->doc.contentBudget.documentBounds = bounds;
+}
+
+ContentBudgetBoundsTD DocumentContentWork(const DocContextTD* ctx) { return ctx->doc.contentBudget.documentUsed; }
+
+ContentBudgetBoundsTD DocumentContentBounds(const DocContextTD* ctx) { return ctx->doc.contentBudget.documentBounds; }

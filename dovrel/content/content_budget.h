@@ -4,6 +4,12 @@
 // forms, pattern cells, Type3 glyph procedures and appearances. A file can
 // nest forms so that a few kilobytes ask for 2^40 form runs; past any bound
 // the content ends where it is and the page keeps what it has.
+//
+// The same four amounts are summed over the whole document, from its open
+// to its close, against bounds that grow with the file's size: pages that
+// share one costly content (a thousand pages drawing that form tree) are
+// no longer each a page's worth of work. Once the document's work is spent
+// every page after it ends at once, empty.
 
 #include <cstdint>
 
@@ -18,6 +24,8 @@ constexpr int64_t kPageOperatorBudget = 10000000;
 constexpr int64_t kPageFormBudget = 50000;
 constexpr int64_t kPageContentByteBudget = int64_t{256} << 20;
 constexpr int64_t kPageItemBudget = 1000000;
+// No bound: far from overflow however counters and amounts add up.
+constexpr int64_t kUnboundedWork = INT64_MAX / 4;
 
 struct ContentBudgetBoundsTD {
   int64_t operators = kPageOperatorBudget;
@@ -35,14 +43,24 @@ struct ContentBudgetTD {
   int64_t items = 0;
   bool spent = false;  // some bound was passed: no more content runs on the page
   ContentBudgetBoundsTD bounds{};  // kept from page to page
+  // The document's: every page's work so far, and its bounds (set at open
+  // from the file's size).
+  ContentBudgetBoundsTD documentUsed{0, 0, 0, 0};
+  ContentBudgetBoundsTD documentBounds{kUnboundedWork, kUnboundedWork, kUnboundedWork, kUnboundedWork};
 };
 
-// Starts a fresh budget (at page begin); the bounds stay.
+// Starts a fresh budget (at page begin); the bounds and the document's work
+// stay. A document whose work is spent begins its page spent.
 void ResetContentBudget(ContentBudgetTD& budget);
+// Sets the document's bounds for a file of fileBytes bytes: one page's
+// budget and more for each byte (a size that cannot be learnt counts as
+// none).
+void SetDocumentContentBounds(ContentBudgetTD& budget, int64_t fileBytes);
 // Whether the open page's content must stop.
 [[nodiscard]] inline bool ContentBudgetSpent(const ContentBudgetTD& budget) { return budget.spent; }
 // Each counts one unit (or n bytes) and answers whether the work may go on;
-// the call that passes a bound marks the budget spent.
+// the call that passes a bound (the page's or the document's) marks the
+// budget spent.
 bool ChargeContentOperator(ContentBudgetTD& budget);
 bool ChargeContentForm(ContentBudgetTD& budget);
 bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes);
@@ -53,3 +71,8 @@ bool ChargeContentItem(ContentBudgetTD& budget);
 // page spent it.
 void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
 bool ContentBudgetSpent(const DocContextTD* ctx);
+// The same for the whole document: bounds in place of those its size gave,
+// and its work so far.
+void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+ContentBudgetBoundsTD DocumentContentWork(const DocContextTD* ctx);
+ContentBudgetBoundsTD DocumentContentBounds(const DocContextTD* ctx);

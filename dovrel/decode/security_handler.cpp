@@ -658,6 +658,10 @@ int ApplySourcePasswordToBlock(EncryptInfoTD& block, int32_t encryptState, const
   return cls;
 }
 
+bool CryptFilterReadable(const EncryptInfoTD& block, const char* name) {
+  return IsIdentity(name) || !IsIdentity(block.StmF);
+}
+
 void DecryptStreamBytes(const EncryptInfoTD& block, const ObjRefTD& ref, uint8_t* data, int32_t* count) {
   if (data == nullptr || count == nullptr) return;
   if (IsIdentity(block.StmF)) return;

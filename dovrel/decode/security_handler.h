@@ -49,6 +49,7 @@ struct EncryptInfoTD {
   char password[kEncryptTextSize] = {};     // NUL-terminated; empty at open
   char StrF[kCryptFilterNameSize] = {};     // string crypt filter name
   char StmF[kCryptFilterNameSize] = {};     // stream crypt filter name
+  char EFF[kCryptFilterNameSize] = {};      // embedded files' crypt filter name; empty: StmF's
 };
 
 // Decoded strings of the block, filled for one operation.
@@ -154,6 +155,12 @@ void SetEncryptPassword(EncryptInfoTD& block, const char* password);
 // block; classes 2, 3, 4 and 7 install the new file key. Pass the whole
 // password: revisions 2-4 use its first 32 bytes, revision 5 its first 127.
 int ApplySourcePasswordToBlock(EncryptInfoTD& block, int32_t encryptState, const char* password);
+
+// Whether data under the named crypt filter read as they stand or as the
+// stream decryption makes them: false when the filter is not Identity but
+// nothing is decrypted (StmF Identity, so no key was derived, as for
+// revision 6).
+[[nodiscard]] bool CryptFilterReadable(const EncryptInfoTD& block, const char* name);
 
 // Decrypts stream bytes in place for object `ref`; *count becomes the
 // decrypted byte count. Nothing with StmF Identity.

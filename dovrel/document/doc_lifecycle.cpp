@@ -77,6 +77,10 @@ Status OpenDocument(std::istream* callerStream, DocContextTD** made, const FileO
   ResetEncryptInfo(ctx);
   ResetDocumentStrings(ctx);
   ctx->reading.input = source;
+  // The work the document may cause grows with its size.
+  SeekStream(source, 0, 2);
+  SetDocumentContentBounds(ctx->doc.contentBudget, TellStream(source));
+  SeekStream(source, 0, 0);
 
   Status r = CheckPdfHeader(ctx, source);
   if (!Ok(r)) return r;

@@ -64,12 +64,14 @@ Status ReadEmbeddedFileEntry(DocContextTD* ctx, const ResolvedValue& ef, ByteBuf
   if (!(entries.begin() != entries.end())) return Status::kOk;
   const PdfValue& first = (*entries.begin()).value;
   if (!first.IsRef() || first.AsRef().objectNumber <= 0) {
-    (void)ReadEmbeddedFileStream(ctx, first, ef.object(), data);
-    return Status::kOk;
+    const Status read = ReadEmbeddedFileStream(ctx, first, ef.object(), data);
+    return read == Status::kEncryptRevision ? read : Status::kOk;
   }
   const std::shared_ptr<const PdfValue> file = LoadObject(ctx, first.AsRef());
-  if (file != nullptr) (void)ReadEmbeddedFileStream(ctx, *file, first.AsRef(), data);
-  return Status::kOk;
+  if (file == nullptr) return Status::kOk;
+  // Bytes still encrypted are not the file: that is an answer of its own.
+  const Status read = ReadEmbeddedFileStream(ctx, *file, first.AsRef(), data);
+  return read == Status::kEncryptRevision ? read : Status::kOk;
 }
 
 // A file specification's name string as its bytes; a value in place only
@@ -142,7 +144,33 @@ Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, Embedde
 
 namespace {
 
+// The crypt filter an embedded file's data are under: the one its own
+// Crypt filter names (Identity when it names none), else the document's
+// filter for embedded files, else its stream filter.
+std::string EmbeddedFileCryptFilter(const EncryptInfoTD& block, const PdfValue& stream) {
+  const PdfValue* filters = stream.Find("Filter");
+  const PdfValue* parms = stream.Find("DecodeParms");
+  if (filters != nullptr) {
+    const bool list = filters->IsArray();
+    const size_t count = list ? filters->size() : 1;
+    for (size_t i = 0; i < count; ++i) {
+      if (!(list ? (*filters)[i] : *filters).IsName("Crypt")) continue;
+      const PdfValue* own = parms == nullptr ? nullptr : parms->IsArray() ? &(*parms)[i] : parms;
+      const PdfValue* name = own != nullptr && own->IsDict() ? own->Find("Name") : nullptr;
+      return name != nullptr && name->IsName() ? name->Text() : std::string("Identity");
+    }
+  }
+  const char* name = block.EFF[0] != '\0' ? block.EFF : block.StmF;
+  return std::string(name, strnlen(name, kCryptFilterNameSize));
+}
+
 Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& object, ByteBufferTD* data) {
+  // Data under a crypt filter whose key this reader never derived would be
+  // handed out still encrypted.
+  const EncryptInfoTD& block = ctx->security.encryptInfo;
+  if (value.IsStream() && ctx->security.encryptState != ENCRYPT_NONE &&
+      !CryptFilterReadable(block, EmbeddedFileCryptFilter(block, value).c_str()))
+    return Status::kEncryptRevision;
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   ScopedFilterList list;

@@ -277,6 +277,12 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
     return Status::kNoMemory;
   }
   ctx->interp.nestingDepth = 0;
+  // Once the document's work is spent its pages keep their boxes only:
+  // neither their resources nor their annotations are read.
+  if (ContentBudgetSpent(ctx->doc.contentBudget)) {
+    pageVisit->Leave();
+    return Status::kOk;
+  }
   // The two values are read in the order they stand in the file.
   Status r = Status::kOk;
   if (entries.contents != nullptr && entries.annots != nullptr && entries.contentsAt < entries.annotsAt) {

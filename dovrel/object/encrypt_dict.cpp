@@ -222,11 +222,12 @@ Status ReadEncryptDictionary(FileContextTD* ctx) {
       rc = ReadStreamToken(ctx->reading.input, token);
       if (!Ok(rc)) return rc;
       if (TokenEquals(token, "false")) info.EncryptMetadata = 0;
-    } else if (TokenEquals(token, "StrF") || TokenEquals(token, "StmF")) {
-      const bool isStrF = TokenEquals(token, "StrF") != 0;
+    } else if (TokenEquals(token, "StrF") || TokenEquals(token, "StmF") || TokenEquals(token, "EFF")) {
+      char(&field)[kCryptFilterNameSize] =
+          TokenEquals(token, "StrF") ? info.StrF : TokenEquals(token, "StmF") ? info.StmF : info.EFF;
       rc = ReadStreamToken(ctx->reading.input, token);
       if (!Ok(rc)) return rc;
-      CopyFilterName(isStrF ? info.StrF : info.StmF, token);
+      CopyFilterName(field, token);
     } else if (TokenEquals(token, "CF")) {
       rc = ReadCryptFilterValue(ctx, token);
       if (!Ok(rc)) return rc;

@@ -36,6 +36,10 @@ const char kSettingsLead[4] = {'T', 'B', 'S', '1'};
 const int kOptionSets[] = {0x2, 0x0, 0x2 | 0x4, 0x2 | 0x10, 0x20, 0x2 | 0x100, 0x4 | 0x20 | 0x100, 0x2 | 0x10 | 0x20};
 const char* const kPasswords[] = {"user", "owner", "test", "asdfzxcv", "view", "master", "userpass"};
 
+// The folder's name for its removal at exit: the static string of Folder()
+// is destroyed before a handler registered while it was being made runs.
+char removedAtExit[4096];
+
 // The private folder, made on first use; TMPDIR points the converter's and
 // the writer's temporary files into it.
 const std::string& Folder() {
@@ -50,7 +54,10 @@ const std::string& Folder() {
     }
     std::string made(name.data());
     setenv("TMPDIR", made.c_str(), 1);
-    std::atexit([] { rmdir(Folder().c_str()); });
+    if (made.size() < sizeof removedAtExit) {
+      made.copy(removedAtExit, made.size());
+      std::atexit([] { rmdir(removedAtExit); });
+    }
     return made;
   }();
   return folder;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "OutputTarget.h"
+#include "TempOutput.h"
 
 namespace {
 
@@ -98,6 +99,30 @@ TEST(OutputTarget, LinksAreFollowedToWhatTheyName) {
   for (const auto& c : refused) {
     EXPECT_FALSE(ResolveOutput(c.output, target, error)) << c.output;
     EXPECT_EQ(error, c.reason) << c.output;
+  }
+}
+
+// A replaced file passes on its permission bits only: its set-user-ID,
+// set-group-ID and sticky bits would otherwise pass to a file owned by
+// whoever runs the conversion.
+TEST(OutputTarget, ReplacedFileKeepsOnlyItsPermissionBits) {
+  Folder folder;
+  const std::string book = folder / "book.xlsx";
+  std::ofstream(book) << "old";
+  ASSERT_EQ(chmod(book.c_str(), 07755), 0);
+  OutputTarget target;
+  std::string error;
+  ASSERT_TRUE(ResolveOutput(book, target, error)) << error;
+  EXPECT_EQ(target.mode, 0755u);
+
+  // The commit holds to the same bits whatever mode it is handed.
+  for (const mode_t given : {mode_t{07755}, mode_t{04640}, mode_t{0600}}) {
+    TempOutput temp;
+    ASSERT_TRUE(temp.Create(TempPatternBeside(book), error)) << error;
+    ASSERT_TRUE(temp.Commit(book, &given, error)) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(book.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, given & 0777) << std::oct << given;
   }
 }
 

@@ -146,8 +146,8 @@ class OutputTargets(unittest.TestCase):
         out = os.path.join(small, "book.xlsx")
         roomy_out = os.path.join(roomy, "book.xlsx")
         # Each on a 64 KiB disk of its own: the output folder, then $TMPDIR.
-        cases = ((out, roomy, out, "the workbook could not be written here"),
-                 (roomy_out, small, small, "cannot write temporary files here"))
+        cases = ((out, roomy, out, "the workbook could not be written here: the disk is full"),
+                 (roomy_out, small, small, "cannot write temporary files here: the disk is full"))
         for output, tmpdir, named, reason in cases:
             with self.subTest(full=named):
                 script = 'mount -t tmpfs -o size=64k none "$1" && shift && exec "$@"'

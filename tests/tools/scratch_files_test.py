@@ -53,17 +53,22 @@ class ScratchFiles(unittest.TestCase):
         # in memory until the save.
         limit = 64 * 1024
         listed = ",".join(str(page) for page in range(1, 31))
+        failed_in = set()
         for options in ([], ["--no-continue"], ["--pages", listed]):
             with self.subTest(options=options):
                 result = convert(options + [pdf, "-o", self.target], self.scratch.name, limit)
-                # One line naming where the write failed: the output or $TMPDIR.
+                # One line naming where the write failed (the output or
+                # $TMPDIR) and why.
                 self.assertEqual(result.returncode, 6, result.stderr)
-                self.assertIn(result.stderr, ("tabulon: %s: the workbook could not be written here\n" % self.target,
-                                              "tabulon: %s: cannot write temporary files here\n" % self.scratch.name))
+                reason = ": the file size limit was reached\n"
+                self.assertIn(result.stderr, ("tabulon: %s: the workbook could not be written here%s" % (self.target, reason),
+                                              "tabulon: %s: cannot write temporary files here%s" % (self.scratch.name, reason)))
+                failed_in.add("scratch" if self.scratch.name + ":" in result.stderr else "output")
                 self.assertEqual(os.listdir(self.scratch.name), ["grid.pdf"])
                 self.assertEqual(os.listdir(self.out.name), ["book.xlsx"])
                 with open(self.target) as f:
                     self.assertEqual(f.read(), "old")
+        self.assertEqual(failed_in, {"scratch", "output"})
         # The same conversion without the limit succeeds.
         result = convert([pdf, "-o", self.target], self.scratch.name)
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -52,7 +52,9 @@ bool ResolveOutput(const std::string& output, OutputTarget& target, std::string&
     if (!S_ISLNK(info.st_mode)) {
       target.path = path;
       target.kind = OutputKindOf(&info);
-      target.mode = info.st_mode & 07777;
+      // Permission bits only: set-user-ID, set-group-ID and sticky bits would
+      // pass to a file now owned by whoever runs the conversion.
+      target.mode = info.st_mode & 0777;
       if (target.kind == OutputKind::kRefused) {
         error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file, character device or FIFO";
         return false;

@@ -22,7 +22,7 @@ OutputKind OutputKindOf(const struct stat* existing);
 struct OutputTarget {
   std::string path;  // the name with every symbolic link followed
   OutputKind kind = OutputKind::kNewFile;
-  mode_t mode = 0;   // the permissions of the file replaced
+  mode_t mode = 0;   // the permission bits (0777) of the file replaced
 };
 
 // Follows the links of output and sorts what it names; false with the

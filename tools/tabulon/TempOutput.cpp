@@ -42,7 +42,7 @@ bool TempOutput::Create(const std::string& pattern, std::string& error) {
 bool TempOutput::Commit(const std::string& target, const mode_t* mode, std::string& error) {
   if (path_.empty()) return false;
   // The converter put a new file at the path: its mode is that of a new file.
-  if ((mode != nullptr && chmod(path_.c_str(), *mode) != 0) || rename(path_.c_str(), target.c_str()) != 0) {
+  if ((mode != nullptr && chmod(path_.c_str(), *mode & 0777) != 0) || rename(path_.c_str(), target.c_str()) != 0) {
     error = std::strerror(errno);
     Remove();
     return false;

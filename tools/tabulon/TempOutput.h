@@ -18,7 +18,7 @@ class TempOutput {
   // answers false with the system's reason in error.
   [[nodiscard]] bool Create(const std::string& pattern, std::string& error);
   const std::string& Path() const { return path_; }
-  // Gives the file mode, then renames it over target; answers false (and
+  // Gives the file mode's permission bits (0777), then renames it over target; answers false (and
   // removes the file) when that fails.
   [[nodiscard]] bool Commit(const std::string& target, const mode_t* mode, std::string& error);
   // Copies the file into fd; false with the reason when a write fails.

@@ -93,6 +93,17 @@ bool CanWriteIn(const std::string& folder, std::string& reason) {
   return true;
 }
 
+// What made a write fail, from the system's reason; empty when none came.
+std::string WriteFailure(int cause) {
+  switch (cause) {
+    case 0: return std::string();
+    case EFBIG: return ": the file size limit was reached";
+    case ENOSPC: return ": the disk is full";
+    case EDQUOT: return ": the disk quota is used up";
+    default: return std::string(": ") + std::strerror(cause);
+  }
+}
+
 constexpr const char* kEncryptionReason = "encryption revision 6 is not supported";
 
 // Opens the document and gives it its password when it needs one.
@@ -226,15 +237,19 @@ int main(int argc, char** argv) {
   if (int code = SelectPages(converter, line, count); code != kOk) return code;
 
   ProgressBar progress(converter, !line.quiet && isatty(STDERR_FILENO));
+  errno = 0;
   const tabulon::GRDXErr answer =
       converter.GRDX_ConvertToExcel(line.options, out.temp.Path().c_str(), line.settings.c_str());
+  const int cause = errno;
   progress.Finish();
   converter.GRDX_ClosePDFFile();
   if (answer == tabulon::GRDX_ERR_INPUT)
     return Fail(line.settings, "cannot read the settings file (code " + std::to_string(static_cast<int>(answer)) + ")",
                 kSettings);
-  if (answer == tabulon::GRDX_ERR_OUTPUT) return Fail(line.output, "the workbook could not be written here", kOutput);
-  if (answer == tabulon::GRDX_ERR_SCRATCH) return Fail(scratch, "cannot write temporary files here", kOutput);
+  if (answer == tabulon::GRDX_ERR_OUTPUT)
+    return Fail(line.output, "the workbook could not be written here" + WriteFailure(cause), kOutput);
+  if (answer == tabulon::GRDX_ERR_SCRATCH)
+    return Fail(scratch, "cannot write temporary files here" + WriteFailure(cause), kOutput);
   if (answer != tabulon::GRDX_OK) {
     const char* reason = "the conversion failed";
     switch (answer) {

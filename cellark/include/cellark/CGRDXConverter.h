@@ -65,6 +65,9 @@ class CELLARK_API CGRDXConverter {
   GRDXErr GRDX_SetConvertPage(std::vector<int>& pages, OPTMODE mode);
   GRDXErr GRDX_GetPDFPageCount(int& count);
 
+  // Answering GRDX_ERR_OUTPUT or GRDX_ERR_SCRATCH, it leaves in errno the
+  // reason the system gave for the failed write (EFBIG past a file size
+  // limit, ENOSPC on a full disk, EACCES).
   GRDXErr GRDX_ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
 
   // Page queries: they throw CErrException on failure. Both answers stay

@@ -34,9 +34,10 @@ DOVREL_API int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* o
 // file of its own (mode 0600) in $TMPDIR, or /tmp, and its path into path,
 // a caller buffer of kEmbedFilePathSize bytes. The file is the caller's from
 // then on. 0; 5001 null handle or path; -1 no such key; 7001 no data;
-// 1005 the file could not be made; or the reading's failure.
+// 5003 data under a crypt filter this reader has no key for (a revision 6
+// document's); 1005 the file could not be made; or the reading's failure.
 DOVREL_API int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, char* path);
 
-// Writes the embedded file's bytes to out. 0; 5001; -1; 7001; or the
-// reading's failure.
+// Writes the embedded file's bytes to out. 0; 5001; -1; 7001; 5003 (and
+// nothing written); or the reading's failure.
 DOVREL_API int Pdf_GetEmbedFileStream(DocContextTD* handle, const EmbeddedFileKeyTD* key, std::ostream& out);

@@ -16,7 +16,7 @@ enum PDF_RESULT : int {
   PDF_ERR_NOMEMORY = 5000,
   PDF_ERR_HANDLE = 5001,    // null handle, null or empty argument
   PDF_ERR_PASSWORD = 5002,
-  PDF_ERR_ENCRYPT_REVISION = 5003,  // a standard security handler revision above 5 (not read)
+  PDF_ERR_ENCRYPT_REVISION = 5003,  // a standard security handler revision above 5 (not read); an embedded file under its crypt filter
   PDF_ERR_PAGE = 6000,      // page beyond count; missing DA font; /ID element not a string
   PDF_ERR_STATE = 7000,     // malformed content or state stack; no such Type3 glyph
   PDF_ERR_NODATA = 7001,    // embedded file without data

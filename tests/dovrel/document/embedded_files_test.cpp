@@ -21,6 +21,7 @@
 #include "document/doc_context.h"
 #include "dovrel/document/doc_test_util.h"
 #include "support/pdf_builder.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -267,6 +268,76 @@ TEST_F(EmbeddedFiles, RelativeTmpdirIsNotUsed) {
   ASSERT_EQ(Pdf_GetEmbedFilePath(doc_->handle, &one, path), PDF_OK);
   EXPECT_EQ(std::string(path).rfind("/tmp/", 0), 0u) << path;
   unlink(path);
+}
+
+// A revision 6 document whose strings and streams are not encrypted (so it
+// opens) and, with eff, whose embedded files are: no key is ever derived
+// for it. Its files: "plain" (no filter), "own" (its own Crypt filter
+// naming StdCF before Flate), "identity" (its own Crypt filter naming
+// Identity).
+std::string Revision6Doc(bool eff) {
+  PdfBuilder b;
+  testkit::DocOpts opts;
+  opts.catalogExtra = "/Names << /EmbeddedFiles << /Names [(plain) 30 0 R (own) 31 0 R (identity) 32 0 R] >> >>";
+  testkit::AddDocument(b, {testkit::PageSpec{}}, opts);
+  const std::string hex48(96, 'A'), hex32(64, 'B'), hex16(32, 'C');
+  b.Object(20, "<< /Filter /Standard /V 5 /R 6 /Length 256 /P -1028 /O <" + hex48 + "> /U <" + hex48 + "> /OE <" +
+                   hex32 + "> /UE <" + hex32 + "> /Perms <" + hex16 +
+                   "> /CF << /StdCF << /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >>"
+                   " /StmF /Identity /StrF /Identity" + (eff ? " /EFF /StdCF" : "") + " >>");
+  b.Encrypt(testkit::Ref{20, 0});
+  b.Object(30, "<< /F (plain) /EF << /F 40 0 R >> >>");
+  b.Object(31, "<< /F (own) /EF << /F 41 0 R >> >>");
+  b.Object(32, "<< /F (identity) /EF << /F 42 0 R >> >>");
+  b.Stream("<< /Type /EmbeddedFile >>", "plain bytes", testkit::StreamOpts{.num = 40});
+  b.Stream("<< /Type /EmbeddedFile >>", "own bytes",
+           testkit::StreamOpts{.filter = "[/Crypt /FlateDecode]", .decodeParms = "[<< /Name /StdCF >> null]", .num = 41});
+  b.Stream("<< /Type /EmbeddedFile >>", "identity bytes",
+           testkit::StreamOpts{.filter = "/Crypt", .decodeParms = "<< /Name /Identity >>", .num = 42});
+  return b.Build();
+}
+
+// Bytes of a crypt filter whose key was never derived are not the file:
+// the answer is an error and nothing is written.
+TEST(EmbeddedFileEncryption, DataUnderAFilterWithoutKeyAnswerAnError) {
+  struct Case {
+    bool eff;
+    const char* key;
+    int result;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {false, "plain", PDF_OK, "plain bytes"},
+      {false, "own", PDF_ERR_ENCRYPT_REVISION, ""},
+      {false, "identity", PDF_OK, "identity bytes"},
+      {true, "plain", PDF_ERR_ENCRYPT_REVISION, ""},  // the document's filter for embedded files
+      {true, "own", PDF_ERR_ENCRYPT_REVISION, ""},
+      {true, "identity", PDF_OK, "identity bytes"},  // its own filter stands over the document's
+  };
+  for (const Case& c : cases) {
+    OpenedDoc doc(Revision6Doc(c.eff), OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    const std::string name = Wide(c.key);
+    EmbeddedFileKeyTD key{};
+    key.key = reinterpret_cast<uint8_t*>(const_cast<char*>(name.data()));
+    key.length = static_cast<int32_t>(name.size());
+    std::ostringstream out;
+    EXPECT_EQ(Pdf_GetEmbedFileStream(doc.handle, &key, out), c.result) << c.eff << " " << c.key;
+    EXPECT_EQ(out.str(), c.bytes) << c.eff << " " << c.key;
+  }
+
+  // The same from a real file: every attachment is under its crypt filter.
+  OpenedDoc real(testkit::ReadFileBytes(testkit::CorpusFile("robustness/encrypted/unfilterable-with-crypt.pdf")),
+                 OPENOPT_NAVIGATION);
+  ASSERT_EQ(real.Begin(), PDF_OK);
+  EmbeddedFileListTD list{};
+  ASSERT_EQ(Pdf_GetEmbedFilesList(real.handle, &list), PDF_OK);
+  ASSERT_GT(list.count, 0);
+  for (int32_t i = 0; i < list.count; ++i) {
+    std::ostringstream out;
+    EXPECT_EQ(Pdf_GetEmbedFileStream(real.handle, &list.keys[i], out), PDF_ERR_ENCRYPT_REVISION) << i;
+    EXPECT_TRUE(out.str().empty()) << i;
+  }
 }
 
 TEST(ConvertFileNameToUtf16, ByteOrderFollowsTheOpenOptions) {

@@ -84,15 +84,24 @@ TEST(HostileInput, ObjectNumbersAtTheIntegerEdgeAreNotTableEntries) {
 }
 
 // Forms nested `levels` deep, each drawing the next twice: 2^levels runs of
-// the innermost, which strokes one line. Page 2 is a plain page of one path.
-std::string FormTree(int levels, const std::string& innermost) {
+// the innermost, which strokes one line. Page 2 is a plain page of one path;
+// with copies the two pages come that many times, sharing their contents.
+std::string FormTree(int levels, const std::string& innermost, int copies = 1) {
   PdfBuilder b;
   b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
-  b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-              " /Resources << /XObject << /F 10 0 R >> >> >>");
+  std::string kids = "3 0 R 5 0 R";
+  for (int i = 1; i < copies; ++i) kids += " " + std::to_string(100 + 2 * i) + " 0 R " + std::to_string(101 + 2 * i) + " 0 R";
+  b.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(2 * copies) + " >>");
+  const std::string tree = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                           " /Resources << /XObject << /F 10 0 R >> >> >>";
+  const std::string plain = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << >> >>";
+  b.Object(3, tree);
   b.Object(4, "<< /Length 5 >>\nstream\n/F Do\nendstream");
-  b.Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R /Resources << >> >>");
+  b.Object(5, plain);
+  for (int i = 1; i < copies; ++i) {
+    b.Object(100 + 2 * i, tree);
+    b.Object(101 + 2 * i, plain);
+  }
   b.Object(6, "<< /Length 17 >>\nstream\n0 0 m 100 100 l S\nendstream");
   for (int i = 0; i < levels; ++i) {
     const int num = 10 + i;
@@ -141,18 +150,67 @@ TEST(HostileInput, FormTreePageEndsWithinItsBudget) {
   }
 }
 
-// The corpus copy of the file that ran for minutes: its one page ends.
-TEST(HostileInput, CorpusFormTreeEnds) {
-  const std::string path = testkit::CorpusFile("robustness/hostile/form-tree-2e40.pdf");
+// Pages that share one costly content are not each a page's worth of work:
+// the document's is bounded too. Once it is spent, every later page begins
+// (answering 0) and ends at once with nothing, even a page of one line.
+TEST(HostileInput, SpentDocumentEndsEveryLaterPageAtOnce) {
+  OpenedDoc doc(FormTree(40, "0 0 m 100 100 l S", 10));
+  ASSERT_TRUE(doc.Opened()) << doc.openResult;
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  ASSERT_EQ(doc.PageCount(), 20);
+  SetContentBudgetBounds(doc.handle, {.items = 300});
+  SetDocumentContentBudgetBounds(doc.handle, {.items = 1000});
+  std::vector<PageWalk> walks;
+  int64_t items = 0;
+  for (int page = 1; page <= 20; ++page) {
+    walks.push_back(WalkPage(doc.handle, page));
+    EXPECT_EQ(walks.back().begun, PDF_OK) << page;
+    items += walks.back().items;
+  }
+  EXPECT_LE(items, 1000 + 1);
+  EXPECT_LE(DocumentContentWork(doc.handle).items, 1000 + 1);
+  // The plain pages (even ones) read their line until the document's work
+  // is spent; from the first that does not, no page makes anything.
+  EXPECT_EQ(walks[1].paths, 1);
+  size_t first = 1;
+  while (first < walks.size() && walks[first].paths == 1) first += 2;
+  EXPECT_LT(first, 10u);
+  for (size_t i = first; i < walks.size(); ++i) EXPECT_EQ(walks[i].items, 0) << "page " << i + 1;
+}
+
+// Walks every page of a corpus file (each must begin), then checks that
+// the document's work stayed within its bound and that at most `working`
+// pages did any.
+void WalkCorpusFormTree(const std::string& relative, int pages, int working) {
+  const std::string path = testkit::CorpusFile(relative);
   TESTKIT_REQUIRE(testkit::ExistingPath(path));
   FileOpenOptionTD options = doctest::Options();
   DocContextTD* handle = nullptr;
   int state = 0;
   ASSERT_EQ(Pdf_FileOpenFilename(path.c_str(), &handle, &options, &state), PDF_OK);
   ASSERT_EQ(Pdf_FileBegin(handle, ""), PDF_OK);
-  EXPECT_EQ(WalkPage(handle, 1).begun, PDF_OK);
+  int count = 0;
+  ASSERT_EQ(Pdf_GetPageCount(handle, &count), PDF_OK);
+  ASSERT_EQ(count, pages);
+  int worked = 0;
+  for (int page = 1; page <= count; ++page) {
+    const int64_t before = DocumentContentWork(handle).forms;
+    ASSERT_EQ(WalkPage(handle, page).begun, PDF_OK) << page;
+    if (DocumentContentWork(handle).forms > before) ++worked;
+  }
+  EXPECT_LE(DocumentContentWork(handle).forms, DocumentContentBounds(handle).forms + 1);
+  EXPECT_LE(worked, working);
   EXPECT_EQ(Pdf_FileEnd(handle), PDF_OK);
   EXPECT_EQ(Pdf_FileClose(handle), PDF_OK);
+}
+
+// The corpus copy of the file that ran for minutes: its one page ends.
+TEST(HostileInput, CorpusFormTreeEnds) { WalkCorpusFormTree("robustness/hostile/form-tree-2e40.pdf", 1, 1); }
+
+// A thousand pages, each drawing that tree: the document's work is bounded
+// by the file's size, so a few pages spend it and the rest end at once.
+TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
+  WalkCorpusFormTree("robustness/hostile/form-tree-1000-pages.pdf", 1000, 3);
 }
 
 }  // namespace
