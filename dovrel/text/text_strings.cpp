@@ -12,7 +12,6 @@
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "glyphmor/glyphmor.h"
-#include "text/encoding_tables.h"
 #include "text/font_types.h"
 #include "text/text_bytes.h"
 #include "text/unicode_tables.h"
@@ -130,11 +129,12 @@ Status MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target,
   return Status::kOk;
 }
 
-// A working font for text strings: decoding kind 3 through PDFDocEncoding.
-void PrepareDocFont(const DocumentModelTD& doc, FontTD* font, int32_t decoding) {
+// A working font for text strings: decoding kind 3 through PDFDocEncoding,
+// each byte straight to its character (no internal code between).
+void PrepareDocFont(FontTD* font, int32_t decoding) {
   font->decoding = decoding;
-  std::memcpy(font->codeTable, kPdfDocCodes, sizeof(font->codeTable));
-  font->unicodeTable = UnicodeTableForLanguage(doc.languageName.c_str());
+  for (size_t code = 0; code < sizeof(font->codeTable); ++code) font->codeTable[code] = static_cast<uint8_t>(code);
+  font->unicodeTable = kPdfDocUnicode;
 }
 
 // Runs the converter; the prepared bytes stay when it cannot.
@@ -156,7 +156,7 @@ Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, co
   std::string bytes = text->substr(0, std::min(static_cast<size_t>(*n), text->size()));
 
   FontTD font;
-  PrepareDocFont(doc, &font, FONT_DECODING_CODE_TABLE);
+  PrepareDocFont(&font, FONT_DECODING_CODE_TABLE);
   std::string sourceName = doc.encodingName;
   ConverterSourceTD source{1, 0, 1};
   if (StartsWithMark(bytes, 0xFE, 0xFF) || StartsWithMark(bytes, 0xFF, 0xFE)) {
@@ -195,7 +195,7 @@ namespace {
 Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered) {
   // A copy: the field's font may also be a page font, whose tables stay as read.
   FontTD work;
-  PrepareDocFont(doc, &work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
+  PrepareDocFont(&work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
   std::string sourceName = buffered || font == nullptr ? doc.encodingName : font->encodingName;
   ConverterSourceTD source{1, buffered ? 1 : 0, 1};
   if (StartsWithMark(*bytes, 0xFE, 0xFF) || (!buffered && StartsWithMark(*bytes, 0xFF, 0xFE))) {

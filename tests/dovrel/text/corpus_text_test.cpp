@@ -1,8 +1,8 @@
 // Delivered text of corpus PDFs, read as the converter reads it
 // (Pdf_PageBegin and Pdf_GetContent, font programs not kept): TeX ligatures,
-// a Symbol subset's glyphs and text under a predefined UTF-16 CMap arrive
-// as their characters, and no table page delivers a control character.
-// Under CI a missing corpus fails.
+// a Symbol subset's glyphs, WinAnsi quotes and text under a predefined
+// UTF-16 CMap arrive as their characters, and no table page delivers a
+// control character. Under CI a missing corpus fails.
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,6 +96,14 @@ TEST(CorpusText, SymbolSubsetGivesGreaterEqual) {
   const std::u16string text = Joined(DeliveredText(relative));
   EXPECT_GE(std::count(text.begin(), text.end(), u'≥'), 8);
   EXPECT_EQ(text.find(u'?'), std::u16string::npos);
+}
+
+TEST(CorpusText, WinAnsiRightQuotesStayQuotes) {
+  const std::string relative = "tables/icdar2013/us-002.pdf";
+  if (!CorpusPresent(relative)) GTEST_SKIP() << "no corpus";
+  const std::u16string text = Joined(DeliveredText(relative));
+  EXPECT_GE(std::count(text.begin(), text.end(), u'’'), 25);
+  EXPECT_NE(text.find(u"’s"), std::u16string::npos);
 }
 
 // A name set in a non-embedded font through UniCNS-UTF16-H; pdftotext
