@@ -93,14 +93,17 @@ std::string FormatDate(const std::string& bytes) {
   return out;
 }
 
-std::string EscapeControls(const std::string& bytes) {
+std::string EscapeControls(const std::string& bytes, LineFeeds lineFeeds = LineFeeds::kEscaped) {
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) {
     switch (c) {
       case 8: out += "\\b"; break;
       case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
+      case 10:
+        if (lineFeeds == LineFeeds::kKept) out.push_back(c);
+        else out += "\\n";
+        break;
       case 12: out += "\\f"; break;
       case 13: out += "\\r"; break;
       default: out.push_back(c); break;
@@ -192,7 +195,8 @@ Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n,
 namespace {
 
 // The conversion of a field value shared by both forms.
-Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered) {
+Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered,
+                         LineFeeds lineFeeds) {
   // A copy: the field's font may also be a page font, whose tables stay as read.
   FontTD work;
   PrepareDocFont(&work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
@@ -230,7 +234,7 @@ Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const F
   } else if (bytes->size() >= 2 && (*bytes)[0] == 'D' && (*bytes)[1] == ':') {
     *bytes = FormatDate(*bytes);
   } else {
-    *bytes = EscapeControls(*bytes);
+    *bytes = EscapeControls(*bytes, lineFeeds);
   }
   const std::string& target = doc.encodingName;
   if (work.decoding == FONT_DECODING_CODE_TABLE) {
@@ -249,7 +253,7 @@ Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const F
 Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font) {
   if (buffer == nullptr || length == nullptr || *length < 1) return Status::kOk;
   std::string bytes(buffer, static_cast<size_t>(*length));
-  const Status s = ConvertFieldValue(doc, &bytes, font, false);
+  const Status s = ConvertFieldValue(doc, &bytes, font, false, LineFeeds::kEscaped);
   if (!Ok(s)) return s;
   const size_t n = std::min<size_t>(bytes.size(), 127);
   std::memcpy(buffer, bytes.data(), n);
@@ -258,10 +262,11 @@ Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* 
   return Status::kOk;
 }
 
-Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font) {
+Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font,
+                             LineFeeds lineFeeds) {
   if (buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return Status::kOk;
   std::string bytes(reinterpret_cast<const char*>(buffer->data), static_cast<size_t>(buffer->length));
-  const Status s = ConvertFieldValue(doc, &bytes, font, true);
+  const Status s = ConvertFieldValue(doc, &bytes, font, true, lineFeeds);
   if (!Ok(s)) return s;
   if (bytes.size() >= static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
   if (!Ok(ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1))) return Status::kNoMemory;
