@@ -299,10 +299,10 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
 namespace {
 
 // font: null for none, which converts as a font without a CMap does.
-void ConvertBufferThrough(DocContextTD* ctx, ByteBufferTD* text, const FontTD* font) {
+void ConvertBufferThrough(DocContextTD* ctx, ByteBufferTD* text, const FontTD* font, LineFeeds lineFeeds) {
   if (text == nullptr || text->data == nullptr || text->length <= 0) return;
   FontTD textString;
-  (void)ConvertBufferWithFont(ctx->doc, text, ConversionFont(font, &textString));
+  (void)ConvertBufferWithFont(ctx->doc, text, ConversionFont(font, &textString), lineFeeds);
 }
 
 void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, const FontTD* font) {
@@ -319,9 +319,9 @@ void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, 
 
 }  // namespace
 
-void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex) {
+void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex, LineFeeds lineFeeds) {
   const FontTD* font = ctx->text.fonts.At(fontIndex);
-  if (font != nullptr) ConvertBufferThrough(ctx, text, font);
+  if (font != nullptr) ConvertBufferThrough(ctx, text, font, lineFeeds);
 }
 
 void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
@@ -329,7 +329,9 @@ void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, in
   if (font != nullptr) ConvertStringThrough(ctx, text, length, font);
 }
 
-void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text) { ConvertBufferThrough(ctx, text, nullptr); }
+void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text, LineFeeds lineFeeds) {
+  ConvertBufferThrough(ctx, text, nullptr, lineFeeds);
+}
 
 void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t length) {
   ConvertStringThrough(ctx, text, length, nullptr);

@@ -11,6 +11,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
+#include "text/text_strings.h"
 
 struct DocContextTD;
 struct FontTD;
@@ -41,11 +42,12 @@ Status FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da);
 // A text without a CMap font is read as a text string (PDFDocEncoding, or
 // UTF-16 after its mark). The string form takes at most 1,023 bytes of
 // length and keeps at most 127 bytes of the result.
-void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex);
+void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex,
+                        LineFeeds lineFeeds = LineFeeds::kEscaped);
 void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex);
 // The same for a field without a font to convert through: the text is read
 // as a text string, as under any font without a CMap.
-void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text);
+void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text, LineFeeds lineFeeds = LineFeeds::kEscaped);
 void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t length);
 // The first *length bytes decoded as a text run of the font would be (its
 // CMap's converter, its language); *length receives the decoded count.

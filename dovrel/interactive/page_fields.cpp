@@ -70,12 +70,12 @@ Status AddPageField(DocContextTD* ctx, int32_t field) {
 // font, or, for a field without one (font -1), read as text strings. The
 // form's store owns the bytes read and a conversion may move them, so the
 // text is converted in a copy that the store takes too when it differs.
-void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font) {
+void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font, LineFeeds lineFeeds = LineFeeds::kEscaped) {
   if (text->data == nullptr || text->length <= 0) return;  // nothing to convert
   OwnedByteBuffer converted;
   if (!Ok(AppendByteBuffer(converted.get(), text->data, text->length))) return;
-  if (font >= 0) ConvertFieldBuffer(ctx, converted.get(), font);
-  else ConvertFieldBufferAsText(ctx, converted.get());
+  if (font >= 0) ConvertFieldBuffer(ctx, converted.get(), font, lineFeeds);
+  else ConvertFieldBufferAsText(ctx, converted.get(), lineFeeds);
   if (converted->length == text->length && converted->data != nullptr &&
       std::memcmp(converted->data, text->data, static_cast<size_t>(text->length)) == 0) {
     return;
@@ -207,8 +207,9 @@ void ConvertChoice(DocContextTD* ctx, ChoiceFieldTD* r) {
         ConvertBuffer(ctx, &r->defaults.name, f);
         ConvertBuffer(ctx, &r->defaults.alternateName, f);
         ConvertString(ctx, &r->defaults.defaultAppearance.fontName, f);
-        ConvertBuffer(ctx, &r->value, f);
-        ConvertBuffer(ctx, &r->defaultValue, f);
+        // The selected values keep their separator in every encoding.
+        ConvertBuffer(ctx, &r->value, f, LineFeeds::kKept);
+        ConvertBuffer(ctx, &r->defaultValue, f, LineFeeds::kKept);
         for (ChoiceOptionTD& option : r->options) ConvertBuffer(ctx, &option.displayText, f);
       },
       [&](ChoiceWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });

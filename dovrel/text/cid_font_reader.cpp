@@ -82,11 +82,8 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
     const PdfValue& v = entry.value;
     Status r = Status::kOk;
     if (key == "Type" || key == "Subtype" || key == "BaseFont") {
-      std::string name = LeadingText(v);
-      if (key == "BaseFont") {
-        DecodeNameEscapes(name);
-        if (name.size() > kMaxBaseFont) name.resize(kMaxBaseFont);
-      }
+      std::string name = key == "BaseFont" ? FontNameText(ctx, v, within) : LeadingText(v);
+      if (key == "BaseFont" && name.size() > kMaxBaseFont) name.resize(kMaxBaseFont);
       (key == "Type" ? cid.type : key == "Subtype" ? cid.subtype : cid.baseFont) = name;
     } else if (key == "WinCharSet" || key == "DW") {
       ResolvedValue kept;

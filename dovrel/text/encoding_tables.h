@@ -36,8 +36,8 @@ extern const uint8_t kMacRomanCodes[256];
 extern const uint8_t kMacExpertCodes[256];
 
 constexpr size_t kGlyphNameCount = 379;
-constexpr size_t kCMapNameCount = 52;
-constexpr size_t kEncodingLanguageCount = 58;
+constexpr size_t kCMapNameCount = 58;
+constexpr size_t kEncodingLanguageCount = 64;
 extern const GlyphNameTD kGlyphNames[kGlyphNameCount];  // sorted by name, byte order
 extern const CMapNameTD kCMapNames[kCMapNameCount];
 extern const EncodingLanguageTD kEncodingLanguages[kEncodingLanguageCount];

@@ -236,8 +236,7 @@ Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     } else if (key == "Name") {
       font->resourceName = LeadingText(v);
     } else if (key == "BaseFont") {
-      font->matchName = LeadingText(v);
-      DecodeNameEscapes(font->matchName);
+      font->matchName = FontNameText(ctx, v, within);
     } else if (key == "FirstChar" || key == "LastChar") {
       // A reference to no number leaves the key absent.
       ResolvedValue kept;

@@ -4,6 +4,7 @@
 
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
+#include "object/tokenizer.h"
 
 ResolvedValue FontValue(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within) {
   if (!value.IsRef()) return ResolvedValue(nullptr, &value, within, ctx);
@@ -60,4 +61,11 @@ std::string LeadingText(const PdfValue& value) {
       return std::to_string(value.AsRef().objectNumber);
   }
   return std::string();
+}
+
+std::string FontNameText(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within) {
+  const ResolvedValue named = FontValue(ctx, value, within);
+  std::string text = LeadingText(*named);
+  DecodeNameEscapes(text);
+  return text;
 }

@@ -38,6 +38,9 @@ bool LeadingInt(const PdfValue& value, int32_t* number);
 // The text of the value's first token: a name without its '/', a number's
 // digits (a real in its shortest form), "<<", "[", "(", "true", ...
 std::string LeadingText(const PdfValue& value);
+// A font's name (BaseFont) with its #xx escapes decoded: LeadingText of the
+// value, a reference read as the value it leads to.
+std::string FontNameText(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within);
 
 // Hands every value of key in a dictionary to read, in file order: a
 // repeated key is read again over the first, as the walk of the keys did.

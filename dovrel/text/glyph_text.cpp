@@ -69,7 +69,7 @@ const NamedCharTD kMoreNames[] = {
 // Names whose internal code stands for another character than the glyph
 // list gives them, with the glyph list's value.
 const NamedCharTD kListOverCode[] = {
-    {"Euro", 0x20AC},      {"Scaron", 0x0160}, {"circumflex", 0x02C6},
+    {"Euro", 0x20AC},      {"Scaron", 0x0160}, {"circumflex", 0x02C6}, {"minus", 0x2212},
     {"quoteright", 0x2019}, {"ring", 0x02DA},   {"tilde", 0x02DC},
 };
 

@@ -16,7 +16,7 @@ struct GlyphTextTD {
 GlyphTextTD GlyphTextForName(std::string_view name);
 
 // Whether the glyph list gives the name another character than the code
-// tables' internal code for it does (quoteright is U+2019, not the
-// apostrophe its internal code stands for): such a name's text comes from
-// its name.
+// tables' internal code for it does (Scaron is U+0160, not the minus
+// sign its internal code stands for): such a name's text comes from its
+// name.
 bool GlyphListOverridesCode(std::string_view name);

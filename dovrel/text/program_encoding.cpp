@@ -92,7 +92,7 @@ Status ReadGlyphNameText(FileContextTD* ctx, FontTD* font) {
   // Differences over the program's encoding; under a code table only the
   // names it could not hold: unknown ones (they set '?'), those the glyph
   // list leaves unset (ff, ffi, ffl), and those whose internal code stands
-  // for another character (quoteright).
+  // for another character (Scaron, minus).
   if (font->description == nullptr) return Status::kOk;
   for (const GlyphSlotTD& slot : font->description->glyphs) {
     const std::string_view name(slot.glyphName, strnlen(slot.glyphName, sizeof(slot.glyphName)));

@@ -12,7 +12,6 @@
 #include "bytes/byte_buffer.h"
 #include "document/doc_context.h"
 #include "glyphmor/glyphmor.h"
-#include "text/encoding_tables.h"
 #include "text/font_types.h"
 #include "text/text_bytes.h"
 #include "text/unicode_tables.h"
@@ -94,14 +93,17 @@ std::string FormatDate(const std::string& bytes) {
   return out;
 }
 
-std::string EscapeControls(const std::string& bytes) {
+std::string EscapeControls(const std::string& bytes, LineFeeds lineFeeds = LineFeeds::kEscaped) {
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) {
     switch (c) {
       case 8: out += "\\b"; break;
       case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
+      case 10:
+        if (lineFeeds == LineFeeds::kKept) out.push_back(c);
+        else out += "\\n";
+        break;
       case 12: out += "\\f"; break;
       case 13: out += "\\r"; break;
       default: out.push_back(c); break;
@@ -130,11 +132,12 @@ Status MapThroughFont(const FontTD& font, std::string* bytes, TextTarget target,
   return Status::kOk;
 }
 
-// A working font for text strings: decoding kind 3 through PDFDocEncoding.
-void PrepareDocFont(const DocumentModelTD& doc, FontTD* font, int32_t decoding) {
+// A working font for text strings: decoding kind 3 through PDFDocEncoding,
+// each byte straight to its character (no internal code between).
+void PrepareDocFont(FontTD* font, int32_t decoding) {
   font->decoding = decoding;
-  std::memcpy(font->codeTable, kPdfDocCodes, sizeof(font->codeTable));
-  font->unicodeTable = UnicodeTableForLanguage(doc.languageName.c_str());
+  for (size_t code = 0; code < sizeof(font->codeTable); ++code) font->codeTable[code] = static_cast<uint8_t>(code);
+  font->unicodeTable = kPdfDocUnicode;
 }
 
 // Runs the converter; the prepared bytes stay when it cannot.
@@ -156,7 +159,7 @@ Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, co
   std::string bytes = text->substr(0, std::min(static_cast<size_t>(*n), text->size()));
 
   FontTD font;
-  PrepareDocFont(doc, &font, FONT_DECODING_CODE_TABLE);
+  PrepareDocFont(&font, FONT_DECODING_CODE_TABLE);
   std::string sourceName = doc.encodingName;
   ConverterSourceTD source{1, 0, 1};
   if (StartsWithMark(bytes, 0xFE, 0xFF) || StartsWithMark(bytes, 0xFF, 0xFE)) {
@@ -192,10 +195,11 @@ Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n,
 namespace {
 
 // The conversion of a field value shared by both forms.
-Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered) {
+Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered,
+                         LineFeeds lineFeeds) {
   // A copy: the field's font may also be a page font, whose tables stay as read.
   FontTD work;
-  PrepareDocFont(doc, &work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
+  PrepareDocFont(&work, font != nullptr ? font->decoding : FONT_DECODING_CODE_TABLE);
   std::string sourceName = buffered || font == nullptr ? doc.encodingName : font->encodingName;
   ConverterSourceTD source{1, buffered ? 1 : 0, 1};
   if (StartsWithMark(*bytes, 0xFE, 0xFF) || (!buffered && StartsWithMark(*bytes, 0xFF, 0xFE))) {
@@ -230,7 +234,7 @@ Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const F
   } else if (bytes->size() >= 2 && (*bytes)[0] == 'D' && (*bytes)[1] == ':') {
     *bytes = FormatDate(*bytes);
   } else {
-    *bytes = EscapeControls(*bytes);
+    *bytes = EscapeControls(*bytes, lineFeeds);
   }
   const std::string& target = doc.encodingName;
   if (work.decoding == FONT_DECODING_CODE_TABLE) {
@@ -249,7 +253,7 @@ Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const F
 Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font) {
   if (buffer == nullptr || length == nullptr || *length < 1) return Status::kOk;
   std::string bytes(buffer, static_cast<size_t>(*length));
-  const Status s = ConvertFieldValue(doc, &bytes, font, false);
+  const Status s = ConvertFieldValue(doc, &bytes, font, false, LineFeeds::kEscaped);
   if (!Ok(s)) return s;
   const size_t n = std::min<size_t>(bytes.size(), 127);
   std::memcpy(buffer, bytes.data(), n);
@@ -258,10 +262,11 @@ Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* 
   return Status::kOk;
 }
 
-Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font) {
+Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font,
+                             LineFeeds lineFeeds) {
   if (buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return Status::kOk;
   std::string bytes(reinterpret_cast<const char*>(buffer->data), static_cast<size_t>(buffer->length));
-  const Status s = ConvertFieldValue(doc, &bytes, font, true);
+  const Status s = ConvertFieldValue(doc, &bytes, font, true, lineFeeds);
   if (!Ok(s)) return s;
   if (bytes.size() >= static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;
   if (!Ok(ResetByteBuffer(buffer, static_cast<int32_t>(bytes.size()) + 1))) return Status::kNoMemory;

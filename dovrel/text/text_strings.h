@@ -29,13 +29,20 @@ Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, co
 // ConvertTextString for the document of a file context.
 Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
 
+// What the conversion of an 8-bit field text makes of a line feed: the
+// backslash and n every control character of a text string becomes, or
+// the line feed itself (the separator of a list's selected values, which
+// UTF-16 values keep as they are).
+enum class LineFeeds { kEscaped, kKept };
+
 // A form-field value shown in a field's font, in a buffer of at least 128
 // bytes: at most 127 bytes come back and *length is capped at 127. The font
 // is only read: its code table and decoding kind are taken into a copy.
 Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font);
 // The same for a byte buffer of any length; replaced by the output,
 // NUL-terminated.
-Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font);
+Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font,
+                             LineFeeds lineFeeds = LineFeeds::kEscaped);
 
 // An 8-bit name (read as WINDOWS31J) into a UTF-16 field of capacityUnits
 // units (NUL included): cut at a whole unit when longer, always terminated.

@@ -39,6 +39,8 @@ constexpr PredefinedNameTD kPredefined[] = {
     {"UniJIS-UCS2-HW-V", "Adobe-Japan1"}, {"UniJIS-UTF16-H", "Adobe-Japan1"}, {"UniJIS-UTF16-V", "Adobe-Japan1"},
     {"UniKS-UCS2-H", "Adobe-Korea1"},  {"UniKS-UCS2-V", "Adobe-Korea1"},  {"Unknown-Cmap", nullptr},
     {"V", "Adobe-Japan1"},
+    {"UniGB-UTF16-H", "Adobe-GB1"},    {"UniGB-UTF16-V", "Adobe-GB1"},    {"UniCNS-UTF16-H", "Adobe-CNS1"},
+    {"UniCNS-UTF16-V", "Adobe-CNS1"},  {"UniKS-UTF16-H", "Adobe-Korea1"}, {"UniKS-UTF16-V", "Adobe-Korea1"},
 };
 
 constexpr const char* kCMapFolder = "/usr/share/poppler/cMap/";

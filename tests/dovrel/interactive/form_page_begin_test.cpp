@@ -93,13 +93,14 @@ TEST(FormFieldValues, TextValuesInUtf16AfterPageBegin) {
 // Fields as producers write them, delivered with the page: a radio group
 // whose widgets carry /P and /FT stands once, kids with names of their own
 // under a typed parent are fields with their values, a list keeps every
-// selected value, and every field's name comes in UTF-16 whether or not a
-// font converts it.
+// selected value, one line feed between them whether they are 8-bit or
+// UTF-16, and every field's name comes in UTF-16 whether or not a font
+// converts it.
 TEST(FormFieldValues, ProducersFieldsArriveOnceWithTheirValues) {
   const std::string widget = " /Subtype /Widget /P 3 0 R";
   doctest::OpenedDoc doc(
       formtest::FormDocument(
-          {{20, "<< /Fields [21 0 R 24 0 R 27 0 R 28 0 R] /DR << /Font << /Helv 30 0 R >> >> >>"},
+          {{20, "<< /Fields [21 0 R 24 0 R 27 0 R 29 0 R 28 0 R] /DR << /Font << /Helv 30 0 R >> >> >>"},
            {21, "<< /FT /Btn /Ff 49152 /T (choice) /V /B /Kids [22 0 R 23 0 R] >>"},
            {22, "<< /FT /Btn /Parent 21 0 R /Rect [10 700 20 710] /AS /Off" + widget + " >>"},
            {23, "<< /FT /Btn /Parent 21 0 R /Rect [30 700 40 710] /AS /B" + widget + " >>"},
@@ -108,9 +109,11 @@ TEST(FormFieldValues, ProducersFieldsArriveOnceWithTheirValues) {
            {26, "<< /T (zip) /V (8000) /Parent 24 0 R /Rect [10 560 200 580]" + widget + " >>"},
            {27, "<< /FT /Ch /Ff 2097152 /T (list) /Opt [(A) (B) (C)] /V [(A) (C)] /Rect [10 500 200 540]" + widget +
                     " >>"},
+           {29, "<< /FT /Ch /Ff 2097152 /T (wide) /Opt [(A) (B) (C)] /V [<FEFF0041> (C)] /Rect [10 450 200 490]" +
+                    widget + " >>"},
            {28, "<< /FT /Tx /T (named) /DA (/Helv 0 Tf 0 g) /V (x) /Rect [10 400 200 420]" + widget + " >>"},
            {30, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"}},
-          "/AcroForm 20 0 R", {"/Annots [22 0 R 23 0 R 25 0 R 26 0 R 27 0 R 28 0 R]", "", ""}),
+          "/AcroForm 20 0 R", {"/Annots [22 0 R 23 0 R 25 0 R 26 0 R 27 0 R 29 0 R 28 0 R]", "", ""}),
       OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.Begin(), 0);
   int page = 1;
@@ -133,10 +136,8 @@ TEST(FormFieldValues, ProducersFieldsArriveOnceWithTheirValues) {
                         (value != nullptr ? navtest::TextOf(*value) : "-"));
   }
   Pdf_PageEnd(doc.handle);
-  // The list's values are joined by a line feed, which the conversion writes
-  // as every line break of a field text: a backslash and an n.
-  EXPECT_EQ(delivered, (std::vector<std::string>{"3 choice=-", "8 street=Main St 1", "8 zip=8000", "4 list=A\\nC",
-                                                 "8 named=x"}));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"3 choice=-", "8 street=Main St 1", "8 zip=8000", "4 list=A\nC",
+                                                 "4 wide=A\nC", "8 named=x"}));
 }
 
 // Widget actions described into the widget's list, a text field's format

@@ -189,11 +189,7 @@ TEST(OutlineCorpus, AsQpdfReadsThem) {
       navtest::OwnedItem item;
       ASSERT_EQ(Pdf_GetOutline(doc.handle, &item.item, found->second), 0);
       const OutlineItemTD& got = item.item;
-      // The document's text tables spell a right single quote as an
-      // apostrophe (as for every text string); qpdf keeps the quote.
-      std::string title = want.title;
-      for (size_t at; (at = title.find("\xE2\x80\x99")) != std::string::npos;) title.replace(at, 3, "'");
-      EXPECT_EQ(Utf8(got.title, got.titleLength), title);
+      EXPECT_EQ(Utf8(got.title, got.titleLength), want.title);
       EXPECT_EQ(got.parent, want.parent);
       EXPECT_EQ(item.Children(), want.kids);
       EXPECT_EQ(got.open, want.open);

@@ -1,7 +1,8 @@
-// Delivered text of the corpus's table PDFs, read as the converter reads it
-// (Pdf_PageBegin and Pdf_GetContent, font programs not kept): TeX ligatures
-// and a Symbol subset's glyphs arrive as their characters, and no page
-// delivers a control character. Under CI a missing corpus fails.
+// Delivered text of corpus PDFs, read as the converter reads it
+// (Pdf_PageBegin and Pdf_GetContent, font programs not kept): TeX ligatures,
+// a Symbol subset's glyphs, WinAnsi quotes and text under a predefined
+// UTF-16 CMap arrive as their characters, and no table page delivers a
+// control character. Under CI a missing corpus fails.
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +96,27 @@ TEST(CorpusText, SymbolSubsetGivesGreaterEqual) {
   const std::u16string text = Joined(DeliveredText(relative));
   EXPECT_GE(std::count(text.begin(), text.end(), u'≥'), 8);
   EXPECT_EQ(text.find(u'?'), std::u16string::npos);
+}
+
+TEST(CorpusText, WinAnsiRightQuotesStayQuotes) {
+  const std::string relative = "tables/icdar2013/us-002.pdf";
+  if (!CorpusPresent(relative)) GTEST_SKIP() << "no corpus";
+  const std::u16string text = Joined(DeliveredText(relative));
+  EXPECT_GE(std::count(text.begin(), text.end(), u'’'), 25);
+  EXPECT_NE(text.find(u"’s"), std::u16string::npos);
+}
+
+// A name set in a non-embedded font through UniCNS-UTF16-H; pdftotext
+// reads "胡駿𥕛" there. Its last code (E687) is a private-use one that the
+// CMap takes to a CID and pdftotext through the CID to U+2555B: that one
+// still arrives as the code itself.
+TEST(CorpusText, PredefinedUtf16CMapOfChineseText) {
+  const std::string relative = "robustness/font-cjk/issue19182.pdf";
+  if (!CorpusPresent(relative)) GTEST_SKIP() << "no corpus";
+  const std::u16string text = Joined(DeliveredText(relative));
+  EXPECT_NE(text.find(u"胡駿"), std::u16string::npos);
+  EXPECT_NE(text.find(u"中文姓名"), std::u16string::npos);
+  EXPECT_EQ(text.find(u'〓'), std::u16string::npos);
 }
 
 TEST(CorpusText, NoControlCharactersInTablePdfs) {

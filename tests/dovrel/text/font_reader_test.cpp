@@ -407,6 +407,33 @@ TEST(FontReaderSafety, FixedFieldsAreCutToTheirSize) {
   EXPECT_EQ(fonts[0]->kind, FONT_KIND_TRUETYPE);
 }
 
+// A BaseFont written as a reference names the font its object holds, in a
+// simple font and in a Type0 font's descendant alike.
+TEST(FontReader, BaseFontByReferenceGivesTheNameItLeadsTo) {
+  const struct {
+    std::string font;
+    const char* name;
+    const char* descendant;
+  } cases[] = {
+      {"<< /Type /Font /Subtype /TrueType /BaseFont @1 0 R >>", "ABCDEF+Arial-Bold", nullptr},
+      {"<< /Type /Font /Subtype /Type0 /BaseFont @1 0 R /Encoding /Identity-H /DescendantFonts [@2 0 R] >>",
+       "ABCDEF+Arial-Bold", "MSGothic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.font);
+    OpenPage page(OneFontPage({c.font}, {"/ABCDEF+Arial#2DBold", "<< /Type /Font /Subtype /CIDFontType2 /BaseFont @3 0 R"
+                                         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>",
+                                         "/MSGothic"}));
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(Text(fonts[0]->description->baseFont), c.name);
+    if (c.descendant == nullptr) continue;
+    ASSERT_NE(fonts[0]->cidFont, nullptr);
+    EXPECT_EQ(fonts[0]->cidFont->baseFont, c.descendant);
+  }
+}
+
 // A FontMatrix or FontBBox that cannot be read ends the pass, but the font
 // is still finished: named, registered and described.
 TEST(FontReader, BrokenMatrixOrBoxStillFinishesTheFont) {

@@ -225,6 +225,18 @@ TEST(TextRunDecode, SimpleFonts) {
        "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 255 /Widths [] /Encoding << "
        "/Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /quoteright] >> >>",
        "<4142>", u"’B"},
+      // Codes give the character their encoding names: the right single
+      // quote stays one, the soft hyphen reads as the minus numbers need.
+      {"WinAnsi quotes", "F1",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /Encoding /WinAnsiEncoding >>", "<2791929394AD8A>",
+       u"'‘’“”-Š"},
+      {"WinAnsi dictionary naming minus", "F1",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 255 /Widths [] /Encoding << "
+       "/Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /minus] >> >>",
+       "<418A>", u"−Š"},
+      {"MacRoman quotes", "F1",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>", "<27D4D5D0>",
+       u"'‘’-"},
   };
   for (const SimpleFontCase& c : cases) {
     SCOPED_TRACE(c.name);

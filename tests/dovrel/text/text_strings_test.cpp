@@ -75,12 +75,18 @@ TEST_F(TextStrings, EightBitOutputReadsTheMappedBytesAsUtf16) {
   EXPECT_EQ(Convert("ab"), "ab");
 }
 
-TEST_F(TextStrings, EnglishDocumentsReadThroughTheWinAnsiTable) {
-  EXPECT_EQ(Convert("\x85"), Le(u"-"));  // PDFDocEncoding en dash
-  ctx_.doc.languageName = "English";
-  EXPECT_EQ(Convert("\x85"), Le(u"\u2013"));
-  EXPECT_EQ(UnicodeTableForLanguage("English"), kWinAnsiUnicode);
-  EXPECT_EQ(UnicodeTableForLanguage("Japanese"), kStandardUnicode);
+// A text string gives the characters PDFDocEncoding names, whatever the
+// document's language: nothing folded into a look-alike (the quotes, the
+// dashes, the accents of 0x18-0x1F), Scaron apart from minus, the euro at
+// 0xA0. Ligatures give their letters.
+TEST_F(TextStrings, PdfDocEncodingGivesItsOwnCharacters) {
+  const std::string bytes = "\x8F\x90\x8D\x8E\x84\x85\x8A\x97\x87\x1A\x1D\x1E\x1F\x93\x94\xA0\x27";
+  const std::u16string text = u"‘’“”—–−Š⁄ˆ˛˚˜fifl€'";
+  for (const char* language : {"Japanese", "English"}) {
+    SCOPED_TRACE(language);
+    ctx_.doc.languageName = language;
+    EXPECT_EQ(Convert(bytes), Le(text));
+  }
 }
 
 TEST_F(TextStrings, ControlBitIsHandedOnOnce) {

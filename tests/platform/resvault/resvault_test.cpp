@@ -42,6 +42,14 @@ TEST(Resvault, CodesMapToTheCidsOfTheFiles) {
       {"UniJIS-UCS2-H", 0x30, 1, 0},     // UCS-2 codes are two bytes
       {"UniJIS-UCS2-HW-V", 0x3041, 2, 7918}, // its vertical form
       {"UniJIS-UCS2-HW-V", 0x4E00, 2, 1200}, // from UniJIS-UCS2-H
+      // The UTF-16 CMaps of every collection, a surrogate pair four bytes.
+      {"UniGB-UTF16-H", 0x4E00, 2, 4162},
+      {"UniGB-UTF16-V", 0x4E00, 2, 4162},
+      {"UniCNS-UTF16-H", 0x80E1, 2, 2017},
+      {"UniCNS-UTF16-H", 0xD855DD5B, 4, 14975},
+      {"UniCNS-UTF16-V", 0x80E1, 2, 2017},
+      {"UniKS-UTF16-H", 0xAC01, 2, 1087},
+      {"UniKS-UTF16-V", 0x4E00, 2, 6460},
   };
   for (const CodeCase& c : cases) {
     LoadedCMap loaded(c.cmap);
