@@ -35,9 +35,8 @@ struct DocContextTD;
 // is no number.
 bool LeadingFloat(const PdfValue& value, float* number);
 bool LeadingInt(const PdfValue& value, int32_t* number);
-// The text of the value's first token: a name without its '/', a number's
-// digits (a real in its shortest form), "<<", "[", "(", "true", ...
-std::string LeadingText(const PdfValue& value);
+// A name's text (without its '/'); empty for any other value.
+std::string NameOf(const PdfValue& value);
 
 // Hands every value of key in a dictionary to read, in file order: a
 // repeated key is read again over the first, as the walk of the keys did.
