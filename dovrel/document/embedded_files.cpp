@@ -113,13 +113,11 @@ Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, Embedde
   // The last /UF names the file when it is not empty, else the first /F.
   size_t nameLength = 0;
   if (spec->IsDict()) {
-    for (const PdfValue* value : {spec->FindLast("UF"), spec->Find("F")}) {
-      const std::string bytes = value != nullptr ? NameBytes(*value) : std::string();
-      if (bytes.empty()) continue;
-      nameLength = bytes.size() < kRawNameLimit ? bytes.size() : kRawNameLimit;
-      std::memcpy(data->fileName, bytes.data(), nameLength);
-      break;
-    }
+    const PdfValue* uf = spec->FindLast("UF");
+    std::string name = uf != nullptr ? NameBytes(*uf) : std::string();
+    const PdfValue* f = spec->Find("F");
+    if (name.empty() && f != nullptr) name = NameBytes(*f);
+    nameLength = name.copy(data->fileName, kRawNameLimit);
     if (const PdfValue* ef = spec->FindLast("EF")) {
       const Status r = ReadEmbeddedFileEntry(ctx, spec.Follow(*ef), data->data.get());
       if (!Ok(r)) return r;
