@@ -19,7 +19,6 @@
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "object/tokenizer.h"
 
 namespace {
 
@@ -42,28 +41,8 @@ constexpr BlendNameTD kBlendModes[] = {
     {"Color", BLEND_COLOR},          {"Luminosity", BLEND_LUMINOSITY},
 };
 
-// The values below are read as the walk over the dictionary's tokens read
-// them: a name holding a number gives that number and "true" written as a
-// name counts as true. References have been followed before (PlainValue).
-
-float NumberOf(const PdfValue& v) {
-  if (v.IsNumber()) return v.AsFloat();
-  if (v.IsName()) return ConvertDoubleToFloat(ConvertTextToDouble(v.Text().c_str()));
-  return 0.0f;
-}
-
-int32_t IntegerOf(const PdfValue& v) {
-  if (v.IsNumber()) return v.AsInt32();
-  if (v.IsName()) return ConvertTextToInt(v.Text().c_str());
-  return 0;
-}
-
-// true and false (also as names); anything else leaves the field.
-void ReadBoolean(const PdfValue& v, int32_t* out) {
-  if (v.kind() == ValueKind::kBool) *out = v.AsBool() ? 1 : 0;
-  else if (v.IsName("true")) *out = 1;
-  else if (v.IsName("false")) *out = 0;
-}
+// A number's value; anything else (a name among them) counts as 0.
+float NumberOf(const PdfValue& v) { return v.IsNumber() ? v.AsFloat() : 0.0f; }
 
 // [[lengths] phase]: at most six lengths are kept. A length that is no
 // number ends the array with what was read and no phase.
@@ -97,15 +76,11 @@ void ReadFontValue(const ResolvedValue& v, ExtGStateTD* values) {
   values->fontSize = NumberOf(*v.At(1));
 }
 
-// Tokens a value occupies, as the blend-mode list counts its names.
-size_t TokenCount(const PdfValue& v) { return v.IsRef() ? 3 : 1; }
-
 Status ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
   std::vector<std::string> names;
-  size_t tokens = 0;
+  // Every element counts once toward the limit, whatever its kind.
   auto take = [&](const PdfValue& element) {
-    if (tokens >= static_cast<size_t>(kMaxBlendNames)) return;
-    tokens += TokenCount(element);
+    if (names.size() >= static_cast<size_t>(kMaxBlendNames)) return;
     names.push_back(element.IsName() ? element.Text() : std::string());
   };
   if (v.IsArray()) {
@@ -198,127 +173,130 @@ Status ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& 
   return Status::kOk;
 }
 
-// One entry's value.
-Status ReadKeyValue(DocContextTD* ctx, const std::string& key, const PdfValue& raw, const ResolvedValue& value,
-                 ExtGStateTD* values, const DictWhereTD& where) {
-  Status r = Status::kOk;
-  uint32_t bit = 0;
-  // Functions, halftones and soft masks take the value as written (a
-  // reference names them); the other keys read what a reference leads to.
-  const PdfValue& v = *value;
-  if (key == "LW") {
-    bit = EXTGS_LW;
-    values->lineWidth = NumberOf(v);
-  } else if (key == "ML") {
-    bit = EXTGS_ML;
-    values->miterLimit = NumberOf(v);
-  } else if (key == "LC") {
-    bit = EXTGS_LC;
-    values->lineCap = IntegerOf(v);
-  } else if (key == "LJ") {
-    bit = EXTGS_LJ;
-    values->lineJoin = IntegerOf(v);
-  } else if (key == "D") {
-    bit = EXTGS_D;
-    ReadDash(value, values);
-  } else if (key == "RI") {
-    bit = EXTGS_RI;
-    ReadRenderingIntent(v, values);
-  } else if (key == "OP") {
-    bit = EXTGS_OP_STROKE;
-    ReadBoolean(v, &values->strokeOverprint);
-  } else if (key == "op") {
-    bit = EXTGS_OP_FILL;
-    ReadBoolean(v, &values->fillOverprint);
-  } else if (key == "SA") {
-    bit = EXTGS_SA;
-    ReadBoolean(v, &values->strokeAdjust);
-  } else if (key == "AIS") {
-    bit = EXTGS_AIS;
-    ReadBoolean(v, &values->alphaIsShape);
-  } else if (key == "TK") {
-    bit = EXTGS_TK;
-    ReadBoolean(v, &values->textKnockout);
-  } else if (key == "OPM") {
-    values->overprintMode = IntegerOf(v);
-  } else if (key == "Font") {
-    bit = EXTGS_FONT | EXTGS_FONT_SIZE;
-    ReadFontValue(value, values);
-  } else if (key == "FL") {
-    bit = EXTGS_FL;
-    values->flatness = NumberOf(v);
-  } else if (key == "SM") {
-    bit = EXTGS_SM;
-    values->smoothness = NumberOf(v);
-  } else if (key == "BM") {
-    bit = EXTGS_BM;
-    r = ReadBlendModes(v, values);
-  } else if (key == "CA") {
-    bit = EXTGS_CA_STROKE;
-    values->strokeAlpha = NumberOf(v);
-  } else if (key == "ca") {
-    bit = EXTGS_CA_FILL;
-    values->fillAlpha = NumberOf(v);
-  } else if (key == "BG") {
-    bit = EXTGS_BG;
-    ReadFunctionValue(ctx, raw, &values->blackGeneration, where);
-  } else if (key == "BG2") {
-    bit = EXTGS_BG2;
-    ReadFunctionValue(ctx, raw, &values->blackGeneration2, where);
-  } else if (key == "UCR") {
-    bit = EXTGS_UCR;
-    ReadFunctionValue(ctx, raw, &values->undercolorRemoval, where);
-  } else if (key == "UCR2") {
-    bit = EXTGS_UCR2;
-    ReadFunctionValue(ctx, raw, &values->undercolorRemoval2, where);
-  } else if (key == "TR") {
-    bit = EXTGS_TR;
-    r = ReadTransferFunctions(ctx, raw, where, &values->transferFunctions);
-  } else if (key == "TR2") {
-    bit = EXTGS_TR2;
-    r = ReadTransferFunctions(ctx, raw, where, &values->transferFunctions2);
-  } else if (key == "HT") {
-    r = ReadNamedRecord(ctx, raw, where, true, &values->halftoneId, &bit);
-  } else if (key == "SMask") {
-    r = ReadNamedRecord(ctx, raw, where, false, &values->softMaskId, &bit);
+// What one entry's reader is handed.
+struct EntryReadTD {
+  DocContextTD* ctx;
+  const PdfValue& raw;  // as written: functions, halftones and soft masks are named by it
+  const PdfValue& v;    // references followed
+  const ResolvedValue& value;
+  const DictWhereTD& where;
+};
+
+// What a key's value must be; a value of another kind leaves the key absent.
+enum class Want : uint8_t { kNumber, kArray, kName, kBool, kNameOrArray, kAsWritten };
+
+bool Fits(Want want, const PdfValue& v) {
+  switch (want) {
+    case Want::kNumber: return v.IsNumber();
+    case Want::kArray: return v.IsArray();
+    case Want::kName: return v.IsName();
+    case Want::kBool: return v.kind() == ValueKind::kBool;
+    case Want::kNameOrArray: return v.IsName() || v.IsArray();
+    case Want::kAsWritten: return true;
   }
-  values->flags |= bit;
-  return r;
+  return false;
 }
 
-// Whether a value a reference led to can stand for the key: one of
-// another kind leaves the key absent.
-bool FitsKey(const std::string& key, const PdfValue& v) {
-  static const char* const kNumbers[] = {"LW", "ML", "LC", "LJ", "OPM", "FL", "SM", "CA", "ca"};
-  for (const char* name : kNumbers) {
-    if (key == name) return v.IsNumber();
-  }
-  if (key == "D" || key == "Font") return v.IsArray();
-  if (key == "RI") return v.IsName();
-  if (key == "OP" || key == "op" || key == "SA" || key == "AIS" || key == "TK") return v.kind() == ValueKind::kBool;
-  if (key == "BM") return v.IsName() || v.IsArray();
-  return true;
+using EntryReaderFn = Status (*)(const EntryReadTD& in, ExtGStateTD* values, uint32_t* bit);
+
+// One key of the dictionary: its flag (set when the key is read; the
+// halftone and soft-mask readers give theirs only for a record read), the
+// kind its value must be, and its reader.
+struct ExtGStateKeyTD {
+  const char* key;
+  uint32_t bit;
+  Want want;
+  EntryReaderFn read;
+};
+
+// Readers of a value into one field: a number, an integer, a boolean.
+template <float ExtGStateTD::*Field>
+Status ReadReal(const EntryReadTD& e, ExtGStateTD* values, uint32_t*) {
+  values->*Field = e.v.AsFloat();
+  return Status::kOk;
 }
 
-// Keys whose value names an object of its own rather than holding a value.
-bool NamesObject(const std::string& key) {
-  return key == "BG" || key == "BG2" || key == "UCR" || key == "UCR2" || key == "TR" || key == "TR2" ||
-         key == "HT" || key == "SMask";
+template <int32_t ExtGStateTD::*Field>
+Status ReadInteger(const EntryReadTD& e, ExtGStateTD* values, uint32_t*) {
+  values->*Field = e.v.AsInt32();
+  return Status::kOk;
 }
 
-// Every entry in file order: a repeated key is read again over the earlier.
-// A value that is no dictionary reads as an empty one.
+template <int32_t ExtGStateTD::*Field>
+Status ReadFlag(const EntryReadTD& e, ExtGStateTD* values, uint32_t*) {
+  values->*Field = e.v.AsBool() ? 1 : 0;
+  return Status::kOk;
+}
+
+// A function value into an id, a list of them into a list.
+template <ObjRefTD ExtGStateTD::*Field>
+Status ReadFunctionId(const EntryReadTD& e, ExtGStateTD* values, uint32_t*) {
+  ReadFunctionValue(e.ctx, e.raw, &(values->*Field), e.where);
+  return Status::kOk;
+}
+
+template <std::vector<ObjRefTD> ExtGStateTD::*Field>
+Status ReadFunctionList(const EntryReadTD& e, ExtGStateTD* values, uint32_t*) {
+  return ReadTransferFunctions(e.ctx, e.raw, e.where, &(values->*Field));
+}
+
+constexpr ExtGStateKeyTD kExtGStateKeys[] = {
+    {"LW", EXTGS_LW, Want::kNumber, ReadReal<&ExtGStateTD::lineWidth>},
+    {"ML", EXTGS_ML, Want::kNumber, ReadReal<&ExtGStateTD::miterLimit>},
+    {"LC", EXTGS_LC, Want::kNumber, ReadInteger<&ExtGStateTD::lineCap>},
+    {"LJ", EXTGS_LJ, Want::kNumber, ReadInteger<&ExtGStateTD::lineJoin>},
+    {"D", EXTGS_D, Want::kArray, [](const EntryReadTD& e, ExtGStateTD* v, uint32_t*) {
+       ReadDash(e.value, v);
+       return Status::kOk;
+     }},
+    {"RI", EXTGS_RI, Want::kName, [](const EntryReadTD& e, ExtGStateTD* v, uint32_t*) {
+       ReadRenderingIntent(e.v, v);
+       return Status::kOk;
+     }},
+    {"OP", EXTGS_OP_STROKE, Want::kBool, ReadFlag<&ExtGStateTD::strokeOverprint>},
+    {"op", EXTGS_OP_FILL, Want::kBool, ReadFlag<&ExtGStateTD::fillOverprint>},
+    {"SA", EXTGS_SA, Want::kBool, ReadFlag<&ExtGStateTD::strokeAdjust>},
+    {"AIS", EXTGS_AIS, Want::kBool, ReadFlag<&ExtGStateTD::alphaIsShape>},
+    {"TK", EXTGS_TK, Want::kBool, ReadFlag<&ExtGStateTD::textKnockout>},
+    {"OPM", 0, Want::kNumber, ReadInteger<&ExtGStateTD::overprintMode>},
+    {"Font", EXTGS_FONT | EXTGS_FONT_SIZE, Want::kArray, [](const EntryReadTD& e, ExtGStateTD* v, uint32_t*) {
+       ReadFontValue(e.value, v);
+       return Status::kOk;
+     }},
+    {"FL", EXTGS_FL, Want::kNumber, ReadReal<&ExtGStateTD::flatness>},
+    {"SM", EXTGS_SM, Want::kNumber, ReadReal<&ExtGStateTD::smoothness>},
+    {"BM", EXTGS_BM, Want::kNameOrArray,
+     [](const EntryReadTD& e, ExtGStateTD* v, uint32_t*) { return ReadBlendModes(e.v, v); }},
+    {"CA", EXTGS_CA_STROKE, Want::kNumber, ReadReal<&ExtGStateTD::strokeAlpha>},
+    {"ca", EXTGS_CA_FILL, Want::kNumber, ReadReal<&ExtGStateTD::fillAlpha>},
+    {"BG", EXTGS_BG, Want::kAsWritten, ReadFunctionId<&ExtGStateTD::blackGeneration>},
+    {"BG2", EXTGS_BG2, Want::kAsWritten, ReadFunctionId<&ExtGStateTD::blackGeneration2>},
+    {"UCR", EXTGS_UCR, Want::kAsWritten, ReadFunctionId<&ExtGStateTD::undercolorRemoval>},
+    {"UCR2", EXTGS_UCR2, Want::kAsWritten, ReadFunctionId<&ExtGStateTD::undercolorRemoval2>},
+    {"TR", EXTGS_TR, Want::kAsWritten, ReadFunctionList<&ExtGStateTD::transferFunctions>},
+    {"TR2", EXTGS_TR2, Want::kAsWritten, ReadFunctionList<&ExtGStateTD::transferFunctions2>},
+    {"HT", 0, Want::kAsWritten, [](const EntryReadTD& e, ExtGStateTD* v, uint32_t* bit) {
+       return ReadNamedRecord(e.ctx, e.raw, e.where, true, &v->halftoneId, bit);
+     }},
+    {"SMask", 0, Want::kAsWritten, [](const EntryReadTD& e, ExtGStateTD* v, uint32_t* bit) {
+       return ReadNamedRecord(e.ctx, e.raw, e.where, false, &v->softMaskId, bit);
+     }},
+};
+
+// Each key looked up once; a repeated key counts with its last value. A
+// value that is no dictionary reads as an empty one.
 Status ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
   InitExtGStateRecord(values);
-  for (size_t i = 0; dict->IsDict() && i < dict->size(); ++i) {
-    const std::string& key = dict->KeyAt(i);
-    const PdfValue& raw = (*dict)[i];
-    ResolvedValue value(dict.holder(), &raw, dict.object(), ctx);
-    if (raw.IsRef() && !NamesObject(key)) {
-      value = dict.Follow(raw);
-      if (!FitsKey(key, *value)) continue;
-    }
-    const Status r = ReadKeyValue(ctx, key, raw, value, values, where);
+  if (!dict->IsDict()) return Status::kOk;
+  for (const ExtGStateKeyTD& row : kExtGStateKeys) {
+    const PdfValue* raw = dict->FindLast(row.key);
+    if (raw == nullptr) continue;
+    const bool follow = row.want != Want::kAsWritten;
+    const ResolvedValue value = follow ? dict.Follow(*raw) : ResolvedValue(dict.holder(), raw, dict.object(), ctx);
+    if (!Fits(row.want, *value)) continue;
+    uint32_t bit = row.bit;
+    const Status r = row.read(EntryReadTD{ctx, *raw, *value, value, where}, values, &bit);
+    values->flags |= bit;
     if (!Ok(r)) return r;
   }
   return Status::kOk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "document/doc_context.h"
@@ -62,93 +63,99 @@ void ReadTransfer(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& identity
   (void)ReadFunction(ColourReadOf(ctx), &ref, &identity, &key);
 }
 
-// The keys every type shares. true when key was one of them; *result
-// becomes kDictType for a Type other than Halftone.
-bool ReadCommonKey(const std::string& key, const PdfValue& v, char* name, Status* result) {
-  if (key == "Type") {
-    if (!v.IsName("Halftone")) *result = Status::kDictType;
-    return true;
-  }
-  if (key == "HalftoneType") return true;
-  if (key == "HalftoneName") {
-    if (v.IsString()) CopyName(name, v.Text());
-    return true;
-  }
-  return false;
+// The keys every type shares; the others are the type's own.
+constexpr const char* kCommonKeys[] = {"Type", "HalftoneType", "HalftoneName"};
+
+bool IsCommonKey(const std::string& key) {
+  return std::any_of(std::begin(kCommonKeys), std::end(kCommonKeys), [&](const char* k) { return key == k; });
 }
 
-template <typename Block, typename KeyFn>
-Status ReadBlock(const PdfValue& dict, Block* block, KeyFn readKey) {
-  // File order: colorants are listed as they come, and a Type other than
-  // Halftone ends the read with what came before it.
-  for (const auto& [key, v] : dict.Entries()) {
-    Status r = Status::kOk;
-    if (!ReadCommonKey(key, v, block->name, &r)) readKey(key, v);
-    if (!Ok(r)) return r;
-  }
+// The value of a key as written, the last of a repeated one; null when absent.
+const PdfValue& Last(const PdfValue& dict, const char* key) {
+  const PdfValue* v = dict.FindLast(key);
+  return v != nullptr ? *v : NullValue();
+}
+
+// The shared keys, then readOwn for the type's own: kDictType, and nothing
+// read, for a Type other than Halftone.
+template <typename Block, typename OwnFn>
+Status ReadBlock(const PdfValue& dict, Block* block, OwnFn readOwn) {
+  const PdfValue* type = dict.Find("Type");
+  if (type != nullptr && !type->IsName("Halftone")) return Status::kDictType;
+  const PdfValue& name = Last(dict, "HalftoneName");
+  if (name.IsString()) CopyName(block->name, name.Text());
+  readOwn();
   return Status::kOk;
 }
 
-// The type's block from the dictionary's entries, in file order (a
-// repeated key is read again). A stream halftone's samples stay unread.
+// The type's block from the dictionary's keys. A stream halftone's samples
+// stay unread.
 Status ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
                   std::vector<const PdfValue*>* colorantValues) {
   const ObjRefTD identity = entry->identity;
+  auto transfer = [&](int32_t* field) {
+    if (const PdfValue* v = dict.FindLast("TransferFunction")) ReadTransfer(ctx, *v, identity, field);
+  };
   switch (entry->type) {
     case 1: {
       HalftoneType1TD& b = entry->block.emplace<HalftoneType1TD>();
       b.type = 1;
-      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
-        if (key == "Frequency") b.frequency = FloatOf(v);
-        else if (key == "Angle") b.angle = FloatOf(v);
-        else if (key == "SpotFunction" && v.IsName()) b.spotFunction = SpotFunctionCode(v.Text());
-        else if (key == "AccurateScreens") b.accurateScreens = v.AsBool() ? 1 : b.accurateScreens;
-        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      return ReadBlock(dict, &b, [&] {
+        b.frequency = FloatOf(Last(dict, "Frequency"));
+        b.angle = FloatOf(Last(dict, "Angle"));
+        const PdfValue& spot = Last(dict, "SpotFunction");
+        if (spot.IsName()) b.spotFunction = SpotFunctionCode(spot.Text());
+        if (Last(dict, "AccurateScreens").AsBool()) b.accurateScreens = 1;
+        transfer(&b.transferFunction);
       });
     }
     case 6: {
       HalftoneType6TD& b = entry->block.emplace<HalftoneType6TD>();
       b.type = 6;
-      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
-        if (key == "Width") b.width = IntOf(v);
-        else if (key == "Height") b.height = IntOf(v);
-        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      return ReadBlock(dict, &b, [&] {
+        b.width = IntOf(Last(dict, "Width"));
+        b.height = IntOf(Last(dict, "Height"));
+        transfer(&b.transferFunction);
       });
     }
     case 10: {
       HalftoneType10TD& b = entry->block.emplace<HalftoneType10TD>();
       b.type = 10;
-      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
-        if (key == "Xsquare") b.xSquare = IntOf(v);
-        else if (key == "Ysquare") b.ySquare = IntOf(v);
-        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      return ReadBlock(dict, &b, [&] {
+        b.xSquare = IntOf(Last(dict, "Xsquare"));
+        b.ySquare = IntOf(Last(dict, "Ysquare"));
+        transfer(&b.transferFunction);
       });
     }
     case 16: {
       HalftoneType16TD& b = entry->block.emplace<HalftoneType16TD>();
       b.type = 16;
-      return ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
-        if (key == "Width") b.width = IntOf(v);
-        else if (key == "Height") b.height = IntOf(v);
-        else if (key == "Width2") b.width2 = IntOf(v);
-        else if (key == "Height2") b.height2 = IntOf(v);
-        else if (key == "TransferFunction") ReadTransfer(ctx, v, identity, &b.transferFunction);
+      return ReadBlock(dict, &b, [&] {
+        b.width = IntOf(Last(dict, "Width"));
+        b.height = IntOf(Last(dict, "Height"));
+        b.width2 = IntOf(Last(dict, "Width2"));
+        b.height2 = IntOf(Last(dict, "Height2"));
+        transfer(&b.transferFunction);
       });
     }
     case 5: {
       HalftoneType5TD& b = entry->block.emplace<HalftoneType5TD>();
       b.type = 5;
-      // Every other key is a colorant: a halftone by reference or written
-      // here; other values are no colorant.
-      const Status r = ReadBlock(dict, &b, [&](const std::string& key, const PdfValue& v) {
-        const bool byReference = v.IsRef() && v.AsRef().objectNumber > 0;
-        if (!byReference && v.kind() != ValueKind::kDict) return;
-        HalftoneColorantTD colorant;
-        CopyName(colorant.name, key);
-        colorant.objectNumber = byReference ? v.AsRef().objectNumber : 0;
-        if (key == "Default") b.defaultObject = colorant.objectNumber;
-        entry->colorants.push_back(colorant);
-        colorantValues->push_back(&v);
+      // Every other key is a colorant, listed in file order: a halftone by
+      // reference or written here; other values are no colorant.
+      const Status r = ReadBlock(dict, &b, [&] {
+        for (const auto& [key, v] : dict.Entries()) {
+          if (IsCommonKey(key)) continue;
+          const bool byReference = v.IsRef() && v.AsRef().objectNumber > 0;
+          if (!byReference && v.kind() != ValueKind::kDict) continue;
+          HalftoneColorantTD colorant;
+          CopyName(colorant.name, key);
+          colorant.objectNumber = byReference ? v.AsRef().objectNumber : 0;
+          entry->colorants.push_back(colorant);
+          colorantValues->push_back(&v);
+        }
+        const PdfValue& fallback = Last(dict, "Default");
+        if (fallback.IsRef() && fallback.AsRef().objectNumber > 0) b.defaultObject = fallback.AsRef().objectNumber;
       });
       b.colorantCount = static_cast<int32_t>(entry->colorants.size());
       b.colorants = entry->colorants.empty() ? nullptr : entry->colorants.data();

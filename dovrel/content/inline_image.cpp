@@ -290,50 +290,61 @@ void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD*
   }
 }
 
+// The value of a key written in full or abbreviated (the full spelling
+// when both are); null when neither is.
+const PdfValue* InlineEntry(const PdfValue& dict, std::string_view full, std::string_view abbreviation) {
+  const PdfValue* value = dict.FindLast(full);
+  return value != nullptr ? value : dict.FindLast(abbreviation);
+}
+
 // The dictionary's entries into the work and the record. 0, kFilter
 // for an unknown filter, or another failure that drops the image.
 Status ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
-  // File order: abbreviated and full keys are one key, the filter chain is
-  // built as its entries come, and the first bad entry drops the image.
-  for (const auto& [written, value] : dict.Entries()) {
-    const std::string_view key = FullKey(written);
-    Status r = Status::kOk;
-    if (key == "Width") {
-      if (!value.IsNumber()) return Status::kRead;
-      w->width = value.AsInt32();
-      rec->sampleWidth = static_cast<float>(w->width);
-      if (w->width != 0) rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
-    } else if (key == "Height") {
-      if (!value.IsNumber()) return Status::kRead;
-      w->height = value.AsInt32();
-      rec->sampleHeight = static_cast<float>(w->height);
-      if (w->height != 0) rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
-    } else if (key == "BitsPerComponent") {
-      if (!value.IsNumber()) return Status::kRead;
-      w->bitsPerComponent = value.AsInt32();
-    } else if (key == "ImageMask") {
-      if (value.kind() == ValueKind::kBool && value.AsBool()) {
-        rec->maskFlag = 1;
-        w->imageMask = true;
-      }
-    } else if (key == "ColorSpace") {
-      ReadInlineColorSpace(ctx, value, w, &r);
-    } else if (key == "Filter") {
-      r = AddFilterValue(ctx, value, &w->filters);
-    } else if (key == "DecodeParms") {
-      const int32_t before = w->filters.entries.empty() ? 0 : w->filters.entries.back().blackIs1;
-      r = AddDecodeParmsValue(ctx, value, &w->filters);
-      if (Ok(r) && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
-        w->blackIs1 = true;
-        w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
-      }
-    } else if (key == "Decode" && value.IsArray()) {
-      w->decodeCount = 0;
-      for (const PdfValue& element : value.Items())
-        if (w->decodeCount < kMaxDecodeNumbers)
-          w->decode[w->decodeCount++] = element.IsNumber() ? static_cast<float>(element.AsReal()) : 0.0f;
-    }
+  // A size that is no number drops the image.
+  auto size = [&dict](std::string_view full, std::string_view abbreviation, int32_t* out) {
+    const PdfValue* value = InlineEntry(dict, full, abbreviation);
+    if (value == nullptr) return true;
+    if (!value->IsNumber()) return false;
+    *out = value->AsInt32();
+    return true;
+  };
+  if (!size("Width", "W", &w->width) || !size("Height", "H", &w->height) ||
+      !size("BitsPerComponent", "BPC", &w->bitsPerComponent)) {
+    return Status::kRead;
+  }
+  if (InlineEntry(dict, "Width", "W") != nullptr) {
+    rec->sampleWidth = static_cast<float>(w->width);
+    if (w->width != 0) rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
+  }
+  if (InlineEntry(dict, "Height", "H") != nullptr) {
+    rec->sampleHeight = static_cast<float>(w->height);
+    if (w->height != 0) rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
+  }
+  const PdfValue* mask = InlineEntry(dict, "ImageMask", "IM");
+  if (mask != nullptr && mask->kind() == ValueKind::kBool && mask->AsBool()) {
+    rec->maskFlag = 1;
+    w->imageMask = true;
+  }
+  Status r = Status::kOk;
+  if (const PdfValue* space = InlineEntry(dict, "ColorSpace", "CS")) ReadInlineColorSpace(ctx, *space, w, &r);
+  if (!Ok(r)) return r;
+  // The chain: the filters, then their parameters.
+  if (const PdfValue* filter = InlineEntry(dict, "Filter", "F")) r = AddFilterValue(ctx, *filter, &w->filters);
+  if (!Ok(r)) return r;
+  if (const PdfValue* parms = InlineEntry(dict, "DecodeParms", "DP")) {
+    const int32_t before = w->filters.entries.empty() ? 0 : w->filters.entries.back().blackIs1;
+    r = AddDecodeParmsValue(ctx, *parms, &w->filters);
     if (!Ok(r)) return r;
+    if (!w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
+      w->blackIs1 = true;
+      w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
+    }
+  }
+  if (const PdfValue* decode = InlineEntry(dict, "Decode", "D"); decode != nullptr && decode->IsArray()) {
+    w->decodeCount = 0;
+    for (const PdfValue& element : decode->Items())
+      if (w->decodeCount < kMaxDecodeNumbers)
+        w->decode[w->decodeCount++] = element.IsNumber() ? static_cast<float>(element.AsReal()) : 0.0f;
   }
   return Status::kOk;
 }

@@ -77,12 +77,10 @@ void ReadNumbers(const PdfValue& v, float* out, size_t capacity) {
   }
 }
 
-// Whether some entry key is true: a repeated key never clears the flag.
-bool AnyEntryTrue(const PdfValue& dict, std::string_view key) {
-  for (const auto& [k, v] : dict.Entries()) {
-    if (k == key && v.AsBool()) return true;
-  }
-  return false;
+// Whether an entry is true (the last of a repeated key).
+bool EntryTrue(const PdfValue& dict, std::string_view key) {
+  const PdfValue* v = dict.FindLast(key);
+  return v != nullptr && v->AsBool();
 }
 
 void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
@@ -98,8 +96,8 @@ void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& va
     else if (cs->IsRef()) a.colorSpace = std::to_string(cs->AsRef().objectNumber);
     else a.colorSpace.clear();
   }
-  if (AnyEntryTrue(dict, "I")) a.isolated = 1;
-  if (AnyEntryTrue(dict, "K")) a.knockout = 1;
+  if (EntryTrue(dict, "I")) a.isolated = 1;
+  if (EntryTrue(dict, "K")) a.knockout = 1;
 }
 
 // G: the form's geometry, resources, group attributes and decoded content.
@@ -113,29 +111,28 @@ Status ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value,
   const PdfValue& dict = *form.value;
   LengthSlotGuard length(ctx);
   ScopedFilterList filters;
-  // File order: Resources and ExtGState register what they name as they
-  // are met, and a repeated BBox or Matrix fills over the one before.
-  for (const auto& [key, v] : dict.Entries()) {
-    Status r = Status::kOk;
-    if (key == "BBox") {
-      const FollowedTD box = Follow(ctx, v, form.object);
-      ReadNumbers(*box.value, mask->group.bbox, 4);
-    } else if (key == "Matrix") {
-      const FollowedTD m = Follow(ctx, v, form.object);
-      float values[6] = {mask->group.matrix.a, mask->group.matrix.b, mask->group.matrix.c,
-                         mask->group.matrix.d, mask->group.matrix.e, mask->group.matrix.f};
-      ReadNumbers(*m.value, values, 6);
-      mask->group.matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
-    } else if (key == "Resources") {
-      r = ReadResourcesValueOnce(ctx, v, form.object, 0);
-    } else if (key == "ExtGState") {
-      const FollowedTD states = Follow(ctx, v, form.object);
-      r = ReadExtGStateEntries(ctx, *states.value);
-    } else if (key == "Group") {
-      ReadGroupAttributes(ctx, mask, v, form.object);
-    }
+  // A repeated key counts with its last value.
+  if (const PdfValue* v = dict.FindLast("BBox")) {
+    const FollowedTD box = Follow(ctx, *v, form.object);
+    ReadNumbers(*box.value, mask->group.bbox, 4);
+  }
+  if (const PdfValue* v = dict.FindLast("Matrix")) {
+    const FollowedTD m = Follow(ctx, *v, form.object);
+    float values[6] = {mask->group.matrix.a, mask->group.matrix.b, mask->group.matrix.c,
+                       mask->group.matrix.d, mask->group.matrix.e, mask->group.matrix.f};
+    ReadNumbers(*m.value, values, 6);
+    mask->group.matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
+  }
+  if (const PdfValue* v = dict.FindLast("Resources")) {
+    const Status r = ReadResourcesValueOnce(ctx, *v, form.object, 0);
     if (!Ok(r)) return r;
   }
+  if (const PdfValue* v = dict.FindLast("ExtGState")) {
+    const FollowedTD states = Follow(ctx, *v, form.object);
+    const Status r = ReadExtGStateEntries(ctx, *states.value);
+    if (!Ok(r)) return r;
+  }
+  if (const PdfValue* v = dict.FindLast("Group")) ReadGroupAttributes(ctx, mask, *v, form.object);
   if (!dict.IsStream() || dict.StreamPlace().keywordEnd < 0) return Status::kOk;
 
   const Status entries = ReadStreamDictEntries(ctx, dict, filters.get());
@@ -172,28 +169,24 @@ void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
   if (components.size() == 1) std::fill(info.backdrop3, info.backdrop3 + 3, components[0]);
 }
 
-// The mask dictionary's entries in file order; a Type other than Mask ends
-// the read with what was read.
+// The mask dictionary's keys (the last of a repeated one); a Type other
+// than Mask leaves it unread.
 Status ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
-  for (const auto& [key, v] : dict.Entries()) {
-    if (key == "Type") {
-      if (!v.IsName("Mask")) return Status::kOk;
-    } else if (key == "S") {
-      if (v.IsName("Alpha")) mask->info.subtype = SOFTMASK_ALPHA;
-      else if (v.IsName("Luminosity")) mask->info.subtype = SOFTMASK_LUMINOSITY;
-    } else if (key == "G") {
-      const Status r = ReadGroupForm(ctx, mask, v, holder);
-      if (!Ok(r)) return r;
-    } else if (key == "BC") {
-      ReadBackdrop(ctx, mask, v, holder);
-    } else if (key == "TR") {
-      // A function by reference is named by it; one written here (or
-      // Identity) by the object that holds it. The function is not read.
-      const ObjRefTD tr = v.IsRef() ? v.AsRef() : holder;
-      mask->info.transferObject = tr.objectNumber;
-      mask->info.transferGeneration = tr.generation;
-    }
+  const PdfValue* type = dict.Find("Type");
+  if (type != nullptr && !type->IsName("Mask")) return Status::kOk;
+  if (const PdfValue* v = dict.FindLast("S")) {
+    if (v->IsName("Alpha")) mask->info.subtype = SOFTMASK_ALPHA;
+    else if (v->IsName("Luminosity")) mask->info.subtype = SOFTMASK_LUMINOSITY;
   }
+  if (const PdfValue* v = dict.FindLast("BC")) ReadBackdrop(ctx, mask, *v, holder);
+  if (const PdfValue* v = dict.FindLast("TR")) {
+    // A function by reference is named by it; one written here (or
+    // Identity) by the object that holds it. The function is not read.
+    const ObjRefTD tr = v->IsRef() ? v->AsRef() : holder;
+    mask->info.transferObject = tr.objectNumber;
+    mask->info.transferGeneration = tr.generation;
+  }
+  if (const PdfValue* v = dict.FindLast("G")) return ReadGroupForm(ctx, mask, *v, holder);
   return Status::kOk;
 }
 

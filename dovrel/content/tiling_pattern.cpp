@@ -162,7 +162,7 @@ Status TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
   return AppendByteBuffer(to->content.get(), from.content->data, from.content->length);
 }
 
-// The dictionary's entries in file order (a repeated key read again), then
+// The dictionary's keys (a repeated key counts with its last value), then
 // the cell's data. Answers the failure that ends the read; *keep says
 // whether the record is still appended.
 Status ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
@@ -171,40 +171,36 @@ Status ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& 
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   OwnedFilterList filters;
-  // File order: the filter chain is built as its entries come, a bad Length
-  // ends the read where it stands, and Resources register as they are met.
-  for (const auto& [key, v] : body.Entries()) {
-    if (key == "PatternType") {
-      pattern->patternType = IsOne(v) ? 1 : 2;
-    } else if (key == "PaintType") {
-      pattern->paintType = IsOne(v) ? 1 : 2;
-    } else if (key == "TilingType") {
-      const bool two = v.kind() == ValueKind::kInt && v.AsInt64() == 2;
-      pattern->tilingType = IsOne(v) ? 1 : (two ? 2 : 3);
-    } else if (key == "BBox") {
-      ReadNumbers(ctx, v, pattern->bbox, 4);
-    } else if (key == "XStep") {
-      pattern->xStep = NumberOf(ctx, v);
-    } else if (key == "YStep") {
-      pattern->yStep = NumberOf(ctx, v);
-    } else if (key == "Matrix") {
-      ReadMatrix(ctx, v, &pattern->matrix);
-    } else if (key == "ExtGState") {
-      ReadPatternExtGState(ctx, v, pattern);
-    } else if (key == "Shading") {
-      ReadPatternShading(ctx, v, self, pattern);
-    } else if (key == "Resources") {
-      const Status r = ReadResourcesValueOnce(ctx, v, self, 0);
-      if (!Ok(r)) return r;
-    } else if (key == "Length" || key == "DecodeParms") {
-      const Status s = key == "Length" ? ReadLengthEntry(ctx, v) : AddDecodeParmsValue(ctx, v, &filters.list);
-      if (!Ok(s)) {
-        *keep = false;
-        return s;
-      }
-    } else if (key == "Filter") {
-      (void)AddFilterValue(ctx, v, &filters.list);  // an unknown filter leaves the chain as built
-    }
+  auto read = [&body](const char* key, auto&& reader) {
+    if (const PdfValue* v = body.FindLast(key)) reader(*v);
+  };
+  read("PatternType", [&](const PdfValue& v) { pattern->patternType = IsOne(v) ? 1 : 2; });
+  read("PaintType", [&](const PdfValue& v) { pattern->paintType = IsOne(v) ? 1 : 2; });
+  read("TilingType", [&](const PdfValue& v) {
+    const bool two = v.kind() == ValueKind::kInt && v.AsInt64() == 2;
+    pattern->tilingType = IsOne(v) ? 1 : (two ? 2 : 3);
+  });
+  read("BBox", [&](const PdfValue& v) { ReadNumbers(ctx, v, pattern->bbox, 4); });
+  read("XStep", [&](const PdfValue& v) { pattern->xStep = NumberOf(ctx, v); });
+  read("YStep", [&](const PdfValue& v) { pattern->yStep = NumberOf(ctx, v); });
+  read("Matrix", [&](const PdfValue& v) { ReadMatrix(ctx, v, &pattern->matrix); });
+  // A Length or DecodeParms that cannot be read drops the pattern.
+  Status stream = Status::kOk;
+  read("Length", [&](const PdfValue& v) { stream = ReadLengthEntry(ctx, v); });
+  if (!Ok(stream)) {
+    *keep = false;
+    return stream;
+  }
+  read("Resources", [&](const PdfValue& v) { stream = ReadResourcesValueOnce(ctx, v, self, 0); });
+  if (!Ok(stream)) return stream;
+  read("ExtGState", [&](const PdfValue& v) { ReadPatternExtGState(ctx, v, pattern); });
+  read("Shading", [&](const PdfValue& v) { ReadPatternShading(ctx, v, self, pattern); });
+  // An unknown filter leaves the chain as built.
+  read("Filter", [&](const PdfValue& v) { (void)AddFilterValue(ctx, v, &filters.list); });
+  read("DecodeParms", [&](const PdfValue& v) { stream = AddDecodeParmsValue(ctx, v, &filters.list); });
+  if (!Ok(stream)) {
+    *keep = false;
+    return stream;
   }
   if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return Status::kOk;
   const Status r = ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self);

@@ -29,9 +29,7 @@ namespace {
 Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
 
 // Keys whose value may also be a dictionary written into the catalog.
-bool IsNavigationKey(const std::string& key) {
-  return key == "Outlines" || key == "Names" || key == "Dests" || key == "AcroForm";
-}
+constexpr const char* kNavigationKeys[] = {"Outlines", "Names", "Dests", "AcroForm"};
 
 // /Pages references anywhere inside an /AcroForm dictionary written into the
 // catalog, depth first in file order: each is taken when the catalog has
@@ -61,34 +59,34 @@ void ReadUriBase(DocContextTD* ctx, const ResolvedValue& uri) {
   ctx->doc.baseUri = std::move(text);
 }
 
-// The catalog's keys in file order. kOk, kSyntax for a /Pages that is not a
-// reference, or the failure of reaching the catalog.
+// The catalog's keys. kOk,
+// kSyntax for a /Pages that is not a reference, or the failure of reaching
+// the catalog.
 Status ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, catalogRef, &reached);
   if (!Ok(reached)) return reached;
   if (catalog == nullptr || !catalog->IsDict()) return Status::kOk;  // a body that is no dictionary has no keys
   const ResolvedValue within(catalog, catalog.get(), catalogRef);
-  // File order decides which of a repeated key counts and which /URI base stays.
-  for (const auto& [key, value] : catalog->Entries()) {
-    if (key == "Pages") {
-      // The last /Pages counts; the first that is no reference fails the catalog.
-      if (!value.IsRef() || value.AsRef().objectNumber < 1) return Status::kSyntax;
-      ctx->doc.catalogEntries["Pages"] = value.AsRef();
-    } else if (IsNavigationKey(key)) {
-      // The first usable value of a repeated key stays.
-      if (value.IsRef()) {
-        if (value.AsRef().objectNumber > 0) ctx->doc.catalogEntries.emplace(key, value.AsRef());
-        continue;
-      }
-      if (!value.IsDict()) continue;
-      if (key == "AcroForm") TakeNestedPages(ctx, value);
-      // The dictionary is read later from the catalog itself.
-      ctx->doc.catalogEntries.emplace(key, catalogRef);
-    } else if (key == "URI") {
-      ReadUriBase(ctx, Resolve(ctx, value, within));
-    }
+  if (const PdfValue* pages = catalog->FindLast("Pages")) {
+    if (!pages->IsRef() || pages->AsRef().objectNumber < 1) return Status::kSyntax;
+    ctx->doc.catalogEntries["Pages"] = pages->AsRef();
   }
+  for (const char* key : kNavigationKeys) {
+    // The first of a repeated key.
+    const PdfValue* value = catalog->Find(key);
+    if (value == nullptr) continue;
+    if (value->IsRef()) {
+      if (value->AsRef().objectNumber > 0) ctx->doc.catalogEntries.emplace(key, value->AsRef());
+      continue;
+    }
+    if (!value->IsDict()) continue;
+    // Only while the catalog names no page tree of its own.
+    if (std::string_view(key) == "AcroForm") TakeNestedPages(ctx, *value);
+    // The dictionary is read later from the catalog itself.
+    ctx->doc.catalogEntries.emplace(key, catalogRef);
+  }
+  if (const PdfValue* uri = catalog->FindLast("URI")) ReadUriBase(ctx, Resolve(ctx, *uri, within));
   return Status::kOk;
 }
 
@@ -115,13 +113,9 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
   if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
-  // The first /AcroForm that is a dictionary, as ReadCatalogKeys took it.
-  for (const auto& [key, value] : catalog->Entries()) {
-    if (key == "AcroForm" && value.IsDict()) {
-      (void)ReadAcroForm(ctx, value);
-      return;
-    }
-  }
+  // The /AcroForm dictionary ReadCatalogKeys took.
+  const PdfValue* form = catalog->FindLast("AcroForm");
+  if (form != nullptr && form->IsDict()) (void)ReadAcroForm(ctx, *form);
 }
 
 }  // namespace
@@ -181,15 +175,13 @@ Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generat
   const std::shared_ptr<const PdfValue> outlines = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
   if (!Ok(reached)) return reached;
   if (outlines == nullptr || !outlines->IsDict()) return Status::kOk;  // a "null" body: no outlines
-  // The keys in file order, a later /First or /Last over an earlier one; a
-  // value that is no reference ends the reading there.
-  ObjRefTD first{};
-  ObjRefTD last{};
-  for (const auto& [key, value] : outlines->Entries()) {
-    if (key != "First" && key != "Last") continue;
-    if (!value.IsRef() || value.AsRef().objectNumber <= 0) break;
-    (key == "First" ? first : last) = value.AsRef();
-  }
+  // A /First or /Last that is no reference is none.
+  auto child = [&outlines](const char* key) {
+    const PdfValue* value = outlines->FindLast(key);
+    return value != nullptr && value->IsRef() && value->AsRef().objectNumber > 0 ? value->AsRef() : ObjRefTD{};
+  };
+  const ObjRefTD first = child("First");
+  const ObjRefTD last = child("Last");
 
   OutlineItemTD root;
   root.id = objectNumber;

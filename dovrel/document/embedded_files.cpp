@@ -112,18 +112,16 @@ Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, Embedde
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, fileSpec, &reached);
   if (!Ok(reached)) return reached;
   const ResolvedValue spec = body != nullptr ? ResolvedValue(body, body.get(), fileSpec, ctx) : ResolvedValue();
-  // Keys in file order: the last non-empty /UF names the file, else the
-  // first non-empty /F; each /EF reads the data again, so the last stands.
+  // The last /UF names the file when it is not empty, else the first /F.
   size_t nameLength = 0;
-  for (const PdfValue::Entry entry : spec->Entries()) {
-    if (entry.key == "UF" || entry.key == "F") {
-      const std::string value = NameBytes(entry.value);
-      if (!value.empty() && (entry.key == "UF" || nameLength == 0)) {
-        nameLength = value.size() < kRawNameLimit ? value.size() : kRawNameLimit;
-        std::memcpy(data->fileName, value.data(), nameLength);
-      }
-    } else if (entry.key == "EF") {
-      const Status r = ReadEmbeddedFileEntry(ctx, spec.Follow(entry.value), data->data.get());
+  if (spec->IsDict()) {
+    const PdfValue* uf = spec->FindLast("UF");
+    std::string name = uf != nullptr ? NameBytes(*uf) : std::string();
+    const PdfValue* f = spec->Find("F");
+    if (name.empty() && f != nullptr) name = NameBytes(*f);
+    nameLength = name.copy(data->fileName, kRawNameLimit);
+    if (const PdfValue* ef = spec->FindLast("EF")) {
+      const Status r = ReadEmbeddedFileEntry(ctx, spec.Follow(*ef), data->data.get());
       if (!Ok(r)) return r;
     }
   }

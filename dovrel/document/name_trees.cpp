@@ -75,41 +75,37 @@ class NameTreeWalk {
   // The /Names dictionary, a node of its /Dests tree, or a /Names
   // dictionary written in place in the catalog (read as part of it).
   Status NamesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
-    // File order: a bad /Limits or referenced /Kids ends the node where it stands.
-    for (const auto& [key, value] : node.Entries()) {
-      Status r = Status::kOk;
-      if (key == "Limits") {
-        if (!value.IsArray()) return Status::kOk;
-      } else if (key == "EmbeddedFiles") {
-        r = Node(value, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
-      } else if (key == "Dests") {
-        r = Node(value, holder, depth, &NameTreeWalk::NamesNode);
-      } else if (key == "Kids") {
-        if (!value.IsArray()) return Status::kOk;
-        // Kids that are references end the node once read.
-        if (CountReferences(value) > 0) return ReadKids(value, holder, depth, &NameTreeWalk::NamesNode);
-      } else if (key == "Names") {
-        if (value.IsDict()) r = depth < kMaxTreeDepth ? NamesNode(value, holder, depth + 1) : Status::kOk;
-        else ReadDestinationPairs(value);
-      }
+    // A /Limits or /Kids that is no array ends the node unread.
+    const PdfValue* limits = node.Find("Limits");
+    const PdfValue* kids = node.Find("Kids");
+    if ((limits != nullptr && !limits->IsArray()) || (kids != nullptr && !kids->IsArray())) return Status::kOk;
+    if (const PdfValue* files = node.Find("EmbeddedFiles")) {
+      const Status r = Node(*files, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
       if (!Ok(r)) return r;
     }
+    if (const PdfValue* dests = node.Find("Dests")) {
+      const Status r = Node(*dests, holder, depth, &NameTreeWalk::NamesNode);
+      if (!Ok(r)) return r;
+    }
+    // The node's own names, then its kids (those that are references).
+    if (const PdfValue* names = node.Find("Names")) {
+      const bool nested = names->IsDict() && depth < kMaxTreeDepth;
+      const Status r = nested ? NamesNode(*names, holder, depth + 1) : Status::kOk;
+      if (!Ok(r)) return r;
+      if (!names->IsDict()) ReadDestinationPairs(*names);
+    }
+    if (kids != nullptr && CountReferences(*kids) > 0) return ReadKids(*kids, holder, depth, &NameTreeWalk::NamesNode);
     return Status::kOk;
   }
 
-  // One node of the /EmbeddedFiles tree.
+  // One node of the /EmbeddedFiles tree: its kids, then its own names.
   Status EmbeddedFilesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
-    // File order: the files enter the key list as the node lists them.
-    for (const auto& [key, value] : node.Entries()) {
-      Status r = Status::kOk;
-      if (key == "Kids") {
-        if (!value.IsArray()) return Status::kOk;
-        r = ReadKids(value, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
-      } else if (key == "Names") {
-        r = ReadEmbeddedFilePairs(value);
-      }
+    if (const PdfValue* kids = node.Find("Kids")) {
+      if (!kids->IsArray()) return Status::kOk;
+      const Status r = ReadKids(*kids, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
       if (!Ok(r)) return r;
     }
+    if (const PdfValue* names = node.Find("Names")) return ReadEmbeddedFilePairs(*names);
     return Status::kOk;
   }
 

@@ -26,6 +26,7 @@
 #include "document/doc_context.h"
 #include "document/doc_release.h"
 #include "document/ocr_extension.h"
+#include "document/page_boxes.h"
 #include "document/page_geometry.h"
 #include "document/page_tree.h"
 #include "graphics/image_types.h"
@@ -123,9 +124,8 @@ ObjRefTD ParentOf(const PdfValue& dict) {
   return parent->AsRef();
 }
 
-// The page dictionary (the page entered), keys in file order. /Contents and
-// /Annots are read once the dictionary is done, in the order of their last
-// occurrences.
+// The page dictionary (the page entered), the last of a repeated key.
+// /Contents and /Annots are read once the dictionary is done.
 Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD* entries) {
   Status reached = Status::kOk;
   entries->page = LoadObject(ctx, pageRef, &reached);
@@ -134,42 +134,32 @@ Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntrie
   InheritPageGeometry(ctx, ParentOf(dict));
   ctx->doc.paperInfo.upright = 1;
 
-  size_t index = 0;
-  // File order: each /Resources is read as met and a bad /Rotate ends the reading.
-  for (const auto& [key, value] : dict.Entries()) {
-    Status r = Status::kOk;
-    ++index;
-    if (key == "Resources") {
-      // Each /Resources is read, a repeated one too.
-      r = ReadPageResources(ctx, pageRef, value);
-    } else if (key == "Contents") {
-      // A last /Contents of another kind leaves the page without content.
-      entries->contents = value.IsRef() || value.IsArray() ? &value : nullptr;
-      entries->contentsAt = index;
-    } else if (key == "Annots") {
-      if ((ctx->page.pageFlags & kAnnotationFlags) != 0) {
-        entries->annots = &value;
-        entries->annotsAt = index;
-      }
-    } else if (PdfRectTD* target = key == "MediaBox"   ? &ctx->doc.paperInfo.mediaBox
-                                   : key == "CropBox"  ? &ctx->doc.paperInfo.cropBox
-                                   : key == "ArtBox"   ? &ctx->doc.paperInfo.artBox
-                                   : key == "BleedBox" ? &ctx->doc.paperInfo.bleedBox
-                                   : key == "TrimBox"  ? &ctx->doc.paperInfo.trimBox
-                                                       : nullptr) {
-      PdfRectTD box{};
-      r = BoxOfValue(ctx, value, &box);
-      if (Ok(r)) *target = box;
-    } else if (key == "Rotate") {
-      int32_t rotation = 0;
-      r = IntegerOfValue(ctx, value, &rotation);
-      if (r == Status::kNotApplicable) return Status::kOk;  // not an integer: what was read so far stands
-      if (Ok(r)) {
-        ctx->doc.paperInfo.rotation = rotation;
-        ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
-      }
+  const Status boxes = ReadPageBoxes(ctx, dict, &ctx->doc.paperInfo);
+  if (!Ok(boxes)) return boxes;
+  if (const PdfValue* value = dict.FindLast("Rotate")) {
+    // One that is no integer is passed over.
+    int32_t rotation = 0;
+    const Status r = IntegerOfValue(ctx, *value, &rotation);
+    if (!Ok(r) && r != Status::kNotApplicable) return r;
+    if (Ok(r)) {
+      ctx->doc.paperInfo.rotation = rotation;
+      ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
     }
+  }
+  if (const PdfValue* value = dict.FindLast("Resources")) {
+    const Status r = ReadPageResources(ctx, pageRef, *value);
     if (!Ok(r)) return r;
+  }
+  // A /Contents of another kind leaves the page without content.
+  const PdfValue* contents = dict.FindLast("Contents");
+  entries->contents = contents != nullptr && (contents->IsRef() || contents->IsArray()) ? contents : nullptr;
+  if ((ctx->page.pageFlags & kAnnotationFlags) != 0) entries->annots = dict.FindLast("Annots");
+  // File order of the two decides which is read first.
+  size_t index = 0;
+  for (const auto& entry : dict.Entries()) {
+    ++index;
+    if (&entry.value == contents) entries->contentsAt = index;
+    if (&entry.value == entries->annots) entries->annotsAt = index;
   }
   return Status::kOk;
 }

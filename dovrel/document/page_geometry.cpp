@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/page_boxes.h"
 #include "document/page_tree.h"
 #include "object/object_resolver.h"
 #include "object/resolved_value.h"
@@ -21,15 +22,6 @@ constexpr float kDefaultPageHeight = 792.0f;
 
 // Longest /Parent chain followed (a deeper one is damage, or a loop).
 constexpr int32_t kMaxParentClimb = 256;
-
-PdfRectTD* BoxOfKey(PaperInfoTD* info, const std::string& key) {
-  if (key == "/MediaBox") return &info->mediaBox;
-  if (key == "/CropBox") return &info->cropBox;
-  if (key == "/ArtBox") return &info->artBox;
-  if (key == "/BleedBox") return &info->bleedBox;
-  if (key == "/TrimBox") return &info->trimBox;
-  return nullptr;
-}
 
 int64_t RefKey(const ObjRefTD& ref) {
   return (static_cast<int64_t>(ref.objectNumber) << 32) | static_cast<uint32_t>(ref.generation);
@@ -167,22 +159,15 @@ ObjRefTD ParentOf(const PdfValue& dict) {
 }  // namespace
 
 Status ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry) {
-  // Keys in file order: a repeated key's last value stands, and a bad
-  // /Rotate ends the reading where it stands.
-  for (const auto& [key, value] : dict.Entries()) {
-    if (key == "Rotate") {
-      int32_t rotation = 0;
-      const Status r = IntegerOfValue(ctx, value, &rotation);
-      if (r == Status::kNotApplicable) break;  // not an integer: what was read so far stands
-      if (!Ok(r)) return r;
-      geometry->rotation = rotation;
-      geometry->upright = IsUprightRotation(rotation);
-    } else if (PdfRectTD* target = BoxOfKey(geometry, "/" + key)) {
-      PdfRectTD box{};
-      const Status r = BoxOfValue(ctx, value, &box);
-      if (!Ok(r)) return r;
-      *target = box;
-    }
+  const Status boxes = ReadPageBoxes(ctx, dict, geometry);
+  if (!Ok(boxes)) return boxes;
+  if (const PdfValue* value = dict.FindLast("Rotate")) {
+    int32_t rotation = 0;
+    const Status r = IntegerOfValue(ctx, *value, &rotation);
+    if (r == Status::kNotApplicable) return Status::kOk;
+    if (!Ok(r)) return r;
+    geometry->rotation = rotation;
+    geometry->upright = IsUprightRotation(rotation);
   }
   return Status::kOk;
 }

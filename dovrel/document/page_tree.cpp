@@ -1,5 +1,7 @@
 #include "document/page_tree.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -12,6 +14,7 @@
 #include "content/resource_registry.h"
 #include "document/catalog.h"
 #include "document/doc_context.h"
+#include "document/page_boxes.h"
 #include "document/page_geometry.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
@@ -64,53 +67,60 @@ ObjRefTD KidAt(std::span<const PdfValue> list, size_t i) {
 
 bool HasKids(std::span<const PdfValue> list) { return KidAt(list, 0).objectNumber > 0; }
 
-// Reads a node's dictionary, keys in file order (a repeated key's last
-// value stands). keepBareArrays: the first array under another key that
-// begins with references is kept as kids the node may have instead of
+// The keys a node's dictionary is read for; an array under any other key
+// may stand for the kids.
+constexpr const char* kNodeKeys[] = {"Count", "Kids", "Rotate", "MediaBox", "CropBox", "ArtBox", "BleedBox", "TrimBox"};
+
+bool IsNodeKey(const std::string& key) {
+  return std::any_of(std::begin(kNodeKeys), std::end(kNodeKeys), [&](const char* k) { return key == k; });
+}
+
+// Reads a node's dictionary (a repeated key's last value stands).
+// keepBareArrays: the first array under another key that begins with
+// references (in file order) is kept as kids the node may have instead of
 // /Kids. The node's kid lists point into dict. kOk, or why a /Count,
 // /Rotate or box reference leads nowhere.
 Status ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
-  // File order: a repeated key's last value stands and the first bad box fails the node.
-  for (const auto& [key, value] : dict.Entries()) {
-    Status r = Status::kOk;
-    if (key == "Count") {
-      // A negative or non-integer /Count is passed over.
-      int32_t count = 0;
-      r = IntegerOfValue(ctx, value, &count);
-      if (Ok(r) && count >= 0) {
-        node->countRead = true;
-        node->count = count;
-      }
-    } else if (key == "Kids") {
-      if (value.IsRef() && value.AsRef().objectNumber > 0) {
-        node->kids = std::span<const PdfValue>(&value, 1);
-        node->singleKid = true;
-      } else if (value.IsArray()) {
-        node->kids = value.Items();
-        node->singleKid = false;
-      }
-    } else if (key == "Rotate") {
-      int32_t rotation = 0;
-      r = IntegerOfValue(ctx, value, &rotation);
-      if (Ok(r)) {
-        node->geometry.rotation = rotation;
-        node->geometry.upright = IsUprightRotation(rotation);
-        node->boxRead = true;
-      }
-    } else if (key == "MediaBox" || key == "CropBox" || key == "ArtBox" || key == "BleedBox" || key == "TrimBox") {
-      PdfRectTD box{};
-      r = BoxOfValue(ctx, value, &box);
-      if (!Ok(r)) return r;
-      PaperInfoTD& g = node->geometry;
-      (key == "MediaBox" ? g.mediaBox : key == "CropBox" ? g.cropBox : key == "ArtBox" ? g.artBox
-                                                        : key == "BleedBox" ? g.bleedBox : g.trimBox) = box;
-      node->boxRead = true;
-    } else {
-      if (key == "Type" && value.IsName("Page")) node->isPage = true;
-      if (key == "Resources") node->hasResources = true;
-      if (keepBareArrays && value.IsArray() && !HasKids(node->bareKids)) node->bareKids = value.Items();
-    }
+  if (const PdfValue* value = dict.FindLast("Count")) {
+    // A negative or non-integer /Count is passed over.
+    int32_t count = 0;
+    const Status r = IntegerOfValue(ctx, *value, &count);
     if (!Ok(r) && r != Status::kNotApplicable) return r;
+    if (Ok(r) && count >= 0) {
+      node->countRead = true;
+      node->count = count;
+    }
+  }
+  if (const PdfValue* value = dict.FindLast("Kids")) {
+    if (value->IsRef() && value->AsRef().objectNumber > 0) {
+      node->kids = std::span<const PdfValue>(value, 1);
+      node->singleKid = true;
+    } else if (value->IsArray()) {
+      node->kids = value->Items();
+      node->singleKid = false;
+    }
+  }
+  if (const PdfValue* value = dict.FindLast("Rotate")) {
+    int32_t rotation = 0;
+    const Status r = IntegerOfValue(ctx, *value, &rotation);
+    if (!Ok(r) && r != Status::kNotApplicable) return r;
+    if (Ok(r)) {
+      node->geometry.rotation = rotation;
+      node->geometry.upright = IsUprightRotation(rotation);
+      node->boxRead = true;
+    }
+  }
+  const Status boxes = ReadPageBoxes(ctx, dict, &node->geometry, &node->boxRead);
+  if (!Ok(boxes)) return boxes;
+  const PdfValue* type = dict.Find("Type");
+  if (type != nullptr && type->IsName("Page")) node->isPage = true;
+  if (dict.Has("Resources")) node->hasResources = true;
+  if (!keepBareArrays) return Status::kOk;
+  // File order: the first such array stands for the kids.
+  for (const auto& [key, value] : dict.Entries()) {
+    if (IsNodeKey(key) || !value.IsArray() || !HasKids(value.Items())) continue;
+    node->bareKids = value.Items();
+    break;
   }
   return Status::kOk;
 }

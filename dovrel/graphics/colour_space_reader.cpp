@@ -140,20 +140,17 @@ Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
   if (!stream->IsDict()) return Status::kOk;
   IccBasedTD& info = space.iccBased->info;
   ScopedFilterList filters;
-  // File order: Range takes the N written before it, and an N that is no
-  // number ends the read where it stands.
-  for (const auto& [key, entry] : stream->Entries()) {
-    if (key == "N") {
-      // A count, in place or by reference; anything else spoils the stream.
-      const ResolvedValue n = Resolve(run.file, entry, stream);
-      if (!n->IsNumber()) return Status::kRead;
-      info.n = n->AsInt32();
-    } else if (key == "Alternate") {
-      if (entry.IsName()) GetColorSpaceFamily(&info.alternateFamily, entry.Text());
-    } else if (key == "Range" && info.n > 0) {
-      ReadFloats(run.file, entry, info.range, std::min(2 * info.n, 8));
-    }
+  // The last of a repeated key stands. An N that is no count (in place or
+  // by reference) spoils the stream; Range takes as many pairs as N counts.
+  if (const PdfValue* entry = stream->FindLast("N")) {
+    const ResolvedValue n = Resolve(run.file, *entry, stream);
+    if (!n->IsNumber()) return Status::kRead;
+    info.n = n->AsInt32();
   }
+  const PdfValue* alternate = stream->FindLast("Alternate");
+  if (alternate != nullptr && alternate->IsName()) GetColorSpaceFamily(&info.alternateFamily, alternate->Text());
+  const PdfValue* range = stream->FindLast("Range");
+  if (range != nullptr && info.n > 0) ReadFloats(run.file, *range, info.range, std::min(2 * info.n, 8));
   const Status s = ReadStreamDictEntries(run.file, *stream, filters.get());
   if (!Ok(s)) return s;
   if (!stream->IsStream()) return Status::kOk;

@@ -184,51 +184,43 @@ void ReadShadingFunctions(const ColourReadTD& run, const PdfValue& value, Shadin
   for (const PdfValue& element : entry->Items()) ReadOneFunction(run, element, read);
 }
 
-// Reads the entries of a shading dictionary. Each key is taken as met, so a
-// repeated key's last value stands.
+// Reads the keys of a shading dictionary, a repeated key's last value
+// standing. A colour space that cannot be read ends the read first.
 Status ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
   const int32_t type = read->type;
   const bool mesh = type >= 4;
-  // File order: spaces and functions join their lists in it, and a colour
-  // space that cannot be read ends the read there.
-  for (const auto& [key, value] : dict.Entries()) {
-    if (key == "ColorSpace") {
-      const Status r = ReadShadingColorSpace(run, value, read);
-      if (!Ok(r)) return r;
-    } else if (key == "Background") {
-      read->background = ReadNumbers(run, value, kMaxBackgroundValues);
-      read->flags |= SHADING_HAS_BACKGROUND;
-    } else if (key == "BBox") {
-      float box[4] = {};
-      ReadFloatArray(run, value, box, 4);
-      read->bbox = PdfRectTD{box[0], box[1], box[2], box[3]};
-      read->flags |= SHADING_HAS_BBOX;
-    } else if (key == "AntiAlias") {
-      const ResolvedValue flag = Resolve(run.file, value);
-      if (flag->kind() == ValueKind::kBool) read->antiAlias = flag->AsBool();
-      read->flags |= SHADING_HAS_ANTIALIAS;
-    } else if (key == "Function") {
-      ReadShadingFunctions(run, value, read);
-    } else if (key == "Domain" && type <= 3) {
-      ReadFloatArray(run, value, read->domain, type == 1 ? 4 : 2);
-    } else if (key == "Matrix" && type == 1) {
-      ReadFloatArray(run, value, read->matrix, 6);
-    } else if (key == "Coords" && (type == 2 || type == 3)) {
-      ReadFloatArray(run, value, read->coords, type == 2 ? 4 : 6);
-    } else if (key == "Extend" && (type == 2 || type == 3)) {
-      ReadBoolArray(run, value, read->extend, 2);
-    } else if (key == "BitsPerCoordinate" && mesh) {
-      read->bitsPerCoordinate = ReadInt(run, value);
-    } else if (key == "BitsPerComponent" && mesh) {
-      read->bitsPerComponent = ReadInt(run, value);
-    } else if (key == "BitsPerFlag" && mesh && type != 5) {
-      read->bitsPerFlag = ReadInt(run, value);
-    } else if (key == "VerticesPerRow" && type == 5) {
-      read->bitsPerFlag = ReadInt(run, value);
-    } else if (key == "Decode" && mesh) {
-      read->decode = ReadNumbers(run, value, kMaxDecodeValues);
-    }
+  auto entry = [&dict](const char* key, bool wanted = true) { return wanted ? dict.FindLast(key) : nullptr; };
+  if (const PdfValue* value = entry("ColorSpace")) {
+    const Status r = ReadShadingColorSpace(run, *value, read);
+    if (!Ok(r)) return r;
   }
+  if (const PdfValue* value = entry("Function")) ReadShadingFunctions(run, *value, read);
+  if (const PdfValue* value = entry("Background")) {
+    read->background = ReadNumbers(run, *value, kMaxBackgroundValues);
+    read->flags |= SHADING_HAS_BACKGROUND;
+  }
+  if (const PdfValue* value = entry("BBox")) {
+    float box[4] = {};
+    ReadFloatArray(run, *value, box, 4);
+    read->bbox = PdfRectTD{box[0], box[1], box[2], box[3]};
+    read->flags |= SHADING_HAS_BBOX;
+  }
+  if (const PdfValue* value = entry("AntiAlias")) {
+    const ResolvedValue flag = Resolve(run.file, *value);
+    if (flag->kind() == ValueKind::kBool) read->antiAlias = flag->AsBool();
+    read->flags |= SHADING_HAS_ANTIALIAS;
+  }
+  if (const PdfValue* value = entry("Domain", type <= 3)) ReadFloatArray(run, *value, read->domain, type == 1 ? 4 : 2);
+  if (const PdfValue* value = entry("Matrix", type == 1)) ReadFloatArray(run, *value, read->matrix, 6);
+  if (const PdfValue* value = entry("Coords", type == 2 || type == 3)) {
+    ReadFloatArray(run, *value, read->coords, type == 2 ? 4 : 6);
+  }
+  if (const PdfValue* value = entry("Extend", type == 2 || type == 3)) ReadBoolArray(run, *value, read->extend, 2);
+  if (const PdfValue* value = entry("BitsPerCoordinate", mesh)) read->bitsPerCoordinate = ReadInt(run, *value);
+  if (const PdfValue* value = entry("BitsPerComponent", mesh)) read->bitsPerComponent = ReadInt(run, *value);
+  if (const PdfValue* value = entry("BitsPerFlag", mesh && type != 5)) read->bitsPerFlag = ReadInt(run, *value);
+  if (const PdfValue* value = entry("VerticesPerRow", type == 5)) read->bitsPerFlag = ReadInt(run, *value);
+  if (const PdfValue* value = entry("Decode", mesh)) read->decode = ReadNumbers(run, *value, kMaxDecodeValues);
   return Status::kOk;
 }
 

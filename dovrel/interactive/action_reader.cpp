@@ -12,6 +12,7 @@
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
 #include "interactive/destination_reader.h"
+#include "interactive/entry_reads.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -113,44 +114,57 @@ std::string NameOrString(const PdfValue& value) {
 // The keys of one action dictionary except /Next; *next receives the first
 // /Next value (null when there is none).
 Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
-  *next = nullptr;
-  // In file order: a repeated key is read again and the first failure ends
-  // the read.
-  for (const auto& entry : dict->Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& value = entry.value;
-    Status r = Status::kOk;
-    if (key == "S") {
-      if (value.IsName()) SetActionType(value.Text().c_str(), action);
-    } else if (key == "N" || key == "Base") {
-      const std::string text = NameOrString(value);
-      if (!text.empty()) r = ConvertFileNameToUtf16(ctx, text, &action->text);
-    } else if (key == "F") {
-      (void)ReadFileSpecForAction(ctx, value, dict, action);  // an unreadable file name leaves the text
-    } else if (key == "JS") {
-      (void)ReadScript(ctx, value, dict, action);  // so does an unreadable script
-    } else if (key == "NewWindow") {
-      SetFlag(value, &action->newWindow);
-    } else if (key == "IsMap") {
-      SetFlag(value, &action->isMap);
-    } else if (key == "H") {
-      SetFlag(value, &action->hide);
-    } else if (key == "Win") {
-      (void)ReadWinLaunch(value, dict, action);
-    } else if (key == "URI") {
-      std::string uri;
-      r = StringOf(value, dict, &uri);
-      if (Ok(r) && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
-    } else if (key == "Operation") {
-      action->operation = NameOrString(value);
-    } else if (key == "D") {
-      r = ReadDestValue(ctx, value, dict, &action->destination);
-    } else if (key == "Next") {
-      if (*next == nullptr) *next = &value;
-    }
-    if (!Ok(r)) return r;
-  }
-  return Status::kOk;
+  *next = dict->IsDict() ? dict->Find("Next") : nullptr;
+  EntryReads keys(dict, EntryReads::NotApplicable::kFails);
+  auto flag = [&keys](const char* key, uint8_t* field) {
+    keys.On(key, [field](const PdfValue& value) {
+      SetFlag(value, field);
+      return Status::kOk;
+    });
+  };
+  auto fileName = [&](const PdfValue& value) {
+    const std::string text = NameOrString(value);
+    return text.empty() ? Status::kOk : ConvertFileNameToUtf16(ctx, text, &action->text);
+  };
+  keys.On("S",
+          [&](const PdfValue& value) {
+            if (value.IsName()) SetActionType(value.Text().c_str(), action);
+            return Status::kOk;
+          })
+      .On("N", fileName)
+      .On("Base", fileName)
+      // An unreadable file name or script leaves the text.
+      .On("F",
+          [&](const PdfValue& value) {
+            (void)ReadFileSpecForAction(ctx, value, dict, action);
+            return Status::kOk;
+          })
+      .On("JS", [&](const PdfValue& value) {
+        (void)ReadScript(ctx, value, dict, action);
+        return Status::kOk;
+      });
+  flag("NewWindow", &action->newWindow);
+  flag("IsMap", &action->isMap);
+  flag("H", &action->hide);
+  keys.On("Win",
+          [&](const PdfValue& value) {
+            (void)ReadWinLaunch(value, dict, action);
+            return Status::kOk;
+          })
+      .On("URI",
+          [&](const PdfValue& value) {
+            std::string uri;
+            Status r = StringOf(value, dict, &uri);
+            if (Ok(r) && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
+            return r;
+          })
+      .On("Operation",
+          [&](const PdfValue& value) {
+            action->operation = NameOrString(value);
+            return Status::kOk;
+          })
+      .On("D", [&](const PdfValue& value) { return ReadDestValue(ctx, value, dict, &action->destination); });
+  return keys.status();
 }
 
 // One action waiting to be read: its record, its dictionary, and how deep

@@ -15,6 +15,7 @@
 #include "graphics/image_xobject.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/annotation_values.h"
+#include "interactive/entry_reads.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
@@ -127,32 +128,30 @@ Status ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCh
   const ResolvedValue dict = Resolve(ctx, value);
   Status r = dict.reach();
   if (!Ok(r) || !dict->IsDict()) return r;
-  // In file order: the first failing entry ends the read, and an icon or
-  // caption written twice is read again.
-  for (const auto& item : dict->Entries()) {
-    if (!Ok(r)) break;
-    const std::string& key = item.key;
-    const PdfValue& entry = item.value;
-    if (key == "R") {
-      if (entry.IsNumber()) mk->rotation = entry.AsInt32();
-    } else if (key == "BC") {
-      r = ReadColour(dict.Follow(entry), &mk->borderColor);
-    } else if (key == "BG") {
-      r = ReadColour(dict.Follow(entry), &mk->background);
-    } else if (key == "CA") {
-      r = ReadText(ctx, entry, &mk->caption);
-    } else if (key == "RC") {
-      r = ReadText(ctx, entry, &mk->rolloverCaption);
-    } else if (key == "AC") {
-      r = ReadText(ctx, entry, &mk->downCaption);
-    } else if (key == "I" || key == "RI" || key == "IX") {
-      ImgTD* icon = key == "I" ? &mk->normalIcon : key == "RI" ? &mk->rolloverIcon : &mk->downIcon;
-      if (entry.IsRef()) r = ReadIconXObject(ctx, entry.AsRef(), icon);
-    } else if (key == "IF") {
-      r = ReadIconFit(dict.Follow(entry), &mk->iconFit);
-    } else if (key == "TP") {
-      if (entry.IsNumber() && entry.AsInt64() >= 0 && entry.AsInt64() <= 7) mk->textPosition = entry.AsInt32();
-    }
+  EntryReads keys(dict, EntryReads::NotApplicable::kFails);
+  keys.On("R",
+          [&](const PdfValue& v) {
+            if (v.IsNumber()) mk->rotation = v.AsInt32();
+            return Status::kOk;
+          })
+      .OnFollowed("BC", [&](const ResolvedValue& v) { return ReadColour(v, &mk->borderColor); })
+      .OnFollowed("BG", [&](const ResolvedValue& v) { return ReadColour(v, &mk->background); })
+      .On("CA", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->caption); })
+      .On("RC", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->rolloverCaption); })
+      .On("AC", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->downCaption); });
+  const struct {
+    const char* key;
+    ImgTD* icon;
+  } icons[] = {{"I", &mk->normalIcon}, {"RI", &mk->rolloverIcon}, {"IX", &mk->downIcon}};
+  for (const auto& icon : icons) {
+    keys.On(icon.key, [&](const PdfValue& v) {
+      return v.IsRef() ? ReadIconXObject(ctx, v.AsRef(), icon.icon) : Status::kOk;
+    });
   }
-  return r;
+  keys.OnFollowed("IF", [&](const ResolvedValue& v) { return ReadIconFit(v, &mk->iconFit); })
+      .On("TP", [&](const PdfValue& v) {
+        if (v.IsNumber() && v.AsInt64() >= 0 && v.AsInt64() <= 7) mk->textPosition = v.AsInt32();
+        return Status::kOk;
+      });
+  return keys.status();
 }

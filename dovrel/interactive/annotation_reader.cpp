@@ -1,7 +1,6 @@
 #include "interactive/annotation_reader.h"
 
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "interactive/annotation_values.h"
 #include "interactive/appearance_stream.h"
 #include "interactive/destination_reader.h"
+#include "interactive/entry_reads.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/page_annotations.h"
 #include "object/object_resolver.h"
@@ -25,10 +25,9 @@
 
 namespace {
 
-// One key every annotation has, into *common. Nothing for a key that is
-// not one of them; else the value reader's status. within: the dictionary.
-std::optional<Status> ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value,
-                                         const ResolvedValue& within, AnnotCommonTD* common);
+// The keys every annotation has, into *common, once the subtype's own
+// keys are read.
+Status ReadCommonKeys(DocContextTD* ctx, EntryReads& keys, AnnotCommonTD* common);
 
 struct SubtypeRow {
   const char* name;
@@ -46,14 +45,6 @@ const SubtypeRow kSubtypes[] = {
     {"PrinterMark", ANNOT_PRINTERMARK}, {"TrapNet", ANNOT_TRAPNET}, {"Watermark", ANNOT_WATERMARK},
     {"Ink", ANNOT_INK},             {"Trapping", ANNOT_TRAPPING}, {"Widget", ANNOT_WIDGET},
 };
-
-// A key reader's answer: nothing for a key that is not its own.
-using KeyResult = std::optional<Status>;
-constexpr std::nullopt_t kNotOwnKey = std::nullopt;
-
-// A key no reader took. A value reader's kNotApplicable leaves the key to
-// the next reader too, and is not a failure of the annotation.
-bool Unhandled(const KeyResult& r) { return !r.has_value() || *r == Status::kNotApplicable; }
 
 // A string value (following a reference) appended in UTF-16 (mode 1) or as
 // its bytes (mode 0).
@@ -75,22 +66,6 @@ Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
 // A name value's text (empty for anything else).
 std::string NameText(const PdfValue& value) { return value.IsName() ? value.Text() : std::string(); }
 
-// Offers every key of the annotation's own dictionary to the subtype's
-// reader first, then to the common keys; keys of nested dictionaries are
-// their values' business. Stops at the first failure.
-template <typename Record, typename OwnKey>
-Status ReadKeys(DocContextTD* ctx, const ResolvedValue& dict, Record* record, OwnKey own) {
-  for (const auto& entry : dict->Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& value = entry.value;
-    KeyResult r = own(key, value);
-    if (Unhandled(r)) r = ReadAnnotCommonKey(ctx, key, value, dict, &record->common);
-    if (Unhandled(r)) continue;
-    if (!Ok(*r)) return *r;
-  }
-  return Status::kOk;
-}
-
 Status ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
   const Status r = ReadColour(value, colour);
   if (Ok(r)) *set = 1;
@@ -99,57 +74,46 @@ Status ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int3
 
 Status ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->text);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "Open") {
-      record->open = value.AsBool() ? 1 : 0;
-      return Status::kOk;
-    }
-    if (key == "Name") return ReadNameString(value, &record->iconName);
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.On("Open", [&](const PdfValue& value) {
+        record->open = value.AsBool() ? 1 : 0;
+        return Status::kOk;
+      })
+      .On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadSoundAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   SoundAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->sound);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue&) -> KeyResult {
-    if (key == "Name") return Status::kOk;
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FreeTextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->freeText);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "LE") return ReadLineEndings(dict.Follow(value), &record->lineEnding, 1);
-    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
-    if (key == "CL") return ReadNumberList(dict.Follow(value), &record->calloutLine);
-    if (key == "IT") {
-      record->intent = NameText(value);
-      return Status::kOk;
-    }
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, &record->lineEnding, 1); })
+      .OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); })
+      .OnFollowed("CL", [&](const ResolvedValue& v) { return ReadNumberList(v, &record->calloutLine); })
+      .On("IT", [&](const PdfValue& value) {
+        record->intent = NameText(value);
+        return Status::kOk;
+      });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadStampAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   StampAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->stamp);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "Name") return ReadNameString(value, &record->iconName);
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FileAttachmentAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->fileAttachment);
-  const PdfValue* fileSpec = nullptr;
-  const Status r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "Name") return ReadNameString(value, &record->iconName);
-    if (key == "FS") {
-      fileSpec = &value;
-      return Status::kOk;
-    }
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
+  const Status r = ReadCommonKeys(ctx, keys, &record->common);
   if (!Ok(r)) return r;
   // The key is the Contents text as written; the record holds it in UTF-16.
   std::string contentsKey;
@@ -157,164 +121,152 @@ Status ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, Ann
     const ResolvedValue text = dict.Follow(*contents);
     if (text->IsString()) contentsKey = text->Text();
   }
-  return ReadAttachedFile(ctx, fileSpec, std::move(contentsKey), record);
+  return ReadAttachedFile(ctx, dict->Find("FS"), std::move(contentsKey), record);
 }
 
 Status ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LineAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->line);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
-    if (key == "L") return ReadRectArray(dict.Follow(value), record->line);
-    if (key == "LE") return ReadLineEndings(dict.Follow(value), record->lineEndings, 2);
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.OnFollowed("IC",
+                  [&](const ResolvedValue& v) {
+                    return ReadInteriorColour(v, &record->interiorColor, &record->interiorColorSet);
+                  })
+      .OnFollowed("L", [&](const ResolvedValue& v) { return ReadRectArray(v, record->line); })
+      .OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, record->lineEndings, 2); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   SquareCircleAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->squareCircle);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "Subtype") {
-      if (value.IsName("Square")) record->shape = 1;
-      else if (value.IsName("Circle")) record->shape = 2;
-      else return Status::kSyntax;
-      return Status::kOk;
-    }
-    if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
-    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
-    return kNotOwnKey;
-  });
+  record->shape = entry->subtype == ANNOT_SQUARE ? 1 : 2;
+  EntryReads keys(dict);
+  keys.OnFollowed("IC",
+                  [&](const ResolvedValue& v) {
+                    return ReadInteriorColour(v, &record->interiorColor, &record->interiorColorSet);
+                  })
+      .OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   MarkupAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->markup);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "Subtype") {
-      if (value.IsName("StrikeOut")) record->markup = 1;
-      else if (value.IsName("Highlight")) record->markup = 2;
-      else if (value.IsName("Underline")) record->markup = 3;
-      else if (value.IsName("Squiggly")) record->markup = 4;
-      else return Status::kSyntax;
-      return Status::kOk;
-    }
-    if (key == "QuadPoints") return ReadQuadPoints(dict.Follow(value), &record->quadPoints);
-    return kNotOwnKey;
-  });
+  switch (entry->subtype) {
+    case ANNOT_STRIKEOUT: record->markup = 1; break;
+    case ANNOT_HIGHLIGHT: record->markup = 2; break;
+    case ANNOT_UNDERLINE: record->markup = 3; break;
+    default: record->markup = 4; break;
+  }
+  EntryReads keys(dict);
+  keys.OnFollowed("QuadPoints", [&](const ResolvedValue& v) { return ReadQuadPoints(v, &record->quadPoints); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadMovieAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   MovieAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->movie);
-  return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> KeyResult { return kNotOwnKey; });
+  EntryReads keys(dict);
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LinkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->link);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "H") {
-      const std::string mode = NameText(value);
-      if (mode == "I") record->highlight = "Invert";
-      else if (mode == "N") record->highlight = "None";
-      else if (mode == "O") record->highlight = "Outline";
-      else if (mode == "P") record->highlight = "Push";
-      return Status::kOk;
-    }
-    if (key == "A") return ReadAction(ctx, value, dict, &record->common.action);
-    if (key == "Dest") return ReadDestValue(ctx, value, dict, &record->common.action.destination);
-    if (key == "PA" || key == "Previous_Action") return Status::kOk;
-    if (key == "InvisibleRect") {
-      if (value.IsName("N")) record->invisibleRect = 1;
-      return Status::kOk;
-    }
-    if (key == "QuadPoints") {
-      std::vector<QuadrilateralTD> quads;
-      const Status r = ReadQuadPoints(dict.Follow(value), &quads);
-      if (Ok(r) && !quads.empty()) {
-        for (int k = 0; k < 8; ++k) record->quadPoints[k] = quads.front().points[k];
-      }
-      return r;
-    }
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.On("H", [&](const PdfValue& value) {
+        const std::string mode = NameText(value);
+        if (mode == "I") record->highlight = "Invert";
+        else if (mode == "N") record->highlight = "None";
+        else if (mode == "O") record->highlight = "Outline";
+        else if (mode == "P") record->highlight = "Push";
+        return Status::kOk;
+      })
+      .On("A", [&](const PdfValue& value) { return ReadAction(ctx, value, dict, &record->common.action); })
+      .On("Dest",
+          [&](const PdfValue& value) { return ReadDestValue(ctx, value, dict, &record->common.action.destination); })
+      .On("InvisibleRect", [&](const PdfValue& value) {
+        if (value.IsName("N")) record->invisibleRect = 1;
+        return Status::kOk;
+      })
+      .OnFollowed("QuadPoints", [&](const ResolvedValue& v) {
+        std::vector<QuadrilateralTD> quads;
+        const Status r = ReadQuadPoints(v, &quads);
+        if (Ok(r) && !quads.empty()) {
+          for (int k = 0; k < 8; ++k) record->quadPoints[k] = quads.front().points[k];
+        }
+        return r;
+      });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   InkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->ink);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "Open") return Status::kOk;
-    if (key == "InkList") return ReadPointList(dict.Follow(value), &record->inkList);
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.OnFollowed("InkList", [&](const ResolvedValue& v) { return ReadPointList(v, &record->inkList); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadTrappingAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TrappingAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->trapping);
-  return ReadKeys(ctx, dict, record, [](const std::string&, const PdfValue&) -> KeyResult { return kNotOwnKey; });
+  EntryReads keys(dict);
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadWatermarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   WatermarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->watermark);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "FixedPrint") return ReadFixedPrint(dict.Follow(value), record);
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.OnFollowed("FixedPrint", [&](const ResolvedValue& v) { return ReadFixedPrint(v, record); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadThreeDAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ThreeDAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->threeD);
-  return ReadKeys(ctx, dict, record, [](const std::string& key, const PdfValue&) -> KeyResult {
-    const bool own = key == "3DD" || key == "3DV" || key == "3DB" || key == "3DI" || key == "3DA";
-    if (own) return Status::kOk;
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PrinterMarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->printerMark);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "MN") {
-      record->markName = NameText(value);
-      return Status::kOk;
-    }
-    if (key == "MarkStyle") return Status::kOk;
-    return kNotOwnKey;
+  EntryReads keys(dict);
+  keys.On("MN", [&](const PdfValue& value) {
+    record->markName = NameText(value);
+    return Status::kOk;
   });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ScreenAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->screen);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "MK") return ReadAppearanceChar(ctx, value, &record->appearance);
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.On("MK", [&](const PdfValue& value) { return ReadAppearanceChar(ctx, value, &record->appearance); });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   CaretAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->caret);
-  return ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "RD") return ReadRectArray(dict.Follow(value), record->rectDifferences);
-    if (key == "Sy") {
-      record->symbol = NameText(value);
-      return Status::kOk;
-    }
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); })
+      .On("Sy", [&](const PdfValue& value) {
+        record->symbol = NameText(value);
+        return Status::kOk;
+      });
+  return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PolygonAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->polygon);
-  const Status r = ReadKeys(ctx, dict, record, [&](const std::string& key, const PdfValue& value) -> KeyResult {
-    if (key == "BE") return ReadBorderEffect(dict.Follow(value), &record->cloudy);
-    if (key == "IC") return ReadInteriorColour(dict.Follow(value), &record->interiorColor, &record->interiorColorSet);
-    if (key == "Vertices") return ReadPointList(dict.Follow(value), &record->vertices);
-    if (key == "LE") return ReadLineEndings(dict.Follow(value), record->lineEndings, 2);
-    if (key == "IT") {
-      if (value.IsName("PolygonCloud")) record->intent = 1;
-      else if (value.IsName("PolyLineDimension")) record->intent = 2;
-      else if (value.IsName("PolygonDimension")) record->intent = 3;
-      return Status::kOk;
-    }
-    if (key == "Measure") return Status::kOk;
-    return kNotOwnKey;
-  });
+  EntryReads keys(dict);
+  keys.OnFollowed("BE", [&](const ResolvedValue& v) { return ReadBorderEffect(v, &record->cloudy); })
+      .OnFollowed("IC",
+                  [&](const ResolvedValue& v) {
+                    return ReadInteriorColour(v, &record->interiorColor, &record->interiorColorSet);
+                  })
+      .OnFollowed("Vertices", [&](const ResolvedValue& v) { return ReadPointList(v, &record->vertices); })
+      .OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, record->lineEndings, 2); })
+      .On("IT", [&](const PdfValue& value) {
+        if (value.IsName("PolygonCloud")) record->intent = 1;
+        else if (value.IsName("PolyLineDimension")) record->intent = 2;
+        else if (value.IsName("PolygonDimension")) record->intent = 3;
+        return Status::kOk;
+      });
+  const Status r = ReadCommonKeys(ctx, keys, &record->common);
   record->shape = entry->subtype == ANNOT_POLYGON ? 1 : 2;
   return r;
 }
@@ -363,58 +315,72 @@ int32_t AnnotSubtypeCode(const PdfValue& subtype) {
 
 namespace {
 
-std::optional<Status> ReadAnnotCommonKey(DocContextTD* ctx, const std::string& key, const PdfValue& value,
-                                         const ResolvedValue& within, AnnotCommonTD* common) {
-  if (key == "Type" || key == "Subtype" || key == "AA" || key == "P") return Status::kOk;
-  ByteBufferTD* text = key == "Contents"       ? &common->contents
-                       : key == "T"            ? &common->title
-                       : key == "M"            ? &common->modified
-                       : key == "Subj"         ? &common->subject
-                       : key == "RC"           ? &common->richContents
-                       : key == "DS"           ? &common->defaultStyle
-                       : key == "CreationDate" ? &common->created
-                                               : nullptr;
-  if (text != nullptr) return ReadString(ctx, value, within, text, 1);
-  if (key == "NM") {
-    OwnedByteBuffer name;
-    const Status r = ReadString(ctx, value, within, name.get(), 0);
-    if (Ok(r) && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
-    return r;
+// Text entries, appended in UTF-16.
+struct CommonTextKeyTD {
+  const char* key;
+  ByteBufferTD AnnotCommonTD::*text;
+};
+
+constexpr CommonTextKeyTD kCommonTexts[] = {
+    {"Contents", &AnnotCommonTD::contents}, {"T", &AnnotCommonTD::title},
+    {"M", &AnnotCommonTD::modified},        {"Subj", &AnnotCommonTD::subject},
+    {"RC", &AnnotCommonTD::richContents},   {"DS", &AnnotCommonTD::defaultStyle},
+    {"CreationDate", &AnnotCommonTD::created},
+};
+
+// The plain values first; the dictionaries and strings that are read
+// through (Popup, DA, AP) last, so one that fails costs only what comes after.
+Status ReadCommonKeys(DocContextTD* ctx, EntryReads& keys, AnnotCommonTD* common) {
+  const ResolvedValue& within = keys.dict();
+  keys.OnFollowed("Rect", [&](const ResolvedValue& v) { return ReadRectArray(v, common->rect); });
+  for (const CommonTextKeyTD& row : kCommonTexts) {
+    keys.On(row.key,
+            [&](const PdfValue& value) { return ReadString(ctx, value, within, &(common->*row.text), 1); });
   }
-  if (key == "Border") return ReadBorderArray(within.Follow(value), &common->border);
-  if (key == "BS") return ReadBorderStyleDict(within.Follow(value), &common->border);
-  if (key == "C") {
-    const Status r = ReadColour(within.Follow(value), &common->color);
-    if (Ok(r)) common->colorSet = 1;
-    return r;
-  }
-  if (key == "CA") {
-    if (value.IsNumber()) common->opacity = FiniteFloat(value);
-    return Status::kOk;
-  }
-  if (key == "F") {
-    if (value.IsNumber()) common->flags = value.AsInt32();
-    return Status::kOk;
-  }
-  if (key == "Rotate") {
-    if (value.IsNumber()) common->rotation = value.AsInt32();
-    return Status::kOk;
-  }
-  if (key == "Popup") return ReadPopupDict(within.Follow(value), &common->popup);
-  if (key == "AP") return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
-  if (key == "AS") {
-    // A state name beyond the name limit is not kept; the annotation goes on.
-    const Status r = ReadNameText(value, within, &common->appearanceState);
-    return r == Status::kNotApplicable ? Status::kOk : r;
-  }
-  if (key == "DA") {
-    OwnedByteBuffer bytes;
-    const Status r = ReadString(ctx, value, within, bytes.get(), 0);
-    if (!Ok(r)) return r;
-    return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
-  }
-  if (key == "Rect") return ReadRectArray(within.Follow(value), common->rect);
-  return kNotOwnKey;
+  keys.On("NM",
+          [&](const PdfValue& value) {
+            OwnedByteBuffer name;
+            const Status r = ReadString(ctx, value, within, name.get(), 0);
+            if (Ok(r) && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
+            return r;
+          })
+      .OnFollowed("Border", [&](const ResolvedValue& v) { return ReadBorderArray(v, &common->border); })
+      .OnFollowed("BS", [&](const ResolvedValue& v) { return ReadBorderStyleDict(v, &common->border); })
+      .OnFollowed("C",
+                  [&](const ResolvedValue& v) {
+                    const Status r = ReadColour(v, &common->color);
+                    if (Ok(r)) common->colorSet = 1;
+                    return r;
+                  })
+      .On("CA",
+          [&](const PdfValue& value) {
+            if (value.IsNumber()) common->opacity = FiniteFloat(value);
+            return Status::kOk;
+          })
+      .On("F",
+          [&](const PdfValue& value) {
+            if (value.IsNumber()) common->flags = value.AsInt32();
+            return Status::kOk;
+          })
+      .On("Rotate",
+          [&](const PdfValue& value) {
+            if (value.IsNumber()) common->rotation = value.AsInt32();
+            return Status::kOk;
+          })
+      // A state name beyond the name limit is not kept; the annotation goes on.
+      .On("AS", [&](const PdfValue& value) { return ReadNameText(value, within, &common->appearanceState); })
+      .OnFollowed("Popup", [&](const ResolvedValue& v) { return ReadPopupDict(v, &common->popup); })
+      .On("DA",
+          [&](const PdfValue& value) {
+            OwnedByteBuffer bytes;
+            const Status r = ReadString(ctx, value, within, bytes.get(), 0);
+            if (!Ok(r)) return r;
+            return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
+          })
+      .On("AP", [&](const PdfValue& value) {
+        return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
+      });
+  return keys.status();
 }
 
 }  // namespace

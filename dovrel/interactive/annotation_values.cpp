@@ -53,23 +53,16 @@ Status ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
   const ResolvedValue& dict = value;
   Status r = ReachCode(dict);
   if (!Ok(r) || !dict->IsDict()) return r;
-  // In file order: the first wrong entry ends the read.
-  for (const auto& item : dict->Entries()) {
-    const std::string& key = item.key;
-    const PdfValue& entry = item.value;
-    if (key == "Type") {
-      if (!entry.IsName("Annot")) return Status::kSyntax;
-    } else if (key == "Subtype") {
-      if (!entry.IsName("Popup")) return Status::kSyntax;
-    } else if (key == "Rect") {
-      r = ReadRectArray(dict.Follow(entry), popup->rect);
-      if (!Ok(r)) return r;
-    } else if (key == "F") {
-      if (entry.IsNumber()) popup->flags = entry.AsInt32();
-    } else if (key == "Open") {
-      popup->open = entry.kind() == ValueKind::kBool && !entry.AsBool() ? 0 : 1;
-    }
+  // A Type or Subtype of another kind fails before anything is read.
+  const PdfValue* type = dict->Find("Type");
+  if (type != nullptr && !type->IsName("Annot")) return Status::kSyntax;
+  const PdfValue* subtype = dict->Find("Subtype");
+  if (subtype != nullptr && !subtype->IsName("Popup")) return Status::kSyntax;
+  if (const PdfValue* flags = dict->Find("F"); flags != nullptr && flags->IsNumber()) popup->flags = flags->AsInt32();
+  if (const PdfValue* open = dict->Find("Open")) {
+    popup->open = open->kind() == ValueKind::kBool && !open->AsBool() ? 0 : 1;
   }
+  if (const PdfValue* rect = dict->Find("Rect")) return ReadRectArray(dict.Follow(*rect), popup->rect);
   return Status::kOk;
 }
 

@@ -127,40 +127,34 @@ Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kin
   bool hasLength = false;
   bool decodable = true;
   bool form = true;
-  // In file order: filters chain as written and the first failure ends the
-  // read.
-  for (const auto& entry : dict.Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& v = entry.value;
-    Status r = Status::kOk;
-    if (key == "BBox") {
-      r = ReadRectCallback(Resolve(ctx, v), out->bbox);
-    } else if (key == "Matrix") {
-      r = ReadMatrixCallback(Resolve(ctx, v), out->matrix);
-    } else if (key == "Resources") {
-      if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
-      const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
-      r = ReadResourcesValueOnce(ctx, v, ref, force);
-      if (Ok(r)) r = ReadResourcesObjectValue(ctx, v, ref, ref);
-    } else if (key == "Length") {
-      r = ReadLengthEntry(ctx, v);
-      hasLength = true;
-    } else if (key == "Filter") {
-      // A filter that cannot be read leaves the appearance without items.
-      if (!Ok(AddFilterValue(ctx, v, filters.get()))) decodable = false;
-    } else if (key == "DecodeParms") {
-      r = AddDecodeParmsValue(ctx, v, filters.get());
-    } else if (key == "Subtype") {
-      form = IsNameValue(ctx, v, "Form");
-    }
-    if (!Ok(r)) return r;
+  // The last of a repeated key stands; the first failure ends the read.
+  Status r = Status::kOk;
+  const PdfValue* v = nullptr;
+  auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
+  if (entry("Subtype")) form = IsNameValue(ctx, *v, "Form");
+  if (entry("BBox")) r = ReadRectCallback(Resolve(ctx, *v), out->bbox);
+  if (Ok(r) && entry("Matrix")) r = ReadMatrixCallback(Resolve(ctx, *v), out->matrix);
+  if (Ok(r) && entry("Resources")) {
+    if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
+    const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
+    r = ReadResourcesValueOnce(ctx, *v, ref, force);
+    if (Ok(r)) r = ReadResourcesObjectValue(ctx, *v, ref, ref);
   }
+  if (Ok(r) && entry("Length")) {
+    r = ReadLengthEntry(ctx, *v);
+    hasLength = true;
+  }
+  // The chain: the filters, then their parameters. A filter that cannot be
+  // read leaves the appearance without items.
+  if (Ok(r) && entry("Filter") && !Ok(AddFilterValue(ctx, *v, filters.get()))) decodable = false;
+  if (Ok(r) && entry("DecodeParms")) r = AddDecodeParmsValue(ctx, *v, filters.get());
+  if (!Ok(r)) return r;
   // Without a Length of its own nothing says where the body ends.
   if (!dict.IsStream() || !hasLength || !decodable || !form) return Status::kOk;
   if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return Status::kOk;
 
   OwnedByteBuffer data;
-  const Status r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
+  r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
   if (!Ok(r)) return r;
   FormPathEntry running(ctx, ref.objectNumber);
   if (!running.pushed()) return Status::kNoMemory;
@@ -198,21 +192,20 @@ Status AppendAppearance(std::vector<APInfoTD>* list, int32_t offState, ReadFn re
   return r;
 }
 
-// The AP dictionary's N, R and D entries, in file order.
+// The AP dictionary's N, R and D entries.
 template <typename ReadFn>
 Status ReadAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists, ReadFn read) {
   const ResolvedValue dict = Resolve(ctx, value);
   Status r = dict.reach();
   if (!Ok(r)) return r;
-  for (const auto& item : dict->Entries()) {
-    const std::string& key = item.key;
-    std::vector<APInfoTD>* list = key == "N"   ? lists.normal
-                                  : key == "R" ? lists.rollover
-                                  : key == "D" ? lists.down
-                                               : nullptr;
-    if (list == nullptr) continue;
-    const PdfValue& entry = item.value;
-    r = AppendAppearance(list, 0, [&](APInfoTD* out) { return read(entry, out); });
+  const struct {
+    const char* key;
+    std::vector<APInfoTD>* list;
+  } kinds[] = {{"N", lists.normal}, {"R", lists.rollover}, {"D", lists.down}};
+  for (const auto& kind : kinds) {
+    const PdfValue* entry = dict->Find(kind.key);
+    if (entry == nullptr || kind.list == nullptr) continue;
+    r = AppendAppearance(kind.list, 0, [&](APInfoTD* out) { return read(*entry, out); });
     if (!Ok(r)) return r;
   }
   return Status::kOk;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "document/doc_context.h"
 #include "interactive/action_description.h"
 #include "interactive/default_appearance.h"
+#include "interactive/entry_reads.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
 #include "interactive/widget_readers.h"
@@ -29,47 +29,42 @@ struct RefLess {
   }
 };
 
-// The keys every field type takes from its own dictionary. T and TU go to
-// the field defaults too, so a field with kids keeps its name. Nothing for
-// a key that is not one of them.
-std::optional<Status> ReadSharedFieldKey(DocContextTD* ctx, const std::string& key, const PdfValue& value,
-                                         const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids) {
-  if (key == "DA") {
-    defaults->hasDefaultAppearance = 1;
-    const ResolvedValue da = field.Follow(value);
-    if (da.unreached()) return da.reach();
-    const Status r = ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
-    // A font name too long to keep leaves the key to the type's reader.
-    return r == Status::kNotApplicable ? std::nullopt : std::optional<Status>(r);
-  }
-  if (key == "DR") return ReadDRResources(ctx, value);
-  if (key == "Kids") {
-    *hasKids = 1;
-    return Status::kOk;
-  }
-  if (key == "T") return ReadFormString(field.Follow(value), &defaults->name, nullptr);
-  if (key == "TU") return ReadFormString(field.Follow(value), &defaults->alternateName, nullptr);
-  return std::nullopt;
+// The keys every field type takes from its own dictionary (DR before DA,
+// whose font it may name). T and TU go to the field defaults too, so a field
+// with kids keeps its name.
+void ReadSharedFieldKeys(DocContextTD* ctx, EntryReads& keys, WidgetTD* defaults, int32_t* hasKids) {
+  keys.On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
+      .OnFollowed("DA",
+                  [&](const ResolvedValue& da) {
+                    defaults->hasDefaultAppearance = 1;
+                    if (da.unreached()) return da.reach();
+                    const Status r = ParseDefaultAppearance(ctx, *da, &defaults->defaultAppearance);
+                    // A font name too long to keep is no failure of the field.
+                    return r == Status::kNotApplicable ? Status::kOk : r;
+                  })
+      .On("Kids",
+          [&](const PdfValue&) {
+            *hasKids = 1;
+            return Status::kOk;
+          })
+      .OnFollowed("T", [&](const ResolvedValue& v) { return ReadFormString(v, &defaults->name, nullptr); })
+      .OnFollowed("TU", [&](const ResolvedValue& v) { return ReadFormString(v, &defaults->alternateName, nullptr); });
 }
 
-// Walks the field dictionary: shared keys, then the type's own. The form
-// keeps the texts read, the defaults' and those in `filled`, also of a
-// field that fails.
-template <typename OwnKey>
-Status WalkField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
-                 std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
+// Reads the field dictionary: shared keys, then `own` the type's own, the
+// first failure ending the read. The form keeps the texts read, the
+// defaults' and those in `filled`, also of a field that fails.
+template <typename OwnKeys>
+Status ReadField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
+                 std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
   if (!field->IsDict()) return Status::kOk;
-  Status r = Status::kOk;
-  // In file order: the first failing entry ends the read.
-  for (const auto& entry : field->Entries()) {
-    const std::optional<Status> shared = ReadSharedFieldKey(ctx, entry.key, entry.value, field, defaults, hasKids);
-    r = shared.has_value() ? *shared : own(entry.key, entry.value);
-    if (!Ok(r)) break;
-  }
+  EntryReads keys(field, EntryReads::NotApplicable::kFails);
+  ReadSharedFieldKeys(ctx, keys, defaults, hasKids);
+  own(keys);
   AcroFormTD& form = ctx->interactive.acroForm;
   form.Keep({&defaults->name, &defaults->alternateName});
   form.Keep(filled);
-  return r;
+  return keys.status();
 }
 
 // Appends a widget read from dict; a widget that names no page is known by
@@ -187,8 +182,7 @@ Status ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const Resolved
   entry->type = FIELD_PUSHBUTTON;
   PushButtonFieldTD* record = ctx->interactive.acroForm.NewRecord<PushButtonFieldTD>();
   entry->pushButton = record;
-  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
-                          [](const std::string&, const PdfValue&) { return Status::kOk; });
+  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {}, [](EntryReads&) {});
   if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
@@ -199,13 +193,11 @@ Status ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedVa
   entry->type = FIELD_CHECKBOX;
   CheckBoxFieldTD* record = ctx->interactive.acroForm.NewRecord<CheckBoxFieldTD>();
   entry->checkBox = record;
-  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids, {&record->value},
-                          [&](const std::string& key, const PdfValue& value) -> Status {
-                            if (key != "V") return Status::kOk;
-                            const ResolvedValue name = field.Follow(value);
-                            if (name.unreached()) return name.reach();
-                            return ReadNameBytes(*name, &record->value);
-                          });
+  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {&record->value}, [&](EntryReads& keys) {
+    keys.OnFollowed("V", [&](const ResolvedValue& name) {
+      return name.unreached() ? name.reach() : ReadNameBytes(*name, &record->value);
+    });
+  });
   if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
@@ -216,11 +208,12 @@ Status ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
   entry->type = FIELD_RADIOBUTTON;
   RadioFieldTD* record = ctx->interactive.acroForm.NewRecord<RadioFieldTD>();
   entry->radio = record;
-  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids, {},
-                          [&](const std::string& key, const PdfValue& value) -> Status {
-                            if (key == "V" && value.IsName()) record->value = value.Text();
-                            return Status::kOk;
-                          });
+  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {}, [&](EntryReads& keys) {
+    keys.On("V", [&](const PdfValue& value) {
+      if (value.IsName()) record->value = value.Text();
+      return Status::kOk;
+    });
+  });
   if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
@@ -231,20 +224,24 @@ Status ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
   entry->type = FIELD_CHOICE;
   ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
   entry->choice = record;
-  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids,
-                          {&record->value, &record->defaultValue, &record->format.dateFormat,
-                           &record->format.otherScript},
-                          [&](const std::string& key, const PdfValue& value) -> Status {
-                            if (key == "V") return ReadChoiceValue(value, field, &record->value);
-                            if (key == "DV") return ReadChoiceValue(value, field, &record->defaultValue);
-                            if (key == "Opt") {
-                              return ReadChoiceOptions(field.Follow(value), &record->options,
-                                                       &ctx->interactive.acroForm.bytes);
-                            }
-                            if (key == "I") record->selected = FirstSelection(value, field, record->selected);
-                            if (key == "AA") return ReadFieldFormat(value, field, &record->format);
-                            return Status::kOk;
-                          });
+  auto own = [&](EntryReads& keys) {
+    keys.On("V", [&](const PdfValue& value) { return ReadChoiceValue(value, field, &record->value); })
+        .On("DV", [&](const PdfValue& value) { return ReadChoiceValue(value, field, &record->defaultValue); })
+        .OnFollowed("Opt",
+                    [&](const ResolvedValue& options) {
+                      return ReadChoiceOptions(options, &record->options, &ctx->interactive.acroForm.bytes);
+                    })
+        .On("I",
+            [&](const PdfValue& value) {
+              record->selected = FirstSelection(value, field, record->selected);
+              return Status::kOk;
+            })
+        .On("AA", [&](const PdfValue& value) { return ReadFieldFormat(value, field, &record->format); });
+  };
+  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
+                             {&record->value, &record->defaultValue, &record->format.dateFormat,
+                              &record->format.otherScript},
+                             own);
   if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
@@ -255,21 +252,22 @@ Status ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue&
   entry->type = FIELD_TEXT;
   TextFieldTD* record = ctx->interactive.acroForm.NewRecord<TextFieldTD>();
   entry->text = record;
-  const Status r = WalkField(ctx, field, &record->defaults, &record->hasKids,
-                          {&record->value, &record->defaultValue, &record->format.dateFormat,
-                           &record->format.otherScript},
-                          [&](const std::string& key, const PdfValue& value) -> Status {
-                            if (key == "FT") return value.IsName("Tx") ? Status::kOk : Status::kSyntax;
-                            if (key == "V") return ReadFormString(field.Follow(value), &record->value, nullptr);
-                            if (key == "DV") return ReadFormString(field.Follow(value), &record->defaultValue, nullptr);
-                            if (key == "MaxLen") {
-                              const ResolvedValue n = field.Follow(value);
-                              if (n.unreached()) return n.reach();
-                              record->maxLength = n->AsInt32();
-                            }
-                            if (key == "AA") return ReadFieldFormat(value, field, &record->format);
-                            return Status::kOk;
-                          });
+  auto own = [&](EntryReads& keys) {
+    keys.On("FT", [](const PdfValue& value) { return value.IsName("Tx") ? Status::kOk : Status::kSyntax; })
+        .OnFollowed("V", [&](const ResolvedValue& v) { return ReadFormString(v, &record->value, nullptr); })
+        .OnFollowed("DV", [&](const ResolvedValue& v) { return ReadFormString(v, &record->defaultValue, nullptr); })
+        .OnFollowed("MaxLen",
+                    [&](const ResolvedValue& n) {
+                      if (n.unreached()) return n.reach();
+                      record->maxLength = n->AsInt32();
+                      return Status::kOk;
+                    })
+        .On("AA", [&](const PdfValue& value) { return ReadFieldFormat(value, field, &record->format); });
+  };
+  const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
+                             {&record->value, &record->defaultValue, &record->format.dateFormat,
+                              &record->format.otherScript},
+                             own);
   if (!Ok(r)) return r;
   return ReadWidgets(ctx, *entry, field, record->hasKids, &record->widgets, widgetRefs,
                      [ctx, record](const ResolvedValue& dict, TextWidgetTD* w) {

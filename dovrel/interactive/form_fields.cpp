@@ -9,6 +9,7 @@
 #include "document/doc_context.h"
 #include "interactive/appearance_stream.h"
 #include "interactive/default_appearance.h"
+#include "interactive/entry_reads.h"
 #include "interactive/field_readers.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
@@ -68,24 +69,20 @@ InheritedFieldTD PassedDown(const PdfValue& node, const InheritedFieldTD& from) 
 // DA, DR and SigFlags of the AcroForm dictionary.
 Status ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
   AcroFormTD& acroForm = ctx->interactive.acroForm;
-  // In file order: which failure is reported depends on it.
-  for (const auto& entry : form->Entries()) {
-    const std::string& key = entry.key;
-    Status r = Status::kOk;
-    if (key == "DR") {
-      r = ReadDRResources(ctx, entry.value);
-    } else if (key == "DA") {
-      const ResolvedValue da = form.Follow(entry.value);
-      r = da.reach();
-      if (Ok(r)) r = ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance);
-    } else if (key == "SigFlags") {
-      const ResolvedValue flags = form.Follow(entry.value);
-      r = flags.reach();
-      if (Ok(r)) acroForm.sigFlags = flags->AsInt32();
-    }
-    if (!Ok(r)) return r;
-  }
-  return Status::kOk;
+  // DR before DA: the default appearance names a font of the resources.
+  EntryReads keys(form, EntryReads::NotApplicable::kFails);
+  keys.On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
+      .OnFollowed("DA",
+                  [&](const ResolvedValue& da) {
+                    const Status r = da.reach();
+                    return Ok(r) ? ParseDefaultAppearance(ctx, *da, &acroForm.defaultAppearance) : r;
+                  })
+      .OnFollowed("SigFlags", [&](const ResolvedValue& flags) {
+        const Status r = flags.reach();
+        if (Ok(r)) acroForm.sigFlags = flags->AsInt32();
+        return r;
+      });
+  return keys.status();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "interactive/signature_reader.h"
 
 #include <string>
+#include <string_view>
 
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
 #include "interactive/default_appearance.h"
+#include "interactive/entry_reads.h"
 #include "interactive/form_value_readers.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -76,40 +78,35 @@ std::string DateText(const std::string& text) {
 Status ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
   // A signature that cannot be reached is an absent one.
   if (!dict->IsDict()) return Status::kOk;
-  // In file order: the first failing entry ends the read.
-  for (const auto& item : dict->Entries()) {
-    const std::string& key = item.key;
-    const ResolvedValue entry = dict.Follow(item.value);
-    Status r = entry.reach();
-    if (!Ok(r)) return r;
-    if (key == "Type") {
-      if (!entry->IsName("Sig")) return Status::kSyntax;
-    } else if (key == "Name") {
-      r = ReadFormString(entry, &sig->name, nullptr);
-    } else if (key == "Location") {
-      r = ReadFormString(entry, &sig->location, nullptr);
-    } else if (key == "ContactInfo") {
-      r = ReadFormString(entry, &sig->contactInfo, nullptr);
-    } else if (key == "Contents") {
-      r = ReadContents(ctx, entry, sig);
-    } else if (key == "Reason") {
-      r = ReadDelimitedString(*entry, &sig->reason, 1);
-    } else if (key == "M") {
-      if (entry->IsString()) sig->signingTime = DateText(entry->Text());
-    } else if (key == "Filter") {
-      r = ReadNameString(*entry, &sig->filter);
-    } else if (key == "SubFilter") {
-      r = ReadNameString(*entry, &sig->subFilter);
-    } else if (key == "ByteRange") {
-      if (!entry->IsArray()) continue;
-      std::string text = ValueText(*entry);
-      text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
-      if (text.size() > kMaxByteRangeText) return Status::kNotApplicable;
-      sig->byteRange = text;
-    }
-    if (!Ok(r)) return r;
-  }
-  return Status::kOk;
+  EntryReads keys(dict, EntryReads::NotApplicable::kFails);
+  // Each entry's value is reached first: one that cannot be ends the read.
+  auto read = [&keys](std::string_view key, auto&& reader) {
+    keys.OnFollowed(key, [&](const ResolvedValue& entry) {
+      const Status r = entry.reach();
+      return Ok(r) ? reader(entry) : r;
+    });
+  };
+  read("Type", [](const ResolvedValue& v) { return v->IsName("Sig") ? Status::kOk : Status::kSyntax; });
+  read("Name", [&](const ResolvedValue& v) { return ReadFormString(v, &sig->name, nullptr); });
+  read("Location", [&](const ResolvedValue& v) { return ReadFormString(v, &sig->location, nullptr); });
+  read("ContactInfo", [&](const ResolvedValue& v) { return ReadFormString(v, &sig->contactInfo, nullptr); });
+  read("Contents", [&](const ResolvedValue& v) { return ReadContents(ctx, v, sig); });
+  read("Reason", [&](const ResolvedValue& v) { return ReadDelimitedString(*v, &sig->reason, 1); });
+  read("M", [&](const ResolvedValue& v) {
+    if (v->IsString()) sig->signingTime = DateText(v->Text());
+    return Status::kOk;
+  });
+  read("Filter", [&](const ResolvedValue& v) { return ReadNameString(*v, &sig->filter); });
+  read("SubFilter", [&](const ResolvedValue& v) { return ReadNameString(*v, &sig->subFilter); });
+  read("ByteRange", [&](const ResolvedValue& v) {
+    if (!v->IsArray()) return Status::kOk;
+    std::string text = ValueText(*v);
+    text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    if (text.size() > kMaxByteRangeText) return Status::kNotApplicable;
+    sig->byteRange = text;
+    return Status::kOk;
+  });
+  return keys.status();
 }
 
 }  // namespace
@@ -119,39 +116,38 @@ Status ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedV
   AcroFormTD& form = ctx->interactive.acroForm;
   SignatureFieldTD* sig = form.NewRecord<SignatureFieldTD>();
   entry->signature = sig;
-  Status r = Status::kOk;
-  // In file order: the first failing entry ends the read.
-  for (const auto& entry : field->Entries()) {
-    if (!Ok(r)) break;
-    const std::string& key = entry.key;
-    const PdfValue& value = entry.value;
-    if (key == "DA") {
-      sig->widget.hasDefaultAppearance = 1;
-      const ResolvedValue da = field.Follow(value);
-      r = da.reach();
-      if (Ok(r)) r = ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance);
-    } else if (key == "DR") {
-      r = ReadDRResources(ctx, value);
-    } else if (key == "FT") {
-      if (!value.IsName("Sig")) r = Status::kSyntax;
-    } else if (key == "P") {
-      sig->hasPage = 1;
-      sig->ref = ReadObjectRefAt(value);
-    } else if (key == "T") {
-      r = ReadFormString(field.Follow(value), &sig->widget.name, nullptr);
-    } else if (key == "TU") {
-      r = ReadFormString(field.Follow(value), &sig->widget.alternateName, nullptr);
-    } else if (key == "MK") {
-      const ResolvedValue mk = field.Follow(value);
-      r = mk.reach();
-      const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
-      const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
-      if (Ok(r) && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
-      if (Ok(r) && background != nullptr) r = ReadColorArray(mk.Follow(*background), sig->widget.background);
-    } else if (key == "V") {
-      r = ReadSignatureDict(ctx, field.Follow(value), sig);
-    }
-  }
+  // DA and DR come before V: the signature's Contents is read in their font.
+  EntryReads keys(field, EntryReads::NotApplicable::kFails);
+  keys.On("FT", [](const PdfValue& value) { return value.IsName("Sig") ? Status::kOk : Status::kSyntax; })
+      .On("DA",
+          [&](const PdfValue& value) {
+            sig->widget.hasDefaultAppearance = 1;
+            const ResolvedValue da = field.Follow(value);
+            const Status r = da.reach();
+            return Ok(r) ? ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance) : r;
+          })
+      .On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
+      .On("P",
+          [&](const PdfValue& value) {
+            sig->hasPage = 1;
+            sig->ref = ReadObjectRefAt(value);
+            return Status::kOk;
+          })
+      .OnFollowed("T", [&](const ResolvedValue& v) { return ReadFormString(v, &sig->widget.name, nullptr); })
+      .OnFollowed("TU", [&](const ResolvedValue& v) { return ReadFormString(v, &sig->widget.alternateName, nullptr); })
+      .OnFollowed("MK",
+                  [&](const ResolvedValue& mk) {
+                    Status r = mk.reach();
+                    const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
+                    const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
+                    if (Ok(r) && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
+                    if (Ok(r) && background != nullptr) {
+                      r = ReadColorArray(mk.Follow(*background), sig->widget.background);
+                    }
+                    return r;
+                  })
+      .OnFollowed("V", [&](const ResolvedValue& v) { return ReadSignatureDict(ctx, v, sig); });
+  const Status r = keys.status();
   if (sig->hasPage == 0) sig->ref = entry->ref;
   form.Keep({&sig->widget.name, &sig->widget.alternateName, &sig->name, &sig->location, &sig->contactInfo,
              &sig->reason, &sig->contents});

@@ -1,7 +1,7 @@
 #include "interactive/widget_readers.h"
 
 #include <initializer_list>
-#include <optional>
+#include <string_view>
 
 #include <dovrel/pdf_result.h>
 
@@ -9,6 +9,7 @@
 #include "interactive/action_description.h"
 #include "interactive/appearance_stream.h"
 #include "interactive/default_appearance.h"
+#include "interactive/entry_reads.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
@@ -17,11 +18,11 @@
 
 namespace {
 
-// One key of a widget (or of a field that is its own widget) shared by all
-// types. `within` holds value; actions receive A and AA descriptions.
-// Nothing for a key it does not handle, else the handler's status.
-std::optional<Status> ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
-                                    const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
+// The keys of a widget (or of a field that is its own widget) all types
+// share; actions receive A and AA descriptions. One that fails is passed
+// over: only a type's own keys end the read.
+void ReadSharedWidgetKeys(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
+                          std::vector<ActionDescriptionTD>* actions);
 
 // A number entry (following a reference) as the token readers take it:
 // truncated and saturated; anything else 0.
@@ -197,32 +198,22 @@ Status RequireType(const PdfValue& value, const ResolvedValue& within, const cha
   return name->IsName(type) ? Status::kOk : Status::kSyntax;
 }
 
-// Walks a widget dictionary: the shared keys first, then `own` for the
-// keys the shared reader does not take (or failed on). The form keeps the
+// Reads a widget dictionary: the shared keys, then `own` the type's own
+// keys, the first of them that fails ending the read. The form keeps the
 // texts read, the widget's and those in `filled`, also of a widget that
 // fails.
-template <typename OwnKey>
-Status WalkWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
+template <typename OwnKeys>
+Status ReadWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
                   std::vector<ActionDescriptionTD>* actions, bool ownAppearance,
-                  std::initializer_list<ByteBufferTD*> filled, OwnKey own) {
+                  std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
   if (!dict->IsDict()) return Status::kOk;
-  Status r = Status::kOk;
-  // In file order: the first failing entry ends the read, and a repeated
-  // key is read again.
-  for (const auto& entry : dict->Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& value = entry.value;
-    // A shared key that fails is offered to the type's own reader.
-    if (!(ownAppearance && key == "AP") && ReadWidgetKey(ctx, widget, key, value, dict, actions) == Status::kOk) {
-      continue;
-    }
-    r = own(key, value);
-    if (!Ok(r)) break;
-  }
+  ReadSharedWidgetKeys(ctx, dict, widget, ownAppearance, actions);
+  EntryReads keys(dict, EntryReads::NotApplicable::kFails);
+  own(keys);
   AcroFormTD& form = ctx->interactive.acroForm;
   form.Keep({&widget->name, &widget->alternateName});
   form.Keep(filled);
-  return r;
+  return keys.status();
 }
 
 void ReadPage(const PdfValue& value, WidgetHead head) {
@@ -230,49 +221,79 @@ void ReadPage(const PdfValue& value, WidgetHead head) {
   *head.ref = ReadObjectRefAt(value);
 }
 
+// FT, which must name the type's field type.
+Status ReadFieldType(EntryReads& keys, const char* type) {
+  keys.On("FT", [&](const PdfValue& value) { return RequireType(value, keys.dict(), type); });
+  return keys.status();
+}
+
+// P, the page the widget lies on.
+void ReadPageKey(EntryReads& keys, WidgetHead head) {
+  keys.On("P", [&](const PdfValue& value) {
+    ReadPage(value, head);
+    return Status::kOk;
+  });
+}
+
+// MK, the appearance characteristics.
+void ReadMkKey(EntryReads& keys, MkKind kind, MkTargets targets) {
+  keys.On("MK",
+          [&](const PdfValue& value) { return ReadAppearanceCharacteristics(value, keys.dict(), kind, targets); });
+}
+
 Status ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
-  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, true, {&widget->stateNames},
-                    [&](const std::string& key, const PdfValue& value) -> Status {
-                      if (key == "AP") return ReadToggleAppearance(ctx, value, dict, widget);
-                      if (key == "FT") return RequireType(value, dict, "Btn");
-                      if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
-                      if (key == "AS") widget->on = value.IsName("Off") ? 0 : 1;
-                      if (key == "MK")
-                        return ReadAppearanceCharacteristics(value, dict, kind,
-                                                             {&widget->widget, nullptr, &widget->style});
-                      return Status::kOk;
+  return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, true, {&widget->stateNames},
+                    [&](EntryReads& keys) {
+                      ReadFieldType(keys, "Btn");
+                      keys.On("AP", [&](const PdfValue& value) {
+                        return ReadToggleAppearance(ctx, value, dict, widget);
+                      });
+                      ReadPageKey(keys, {&widget->hasPage, &widget->ref});
+                      keys.On("AS", [&](const PdfValue& value) {
+                        widget->on = value.IsName("Off") ? 0 : 1;
+                        return Status::kOk;
+                      });
+                      ReadMkKey(keys, kind, {&widget->widget, nullptr, &widget->style});
                     });
 }
 
-std::optional<Status> ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
-                                    const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions) {
-  if (key == "Rect") return ReadRectArray(within.Follow(value), widget->rect);
-  if (key == "Ff") {
-    widget->fieldFlags = IntOf(value, within);
+void ReadSharedWidgetKeys(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
+                          std::vector<ActionDescriptionTD>* actions) {
+  auto read = [&dict](std::string_view key, auto&& reader) {
+    if (const PdfValue* value = dict->Find(key)) (void)reader(*value);
+  };
+  auto followed = [&dict, &read](std::string_view key, auto&& reader) {
+    read(key, [&](const PdfValue& value) { return reader(dict.Follow(value)); });
+  };
+  followed("Rect", [&](const ResolvedValue& v) { return ReadRectArray(v, widget->rect); });
+  read("Ff", [&](const PdfValue& value) {
+    widget->fieldFlags = IntOf(value, dict);
     return Status::kOk;
-  }
-  if (key == "F") {
-    widget->flags = IntOf(value, within);
+  });
+  read("F", [&](const PdfValue& value) {
+    widget->flags = IntOf(value, dict);
     return Status::kOk;
+  });
+  followed("BS", [&](const ResolvedValue& v) { return ReadWidgetBorderStyle(v, widget); });
+  read("DA", [&](const PdfValue& value) { return ReadDefaultAppearanceKey(ctx, value, dict, widget); });
+  read("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); });
+  if (!ownAppearance) {
+    read("AP", [&](const PdfValue& value) {
+      return ReadWidgetAppearanceDict(ctx, value, widget,
+                                      AppearanceListsTD{&widget->normal, &widget->rollover, &widget->down});
+    });
   }
-  if (key == "BS") return ReadWidgetBorderStyle(within.Follow(value), widget);
-  if (key == "DA") return ReadDefaultAppearanceKey(ctx, value, within, widget);
-  if (key == "DR") return ReadDRResources(ctx, value);
-  if (key == "AP") {
-    return ReadWidgetAppearanceDict(ctx, value, widget,
-                                    AppearanceListsTD{&widget->normal, &widget->rollover, &widget->down});
-  }
-  if (key == "T") return ReadFormString(within.Follow(value), &widget->name, nullptr);
-  if (key == "TU") return ReadFormString(within.Follow(value), &widget->alternateName, nullptr);
-  if (key == "V") {
+  followed("T", [&](const ResolvedValue& v) { return ReadFormString(v, &widget->name, nullptr); });
+  followed("TU", [&](const ResolvedValue& v) { return ReadFormString(v, &widget->alternateName, nullptr); });
+  followed("V", [&](const ResolvedValue& v) {
     OwnedByteBuffer scratch;  // the widget keeps no value of its own
-    return ReadFormString(within.Follow(value), scratch.get(), nullptr);
-  }
-  if (key == "CA") {
-    widget->opacity = FloatOf(value, within);
+    return ReadFormString(v, scratch.get(), nullptr);
+  });
+  read("CA", [&](const PdfValue& value) {
+    widget->opacity = FloatOf(value, dict);
     return Status::kOk;
-  }
-  if (key == "NM") {
+  });
+  read("NM", [&](const PdfValue& value) {
     OwnedByteBuffer bytes;
     const Status r = ReadStringForObject(ctx, value, bytes.get(), 1);
     if (!Ok(r)) return r;
@@ -280,25 +301,20 @@ std::optional<Status> ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::st
     widget->uniqueName.assign(b.data == nullptr ? "" : reinterpret_cast<const char*>(b.data),
                               b.data == nullptr ? 0 : static_cast<size_t>(b.length));
     return Status::kOk;
-  }
+  });
   ByteStore* store = &ctx->interactive.acroForm.bytes;
-  if (key == "A") return DescribeTriggered(value, within, 1, actions, store);
-  if (key == "AA") return ReadWidgetAdditionalActions(within.Follow(value), actions, store);
-  return std::nullopt;
+  read("A", [&](const PdfValue& value) { return DescribeTriggered(value, dict, 1, actions, store); });
+  followed("AA", [&](const ResolvedValue& v) { return ReadWidgetAdditionalActions(v, actions, store); });
 }
 
 }  // namespace
 
 Status ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
-  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
-                    {&widget->caption, &widget->downCaption, &widget->rolloverCaption},
-                    [&](const std::string& key, const PdfValue& value) -> Status {
-                      if (key == "FT") return RequireType(value, dict, "Btn");
-                      if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
-                      if (key == "MK")
-                        return ReadAppearanceCharacteristics(value, dict, MkKind::kPushButton,
-                                                             {&widget->widget, widget, nullptr});
-                      return Status::kOk;
+  return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
+                    {&widget->caption, &widget->downCaption, &widget->rolloverCaption}, [&](EntryReads& keys) {
+                      ReadFieldType(keys, "Btn");
+                      ReadPageKey(keys, {&widget->hasPage, &widget->ref});
+                      ReadMkKey(keys, MkKind::kPushButton, {&widget->widget, widget, nullptr});
                     });
 }
 
@@ -311,34 +327,27 @@ Status ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidge
 }
 
 Status ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
-  return WalkWidget(ctx, dict, &widget->widget, &widget->widget.actions, false, {},
-                    [&](const std::string& key, const PdfValue& value) -> Status {
-                      if (key == "FT") return RequireType(value, dict, "Ch");
-                      if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
-                      if (key == "MK")
-                        return ReadAppearanceCharacteristics(value, dict, MkKind::kPlain,
-                                                             {&widget->widget, nullptr, nullptr});
-                      return Status::kOk;
-                    });
+  return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, false, {}, [&](EntryReads& keys) {
+    ReadFieldType(keys, "Ch");
+    ReadPageKey(keys, {&widget->hasPage, &widget->ref});
+    ReadMkKey(keys, MkKind::kPlain, {&widget->widget, nullptr, nullptr});
+  });
 }
 
 Status ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
                       std::vector<ActionDescriptionTD>* fieldActions) {
-  return WalkWidget(ctx, dict, &widget->widget, fieldActions, false, {},
-                    [&](const std::string& key, const PdfValue& value) -> Status {
-                      if (key == "P") ReadPage(value, {&widget->hasPage, &widget->ref});
-                      if (key == "Q") {
-                        const ResolvedValue q = dict.Follow(value);
-                        const Status r = q.reach();
-                        if (!Ok(r)) return r;
-                        if (q->IsNumber()) {
-                          const double v = q->AsReal();
-                          if (v == 0.0 || v == 1.0 || v == 2.0) widget->quadding = static_cast<int32_t>(v);
-                        }
-                      }
-                      if (key == "MK")
-                        return ReadAppearanceCharacteristics(value, dict, MkKind::kPlain,
-                                                             {&widget->widget, nullptr, nullptr});
-                      return Status::kOk;
-                    });
+  return ReadWidget(ctx, dict, &widget->widget, fieldActions, false, {}, [&](EntryReads& keys) {
+    ReadPageKey(keys, {&widget->hasPage, &widget->ref});
+    keys.On("Q", [&](const PdfValue& value) {
+      const ResolvedValue q = dict.Follow(value);
+      const Status r = q.reach();
+      if (!Ok(r)) return r;
+      if (q->IsNumber()) {
+        const double v = q->AsReal();
+        if (v == 0.0 || v == 1.0 || v == 2.0) widget->quadding = static_cast<int32_t>(v);
+      }
+      return Status::kOk;
+    });
+    ReadMkKey(keys, MkKind::kPlain, {&widget->widget, nullptr, nullptr});
+  });
 }

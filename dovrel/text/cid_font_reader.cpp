@@ -75,41 +75,57 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
   CidFontTD& cid = *font->cidFont;
   const PdfValue& dict = *value;
   const ObjRefTD& within = value.object();
-  // The keys in file order, a repeated key read again over the first: a
-  // value that fails the font leaves the keys after it unread.
-  for (const auto& entry : dict.Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& v = entry.value;
-    Status r = Status::kOk;
-    if (key == "Type" || key == "Subtype" || key == "BaseFont") {
-      std::string name = key == "BaseFont" ? FontNameText(ctx, v, within) : LeadingText(v);
-      if (key == "BaseFont" && name.size() > kMaxBaseFont) name.resize(kMaxBaseFont);
-      (key == "Type" ? cid.type : key == "Subtype" ? cid.subtype : cid.baseFont) = name;
-    } else if (key == "WinCharSet" || key == "DW") {
-      ResolvedValue kept;
-      const PdfValue* n = NumberValue(ctx, v, &kept);
-      if (n == nullptr) continue;  // a reference to no number: absent
-      float number = 0.0f;
-      (void)LeadingFloat(*n, &number);
-      (key == "DW" ? cid.defaultWidth : cid.winCharSet) = ClampToInt(number);
-    } else if (key == "CIDSystemInfo") {
-      r = ReadCIDSystemInfo(ctx, font, v, within);
-    } else if (key == "CIDToGIDMap") {
-      r = ReadCIDToGIDMap(ctx, font, v, within);
-    } else if (key == "FontDescriptor") {
-      // The descendant's descriptor becomes the Type0 font's.
-      r = ReadFontDescriptor(ctx, keepPrograms, font, v, within);
-    } else if (key == "DW2") {
-      float values[2] = {880.0f, -1000.0f};
-      ReadVerticalDefaults(ctx, v, within, values);
-      font->description->dw2[0] = ClampToInt(values[0]);
-      font->description->dw2[1] = ClampToInt(values[1]);
-    } else if (key == "W" || key == "W2") {
-      const ResolvedValue widths = FontValue(ctx, v, within);
-      if (widths.unreached()) return widths.reach();
-      r = ReadCidWidthArray(widths, key == "W" ? &cid.widths : &cid.verticalWidths, key == "W" ? 1 : 3);
-      if (key == "W") IndexCidWidths(&cid);
-    }
+  // The last of a repeated key stands; a value that fails the font ends the read.
+  const PdfValue* v = nullptr;
+  auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
+  const struct {
+    const char* key;
+    std::string CidFontTD::*field;
+  } names[] = {{"Type", &CidFontTD::type}, {"Subtype", &CidFontTD::subtype}, {"BaseFont", &CidFontTD::baseFont}};
+  for (const auto& row : names) {
+    if (!entry(row.key)) continue;
+    const bool baseFont = row.field == &CidFontTD::baseFont;
+    std::string name = baseFont ? FontNameText(ctx, *v, within) : NameOf(*v);
+    if (baseFont && name.size() > kMaxBaseFont) name.resize(kMaxBaseFont);
+    cid.*row.field = name;
+  }
+  const struct {
+    const char* key;
+    int32_t CidFontTD::*field;
+  } numbers[] = {{"WinCharSet", &CidFontTD::winCharSet}, {"DW", &CidFontTD::defaultWidth}};
+  for (const auto& row : numbers) {
+    ResolvedValue kept;
+    const PdfValue* n = entry(row.key) ? NumberValue(ctx, *v, &kept) : nullptr;
+    if (n == nullptr) continue;  // a reference to no number: absent
+    float number = 0.0f;
+    (void)LeadingFloat(*n, &number);
+    cid.*row.field = ClampToInt(number);
+  }
+  Status r = Status::kOk;
+  if (entry("CIDSystemInfo")) r = ReadCIDSystemInfo(ctx, font, *v, within);
+  if (!Ok(r)) return r;
+  if (entry("CIDToGIDMap")) r = ReadCIDToGIDMap(ctx, font, *v, within);
+  if (!Ok(r)) return r;
+  // The descendant's descriptor becomes the Type0 font's.
+  if (entry("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, *v, within);
+  if (!Ok(r)) return r;
+  if (entry("DW2")) {
+    float values[2] = {880.0f, -1000.0f};
+    ReadVerticalDefaults(ctx, *v, within, values);
+    font->description->dw2[0] = ClampToInt(values[0]);
+    font->description->dw2[1] = ClampToInt(values[1]);
+  }
+  const struct {
+    const char* key;
+    std::vector<CidWidthEntryTD> CidFontTD::*list;
+    int32_t valuesPerRange;
+  } widths[] = {{"W", &CidFontTD::widths, 1}, {"W2", &CidFontTD::verticalWidths, 3}};
+  for (const auto& row : widths) {
+    if (!entry(row.key)) continue;
+    const ResolvedValue list = FontValue(ctx, *v, within);
+    if (list.unreached()) return list.reach();
+    r = ReadCidWidthArray(list, &(cid.*row.list), row.valuesPerRange);
+    if (row.valuesPerRange == 1) IndexCidWidths(&cid);
     if (!Ok(r)) return r;
   }
   return Status::kOk;

@@ -214,7 +214,7 @@ Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
   const ObjRefTD& within = value.object();
 
   // First pass: the kind, which the Encoding entry depends on.
-  ForEachValue(dict, "Subtype", [font](const PdfValue& v) { SetFontKindFromSubtype(font, LeadingText(v)); });
+  ForEachValue(dict, "Subtype", [font](const PdfValue& v) { SetFontKindFromSubtype(font, NameOf(v)); });
   font->firstChar = 0;
   font->lastChar = 255;
   font->decoding = FONT_DECODING_CODE_TABLE;
@@ -232,9 +232,9 @@ Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     const PdfValue& v = entry.value;
     Status r = Status::kOk;
     if (key == "Subtype") {
-      SetFontKindFromSubtype(font, LeadingText(v));
+      SetFontKindFromSubtype(font, NameOf(v));
     } else if (key == "Name") {
-      font->resourceName = LeadingText(v);
+      font->resourceName = NameOf(v);
     } else if (key == "BaseFont") {
       font->matchName = FontNameText(ctx, v, within);
     } else if (key == "FirstChar" || key == "LastChar") {

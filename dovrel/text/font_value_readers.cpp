@@ -49,26 +49,28 @@ Status ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, i
 }
 
 // The entries of a program's dictionary that are no stream keys: the
-// subtype and the three lengths, in file order. 0, or the code of a length
-// behind a reference that leads nowhere.
+// subtype and the three lengths (the last of a repeated key). 0, or the
+// code of a length behind a reference that leads nowhere.
 Status ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
                           FontDescriptorTD& descriptor) {
-  // File order is behaviour: a length that leads nowhere leaves the keys
-  // after it unread.
-  for (const auto& entry : dict.Entries()) {
-    const std::string& key = entry.key;
-    if (key == "Subtype") {
-      const std::string subtype = LeadingText(entry.value);
-      if (subtype == "Type1C") descriptor.programSubtype = 1;
-      if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
-    } else if (key == "Length1" || key == "Length2" || key == "Length3") {
-      const ResolvedValue length = FontValue(ctx, entry.value, within);
-      if (length.unreached()) return length.reach();
-      int32_t value = 0;
-      if (LeadingInt(*length, &value)) {
-        (key == "Length1" ? descriptor.length1 : key == "Length2" ? descriptor.length2 : descriptor.length3) = value;
-      }
-    }
+  if (const PdfValue* subtype = dict.FindLast("Subtype")) {
+    const std::string name = NameOf(*subtype);
+    if (name == "Type1C") descriptor.programSubtype = 1;
+    if (name == "CIDFontType0C") descriptor.programSubtype = 2;
+  }
+  const struct {
+    const char* key;
+    int32_t FontDescriptorTD::*field;
+  } lengths[] = {{"Length1", &FontDescriptorTD::length1},
+                 {"Length2", &FontDescriptorTD::length2},
+                 {"Length3", &FontDescriptorTD::length3}};
+  for (const auto& row : lengths) {
+    const PdfValue* entry = dict.FindLast(row.key);
+    if (entry == nullptr) continue;
+    const ResolvedValue length = FontValue(ctx, *entry, within);
+    if (length.unreached()) return length.reach();
+    int32_t value = 0;
+    if (LeadingInt(*length, &value)) descriptor.*row.field = value;
   }
   return Status::kOk;
 }
@@ -151,52 +153,61 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
   FontDescriptorTD& descriptor = *font->descriptor;
   font->description->flags = 0;
 
-  // The keys in file order: a repeated key's last value stays, the first
-  // program read is kept, and a box that cannot be read ends the descriptor
-  // with what was read before it.
-  for (const auto& entry : value->Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& v = entry.value;
-    float number = 0.0f;
-    int32_t integer = 0;
-    // A number behind a reference is read; a reference to anything else
-    // leaves the key absent.
-    const bool numeric = key == "Ascent" || key == "Descent" || key == "FontWeight" || key == "ItalicAngle" ||
-                         key == "Flags" || key == "AvgWidth" || key == "MaxWidth" || key == "MissingWidth";
+  // A repeated key's last value stays. A number behind a reference is read;
+  // a reference to anything else leaves the key absent.
+  auto number = [&](const char* key, auto&& take) {
+    const PdfValue* v = value->FindLast(key);
+    if (v == nullptr) return;
     ResolvedValue kept;
-    const PdfValue* n = numeric ? NumberValue(ctx, v, &kept) : nullptr;
-    if (numeric && n == nullptr) continue;
-    if (key == "Ascent" || key == "Descent") {
-      (void)LeadingFloat(*n, &number);
-      (key == "Ascent" ? font->description->ascent : font->description->descent) = number;
-    } else if (key == "FontWeight") {
-      (void)LeadingFloat(*n, &number);
-      font->description->fontWeight = static_cast<int16_t>(static_cast<int32_t>(std::clamp(number, -32768.0f, 32767.0f)));
-    } else if (key == "ItalicAngle") {
-      (void)LeadingFloat(*n, &number);
-      font->italicAngle = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
-      font->description->italicAngle = font->italicAngle;
-    } else if (key == "Flags") {
-      (void)LeadingInt(*n, &integer);
-      descriptor.flags = integer;
-      font->description->flags = integer;
-    } else if (key == "AvgWidth" || key == "MaxWidth" || key == "MissingWidth") {
-      (void)LeadingFloat(*n, &number);
-      const auto width = static_cast<int32_t>(std::clamp(number, -1.0e9f, 1.0e9f));
-      if (key == "AvgWidth") descriptor.avgWidth = width;
-      else if (key == "MaxWidth") descriptor.maxWidth = width;
-      else descriptor.missingWidth = width;
-    } else if (key == "FontBBox") {
-      if (!Ok(ReadFontBBox(ctx, font, v, value.object()))) return Status::kOk;
-    } else if (key == "FontFile" || key == "FontFile2" || key == "FontFile3") {
-      if (key == "FontFile3") {
-        descriptor.fontFileKind = 3;
-      } else {
-        descriptor.embedded = 1;
-        descriptor.fontFileKind = key == "FontFile" ? 1 : 2;
-      }
-      ReadFontFileValue(ctx, keepPrograms, v, value.object(), descriptor);
-    }
+    if (const PdfValue* n = NumberValue(ctx, *v, &kept)) take(*n);
+  };
+  auto real = [](const PdfValue& n) {
+    float f = 0.0f;
+    (void)LeadingFloat(n, &f);
+    return f;
+  };
+  number("Ascent", [&](const PdfValue& n) { font->description->ascent = real(n); });
+  number("Descent", [&](const PdfValue& n) { font->description->descent = real(n); });
+  number("FontWeight", [&](const PdfValue& n) {
+    const float weight = std::clamp(real(n), -32768.0f, 32767.0f);
+    font->description->fontWeight = static_cast<int16_t>(static_cast<int32_t>(weight));
+  });
+  number("ItalicAngle", [&](const PdfValue& n) {
+    font->italicAngle = static_cast<int32_t>(std::clamp(real(n), -1.0e9f, 1.0e9f));
+    font->description->italicAngle = font->italicAngle;
+  });
+  number("Flags", [&](const PdfValue& n) {
+    int32_t integer = 0;
+    (void)LeadingInt(n, &integer);
+    descriptor.flags = integer;
+    font->description->flags = integer;
+  });
+  const struct {
+    const char* key;
+    int32_t FontDescriptorTD::*field;
+  } widths[] = {{"AvgWidth", &FontDescriptorTD::avgWidth},
+                {"MaxWidth", &FontDescriptorTD::maxWidth},
+                {"MissingWidth", &FontDescriptorTD::missingWidth}};
+  for (const auto& width : widths) {
+    number(width.key, [&](const PdfValue& n) {
+      descriptor.*width.field = static_cast<int32_t>(std::clamp(real(n), -1.0e9f, 1.0e9f));
+    });
+  }
+  // A box that cannot be read leaves the program unread.
+  if (const PdfValue* box = value->FindLast("FontBBox")) {
+    if (!Ok(ReadFontBBox(ctx, font, *box, value.object()))) return Status::kOk;
+  }
+  // The first program read is kept.
+  const struct {
+    const char* key;
+    int32_t kind;
+  } programs[] = {{"FontFile", 1}, {"FontFile2", 2}, {"FontFile3", 3}};
+  for (const auto& program : programs) {
+    const PdfValue* file = value->FindLast(program.key);
+    if (file == nullptr) continue;
+    descriptor.fontFileKind = program.kind;
+    if (program.kind != 3) descriptor.embedded = 1;
+    ReadFontFileValue(ctx, keepPrograms, *file, value.object(), descriptor);
   }
   return Status::kOk;
 }
@@ -307,7 +318,7 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   const PdfValue& encoding = *value;
   if (!encoding.IsDict()) {
-    font->encodingName = LeadingText(encoding);
+    font->encodingName = NameOf(encoding);
     return Status::kOk;
   }
   // The stream keys of an embedded CMap are read first: a Length that
@@ -321,29 +332,26 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;
-  // The keys in file order: Differences add to the slots named before, a
-  // WMode that leads nowhere leaves the keys after it unread, and a later
-  // Type or BaseEncoding wins.
-  for (const auto& entry : encoding.Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& v = entry.value;
-    if (key == "Type") {
-      font->encodingType = LeadingText(v);
-      if (font->encodingType == "CMap") cmapDictionary = true;
-    } else if (key == "BaseEncoding") {
-      font->encodingName = LeadingText(v);
-    } else if (key == "Differences") {
-      const Status r = ReadDifferencesArray(ctx, font, v, value.object());
-      if (!Ok(r)) return r;
-    } else if (key == "CMapName") {
-      cmapDictionary = true;
-    } else if (key == "WMode") {
-      const ResolvedValue mode = FontValue(ctx, v, value.object());
-      if (mode.unreached()) return mode.reach();
-      int32_t number = 0;
-      if (LeadingInt(*mode, &number)) writingMode = number;
-    }
+  // The last Type, BaseEncoding and WMode stand; a WMode that leads nowhere
+  // fails the font.
+  if (const PdfValue* type = encoding.FindLast("Type")) {
+    font->encodingType = NameOf(*type);
+    if (font->encodingType == "CMap") cmapDictionary = true;
   }
+  if (const PdfValue* base = encoding.FindLast("BaseEncoding")) font->encodingName = NameOf(*base);
+  if (encoding.Has("CMapName")) cmapDictionary = true;
+  if (const PdfValue* mode = encoding.FindLast("WMode")) {
+    const ResolvedValue number = FontValue(ctx, *mode, value.object());
+    if (number.unreached()) return number.reach();
+    int32_t written = 0;
+    if (LeadingInt(*number, &written)) writingMode = written;
+  }
+  // Each Differences array adds to the slots named before it.
+  Status differences = Status::kOk;
+  ForEachValue(encoding, "Differences", [&](const PdfValue& v) {
+    if (Ok(differences)) differences = ReadDifferencesArray(ctx, font, v, value.object());
+  });
+  if (!Ok(differences)) return differences;
   // An embedded CMap (a stream) stands for two-byte codes: identity until
   // its own mappings are parsed.
   if (!isStream && !cmapDictionary) return Status::kOk;

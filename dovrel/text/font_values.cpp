@@ -1,7 +1,5 @@
 #include "text/font_values.h"
 
-#include <charconv>
-
 #include "document/doc_context.h"
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"
@@ -35,37 +33,11 @@ bool LeadingInt(const PdfValue& value, int32_t* number) {
   return true;
 }
 
-std::string LeadingText(const PdfValue& value) {
-  switch (value.kind()) {
-    case ValueKind::kNull:
-      return "null";
-    case ValueKind::kBool:
-      return value.AsBool() ? "true" : "false";
-    case ValueKind::kInt:
-      return std::to_string(value.AsInt64());
-    case ValueKind::kReal: {
-      char text[64];
-      const auto done = std::to_chars(text, text + sizeof text, value.AsReal());
-      return done.ec == std::errc() ? std::string(text, done.ptr) : std::string("0");
-    }
-    case ValueKind::kString:
-      return value.IsHexString() ? "<" : "(";
-    case ValueKind::kName:
-      return value.Text();
-    case ValueKind::kArray:
-      return "[";
-    case ValueKind::kDict:
-    case ValueKind::kStream:
-      return "<<";
-    case ValueKind::kRef:
-      return std::to_string(value.AsRef().objectNumber);
-  }
-  return std::string();
-}
+std::string NameOf(const PdfValue& value) { return value.IsName() ? value.Text() : std::string(); }
 
 std::string FontNameText(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within) {
   const ResolvedValue named = FontValue(ctx, value, within);
-  std::string text = LeadingText(*named);
+  std::string text = NameOf(*named);
   DecodeNameEscapes(text);
   return text;
 }

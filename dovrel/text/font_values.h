@@ -35,11 +35,10 @@ struct DocContextTD;
 // is no number.
 bool LeadingFloat(const PdfValue& value, float* number);
 bool LeadingInt(const PdfValue& value, int32_t* number);
-// The text of the value's first token: a name without its '/', a number's
-// digits (a real in its shortest form), "<<", "[", "(", "true", ...
-std::string LeadingText(const PdfValue& value);
-// A font's name (BaseFont) with its #xx escapes decoded: LeadingText of the
-// value, a reference read as the value it leads to.
+// A name's text (without its '/'); empty for any other value.
+std::string NameOf(const PdfValue& value);
+// A font's name (BaseFont) with its #xx escapes decoded; a reference is
+// read as the name it leads to.
 std::string FontNameText(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within);
 
 // Hands every value of key in a dictionary to read, in file order: a

@@ -324,7 +324,8 @@ TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
   EXPECT_FLOAT_EQ(a.dashLengths[0], 4.5f);
   EXPECT_FLOAT_EQ(a.dashLengths[1], 2.0f);
   EXPECT_FLOAT_EQ(a.dashPhase, 4.5f);
-  EXPECT_EQ(a.strokeOverprint, 1);
+  EXPECT_EQ(a.flags & EXTGS_OP_STROKE, 0u);  // /true is a name, not a boolean
+  EXPECT_EQ(a.strokeOverprint, 0);
   EXPECT_EQ(a.blackGeneration.objectNumber, 100);
   ASSERT_FALSE(a.transferFunctions.empty());
   EXPECT_EQ(a.transferFunctions[0].objectNumber, -1);
@@ -338,6 +339,45 @@ TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
   EXPECT_EQ(list[1].values.strokeAdjust, 1);
   // gs takes the first entry of the name.
   EXPECT_FLOAT_EQ(page.ctx()->interp.graphicsStack.states.at(0).strokeAlpha, 1.0f);
+}
+
+// A value of another kind than its key's leaves the key absent, as a
+// reference to one does: a name is no number however it is spelt, and no
+// boolean. Blend-mode arrays are cut by their elements, a reference counting
+// as one.
+TEST(ExtGState, ValuesOfAnotherKindAreAbsent) {
+  std::string refs;
+  for (int i = 0; i < 30; ++i) refs += "5 0 R ";
+  struct Case {
+    const char* name;
+    std::string dict;
+    uint32_t absent;
+    uint32_t present;
+  };
+  const Case cases[] = {
+      {"a name of digits is no width", "/LW /5 /LC /2 /ML 4", EXTGS_LW | EXTGS_LC, EXTGS_ML},
+      {"a name of digits is no alpha", "/CA /0.5 /ca 0.25", EXTGS_CA_STROKE, EXTGS_CA_FILL},
+      {"names are no booleans", "/SA /true /OP /false /op false", EXTGS_SA | EXTGS_OP_STROKE, EXTGS_OP_FILL},
+      {"a string is no number, a number no intent", "/FL (2) /RI 3 /SM 0.5", EXTGS_FL | EXTGS_RI, EXTGS_SM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenPage page(Doc({"<< /ExtGState << /G << " + c.dict + " >> >> >>"}, {"/G gs"}, {"/Multiply"}));
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    const std::vector<NamedExtGStateTD>& list = page.ctx()->resources.extGStates;
+    ASSERT_EQ(list.size(), 1u);
+    const ExtGStateTD& v = list[0].values;
+    EXPECT_EQ(v.flags & c.absent, 0u);
+    EXPECT_EQ(v.flags & c.present, c.present);
+    EXPECT_FLOAT_EQ(v.lineWidth, 0.0f);
+    EXPECT_FLOAT_EQ(v.strokeAlpha, 1.0f);
+    EXPECT_EQ(v.strokeAdjust, 0);
+  }
+  OpenPage page(Doc({"<< /ExtGState << /G << /BM [" + refs + "/Screen] >> >> >>"}, {"/G gs"}, {"/Multiply"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const ExtGStateTD& v = page.ctx()->resources.extGStates.at(0).values;
+  ASSERT_EQ(v.blendModeCount, 1);
+  EXPECT_EQ(v.blendModes[0], BLEND_SCREEN);
 }
 
 }  // namespace

@@ -303,8 +303,8 @@ TEST(AnnotationReader, DefaultAppearanceStrings) {
 }
 
 // A failing annotation keeps what it read and the next one is read all the
-// same: a sixth DA operand, a Popup of another Type, a markup whose own
-// Subtype is not one of its kind (a Form XObject's /Subtype, here).
+// same: a sixth DA operand, a Popup of another Type. A repeated Subtype is
+// no fault: the first names the kind.
 TEST(AnnotationReader, OneOddAnnotationCostsOnlyItself) {
   const std::string odd[] = {
       "<< /Subtype /FreeText /Rect [1 2 3 4] /DA (1 2 3 4 5 6 Tc) /Contents (after) >>",
@@ -320,8 +320,8 @@ TEST(AnnotationReader, OneOddAnnotationCostsOnlyItself) {
     ASSERT_EQ(list.size(), 2u);
     const AnnotCommonTD* first = CommonOf(list[0]);
     ASSERT_NE(first, nullptr);
-    EXPECT_FLOAT_EQ(first->rect[2], 3.0f);        // read before the fault
-    EXPECT_EQ(first->contents.length, 0);          // not after it
+    EXPECT_FLOAT_EQ(first->rect[2], 3.0f);
+    EXPECT_EQ(TextOf(first->contents), "after");  // plain values come before what can fail
     ASSERT_NE(list[1].text, nullptr);
     EXPECT_EQ(TextOf(list[1].text->common.contents), "note");
     EXPECT_EQ(OrderEntries(page.ctx(), ORDER_ANNOTATION), 2);

@@ -163,9 +163,9 @@ TEST(FormActions, DescriptionsAndFormatScript) {
   EXPECT_FALSE(formtest::Fields(doc.handle)[2].pushButton->widgets.at(0).widget.actions.empty());
 }
 
-// Texts read from a repeated key (appended, or the last Contents), then
-// converted as their page begins, stay whole while later pages begin and
-// end: the form hands them out until the file ends.
+// Texts read (the first of a repeated key), then converted as their page
+// begins, stay whole while later pages begin and end: the form hands them
+// out until the file ends.
 TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
   const std::string widget = " /Subtype /Widget /Rect [10 700 200 720] /P 3 0 R";
   doctest::OpenedDoc doc(
@@ -185,8 +185,8 @@ TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
   }
   ASSERT_EQ(formtest::Shape(doc.handle), "21:8 22:9");
   const TextFieldTD* text = formtest::Fields(doc.handle)[0].text;
-  EXPECT_EQ(Utf8(text->defaults.name), "name");
-  EXPECT_EQ(Utf8(text->value), "Hello");
+  EXPECT_EQ(Utf8(text->defaults.name), "na");
+  EXPECT_EQ(Utf8(text->value), "Hel");
   ASSERT_EQ(text->widgets.size(), 1u);
   ASSERT_EQ(text->defaults.actions.size(), 1u);
   // The field-level list holds the widget's actions; they come in UTF-16
@@ -195,7 +195,7 @@ TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
   const SignatureFieldTD* sig = formtest::Fields(doc.handle)[1].signature;
   // Contents is decoded through the form's font as it is read, and not
   // converted a second time with the field's other texts.
-  EXPECT_EQ(Utf8(sig->contents), "new");
+  EXPECT_EQ(Utf8(sig->contents), "old");
   EXPECT_EQ(Utf8(sig->reason), "r");
 }
 

@@ -1,7 +1,7 @@
-// Font dictionaries read as values answer as the walk of their tokens did:
-// repeated keys, values of the wrong kind, and arrays whose tokens stand
-// out of place.
+// Font dictionaries read as values: repeated keys, values of the wrong
+// kind, and arrays whose elements stand out of place.
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,9 @@ using fonttest::OneFontPage;
 using fonttest::ReadFonts;
 using pagetest::OpenPage;
 
-TEST(FontValues, LeadingTokenOfWrongKinds) {
+// Only a name gives a name's text, and only a number a number: a reference,
+// a dictionary or a string stand for no name.
+TEST(FontValues, NamesAndNumbersOfWrongKinds) {
   const struct {
     PdfValue value;
     std::string text;
@@ -28,20 +30,21 @@ TEST(FontValues, LeadingTokenOfWrongKinds) {
     int32_t integer;
   } cases[] = {
       {PdfValue::Name("Type1"), "Type1", false, 0},
-      {PdfValue::Int(-40), "-40", true, -40},
-      {PdfValue::Real(12.9), "12.9", true, 12},
-      {PdfValue::Ref(ObjRefTD{8, 0}), "8", false, 0},  // a number reader never takes a reference itself
-      {PdfValue::Dict(), "<<", false, 0},
-      {PdfValue::Array(), "[", false, 0},
-      {PdfValue::String("x"), "(", false, 0},
-      {PdfValue::Bool(true), "true", false, 0},
-      {PdfValue(), "null", false, 0},
+      {PdfValue::Int(-40), "", true, -40},
+      {PdfValue::Real(12.9), "", true, 12},
+      {PdfValue::Ref(ObjRefTD{8, 0}), "", false, 0},  // a number reader never takes a reference itself
+      {PdfValue::Dict(), "", false, 0},
+      {PdfValue::Array(), "", false, 0},
+      {PdfValue::String("x"), "", false, 0},
+      {PdfValue::Bool(true), "", false, 0},
+      {PdfValue(), "", false, 0},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(LeadingText(c.value), c.text);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(NameOf(c.value), c.text) << "case " << i;
     int32_t integer = 0;
-    EXPECT_EQ(LeadingInt(c.value, &integer), c.number) << c.text;
-    EXPECT_EQ(integer, c.integer) << c.text;
+    EXPECT_EQ(LeadingInt(c.value, &integer), c.number) << "case " << i;
+    EXPECT_EQ(integer, c.integer) << "case " << i;
   }
 }
 
@@ -65,6 +68,8 @@ TEST(FontValues, RepeatedKeysAndWrongKinds) {
       {"/BaseFont /D /FirstChar @2 0 R /LastChar 1 /Widths [4 @2 0 R]", 0, {4, 0}, "D"},
       // A name where a number belongs reads as 0.
       {"/BaseFont /E /FirstChar /Oops /LastChar 1 /Widths [4 5]", 0, {4, 5}, "E"},
+      // A BaseFont that is no name names no font.
+      {"/BaseFont (F) /FirstChar 0 /LastChar 1 /Widths [4 5]", 0, {4, 5}, ""},
   };
   for (const auto& c : cases) {
     OpenPage page(OneFontPage({"<< /Type /Font /Subtype /TrueType " + c.keys + " >>"}, {"7", "/Seven"}));
