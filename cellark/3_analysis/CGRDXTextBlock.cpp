@@ -132,7 +132,10 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
     const bool inParen =
         parenCursor < parens.size() && parens[parenCursor].first < i && i <= parens[parenCursor].last;
 
-    if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode) || inDate || inParen)) {
+    // A date or a bracketed number spread over runs joins whatever the gaps
+    // inside it, but two whole numbers are two columns' values.
+    const bool forced = (inDate || inParen) && (headerMode || !line->StandsApartFrom(*next, true));
+    if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode) || forced)) {
       line->AddRun(next, headerMode, rulings);
       if (inParen) line->SetJoinedNumber();
       if (dateCursor < dates.size() && dates[dateCursor].last == i) ++dateCursor;
@@ -221,7 +224,8 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
   // Lines of a ruled row kept apart by their distance still make one text
   // where one shaded cell holds them both.
   const auto apart = [&](const CGRDXTextLine& line, const CGRDXTextLine& next) {
-    return line.KeptApartInRow(next) && !(cellFills != nullptr && OneFilledCell(line, next, *cellFills));
+    return (line.KeptApartInRow(next) && !(cellFills != nullptr && OneFilledCell(line, next, *cellFills))) ||
+           line.KeepsValuesApart(next);
   };
   // Nothing to join, and the lines stay as they are.
   if (lines_.size() < 2) return;
@@ -256,7 +260,8 @@ void CGRDXTextBlock::JoinMarkedLines(CBlankStyleCache* blankStyles,
     const CTextLinePtr& line = lines_[i];
     if (groupFirst == kNoGroup && line->LeftRule() == 0) {
       const int e = line->RightRule();
-      if (!joined.empty() && e > 0 && (joined.back()->RightRule() == 0 || joined.back()->RightRule() == e))
+      if (!joined.empty() && e > 0 && (joined.back()->RightRule() == 0 || joined.back()->RightRule() == e) &&
+          !joined.back()->KeepsValuesApart(*line))
         joined.back()->Merge(*line, blankStyles);
       else
         joined.push_back(line);

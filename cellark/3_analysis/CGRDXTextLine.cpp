@@ -83,6 +83,78 @@ bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float ga
   return space > 0.0f && FGt(gap, space);
 }
 
+// Digit groups of one to four parted by one separator used throughout:
+// "31/12/2020", "2020-01-31", "31.12.2020".
+bool IsDateText(const std::u16string& t) {
+  const size_t at = t.find_first_of(u"/-.");
+  if (at == std::u16string::npos) return false;
+  const char16_t separator = t[at];
+  int groups = 0;
+  size_t length = 0;
+  for (char16_t c : t) {
+    if (c == separator) {
+      if (length == 0) return false;
+      ++groups;
+      length = 0;
+    } else if (c >= u'0' && c <= u'9' && ++length <= 4) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return length > 0 && groups == 2;
+}
+
+// A number as the number reader takes it, a date, a number in brackets or
+// a code of digits: the reader keeps "(21.9)" and "0129" as text, taking
+// them for codes, yet beside another value each is a value of its own
+// (a code column beside a name column). The spaces joins put at the
+// edges do not count; a text longer than any number is not read at all,
+// as a line of many runs asks after its growing last run at every step.
+bool IsNumberText(const std::u16string& text) {
+  constexpr size_t kLongest = 40;
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  const size_t length = text.find_last_not_of(u' ') - first + 1;
+  if (length > kLongest) return false;
+  const std::u16string t = text.substr(first, length);
+  if (std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) return true;
+  CGRDXNumberFormat value(t);
+  const int kind = value.ParseNumberText();
+  if (kind == kNumKindNumber || kind == kNumKindCurrency || IsDateText(t)) return true;
+  if (t.size() < 3 || t.front() != u'(' || t.back() != u')') return false;
+  CGRDXNumberFormat inner(t.substr(1, t.size() - 2));
+  const int innerKind = inner.ParseNumberText();
+  return innerKind == kNumKindNumber || innerKind == kNumKindCurrency;
+}
+
+// Whether a text holds a letter or digit, not only signs and brackets.
+bool HasWordCharacter(const std::u16string& t) {
+  return std::any_of(t.begin(), t.end(), [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x00C0;
+  });
+}
+
+// Two texts side by side on one baseline that are two values of a table
+// row rather than one text: two numbers more than a word space apart (the
+// widest word space of the usual faces is about a third of the size), or,
+// unless only numbers count, a number beside a word further apart than
+// the words of one text stand.
+bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly) {
+  constexpr float kNumbers = 0.5f;
+  constexpr float kMixed = 0.8f;
+  if (left.IsVertical() != right.IsVertical()) return false;
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  const float gap = right.GetStart() - left.GetEnd();
+  // Nearer than a word space nothing parts; the texts are read only beyond.
+  if (!FGt(gap, size * kNumbers)) return false;
+  const bool ln = IsNumberText(left.Text());
+  const bool rn = IsNumberText(right.Text());
+  if (ln && rn) return true;
+  if (numbersOnly || ln == rn || !FGt(gap, size * kMixed)) return false;
+  return HasWordCharacter(ln ? right.Text() : left.Text());
+}
+
 }  // namespace
 
 CGRDXTextLine::CGRDXTextLine(const CTextRunPtr& first) {
@@ -116,19 +188,23 @@ bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode) {
   if (std::fabs(Snap(last.X()) - Snap(next.X())) < 0.2f && horizontal) return true;
   if (last.RightMark() != 0) return false;
   if (next.LeftMark() != 0) return false;
+  const std::u16string& lt = last.Text();
+  const std::u16string& nt = next.Text();
+  const bool cell = runs_.size() == 1 && last.LeftMark() != 0 && next.RightMark() != 0;
+  // The parts of one number or date split over the cell: "12" ".5".
+  const bool numberParts = cell && IsNumericLike(lt) && IsNumericLike(nt) &&
+                           CountSeparators(lt) + CountSeparators(nt) == 1;
+  if (!headerMode && !numberParts && StandsApartFrom(next)) return false;
   if (last.LeftMark() >= 1 && next.RightMark() > 0 && horizontal) return true;
   if (headerMode) return true;
 
-  const std::u16string& lt = last.Text();
-  const std::u16string& nt = next.Text();
   const float w = (!lt.empty() && !nt.empty() && lt.back() <= 0x00FE && nt.front() <= 0x00FE) ? 0.18f : 0.6f;
 
-  if (runs_.size() == 1 && last.LeftMark() != 0 && next.RightMark() != 0) {
+  if (cell) {
     const bool ln = IsNumericLike(lt);
     const bool nn = IsNumericLike(nt);
     if (ln && nn) {
-      // The parts of one number or date split over the cell: "12" ".5".
-      if (CountSeparators(lt) + CountSeparators(nt) == 1) {
+      if (numberParts) {
         joinedNumber_ = 1;
         return true;
       }
@@ -347,7 +423,17 @@ bool CGRDXTextLine::CanMergeLines(const CGRDXTextLine& next) const {
   const std::u16string& lt = runs_.back()->Text();
   const std::u16string& nt = next.runs_.front()->Text();
   const bool narrow = !lt.empty() && Narrow(lt.back()) && !nt.empty() && Narrow(nt.front());
-  return StartsWithin(next, narrow ? 2.0f : 0.8f) && next.leftRule_ == 0 && rightRule_ == 0;
+  return StartsWithin(next, narrow ? 2.0f : 0.8f) && next.leftRule_ == 0 && rightRule_ == 0 &&
+         !KeepsValuesApart(next);
+}
+
+bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly) const {
+  return !runs_.empty() && StandApart(LastRun(), next, numbersOnly);
+}
+
+bool CGRDXTextLine::KeepsValuesApart(const CGRDXTextLine& next) const {
+  if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
+  return StandApart(*runs_.back(), *next.runs_.front(), false);
 }
 
 bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
@@ -364,7 +450,7 @@ bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
 bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty()) return false;
   return next.rightRule_ != 0 && leftRule_ != 0 && next.leftRule_ == 0 && rightRule_ == 0 &&
-         FLt(next.GetStart() - GetEnd(), 22.0f);
+         FLt(next.GetStart() - GetEnd(), 22.0f) && !KeepsValuesApart(next);
 }
 
 void CGRDXTextLine::TurnUpwardText() {

@@ -77,6 +77,13 @@ class CGRDXTextLine final : public CGRDXMeta {
   // starts too far away to continue this one's text.
   [[nodiscard]] bool KeptApartInRow(const CGRDXTextLine& next) const;
   [[nodiscard]] bool CanJoinRuled(const CGRDXTextLine& next) const;
+  // Whether the next run and the line's last are two values of a table row:
+  // numbers side by side, or (unless only numbers count) a number beside a
+  // word, too far apart for one text.
+  [[nodiscard]] bool StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly = false) const;
+  // Whether the meeting runs of this line and the next are two values of a
+  // table row, which no join may put into one line.
+  [[nodiscard]] bool KeepsValuesApart(const CGRDXTextLine& next) const;
   // A line of text turned a quarter anticlockwise holds its runs top down
   // and their characters in reverse: the runs keep their places and take
   // the text of the line read from the bottom up. Once per line, before

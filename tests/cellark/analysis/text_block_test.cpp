@@ -298,6 +298,33 @@ TEST(TextBlockRanges, ParenthesisedNumberOverThreeRuns) {
   for (const auto& l : bad->Lines()) EXPECT_FALSE(l->JoinedNumber());
 }
 
+// Two numbers of a row set character by character read like a date
+// ("11.2" "3.4" as 11.23.4), yet columns apart they stay two lines; the
+// parts of one number stay joined.
+TEST(TextBlockRanges, NumbersColumnsApartAreNoDate) {
+  // A row of a statistics table as its page sets it: size 6.72, one run a
+  // character, digits 3.84 wide and points 1.92.
+  const std::u16string numbers[] = {u"-1.7", u"1.3", u"6.8", u"11.6", u"11.2", u"3.4"};
+  const float starts[] = {135.36f, 171.36f, 201.6f, 229.92f, 260.16f, 292.32f};
+  CTextRunList runs;
+  for (size_t n = 0; n < 6; ++n) {
+    float x = starts[n];
+    for (char16_t c : numbers[n]) {
+      const float w = c == u'.' ? 1.92f : c == u'-' ? 2.16f : 3.84f;
+      runs.push_back(MakeRun(std::u16string(1, c), x, 100, 6.72f, w));
+      x += w;
+    }
+  }
+  CTextBlockPtr block = Block(runs);
+  block->BuildLines({}, false);
+  EXPECT_EQ(LineTexts(*block), (std::vector<std::string>{"-1.7", "1.3", "6.8", "11.6", "11.2", "3.4"}));
+
+  CTextBlockPtr date = Block({MakeRun(u"2024.", 10, 100, 10, 6), MakeRun(u"1.", 60, 100, 10, 6),
+                              MakeRun(u"15", 100, 100, 10, 6)});
+  date->BuildLines({}, false);
+  EXPECT_EQ(date->Lines().size(), 1u);
+}
+
 // Dates and parenthesised numbers in full-width forms join over their runs
 // as the ASCII ones do; far apart, the runs would stay three lines.
 TEST(TextBlockRanges, FullWidthFormsJoinToo) {

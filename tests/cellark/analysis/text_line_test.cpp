@@ -329,6 +329,53 @@ TEST(TextLine, MergeAndJoinTests) {
   EXPECT_FALSE(line(u"ab", 0, 0, 0)->CanJoinRuled(*line(u"cd", 12, 0, 2)));
 }
 
+// Values of one table row side by side: two numbers part beyond a word
+// space, a number and a word beyond the words of one text; words keep the
+// two-size merge. Size 10, so the gaps read in tenths of the size.
+TEST(TextLine, ValuesSideBySideStayApart) {
+  struct Case {
+    const char16_t* left;
+    const char16_t* right;
+    float gap;
+    bool apart;
+  };
+  const Case cases[] = {
+      {u"6,530", u"148.6", 6, true},     // number columns 0.6 sizes apart
+      {u"6,530", u"148.6", 4, false},    // a word space: one text
+      {u"4,065", u"(21.9)", 12, true},   // bracketed number
+      {u"$49,497", u"$51,295", 8, true}, // currency
+      {u"-12.5", u"-3", 8, true},        // signs
+      {u"31/12/2020", u"7", 8, true},    // date
+      {u"63", u"(18.5%)", 3, false},     // one typed text
+      {u"Total", u"1,234", 10, true},    // word beside number
+      {u"1,234", u"Total", 10, true},
+      {u"0129", u"El Carmen", 10, true}, // a code column beside names
+      {u"Total", u"1,234", 7, false},    // within the words of one text
+      {u"(", u"1,234", 19, false},       // a bracket is no word
+      {u"ab", u"cd", 19, false},         // words: the two-size merge
+      {u"1.2.3a", u"4b", 19, false},     // neither a number nor a date
+  };
+  for (const Case& c : cases) {
+    const std::u16string left(c.left);
+    const float end = 5.0f * static_cast<float>(left.size());
+    CTextLinePtr a(new CGRDXTextLine(MakeRun(left, 0, 100, 10, 5)));
+    a->Finish();
+    CTextLinePtr b(new CGRDXTextLine(MakeRun(c.right, end + c.gap, 100, 10, 5)));
+    b->Finish();
+    const std::string what = Narrow(left) + " | " + Narrow(c.right);
+    EXPECT_EQ(a->KeepsValuesApart(*b), c.apart) << what;
+    EXPECT_EQ(a->CanMergeLines(*b), !c.apart) << what;
+    // Between the rulings of one cell the runs part the same way.
+    CTextRunPtr first = MakeRun(left, 0, 100, 10, 5);
+    first->SetLeftMark(1);
+    CTextRunPtr second = MakeRun(c.right, end + c.gap, 100, 10, 5);
+    second->SetRightMark(2);
+    CGRDXTextLine cell(first);
+    EXPECT_EQ(cell.CanAppend(*second, false), !c.apart) << what;
+    EXPECT_TRUE(cell.CanAppend(*second, true)) << what;  // header mode joins as before
+  }
+}
+
 TEST(TextLine, KindsAndText) {
   CGRDXTextLine empty;
   EXPECT_EQ(empty.DetectKind(), 0);
