@@ -142,17 +142,6 @@ Status ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn rea
   return r;
 }
 
-Status ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
-  ObjRefTD ref;
-  if (!ReadReference(ctx, &ref)) return reader(ctx, list);
-  ObjectVisit visit(ctx);
-  const Status seek = visit.Enter(ref);
-  if (!Ok(seek)) return seek;
-  const Status r = reader(ctx, list);
-  visit.Leave();
-  return r;
-}
-
 Status ReadLengthValue(FileContextTD* ctx) {
   std::string token;
   const Status r = ReadStreamToken(ctx->reading.input, token);

@@ -16,13 +16,11 @@
 #include "bytes/status.h"
 
 struct FileContextTD;
-struct FilterListTD;
 
 // Callbacks run with the current stream at the value (direct case) or just
 // after the referenced object's "obj". They must not leave the object.
 using ValueReaderFn = Status (*)(FileContextTD* ctx);
 using ValueReaderArgFn = Status (*)(FileContextTD* ctx, void* arg);
-using FilterParamsReaderFn = Status (*)(FileContextTD* ctx, FilterListTD* list);
 
 // A reference that leads nowhere counts as an absent value: kOk, the stream
 // after "R".
@@ -30,7 +28,6 @@ using FilterParamsReaderFn = Status (*)(FileContextTD* ctx, FilterListTD* list);
 // The same, but a reference that leads nowhere answers SeekObject's code
 // (the stream after "R").
 [[nodiscard]] Status ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
-Status ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
 
 // ---- Shared callbacks ----
 
