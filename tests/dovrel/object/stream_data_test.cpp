@@ -301,6 +301,28 @@ class IndirectFilterTest : public ::testing::Test {
   TestDoc doc;
 };
 
+TEST_F(IndirectFilterTest, FilterByReferenceFollowsTheChainRule) {
+  struct Case {
+    const char* name;
+    int num;
+    Status result;
+    std::vector<EntryExpect> entries;
+  };
+  const Case cases[] = {
+      {"a name by reference", 12, Status::kOk, {{1, 1, 1, 1, 8, 1}}},
+      {"an object that names itself: a loop, null", 15, Status::kOk, {}},
+      {"an object the file lacks", 99, Status::kRead, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterListTD list;
+    EXPECT_EQ(AddFilterValue(&doc.ctx, PdfValue::Ref(ObjRefTD{c.num, 0}), &list), c.result);
+    ExpectEntries(list, c.entries);
+    ExpectAtRest();
+    ReleaseFilterList(&list);
+  }
+}
+
 TEST_F(IndirectFilterTest, ParametersByReferenceWithAnIndirectColumns) {
   FilterListTD list;
   EXPECT_EQ(Walk(21, &list), Status::kOk);
