@@ -65,13 +65,6 @@ Status ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* de
 
 Status ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
 
-// As ReadStringValue for a string that holds data, not text (an Indexed
-// lookup table): a hexadecimal string may be as long as a literal one (the
-// text reader stops at 1,023 digits, half a 256-entry RGB table), and the
-// text-string backslash pass is left out, since it would fold a data byte
-// 0x5C at an even position into its neighbour.
-Status ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
-
 // How ReadTextString delivers the text.
 enum class TextStringForm {
   kRaw,        // as read (escapes undone), at most 256 bytes
