@@ -23,8 +23,8 @@ namespace {
 std::optional<Status> ReadWidgetKey(DocContextTD* ctx, WidgetTD* widget, std::string_view key, const PdfValue& value,
                                     const ResolvedValue& within, std::vector<ActionDescriptionTD>* actions);
 
-// A number entry (following a reference) as the token readers take it:
-// truncated and saturated; anything else 0.
+// A number entry (following a reference) as an integer, truncated and
+// saturated; anything else 0.
 int32_t IntOf(const PdfValue& value, const ResolvedValue& within) {
   const ResolvedValue number = within.Follow(value);
   if (number.unreached()) return 0;

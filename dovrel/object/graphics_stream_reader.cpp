@@ -53,9 +53,9 @@ namespace {
 // JBIG2Globals name a stream whose own parameters could name another.
 constexpr int32_t kMaxGlobalsDepth = 4;
 
-// The parameter walk answers as the token walk it replaces: a dictionary
-// fills the entry at the cursor and moves it on, a null in an array stands
-// for a filter without parameters, and the first array closed ends it.
+// The parameter walk: a dictionary fills the entry at the cursor and moves
+// it on, a null in an array stands for a filter without parameters, and
+// the first array closed ends it.
 class ParmsWalk {
  public:
   ParmsWalk(FileContextTD* ctx, FilterListTD* list, int32_t globalsDepth)
