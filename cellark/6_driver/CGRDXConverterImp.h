@@ -110,6 +110,9 @@ class CGRDXConverterImp {
 
   // Reads and composes one page into its worksheet model.
   [[nodiscard]] CGRDXSheetPtr ReadAndCompose(int page);
+  // Takes the picture files of a sheet just composed (removed with the
+  // converter) and chooses its paper for the page read.
+  void FitSheetToPage(CGRDXSheet& sheet);
   // The next unnamed sheet's name: sheet1, sheet2, ...
   std::u16string NextSheetName();
 

@@ -86,15 +86,6 @@ Status ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
   return ReadStringForObject(ctx, *text, out, 1);
 }
 
-Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
-  float rgb[3] = {colour->red, colour->green, colour->blue};
-  const Status r = ReadColorArray(value, rgb);
-  colour->red = rgb[0];
-  colour->green = rgb[1];
-  colour->blue = rgb[2];
-  return r;
-}
-
 // The icon object ref: a form XObject is run, anything else read as an
 // image XObject; when exactly one image came of it, it becomes *icon (its
 // scales 1.0). The page's order maps, sequence counter, text runs, paths,
@@ -136,9 +127,9 @@ Status ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCh
     if (key == "R") {
       if (entry.IsNumber()) mk->rotation = entry.AsInt32();
     } else if (key == "BC") {
-      r = ReadColour(dict.Follow(entry), &mk->borderColor);
+      r = ReadColorArray(dict.Follow(entry), &mk->borderColor);
     } else if (key == "BG") {
-      r = ReadColour(dict.Follow(entry), &mk->background);
+      r = ReadColorArray(dict.Follow(entry), &mk->background);
     } else if (key == "CA") {
       r = ReadText(ctx, entry, &mk->caption);
     } else if (key == "RC") {

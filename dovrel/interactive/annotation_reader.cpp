@@ -63,15 +63,6 @@ Status ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   return ReadStringForObject(ctx, *string, out, mode);
 }
 
-Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
-  float rgb[3] = {colour->red, colour->green, colour->blue};
-  const Status r = ReadColorArray(value, rgb);
-  colour->red = rgb[0];
-  colour->green = rgb[1];
-  colour->blue = rgb[2];
-  return r;
-}
-
 // A name value's text (empty for anything else).
 std::string NameText(const PdfValue& value) { return value.IsName() ? value.Text() : std::string(); }
 
@@ -92,7 +83,7 @@ Status ReadKeys(DocContextTD* ctx, const ResolvedValue& dict, Record* record, Ow
 }
 
 Status ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
-  const Status r = ReadColour(value, colour);
+  const Status r = ReadColorArray(value, colour);
   if (Ok(r)) *set = 1;
   return r;
 }
@@ -384,7 +375,7 @@ std::optional<Status> ReadAnnotCommonKey(DocContextTD* ctx, const std::string& k
   if (key == "Border") return ReadBorderArray(within.Follow(value), &common->border);
   if (key == "BS") return ReadBorderStyleDict(within.Follow(value), &common->border);
   if (key == "C") {
-    const Status r = ReadColour(within.Follow(value), &common->color);
+    const Status r = ReadColorArray(within.Follow(value), &common->color);
     if (Ok(r)) common->colorSet = 1;
     return r;
   }
