@@ -8,5 +8,5 @@ CGRDXFilledRect::CGRDXFilledRect(float x1, float y1, float xb, float yb, const C
     std::swap(x, x2);
     std::swap(y, y2);
   }
-  span = FilledRectSpanTD{0, y, y2};
+  span = FilledRectSpan{0, y, y2};
 }

@@ -10,7 +10,7 @@
 #include "3_analysis/RulingTolerance.h"
 
 // The rectangle's vertical extent as the composer reads it.
-struct FilledRectSpanTD {
+struct FilledRectSpan {
   int32_t zero = 0;
   float top = 0.0f;
   float bottom = 0.0f;
@@ -26,7 +26,7 @@ class CGRDXFilledRect final : public CGRDXMeta {
   float x2 = 0.0f;
   float y2 = 0.0f;
   ColorValueTD color{};
-  FilledRectSpanTD span{};
+  FilledRectSpan span{};
 };
 
 using CGRDXFilledRectPtr = std::shared_ptr<CGRDXFilledRect>;

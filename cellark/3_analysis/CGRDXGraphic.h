@@ -121,7 +121,7 @@ class CGRDXGraphic {
   std::string name;
   int32_t paintCode = 0;
   std::vector<std::shared_ptr<CPathShape>> clipShapes;  // only the last one clips
-  LineSetTD lines;
+  LineSet lines;
   std::vector<CGRDXFilledRectPtr> rects;
   CGRDXBox bbox{};
   int32_t pathClass = kPathNothing;

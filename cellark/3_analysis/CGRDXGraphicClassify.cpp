@@ -44,7 +44,7 @@ bool AreTwinBoxes(const CGRDXBox& a, const CGRDXBox& b) {
   return false;
 }
 
-size_t LineCount(const LineSetTD& lines) {
+size_t LineCount(const LineSet& lines) {
   return lines.vertical.size() + lines.horizontal.size() + lines.other.size();
 }
 

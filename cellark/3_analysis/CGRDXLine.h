@@ -123,7 +123,7 @@ class CGRDXSlantLine : public CGRDXRuling {
 };
 
 // The lines of one path, in this order.
-struct LineSetTD {
+struct LineSet {
   std::vector<CGRDXLinePtr> vertical;
   std::vector<CGRDXLinePtr> horizontal;
   std::vector<CGRDXRulingPtr> other;

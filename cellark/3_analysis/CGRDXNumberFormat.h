@@ -53,7 +53,6 @@ class CGRDXNumberFormat {
   void SetText(std::u16string text) { text_ = std::move(text); }
 
   const std::string& Digits() const { return digits_; }
-  const std::u16string& WideDigits() const { return wideDigits_; }
   int Decimals() const { return decimals_; }
   int Flags() const { return flags_; }
   int Kind() const { return kind_; }

@@ -36,7 +36,6 @@ class CGRDXPathGroup {
   // The first member in order, other than `skip`, whose box adjoins `box`.
   [[nodiscard]] std::optional<MemberId> FirstAdjoining(const CGRDXBox& box, std::optional<MemberId> skip);
   [[nodiscard]] const CGRDXBox& BoxOfMember(MemberId id) const { return members_[id].box; }
-  [[nodiscard]] CGRDXGraphic& GraphicOfMember(MemberId id) const { return *members_[id].graphic; }
   // Grows a member's box to cover `box`, in the graphic's corners too.
   void Widen(MemberId id, const CGRDXBox& box);
   void Remove(MemberId id);

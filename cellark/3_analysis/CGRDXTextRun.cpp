@@ -200,7 +200,6 @@ void CGRDXTextRun::LoadFromTextRecord(const TxtTD& record, CTextStyleCache* styl
     style_->LoadFromTextItem(record.item);
   }
   textMatrix_ = record.item.textMatrix;
-  itemMatrix_ = record.item.firstMatrix;
 
   const long r = 360 - PositiveMod360(rotation_);
   rotation_ = PositiveMod360(r + ComputeDirectionAngle(textMatrix_.a, textMatrix_.b));
@@ -338,7 +337,6 @@ CTextRunPtr CGRDXTextRun::MakePiece(size_t first, size_t last, float start, floa
   p.style_ = style_;
   p.sharedStyle_ = sharedStyle_;
   p.textMatrix_ = textMatrix_;
-  p.itemMatrix_ = itemMatrix_;
   p.rotation_ = rotation_;
   p.index_ = index_;
   p.x = x;

@@ -92,7 +92,6 @@ class CGRDXTextRun final : public CGRDXMeta {
   int LeftMark() const { return leftMark_; }
   int RightMark() const { return rightMark_; }
   const MatrixTD& TextMatrix() const { return textMatrix_; }
-  const MatrixTD& ItemMatrix() const { return itemMatrix_; }
   float X() const { return Val(x); }
   float Y() const { return Val(y); }
 
@@ -201,7 +200,6 @@ class CGRDXTextRun final : public CGRDXMeta {
   int spaceCount_ = 0;
   CFuzzyFloat width_{0.0f};
   MatrixTD textMatrix_{};
-  MatrixTD itemMatrix_{};
   int rotation_ = 0;
   int leftMark_ = 0;
   int rightMark_ = 0;

@@ -29,7 +29,6 @@ void CGRDXTextRun::CopyFieldsFrom(const CGRDXTextRun& other) {
   }
   width_ = other.width_;
   textMatrix_ = other.textMatrix_;
-  itemMatrix_ = other.itemMatrix_;
   spaceCount_ = other.spaceCount_;
   x = other.x;
   y = other.y;

@@ -57,7 +57,6 @@ class CGRDXExport {
   uint8_t headerMode = 0;
   uint8_t pageBreakOption = 0;
   const std::vector<int>& BreakRows() const { return breakRows_; }
-  const CGRDXSheetPtr& PendingSheet() const { return pending_; }
 
  private:
   std::string outputPath_;

@@ -184,6 +184,15 @@ CGRDXSheetPtr CGRDXConverterImp::ReadAndCompose(int page) {
   return composer_->BuildSheet();
 }
 
+void CGRDXConverterImp::FitSheetToPage(CGRDXSheet& sheet) {
+  sheet.CollectPictures(sheetPictures_);
+  PageSize size;
+  size.width = reader_.PageWidth();
+  size.height = reader_.PageHeight();
+  size.landscape = reader_.Landscape();
+  sheet.ChoosePaperSize(size);
+}
+
 bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, const CGRDXHeaderSpec& spec,
                                     bool& matched, bool notLastSpec, int& cursor, bool& emitted) {
   std::shared_ptr<CGRDXHeaderDef> pointer;
@@ -228,12 +237,7 @@ bool CGRDXConverterImp::ConvertPage(int& page, std::u16string& name, int& last, 
       if (!CGRDXHeaderMatcher::AlignDefColumns(sheet.get(), definition.columns)) return false;
     } else {
       name.clear();
-      sheet->CollectPictures(sheetPictures_);
-      PageSize size;
-      size.width = reader_.PageWidth();
-      size.height = reader_.PageHeight();
-      size.landscape = reader_.Landscape();
-      sheet->ChoosePaperSize(size);
+      FitSheetToPage(*sheet);
       export_.continueOption = (options_ & GRDX_OPT_CONTINUE_TABLES) != 0 ? 1 : 0;
       scope.Release();
       EmitSheet(sheet, page, name);
@@ -261,12 +265,7 @@ bool CGRDXConverterImp::ConvertHeaderTable(int& page, const CGRDXHeaderDef& defi
   sheet->writerLayout = pageBreakFlag_;
   if (pointer) headerMatch_.lastDefinition = pointer;
   sheet->headerDefinition = pointer;
-  sheet->CollectPictures(sheetPictures_);
-  PageSize size;
-  size.width = reader_.PageWidth();
-  size.height = reader_.PageHeight();
-  size.landscape = reader_.Landscape();
-  sheet->ChoosePaperSize(size);
+  FitSheetToPage(*sheet);
   sheet->headerDefinitionFlag = 1;
   export_.continueOption = definition.continueTables ? 1 : 0;
   if (!definition.continueTables) headerMatch_.AppendNameCounter(name, same);

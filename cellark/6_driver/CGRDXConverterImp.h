@@ -70,11 +70,9 @@ class CGRDXConverterImp {
   TABULON_NAMESPACE::OPTMODE PageMode() const { return pageMode_; }
   const std::vector<int>& Pages() const { return pages_; }
   int PageCount() const { return pageCount_; }
-  TABULON_NAMESPACE::PWDTYPE PasswordState() const { return passwordState_; }
   CTempFileLog& TempFiles() { return tempFiles_; }
   std::map<int, std::string>& ImageFileMap() { return imageFileMap_; }
   std::vector<std::string>& ImageFileList() { return imageFileList_; }
-  std::vector<std::string>& SheetPictures() { return sheetPictures_; }
   CGRDXReader& Reader() { return reader_; }
   // Reads one page into the reader: begins it, hands every item to the
   // reader (after the font work) and ends it on every way out. Raises
@@ -112,6 +110,9 @@ class CGRDXConverterImp {
 
   // Reads and composes one page into its worksheet model.
   [[nodiscard]] CGRDXSheetPtr ReadAndCompose(int page);
+  // Takes the picture files of a sheet just composed (removed with the
+  // converter) and chooses its paper for the page read.
+  void FitSheetToPage(CGRDXSheet& sheet);
   // The next unnamed sheet's name: sheet1, sheet2, ...
   std::u16string NextSheetName();
 

@@ -70,12 +70,7 @@ int CGRDXConverterImp::GetCellxs(int page, long** out, int rotation) {
   reader_.SetExtraRotation(rotation);
   CGRDXSheetPtr sheet = ReadAndCompose(page);
   if (!sheet) return 0;
-  sheet->CollectPictures(sheetPictures_);
-  PageSize size;
-  size.width = reader_.PageWidth();
-  size.height = reader_.PageHeight();
-  size.landscape = reader_.Landscape();
-  sheet->ChoosePaperSize(size);
+  FitSheetToPage(*sheet);
   if (sheet->columns.empty()) return 0;
   columnBoundaries_.push_back(Twips(sheet->columns.front()->GetLeft()));
   for (const CGRDXSheetColumnPtr& column : sheet->columns) columnBoundaries_.push_back(Twips(column->GetRight()));

@@ -37,4 +37,3 @@ constexpr bool IsStrokeColorOp(ContentOp op) {
 constexpr bool IsPathConstructionOp(ContentOp op) {
   return op >= ContentOp::kMoveTo && op <= ContentOp::kRectangle;
 }
-constexpr bool IsPathPaintingOp(ContentOp op) { return op >= ContentOp::kEndPath && op <= ContentOp::kShading; }

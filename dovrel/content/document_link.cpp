@@ -4,6 +4,4 @@
 
 uint32_t InterpreterOptionBits(const DocContextTD* ctx) { return ctx->doc.openOptions.optionBits; }
 
-int32_t InterpreterPageFlags(const DocContextTD* ctx) { return ctx->page.pageFlags; }
-
 int32_t InterpreterPageNumber(const DocContextTD* ctx) { return ctx->doc.currentPage; }

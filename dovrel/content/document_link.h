@@ -7,8 +7,6 @@ struct DocContextTD;
 
 // The open options' option word (any of 0xF0000000: recording mode).
 uint32_t InterpreterOptionBits(const DocContextTD* ctx);
-// PAGEBEGIN_FLAG word of the open page (0x200: no path items).
-int32_t InterpreterPageFlags(const DocContextTD* ctx);
 // The current page number, the resource scope of names.
 int32_t InterpreterPageNumber(const DocContextTD* ctx);
 

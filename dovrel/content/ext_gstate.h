@@ -125,9 +125,9 @@ struct NamedExtGStateTD {
 // Most entries the document keeps; later resources are read over.
 constexpr size_t kMaxExtGStateEntries = 65536;
 
-// Reads the dictionary of object ref into values (a body that is a
-// reference is followed a few times). 0, or the code of an object that
-// cannot be reached.
+// Reads the dictionary of object ref into values, references followed by
+// the one chain rule (ResolveReference). kOk (also for no object), or why
+// the object cannot be reached.
 Status ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
 
 // A Resources dictionary's /ExtGState value (its reference followed by the

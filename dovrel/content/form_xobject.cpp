@@ -73,7 +73,7 @@ void StoreName(DocContextTD* ctx, char16_t* field, std::string name) {
   StoreUtf16Bytes(field, reinterpret_cast<const uint8_t*>(name.data()), n);
 }
 
-// A number as the token reader took it: a name of digits reads as its number.
+// A number; a name written as digits counts as its number.
 bool NumberToken(const PdfValue& v, float* out) {
   if (v.IsNumber()) {
     *out = v.AsFloat();

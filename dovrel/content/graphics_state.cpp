@@ -182,11 +182,6 @@ Status ConcatOrRecord(ContentRunTD& run, MatrixTD* ctm, const MatrixTD& m, bool 
 
 }  // namespace
 
-void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count) {
-  if (count < 6) return;
-  *ctm = MultiplyMatrices(MatrixFromFloats(values, count), *ctm);
-}
-
 Status HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count) {
   return ConcatOrRecord(run, ctm, MatrixFromFloats(values, count), count >= 6);
 }

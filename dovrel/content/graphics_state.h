@@ -124,8 +124,6 @@ bool IsRecordingMode(const DocContextTD* ctx);
 
 // cm with its operands (the last six of count). 0 or 5000.
 Status HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count);
-// The flattening-mode cm alone.
-void ApplyCmFloats(MatrixTD* ctm, const float* values, int32_t count);
 
 // Tc Tw TL Tf Tr Ts outside a text object; other T operators change nothing.
 void ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops);

@@ -375,7 +375,7 @@ Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   int found = 0;
   (void)FindKeywordInBuffer(bytes->data, &dataStart, bytes->length, "ID", &found);
   if (found == 0) return Status::kOk;  // no data
-  // The token reader took "ID" and the one white byte that ends it.
+  // dataStart stands after "ID", past the white byte that ends it when one does.
   int32_t dictEnd = dataStart;
   if (dictEnd > 0 && IsTokenWhite(bytes->data[dictEnd - 1])) --dictEnd;
   dictEnd -= 2;

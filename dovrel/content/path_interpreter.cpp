@@ -43,8 +43,6 @@ int32_t PaintCodeOf(ContentOp op, int32_t* fillRule) {
   return code;
 }
 
-namespace {
-
 void FreePath(GraphicGroupTD* path) {
   std::free(path->segments);
   std::free(path->clipIndices);
@@ -54,6 +52,8 @@ void FreePath(GraphicGroupTD* path) {
   path->segmentCapacity = 0;
   path->clipCount = 0;
 }
+
+namespace {
 
 // Room for one more segment, within the page's bound.
 Status ReserveSegment(ContentRunTD& run, GraphicGroupTD* path) {

@@ -38,5 +38,8 @@ int32_t PaintCodeOf(ContentOp op, int32_t* fillRule);
 // Fills the path's paint record from the graphics state.
 void CopyPaintStateToPath(const GraphicsStateTD& state, GraphicGroupTD* path);
 
+// Frees one path's segments and clip list (malloc blocks) and zeroes their
+// counts.
+void FreePath(GraphicGroupTD* path);
 // Frees the segments and clip lists of every path and empties the list.
 void FreePagePaths(DocContextTD* ctx);

@@ -164,9 +164,9 @@ void PushTextNumber(TextOperandsTD* ops, double value) {
 
 // Where the text array whose elements start at start ends: the position of
 // its ']', found in one pass over the bytes. Outside strings every ']' is
-// a token of its own, as every '(' is and every '<' not doubled, so this
-// finds what a token walk finds. -1 when the array reaches the last byte
-// of the data: the token walk then goes on into the page's next stream.
+// a token of its own, as every '(' is and every '<' not doubled, so the
+// first one outside strings closes the array. -1 when the array reaches
+// the last byte of the data: it then goes on into the page's next stream.
 int32_t FindArrayEnd(const ByteBufferTD& buffer, int32_t start) {
   const char* const data = reinterpret_cast<const char*>(buffer.data);
   const int32_t end = buffer.length;

@@ -81,10 +81,3 @@ int EncodeJpegBasic(const unsigned char* samples, int width, int height, int com
                     int quality, void* stream, int progressiveFlag) {
   return EncodeJpeg(samples, width, height, components, colourSpace, quality, stream, 0, 0, 0, 0, progressiveFlag);
 }
-
-int EncodeJpegWithDensity(const unsigned char* samples, int width, int height, int components, int colourSpace,
-                          int quality, void* stream, int xDensity, int yDensity, int densityUnit,
-                          int progressiveFlag) {
-  return EncodeJpeg(samples, width, height, components, colourSpace, quality, stream, xDensity, yDensity,
-                    densityUnit, 0, progressiveFlag);
-}

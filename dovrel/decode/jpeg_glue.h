@@ -30,9 +30,6 @@ int EncodeJpeg(const unsigned char* samples, int width, int height, int componen
                void* stream, int xDensity, int yDensity, int densityUnit, int ycbcrFlag, int progressiveFlag);
 int EncodeJpegBasic(const unsigned char* samples, int width, int height, int components, int colourSpace,
                     int quality, void* stream, int progressiveFlag);
-int EncodeJpegWithDensity(const unsigned char* samples, int width, int height, int components, int colourSpace,
-                          int quality, void* stream, int xDensity, int yDensity, int densityUnit,
-                          int progressiveFlag);
 
 // The quality that a first quantisation value suggests (16 gives 52).
 int EstimateJpegQuality(int firstQuantValue);

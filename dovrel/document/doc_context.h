@@ -79,7 +79,6 @@ struct DocumentModelTD {
   std::string baseUri;
   bool nameTreesRead = false;      // the catalog's /Names was read (only once per document)
   std::map<std::string, OwnedByteBuffer> documentBuffers;
-  std::vector<int32_t> thumbnails;  // never filled
   FontTblTD fontTable;
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
   OptionalContentTD optionalContent;  // the default configuration, read on first use

@@ -92,7 +92,6 @@ void ReleaseDocumentData(DocContextTD* ctx) {
   ctx->doc.fontTable = FontTblTD{};
   ReleaseUserColorSpaces(ctx->colour);
 
-  ctx->doc.thumbnails.clear();
   FreeShadings(ctx->colour);
   FreeFunctions(ctx->colour);
 

@@ -93,9 +93,8 @@ int FindPagesNodeInfo(const std::vector<PagesNodeInfoTD>& nodes, int32_t objectN
 namespace {
 
 // The object a value names when it is a reference to one, read once; the
-// value itself otherwise. A reference to object 0 or below stands for its
-// first number, as the token readers took it. kOk, or why a reference
-// leads nowhere.
+// value itself otherwise. A reference to object 0 or below is none: it
+// stands for its first number. kOk, or why a reference leads nowhere.
 Status ValueBehind(FileContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
                    const PdfValue** out) {
   *out = &value;

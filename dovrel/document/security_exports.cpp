@@ -22,9 +22,7 @@ int Pdf_SetSourcePassword(DocContextTD* handle, const char* password) {
 
 int Pdf_GetThumbNailCount(DocContextTD* handle) {
   if (handle == nullptr) return PDF_ERR_HANDLE;
-  const size_t count = handle->doc.thumbnails.size();
-  if (count >= 1 && count < static_cast<size_t>(kThumbnailCountNone)) return static_cast<int>(count);
-  return kThumbnailCountNone;
+  return kThumbnailCountNone;  // the document keeps no thumbnails
 }
 
 int Pdf_GetThumbNail(DocContextTD* handle) {

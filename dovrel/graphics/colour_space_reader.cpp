@@ -375,20 +375,6 @@ void PushSpace(const ColourReadTD& run, const std::string& name, const ObjRefTD&
 
 }  // namespace
 
-Status ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber, int32_t generation) {
-  if (objectNumber <= 0) {
-    // In place: the value at the input, read once; the input is left after it.
-    const ObjRefTD holder = CurrentObject(run.file);
-    PdfValue value;
-    const Status parsed = ParseObjectBody(run.file, holder, &value);
-    if (!Ok(parsed)) return parsed;
-    return ReadNamedColorSpaceValue(run, name, value, holder);
-  }
-  PushSpace(run, name, ObjRefTD{objectNumber, generation}, CurrentObject(run.file));
-  LengthSlotGuard length(run.file);
-  return ReadSpaceAt(run, ObjRefTD{objectNumber, generation});
-}
-
 Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
                                 const ObjRefTD& holder) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
@@ -449,14 +435,6 @@ Status ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict,
     if (!Ok(r)) return r;
   }
   return Status::kOk;
-}
-
-Status ReadColorSpaceResources(const ColourReadTD& run) {
-  const ObjRefTD holder = CurrentObject(run.file);
-  PdfValue dict;
-  const Status parsed = ParseObjectBody(run.file, holder, &dict);
-  if (!Ok(parsed)) return parsed;
-  return ReadColorSpaceResourceDict(run, dict, holder);
 }
 
 namespace {

@@ -15,17 +15,11 @@ struct ColourReadTD;
 struct FileContextTD;
 class PdfValue;
 
-// Appends one record and reads the colour space at object {objectNumber,
-// generation}, or with objectNumber 0 the value at the current input (the
-// input is left after it). A space written in place takes a synthetic id
-// (never shared); read again under the same name from the same object, it
-// is found instead of read twice. name (without '/', may be empty) is
-// registered for the current page. 0, or a positioning or read failure.
-[[nodiscard]] Status ReadNamedColorSpace(const ColourReadTD& run, const std::string& name, int32_t objectNumber,
-                                         int32_t generation);
-
-// The same for a colour space given as a value: a reference, or a value
-// written in place inside the object holder.
+// Appends one record and reads a colour space given as a value: a
+// reference, or a value written in place inside the object holder (it takes
+// a synthetic id, never shared; read again under the same name from the
+// same object, it is found instead of read twice). name (without '/', may
+// be empty) is registered for the current page. 0, or a read failure.
 [[nodiscard]] Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
                                               const ObjRefTD& holder);
 
@@ -39,11 +33,9 @@ class PdfValue;
 // becomes ICCBased. A reference that leads nowhere leaves the record alone.
 [[nodiscard]] Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value);
 
-// A value reader for a ColorSpace resource dictionary at the current input:
-// every entry found by reference is registered under its name, every other
-// one is read.
-[[nodiscard]] Status ReadColorSpaceResources(const ColourReadTD& run);
-// The same for the dictionary as a value, written inside the object holder.
+// A ColorSpace resource dictionary written inside the object holder: every
+// entry found by reference is registered under its name, every other one is
+// read.
 [[nodiscard]] Status ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder);
 
 // The number of colour components of an image's ColorSpace value (1 when it

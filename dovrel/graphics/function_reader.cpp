@@ -45,9 +45,8 @@ class DepthScope {
   int32_t* depth_;
 };
 
-// The numbers of an array value as the element reader takes them: a
-// container met inside gives its numbers and ends the read (its closing
-// bracket ended the token walk this replaces).
+// The numbers of an array value: a container met inside gives its numbers
+// and ends the read.
 bool CollectNumbers(FileContextTD* file, const PdfValue& value, std::vector<float>* values, int32_t depth) {
   for (const PdfValue& element : value.Items()) {
     if (element.IsNumber()) {

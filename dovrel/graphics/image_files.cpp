@@ -147,14 +147,8 @@ Status WriteRgba(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,
         rgb[1] = p[1];
         rgb[2] = rgbOrder ? p[2] : p[0];
       }
-      const int alpha = alphaOf(r, x, rgb);
-      if (alpha < 0) {  // see-through white
-        dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = 255;
-        dst[4 * x + 3] = 0;
-      } else {
-        std::memcpy(dst + 4 * x, rgb, 3);
-        dst[4 * x + 3] = static_cast<uint8_t>(alpha);
-      }
+      std::memcpy(dst + 4 * x, rgb, 3);
+      dst[4 * x + 3] = static_cast<uint8_t>(alphaOf(r, x, rgb));
     }
   }
   PngCoreTD spec{size.width, size.height, 8, PNG_COLOR_TYPE_RGBA, rows.rows.data(), nullptr, 0, nullptr, 0,
@@ -340,16 +334,6 @@ Status WriteBlankPng(const PngSizeTD& size, int32_t bitDepth, int32_t colourType
   request.resX = Resolution(size.width, size.drawnWidth);
   request.resY = Resolution(size.height, size.drawnHeight);
   return imagecodec::WriteBlankPng(request, AppendPngBytes, out) ? Status::kOk : Status::kNotApplicable;
-}
-
-Status WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask, int64_t maskLength,
-                             const PngSizeTD& size, int32_t flags, ByteBufferTD* out) {
-  const int64_t stride = PaddedRow((static_cast<int64_t>(size.width) + 7) / 8);
-  return WriteRgba(base, baseLength, size, out, (flags & 1) != 0, [&](int32_t r, int32_t x, const uint8_t*) {
-    const uint8_t* row = SourceRow(mask, maskLength, stride, size.height, r);
-    if (row != nullptr && ((row[x / 8] >> (7 - (x & 7))) & 1) != 0) return -1;
-    return 255;
-  });
 }
 
 Status WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,

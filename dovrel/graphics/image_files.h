@@ -100,8 +100,6 @@ struct PngSizeTD {
 // page whose pixels nobody looks at); the palette of colour type 3 is black
 // and white.
 [[nodiscard]] Status WriteBlankPng(const PngSizeTD& size, int32_t bitDepth, int32_t colourType, ByteBufferTD* out);
-[[nodiscard]] Status WriteStencilMaskedPng(const uint8_t* base, int64_t baseLength, const uint8_t* mask,
-                                           int64_t maskLength, const PngSizeTD& size, int32_t flags, ByteBufferTD* out);
 // keys: records of six bytes {min r, min g, min b, max r, max g, max b}.
 [[nodiscard]] Status WriteColorKeyedPng(const uint8_t* base, int64_t baseLength, const PngSizeTD& size,
                                         const std::vector<uint8_t>& keys, ByteBufferTD* out);

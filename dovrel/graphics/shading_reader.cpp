@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,32 +20,12 @@
 
 namespace {
 
-// A chain of objects whose bodies are references ends here.
-constexpr int32_t kMaxChainDepth = 32;
 // Functions of one shading (one per colour component at most).
 constexpr size_t kMaxShadingFunctions = 32;
 // Background components (a DeviceN space has at most 32 colorants).
 constexpr size_t kMaxBackgroundValues = 32;
 // Decode values of a mesh: two per coordinate and per colour component.
 constexpr size_t kMaxDecodeValues = 2 * (2 + 32);
-
-// The body of the object ref, followed on while a body is itself a
-// reference: *id becomes the object the body was found in. An object met
-// twice (a loop) or a chain longer than kMaxChainDepth ends with a null body.
-std::shared_ptr<const PdfValue> LoadShadingObject(FileContextTD* file, ObjRefTD ref, ObjRefTD* id, Status* reached) {
-  std::set<int32_t> visited;
-  for (int32_t depth = 0; depth < kMaxChainDepth; ++depth) {
-    if (!visited.insert(ref.objectNumber).second) return nullptr;
-    std::shared_ptr<const PdfValue> body = LoadObject(file, ref, reached);
-    if (!Ok(*reached) || body == nullptr) return nullptr;
-    if (!body->IsRef() || body->AsRef().objectNumber <= 0) {
-      *id = ref;
-      return body;
-    }
-    ref = body->AsRef();
-  }
-  return nullptr;
-}
 
 // The ShadingType of a dictionary: 1 to 7, else 0.
 int32_t ShadingTypeOf(const ColourReadTD& run, const PdfValue& dict) {
@@ -164,18 +143,16 @@ void ReadShadingFunctions(const ColourReadTD& run, const PdfValue& value, Shadin
   read->functions.clear();
   read->functions.reserve(4);
   const PdfValue* entry = &value;
-  std::shared_ptr<const PdfValue> held;
+  ResolvedValue held;
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
-    ObjRefTD where{};
-    Status reached = Status::kOk;
-    held = LoadShadingObject(run.file, value.AsRef(), &where, &reached);
-    if (held == nullptr) return;
+    held = ResolveReference(run.file, value.AsRef());
+    if (held->IsNull()) return;
     if (!held->IsArray()) {
       // A function object: read through its reference, so its id is that.
-      ReadOneFunction(run, PdfValue::Ref(where), read);
+      ReadOneFunction(run, PdfValue::Ref(held.reference()), read);
       return;
     }
-    entry = held.get();
+    entry = &held.get();
   }
   if (!entry->IsArray()) {
     ReadOneFunction(run, *entry, read);
@@ -329,14 +306,14 @@ Status ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t dir
   const std::string resourceName = name != nullptr ? name : "";
   ShadingReadTD read;
   const PdfValue* dict = &shading;
-  std::shared_ptr<const PdfValue> held;
+  ResolvedValue held;
   const bool byReference = shading.IsRef() && shading.AsRef().objectNumber > 0;
   if (byReference) {
-    Status reached = Status::kOk;
-    held = LoadShadingObject(run.file, shading.AsRef(), &read.id, &reached);
-    if (!Ok(reached)) return reached;
-    if (held == nullptr) return Status::kNotApplicable;
-    dict = held.get();
+    held = ResolveReference(run.file, shading.AsRef());
+    if (held.unreached()) return held.reach();
+    if (held->IsNull()) return Status::kNotApplicable;
+    read.id = held.reference();
+    dict = &held.get();
     read.holder = read.id;
   } else {
     read.holder = parent;

@@ -87,15 +87,6 @@ Status ReadText(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out) {
   return ReadStringForObject(ctx, *text, out, 1);
 }
 
-Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
-  float rgb[3] = {colour->red, colour->green, colour->blue};
-  const Status r = ReadColorArray(value, rgb);
-  colour->red = rgb[0];
-  colour->green = rgb[1];
-  colour->blue = rgb[2];
-  return r;
-}
-
 // The icon object ref: a form XObject is run, anything else read as an
 // image XObject; when exactly one image came of it, it becomes *icon (its
 // scales 1.0). The page's order maps, sequence counter, text runs, paths,
@@ -134,8 +125,8 @@ Status ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCh
             if (v.IsNumber()) mk->rotation = v.AsInt32();
             return Status::kOk;
           })
-      .OnFollowed("BC", [&](const ResolvedValue& v) { return ReadColour(v, &mk->borderColor); })
-      .OnFollowed("BG", [&](const ResolvedValue& v) { return ReadColour(v, &mk->background); })
+      .OnFollowed("BC", [&](const ResolvedValue& v) { return ReadColorArray(v, &mk->borderColor); })
+      .OnFollowed("BG", [&](const ResolvedValue& v) { return ReadColorArray(v, &mk->background); })
       .On("CA", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->caption); })
       .On("RC", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->rolloverCaption); })
       .On("AC", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->downCaption); });

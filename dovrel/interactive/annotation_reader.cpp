@@ -54,20 +54,11 @@ Status ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   return ReadStringForObject(ctx, *string, out, mode);
 }
 
-Status ReadColour(const ResolvedValue& value, ColorValueTD* colour) {
-  float rgb[3] = {colour->red, colour->green, colour->blue};
-  const Status r = ReadColorArray(value, rgb);
-  colour->red = rgb[0];
-  colour->green = rgb[1];
-  colour->blue = rgb[2];
-  return r;
-}
-
 // A name value's text (empty for anything else).
 std::string NameText(const PdfValue& value) { return value.IsName() ? value.Text() : std::string(); }
 
 Status ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
-  const Status r = ReadColour(value, colour);
+  const Status r = ReadColorArray(value, colour);
   if (Ok(r)) *set = 1;
   return r;
 }
@@ -348,7 +339,7 @@ Status ReadCommonKeys(DocContextTD* ctx, EntryReads& keys, AnnotCommonTD* common
       .OnFollowed("BS", [&](const ResolvedValue& v) { return ReadBorderStyleDict(v, &common->border); })
       .OnFollowed("C",
                   [&](const ResolvedValue& v) {
-                    const Status r = ReadColour(v, &common->color);
+                    const Status r = ReadColorArray(v, &common->color);
                     if (Ok(r)) common->colorSet = 1;
                     return r;
                   })

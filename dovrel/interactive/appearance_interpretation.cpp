@@ -18,6 +18,7 @@
 #include "content/content_order.h"
 #include "content/form_xobject.h"
 #include "content/graphics_state.h"
+#include "content/path_interpreter.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
@@ -138,18 +139,6 @@ bool OwnItemBuffers(ContentItemTD* item) {
   }
 }
 
-// A path's segments and clip list (malloc blocks, as the path interpreter
-// makes them).
-void ReleasePath(GraphicGroupTD* path) {
-  std::free(path->segments);
-  std::free(path->clipIndices);
-  path->segments = nullptr;
-  path->clipIndices = nullptr;
-  path->segmentCount = 0;
-  path->segmentCapacity = 0;
-  path->clipCount = 0;
-}
-
 void FreeAppearanceItem(ContentItemTD* item) {
   switch (item->kind) {
     case CONTENT_TEXT:
@@ -166,7 +155,7 @@ void FreeAppearanceItem(ContentItemTD* item) {
       item->image.data = ByteBufferTD{};
       break;
     case CONTENT_PATH:
-      ReleasePath(&item->path);
+      FreePath(&item->path);
       break;
     case CONTENT_CLIP:
       std::free(item->recordedClip.segments);
@@ -226,7 +215,7 @@ class ParkedPage {
     InterpreterTD& interp = ctx_->interp;
     // The appearance's own lists: its items hold copies of what they need.
     FreeTextRuns(ctx_->page.textRuns, ctx_->page.runStore, ctx_->text.runBuffers);
-    for (GraphicGroupTD& path : page.pathList) ReleasePath(&path);
+    for (GraphicGroupTD& path : page.pathList) FreePath(&path);
     for (ImgTD& image : page.images) FreeImageData(&image);
 
     page.runStore = std::move(runStore_);

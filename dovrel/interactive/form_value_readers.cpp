@@ -217,6 +217,15 @@ Status ReadColorArray(const ResolvedValue& array, float* rgb) {
   return Status::kOk;
 }
 
+Status ReadColorArray(const ResolvedValue& array, ColorValueTD* colour) {
+  float rgb[3] = {colour->red, colour->green, colour->blue};
+  const Status r = ReadColorArray(array, rgb);
+  colour->red = rgb[0];
+  colour->green = rgb[1];
+  colour->blue = rgb[2];
+  return r;
+}
+
 int32_t BorderStyleCode(std::string_view name) {
   if (name == "D") return 1;
   if (name == "B") return 2;

@@ -78,6 +78,8 @@ Status ReadRectArray(const ResolvedValue& array, float* rect4);
 // A colour array (nested arrays flattened) as RGB into rgb[0..2]: one
 // number is grey, three RGB, four CMYK; other counts leave rgb unchanged.
 Status ReadColorArray(const ResolvedValue& array, float* rgb);
+// The same into the red, green and blue of colour.
+Status ReadColorArray(const ResolvedValue& array, ColorValueTD* colour);
 
 // S 0, D 1, B 2, I 3, U 4; any other name 0.
 int32_t BorderStyleCode(std::string_view name);

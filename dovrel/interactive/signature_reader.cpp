@@ -66,7 +66,7 @@ Status ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFiel
   return r;
 }
 
-// The date text of M: the string's first word, as a token reader takes it.
+// The date text of M: the string up to its first white space or delimiter.
 std::string DateText(const std::string& text) {
   const size_t end = text.find_first_of(" \t\r\n\f()<>[]{}/%");
   return text.substr(0, end);

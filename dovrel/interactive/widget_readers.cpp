@@ -24,8 +24,8 @@ namespace {
 void ReadSharedWidgetKeys(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
                           std::vector<ActionDescriptionTD>* actions);
 
-// A number entry (following a reference) as the token readers take it:
-// truncated and saturated; anything else 0.
+// A number entry (following a reference) as an integer, truncated and
+// saturated; anything else 0.
 int32_t IntOf(const PdfValue& value, const ResolvedValue& within) {
   const ResolvedValue number = within.Follow(value);
   if (number.unreached()) return 0;

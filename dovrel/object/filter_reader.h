@@ -1,6 +1,7 @@
 #pragma once
-// Reading /Filter and /DecodeParms into a FilterListTD, and running the
-// chain of a stream through the codecs one filter at a time.
+// The filter list's names, entries and cursor (a stream dictionary's chain
+// is built in graphics_stream_reader.h), and running a chain through the
+// codecs one filter at a time.
 
 #include <cstdint>
 #include <string>
@@ -8,7 +9,6 @@
 #include "decode/filter_list.h"
 #include "bytes/status.h"
 
-struct FileContextTD;
 struct ByteBufferTD;
 class OwnedByteBuffer;
 
@@ -27,14 +27,6 @@ void AppendDefaultEntry(FilterListTD* list);
 void PlaceFilterAtCursor(FilterListTD* list, int32_t code, const int32_t* earlyChange);
 // Places code at the cursor (appending when needed) and advances it. Always kOk.
 Status AddFilter(FilterListTD* list, int32_t code);
-
-// Reads the /Filter value at the current position (a name, an array of
-// names, or a reference to either). kOk, kFilter for an unknown name, or a
-// read failure.
-[[nodiscard]] Status ReadFilterList(FileContextTD* ctx, FilterListTD* list);
-// A FilterParamsReaderFn: reads a /DecodeParms value (a dictionary, null, or
-// an array of them) into the entries at the cursor. kOk or a read failure.
-Status ReadDecodeParms(FileContextTD* ctx, FilterListTD* list);
 
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. The codec's answer.

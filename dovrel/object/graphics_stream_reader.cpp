@@ -14,26 +14,11 @@
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 
-namespace {
-
-// JBIG2Globals name a stream whose own parameters could name another.
-constexpr int32_t kMaxGlobalsDepth = 4;
-
-// The object a reference names, null for a null body; kRead when the
-// cross-reference leads nowhere (the token readers' seek failure).
-Status LoadReferenced(FileContextTD* ctx, const ObjRefTD& ref, std::shared_ptr<const PdfValue>* out) {
-  Status reached = Status::kOk;
-  *out = LoadObject(ctx, ref, &reached);
-  return Ok(reached) ? Status::kOk : Status::kRead;
-}
-
-Status AddFilterValueAt(FileContextTD* ctx, const PdfValue& value, FilterListTD* list, int32_t hops) {
+Status AddFilterValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list) {
   if (value.IsRef()) {
-    if (hops >= kMaxReferenceChain) return Status::kRead;
-    std::shared_ptr<const PdfValue> body;
-    const Status s = LoadReferenced(ctx, value.AsRef(), &body);
-    if (!Ok(s)) return s;
-    return body == nullptr ? Status::kOk : AddFilterValueAt(ctx, *body, list, hops + 1);
+    const ResolvedValue body = ResolveReference(ctx, value.AsRef());
+    if (body.unreached()) return Status::kRead;
+    return AddFilterValue(ctx, *body, list);  // never a reference: chains are followed
   }
   if (value.IsNull()) return Status::kOk;  // as no Filter: the data are unfiltered
   if (value.IsArray()) {
@@ -63,9 +48,14 @@ Status AddFilterValueAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
   return Status::kOk;
 }
 
-// The parameter walk answers as the token walk it replaces: a dictionary
-// fills the entry at the cursor and moves it on, a null in an array stands
-// for a filter without parameters, and the first array closed ends it.
+namespace {
+
+// JBIG2Globals name a stream whose own parameters could name another.
+constexpr int32_t kMaxGlobalsDepth = 4;
+
+// The parameter walk: a dictionary fills the entry at the cursor and moves
+// it on, a null in an array stands for a filter without parameters, and
+// the first array closed ends it.
 class ParmsWalk {
  public:
   ParmsWalk(FileContextTD* ctx, FilterListTD* list, int32_t globalsDepth)
@@ -135,11 +125,8 @@ class ParmsWalk {
     if (key == "Columns" || key == "Rows") {
       int32_t scratch = 0;
       int32_t* field = entry == nullptr ? &scratch : key == "Columns" ? &entry->columns : &entry->rows;
-      if (value.IsRef()) {
-        std::shared_ptr<const PdfValue> body;
-        if (!Ok(LoadReferenced(ctx_, value.AsRef(), &body))) return Status::kOk;  // counts as absent
-      }
       const ResolvedValue number = Number(value);
+      if (number.unreached()) return Status::kOk;  // counts as absent
       if (!number->IsNumber()) return Status::kRead;
       *field = number->AsInt32();
       return Status::kOk;
@@ -200,15 +187,10 @@ class ParmsWalk {
 };
 
 Status AddDecodeParmsAt(FileContextTD* ctx, const PdfValue& value, FilterListTD* list, int32_t globalsDepth) {
-  if (value.IsRef()) {
-    std::shared_ptr<const PdfValue> body;
-    const Status s = LoadReferenced(ctx, value.AsRef(), &body);
-    if (!Ok(s)) return s;
-    ParmsWalk walk(ctx, list, globalsDepth);
-    return walk.Run(body != nullptr ? *body : NullValue());
-  }
+  const ResolvedValue parms = Resolve(ctx, value);
+  if (parms.unreached()) return Status::kRead;
   ParmsWalk walk(ctx, list, globalsDepth);
-  return walk.Run(value);
+  return walk.Run(*parms);
 }
 
 // info (may be null) learns which stream entries were read, a failing one
@@ -222,7 +204,7 @@ Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* lis
       s = ReadLengthEntry(ctx, value);
       if (info != nullptr) info->lengthSeen = true;
     } else if (key == "Filter") {
-      (void)AddFilterValueAt(ctx, value, list, 0);  // an unsupported name leaves the chain as built
+      (void)AddFilterValue(ctx, value, list);  // an unsupported name leaves the chain as built
     } else if (key == "DecodeParms") {
       s = AddDecodeParmsAt(ctx, value, list, globalsDepth);
     } else {
@@ -236,14 +218,13 @@ Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* lis
 
 Status LoadStreamAt(FileContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int32_t globalsDepth) {
   if (!value.IsRef()) return Status::kState;
-  std::shared_ptr<const PdfValue> body;
-  const Status reached = LoadReferenced(ctx, value.AsRef(), &body);
-  if (!Ok(reached)) return reached;
-  if (body == nullptr || !body->IsStream()) return Status::kState;
+  const ResolvedValue body = ResolveReference(ctx, value.AsRef());
+  if (body.unreached()) return Status::kRead;
+  if (!body->IsStream()) return Status::kState;
   ScopedFilterList list;
   const Status s = ReadEntriesAt(ctx, *body, list.get(), globalsDepth);
   if (!Ok(s)) return s;
-  const ObjRefTD self = value.AsRef();
+  const ObjRefTD self = body.reference();
   OwnedByteBuffer data;
   if (!Ok(ReadStreamValueData(ctx, *body, data.get(), list.get(), &self))) data.Reset();  // reads as empty
   HandOverByteBuffer(data.get(), out);
@@ -256,20 +237,13 @@ Status ParmsWalk::LoadGlobals(const PdfValue& value, ByteBufferTD* out) {
 
 }  // namespace
 
-Status AddFilterValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list) {
-  return AddFilterValueAt(ctx, value, list, 0);
-}
-
 Status AddDecodeParmsValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* list) {
   return AddDecodeParmsAt(ctx, value, list, 0);
 }
 
 Status ReadLengthEntry(FileContextTD* ctx, const PdfValue& value) {
-  if (value.IsRef()) {
-    std::shared_ptr<const PdfValue> body;
-    if (!Ok(LoadReferenced(ctx, value.AsRef(), &body))) return Status::kOk;  // counts as absent
-  }
   const ResolvedValue length = Resolve(ctx, value);
+  if (length.unreached()) return Status::kOk;  // counts as absent
   if (!length->IsNumber()) return Status::kRead;
   ctx->reading.streamLength = length->AsInt32();
   return Status::kOk;

@@ -1,9 +1,10 @@
 #pragma once
 // Stream dictionaries read as values: the Length, Filter and DecodeParms
 // entries made into the stream's length and filter chain, and the body of a
-// stream value read and decoded. This is the one place a stream's chain is
-// built from its dictionary. The entries fill it key by key in file order,
-// so parameters written before the filter names land where they did.
+// stream value read and decoded. Every stream's chain is built here from its
+// dictionary, object and cross-reference streams' included. The entries
+// fill it key by key in file order, so parameters written before the filter
+// names still reach the entries of those filters.
 
 #include <cstdint>
 

@@ -10,10 +10,13 @@
 #include "decode/filter_list.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
-#include "object/resolved_value.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
+#include "object/value_parser.h"
 #include "object/value_reader.h"
 #include "object/xref_rebuild.h"
 #include "object/xref_table.h"
@@ -234,60 +237,39 @@ Status SeekObjectOnce(FileContextTD* ctx, int32_t objectNumber, int32_t generati
 struct ObjStmDictTD {
   int32_t first = -1;
   int32_t count = -1;
-  bool sawStreamKeyword = false;  // the walk ran into "stream" (unbalanced dictionary)
+  bool atData = false;  // the dictionary was followed by "stream": the input stands after it
 };
 
-// Next raw token as an integer; kSyntax when it is not a number.
-Status ReadRawInteger(std::istream* in, int32_t* value) {
-  std::string token;
-  const Status r = ReadRawToken(in, token);
-  if (!Ok(r)) return r;
-  if (!IsNumberToken(token)) return Status::kSyntax;
-  *value = ConvertTextToInt(token.c_str());
+// A count entry of the dictionary; kSyntax when it is there and no number.
+Status ReadCountEntry(const PdfValue& dict, const char* key, int32_t* value) {
+  const PdfValue* entry = dict.Find(key);
+  if (entry == nullptr) return Status::kOk;
+  if (!entry->IsNumber()) return Status::kSyntax;
+  *value = entry->AsInt32();
   return Status::kOk;
 }
 
-Status ReadLengthValueArg(FileContextTD* ctx, void* /*unused*/) { return ReadLengthValue(ctx); }
-
-// Walks the object stream's dictionary (the input after "N G obj").
-Status ReadObjStmDictionary(FileContextTD* ctx, FilterListTD* list, ObjStmDictTD* dict) {
-  std::string token;
-  int depth = 0;
-  for (;;) {
-    Status r = ReadRawToken(ctx->reading.input, token);
-    if (!Ok(r)) return r;
-    if (token == "<<") {
-      ++depth;
-    } else if (token == ">>") {
-      if (--depth <= 0) return Status::kOk;
-    } else if (token == "obj" || token == "endobj") {
-      return Status::kOk;
-    } else if (token == "stream") {
-      dict->sawStreamKeyword = true;
-      return Status::kOk;
-    } else if (depth == 1 && token == "/Type") {
-      r = ReadRawToken(ctx->reading.input, token);
-      if (!Ok(r)) return r;
-      if (token != "/ObjStm") return Status::kSyntax;
-    } else if (depth == 1 && token == "/Length") {
-      // A length that cannot be resolved is an error here: the stream cannot
-      // be sized without it.
-      r = ReadResolvedValueWith(ctx, nullptr, ReadLengthValueArg);
-      if (!Ok(r)) return r;
-    } else if (depth == 1 && token == "/Filter") {
-      r = ReadFilterList(ctx, list);
-      if (!Ok(r)) return r;
-    } else if (depth == 1 && token == "/DecodeParms") {
-      r = ReadResolvedFilterParams(ctx, list, ReadDecodeParms);
-      if (!Ok(r)) return r;
-    } else if (depth == 1 && token == "/First") {
-      r = ReadRawInteger(ctx->reading.input, &dict->first);
-      if (!Ok(r)) return r;
-    } else if (depth == 1 && token == "/N") {
-      r = ReadRawInteger(ctx->reading.input, &dict->count);
-      if (!Ok(r)) return r;
-    }
+// Parses the object stream's dictionary (the input after "N G obj") and
+// builds its chain as every stream's is built.
+Status ReadObjStmDictionary(FileContextTD* ctx, const ObjRefTD& self, FilterListTD* list, ObjStmDictTD* dict) {
+  PdfValue body;
+  Status r = ParseObjectBody(ctx, self, &body);
+  if (!Ok(r)) return r;
+  dict->atData = body.IsStream();
+  if (!body.IsDict()) return Status::kOk;
+  const PdfValue* type = body.Find("Type");
+  if (type != nullptr && !type->IsName("ObjStm")) return Status::kSyntax;
+  // The stream cannot be sized without its length: one that cannot be
+  // reached is an error here, not an absent entry.
+  if (const PdfValue* length = body.Find("Length"); length != nullptr && length->IsRef()) {
+    const ResolvedValue reached = Resolve(ctx, *length);
+    if (reached.unreached()) return reached.reach();
   }
+  r = ReadStreamDictEntries(ctx, body, list);
+  if (!Ok(r)) return r;
+  r = ReadCountEntry(body, "First", &dict->first);
+  if (!Ok(r)) return r;
+  return ReadCountEntry(body, "N", &dict->count);
 }
 
 // Finds the wanted object in the decoded offset table: [start, end) relative
@@ -367,14 +349,14 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
   // are decrypted even when an outer compressed object is open.
   SelectFileStream(ctx, 1);
 
-  FilterListTD list;
+  ScopedFilterList list;
   OwnedByteBuffer data;
   ObjStmDictTD dict;
   Status r = Status::kOk;
   {
     // Reading the object stream is a nested read: the caller's /Length stays.
     LengthSlotGuard lengthSlot(ctx);
-    r = ReadObjStmDictionary(ctx, &list, &dict);
+    r = ReadObjStmDictionary(ctx, header, list.get(), &dict);
     if (Ok(r)) {
       const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, wanted, wantedGeneration);
       if (entry == nullptr) {
@@ -382,7 +364,7 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
       } else {
         ctx->reading.objectNumber = entry->offset;
         ctx->reading.objectGeneration = 0;
-        r = ReadStreamData(ctx, data.get(), &list, dict.sawStreamKeyword ? 0 : 1, nullptr, &ctx->file.objectStreams);
+        r = ReadStreamData(ctx, data.get(), list.get(), dict.atData ? 0 : 1, nullptr, &ctx->file.objectStreams);
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
       }
@@ -415,6 +397,5 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
       stream->clear();
     }
   }
-  ReleaseFilterList(&list);
   return r;
 }

@@ -20,7 +20,7 @@ enum class ValueKind : uint8_t { kNull, kBool, kInt, kReal, kString, kName, kArr
 // Where a stream's data lie: after its "stream" keyword, in the file.
 struct StreamPlaceTD {
   ObjRefTD object{};          // the stream's own object (its decryption key)
-  // Where the token reader left the keyword (the byte after it consumed):
+  // Just after the keyword (the byte after it consumed by the parse):
   // ReadStreamData with expectKeyword 0 reads the body from there.
   int64_t keywordEnd = -1;
 };
@@ -66,7 +66,7 @@ class PdfValue {
   // the int32 limits.
   int32_t AsInt32() const;
   double AsReal() const;        // 0 for non-numbers
-  float AsFloat() const;        // out of range gives +-infinity, like the token readers
+  float AsFloat() const;        // out of range gives +-infinity
   // String bytes or name text; empty for other kinds.
   const std::string& Text() const { return text_; }
   bool IsHexString() const { return kind_ == ValueKind::kString && hex_; }

@@ -142,17 +142,6 @@ Status ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn rea
   return r;
 }
 
-Status ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader) {
-  ObjRefTD ref;
-  if (!ReadReference(ctx, &ref)) return reader(ctx, list);
-  ObjectVisit visit(ctx);
-  const Status seek = visit.Enter(ref);
-  if (!Ok(seek)) return seek;
-  const Status r = reader(ctx, list);
-  visit.Leave();
-  return r;
-}
-
 Status ReadLengthValue(FileContextTD* ctx) {
   std::string token;
   const Status r = ReadStreamToken(ctx->reading.input, token);
@@ -256,32 +245,20 @@ Status ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* de
   return decryptFailed ? Status::kSyntax : Status::kOk;
 }
 
-namespace {
-
-Status ReadStringWith(FileContextTD* ctx, const ObjRefTD* identity, bool asData, std::string* out) {
+Status ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
   std::string bytes;
   StringKind kind;
   bool decryptFailed;
-  const Status r = ReadStringRaw(ctx, identity, 0, asData, &bytes, &kind, &decryptFailed);
+  const Status r = ReadStringRaw(ctx, identity, 0, false, &bytes, &kind, &decryptFailed);
   if (!Ok(r)) return r;
   int32_t count = Count(bytes);
   if (kind == StringKind::kLiteral) {
     if (StringsAreEncrypted(ctx)) UnescapeLiteralBasic(&bytes, &count);
     else UnescapeLiteralString(&bytes, &count);
   }
-  if (!asData) UnescapeUtf16String(&bytes, &count);
+  UnescapeUtf16String(&bytes, &count);
   if (out != nullptr) *out = std::move(bytes);
   return decryptFailed ? Status::kSyntax : Status::kOk;
-}
-
-}  // namespace
-
-Status ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
-  return ReadStringWith(ctx, identity, false, out);
-}
-
-Status ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out) {
-  return ReadStringWith(ctx, identity, true, out);
 }
 
 Status ReadTextString(FileContextTD* ctx, const ObjRefTD* identity, const char* targetEncoding,

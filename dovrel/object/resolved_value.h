@@ -16,13 +16,11 @@
 #include "bytes/status.h"
 
 struct FileContextTD;
-struct FilterListTD;
 
 // Callbacks run with the current stream at the value (direct case) or just
 // after the referenced object's "obj". They must not leave the object.
 using ValueReaderFn = Status (*)(FileContextTD* ctx);
 using ValueReaderArgFn = Status (*)(FileContextTD* ctx, void* arg);
-using FilterParamsReaderFn = Status (*)(FileContextTD* ctx, FilterListTD* list);
 
 // A reference that leads nowhere counts as an absent value: kOk, the stream
 // after "R".
@@ -30,7 +28,6 @@ using FilterParamsReaderFn = Status (*)(FileContextTD* ctx, FilterListTD* list);
 // The same, but a reference that leads nowhere answers SeekObject's code
 // (the stream after "R").
 [[nodiscard]] Status ReadResolvedValueWith(FileContextTD* ctx, void* arg, ValueReaderArgFn reader);
-Status ReadResolvedFilterParams(FileContextTD* ctx, FilterListTD* list, FilterParamsReaderFn reader);
 
 // ---- Shared callbacks ----
 
@@ -67,13 +64,6 @@ Status ReadStringBytes(FileContextTD* ctx, const ObjRefTD* identity, uint8_t* de
                        int32_t capacity);
 
 Status ReadStringValue(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
-
-// As ReadStringValue for a string that holds data, not text (an Indexed
-// lookup table): a hexadecimal string may be as long as a literal one (the
-// text reader stops at 1,023 digits, half a 256-entry RGB table), and the
-// text-string backslash pass is left out, since it would fold a data byte
-// 0x5C at an even position into its neighbour.
-Status ReadStringData(FileContextTD* ctx, const ObjRefTD* identity, std::string* out);
 
 // How ReadTextString delivers the text.
 enum class TextStringForm {

@@ -350,8 +350,8 @@ Parser::End Parser::ReadTop(PdfValue* top, bool* any) {
     }
     if (t[0] == '/') {
       std::string name = t.substr(1);
-      // The raw token ends a long name at its limit; the token readers took
-      // names whole, so the rest that follows at once is part of it.
+      // The raw token ends a long name at its limit; a name runs to its
+      // delimiter, so the rest that follows at once is part of it.
       if (t.size() >= kRawTokenLimit) ReadNameRest(&name);
       Place(PdfValue::Name(std::move(name)));
       continue;

@@ -1,6 +1,6 @@
 #pragma once
 // Parses an indirect object's body into a PdfValue, over the raw tokenizer.
-// Tolerant as the token readers are: a dictionary or array cut short by
+// Tolerant: a dictionary or array cut short by
 // "endobj", "obj", "stream" or the end of the data ends there with what was
 // read; a dictionary key that is not a name is passed over; "N G R" inside
 // arrays and dictionaries becomes a reference. Bounded: containers nested

@@ -3,7 +3,6 @@
 #include "object/object_visit.h"
 
 #include <cstring>
-#include <limits>
 
 #include "bytes/byte_buffer.h"
 #include "object/file_context.h"
@@ -63,24 +62,6 @@ Status ReadNumberValue(std::istream* stream, float* f, int32_t* i, int mode) {
   return result;
 }
 
-std::istream* ReadRectValue(std::istream* stream, PdfRectTD* rect) {
-  if (!stream || !rect) return stream;
-  const int64_t start = TellStream(stream);
-  float* fields[4] = {&rect->llx, &rect->lly, &rect->urx, &rect->ury};
-  std::string token;
-  // "[", four numbers, "]"; the brackets themselves are not checked.
-  for (int k = 0; k < 6; ++k) {
-    if (!Ok(ReadStreamToken(stream, token))) break;
-    if (k >= 1 && k <= 4 && IsNumberToken(token)) *fields[k - 1] = TokenToFloat(token);
-  }
-  if (stream->rdstate() != std::ios_base::goodbit) {
-    *rect = PdfRectTD{0.0f, 0.0f, 0.0f, 0.0f};
-    stream->clear();
-    SeekStream(stream, start, 0);
-  }
-  return stream;
-}
-
 Status ReadFloatArray(FileContextTD* ctx, float* values, int32_t maxCount) {
   if (!ctx || !ctx->reading.input) return Status::kOk;
   ObjRefTD ref{0, 0};
@@ -119,29 +100,6 @@ Status SkipToKeyword(std::istream* stream, const char* keyword, EndobjStop endob
   }
 }
 
-Status SkipToRawKeyword(std::istream* stream, const char* keyword, EndobjStop endobj) {
-  if (!keyword) return Status::kNone;
-  std::string token;
-  for (;;) {
-    const Status read = ReadRawToken(stream, token);
-    if (!Ok(read)) return read;
-    if (token == keyword) return Status::kOk;
-    if (endobj == EndobjStop::kStop && token == "endobj") return Status::kNone;
-  }
-}
-
-Status SkipToAnyKeyword(std::istream* stream, std::string& token, const std::vector<std::string>& keywords) {
-  if (keywords.empty()) return Status::kNone;
-  for (;;) {
-    const Status read = ReadRawToken(stream, token);
-    if (!Ok(read)) return read;
-    if (token == "endobj") return Status::kNone;
-    for (const std::string& keyword : keywords) {
-      if (token == keyword) return Status::kOk;
-    }
-  }
-}
-
 Status SkipDirectValue(FileContextTD* ctx) {
   if (!ctx || !ctx->reading.input) return Status::kRead;
   std::istream* stream = ctx->reading.input;
@@ -173,30 +131,6 @@ Status SkipDirectValue(FileContextTD* ctx) {
     }
   }
   return Status::kOk;
-}
-
-Status CountArrayReferences(FileContextTD* ctx, int32_t* count) {
-  if (count) *count = 0;
-  if (!ctx || !ctx->reading.input) return Status::kRead;
-  std::istream* stream = ctx->reading.input;
-  const int64_t start = TellStream(stream);
-  int32_t found = 0;
-  std::string token;
-  std::string body;
-  for (;;) {
-    Status result = ReadStreamToken(stream, token);
-    if (!Ok(result)) return result;
-    if (token == "R") {
-      if (found < std::numeric_limits<int32_t>::max()) ++found;
-      if (count) *count = found;
-    } else if (token == "(") {
-      result = ReadBalancedBlock(stream, '(', ')', body);
-      if (!Ok(result)) return result;
-    } else if (token == "]") {
-      SeekStream(stream, start, 0);
-      return Status::kOk;
-    }
-  }
 }
 
 Status SkipLineEnd(FileContextTD* ctx) {

@@ -17,9 +17,12 @@
 #include "object/encrypt_dict.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/pdf_value.h"
 #include "object/resolved_value.h"
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
+#include "object/value_parser.h"
 #include "object/value_reader.h"
 
 namespace {
@@ -172,8 +175,7 @@ Status ReadDirectInfoDictionary(FileContextTD* ctx) {
 // Releases what one cross-reference stream read holds, on every path out.
 struct XrefStreamBuffers {
   OwnedByteBuffer data;
-  FilterListTD filters;
-  ~XrefStreamBuffers() { ClearFilterList(&filters); }
+  ScopedFilterList filters;  // JBIG2Globals blocks included
 };
 
 // Reads "[ w1 w2 w3 ]"; widths outside 0..4 are refused.
@@ -526,6 +528,7 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   rc = ReadStreamToken(in, token);
   if (!Ok(rc)) return rc;
   if (!TokenEquals(token, "obj")) return Status::kSyntax;
+  const ObjRefTD self{selfNumber, selfGeneration};
 
   XrefStreamBuffers buffers;
   int32_t size = 0;
@@ -562,10 +565,14 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
       rc = ReadResolvedValue(ctx, ReadLengthValue);
       if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/Filter")) {
-      rc = ReadFilterList(ctx, &buffers.filters);
+      PdfValue value;
+      rc = ParseObjectBody(ctx, self, &value);
+      if (Ok(rc)) rc = AddFilterValue(ctx, value, buffers.filters.get());
       if (!Ok(rc)) return rc;
     } else if (TokenEquals(token, "/DecodeParms")) {
-      if (!Ok(ReadResolvedFilterParams(ctx, &buffers.filters, ReadDecodeParms))) break;
+      PdfValue value;
+      rc = ParseObjectBody(ctx, self, &value);
+      if (!Ok(rc) || !Ok(AddDecodeParmsValue(ctx, value, buffers.filters.get()))) break;
     } else if (TokenEquals(token, "/W")) {
       rc = ReadXrefWidths(in, token, w);
       if (!Ok(rc)) return rc == Status::kRead ? rc : Status::kSyntax;
@@ -609,7 +616,7 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   if (!Ok(rc)) return rc;
   rc = ReadRawStreamData(ctx, nullptr, buffers.data.get(), in, atStreamKeyword ? 0 : 1);
   if (!Ok(rc)) return rc;
-  rc = ApplyFilterChain(&buffers.data, &buffers.filters);
+  rc = ApplyFilterChain(&buffers.data, buffers.filters.get());
   if (!Ok(rc)) return rc;
   if (buffers.data->length <= 0 || buffers.data->data == nullptr) return Status::kSyntax;
   buffers.data->position = 0;
@@ -660,7 +667,7 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
 
   // Release before following the chain; the chain may be long.
   buffers.data.Reset();
-  ClearFilterList(&buffers.filters);
+  ReleaseFilterList(buffers.filters.get());
 
   if (prev > 0) {
     rc = ReadXrefTable(ctx, prev, sections);

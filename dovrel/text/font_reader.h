@@ -39,9 +39,8 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
 
 // ---- sub-readers ----
 // Each takes an entry's value as written and the object it lies in (whose
-// key decrypts its strings), and follows a reference one step, as the walk
-// of the font dictionary did: a reference that leads nowhere counts as an
-// absent entry. They fill `font`.
+// key decrypts its strings), and follows a reference: one that leads
+// nowhere counts as an absent entry. They fill `font`.
 // keepPrograms: the decoded program bytes stay in the descriptor (not so
 // when the document was opened without font programs).
 Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,

@@ -246,28 +246,36 @@ Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, 
   return Status::kOk;
 }
 
-Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+namespace {
+
+// The first n (at most 6) numbers of an array entry into out, written only
+// when all n are there: kNotApplicable for fewer. An entry that cannot be
+// reached counts as absent.
+Status ReadWholeNumberArray(FileContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, int32_t n,
+                            float* out) {
   const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return Status::kOk;  // the value counts as absent
+  if (value.unreached()) return Status::kOk;
   float values[6] = {};
   int32_t count = 0;
-  const Status r = ReadNumberArray(value, values, 6, &count);
+  const Status r = ReadNumberArray(value, values, n, &count);
   if (!Ok(r)) return r;
-  if (count < 6) return Status::kNotApplicable;
-  font->matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
+  if (count < n) return Status::kNotApplicable;
+  std::copy(values, values + n, out);
   return Status::kOk;
 }
 
+}  // namespace
+
+Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+  MatrixTD& m = font->matrix;
+  float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  const Status r = ReadWholeNumberArray(ctx, entry, within, 6, values);
+  m = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
+  return r;
+}
+
 Status ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return Status::kOk;  // the value counts as absent
-  float values[4] = {};
-  int32_t count = 0;
-  const Status r = ReadNumberArray(value, values, 4, &count);
-  if (!Ok(r)) return r;
-  if (count < 4) return Status::kNotApplicable;
-  std::copy(values, values + 4, font->description->fontBBox);
-  return Status::kOk;
+  return ReadWholeNumberArray(ctx, entry, within, 4, font->description->fontBBox);
 }
 
 Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {

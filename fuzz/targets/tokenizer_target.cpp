@@ -167,16 +167,10 @@ int ValuePass(std::istream* stream, int which) {
         r = ReadIntegerValue(stream).has_value() ? 0 : 1;
         break;
       }
-      case 2: {
+      default: {
         float f = 0;
         int32_t i = 0;
         return ToPdfResult(ReadNumberValue(stream, &f, &i, 1));
-      }
-      default: {
-        PdfRectTD rect{};
-        ReadRectValue(stream, &rect);
-        r = 1;
-        break;
       }
     }
     if (r != 0) return ToPdfResult(ReadStreamToken(stream, token));
@@ -186,17 +180,12 @@ int ValuePass(std::istream* stream, int which) {
 }
 
 int SkipPass(std::istream* stream, int which) {
-  static const char* const kKeywords[] = {"obj", "endobj", "stream", "]", ">>", "R", "xref", "trailer"};
-  const std::vector<std::string> keywordList(std::begin(kKeywords), std::end(kKeywords));
-  std::string token;
   // Stopping at "endobj" is no failure: the pass goes on after it.
   const auto failed = [](Status s) { return !Ok(s) && s != Status::kNone ? 1 : 0; };
   Loop(stream, [&] {
     switch (which) {
       case 0: return ToPdfResult(SkipToKeyword(stream, "endobj"));
-      case 1: return failed(SkipToKeyword(stream, "R", EndobjStop::kStop));
-      case 2: return failed(SkipToRawKeyword(stream, "stream", EndobjStop::kStop));
-      default: return failed(SkipToAnyKeyword(stream, token, keywordList));
+      default: return failed(SkipToKeyword(stream, "R", EndobjStop::kStop));
     }
   });
   return 0;
@@ -222,15 +211,6 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
       case 1: {
         int r = ToPdfResult(ReadStreamToken(stream, token));
         if (r != 0) return r;
-        if (token != "[") return 0;
-        int32_t count = 0;
-        r = ToPdfResult(CountArrayReferences(&ctx, &count));
-        if (r != 0) return r;
-        return ToPdfResult(ReadStreamToken(stream, token));
-      }
-      case 2: {
-        int r = ToPdfResult(ReadStreamToken(stream, token));
-        if (r != 0) return r;
         if (token != "[" && token != "Rect") return 0;
         float values[16];
         std::memset(values, 0, sizeof values);
@@ -242,7 +222,7 @@ int ContextPass(std::istream* stream, int which, int32_t floatCount, int32_t str
         }
         return fault;
       }
-      case 3: {
+      case 2: {
         const int r = ToPdfResult(SkipToKeyword(stream, "stream"));
         if (r != 0) return r;
         return ToPdfResult(SkipLineEnd(&ctx));
@@ -322,12 +302,12 @@ int FuzzTokenizerOne(const uint8_t* data, size_t size) {
       case 0: return RawTokenPass(s);
       case 1: return UntilCharPass(s, terminator);
       case 2: case 3: case 4: return BlockPass(s, pair[0], pair[1], index - 2, literalLimit);
-      case 5: case 6: case 7: case 8: return ValuePass(s, index - 5);
-      case 9: case 10: case 11: case 12: return SkipPass(s, index - 9);
-      default: return ContextPass(s, index - 13, floatCount, streamLength);
+      case 5: case 6: case 7: return ValuePass(s, index - 5);
+      case 8: case 9: return SkipPass(s, index - 8);
+      default: return ContextPass(s, index - 10, floatCount, streamLength);
     }
   };
-  constexpr int kPassCount = 18;
+  constexpr int kPassCount = 14;
   int fault = 0;
   for (int index : {-1, passA % kPassCount, passB % kPassCount}) {
     if (fault != 0) break;

@@ -164,10 +164,6 @@ std::shared_ptr<const resvault::CMapTD> LoadPredefined(const char* name, int dep
 
 }  // namespace
 
-bool Resvault_IsPredefinedName(const char* name) {
-  return name != nullptr && FindPredefined(name) != nullptr;
-}
-
 int Resvault_LoadCMap(const char* name, int32_t versionFlag, PredefinedCMapTD* block, int32_t option) {
   if (name == nullptr || block == nullptr) return 5001;
   std::shared_ptr<const resvault::CMapTD> cmap = LoadPredefined(name, 0);

@@ -43,5 +43,3 @@ static_assert(sizeof(PredefinedCMapTD) == 76, "PredefinedCMapTD layout");
 [[nodiscard]] int Resvault_ParseEmbeddedCMap(const uint8_t* data, size_t length,
                                             std::shared_ptr<const resvault::CMapTD>* cmap);
 
-// True when the name is one that Resvault_LoadCMap accepts.
-[[nodiscard]] bool Resvault_IsPredefinedName(const char* name);

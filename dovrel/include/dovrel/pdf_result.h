@@ -1,7 +1,7 @@
 #pragma once
-// Result codes of the document library. Every Pdf_ export and nearly every
-// internal reader answers one of these ints; 0 is success. A host compares
-// the answers of the Pdf_ calls with them (through <dovrel/pdf_api.h>).
+// Result codes of the document library. Every Pdf_ export answers one of
+// these ints; 0 is success. A host compares the answers of the Pdf_ calls
+// with them (through <dovrel/pdf_api.h>).
 
 enum PDF_RESULT : int {
   PDF_OK = 0,

@@ -331,13 +331,6 @@ TEST(SecurityExports, PermissionsThumbnailsAndNullHandles) {
   EXPECT_EQ(Pdf_GetThumbNailCount(plain.handle), 0xFFFF);
   EXPECT_EQ(Pdf_GetThumbNail(plain.handle), PDF_OK);
 
-  // Counted only from 1 to 65,534.
-  plain.handle->doc.thumbnails.assign(3, 0);
-  EXPECT_EQ(Pdf_GetThumbNailCount(plain.handle), 3);
-  plain.handle->doc.thumbnails.assign(0xFFFF, 0);
-  EXPECT_EQ(Pdf_GetThumbNailCount(plain.handle), 0xFFFF);
-  plain.handle->doc.thumbnails.clear();
-
   // Before Pdf_FileBegin, also while a password is still needed.
   OpenedDoc locked(FileStream(FixturePath("r3_rc4_128.pdf")), OPENOPT_NAVIGATION);
   ASSERT_EQ(locked.encryptState, ENCRYPT_NEEDS_PASSWORD);

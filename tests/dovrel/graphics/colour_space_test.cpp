@@ -63,7 +63,7 @@ class SpacesTest : public ::testing::Test {
     file_ = Build(entries);
     doc_ = std::make_unique<ColourDoc>(file_.bytes);
     ASSERT_EQ(doc_->loadResult, 0);
-    ASSERT_EQ(doc_->AtObject(file_.resources, [this] { return ReadColorSpaceResources(ColourReadOf(&doc_->ctx)); }), 0);
+    ASSERT_EQ(doc_->ReadSpaceResources(file_.resources), 0);
   }
 
   // The fill colour of a rectangle filled after `colour`.
@@ -130,7 +130,7 @@ TEST_F(SpacesTest, InPlaceSpacesHaveIdsOfTheirOwn) {
 
   // Read again (another walk of the same page): nothing new is appended.
   const size_t count = doc_->ctx.colour.colorSpaces.size();
-  ASSERT_EQ(doc_->AtObject(file_.resources, [this] { return ReadColorSpaceResources(ColourReadOf(&doc_->ctx)); }), 0);
+  ASSERT_EQ(doc_->ReadSpaceResources(file_.resources), 0);
   EXPECT_EQ(doc_->ctx.colour.colorSpaces.size(), count);
 }
 
@@ -204,7 +204,7 @@ TEST(SelfReferringSpaceTest, ConversionEnds) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   EXPECT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
   EXPECT_EQ(doc.Run("/P cs 0.5 scn 0 0 1 1 re f /S cs 0.5 scn 0 0 1 1 re f"), 0);
   ASSERT_EQ(doc.paths().size(), 2u);
@@ -222,7 +222,7 @@ TEST(ColourSpaceWalkTest, ANameThatIsNoFamilyEndsItsValue) {
   const auto resources = b.Object("<< /A /Bogus /B /DeviceRGB >>");
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   ASSERT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);
   const ColorSpaceTD* b_space = FindColorSpaceByName(doc.ctx.colour, "B", 1);
   ASSERT_NE(b_space, nullptr);
@@ -243,7 +243,7 @@ TEST(ColourSpaceWalkTest, ALoneFamilyNameTakesNoOperands) {
   const auto resources = b.Object("<< /P /Pattern /C /CalRGB /B /DeviceRGB /K [/DeviceCMYK] >>");
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   const std::pair<const char*, int32_t> expected[] = {
       {"P", CS_PATTERN}, {"C", CS_CALRGB}, {"B", CS_DEVICERGB}, {"K", CS_DEVICECMYK}};
   for (const auto& [name, family] : expected) {
@@ -254,45 +254,26 @@ TEST(ColourSpaceWalkTest, ALoneFamilyNameTakesNoOperands) {
   }
 }
 
-// The resource dictionary given as a value makes the records the reader at
-// the input makes: the same families, ids and palettes.
-TEST(ColourSpaceWalkTest, ValueAndInputReadersAgree) {
+// A resource dictionary makes one record per entry, in file order: spaces
+// written in place take ids above the file's objects, one named by
+// reference keeps its object's.
+TEST(ColourSpaceWalkTest, ResourceDictionaryMakesOneRecordPerEntry) {
   testkit::PdfBuilder b;
   const auto base = b.Object("[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>]");
   const auto resources = b.Object("<< /I [/Indexed /DeviceRGB 1 <FF000000FF00>] /R " + base.R() +
                                   " /X [/Indexed " + base.R() + " 0 (abc)] /G /DeviceGray >>");
   b.Root(b.Object("<< /Type /Catalog >>"));
-  const std::string bytes = b.Build();
-  ColourDoc byInput(bytes);
-  ASSERT_EQ(
-      byInput.AtObject(resources.num, [&byInput] { return ReadColorSpaceResources(ColourReadOf(&byInput.ctx)); }),
-      0);
-  ColourDoc byValue(bytes);
-  const ResolvedValue dict = ResolveReference(&byValue.ctx, ObjRefTD{resources.num, 0});
-  ASSERT_EQ(ReadColorSpaceResourceDict(ColourReadOf(&byValue.ctx), *dict, ObjRefTD{resources.num, 0}), Status::kOk);
-  ASSERT_EQ(byValue.ctx.colour.colorSpaces.size(), byInput.ctx.colour.colorSpaces.size());
-  ASSERT_EQ(byInput.ctx.colour.colorSpaces.size(), 4u);
-  for (size_t i = 0; i < byInput.ctx.colour.colorSpaces.size(); ++i) {
-    SCOPED_TRACE(i);
-    const ColorSpaceTD& a = byInput.ctx.colour.colorSpaces[i];
-    const ColorSpaceTD& v = byValue.ctx.colour.colorSpaces[i];
-    EXPECT_EQ(v.family, a.family);
-    EXPECT_EQ(v.id.objectNumber, a.id.objectNumber);
-    ASSERT_EQ(v.indexed != nullptr, a.indexed != nullptr);
-    if (a.indexed) {
-      EXPECT_EQ(v.indexed->info.baseFamily, a.indexed->info.baseFamily);
-      EXPECT_EQ(v.indexed->info.baseId, a.indexed->info.baseId);
-      ASSERT_EQ(v.indexed->info.lookup.length, a.indexed->info.lookup.length);
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.indexed->info.lookup.data), v.indexed->info.lookup.length),
-                std::string(reinterpret_cast<const char*>(a.indexed->info.lookup.data), a.indexed->info.lookup.length));
-    }
-  }
-  const ColorSpaceTD& first = byInput.ctx.colour.colorSpaces[0];
+  ColourDoc doc(b.Build());
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
+  ASSERT_EQ(doc.ctx.colour.colorSpaces.size(), 4u);
+  EXPECT_EQ(doc.ctx.colour.colorSpaces[1].id.objectNumber, base.num);
+  EXPECT_EQ(doc.ctx.colour.colorSpaces[1].family, CS_CALRGB);
+  const ColorSpaceTD& first = doc.ctx.colour.colorSpaces[0];
   ASSERT_TRUE(first.indexed);
   EXPECT_EQ(first.id.objectNumber, 100);  // the first number above the file's objects
   const std::string palette(reinterpret_cast<const char*>(first.indexed->info.lookup.data), 8);
   EXPECT_EQ(palette, std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8));
-  const ColorSpaceTD& viaRef = byInput.ctx.colour.colorSpaces[2];
+  const ColorSpaceTD& viaRef = doc.ctx.colour.colorSpaces[2];
   ASSERT_TRUE(viaRef.indexed);
   EXPECT_EQ(viaRef.indexed->info.baseFamily, CS_CALRGB);
   EXPECT_EQ(viaRef.indexed->info.baseId, base.num);
@@ -319,7 +300,7 @@ TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   const ColorSpaceTD* first = FindColorSpaceByName(doc.ctx.colour, "First", 1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->family, CS_SEPARATION);
@@ -338,7 +319,7 @@ TEST(CieDictionaryTest, RepeatedKeysWriteOverEachOtherAsFarAsTheyReach) {
       "<< /C [/CalRGB << /Gamma [1.8 1.8 1.8] /BlackPoint [0.1 0.2 0.3] /Gamma [2.2] /BlackPoint /None >>] >>");
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, "C", 1);
   ASSERT_NE(space, nullptr);
   ColorSpaceInfoTD info{};

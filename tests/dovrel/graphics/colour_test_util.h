@@ -8,6 +8,9 @@
 #include <lcms2.h>
 
 #include "../content/content_test_util.h"
+#include "graphics/colour_reading.h"
+#include "graphics/colour_space_reader.h"
+#include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "bytes/status.h"
 
@@ -61,6 +64,13 @@ class ColourDoc : public contenttest::ContentDoc {
     ObjectVisit visit(&ctx);
     const int r = ToPdfResult(visit.Enter(ObjRefTD{num, 0}));
     return r != 0 ? r : Code(reader());
+  }
+
+  // Reads the colour-space resource dictionary object num as a page's
+  // resources are read; its answer as the exports give it.
+  int ReadSpaceResources(int num) {
+    const ResolvedValue dict = ResolveReference(&ctx, ObjRefTD{num, 0});
+    return ToPdfResult(ReadColorSpaceResourceDict(ColourReadOf(&ctx), *dict, ObjRefTD{num, 0}));
   }
 
  private:

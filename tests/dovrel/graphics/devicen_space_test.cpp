@@ -98,7 +98,7 @@ TEST(DeviceNSpaceTest, ReadsColorantsAlternatesTintsAndAttributes) {
   const Fixture f = Build(kObjects, entries);
   ColourDoc doc(f.bytes);
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(f.resources), 0);
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ColorSpaceTD* space = FindColorSpaceByName(doc.ctx.colour, c.name, 1);
@@ -158,7 +158,7 @@ TEST(DeviceNSpaceTest, ColorantsAreReadOnceUnderTheSpacesName) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   ASSERT_EQ(doc.ctx.colour.colorSpaces.size(), 2u);  // the DeviceN space and Spot
   const ColorSpaceTD& read = doc.ctx.colour.colorSpaces[1];
   EXPECT_EQ(read.id.objectNumber, spot.num);
@@ -174,7 +174,7 @@ TEST(DeviceNSpaceTest, ASharedObjectNumberIsQueuedOnce) {
   // the alternate, and no function comes of it.
   const Fixture f = Build(kObjects, "/Same [/DeviceN [/A] @ALT @ALT] /Next [/DeviceN [/A] @ALT @TINT]");
   ColourDoc doc(f.bytes);
-  ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(f.resources), 0);
   EXPECT_EQ(FindFunctionByNumber(doc.ctx.colour, f.objects.at("ALT")), nullptr);
   EXPECT_NE(FindFunctionByNumber(doc.ctx.colour, f.objects.at("TINT")), nullptr);
   const ColorSpaceTD* same = FindColorSpaceByName(doc.ctx.colour, "Same", 1);
@@ -192,7 +192,7 @@ TEST(DeviceNSpaceTest, NamesAreBoundedInLengthAndNumber) {
   const Fixture f = Build(kObjects, "/Many [/DeviceN [" + many + "] /DeviceGray @TINT] /Long [/DeviceN [/" +
                                         longName + "] /DeviceGray @TINT] /After /DeviceRGB");
   ColourDoc doc(f.bytes);
-  ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(f.resources), 0);
   // Too many colorants: the space keeps its family but no colorants; the
   // entries after it are read.
   const ColorSpaceTD* tooMany = FindColorSpaceByName(doc.ctx.colour, "Many", 1);
@@ -235,7 +235,7 @@ TEST(DeviceNSpaceTest, ColoursConvertThroughTheTintTransform) {
                           "/NCh [/DeviceN [/A /B] /DeviceRGB @RGB << /Subtype /NChannel >>]");
   ColourDoc doc(f.bytes);
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(f.resources), 0);
   struct Case {
     const char* content;
     float r, g, b;
@@ -279,7 +279,7 @@ TEST(DeviceNSpaceTest, IndexedPaletteConvertsThroughTheBase) {
                           "/ByRef [/Indexed @BASE 3 <0000FF0000FFFFFF>] /Short [/Indexed @BASE 3 <FF00>]");
   ColourDoc doc(f.bytes);
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(f.resources, [&doc] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(f.resources), 0);
   // Blue, green, red, 0 for (1 - a, 1 - b, 1).
   const std::string whole("\xFF\xFF\xFF\x00\xFF\xFF\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\x00", 16);
   const std::pair<const char*, std::string> expected[] = {

@@ -41,7 +41,7 @@ TEST(IndexedSpace, LookupTablesBecomePalettes) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   colourtest::ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   // 256 RGB entries in hexadecimal: 1,536 digits, every entry kept.
   const Bytes wide = PaletteOf(&doc, "Wide");
   ASSERT_EQ(wide.size(), 1024u);
@@ -80,7 +80,7 @@ TEST(IndexedSpace, IccBasedBasesGoThroughTheirProfile) {
   b.Root(b.Object("<< /Type /Catalog >>"));
   colourtest::ColourDoc doc(b.Build());
   ASSERT_EQ(doc.loadResult, 0);
-  ASSERT_EQ(doc.AtObject(resources.num, [&] { return ReadColorSpaceResources(ColourReadOf(&doc.ctx)); }), 0);
+  ASSERT_EQ(doc.ReadSpaceResources(resources.num), 0);
   // Linear 128 is about 188 in sRGB; full red stays red.
   for (const char* name : {"Inline", "ByRef"}) {
     SCOPED_TRACE(name);

@@ -5,6 +5,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/memory_stream.h"
+#include "object/object_resolver.h"
 #include "object/resolved_value.h"
 #include "object_test_doc.h"
 
@@ -262,6 +263,37 @@ TEST_F(ObjectLocatorTest, FailedLookupsChangeNothing) {
     EXPECT_EQ(d.ctx.reading.objectNumber, 77);
     EXPECT_EQ(d.ctx.reading.objectGeneration, 7);
     EXPECT_EQ(d.ctx.reading.streamLength, 1234);
+  }
+}
+
+// The object stream's dictionary is read as a value: what a string holds
+// is no key and no end of the dictionary, and its chain is built as any
+// stream's (a filter named by reference included).
+TEST(ObjectLocatorDictionaryTest, MembersOfStreamsWithUnusualDictionaries) {
+  struct Case {
+    const char* what;
+    std::string entries;
+    std::string filter;  // written instead of /FlateDecode
+  };
+  const Case cases[] = {
+      {"a string holding '>>' and a key", "/Note (>> /N 0)", ""},
+      {"a string holding 'stream'", "/Note (stream endobj)", ""},
+      {"the filter named by reference", "", "60 0 R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    int first = 0;
+    const std::string data = ObjStmData({{51, "(fifty-one)"}}, &first);
+    b.Stream("<< /Type /ObjStm " + c.entries + " /N 1 /First " + std::to_string(first) + " >>", data,
+             {.encoding = testkit::Flate, .filter = c.filter, .num = 50});
+    b.Object(60, "/FlateDecode");
+    TestDoc d(b.BuildFile(testkit::NoXref));
+    d.Compressed(51, 50);
+    const auto member = LoadObject(&d.ctx, ObjRefTD{51, 0});
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->Text(), "fifty-one");
+    EXPECT_EQ(d.ctx.file.streamStack.size(), 1u);
   }
 }
 

@@ -264,15 +264,15 @@ TEST(FilterReaderTest, FilterNamesAndParametersMeetInEitherOrder) {
   }
 }
 
-TEST(FilterReaderTest, UnknownNameIsAnErrorOfTheListReader) {
-  TestDoc d(std::string("/flatedecode "));
+TEST(FilterReaderTest, UnknownNameIsAnErrorOfTheFilterValue) {
+  TestDoc d(std::string("%PDF-1.4\n"));
   FilterListTD list;
-  EXPECT_EQ(ReadFilterList(&d.ctx, &list), Status::kFilter);
+  EXPECT_EQ(AddFilterValue(&d.ctx, PdfValue::Name("flatedecode"), &list), Status::kFilter);
   ReleaseFilterList(&list);
 }
 
-// Values given by reference: the dictionaries to parse are objects 20 to 23
-// of the file, and the objects they name lie beside them.
+// Values given by reference: the dictionaries to parse are objects 21 and
+// 23 of the file, and the objects they name lie beside them.
 class IndirectFilterTest : public ::testing::Test {
  protected:
   static testkit::PdfFile Build() {
@@ -283,9 +283,7 @@ class IndirectFilterTest : public ::testing::Test {
     b.Object(15, "15 0 R");  // a /Filter that names itself
     b.Stream("<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 16 0 R >> >>", "X", {.num = 16});
     b.Stream("<< >>", "GLOBALS", {.num = 17});
-    b.Object(20, "<< /Filter 12 0 R /Next 1 >>");
     b.Object(21, "<< /Filter /Fl /DecodeParms 13 0 R >>");
-    b.Object(22, "<< /Filter 15 0 R >>");
     b.Object(23, "<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 17 0 R >> >>");
     return b.BuildFile(testkit::NoXref);
   }
@@ -303,14 +301,26 @@ class IndirectFilterTest : public ::testing::Test {
   TestDoc doc;
 };
 
-TEST_F(IndirectFilterTest, FilterByReferenceLeavesTheStreamAfterR) {
-  doc.After("20 0 obj\n<< /Filter");
-  FilterListTD list;
-  EXPECT_EQ(ReadFilterList(&doc.ctx, &list), Status::kOk);
-  ExpectEntries(list, {{1, 1, 1, 1, 8, 1}});
-  EXPECT_EQ(doc.NextToken(), "Next");
-  ExpectAtRest();
-  ReleaseFilterList(&list);
+TEST_F(IndirectFilterTest, FilterByReferenceFollowsTheChainRule) {
+  struct Case {
+    const char* name;
+    int num;
+    Status result;
+    std::vector<EntryExpect> entries;
+  };
+  const Case cases[] = {
+      {"a name by reference", 12, Status::kOk, {{1, 1, 1, 1, 8, 1}}},
+      {"an object that names itself: a loop, null", 15, Status::kOk, {}},
+      {"an object the file lacks", 99, Status::kRead, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterListTD list;
+    EXPECT_EQ(AddFilterValue(&doc.ctx, PdfValue::Ref(ObjRefTD{c.num, 0}), &list), c.result);
+    ExpectEntries(list, c.entries);
+    ExpectAtRest();
+    ReleaseFilterList(&list);
+  }
 }
 
 TEST_F(IndirectFilterTest, ParametersByReferenceWithAnIndirectColumns) {
@@ -332,22 +342,11 @@ TEST_F(IndirectFilterTest, Jbig2GlobalsAreDecodedIntoTheEntry) {
   ReleaseFilterList(&list);
 }
 
-TEST_F(IndirectFilterTest, SelfReferencesEndWithAnError) {
-  {
-    SCOPED_TRACE("a /Filter object that names itself");
-    doc.After("22 0 obj\n<< /Filter");
-    FilterListTD list;
-    EXPECT_NE(ReadFilterList(&doc.ctx, &list), Status::kOk);
-    ExpectAtRest();
-    ReleaseFilterList(&list);
-  }
-  {
-    SCOPED_TRACE("JBIG2Globals naming its own stream");
-    FilterListTD list;
-    EXPECT_NE(Walk(16, &list), Status::kOk);
-    ExpectAtRest();
-    ReleaseFilterList(&list);
-  }
+TEST_F(IndirectFilterTest, Jbig2GlobalsNamingTheirOwnStreamEndWithAnError) {
+  FilterListTD list;
+  EXPECT_NE(Walk(16, &list), Status::kOk);
+  ExpectAtRest();
+  ReleaseFilterList(&list);
 }
 
 // ---- The image chain ----

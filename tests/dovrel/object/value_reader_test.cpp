@@ -112,32 +112,6 @@ TEST(ValueReaderTest, ReadIntegerAndNumberValues) {
   }
 }
 
-TEST(ValueReaderTest, ReadRectValue) {
-  struct Case {
-    std::string input;
-    PdfRectTD expected;
-    std::string rest;
-  };
-  const std::vector<Case> cases = {
-      {"[0 0 612 792] /X", {0, 0, 612, 792}, " /X"},
-      {"[-1.5 2 3.25 4]\n", {-1.5f, 2, 3.25f, 4}, "\n"},
-      {"[1 2 x 4] ", {1, 2, 9, 4}, " "},         // a non-number leaves its field alone
-      {"[0 0 612", {0, 0, 0, 0}, "[0 0 612"},   // ends early: zeroed, put back
-      {"[0 0 612 792]", {0, 0, 0, 0}, "[0 0 612 792]"},  // "]" as the last byte fails
-  };
-  for (const Case& c : cases) {
-    std::istringstream in(c.input);
-    PdfRectTD rect{9, 9, 9, 9};
-    EXPECT_EQ(ReadRectValue(&in, &rect), &in);
-    EXPECT_FLOAT_EQ(rect.llx, c.expected.llx) << c.input;
-    EXPECT_FLOAT_EQ(rect.lly, c.expected.lly) << c.input;
-    EXPECT_FLOAT_EQ(rect.urx, c.expected.urx) << c.input;
-    EXPECT_FLOAT_EQ(rect.ury, c.expected.ury) << c.input;
-    EXPECT_TRUE(in.good()) << c.input;
-    EXPECT_EQ(Rest(&in), c.rest) << c.input;
-  }
-}
-
 TEST(ValueReaderTest, ReadFloatArray) {
   struct Case {
     std::string input;
@@ -190,34 +164,6 @@ TEST(ValueReaderTest, SkipToKeywords) {
     EXPECT_EQ(SkipToKeyword(&in, "stream", EndobjStop::kStop), Status::kOk);
     EXPECT_EQ(Rest(&in), "abc");
   }
-  {
-    std::istringstream in("/Type /Page /Parent 1 0 R ");
-    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), Status::kOk);
-    EXPECT_EQ(NextToken(&in), "Parent");
-  }
-  {
-    std::istringstream in("Page endobj /Page ");
-    EXPECT_EQ(SkipToRawKeyword(&in, "/Page", EndobjStop::kStop), Status::kNone);
-  }
-  std::string token;
-  {
-    std::istringstream in("/A ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {}), Status::kNone);
-    EXPECT_EQ(NextToken(&in), "A");  // nothing read
-  }
-  {
-    std::istringstream in("/A /B /C ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/C", "/B"}), Status::kOk);
-    EXPECT_EQ(token, "/B");
-  }
-  {
-    std::istringstream in("/A endobj /B ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), Status::kNone);
-  }
-  {
-    std::istringstream in("/A ");
-    EXPECT_EQ(SkipToAnyKeyword(&in, token, {"/B"}), Status::kRead);
-  }
 }
 
 TEST(ValueReaderTest, SkipDirectValue) {
@@ -259,28 +205,6 @@ TEST(ValueReaderTest, SkipDirectValueOnDeepNesting) {
   TextContext t(dict + " /Next");
   EXPECT_EQ(SkipDirectValue(&t.ctx), Status::kOk);
   EXPECT_EQ(NextToken(&t.in), "Next");
-}
-
-TEST(ValueReaderTest, CountArrayReferences) {
-  {
-    TextContext t("[1 0 R 2 0 R (R) 3 0 R] /Next");
-    int32_t count = -1;
-    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), Status::kOk);
-    EXPECT_EQ(count, 3);
-    EXPECT_EQ(TellStream(&t.in), 0);
-    EXPECT_EQ(NextToken(&t.in), "[");
-  }
-  {
-    TextContext t("[1 0 R [2 0 R] 3 0 R]");
-    int32_t count = -1;
-    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), Status::kOk);
-    EXPECT_EQ(count, 2);  // stops at the nested array's "]"
-  }
-  {
-    TextContext t("[1 0 R 2 0 R");
-    int32_t count = -1;
-    EXPECT_EQ(CountArrayReferences(&t.ctx, &count), Status::kRead);
-  }
 }
 
 TEST(ValueReaderTest, SkipLineEnd) {
