@@ -12,7 +12,7 @@
 #include "content/content_interpreter.h"
 #include "content/content_run.h"
 #include "content/content_operators.h"
-#include "content/device_color.h"
+#include "graphics/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
 #include "content/graphics_state.h"

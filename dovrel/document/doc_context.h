@@ -38,6 +38,7 @@
 #include "document/page_item_list.h"
 #include "document/page_run_list.h"
 #include "document/page_tree.h"
+#include "graphics/colour_tables.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
@@ -120,16 +121,6 @@ struct ResourcesTD {
   HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
   TilingPatternListTD tilingPatterns;           // every pattern object read
-};
-
-// Colour, functions and shadings.
-struct ColourTablesTD {
-  ColorSpaceTD userColorSpaces[USERCS_COUNT];  // the caller's ICC profiles (family 1 until set)
-  std::vector<ColorSpaceTD> colorSpaces;
-  std::vector<FunctionTD> functions;
-  std::vector<ShadingTD> shadings;
-  int64_t tintSampleConversions = 0;  // image samples run through a tint transform (TintSampleConversions)
-  IccTransformCacheTD iccTransforms;   // the spaces' transforms, shared by profile
 };
 
 // What the appearance streams read during one page begin (or the form read

@@ -12,7 +12,7 @@
 #include "content/form_xobject.h"
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
-#include "graphics/image_xobject.h"
+#include "content/image_xobject.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/annotation_values.h"
 #include "object/object_resolver.h"

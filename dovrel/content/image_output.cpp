@@ -1,4 +1,4 @@
-#include "graphics/image_output.h"
+#include "content/image_output.h"
 
 #include <algorithm>
 #include <cmath>

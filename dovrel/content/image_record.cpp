@@ -1,4 +1,4 @@
-#include "graphics/image_record.h"
+#include "content/image_record.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "decode/codec_buffer.h"
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"
-#include "graphics/image_output.h"
+#include "content/image_output.h"
 
 void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
   const GraphicsStateTD* gs = CurrentGraphicsState(ctx);
