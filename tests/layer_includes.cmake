@@ -3,13 +3,14 @@ cmake_minimum_required(VERSION 3.25)
 # link check of each layer catches calls upwards, this catches the headers
 # (types and inline code) that a link would never see. The order, lowest
 # first:
-#   bytes <- decode <- object <- graphics <- state <- text <- content
+#   bytes <- decode <- object <- state <- graphics <- text <- content
 #         <- interactive <- document
-# graphics: colour spaces, functions, shadings, device colour; state: what
-# content, text and images all write (graphics state, content order);
-# document alone knows the whole document context. A layer written with
-# commas is folders not yet apart, which may include one another.
-set(_order bytes decode object graphics "content,text,interactive,document")
+# state: what content, text and images all write (graphics state, drawing
+# order, the page's work budget); graphics: colour spaces, functions,
+# shadings, device colour; document alone knows the whole document
+# context. A layer written with commas is folders not yet apart, which may
+# include one another.
+set(_order bytes decode object state graphics "content,text,interactive,document")
 set(_faults "")
 set(_known include)
 set(_below "")

@@ -8,7 +8,8 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/graphics_state.h"
+#include "content/state_operators.h"
+#include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "document/doc_context.h"
 #include "graphics/colour_conversion.h"

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "content/content_order.h"
-#include "content/graphics_state.h"
+#include "content/order_recording.h"
+#include "content/state_operators.h"
+#include "state/content_order.h"
+#include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"

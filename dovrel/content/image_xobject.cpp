@@ -9,8 +9,8 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
-#include "content/graphics_state.h"
+#include "state/content_order.h"
+#include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "decode/filter_list.h"
 #include "document/doc_context.h"

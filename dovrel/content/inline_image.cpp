@@ -10,11 +10,12 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
+#include "content/state_operators.h"
 #include "decode/codec_buffer.h"
 #include "content/content_interpreter.h"
 #include "content/content_run.h"
 #include "content/content_operands.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "document/doc_context.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_types.h"

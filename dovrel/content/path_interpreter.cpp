@@ -15,7 +15,7 @@
 #include "graphics/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/colour_operators.h"
 #include "graphics/shading_reader.h"
 #include "document/doc_context.h"

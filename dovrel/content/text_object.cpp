@@ -1,3 +1,4 @@
+#include "content/state_operators.h"
 #include "content/text_object.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "graphics/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/inline_image.h"
 #include "content/resource_registry.h"
 #include "content/string_operand.h"

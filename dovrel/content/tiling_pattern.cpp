@@ -6,7 +6,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
 #include "document/document_records.h"

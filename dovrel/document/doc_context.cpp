@@ -11,3 +11,9 @@ DocContextTD::DocContextTD()
 DocContextTD::DocContextTD(DocContextTD& document)
     : FileContextTD(document), doc(document.doc), text(document.text), resources(document.resources),
       colour(document.colour), interactive(document.interactive) {}
+
+void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
+  ctx->doc.contentBudget.bounds = bounds;
+}
+
+bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }

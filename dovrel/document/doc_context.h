@@ -23,11 +23,11 @@
 #include <dovrel/pdf_page.h>
 
 #include "bytes/byte_buffer.h"
-#include "content/content_budget.h"
-#include "content/content_order.h"
+#include "state/content_budget.h"
+#include "state/content_order.h"
 #include "content/ext_gstate.h"
 #include "content/form_xobject.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/halftone.h"
 #include "content/resource_types.h"
 #include "content/soft_mask.h"
@@ -231,6 +231,12 @@ struct DocContextTD : FileContextTD {
 // The object layer calls its value readers back with its own part of the
 // context; a document reader given to it is wrapped so that it receives
 // the whole document again (every such call starts from a DocContextTD).
+// The document's budget as its harnesses see it: bounds for the following
+// pages (lower ones let tests spend them quickly), and whether the open
+// page spent it.
+void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+bool ContentBudgetSpent(const DocContextTD* ctx);
+
 template <Status (*Reader)(DocContextTD*)>
 Status DocumentReader(FileContextTD* file) {
   return Reader(static_cast<DocContextTD*>(file));

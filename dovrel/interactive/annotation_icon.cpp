@@ -8,7 +8,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/form_xobject.h"
 #include "document/doc_context.h"
 #include "graphics/image_types.h"

@@ -1,6 +1,4 @@
-#include "content/content_budget.h"
-
-#include "document/doc_context.h"
+#include "state/content_budget.h"
 
 namespace {
 
@@ -37,9 +35,3 @@ bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes) {
 bool ChargeContentItem(ContentBudgetTD& budget) {
   return Charge(budget, &ContentBudgetTD::items, 1, &ContentBudgetBoundsTD::items);
 }
-
-void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
-  ctx->doc.contentBudget.bounds = bounds;
-}
-
-bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }
