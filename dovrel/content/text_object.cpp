@@ -26,7 +26,7 @@
 #include "text/font_types.h"
 #include "text/text_bytes.h"
 #include "text/text_geometry.h"
-#include "text/text_show.h"
+#include "content/text_show.h"
 #include "text/text_strings.h"
 
 namespace {

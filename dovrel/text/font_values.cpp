@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/object_resolver.h"
 
 ResolvedValue FontValue(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within) {

@@ -1,6 +1,6 @@
 #include "content/order_recording.h"
 #include "content/state_operators.h"
-#include "text/text_show.h"
+#include "content/text_show.h"
 
 #include <algorithm>
 #include <cstdlib>
