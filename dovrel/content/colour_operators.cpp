@@ -8,7 +8,7 @@
 
 #include "content/content_interpreter.h"
 #include "content/content_run.h"
-#include "content/device_color.h"
+#include "graphics/device_color.h"
 #include "document/doc_context.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_space_list.h"

@@ -1,6 +1,7 @@
 #include "content/content_run.h"
 
-#include "content/graphics_state.h"
+#include "content/state_operators.h"
+#include "state/graphics_state.h"
 #include "document/doc_context.h"
 
 ContentRunTD::ContentRunTD(DocContextTD* document)

@@ -9,13 +9,13 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/content_run.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/halftone.h"
 #include "content/soft_mask.h"
 #include "document/doc_context.h"
-#include "graphics/colour_reading.h"
+#include "document/document_records.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"

@@ -10,11 +10,13 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "content/content_budget.h"
+#include "content/order_recording.h"
+#include "content/state_operators.h"
+#include "state/content_budget.h"
 #include "content/content_interpreter.h"
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/content_run.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "decode/filter_list.h"
 #include "document/doc_context.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "document/doc_context.h"
-#include "graphics/colour_reading.h"
+#include "document/document_records.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"

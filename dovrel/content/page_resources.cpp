@@ -11,7 +11,7 @@
 #include "content/content_interpreter.h"
 #include "content/ext_gstate.h"
 #include "content/tiling_pattern.h"
-#include "graphics/colour_reading.h"
+#include "document/document_records.h"
 #include "graphics/shading_reader.h"
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"

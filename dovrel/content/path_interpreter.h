@@ -22,7 +22,6 @@ struct OperandAreaTD;
 // Growth bounds of one page's path data; beyond them the page ends with 5000.
 constexpr int32_t kMaxPagePaths = 1000000;
 constexpr int64_t kMaxPageSegments = 4000000;
-constexpr int64_t kMaxPageClipRefs = 16000000;  // clip indices listed over all items
 
 // Reads the rest of one path object; `op` is the operator the dispatcher met
 // (already consumed). Appends at most one path. 0; 1002 for too many

@@ -1,3 +1,4 @@
+#include "content/state_operators.h"
 #include "content/text_object.h"
 
 #include <algorithm>
@@ -12,10 +13,10 @@
 #include "content/content_operands.h"
 #include "content/content_interpreter.h"
 #include "content/content_run.h"
-#include "content/device_color.h"
+#include "graphics/device_color.h"
 #include "content/document_link.h"
 #include "content/ext_gstate.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/inline_image.h"
 #include "content/resource_registry.h"
 #include "content/string_operand.h"
@@ -25,7 +26,7 @@
 #include "text/font_types.h"
 #include "text/text_bytes.h"
 #include "text/text_geometry.h"
-#include "text/text_show.h"
+#include "content/text_show.h"
 #include "text/text_strings.h"
 
 namespace {

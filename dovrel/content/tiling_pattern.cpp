@@ -6,10 +6,10 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
-#include "graphics/colour_reading.h"
+#include "document/document_records.h"
 #include "graphics/shading_reader.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"

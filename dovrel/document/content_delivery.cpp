@@ -1,3 +1,4 @@
+#include "content/state_operators.h"
 #include "document/content_delivery.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "document/doc_context.h"
 #include "document/image_strips.h"
 #include "document/page_geometry.h"

@@ -19,7 +19,7 @@
 
 #include <dovrel/pdf_content.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "document/image_strips.h"
 #include "bytes/status.h"
 

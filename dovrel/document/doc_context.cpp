@@ -11,3 +11,17 @@ DocContextTD::DocContextTD()
 DocContextTD::DocContextTD(DocContextTD& document)
     : FileContextTD(document), doc(document.doc), text(document.text), resources(document.resources),
       colour(document.colour), interactive(document.interactive) {}
+
+void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
+  ctx->doc.contentBudget.bounds = bounds;
+}
+
+bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }
+
+void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
+  ctx->doc.contentBudget.documentBounds = bounds;
+}
+
+ContentBudgetBoundsTD DocumentContentWork(const DocContextTD* ctx) { return ctx->doc.contentBudget.documentUsed; }
+
+ContentBudgetBoundsTD DocumentContentBounds(const DocContextTD* ctx) { return ctx->doc.contentBudget.documentBounds; }

@@ -23,11 +23,11 @@
 #include <dovrel/pdf_page.h>
 
 #include "bytes/byte_buffer.h"
-#include "content/content_budget.h"
-#include "content/content_order.h"
+#include "state/content_budget.h"
+#include "state/content_order.h"
 #include "content/ext_gstate.h"
 #include "content/form_xobject.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/halftone.h"
 #include "content/resource_types.h"
 #include "content/soft_mask.h"
@@ -36,8 +36,9 @@
 #include "document/optional_content.h"
 #include "document/page_geometry.h"
 #include "document/page_item_list.h"
-#include "document/page_run_list.h"
+#include "text/page_run_list.h"
 #include "document/page_tree.h"
+#include "graphics/colour_tables.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
 #include "graphics/image_types.h"
@@ -52,6 +53,7 @@
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
+#include "text/text_tables.h"
 #include "text/text_scratch.h"
 
 // Document model and page API.
@@ -85,29 +87,6 @@ struct DocumentModelTD {
   ContentBudgetTD contentBudget;   // the open page's content work, Type3 glyph procedures included
 };
 
-// A font name converted into a UTF-16 field of a given size.
-struct Utf16NameTD {
-  size_t capacityUnits = 0;        // 0 while none is held
-  std::string name;                // as cut to the field
-  std::u16string field;
-};
-
-// Text and fonts.
-struct TextTablesTD {
-  FontListTD fonts;                // font index -> font; the standard fonts first
-  FontResourceMapTD fontResources; // (resource name, page) -> font index
-  std::string currentResourceName; // key under which the font being read was named
-  PageTextConverterTD textConverter;
-  // Font names already converted into UTF-16 fields, by field size and name.
-  std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;
-  Utf16NameTD lastUtf16Name;       // the one asked for last: runs in a row mostly carry the same name
-  TextScratchTD scratch;           // per-run working buffers, kept between runs
-  RunBufferPoolTD runBuffers;      // blocks of ended pages' run buffers, for the next page's runs
-  // Type3 fonts whose glyph procedures are being interpreted: a glyph that
-  // shows text in its own font would otherwise read them again, without end.
-  std::vector<const FontTD*> type3Reading;
-};
-
 // Resources read so far: from open to file end.
 struct ResourcesTD {
   ResourceRegistryTD registry;                  // resource objects read so far
@@ -119,16 +98,6 @@ struct ResourcesTD {
   HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
   TilingPatternListTD tilingPatterns;           // every pattern object read
-};
-
-// Colour, functions and shadings.
-struct ColourTablesTD {
-  ColorSpaceTD userColorSpaces[USERCS_COUNT];  // the caller's ICC profiles (family 1 until set)
-  std::vector<ColorSpaceTD> colorSpaces;
-  std::vector<FunctionTD> functions;
-  std::vector<ShadingTD> shadings;
-  int64_t tintSampleConversions = 0;  // image samples run through a tint transform (TintSampleConversions)
-  IccTransformCacheTD iccTransforms;   // the spaces' transforms, shared by profile
 };
 
 // What the appearance streams read during one page begin (or the form read
@@ -236,9 +205,21 @@ struct DocContextTD : FileContextTD {
   PageTD page{text.runBuffers};
 };
 
+// The document's budget as its harnesses see it: bounds for the following
+// pages (lower ones let tests spend them quickly), and whether the open
+// page spent it.
+void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+bool ContentBudgetSpent(const DocContextTD* ctx);
+// The same for the whole document: bounds in place of those its size gave,
+// and its work so far.
+void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
+ContentBudgetBoundsTD DocumentContentWork(const DocContextTD* ctx);
+ContentBudgetBoundsTD DocumentContentBounds(const DocContextTD* ctx);
+
 // The object layer calls its value readers back with its own part of the
 // context; a document reader given to it is wrapped so that it receives
 // the whole document again (every such call starts from a DocContextTD).
+
 template <Status (*Reader)(DocContextTD*)>
 Status DocumentReader(FileContextTD* file) {
   return Reader(static_cast<DocContextTD*>(file));

@@ -1,3 +1,4 @@
+#include "content/state_operators.h"
 #include "document/page_begin.h"
 #include "document/page_state.h"
 
@@ -15,9 +16,9 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_interpreter.h"
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/ext_gstate.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "content/path_interpreter.h"
 #include "content/resource_registry.h"

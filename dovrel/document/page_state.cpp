@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "document/doc_context.h"
 #include "text/font_types.h"
 

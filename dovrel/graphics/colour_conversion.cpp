@@ -6,8 +6,8 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/device_color.h"
-#include "document/doc_context.h"
+#include "graphics/device_color.h"
+#include "graphics/colour_tables.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/function_reader.h"
 #include "graphics/icc_colour.h"

@@ -13,7 +13,6 @@
 #include "bytes/status.h"
 
 struct ColourTablesTD;
-struct DocContextTD;
 struct ColorSpaceTD;
 
 // XYZ (D65 white) to sRGB, each channel clamped to 0..1; companding applies

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct ColourTablesTD;
-struct DocContextTD;
 struct FileContextTD;
 
 struct ColourReadTD {
@@ -18,6 +17,3 @@ struct ColourReadTD {
   // take theirs from it and move it on.
   int32_t& firstFreeObjectNumber;
 };
-
-// The record for reading into the document's own tables, for its open page.
-ColourReadTD ColourReadOf(DocContextTD* ctx);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "document/doc_context.h"
+#include "graphics/colour_tables.h"
 
 void GetColorSpaceFamily(int32_t* family, const std::string& name) {
   static const char* const kNames[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray",

@@ -1,7 +1,7 @@
 #include "graphics/colour_types.h"
 
 
-#include "document/doc_context.h"
+#include "graphics/colour_tables.h"
 #include "graphics/function_reader.h"
 
 void FreeColorSpaceData(ColorSpaceTD* space) {

@@ -19,7 +19,6 @@
 #include "lcms/icc_engine.h"
 
 struct ColourTablesTD;
-struct DocContextTD;
 
 // A few colours lately converted by one transform, input words to output
 // words: text and fills take turns among a handful of colours.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "document/doc_context.h"
+#include "graphics/colour_tables.h"
 #include "graphics/function_reader.h"
 #include "object/tokenizer.h"
 

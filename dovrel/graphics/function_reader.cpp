@@ -10,7 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "decode/filter_list.h"
-#include "document/doc_context.h"
+#include "graphics/colour_tables.h"
 #include "graphics/colour_reading.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"

@@ -10,8 +10,8 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/device_color.h"
-#include "document/doc_context.h"
+#include "graphics/device_color.h"
+#include "graphics/colour_tables.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "bytes/status.h"
 
 struct ColourTablesTD;
-struct DocContextTD;
 
 // The RGB triple (0..1) of values in the shading's colour space, written
 // into out's red, green and blue only. A family below 1 (not known) takes

@@ -9,7 +9,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "graphics/colour_tables.h"
 #include "graphics/colour_reading.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"

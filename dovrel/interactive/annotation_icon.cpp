@@ -8,11 +8,11 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/form_xobject.h"
 #include "document/doc_context.h"
 #include "graphics/image_types.h"
-#include "graphics/image_xobject.h"
+#include "content/image_xobject.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/annotation_values.h"
 #include "interactive/entry_reads.h"

@@ -1,3 +1,4 @@
+#include "content/order_recording.h"
 #include "interactive/annotation_reader.h"
 
 #include <new>
@@ -7,7 +8,7 @@
 #include <dovrel/pdf_page.h>
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "document/doc_context.h"
 #include "interactive/action_reader.h"
 #include "interactive/annotation_attachment.h"

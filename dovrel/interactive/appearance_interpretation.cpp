@@ -15,10 +15,10 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_interpreter.h"
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/form_xobject.h"
-#include "content/graphics_state.h"
 #include "content/path_interpreter.h"
+#include "state/graphics_state.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
 #include "graphics/image_types.h"

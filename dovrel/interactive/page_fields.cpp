@@ -1,3 +1,4 @@
+#include "content/order_recording.h"
 #include "interactive/page_fields.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "document/doc_context.h"
 #include "interactive/default_appearance.h"
 

@@ -7,9 +7,9 @@
 
 #include <dovrel/pdf_content.h>
 
-#include "document/doc_context.h"
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
+#include "text/font_list.h"
 #include "text/font_types.h"
 
 // The constant tables are the same for every document, so they are searched

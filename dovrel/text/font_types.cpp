@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "document/doc_context.h"
 #include "text/font_fields.h"
+#include "text/page_run.h"
+#include "text/run_buffer_pool.h"
+#include "text/text_run_store.h"
 
 bool FontTD::WidthOf(int32_t code, uint16_t* width) const {
   if (code < firstChar || code > lastChar) return false;

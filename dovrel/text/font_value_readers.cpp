@@ -14,7 +14,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/graphics_stream_reader.h"
 #include "object/tokenizer.h"
 #include "text/cid_font_reader.h"

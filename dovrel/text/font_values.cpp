@@ -1,6 +1,6 @@
 #include "text/font_values.h"
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"
 

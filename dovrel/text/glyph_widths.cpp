@@ -9,7 +9,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "document/doc_context.h"
+#include "text/text_tables.h"
 #include "resvault/resvault.h"
 #include "text/font_types.h"
 #include "text/standard_fonts.h"

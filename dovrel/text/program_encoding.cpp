@@ -8,7 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "text/cff_encoding.h"
 #include "text/encoding_lookup.h"
 #include "text/font_program_names.h"

@@ -1,3 +1,4 @@
+#include "content/state_operators.h"
 #include "text/text_run_decode.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "document/doc_context.h"
 #include "text/cid_font.h"
 #include "text/encoding_lookup.h"

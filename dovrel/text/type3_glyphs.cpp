@@ -10,7 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_interpreter.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
 #include "object/object_resolver.h"

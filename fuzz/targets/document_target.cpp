@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "content/content_budget.h"
+#include "document/doc_context.h"
 #include "fuzz_pdf.h"
 #include "fuzz_targets.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/content_order.h"
+#include "state/content_order.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "content/content_operands.h"
 #include "content/content_operators.h"
 #include "content/content_run.h"
-#include "content/device_color.h"
+#include "graphics/device_color.h"
 #include "content/string_operand.h"
 #include "content_test_util.h"
 #include "object/tokenizer.h"

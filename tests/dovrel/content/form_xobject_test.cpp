@@ -11,7 +11,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "../document/page_test_util.h"
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "content/ext_gstate.h"
 #include "document/doc_context.h"
 #include "support/pdf_builder.h"

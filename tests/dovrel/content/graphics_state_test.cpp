@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/path_interpreter.h"
 #include "content_test_util.h"
 

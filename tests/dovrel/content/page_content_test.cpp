@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/content_order.h"
-#include "content/graphics_state.h"
+#include "state/content_order.h"
+#include "state/graphics_state.h"
 #include "support/pdf_builder.h"
 #include "content_test_util.h"
 

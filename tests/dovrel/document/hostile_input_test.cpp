@@ -13,7 +13,7 @@
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
 
-#include "content/content_budget.h"
+#include "document/doc_context.h"
 #include "doc_test_util.h"
 #include "support/pdf_builder.h"
 #include "support/prerequisite.h"

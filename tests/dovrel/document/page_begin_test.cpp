@@ -10,7 +10,8 @@
 
 #include <dovrel/pdf_content.h>
 
-#include "content/graphics_state.h"
+#include "content/state_operators.h"
+#include "state/graphics_state.h"
 #include "content/path_interpreter.h"
 #include "document/page_begin.h"
 #include "page_test_util.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "annotation_test_util.h"
-#include "content/content_order.h"
+#include "state/content_order.h"
 #include "interactive/annotation_reader.h"
 #include "object/object_visit.h"
 

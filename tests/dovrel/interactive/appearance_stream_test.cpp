@@ -15,7 +15,7 @@
 #include <dovrel/pdf_api.h>
 
 #include "dovrel/document/page_test_util.h"
-#include "content/graphics_state.h"
+#include "state/graphics_state.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
 #include "interactive/appearance_stream.h"

@@ -15,7 +15,7 @@
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
-#include "graphics/image_filter_chain.h"
+#include "content/image_filter_chain.h"
 #include "graphics/image_types.h"
 #include "object_test_doc.h"
 

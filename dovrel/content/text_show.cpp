@@ -1,4 +1,6 @@
-#include "text/text_show.h"
+#include "content/order_recording.h"
+#include "content/state_operators.h"
+#include "content/text_show.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,8 +13,8 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/char_class.h"
 #include "content/content_interpreter.h"
-#include "content/content_order.h"
-#include "content/graphics_state.h"
+#include "state/content_order.h"
+#include "state/graphics_state.h"
 #include "content/string_operand.h"
 #include "content/text_object.h"
 #include "document/doc_context.h"

@@ -1,13 +1,15 @@
-#include "graphics/image_record.h"
+#include "content/image_record.h"
 
 #include <algorithm>
 
-#include "content/content_order.h"
-#include "content/graphics_state.h"
+#include "content/order_recording.h"
+#include "content/state_operators.h"
+#include "state/content_order.h"
+#include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "document/doc_context.h"
 #include "graphics/colour_types.h"
-#include "graphics/image_output.h"
+#include "content/image_output.h"
 #include "imagecodec/image_size.h"
 
 void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {

@@ -1,4 +1,4 @@
-#include "document/page_run_list.h"
+#include "text/page_run_list.h"
 
 #include <utility>
 

@@ -13,8 +13,6 @@
 
 #include <cstdint>
 
-struct DocContextTD;
-
 // Bounds on one page's work: a page that spends one of them ends within
 // seconds with what it has made. The corpus's largest page (measured over
 // every page of tests/corpus, the hostile files aside) runs 93,171
@@ -65,14 +63,3 @@ bool ChargeContentOperator(ContentBudgetTD& budget);
 bool ChargeContentForm(ContentBudgetTD& budget);
 bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes);
 bool ChargeContentItem(ContentBudgetTD& budget);
-
-// The document's budget as its harnesses see it: bounds for the following
-// pages (lower ones let tests spend them quickly), and whether the open
-// page spent it.
-void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
-bool ContentBudgetSpent(const DocContextTD* ctx);
-// The same for the whole document: bounds in place of those its size gave,
-// and its work so far.
-void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds);
-ContentBudgetBoundsTD DocumentContentWork(const DocContextTD* ctx);
-ContentBudgetBoundsTD DocumentContentBounds(const DocContextTD* ctx);

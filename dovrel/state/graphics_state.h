@@ -1,8 +1,7 @@
 #pragma once
-// The interpreter's graphics state, the stack of states in the document
-// context, matrix concatenation, the q / Q / cm operators in both output
-// modes, the text-state operators met outside text objects, and the
-// collection of the clipping paths in force.
+// The interpreter's graphics state, the stack of states, matrix
+// concatenation and the collection of the clipping paths in force. The
+// operators that change them are content's (content/state_operators.h).
 
 #include <cstdint>
 #include <string>
@@ -13,10 +12,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
-struct ContentRunTD;
 struct ByteBufferTD;
-struct OperandAreaTD;
 
 // Deepest q nesting kept as real states. Deeper saves are only counted (so
 // the matching restores stay in step) and share the deepest state.
@@ -26,6 +22,8 @@ constexpr int32_t kMaxGraphicsStateDepth = 1024;
 constexpr int32_t kMaxClipsPerState = 4096;
 // Most cm, q and Q items one page records; beyond it the page ends with 5000.
 constexpr int32_t kMaxPageMatrixItems = 1000000;
+// Most clip indices one page lists over all its items; beyond it the page ends with 5000.
+constexpr int64_t kMaxPageClipRefs = 16000000;
 
 struct DashPatternTD {
   int32_t count = 0;  // 0 to 6
@@ -98,13 +96,8 @@ struct MatrixItemTD {
 // ---- the state stack ----
 // The current state; the stack gets its default state when it has none.
 GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack);
-GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx);  // of the context's interpreter
 // 7000 when the index is not below the number of states; 5000 when memory runs out.
 Status PushGraphicsState(GraphicsStateStackTD* stack);
-// q on the run's stack. 0, 7000 (stack out of step) or 5000.
-Status HandleSaveStateOperator(ContentRunTD& run);
-// Q. 7000 when no state was saved (nothing is changed or recorded then).
-Status HandleRestoreStateOperator(ContentRunTD& run);
 // Every state back to the defaults, one state left, index 0 (page end).
 void ResetGraphicsStack(GraphicsStateStackTD* stack);
 
@@ -119,14 +112,8 @@ void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* s
 void ConcatMatrixToCTM(const float m[6], const float ctm[6], float out[6]);
 MatrixTD MultiplyMatrices(const MatrixTD& m, const MatrixTD& ctm);
 void TransformPoint(const MatrixTD& m, float* x, float* y);
-// Whether any of the bits 0xF0000000 of the open options is set.
-bool IsRecordingMode(const DocContextTD* ctx);
-
-// cm with its operands (the last six of count). 0 or 5000.
-Status HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count);
-
-// Tc Tw TL Tf Tr Ts outside a text object; other T operators change nothing.
-void ApplyTextStateOperator(ContentRunTD& run, GraphicsStateTD* state, const char* op, const OperandAreaTD& ops);
+// The last six of count values as a matrix; the identity below six.
+MatrixTD MatrixFromFloats(const float* values, int32_t count);
 
 // The clipping paths in force, bottom level first, each index once, appended
 // to *out at *count (the array is allocated here: distinct + 1 ints, zeroed).

@@ -1,4 +1,4 @@
-#include "graphics/image_xobject.h"
+#include "content/image_xobject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,20 +9,20 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/content_order.h"
-#include "content/graphics_state.h"
+#include "state/content_order.h"
+#include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "decode/filter_list.h"
 #include "document/doc_context.h"
 #include "document/optional_content.h"
-#include "graphics/colour_reading.h"
+#include "document/document_records.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
-#include "graphics/image_filter_chain.h"
-#include "graphics/image_output.h"
-#include "graphics/image_record.h"
+#include "content/image_filter_chain.h"
+#include "content/image_output.h"
+#include "content/image_record.h"
 #include "graphics/image_types.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"

@@ -1,4 +1,4 @@
-#include "graphics/image_output.h"
+#include "content/image_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +8,15 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "content/graphics_state.h"
+#include "content/state_operators.h"
+#include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "document/doc_context.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
 #include "graphics/image_files.h"
-#include "graphics/image_record.h"
+#include "content/image_record.h"
 #include "graphics/tint_samples.h"
 #include "imagecodec/blank_jpeg.h"
 #include "imagecodec/image_size.h"

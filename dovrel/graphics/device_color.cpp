@@ -1,6 +1,6 @@
-#include "content/device_color.h"
+#include "graphics/device_color.h"
 
-#include "document/doc_context.h"
+#include "graphics/colour_tables.h"
 #include "graphics/icc_colour.h"
 
 void CmykToRgb(float c, float m, float y, float k, float* r, float* g, float* b) {

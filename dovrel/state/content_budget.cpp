@@ -1,6 +1,4 @@
-#include "content/content_budget.h"
-
-#include "document/doc_context.h"
+#include "state/content_budget.h"
 
 namespace {
 
@@ -82,17 +80,3 @@ bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes) {
 bool ChargeContentItem(ContentBudgetTD& budget) {
   return Charge(budget, &ContentBudgetTD::items, 1, &ContentBudgetBoundsTD::items);
 }
-
-void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
-  ctx->doc.contentBudget.bounds = bounds;
-}
-
-bool ContentBudgetSpent(const DocContextTD* ctx) { return ContentBudgetSpent(ctx->doc.contentBudget); }
-
-void SetDocumentContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
-  ctx->doc.contentBudget.documentBounds = bounds;
-}
-
-ContentBudgetBoundsTD DocumentContentWork(const DocContextTD* ctx) { return ctx->doc.contentBudget.documentUsed; }
-
-ContentBudgetBoundsTD DocumentContentBounds(const DocContextTD* ctx) { return ctx->doc.contentBudget.documentBounds; }

@@ -1,4 +1,4 @@
-#include "graphics/colour_reading.h"
+#include "document/document_records.h"
 
 #include "document/doc_context.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/image_filter_chain.h"
+#include "content/image_filter_chain.h"
 
 #include <dovrel/pdf_result.h>
 
