@@ -17,11 +17,11 @@
 namespace {
 
 // Numbers a colour operator takes; more are read and dropped.
-constexpr size_t kMaxColourOperands = 16;
+constexpr size_t kMaxColorOperands = 16;
 
 bool Is(const std::string& op, const char* text) { return op == text; }
 
-bool IsColourTerminator(const std::string& op) {
+bool IsColorTerminator(const std::string& op) {
   static const char* const kOps[] = {"RG", "SCN", "SC", "G", "K", "CS", "rg", "scn", "sc", "g", "k", "cs", "sh"};
   for (const char* o : kOps) {
     if (op == o) return true;
@@ -50,7 +50,7 @@ Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* o
                        const float* operands, int32_t count, int32_t* position) {
   const int32_t start = *position;
   std::vector<float> values;
-  for (int32_t i = 0; i < count && values.size() < kMaxColourOperands; ++i) values.push_back(operands[i]);
+  for (int32_t i = 0; i < count && values.size() < kMaxColorOperands; ++i) values.push_back(operands[i]);
   ColorValueTD result;
   std::string terminator = op;
   std::string lookAhead;
@@ -62,12 +62,12 @@ Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* o
       if (!Ok(r)) return r;
       if (!token.empty() && IsContentNumber(token)) {
         numbers = true;
-        if (values.size() < kMaxColourOperands) values.push_back(OperandFloat(token.c_str()));
+        if (values.size() < kMaxColorOperands) values.push_back(OperandFloat(token.c_str()));
         continue;
       }
       break;
     }
-    if (IsColourTerminator(token)) {
+    if (IsColorTerminator(token)) {
       terminator = token;
     } else if (numbers) {
       *position = start;

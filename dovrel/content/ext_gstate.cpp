@@ -121,13 +121,13 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
     ObjRefTD ref = v.AsRef();
     if (ref.objectNumber <= 0) return;
     ObjRefTD key = ref;
-    (void)ReadFunction(ColourReadOf(ctx), &ref, &where.containing, &key);
+    (void)ReadFunction(ColorReadOf(ctx), &ref, &where.containing, &key);
     *id = key;
   } else if (v.IsName("Default") || v.IsName("Identity")) {
     *id = ObjRefTD{-1, 0};
   } else if (v.kind() == ValueKind::kDict) {
     ObjRefTD key{};
-    const Status f = ReadFunctionFromValue(ColourReadOf(ctx), v, &where.containing, &key);
+    const Status f = ReadFunctionFromValue(ColorReadOf(ctx), v, &where.containing, &key);
     if (Ok(f) || key.objectNumber != 0 || key.generation != 0) *id = key;
   }
 }

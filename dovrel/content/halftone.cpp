@@ -60,7 +60,7 @@ void ReadTransfer(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& identity
   ObjRefTD ref = v.AsRef();
   *field = ref.objectNumber;
   ObjRefTD key{};
-  (void)ReadFunction(ColourReadOf(ctx), &ref, &identity, &key);
+  (void)ReadFunction(ColorReadOf(ctx), &ref, &identity, &key);
 }
 
 // The keys every type shares; the others are the type's own.

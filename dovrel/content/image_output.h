@@ -15,7 +15,7 @@
 struct DocContextTD;
 
 constexpr int32_t kMaxImageComponents = 32;
-constexpr size_t kMaxColourKeys = 256;
+constexpr size_t kMaxColorKeys = 256;
 constexpr int32_t kMaxDecodeNumbers = 8;
 
 // The reader's working state for one image.

@@ -32,7 +32,7 @@ void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
   rec->dataForm = IMAGE_BITMAP;
 }
 
-int32_t ComponentsOfSpace(const ColourTablesTD& colour, int32_t family, int32_t index, int32_t counted) {
+int32_t ComponentsOfSpace(const ColorTablesTD& colour, int32_t family, int32_t index, int32_t counted) {
   switch (family) {
     case CS_DEVICEGRAY:
     case CS_CALGRAY:

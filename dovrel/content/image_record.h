@@ -7,7 +7,7 @@
 
 #include <dovrel/pdf_content.h>  // ImgTD
 
-struct ColourTablesTD;
+struct ColorTablesTD;
 struct DocContextTD;
 struct ImageWorkTD;
 namespace imagecodec {
@@ -32,7 +32,7 @@ void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m);
 
 // Components a pixel of the space holds; `index` is its place in the
 // document's list (-1 for none), counted what the value itself told.
-int32_t ComponentsOfSpace(const ColourTablesTD& colour, int32_t family, int32_t index, int32_t counted);
+int32_t ComponentsOfSpace(const ColorTablesTD& colour, int32_t family, int32_t index, int32_t counted);
 
 // Stamps the record with the next sequence number, its clip keys and fill
 // colour and appends it to the page's images (which then own its bytes).

@@ -100,12 +100,12 @@ Status ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRe
   int32_t index = -1;
   if (value.IsRef()) {
     if (value.AsRef().objectNumber > 0 &&
-        !Ok(ReadColorSpaceByRef(ColourReadOf(ctx), value.AsRef(), false, &index)))
+        !Ok(ReadColorSpaceByRef(ColorReadOf(ctx), value.AsRef(), false, &index)))
       index = -1;
   } else if (value.IsArray()) {
     // The space read is the first record appended; its alternates follow it.
     const size_t before = ctx->colour.colorSpaces.size();
-    if (Ok(ReadNamedColorSpaceValue(ColourReadOf(ctx), "", value, image)) &&
+    if (Ok(ReadNamedColorSpaceValue(ColorReadOf(ctx), "", value, image)) &&
         ctx->colour.colorSpaces.size() > before)
       index = static_cast<int32_t>(before);
   } else if (value.IsName()) {
@@ -140,7 +140,7 @@ void ReadMaskValue(const PdfValue& value, ImageWorkTD* w, ImgTD* rec) {
   rec->maskFlag = 1;
   w->pngEligible = true;
   for (const PdfValue& element : value.Items()) {
-    if (w->maskArray.size() < kMaxColourKeys) w->maskArray.push_back(element.IsNumber() ? element.AsInt32() : 0);
+    if (w->maskArray.size() < kMaxColorKeys) w->maskArray.push_back(element.IsNumber() ? element.AsInt32() : 0);
   }
 }
 

@@ -159,7 +159,7 @@ Status WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, con
     } else if (key == "ColorSpace") {
       if (kind == WalkKind::kPatternsOnly || skipColor || RegisteredReference(ctx, v, "ColorSpace")) continue;
       const StepValue spaces(ctx, v, holder);
-      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ColourReadOf(ctx), *spaces, spaces.object());
+      if (!spaces.unreached()) r = ReadColorSpaceResourceDict(ColorReadOf(ctx), *spaces, spaces.object());
     } else if (key == "Pattern") {
       ObjRefTD owner{};
       if (kind == WalkKind::kNested && !skipColor) {
@@ -176,7 +176,7 @@ Status WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, con
     } else if (key == "Shading") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue shadings(ctx, v, holder);
-      if (!shadings.unreached()) r = ReadShadingResources(ColourReadOf(ctx), *shadings, shadings.object());
+      if (!shadings.unreached()) r = ReadShadingResources(ColorReadOf(ctx), *shadings, shadings.object());
     }
     if (!Ok(r)) return r;
   }

@@ -127,10 +127,10 @@ void ReadPatternExtGState(DocContextTD* ctx, const PdfValue& value, TilingPatter
 void ReadPatternShading(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& self, TilingPatternTD* pattern) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     pattern->shadingId = value.AsRef().objectNumber;
-    (void)ReadShading(ColourReadOf(ctx), value, 0, self, "");
+    (void)ReadShading(ColorReadOf(ctx), value, 0, self, "");
   } else if (value.IsDict()) {
     pattern->shadingId = self.objectNumber;
-    (void)ReadShading(ColourReadOf(ctx), value, self.objectNumber, self, "");
+    (void)ReadShading(ColorReadOf(ctx), value, self.objectNumber, self, "");
   }
 }
 

@@ -190,7 +190,7 @@ struct DocContextTD : FileContextTD {
     DocumentModelTD doc;
     TextTablesTD text;
     ResourcesTD resources;
-    ColourTablesTD colour;
+    ColorTablesTD colour;
     InteractiveTablesTD interactive;
   };
   std::unique_ptr<OwnedTD> owned_;
@@ -199,7 +199,7 @@ struct DocContextTD : FileContextTD {
   DocumentModelTD& doc;
   TextTablesTD& text;
   ResourcesTD& resources;
-  ColourTablesTD& colour;
+  ColorTablesTD& colour;
   InteractiveTablesTD& interactive;
   InterpreterTD interp;
   PageTD page{text.runBuffers};

@@ -2,6 +2,6 @@
 
 #include "document/doc_context.h"
 
-ColourReadTD ColourReadOf(DocContextTD* ctx) {
-  return ColourReadTD{ctx, ctx->colour, ctx->doc.currentPage, ctx->doc.firstFreeObjectNumber};
+ColorReadTD ColorReadOf(DocContextTD* ctx) {
+  return ColorReadTD{ctx, ctx->colour, ctx->doc.currentPage, ctx->doc.firstFreeObjectNumber};
 }

@@ -6,4 +6,4 @@
 
 struct DocContextTD;
 
-ColourReadTD ColourReadOf(DocContextTD* ctx);
+ColorReadTD ColorReadOf(DocContextTD* ctx);

@@ -41,12 +41,12 @@ void SetRgb(ColorValueTD* out, float r, float g, float b) {
   out->blue = b;
 }
 
-void UserRgb(ColourTablesTD& colour, ColorValueTD* out) {
+void UserRgb(ColorTablesTD& colour, ColorValueTD* out) {
   const float rgb[3] = {out->red, out->green, out->blue};
   ConvertOperandsWithUserProfile(colour, "rg", rgb, 3, out);
 }
 
-Status ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
+Status ConvertAt(ColorTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
               ColorValueTD* out, int32_t depth);
 
 }  // namespace
@@ -100,19 +100,19 @@ void LabRgb(const ColorSpaceTD& space, const std::vector<float>& operands, Color
 
 }  // namespace
 
-void ConvertCalGrayColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertCalGrayColor(ColorTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                          ColorValueTD* out) {
   CalGrayRgb(space, operands, out);
   UserRgb(colour, out);
 }
 
-void ConvertCalRgbColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertCalRgbColor(ColorTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         ColorValueTD* out) {
   CalRgbRgb(space, operands, out);
   UserRgb(colour, out);
 }
 
-void ConvertLabColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+void ConvertLabColor(ColorTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                      ColorValueTD* out) {
   LabRgb(space, operands, out);
   UserRgb(colour, out);
@@ -122,14 +122,14 @@ namespace {
 
 // A tint transform's function: in-place ones have keys of their own, a
 // reference is found by its object number.
-const FunctionTD* TintFunction(ColourTablesTD& colour, const ObjRefTD& tint) {
+const FunctionTD* TintFunction(ColorTablesTD& colour, const ObjRefTD& tint) {
   const FunctionTD* function = FindFunction(colour, tint.objectNumber, tint.generation);
   return function != nullptr ? function : FindFunctionByNumber(colour, tint.objectNumber);
 }
 
 // Tint-transform outputs in a device alternate: the family named (cmyk,
 // gray, rgb) or else the number of outputs decides.
-Status ConvertTintOutputs(ColourTablesTD& colour, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
+Status ConvertTintOutputs(ColorTablesTD& colour, const std::vector<float>& outputs, bool cmyk, bool gray, bool rgb,
                        ColorValueTD* out) {
   const size_t n = outputs.size();
   if ((cmyk || n == 4) && n >= 4) {
@@ -149,7 +149,7 @@ Status ConvertTintOutputs(ColourTablesTD& colour, const std::vector<float>& outp
 
 }  // namespace
 
-Status ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+Status ConvertSeparationColor(ColorTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                            const char* op, ColorValueTD* out, int32_t depth) {
   if (!space.separation) return Status::kNotApplicable;
   const SeparationTD& sep = *space.separation;
@@ -166,7 +166,7 @@ Status ConvertSeparationColor(ColourTablesTD& colour, const ColorSpaceTD& space,
                             sep.alternateName == "DeviceRGB", out);
 }
 
-Status ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
+Status ConvertDeviceNColor(ColorTablesTD& colour, const ColorSpaceTD& space, const std::vector<float>& operands,
                         const char* op, ColorValueTD* out, int32_t depth) {
   if (!space.deviceN || space.deviceN->colorants.empty()) return Status::kNotApplicable;
   const ColorantTD& first = space.deviceN->colorants.front();
@@ -186,7 +186,7 @@ Status ConvertDeviceNColor(ColourTablesTD& colour, const ColorSpaceTD& space, co
 
 namespace {
 
-Status ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
+Status ConvertAt(ColorTablesTD& colour, ColorSpaceTD* space, const char* op, const std::vector<float>& operands,
               ColorValueTD* out, int32_t depth) {
   if (depth > kMaxConversionDepth) return Status::kNotApplicable;
   if (space == nullptr) return Status::kNotApplicable;
@@ -252,7 +252,7 @@ Status ConvertAt(ColourTablesTD& colour, ColorSpaceTD* space, const char* op, co
 
 }  // namespace
 
-Status ConvertColorToRgb(ColourTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
+Status ConvertColorToRgb(ColorTablesTD& colour, const char* name, int32_t id, int32_t page, const char* op,
                       const std::vector<float>& operands, ColorValueTD* out) {
   if (out == nullptr) return Status::kNotApplicable;
   ColorSpaceTD* space = id > 0 ? FindColorSpaceById(colour, id) : FindColorSpaceByName(colour, name, page);
@@ -263,7 +263,7 @@ namespace {
 
 // The tint transform's outputs for an image sample, converted when the
 // alternate space is given by id (0 or 1 as the sample twins answer).
-Status FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t alternateId, std::vector<float> outputs,
+Status FinishSampleOutputs(ColorTablesTD& colour, bool alternateById, int32_t alternateId, std::vector<float> outputs,
                         std::vector<float>* values) {
   if (!alternateById) {
     *values = std::move(outputs);
@@ -307,7 +307,7 @@ Status FinishSampleOutputs(ColourTablesTD& colour, bool alternateById, int32_t a
   return Status::kOk;
 }
 
-std::vector<float> EvaluateTint(ColourTablesTD& colour, int32_t functionIndex, const std::vector<float>& tints) {
+std::vector<float> EvaluateTint(ColorTablesTD& colour, int32_t functionIndex, const std::vector<float>& tints) {
   ++colour.tintSampleConversions;
   std::vector<float> outputs;
   EvaluateFunction(colour, colour.functions[static_cast<size_t>(functionIndex)], tints, &outputs);
@@ -315,17 +315,17 @@ std::vector<float> EvaluateTint(ColourTablesTD& colour, int32_t functionIndex, c
   return outputs;
 }
 
-bool FunctionIndexValid(const ColourTablesTD& colour, int32_t functionIndex) {
+bool FunctionIndexValid(const ColorTablesTD& colour, int32_t functionIndex) {
   return functionIndex >= 0 && static_cast<size_t>(functionIndex) < colour.functions.size();
 }
 
 }  // namespace
 
-int64_t TintSampleConversions(const ColourTablesTD& colour) {
+int64_t TintSampleConversions(const ColorTablesTD& colour) {
   return colour.tintSampleConversions;
 }
 
-Status ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
+Status ConvertSeparationSample(ColorTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                             int32_t functionIndex) {
   if (values == nullptr || !space.separation) return Status::kNotApplicable;
   if (!FunctionIndexValid(colour, functionIndex)) return Status::kNotApplicable;
@@ -334,7 +334,7 @@ Status ConvertSeparationSample(ColourTablesTD& colour, const ColorSpaceTD& space
                              EvaluateTint(colour, functionIndex, *values), values);
 }
 
-Status ConvertDeviceNSample(ColourTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
+Status ConvertDeviceNSample(ColorTablesTD& colour, const ColorSpaceTD& space, std::vector<float>* values,
                          int32_t functionIndex) {
   if (values == nullptr || !space.deviceN || space.deviceN->colorants.empty()) return Status::kNotApplicable;
   if (!FunctionIndexValid(colour, functionIndex)) return Status::kNotApplicable;

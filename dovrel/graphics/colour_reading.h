@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-struct ColourTablesTD;
+struct ColorTablesTD;
 struct FileContextTD;
 
-struct ColourReadTD {
+struct ColorReadTD {
   FileContextTD* file;
-  ColourTablesTD& colour;
+  ColorTablesTD& colour;
   int32_t page;
   // One above every object number of the file; shadings written in place
   // take theirs from it and move it on.

@@ -21,7 +21,7 @@ void RegisterColorSpaceName(ColorSpaceTD* space, const std::string& name, int32_
   space->resourceNames[name].insert(page);
 }
 
-int32_t FindColorSpaceIndex(const ColourTablesTD& colour, int32_t objectNumber, int32_t generation) {
+int32_t FindColorSpaceIndex(const ColorTablesTD& colour, int32_t objectNumber, int32_t generation) {
   const auto& list = colour.colorSpaces;
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i].id.objectNumber == objectNumber && list[i].id.generation == generation) {
@@ -31,20 +31,20 @@ int32_t FindColorSpaceIndex(const ColourTablesTD& colour, int32_t objectNumber, 
   return -1;
 }
 
-int32_t FindColorSpaceByRef(ColourTablesTD& colour, ObjRefTD ref, const std::string& name, int32_t page) {
+int32_t FindColorSpaceByRef(ColorTablesTD& colour, ObjRefTD ref, const std::string& name, int32_t page) {
   const int32_t index = FindColorSpaceIndex(colour, ref.objectNumber, ref.generation);
   if (index >= 0) RegisterColorSpaceName(&colour.colorSpaces[static_cast<size_t>(index)], name, page);
   return index;
 }
 
-ColorSpaceTD* FindColorSpaceById(ColourTablesTD& colour, int32_t id) {
+ColorSpaceTD* FindColorSpaceById(ColorTablesTD& colour, int32_t id) {
   for (ColorSpaceTD& space : colour.colorSpaces) {
     if (space.id.objectNumber == id) return &space;
   }
   return nullptr;
 }
 
-ColorSpaceTD* FindColorSpaceByName(ColourTablesTD& colour, const char* name, int32_t page) {
+ColorSpaceTD* FindColorSpaceByName(ColorTablesTD& colour, const char* name, int32_t page) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   for (ColorSpaceTD& space : colour.colorSpaces) {
     const auto it = space.resourceNames.find(name);

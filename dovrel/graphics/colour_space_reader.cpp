@@ -29,7 +29,7 @@ namespace {
 // is bounded already, this bounds the walk's recursion on its own.
 constexpr int32_t kMaxSpaceNesting = 64;
 
-ColorSpaceTD& Last(const ColourReadTD& run) { return run.colour.colorSpaces.back(); }
+ColorSpaceTD& Last(const ColorReadTD& run) { return run.colour.colorSpaces.back(); }
 
 ObjRefTD CurrentObject(const FileContextTD* file) {
   return ObjRefTD{file->reading.objectNumber, file->reading.objectGeneration};
@@ -37,7 +37,7 @@ ObjRefTD CurrentObject(const FileContextTD* file) {
 
 // A number above every object of the file, the object the space is written
 // in and every id handed out so far.
-int32_t NextSyntheticId(const ColourReadTD& run, const ObjRefTD& holder) {
+int32_t NextSyntheticId(const ColorReadTD& run, const ObjRefTD& holder) {
   int64_t next = std::max<int64_t>(run.firstFreeObjectNumber, 1);
   next = std::max<int64_t>(next, static_cast<int64_t>(holder.objectNumber) + 1);
   for (const ColorSpaceTD& space : run.colour.colorSpaces) {
@@ -84,7 +84,7 @@ void ReadFloats(FileContextTD* file, const PdfValue& value, float* values, int32
 
 // CalGray, CalRGB and Lab dictionaries: the keys of each family, a repeated
 // key's values taken in turn.
-void ReadCieDict(const ColourReadTD& run, int32_t family, const PdfValue& value) {
+void ReadCieDict(const ColorReadTD& run, int32_t family, const PdfValue& value) {
   ColorSpaceTD& space = Last(run);
   space.family = family;
   float* whitePoint = nullptr;
@@ -130,7 +130,7 @@ void ReadCieDict(const ColourReadTD& run, int32_t family, const PdfValue& value)
 
 }  // namespace
 
-Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
+Status ReadIccBasedValue(const ColorReadTD& run, const PdfValue& value) {
   if (!Reachable(run.file, value)) return Status::kOk;  // counts as absent: the record is left alone
   ColorSpaceTD& space = Last(run);
   space.family = CS_ICCBASED;
@@ -167,12 +167,12 @@ Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value) {
 
 namespace {
 
-Status ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref);
-Status ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder);
+Status ReadSpaceAt(const ColorReadTD& run, const ObjRefTD& ref);
+Status ReadSpaceValue(const ColorReadTD& run, const PdfValue& value, const ObjRefTD& holder);
 
 // [/Separation name alternate tintTransform]: the elements after the family
 // name, from `next`.
-void ReadSeparationSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+void ReadSeparationSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   const size_t target = run.colour.colorSpaces.size() - 1;
   const auto separation = [&run, target]() -> SeparationTD& { return *run.colour.colorSpaces[target].separation; };
   const PdfValue& colorant = array[next];
@@ -222,7 +222,7 @@ void ReadSeparationSpace(const ColourReadTD& run, const PdfValue& array, size_t 
 
 // [/Pattern base]: the underlying space by reference is read; the rest of
 // the array is passed over.
-void ReadPatternSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+void ReadPatternSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   Last(run).family = CS_PATTERN;
   const PdfValue& base = array[next];
   if (!base.IsRef() || base.AsRef().objectNumber <= 0) return;
@@ -239,7 +239,7 @@ void ReadPatternSpace(const ColourReadTD& run, const PdfValue& array, size_t nex
 // on behind them, the device, Indexed, DeviceN and NChannel families end it.
 class SpaceWalk {
  public:
-  SpaceWalk(const ColourReadTD& run, const ObjRefTD& holder) : run_(run), holder_(holder) {}
+  SpaceWalk(const ColorReadTD& run, const ObjRefTD& holder) : run_(run), holder_(holder) {}
 
   Status Run(const PdfValue& value) {
     Visit(value, 0);
@@ -328,7 +328,7 @@ class SpaceWalk {
     }
   }
 
-  const ColourReadTD& run_;
+  const ColorReadTD& run_;
   ObjRefTD holder_;
   Status result_ = Status::kOk;
   bool done_ = false;
@@ -340,7 +340,7 @@ class SpaceWalk {
 constexpr int32_t kMaxNestedSpaces = 32;
 thread_local int32_t nestedSpaces = 0;
 
-Status ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD& holder) {
+Status ReadSpaceValue(const ColorReadTD& run, const PdfValue& value, const ObjRefTD& holder) {
   // Deeper than the bound, the record stays without a family.
   if (nestedSpaces >= kMaxNestedSpaces) return Status::kOk;
   struct Level {
@@ -355,7 +355,7 @@ Status ReadSpaceValue(const ColourReadTD& run, const PdfValue& value, const ObjR
 
 // The space that is object ref (its body; an object that cannot be reached
 // is the reader's failure).
-Status ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref) {
+Status ReadSpaceAt(const ColorReadTD& run, const ObjRefTD& ref) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(run.file, ref, &reached);
   if (!Ok(reached)) return reached;
@@ -364,7 +364,7 @@ Status ReadSpaceAt(const ColourReadTD& run, const ObjRefTD& ref) {
 
 // Appends the record of a space named `name` (may be empty), by id or
 // written in place inside holder.
-void PushSpace(const ColourReadTD& run, const std::string& name, const ObjRefTD& id, const ObjRefTD& holder) {
+void PushSpace(const ColorReadTD& run, const std::string& name, const ObjRefTD& id, const ObjRefTD& holder) {
   ColorSpaceTD space;
   space.id = id;
   space.origin = holder;
@@ -375,7 +375,7 @@ void PushSpace(const ColourReadTD& run, const std::string& name, const ObjRefTD&
 
 }  // namespace
 
-Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
+Status ReadNamedColorSpaceValue(const ColorReadTD& run, const std::string& name, const PdfValue& value,
                                 const ObjRefTD& holder) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     PushSpace(run, name, value.AsRef(), holder);
@@ -397,7 +397,7 @@ Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name
   return ReadSpaceValue(run, value, holder);
 }
 
-Status ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
+Status ReadColorSpaceByRef(const ColorReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index) {
   int32_t found = FindColorSpaceIndex(run.colour, ref.objectNumber, ref.generation);
   if (found < 0 && ref.objectNumber > 0) {
     ColorSpaceTD space;
@@ -419,7 +419,7 @@ Status ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrent
   return Status::kOk;
 }
 
-Status ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder) {
+Status ReadColorSpaceResourceDict(const ColorReadTD& run, const PdfValue& dict, const ObjRefTD& holder) {
   // Every entry in file order: the list keeps that order, and a repeated
   // name is read (or found) again.
   if (!dict.IsDict()) return Status::kOk;

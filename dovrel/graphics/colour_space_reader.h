@@ -11,7 +11,7 @@
 
 #include "bytes/status.h"
 
-struct ColourReadTD;
+struct ColorReadTD;
 struct FileContextTD;
 class PdfValue;
 
@@ -20,23 +20,23 @@ class PdfValue;
 // a synthetic id, never shared; read again under the same name from the
 // same object, it is found instead of read twice). name (without '/', may
 // be empty) is registered for the current page. 0, or a read failure.
-[[nodiscard]] Status ReadNamedColorSpaceValue(const ColourReadTD& run, const std::string& name, const PdfValue& value,
+[[nodiscard]] Status ReadNamedColorSpaceValue(const ColorReadTD& run, const std::string& name, const PdfValue& value,
                                               const ObjRefTD& holder);
 
 // The space with the id, read when absent (at the object, or with
 // atCurrentPosition at the current input). 0 with *index its position, or
 // the reader's failure.
-[[nodiscard]] Status ReadColorSpaceByRef(const ColourReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index);
+[[nodiscard]] Status ReadColorSpaceByRef(const ColorReadTD& run, ObjRefTD ref, bool atCurrentPosition, int32_t* index);
 
 // An ICCBased profile stream (or a reference to one): its N, Range,
 // Alternate and profile bytes go into the last space of the list, which
 // becomes ICCBased. A reference that leads nowhere leaves the record alone.
-[[nodiscard]] Status ReadIccBasedValue(const ColourReadTD& run, const PdfValue& value);
+[[nodiscard]] Status ReadIccBasedValue(const ColorReadTD& run, const PdfValue& value);
 
 // A ColorSpace resource dictionary written inside the object holder: every
 // entry found by reference is registered under its name, every other one is
 // read.
-[[nodiscard]] Status ReadColorSpaceResourceDict(const ColourReadTD& run, const PdfValue& dict, const ObjRefTD& holder);
+[[nodiscard]] Status ReadColorSpaceResourceDict(const ColorReadTD& run, const PdfValue& dict, const ObjRefTD& holder);
 
 // The number of colour components of an image's ColorSpace value (1 when it
 // cannot tell). 0, or 1002 when a reference leads nowhere or an ICCBased

@@ -7,7 +7,7 @@
 
 #include "graphics/colour_types.h"
 
-struct ColourTablesTD {
+struct ColorTablesTD {
   ColorSpaceTD userColorSpaces[USERCS_COUNT];  // the caller's ICC profiles (family 1 until set)
   std::vector<ColorSpaceTD> colorSpaces;
   std::vector<FunctionTD> functions;

@@ -9,14 +9,14 @@ void FreeColorSpaceData(ColorSpaceTD* space) {
   *space = ColorSpaceTD{};
 }
 
-void ReleaseUserColorSpaces(ColourTablesTD& colour) {
+void ReleaseUserColorSpaces(ColorTablesTD& colour) {
   for (ColorSpaceTD& space : colour.userColorSpaces) FreeColorSpaceData(&space);
 }
 
-void FreeShadings(ColourTablesTD& colour) {
+void FreeShadings(ColorTablesTD& colour) {
   colour.shadings.clear();
 }
 
-void FreeFunctions(ColourTablesTD& colour) {
+void FreeFunctions(ColorTablesTD& colour) {
   colour.functions.clear();
 }

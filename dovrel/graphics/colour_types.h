@@ -18,11 +18,11 @@
 #include "bytes/byte_buffer.h"
 #include "lcms/icc_engine.h"
 
-struct ColourTablesTD;
+struct ColorTablesTD;
 
 // A few colours lately converted by one transform, input words to output
 // words: text and fills take turns among a handful of colours.
-struct RecentIccColoursTD {
+struct RecentIccColorsTD {
   static constexpr int kSize = 4;
   struct Entry {
     bool filled = false;
@@ -50,7 +50,7 @@ struct IccTransformTD {
   uint32_t outputSignature = icc::kSigRgb;
   std::shared_ptr<const icc::Transform> transform;  // null until made
   IccTransformCacheTD* cache = nullptr;  // the document's, when the space is one of its own
-  RecentIccColoursTD recent;            // of transform, for single colours
+  RecentIccColorsTD recent;            // of transform, for single colours
 
   bool Usable() const { return transform != nullptr && transform->valid(); }
 };
@@ -166,6 +166,6 @@ struct ShadingTD {
 // Frees what a colour space owns; the record itself stays (empty).
 void FreeColorSpaceData(ColorSpaceTD* space);
 // Releases the caller's four colour-space records (file end).
-void ReleaseUserColorSpaces(ColourTablesTD& colour);
-void FreeShadings(ColourTablesTD& colour);
-void FreeFunctions(ColourTablesTD& colour);
+void ReleaseUserColorSpaces(ColorTablesTD& colour);
+void FreeShadings(ColorTablesTD& colour);
+void FreeFunctions(ColorTablesTD& colour);

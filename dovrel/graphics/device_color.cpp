@@ -14,7 +14,7 @@ void CmykToRgb(float c, float m, float y, float k, float* r, float* g, float* b)
   *b = channel(y);
 }
 
-void MakeDeviceColor(ColourTablesTD& colour, ColorValueTD* out, const float* operands, int32_t count,
+void MakeDeviceColor(ColorTablesTD& colour, ColorValueTD* out, const float* operands, int32_t count,
                      int32_t useUserProfiles) {
   switch (count) {
     case 4:

@@ -44,7 +44,7 @@ std::string ColorantName(const PdfValue& value) {
 
 class DeviceNReader {
  public:
-  DeviceNReader(const ColourReadTD& run, const ObjRefTD& holder)
+  DeviceNReader(const ColorReadTD& run, const ObjRefTD& holder)
       : run_(run), target_(run.colour.colorSpaces.size() - 1), holder_(holder), name_(Space().originName) {
     // The space's own object is never read again from inside it.
     if (Space().id.objectNumber > 0) visited_.insert(Space().id.objectNumber);
@@ -224,7 +224,7 @@ class DeviceNReader {
     return Status::kOk;
   }
 
-  const ColourReadTD& run_;
+  const ColorReadTD& run_;
   size_t target_;
   ObjRefTD holder_;
   std::string name_;  // the resource name the space was read under
@@ -236,7 +236,7 @@ class DeviceNReader {
 
 }  // namespace
 
-Status ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+Status ReadDeviceNSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   if (run.file == nullptr || run.colour.colorSpaces.empty()) return Status::kHandle;
   DeviceNReader reader(run, holder);
   return reader.Run(array, next);

@@ -10,7 +10,7 @@
 
 #include "bytes/status.h"
 
-struct ColourReadTD;
+struct ColorReadTD;
 class PdfValue;
 
 // PDF allows at most this many colorants in one space.
@@ -22,4 +22,4 @@ constexpr int32_t kMaxDeviceNColorants = 32;
 // the elements, in object-number order, each object once. 0; 1002 for more
 // than kMaxDeviceNColorants names (the record keeps its family only); or
 // the failure of reading a queued tint transform.
-[[nodiscard]] Status ReadDeviceNSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);
+[[nodiscard]] Status ReadDeviceNSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);

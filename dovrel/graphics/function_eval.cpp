@@ -21,7 +21,7 @@ float At(const std::vector<float>& values, size_t i, float fallback) {
   return i < values.size() ? values[i] : fallback;
 }
 
-void EvaluateAt(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateAt(ColorTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                 std::vector<float>* outputs, int32_t depth);
 
 void EvaluateExponential(const FunctionBodyTD& body, const std::vector<float>& inputs, std::vector<float>* out) {
@@ -37,7 +37,7 @@ void EvaluateExponential(const FunctionBodyTD& body, const std::vector<float>& i
   }
 }
 
-void EvaluateStitching(ColourTablesTD& colour, const FunctionBodyTD& body, const std::vector<float>& inputs,
+void EvaluateStitching(ColorTablesTD& colour, const FunctionBodyTD& body, const std::vector<float>& inputs,
                        std::vector<float>* out, int32_t depth) {
   const StitchingFunctionTD& f = body.stitching;
   const int32_t k = static_cast<int32_t>(body.functions.size());
@@ -149,7 +149,7 @@ void EvaluateCalculator(const FunctionBodyTD& body, const std::vector<float>& in
   }
 }
 
-void EvaluateAt(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateAt(ColorTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                 std::vector<float>* outputs, int32_t depth) {
   // A stitching function that leads back to itself ends here.
   if (depth > kMaxFunctionDepth || function.body == nullptr) return;
@@ -167,7 +167,7 @@ void EvaluateAt(ColourTablesTD& colour, const FunctionTD& function, const std::v
 
 }  // namespace
 
-void EvaluateFunction(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateFunction(ColorTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                       std::vector<float>* outputs) {
   if (outputs == nullptr) return;
   EvaluateAt(colour, function, inputs, outputs, 0);

@@ -93,7 +93,7 @@ bool SameKey(const FunctionTD& f, int32_t number, int32_t word) {
 
 // The next running count of in-place functions inside an object: one above
 // every key word used with that object number, so keys never collide.
-int32_t NextInPlaceCount(const ColourReadTD& run, int32_t objectNumber) {
+int32_t NextInPlaceCount(const ColorReadTD& run, int32_t objectNumber) {
   int32_t next = 1;
   for (const FunctionTD& f : run.colour.functions) {
     if (f.objectNumber == objectNumber && f.keyWord >= next && f.keyWord < INT32_MAX) next = f.keyWord + 1;
@@ -101,12 +101,12 @@ int32_t NextInPlaceCount(const ColourReadTD& run, int32_t objectNumber) {
   return next;
 }
 
-Status ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
+Status ReadFunctionAt(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                       const ObjRefTD* containing, ObjRefTD* key);
 
 // The elements of a Functions array: references and dictionaries in place.
 // Anything else, or an in-place function that cannot be read, ends the list.
-void ReadFunctionElements(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& containing,
+void ReadFunctionElements(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD& containing,
                           const PdfValue& array, std::vector<ObjRefTD>* ids) {
   for (const PdfValue& element : array.Items()) {
     if (ids->size() >= kMaxSubFunctions) return;
@@ -126,7 +126,7 @@ void ReadFunctionElements(const ColourReadTD& run, FunctionReadTD* state, const 
 
 // The Functions entry of a stitching function: a reference to one function
 // or to an array, or an array of references and in-place dictionaries.
-void ReadFunctionList(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& containing, const PdfValue& value,
+void ReadFunctionList(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD& containing, const PdfValue& value,
                       std::vector<ObjRefTD>* ids) {
   if (value.IsArray()) {
     ReadFunctionElements(run, state, containing, value, ids);
@@ -256,7 +256,7 @@ std::shared_ptr<FunctionBodyTD> BuildBody(FunctionDictTD& dict, OwnedByteBuffer*
 
 // Reads a function dictionary (or stream) into *dict. Each key is taken
 // as met, so a repeated key's last value stands.
-Status ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
+Status ReadFunctionDict(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD& container, const PdfValue& value,
                         FunctionDictTD* dict, ByteBufferTD* data) {
   ScopedFilterList filters;
   // File order: an entry that cannot be read ends the read, and the
@@ -311,7 +311,7 @@ Status ReadFunctionDict(const ColourReadTD& run, FunctionReadTD* state, const Ob
 
 // A function by reference, or the dictionary inPlace written inside the
 // object *containing.
-Status ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
+Status ReadFunctionAt(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                       const ObjRefTD* containing, ObjRefTD* key) {
   if (state->depth >= kMaxFunctionDepth) return Status::kNotApplicable;
   DepthScope depth(&state->depth);
@@ -363,7 +363,7 @@ Status ReadFunctionAt(const ColourReadTD& run, FunctionReadTD* state, const ObjR
 
 }  // namespace
 
-Status ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
+Status ReadFunction(const ColorReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing, ObjRefTD* key) {
   if (run.file == nullptr || run.file->reading.input == nullptr) return Status::kHandle;
   FunctionReadTD state;
   if (reference != nullptr && reference->objectNumber > 0)
@@ -376,7 +376,7 @@ Status ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const Ob
   return ReadFunctionAt(run, &state, nullptr, &value, containing, key);
 }
 
-Status ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
+Status ReadFunctionFromValue(const ColorReadTD& run, const PdfValue& value, const ObjRefTD* containing, ObjRefTD* key) {
   if (run.file == nullptr) return Status::kHandle;
   FunctionReadTD state;
   if (value.IsRef()) {
@@ -386,21 +386,21 @@ Status ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, con
   return ReadFunctionAt(run, &state, nullptr, &value, containing, key);
 }
 
-FunctionTD* FindFunction(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord) {
+FunctionTD* FindFunction(ColorTablesTD& colour, int32_t objectNumber, int32_t keyWord) {
   for (FunctionTD& f : colour.functions) {
     if (SameKey(f, objectNumber, keyWord)) return &f;
   }
   return nullptr;
 }
 
-FunctionTD* FindFunctionByNumber(ColourTablesTD& colour, int32_t objectNumber) {
+FunctionTD* FindFunctionByNumber(ColorTablesTD& colour, int32_t objectNumber) {
   for (FunctionTD& f : colour.functions) {
     if (f.objectNumber == objectNumber) return &f;
   }
   return nullptr;
 }
 
-Status GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {
+Status GetFunctionInfo(ColorTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {
   if (type == nullptr || out == nullptr) return Status::kNotApplicable;
   const FunctionTD* f = FindFunction(colour, objectNumber, keyWord);
   if (f == nullptr || f->body == nullptr) return Status::kNotApplicable;

@@ -13,8 +13,8 @@
 #include "graphics/postscript_calculator.h"
 #include "bytes/status.h"
 
-struct ColourTablesTD;
-struct ColourReadTD;
+struct ColorTablesTD;
+struct ColorReadTD;
 class PdfValue;
 struct FunctionTD;
 
@@ -46,24 +46,24 @@ struct FunctionBodyTD {
 // reference, or for an in-place function {containing object, a running count
 // unique within it}. kOk when read or present already; kNotApplicable when it is no function
 // of type 0, 2, 3 or 4; a positioning or read failure.
-[[nodiscard]] Status ReadFunction(const ColourReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing,
+[[nodiscard]] Status ReadFunction(const ColorReadTD& run, const ObjRefTD* reference, const ObjRefTD* containing,
                                   ObjRefTD* key);
 // The same for a function given as a value: a reference, or a dictionary
 // written inside the object *containing. Answers as ReadFunction.
-[[nodiscard]] Status ReadFunctionFromValue(const ColourReadTD& run, const PdfValue& value, const ObjRefTD* containing,
+[[nodiscard]] Status ReadFunctionFromValue(const ColorReadTD& run, const PdfValue& value, const ObjRefTD* containing,
                                            ObjRefTD* key);
 
 // The function with both key words, or null.
-FunctionTD* FindFunction(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord);
+FunctionTD* FindFunction(ColorTablesTD& colour, int32_t objectNumber, int32_t keyWord);
 // The first function with that object number, or null.
-FunctionTD* FindFunctionByNumber(ColourTablesTD& colour, int32_t objectNumber);
+FunctionTD* FindFunctionByNumber(ColorTablesTD& colour, int32_t objectNumber);
 
 // Evaluates for the inputs (at most kMaxFunctionInputs are used). Appends
 // nothing to outputs when the function cannot produce values; otherwise
 // outputs holds the function's outputs.
-void EvaluateFunction(ColourTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
+void EvaluateFunction(ColorTablesTD& colour, const FunctionTD& function, const std::vector<float>& inputs,
                       std::vector<float>* outputs);
 
 // kOk with *type and the type's region of *out written; kNotApplicable when
 // no function has both key words or an output is null.
-Status GetFunctionInfo(ColourTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);
+Status GetFunctionInfo(ColorTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out);

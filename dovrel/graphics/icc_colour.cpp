@@ -36,20 +36,20 @@ constexpr int32_t kRecentRgbMinGroups = 256;
 // One colour through the transform, answered from the recent colours when
 // it was converted lately (the transform gives the same words for the same
 // input, so the answer is exact).
-void RunRemembered(const icc::Transform& transform, RecentIccColoursTD* recent, const uint16_t* in, uint16_t* rgb) {
+void RunRemembered(const icc::Transform& transform, RecentIccColorsTD* recent, const uint16_t* in, uint16_t* rgb) {
   if (transform.inputChannels() > 4) {
     transform.Run(in, rgb);
     return;
   }
-  for (const RecentIccColoursTD::Entry& e : recent->entries) {
+  for (const RecentIccColorsTD::Entry& e : recent->entries) {
     if (e.filled && std::equal(e.in, e.in + 4, in)) {
       std::copy(e.rgb, e.rgb + 3, rgb);
       return;
     }
   }
   transform.Run(in, rgb);
-  RecentIccColoursTD::Entry& slot = recent->entries[recent->next];
-  recent->next = (recent->next + 1) % RecentIccColoursTD::kSize;
+  RecentIccColorsTD::Entry& slot = recent->entries[recent->next];
+  recent->next = (recent->next + 1) % RecentIccColorsTD::kSize;
   slot.filled = true;
   std::copy(in, in + 4, slot.in);
   std::copy(rgb, rgb + 3, slot.rgb);
@@ -58,7 +58,7 @@ void RunRemembered(const icc::Transform& transform, RecentIccColoursTD* recent, 
 bool ProfileOpen(const ColorSpaceTD& slot) { return slot.iccBased != nullptr && slot.icc.source.valid(); }
 
 // The transform of an input slot to the output slot, when both are open.
-void JoinToOutput(ColourTablesTD& colour, int32_t input) {
+void JoinToOutput(ColorTablesTD& colour, int32_t input) {
   ColorSpaceTD& in = colour.userColorSpaces[input];
   const ColorSpaceTD& out = colour.userColorSpaces[USERCS_OUTPUT_RGB];
   if (!ProfileOpen(in) || !ProfileOpen(out) || in.icc.Usable()) return;
@@ -104,7 +104,7 @@ bool EnsureIccTransform(ColorSpaceTD* space) {
   return state.Usable();
 }
 
-void ConvertIccBasedColor(ColourTablesTD& colour, ColorSpaceTD* space, const float* operands, int32_t count,
+void ConvertIccBasedColor(ColorTablesTD& colour, ColorSpaceTD* space, const float* operands, int32_t count,
                           ColorValueTD* out) {
   if (space == nullptr || space->iccBased == nullptr || operands == nullptr || count <= 0) return;
   bool converted = false;
@@ -164,14 +164,14 @@ void ConvertIccBasedColor(ColourTablesTD& colour, ColorSpaceTD* space, const flo
   }
 }
 
-bool UserProfileUsable(const ColourTablesTD& colour, int32_t slot) {
+bool UserProfileUsable(const ColorTablesTD& colour, int32_t slot) {
   if (slot < 0 || slot >= USERCS_OUTPUT_RGB) return false;
   const ColorSpaceTD& in = colour.userColorSpaces[slot];
   return ProfileOpen(colour.userColorSpaces[USERCS_OUTPUT_RGB]) && ProfileOpen(in) &&
          in.icc.Usable();
 }
 
-const icc::Transform* UserSampleTransform(const ColourTablesTD* colour, int32_t slot) {
+const icc::Transform* UserSampleTransform(const ColorTablesTD* colour, int32_t slot) {
   if (colour == nullptr || !UserProfileUsable(*colour, slot)) return nullptr;
   const icc::Transform& transform = *colour->userColorSpaces[slot].icc.transform;
   const int32_t channels = slot == USERCS_INPUT_GRAY ? 1 : slot == USERCS_INPUT_CMYK ? 4 : 3;
@@ -187,7 +187,7 @@ void RunSampleTransform(const icc::Transform& transform, const uint8_t* in, uint
   for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(out[i] / 257);
 }
 
-void ConvertOperandsWithUserProfile(ColourTablesTD& colour, const char* op, const float* values, int32_t count,
+void ConvertOperandsWithUserProfile(ColorTablesTD& colour, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out) {
   if (op == nullptr || values == nullptr || out == nullptr) return;
   if (!ProfileOpen(colour.userColorSpaces[USERCS_OUTPUT_RGB])) return;
@@ -325,7 +325,7 @@ Status TransformIccSamples(ColorSpaceTD* space, ByteBufferTD* samples, int32_t r
   return r;
 }
 
-Status SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile) {
+Status SetUserColorSpace(ColorTablesTD& colour, int32_t slot, std::istream* profile) {
   if (profile == nullptr || slot < 0 || slot >= USERCS_COUNT) return Status::kHandle;
   ColorSpaceTD& space = colour.userColorSpaces[slot];
   space = ColorSpaceTD{};

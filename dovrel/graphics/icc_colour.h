@@ -11,7 +11,7 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
 
-struct ColourTablesTD;
+struct ColorTablesTD;
 struct ColorSpaceTD;
 namespace icc {
 class Transform;
@@ -23,22 +23,22 @@ bool EnsureIccTransform(ColorSpaceTD* space);
 
 // The RGB triple of ICCBased operands (Range-normalised values when the
 // profile cannot be used), then the caller's profiles where they are set.
-void ConvertIccBasedColor(ColourTablesTD& colour, ColorSpaceTD* space, const float* operands, int32_t count,
+void ConvertIccBasedColor(ColorTablesTD& colour, ColorSpaceTD* space, const float* operands, int32_t count,
                           ColorValueTD* out);
 
 // Converts the values once more through the caller's input profile chosen by
 // op ("g", "rg", "k" and their kin) and output profile, replacing out's RGB
 // triple; nothing when those profiles are not both set and usable.
-void ConvertOperandsWithUserProfile(ColourTablesTD& colour, const char* op, const float* values, int32_t count,
+void ConvertOperandsWithUserProfile(ColorTablesTD& colour, const char* op, const float* values, int32_t count,
                                     ColorValueTD* out);
 
 // Whether the caller's input profile of slot and the output profile are set
 // and a transform joins them.
-bool UserProfileUsable(const ColourTablesTD& colour, int32_t slot);
+bool UserProfileUsable(const ColorTablesTD& colour, int32_t slot);
 
 // The caller's transform of an input slot when it is usable and its channels
 // fit the slot (grey 1, CMYK 4, RGB 3) with three outputs; null otherwise.
-const icc::Transform* UserSampleTransform(const ColourTablesTD* colour, int32_t slot);
+const icc::Transform* UserSampleTransform(const ColorTablesTD* colour, int32_t slot);
 
 // One pixel of 8-bit samples through a transform: each byte x 257 in, each
 // word / 257 out (red, green, blue).
@@ -57,4 +57,4 @@ int32_t IccSampleGroup(ColorSpaceTD* space);
 // Stores the caller's profile in one of the four user slots (USER_COLORSPACE)
 // and joins the input slots to the output profile once both are open.
 // kHandle without a profile or for a slot out of range; kNoMemory.
-[[nodiscard]] Status SetUserColorSpace(ColourTablesTD& colour, int32_t slot, std::istream* profile);
+[[nodiscard]] Status SetUserColorSpace(ColorTablesTD& colour, int32_t slot, std::istream* profile);

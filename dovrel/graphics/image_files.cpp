@@ -232,7 +232,7 @@ Status WriteBmpImage(int32_t width, int32_t height, int32_t bitsPerPixel, const 
   return Status::kOk;
 }
 
-Status EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const ColourTablesTD* colour) {
+Status EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height, const ColorTablesTD* colour) {
   if (!(width >= 1.0f && height >= 1.0f && width < 1.0e9f && height < 1.0e9f)) return Status::kOk;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   const int64_t length = buffer->data != nullptr ? buffer->length : 0;
@@ -401,7 +401,7 @@ int32_t FilePalette(const icc::Transform* rgb, int32_t bitsPerPixel, const uint8
 
 }  // namespace
 
-Status WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+Status WriteBlankBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                           const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
   const int64_t pixelBytes = rowBytes > 0 && height > 0 ? PaddedRow(rowBytes) * height : 0;
   uint8_t full[1024];
@@ -424,7 +424,7 @@ Status WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t h
   return Status::kOk;
 }
 
-Status WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+Status WriteBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                      const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels, int32_t pixelBytes,
                      ByteBufferTD* out) {
   const icc::Transform* rgb = UserSampleTransform(colour, USERCS_INPUT_RGB);
@@ -538,7 +538,7 @@ Status ConvertNibbleRowsToRgb(ByteBufferTD* buffer, int32_t width, int32_t rows,
   return Status::kOk;
 }
 
-Status ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
+Status ConvertWithUserProfile(const ColorTablesTD* colour, ImgTD* record, ByteBufferTD* buffer, int32_t* components,
                               int32_t width, int32_t height) {
   if (buffer == nullptr || buffer->data == nullptr || width <= 0 || height <= 0) return Status::kOk;
   const int64_t area = static_cast<int64_t>(width) * height;

@@ -12,7 +12,7 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
 
-struct ColourTablesTD;
+struct ColorTablesTD;
 
 // Bytes of a row of `bytes` bytes padded to four.
 inline int64_t PaddedRow(int64_t bytes) { return (bytes + 3) / 4 * 4; }
@@ -37,7 +37,7 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 
 // The same through the caller's RGB profile when it is usable: the palette's
 // colours, or without a palette the 24-bit pixels, are converted first.
-[[nodiscard]] Status WriteBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+[[nodiscard]] Status WriteBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
                                    const uint8_t* palette, int32_t paletteBytes, const uint8_t* pixels,
                                    int32_t pixelBytes, ByteBufferTD* out);
 
@@ -45,7 +45,7 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 // bytes once a flip above padded them, with the rows left blank: for pixels
 // nobody looks at. It replaces out's bytes, reusing its block. Refuses
 // (kNoMemory) the sizes the flip or the writer refuse.
-[[nodiscard]] Status WriteBlankBmpImage(const ColourTablesTD* colour, int32_t width, int32_t height,
+[[nodiscard]] Status WriteBlankBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height,
                                         int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
                                         int64_t rowBytes, ByteBufferTD* out);
 
@@ -53,7 +53,7 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 // a BMP file. kOk (nothing done for a size of 0 or less), kNotApplicable no
 // layout fits, kNoMemory.
 [[nodiscard]] Status EncodeRasterAsBmp(ByteBufferTD* buffer, float width, float height,
-                                       const ColourTablesTD* colour = nullptr);
+                                       const ColorTablesTD* colour = nullptr);
 
 // A BMP with a palette (1, 2, 4 or 8 bits) replaced by a 24-bit BMP of the
 // same picture; 24-bit pixels are taken as they are. Indices past the
@@ -72,7 +72,7 @@ void ReduceWideSamples(ByteBufferTD* buffer);
 // length) to RGB through the caller's matching input profile when usable
 // (family DeviceRGB, *components 3). An image drawn with reversed rows has
 // its rows turned in any case. kOk or kNoMemory.
-[[nodiscard]] Status ConvertWithUserProfile(const ColourTablesTD* colour, ImgTD* record, ByteBufferTD* buffer,
+[[nodiscard]] Status ConvertWithUserProfile(const ColorTablesTD* colour, ImgTD* record, ByteBufferTD* buffer,
                                             int32_t* components, int32_t width, int32_t height);
 
 // Reverses the palette for a Decode of [1 0] or BlackIs1 (see the output

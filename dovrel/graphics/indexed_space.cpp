@@ -30,7 +30,7 @@ uint8_t InkToLight(double c, double k) {
 
 // The components of the base; self is the Indexed record, which holds the
 // profile of a base written in place.
-int32_t ComponentsOfFamily(const ColourReadTD& run, int32_t family, int32_t id, const ColorSpaceTD* self) {
+int32_t ComponentsOfFamily(const ColorReadTD& run, int32_t family, int32_t id, const ColorSpaceTD* self) {
   switch (family) {
     case CS_DEVICEGRAY:
     case CS_CALGRAY: return 1;
@@ -49,7 +49,7 @@ int32_t ComponentsOfFamily(const ColourReadTD& run, int32_t family, int32_t id, 
 // The ICCBased space an Indexed record's palette goes through: a record
 // read from the base's object, else the record itself when it holds the
 // profile of a base written in place.
-ColorSpaceTD* IccBaseOf(const ColourReadTD& run, ColorSpaceTD* self, int32_t baseId) {
+ColorSpaceTD* IccBaseOf(const ColorReadTD& run, ColorSpaceTD* self, int32_t baseId) {
   for (ColorSpaceTD& s : run.colour.colorSpaces) {
     if (s.id.objectNumber == baseId && s.family == CS_ICCBASED && s.iccBased) return &s;
   }
@@ -80,7 +80,7 @@ Status IccLookupToPalette(ColorSpaceTD* base, int32_t hival, int32_t components,
 // the tints of its tint transform, whose outputs go through the first
 // colorant's alternate. kNotApplicable when the base, its function or its
 // colorants are missing (the caller keeps the table), or kNoMemory.
-Status DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t hival, const uint8_t* table,
+Status DeviceNLookupToPalette(const ColorReadTD& run, int32_t baseId, int32_t hival, const uint8_t* table,
                               int32_t tableLength, ByteBufferTD* palette) {
   const ColorSpaceTD* base = baseId > 0 ? FindColorSpaceById(run.colour, baseId) : nullptr;
   if (base == nullptr || !base->deviceN || base->deviceN->colorants.empty() || table == nullptr) {
@@ -134,7 +134,7 @@ Status DeviceNLookupToPalette(const ColourReadTD& run, int32_t baseId, int32_t h
 // Whether a base by reference is a DeviceN or NChannel array: only those
 // are read here, for their colorants; other bases keep the palette rules
 // of a base not yet read.
-bool IsDeviceNArray(const ColourReadTD& run, const PdfValue& base) {
+bool IsDeviceNArray(const ColorReadTD& run, const PdfValue& base) {
   Status reached = Status::kOk;
   (void)LoadObject(run.file, base.AsRef(), &reached);
   if (!Ok(reached)) return false;
@@ -177,7 +177,7 @@ Status LookupToPalette(int32_t hival, int32_t baseComponents, bool baseIsCmyk, c
   return AppendByteBuffer(palette, out, entries * 4);
 }
 
-Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
+Status ReadIndexedSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder) {
   // A base read here is appended after the record: it is kept by index.
   const size_t target = run.colour.colorSpaces.size() - 1;
   const auto self = [&run, target]() -> ColorSpaceTD& { return run.colour.colorSpaces[target]; };

@@ -11,7 +11,7 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
 
-struct ColourReadTD;
+struct ColorReadTD;
 class PdfValue;
 
 // Most entries of a palette.
@@ -26,4 +26,4 @@ constexpr int32_t kMaxPaletteEntries = 256;
 // Reads the operands of an Indexed array (its elements from `next`: base,
 // hival, lookup) into the last colour space of the document's list; holder
 // is the object the array is written in. 0 or 5000.
-[[nodiscard]] Status ReadIndexedSpace(const ColourReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);
+[[nodiscard]] Status ReadIndexedSpace(const ColorReadTD& run, const PdfValue& array, size_t next, const ObjRefTD& holder);

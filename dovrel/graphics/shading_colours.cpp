@@ -14,7 +14,7 @@
 
 namespace {
 
-const ShadingTD* FindShading(const ColourTablesTD& colour, int32_t id) {
+const ShadingTD* FindShading(const ColorTablesTD& colour, int32_t id) {
   for (const ShadingTD& s : colour.shadings) {
     if (s.id.objectNumber == id && s.body != nullptr) return &s;
   }
@@ -44,7 +44,7 @@ bool DeviceValues(const std::vector<float>& v, ColorValueTD* out) {
 
 // The values the shading's function (or functions, one per component)
 // gives at t; [t] without a function; empty when a function gives nothing.
-std::vector<float> SampleFunctions(ColourTablesTD& colour, const ObjRefTD* ids, int32_t count, float t) {
+std::vector<float> SampleFunctions(ColorTablesTD& colour, const ObjRefTD* ids, int32_t count, float t) {
   std::vector<FunctionTD*> functions;
   for (int32_t i = 0; ids != nullptr && i < count; ++i) {
     FunctionTD* f = FindFunction(colour, ids[i].objectNumber, ids[i].generation);
@@ -72,7 +72,7 @@ std::vector<float> SampleFunctions(ColourTablesTD& colour, const ObjRefTD* ids, 
 
 }  // namespace
 
-bool ConvertShadingValues(ColourTablesTD& colour, int32_t page, int32_t family, int32_t colorSpaceId, const std::vector<float>& values,
+bool ConvertShadingValues(ColorTablesTD& colour, int32_t page, int32_t family, int32_t colorSpaceId, const std::vector<float>& values,
                           ColorValueTD* out) {
   if (out == nullptr || values.empty()) return false;
   ColorValueTD rgb;
@@ -121,7 +121,7 @@ bool ConvertShadingValues(ColourTablesTD& colour, int32_t page, int32_t family, 
   return true;
 }
 
-Status GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out) {
+Status GetShadingInfo(ColorTablesTD& colour, int32_t id, int* type, ShadingInfoTD* out) {
   if (type == nullptr || out == nullptr) return Status::kNotApplicable;
   const ShadingTD* shading = FindShading(colour, id);
   if (shading == nullptr) return Status::kNotApplicable;
@@ -145,7 +145,7 @@ Status GetShadingInfo(ColourTablesTD& colour, int32_t id, int* type, ShadingInfo
   return Status::kOk;
 }
 
-Status ComputeShadingColors(ColourTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out) {
+Status ComputeShadingColors(ColorTablesTD& colour, int32_t page, int32_t id, int32_t n, ColorValueTD* out) {
   if (out == nullptr || n < 2) return Status::kNotApplicable;
   ShadingInfoTD info;
   int type = 0;

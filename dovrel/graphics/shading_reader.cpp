@@ -28,7 +28,7 @@ constexpr size_t kMaxBackgroundValues = 32;
 constexpr size_t kMaxDecodeValues = 2 * (2 + 32);
 
 // The ShadingType of a dictionary: 1 to 7, else 0.
-int32_t ShadingTypeOf(const ColourReadTD& run, const PdfValue& dict) {
+int32_t ShadingTypeOf(const ColorReadTD& run, const PdfValue& dict) {
   const PdfValue* entry = dict.Find("ShadingType");
   if (entry == nullptr) return 0;
   const ResolvedValue type = Resolve(run.file, *entry);
@@ -40,7 +40,7 @@ int32_t ShadingTypeOf(const ColourReadTD& run, const PdfValue& dict) {
 
 // The numbers of an array value (through references, the array's and its
 // elements'), at most `limit`; anything that is no number is passed over.
-std::vector<float> ReadNumbers(const ColourReadTD& run, const PdfValue& value, size_t limit) {
+std::vector<float> ReadNumbers(const ColorReadTD& run, const PdfValue& value, size_t limit) {
   std::vector<float> numbers;
   const ResolvedValue array = Resolve(run.file, value);
   if (!array->IsArray()) return numbers;
@@ -53,14 +53,14 @@ std::vector<float> ReadNumbers(const ColourReadTD& run, const PdfValue& value, s
 }
 
 // Up to n numbers of an array into out; the rest of out keeps its defaults.
-void ReadFloatArray(const ColourReadTD& run, const PdfValue& value, float* out, size_t n) {
+void ReadFloatArray(const ColorReadTD& run, const PdfValue& value, float* out, size_t n) {
   const std::vector<float> numbers = ReadNumbers(run, value, n);
   std::copy(numbers.begin(), numbers.end(), out);
 }
 
 // Up to n booleans of an array: true stores 1, anything else leaves the
 // element as it was.
-void ReadBoolArray(const ColourReadTD& run, const PdfValue& value, int32_t* out, size_t n) {
+void ReadBoolArray(const ColorReadTD& run, const PdfValue& value, int32_t* out, size_t n) {
   const ResolvedValue array = Resolve(run.file, value);
   if (!array->IsArray()) return;
   for (size_t i = 0; i < n && i < array->size(); ++i) {
@@ -69,7 +69,7 @@ void ReadBoolArray(const ColourReadTD& run, const PdfValue& value, int32_t* out,
   }
 }
 
-int32_t ReadInt(const ColourReadTD& run, const PdfValue& value) {
+int32_t ReadInt(const ColorReadTD& run, const PdfValue& value) {
   const ResolvedValue number = Resolve(run.file, value);
   return number->IsNumber() ? number->AsInt32() : 0;
 }
@@ -99,7 +99,7 @@ struct ShadingReadTD {
 // The ColorSpace entry: a reference is found in (or read into) the
 // document's colour-space list; an array is read into a record of its own;
 // a family name needs no record and takes the shading's id.
-Status ReadShadingColorSpace(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
+Status ReadShadingColorSpace(const ColorReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     int32_t index = -1;
     const Status r = ReadColorSpaceByRef(run, value.AsRef(), false, &index);
@@ -127,7 +127,7 @@ Status ReadShadingColorSpace(const ColourReadTD& run, const PdfValue& value, Sha
 
 // One element of a Function entry: a function by reference, or one written
 // in place inside the shading. Its id is kept when it was read.
-void ReadOneFunction(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
+void ReadOneFunction(const ColorReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   if (read->functions.size() >= kMaxShadingFunctions) return;
   if (!value.IsDict() && !(value.IsRef() && value.AsRef().objectNumber > 0)) return;
   ObjRefTD key{};
@@ -139,7 +139,7 @@ void ReadOneFunction(const ColourReadTD& run, const PdfValue& value, ShadingRead
 
 // The Function entry: one function, or an array of one per colour
 // component (given in place or by reference).
-void ReadShadingFunctions(const ColourReadTD& run, const PdfValue& value, ShadingReadTD* read) {
+void ReadShadingFunctions(const ColorReadTD& run, const PdfValue& value, ShadingReadTD* read) {
   read->functions.clear();
   read->functions.reserve(4);
   const PdfValue* entry = &value;
@@ -163,7 +163,7 @@ void ReadShadingFunctions(const ColourReadTD& run, const PdfValue& value, Shadin
 
 // Reads the keys of a shading dictionary, a repeated key's last value
 // standing. A colour space that cannot be read ends the read first.
-Status ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
+Status ReadShadingEntries(const ColorReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
   const int32_t type = read->type;
   const bool mesh = type >= 4;
   auto entry = [&dict](const char* key, bool wanted = true) { return wanted ? dict.FindLast(key) : nullptr; };
@@ -203,7 +203,7 @@ Status ReadShadingEntries(const ColourReadTD& run, const PdfValue& dict, Shading
 
 // The Background as a colour of the shading's space: its values as read,
 // its RGB converted through the space.
-void MakeBackground(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, ColorValueTD* out) {
+void MakeBackground(const ColorReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, ColorValueTD* out) {
   out->family = read.family;
   out->colorSpaceId = read.colorSpaceId;
   const size_t n = read.background.size();
@@ -217,7 +217,7 @@ void MakeBackground(const ColourReadTD& run, const ShadingReadTD& read, ShadingB
   (void)ConvertShadingValues(run.colour, run.page, read.family, read.colorSpaceId, read.background, out);
 }
 
-void FillHead(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, ShadingHeadTD* head) {
+void FillHead(const ColorReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, ShadingHeadTD* head) {
   head->shadingType = read.type;
   head->flags = read.flags;
   head->colorSpaceFamily = read.family;
@@ -228,7 +228,7 @@ void FillHead(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD*
 
 // Axial and radial records differ only in how many coordinates they hold.
 template <typename Record>
-void FillTwoPointShading(const ColourReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, float antiAlias,
+void FillTwoPointShading(const ColorReadTD& run, const ShadingReadTD& read, ShadingBodyTD* body, float antiAlias,
                          int32_t count, ObjRefTD* ids, Record* r) {
   static_assert(sizeof(r->coords) <= sizeof(read.coords));
   FillHead(run, read, body, &r->head);
@@ -240,7 +240,7 @@ void FillTwoPointShading(const ColourReadTD& run, const ShadingReadTD& read, Sha
   std::memcpy(r->extend, read.extend, sizeof(r->extend));
 }
 
-std::shared_ptr<ShadingBodyTD> BuildBody(const ColourReadTD& run, const ShadingReadTD& read) {
+std::shared_ptr<ShadingBodyTD> BuildBody(const ColorReadTD& run, const ShadingReadTD& read) {
   auto body = std::make_shared<ShadingBodyTD>();
   body->functionIds = read.functions;
   ObjRefTD* ids = body->functionIds.empty() ? nullptr : body->functionIds.data();
@@ -283,7 +283,7 @@ std::shared_ptr<ShadingBodyTD> BuildBody(const ColourReadTD& run, const ShadingR
 
 // The entry of the shading read before under this name: its page becomes
 // the current one. In-place shadings are matched by the object they lie in.
-ShadingTD* FindReadShading(const ColourReadTD& run, const ObjRefTD& id, const ObjRefTD* origin, int32_t type,
+ShadingTD* FindReadShading(const ColorReadTD& run, const ObjRefTD& id, const ObjRefTD* origin, int32_t type,
                            const std::string& name) {
   for (ShadingTD& s : run.colour.shadings) {
     if (s.type != type || s.name != name) continue;
@@ -300,7 +300,7 @@ ShadingTD* FindReadShading(const ColourReadTD& run, const ObjRefTD& id, const Ob
 
 }  // namespace
 
-Status ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+Status ReadShading(const ColorReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
                    const char* name) {
   if (run.file == nullptr) return Status::kHandle;
   const std::string resourceName = name != nullptr ? name : "";
@@ -350,7 +350,7 @@ Status ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t dir
   return Status::kOk;
 }
 
-Status ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder) {
+Status ReadShadingResources(const ColorReadTD& run, const PdfValue& shadings, const ObjRefTD& holder) {
   if (run.file == nullptr) return Status::kHandle;
   // Every entry, in file order (the order of the list).
   for (const auto& entry : shadings.Entries()) {
@@ -360,7 +360,7 @@ Status ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, c
   return Status::kOk;
 }
 
-int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page) {
+int32_t FindShadingForName(ColorTablesTD& colour, const char* name, int32_t page) {
   if (name == nullptr) return -1;
   for (const ShadingTD& s : colour.shadings) {
     if (s.page == page && s.name == name) return s.id.objectNumber;

@@ -10,8 +10,8 @@
 
 #include "bytes/status.h"
 
-struct ColourTablesTD;
-struct ColourReadTD;
+struct ColorTablesTD;
+struct ColorReadTD;
 class PdfValue;
 
 // Reads one shading into the document's shading list. `shading` is a
@@ -20,13 +20,13 @@ class PdfValue;
 // `parent` is the object holding it, `name` its resource name (may be
 // empty). kOk when read or present already; kNotApplicable when it holds no ShadingType
 // 1 to 7; otherwise the failure of reading it.
-Status ReadShading(const ColourReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
+Status ReadShading(const ColorReadTD& run, const PdfValue& shading, int32_t directId, const ObjRefTD& parent,
                    const char* name);
 
 // The Shading sub-dictionary of a Resources dictionary, written in holder:
 // each entry is read under its name. A shading that cannot be read is
 // passed over.
-Status ReadShadingResources(const ColourReadTD& run, const PdfValue& shadings, const ObjRefTD& holder);
+Status ReadShadingResources(const ColorReadTD& run, const PdfValue& shadings, const ObjRefTD& holder);
 
 // Identifier of the shading named on the page (sh), or -1 when none.
-int32_t FindShadingForName(ColourTablesTD& colour, const char* name, int32_t page);
+int32_t FindShadingForName(ColorTablesTD& colour, const char* name, int32_t page);

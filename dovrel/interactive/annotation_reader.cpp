@@ -58,7 +58,7 @@ Status ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
 // A name value's text (empty for anything else).
 std::string NameText(const PdfValue& value) { return value.IsName() ? value.Text() : std::string(); }
 
-Status ReadInteriorColour(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
+Status ReadInteriorColor(const ResolvedValue& value, ColorValueTD* colour, int32_t* set) {
   const Status r = ReadColorArray(value, colour);
   if (Ok(r)) *set = 1;
   return r;
@@ -121,7 +121,7 @@ Status ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD*
   EntryReads keys(dict);
   keys.OnFollowed("IC",
                   [&](const ResolvedValue& v) {
-                    return ReadInteriorColour(v, &record->interiorColor, &record->interiorColorSet);
+                    return ReadInteriorColor(v, &record->interiorColor, &record->interiorColorSet);
                   })
       .OnFollowed("L", [&](const ResolvedValue& v) { return ReadRectArray(v, record->line); })
       .OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, record->lineEndings, 2); });
@@ -134,7 +134,7 @@ Status ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, Annot
   EntryReads keys(dict);
   keys.OnFollowed("IC",
                   [&](const ResolvedValue& v) {
-                    return ReadInteriorColour(v, &record->interiorColor, &record->interiorColorSet);
+                    return ReadInteriorColor(v, &record->interiorColor, &record->interiorColorSet);
                   })
       .OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); });
   return ReadCommonKeys(ctx, keys, &record->common);
@@ -248,7 +248,7 @@ Status ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntry
   keys.OnFollowed("BE", [&](const ResolvedValue& v) { return ReadBorderEffect(v, &record->cloudy); })
       .OnFollowed("IC",
                   [&](const ResolvedValue& v) {
-                    return ReadInteriorColour(v, &record->interiorColor, &record->interiorColorSet);
+                    return ReadInteriorColor(v, &record->interiorColor, &record->interiorColorSet);
                   })
       .OnFollowed("Vertices", [&](const ResolvedValue& v) { return ReadPointList(v, &record->vertices); })
       .OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, record->lineEndings, 2); })

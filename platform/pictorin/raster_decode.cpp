@@ -100,8 +100,8 @@ int DecodeBmp(const uint8_t* b, size_t n, int64_t limit, int32_t* width, int32_t
   uint8_t palette[256][3] = {};
   bool grey = true;
   if (bits != 24) {
-    const uint32_t maxColours = 1u << bits;
-    if (colours == 0 || colours > maxColours) colours = maxColours;
+    const uint32_t maxColors = 1u << bits;
+    if (colours == 0 || colours > maxColors) colours = maxColors;
     const int64_t room = (static_cast<int64_t>(offBits) - paletteAt) / 4;
     if (room < colours) colours = room > 0 ? static_cast<uint32_t>(room) : 0;
     for (uint32_t i = 0; i < colours; ++i) {

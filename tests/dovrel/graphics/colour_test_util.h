@@ -71,7 +71,7 @@ class ColourDoc : public contenttest::ContentDoc {
   // resources are read; its answer as the exports give it.
   int ReadSpaceResources(int num) {
     const ResolvedValue dict = ResolveReference(&ctx, ObjRefTD{num, 0});
-    return ToPdfResult(ReadColorSpaceResourceDict(ColourReadOf(&ctx), *dict, ObjRefTD{num, 0}));
+    return ToPdfResult(ReadColorSpaceResourceDict(ColorReadOf(&ctx), *dict, ObjRefTD{num, 0}));
   }
 
  private:

@@ -213,7 +213,7 @@ TEST(DeviceNSpaceTest, NamesAreBoundedInLengthAndNumber) {
   PdfValue array = PdfValue::Array();
   array.Append(PdfValue::Name("DeviceN"));
   array.Append(std::move(names));
-  EXPECT_EQ(ReadDeviceNSpace(ColourReadOf(&doc.ctx), array, 1, ObjRefTD{f.resources, 0}), Status::kRead);
+  EXPECT_EQ(ReadDeviceNSpace(ColorReadOf(&doc.ctx), array, 1, ObjRefTD{f.resources, 0}), Status::kRead);
 }
 
 // Two tints through the tint transform into the alternate, by name, by

@@ -48,7 +48,7 @@ std::vector<float> Eval(ColourDoc& doc, int num, std::vector<float> inputs, int 
 int Read(ColourDoc& doc, int num) {
   const ObjRefTD ref{num, 0};
   ObjRefTD key{};
-  return ToPdfResult(ReadFunction(ColourReadOf(&doc.ctx), &ref, &ref, &key));
+  return ToPdfResult(ReadFunction(ColorReadOf(&doc.ctx), &ref, &ref, &key));
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -206,7 +206,7 @@ TEST(FunctionTest, InPlaceAndValueFunctionsTakeTheirKeys) {
   ASSERT_EQ(doc.AtObject(holder, [&] {
     std::string token;
     for (int i = 0; i < 2; ++i) (void)ReadStreamToken(doc.ctx.reading.input, token);  // "<<" "/TR"
-    const Status r = ReadFunction(ColourReadOf(&doc.ctx), nullptr, &containing, &key);
+    const Status r = ReadFunction(ColorReadOf(&doc.ctx), nullptr, &containing, &key);
     (void)ReadStreamToken(doc.ctx.reading.input, token);
     EXPECT_EQ(token, "After");
     return r;
@@ -219,15 +219,15 @@ TEST(FunctionTest, InPlaceAndValueFunctionsTakeTheirKeys) {
   const ResolvedValue dict = ResolveReference(&doc.ctx, containing);
   ASSERT_NE(dict->Find("TR"), nullptr);
   ObjRefTD second{};
-  ASSERT_EQ(ReadFunctionFromValue(ColourReadOf(&doc.ctx), *dict->Find("TR"), &containing, &second), Status::kOk);
+  ASSERT_EQ(ReadFunctionFromValue(ColorReadOf(&doc.ctx), *dict->Find("TR"), &containing, &second), Status::kOk);
   EXPECT_EQ(second.objectNumber, holder);
   EXPECT_EQ(second.generation, 2);
 
   ObjRefTD third{};
-  ASSERT_EQ(ReadFunctionFromValue(ColourReadOf(&doc.ctx), PdfValue::Ref({byRef, 0}), &containing, &third), Status::kOk);
+  ASSERT_EQ(ReadFunctionFromValue(ColorReadOf(&doc.ctx), PdfValue::Ref({byRef, 0}), &containing, &third), Status::kOk);
   EXPECT_EQ(third.objectNumber, byRef);
   EXPECT_NEAR(Eval(doc, byRef, {0.5f}).at(0), 0.25f, 1e-4f);
-  EXPECT_NE(ReadFunctionFromValue(ColourReadOf(&doc.ctx), PdfValue::Name("Identity"), &containing, &third), Status::kOk);
+  EXPECT_NE(ReadFunctionFromValue(ColorReadOf(&doc.ctx), PdfValue::Name("Identity"), &containing, &third), Status::kOk);
 }
 
 // The type 4 functions of a real file (a page of function-based shadings),

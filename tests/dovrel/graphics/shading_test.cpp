@@ -39,7 +39,7 @@ class ShadingDoc {
   int ReadResources(int num = kResources) {
     const std::shared_ptr<const PdfValue> dict = LoadObject(&doc.ctx, ObjRefTD{num, 0});
     if (dict == nullptr) return -1;
-    return ToPdfResult(ReadShadingResources(ColourReadOf(&doc.ctx), *dict, ObjRefTD{num, 0}));
+    return ToPdfResult(ReadShadingResources(ColorReadOf(&doc.ctx), *dict, ObjRefTD{num, 0}));
   }
 
   // The record of the shading id; type 0 when Pdf_GetShading refused.
@@ -374,9 +374,9 @@ TEST(ShadingTest, OnlyShadingsThatCanBeReadAreKept) {
   EXPECT_EQ(FindShadingForName(doc.doc.ctx.colour, "Chain", 1), 16);
 
   const PdfValue missing = PdfValue::Ref(ObjRefTD{40, 0});
-  EXPECT_GT(ToPdfResult(ReadShading(ColourReadOf(&doc.doc.ctx), missing, 0, ObjRefTD{}, "X")), 1);
+  EXPECT_GT(ToPdfResult(ReadShading(ColorReadOf(&doc.doc.ctx), missing, 0, ObjRefTD{}, "X")), 1);
   const PdfValue loop = PdfValue::Ref(ObjRefTD{13, 0});
-  EXPECT_EQ(ReadShading(ColourReadOf(&doc.doc.ctx), loop, 0, ObjRefTD{}, "X"), Status::kNotApplicable);
+  EXPECT_EQ(ReadShading(ColorReadOf(&doc.doc.ctx), loop, 0, ObjRefTD{}, "X"), Status::kNotApplicable);
   EXPECT_EQ(doc.Count(), 1u);
 }
 
@@ -386,8 +386,8 @@ TEST(ShadingTest, AShadingOfAPatternTakesTheIdItIsGiven) {
   ASSERT_NE(pattern, nullptr);
   const PdfValue* shading = pattern->Find("Shading");
   ASSERT_NE(shading, nullptr);
-  EXPECT_EQ(ReadShading(ColourReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), Status::kOk);
-  EXPECT_EQ(ReadShading(ColourReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), Status::kOk);
+  EXPECT_EQ(ReadShading(ColorReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), Status::kOk);
+  EXPECT_EQ(ReadShading(ColorReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), Status::kOk);
   ASSERT_EQ(doc.Count(), 1u);
   ShadingInfoTD info;
   EXPECT_EQ(doc.Info(kResources, &info), 2);

@@ -152,7 +152,7 @@ TEST(TintSamplesTest, DeviceNSampleThroughItsTintTransform) {
   ASSERT_EQ(doc.loadResult, 0);
   const ObjRefTD ref{fn.num, 0};
   ObjRefTD key{};
-  ASSERT_EQ(ReadFunction(ColourReadOf(&doc.ctx), &ref, &ref, &key), Status::kOk);
+  ASSERT_EQ(ReadFunction(ColorReadOf(&doc.ctx), &ref, &ref, &key), Status::kOk);
   ASSERT_FALSE(doc.ctx.colour.functions.empty());
 
   struct Case {
