@@ -20,6 +20,7 @@
 #include "object/object_decryption.h"
 #include "object/headerless_file.h"
 #include "object/source_buffer.h"
+#include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/xref_loader.h"
 #include "object/xref_rebuild.h"
@@ -78,9 +79,7 @@ Status OpenDocument(std::istream* callerStream, DocContextTD** made, const FileO
   ResetDocumentStrings(ctx);
   ctx->reading.input = source;
   // The work the document may cause grows with its size.
-  SeekStream(source, 0, 2);
-  SetDocumentContentBounds(ctx->doc.contentBudget, TellStream(source));
-  SeekStream(source, 0, 0);
+  SetDocumentContentBounds(ctx->doc.contentBudget, StreamSize(source));
 
   Status r = CheckPdfHeader(ctx, source);
   if (!Ok(r)) return r;

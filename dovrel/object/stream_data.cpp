@@ -44,17 +44,6 @@ constexpr int64_t kSearchBackFromEndobj = 16;
 // EOL "endobj" EOL.
 constexpr int64_t kTidyTail = 17;
 
-// Bytes of the stream, or -1 when it cannot be sized. The read position is
-// kept.
-int64_t StreamSize(std::istream* in) {
-  const int64_t here = TellStream(in);
-  if (here < 0) return -1;
-  SeekStream(in, 0, 2);
-  const int64_t size = TellStream(in);
-  SeekStream(in, here, 0);
-  return size;
-}
-
 bool ReadsEndStreamAt(std::istream* in, int64_t position) {
   SeekStream(in, position, 0);
   std::string token;
@@ -93,6 +82,17 @@ Status EndDataAt(FileContextTD* ctx, std::istream* in, int64_t s, int64_t end) {
 }
 
 }  // namespace
+
+// Bytes of the stream, or -1 when it cannot be sized. The read position is
+// kept.
+int64_t StreamSize(std::istream* in) {
+  const int64_t here = TellStream(in);
+  if (here < 0) return -1;
+  SeekStream(in, 0, 2);
+  const int64_t size = TellStream(in);
+  SeekStream(in, here, 0);
+  return size;
+}
 
 Status RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
   const XrefEntryTD* entry = FindXrefEntry(&ctx->file.xrefTable, objectNumber, generation);

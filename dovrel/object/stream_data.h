@@ -10,6 +10,10 @@
 
 #include "bytes/status.h"
 
+// Bytes of the stream, or -1 when it cannot be sized. The read position is
+// kept.
+int64_t StreamSize(std::istream* in);
+
 struct FileContextTD;
 struct ByteBufferTD;
 struct FilterListTD;
