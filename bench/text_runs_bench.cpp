@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
 
 #include "3_analysis/CGRDXTextLine.h"
 
@@ -17,8 +16,9 @@ CTextRunPtr LongRun(size_t n, float start) {
   run->SetStyle(style);
   run->SetPosition(start, 100.0f);
   run->SetText(std::u16string(n, u'x'));
-  std::vector<float> ends(n);
-  for (size_t i = 0; i < n; ++i) ends[i] = start + 5.0f * static_cast<float>(i + 1);
+  CGlyphEndList ends;
+  ends.reserve(n);
+  for (size_t i = 0; i < n; ++i) ends.push_back(start + 5.0f * static_cast<float>(i + 1));
   run->SetGlyphEnds(std::move(ends));
   run->SetWidth(5.0f * static_cast<float>(n));
   return run;
