@@ -16,6 +16,8 @@
 #include "bytes/byte_buffer.h"
 #include "state/graphics_state.h"
 #include "document/doc_context.h"
+#include "glyphmor/glyphmor.h"
+#include "resvault/resvault.h"
 #include "text/cid_font.h"
 #include "text/encoding_lookup.h"
 #include "text/font_types.h"
@@ -132,6 +134,65 @@ void DecodeStandardFontCodes(const std::vector<uint8_t>& bytes, DecodedTextTD* o
     if (u != 0) out->Put(u, static_cast<int32_t>(i));
     else if (b >= 32 && b <= 126) out->Put(b, static_cast<int32_t>(i));
   }
+}
+
+bool IsPrivateUse(uint32_t u) { return u >= 0xE000 && u <= 0xF8FF; }
+
+// The collection a Unicode-keyed predefined CMap gives the CIDs of.
+const char* CollectionOfUnicodeCMap(std::string_view source) {
+  if (source.starts_with("UNICNS-UCS2")) return "Adobe-CNS1";
+  if (source.starts_with("UNIGB-UCS2")) return "Adobe-GB1";
+  if (source.starts_with("UNIJIS-UCS2")) return "Adobe-Japan1";
+  if (source.starts_with("UNIKS-UCS2")) return "Adobe-Korea1";
+  return nullptr;
+}
+
+// A Unicode-keyed predefined CMap takes some private-use codes to CIDs of
+// characters beyond the code's own plane (U+2555B in a CNS1 font): the CID
+// tells the character. Decodes the run (big-endian UTF-16 codes) only when
+// such a code has a character; false leaves the bytes as they are.
+bool DecodePrivateUseThroughCids(const std::vector<uint8_t>& bytes, const FontTD& font, std::string_view source,
+                                 int32_t glyphCount, DecodedTextTD* out) {
+  const char* collection = CollectionOfUnicodeCMap(source);
+  if (collection == nullptr || font.predefinedCMap == nullptr || bytes.size() % 2 != 0) return false;
+  auto unitAt = [&bytes](size_t i) { return static_cast<uint16_t>(bytes[i] << 8 | bytes[i + 1]); };
+  bool any = false;
+  for (size_t i = 0; i < bytes.size() && !any; i += 2) any = IsPrivateUse(unitAt(i));
+  if (!any) return false;
+  out->Expect(bytes.size() / 2 + 2);
+  bool mapped = false;
+  int32_t glyph = 0;
+  for (size_t i = 0; i < bytes.size(); i += 2, ++glyph) {
+    const uint16_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 2 < bytes.size() && unitAt(i + 2) >= 0xDC00 &&
+        unitAt(i + 2) <= 0xDFFF) {
+      out->Put(unit, glyph);
+      out->Put(unitAt(i + 2), glyph);
+      i += 2;
+      continue;
+    }
+    const uint32_t value =
+        IsPrivateUse(unit) ? Glyphmor_CidToUnicode(collection, Resvault_CodeToCid(font.predefinedCMap->handle, unit, 2))
+                           : 0;
+    if (value == 0 || IsPrivateUse(value) || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+      out->Put(unit, glyph);
+    } else if (value > 0xFFFF) {
+      const uint32_t v = value - 0x10000;
+      out->Put(static_cast<uint16_t>(0xD800 | v >> 10), glyph);
+      out->Put(static_cast<uint16_t>(0xDC00 | (v & 0x3FF)), glyph);
+      mapped = true;
+    } else {
+      out->Put(static_cast<uint16_t>(value), glyph);
+      mapped = true;
+    }
+  }
+  // Codes that are not the run's glyphs one for one are left to the converter.
+  if (!mapped || glyph != glyphCount) {
+    out->units.clear();
+    out->glyphOfUnit.clear();
+    return false;
+  }
+  return true;
 }
 
 void DecodeWithToUnicode(const std::vector<uint8_t>& bytes, FontTD* font, std::vector<uint32_t>& values,
@@ -405,6 +466,7 @@ Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
             }
             source = font->encodingName == "ISO-8859-1" ? "ISO-8859-1" : "90MS-RKSJ-H";
           }
+          ownDecoding = DecodePrivateUseThroughCids(bytes, *font, source, run->glyphEndCount, &decoded);
         }
         break;
       }

@@ -357,3 +357,8 @@ int Glyphmor_Close(TextConverterTD* block) {
   block->state = nullptr;
   return 0;
 }
+
+uint32_t Glyphmor_CidToUnicode(const char* collection, uint32_t cid) {
+  const std::vector<uint32_t>* table = glyphmor::CidToUnicodeTable(collection);
+  return table != nullptr && cid < table->size() ? (*table)[cid] : 0;
+}

@@ -80,3 +80,7 @@ int Glyphmor_Convert(TextConverterTD* block);
 int Glyphmor_ConvertUnits(TextConverterTD* block, const uint16_t* units, int32_t count, int32_t byteOrderMark);
 // Releases the converter's state; the block is closed afterwards. 0.
 int Glyphmor_Close(TextConverterTD* block);
+// The Unicode value of a CID of an Adobe collection ("Adobe-CNS1",
+// "Adobe-GB1", "Adobe-Japan1", "Adobe-Korea1"); 0 when the collection's
+// table cannot be read or gives the CID no value.
+[[nodiscard]] uint32_t Glyphmor_CidToUnicode(const char* collection, uint32_t cid);

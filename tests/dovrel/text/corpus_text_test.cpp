@@ -108,13 +108,13 @@ TEST(CorpusText, WinAnsiRightQuotesStayQuotes) {
 
 // A name set in a non-embedded font through UniCNS-UTF16-H; pdftotext
 // reads "胡駿𥕛" there. Its last code (E687) is a private-use one that the
-// CMap takes to a CID and pdftotext through the CID to U+2555B: that one
-// still arrives as the code itself.
+// CMap takes to a CID whose character is U+2555B.
 TEST(CorpusText, PredefinedUtf16CMapOfChineseText) {
   const std::string relative = "robustness/font-cjk/issue19182.pdf";
   if (!CorpusPresent(relative)) GTEST_SKIP() << "no corpus";
   const std::u16string text = Joined(DeliveredText(relative));
-  EXPECT_NE(text.find(u"胡駿"), std::u16string::npos);
+  EXPECT_NE(text.find(u"胡駿\U0002555B"), std::u16string::npos);
+  EXPECT_EQ(text.find(u'\uE687'), std::u16string::npos);
   EXPECT_NE(text.find(u"中文姓名"), std::u16string::npos);
   EXPECT_EQ(text.find(u'〓'), std::u16string::npos);
 }

@@ -109,6 +109,23 @@ TEST(Glyphmor, OnlyTableNamesAreAccepted) {
   EXPECT_EQ(Glyphmor_Convert(&block), 5001);
 }
 
+TEST(Glyphmor, CidsOfTheAdobeCollectionsHaveTheirCharacters) {
+  struct Case {
+    const char* collection;
+    uint32_t cid;
+    uint32_t value;
+  } const cases[] = {
+      {"Adobe-CNS1", 14975, 0x2555B},  // beyond the basic plane
+      {"Adobe-Japan1", 34, 0x41},
+      {"Adobe-CNS1", 0, 0},             // the table gives it none
+      {"Adobe-CNS1", 0xFFFFFFFF, 0},    // past the table
+      {"Adobe-Japan2", 1, 0},           // no such collection
+      {"../Adobe-CNS1", 14975, 0},      // only the fixed names are read
+      {nullptr, 1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Glyphmor_CidToUnicode(c.collection, c.cid), c.value) << c.cid;
+}
+
 TEST(Glyphmor, OutputStaysWithinCapacityInWholeCharacters) {
   EXPECT_EQ(Convert("ISO-8859-1", "414243", "UTF-16", 0, {}, 5), "41004200");
   EXPECT_EQ(Convert("UTF-16", "d83dde00", "UTF-16", 1, {}, 3), "");             // no half surrogate pair
