@@ -127,23 +127,22 @@ Status ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
   const Status s = FollowOnce(ctx, value, &heldInfo, &info);
   if (!Ok(s)) return s;
   if (!info->IsDict() || info->size() == 0) return Status::kOk;
-  // File order: the first entry names the application, and of the Private
-  // entries the last one read stays.
+  // File order: the first entry names the application.
   const PdfValue::Entry application = *info->Entries().begin();
   StoreName(ctx, ex.readApplication, application.key);
   std::shared_ptr<const PdfValue> heldData;
   const PdfValue* data = nullptr;
   if (!Ok(FollowOnce(ctx, application.value, &heldData, &data))) return Status::kOk;  // counts as absent
   if (!data->IsDict()) return Status::kOk;
-  for (const auto& [key, value] : data->Entries()) {
-    if (key != "Private") continue;
-    std::shared_ptr<const PdfValue> heldPrivate;
-    const PdfValue* priv = nullptr;
-    if (!Ok(FollowOnce(ctx, value, &heldPrivate, &priv)) || !priv->IsDict()) continue;
-    for (const auto& [privateKey, privateValue] : priv->Entries()) {
-      StoreName(ctx, ex.readKey, privateKey);
-      StoreTextString(ctx, ex.readValue, privateValue);
-    }
+  const PdfValue* privateData = data->FindLast("Private");  // a repeated key: the last stands
+  if (privateData == nullptr) return Status::kOk;
+  std::shared_ptr<const PdfValue> heldPrivate;
+  const PdfValue* priv = nullptr;
+  if (!Ok(FollowOnce(ctx, *privateData, &heldPrivate, &priv)) || !priv->IsDict()) return Status::kOk;
+  // Every entry in file order: each overwrites the fields, so the last one stays.
+  for (const auto& [privateKey, privateValue] : priv->Entries()) {
+    StoreName(ctx, ex.readKey, privateKey);
+    StoreTextString(ctx, ex.readValue, privateValue);
   }
   return Status::kOk;
 }

@@ -153,58 +153,69 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
   }
 }
 
-// Reads the dictionary of the image object `image`, each key as met (a
-// repeated key's last value stands).
+// Reads the dictionary of the image object `image`; a repeated key's last
+// value stands. The first entry that fails ends the read (the image is
+// dropped).
 Status ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
                            const float* m) {
-  // File order: DecodeParms land on the filters named before them, Mask and
-  // SMask write the same field, and the first entry that fails ends the read.
-  for (const auto& [key, value] : dict.Entries()) {
-    Status r = Status::kOk;
-    if (key == "Width") {
-      r = ReadIntValue(ctx, value, &w->width);
-      rec->sampleWidth = static_cast<float>(w->width);
-      if (std::abs(w->width) > 0)
-        rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
-    } else if (key == "Height") {
-      r = ReadIntValue(ctx, value, &w->height);
-      rec->sampleHeight = static_cast<float>(w->height);
-      if (std::abs(w->height) > 0)
-        rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
-    } else if (key == "BitsPerComponent") {
-      r = ReadIntValue(ctx, value, &w->bitsPerComponent);
-    } else if (key == "ImageMask") {
-      // Only true written in place makes a stencil mask.
-      if (value.kind() == ValueKind::kBool && value.AsBool()) {
-        rec->maskFlag = 1;
-        w->imageMask = true;
-      }
-    } else if (key == "Mask") {
-      ReadMaskValue(value, w, rec);
-    } else if (key == "SMask") {
-      rec->softMaskId = 1;
-      if (value.IsRef() && value.AsRef().objectNumber > 0) {
-        w->smaskRef = value.AsRef().objectNumber;
-        rec->maskObject = value.AsRef().objectNumber;
-      }
-    } else if (key == "ColorSpace" || key == "XolorSpace") {
-      r = ReadImageColorSpace(ctx, value, image, w);
-    } else if (key == "Filter") {
-      r = AddFilterValue(ctx, value, &w->filters);  // an unknown filter drops the image
-    } else if (key == "Length") {
-      r = ReadLengthEntry(ctx, value);
-    } else if (key == "DecodeParms") {
-      const size_t count = w->filters.entries.size();
-      const int32_t before = count > 0 ? w->filters.entries.back().blackIs1 : 0;
-      r = AddDecodeParmsValue(ctx, value, &w->filters);
-      if (Ok(r) && !w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
-        w->blackIs1 = true;
-        w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
-      }
-    } else if (key == "Decode") {
-      ReadDecodeValue(value, w);
-    }
+  if (const PdfValue* width = dict.FindLast("Width")) {
+    const Status r = ReadIntValue(ctx, *width, &w->width);
+    rec->sampleWidth = static_cast<float>(w->width);
+    if (std::abs(w->width) > 0) rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
     if (!Ok(r)) return r;
+  }
+  if (const PdfValue* height = dict.FindLast("Height")) {
+    const Status r = ReadIntValue(ctx, *height, &w->height);
+    rec->sampleHeight = static_cast<float>(w->height);
+    if (std::abs(w->height) > 0)
+      rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
+    if (!Ok(r)) return r;
+  }
+  if (const PdfValue* bits = dict.FindLast("BitsPerComponent")) {
+    const Status r = ReadIntValue(ctx, *bits, &w->bitsPerComponent);
+    if (!Ok(r)) return r;
+  }
+  // Only true written in place makes a stencil mask.
+  if (const PdfValue* stencil = dict.FindLast("ImageMask"); stencil != nullptr && stencil->kind() == ValueKind::kBool &&
+                                                              stencil->AsBool()) {
+    rec->maskFlag = 1;
+    w->imageMask = true;
+  }
+  // The misspelt key is read only where the right one is absent.
+  const PdfValue* space = dict.FindLast("ColorSpace");
+  if (space == nullptr) space = dict.FindLast("XolorSpace");
+  if (space != nullptr) {
+    const Status r = ReadImageColorSpace(ctx, *space, image, w);
+    if (!Ok(r)) return r;
+  }
+  if (const PdfValue* mask = dict.FindLast("Mask")) ReadMaskValue(*mask, w, rec);
+  // Read after Mask: a soft mask takes the mask object over.
+  if (const PdfValue* soft = dict.FindLast("SMask")) {
+    rec->softMaskId = 1;
+    if (soft->IsRef() && soft->AsRef().objectNumber > 0) {
+      w->smaskRef = soft->AsRef().objectNumber;
+      rec->maskObject = soft->AsRef().objectNumber;
+    }
+  }
+  if (const PdfValue* decode = dict.FindLast("Decode")) ReadDecodeValue(*decode, w);
+  if (const PdfValue* length = dict.FindLast("Length")) {
+    const Status r = ReadLengthEntry(ctx, *length);
+    if (!Ok(r)) return r;
+  }
+  if (const PdfValue* filter = dict.FindLast("Filter")) {
+    const Status r = AddFilterValue(ctx, *filter, &w->filters);  // an unknown filter drops the image
+    if (!Ok(r)) return r;
+  }
+  // After Filter: the parameters land on the filters it named.
+  if (const PdfValue* parms = dict.FindLast("DecodeParms")) {
+    const size_t count = w->filters.entries.size();
+    const int32_t before = count > 0 ? w->filters.entries.back().blackIs1 : 0;
+    const Status r = AddDecodeParmsValue(ctx, *parms, &w->filters);
+    if (!Ok(r)) return r;
+    if (!w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
+      w->blackIs1 = true;
+      w->filters.entries.back().blackIs1 = before;  // applied by the output stage, not the decoder
+    }
   }
   return Status::kOk;
 }
@@ -327,7 +338,8 @@ void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* nam
   }
   // The mask of a mask is not followed.
   if (!imageName.empty()) {
-    const int32_t maskObject = work.maskRef > 0 ? work.maskRef : work.smaskRef;
+    // A soft mask wins over Mask, as it does for the record's mask object.
+    const int32_t maskObject = work.smaskRef > 0 ? work.smaskRef : work.maskRef;
     if (maskObject > 0 && maskObject != ref.objectNumber && outcome == IMAGE_OUTCOME_KEEP)
       ReadImageXObject(ctx, placement, "", maskObject);
   }

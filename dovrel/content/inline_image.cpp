@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,18 +40,6 @@ constexpr int32_t kMaxInlineLookup = 2048;
 constexpr int64_t kMinBitmapBytes = 10;
 // Most bytes of a stream's end kept in case the scan refills the buffer.
 constexpr int32_t kMaxCarriedHead = 16384;
-
-// The full key of an inline dictionary's abbreviation; others as they are.
-std::string_view FullKey(std::string_view key) {
-  static constexpr std::string_view kKeys[][2] = {
-      {"W", "Width"},        {"H", "Height"},          {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"},
-      {"F", "Filter"},       {"DP", "DecodeParms"},    {"D", "Decode"},             {"IM", "ImageMask"},
-      {"I", "Interpolate"},  {"L", "Length"},
-  };
-  for (const auto& k : kKeys)
-    if (key == k[0]) return k[1];
-  return key;
-}
 
 // A device family named in full or abbreviated (Indexed too); CS_NONE else.
 int32_t InlineFamily(std::string_view name) {
@@ -114,6 +104,38 @@ struct InlineDataShapeTD {
   bool filtered = false;
 };
 
+// The keys the scan of a dictionary needs, in full and abbreviated.
+enum ScanKey : uint8_t { kScanWidth, kScanHeight, kScanBits, kScanSpace, kScanFilter, kScanMask, kScanKeyCount };
+constexpr std::string_view kScanKeys[kScanKeyCount][2] = {
+    {"Width", "W"},       {"Height", "H"}, {"BitsPerComponent", "BPC"},
+    {"ColorSpace", "CS"}, {"Filter", "F"}, {"ImageMask", "IM"},
+};
+
+// The value token each spelling of a scanned key was given (the last, when
+// repeated); the full spelling wins over the abbreviation, as the
+// dictionary's reader has it.
+class ScannedKeys {
+ public:
+  // Where the value of key goes; null for a key the scan does not need.
+  std::optional<std::string>* Slot(std::string_view key) {
+    for (size_t i = 0; i < kScanKeyCount; ++i) {
+      for (size_t spelling = 0; spelling < 2; ++spelling) {
+        if (key == kScanKeys[i][spelling]) return &values_[i][spelling];
+      }
+    }
+    return nullptr;
+  }
+  const std::string* Value(ScanKey key) const {
+    for (const std::optional<std::string>& v : values_[key]) {
+      if (v.has_value()) return &*v;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::optional<std::string> values_[kScanKeyCount][2];
+};
+
 // From the first data byte: the position becomes the "EI" that ends the
 // data, or the end of the content. Data that run past the end of a page
 // stream go on in the next one: this stream's part (from *from, without the
@@ -166,11 +188,7 @@ Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
   if (copy != nullptr && rest > 0 && rest <= kMaxCarriedHead &&
       !Ok(AppendByteBuffer(head.get(), buffer->data + begin, rest)))
     return Status::kNoMemory;
-  int64_t width = 0;
-  int64_t height = 0;
-  int64_t bits = 8;
-  int64_t components = 3;
-  bool filtered = false;
+  ScannedKeys scanned;
   std::string token;
   std::string value;
   for (;;) {
@@ -184,34 +202,36 @@ Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
       return Status::kOk;
     }
     if (token.size() < 2 || token[0] != '/') continue;
-    const std::string_view key = FullKey(std::string_view(token).substr(1));
-    const bool isSpace = key == "ColorSpace";
-    const bool isMask = key == "ImageMask";
-    const bool isFilter = key == "Filter";
-    if (key != "Width" && key != "Height" && key != "BitsPerComponent" && !isSpace && !isFilter && !isMask) continue;
+    std::optional<std::string>* slot = scanned.Slot(std::string_view(token).substr(1));
+    if (slot == nullptr) continue;
     r = ReadContentToken(run, buffer, position, value);
     if (!Ok(r)) return r;
     if (value.empty() || value == "ID") break;
-    if (key == "Width") width = OperandInt(value.c_str());
-    if (key == "Height") height = OperandInt(value.c_str());
-    if (key == "BitsPerComponent") bits = OperandInt(value.c_str());
-    if (isFilter) filtered = true;
-    if (isMask && value == "true") {
-      components = 1;
-      bits = 1;
-    }
-    if (isSpace && value == "[") {
-      components = 1;  // an array written in place is an Indexed space
-    } else if (isSpace && value.size() > 1 && value[0] == '/') {
-      const std::string name = value.substr(1);
+    *slot = value;
+  }
+  InlineDataShapeTD shape;
+  if (const std::string* width = scanned.Value(kScanWidth)) shape.width = OperandInt(width->c_str());
+  if (const std::string* height = scanned.Value(kScanHeight)) shape.height = OperandInt(height->c_str());
+  if (const std::string* bits = scanned.Value(kScanBits)) shape.bits = OperandInt(bits->c_str());
+  shape.filtered = scanned.Value(kScanFilter) != nullptr;
+  if (const std::string* space = scanned.Value(kScanSpace)) {
+    if (*space == "[") {
+      shape.components = 1;  // an array written in place is an Indexed space
+    } else if (space->size() > 1 && (*space)[0] == '/') {
+      const std::string name = space->substr(1);
       const int32_t family = InlineFamily(name);
       int32_t index = -1;
       if (family != CS_NONE) {
-        components = DeviceComponents(family);
+        shape.components = DeviceComponents(family);
       } else if (const ColorSpaceTD* s = PageSpace(run.doc, name, &index)) {
-        components = std::clamp(ComponentsOfSpace(run.doc->colour, s->family, index, 1), 1, kMaxImageComponents);
+        shape.components = std::clamp(ComponentsOfSpace(run.doc->colour, s->family, index, 1), 1, kMaxImageComponents);
       }
     }
+  }
+  // A stencil mask has one bit of one component, whatever else is written.
+  if (const std::string* mask = scanned.Value(kScanMask); mask != nullptr && *mask == "true") {
+    shape.components = 1;
+    shape.bits = 1;
   }
   // This buffer's part of the image begins here.
   int32_t from = begin;
@@ -219,8 +239,7 @@ Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
     from = 0;
     if (copy != nullptr && !Ok(AppendByteBuffer(copy, head->data, head->length))) return Status::kNoMemory;
   }
-  const Status r = ScanInlineData(run, buffer, position, &from, copy,
-                                  InlineDataShapeTD{width, height, bits, components, filtered});
+  const Status r = ScanInlineData(run, buffer, position, &from, copy, shape);
   if (!Ok(r)) return r;
   if (copy != nullptr && *position > from && !Ok(AppendByteBuffer(copy, buffer->data + from, *position - from)))
     return Status::kNoMemory;

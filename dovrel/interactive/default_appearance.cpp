@@ -98,15 +98,12 @@ Status ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
   if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return Status::kOk;
   FontTD* first = ctx->text.fonts.At(form.firstDrFont);
   if (first == nullptr) return Status::kOk;
-  // In file order: each Differences array adds to those before it.
-  for (const auto& entry : dict->Entries()) {
-    if (entry.key == "Type") {
-      if (!entry.value.IsName("Encoding")) return Status::kSyntax;
-    } else if (entry.key == "Differences") {
-      const ResolvedValue differences = Resolve(ctx, entry.value, dict);
-      if (differences->IsArray()) ApplyDifferences(*differences, first->codeTable);
-    }
+  // A Type other than Encoding makes the dictionary no encoding.
+  if (const PdfValue* type = dict->FindLast("Type"); type != nullptr && !type->IsName("Encoding")) {
+    return Status::kSyntax;
   }
+  const ResolvedValue differences = dict.GetArray("Differences");
+  if (differences->IsArray()) ApplyDifferences(*differences, first->codeTable);
   return Status::kOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <dovrel/pdf_result.h>
 
@@ -53,6 +54,46 @@ namespace {
 // JBIG2Globals name a stream whose own parameters could name another.
 constexpr int32_t kMaxGlobalsDepth = 4;
 
+// How a parameter's value lands in its field.
+enum class ParamKind : uint8_t {
+  kCount,     // a number, by reference too; anything else fails the read
+  kInteger,   // as a number (what is none counts 0)
+  kNumber,    // a number, else the field stays
+  kTrue,      // true written in place sets bit
+  kFalse,     // false written in place sets bit
+};
+
+struct ParamKey {
+  const char* key;
+  ParamKind kind;
+  int32_t FilterParamsTD::*field;
+  int32_t bit;
+};
+
+constexpr ParamKey kParamKeys[] = {
+    {"Columns", ParamKind::kCount, &FilterParamsTD::columns, 0},
+    {"Rows", ParamKind::kCount, &FilterParamsTD::rows, 0},
+    {"K", ParamKind::kInteger, &FilterParamsTD::k, 0},
+    {"Colors", ParamKind::kInteger, &FilterParamsTD::colors, 0},
+    {"Predictor", ParamKind::kInteger, &FilterParamsTD::predictor, 0},
+    {"EarlyChange", ParamKind::kNumber, &FilterParamsTD::earlyChange, 0},
+    {"BitsPerComponent", ParamKind::kNumber, &FilterParamsTD::bitsPerComponent, 0},
+    {"BlackIs1", ParamKind::kTrue, &FilterParamsTD::blackIs1, FILTER_BLACKIS1_BIT},
+    {"EncodedByteAlign", ParamKind::kTrue, &FilterParamsTD::encodedByteAlign, FILTER_ENCODEDBYTEALIGN_BIT},
+    {"EndOfLine", ParamKind::kTrue, &FilterParamsTD::flags, FILTER_ENDOFLINE_BIT},
+    {"EndOfBlock", ParamKind::kFalse, &FilterParamsTD::flags, FILTER_ENDOFBLOCK_FALSE_BIT},
+};
+
+constexpr std::string_view kGlobalsKey = "JBIG2Globals";
+
+bool IsParamKey(std::string_view key) {
+  if (key == kGlobalsKey) return true;
+  for (const ParamKey& p : kParamKeys) {
+    if (key == p.key) return true;
+  }
+  return false;
+}
+
 // The parameter walk: a dictionary fills the entry at the cursor and moves
 // it on, a null in an array stands for a filter without parameters, and
 // the first array closed ends it.
@@ -92,9 +133,12 @@ class ParmsWalk {
     if (value.IsDict()) {
       ++depth_;
       Prepare();
-      // In file order, as the walk's cursor moves through the list.
+      Status s = ReadParams(value);
+      if (!Ok(s)) return s;
+      // Ordered walk: each nested dictionary or null moves the cursor on as it is met.
       for (const auto& [key, item] : value.Entries()) {
-        const Status s = Entry(key, item);
+        if (IsParamKey(key)) continue;
+        s = Walk(item);
         if (!Ok(s) || done_) return s;
       }
       --depth_;
@@ -117,62 +161,67 @@ class ParmsWalk {
     return Status::kOk;  // names, numbers, references: nothing
   }
 
-  // A number held by value or through a reference; null when there is none.
-  ResolvedValue Number(const PdfValue& value) { return Resolve(ctx_, value); }
+  // The parameters of one dictionary, for the entry at the cursor. A
+  // repeated key: the last stands.
+  Status ReadParams(const PdfValue& dict) {
+    for (const ParamKey& p : kParamKeys) {
+      const PdfValue* value = dict.FindLast(p.key);
+      if (value == nullptr) continue;
+      const Status s = Param(p, *value);
+      if (!Ok(s)) return s;
+    }
+    const PdfValue* globals = dict.FindLast(kGlobalsKey);
+    return globals != nullptr ? Globals(*globals) : Status::kOk;
+  }
 
-  Status Entry(const std::string& key, const PdfValue& value) {
+  Status Param(const ParamKey& p, const PdfValue& value) {
     FilterParamsTD* entry = EntryAtCursor(list_);
-    if (key == "Columns" || key == "Rows") {
-      int32_t scratch = 0;
-      int32_t* field = entry == nullptr ? &scratch : key == "Columns" ? &entry->columns : &entry->rows;
-      const ResolvedValue number = Number(value);
+    if (p.kind == ParamKind::kCount) {
+      // Checked even without an entry to hold it.
+      const ResolvedValue number = Resolve(ctx_, value);
       if (number.unreached()) return Status::kOk;  // counts as absent
       if (!number->IsNumber()) return Status::kRead;
-      *field = number->AsInt32();
+      if (entry != nullptr) entry->*p.field = number->AsInt32();
       return Status::kOk;
     }
-    if (key == "JBIG2Globals") {
-      if (globalsDepth_ >= kMaxGlobalsDepth) return Status::kRead;
-      OwnedByteBuffer globals;
-      Status s;
-      {
-        LengthSlotGuard lengthSlot(ctx_);
-        s = LoadGlobals(value, globals.get());
-      }
-      if (!Ok(s)) return s;
-      FilterParamsTD* target = EntryAtCursor(list_);
-      if (target == nullptr) return Status::kOk;
-      std::free(target->jbig2Globals);
-      const ByteBufferTD held = globals.Release();  // the entry owns the block from now on
-      target->jbig2Globals = held.data;
-      target->jbig2GlobalsLength = held.length;
-      return Status::kOk;
-    }
-    const bool integerKey = key == "K" || key == "Colors" || key == "Predictor";
-    const bool numberKey = key == "EarlyChange" || key == "BitsPerComponent";
-    const bool flagKey = key == "BlackIs1" || key == "EncodedByteAlign" || key == "EndOfLine" || key == "EndOfBlock";
-    if (!integerKey && !numberKey && !flagKey) return Walk(value);
     if (entry == nullptr) return Status::kOk;  // no entry to hold it: dropped
-    if (integerKey || numberKey) {
-      const ResolvedValue number = Number(value);
-      if (numberKey && !number->IsNumber()) return Status::kOk;
-      const int32_t v = number->AsInt32();
-      if (key == "K") entry->k = v;
-      else if (key == "Colors") entry->colors = v;
-      else if (key == "Predictor") entry->predictor = v;
-      else if (key == "EarlyChange") entry->earlyChange = v;
-      else entry->bitsPerComponent = v;
-      return Status::kOk;
+    const bool flag = value.kind() == ValueKind::kBool;
+    switch (p.kind) {
+      case ParamKind::kInteger:
+        entry->*p.field = Resolve(ctx_, value)->AsInt32();
+        break;
+      case ParamKind::kNumber: {
+        const ResolvedValue number = Resolve(ctx_, value);
+        if (number->IsNumber()) entry->*p.field = number->AsInt32();
+        break;
+      }
+      case ParamKind::kTrue:
+        if (flag && value.AsBool()) entry->*p.field |= p.bit;
+        break;
+      case ParamKind::kFalse:
+        if (flag && !value.AsBool()) entry->*p.field |= p.bit;
+        break;
+      case ParamKind::kCount:
+        break;
     }
-    const bool isTrue = value.kind() == ValueKind::kBool && value.AsBool();
-    const bool isFalse = value.kind() == ValueKind::kBool && !value.AsBool();
-    if (key == "EndOfBlock") {
-      if (isFalse) entry->flags |= FILTER_ENDOFBLOCK_FALSE_BIT;
-    } else if (isTrue) {
-      if (key == "BlackIs1") entry->blackIs1 |= FILTER_BLACKIS1_BIT;
-      else if (key == "EncodedByteAlign") entry->encodedByteAlign |= FILTER_ENCODEDBYTEALIGN_BIT;
-      else entry->flags |= FILTER_ENDOFLINE_BIT;
+    return Status::kOk;
+  }
+
+  Status Globals(const PdfValue& value) {
+    if (globalsDepth_ >= kMaxGlobalsDepth) return Status::kRead;
+    OwnedByteBuffer globals;
+    Status s;
+    {
+      LengthSlotGuard lengthSlot(ctx_);
+      s = LoadGlobals(value, globals.get());
     }
+    if (!Ok(s)) return s;
+    FilterParamsTD* target = EntryAtCursor(list_);
+    if (target == nullptr) return Status::kOk;
+    std::free(target->jbig2Globals);
+    const ByteBufferTD held = globals.Release();  // the entry owns the block from now on
+    target->jbig2Globals = held.data;
+    target->jbig2GlobalsLength = held.length;
     return Status::kOk;
   }
 
@@ -197,7 +246,8 @@ Status AddDecodeParmsAt(FileContextTD* ctx, const PdfValue& value, FilterListTD*
 // included.
 Status ReadEntriesAt(FileContextTD* ctx, const PdfValue& dict, FilterListTD* list, int32_t globalsDepth,
                      StreamBodyTD* info = nullptr) {
-  // File order: repeated /Filter and /DecodeParms add up, and the first failing entry answers.
+  // Ordered walk: Filter and DecodeParms build the chain as they meet (repeated ones add up), and the first
+  // failing entry leaves those after it unread.
   for (const auto& [key, value] : dict.Entries()) {
     Status s = Status::kOk;
     if (key == "Length") {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,39 @@ TEST(PageImagesTest, MasksBecomePngs) {
       EXPECT_EQ(px[3], 0);
       EXPECT_EQ(px[7], 255);
     }
+  }
+}
+
+// An image with both a soft mask and Mask takes the soft mask, wherever
+// each is written.
+TEST(PageImagesTest, SoftMaskWinsOverMaskWhateverTheirOrder) {
+  struct Case {
+    const char* what;
+    const char* keys;  // the base image's masks; %S: the soft mask, %M: the stencil mask
+  };
+  const Case cases[] = {
+      {"SMask before Mask", "/ColorSpace /DeviceRGB /SMask %S /Mask %M"},
+      {"Mask before SMask", "/ColorSpace /DeviceRGB /Mask %M /SMask %S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::PdfBuilder b;
+    const auto soft = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>",
+                               std::string("\x80\x10", 2));
+    const auto stencil = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /ImageMask true >>", std::string("\x40", 1));
+    std::string keys = c.keys;
+    for (const auto& [mark, ref] : {std::pair{"%S", soft.R()}, std::pair{"%M", stencil.R()}}) {
+      if (const size_t at = keys.find(mark); at != std::string::npos) keys.replace(at, 2, ref);
+    }
+    const auto base = b.Stream("<< /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 " + keys + " >>",
+                               Str(Repeat(2, {10, 20, 30})));
+    OpenPage page(PageWith(b, {base}, "q 2 0 0 1 0 0 cm /Im0 Do Q"));
+    ASSERT_EQ(page.beginResult, 0);
+    const auto items = Images(page);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].image.dataForm, IMAGE_PNG);
+    int w = 0, h = 0;
+    EXPECT_EQ(PngPixels(items[0].bytes, &w, &h), (Bytes{10, 20, 30, 0x80, 10, 20, 30, 0x10}));
   }
 }
 

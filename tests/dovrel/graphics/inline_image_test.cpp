@@ -99,6 +99,32 @@ TEST(InlineImageScan, EndsTheDataWhereItsSizeOrAStandaloneEiSays) {
   }
 }
 
+// The size the scan takes from keys written twice: the full spelling wins
+// over its abbreviation, and a stencil mask is one bit of one component,
+// wherever each is written.
+TEST(InlineImageScan, RivalKeysGiveOneSizeWhateverTheirOrder) {
+  // Two bytes of data and a standalone EI; another EI after 16 bytes.
+  const std::string data = "AB EI XXXXXXXXXX EI Q";
+  struct Case {
+    const char* dict;
+    size_t endAt;  // offset of the expected "EI" within data
+  };
+  const Case cases[] = {
+      {"/W 16 /Width 2 /H 1 /BPC 8 /CS /G", 3},
+      {"/Width 2 /W 16 /H 1 /BPC 8 /CS /G", 3},
+      {"/Width 16 /H 1 /Height 1 /BPC 8 /CS /G", 17},
+      {"/W 16 /H 1 /BPC 8 /CS /G /IM true", 3},
+      {"/IM true /W 16 /H 1 /BPC 8 /CS /G", 3},
+      {"/ImageMask false /W 16 /H 1 /BPC 8 /CS /G", 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    ContentDoc doc;
+    const std::string head = std::string("BI ") + c.dict + " ID ";
+    EXPECT_EQ(ScanEnd(&doc, head + data), static_cast<int32_t>(head.size() + c.endAt));
+  }
+}
+
 TEST(InlineImageScan, FilteredDataEndAtTheFirstStandaloneEi) {
   ContentDoc doc;
   // Stored deflate keeps "EI" bytes of the samples as they are.

@@ -98,6 +98,12 @@ TEST(GraphicsStreamReader, ChainsAndLengthsOfStreamDictionaries) {
       // A key of a nested dictionary counts as the entry's own.
       {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Nested << /Columns 3 >> /Columns 6 >>",
        "cursor 0 | kind=1 pred=12 colors=1 cols=3 bpc=8 early=1"},
+      // A dictionary's own keys fill its entry wherever a nested one stands.
+      {"/Filter /FlateDecode /DecodeParms << /Nested << /Columns 3 >> /Predictor 12 >>",
+       "cursor 0 | kind=1 pred=12 colors=1 cols=3 bpc=8 early=1"},
+      // A repeated key: the last stands.
+      {"/Filter /AHx /Filter /FlateDecode /DecodeParms << /Columns 5 >> /DecodeParms << /Columns 7 /Columns 9 >>",
+       "cursor 0 | kind=1 pred=1 colors=1 cols=9 bpc=8 early=1"},
       {"/Length 43 0 R /Filter /RL", "cursor 0 | kind=5 early=1", 30},
       {"/Length 99 0 R", "cursor 0"},  // a length that leads nowhere is no length
   };
