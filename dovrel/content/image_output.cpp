@@ -607,11 +607,12 @@ bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool mask
   if (!PixelsUnwanted(ctx)) return true;
   for (size_t i = 0; i < w.filters.entries.size(); ++i) {
     const int32_t kind = w.filters.entries[i].kind;
-    // A last JBIG2 step leaves the 1-bit rows of a 1-bit grey image, a last
-    // JPX step samples whose count alone the routes take.
+    // A last JBIG2 or fax step leaves the 1-bit rows of a 1-bit grey image,
+    // a last JPX step samples whose count alone the routes take.
     const bool last = i + 1 == w.filters.entries.size();
-    const bool jbig2Rows = kind == FILTER_JBIG2 && last && w.bitsPerComponent == 1 && w.components == 1;
-    if (!PlainStep(kind) && !jbig2Rows && !(kind == FILTER_JPX && last)) return true;
+    const bool bilevelRows = (kind == FILTER_JBIG2 || kind == FILTER_CCITTFAX) && last && w.bitsPerComponent == 1 &&
+                             w.components == 1;
+    if (!PlainStep(kind) && !bilevelRows && !(kind == FILTER_JPX && last)) return true;
   }
   // Widening ink samples reads them; every other route only counts them.
   return WidensInkSamples(w, maskOfAnother);

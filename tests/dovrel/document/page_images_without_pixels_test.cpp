@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/png_test_util.h"
+#include "decode/ccitt_decoder.h"
+#include "decode/ccitt_encoder.h"
 #include "decode/jbig2/jbig2_decoder.h"
 #include "page_test_util.h"
 #include "pictorin/raster_decode.h"
@@ -83,6 +85,19 @@ std::string Jbig2Mask(int w, int h) {
                                testkit::Jbig2RegionInfo(w, h, 0, 0, 0) + testkit::Jbig2GenericRegion(mask, options));
 }
 
+// Rows of w x h pixels (1 white) as T.6 fax data.
+std::string Fax(int w, int h) {
+  std::string rows = Pattern((w + 7) / 8 * h);
+  CodecBufferTD in;
+  in.data = reinterpret_cast<uint8_t*>(rows.data());
+  in.length = in.capacity = static_cast<int32_t>(rows.size());
+  CodecBufferTD out;
+  EXPECT_EQ(EncodeCcitt2D(&in, w, h, 0, &out), 0);
+  std::string code(reinterpret_cast<const char*>(out.data), static_cast<size_t>(out.length));
+  ReleaseCodecBuffer(&out);
+  return code;
+}
+
 struct RouteCase {
   const char* name;
   std::string dict;  // the drawn image's entries; "MASK" stands for its mask's reference
@@ -93,6 +108,7 @@ struct RouteCase {
 };
 
 std::vector<RouteCase> Cases() {
+  const std::string kFax = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 >>";
   const std::string rgb = "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8";
   return {
       {"soft mask in JBIG2", rgb + " /SMask MASK", Pattern(16 * 8 * 3),
@@ -112,6 +128,11 @@ std::vector<RouteCase> Cases() {
        Pattern(16 * 8 * 3), "", "", IMAGE_JPEG},
       {"rgb 16 bits", "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 16", Pattern(16 * 8 * 6), "", "",
        IMAGE_BITMAP},
+      {"fax", "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 " + kFax, Fax(16, 8), "", "",
+       IMAGE_BITMAP},
+      {"fax stencil mask", "/Width 16 /Height 8 /ImageMask true " + kFax, Fax(16, 8), "", "", IMAGE_MASK_PNG},
+      {"fax soft mask", rgb + " /SMask MASK", Pattern(16 * 8 * 3),
+       "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 " + kFax, Fax(16, 8), IMAGE_PNG},
   };
 }
 
@@ -137,9 +158,11 @@ TEST(PageImagesWithoutPixelsTest, EveryRouteGivesTheItemWithBlankSamples) {
     const std::vector<Item> full = Items(doc, 0);
     const int64_t jbig2Before = DecodedJbig2Count();
     const int64_t jpegBefore = qvgs::DecodedJpegCount();
+    const int64_t faxBefore = DecodedCcittCount();
     const std::vector<Item> bare = Items(doc, PAGEOPT_NO_IMAGE_PIXELS);
     EXPECT_EQ(DecodedJbig2Count(), jbig2Before);
     EXPECT_EQ(qvgs::DecodedJpegCount(), jpegBefore);
+    EXPECT_EQ(DecodedCcittCount(), faxBefore);
     ASSERT_EQ(full.size(), 1u);
     ASSERT_EQ(bare.size(), 1u);
     const ImgTD& f = full[0].image;
