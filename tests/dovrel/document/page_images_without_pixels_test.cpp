@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/png_test_util.h"
+#include "bytes/memory_stream.h"
 #include "decode/ccitt_decoder.h"
 #include "decode/ccitt_encoder.h"
 #include "decode/jbig2/jbig2_decoder.h"
+#include "decode/jpeg_glue.h"
 #include "page_test_util.h"
 #include "pictorin/raster_decode.h"
 #include "support/jbig2_writer.h"
@@ -98,6 +100,20 @@ std::string Fax(int w, int h) {
   return code;
 }
 
+// An RGB picture of w x h pixels, no two rows alike, as JPEG data.
+std::string Jpeg(int w, int h) {
+  std::vector<uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.insert(px.end(), {static_cast<uint8_t>(y * 30), static_cast<uint8_t>(x * 15), 90});
+  void* s = MemFileOpen();
+  EXPECT_EQ(EncodeJpegBasic(px.data(), w, h, 3, JPEG_CS_RGB, 95, s, 0), 0);
+  MemFileSeek(s, 0, 0);
+  std::string out(static_cast<size_t>(MemStreamSize(static_cast<CMemoryStream*>(s))), '\0');
+  MemFileRead(out.data(), 1, static_cast<int32_t>(out.size()), s);
+  MemFileClose(s);
+  return out;
+}
+
 struct RouteCase {
   const char* name;
   std::string dict;  // the drawn image's entries; "MASK" stands for its mask's reference
@@ -180,6 +196,45 @@ TEST(PageImagesWithoutPixelsTest, EveryRouteGivesTheItemWithBlankSamples) {
     EXPECT_FALSE(AllAlike(real));
     EXPECT_TRUE(AllAlike(blank));
   }
+}
+
+// Thin JPEG images stacked on the page are handed out as one bitmap: without
+// pixels wanted it has the joined placement and size, and no strip is
+// decoded.
+TEST(PageImagesWithoutPixelsTest, JoinedJpegStripsAreSizedFromTheirHeaders) {
+  testkit::PdfBuilder b;
+  const std::string dict = "<< /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                           "/Filter /DCTDecode >>";
+  const auto top = b.Stream(dict, Jpeg(16, 8));
+  const auto bottom = b.Stream(dict, Jpeg(16, 8));
+  testkit::PageSpec page;
+  page.resources = "<< /XObject << /S0 " + top.R() + " /S1 " + bottom.R() + " >> >>";
+  page.content = "q 160 0 0 10 10 100 cm /S0 Do Q q 160 0 0 10 10 90 cm /S1 Do Q";
+  testkit::AddDocument(b, {page});
+  const std::string doc = b.Build();
+
+  const int64_t decodedBefore = qvgs::DecodedJpegCount();
+  const std::vector<Item> full = Items(doc, 0);
+  EXPECT_GT(qvgs::DecodedJpegCount(), decodedBefore);  // the strips are decoded to be joined
+  const int64_t jpegBefore = qvgs::DecodedJpegCount();
+  const std::vector<Item> bare = Items(doc, PAGEOPT_NO_IMAGE_PIXELS);
+  EXPECT_EQ(qvgs::DecodedJpegCount(), jpegBefore);
+  ASSERT_EQ(full.size(), 1u);
+  ASSERT_EQ(bare.size(), 1u);
+  const ImgTD& f = full[0].image;
+  const ImgTD& n = bare[0].image;
+  EXPECT_EQ(f.dataForm, IMAGE_BITMAP);
+  EXPECT_EQ(n.dataForm, f.dataForm);
+  EXPECT_EQ(std::vector<float>({n.x, n.y, n.sampleWidth, n.sampleHeight, n.scaleX, n.scaleY}),
+            std::vector<float>({f.x, f.y, f.sampleWidth, f.sampleHeight, f.scaleX, f.scaleY}));
+  EXPECT_EQ(f.sampleHeight, 16.0f);
+  const Picture real = Read(full[0]);
+  const Picture blank = Read(bare[0]);
+  ASSERT_TRUE(real.read);
+  ASSERT_TRUE(blank.read);
+  EXPECT_EQ(std::vector<int>({blank.width, blank.height}), std::vector<int>({real.width, real.height}));
+  EXPECT_FALSE(AllAlike(real));
+  EXPECT_TRUE(AllAlike(blank));
 }
 
 }  // namespace
