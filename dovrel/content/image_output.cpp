@@ -431,8 +431,10 @@ IMAGE_OUTCOME BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t
   const int32_t tableBytes = static_cast<int32_t>(palette.size());
   OwnedByteBuffer file;
   if (blank) {
-    if (!Ok(WriteBlankBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
-                               file.get())))
+    // Rows come last, once the image is kept as a bitmap: a mask combined
+    // with it replaces the file.
+    if (!Ok(WriteBlankBmpLayout(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
+                                file.get())))
       return IMAGE_OUTCOME_DROP;
   } else if (!Ok(WriteBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, rows->data,
                                rows->length, file.get()))) {
@@ -536,7 +538,7 @@ IMAGE_OUTCOME BlankMask(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   OwnedByteBuffer file;
   if (maskOfAnother) {
     static const uint8_t kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-    if (!Ok(WriteBlankBmpImage(&ctx->colour, w->width, w->height, 1, kPalette, 8, (w->width + 7) / 8, file.get())))
+    if (!Ok(WriteBlankBmpLayout(&ctx->colour, w->width, w->height, 1, kPalette, 8, (w->width + 7) / 8, file.get())))
       return IMAGE_OUTCOME_DROP;
     rec->dataForm = IMAGE_BITMAP;
   } else {
@@ -679,5 +681,8 @@ IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
       return IMAGE_OUTCOME_COMBINED;
     }
   }
+  // Kept as a bitmap: its blank rows now, unless the mask still to come
+  // may replace it.
+  if (!w->maskFollows && !Ok(FillBlankBmpRows(&rec->data))) return IMAGE_OUTCOME_DROP;
   return IMAGE_OUTCOME_KEEP;
 }

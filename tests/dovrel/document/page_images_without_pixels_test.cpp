@@ -237,4 +237,45 @@ TEST(PageImagesWithoutPixelsTest, JoinedJpegStripsAreSizedFromTheirHeaders) {
   EXPECT_TRUE(AllAlike(blank));
 }
 
+// A bitmap waits for its mask without rows; when the mask does not replace
+// it, it is handed out whole all the same.
+TEST(PageImagesWithoutPixelsTest, BitmapsTheirMaskLeavesAloneKeepTheirRows) {
+  const std::string rgb = "/Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+  const std::string grey = "/Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8";
+  struct Case {
+    const char* name;
+    std::string maskDict;
+    std::string content;  // M: the mask drawn itself; I: the image
+  };
+  const std::vector<Case> cases = {
+      {"mask dropped", grey + " /Filter /NoSuchFilter", "q 160 0 0 80 10 20 cm /I Do Q"},
+      {"mask drawn before", grey, "q 16 0 0 8 200 20 cm /M Do Q q 160 0 0 80 10 20 cm /I Do Q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::PdfBuilder b;
+    const auto mask = b.Stream("<< /Subtype /Image " + c.maskDict + " >>", Pattern(16 * 8));
+    const auto image = b.Stream("<< /Subtype /Image " + rgb + " /SMask " + mask.R() + " >>", Pattern(16 * 8 * 3));
+    testkit::PageSpec page;
+    page.resources = "<< /XObject << /I " + image.R() + " /M " + mask.R() + " >> >>";
+    page.content = c.content;
+    testkit::AddDocument(b, {page});
+    const std::string doc = b.Build();
+    const std::vector<Item> full = Items(doc, 0);
+    const std::vector<Item> bare = Items(doc, PAGEOPT_NO_IMAGE_PIXELS);
+    ASSERT_EQ(bare.size(), full.size());
+    ASSERT_FALSE(full.empty());
+    for (size_t i = 0; i < full.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(bare[i].image.dataForm, full[i].image.dataForm);
+      EXPECT_EQ(bare[i].bytes.size(), full[i].bytes.size());
+      const Picture real = Read(full[i]);
+      const Picture blank = Read(bare[i]);
+      ASSERT_TRUE(real.read);
+      ASSERT_TRUE(blank.read);
+      EXPECT_EQ(std::vector<int>({blank.width, blank.height}), std::vector<int>({real.width, real.height}));
+    }
+  }
+}
+
 }  // namespace
