@@ -435,8 +435,7 @@ Status FillBlankBmpRows(ByteBufferTD* file) {
   std::memcpy(block, file->data, static_cast<size_t>(file->length));
   const OwnedByteBuffer previous(file);  // the layout's bytes, freed on return
   file->data = static_cast<uint8_t*>(block);
-  file->capacity = file->length = static_cast<int32_t>(fileBytes);
-  file->position = 0;
+  file->capacity = file->length = file->position = static_cast<int32_t>(fileBytes);
   return Status::kOk;
 }
 
