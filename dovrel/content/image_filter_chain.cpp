@@ -70,6 +70,9 @@ Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByte
       entry.columns = width;
       entry.rows = height;
       image->dataForm = 1;
+      // Fax rows are the dictionary's, however damaged the data: without
+      // pixels wanted they are counted, not decoded.
+      if (PixelsUnwanted(ctx) && IsLastStep(*list, i)) entry.samplesUnwanted = 1;
     }
     if (entry.columns <= 1) entry.columns = width;
     if (entry.rows <= 1) entry.rows = height;
@@ -94,7 +97,9 @@ Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByte
     // A JBIG2 page's size is in its page information: without pixels wanted
     // nothing of it is decoded.
     if (entry.kind == FILTER_JBIG2 && PixelsUnwanted(ctx) && IsLastStep(*list, i)) entry.samplesUnwanted = 1;
-    const bool sizedByHeaders = (entry.kind == FILTER_JBIG2 || entry.kind == FILTER_JPX) && IsLastStep(*list, i);
+    const bool sizedByHeaders =
+        (entry.kind == FILTER_JBIG2 || entry.kind == FILTER_JPX || entry.kind == FILTER_CCITTFAX) &&
+        IsLastStep(*list, i);
     if (unheldLength != nullptr && (entry.kind == FILTER_FLATE || sizedByHeaders) && entry.samplesUnwanted != 0) {
       // Only the samples' count is wanted: the stream is inflated through a
       // small window instead of into a block as large as the image.

@@ -431,8 +431,10 @@ IMAGE_OUTCOME BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t
   const int32_t tableBytes = static_cast<int32_t>(palette.size());
   OwnedByteBuffer file;
   if (blank) {
-    if (!Ok(WriteBlankBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
-                               file.get())))
+    // Rows come last, once the image is kept as a bitmap: a mask combined
+    // with it replaces the file.
+    if (!Ok(WriteBlankBmpLayout(&ctx->colour, w->width, w->height, depth, table, tableBytes, blankRowBytes,
+                                file.get())))
       return IMAGE_OUTCOME_DROP;
   } else if (!Ok(WriteBmpImage(&ctx->colour, w->width, w->height, depth, table, tableBytes, rows->data,
                                rows->length, file.get()))) {
@@ -536,7 +538,7 @@ IMAGE_OUTCOME BlankMask(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   OwnedByteBuffer file;
   if (maskOfAnother) {
     static const uint8_t kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-    if (!Ok(WriteBlankBmpImage(&ctx->colour, w->width, w->height, 1, kPalette, 8, (w->width + 7) / 8, file.get())))
+    if (!Ok(WriteBlankBmpLayout(&ctx->colour, w->width, w->height, 1, kPalette, 8, (w->width + 7) / 8, file.get())))
       return IMAGE_OUTCOME_DROP;
     rec->dataForm = IMAGE_BITMAP;
   } else {
@@ -607,11 +609,12 @@ bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool mask
   if (!PixelsUnwanted(ctx)) return true;
   for (size_t i = 0; i < w.filters.entries.size(); ++i) {
     const int32_t kind = w.filters.entries[i].kind;
-    // A last JBIG2 step leaves the 1-bit rows of a 1-bit grey image, a last
-    // JPX step samples whose count alone the routes take.
+    // A last JBIG2 or fax step leaves the 1-bit rows of a 1-bit grey image,
+    // a last JPX step samples whose count alone the routes take.
     const bool last = i + 1 == w.filters.entries.size();
-    const bool jbig2Rows = kind == FILTER_JBIG2 && last && w.bitsPerComponent == 1 && w.components == 1;
-    if (!PlainStep(kind) && !jbig2Rows && !(kind == FILTER_JPX && last)) return true;
+    const bool bilevelRows = (kind == FILTER_JBIG2 || kind == FILTER_CCITTFAX) && last && w.bitsPerComponent == 1 &&
+                             w.components == 1;
+    if (!PlainStep(kind) && !bilevelRows && !(kind == FILTER_JPX && last)) return true;
   }
   // Widening ink samples reads them; every other route only counts them.
   return WidensInkSamples(w, maskOfAnother);
@@ -678,5 +681,8 @@ IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w,
       return IMAGE_OUTCOME_COMBINED;
     }
   }
+  // Kept as a bitmap: its blank rows now, unless the mask still to come
+  // may replace it.
+  if (!w->maskFollows && !Ok(FillBlankBmpRows(&rec->data))) return IMAGE_OUTCOME_DROP;
   return IMAGE_OUTCOME_KEEP;
 }

@@ -45,6 +45,9 @@ struct ImageWorkTD {
   // > 0: the samples are this many bytes that nobody reads, not held
   // (samples stays empty).
   int32_t unheldSamples = 0;
+  // The image's own mask is read right after it (then the caller gives a
+  // blank bitmap kept as it is its rows, FillBlankBmpRows).
+  bool maskFollows = false;
   int64_t SampleBytes() const { return unheldSamples > 0 ? unheldSamples : samples->length; }
   ~ImageWorkTD();
 };

@@ -20,6 +20,7 @@
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
 #include "graphics/image_chain_cache.h"
+#include "graphics/image_files.h"
 #include "content/image_filter_chain.h"
 #include "content/image_output.h"
 #include "content/image_record.h"
@@ -331,16 +332,19 @@ void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* nam
   work.rasterKind = rasterKind;
   const bool jpx = !work.filters.entries.empty() && work.filters.entries.front().kind == FILTER_JPX;
   if (work.dctSeen || jpx) work.bitsPerComponent = 8;
+  // The mask of a mask is not followed; a soft mask wins over Mask, as it
+  // does for the record's mask object.
+  const int32_t maskObject = imageName.empty() ? 0 : work.smaskRef > 0 ? work.smaskRef : work.maskRef;
+  work.maskFollows = maskObject > 0 && maskObject != ref.objectNumber;
   const IMAGE_OUTCOME outcome = RunImageOutputStage(ctx, &rec, &work, imageName.empty());
-  if (outcome == IMAGE_OUTCOME_KEEP) {
-    RegisterImage(ctx, &rec, true);
-    guard.kept = true;
-  }
-  // The mask of a mask is not followed.
-  if (!imageName.empty()) {
-    // A soft mask wins over Mask, as it does for the record's mask object.
-    const int32_t maskObject = work.smaskRef > 0 ? work.smaskRef : work.maskRef;
-    if (maskObject > 0 && maskObject != ref.objectNumber && outcome == IMAGE_OUTCOME_KEEP)
-      ReadImageXObject(ctx, placement, "", maskObject);
-  }
+  if (outcome != IMAGE_OUTCOME_KEEP) return;
+  const size_t at = ctx->page.images.size();
+  RegisterImage(ctx, &rec, true);
+  guard.kept = true;
+  if (!work.maskFollows) return;
+  ReadImageXObject(ctx, placement, "", maskObject);
+  // Not replaced by the image combined with its mask: a bitmap left without
+  // rows gets them (none at all drops it where it is delivered).
+  ByteBufferTD& kept = ctx->page.images[at].data;
+  if (!Ok(FillBlankBmpRows(&kept))) FreeByteBuffer(&kept);
 }

@@ -1,12 +1,16 @@
 #include "decode/ccitt_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "decode/ccitt_codes.h"
 #include "decode/codec_dispatch.h"
 
 namespace {
+
+// Runs of the decoder in this process (a statistic, never reset).
+std::atomic<int64_t> ccittDecodes{0};
 
 // Reads the data most significant bit first; bits past the end read as 0,
 // and callers compare code lengths with Remaining() so that no code is
@@ -410,6 +414,9 @@ int DecodeCcittRows(const uint8_t* data, size_t length, const CcittDecodeParamsT
   if (result != nullptr) *result = CcittDecodeResultTD{};
   if (params.columns < 1 || params.columns > kCcittMaxColumns || params.rows < 0) return CODEC_ERR_MEMORY;
   if (data == nullptr) length = 0;
+  ccittDecodes.fetch_add(1, std::memory_order_relaxed);
   CcittDecoder decoder(data, length, params);
   return decoder.Run(outputLimit, out, result);
 }
+
+int64_t DecodedCcittCount() { return ccittDecodes.load(std::memory_order_relaxed); }

@@ -35,3 +35,7 @@ struct CcittDecodeResultTD {
 // columns is out of range (*out is then empty).
 int DecodeCcittRows(const uint8_t* data, size_t length, const CcittDecodeParamsTD& params, int64_t outputLimit,
                     std::vector<uint8_t>* out, CcittDecodeResultTD* result);
+
+// How many times this process has decoded fax data (fax images and JBIG2
+// MMR regions): a statistic for measurements and tests, never reset.
+int64_t DecodedCcittCount();

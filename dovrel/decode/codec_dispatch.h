@@ -62,6 +62,10 @@ struct CodecSpecTD {
 // The same for a JPX entry, from the main header (as its layout-only decode
 // would answer), with no samples made.
 [[nodiscard]] int CountJpxOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
+// The same for a CCITT entry: rows given and no predictor make the size
+// theirs, as the decoder answers every row however damaged the data; other
+// entries are decoded.
+[[nodiscard]] int CountCcittOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
 
 int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec);
 int DispatchEncoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* spec, int terminator);

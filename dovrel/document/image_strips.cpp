@@ -66,6 +66,36 @@ Status DecodedStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferT
   return HasBytes(*bmp, qvgs::kBmpHeaderBytes + 1) ? Status::kOk : Status::kNotApplicable;
 }
 
+// Without pixels wanted a strip's BMP comes from its JPEG header: of the
+// layout the decoded rows would give it, with blank rows.
+Status BlankStripBmp(const DocContextTD* ctx, const ImgTD& record, ByteBufferTD* bmp) {
+  int32_t jw = 0, jh = 0, kind = 0;
+  const int rc = qvgs::ReadJpegRasterHeader(record.data.data, static_cast<size_t>(record.data.length), &jw, &jh, &kind);
+  if (rc == qvgs::RASTER_ERR_MEMORY) return Status::kNoMemory;
+  if (rc != qvgs::RASTER_OK) return Status::kNotApplicable;
+  // Every strip decodes as RGB, within the decoder's limit.
+  const int64_t length = static_cast<int64_t>(jw) * jh * 3;
+  if (length > qvgs::RasterRequestTD{}.outputLimit) return Status::kNoMemory;
+  const int32_t w = SampleCount(record.sampleWidth);
+  const int32_t h = SampleCount(record.sampleHeight);
+  if (w <= 0 || h <= 0 || w >= 1000000000 || h >= 1000000000) return Status::kNotApplicable;
+  // The layouts the rows are written in, told by their length as there.
+  const int64_t area = static_cast<int64_t>(w) * h;
+  static const uint8_t kMono[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+  Status r = Status::kNotApplicable;
+  if (length == area * 3)
+    r = WriteBlankBmpImage(ctx != nullptr ? &ctx->colour : nullptr, w, h, 24, nullptr, 0, int64_t{w} * 3, bmp);
+  else if (length == area / 8)
+    r = WriteBlankBmpImage(ctx != nullptr ? &ctx->colour : nullptr, w, h, 1, kMono, 8, (w + 7) / 8, bmp);
+  // A grey layout (length == area) is no strip the join takes.
+  if (!Ok(r)) return r;
+  return HasBytes(*bmp, qvgs::kBmpHeaderBytes + 1) ? Status::kOk : Status::kNotApplicable;
+}
+
+bool PixelsUnwanted(const DocContextTD* ctx) {
+  return ctx != nullptr && (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0;
+}
+
 // A strip with a palette deeper than one bit is joined as 24-bit rows.
 Status WidenedStrip(const ImgTD& record, ByteBufferTD* bmp) {
   qvgs::BmpHeaderInfoTD h;
@@ -82,7 +112,9 @@ Status AddStripRows(const DocContextTD* ctx, StripForm form, const ImgTD& record
   OwnedByteBuffer bmp;
   Status r = Status::kOk;
   try {
-    r = form == StripForm::Bitmap ? WidenedStrip(record, bmp.get()) : DecodedStripBmp(ctx, record, bmp.get());
+    r = form == StripForm::Bitmap ? WidenedStrip(record, bmp.get())
+        : PixelsUnwanted(ctx)     ? BlankStripBmp(ctx, record, bmp.get())
+                                  : DecodedStripBmp(ctx, record, bmp.get());
   } catch (const std::bad_alloc&) {
     r = Status::kNoMemory;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <dovrel/pdf_result.h>
 
@@ -401,27 +402,47 @@ int32_t FilePalette(const icc::Transform* rgb, int32_t bitsPerPixel, const uint8
 
 }  // namespace
 
-Status WriteBlankBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
-                          const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
+Status WriteBlankBmpLayout(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+                           const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
   const int64_t pixelBytes = rowBytes > 0 && height > 0 ? PaddedRow(rowBytes) * height : 0;
   uint8_t full[1024];
   const int32_t paletteSize = FilePalette(UserSampleTransform(colour, USERCS_INPUT_RGB), bitsPerPixel, palette,
                                           paletteBytes, full);
   // The limits of turning the rows and of writing them.
   if (pixelBytes + 1 > kMaxFileBytes || pixelBytes + 54 + paletteSize > kMaxFileBytes) return Status::kNoMemory;
-  const int32_t fileBytes = static_cast<int32_t>(54 + paletteSize + pixelBytes);
-  // calloc, not a cleared block: a large one comes zeroed from the system,
-  // and its pages stay untouched while nobody reads the rows.
-  void* block = nullptr;
-  if (!Ok(AllocZeroed(&block, static_cast<size_t>(fileBytes)))) return Status::kNoMemory;
-  const OwnedByteBuffer previous(out);  // out's old bytes, freed on return
-  out->data = static_cast<uint8_t*>(block);
-  out->capacity = out->length = out->position = fileBytes;
+  OwnedByteBuffer file;
   uint8_t h[54];
   BmpHeader(width, height, bitsPerPixel, paletteSize, static_cast<int32_t>(pixelBytes), h);
-  std::memcpy(out->data, h, sizeof(h));
-  if (paletteSize > 0) std::memcpy(out->data + 54, full, static_cast<size_t>(paletteSize));
+  if (!Ok(AppendByteBuffer(file.get(), h, sizeof(h))) ||
+      (paletteSize > 0 && !Ok(AppendByteBuffer(file.get(), full, paletteSize))))
+    return Status::kNoMemory;
+  std::swap(*out, *file.get());  // out's old bytes go with file
   return Status::kOk;
+}
+
+bool BmpRowsMissing(const ByteBufferTD& file) {
+  if (file.data == nullptr || file.length < 54 || file.data[0] != 'B' || file.data[1] != 'M') return false;
+  return static_cast<int64_t>(GetUInt32LE(file.data + 2)) > file.length;
+}
+
+Status FillBlankBmpRows(ByteBufferTD* file) {
+  if (!BmpRowsMissing(*file)) return Status::kOk;
+  const int64_t fileBytes = GetUInt32LE(file->data + 2);
+  if (fileBytes > kMaxFileBytes) return Status::kNoMemory;  // not a size the layout writer gives
+  // calloc, not a cleared block: a large one comes zeroed from the system.
+  void* block = nullptr;
+  if (!Ok(AllocZeroed(&block, static_cast<size_t>(fileBytes)))) return Status::kNoMemory;
+  std::memcpy(block, file->data, static_cast<size_t>(file->length));
+  const OwnedByteBuffer previous(file);  // the layout's bytes, freed on return
+  file->data = static_cast<uint8_t*>(block);
+  file->capacity = file->length = file->position = static_cast<int32_t>(fileBytes);
+  return Status::kOk;
+}
+
+Status WriteBlankBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,
+                          const uint8_t* palette, int32_t paletteBytes, int64_t rowBytes, ByteBufferTD* out) {
+  const Status r = WriteBlankBmpLayout(colour, width, height, bitsPerPixel, palette, paletteBytes, rowBytes, out);
+  return Ok(r) ? FillBlankBmpRows(out) : r;
 }
 
 Status WriteBmpImage(const ColorTablesTD* colour, int32_t width, int32_t height, int32_t bitsPerPixel,

@@ -49,6 +49,18 @@ void ReduceWideSamples(ByteBufferTD* buffer);
                                         int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
                                         int64_t rowBytes, ByteBufferTD* out);
 
+// The same file's header and palette alone, its rows left out (the header
+// still counts them): for an image that may yet be replaced, whose rows
+// FillBlankBmpRows adds once it is kept as it is.
+[[nodiscard]] Status WriteBlankBmpLayout(const ColorTablesTD* colour, int32_t width, int32_t height,
+                                         int32_t bitsPerPixel, const uint8_t* palette, int32_t paletteBytes,
+                                         int64_t rowBytes, ByteBufferTD* out);
+// Whether the BMP file's header counts more bytes than it holds.
+[[nodiscard]] bool BmpRowsMissing(const ByteBufferTD& file);
+// Gives a file from WriteBlankBmpLayout its blank rows; kOk without
+// change for any other bytes, kNoMemory.
+[[nodiscard]] Status FillBlankBmpRows(ByteBufferTD* file);
+
 // Top-down raster rows (RGB, grey or 1-bit, told by the length) replaced by
 // a BMP file. kOk (nothing done for a size of 0 or less), kNotApplicable no
 // layout fits, kNoMemory.
