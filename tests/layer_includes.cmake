@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 # shadings, device colour; document alone knows the whole document
 # context. A layer written with commas is folders not yet apart, which may
 # include one another.
-set(_order bytes decode object state graphics "content,text,interactive,document")
+set(_order bytes decode object state graphics text "content,interactive,document")
 set(_faults "")
 set(_known include)
 set(_below "")

@@ -2,6 +2,15 @@
 
 #include "text/text_strings.h"
 
+namespace {
+
+// The object layer's way into text strings: the output its document chose.
+Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
+  return ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding);
+}
+
+}  // namespace
+
 DocContextTD::DocContextTD()
     : owned_(std::make_unique<OwnedTD>()), doc(owned_->doc), text(owned_->text), resources(owned_->resources),
       colour(owned_->colour), interactive(owned_->interactive) {

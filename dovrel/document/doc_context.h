@@ -53,14 +53,13 @@
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
+#include "text/text_output.h"
 #include "text/text_tables.h"
 #include "text/text_scratch.h"
 
 // Document model and page API.
-struct DocumentModelTD {
-  FileOpenOptionTD openOptions;    // the caller's options, copied whole at open
-  std::string encodingName;        // output encoding of text (from the options)
-  std::string languageName;
+// The text output (options, encoding, language) is the base: text reads it.
+struct DocumentModelTD : TextOutputTD {
   std::istream* ownedStream = nullptr;  // opened by Pdf_FileOpenFilename; closed with the document
   std::unique_ptr<std::istream> sourceStream;  // the caller's stream as the readers read it (buffered)
   bool dataReleased = false;       // ReleaseDocumentData ran (Pdf_FileEnd, or Pdf_FileClose for it)
