@@ -13,9 +13,9 @@
 #include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "decode/filter_list.h"
-#include "document/doc_context.h"
-#include "document/optional_content.h"
-#include "document/document_records.h"
+#include "content/content_context.h"
+#include "content/optional_content.h"
+#include "content/content_records.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
@@ -39,7 +39,7 @@ struct RecordGuard {
   }
 };
 
-bool FindXObject(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref) {
+bool FindXObject(const ContentContextTD* ctx, const std::string& name, ObjRefTD* ref) {
   auto range = ctx->resources.xobjectMap.equal_range(name);
   bool found = false;
   for (auto it = range.first; it != range.second; ++it) {
@@ -53,7 +53,7 @@ bool FindXObject(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref
   return found;
 }
 
-bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const float* m) {
+bool ReuseCachedImage(ContentContextTD* ctx, int32_t objectNumber, ImgTD* rec, const float* m) {
   auto it = ctx->page.imageCache.find(objectNumber);
   if (it == ctx->page.imageCache.end() || it->second < 0 ||
       static_cast<size_t>(it->second) >= ctx->page.images.size())
@@ -75,7 +75,7 @@ bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const
 }
 
 // Whether a value given by reference leads to an object.
-bool Reachable(DocContextTD* ctx, const PdfValue& value) {
+bool Reachable(ContentContextTD* ctx, const PdfValue& value) {
   if (!value.IsRef()) return true;
   Status reached = Status::kOk;
   (void)LoadObject(ctx, value.AsRef(), &reached);
@@ -83,7 +83,7 @@ bool Reachable(DocContextTD* ctx, const PdfValue& value) {
 }
 
 // A number (through a reference); anything else spoils the dictionary.
-Status ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
+Status ReadIntValue(ContentContextTD* ctx, const PdfValue& value, int32_t* out) {
   if (!Reachable(ctx, value)) return Status::kRead;
   const ResolvedValue number = Resolve(ctx, value);
   if (!number->IsNumber()) return Status::kRead;
@@ -92,7 +92,7 @@ Status ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
 }
 
 // The ColorSpace value of the image object `image`.
-Status ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
+Status ReadImageColorSpace(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
   int32_t counted = 1;
   const Status counting = CountImageColorComponents(ctx, value, &counted);
   if (!Ok(counting)) return counting;
@@ -155,7 +155,7 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
 
 // Reads the dictionary of the image object `image`, each key as met (a
 // repeated key's last value stands).
-Status ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
+Status ReadImageDictionary(ContentContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
                            const float* m) {
   // File order: DecodeParms land on the filters named before them, Mask and
   // SMask write the same field, and the first entry that fails ends the read.
@@ -209,7 +209,7 @@ Status ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRef
   return Status::kOk;
 }
 
-ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
+ImageChainCacheTD::Key MakeChainKey(const ContentContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
                                     bool samplesUnheld) {
   ImageChainCacheTD::Key key;
   key.ref = ref;
@@ -239,7 +239,7 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
 
 }  // namespace
 
-void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
+void ReadImageXObject(ContentContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
   if (ctx == nullptr || placement == nullptr) return;
   if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return;
   const std::string imageName = name != nullptr ? name : "";

@@ -26,7 +26,7 @@
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "document/type3_glyphs.h"
 #include "document/ocr_extension.h"
 #include "document/page_boxes.h"

@@ -13,7 +13,7 @@
 #include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "document/type3_context.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"

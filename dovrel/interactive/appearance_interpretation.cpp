@@ -21,7 +21,7 @@
 #include "state/graphics_state.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/image_types.h"
 #include "interactive/appearance_stream.h"
 #include "object/file_context.h"

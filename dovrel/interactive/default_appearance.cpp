@@ -12,7 +12,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
