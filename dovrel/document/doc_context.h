@@ -50,7 +50,7 @@
 #include "text/text_scratch.h"
 
 // Document model and page API.
-// The text output (options, encoding, language) is the base: text reads it.
+// What content reads of it (the text output among it) is the base.
 struct DocumentModelTD : ContentModelTD {
   std::istream* ownedStream = nullptr;  // opened by Pdf_FileOpenFilename; closed with the document
   std::unique_ptr<std::istream> sourceStream;  // the caller's stream as the readers read it (buffered)
