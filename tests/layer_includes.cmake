@@ -7,10 +7,11 @@ cmake_minimum_required(VERSION 3.25)
 #         <- interactive <- document
 # state: what content, text and images all write (graphics state, drawing
 # order, the page's work budget); graphics: colour spaces, functions,
-# shadings, device colour; document alone knows the whole document
-# context. A layer written with commas is folders not yet apart, which may
+# shadings, device colour; text: fonts and runs; content: the interpreter,
+# built on its part of the document context; document alone knows the
+# whole document context. A layer written with commas is folders not yet apart, which may
 # include one another.
-set(_order bytes decode object state graphics "content,text,interactive,document")
+set(_order bytes decode object state graphics text content "interactive,document")
 set(_faults "")
 set(_known include)
 set(_below "")

@@ -9,7 +9,7 @@
 #include "content/content_interpreter.h"
 #include "content/content_run.h"
 #include "graphics/device_color.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/icc_colour.h"
@@ -122,7 +122,7 @@ Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* o
   return Status::kOk;
 }
 
-void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name) {
+void ResolveColorSpaceName(ContentContextTD* ctx, ColorValueTD* color, const char* name) {
   if (ctx == nullptr || color == nullptr || name == nullptr || name[0] == '\0') return;
   const int32_t page = ctx->doc.currentPage;
   if (const ColorSpaceTD* space = FindColorSpaceByName(ctx->colour, name, page)) {

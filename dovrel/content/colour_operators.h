@@ -9,7 +9,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct ContentRunTD;
 struct ByteBufferTD;
 
@@ -24,4 +24,4 @@ Status ApplyColorOperator(ContentRunTD& run, ByteBufferTD* buffer, const char* o
 
 // Sets family and id when name denotes a colour space or a Pattern resource
 // on the current page.
-void ResolveColorSpaceName(DocContextTD* ctx, ColorValueTD* color, const char* name);
+void ResolveColorSpaceName(ContentContextTD* ctx, ColorValueTD* color, const char* name);

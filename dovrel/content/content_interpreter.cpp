@@ -25,7 +25,7 @@
 #include "state/content_budget.h"
 #include "content/string_operand.h"
 #include "content/text_object.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "content/image_xobject.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -49,7 +49,7 @@ Status AppendCarriageReturn(ByteBufferTD* buffer) {
 
 // Decodes content stream `ref` whole into out. A dictionary without data
 // reads as empty; a value that is no dictionary is no stream (7000).
-Status LoadContentObject(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+Status LoadContentObject(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
   const ResolvedValue object = ResolveReference(ctx, ref);
   if (object.unreached()) return object.reach();
   if (!object->IsDict()) return Status::kState;
@@ -62,7 +62,7 @@ Status LoadContentObject(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* o
 }
 
 // Loads listed stream `ref` into out (emptied first) and appends a CR.
-Status LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
+Status LoadListedStream(ContentContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* out) {
   const Status r = LoadContentObject(ctx, ref, out);
   return Ok(r) ? AppendCarriageReturn(out) : r;
 }
@@ -72,7 +72,7 @@ Status LoadListedStream(DocContextTD* ctx, const ObjRefTD& ref, ByteBufferTD* ou
 Status RefillContent(ContentRunTD& run, ByteBufferTD* buffer, int32_t* position, bool* loaded) {
   *loaded = false;
   if (!PageContentFollows(run, buffer) || ContentBudgetSpent(run.budget)) return Status::kOk;
-  PageTD& page = run.page;
+  PageContentTD& page = run.page;
   const ObjRefTD ref = page.contentStreams[static_cast<size_t>(page.contentStreamIndex)];
   const Status r = LoadListedStream(run.doc, ref, buffer);
   if (!Ok(r) || !ChargeContentBytes(run.budget, buffer->length)) {
@@ -316,7 +316,7 @@ Status HandleDoOperator(ContentRunTD& run, OperandAreaTD* ops) {
 
 Status HandlePathOperator(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                        OperandAreaTD* ops, int32_t* position) {
-  PageTD& page = run.page;
+  PageContentTD& page = run.page;
   if ((page.pageFlags & kPageFlagNoPaths) == 0) {
     const size_t before = page.pathList.size();
     OperandAreaTD copy = *ops;
@@ -343,7 +343,7 @@ bool ConsumesOperands(ContentOp op) {
 
 }  // namespace
 
-Status InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer) {
+Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer) {
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = buffer->length;
   ContentRunTD run(ctx);
@@ -520,7 +520,7 @@ namespace {
 // only that buffer is refilled from the page's next listed stream.
 class PageContentScope {
  public:
-  PageContentScope(DocContextTD* ctx, ByteBufferTD* content) : ctx_(ctx), saved_(ctx->interp.pageContent) {
+  PageContentScope(ContentContextTD* ctx, ByteBufferTD* content) : ctx_(ctx), saved_(ctx->interp.pageContent) {
     ctx_->interp.pageContent = content;
   }
   ~PageContentScope() { ctx_->interp.pageContent = saved_; }
@@ -528,13 +528,13 @@ class PageContentScope {
   PageContentScope& operator=(const PageContentScope&) = delete;
 
  private:
-  DocContextTD* ctx_;
+  ContentContextTD* ctx_;
   ByteBufferTD* saved_;
 };
 
 }  // namespace
 
-Status ReadPageContents(DocContextTD* ctx) {
+Status ReadPageContents(ContentContextTD* ctx) {
   if (ContentBudgetSpent(ctx->doc.contentBudget)) return Status::kOk;
   StreamPositionGuard back(ctx);
   PdfValue contents;
@@ -549,7 +549,7 @@ Status ReadPageContents(DocContextTD* ctx) {
   return ReadPageContentsValue(ctx, contents, holder);
 }
 
-Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder) {
+Status ReadPageContentsValue(ContentContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder) {
   if (ContentBudgetSpent(ctx->doc.contentBudget)) return Status::kOk;
   StreamPositionGuard back(ctx);
   OwnedByteBuffer content;

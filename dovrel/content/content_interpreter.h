@@ -13,7 +13,7 @@
 #include "content/content_operands.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct ContentRunTD;
 struct InterpreterTD;
 struct ByteBufferTD;
@@ -26,14 +26,14 @@ constexpr int32_t kMaxContentToken = 32767;
 
 // Runs the operators of buffer from position 0. 0, or a failure that ends
 // the content: a token-reader, stream visit or load failure, or 5000.
-Status InterpretContentStream(DocContextTD* ctx, ByteBufferTD* buffer);
+Status InterpretContentStream(ContentContextTD* ctx, ByteBufferTD* buffer);
 
 // A page's /Contents (one stream or an array of them) at the current input
 // position: loads and interprets the content.
-Status ReadPageContents(DocContextTD* ctx);
+Status ReadPageContents(ContentContextTD* ctx);
 // The same for a /Contents value already parsed: an array of stream
 // references, or anything else for the stream `holder` itself.
-Status ReadPageContentsValue(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder);
+Status ReadPageContentsValue(ContentContextTD* ctx, const PdfValue& contents, const ObjRefTD& holder);
 
 // The content tokenizer over buffer from *position. Whitespace is NUL, TAB,
 // LF, CR and space; ( ) [ ] < > { } are tokens of their own ("<<" and ">>"

@@ -2,9 +2,9 @@
 
 #include "content/state_operators.h"
 #include "state/graphics_state.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 
-ContentRunTD::ContentRunTD(DocContextTD* document)
+ContentRunTD::ContentRunTD(ContentContextTD* document)
     : doc(document),
       interp(document->interp),
       page(document->page),

@@ -7,23 +7,23 @@
 // document is there for what the content names (resources, fonts, colours,
 // objects); the operators that need none of it take the parts they use.
 
-struct DocContextTD;
+struct ContentContextTD;
 struct InterpreterTD;
-struct PageTD;
+struct PageContentTD;
 struct ContentBudgetTD;
 struct GraphicsStateTD;
 
 struct ContentRunTD {
-  explicit ContentRunTD(DocContextTD* document);
+  explicit ContentRunTD(ContentContextTD* document);
   ContentRunTD(const ContentRunTD&) = delete;
   ContentRunTD& operator=(const ContentRunTD&) = delete;
 
   // The current graphics state (the stack gets its default state when empty).
   GraphicsStateTD& State();
 
-  DocContextTD* const doc;
+  ContentContextTD* const doc;
   InterpreterTD& interp;
-  PageTD& page;
+  PageContentTD& page;
   ContentBudgetTD& budget;
   const bool recording;  // cm, q and Q become items of their own (the open options)
 };

@@ -1,7 +1,7 @@
 #include "content/document_link.h"
 
-#include "document/doc_context.h"
+#include "content/content_context.h"
 
-uint32_t InterpreterOptionBits(const DocContextTD* ctx) { return ctx->doc.openOptions.optionBits; }
+uint32_t InterpreterOptionBits(const ContentContextTD* ctx) { return ctx->doc.openOptions.optionBits; }
 
-int32_t InterpreterPageNumber(const DocContextTD* ctx) { return ctx->doc.currentPage; }
+int32_t InterpreterPageNumber(const ContentContextTD* ctx) { return ctx->doc.currentPage; }

@@ -14,8 +14,8 @@
 #include "state/graphics_state.h"
 #include "content/halftone.h"
 #include "content/soft_mask.h"
-#include "document/doc_context.h"
-#include "document/document_records.h"
+#include "content/content_context.h"
+#include "content/content_records.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -116,7 +116,7 @@ struct DictWhereTD {
 // Default or Identity ({-1, 0}), or a function written in place (named by the
 // key the function reader gives it). Other values leave *id as it was. A
 // function that cannot be read still leaves its id.
-void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const DictWhereTD& where) {
+void ReadFunctionValue(ContentContextTD* ctx, const PdfValue& v, ObjRefTD* id, const DictWhereTD& where) {
   if (v.IsRef()) {
     ObjRefTD ref = v.AsRef();
     if (ref.objectNumber <= 0) return;
@@ -134,7 +134,7 @@ void ReadFunctionValue(DocContextTD* ctx, const PdfValue& v, ObjRefTD* id, const
 
 // TR and TR2: one function value or an array of them, into a zero-filled
 // list that grows by four entries.
-Status ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, std::vector<ObjRefTD>* list) {
+Status ReadTransferFunctions(ContentContextTD* ctx, const PdfValue& v, const DictWhereTD& where, std::vector<ObjRefTD>* list) {
   try {
     list->assign(4, ObjRefTD{});
     if (!v.IsArray()) {
@@ -155,7 +155,7 @@ Status ReadTransferFunctions(DocContextTD* ctx, const PdfValue& v, const DictWhe
 // The object a value written in the dictionary lies in: the ExtGState
 // object, else the object being read (the page or form whose Resources
 // hold it).
-ObjRefTD HolderOf(const DocContextTD* ctx, const DictWhereTD& where) {
+ObjRefTD HolderOf(const ContentContextTD* ctx, const DictWhereTD& where) {
   if (where.containing.objectNumber > 0) return where.containing;
   return ObjRefTD{ctx->reading.objectNumber, ctx->reading.objectGeneration};
 }
@@ -163,7 +163,7 @@ ObjRefTD HolderOf(const DocContextTD* ctx, const DictWhereTD& where) {
 // HT and SMask: the id of the halftone or soft mask named (read now or
 // before), with the key's bit; -1 and no bit for none, and for one that
 // cannot be read, which spoils nothing else of the ExtGState.
-Status ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& where, bool halftone,
+Status ReadNamedRecord(ContentContextTD* ctx, const PdfValue& v, const DictWhereTD& where, bool halftone,
                     int32_t* id, uint32_t* bit) {
   const ObjRefTD holder = HolderOf(ctx, where);
   const Status r = halftone ? ReadHalftoneValue(ctx, v, holder, id) : ReadSoftMaskValue(ctx, v, holder, id);
@@ -175,7 +175,7 @@ Status ReadNamedRecord(DocContextTD* ctx, const PdfValue& v, const DictWhereTD& 
 
 // What one entry's reader is handed.
 struct EntryReadTD {
-  DocContextTD* ctx;
+  ContentContextTD* ctx;
   const PdfValue& raw;  // as written: functions, halftones and soft masks are named by it
   const PdfValue& v;    // references followed
   const ResolvedValue& value;
@@ -285,7 +285,7 @@ constexpr ExtGStateKeyTD kExtGStateKeys[] = {
 
 // Each key looked up once; a repeated key counts with its last value. A
 // value that is no dictionary reads as an empty one.
-Status ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
+Status ReadDictionary(ContentContextTD* ctx, const ResolvedValue& dict, ExtGStateTD* values, const DictWhereTD& where) {
   InitExtGStateRecord(values);
   if (!dict->IsDict()) return Status::kOk;
   for (const ExtGStateKeyTD& row : kExtGStateKeys) {
@@ -303,7 +303,7 @@ Status ReadDictionary(DocContextTD* ctx, const ResolvedValue& dict, ExtGStateTD*
 }
 
 // The object ref (references followed). One that cannot be reached fails.
-Status ReadExtGStateObject(DocContextTD* ctx, const ObjRefTD& ref, ExtGStateTD* values) {
+Status ReadExtGStateObject(ContentContextTD* ctx, const ObjRefTD& ref, ExtGStateTD* values) {
   const ResolvedValue body = ResolveReference(ctx, ref);
   if (body.unreached()) return body.reach();
   DictWhereTD where;
@@ -357,12 +357,12 @@ void BlendModeCode(ExtGStateTD* values, const std::string& name) {
   }
 }
 
-Status ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
+Status ReadExtGState(ContentContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref) {
   if (ref.objectNumber <= 0) return Status::kOk;
   return ReadExtGStateObject(ctx, ref, values);
 }
 
-Status ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict) {
+Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
   // File order: gs takes the first entry of a name, and a repeated name is

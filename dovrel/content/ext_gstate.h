@@ -12,7 +12,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct ContentRunTD;
 class PdfValue;
 
@@ -128,11 +128,11 @@ constexpr size_t kMaxExtGStateEntries = 65536;
 // Reads the dictionary of object ref into values, references followed by
 // the one chain rule (ResolveReference). kOk (also for no object), or why
 // the object cannot be reached.
-Status ReadExtGState(DocContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
+Status ReadExtGState(ContentContextTD* ctx, ExtGStateTD* values, const ObjRefTD& ref);
 
 // A Resources dictionary's /ExtGState value (its reference followed by the
 // caller): one entry per key, under the current page (or form) scope.
-Status ReadExtGStateEntries(DocContextTD* ctx, const PdfValue& dict);
+Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict);
 
 // gs: the entry of that name read under the current scope goes into the
 // current graphics state; inside a form the alphas multiply.

@@ -19,7 +19,7 @@
 #include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "decode/filter_list.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
@@ -66,7 +66,7 @@ void StoreUtf16Bytes(char16_t* field, const uint8_t* bytes, int32_t count) {
 }
 
 // A name (without its slash) as a text string in UTF-16.
-void StoreName(DocContextTD* ctx, char16_t* field, std::string name) {
+void StoreName(ContentContextTD* ctx, char16_t* field, std::string name) {
   DecodeNameEscapes(name);
   if (name.size() > static_cast<size_t>(kFormStringUnits)) name.resize(kFormStringUnits);
   int32_t n = static_cast<int32_t>(name.size());
@@ -90,7 +90,7 @@ bool NumberToken(const PdfValue& v, float* out) {
 
 // A value with its reference followed (the object layer's chain rule).
 // kRead when the reference leads nowhere.
-Status FollowOnce(DocContextTD* ctx, const PdfValue& v, std::shared_ptr<const PdfValue>* held, const PdfValue** out) {
+Status FollowOnce(ContentContextTD* ctx, const PdfValue& v, std::shared_ptr<const PdfValue>* held, const PdfValue** out) {
   *out = &v;
   if (!v.IsRef() || v.AsRef().objectNumber <= 0) return Status::kOk;
   const ResolvedValue target = ResolveReference(ctx, v.AsRef());
@@ -104,7 +104,7 @@ Status FollowOnce(DocContextTD* ctx, const PdfValue& v, std::shared_ptr<const Pd
 
 // A text string value (a reference followed once) as UTF-16 into a field;
 // a value that is no string gives none.
-void StoreTextString(DocContextTD* ctx, char16_t* field, const PdfValue& value) {
+void StoreTextString(ContentContextTD* ctx, char16_t* field, const PdfValue& value) {
   std::shared_ptr<const PdfValue> held;
   const PdfValue* v = nullptr;
   const bool reached = Ok(FollowOnce(ctx, value, &held, &v));
@@ -120,7 +120,7 @@ void StoreTextString(DocContextTD* ctx, char16_t* field, const PdfValue& value) 
 // The first application of the PieceInfo dictionary: its name, and each
 // entry of its Private data (the last one stays) into the read fields. 0,
 // or the failure of reaching the PieceInfo object.
-Status ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
+Status ReadPieceInfo(ContentContextTD* ctx, const PdfValue& value) {
   FormExclusionTD& ex = ctx->interp.formExclusion;
   std::shared_ptr<const PdfValue> heldInfo;
   const PdfValue* info = nullptr;
@@ -149,7 +149,7 @@ Status ReadPieceInfo(DocContextTD* ctx, const PdfValue& value) {
 
 // *excluded when the caller's exclusion names this form; the read fields
 // are cleared afterwards when it does not. 0, or the PieceInfo's failure.
-Status IsFormExcluded(DocContextTD* ctx, const PdfValue* pieceInfo, bool* excluded) {
+Status IsFormExcluded(ContentContextTD* ctx, const PdfValue* pieceInfo, bool* excluded) {
   FormExclusionTD& ex = ctx->interp.formExclusion;
   *excluded = false;
   ex.readApplication[0] = ex.readKey[0] = ex.readValue[0] = 0;
@@ -171,7 +171,7 @@ struct MatrixValuesTD {
 
 // The numbers of the array up to the first element that is none (a
 // reference followed to its number).
-void ReadMatrixArray(DocContextTD* ctx, const PdfValue& v, MatrixValuesTD* m) {
+void ReadMatrixArray(ContentContextTD* ctx, const PdfValue& v, MatrixValuesTD* m) {
   if (!v.IsArray()) return;
   for (const PdfValue& item : v.Items()) {
     std::shared_ptr<const PdfValue> held;
@@ -185,7 +185,7 @@ void ReadMatrixArray(DocContextTD* ctx, const PdfValue& v, MatrixValuesTD* m) {
 }
 
 // The four numbers of a box; an element that is no number leaves its zero.
-void ReadBoxArray(DocContextTD* ctx, const PdfValue& v, float box[4]) {
+void ReadBoxArray(ContentContextTD* ctx, const PdfValue& v, float box[4]) {
   if (!v.IsArray()) return;
   for (size_t i = 0; i < 4; ++i) {
     std::shared_ptr<const PdfValue> held;
@@ -200,7 +200,7 @@ void ReadBoxArray(DocContextTD* ctx, const PdfValue& v, float box[4]) {
 // Puts back what a form changes in the context, in reverse order of change.
 class FormScope {
  public:
-  FormScope(DocContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
+  FormScope(ContentContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
     savedPage_ = ctx->doc.currentPage;
     savedLength_ = ctx->reading.streamLength;
     ctx->interp.formPath.push_back(objectNumber);
@@ -242,7 +242,7 @@ class FormScope {
   }
 
  private:
-  DocContextTD* ctx_;
+  ContentContextTD* ctx_;
   int32_t savedPage_ = 0;
   int32_t savedLength_ = 0;
   bool mapSwapped_ = false;
@@ -298,7 +298,7 @@ void EmptyRun(PageRunTD* run) {
 }
 
 // The form with its keys taken from its dictionary.
-Status RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
+Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) {
   FormScope scope(ctx, form.objectNumber);
   const int64_t scopeNumber = static_cast<int64_t>(ctx->doc.pageCount) + form.objectNumber;
   ctx->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scopeNumber, INT32_MAX));
@@ -387,7 +387,7 @@ Status RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) 
 }
 
 // The entry Do names: the one of the current scope, else the one registered last.
-bool FindFormReference(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref) {
+bool FindFormReference(const ContentContextTD* ctx, const std::string& name, ObjRefTD* ref) {
   const auto range = ctx->resources.xobjectMap.equal_range(name);
   if (range.first == range.second) return false;
   const XObjectEntryTD* chosen = nullptr;
@@ -407,7 +407,7 @@ void CopyFormString(char16_t* field, const char16_t* text) {
   for (int32_t i = 0; i < kFormStringUnits && text[i] != 0; ++i) field[i] = text[i];
 }
 
-std::optional<Status> InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref) {
+std::optional<Status> InterpretFormXObject(ContentContextTD* ctx, const std::string& name, const ObjRefTD* ref) {
   ObjRefTD form{};
   if (ref != nullptr && ref->objectNumber > 0 && name.empty()) {
     form = *ref;

@@ -13,7 +13,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 
 // Units kept of each exclusion or PieceInfo string (a terminator follows).
 constexpr int32_t kFormStringUnits = 255;
@@ -39,4 +39,4 @@ void CopyFormString(char16_t* field, const char16_t* text);
 // the XObject is not a form (nothing changed); 0 when it ran or was skipped;
 // or the first failure of reading or running it, after the caller's state
 // has been put back.
-std::optional<Status> InterpretFormXObject(DocContextTD* ctx, const std::string& name, const ObjRefTD* ref);
+std::optional<Status> InterpretFormXObject(ContentContextTD* ctx, const std::string& name, const ObjRefTD* ref);

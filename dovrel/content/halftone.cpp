@@ -6,8 +6,8 @@
 #include <iterator>
 #include <new>
 
-#include "document/doc_context.h"
-#include "document/document_records.h"
+#include "content/content_context.h"
+#include "content/content_records.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -55,7 +55,7 @@ int32_t IntOf(const PdfValue& v) { return v.IsNumber() ? v.AsInt32() : 0; }
 
 // A TransferFunction by reference is named and read; other forms are passed
 // over. Whether the function reads does not matter to the halftone.
-void ReadTransfer(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& identity, int32_t* field) {
+void ReadTransfer(ContentContextTD* ctx, const PdfValue& v, const ObjRefTD& identity, int32_t* field) {
   if (!v.IsRef() || v.AsRef().objectNumber <= 0) return;
   ObjRefTD ref = v.AsRef();
   *field = ref.objectNumber;
@@ -90,7 +90,7 @@ Status ReadBlock(const PdfValue& dict, Block* block, OwnFn readOwn) {
 
 // The type's block from the dictionary's keys. A stream halftone's samples
 // stay unread.
-Status ReadTypeBlock(DocContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
+Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
                   std::vector<const PdfValue*>* colorantValues) {
   const ObjRefTD identity = entry->identity;
   auto transfer = [&](int32_t* field) {
@@ -174,7 +174,7 @@ bool KnownType(const PdfValue& v, int32_t* type) {
   return true;
 }
 
-Status ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t depth, int32_t* id) {
+Status ReadHalftone(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t depth, int32_t* id) {
   *id = -1;
   if (value.IsName()) return Status::kOk;  // Default: the device's own
   ResolvedValue held;
@@ -228,7 +228,7 @@ Status ReadHalftone(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& co
 
 }  // namespace
 
-Status ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
+Status ReadHalftoneValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
   try {
     return ReadHalftone(ctx, value, containing, 0, id);
   } catch (const std::bad_alloc&) {

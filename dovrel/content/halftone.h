@@ -18,7 +18,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 class PdfValue;
 
 struct HalftoneTD {
@@ -46,7 +46,7 @@ constexpr int32_t kMaxHalftoneNesting = 4;
 // before; -1 for Default, a value that is no dictionary, or a halftone that
 // cannot be read. 0; kState for an unknown HalftoneType; kDictType for a
 // Type other than Halftone.
-Status ReadHalftoneValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
+Status ReadHalftoneValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable halftone whose id is id, or null.
 const HalftoneTD* FindHalftone(const HalftoneListTD& list, int32_t id);

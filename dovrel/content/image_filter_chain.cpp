@@ -4,7 +4,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
 #include "graphics/image_types.h"
@@ -14,7 +14,7 @@ namespace {
 
 // True when the caller's ICC profiles convert images of this many
 // components (then a JPEG must be decoded here, not handed on).
-bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
+bool UserConversionApplies(const ContentContextTD* ctx, int32_t components) {
   int32_t input;
   switch (components) {
     case 1: input = USERCS_INPUT_GRAY; break;
@@ -26,7 +26,7 @@ bool UserConversionApplies(const DocContextTD* ctx, int32_t components) {
 }
 
 // Whether the image may stay JPEG data in front of a DCT step.
-bool KeepsJpegData(const DocContextTD* ctx, const ImgTD* image, int32_t components, int32_t decodeCount,
+bool KeepsJpegData(const ContentContextTD* ctx, const ImgTD* image, int32_t components, int32_t decodeCount,
                    int32_t family) {
   if (image->scaleY < 0.0f && image->scaleX > 0.0f) return false;
   if (UserConversionApplies(ctx, components)) return false;
@@ -45,11 +45,11 @@ bool IsLastStep(const FilterListTD& list, size_t i) {
   return true;
 }
 
-bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
+bool PixelsUnwanted(const ContentContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
 
 }  // namespace
 
-Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
+Status ApplyImageFilterChain(ContentContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
                              ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
                              int32_t decodeCount, int32_t family, int32_t width, int32_t height,
                              int32_t bitsPerComponent, int32_t* unheldLength) {

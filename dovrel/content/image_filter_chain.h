@@ -7,7 +7,7 @@
 #include "bytes/byte_buffer.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct FilterListTD;
 struct ImgTD;
 
@@ -20,7 +20,7 @@ struct ImgTD;
 // bytes, only their count: on a page without pixels wanted a last Flate
 // step then keeps no bytes, data is left empty and *unheldLength receives
 // the length it would have had (0 when the chain ran as usual).
-Status ApplyImageFilterChain(DocContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
+Status ApplyImageFilterChain(ContentContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
                              ImgTD* image, int32_t* dctFlag, int32_t* rasterColorSpace, int32_t components,
                              int32_t decodeCount, int32_t family, int32_t width, int32_t height,
                              int32_t bitsPerComponent, int32_t* unheldLength = nullptr);

@@ -11,7 +11,7 @@
 #include "content/state_operators.h"
 #include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
@@ -43,7 +43,7 @@ void DefaultImagePalette(int32_t bits, int32_t family, std::vector<uint8_t>* pal
 
 namespace {
 
-bool PixelsUnwanted(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
+bool PixelsUnwanted(const ContentContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
 
@@ -57,7 +57,7 @@ void InvertBytes(ByteBufferTD* b) {
 
 // The image's space is the document's own entry, so a transform it opens
 // stays there for the next image.
-ColorSpaceTD* WorkingSpace(DocContextTD* ctx, const ImageWorkTD& w) {
+ColorSpaceTD* WorkingSpace(ContentContextTD* ctx, const ImageWorkTD& w) {
   if (w.colorSpaceIndex < 0 || static_cast<size_t>(w.colorSpaceIndex) >= ctx->colour.colorSpaces.size()) return nullptr;
   return &ctx->colour.colorSpaces[static_cast<size_t>(w.colorSpaceIndex)];
 }
@@ -75,7 +75,7 @@ void LabSampleToRgb(uint8_t* p) {
 
 // The tint transform's place in the document's function list; -1 when it is
 // not there (the samples then stay as they are).
-int32_t TintFunctionIndex(const DocContextTD* ctx, const ColorSpaceTD& space) {
+int32_t TintFunctionIndex(const ContentContextTD* ctx, const ColorSpaceTD& space) {
   ObjRefTD tint{};
   if (space.separation) tint = space.separation->info.tintTransform;
   else if (space.deviceN && !space.deviceN->colorants.empty()) tint = space.deviceN->colorants.front().tintTransform;
@@ -95,7 +95,7 @@ bool TintFamily(int32_t family) { return family == CS_SEPARATION || family == CS
 
 // Separation and DeviceN samples through the tint transform, once per
 // distinct pixel. *comps becomes what the conversion gives.
-Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
+Status ConvertTintImage(ContentContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& space, int32_t* comps) {
   TintSamplesTD shape;
   imagecodec::ImageSizeTD size;
   if (!ImageSize(*w, *comps, 8, &size)) return Status::kNoMemory;
@@ -114,7 +114,7 @@ Status ConvertTintImage(DocContextTD* ctx, ImageWorkTD* w, const ColorSpaceTD& s
 }
 
 // Colours prepared, then the samples encoded as JPEG at quality 80.
-IMAGE_OUTCOME JpegRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
+IMAGE_OUTCOME JpegRoute(ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps) {
   imagecodec::ImageSizeTD size;
   if (!ImageSize(*w, comps, 8, &size)) return IMAGE_OUTCOME_DROP;
   const int64_t pixels = size.pixels;
@@ -200,14 +200,14 @@ bool UnpackSamples(const ByteBufferTD& in, int32_t bits, int64_t perRow, int32_t
 
 // PNGs of a page whose pixels nobody will look at are compressed quickly:
 // only their layout matters there.
-int32_t PngLevel(const DocContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0 ? 1 : 9; }
+int32_t PngLevel(const ContentContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0 ? 1 : 9; }
 
-PngSizeTD DrawnSize(const DocContextTD* ctx, const ImgTD& rec, int32_t w, int32_t h) {
+PngSizeTD DrawnSize(const ContentContextTD* ctx, const ImgTD& rec, int32_t w, int32_t h) {
   return PngSizeTD{w, h, std::fabs(w * rec.scaleX), std::fabs(h * rec.scaleY), PngLevel(ctx)};
 }
 
 // The colours of a keyed PNG as the caller's RGB profile makes them.
-void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t step) {
+void ThroughUserRgb(const ContentContextTD* ctx, uint8_t* rgb, size_t count, size_t step) {
   const icc::Transform* t = UserSampleTransform(&ctx->colour, USERCS_INPUT_RGB);
   if (t == nullptr) return;
   for (size_t i = 0; i + 3 <= count; i += step) {
@@ -218,7 +218,7 @@ void ThroughUserRgb(const DocContextTD* ctx, uint8_t* rgb, size_t count, size_t 
 
 // rows: the pixels as the BMP holds them (already through the caller's
 // profile); the palette and keys are made to match.
-IMAGE_OUTCOME WriteKeyedPng(const DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
+IMAGE_OUTCOME WriteKeyedPng(const ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* w, const uint8_t* rows, int64_t rowsLength,
                   int32_t depth, std::vector<uint8_t> palette) {
   OwnedByteBuffer png;
   Status rc = Status::kOk;
@@ -375,7 +375,7 @@ bool BitmapRows(ImgTD* rec, ImageWorkTD* w, int32_t comps, ByteBufferTD* rows, i
   return true;
 }
 
-IMAGE_OUTCOME BitmapRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
+IMAGE_OUTCOME BitmapRoute(ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* w, int32_t comps, bool maskOfAnother) {
   const int32_t bits = w->bitsPerComponent;
   // Without pixels wanted only the bitmap's layout is made; its rows stay blank.
   const bool blank = PixelsUnwanted(ctx);
@@ -482,7 +482,7 @@ bool HeaderSize(const ImgTD& image, int32_t* width, int32_t* height) {
 
 // Without pixels wanted the combined image is a blank PNG of the base's
 // size: the headers decide, as they do for the images themselves.
-IMAGE_OUTCOME CombineSizesOnly(DocContextTD* ctx, const ImgTD& mask) {
+IMAGE_OUTCOME CombineSizesOnly(ContentContextTD* ctx, const ImgTD& mask) {
   ImgTD& base = ctx->page.images.back();
   int32_t width = 0, height = 0, maskWidth = 0, maskHeight = 0;
   if (!HeaderSize(base, &width, &height) || !HeaderSize(mask, &maskWidth, &maskHeight)) return IMAGE_OUTCOME_DROP;
@@ -498,7 +498,7 @@ IMAGE_OUTCOME CombineSizesOnly(DocContextTD* ctx, const ImgTD& mask) {
 }
 
 // The newest image of the page combined with this mask: a PNG with alpha.
-IMAGE_OUTCOME CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stencil) {
+IMAGE_OUTCOME CombineWithNewest(ContentContextTD* ctx, const ImgTD& mask, bool stencil) {
   if (PixelsUnwanted(ctx)) return CombineSizesOnly(ctx, mask);
   ImgTD& base = ctx->page.images.back();
   qvgs::RasterRequestTD toRgb;
@@ -534,7 +534,7 @@ IMAGE_OUTCOME CombineWithNewest(DocContextTD* ctx, const ImgTD& mask, bool stenc
 }
 
 // A stencil mask's file of blank rows, without its samples.
-IMAGE_OUTCOME BlankMask(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+IMAGE_OUTCOME BlankMask(ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   OwnedByteBuffer file;
   if (maskOfAnother) {
     static const uint8_t kPalette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
@@ -551,7 +551,7 @@ IMAGE_OUTCOME BlankMask(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool mask
   return IMAGE_OUTCOME_KEEP;
 }
 
-IMAGE_OUTCOME MaskRoute(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+IMAGE_OUTCOME MaskRoute(ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   w->bitsPerComponent = 1;
   if (PixelsUnwanted(ctx)) return BlankMask(ctx, rec, w, maskOfAnother);
   OwnedByteBuffer rows;
@@ -605,7 +605,7 @@ bool PlainStep(int32_t kind) {
 
 }  // namespace
 
-bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool maskOfAnother) {
+bool OutputReadsSamples(const ContentContextTD* ctx, const ImageWorkTD& w, bool maskOfAnother) {
   if (!PixelsUnwanted(ctx)) return true;
   for (size_t i = 0; i < w.filters.entries.size(); ++i) {
     const int32_t kind = w.filters.entries[i].kind;
@@ -620,7 +620,7 @@ bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& w, bool mask
   return WidensInkSamples(w, maskOfAnother);
 }
 
-IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
+IMAGE_OUTCOME RunImageOutputStage(ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* w, bool maskOfAnother) {
   if (w->unheldSamples > 0 && OutputReadsSamples(ctx, *w, maskOfAnother)) {
     // Not taken while the question above is asked first; zero samples keep
     // the routes sound all the same.

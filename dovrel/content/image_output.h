@@ -12,7 +12,7 @@
 #include "bytes/byte_buffer.h"
 #include "decode/filter_list.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 
 constexpr int32_t kMaxImageComponents = 32;
 constexpr size_t kMaxColorKeys = 256;
@@ -61,10 +61,10 @@ enum IMAGE_OUTCOME : int {
 // Whether the output stage reads the bytes of the samples the chain makes,
 // asked before decoding: false only when a page without pixels wanted
 // makes a blank bitmap of them, which needs their count alone.
-[[nodiscard]] bool OutputReadsSamples(const DocContextTD* ctx, const ImageWorkTD& work, bool maskOfAnother);
+[[nodiscard]] bool OutputReadsSamples(const ContentContextTD* ctx, const ImageWorkTD& work, bool maskOfAnother);
 
 // Turns the decoded samples into the record's bytes and state.
-[[nodiscard]] IMAGE_OUTCOME RunImageOutputStage(DocContextTD* ctx, ImgTD* rec, ImageWorkTD* work, bool maskOfAnother);
+[[nodiscard]] IMAGE_OUTCOME RunImageOutputStage(ContentContextTD* ctx, ImgTD* rec, ImageWorkTD* work, bool maskOfAnother);
 
 // A default palette of {v, v, v, 0} entries for 1, 2, 4 or 8 bits; ink-like
 // spaces (Separation, DeviceN, NChannel) run from white to black at 1 and 8 bits.

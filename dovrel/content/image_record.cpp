@@ -7,12 +7,12 @@
 #include "state/content_order.h"
 #include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "graphics/colour_types.h"
 #include "content/image_output.h"
 #include "imagecodec/image_size.h"
 
-void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m) {
+void SetupImageRecord(ContentContextTD* ctx, ImgTD* rec, const float* m) {
   const GraphicsStateTD* gs = CurrentGraphicsState(ctx);
   rec->x = m[4];
   rec->y = m[5];
@@ -108,7 +108,7 @@ bool ImageDataSuffices(const ImageWorkTD& w, int64_t encodedBytes) {
   return imagecodec::DataCanGive(encodedBytes, expansion, (size.bytes + 1) / 2);
 }
 
-void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry) {
+void RegisterImage(ContentContextTD* ctx, ImgTD* rec, bool cacheEntry) {
   const int32_t index = static_cast<int32_t>(ctx->page.images.size());
   if (cacheEntry) ctx->page.imageCache.emplace(rec->objectNumber, index);
   (void)RecordContentOrderIndex(ctx, ORDER_IMAGE, index);

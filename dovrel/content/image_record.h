@@ -8,7 +8,7 @@
 #include <dovrel/pdf_content.h>  // ImgTD
 
 struct ColorTablesTD;
-struct DocContextTD;
+struct ContentContextTD;
 struct ImageWorkTD;
 namespace imagecodec {
 struct ImageSizeTD;
@@ -16,7 +16,7 @@ struct ImageSizeTD;
 
 // The record placed by m (a b c d e f) with the current graphics state's
 // halftone, blend, soft-mask and alpha values; a bitmap until decoded.
-void SetupImageRecord(DocContextTD* ctx, ImgTD* rec, const float* m);
+void SetupImageRecord(ContentContextTD* ctx, ImgTD* rec, const float* m);
 
 // Whether the sizes the dictionary gives can be decoded within the codec
 // output limit (a stencil mask without BitsPerComponent takes 1).
@@ -37,4 +37,4 @@ int32_t ComponentsOfSpace(const ColorTablesTD& colour, int32_t family, int32_t i
 // Stamps the record with the next sequence number, its clip keys and fill
 // colour and appends it to the page's images (which then own its bytes).
 // cacheEntry: the XObject's object number remembers the place.
-void RegisterImage(DocContextTD* ctx, ImgTD* rec, bool cacheEntry);
+void RegisterImage(ContentContextTD* ctx, ImgTD* rec, bool cacheEntry);

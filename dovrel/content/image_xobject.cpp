@@ -13,9 +13,9 @@
 #include "state/graphics_state.h"
 #include "decode/codec_buffer.h"
 #include "decode/filter_list.h"
-#include "document/doc_context.h"
-#include "document/optional_content.h"
-#include "document/document_records.h"
+#include "content/content_context.h"
+#include "content/optional_content.h"
+#include "content/content_records.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/colour_types.h"
@@ -40,7 +40,7 @@ struct RecordGuard {
   }
 };
 
-bool FindXObject(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref) {
+bool FindXObject(const ContentContextTD* ctx, const std::string& name, ObjRefTD* ref) {
   auto range = ctx->resources.xobjectMap.equal_range(name);
   bool found = false;
   for (auto it = range.first; it != range.second; ++it) {
@@ -54,7 +54,7 @@ bool FindXObject(const DocContextTD* ctx, const std::string& name, ObjRefTD* ref
   return found;
 }
 
-bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const float* m) {
+bool ReuseCachedImage(ContentContextTD* ctx, int32_t objectNumber, ImgTD* rec, const float* m) {
   auto it = ctx->page.imageCache.find(objectNumber);
   if (it == ctx->page.imageCache.end() || it->second < 0 ||
       static_cast<size_t>(it->second) >= ctx->page.images.size())
@@ -76,7 +76,7 @@ bool ReuseCachedImage(DocContextTD* ctx, int32_t objectNumber, ImgTD* rec, const
 }
 
 // Whether a value given by reference leads to an object.
-bool Reachable(DocContextTD* ctx, const PdfValue& value) {
+bool Reachable(ContentContextTD* ctx, const PdfValue& value) {
   if (!value.IsRef()) return true;
   Status reached = Status::kOk;
   (void)LoadObject(ctx, value.AsRef(), &reached);
@@ -84,7 +84,7 @@ bool Reachable(DocContextTD* ctx, const PdfValue& value) {
 }
 
 // A number (through a reference); anything else spoils the dictionary.
-Status ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
+Status ReadIntValue(ContentContextTD* ctx, const PdfValue& value, int32_t* out) {
   if (!Reachable(ctx, value)) return Status::kRead;
   const ResolvedValue number = Resolve(ctx, value);
   if (!number->IsNumber()) return Status::kRead;
@@ -93,7 +93,7 @@ Status ReadIntValue(DocContextTD* ctx, const PdfValue& value, int32_t* out) {
 }
 
 // The ColorSpace value of the image object `image`.
-Status ReadImageColorSpace(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
+Status ReadImageColorSpace(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& image, ImageWorkTD* w) {
   int32_t counted = 1;
   const Status counting = CountImageColorComponents(ctx, value, &counted);
   if (!Ok(counting)) return counting;
@@ -157,7 +157,7 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
 // Reads the dictionary of the image object `image`; a repeated key's last
 // value stands. The first entry that fails ends the read (the image is
 // dropped).
-Status ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
+Status ReadImageDictionary(ContentContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
                            const float* m) {
   if (const PdfValue* width = dict.FindLast("Width")) {
     const Status r = ReadIntValue(ctx, *width, &w->width);
@@ -221,7 +221,7 @@ Status ReadImageDictionary(DocContextTD* ctx, const PdfValue& dict, const ObjRef
   return Status::kOk;
 }
 
-ImageChainCacheTD::Key MakeChainKey(const DocContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
+ImageChainCacheTD::Key MakeChainKey(const ContentContextTD* ctx, const ObjRefTD& ref, const ImageWorkTD& work,
                                     bool samplesUnheld) {
   ImageChainCacheTD::Key key;
   key.ref = ref;
@@ -251,7 +251,7 @@ bool TakeDecodedChain(const ImageChainCacheTD::Entry& decoded, ImageWorkTD* work
 
 }  // namespace
 
-void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
+void ReadImageXObject(ContentContextTD* ctx, const float* placement, const char* name, int32_t objectNumber) {
   if (ctx == nullptr || placement == nullptr) return;
   if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return;
   const std::string imageName = name != nullptr ? name : "";

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-struct DocContextTD;
+struct ContentContextTD;
 
 // placement: the CTM at Do (a b c d e f). objectNumber 1 or more is used
 // as is; otherwise the name is looked up in the XObject map. An image that
 // cannot be read or decoded is dropped and costs nothing else.
-void ReadImageXObject(DocContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);
+void ReadImageXObject(ContentContextTD* ctx, const float* placement, const char* name, int32_t objectNumber);

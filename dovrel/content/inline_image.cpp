@@ -18,7 +18,7 @@
 #include "content/content_run.h"
 #include "content/content_operands.h"
 #include "state/graphics_state.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_types.h"
 #include "content/image_filter_chain.h"
@@ -55,7 +55,7 @@ int32_t DeviceComponents(int32_t family) {
 }
 
 // A colour-space resource of the current page, or null.
-const ColorSpaceTD* PageSpace(DocContextTD* ctx, const std::string& name, int32_t* index) {
+const ColorSpaceTD* PageSpace(ContentContextTD* ctx, const std::string& name, int32_t* index) {
   const ColorSpaceTD* s = FindColorSpaceByName(ctx->colour, name.c_str(), ctx->doc.currentPage);
   *index = s != nullptr ? static_cast<int32_t>(s - ctx->colour.colorSpaces.data()) : -1;
   return s;
@@ -259,7 +259,7 @@ struct InlineRecord {
 
 // [/I base hival lookup]: the lookup made a palette by its base's
 // components. 0 or 5000.
-Status ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* w) {
+Status ReadInlineIndexed(ContentContextTD* ctx, const PdfValue& array, ImageWorkTD* w) {
   w->family = CS_INDEXED;
   w->components = 1;
   const PdfValue& base = array[1];
@@ -288,7 +288,7 @@ Status ReadInlineIndexed(DocContextTD* ctx, const PdfValue& array, ImageWorkTD* 
   return Status::kOk;
 }
 
-void ReadInlineColorSpace(DocContextTD* ctx, const PdfValue& value, ImageWorkTD* w, Status* failure) {
+void ReadInlineColorSpace(ContentContextTD* ctx, const PdfValue& value, ImageWorkTD* w, Status* failure) {
   w->colorSpaceSeen = true;
   w->family = CS_DEVICEGRAY;
   w->components = 1;
@@ -319,7 +319,7 @@ const PdfValue* InlineEntry(const PdfValue& dict, std::string_view full, std::st
 
 // The dictionary's entries into the work and the record. 0, kFilter
 // for an unknown filter, or another failure that drops the image.
-Status ReadInlineDictionary(DocContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
+Status ReadInlineDictionary(ContentContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
   // A size that is no number drops the image.
   auto size = [&dict](std::string_view full, std::string_view abbreviation, int32_t* out) {
     const PdfValue* value = InlineEntry(dict, full, abbreviation);
@@ -380,7 +380,7 @@ int64_t SpeckBytes(const ImageWorkTD& w) {
 
 // The newest image of the page names a Mask or SMask that did not come
 // (no image was made of it): an inline image drawn next is taken as it.
-bool NewestAwaitsMask(const DocContextTD* ctx) {
+bool NewestAwaitsMask(const ContentContextTD* ctx) {
   if (ctx->page.images.empty()) return false;
   const ImgTD& newest = ctx->page.images.back();
   return newest.maskObject > 0 && (newest.dataForm == IMAGE_BITMAP || newest.dataForm == IMAGE_JPEG);
@@ -388,7 +388,7 @@ bool NewestAwaitsMask(const DocContextTD* ctx) {
 
 }  // namespace
 
-Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
+Status ReadInlineImage(ContentContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm) {
   if (ctx == nullptr || bytes == nullptr || bytes->data == nullptr || bytes->length <= 0) return Status::kOk;
   if ((ctx->page.pageFlags & PAGEOPT_NO_COLORSPACES) != 0) return Status::kOk;
   int32_t dataStart = 0;

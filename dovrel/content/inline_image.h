@@ -10,7 +10,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct ContentRunTD;
 struct ByteBufferTD;
 
@@ -27,7 +27,7 @@ Status ScanInlineImage(ContentRunTD& run, ByteBufferTD* buffer, int32_t* positio
 // bytes: from after "BI" to the scan's end. Appends at most one image to
 // the page's list. 0 also when the image is dropped; kFilter for a
 // filter name the decoders do not know (that image only).
-Status ReadInlineImage(DocContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
+Status ReadInlineImage(ContentContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm);
 
 // BI met (the position just after it): the image scanned, read with the
 // current CTM and its "EI" passed; the position is then after it. The

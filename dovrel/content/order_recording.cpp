@@ -3,13 +3,13 @@
 #include <new>
 
 #include "content/content_run.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "state/content_budget.h"
 
 namespace {
 
 Status RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
-  PageTD& page = run.page;
+  PageContentTD& page = run.page;
   const int32_t sequence = page.sequenceCounter;
   // The item is made already; past the budget the content stops at its next operator.
   (void)ChargeContentItem(run.budget);
@@ -28,7 +28,7 @@ Status RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
 
 }  // namespace
 
-Status RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index) {
+Status RecordContentOrderIndex(ContentContextTD* ctx, int32_t kind, int32_t index) {
   ContentRunTD run(ctx);
   return RecordOrder(run, kind, index);
 }

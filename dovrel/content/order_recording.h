@@ -7,7 +7,7 @@
 #include "state/content_order.h"
 
 struct ContentRunTD;
-struct DocContextTD;
+struct ContentContextTD;
 
 // Enters the current sequence number for an item of a list the interpreter
 // keeps (paths and clips: the last appended; recorded matrices: the next to
@@ -17,4 +17,4 @@ Status RecordContentOrder(ContentRunTD& run, int32_t kind);
 // The same with the index given by the caller, for the lists kept by other
 // parts (text runs and images: their list's length before the append;
 // annotations and widgets: the index of the item just appended).
-Status RecordContentOrderIndex(DocContextTD* ctx, int32_t kind, int32_t index);
+Status RecordContentOrderIndex(ContentContextTD* ctx, int32_t kind, int32_t index);

@@ -11,13 +11,13 @@
 #include "content/content_interpreter.h"
 #include "content/ext_gstate.h"
 #include "content/tiling_pattern.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/shading_reader.h"
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "text/font_reader.h"
 
 namespace {
@@ -34,7 +34,7 @@ constexpr int32_t kSkipColorSpaces = 0x100;  // page flag: no colour spaces, no 
 // already being walked (a cycle) or the walk is too deep.
 class ResourceWalkScope {
  public:
-  ResourceWalkScope(DocContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
+  ResourceWalkScope(ContentContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
     std::vector<int32_t>& walk = ctx->resources.walk;
     if (walk.size() >= kMaxResourceWalkDepth) return;
     if (objectNumber > 0 && std::find(walk.begin(), walk.end(), objectNumber) != walk.end()) return;
@@ -49,7 +49,7 @@ class ResourceWalkScope {
   bool entered() const { return entered_; }
 
  private:
-  DocContextTD* ctx_;
+  ContentContextTD* ctx_;
   bool entered_ = false;
 };
 
@@ -58,7 +58,7 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-ObjRefTD PageRef(const DocContextTD* ctx, int32_t page) {
+ObjRefTD PageRef(const ContentContextTD* ctx, int32_t page) {
   const auto it = ctx->doc.pageMap.find(page);
   return it != ctx->doc.pageMap.end() ? it->second : ObjRefTD{};
 }
@@ -69,7 +69,7 @@ ObjRefTD PageRef(const DocContextTD* ctx, int32_t page) {
 // an absent value.
 class StepValue {
  public:
-  StepValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) : value_(&value), object_(holder) {
+  StepValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) : value_(&value), object_(holder) {
     if (!value.IsRef() || value.AsRef().objectNumber <= 0) return;
     object_ = value.AsRef();
     Status reached = Status::kOk;
@@ -95,13 +95,13 @@ class StepValue {
 bool IsReference(const PdfValue& v) { return v.IsRef() && v.AsRef().objectNumber > 0; }
 
 // When the value is a reference already registered under key.
-bool RegisteredReference(DocContextTD* ctx, const PdfValue& v, const char* key) {
+bool RegisteredReference(ContentContextTD* ctx, const PdfValue& v, const char* key) {
   return IsReference(v) && RegisterResourceObject(ctx->resources.registry, key, v.AsRef().objectNumber);
 }
 
 // The XObject dictionary's entries in file order; the first that is no
 // reference ends the list. scopeObject: the object whose Resources name them.
-void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel, int32_t scopeObject) {
+void ReadXObjectEntries(ContentContextTD* ctx, const PdfValue& dict, bool pageLevel, int32_t scopeObject) {
   int32_t page = 0;
   ObjRefTD parent{};
   if (pageLevel) {
@@ -122,7 +122,7 @@ void ReadXObjectEntries(DocContextTD* ctx, const PdfValue& dict, bool pageLevel,
 }
 
 // The Pattern dictionary's entries; those that are no reference are passed over.
-Status ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
+Status ReadPatternEntries(ContentContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
   // File order: patterns are numbered as they are read.
   for (const auto& [key, v] : dict.Entries()) {
     if (!IsReference(v)) continue;
@@ -138,7 +138,7 @@ Status ReadPatternEntries(DocContextTD* ctx, const PdfValue& dict, const ObjRefT
 // The walk of one Resources dictionary written in holder. scopeObject: the
 // object whose content these Resources serve (XObjects of nested content
 // are looked up under the page count plus its number).
-Status WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
+Status WalkResources(ContentContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
                   const ObjRefTD& parent, int32_t scopeObject) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
   // Entries in file order, a repeated key handled again: fonts, patterns and
@@ -148,7 +148,7 @@ Status WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, con
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
       const StepValue fonts(ctx, v, holder);
-      if (!fonts.unreached()) ReadFontResourceValue(ctx, *fonts, fonts.object());
+      if (!fonts.unreached()) ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object());
     } else if (key == "XObject") {
       if (kind == WalkKind::kPatternsOnly) continue;
       const StepValue xobjects(ctx, v, holder);
@@ -185,7 +185,7 @@ Status WalkResources(DocContextTD* ctx, WalkKind kind, const PdfValue& dict, con
 
 // A Resources value of the second walk; a body that is itself a reference
 // is followed, each object at most once along the way.
-Status NestedWalkValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, const ObjRefTD& parent) {
+Status NestedWalkValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, const ObjRefTD& parent) {
   ResourceWalkScope scope(ctx, holder.objectNumber);
   if (!scope.entered()) return Status::kOk;
   if (!IsReference(value)) return WalkResources(ctx, WalkKind::kPatternsOnly, value, holder, parent, holder.objectNumber);
@@ -196,14 +196,14 @@ Status NestedWalkValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD&
 
 }  // namespace
 
-Status ReadPageResourcesValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
+Status ReadPageResourcesValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& holder) {
   const StepValue resources(ctx, value, holder);
   if (resources.unreached()) return Status::kOk;
   return WalkResources(ctx, WalkKind::kPage, *resources, resources.object(), ObjRefTD{},
                        resources.object().objectNumber);
 }
 
-Status ReadResourcesValueOnce(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, int32_t force) {
+Status ReadResourcesValueOnce(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& holder, int32_t force) {
   if (force == 0 && RegisteredReference(ctx, value, "Resources")) return Status::kOk;
   const StepValue resources(ctx, value, holder);
   if (resources.unreached()) return Status::kOk;
@@ -213,7 +213,7 @@ Status ReadResourcesValueOnce(DocContextTD* ctx, const PdfValue& value, const Ob
   return WalkResources(ctx, WalkKind::kNested, *resources, resources.object(), ObjRefTD{}, holder.objectNumber);
 }
 
-Status ReadResourcesObjectValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& holder,
+Status ReadResourcesObjectValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& holder,
                              const ObjRefTD& parent) {
   if (!IsReference(value)) return NestedWalkValue(ctx, value, holder, parent);
   const StepValue body(ctx, value, holder);
@@ -221,7 +221,7 @@ Status ReadResourcesObjectValue(DocContextTD* ctx, const PdfValue& value, const 
   return NestedWalkValue(ctx, *body, body.object(), parent);
 }
 
-Status ReadObjectResources(DocContextTD* ctx, const ObjRefTD& object) {
+Status ReadObjectResources(ContentContextTD* ctx, const ObjRefTD& object) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, object, &reached);
   if (!Ok(reached)) return reached;

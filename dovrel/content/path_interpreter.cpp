@@ -18,7 +18,7 @@
 #include "state/graphics_state.h"
 #include "content/colour_operators.h"
 #include "graphics/shading_reader.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 
 int32_t PaintCodeOf(ContentOp op, int32_t* fillRule) {
   int32_t code = PAINT_NONE;
@@ -346,7 +346,7 @@ Status InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::s
   return result;
 }
 
-void FreePagePaths(DocContextTD* ctx) {
+void FreePagePaths(ContentContextTD* ctx) {
   for (GraphicGroupTD& path : ctx->page.pathList) FreePath(&path);
   ctx->page.pathList.clear();
   // The states' clip fields pointed into the freed arrays.

@@ -13,7 +13,7 @@
 #include "content/content_operators.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct ContentRunTD;
 struct GraphicsStateTD;
 struct ByteBufferTD;
@@ -41,4 +41,4 @@ void CopyPaintStateToPath(const GraphicsStateTD& state, GraphicGroupTD* path);
 // counts.
 void FreePath(GraphicGroupTD* path);
 // Frees the segments and clip lists of every path and empties the list.
-void FreePagePaths(DocContextTD* ctx);
+void FreePagePaths(ContentContextTD* ctx);

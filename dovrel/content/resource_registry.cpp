@@ -2,7 +2,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "text/font_types.h"
 #include "text/standard_fonts.h"
 
@@ -20,7 +20,7 @@ void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int
   (*names)[name].insert(value);
 }
 
-bool RegisterPatternResource(DocContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent) {
+bool RegisterPatternResource(ContentContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent) {
   bool seen = false;
   for (const NamedResourceTD& entry : ctx->resources.namedResources) {
     const bool sameRef = entry.ref.objectNumber == ref.objectNumber && entry.ref.generation == ref.generation;
@@ -49,13 +49,13 @@ bool IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry) {
 
 namespace {
 
-bool ValidIndex(const DocContextTD* ctx, int32_t index) {
+bool ValidIndex(const ContentContextTD* ctx, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < ctx->text.fonts.size() && ctx->text.fonts[static_cast<size_t>(index)] != nullptr;
 }
 
 // Among the fonts named (or based on) name, the one read on the page, else on
 // the highest page below it (later wins), else the last one in the list.
-int32_t FindFontByName(const DocContextTD* ctx, const std::string& name, int32_t page) {
+int32_t FindFontByName(const ContentContextTD* ctx, const std::string& name, int32_t page) {
   int32_t best = -1;
   int32_t bestPage = 0;
   int32_t last = -1;
@@ -78,7 +78,7 @@ int32_t FindFontByName(const DocContextTD* ctx, const std::string& name, int32_t
 
 }  // namespace
 
-Status FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index) {
+Status FindFontResource(ContentContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index) {
   if (font != nullptr) *font = nullptr;
   if (index != nullptr) *index = -1;
   const std::string wanted = name != nullptr ? name : "";

@@ -11,7 +11,7 @@
 #include "content/resource_types.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 struct FontTD;
 
 // True when the number is the one registered under the key; otherwise the
@@ -26,7 +26,7 @@ void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int
 
 // Appends {name, ref, current page, parent}; true when exactly this entry
 // was there already or the reference was named before.
-bool RegisterPatternResource(DocContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent);
+bool RegisterPatternResource(ContentContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent);
 
 // True when the map holds an entry with the same key, reference and page.
 bool IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry);
@@ -35,4 +35,4 @@ bool IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry);
 // resource or base-font name among the fonts read up to that page, then the
 // first standard font whose name occurs in the name or contains it. Always
 // kOk; *index -1 (and *font null) when none.
-Status FindFontResource(DocContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index);
+Status FindFontResource(ContentContextTD* ctx, const char* name, int32_t page, FontTD** font, int32_t* index);

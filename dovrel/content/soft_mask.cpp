@@ -12,7 +12,7 @@
 #include "bytes/byte_buffer.h"
 #include "content/ext_gstate.h"
 #include "content/page_resources.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -33,7 +33,7 @@ struct FollowedTD {
   ObjRefTD object{};  // the object it is or lies in
 };
 
-FollowedTD Follow(DocContextTD* ctx, const PdfValue& v, const ObjRefTD& holder) {
+FollowedTD Follow(ContentContextTD* ctx, const PdfValue& v, const ObjRefTD& holder) {
   FollowedTD f;
   if (v.IsRef()) {
     f.value = ResolveReference(ctx, v.AsRef());
@@ -83,7 +83,7 @@ bool EntryTrue(const PdfValue& dict, std::string_view key) {
   return v != nullptr && v->AsBool();
 }
 
-void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+void ReadGroupAttributes(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
   const FollowedTD group = Follow(ctx, value, holder);
   const PdfValue& dict = *group.value;
   GroupAttributesTD& a = mask->attributes;
@@ -101,7 +101,7 @@ void ReadGroupAttributes(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& va
 }
 
 // G: the form's geometry, resources, group attributes and decoded content.
-Status ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
   const FollowedTD form = Follow(ctx, value, holder);
   mask->info.groupObject = form.object.objectNumber;
   SoftMaskListTD& list = ctx->resources.softMasks;
@@ -148,7 +148,7 @@ Status ReadGroupForm(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value,
   return Status::kOk;
 }
 
-void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
+void ReadBackdrop(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
   const FollowedTD bc = Follow(ctx, value, holder);
   std::vector<float> components;
   if (bc.value->IsArray()) {
@@ -171,7 +171,7 @@ void ReadBackdrop(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, co
 
 // The mask dictionary's keys (the last of a repeated one); a Type other
 // than Mask leaves it unread.
-Status ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
+Status ReadMaskDictionary(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
   const PdfValue* type = dict.Find("Type");
   if (type != nullptr && !type->IsName("Mask")) return Status::kOk;
   if (const PdfValue* v = dict.FindLast("S")) {
@@ -192,7 +192,7 @@ Status ReadMaskDictionary(DocContextTD* ctx, SoftMaskTD* mask, const PdfValue& d
 
 }  // namespace
 
-Status ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
+Status ReadSoftMaskValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
   *id = -1;
   const FollowedTD mask = Follow(ctx, value, containing);
   if (!mask.value->IsDict()) return Status::kOk;  // None, or nothing a mask is read from

@@ -19,7 +19,7 @@
 
 #include "bytes/byte_buffer.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 class PdfValue;
 
 // The group form G of a soft mask.
@@ -71,7 +71,7 @@ constexpr size_t kMaxSoftMaskNesting = 8;
 // followed). *id: the mask's id, also for a mask read before; -1 for None,
 // a value that is no dictionary, or a mask that cannot be read. 0, or the
 // failure that made the mask unreadable.
-Status ReadSoftMaskValue(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
+Status ReadSoftMaskValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id);
 
 // The readable soft mask whose id is id, or null.
 const SoftMaskTD* FindSoftMask(const SoftMaskListTD& list, int32_t id);

@@ -8,11 +8,11 @@
 #include "content/document_link.h"
 #include "content/order_recording.h"
 #include "content/resource_registry.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "object/tokenizer.h"
 #include "state/graphics_state.h"
 
-GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx) { return CurrentGraphicsState(ctx->interp.graphicsStack); }
+GraphicsStateTD* CurrentGraphicsState(ContentContextTD* ctx) { return CurrentGraphicsState(ctx->interp.graphicsStack); }
 
 namespace {
 
@@ -66,7 +66,7 @@ Status HandleRestoreStateOperator(ContentRunTD& run) {
   return Status::kOk;
 }
 
-bool IsRecordingMode(const DocContextTD* ctx) {
+bool IsRecordingMode(const ContentContextTD* ctx) {
   return (InterpreterOptionBits(ctx) & 0xF0000000u) != 0;
 }
 

@@ -9,16 +9,16 @@
 #include "state/graphics_state.h"
 
 struct ContentRunTD;
-struct DocContextTD;
+struct ContentContextTD;
 struct OperandAreaTD;
 
-GraphicsStateTD* CurrentGraphicsState(DocContextTD* ctx);  // of the context's interpreter
+GraphicsStateTD* CurrentGraphicsState(ContentContextTD* ctx);  // of the context's interpreter
 // q on the run's stack. 0, 7000 (stack out of step) or 5000.
 Status HandleSaveStateOperator(ContentRunTD& run);
 // Q. 7000 when no state was saved (nothing is changed or recorded then).
 Status HandleRestoreStateOperator(ContentRunTD& run);
 // Whether any of the bits 0xF0000000 of the open options is set.
-bool IsRecordingMode(const DocContextTD* ctx);
+bool IsRecordingMode(const ContentContextTD* ctx);
 
 // cm with its operands (the last six of count). 0 or 5000.
 Status HandleConcatMatrixValues(ContentRunTD& run, MatrixTD* ctm, const float* values, int32_t count);

@@ -20,7 +20,7 @@
 #include "content/inline_image.h"
 #include "content/resource_registry.h"
 #include "content/string_operand.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "object/tokenizer.h"
 #include "text/encoding_lookup.h"
 #include "text/font_types.h"
@@ -83,7 +83,7 @@ void ClearOperands(ContentRunTD& content, TextOperandsTD* ops) {
 
 // Converter name, language and base name of the font at item->fontIndex;
 // the CID ordering stands in for a language the encoding does not give.
-void TakeFontNames(DocContextTD* ctx, TextItemTD* item, FontTD* font) {
+void TakeFontNames(ContentContextTD* ctx, TextItemTD* item, FontTD* font) {
   GetFontConverterName(item->converterName, font);
   SetTextLanguage(ctx->text.fonts, item);
   ConvertNameToUtf16Field(ctx->doc, ctx->text, item->baseFontName, std::size(item->baseFontName), font->matchName.c_str());

@@ -17,7 +17,7 @@
 #include "state/graphics_state.h"
 #include "content/string_operand.h"
 #include "content/text_object.h"
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "object/decimal_text.h"
 #include "object/tokenizer.h"
 #include "text/font_types.h"
@@ -119,7 +119,7 @@ ArrayItem NextArrayItem(const std::string& text, size_t* at, float* number) {
 
 // The graphics state's text, line and colour values into the run; with the
 // matrix flag the run's text matrix becomes text matrix x CTM first.
-void CopyStateToTextRun(DocContextTD* ctx, TxtTD* run, int32_t withMatrix) {
+void CopyStateToTextRun(ContentContextTD* ctx, TxtTD* run, int32_t withMatrix) {
   const GraphicsStateTD* state = CurrentGraphicsState(ctx);
   TextItemTD& item = run->item;
   if (withMatrix != 0) item.textMatrix = MultiplyMatrices(item.textMatrix, state->ctm);
@@ -169,7 +169,7 @@ void ContinueWithinTextArray(const std::vector<PageRunTD*>& runs, TxtTD* run) {
 
 // Appends a copy of the run to the page's list (the bytes and positions go
 // with it) and resets the run. kNoMemory when the page can take no more.
-Status FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
+Status FinishTextRun(ContentContextTD* ctx, TxtTD* run, int32_t* made) {
   auto& runs = ctx->page.textRuns;
   if (runs.size() >= kMaxPageTextRuns) return Status::kNoMemory;
   try {
@@ -200,7 +200,7 @@ Status FinishTextRun(DocContextTD* ctx, TxtTD* run, int32_t* made) {
   return Status::kOk;
 }
 
-Status ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
+Status ShowTextArray(ContentContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
   TextObjectStateTD& text = ctx->page.textObject;
   TextItemTD& item = run->item;
   const GraphicsStateTD* state = CurrentGraphicsState(ctx);
@@ -309,7 +309,7 @@ Status ShowTextArray(DocContextTD* ctx, TxtTD* run, const MatrixTD& saved) {
 
 }  // namespace
 
-Status ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops) {
+Status ShowTextOperator(ContentContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops) {
   TextObjectStateTD& text = ctx->page.textObject;
   TextItemTD& item = run->item;
   GraphicsStateTD* state = CurrentGraphicsState(ctx);

@@ -13,14 +13,14 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 class RunBufferPoolTD;
 struct TextOperandsTD;
 
 // Tj, TJ, ' and ". For TJ the run's bytes hold the array's raw text.
 // kOperandCount (" without two numbers, a hexadecimal string without a
 // font); kNoMemory.
-Status ShowTextOperator(DocContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops);
+Status ShowTextOperator(ContentContextTD* ctx, TxtTD* run, const std::string& op, TextOperandsTD* ops);
 
 // Empties the run's buffers (the bytes belong to the finished copy) and
 // zeroes its counts, origin, advance and flags; names, font, colours and

@@ -8,8 +8,8 @@
 
 #include "state/content_order.h"
 #include "content/page_resources.h"
-#include "document/doc_context.h"
-#include "document/document_records.h"
+#include "content/content_context.h"
+#include "content/content_records.h"
 #include "graphics/shading_reader.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
@@ -49,7 +49,7 @@ class PatternReadScope {
 // the replay marker set.
 class ReplayNamingScope {
  public:
-  ReplayNamingScope(DocContextTD* ctx, int32_t objectNumber)
+  ReplayNamingScope(ContentContextTD* ctx, int32_t objectNumber)
       : ctx_(ctx), depth_(ctx->interp.nestingDepth), marker_(ctx->interp.replayMarker) {
     ctx->interp.nestingDepth = objectNumber;
     ctx->interp.replayMarker = kPatternReplayMarker;
@@ -62,7 +62,7 @@ class ReplayNamingScope {
   ReplayNamingScope& operator=(const ReplayNamingScope&) = delete;
 
  private:
-  DocContextTD* ctx_;
+  ContentContextTD* ctx_;
   int32_t depth_;
   int32_t marker_;
 };
@@ -89,14 +89,14 @@ void ZeroExtGState(ExtGStateTD* values) {
 // Only an integer 1 names the first kind; 1.0 does not.
 bool IsOne(const PdfValue& v) { return v.kind() == ValueKind::kInt && v.AsInt64() == 1; }
 
-float NumberOf(DocContextTD* ctx, const PdfValue& value) {
+float NumberOf(ContentContextTD* ctx, const PdfValue& value) {
   const ResolvedValue v = Resolve(ctx, value);
   return v->IsNumber() ? v->AsFloat() : 0.0f;
 }
 
 // Up to n numbers of an array (references followed) into out; slots whose
 // element is missing or no number keep their value.
-void ReadNumbers(DocContextTD* ctx, const PdfValue& value, float* out, size_t n) {
+void ReadNumbers(ContentContextTD* ctx, const PdfValue& value, float* out, size_t n) {
   const ResolvedValue array = Resolve(ctx, value);
   if (!array->IsArray()) return;
   for (size_t i = 0; i < n && i < array->size(); ++i) {
@@ -105,7 +105,7 @@ void ReadNumbers(DocContextTD* ctx, const PdfValue& value, float* out, size_t n)
   }
 }
 
-void ReadMatrix(DocContextTD* ctx, const PdfValue& value, MatrixTD* m) {
+void ReadMatrix(ContentContextTD* ctx, const PdfValue& value, MatrixTD* m) {
   float v[6] = {m->a, m->b, m->c, m->d, m->e, m->f};
   ReadNumbers(ctx, value, v, 6);
   *m = MatrixTD{v[0], v[1], v[2], v[3], v[4], v[5]};
@@ -113,7 +113,7 @@ void ReadMatrix(DocContextTD* ctx, const PdfValue& value, MatrixTD* m) {
 
 // A reference is read into the record; of a dictionary written in place,
 // each entry that is a reference (the last read stands).
-void ReadPatternExtGState(DocContextTD* ctx, const PdfValue& value, TilingPatternTD* pattern) {
+void ReadPatternExtGState(ContentContextTD* ctx, const PdfValue& value, TilingPatternTD* pattern) {
   pattern->flags |= kPatternOwnsExtGState;
   if (value.IsRef()) {
     (void)ReadExtGState(ctx, &pattern->extGState, value.AsRef());
@@ -124,7 +124,7 @@ void ReadPatternExtGState(DocContextTD* ctx, const PdfValue& value, TilingPatter
   }
 }
 
-void ReadPatternShading(DocContextTD* ctx, const PdfValue& value, const ObjRefTD& self, TilingPatternTD* pattern) {
+void ReadPatternShading(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& self, TilingPatternTD* pattern) {
   if (value.IsRef() && value.AsRef().objectNumber > 0) {
     pattern->shadingId = value.AsRef().objectNumber;
     (void)ReadShading(ColorReadOf(ctx), value, 0, self, "");
@@ -134,7 +134,7 @@ void ReadPatternShading(DocContextTD* ctx, const PdfValue& value, const ObjRefTD
   }
 }
 
-const TilingPatternTD* LastRecordOf(const DocContextTD* ctx, int32_t objectNumber) {
+const TilingPatternTD* LastRecordOf(const ContentContextTD* ctx, int32_t objectNumber) {
   const auto& records = ctx->resources.tilingPatterns.records;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     if ((*it)->objectNumber == objectNumber) return it->get();
@@ -165,7 +165,7 @@ Status TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
 // The dictionary's keys (a repeated key counts with its last value), then
 // the cell's data. Answers the failure that ends the read; *keep says
 // whether the record is still appended.
-Status ReadPatternBody(DocContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
+Status ReadPatternBody(ContentContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
                     bool* keep) {
   *keep = true;
   LengthSlotGuard lengthSlot(ctx);
@@ -222,7 +222,7 @@ void InitPatternState(TilingPatternTD* pattern, const ObjRefTD* ref) {
   pattern->matrix = MatrixTD{};
 }
 
-Status ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref) {
+Status ReadTilingPattern(ContentContextTD* ctx, const ObjRefTD* ref) {
   if (ctx == nullptr || ref == nullptr) return Status::kHandle;
   TilingPatternListTD& list = ctx->resources.tilingPatterns;
   list.lastType = 0;

@@ -15,7 +15,7 @@
 #include "bytes/byte_buffer.h"
 #include "content/ext_gstate.h"
 
-struct DocContextTD;
+struct ContentContextTD;
 
 // flags of a pattern record
 constexpr uint32_t kPatternOwnsExtGState = 0x1;  // its ExtGState entry was read
@@ -65,7 +65,7 @@ void InitPatternState(TilingPatternTD* pattern, const ObjRefTD* ref);
 // values. 0 with nothing appended for an object already being read or read
 // too deep; the object layer's failure with nothing appended when the object
 // cannot be reached or a stream key is unreadable.
-Status ReadTilingPattern(DocContextTD* ctx, const ObjRefTD* ref);
+Status ReadTilingPattern(ContentContextTD* ctx, const ObjRefTD* ref);
 
 // Pattern type of the record the last ReadTilingPattern appended; 0 when it
 // appended none.

@@ -16,6 +16,7 @@
 #include "document/doc_context.h"
 #include "document/image_strips.h"
 #include "document/page_geometry.h"
+#include "document/type3_context.h"
 #include "interactive/page_fields.h"
 
 namespace {
@@ -622,7 +623,7 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
       *cursor = delivery[3];
       return PDF_OK;
     }
-    walk = font->type3Context.get();
+    walk = Type3ContextOf(*font);
     Status r = Status::kOk;
     if (!IsRecordingMode(ctx) && GetNextGlyphItem(walk, item, cursor, last, &r)) {
       if (item->kind == CONTENT_GLYPH_END) *cursor = delivery[3];

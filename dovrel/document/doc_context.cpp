@@ -1,16 +1,36 @@
 #include "document/doc_context.h"
 
+#include "document/type3_glyphs.h"
 #include "text/text_strings.h"
 
+namespace {
+
+// The object layer's way into text strings: the output its document chose.
+Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
+  return ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding);
+}
+
+// Content reaches the glyph procedures through its part of the context;
+// every such part is a document context's.
+Status ReadType3Glyphs(ContentContextTD* ctx, FontTD* font) {
+  return ReadType3CharProcs(static_cast<DocContextTD*>(ctx), font);
+}
+
+}  // namespace
+
 DocContextTD::DocContextTD()
-    : owned_(std::make_unique<OwnedTD>()), doc(owned_->doc), text(owned_->text), resources(owned_->resources),
-      colour(owned_->colour), interactive(owned_->interactive) {
+    : ContentContextTD(groups_->doc, groups_->text, groups_->resources, groups_->colour, pageStore_),
+      doc(groups_->doc), interactive(groups_->interactive), page(pageStore_) {
   services.convertTextString = &ConvertFileTextString;
+  readType3Glyphs = &ReadType3Glyphs;
 }
 
 DocContextTD::DocContextTD(DocContextTD& document)
-    : FileContextTD(document), doc(document.doc), text(document.text), resources(document.resources),
-      colour(document.colour), interactive(document.interactive) {}
+    : DocContextStoreTD(document.text.runBuffers),
+      ContentContextTD(document, document.doc, document.text, document.resources, document.colour, pageStore_),
+      doc(document.doc), interactive(document.interactive), page(pageStore_) {
+  readType3Glyphs = document.readType3Glyphs;
+}
 
 void SetContentBudgetBounds(DocContextTD* ctx, const ContentBudgetBoundsTD& bounds) {
   ctx->doc.contentBudget.bounds = bounds;

@@ -23,19 +23,11 @@
 #include <dovrel/pdf_page.h>
 
 #include "bytes/byte_buffer.h"
+#include "content/content_context.h"
 #include "state/content_budget.h"
 #include "state/content_order.h"
-#include "content/ext_gstate.h"
-#include "content/form_xobject.h"
 #include "state/graphics_state.h"
-#include "content/halftone.h"
-#include "content/resource_types.h"
-#include "content/soft_mask.h"
-#include "content/text_object.h"
-#include "content/tiling_pattern.h"
-#include "document/optional_content.h"
 #include "document/page_geometry.h"
-#include "document/page_item_list.h"
 #include "text/page_run_list.h"
 #include "document/page_tree.h"
 #include "graphics/colour_tables.h"
@@ -53,24 +45,19 @@
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
 #include "text/text_run_store.h"
+#include "text/text_output.h"
 #include "text/text_tables.h"
 #include "text/text_scratch.h"
 
 // Document model and page API.
-struct DocumentModelTD {
-  FileOpenOptionTD openOptions;    // the caller's options, copied whole at open
-  std::string encodingName;        // output encoding of text (from the options)
-  std::string languageName;
+// What content reads of it (the text output among it) is the base.
+struct DocumentModelTD : ContentModelTD {
   std::istream* ownedStream = nullptr;  // opened by Pdf_FileOpenFilename; closed with the document
   std::unique_ptr<std::istream> sourceStream;  // the caller's stream as the readers read it (buffered)
   bool dataReleased = false;       // ReleaseDocumentData ran (Pdf_FileEnd, or Pdf_FileClose for it)
   std::map<std::string, ObjRefTD> catalogEntries;  // "Pages", "Outlines", "Names", "AcroForm", "Dests"
-  std::map<int32_t, ObjRefTD> pageMap;             // page number (1-based) -> page object
   std::map<int32_t, int32_t> pageObjectMap;        // page object number -> first page number
   PageWalkResumeTD pageWalkResume;                 // where the next lazy walk starts
-  int32_t firstFreeObjectNumber = 0;  // one above the highest object number of the table
-  int32_t currentPage = 0;         // page a lazy walk looks for; the open page
-  int32_t pageCount = 0;           // /Count of the Pages root
   std::vector<PagesNodeInfoTD> pagesNodes;           // inheritable geometry of Pages nodes
   std::map<int32_t, PagesNodeInfoTD> pageGeometryCache;  // geometry of pages read by Pdf_GetPaperInfo
   PaperInfoTD paperInfo{};         // geometry of the page begun last
@@ -83,21 +70,6 @@ struct DocumentModelTD {
   std::map<std::string, OwnedByteBuffer> documentBuffers;
   FontTblTD fontTable;
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
-  OptionalContentTD optionalContent;  // the default configuration, read on first use
-  ContentBudgetTD contentBudget;   // the open page's content work, Type3 glyph procedures included
-};
-
-// Resources read so far: from open to file end.
-struct ResourcesTD {
-  ResourceRegistryTD registry;                  // resource objects read so far
-  std::vector<NamedResourceTD> namedResources;  // patterns named by Resources
-  XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
-  std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
-  std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
-  SoftMaskListTD softMasks;                     // soft masks named by ExtGStates
-  HalftoneListTD halftones;                     // halftones named by ExtGStates
-  ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
-  TilingPatternListTD tilingPatterns;           // every pattern object read
 };
 
 // What the appearance streams read during one page begin (or the form read
@@ -117,75 +89,24 @@ struct InteractiveTablesTD {
   AppearanceBudgetTD appearanceBudget;
 };
 
-// The content interpreter's state that outlives one page: the graphics-state
-// stack (one default state from open on) and the nesting of the stream being
-// interpreted.
-struct InterpreterTD {
-  GraphicsStateStackTD graphicsStack;
-  int32_t nestingDepth = 0;        // 0 page, +2 per form level, 1 in a Type3 glyph
-  int32_t type3Depth = 0;          // Type3 sub-contexts this context lies within (0 for the document)
-  int32_t replayMarker = 0;        // kPatternReplayMarker while a pattern cell replays
-  float glyphMetrics[6] = {};      // d0 / d1 operands
-  ByteBufferTD* pageContent = nullptr;  // the page's content buffer while it is interpreted (PageContentScope)
-  std::vector<int32_t> formPath;   // form objects being run, outermost first
-  FormExclusionTD formExclusion;   // the caller's form exclusion and the last PieceInfo read
-};
-
-// The open page: filled from page begin, emptied as one at page end. The
-// lists own what they hold (the runs' buffers go back to the pool the run
-// list was given).
-struct PageTD {
-  explicit PageTD(RunBufferPoolTD& runBuffers) : textRuns(runBuffers) {}
+// The open page: what content makes of it and the page's fields and
+// annotations; emptied as one at page end.
+struct PageTD : PageContentTD {
+  explicit PageTD(RunBufferPoolTD& runBuffers) : PageContentTD(runBuffers) {}
   // A fresh record for the next page: everything held is freed, the
   // annotations first; the run store and the run and path lists keep their
   // memory, which the next page's items reuse.
   void Reset();
 
-  int32_t pageFlags = 0;           // PAGEBEGIN_FLAG of the open page
-  bool outsideTree = false;        // the page tree does not hold the open page: the document ends before it
-  std::map<int32_t, std::pair<int32_t, int32_t>> patternReplayIndex;  // pattern id -> first, last
-  int32_t replayCursor = 0;        // next sequence number of the pattern cell delivered
-  int32_t replayLimit = 0;         // one past the cell's last
-  int32_t type3Delivery[4] = {-1, -1, -1, 0};  // glyph index, font index, code, saved cursor
-  float visiblePageWidth = 0.0f;   // page size of the text visibility test
-  float visiblePageHeight = 0.0f;
-  TextRunStoreTD runStore;         // owns the runs textRuns lists
-  PageRunListTD textRuns;          // drawing order
-  PageImageListTD images;          // drawing order
-  std::map<int32_t, int32_t> imageCache;  // image object number -> index in images
   std::vector<int32_t> pageFields;  // form fields with widgets on the page
   PageAnnotationRefsTD annotationRefs;  // of the annotations, once the page's fields are collected
   PageAnnotationsTD annotations;
-  OrderMapTD orderMap;             // sequence number -> item, every item of the page
-  OrderMapTD nestedOrderMap;       // copies of the entries made inside form XObjects
-  OrderMapTD patternOrderMap;      // used instead of both during pattern replay
-  int32_t sequenceCounter = 0;     // next sequence number of the page
-  int32_t textObjectCount = 0;     // BT met on the page
-  TextObjectStateTD textObject;    // run chaining and cut operands between text operators
-  std::vector<ObjRefTD> contentStreams;  // the page's /Contents streams
-  int32_t contentStreamIndex = 0;  // next of them to load
-  int32_t contentLoads = 0;        // streams loaded by the tokenizer so far
-  PagePathListTD pathList;         // painted and clipping paths, drawing order
-  std::vector<MatrixItemTD> matrixItems; // recording mode: cm, q, Q
-  int64_t pageSegmentCount = 0;    // segments made on the page (bounded)
-  int64_t pageClipRefCount = 0;    // clip indices listed on the page's items (bounded)
 };
 
-// A document's context owns every group. A Type3 glyph sub-context owns
-// only its interpreter and page groups: it reads through the document's
-// file state and tables, so nothing of the document is copied into it or
-// released with it.
-struct DocContextTD : FileContextTD {
-  DocContextTD();  // installs the document's services in the object layer's part
-  explicit DocContextTD(DocContextTD& document);  // a sub-context of document (which outlives it)
-  DocContextTD(const DocContextTD&) = delete;
-  DocContextTD& operator=(const DocContextTD&) = delete;
-  ~DocContextTD() = default;
-
-  // True for a sub-context: the document-wide groups are another context's.
-  [[nodiscard]] bool SharesDocument() const { return owned_ == nullptr; }
-
- private:
+// What a context owns, made before the parts that refer to it: the
+// document-wide groups (a sub-context has none) and its own page.
+class DocContextStoreTD {
+ protected:
   struct OwnedTD {
     DocumentModelTD doc;
     TextTablesTD text;
@@ -193,16 +114,32 @@ struct DocContextTD : FileContextTD {
     ColorTablesTD colour;
     InteractiveTablesTD interactive;
   };
-  std::unique_ptr<OwnedTD> owned_;
+  DocContextStoreTD() : groups_(std::make_unique<OwnedTD>()), pageStore_(groups_->text.runBuffers) {}
+  explicit DocContextStoreTD(RunBufferPoolTD& runBuffers) : pageStore_(runBuffers) {}
 
- public:
+  std::unique_ptr<OwnedTD> groups_;  // null in a sub-context
+  PageTD pageStore_;
+};
+
+// A document's context owns every group. A Type3 glyph sub-context owns
+// only its interpreter and page groups: it reads through the document's
+// file state and tables, so nothing of the document is copied into it or
+// released with it. Content sees the part it is built on
+// (content/content_context.h); doc and page here are the whole of what
+// that part names by the same names.
+struct DocContextTD : private DocContextStoreTD, ContentContextTD {
+  DocContextTD();  // installs the document's services in the object layer's part
+  explicit DocContextTD(DocContextTD& document);  // a sub-context of document (which outlives it)
+  DocContextTD(const DocContextTD&) = delete;
+  DocContextTD& operator=(const DocContextTD&) = delete;
+  ~DocContextTD() = default;
+
+  // True for a sub-context: the document-wide groups are another context's.
+  [[nodiscard]] bool SharesDocument() const { return groups_ == nullptr; }
+
   DocumentModelTD& doc;
-  TextTablesTD& text;
-  ResourcesTD& resources;
-  ColorTablesTD& colour;
   InteractiveTablesTD& interactive;
-  InterpreterTD interp;
-  PageTD page{text.runBuffers};
+  PageTD& page;
 };
 
 // The document's budget as its harnesses see it: bounds for the following

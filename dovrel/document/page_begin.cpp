@@ -26,6 +26,8 @@
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
+#include "content/content_records.h"
+#include "document/type3_glyphs.h"
 #include "document/ocr_extension.h"
 #include "document/page_boxes.h"
 #include "document/page_geometry.h"
@@ -49,7 +51,6 @@
 #include "text/font_types.h"
 #include "text/text_run_decode.h"
 #include "text/text_run_order.h"
-#include "text/type3_glyphs.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ Status ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfVa
   if (value.IsRef() && value.AsRef().objectNumber > 0 &&
       RegisterResourceObject(ctx->resources.registry, "Resources", value.AsRef().objectNumber)) {
     SetExtGStatePage(ctx->resources.extGStates, ctx->doc.currentPage);
-    (void)ReadPageFonts(ctx, "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
+    (void)ReadPageFonts(FontReadOf(ctx), "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
     return Status::kOk;
   }
   const Status r = ReadPageResourcesValue(ctx, value, pageRef);
@@ -192,7 +193,7 @@ Status ReadContents(DocContextTD* ctx, const PdfValue& contents, const ObjRefTD&
 // Runs after the page was read: spacing in page units, bytes to the output
 // encoding, the optional merge and sort.
 void FinishTextRuns(DocContextTD* ctx) {
-  FinishRunSpacingAndText(ctx);
+  FinishRunSpacingAndText(TextDecodeOf(ctx));
   if ((ctx->page.pageFlags & PAGEOPT_MERGE_TEXT) != 0) (void)MergeDuplicateTextRuns(ctx->page.textRuns);
   if ((ctx->page.pageFlags & PAGEOPT_SORT_TEXT) != 0) {
     (void)SortTextRuns(ctx->page.textRuns);
@@ -390,7 +391,7 @@ Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* cont
   ctx->interp.nestingDepth = 0;
   for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
     PageRunTD* run = ctx->page.textRuns[i];
-    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(ctx, run);
+    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(TextDecodeOf(ctx), run);
   }
   EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   return Status::kOk;

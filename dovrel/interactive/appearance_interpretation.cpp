@@ -21,6 +21,7 @@
 #include "state/graphics_state.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
+#include "content/content_records.h"
 #include "graphics/image_types.h"
 #include "interactive/appearance_stream.h"
 #include "object/file_context.h"
@@ -334,7 +335,7 @@ Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD&
   view.position = 0;
   const Status r = InterpretContentStream(ctx, &view);
   if (!Ok(r)) return r;
-  FinishRunSpacingAndText(ctx);
+  FinishRunSpacingAndText(TextDecodeOf(ctx));
   if (ctx->page.orderMap.empty()) return Status::kOk;
   return CollectItems(ctx, box, out->items);
 }

@@ -12,6 +12,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "content/content_records.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
@@ -62,7 +63,7 @@ Status DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontInde
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
   if (run == nullptr) return Status::kNoMemory;
   (void)text.Release();
-  const int r = ToPdfResult(DecodeTextRun(ctx, run));
+  const int r = ToPdfResult(DecodeTextRun(TextDecodeOf(ctx), run));
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
   ctx->text.runBuffers.Release(&run->text);
   ctx->text.runBuffers.Release(&run->other);
@@ -264,7 +265,7 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       form.firstDrFont = FontCount(ctx);
       PdfValue single = PdfValue::Dict();
       single.Append(std::string(), value);
-      ReadFontResourceValue(ctx, single, dr.object());
+      ReadFontResourceValue(FontReadOf(ctx), single, dr.object());
       form.endDrFonts = FontCount(ctx);
       break;
     }
@@ -272,7 +273,7 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
       const ResolvedValue fonts = Resolve(ctx, v, dr);
-      if (fonts->IsDict()) ReadFontResourceValue(ctx, *fonts, fonts.object());
+      if (fonts->IsDict()) ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object());
       form.endDrFonts = FontCount(ctx);
     } else if (key == "Encoding") {
       if (form.endDrFonts < b) r = scratch.Append(ctx);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-struct DocContextTD;
 class FontListTD;
 struct FontTD;
 struct TextItemTD;

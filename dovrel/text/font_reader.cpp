@@ -11,7 +11,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"
 #include "resvault/resvault.h"
@@ -23,22 +23,18 @@
 #include "text/font_values.h"
 #include "text/program_encoding.h"
 #include "text/standard_fonts.h"
-#include "text/type3_glyphs.h"
+#include "text/text_tables.h"
 
 namespace {
 
 constexpr int32_t kLastInPagePage = 65535;
 
-int32_t LastFontIndex(const DocContextTD* ctx) { return static_cast<int32_t>(ctx->text.fonts.size()) - 1; }
+int32_t LastFontIndex(const FontReadTD& read) { return static_cast<int32_t>(read.text.fonts.size()) - 1; }
 
 // Marks a font read earlier as named on the current page under key.
-void RegisterKnownFont(DocContextTD* ctx, const std::string& key, int32_t index) {
-  RegisterFontResource(ctx->text.fontResources, key, ctx->doc.currentPage, index);
-  ctx->text.fonts[static_cast<size_t>(index)]->page = ctx->doc.currentPage;
-}
-
-bool KeepFontPrograms(const DocumentModelTD& doc) {
-  return (doc.openOptions.optionBits & OPENOPT_NO_FONT_PROGRAMS) == 0;
+void RegisterKnownFont(const FontReadTD& read, const std::string& key, int32_t index) {
+  RegisterFontResource(read.text.fontResources, key, read.page, index);
+  read.text.fonts[static_cast<size_t>(index)]->page = read.page;
 }
 
 int32_t VersionFlag(const char (&version)[16]) {
@@ -55,13 +51,13 @@ bool ContainsText(const std::string& text, const std::string& pattern) {
 }
 
 // Whether the kind or the encoding lets text be decoded (word at offset 100).
-int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
+int32_t TextDecodability(const FontReadTD& read, FontTD* font) {
   const bool hasToUnicode = !font->toUnicode.empty();
   const bool cidType2 = font->cidFont != nullptr && font->cidFont->subtype == "CIDFontType2";
   bool counted = false;
   if (!hasToUnicode) {
-    for (size_t i = 0; i < kStandardFontCount && i < ctx->text.fonts.size(); ++i) {
-      const std::string& standard = ctx->text.fonts[i]->matchName;
+    for (size_t i = 0; i < kStandardFontCount && i < read.text.fonts.size(); ++i) {
+      const std::string& standard = read.text.fonts[i]->matchName;
       if (!standard.empty() && ContainsText(font->matchName, standard)) counted = true;
     }
   }
@@ -85,16 +81,16 @@ int32_t TextDecodability(const DocContextTD* ctx, FontTD* font) {
 
 // Steps after the second pass: name, predefined CMap, flags, code table,
 // decoding, decodability, map entry and description->
-Status FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
-  if (!ctx->text.currentResourceName.empty()) font->resourceName = ctx->text.currentResourceName;
-  ctx->text.currentResourceName.clear();
+Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
+  if (!read.text.currentResourceName.empty()) font->resourceName = read.text.currentResourceName;
+  read.text.currentResourceName.clear();
 
   if (font->kind == FONT_KIND_TYPE0 && !font->encodingName.empty()) {
     if (font->predefinedCMap == nullptr) {
       font->predefinedCMap.reset(new (std::nothrow) PredefinedCMapTD());
       if (font->predefinedCMap == nullptr) return Status::kNoMemory;
     }
-    const int r = Resvault_LoadCMap(font->encodingName.c_str(), VersionFlag(ctx->file.infoDic.version),
+    const int r = Resvault_LoadCMap(font->encodingName.c_str(), VersionFlag(read.file->file.infoDic.version),
                                     font->predefinedCMap.get(), 1);
     if (r != 0) return StatusFromPdfResult(r);
     font->vertical = font->predefinedCMap->writingMode;
@@ -113,12 +109,12 @@ Status FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
   } else if (font->encodingName == "WinAnsiEncoding" && font->decoding == FONT_DECODING_PROGRAM) {
     font->decoding = FONT_DECODING_CODE_TABLE;
   }
-  const Status named = ReadGlyphNameText(ctx, font);
+  const Status named = ReadGlyphNameText(read.file, font);
   if (!Ok(named)) return named;
-  font->description->decodability = TextDecodability(ctx, font);
+  font->description->decodability = TextDecodability(read, font);
 
-  font->page = ctx->doc.currentPage;
-  RegisterFontResource(ctx->text.fontResources, font->resourceName, ctx->doc.currentPage, LastFontIndex(ctx));
+  font->page = read.page;
+  RegisterFontResource(read.text.fontResources, font->resourceName, read.page, LastFontIndex(read));
 
   CopyFixedField(font->description->baseFont, font->matchName);
   CopyFixedField(font->description->encodingName, font->encodingName);
@@ -132,14 +128,14 @@ Status FinishFont(DocContextTD* ctx, FontTD* font, bool baseTableApplied) {
     font->description->program = descriptor.program->data;
   }
   font->description->fontMatrix = font->matrix;
-  if (ctx->doc.currentPage > kLastInPagePage) font->flags = kFontOutOfPage;
+  if (read.page > kLastInPagePage) font->flags = kFontOutOfPage;
   return Status::kOk;
 }
 
 // The Encoding entry: the name or dictionary, then the base table it selects.
-Status ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
+Status ReadEncodingEntry(const FontReadTD& read, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
                          bool* baseTableApplied) {
-  const Status r = ReadEncodingDict(ctx, font, entry, within);
+  const Status r = ReadEncodingDict(read.file, font, entry, within);
   if (!Ok(r)) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
@@ -171,31 +167,31 @@ Status ReadEncodingEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry,
 // A Type3 font's CharProcs: read now when the font is read on the page it
 // serves, else when a glyph of the font is first asked for. The parsed
 // dictionary is kept either way: the glyphs are read again after a page end.
-Status ReadCharProcsEntry(DocContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadCharProcsEntry(const FontReadTD& read, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
   const bool reference = entry.IsRef() && entry.AsRef().objectNumber > 0;
   if (reference) {
     // One that cannot be reached fails the font read on its page, else the
     // glyph asked for later.
-    font->charProcs = ResolveReference(ctx, entry.AsRef());
+    font->charProcs = ResolveReference(read.file, entry.AsRef());
     if (font->charProcs.unreached()) {
-      return ctx->doc.currentPage == font->page ? font->charProcs.reach() : Status::kOk;
+      return read.page == font->page ? font->charProcs.reach() : Status::kOk;
     }
   } else {
     try {
       auto copy = std::make_shared<const PdfValue>(entry);
       const PdfValue* value = copy.get();
-      font->charProcs = ResolvedValue(std::move(copy), value, within, ctx);
+      font->charProcs = ResolvedValue(std::move(copy), value, within, read.file);
     } catch (const std::bad_alloc&) {
       return Status::kNoMemory;
     }
   }
-  if (ctx->doc.currentPage == font->page && reference) return ReadType3CharProcs(ctx, font);
+  if (read.page == font->page && reference) return read.readType3Glyphs ? read.readType3Glyphs(font) : Status::kOk;
   return Status::kOk;
 }
 
 // One font dictionary (the value of a /Font entry, a reference followed)
 // into a font appended to the list.
-Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
+Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
   {
     std::unique_ptr<FontTD> fresh(new (std::nothrow) FontTD);
     if (fresh == nullptr) return Status::kNoMemory;
@@ -204,12 +200,12 @@ Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     fresh->description.reset(new (std::nothrow) FontTblDataTD());
     if (fresh->description == nullptr) return Status::kNoMemory;
     try {
-      ctx->text.fonts.push_back(std::move(fresh));
+      read.text.fonts.push_back(std::move(fresh));
     } catch (const std::bad_alloc&) {
       return Status::kNoMemory;
     }
   }
-  FontTD* font = ctx->text.fonts.back();
+  FontTD* font = read.text.fonts.back();
   const PdfValue& dict = value->IsDict() ? *value : NullValue();
   const ObjRefTD& within = value.object();
 
@@ -236,11 +232,11 @@ Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
     } else if (key == "Name") {
       font->resourceName = NameOf(v);
     } else if (key == "BaseFont") {
-      font->matchName = FontNameText(ctx, v, within);
+      font->matchName = FontNameText(read.file, v, within);
     } else if (key == "FirstChar" || key == "LastChar") {
       // A reference to no number leaves the key absent.
       ResolvedValue kept;
-      const PdfValue* n = NumberValue(ctx, v, &kept);
+      const PdfValue* n = NumberValue(read.file, v, &kept);
       if (n != nullptr) {
         int32_t number = 0;
         (void)LeadingInt(*n, &number);
@@ -251,68 +247,68 @@ Status ReadFontValue(DocContextTD* ctx, const ResolvedValue& value) {
         font->cidFont.reset(new (std::nothrow) CidFontTD());
         if (font->cidFont == nullptr) return Status::kNoMemory;
       }
-      r = ReadCIDSystemInfo(ctx, font, v, within);
+      r = ReadCIDSystemInfo(read.file, font, v, within);
     } else if (key == "Encoding") {
-      r = ReadEncodingEntry(ctx, font, v, within, &baseTableApplied);
+      r = ReadEncodingEntry(read, font, v, within, &baseTableApplied);
     } else if (key == "ToUnicode") {
       // Only a map that gives mappings takes over decoding; otherwise the
       // font's own encoding stays in force.
-      (void)ReadToUnicodeStream(ctx, font, v);
+      (void)ReadToUnicodeStream(read.file, font, v);
       if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
     } else if (key == "CharProcs") {
-      r = ReadCharProcsEntry(ctx, font, v, within);
+      r = ReadCharProcsEntry(read, font, v, within);
     } else if (key == "FontMatrix" || key == "FontBBox") {
       // A broken array ends the pass; the font is still finished and registered.
-      const Status read =
-          key == "FontMatrix" ? ReadFontMatrix(ctx, font, v, within) : ReadFontBBox(ctx, font, v, within);
-      if (!Ok(read)) break;
+      const Status array =
+          key == "FontMatrix" ? ReadFontMatrix(read.file, font, v, within) : ReadFontBBox(read.file, font, v, within);
+      if (!Ok(array)) break;
     } else if (key == "Widths") {
       widths = &v;
     } else if (key == "FontDescriptor") {
-      r = ReadFontDescriptor(ctx, KeepFontPrograms(ctx->doc), font, v, within);
+      r = ReadFontDescriptor(read.file, read.keepPrograms, font, v, within);
       if (Ok(r) && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
           font->decoding == FONT_DECODING_CODE_TABLE) {
         font->decoding = FONT_DECODING_PROGRAM;
       }
     } else if (key == "DescendantFonts") {
-      r = ReadCIDFontDict(ctx, KeepFontPrograms(ctx->doc), font, v, within);
+      r = ReadCIDFontDict(read.file, read.keepPrograms, font, v, within);
     }
     if (!Ok(r)) return r;
   }
 
   if (widths != nullptr) {
-    const Status r = ReadWidthsArray(ctx, font, *widths, within);
+    const Status r = ReadWidthsArray(read.file, font, *widths, within);
     if (!Ok(r)) return r;
   }
-  return FinishFont(ctx, font, baseTableApplied);
+  return FinishFont(read, font, baseTableApplied);
 }
 
 // The entries of a /Font dictionary: each font is read once per object, and
 // every key is registered for the current page.
-void ReadFontEntries(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
+void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
   // In file order: fonts take the list's indexes as they are read.
   for (const auto& entry : fonts.Entries()) {
     const std::string& name = entry.key;
     const PdfValue& v = entry.value;
-    ctx->text.currentResourceName = name;
+    read.text.currentResourceName = name;
     const ObjRefTD ref = v.IsRef() ? v.AsRef() : ObjRefTD{};
-    const int32_t known = ref.objectNumber > 0 ? FindFontByObject(ctx->text.fonts, ref.objectNumber, ref.generation) : 0;
+    const int32_t known = ref.objectNumber > 0 ? FindFontByObject(read.text.fonts, ref.objectNumber, ref.generation) : 0;
     if (known > 0) {
-      RegisterKnownFont(ctx, name, known);
-      ctx->text.currentResourceName.clear();
+      RegisterKnownFont(read, name, known);
+      read.text.currentResourceName.clear();
       continue;
     }
-    const ResolvedValue font = FontValue(ctx, v, within);
+    const ResolvedValue font = FontValue(read.file, v, within);
     if (font.unreached()) continue;  // the value counts as absent
-    const size_t before = ctx->text.fonts.size();
-    const Status r = ReadFontValue(ctx, font);
-    if (Ok(r) && ctx->text.fonts.size() > before) {
-      ctx->text.fonts.back()->objectNumber = ref.objectNumber;
-      ctx->text.fonts.back()->generation = ref.generation;
+    const size_t before = read.text.fonts.size();
+    const Status r = ReadFontValue(read, font);
+    if (Ok(r) && read.text.fonts.size() > before) {
+      read.text.fonts.back()->objectNumber = ref.objectNumber;
+      read.text.fonts.back()->generation = ref.generation;
     } else if (!Ok(r)) {
       // A font that cannot be read is dropped.
-      if (ctx->text.fonts.size() > before) ctx->text.fonts.pop_back();
-      ctx->text.currentResourceName.clear();
+      if (read.text.fonts.size() > before) read.text.fonts.pop_back();
+      read.text.currentResourceName.clear();
     }
   }
 }
@@ -333,27 +329,27 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
   resources.emplace(FontKeyTD{name, page}, index);
 }
 
-void ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within) {
-  ReadFontEntries(ctx, fonts, within);
+void ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
+  ReadFontEntries(read, fonts, within);
 }
 
-Status ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation) {
+Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumber, int32_t generation) {
   Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> resources = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
+  const std::shared_ptr<const PdfValue> resources = LoadObject(read.file, ObjRefTD{objectNumber, generation}, &reached);
   if (!Ok(reached)) return reached;
   if (resources == nullptr || !resources->IsDict() || key == nullptr) return Status::kNotApplicable;
   // The first entry of that key; its value may stand in place or be a reference.
   const PdfValue* entry = resources->Find(key[0] == '/' ? key + 1 : key);
   if (entry == nullptr) return Status::kNotApplicable;
-  const ResolvedValue fonts = FontValue(ctx, *entry, ObjRefTD{objectNumber, generation});
+  const ResolvedValue fonts = FontValue(read.file, *entry, ObjRefTD{objectNumber, generation});
   if (fonts.unreached()) return Status::kOk;  // the value counts as absent
   // Every key whose value is a font of the list is registered for the page.
   // In file order: a name registered twice keeps the first font.
   for (const auto& entry : fonts->Entries()) {
     const PdfValue& v = entry.value;
     if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
-    const int32_t index = FindFontByObject(ctx->text.fonts, v.AsRef().objectNumber, v.AsRef().generation);
-    if (index > 0) RegisterKnownFont(ctx, entry.key, index);
+    const int32_t index = FindFontByObject(read.text.fonts, v.AsRef().objectNumber, v.AsRef().generation);
+    if (index > 0) RegisterKnownFont(read, entry.key, index);
   }
   return Status::kOk;
 }

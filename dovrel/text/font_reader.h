@@ -3,6 +3,7 @@
 // dictionaries, their entries and the arrays they hold are read as values.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <dovrel/pdf_basic_types.h>
@@ -10,24 +11,37 @@
 #include "bytes/status.h"
 #include "text/font_types.h"  // FontResourceMapTD
 
-struct DocContextTD;
 class FontListTD;
 struct FileContextTD;
 struct FontTD;
 struct FontDescriptorTD;
 struct ByteBufferTD;
+struct TextTablesTD;
 class PdfValue;
+
+// What reading fonts needs of a document: the file to follow references
+// in, the text tables fonts are read into, the page their resource names
+// are registered for, whether font programs are kept, and the reader of a
+// Type3 font's glyph procedures (they are content: the layer that
+// interprets content runs them; none leaves them unread).
+struct FontReadTD {
+  FileContextTD* file;
+  TextTablesTD& text;
+  int32_t page;
+  bool keepPrograms;
+  std::function<Status(FontTD*)> readType3Glyphs;
+};
 
 // A /Font dictionary of a resource dictionary, taken as a value; `within`
 // is the object that holds it. Reads each font once per object and
 // registers every key for the current page. A failing font is dropped,
 // never reported.
-void ReadFontResourceValue(DocContextTD* ctx, const PdfValue& fonts, const ObjRefTD& within);
+void ReadFontResourceValue(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within);
 
 // Registers, for the current page, the fonts that the /Font entry of an
 // already read resource dictionary names. kNotApplicable when it has no
 // /Font; or the failure of entering the object.
-Status ReadPageFonts(DocContextTD* ctx, const char* key, int32_t objectNumber, int32_t generation);
+Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumber, int32_t generation);
 
 
 // Index of the first font with that object; 0 when none (index 0 is a

@@ -28,7 +28,6 @@ struct EncodingLanguageTD;
 #include "text/text_converter.h"
 #include "text/type3_context.h"
 
-struct DocContextTD;
 struct PageRunTD;
 class RunBufferPoolTD;
 class TextRunStoreTD;

@@ -13,7 +13,6 @@
 #include "object/pdf_value.h"
 #include "object/object_resolver.h"
 
-struct DocContextTD;
 
 // What a value stands for: value itself, held by the object `within` it
 // lies in (valid as long as value is), or the object its reference leads

@@ -6,7 +6,6 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
 struct FileContextTD;
 struct FontTD;
 

@@ -1,4 +1,3 @@
-#include "content/state_operators.h"
 #include "text/text_run_decode.h"
 
 #include <algorithm>
@@ -15,13 +14,16 @@
 
 #include "bytes/byte_buffer.h"
 #include "state/graphics_state.h"
-#include "document/doc_context.h"
 #include "glyphmor/glyphmor.h"
 #include "resvault/resvault.h"
 #include "text/cid_font.h"
 #include "text/encoding_lookup.h"
 #include "text/font_types.h"
+#include "text/page_run_list.h"
 #include "text/text_bytes.h"
+#include "text/text_output.h"
+#include "text/text_run_store.h"
+#include "text/text_tables.h"
 #include "text/unicode_tables.h"
 
 namespace {
@@ -265,10 +267,10 @@ bool IsSymbolicStandardFont(const FontTD* font) {
          font->matchName.find("Dingbats") != std::string::npos;
 }
 
-void PrepareConverter(DocContextTD* ctx, PageTextConverterTD* c) {
-  const FileOpenOptionTD& o = ctx->doc.openOptions;
-  std::snprintf(c->encodingName, sizeof(c->encodingName), "%s", ctx->doc.encodingName.c_str());
-  std::snprintf(c->languageName, sizeof(c->languageName), "%s", ctx->doc.languageName.c_str());
+void PrepareConverter(const TextOutputTD& output, PageTextConverterTD* c) {
+  const FileOpenOptionTD& o = output.openOptions;
+  std::snprintf(c->encodingName, sizeof(c->encodingName), "%s", output.encodingName.c_str());
+  std::snprintf(c->languageName, sizeof(c->languageName), "%s", output.languageName.c_str());
   c->converterWords[0] = o.converterWord1;
   c->converterWords[1] = o.converterWord2;
   c->converterWords[2] = o.converterWord3;
@@ -389,12 +391,12 @@ uint32_t LookupToUnicode(const FontTD* font, const ToUnicodeEntryTD* entries, st
   return result;
 }
 
-Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
+Status DecodeTextRun(const TextDecodeTD& decode, PageRunTD* run) {
   if (run == nullptr || run->text.length <= 0 || run->text.data == nullptr) return Status::kOk;
-  PageTextConverterTD& conv = ctx->text.textConverter;
-  if (conv.openCount == 0) PrepareConverter(ctx, &conv);
+  PageTextConverterTD& conv = decode.text.textConverter;
+  if (conv.openCount == 0) PrepareConverter(decode.output, &conv);
 
-  TextScratchTD& scratch = ctx->text.scratch;
+  TextScratchTD& scratch = decode.text.scratch;
   std::vector<uint8_t>& bytes = scratch.bytes;
   bytes.assign(run->text.data, run->text.data + run->text.length);
   // The shown bytes stay with the run as its other bytes. Without earlier
@@ -406,10 +408,10 @@ Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   } else if (!Ok(AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())))) {
     return Status::kNoMemory;
   }
-  const TextItemTD& look = ctx->page.runStore.LookOf(run->item).shared;
+  const TextItemTD& look = decode.runStore.LookOf(run->item).shared;
   FontTD* font = nullptr;
   const int32_t index = run->item.fontIndex;
-  if (index >= 0 && static_cast<size_t>(index) < ctx->text.fonts.size()) font = ctx->text.fonts[index];
+  if (index >= 0 && static_cast<size_t>(index) < decode.text.fonts.size()) font = decode.text.fonts[index];
 
   conv.source.byteOrderMark =
       bytes.size() > 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)) ? 1 : 0;
@@ -492,9 +494,9 @@ Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   }
   const char* sourceName = ownDecoding ? "ISO-10646-UCS-2" : source.c_str();
 
-  if ((ctx->doc.openOptions.converterWord3 & 0x40) != 0) {
+  if ((decode.output.openOptions.converterWord3 & 0x40) != 0) {
     conv.target.controlFlag = 1;
-    ctx->doc.openOptions.converterWord3 &= ~0x40;
+    decode.output.openOptions.converterWord3 &= ~0x40;
   }
   if (font != nullptr && !font->toUnicode.empty() && !ownDecoding && bytes.size() % 2 == 0 && !bytes.empty()) {
     // A view of the scratch bytes, blanked in place; it owns nothing.
@@ -522,14 +524,14 @@ Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
         *out++ = static_cast<uint8_t>(u & 0xFF);
       }
     }
-    const Status s = RestoreBytes(&ctx->text.runBuffers, run, bytes);
+    const Status s = RestoreBytes(&decode.text.runBuffers, run, bytes);
     if (!Ok(s)) return s;
     if (ownDecoding) return RewriteGlyphEnds(run, &decoded.glyphOfUnit, static_cast<int32_t>(decoded.units.size()));
     return Status::kOk;
   }
   if (bytes.size() > static_cast<size_t>(INT32_MAX / 4 - 2)) return Status::kNoMemory;
   const int32_t capacity = static_cast<int32_t>(bytes.size()) * 4;
-  const Status s = ctx->text.runBuffers.Reset(&run->text, capacity + 2);
+  const Status s = decode.text.runBuffers.Reset(&run->text, capacity + 2);
   if (!Ok(s)) return s;
   conv.block.output = run->text.data;
   conv.block.outputLength = 0;
@@ -572,9 +574,9 @@ Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run) {
   return RewriteGlyphEnds(run, ownDecoding ? &decoded.glyphOfUnit : nullptr, units);
 }
 
-void FinishRunSpacingAndText(DocContextTD* ctx) {
-  const bool recording = IsRecordingMode(ctx) != 0;
-  for (PageRunTD* run : ctx->page.textRuns) {
+void FinishRunSpacingAndText(const TextDecodeTD& decode) {
+  const bool recording = decode.recording;
+  for (PageRunTD* run : decode.runs) {
     if (run == nullptr) continue;
     if (!recording) {
       const MatrixTD& m = run->item.textMatrix;
@@ -582,6 +584,6 @@ void FinishRunSpacingAndText(DocContextTD* ctx) {
       run->item.charSpacing *= factor;
       run->item.wordSpacing *= factor;
     }
-    if (run->text.length > 0) (void)DecodeTextRun(ctx, run);
+    if (run->text.length > 0) (void)DecodeTextRun(decode, run);
   }
 }

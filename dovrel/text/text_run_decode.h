@@ -9,17 +9,32 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
 struct FontTD;
+class PageRunListTD;
 struct PageRunTD;
+struct TextOutputTD;
+class TextRunStoreTD;
+struct TextTablesTD;
 struct ToUnicodeEntryTD;
+
+// What decoding runs needs: the text tables (fonts, converter, scratch,
+// run buffers), the output chosen at open (whose one-shot control bit a
+// run hands on), the store of the runs' looks, the runs of the page, and
+// whether the page is recorded (spacing then stays in text space).
+struct TextDecodeTD {
+  TextTablesTD& text;
+  TextOutputTD& output;
+  const TextRunStoreTD& runStore;
+  const PageRunListTD& runs;
+  bool recording;
+};
 
 // kOk whether the run was converted or stays undecoded (no bytes, or no
 // converter for its source); kNoMemory when memory runs out.
-Status DecodeTextRun(DocContextTD* ctx, PageRunTD* run);
+Status DecodeTextRun(const TextDecodeTD& decode, PageRunTD* run);
 // Every run of the page's list as a finished page has it: character and
 // word spacing in page units (not in recording mode) and its bytes decoded.
-void FinishRunSpacingAndText(DocContextTD* ctx);
+void FinishRunSpacingAndText(const TextDecodeTD& decode);
 
 // The value a code maps to through sorted ToUnicode entries (0 none); values
 // of a multi-value entry go to *out instead; *other receives the value of an

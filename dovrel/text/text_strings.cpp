@@ -10,10 +10,11 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "document/doc_context.h"
 #include "glyphmor/glyphmor.h"
 #include "text/font_types.h"
 #include "text/text_bytes.h"
+#include "text/text_output.h"
+#include "text/text_tables.h"
 #include "text/unicode_tables.h"
 
 namespace {
@@ -64,7 +65,7 @@ void CopyLanguage(ConverterTargetTD* target, const std::string& language) {
 }
 
 // The target record of a text-string conversion.
-ConverterTargetTD TargetRecord(const DocumentModelTD& doc) {
+ConverterTargetTD TargetRecord(const TextOutputTD& doc) {
   ConverterTargetTD target;
   target.byteOrder = doc.openOptions.converterWord1;
   target.controlFlag = 0;
@@ -73,7 +74,7 @@ ConverterTargetTD TargetRecord(const DocumentModelTD& doc) {
 }
 
 // Bit 0x40 of the third converter value is handed on once, then cleared.
-void TakeControlBit(DocumentModelTD& doc, ConverterTargetTD* target) {
+void TakeControlBit(TextOutputTD& doc, ConverterTargetTD* target) {
   if ((doc.openOptions.converterWord3 & 0x40) == 0) return;
   target->controlFlag = 1;
   doc.openOptions.converterWord3 &= ~0x40;
@@ -152,7 +153,7 @@ void ConvertPrepared(const ConverterTargetTD& target, const char* targetName, co
 
 }  // namespace
 
-Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding) {
+Status ConvertTextString(std::string* text, TextOutputTD& doc, int32_t* n, const char* targetEncoding) {
   if (text == nullptr || n == nullptr || *n < 1) return Status::kOk;
   const std::string target =
       targetEncoding != nullptr && targetEncoding[0] != '\0' ? targetEncoding : doc.encodingName;
@@ -188,14 +189,10 @@ Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, co
   return Status::kOk;
 }
 
-Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding) {
-  return ConvertTextString(text, static_cast<DocContextTD*>(file)->doc, n, targetEncoding);
-}
-
 namespace {
 
 // The conversion of a field value shared by both forms.
-Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const FontTD* font, bool buffered,
+Status ConvertFieldValue(const TextOutputTD& doc, std::string* bytes, const FontTD* font, bool buffered,
                          LineFeeds lineFeeds) {
   // A copy: the field's font may also be a page font, whose tables stay as read.
   FontTD work;
@@ -250,7 +247,7 @@ Status ConvertFieldValue(const DocumentModelTD& doc, std::string* bytes, const F
 
 }  // namespace
 
-Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font) {
+Status ConvertStringWithFont(const TextOutputTD& doc, char* buffer, int32_t* length, const FontTD* font) {
   if (buffer == nullptr || length == nullptr || *length < 1) return Status::kOk;
   std::string bytes(buffer, static_cast<size_t>(*length));
   const Status s = ConvertFieldValue(doc, &bytes, font, false, LineFeeds::kEscaped);
@@ -262,7 +259,7 @@ Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* 
   return Status::kOk;
 }
 
-Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font,
+Status ConvertBufferWithFont(const TextOutputTD& doc, ByteBufferTD* buffer, const FontTD* font,
                              LineFeeds lineFeeds) {
   if (buffer == nullptr || buffer->data == nullptr || buffer->length < 1) return Status::kOk;
   std::string bytes(reinterpret_cast<const char*>(buffer->data), static_cast<size_t>(buffer->length));
@@ -281,7 +278,7 @@ namespace {
 // which holds at least 4 x length + 1 bytes; *length receives the bytes
 // written. True when the conversion ran; false leaves the destination
 // untouched.
-bool ConvertToUtf16(const DocumentModelTD& doc, void* destination, const char* source, int32_t* length) {
+bool ConvertToUtf16(const TextOutputTD& doc, void* destination, const char* source, int32_t* length) {
   if (destination == nullptr || source == nullptr || length == nullptr || *length < 0 ||
       *length > (INT32_MAX - 10) / 4 - 1) {
     return false;
@@ -302,7 +299,7 @@ bool ConvertToUtf16(const DocumentModelTD& doc, void* destination, const char* s
 
 }  // namespace
 
-void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, char16_t* destination,
+void ConvertNameToUtf16Field(const TextOutputTD& doc, TextTablesTD& text, char16_t* destination,
                              size_t capacityUnits, const char* source) {
   if (destination == nullptr || capacityUnits == 0 || source == nullptr) return;
   // Each byte gives at most one unit: the name is cut to the field first.

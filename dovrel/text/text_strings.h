@@ -11,7 +11,7 @@
 
 struct ByteBufferTD;
 
-struct DocumentModelTD;
+struct TextOutputTD;
 class FontListTD;
 struct FileContextTD;
 struct FontTD;
@@ -23,11 +23,7 @@ struct TextTablesTD;
 // text string is PDFDocEncoding, UTF-16 after FE FF or FF FE, or a "D:" date
 // (written YYYY/MM/DD HH:mm:SS, the zone dropped). When the converter has no
 // such target or source, the prepared bytes stay. kOk, or kNoMemory.
-Status ConvertTextString(std::string* text, DocumentModelTD& doc, int32_t* n, const char* targetEncoding);
-
-// The object layer's way in (installed in every document context):
-// ConvertTextString for the document of a file context.
-Status ConvertFileTextString(FileContextTD* file, std::string* text, int32_t* n, const char* targetEncoding);
+Status ConvertTextString(std::string* text, TextOutputTD& doc, int32_t* n, const char* targetEncoding);
 
 // What the conversion of an 8-bit field text makes of a line feed: the
 // backslash and n every control character of a text string becomes, or
@@ -38,17 +34,17 @@ enum class LineFeeds { kEscaped, kKept };
 // A form-field value shown in a field's font, in a buffer of at least 128
 // bytes: at most 127 bytes come back and *length is capped at 127. The font
 // is only read: its code table and decoding kind are taken into a copy.
-Status ConvertStringWithFont(const DocumentModelTD& doc, char* buffer, int32_t* length, const FontTD* font);
+Status ConvertStringWithFont(const TextOutputTD& doc, char* buffer, int32_t* length, const FontTD* font);
 // The same for a byte buffer of any length; replaced by the output,
 // NUL-terminated.
-Status ConvertBufferWithFont(const DocumentModelTD& doc, ByteBufferTD* buffer, const FontTD* font,
+Status ConvertBufferWithFont(const TextOutputTD& doc, ByteBufferTD* buffer, const FontTD* font,
                              LineFeeds lineFeeds = LineFeeds::kEscaped);
 
 // An 8-bit name (read as WINDOWS31J) into a UTF-16 field of capacityUnits
 // units (NUL included): cut at a whole unit when longer, always terminated.
 // Nothing for a null source. Names converted before are kept in the text
 // tables.
-void ConvertNameToUtf16Field(const DocumentModelTD& doc, TextTablesTD& text, char16_t* destination,
+void ConvertNameToUtf16Field(const TextOutputTD& doc, TextTablesTD& text, char16_t* destination,
                              size_t capacityUnits, const char* source);
 
 // Whether both have the same length and are equal ignoring ASCII case.

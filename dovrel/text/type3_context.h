@@ -1,15 +1,16 @@
 #pragma once
-// The owner of a Type3 font's glyph sub-context: the context its glyph
-// procedures are interpreted in. Resetting it releases the sub-context's page
-// (paths, runs and images the glyphs made) and frees it; the fonts it shares
-// with the document are left alone.
+// What a Type3 font keeps of the context its glyph procedures were
+// interpreted in: the items the glyphs made, which the glyph replay walks.
+// Text only owns it; the layer that interprets content makes it, and its
+// end releases what the glyphs made.
 
 #include <memory>
 
-struct DocContextTD;
-
-struct Type3ContextDeleter {
-  void operator()(DocContextTD* sub) const;
+struct Type3ContextTD {
+  Type3ContextTD() = default;
+  Type3ContextTD(const Type3ContextTD&) = delete;
+  Type3ContextTD& operator=(const Type3ContextTD&) = delete;
+  virtual ~Type3ContextTD() = default;
 };
 
-using Type3ContextPtr = std::unique_ptr<DocContextTD, Type3ContextDeleter>;
+using Type3ContextPtr = std::unique_ptr<Type3ContextTD>;

@@ -64,7 +64,8 @@ class ContentDoc {
     const size_t key = bytes_.find("/Contents", obj);
     EXPECT_NE(key, std::string::npos);
     SeekStream(ctx.reading.input, static_cast<int64_t>(key + 9), 0);
-    return ToPdfResult(ReadResolvedValue(&ctx, DocumentReader<ReadPageContents>));
+    return ToPdfResult(ReadResolvedValue(
+        &ctx, [](FileContextTD* file) { return ReadPageContents(static_cast<DocContextTD*>(file)); }));
   }
 
   const std::vector<GraphicGroupTD>& paths() const { return ctx.page.pathList; }

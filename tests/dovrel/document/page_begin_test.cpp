@@ -3,6 +3,7 @@
 // replay and Type3 glyph delivery.
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "state/graphics_state.h"
 #include "content/path_interpreter.h"
 #include "document/page_begin.h"
+#include "document/type3_context.h"
 #include "page_test_util.h"
 
 namespace {
@@ -240,12 +242,12 @@ TEST(PageType3, GlyphItemsEndWith9AndTheCursorComesBack) {
     while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());  // index 0 is never a glyph's
     auto* font = new FontTD();
     font->kind = 3;
-    font->type3Context.reset(new DocContextTD());
+    font->type3Context = std::make_unique<Type3GlyphContextTD>();
     GraphicGroupTD glyphPath{};
     glyphPath.segments = static_cast<PathSegmentTD*>(std::calloc(1, sizeof(PathSegmentTD)));
     glyphPath.segmentCount = glyphPath.segmentCapacity = 1;
     glyphPath.paintCode = PAINT_FILL;
-    font->type3Context->page.pathList.push_back(glyphPath);
+    Type3ContextOf(*font)->page.pathList.push_back(glyphPath);
     Type3GlyphTD glyph{};
     std::strcpy(glyph.glyphName, "A");
     glyph.firstSequence = 0;
@@ -304,14 +306,14 @@ TEST(PageType3, AGlyphsImageIsDeliveredWholeAtEveryUse) {
     while (ctx->text.fonts.size() < 2) ctx->text.fonts.push_back(std::make_unique<FontTD>());
     auto* font = new FontTD();
     font->kind = 3;
-    font->type3Context.reset(new DocContextTD());
+    font->type3Context = std::make_unique<Type3GlyphContextTD>();
     const std::string bytes = "BM" + std::string(200, 'x');
     ImgTD image{};
     image.dataForm = form;
     image.x = image.y = 10.0f;
     image.sampleWidth = image.sampleHeight = 200.0f;  // never a strip
     ASSERT_EQ(AppendByteBuffer(&image.data, bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
-    font->type3Context->page.images.push_back(image);
+    Type3ContextOf(*font)->page.images.push_back(image);
     Type3GlyphTD glyph{};
     std::strcpy(glyph.glyphName, "A");
     glyph.lastSequence = 1;

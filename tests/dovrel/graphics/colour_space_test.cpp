@@ -11,7 +11,7 @@
 #include <dovrel/pdf_colour.h>
 
 #include "colour_test_util.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"

@@ -8,7 +8,7 @@
 #include <lcms2.h>
 
 #include "../content/content_test_util.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/colour_reading.h"
 #include "graphics/colour_space_reader.h"
 #include "object/object_resolver.h"

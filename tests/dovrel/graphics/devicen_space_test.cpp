@@ -13,7 +13,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "colour_test_util.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/devicen_space.h"

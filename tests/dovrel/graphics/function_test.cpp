@@ -9,7 +9,7 @@
 #include <dovrel/pdf_colour.h>
 
 #include "colour_test_util.h"
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"

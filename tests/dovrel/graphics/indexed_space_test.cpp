@@ -1,7 +1,7 @@
 // Indexed colour spaces read from a ColorSpace resource dictionary: the
 // lookup table as a palette of blue, green, red, 0 entries.
 
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/indexed_space.h"
 
 #include <gtest/gtest.h>

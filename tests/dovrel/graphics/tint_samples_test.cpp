@@ -1,7 +1,7 @@
 // Tint-space samples converted once per distinct pixel, keyed on every
 // component of the pixel.
 
-#include "document/document_records.h"
+#include "content/content_records.h"
 #include "graphics/tint_samples.h"
 
 #include <gtest/gtest.h>

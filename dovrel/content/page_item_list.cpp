@@ -1,4 +1,4 @@
-#include "document/page_item_list.h"
+#include "content/page_item_list.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <set>
 
-struct DocContextTD;
+struct ContentContextTD;
 class PdfValue;
 
 // The default configuration, read once per document.
@@ -19,4 +19,4 @@ struct OptionalContentTD {
 
 // Whether content whose /OC entry is `oc` is shown. Anything that is no
 // group or membership dictionary (absent, damaged) leaves it shown.
-[[nodiscard]] bool OptionalContentShown(DocContextTD* ctx, const PdfValue& oc);
+[[nodiscard]] bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc);

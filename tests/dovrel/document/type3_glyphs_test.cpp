@@ -13,10 +13,11 @@
 
 #include <dovrel/pdf_content.h>
 
-#include "../document/page_test_util.h"
+#include "page_test_util.h"
 #include "document/doc_context.h"
 #include "text/font_types.h"
-#include "text/type3_glyphs.h"
+#include "document/type3_context.h"
+#include "document/type3_glyphs.h"
 
 namespace {
 
@@ -96,9 +97,10 @@ TEST(Type3Glyphs, EveryProcedureRecordsItsRangeAndMetrics) {
   EXPECT_EQ(font->type3Context, nullptr);  // nothing read before a glyph is asked for
   ASSERT_EQ(BeginGlyph(ctx, fontIndex, 'a').result, PDF_OK);
   ASSERT_NE(font->type3Context, nullptr);
-  EXPECT_TRUE(font->type3Context->SharesDocument());
-  EXPECT_EQ(&font->type3Context->text, &ctx->text);
-  EXPECT_EQ(&font->type3Context->file, &ctx->file);
+  const DocContextTD* sub = Type3ContextOf(*font);
+  EXPECT_TRUE(sub->SharesDocument());
+  EXPECT_EQ(&sub->text, &ctx->text);
+  EXPECT_EQ(&sub->file, &ctx->file);
 
   struct Want {
     const char* name;
@@ -289,8 +291,8 @@ TEST(Type3Glyphs, TheFontOwnsItsSubContext) {
   EXPECT_EQ(font->type3Glyphs.size(), 5u);
 
   auto dropped = std::make_unique<FontTD>();
-  dropped->type3Context.reset(new DocContextTD(*ctx));
-  ASSERT_TRUE(dropped->type3Context->SharesDocument());
+  dropped->type3Context = std::make_unique<Type3GlyphContextTD>(*ctx);
+  ASSERT_TRUE(Type3ContextOf(*dropped)->SharesDocument());
   ASSERT_EQ(ReadType3CharProcs(ctx, font), Status::kOk);
   std::swap(dropped->type3Context, font->type3Context);  // holds recorded paths now
   dropped.reset();

@@ -1,9 +1,9 @@
-#include "document/optional_content.h"
+#include "content/optional_content.h"
 
 #include <memory>
 #include <vector>
 
-#include "document/doc_context.h"
+#include "content/content_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
@@ -23,7 +23,7 @@ void ReadGroupList(const PdfValue& list, std::set<int32_t>* out) {
   }
 }
 
-const OptionalContentTD& DefaultConfiguration(DocContextTD* ctx) {
+const OptionalContentTD& DefaultConfiguration(ContentContextTD* ctx) {
   OptionalContentTD& state = ctx->doc.optionalContent;
   if (state.read) return state;
   state.read = true;
@@ -49,7 +49,7 @@ bool GroupShown(const OptionalContentTD& state, int32_t objectNumber) {
 }
 
 // A visibility expression: a group reference, or [/And|/Or|/Not operands].
-bool ExpressionShown(DocContextTD* ctx, const OptionalContentTD& state, const ResolvedValue& expression,
+bool ExpressionShown(ContentContextTD* ctx, const OptionalContentTD& state, const ResolvedValue& expression,
                      const PdfValue& written, int32_t depth) {
   if (written.IsRef() && ResolveReference(ctx, written.AsRef())->IsDict()) return GroupShown(state, written.AsRef().objectNumber);
   if (depth >= kMaxExpressionDepth || !expression->IsArray() || expression->size() == 0) return true;
@@ -72,7 +72,7 @@ bool ExpressionShown(DocContextTD* ctx, const OptionalContentTD& state, const Re
 
 }  // namespace
 
-bool OptionalContentShown(DocContextTD* ctx, const PdfValue& oc) {
+bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc) {
   if (ctx == nullptr || !oc.IsRef()) return true;  // groups and membership dictionaries are objects
   const ResolvedValue target = ResolveReference(ctx, oc.AsRef());
   if (!target->IsDict()) return true;

@@ -1,4 +1,4 @@
-#include "text/type3_glyphs.h"
+#include "document/type3_glyphs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,8 @@
 #include "state/graphics_state.h"
 #include "content/page_resources.h"
 #include "document/doc_context.h"
+#include "content/content_records.h"
+#include "document/type3_context.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "bytes/status.h"
@@ -115,7 +117,7 @@ void InterpretGlyph(DocContextTD* sub, const std::string& key, const PdfValue& p
 // in glyphs count against the same bound) and the form exclusion; one
 // first state.
 void SetUpType3Context(FontTD* font, DocContextTD* ctx) {
-  DocContextTD* sub = font->type3Context.get();
+  DocContextTD* sub = Type3ContextOf(*font);
   sub->interp.type3Depth = ctx->interp.type3Depth + 1;
   sub->interp.formPath = ctx->interp.formPath;
   sub->interp.formExclusion = ctx->interp.formExclusion;
@@ -140,14 +142,14 @@ Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   const ResolvedValue procs = font->charProcs;
 
   try {
-    Type3ContextPtr fresh(new DocContextTD(*ctx));
+    auto fresh = std::make_unique<Type3GlyphContextTD>(*ctx);
     font->type3Glyphs.clear();
     font->type3Context = std::move(fresh);
     SetUpType3Context(font, ctx);
   } catch (const std::bad_alloc&) {
     return Status::kNoMemory;
   }
-  DocContextTD* sub = font->type3Context.get();
+  DocContextTD* sub = Type3ContextOf(*font);
   const ReadingMark mark(ctx, font);
   const StreamPositionGuard back(ctx);
 
@@ -168,7 +170,7 @@ Status ReadType3CharProcs(DocContextTD* ctx, FontTD* font) {
   }
   ResetType3Stack(sub);
   for (PageRunTD* run : sub->page.textRuns) {
-    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(sub, run);
+    if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(TextDecodeOf(sub), run);
   }
   return Status::kOk;
 }
