@@ -135,6 +135,39 @@ bool HasWordCharacter(const std::u16string& t) {
   });
 }
 
+// A section number: digit groups parted by points, the first not led by a
+// zero ("3.2", "2.1.1", "4."), so no decimal such as "0.5" and no plain
+// integer such as a code or a rank.
+bool IsSectionNumber(const std::u16string& text) {
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  const std::u16string t = text.substr(first, text.find_last_not_of(u' ') - first + 1);
+  if (t.front() == u'0') return false;
+  int groups = 0;
+  size_t length = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (c >= u'0' && c <= u'9') {
+      ++length;
+    } else if (c == u'.' && length > 0) {
+      ++groups;
+      length = 0;
+      if (i + 1 == t.size()) return true;
+    } else {
+      return false;
+    }
+  }
+  return length > 0 && groups >= 1;
+}
+
+// Whether a text starts with a capital letter, as a heading's title does.
+bool StartsWithCapital(const std::u16string& text) {
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  const char16_t c = text[first];
+  return (c >= u'A' && c <= u'Z') || (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7);
+}
+
 // Two texts side by side on one baseline that are two values of a table
 // row rather than one text: two numbers more than a word space apart (the
 // widest word space of the usual faces is about a third of the size), or,
@@ -152,6 +185,9 @@ bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool number
   const bool rn = IsNumberText(right.Text());
   if (ln && rn) return true;
   if (numbersOnly || ln == rn || !FGt(gap, size * kMixed)) return false;
+  // A heading's number before its title, set a tab apart, is one text:
+  // "3.2   Social and Emotional Health".
+  if (ln && IsSectionNumber(left.Text()) && StartsWithCapital(right.Text())) return false;
   return HasWordCharacter(ln ? right.Text() : left.Text());
 }
 

@@ -2,6 +2,8 @@
 // edges agree form a group, and the cells of a group take common edges.
 #include "5_compose/CGRDXGridComposer.h"
 
+#include <algorithm>
+
 namespace {
 
 using Edge = CGRDXGridComposer::Edge;
@@ -13,6 +15,13 @@ constexpr float kLeftSlack = 0.1f;
 
 Edge LineEdge(CFuzzyFloat x) { return Edge{0.0f, 0.0f, x, 1}; }
 Edge TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return Edge{start, end, 0.0f, 0}; }
+
+// The extent of two overlapping texts, to the last hundredth: the fuzzy
+// minimum keeps its first operand within the tolerance, so a column's start
+// would creep from row to row past the rows that set it.
+Edge Span(const Edge& a, const Edge& b) {
+  return TextEdge(std::min(a.start.Value(), b.start.Value()), std::max(a.end.Value(), b.end.Value()));
+}
 
 bool Le(CFuzzyFloat a, CFuzzyFloat b) { return !(a > b); }
 bool Ge(CFuzzyFloat a, CFuzzyFloat b) { return !(a < b); }
@@ -116,7 +125,7 @@ void CGRDXGridComposer::JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row) 
           placed = true;
           break;
         default:
-          merged.push_back(TextEdge(FuzzyMin(a.start, b.start), FuzzyMax(a.end, b.end)));
+          merged.push_back(Span(a, b));
           ++j;
           placed = true;
           break;

@@ -350,6 +350,12 @@ TEST(TextLine, ValuesSideBySideStayApart) {
       {u"Total", u"1,234", 10, true},    // word beside number
       {u"1,234", u"Total", 10, true},
       {u"0129", u"El Carmen", 10, true}, // a code column beside names
+      {u"3.2", u"Social", 10, false},    // a heading's number and title
+      {u"2.1.1", u"Drive", 12, false},
+      {u"4.", u"Results", 10, false},
+      {u"3.2", u"year", 10, true},       // no title: two values
+      {u"12", u"Alabama", 10, true},     // a rank beside a name
+      {u"0.5", u"Total", 10, true},      // a decimal, no section
       {u"Total", u"1,234", 7, false},    // within the words of one text
       {u"(", u"1,234", 19, false},       // a bracket is no word
       {u"ab", u"cd", 19, false},         // words: the two-size merge

@@ -141,6 +141,24 @@ TEST(ComposeGrid, AlignedRowsShareTheirCellEdges) {
   }
 }
 
+// A right-aligned column whose starts differ by less than the tolerance
+// from one row to the next, yet more between the first and the last: every
+// row's value still takes the column's one left edge, the smallest start.
+TEST(ComposeGrid, ColumnStartsCreepingWithinTheToleranceShareOneEdge) {
+  CGRDXGridComposer composer;
+  composer.sheet = CGRDXSheetPtr(new CGRDXSheet);
+  const float starts[] = {50.0f, 50.008f, 50.016f, 50.024f, 50.032f};
+  for (float s : starts) composer.sheet->rows.push_back(TextRow({{10, 30}, {s, 80}}));
+  composer.AlignCellEdges();
+  for (size_t r = 0; r < composer.sheet->rows.size(); ++r) {
+    const CGRDXSheetRow& row = *composer.sheet->rows[r];
+    ASSERT_EQ(row.cells.size(), 2u);
+    EXPECT_TRUE(row.cells[1]->HasOwnLeft()) << r;
+    EXPECT_FLOAT_EQ(row.cells[1]->GetLeft().Value(), 50.0f) << r;
+    EXPECT_FLOAT_EQ(row.cells[0]->GetRight().Value(), 50.0f) << r;
+  }
+}
+
 TEST(ComposeGrid, GroupOfOneRowIsLeftAlone) {
   CGRDXGridComposer composer;
   composer.sheet = CGRDXSheetPtr(new CGRDXSheet);
