@@ -341,7 +341,7 @@ Status RunForm(DocContextTD* ctx, const ObjRefTD& form, const FormKeysTD& keys) 
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
   if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return Status::kSyntax;
-  Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form);
+  Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form, &ctx->file.formContents);
   if (!Ok(r)) return r;
   RewindByteBuffer(owned.data.get(), 0);
 
