@@ -207,7 +207,7 @@ class FormScope {
     ctx->interp.formPath.push_back(objectNumber);
   }
   ~FormScope() {
-    if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     if (depthRaised_) ctx_->interp.nestingDepth -= 2;
     if (mapSwapped_) ctx_->resources.xobjectMap = std::move(parkedMap_);
     ctx_->doc.currentPage = savedPage_;
@@ -227,13 +227,13 @@ class FormScope {
     depthRaised_ = true;
   }
   Status ParkStack() {
-    const Status r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    const Status r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     stackParked_ = Ok(r);
     return r;
   }
   void UnparkStack() {
     if (!stackParked_) return;
-    EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     stackParked_ = false;
   }
   void LowerDepth() {
