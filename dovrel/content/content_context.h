@@ -69,6 +69,7 @@ struct ResourcesTD {
 // interpreted.
 struct InterpreterTD {
   GraphicsStateStackTD graphicsStack;
+  SpareStateListsTD spareStateLists;  // of the forms' stacks, for the next form
   int32_t nestingDepth = 0;        // 0 page, +2 per form level, 1 in a Type3 glyph
   int32_t type3Depth = 0;          // Type3 sub-contexts this context lies within (0 for the document)
   int32_t replayMarker = 0;        // kPatternReplayMarker while a pattern cell replays

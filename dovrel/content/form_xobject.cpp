@@ -206,7 +206,7 @@ class FormScope {
     ctx->interp.formPath.push_back(objectNumber);
   }
   ~FormScope() {
-    if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     if (depthRaised_) ctx_->interp.nestingDepth -= 2;
     if (mapSwapped_) ctx_->resources.xobjectMap = std::move(parkedMap_);
     ctx_->doc.currentPage = savedPage_;
@@ -226,13 +226,13 @@ class FormScope {
     depthRaised_ = true;
   }
   Status ParkStack() {
-    const Status r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    const Status r = BeginNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     stackParked_ = Ok(r);
     return r;
   }
   void UnparkStack() {
     if (!stackParked_) return;
-    EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_);
+    EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     stackParked_ = false;
   }
   void LowerDepth() {
@@ -340,7 +340,7 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
   if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return Status::kSyntax;
-  Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form);
+  Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form, &ctx->file.formContents);
   if (!Ok(r)) return r;
   RewindByteBuffer(owned.data.get(), 0);
 

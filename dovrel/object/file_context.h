@@ -4,6 +4,7 @@
 // context (document/doc_context.h) is built on it, so object-layer units
 // take this part only and never see the pages, fonts or interpreter.
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <map>
@@ -41,6 +42,11 @@ struct ReadingTD {
   int32_t streamLength = 0;        // /Length of the stream being read; a length repair corrects it
 };
 
+// Form contents kept decoded: enough entries for a deep tree of forms, and
+// bytes that stay small beside the file's own caches.
+constexpr size_t kFormContentEntries = 64;
+constexpr size_t kFormContentBytes = size_t{16} << 20;
+
 // The file's structure, read at open and by the cross-reference rebuild.
 struct FileStructureTD {
   StreamStackTD streamStack;
@@ -65,6 +71,10 @@ struct FileStructureTD {
   // Object streams decoded so far: each object stored in one would
   // otherwise decode the whole object stream again.
   CDecodedStreamCache objectStreams;
+  // Form contents decoded so far: a form drawn again (a tree of forms each
+  // drawing the next twice draws its deepest ones tens of thousands of
+  // times) is not inflated again.
+  CDecodedStreamCache formContents{kFormContentEntries, kFormContentBytes};
   // Indirect objects parsed so far (object_resolver.h); emptied whenever the
   // cross-reference or the decryption changes.
   CObjectCache objectCache;

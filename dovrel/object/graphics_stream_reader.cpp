@@ -304,7 +304,7 @@ Status ReadStreamDictEntries(FileContextTD* ctx, const PdfValue& dict, FilterLis
 }
 
 Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out, FilterListTD* list,
-                           const ObjRefTD* repairRef) {
+                           const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
   if (!stream.IsStream()) return Status::kState;
   const StreamPlaceTD& place = stream.StreamPlace();
   if (place.keywordEnd < 0) return Status::kRead;
@@ -314,7 +314,7 @@ Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBuffe
   // The body begins where the parse left the keyword.
   if (ctx->reading.input == nullptr) return Status::kRead;
   SeekStream(ctx->reading.input, place.keywordEnd, 0);
-  return ReadStreamData(ctx, out, list, 0, repairRef);
+  return ReadStreamData(ctx, out, list, 0, repairRef, cache);
 }
 
 Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,

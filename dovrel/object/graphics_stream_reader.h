@@ -14,6 +14,7 @@
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 
+class CDecodedStreamCache;
 struct ByteBufferTD;
 struct FileContextTD;
 struct FilterListTD;
@@ -41,9 +42,11 @@ struct FilterListTD;
 // Reads, decrypts and decodes (through list, which may be empty) the body
 // of a stream value: ctx->reading.streamLength bytes, repaired for
 // repairRef when given. The reader's input and object are left as they
-// were. ReadStreamData's answers; kState when the value is no stream.
+// were. cache (may be null): as ReadStreamData takes it. ReadStreamData's
+// answers; kState when the value is no stream.
 [[nodiscard]] Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out,
-                                         FilterListTD* list, const ObjRefTD* repairRef);
+                                         FilterListTD* list, const ObjRefTD* repairRef,
+                                         CDecodedStreamCache* cache = nullptr);
 
 // What reading a stream object's body met.
 struct StreamBodyTD {

@@ -219,7 +219,8 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
     body->length = count < 0 ? 0 : (count > n ? n : count);
   }
 
-  if (cache != nullptr && body->length > 0 && CDecodedStreamCache::CanKeep(*list)) {
+  // Bytes without filters are their own decoding: nothing to keep.
+  if (cache != nullptr && body->length > 0 && !list->entries.empty() && CDecodedStreamCache::CanKeep(*list)) {
     if (cache->Find(*body.get(), *list, body.get())) {
       *out = body.Release();
       return Status::kOk;

@@ -48,7 +48,16 @@ void ResetGraphicsStack(GraphicsStateStackTD* stack) {
   stack->extraDepth = 0;
 }
 
-Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
+namespace {
+
+// Spare lists kept at most (more than forms nest), and the most states a
+// kept list may hold room for.
+constexpr size_t kMaxSpareStateLists = 64;
+constexpr size_t kMaxSpareStates = 64;
+
+}  // namespace
+
+Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved, SpareStateListsTD* spare) {
   try {
     GraphicsStateTD state = *CurrentGraphicsState(stack);
     state.clipIndices = ClipPathsInForce(stack);
@@ -56,6 +65,11 @@ Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackT
       state.clipIndices.resize(static_cast<size_t>(kMaxClipsPerState));
     }
     GraphicsStateStackTD fresh;
+    if (spare != nullptr && !spare->lists.empty()) {
+      fresh.states = std::move(spare->lists.back());
+      spare->lists.pop_back();
+      fresh.states.clear();
+    }
     fresh.states.push_back(std::move(state));
     *saved = std::move(stack);
     stack = std::move(fresh);
@@ -65,9 +79,17 @@ Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackT
   return Status::kOk;
 }
 
-void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved) {
+void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved, SpareStateListsTD* spare) {
+  std::vector<GraphicsStateTD> used = std::move(stack.states);
   stack = std::move(*saved);
   *saved = GraphicsStateStackTD();
+  if (spare == nullptr || spare->lists.size() >= kMaxSpareStateLists || used.capacity() > kMaxSpareStates) return;
+  used.clear();
+  try {
+    spare->lists.push_back(std::move(used));
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next nested stack allocates its own.
+  }
 }
 
 void ConcatMatrixToCTM(const float m[6], const float ctm[6], float out[6]) {

@@ -101,11 +101,21 @@ Status PushGraphicsState(GraphicsStateStackTD* stack);
 // Every state back to the defaults, one state left, index 0 (page end).
 void ResetGraphicsStack(GraphicsStateStackTD* stack);
 
+// State lists that nested stacks ran on, kept for the next one: a form
+// drawn tens of thousands of times then takes no new memory for its stack.
+struct SpareStateListsTD {
+  std::vector<std::vector<GraphicsStateTD>> lists;
+};
+
 // Forms and pattern cells run on a stack of their own: one state, a copy of
 // the current state whose clip list holds every clip in force. The caller's
 // stack is parked in *saved and comes back unchanged with the end call.
-Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
-void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved);
+// spare (may be null): where the nested stack's list is taken from and
+// given back to.
+Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved,
+                                SpareStateListsTD* spare = nullptr);
+void EndNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved,
+                            SpareStateListsTD* spare = nullptr);
 
 // ---- matrices ----
 // out = m x ctm (m and ctm as six values each).

@@ -70,6 +70,35 @@ TEST(GraphicsStateStack, NestedStackStartsWithClipsInForce) {
   EXPECT_EQ(doc.ctx.interp.graphicsStack.states.size(), 2u);
 }
 
+// A nested stack may run on a list an earlier one gave back: it begins with
+// the caller's state alone, never with what the earlier one left in it.
+TEST(GraphicsStateStack, NestedStackOnASpareListStartsFromTheCallersState) {
+  ContentDoc doc;
+  ASSERT_EQ(doc.Run("0 0 20 20 re W n 3 w"), 0);
+  GraphicsStateStackTD& stack = doc.ctx.interp.graphicsStack;
+  SpareStateListsTD spare;
+  GraphicsStateStackTD saved;
+  ASSERT_EQ(ToPdfResult(BeginNestedGraphicsStack(stack, &saved, &spare)), 0);
+  ASSERT_EQ(doc.Run("5 w 0 0 1 1 re W n q q 7 w"), 0);
+  EndNestedGraphicsStack(stack, &saved, &spare);
+  ASSERT_EQ(spare.lists.size(), 1u);
+  EXPECT_EQ(stack.states.size(), 1u);
+  EXPECT_FLOAT_EQ(stack.states[0].lineWidth, 3.0f);
+
+  ASSERT_EQ(ToPdfResult(BeginNestedGraphicsStack(stack, &saved, &spare)), 0);
+  EXPECT_TRUE(spare.lists.empty());
+  ASSERT_EQ(stack.states.size(), 1u);
+  EXPECT_EQ(stack.index, 0);
+  EXPECT_FLOAT_EQ(stack.states[0].lineWidth, 3.0f);
+  EXPECT_EQ(stack.states[0].clipIndices, std::vector<int32_t>{0});
+  // Restores below the nested stack's bottom find no earlier state.
+  ASSERT_EQ(doc.Run("Q Q 0 0 5 5 re S"), 0);
+  EXPECT_FLOAT_EQ(doc.paths().back().paint.lineWidth, 3.0f);
+  EXPECT_EQ(Clips(doc.paths().back()), std::vector<int32_t>{0});
+  EndNestedGraphicsStack(stack, &saved, &spare);
+  EXPECT_EQ(stack.states.size(), 1u);
+}
+
 TEST(GraphicsStateStack, DeepNestingStaysInStep) {
   std::string content;
   for (int i = 0; i < 3000; ++i) content += "q ";
