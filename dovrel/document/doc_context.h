@@ -100,23 +100,6 @@ struct ResourcesTD {
   TilingPatternListTD tilingPatterns;           // every pattern object read
 };
 
-// What the appearance streams read during one page begin (or the form read
-// at file begin) have used: decoded bytes and items made.
-struct AppearanceBudgetTD {
-  int64_t decodedBytes = 0;
-  int64_t items = 0;
-};
-
-// Interactive features of the document.
-struct InteractiveTablesTD {
-  AcroFormTD acroForm;
-  std::deque<OutlineItemTD> outlines;  // grows without moving its items
-  std::vector<PageActionTD> openActions;
-  std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
-  bool destinationPagesWalked = false;  // the page tree was walked for a destination's page
-  AppearanceBudgetTD appearanceBudget;
-};
-
 // The content interpreter's state that outlives one page: the graphics-state
 // stack (one default state from open on) and the nesting of the stream being
 // interpreted.
