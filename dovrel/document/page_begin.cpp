@@ -35,7 +35,7 @@
 #include "interactive/appearance_stream.h"
 #include "interactive/interactive_types.h"
 #include "interactive/page_fields.h"
-#include "interactive/text_decoration.h"
+#include "document/text_decoration.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/pdf_value.h"

@@ -11,7 +11,7 @@
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
 #include "document/embedded_files.h"
-#include "interactive/destination_reader.h"
+#include "document/destination_reader.h"
 #include "interactive/entry_reads.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"

@@ -7,7 +7,7 @@
 
 #include "document/doc_context.h"
 #include "interactive/action_reader.h"
-#include "interactive/destination_reader.h"
+#include "document/destination_reader.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_readers.h"
 #include "interactive/text_string_value.h"
