@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "document/name_trees.h"
 #include "document/page_tree.h"
 #include "interactive/form_fields.h"
@@ -107,7 +108,8 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   if (entry == nullptr) return;
   const ObjRefTD root = ctx->file.rootRef;
   if (entry->objectNumber != root.objectNumber || entry->generation != root.generation) {
-    (void)ReadAcroForm(ctx, PdfValue::Ref(*entry));
+    const InteractiveReadTD reading = InteractiveReadOf(ctx);
+    (void)ReadAcroForm(&reading, PdfValue::Ref(*entry));
     return;
   }
   Status reached = Status::kOk;
@@ -115,7 +117,9 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
   // The /AcroForm dictionary ReadCatalogKeys took.
   const PdfValue* form = catalog->FindLast("AcroForm");
-  if (form != nullptr && form->IsDict()) (void)ReadAcroForm(ctx, *form);
+  if (form == nullptr || !form->IsDict()) return;
+  const InteractiveReadTD reading = InteractiveReadOf(ctx);
+  (void)ReadAcroForm(&reading, *form);
 }
 
 }  // namespace
@@ -189,8 +193,9 @@ Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generat
   ctx->interactive.outlines.push_back(std::move(root));
   OutlineVisitListTD visited{{static_cast<int32_t>(ctx->interactive.outlines.size() - 1), objectNumber}};
   int32_t counter = 0;
-  if (first.objectNumber > 0) ReadOutlineTree(ctx, first.objectNumber, first.generation, &visited, &counter);
-  if (last.objectNumber > 0) ReadOutlineTree(ctx, last.objectNumber, last.generation, &visited, &counter);
+  const InteractiveReadTD reading = InteractiveReadOf(ctx);
+  if (first.objectNumber > 0) ReadOutlineTree(&reading, first.objectNumber, first.generation, &visited, &counter);
+  if (last.objectNumber > 0) ReadOutlineTree(&reading, last.objectNumber, last.generation, &visited, &counter);
   return Status::kOk;
 }
 

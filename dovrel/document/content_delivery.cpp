@@ -14,6 +14,7 @@
 #include "bytes/byte_buffer.h"
 #include "state/graphics_state.h"
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "document/image_strips.h"
 #include "document/page_geometry.h"
 #include "document/type3_context.h"
@@ -441,7 +442,8 @@ Status GetNextContentItem(DocContextTD* ctx, ContentItemTD* item, int32_t* curso
     if (field >= 0 && static_cast<size_t>(field) < ctx->interactive.acroForm.fields.size()) {
       item->kind = CONTENT_WIDGET;
       item->widget = &ctx->interactive.acroForm.fields[static_cast<size_t>(field)];
-      KeepPageWidgets(ctx, item->widget);
+      const InteractiveReadTD reading = InteractiveReadOf(ctx);
+      KeepPageWidgets(&reading, item->widget);
     } else {
       item->kind = CONTENT_NONE;  // the list names no field of the document
     }
@@ -494,7 +496,8 @@ int FillItemFromOrderEntry(DocContextTD* ctx, ContentItemTD* item, int32_t* curs
       if (field < 0 || static_cast<size_t>(field) >= ctx->interactive.acroForm.fields.size()) return 0;
       item->kind = CONTENT_WIDGET;
       item->widget = &ctx->interactive.acroForm.fields[static_cast<size_t>(field)];
-      KeepPageWidgets(ctx, item->widget);
+      const InteractiveReadTD reading = InteractiveReadOf(ctx);
+      KeepPageWidgets(&reading, item->widget);
       return 1;
     }
     case ORDER_PATH:

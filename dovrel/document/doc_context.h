@@ -72,23 +72,6 @@ struct DocumentModelTD : ContentModelTD {
   uint8_t ocrLoaded = 0;           // the OCR extension was loaded by Pdf_FileBegin
 };
 
-// What the appearance streams read during one page begin (or the form read
-// at file begin) have used: decoded bytes and items made.
-struct AppearanceBudgetTD {
-  int64_t decodedBytes = 0;
-  int64_t items = 0;
-};
-
-// Interactive features of the document.
-struct InteractiveTablesTD {
-  AcroFormTD acroForm;
-  std::deque<OutlineItemTD> outlines;  // grows without moving its items
-  std::vector<PageActionTD> openActions;
-  std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
-  bool destinationPagesWalked = false;  // the page tree was walked for a destination's page
-  AppearanceBudgetTD appearanceBudget;
-};
-
 // The open page: what content makes of it and the page's fields and
 // annotations; emptied as one at page end.
 struct PageTD : PageContentTD {

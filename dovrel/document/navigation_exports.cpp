@@ -12,6 +12,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "interactive/action_reader.h"
 #include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
@@ -72,7 +73,8 @@ Status ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* cons
     for (const char* const* k = keys; *k != nullptr; ++k) known = known || key == *k;
     if (!known) break;
     out->push_back(PageActionTD{key, ActionTD()});
-    r = ReadAction(ctx, value, actions, &out->back().action);
+    const InteractiveReadTD reading = InteractiveReadOf(ctx);
+    r = ReadAction(&reading, value, actions, &out->back().action);
     if (!Ok(r)) return r;
   }
   return Status::kOk;

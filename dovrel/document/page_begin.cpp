@@ -25,6 +25,7 @@
 #include "content/tiling_pattern.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "document/doc_release.h"
 #include "content/content_records.h"
 #include "document/type3_glyphs.h"
@@ -37,7 +38,7 @@
 #include "interactive/appearance_stream.h"
 #include "interactive/interactive_types.h"
 #include "interactive/page_fields.h"
-#include "interactive/text_decoration.h"
+#include "document/text_decoration.h"
 #include "object/object_resolver.h"
 #include "object/object_visit.h"
 #include "object/pdf_value.h"
@@ -173,11 +174,12 @@ void ReadAnnotationsAndWidgets(DocContextTD* ctx, const PdfValue& annots, const 
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
   if (!Ok(ReadPageAnnotations(ctx, annots))) ctx->page.annotations.clear();
   if ((ctx->page.pageFlags & PAGEOPT_WIDGETS) == 0) return;
-  Status r = CollectPageFields(ctx, pageRef);
+  const InteractiveReadTD reading = InteractiveReadOf(ctx);
+  Status r = CollectPageFields(&reading, pageRef);
   if (Ok(r) && ctx->page.pageFields.size() > 1) {
     SortPageFields(ctx->interactive.acroForm.fields, &ctx->page.pageFields, 0, static_cast<int32_t>(ctx->page.pageFields.size()) - 1);
   }
-  if (Ok(r)) r = ResolveFieldFonts(ctx);
+  if (Ok(r)) r = ResolveFieldFonts(&reading);
   if (!Ok(r)) ctx->page.pageFields.clear();
 }
 
@@ -240,7 +242,8 @@ Status ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth
       }
       ObjectVisit visit(ctx);
       r = visit.Enter(annotation);
-      if (Ok(r)) r = ReadAnnotation(ctx, annotation.objectNumber, annotation.generation);
+      const InteractiveReadTD reading = InteractiveReadOf(ctx);
+      if (Ok(r)) r = ReadAnnotation(&reading, annotation.objectNumber, annotation.generation);
     } else if (item.IsArray() && depth < kMaxValueDepth) {
       r = ReadAnnotationList(ctx, item, depth + 1, seen);
     }

@@ -13,7 +13,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "interactive/form_value_readers.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"

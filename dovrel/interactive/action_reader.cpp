@@ -9,9 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_store.h"
-#include "document/doc_context.h"
-#include "document/embedded_files.h"
-#include "interactive/destination_reader.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/entry_reads.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
@@ -23,7 +21,8 @@ namespace {
 // A file reference (a string, or a dictionary whose /UF wins over its
 // first /F) appended in UTF-16 to the action's text, a drive path written
 // as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
-Status ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
+Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
+                             ActionTD* action);
 
 struct TypeRow {
   const char* name;
@@ -69,7 +68,7 @@ void RewriteDrivePath(std::string* name) {
   }
 }
 
-Status ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadScript(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue script = within.Follow(value);
   if (script.unreached()) return script.reach();
   if (script->IsString()) {
@@ -79,7 +78,7 @@ Status ReadScript(DocContextTD* ctx, const PdfValue& value, const ResolvedValue&
   }
   if (script->IsStream() && value.IsRef()) {
     StreamBodyTD walk;
-    const Status r = ReadStreamBody(ctx, *script, &action->script, &walk);
+    const Status r = ReadStreamBody(ctx->file, *script, &action->script, &walk);
     return !Ok(r) ? r : walk.dataResult;
   }
   return Status::kOk;
@@ -113,7 +112,8 @@ std::string NameOrString(const PdfValue& value) {
 
 // The keys of one action dictionary except /Next; *next receives the first
 // /Next value (null when there is none).
-Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* action, const PdfValue** next) {
+Status ReadActionKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, ActionTD* action,
+                      const PdfValue** next) {
   *next = dict->IsDict() ? dict->Find("Next") : nullptr;
   EntryReads keys(dict, EntryReads::NotApplicable::kFails);
   auto flag = [&keys](const char* key, uint8_t* field) {
@@ -124,7 +124,7 @@ Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* ac
   };
   auto fileName = [&](const PdfValue& value) {
     const std::string text = NameOrString(value);
-    return text.empty() ? Status::kOk : ConvertFileNameToUtf16(ctx, text, &action->text);
+    return text.empty() ? Status::kOk : ctx->services.convertFileName(ctx->file, text, &action->text);
   };
   keys.On("S",
           [&](const PdfValue& value) {
@@ -155,7 +155,7 @@ Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* ac
           [&](const PdfValue& value) {
             std::string uri;
             Status r = StringOf(value, dict, &uri);
-            if (Ok(r) && !uri.empty()) r = ConvertFileNameToUtf16(ctx, uri, &action->text);
+            if (Ok(r) && !uri.empty()) r = ctx->services.convertFileName(ctx->file, uri, &action->text);
             return r;
           })
       .On("Operation",
@@ -163,7 +163,9 @@ Status ReadActionKeys(DocContextTD* ctx, const ResolvedValue& dict, ActionTD* ac
             action->operation = NameOrString(value);
             return Status::kOk;
           })
-      .On("D", [&](const PdfValue& value) { return ReadDestValue(ctx, value, dict, &action->destination); });
+      .On("D", [&](const PdfValue& value) {
+        return ctx->services.readDestination(ctx->file, value, dict, &action->destination);
+      });
   return keys.status();
 }
 
@@ -184,7 +186,7 @@ struct NextEntry {
 // read again, which ends loops and keeps a shared action from multiplying.
 class NextCollector {
  public:
-  explicit NextCollector(DocContextTD* ctx) : ctx_(ctx) {}
+  explicit NextCollector(const InteractiveReadTD* ctx) : ctx_(ctx) {}
 
   void Enter(const ObjRefTD& ref) { entered_.insert(ref.objectNumber); }
 
@@ -210,7 +212,7 @@ class NextCollector {
   Status Admit(const ObjRefTD& ref, ResolvedValue* held) {
     *held = ResolvedValue();
     if (ref.objectNumber <= 0 || !entered_.insert(ref.objectNumber).second) return Status::kOk;
-    *held = ResolveReference(ctx_, ref);
+    *held = ResolveReference(ctx_->file, ref);
     return held->reach();
   }
 
@@ -228,7 +230,7 @@ class NextCollector {
     return Status::kOk;
   }
 
-  DocContextTD* ctx_;
+  const InteractiveReadTD* ctx_;
   std::unordered_set<int32_t> entered_;
 };
 
@@ -245,7 +247,8 @@ void SetActionType(const char* name, ActionTD* action) {
 
 namespace {
 
-Status ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
+                             ActionTD* action) {
   const ResolvedValue fileEntry = within.Follow(value);
   Status r = fileEntry.reach();
   if (!Ok(r)) return r;
@@ -260,12 +263,12 @@ Status ReadFileSpecForAction(DocContextTD* ctx, const PdfValue& value, const Res
   }
   if (name.empty()) return Status::kOk;
   RewriteDrivePath(&name);
-  return ConvertFileNameToUtf16(ctx, name, &action->text);
+  return ctx->services.convertFileName(ctx->file, name, &action->text);
 }
 
 }  // namespace
 
-Status ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
+Status ReadAction(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
   const ResolvedValue top = within.Follow(value);
   Status r = top.reach();
   if (!Ok(r)) return r;

@@ -10,7 +10,7 @@
 #include "bytes/status.h"
 
 class ByteStore;
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 class ResolvedValue;
 
@@ -23,7 +23,7 @@ constexpr int32_t kMaxActionsPerTree = 4096;
 // /Next: each action object is read at most once per call, so loops end.
 // kOk, or the first status of a reference that cannot be reached (what was
 // read stays). A value that is no dictionary reads nothing.
-Status ReadAction(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
+Status ReadAction(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action);
 
 // The type named after /S; other names leave it.
 void SetActionType(const char* name, ActionTD* action);

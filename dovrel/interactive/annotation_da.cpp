@@ -8,10 +8,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "content/content_interpreter.h"
-#include "content/content_run.h"
-#include "content/resource_registry.h"
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/annotation_values.h"
 
 namespace {
@@ -52,13 +49,14 @@ int32_t* TextStateField(const std::string& op, AnnotDefaultAppearanceTD* da) {
   return nullptr;
 }
 
-void ApplyOperator(DocContextTD* ctx, const std::string& op, const OperandStack& stack, AnnotDefaultAppearanceTD* da) {
+void ApplyOperator(const InteractiveReadTD* ctx, const std::string& op, const OperandStack& stack,
+                   AnnotDefaultAppearanceTD* da) {
   if (op == "Tf") {
     if (stack.count < 1) return;
     da->fontSize = stack.values[0] == 0.0f ? 12.0f : stack.values[0];
     FontTD* font = nullptr;
     int32_t index = -1;
-    (void)FindFontResource(ctx, da->fontName.c_str(), ctx->doc.currentPage, &font, &index);  // always 0
+    (void)ctx->services.findFont(ctx->file, da->fontName.c_str(), &font, &index);  // always 0
     da->fontIndex = index;
   } else if (op == "rg") {
     if (stack.count < 3) return;
@@ -80,7 +78,7 @@ void ApplyOperator(DocContextTD* ctx, const std::string& op, const OperandStack&
 
 }  // namespace
 
-Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da) {
+Status ParseAnnotDA(const InteractiveReadTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da) {
   if (bytes == nullptr || length <= 0) return Status::kOk;
   // The tokenizer reads from a buffer of its own; the text is not changed.
   OwnedByteBuffer text;
@@ -90,9 +88,8 @@ Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, Ann
   bool inArray = false;
   int32_t position = 0;
   std::string token;
-  ContentRunTD run(ctx);
   while (position < text->length) {
-    r = ReadContentToken(run, text.get(), &position, token);
+    r = ctx->services.readContentToken(ctx->file, text.get(), &position, token);
     if (!Ok(r) || token.empty()) break;
     if (IsNumberText(token)) {
       if (!stack.Push(NumberOf(token))) {

@@ -8,7 +8,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 
 // Most operands a DA keeps stacked; one more ends the parsing with kSyntax.
 constexpr int32_t kMaxDAOperands = 5;
@@ -17,4 +17,4 @@ constexpr int32_t kMaxDAOperands = 5;
 // than it takes leaves its fields as they were. The font is looked up on the
 // current page. kOk, or kSyntax for a sixth stacked operand (what was read
 // before stays).
-Status ParseAnnotDA(DocContextTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da);
+Status ParseAnnotDA(const InteractiveReadTD* ctx, const uint8_t* bytes, int32_t length, AnnotDefaultAppearanceTD* da);

@@ -7,10 +7,10 @@
 #include "bytes/status.h"
 #include <dovrel/pdf_basic_types.h>
 
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 
 // MK (following a reference): R, BC, BG, CA, RC and AC (UTF-16), the I, RI
 // and IX icons, IF and TP (0 to 7).
-Status ReadAppearanceChar(DocContextTD* ctx, const PdfValue& value, AppearanceCharTD* mk);
+Status ReadAppearanceChar(const InteractiveReadTD* ctx, const PdfValue& value, AppearanceCharTD* mk);
 

@@ -1,4 +1,3 @@
-#include "content/order_recording.h"
 #include "interactive/annotation_reader.h"
 
 #include <new>
@@ -9,14 +8,12 @@
 #include <dovrel/pdf_result.h>
 
 #include "state/content_order.h"
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/action_reader.h"
-#include "interactive/annotation_attachment.h"
 #include "interactive/annotation_da.h"
 #include "interactive/annotation_icon.h"
 #include "interactive/annotation_values.h"
 #include "interactive/appearance_stream.h"
-#include "interactive/destination_reader.h"
 #include "interactive/entry_reads.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/page_annotations.h"
@@ -28,7 +25,7 @@ namespace {
 
 // The keys every annotation has, into *common, once the subtype's own
 // keys are read.
-Status ReadCommonKeys(DocContextTD* ctx, EntryReads& keys, AnnotCommonTD* common);
+Status ReadCommonKeys(const InteractiveReadTD* ctx, EntryReads& keys, AnnotCommonTD* common);
 
 struct SubtypeRow {
   const char* name;
@@ -49,7 +46,8 @@ const SubtypeRow kSubtypes[] = {
 
 // A string value (following a reference) appended in UTF-16 (mode 1) or as
 // its bytes (mode 0).
-Status ReadString(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out, int mode) {
+Status ReadString(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out,
+                  int mode) {
   const ResolvedValue string = within.Follow(value);
   if (string.unreached()) return string.reach();
   return ReadStringForObject(ctx, *string, out, mode);
@@ -64,7 +62,7 @@ Status ReadInteriorColor(const ResolvedValue& value, ColorValueTD* colour, int32
   return r;
 }
 
-Status ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadTextAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->text);
   EntryReads keys(dict);
   keys.On("Open", [&](const PdfValue& value) {
@@ -75,13 +73,13 @@ Status ReadTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD*
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadSoundAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadSoundAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   SoundAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->sound);
   EntryReads keys(dict);
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadFreeTextAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FreeTextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->freeText);
   EntryReads keys(dict);
   keys.OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, &record->lineEnding, 1); })
@@ -94,14 +92,14 @@ Status ReadFreeTextAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntr
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadStampAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadStampAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   StampAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->stamp);
   EntryReads keys(dict);
   keys.On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadFileAttachmentAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FileAttachmentAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->fileAttachment);
   EntryReads keys(dict);
   keys.On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
@@ -113,10 +111,10 @@ Status ReadFileAttachmentAnnot(DocContextTD* ctx, const ResolvedValue& dict, Ann
     const ResolvedValue text = dict.Follow(*contents);
     if (text->IsString()) contentsKey = text->Text();
   }
-  return ReadAttachedFile(ctx, dict->Find("FS"), std::move(contentsKey), record);
+  return ctx->services.readAttachedFile(ctx->file, dict->Find("FS"), std::move(contentsKey), record);
 }
 
-Status ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadLineAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LineAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->line);
   EntryReads keys(dict);
   keys.OnFollowed("IC",
@@ -128,7 +126,7 @@ Status ReadLineAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD*
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadSquareCircleAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   SquareCircleAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->squareCircle);
   record->shape = entry->subtype == ANNOT_SQUARE ? 1 : 2;
   EntryReads keys(dict);
@@ -140,7 +138,7 @@ Status ReadSquareCircleAnnot(DocContextTD* ctx, const ResolvedValue& dict, Annot
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadMarkupAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   MarkupAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->markup);
   switch (entry->subtype) {
     case ANNOT_STRIKEOUT: record->markup = 1; break;
@@ -153,30 +151,38 @@ Status ReadMarkupAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryT
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadMovieAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadMovieAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   MovieAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->movie);
   EntryReads keys(dict);
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadLinkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LinkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->link);
   EntryReads keys(dict);
-  keys.On("H", [&](const PdfValue& value) {
-        const std::string mode = NameText(value);
-        if (mode == "I") record->highlight = "Invert";
-        else if (mode == "N") record->highlight = "None";
-        else if (mode == "O") record->highlight = "Outline";
-        else if (mode == "P") record->highlight = "Push";
-        return Status::kOk;
-      })
+  keys.On("H",
+          [&](const PdfValue& value) {
+            const std::string mode = NameText(value);
+            if (mode == "I")
+              record->highlight = "Invert";
+            else if (mode == "N")
+              record->highlight = "None";
+            else if (mode == "O")
+              record->highlight = "Outline";
+            else if (mode == "P")
+              record->highlight = "Push";
+            return Status::kOk;
+          })
       .On("A", [&](const PdfValue& value) { return ReadAction(ctx, value, dict, &record->common.action); })
       .On("Dest",
-          [&](const PdfValue& value) { return ReadDestValue(ctx, value, dict, &record->common.action.destination); })
-      .On("InvisibleRect", [&](const PdfValue& value) {
-        if (value.IsName("N")) record->invisibleRect = 1;
-        return Status::kOk;
-      })
+          [&](const PdfValue& value) {
+            return ctx->services.readDestination(ctx->file, value, dict, &record->common.action.destination);
+          })
+      .On("InvisibleRect",
+          [&](const PdfValue& value) {
+            if (value.IsName("N")) record->invisibleRect = 1;
+            return Status::kOk;
+          })
       .OnFollowed("QuadPoints", [&](const ResolvedValue& v) {
         std::vector<QuadrilateralTD> quads;
         const Status r = ReadQuadPoints(v, &quads);
@@ -188,33 +194,33 @@ Status ReadLinkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD*
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadInkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadInkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   InkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->ink);
   EntryReads keys(dict);
   keys.OnFollowed("InkList", [&](const ResolvedValue& v) { return ReadPointList(v, &record->inkList); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadTrappingAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadTrappingAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TrappingAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->trapping);
   EntryReads keys(dict);
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadWatermarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadWatermarkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   WatermarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->watermark);
   EntryReads keys(dict);
   keys.OnFollowed("FixedPrint", [&](const ResolvedValue& v) { return ReadFixedPrint(v, record); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadThreeDAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadThreeDAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ThreeDAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->threeD);
   EntryReads keys(dict);
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadPrinterMarkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PrinterMarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->printerMark);
   EntryReads keys(dict);
   keys.On("MN", [&](const PdfValue& value) {
@@ -224,14 +230,14 @@ Status ReadPrinterMarkAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotE
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadScreenAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadScreenAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ScreenAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->screen);
   EntryReads keys(dict);
   keys.On("MK", [&](const PdfValue& value) { return ReadAppearanceChar(ctx, value, &record->appearance); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadCaretAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   CaretAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->caret);
   EntryReads keys(dict);
   keys.OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); })
@@ -242,7 +248,7 @@ Status ReadCaretAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
-Status ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
+Status ReadPolygonAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PolygonAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->polygon);
   EntryReads keys(dict);
   keys.OnFollowed("BE", [&](const ResolvedValue& v) { return ReadBorderEffect(v, &record->cloudy); })
@@ -263,7 +269,7 @@ Status ReadPolygonAnnot(DocContextTD* ctx, const ResolvedValue& dict, AnnotEntry
   return r;
 }
 
-using SubtypeReaderFn = Status (*)(DocContextTD*, const ResolvedValue&, AnnotEntryTD*);
+using SubtypeReaderFn = Status (*)(const InteractiveReadTD*, const ResolvedValue&, AnnotEntryTD*);
 
 // The reader of a code; null for codes without a record.
 SubtypeReaderFn ReaderOf(int32_t code) {
@@ -322,7 +328,7 @@ constexpr CommonTextKeyTD kCommonTexts[] = {
 
 // The plain values first; the dictionaries and strings that are read
 // through (Popup, DA, AP) last, so one that fails costs only what comes after.
-Status ReadCommonKeys(DocContextTD* ctx, EntryReads& keys, AnnotCommonTD* common) {
+Status ReadCommonKeys(const InteractiveReadTD* ctx, EntryReads& keys, AnnotCommonTD* common) {
   const ResolvedValue& within = keys.dict();
   keys.OnFollowed("Rect", [&](const ResolvedValue& v) { return ReadRectArray(v, common->rect); });
   for (const CommonTextKeyTD& row : kCommonTexts) {
@@ -377,8 +383,8 @@ Status ReadCommonKeys(DocContextTD* ctx, EntryReads& keys, AnnotCommonTD* common
 
 }  // namespace
 
-Status ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation) {
-  const ResolvedValue dict = ResolveReference(ctx, ObjRefTD{objectNumber, generation});
+Status ReadAnnotation(const InteractiveReadTD* ctx, int32_t objectNumber, int32_t generation) {
+  const ResolvedValue dict = ResolveReference(ctx->file, ObjRefTD{objectNumber, generation});
   Status r = dict.reach();
   if (!Ok(r)) return r;
   const PdfValue* subtype = dict->IsDict() ? dict->Find("Subtype") : nullptr;
@@ -414,7 +420,7 @@ Status ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generatio
   }
   if (code != ANNOT_WIDGET) {
     // Widgets are handed out with their form fields.
-    const Status recorded = RecordContentOrderIndex(ctx, ORDER_ANNOTATION, static_cast<int32_t>(index));
+    const Status recorded = ctx->services.recordOrder(ctx->file, ORDER_ANNOTATION, static_cast<int32_t>(index));
     if (!Ok(recorded)) return recorded;
     ++ctx->page.sequenceCounter;
   }

@@ -9,7 +9,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 class ResolvedValue;
 
@@ -19,7 +19,7 @@ class ResolvedValue;
 // known Subtype gets an order entry. kOk; the subtype reader's failure
 // (the entry keeps what was read); kNoMemory; or, with nothing appended,
 // the failure of reaching the object.
-Status ReadAnnotation(DocContextTD* ctx, int32_t objectNumber, int32_t generation);
+Status ReadAnnotation(const InteractiveReadTD* ctx, int32_t objectNumber, int32_t generation);
 
 // The ANNOTSUBTYPE of a Subtype value (ANNOT_NONE for anything not known).
 int32_t AnnotSubtypeCode(const PdfValue& subtype);

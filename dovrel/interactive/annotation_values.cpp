@@ -6,7 +6,6 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
 #include "interactive/form_value_readers.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"

@@ -14,7 +14,7 @@
 #include "bytes/status.h"
 
 struct AppearanceBudgetTD;
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 
 // The N, R and D lists one AP dictionary appends to.
@@ -47,29 +47,22 @@ bool AppearanceBudgetSpent(const AppearanceBudgetTD& budget);
 // Form give no items and kOk. A failure of the interpretation is not
 // reported: the record is kept without items. Otherwise kOk or the status
 // of an object that cannot be reached, a bad Length, decryption or decoding.
-Status ReadAppearanceStream(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, APInfoTD* out);
+Status ReadAppearanceStream(const InteractiveReadTD* ctx, const PdfValue& value, WidgetTD* widget, APInfoTD* out);
 // The same for an annotation appearance; its resource scope (the current
 // object number plus the page count plus one) is opened in any case, and
 // its Resources are read even when read before.
-Status ReadAnnotAppearanceStream(DocContextTD* ctx, const PdfValue& value, APInfoTD* out);
+Status ReadAnnotAppearanceStream(const InteractiveReadTD* ctx, const PdfValue& value, APInfoTD* out);
 // An AP dictionary (following a reference): one APInfoTD (offState 0)
 // appended to the list of each N, R and D entry, in file order. The first
 // failing read is returned; its record is not appended.
-Status ReadWidgetAppearanceDict(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, AppearanceListsTD lists);
-Status ReadAnnotAppearanceDict(DocContextTD* ctx, const PdfValue& value, AppearanceListsTD lists);
+Status ReadWidgetAppearanceDict(const InteractiveReadTD* ctx, const PdfValue& value, WidgetTD* widget,
+                                AppearanceListsTD lists);
+Status ReadAnnotAppearanceDict(const InteractiveReadTD* ctx, const PdfValue& value, AppearanceListsTD lists);
 // The N or D value of a check box or radio button: a dictionary of states
 // or one stream (following a reference). Appends to list, offState 1 for
 // the Off state and 0 for the others, whose names, each with its slash and
 // no separator, are appended to stateNames (may be null). kNotApplicable
 // for a state name longer than kMaxAppearanceStateName; a failing stream
 // read is returned.
-Status ReadAppearanceStates(DocContextTD* ctx, const PdfValue& value, WidgetTD* widget, std::vector<APInfoTD>* list,
-                            ByteBufferTD* stateNames);
-// Runs decoded stream bytes through the interpreter and appends the items
-// made to out, each owning copies of its buffers, its MediaBox the bbox
-// given. Whatever the interpreter writes for the page being read (order
-// maps, counters, runs, paths, images, recorded matrices, the state stack,
-// the nesting) is put back before it returns, but the segment and
-// clip-index counters, which keep counting. kOk (also when the budget is
-// spent: no items) or the interpreter's failure (no items).
-Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]);
+Status ReadAppearanceStates(const InteractiveReadTD* ctx, const PdfValue& value, WidgetTD* widget,
+                            std::vector<APInfoTD>* list, ByteBufferTD* stateNames);

@@ -11,17 +11,18 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
-#include "content/content_records.h"
+#include "interactive/interactive_reading.h"
+#include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 #include "object/tokenizer.h"
 #include "text/encoding_lookup.h"
-#include "text/font_reader.h"
 #include "text/font_types.h"
 #include "text/standard_fonts.h"
-#include "text/text_run_decode.h"
+#include "text/page_run.h"
+#include "text/text_run_store.h"
+#include "text/text_tables.h"
 #include "text/text_strings.h"
 
 namespace {
@@ -40,13 +41,14 @@ std::string BufferBytes(const ByteBufferTD& buffer) {
 }
 
 // Fills a scratch run's names before it is decoded.
-using RunSetup = void (*)(DocContextTD* ctx, const FontTD& font, TextItemTD* item);
+using RunSetup = void (*)(const InteractiveReadTD* ctx, const FontTD& font, TextItemTD* item);
 
 // Decodes bytes as one text run in the font at fontIndex would be: the
 // run is made in the page's run store (which drops it at page end) and its
 // buffers are released here. *out receives the decoded bytes. kOk or
 // kNoMemory.
-Status DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontIndex, RunSetup setup, std::string* out) {
+Status DecodeAsRun(const InteractiveReadTD* ctx, const std::string& bytes, int32_t fontIndex, RunSetup setup,
+                   std::string* out) {
   out->clear();
   const FontTD* font = ctx->text.fonts.At(fontIndex);
   if (font == nullptr || bytes.empty()) return Status::kOk;
@@ -63,7 +65,7 @@ Status DecodeAsRun(DocContextTD* ctx, const std::string& bytes, int32_t fontInde
   PageRunTD* run = ctx->page.runStore.MakeFrom(scratch);
   if (run == nullptr) return Status::kNoMemory;
   (void)text.Release();
-  const int r = ToPdfResult(DecodeTextRun(TextDecodeOf(ctx), run));
+  const int r = ToPdfResult(ctx->services.decodeTextRun(ctx->file, run));
   if (r == 0 || r == 1) *out = BufferBytes(run->text);
   ctx->text.runBuffers.Release(&run->text);
   ctx->text.runBuffers.Release(&run->other);
@@ -94,7 +96,7 @@ void ApplyDifferences(const PdfValue& differences, uint8_t* table) {
 
 // The PDFDocEncoding entry of a DR Encoding: its Differences go to the
 // first DR font. Nothing while no DR font has been read.
-Status ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
+Status ReadDRFontDifferences(const InteractiveReadTD* ctx, const ResolvedValue& dict) {
   AcroFormTD& form = ctx->interactive.acroForm;
   if (form.firstDrFont >= form.endDrFonts || !dict->IsDict()) return Status::kOk;
   FontTD* first = ctx->text.fonts.At(form.firstDrFont);
@@ -108,7 +110,7 @@ Status ReadDRFontDifferences(DocContextTD* ctx, const ResolvedValue& dict) {
   return Status::kOk;
 }
 
-Status ReadDREncoding(DocContextTD* ctx, const ResolvedValue& dict) {
+Status ReadDREncoding(const InteractiveReadTD* ctx, const ResolvedValue& dict) {
   const PdfValue* encoding = dict->IsDict() ? dict->FindLast("PDFDocEncoding") : nullptr;
   return encoding != nullptr ? ReadDRFontDifferences(ctx, dict.Follow(*encoding)) : Status::kOk;
 }
@@ -122,7 +124,7 @@ class ScratchFont {
   ScratchFont& operator=(const ScratchFont&) = delete;
 
   FontTD* get() const { return font_; }
-  Status Append(DocContextTD* ctx) {
+  Status Append(const InteractiveReadTD* ctx) {
     try {
       ctx->text.fonts.push_back(std::move(owned_));
     } catch (const std::bad_alloc&) {
@@ -131,7 +133,7 @@ class ScratchFont {
     return Status::kOk;
   }
   // Takes it back out of the list.
-  void Remove(DocContextTD* ctx) {
+  void Remove(const InteractiveReadTD* ctx) {
     if (owned_ == nullptr) owned_ = ctx->text.fonts.Take(font_);
   }
 
@@ -140,11 +142,11 @@ class ScratchFont {
   FontTD* font_;
 };
 
-int32_t FontCount(const DocContextTD* ctx) {
+int32_t FontCount(const InteractiveReadTD* ctx) {
   return static_cast<int32_t>(std::min<size_t>(ctx->text.fonts.size(), std::numeric_limits<int32_t>::max()));
 }
 
-void RunWithConverter(DocContextTD* ctx, const FontTD& font, TextItemTD* item) {
+void RunWithConverter(const InteractiveReadTD* ctx, const FontTD& font, TextItemTD* item) {
   // The lookup may set the font's vertical field, as reading a run would.
   FontTD* named = const_cast<FontTD*>(&font);
   if (GetCMapConverterName(item->converterName, font.encodingName, named) == 0 &&
@@ -154,7 +156,8 @@ void RunWithConverter(DocContextTD* ctx, const FontTD& font, TextItemTD* item) {
     item->converterName[n] = '\0';
   }
   SetTextLanguage(ctx->text.fonts, item);
-  ConvertNameToUtf16Field(ctx->doc, ctx->text, item->displayFontName, std::size(item->displayFontName), font.matchName.c_str());
+  ctx->services.convertFontName(ctx->file, item->displayFontName, std::size(item->displayFontName),
+                                font.matchName.c_str());
 }
 
 // The font a field text is converted through. The converters hand back
@@ -171,7 +174,7 @@ const FontTD* ConversionFont(const FontTD* font, FontTD* textString) {
 
 }  // namespace
 
-Status ParseDefaultAppearance(DocContextTD*, const PdfValue& value, DefaultAppearanceTD* out) {
+Status ParseDefaultAppearance(const InteractiveReadTD*, const PdfValue& value, DefaultAppearanceTD* out) {
   if (out == nullptr || !value.IsString()) return Status::kOk;
   const std::string& text = value.Text();
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
@@ -243,8 +246,8 @@ Status FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da) {
   return Status::kNoFont;
 }
 
-Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
-  const ResolvedValue dr = Resolve(ctx, value);
+Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
+  const ResolvedValue dr = Resolve(ctx->file, value);
   if (!dr->IsDict()) return Status::kOk;
   AcroFormTD& form = ctx->interactive.acroForm;
   ScratchFont scratch;
@@ -265,19 +268,19 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
       form.firstDrFont = FontCount(ctx);
       PdfValue single = PdfValue::Dict();
       single.Append(std::string(), value);
-      ReadFontResourceValue(FontReadOf(ctx), single, dr.object());
+      ctx->services.readFonts(ctx->file, single, dr.object());
       form.endDrFonts = FontCount(ctx);
       break;
     }
     if (key == "Font") {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
-      const ResolvedValue fonts = Resolve(ctx, v, dr);
-      if (fonts->IsDict()) ReadFontResourceValue(FontReadOf(ctx), *fonts, fonts.object());
+      const ResolvedValue fonts = Resolve(ctx->file, v, dr);
+      if (fonts->IsDict()) ctx->services.readFonts(ctx->file, *fonts, fonts.object());
       form.endDrFonts = FontCount(ctx);
     } else if (key == "Encoding") {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
-      if (Ok(r)) r = ReadDREncoding(ctx, Resolve(ctx, v, dr));
+      if (Ok(r)) r = ReadDREncoding(ctx, Resolve(ctx->file, v, dr));
       if (Ok(r) && b < form.endDrFonts) {
         if (const FontTD* first = ctx->text.fonts.At(b)) {
           std::memcpy(scratch.get()->codeTable, first->codeTable, sizeof first->codeTable);
@@ -297,13 +300,13 @@ Status ReadDRResources(DocContextTD* ctx, const PdfValue& value) {
 namespace {
 
 // font: null for none, which converts as a font without a CMap does.
-void ConvertBufferThrough(DocContextTD* ctx, ByteBufferTD* text, const FontTD* font, LineFeeds lineFeeds) {
+void ConvertBufferThrough(const InteractiveReadTD* ctx, ByteBufferTD* text, const FontTD* font, LineFeeds lineFeeds) {
   if (text == nullptr || text->data == nullptr || text->length <= 0) return;
   FontTD textString;
-  (void)ConvertBufferWithFont(ctx->doc, text, ConversionFont(font, &textString), lineFeeds);
+  (void)ctx->services.convertBufferWithFont(ctx->file, text, ConversionFont(font, &textString), lineFeeds);
 }
 
-void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, const FontTD* font) {
+void ConvertStringThrough(const InteractiveReadTD* ctx, std::string* text, int32_t length, const FontTD* font) {
   if (text == nullptr) return;
   char area[kFieldStringArea] = {};
   int32_t n = std::clamp<int32_t>(length, 0, kFieldStringArea - 1);
@@ -311,31 +314,31 @@ void ConvertStringThrough(DocContextTD* ctx, std::string* text, int32_t length, 
   if (n == 0) return;
   std::memcpy(area, text->data(), static_cast<size_t>(n));
   FontTD textString;
-  if (!Ok(ConvertStringWithFont(ctx->doc, area, &n, ConversionFont(font, &textString)))) return;
+  if (!Ok(ctx->services.convertStringWithFont(ctx->file, area, &n, ConversionFont(font, &textString)))) return;
   text->assign(area, static_cast<size_t>(std::clamp<int32_t>(n, 0, kFieldStringKept)));
 }
 
 }  // namespace
 
-void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex, LineFeeds lineFeeds) {
+void ConvertFieldBuffer(const InteractiveReadTD* ctx, ByteBufferTD* text, int32_t fontIndex, LineFeeds lineFeeds) {
   const FontTD* font = ctx->text.fonts.At(fontIndex);
   if (font != nullptr) ConvertBufferThrough(ctx, text, font, lineFeeds);
 }
 
-void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
+void ConvertFieldString(const InteractiveReadTD* ctx, std::string* text, int32_t length, int32_t fontIndex) {
   const FontTD* font = ctx->text.fonts.At(fontIndex);
   if (font != nullptr) ConvertStringThrough(ctx, text, length, font);
 }
 
-void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text, LineFeeds lineFeeds) {
+void ConvertFieldBufferAsText(const InteractiveReadTD* ctx, ByteBufferTD* text, LineFeeds lineFeeds) {
   ConvertBufferThrough(ctx, text, nullptr, lineFeeds);
 }
 
-void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t length) {
+void ConvertFieldStringAsText(const InteractiveReadTD* ctx, std::string* text, int32_t length) {
   ConvertStringThrough(ctx, text, length, nullptr);
 }
 
-void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex) {
+void ConvertFieldStringCMap(const InteractiveReadTD* ctx, std::string* text, int32_t* length, int32_t fontIndex) {
   if (ctx->text.fonts.At(fontIndex) == nullptr || text == nullptr || length == nullptr) return;
   const size_t n = std::min<size_t>(static_cast<size_t>(std::max(*length, 0)), text->size());
   std::string decoded;

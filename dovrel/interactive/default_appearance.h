@@ -13,7 +13,7 @@
 #include "bytes/status.h"
 #include "text/text_strings.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 struct FontTD;
 class FontListTD;
 class PdfValue;
@@ -24,14 +24,14 @@ class PdfValue;
 // "endobj" (one that lost its closing parenthesis). kOk; kSyntax for a
 // fifth number in a row; kNotApplicable for a name over 1,024 bytes (what
 // was read stays).
-Status ParseDefaultAppearance(DocContextTD* ctx, const PdfValue& value, DefaultAppearanceTD* out);
+Status ParseDefaultAppearance(const InteractiveReadTD* ctx, const PdfValue& value, DefaultAppearanceTD* out);
 // A DR value (following a reference): its fonts join the document's font
 // list as [firstDrFont, endDrFonts) of the form, and every DR font takes
 // the code table an Encoding's PDFDocEncoding Differences give the first
 // (read after the fonts: identity plus the differences; otherwise all
 // zero). An Encoding before any font leaves its scratch font in the list.
 // kOk, kSyntax for a Differences dictionary of another Type, or kNoMemory.
-Status ReadDRResources(DocContextTD* ctx, const PdfValue& value);
+Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value);
 // Sets da->fontIndex: the first font whose resource or base-font name is
 // the DA's font name, else the first standard font whose base-font name
 // holds its letters in order ("Helv", "ZaDb"). kOk when found, kNoFont
@@ -42,13 +42,14 @@ Status FindDAFont(const FontListTD& fonts, DefaultAppearanceTD* da);
 // A text without a CMap font is read as a text string (PDFDocEncoding, or
 // UTF-16 after its mark). The string form takes at most 1,023 bytes of
 // length and keeps at most 127 bytes of the result.
-void ConvertFieldBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t fontIndex,
+void ConvertFieldBuffer(const InteractiveReadTD* ctx, ByteBufferTD* text, int32_t fontIndex,
                         LineFeeds lineFeeds = LineFeeds::kEscaped);
-void ConvertFieldString(DocContextTD* ctx, std::string* text, int32_t length, int32_t fontIndex);
+void ConvertFieldString(const InteractiveReadTD* ctx, std::string* text, int32_t length, int32_t fontIndex);
 // The same for a field without a font to convert through: the text is read
 // as a text string, as under any font without a CMap.
-void ConvertFieldBufferAsText(DocContextTD* ctx, ByteBufferTD* text, LineFeeds lineFeeds = LineFeeds::kEscaped);
-void ConvertFieldStringAsText(DocContextTD* ctx, std::string* text, int32_t length);
+void ConvertFieldBufferAsText(const InteractiveReadTD* ctx, ByteBufferTD* text,
+                              LineFeeds lineFeeds = LineFeeds::kEscaped);
+void ConvertFieldStringAsText(const InteractiveReadTD* ctx, std::string* text, int32_t length);
 // The first *length bytes decoded as a text run of the font would be (its
 // CMap's converter, its language); *length receives the decoded count.
-void ConvertFieldStringCMap(DocContextTD* ctx, std::string* text, int32_t* length, int32_t fontIndex);
+void ConvertFieldStringCMap(const InteractiveReadTD* ctx, std::string* text, int32_t* length, int32_t fontIndex);

@@ -10,7 +10,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/action_description.h"
 #include "interactive/default_appearance.h"
 #include "interactive/entry_reads.h"
@@ -32,7 +32,7 @@ struct RefLess {
 // The keys every field type takes from its own dictionary (DR before DA,
 // whose font it may name). T and TU go to the field defaults too, so a field
 // with kids keeps its name.
-void ReadSharedFieldKeys(DocContextTD* ctx, EntryReads& keys, WidgetTD* defaults, int32_t* hasKids) {
+void ReadSharedFieldKeys(const InteractiveReadTD* ctx, EntryReads& keys, WidgetTD* defaults, int32_t* hasKids) {
   keys.On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
       .OnFollowed("DA",
                   [&](const ResolvedValue& da) {
@@ -55,7 +55,7 @@ void ReadSharedFieldKeys(DocContextTD* ctx, EntryReads& keys, WidgetTD* defaults
 // first failure ending the read. The form keeps the texts read, the
 // defaults' and those in `filled`, also of a field that fails.
 template <typename OwnKeys>
-Status ReadField(DocContextTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
+Status ReadField(const InteractiveReadTD* ctx, const ResolvedValue& field, WidgetTD* defaults, int32_t* hasKids,
                  std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
   if (!field->IsDict()) return Status::kOk;
   EntryReads keys(field, EntryReads::NotApplicable::kFails);
@@ -84,7 +84,7 @@ Status AddWidget(const ResolvedValue& dict, const ObjRefTD& ref, std::vector<Wid
 // its own is a field, which the tree walk reads as one. widgetRefs (when
 // given) receives the objects read as widgets, whatever page they name.
 template <typename Widget, typename ReadWidget>
-Status ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
+Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const ResolvedValue& field, int32_t hasKids,
                    std::vector<Widget>* widgets, std::vector<ObjRefTD>* widgetRefs, ReadWidget read) {
   auto readObject = [&](const ResolvedValue& dict, const ObjRefTD& ref) {
     if (widgetRefs != nullptr) widgetRefs->push_back(ref);
@@ -107,7 +107,7 @@ Status ReadWidgets(DocContextTD* ctx, const FormFieldTD& entry, const ResolvedVa
       r = AddWidget(kids.Follow(kid), kids.object(), widgets, read);
     } else if (kid.IsRef()) {
       if (!seen.insert(kid.AsRef()).second) continue;
-      const ResolvedValue dict = ResolveReference(ctx, kid.AsRef());
+      const ResolvedValue dict = ResolveReference(ctx->file, kid.AsRef());
       r = dict.reach();
       if (Ok(r) && dict->IsDict() && !IsFieldKid(*dict)) r = readObject(dict, kid.AsRef());
     }
@@ -177,7 +177,7 @@ int32_t FirstSelection(const PdfValue& value, const ResolvedValue& field, int32_
 
 bool IsFieldKid(const PdfValue& kid) { return kid.IsDict() && kid.Has("T"); }
 
-Status ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadPushButtonField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                            std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_PUSHBUTTON;
   PushButtonFieldTD* record = ctx->interactive.acroForm.NewRecord<PushButtonFieldTD>();
@@ -188,7 +188,7 @@ Status ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const Resolved
                      [ctx](const ResolvedValue& dict, PushButtonWidgetTD* w) { return ReadPushButtonWidget(ctx, dict, w); });
 }
 
-Status ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadCheckBoxField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                          std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHECKBOX;
   CheckBoxFieldTD* record = ctx->interactive.acroForm.NewRecord<CheckBoxFieldTD>();
@@ -203,7 +203,7 @@ Status ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedVa
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadCheckBoxWidget(ctx, dict, w); });
 }
 
-Status ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadRadioField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                       std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_RADIOBUTTON;
   RadioFieldTD* record = ctx->interactive.acroForm.NewRecord<RadioFieldTD>();
@@ -219,7 +219,7 @@ Status ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue
                      [ctx](const ResolvedValue& dict, ToggleWidgetTD* w) { return ReadRadioWidget(ctx, dict, w); });
 }
 
-Status ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                        std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_CHOICE;
   ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
@@ -247,7 +247,7 @@ Status ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
                      [ctx](const ResolvedValue& dict, ChoiceWidgetTD* w) { return ReadChoiceWidget(ctx, dict, w); });
 }
 
-Status ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                      std::vector<ObjRefTD>* widgetRefs) {
   entry->type = FIELD_TEXT;
   TextFieldTD* record = ctx->interactive.acroForm.NewRecord<TextFieldTD>();

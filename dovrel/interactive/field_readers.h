@@ -11,7 +11,7 @@
 #include "object/object_resolver.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 
 // A kid with a partial name (T) of its own is a field below its parent, not
@@ -23,13 +23,13 @@ bool IsFieldKid(const PdfValue& kid);
 // of one that names its page. kOk or the first failing status; what was
 // read stays in the record. kSyntax for a field or widget whose FT names
 // another type.
-Status ReadPushButtonField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadPushButtonField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                            std::vector<ObjRefTD>* widgetRefs);
-Status ReadCheckBoxField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadCheckBoxField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                          std::vector<ObjRefTD>* widgetRefs);
-Status ReadRadioField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadRadioField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                       std::vector<ObjRefTD>* widgetRefs);
-Status ReadChoiceField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                        std::vector<ObjRefTD>* widgetRefs);
-Status ReadTextField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                      std::vector<ObjRefTD>* widgetRefs);

@@ -6,7 +6,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/appearance_stream.h"
 #include "interactive/default_appearance.h"
 #include "interactive/entry_reads.h"
@@ -67,7 +67,7 @@ InheritedFieldTD PassedDown(const PdfValue& node, const InheritedFieldTD& from) 
 }
 
 // DA, DR and SigFlags of the AcroForm dictionary.
-Status ReadFormKeys(DocContextTD* ctx, const ResolvedValue& form) {
+Status ReadFormKeys(const InteractiveReadTD* ctx, const ResolvedValue& form) {
   AcroFormTD& acroForm = ctx->interactive.acroForm;
   // DR before DA: the default appearance names a font of the resources.
   EntryReads keys(form, EntryReads::NotApplicable::kFails);
@@ -126,8 +126,8 @@ namespace {
 // The reader of the field's type fills entry (whose ref is set); a type
 // without a reader reads nothing. widgetRefs (may be null) receives the
 // objects read as the field's widgets. kOk or the reader's status.
-Status ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field, const InheritedFieldTD& from,
-                    std::vector<ObjRefTD>* widgetRefs) {
+Status ReadFieldByType(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
+                       const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
   switch (DetectFieldType(*field, from)) {
     case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field, widgetRefs);
     case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field, widgetRefs);
@@ -141,10 +141,10 @@ Status ReadFieldByType(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValu
 
 }  // namespace
 
-Status ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
+Status ReadAcroForm(const InteractiveReadTD* ctx, const PdfValue& value) {
   if (ctx == nullptr) return Status::kHandle;
   ResetAppearanceBudget(&ctx->interactive.appearanceBudget);
-  const ResolvedValue form = Resolve(ctx, value);
+  const ResolvedValue form = Resolve(ctx->file, value);
   Status r = form.reach();
   if (!Ok(r)) return r;
   if (!form->IsDict()) return Status::kOk;
@@ -163,7 +163,7 @@ Status ReadAcroForm(DocContextTD* ctx, const PdfValue& value) {
     const ObjRefTD ref = work.front().ref;
     const InheritedFieldTD from = work.front().from;
     if (!visited.insert(ref).second) continue;
-    const ResolvedValue node = ResolveReference(ctx, ref);
+    const ResolvedValue node = ResolveReference(ctx->file, ref);
     r = node.reach();
     if (Ok(r)) {
       if (node->IsArray()) {

@@ -10,14 +10,14 @@
 
 #include "object/object_resolver.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 
 // The AcroForm value (following a reference): DA, DR, SigFlags and every
 // object of the field tree. Whatever was read stays in the list. A field
 // that fails costs only itself: the walk goes on with the next reference.
 // kOk or the first failing status.
-Status ReadAcroForm(DocContextTD* ctx, const PdfValue& value);
+Status ReadAcroForm(const InteractiveReadTD* ctx, const PdfValue& value);
 // FT and Ff of the fields above a field, as the tree walk passes them down.
 struct InheritedFieldTD {
   std::string type;     // FT, without its slash; empty for none

@@ -7,8 +7,8 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_store.h"
-#include "document/doc_context.h"
-#include "document/embedded_files.h"
+#include "interactive/interactive_reading.h"
+#include "object/file_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
@@ -98,7 +98,7 @@ Status ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const Font
   return Append(out, bytes);
 }
 
-Status ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode) {
+Status ReadStringForObject(const InteractiveReadTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode) {
   if (!value.IsString()) return Status::kOk;
   std::string bytes = value.Text();
   if (!value.IsHexString()) {
@@ -106,7 +106,7 @@ Status ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferT
     UnescapeUtf16String(&bytes, &n);
     Trim(&bytes, n);
   }
-  if (mode > 0) return bytes.empty() ? Status::kOk : ConvertFileNameToUtf16(ctx, bytes, out);
+  if (mode > 0) return bytes.empty() ? Status::kOk : ctx->services.convertFileName(ctx->file, bytes, out);
   return Append(out, bytes);
 }
 

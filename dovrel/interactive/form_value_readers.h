@@ -21,7 +21,7 @@
 #include "bytes/status.h"
 
 class ByteStore;
-struct DocContextTD;
+struct InteractiveReadTD;
 struct FontTD;
 class PdfValue;
 class ResolvedValue;
@@ -41,7 +41,7 @@ Status ReadFormString(const ResolvedValue& string, ByteBufferTD* out, const Font
 // A string value as it stands: mode 0 (or less) appends its bytes, mode 1
 // (above 0) appends them converted to UTF-16 as a file name is. Hex strings
 // keep their bytes. kOk or kNoMemory.
-Status ReadStringForObject(DocContextTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode);
+Status ReadStringForObject(const InteractiveReadTD* ctx, const PdfValue& value, ByteBufferTD* out, int mode);
 
 // A name's bytes (escapes as written) appended. Names are never encrypted.
 Status ReadNameBytes(const PdfValue& value, ByteBufferTD* out);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-struct DocContextTD;
+struct InteractiveReadTD;
 
 // {index in the outline list, outline object number} of every item read.
 using OutlineVisitListTD = std::vector<std::pair<int32_t, int32_t>>;
@@ -16,5 +16,5 @@ using OutlineVisitListTD = std::vector<std::pair<int32_t, int32_t>>;
 // order First, Last, Prev, Next. An item whose title, action or destination
 // cannot be read is dropped. counter: the caller's work position (unused:
 // the reader keeps its own).
-void ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
-                     int32_t* counter);
+void ReadOutlineTree(const InteractiveReadTD* ctx, int32_t objectNumber, int32_t generation,
+                     OutlineVisitListTD* visited, int32_t* counter);

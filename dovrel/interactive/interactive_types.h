@@ -1,10 +1,11 @@
 #pragma once
 // Records of the interactive layer (forms, annotations, outlines, actions)
-// that the document context holds, and their release.
+// that the document holds, and their release.
 
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -17,8 +18,6 @@
 
 #include "bytes/byte_buffer.h"
 #include "bytes/byte_store.h"
-
-struct DocContextTD;
 
 // The document's interactive form. The field records hand out plain
 // pointers and buffer views (their layout is the API's); the form owns
@@ -53,6 +52,23 @@ struct AcroFormTD {
   std::tuple<std::deque<PushButtonFieldTD>, std::deque<RadioFieldTD>, std::deque<CheckBoxFieldTD>,
              std::deque<ChoiceFieldTD>, std::deque<SignatureFieldTD>, std::deque<TextFieldTD>>
       records_;
+};
+
+// What the appearance streams read during one page begin (or the form read
+// at file begin) have used: decoded bytes and items made.
+struct AppearanceBudgetTD {
+  int64_t decodedBytes = 0;
+  int64_t items = 0;
+};
+
+// Interactive features of the document.
+struct InteractiveTablesTD {
+  AcroFormTD acroForm;
+  std::deque<OutlineItemTD> outlines;  // grows without moving its items
+  std::vector<PageActionTD> openActions;
+  std::map<int32_t, std::vector<PageActionTD>> pageActions;  // page number -> actions
+  bool destinationPagesWalked = false;  // the page tree was walked for a destination's page
+  AppearanceBudgetTD appearanceBudget;
 };
 
 // Frees the text and script buffers of an action and of every action of

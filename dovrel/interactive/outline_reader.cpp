@@ -5,13 +5,14 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/action_reader.h"
-#include "interactive/destination_reader.h"
 #include "interactive/form_value_readers.h"
 #include "interactive/interactive_readers.h"
+#include "interactive/interactive_types.h"
 #include "interactive/text_string_value.h"
 #include "object/object_resolver.h"
+#include "object/file_context.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 
@@ -91,7 +92,7 @@ class SeenTable {
 
 class OutlineWalk {
  public:
-  OutlineWalk(DocContextTD* ctx, OutlineVisitListTD* visited) : ctx_(ctx), visited_(visited) {
+  OutlineWalk(const InteractiveReadTD* ctx, OutlineVisitListTD* visited) : ctx_(ctx), visited_(visited) {
     // Objects entered by earlier calls, and the items that children may
     // name as Parent (the first of an id counts).
     for (const auto& [index, number] : *visited_) seen_.At(number).entered = true;
@@ -115,7 +116,7 @@ class OutlineWalk {
       // Each item is read once: kept, a long outline's bodies would fill the
       // object cache and be evicted long after, cold, at a cost per item
       // that grows with the outline.
-      ctx_->file.objectCache.Forget(ref);
+      ctx_->file->file.objectCache.Forget(ref);
       for (auto it = neighbours.rbegin(); it != neighbours.rend(); ++it)
         if (it->objectNumber > 0 && !Entered(it->objectNumber)) pending.push_back(*it);
     }
@@ -133,7 +134,7 @@ class OutlineWalk {
     // Entered once per document, whatever becomes of the reading: a damaged
     // item met again through another neighbour is not read twice.
     seen_.At(ref.objectNumber).entered = true;
-    const ResolvedValue body = ResolveReference(ctx_, ref);
+    const ResolvedValue body = ResolveReference(ctx_->file, ref);
     Status r = body.reach();
     if (!Ok(r)) return r;
     std::deque<OutlineItemTD>& list = ctx_->interactive.outlines;
@@ -172,7 +173,7 @@ class OutlineWalk {
       if (!Ok(r)) return r;
     }
     if (const PdfValue& dest = lastOf("Dest"); !dest.IsNull()) {
-      r = ReadDestValue(ctx_, dest, body, &item.destination);
+      r = ctx_->services.readDestination(ctx_->file, dest, body, &item.destination);
       if (!Ok(r)) return r;
     }
 
@@ -193,15 +194,15 @@ class OutlineWalk {
     return Status::kOk;
   }
 
-  DocContextTD* ctx_;
+  const InteractiveReadTD* ctx_;
   OutlineVisitListTD* visited_;
   SeenTable seen_;
 };
 
 }  // namespace
 
-void ReadOutlineTree(DocContextTD* ctx, int32_t objectNumber, int32_t generation, OutlineVisitListTD* visited,
-                     int32_t* /*counter*/) {
+void ReadOutlineTree(const InteractiveReadTD* ctx, int32_t objectNumber, int32_t generation,
+                     OutlineVisitListTD* visited, int32_t* /*counter*/) {
   if (ctx == nullptr || visited == nullptr) return;
   OutlineWalk walk(ctx, visited);
   walk.Run(ObjRefTD{objectNumber, generation});

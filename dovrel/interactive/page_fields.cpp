@@ -1,4 +1,3 @@
-#include "content/order_recording.h"
 #include "interactive/page_fields.h"
 
 #include <algorithm>
@@ -11,8 +10,11 @@
 #include <dovrel/pdf_result.h>
 
 #include "state/content_order.h"
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/default_appearance.h"
+#include "interactive/page_annotations.h"
+#include "interactive/interactive_types.h"
+#include "text/text_tables.h"
 
 namespace {
 
@@ -52,14 +54,14 @@ void WithWidgets(FormFieldTD* field, Fn fn) {
 }
 
 // The page's field list grows by one entry, ordered as a widget item.
-Status AddPageField(DocContextTD* ctx, int32_t field) {
+Status AddPageField(const InteractiveReadTD* ctx, int32_t field) {
   std::vector<int32_t>& list = ctx->page.pageFields;
   try {
     list.push_back(field);
   } catch (const std::bad_alloc&) {
     return Status::kNoMemory;
   }
-  const Status r = RecordContentOrderIndex(ctx, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
+  const Status r = ctx->services.recordOrder(ctx->file, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
   if (!Ok(r)) return r;
   ctx->page.sequenceCounter += 1;
   return Status::kOk;
@@ -71,7 +73,8 @@ Status AddPageField(DocContextTD* ctx, int32_t field) {
 // font, or, for a field without one (font -1), read as text strings. The
 // form's store owns the bytes read and a conversion may move them, so the
 // text is converted in a copy that the store takes too when it differs.
-void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font, LineFeeds lineFeeds = LineFeeds::kEscaped) {
+void ConvertBuffer(const InteractiveReadTD* ctx, ByteBufferTD* text, int32_t font,
+                   LineFeeds lineFeeds = LineFeeds::kEscaped) {
   if (text->data == nullptr || text->length <= 0) return;  // nothing to convert
   OwnedByteBuffer converted;
   if (!Ok(AppendByteBuffer(converted.get(), text->data, text->length))) return;
@@ -85,19 +88,19 @@ void ConvertBuffer(DocContextTD* ctx, ByteBufferTD* text, int32_t font, LineFeed
   ctx->interactive.acroForm.bytes.Adopt(text);
 }
 
-void ConvertString(DocContextTD* ctx, std::string* text, int32_t font) {
+void ConvertString(const InteractiveReadTD* ctx, std::string* text, int32_t font) {
   const int32_t length = static_cast<int32_t>(std::min<size_t>(text->size(), INT32_MAX));
   if (font >= 0) ConvertFieldString(ctx, text, length, font);
   else ConvertFieldStringAsText(ctx, text, length);
 }
 
-void ConvertActions(DocContextTD* ctx, std::vector<ActionDescriptionTD>* actions, int32_t font) {
+void ConvertActions(const InteractiveReadTD* ctx, std::vector<ActionDescriptionTD>* actions, int32_t font) {
   for (ActionDescriptionTD& action : *actions) ConvertBuffer(ctx, &action.text, font);
 }
 
 // The font a widget's own DA names, else the one in force; false when its
 // DA names a font the document does not have.
-bool WidgetFont(DocContextTD* ctx, WidgetTD* widget, int32_t* font) {
+bool WidgetFont(const InteractiveReadTD* ctx, WidgetTD* widget, int32_t* font) {
   if (widget->hasDefaultAppearance == 0) return true;
   if (!Ok(FindDAFont(ctx->text.fonts, &widget->defaultAppearance))) return false;
   *font = widget->defaultAppearance.fontIndex;
@@ -107,7 +110,8 @@ bool WidgetFont(DocContextTD* ctx, WidgetTD* widget, int32_t* font) {
 // The fonts of a field's widgets, each widget's DA taking over for the
 // widgets after it; false when a DA font is missing.
 template <typename Widget>
-bool WidgetFonts(DocContextTD* ctx, std::vector<Widget>* widgets, int32_t font, std::vector<int32_t>* fonts) {
+bool WidgetFonts(const InteractiveReadTD* ctx, std::vector<Widget>* widgets, int32_t font,
+                 std::vector<int32_t>* fonts) {
   fonts->clear();
   for (Widget& w : *widgets) {
     if (!WidgetFont(ctx, &w.widget, &font)) return false;
@@ -118,7 +122,7 @@ bool WidgetFonts(DocContextTD* ctx, std::vector<Widget>* widgets, int32_t font, 
 
 // The font of a field's texts: its own DA's, else the first DR font for a
 // parent of widgets, else the AcroForm DA's. false: nothing is converted.
-bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* font) {
+bool FieldFont(const InteractiveReadTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* font) {
   AcroFormTD& form = ctx->interactive.acroForm;
   if (defaults->hasDefaultAppearance != 0) {
     if (!Ok(FindDAFont(ctx->text.fonts, &defaults->defaultAppearance))) return false;
@@ -139,7 +143,7 @@ bool FieldFont(DocContextTD* ctx, WidgetTD* defaults, int32_t hasKids, int32_t* 
 // every text read as a text string, so that its texts come out in the same
 // encoding as any other field's.
 template <typename Record, typename Before, typename PerWidget>
-void ConvertField(DocContextTD* ctx, Record* record, Before before, PerWidget perWidget) {
+void ConvertField(const InteractiveReadTD* ctx, Record* record, Before before, PerWidget perWidget) {
   int32_t font = -1;
   std::vector<int32_t> fonts;
   try {
@@ -155,7 +159,7 @@ void ConvertField(DocContextTD* ctx, Record* record, Before before, PerWidget pe
   for (size_t i = 0; i < record->widgets.size(); ++i) perWidget(&record->widgets[i], fonts[i]);
 }
 
-void ConvertPushButton(DocContextTD* ctx, PushButtonFieldTD* r) {
+void ConvertPushButton(const InteractiveReadTD* ctx, PushButtonFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
@@ -171,7 +175,7 @@ void ConvertPushButton(DocContextTD* ctx, PushButtonFieldTD* r) {
       });
 }
 
-void ConvertCheckBox(DocContextTD* ctx, CheckBoxFieldTD* r) {
+void ConvertCheckBox(const InteractiveReadTD* ctx, CheckBoxFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
@@ -187,7 +191,7 @@ void ConvertCheckBox(DocContextTD* ctx, CheckBoxFieldTD* r) {
       });
 }
 
-void ConvertRadio(DocContextTD* ctx, RadioFieldTD* r) {
+void ConvertRadio(const InteractiveReadTD* ctx, RadioFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
@@ -201,7 +205,7 @@ void ConvertRadio(DocContextTD* ctx, RadioFieldTD* r) {
       });
 }
 
-void ConvertChoice(DocContextTD* ctx, ChoiceFieldTD* r) {
+void ConvertChoice(const InteractiveReadTD* ctx, ChoiceFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
@@ -216,7 +220,7 @@ void ConvertChoice(DocContextTD* ctx, ChoiceFieldTD* r) {
       [&](ChoiceWidgetTD* w, int32_t f) { ConvertActions(ctx, &w->widget.actions, f); });
 }
 
-void ConvertText(DocContextTD* ctx, TextFieldTD* r) {
+void ConvertText(const InteractiveReadTD* ctx, TextFieldTD* r) {
   ConvertField(
       ctx, r,
       [&](int32_t f) {
@@ -232,7 +236,7 @@ void ConvertText(DocContextTD* ctx, TextFieldTD* r) {
 
 // A signature whose font cannot be found has its texts read as text
 // strings. Contents is left alone: it went through its font as it was read.
-void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
+void ConvertSignature(const InteractiveReadTD* ctx, SignatureFieldTD* r) {
   AcroFormTD& form = ctx->interactive.acroForm;
   int32_t f = -1;
   if (r->widget.hasDefaultAppearance != 0) {
@@ -249,7 +253,7 @@ void ConvertSignature(DocContextTD* ctx, SignatureFieldTD* r) {
   ConvertActions(ctx, &r->widget.actions, f);
 }
 
-void ConvertFieldTexts(DocContextTD* ctx, FormFieldTD* field) {
+void ConvertFieldTexts(const InteractiveReadTD* ctx, FormFieldTD* field) {
   switch (field->type) {
     case FIELD_PUSHBUTTON:
       if (field->pushButton != nullptr) ConvertPushButton(ctx, field->pushButton);
@@ -281,7 +285,7 @@ void PageAnnotationRefsTD::Fill(const std::vector<AnnotEntryTD>& annotations) {
   for (const AnnotEntryTD& a : annotations) refs_.insert(Key(ObjRefTD{a.objectNumber, a.generation}));
 }
 
-Status CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef) {
+Status CollectPageFields(const InteractiveReadTD* ctx, const ObjRefTD& pageRef) {
   PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
   std::unordered_set<int32_t> listed;
   try {
@@ -379,7 +383,7 @@ void SortPageFields(const std::vector<FormFieldTD>& fields, std::vector<int32_t>
   }
 }
 
-Status ResolveFieldFonts(DocContextTD* ctx) {
+Status ResolveFieldFonts(const InteractiveReadTD* ctx) {
   AcroFormTD& form = ctx->interactive.acroForm;
   std::vector<bool> converted(form.fields.size(), false);
   for (const int32_t c : form.convertedFields) {
@@ -398,11 +402,10 @@ Status ResolveFieldFonts(DocContextTD* ctx) {
   return Status::kOk;
 }
 
-void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field) {
+void KeepPageWidgets(const InteractiveReadTD* ctx, FormFieldTD* field) {
   if (field == nullptr) return;
-  const auto page = ctx->doc.pageMap.find(ctx->doc.currentPage);
-  if (page == ctx->doc.pageMap.end()) return;
-  const ObjRefTD pageRef = page->second;
+  ObjRefTD pageRef{};
+  if (!ctx->services.openPageObject(ctx->file, &pageRef)) return;
   const PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
   WithWidgets(field, [&](auto& widgets) {
     size_t k = 0;

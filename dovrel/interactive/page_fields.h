@@ -13,7 +13,7 @@
 
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 
 // The references of the page's annotations, for the test whether a widget
 // without P lies on the page (a page may hold thousands).
@@ -34,7 +34,7 @@ class PageAnnotationRefsTD {
 // Appends to the page's field list each field with a widget on the page
 // (a field once per widget that has no P, a radio group once), each with
 // an order entry. kOk or kNoMemory.
-Status CollectPageFields(DocContextTD* ctx, const ObjRefTD& pageRef);
+Status CollectPageFields(const InteractiveReadTD* ctx, const ObjRefTD& pageRef);
 bool PageFieldListContains(const std::vector<int32_t>& pageFields, int32_t field);
 // Sorts list[first..last] (indices into fields) top to bottom, then left to
 // right.
@@ -45,7 +45,7 @@ void GetFieldSortRect(const FormFieldTD& field, float rect[4]);
 // Converts the texts of the page's fields through their DA fonts, each
 // field once per document. A field whose DA font the document lacks is
 // left as read; the others are still converted. kOk or kNoMemory.
-Status ResolveFieldFonts(DocContextTD* ctx);
+Status ResolveFieldFonts(const InteractiveReadTD* ctx);
 // Brings the widgets of the open page to the front of the field's list,
 // in the order they had.
-void KeepPageWidgets(DocContextTD* ctx, FormFieldTD* field);
+void KeepPageWidgets(const InteractiveReadTD* ctx, FormFieldTD* field);

@@ -5,14 +5,16 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/default_appearance.h"
 #include "interactive/entry_reads.h"
 #include "interactive/form_value_readers.h"
+#include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"
 #include "object/value_text.h"
+#include "text/text_tables.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ std::string Bytes(const ByteBufferTD& b) {
 // form has DR fonts) the form's DA font; the first font of the list when
 // the DA names none. -1: Contents is not read. kNoFont when a font is
 // needed and the document has none.
-Status ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* index) {
+Status ContentsFont(const InteractiveReadTD* ctx, const SignatureFieldTD& sig, int32_t* index) {
   const AcroFormTD& form = ctx->interactive.acroForm;
   DefaultAppearanceTD da;
   if (sig.widget.hasDefaultAppearance != 0) {
@@ -47,7 +49,7 @@ Status ContentsFont(DocContextTD* ctx, const SignatureFieldTD& sig, int32_t* ind
   return Status::kOk;
 }
 
-Status ReadContents(DocContextTD* ctx, const ResolvedValue& value, SignatureFieldTD* sig) {
+Status ReadContents(const InteractiveReadTD* ctx, const ResolvedValue& value, SignatureFieldTD* sig) {
   int32_t index = -1;
   Status r = ContentsFont(ctx, *sig, &index);
   if (!Ok(r) || index < 0 || static_cast<size_t>(index) >= ctx->text.fonts.size()) return r;
@@ -75,7 +77,7 @@ std::string DateText(const std::string& text) {
 // A signature dictionary into sig: kOk, kNotApplicable for a ByteRange text
 // over 1,024 characters, kSyntax for a Type other than Sig, kNoFont when
 // Contents needs a font and the document has none, or a read failure.
-Status ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
+Status ReadSignatureDict(const InteractiveReadTD* ctx, const ResolvedValue& dict, SignatureFieldTD* sig) {
   // A signature that cannot be reached is an absent one.
   if (!dict->IsDict()) return Status::kOk;
   EntryReads keys(dict, EntryReads::NotApplicable::kFails);
@@ -111,7 +113,7 @@ Status ReadSignatureDict(DocContextTD* ctx, const ResolvedValue& dict, Signature
 
 }  // namespace
 
-Status ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
+Status ReadSignatureField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field) {
   entry->type = FIELD_SIGNATURE;
   AcroFormTD& form = ctx->interactive.acroForm;
   SignatureFieldTD* sig = form.NewRecord<SignatureFieldTD>();

@@ -7,7 +7,7 @@
 #include "object/object_resolver.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 
 // kOk or the first failing status; kSyntax for an FT other than Sig.
-Status ReadSignatureField(DocContextTD* ctx, FormFieldTD* entry, const ResolvedValue& field);
+Status ReadSignatureField(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field);

@@ -7,7 +7,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "object/file_context.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "bytes/status.h"

@@ -5,7 +5,7 @@
 
 #include <dovrel/pdf_result.h>
 
-#include "document/doc_context.h"
+#include "interactive/interactive_reading.h"
 #include "interactive/action_description.h"
 #include "interactive/appearance_stream.h"
 #include "interactive/default_appearance.h"
@@ -21,7 +21,7 @@ namespace {
 // The keys of a widget (or of a field that is its own widget) all types
 // share; actions receive A and AA descriptions. One that fails is passed
 // over: only a type's own keys end the read.
-void ReadSharedWidgetKeys(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
+void ReadSharedWidgetKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
                           std::vector<ActionDescriptionTD>* actions);
 
 // A number entry (following a reference) as an integer, truncated and
@@ -38,7 +38,7 @@ float FloatOf(const PdfValue& value, const ResolvedValue& within) {
   return FiniteFloat(*number);
 }
 
-Status ReadDefaultAppearanceKey(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within,
+Status ReadDefaultAppearanceKey(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
                                 WidgetTD* widget) {
   widget->hasDefaultAppearance = 1;
   const ResolvedValue da = within.Follow(value);
@@ -168,7 +168,8 @@ Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue&
 
 // The states of a check box's or radio button's AP: N and D with their
 // state names; R is not kept for these widgets.
-Status ReadToggleAppearance(DocContextTD* ctx, const PdfValue& value, const ResolvedValue& within, ToggleWidgetTD* widget) {
+Status ReadToggleAppearance(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
+                            ToggleWidgetTD* widget) {
   const ResolvedValue ap = within.Follow(value);
   Status r = ap.reach();
   if (!Ok(r)) return r;
@@ -203,7 +204,7 @@ Status RequireType(const PdfValue& value, const ResolvedValue& within, const cha
 // texts read, the widget's and those in `filled`, also of a widget that
 // fails.
 template <typename OwnKeys>
-Status ReadWidget(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
+Status ReadWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, WidgetTD* widget,
                   std::vector<ActionDescriptionTD>* actions, bool ownAppearance,
                   std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
   if (!dict->IsDict()) return Status::kOk;
@@ -241,7 +242,7 @@ void ReadMkKey(EntryReads& keys, MkKind kind, MkTargets targets) {
           [&](const PdfValue& value) { return ReadAppearanceCharacteristics(value, keys.dict(), kind, targets); });
 }
 
-Status ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
+Status ReadToggle(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
   return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, true, {&widget->stateNames},
                     [&](EntryReads& keys) {
                       ReadFieldType(keys, "Btn");
@@ -257,7 +258,7 @@ Status ReadToggle(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* 
                     });
 }
 
-void ReadSharedWidgetKeys(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
+void ReadSharedWidgetKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
                           std::vector<ActionDescriptionTD>* actions) {
   auto read = [&dict](std::string_view key, auto&& reader) {
     if (const PdfValue* value = dict->Find(key)) (void)reader(*value);
@@ -309,7 +310,7 @@ void ReadSharedWidgetKeys(DocContextTD* ctx, const ResolvedValue& dict, WidgetTD
 
 }  // namespace
 
-Status ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
+Status ReadPushButtonWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget) {
   return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, false,
                     {&widget->caption, &widget->downCaption, &widget->rolloverCaption}, [&](EntryReads& keys) {
                       ReadFieldType(keys, "Btn");
@@ -318,15 +319,15 @@ Status ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushBu
                     });
 }
 
-Status ReadCheckBoxWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
+Status ReadCheckBoxWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
   return ReadToggle(ctx, dict, widget, MkKind::kCheckBox);
 }
 
-Status ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
+Status ReadRadioWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget) {
   return ReadToggle(ctx, dict, widget, MkKind::kRadio);
 }
 
-Status ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
+Status ReadChoiceWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget) {
   return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, false, {}, [&](EntryReads& keys) {
     ReadFieldType(keys, "Ch");
     ReadPageKey(keys, {&widget->hasPage, &widget->ref});
@@ -334,7 +335,7 @@ Status ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidg
   });
 }
 
-Status ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
+Status ReadTextWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
                       std::vector<ActionDescriptionTD>* fieldActions) {
   return ReadWidget(ctx, dict, &widget->widget, fieldActions, false, {}, [&](EntryReads& keys) {
     ReadPageKey(keys, {&widget->hasPage, &widget->ref});

@@ -10,17 +10,17 @@
 #include "object/object_resolver.h"
 #include "bytes/status.h"
 
-struct DocContextTD;
+struct InteractiveReadTD;
 class PdfValue;
 
 // The widget dictionaries of each type. A failure of a shared key is not
 // reported (the key is then offered to the type's own keys); a type's own
 // key that fails ends the widget with its status, and an FT that names
 // another type gives kSyntax.
-Status ReadPushButtonWidget(DocContextTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget);
-Status ReadCheckBoxWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
-Status ReadRadioWidget(DocContextTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
-Status ReadChoiceWidget(DocContextTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget);
+Status ReadPushButtonWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, PushButtonWidgetTD* widget);
+Status ReadCheckBoxWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
+Status ReadRadioWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget);
+Status ReadChoiceWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, ChoiceWidgetTD* widget);
 // A text widget's action descriptions go to the field's own list.
-Status ReadTextWidget(DocContextTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
+Status ReadTextWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, TextWidgetTD* widget,
                       std::vector<ActionDescriptionTD>* fieldActions);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "annotation_test_util.h"
+#include "document/document_records.h"
 #include "interactive/annotation_reader.h"
 #include "object/object_visit.h"
 
@@ -67,7 +68,8 @@ TEST(AnnotationAttachment, EmptyFileFailsOnlyItsAnnotation) {
   DocContextTD* ctx = page.ctx();
   ObjectVisit visit(ctx);
   ASSERT_EQ(visit.Enter(ObjRefTD{annottest::kFirstAnnot, 0}), Status::kOk);
-  EXPECT_EQ(ToPdfResult(ReadAnnotation(ctx, annottest::kFirstAnnot, 0)), PDF_ERR_NODATA);
+  const InteractiveReadTD reading = InteractiveReadOf(ctx);
+  EXPECT_EQ(ToPdfResult(ReadAnnotation(&reading, annottest::kFirstAnnot, 0)), PDF_ERR_NODATA);
   visit.Leave();
   EXPECT_EQ(ctx->page.annotations.size(), 3u);
 }

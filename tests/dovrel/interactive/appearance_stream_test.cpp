@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "state/graphics_state.h"
 #include "content/path_interpreter.h"
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "interactive/appearance_stream.h"
 #include "navigation_test_util.h"
 #include "object/pdf_value.h"
@@ -80,8 +82,9 @@ struct ReadAp {
   int result = -1;
   ReadAp(DocContextTD* ctx, int32_t object, bool annotation) {
     const PdfValue value = Ref(object);
-    result = ToPdfResult(annotation ? ReadAnnotAppearanceStream(ctx, value, &ap)
-                                    : ReadAppearanceStream(ctx, value, nullptr, &ap));
+    const InteractiveReadTD reading = InteractiveReadOf(ctx);
+    result = ToPdfResult(annotation ? ReadAnnotAppearanceStream(&reading, value, &ap)
+                                    : ReadAppearanceStream(&reading, value, nullptr, &ap));
   }
   ~ReadAp() { FreeAppearanceItems(ap.items); }
 };
@@ -98,12 +101,14 @@ struct ApLists {
 class AppearanceStreams : public ::testing::Test {
  protected:
   DocContextTD* ctx() { return page.ctx(); }
+  const InteractiveReadTD* reading() { return &reading_.emplace(InteractiveReadOf(page.ctx())); }
   OpenPage page{AppearanceDocument()};
+  std::optional<InteractiveReadTD> reading_;
 };
 
 TEST_F(AppearanceStreams, WidgetDictionaryFillsEachList) {
   ApLists lists;
-  ASSERT_EQ(ToPdfResult(ReadWidgetAppearanceDict(ctx(), Ref(40), nullptr, lists.lists)), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadWidgetAppearanceDict(reading(), Ref(40), nullptr, lists.lists)), PDF_OK);
   struct Case {
     const char* key;
     std::vector<APInfoTD>* list;
@@ -133,7 +138,7 @@ TEST_F(AppearanceStreams, WidgetDictionaryFillsEachList) {
 TEST_F(AppearanceStreams, CheckBoxStates) {
   std::vector<APInfoTD> list;
   ByteBufferTD names{};
-  ASSERT_EQ(ToPdfResult(ReadAppearanceStates(ctx(), Ref(41), nullptr, &list, &names)), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadAppearanceStates(reading(), Ref(41), nullptr, &list, &names)), PDF_OK);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].offState, 0);
   EXPECT_EQ(list[1].offState, 1);
@@ -142,13 +147,13 @@ TEST_F(AppearanceStreams, CheckBoxStates) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(names.data), static_cast<size_t>(names.length)), "/Yes");
 
   // One stream for every state: one entry, no name.
-  ASSERT_EQ(ToPdfResult(ReadAppearanceStates(ctx(), Ref(23), nullptr, &list, &names)), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadAppearanceStates(reading(), Ref(23), nullptr, &list, &names)), PDF_OK);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[2].offState, 0);
   EXPECT_EQ(names.length, 4);
 
   // A state name over the limit ends the reading.
-  EXPECT_EQ(ToPdfResult(ReadAppearanceStates(ctx(), Ref(43), nullptr, &list, &names)), 1);
+  EXPECT_EQ(ToPdfResult(ReadAppearanceStates(reading(), Ref(43), nullptr, &list, &names)), 1);
   EXPECT_EQ(list.size(), 3u);
   for (APInfoTD& ap : list) FreeAppearanceItems(ap.items);
   FreeByteBuffer(&names);
@@ -175,14 +180,14 @@ TEST_F(AppearanceStreams, StreamsThatDrawNothing) {
   }
   // N written in place: one appearance without items; D read as usual.
   ApLists lists;
-  ASSERT_EQ(ToPdfResult(ReadAnnotAppearanceDict(ctx(), Ref(42), lists.lists)), PDF_OK);
+  ASSERT_EQ(ToPdfResult(ReadAnnotAppearanceDict(reading(), Ref(42), lists.lists)), PDF_OK);
   ASSERT_EQ(lists.n.size(), 1u);
   EXPECT_TRUE(lists.n[0].items->empty());
   ASSERT_EQ(lists.d.size(), 1u);
   EXPECT_EQ(lists.d[0].items->size(), 1u);
   // An appearance that cannot be reached is the dictionary's failure.
   ApLists missing;
-  EXPECT_NE(ToPdfResult(ReadAnnotAppearanceDict(ctx(), Ref(44), missing.lists)), PDF_OK);
+  EXPECT_NE(ToPdfResult(ReadAnnotAppearanceDict(reading(), Ref(44), missing.lists)), PDF_OK);
   EXPECT_TRUE(missing.n.empty());
 }
 

@@ -2,12 +2,14 @@
 // list, the form's default resources joining that list, and field texts
 // converted through a font.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "interactive/default_appearance.h"
 #include "navigation_test_util.h"
 #include "object/object_resolver.h"
@@ -83,7 +85,7 @@ class Resources : public ::testing::Test {
     ctx = doc->handle;
     const ResolvedValue catalog = ResolveReference(ctx, ctx->file.rootRef);
     EXPECT_TRUE(catalog->IsDict());
-    return ToPdfResult(ReadDRResources(ctx, *catalog->Find("TestDR")));
+    return ToPdfResult(ReadDRResources(reading(), *catalog->Find("TestDR")));
   }
   const FontTD& Font(int32_t i) const { return *ctx->text.fonts[static_cast<size_t>(i)]; }
   uint8_t Glyph(const char* name) const {
@@ -94,8 +96,10 @@ class Resources : public ::testing::Test {
   }
   std::vector<uint8_t> Table(int32_t i) const { return std::vector<uint8_t>(Font(i).codeTable, Font(i).codeTable + 256); }
 
+  const InteractiveReadTD* reading() { return &reading_.emplace(InteractiveReadOf(ctx)); }
   std::unique_ptr<OpenedDoc> doc;
   DocContextTD* ctx = nullptr;
+  std::optional<InteractiveReadTD> reading_;
 };
 
 TEST_F(Resources, FontsThenEncodingApplyDifferencesToEveryDRFont) {
@@ -205,18 +209,18 @@ TEST_F(Resources, FieldTextsConvertedThroughAFont) {
     for (const std::string& in : {std::string("Gr\xFC\xDF" "e"), std::string("\xFE\xFF\0G\0r\0\xFC\0\xDF\0e", 12)}) {
       ByteBufferTD buffer{};
       ASSERT_EQ(AppendByteBuffer(&buffer, in.data(), static_cast<int32_t>(in.size())), Status::kOk);
-      ConvertFieldBuffer(ctx, &buffer, font);
+      ConvertFieldBuffer(reading(), &buffer, font);
       EXPECT_EQ(Bytes(buffer), grusse);
       FreeByteBuffer(&buffer);
       std::string text = in;
-      ConvertFieldString(ctx, &text, static_cast<int32_t>(text.size()), font);
+      ConvertFieldString(reading(), &text, static_cast<int32_t>(text.size()), font);
       EXPECT_EQ(text, grusse);
     }
   }
   // Font -1 (no font found) and an index past the list leave the text.
   for (const int32_t font : {-1, 99}) {
     std::string text = "abc";
-    ConvertFieldString(ctx, &text, 3, font);
+    ConvertFieldString(reading(), &text, 3, font);
     EXPECT_EQ(text, "abc");
   }
 }
@@ -226,7 +230,7 @@ TEST_F(Resources, FieldStringKeepsAtMost127Bytes) {
   for (const size_t length : {200u, 5000u}) {
     SCOPED_TRACE(length);
     std::string text(length, 'a');
-    ConvertFieldString(ctx, &text, static_cast<int32_t>(length), 4);
+    ConvertFieldString(reading(), &text, static_cast<int32_t>(length), 4);
     EXPECT_EQ(text.size(), 127u);
     EXPECT_EQ(text.substr(0, 4), Utf16(u"aa"));
   }
@@ -245,7 +249,7 @@ TEST_F(Resources, CMapConversionCutsNamesToTheirFields) {
     SCOPED_TRACE(length);
     std::string text = "abc";
     int32_t n = length;
-    ConvertFieldStringCMap(ctx, &text, &n, index);
+    ConvertFieldStringCMap(reading(), &text, &n, index);
     EXPECT_EQ(n, static_cast<int32_t>(text.size()));
     EXPECT_EQ(text.empty(), length == 0);
   }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/document_records.h"
 #include "form_test_util.h"
 #include "interactive/form_fields.h"
 #include "object/pdf_value.h"
@@ -353,7 +354,8 @@ TEST(FormFieldMends, ADamagedFieldCostsOnlyItself) {
     objects[20] = "<< /Fields [21 0 R 24 0 R] >>";
     OpenedDoc doc(FormDocument(objects));
     ASSERT_EQ(doc.Begin(), 0);
-    const int code = ToPdfResult(ReadAcroForm(doc.handle, PdfValue::Ref(ObjRefTD{20, 0})));
+    const InteractiveReadTD reading = InteractiveReadOf(doc.handle);
+    const int code = ToPdfResult(ReadAcroForm(&reading, PdfValue::Ref(ObjRefTD{20, 0})));
     if (c.code < 0) {
       EXPECT_NE(code, 0);
     } else {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "interactive/interactive_types.h"
 #include "interactive/page_fields.h"
 #include "navigation_test_util.h"
@@ -161,7 +162,8 @@ TEST_F(PageFields, CollectsFieldsWithAWidgetOnThePage) {
   SetPageAnnotations({30, 31, 40, 41});
   const int32_t sequence = doc.handle->page.sequenceCounter;
 
-  ASSERT_EQ(ToPdfResult(CollectPageFields(doc.handle, kPage1)), 0);
+  const InteractiveReadTD reading = InteractiveReadOf(doc.handle);
+  ASSERT_EQ(ToPdfResult(CollectPageFields(&reading, kPage1)), 0);
   const std::vector<int32_t> expected{buttons, buttons, radio, text, signature, choice};
   EXPECT_EQ(PageList(), expected);
   // Each entry is ordered as a widget item.
@@ -311,8 +313,9 @@ TEST_F(PageFields, PageWidgetsDeliveredFirst) {
   // A widget without P counts by its place among the page's annotations.
   const int32_t buttons = AddPushButton({{1, kPage1}, {0, {31, 0}}, {0, {32, 0}}});
   SetPageAnnotations({32});
-  ASSERT_EQ(ToPdfResult(CollectPageFields(doc.handle, kPage2)), 0);
-  KeepPageWidgets(doc.handle, &Fields()[static_cast<size_t>(buttons)]);
+  const InteractiveReadTD reading = InteractiveReadOf(doc.handle);
+  ASSERT_EQ(ToPdfResult(CollectPageFields(&reading, kPage2)), 0);
+  KeepPageWidgets(&reading, &Fields()[static_cast<size_t>(buttons)]);
   std::vector<int32_t> objects;
   for (const PushButtonWidgetTD& w : Fields()[static_cast<size_t>(buttons)].pushButton->widgets) {
     objects.push_back(w.ref.objectNumber);

@@ -12,6 +12,7 @@
 
 #include "bytes/byte_store.h"
 #include "document/doc_context.h"
+#include "document/document_records.h"
 #include "interactive/form_value_readers.h"
 #include "navigation_test_util.h"
 #include "object/object_resolver.h"
@@ -85,10 +86,11 @@ TEST_F(ValueReaders, Strings) {
   // A reference that leads nowhere answers the object layer's code.
   EXPECT_NE(ToPdfResult(ReadFormString(Get("Missing"), &out, nullptr)), 0);
   FreeByteBuffer(&out);
-  ASSERT_EQ(ToPdfResult(ReadStringForObject(doc.handle, Value("Hex"), &out, 0)), 0);
+  const InteractiveReadTD reading = InteractiveReadOf(doc.handle);
+  ASSERT_EQ(ToPdfResult(ReadStringForObject(&reading, Value("Hex"), &out, 0)), 0);
   EXPECT_EQ(Bytes(out), "\\n");
   FreeByteBuffer(&out);
-  ASSERT_EQ(ToPdfResult(ReadStringForObject(doc.handle, Value("Escapes"), &out, 1)), 0);
+  ASSERT_EQ(ToPdfResult(ReadStringForObject(&reading, Value("Escapes"), &out, 1)), 0);
   EXPECT_EQ(navtest::TextOf(out), "a\\bA");
 }
 

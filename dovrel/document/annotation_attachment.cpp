@@ -1,4 +1,4 @@
-#include "interactive/annotation_attachment.h"
+#include "document/annotation_attachment.h"
 
 #include <cstring>
 #include <iterator>

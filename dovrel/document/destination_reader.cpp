@@ -1,4 +1,4 @@
-#include "interactive/destination_reader.h"
+#include "document/destination_reader.h"
 
 #include <algorithm>
 #include <cstring>

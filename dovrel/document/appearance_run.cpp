@@ -1,12 +1,11 @@
-// Running an appearance stream through the page interpreter into the items
-// of an APInfoTD, with the page being read parked aside, and releasing the
-// buffers those items own.
+#include "document/appearance_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -17,13 +16,23 @@
 #include "content/content_interpreter.h"
 #include "state/content_order.h"
 #include "content/form_xobject.h"
+#include "content/page_resources.h"
+#include "content/resource_types.h"
 #include "content/path_interpreter.h"
 #include "state/graphics_state.h"
 #include "document/content_delivery.h"
 #include "document/doc_context.h"
 #include "content/content_records.h"
 #include "graphics/image_types.h"
+#include "interactive/appearance_items.h"
 #include "interactive/appearance_stream.h"
+#include "interactive/form_value_readers.h"
+#include "interactive/interactive_types.h"
+#include "object/filter_reader.h"
+#include "object/graphics_stream_reader.h"
+#include "object/length_slot_guard.h"
+#include "object/object_resolver.h"
+#include "object/pdf_value.h"
 #include "object/file_context.h"
 #include "text/font_types.h"
 #include "text/page_run.h"
@@ -31,142 +40,67 @@
 
 namespace {
 
-// ---- copies the items own ----
-
-// A copy of count elements of `size` bytes (malloc, so free releases it);
-// null for none. False when memory runs out.
-bool CopyBlock(const void* source, int64_t count, size_t size, void** out) {
-  *out = nullptr;
-  if (source == nullptr || count <= 0) return true;
-  void* copy = std::malloc(static_cast<size_t>(count) * size);
-  if (copy == nullptr) return false;
-  std::memcpy(copy, source, static_cast<size_t>(count) * size);
-  *out = copy;
-  return true;
+int32_t ScopeNumber(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// A buffer of its own with the same bytes, two zero bytes after them (text
-// may be UTF-16); an empty one for none.
-bool CopyBuffer(const ByteBufferTD& source, ByteBufferTD* out) {
-  *out = ByteBufferTD{};
-  if (source.data == nullptr || source.length <= 0) return true;
-  const int64_t length = source.length;
-  auto* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 2));
-  if (data == nullptr) return false;
-  std::memcpy(data, source.data, static_cast<size_t>(length));
-  data[length] = 0;
-  data[length + 1] = 0;
-  out->data = data;
-  out->length = source.length;
-  out->capacity = source.length + 2 > source.length ? source.length + 2 : source.length;
-  out->position = std::clamp(source.position, 0, source.length);
-  return true;
-}
-
-// Replaces every pointer of the item that leads into the interpreter's
-// lists by a copy of its own. On failure the item owns what was copied so
-// far (and no pointer into the lists), so FreeAppearanceItem can release it.
-bool OwnItemBuffers(ContentItemTD* item) {
-  switch (item->kind) {
-    case CONTENT_TEXT: {
-      TxtTD& t = item->text;
-      const ByteBufferTD text = t.text;
-      const ByteBufferTD other = t.other;
-      const float* block = t.trailingBlock;
-      t.text = ByteBufferTD{};
-      t.other = ByteBufferTD{};
-      t.trailingBlock = nullptr;
-      const int32_t ends = t.glyphEndCount;
-      t.glyphEndCount = 0;
-      if (!CopyBuffer(text, &t.text) || !CopyBuffer(other, &t.other)) return false;
-      void* copy = nullptr;
-      if (!CopyBlock(block, ends, sizeof(float), &copy)) return false;
-      t.trailingBlock = static_cast<float*>(copy);
-      t.glyphEndCount = copy != nullptr ? ends : 0;
-      return true;
-    }
-    case CONTENT_IMAGE: {
-      ImgTD& image = item->image;
-      const ByteBufferTD data = image.data;
-      const int32_t* keys = image.clipKeys;
-      const int32_t keyCount = image.clipKeyCount;
-      image.data = ByteBufferTD{};
-      image.clipKeys = nullptr;
-      image.clipKeyCount = 0;
-      if (!CopyBuffer(data, &image.data)) return false;
-      void* copy = nullptr;
-      if (!CopyBlock(keys, keyCount, sizeof(int32_t), &copy)) return false;
-      image.clipKeys = static_cast<int32_t*>(copy);
-      image.clipKeyCount = copy != nullptr ? keyCount : 0;
-      return true;
-    }
-    case CONTENT_PATH: {
-      GraphicGroupTD& path = item->path;
-      const PathSegmentTD* segments = path.segments;
-      const int32_t segmentCount = path.segmentCount;
-      const int32_t* clips = path.clipIndices;
-      const int32_t clipCount = path.clipCount;
-      path.segments = nullptr;
-      path.segmentCount = 0;
-      path.segmentCapacity = 0;
-      path.clipIndices = nullptr;
-      path.clipCount = 0;
-      void* copy = nullptr;
-      if (!CopyBlock(segments, segmentCount, sizeof(PathSegmentTD), &copy)) return false;
-      path.segments = static_cast<PathSegmentTD*>(copy);
-      path.segmentCount = copy != nullptr ? segmentCount : 0;
-      path.segmentCapacity = path.segmentCount;
-      if (!CopyBlock(clips, clipCount, sizeof(int32_t), &copy)) return false;
-      path.clipIndices = static_cast<int32_t*>(copy);
-      path.clipCount = copy != nullptr ? clipCount : 0;
-      return true;
-    }
-    case CONTENT_CLIP: {
-      ClippingPathTD& clip = item->recordedClip;
-      const PathSegmentTD* segments = clip.segments;
-      const int32_t segmentCount = clip.segmentCount;
-      clip.segments = nullptr;
-      clip.segmentCount = 0;
-      clip.segmentCapacity = 0;
-      void* copy = nullptr;
-      if (!CopyBlock(segments, segmentCount, sizeof(PathSegmentTD), &copy)) return false;
-      clip.segments = static_cast<PathSegmentTD*>(copy);
-      clip.segmentCount = copy != nullptr ? segmentCount : 0;
-      clip.segmentCapacity = clip.segmentCount;
-      return true;
-    }
-    default:
-      return true;
+// The resource scope of one appearance: fonts and XObjects its Resources
+// name are registered under its own page number, in an XObject name set of
+// its own. The caller's number and set come back when the scope ends.
+class AppearanceScope {
+ public:
+  explicit AppearanceScope(DocContextTD* ctx) : ctx_(ctx), savedPage_(ctx->doc.currentPage) {}
+  ~AppearanceScope() {
+    if (!open_) return;
+    ctx_->resources.xobjectMap = std::move(parkedMap_);
+    ctx_->doc.currentPage = savedPage_;
   }
-}
+  AppearanceScope(const AppearanceScope&) = delete;
+  AppearanceScope& operator=(const AppearanceScope&) = delete;
 
-void FreeAppearanceItem(ContentItemTD* item) {
-  switch (item->kind) {
-    case CONTENT_TEXT:
-      FreeByteBuffer(&item->text.text);
-      FreeByteBuffer(&item->text.other);
-      std::free(item->text.trailingBlock);
-      item->text.text = ByteBufferTD{};
-      item->text.other = ByteBufferTD{};
-      item->text.trailingBlock = nullptr;
-      item->text.glyphEndCount = 0;
-      break;
-    case CONTENT_IMAGE:
-      FreeImageData(&item->image);
-      item->image.data = ByteBufferTD{};
-      break;
-    case CONTENT_PATH:
-      FreePath(&item->path);
-      break;
-    case CONTENT_CLIP:
-      std::free(item->recordedClip.segments);
-      item->recordedClip.segments = nullptr;
-      item->recordedClip.segmentCount = 0;
-      item->recordedClip.segmentCapacity = 0;
-      break;
-    default:
-      break;
+  void Open(int64_t page) {
+    if (open_) return;
+    parkedMap_ = std::move(ctx_->resources.xobjectMap);
+    ctx_->resources.xobjectMap = XObjectMapTD();
+    ctx_->doc.currentPage = ScopeNumber(page);
+    open_ = true;
   }
+  int32_t savedPage() const { return savedPage_; }
+
+ private:
+  DocContextTD* ctx_;
+  int32_t savedPage_;
+  bool open_ = false;
+  XObjectMapTD parkedMap_;
+};
+
+// The appearance's own object among the forms being run, so that a form it
+// draws cannot draw it again.
+class FormPathEntry {
+ public:
+  FormPathEntry(DocContextTD* ctx, int32_t objectNumber) : ctx_(ctx) {
+    try {
+      ctx->interp.formPath.push_back(objectNumber);
+      pushed_ = true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ~FormPathEntry() {
+    if (pushed_) ctx_->interp.formPath.pop_back();
+  }
+  FormPathEntry(const FormPathEntry&) = delete;
+  FormPathEntry& operator=(const FormPathEntry&) = delete;
+  bool pushed() const { return pushed_; }
+
+ private:
+  DocContextTD* ctx_;
+  bool pushed_ = false;
+};
+
+// A name value, a reference followed.
+bool IsNameValue(DocContextTD* ctx, const PdfValue& value, const char* name) {
+  const ResolvedValue resolved = Resolve(ctx, value);
+  return resolved->IsName(name);
 }
 
 // ---- the page parked aside ----
@@ -298,19 +232,6 @@ Status CollectItems(DocContextTD* ctx, const float bbox[4], std::vector<ContentI
 
 }  // namespace
 
-void FreeAppearanceItems(std::vector<ContentItemTD>* items) {
-  if (items == nullptr) return;
-  for (ContentItemTD& item : *items) FreeAppearanceItem(&item);
-}
-
-void ResetAppearanceBudget(AppearanceBudgetTD* budget) {
-  if (budget != nullptr) *budget = AppearanceBudgetTD{};
-}
-
-bool AppearanceBudgetSpent(const AppearanceBudgetTD& budget) {
-  return budget.decodedBytes > kAppearanceDecodedBudget || budget.items >= kAppearanceItemBudget;
-}
-
 Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD& decoded, const float bbox[4]) {
   if (ctx == nullptr || out == nullptr) return Status::kHandle;
   if (out->items == nullptr) return Status::kNoMemory;
@@ -338,4 +259,59 @@ Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD&
   FinishRunSpacingAndText(TextDecodeOf(ctx));
   if (ctx->page.orderMap.empty()) return Status::kOk;
   return CollectItems(ctx, box, out->items);
+}
+
+Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kind, APInfoTD* out) {
+  if (ctx == nullptr || out == nullptr) return Status::kHandle;
+  AppearanceScope scope(ctx);
+  LengthSlotGuard lengthSlot(ctx);
+  if (kind == AppearanceOf::kAnnotation) {
+    scope.Open(static_cast<int64_t>(ctx->reading.objectNumber) + ctx->doc.pageCount + 1);
+  }
+  // Streams are indirect objects: a value written in place draws nothing.
+  if (!value.IsRef() || value.AsRef().objectNumber <= 0) return Status::kOk;
+  const ObjRefTD ref = value.AsRef();
+  Status reached = Status::kOk;
+  const std::shared_ptr<const PdfValue> held = LoadObject(ctx, ref, &reached);
+  if (!Ok(reached)) return reached;
+  const PdfValue& dict = held != nullptr ? *held : NullValue();
+
+  ScopedFilterList filters;
+  bool hasLength = false;
+  bool decodable = true;
+  bool form = true;
+  // The last of a repeated key stands; the first failure ends the read.
+  Status r = Status::kOk;
+  const PdfValue* v = nullptr;
+  auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
+  if (entry("Subtype")) form = IsNameValue(ctx, *v, "Form");
+  if (entry("BBox")) r = ReadRectCallback(Resolve(ctx, *v), out->bbox);
+  if (Ok(r) && entry("Matrix")) r = ReadMatrixCallback(Resolve(ctx, *v), out->matrix);
+  if (Ok(r) && entry("Resources")) {
+    if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
+    const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;
+    r = ReadResourcesValueOnce(ctx, *v, ref, force);
+    if (Ok(r)) r = ReadResourcesObjectValue(ctx, *v, ref, ref);
+  }
+  if (Ok(r) && entry("Length")) {
+    r = ReadLengthEntry(ctx, *v);
+    hasLength = true;
+  }
+  // The chain: the filters, then their parameters. A filter that cannot be
+  // read leaves the appearance without items.
+  if (Ok(r) && entry("Filter") && !Ok(AddFilterValue(ctx, *v, filters.get()))) decodable = false;
+  if (Ok(r) && entry("DecodeParms")) r = AddDecodeParmsValue(ctx, *v, filters.get());
+  if (!Ok(r)) return r;
+  // Without a Length of its own nothing says where the body ends.
+  if (!dict.IsStream() || !hasLength || !decodable || !form) return Status::kOk;
+  if (AppearanceBudgetSpent(ctx->interactive.appearanceBudget)) return Status::kOk;
+
+  OwnedByteBuffer data;
+  r = ReadStreamValueData(ctx, dict, data.get(), filters.get(), &ref);
+  if (!Ok(r)) return r;
+  FormPathEntry running(ctx, ref.objectNumber);
+  if (!running.pushed()) return Status::kNoMemory;
+  // A failing interpretation costs only its own items.
+  (void)InterpretAppearance(ctx, out, *data.get(), out->bbox);
+  return Status::kOk;
 }

@@ -18,7 +18,7 @@
 
 #include "bytes/byte_buffer.h"
 #include "dovrel/document/page_test_util.h"
-#include "interactive/text_decoration.h"
+#include "document/text_decoration.h"
 #include "support/pdf_builder.h"
 
 namespace {

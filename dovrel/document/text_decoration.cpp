@@ -1,4 +1,4 @@
-#include "interactive/text_decoration.h"
+#include "document/text_decoration.h"
 
 #include <cmath>
 #include <cstdint>
