@@ -8,10 +8,11 @@ cmake_minimum_required(VERSION 3.25)
 # state: what content, text and images all write (graphics state, drawing
 # order, the page's work budget); graphics: colour spaces, functions,
 # shadings, device colour; text: fonts and runs; content: the interpreter,
-# built on its part of the document context; document alone knows the
-# whole document context. A layer written with commas is folders not yet apart, which may
-# include one another.
-set(_order bytes decode object state graphics text content "interactive,document")
+# built on its part of the document context; interactive: forms,
+# annotations, outlines, reading through its own record; document alone
+# knows the whole document context. A layer written with commas would be
+# folders not yet apart, which may include one another.
+set(_order bytes decode object state graphics text content interactive document)
 set(_faults "")
 set(_known include)
 set(_below "")
