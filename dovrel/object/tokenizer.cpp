@@ -15,10 +15,10 @@ namespace {
 
 // Tokens are built in the caller's string; keeping its storage means a reader
 // that loops over tokens allocates only when a token outgrows every earlier one.
-void PrepareToken(std::string& token) {
-  token.clear();
-  if (token.capacity() < 32) token.reserve(32);
-}
+// No room is reserved ahead: most tokens fit the string's own small buffer,
+// and a reader that takes a fresh string for each object header (every form
+// draw does) would otherwise allocate for every token.
+void PrepareToken(std::string& token) { token.clear(); }
 
 bool StreamUnclean(const std::istream* stream) { return stream->rdstate() != std::ios_base::goodbit; }
 

@@ -170,7 +170,7 @@ TEST(TokenizerTest, TokenStringIsReusedAndEmptied) {
   std::istringstream in("LongTokenNumberOne x ");
   std::string token = "junk";
   ASSERT_EQ(ReadStreamToken(&in, token), Status::kOk);
-  EXPECT_GE(token.capacity(), 32u);
+  EXPECT_EQ(token, "LongTokenNumberOne");
   const char* storage = token.data();
   ASSERT_EQ(ReadStreamToken(&in, token), Status::kOk);
   EXPECT_EQ(token, "x");
