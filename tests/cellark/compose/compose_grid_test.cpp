@@ -159,6 +159,36 @@ TEST(ComposeGrid, ColumnStartsCreepingWithinTheToleranceShareOneEdge) {
   }
 }
 
+// A heading row widens its group's column; a long text further right then
+// starts a new group whose rows hold the same values without the heading.
+// A column lying inside the one above it and aligned with it left, right or
+// centre continues it and takes its start, so the values of both groups
+// land in one sheet column; any other column keeps its own start.
+TEST(ComposeGrid, AColumnContinuingTheOneAboveTakesItsStart) {
+  struct Case {
+    float start;
+    float end;
+    float left;
+  };
+  for (const Case& c : {Case{203, 217, 190}, Case{215, 230, 190}, Case{190, 200, 190}, Case{195, 205, 195},
+                        Case{185, 217, 185}}) {
+    CGRDXGridComposer composer;
+    composer.sheet = CGRDXSheetPtr(new CGRDXSheet);
+    composer.sheet->rows = {TextRow({{10, 40}, {190, 230}, {300, 340}, {360, 400}}),
+                            TextRow({{10, 40}, {203, 217}, {300, 330}}),
+                            TextRow({{10, 40}, {c.start, c.end}, {300, 370}}),
+                            TextRow({{10, 40}, {c.start, c.end}, {300, 320}})};
+    composer.AlignCellEdges();
+    for (size_t r = 0; r < composer.sheet->rows.size(); ++r) {
+      const CGRDXSheetRow& row = *composer.sheet->rows[r];
+      const float left = r < 2 ? 190.0f : c.left;
+      EXPECT_FLOAT_EQ(row.cells[1]->GetLeft().Value(), left) << c.start << "-" << c.end << " row " << r;
+      EXPECT_FLOAT_EQ(row.cells[0]->GetRight().Value(), left) << c.start << "-" << c.end << " row " << r;
+      EXPECT_FLOAT_EQ(row.cells[2]->GetLeft().Value(), 300.0f) << c.start << "-" << c.end << " row " << r;
+    }
+  }
+}
+
 TEST(ComposeGrid, GroupOfOneRowIsLeftAlone) {
   CGRDXGridComposer composer;
   composer.sheet = CGRDXSheetPtr(new CGRDXSheet);
