@@ -13,6 +13,7 @@ using Relation = CGRDXGridComposer::Relation;
 
 constexpr float kConflictShare = 0.1f;
 constexpr float kLeftSlack = 0.1f;
+constexpr float kTouchSlack = 0.5f;
 constexpr float kAlignSlack = 2.0f;
 
 Edge LineEdge(CFuzzyFloat x) { return Edge{0.0f, 0.0f, x, 1}; }
@@ -43,8 +44,10 @@ CGRDXGridComposer::Relation CGRDXGridComposer::Relate(const Edge& a, const Edge&
     if (b.x > a.start && b.x < a.end) return Relation::kConflict;
     return Le(b.x, a.start) ? Relation::kAfter : Relation::kBefore;
   }
-  if (Le(a.end, b.start)) return Relation::kBefore;
-  if (Ge(a.start, b.end)) return Relation::kAfter;
+  // Texts that overlap by less than kTouchSlack stand side by side: a bold
+  // total's glyph boxes reach a fraction of a point past its column.
+  if (Le(a.end - CFuzzyFloat(kTouchSlack), b.start)) return Relation::kBefore;
+  if (Ge(a.start + CFuzzyFloat(kTouchSlack), b.end)) return Relation::kAfter;
   const CFuzzyFloat overlap = FuzzyMin(a.end, b.end) - FuzzyMax(a.start, b.start);
   const CFuzzyFloat narrower = FuzzyMin(a.end - a.start, b.end - b.start);
   if (Le(overlap - narrower * CFuzzyFloat(kConflictShare), 0.0f)) return Relation::kConflict;

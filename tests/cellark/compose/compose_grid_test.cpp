@@ -100,6 +100,10 @@ TEST(ComposeGrid, EdgeRelations) {
            Case{text(12, 48), text(10, 50), Relation::kOverlapInside},
            Case{text(10, 20), text(19, 60), Relation::kConflict},
            Case{text(10, 20), text(20, 60), Relation::kBefore},
+           // A bold total's glyph boxes reach a fraction past the column.
+           Case{text(10, 20.3f), text(20, 60), Relation::kBefore},
+           Case{text(19.7f, 60), text(10, 20), Relation::kAfter},
+           Case{text(10, 20.6f), text(20, 60), Relation::kConflict},
            Case{text(60, 80), text(20, 60), Relation::kAfter},
            Case{line(30), text(20, 60), Relation::kConflict},
            Case{line(20), text(20, 60), Relation::kBefore},
