@@ -38,6 +38,8 @@ class CGRDXGridComposer : public CGRDXCompose {
     EdgeList newEdges;
     EdgeList groupEdges;
     EdgeList merged;  // JoinGroup's scratch
+    // The edges the last group of two rows or more gave its cells.
+    EdgeList previous;
   };
 
   CGRDXGridComposer() = default;
@@ -74,6 +76,11 @@ class CGRDXGridComposer : public CGRDXCompose {
   // Gives the cells of a group of two or more rows its edges; empties the
   // group but for the new edges, which belong to the row to come.
   static void FlushGroup(RowGroup& group);
+  // The column of the group above that a group's text edge k continues: the
+  // one column it overlaps, lies inside and aligns with, overlapping no
+  // other column of the group; null for none. The edge takes its start, so
+  // one column's values stay in one sheet column from group to group.
+  [[nodiscard]] static const Edge* ContinuedColumn(const EdgeList& e, size_t k, const EdgeList& previous);
 
   int pageNumber = 0;
   uint8_t cellLayout = 0;

@@ -3,6 +3,7 @@
 #include "5_compose/CGRDXGridComposer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -12,6 +13,8 @@ using Relation = CGRDXGridComposer::Relation;
 
 constexpr float kConflictShare = 0.1f;
 constexpr float kLeftSlack = 0.1f;
+constexpr float kTouchSlack = 0.5f;
+constexpr float kAlignSlack = 2.0f;
 
 Edge LineEdge(CFuzzyFloat x) { return Edge{0.0f, 0.0f, x, 1}; }
 Edge TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return Edge{start, end, 0.0f, 0}; }
@@ -41,8 +44,10 @@ CGRDXGridComposer::Relation CGRDXGridComposer::Relate(const Edge& a, const Edge&
     if (b.x > a.start && b.x < a.end) return Relation::kConflict;
     return Le(b.x, a.start) ? Relation::kAfter : Relation::kBefore;
   }
-  if (Le(a.end, b.start)) return Relation::kBefore;
-  if (Ge(a.start, b.end)) return Relation::kAfter;
+  // Texts that overlap by less than kTouchSlack stand side by side: a bold
+  // total's glyph boxes reach a fraction of a point past its column.
+  if (Le(a.end - CFuzzyFloat(kTouchSlack), b.start)) return Relation::kBefore;
+  if (Ge(a.start + CFuzzyFloat(kTouchSlack), b.end)) return Relation::kAfter;
   const CFuzzyFloat overlap = FuzzyMin(a.end, b.end) - FuzzyMax(a.start, b.start);
   const CFuzzyFloat narrower = FuzzyMin(a.end - a.start, b.end - b.start);
   if (Le(overlap - narrower * CFuzzyFloat(kConflictShare), 0.0f)) return Relation::kConflict;
@@ -141,7 +146,18 @@ void CGRDXGridComposer::JoinGroup(RowGroup& group, const CGRDXSheetRowPtr& row) 
 
 void CGRDXGridComposer::FlushGroup(RowGroup& group) {
   if (group.rows.size() >= 2) {
-    const EdgeList& e = group.groupEdges;
+    EdgeList& e = group.groupEdges;
+    // The edges the next group compares with: a continued column keeps the
+    // extent of the column it continues.
+    EdgeList& next = group.merged;
+    next = e;
+    for (size_t k = 0; k < e.size(); ++k) {
+      if (e[k].line != 0) continue;
+      if (const Edge* above = ContinuedColumn(e, k, group.previous)) {
+        next[k] = *above;
+        e[k].start = above->start;
+      }
+    }
     for (const CGRDXSheetRowPtr& row : group.rows) {
       size_t k = 0;
       for (size_t c = 0; c < row->cells.size(); ++c) {
@@ -160,9 +176,40 @@ void CGRDXGridComposer::FlushGroup(RowGroup& group) {
         ++k;
       }
     }
+    group.previous.swap(next);
   }
   group.rows.clear();
   group.groupEdges.clear();
+}
+
+const CGRDXGridComposer::Edge* CGRDXGridComposer::ContinuedColumn(const EdgeList& e, size_t k,
+                                                                  const EdgeList& previous) {
+  const auto overlap = [](const Edge& a, const Edge& b) {
+    return a.line == 0 && b.line == 0 && !Le(a.end, b.start) && !Le(b.end, a.start);
+  };
+  const Edge* above = nullptr;
+  for (const Edge& p : previous) {
+    if (!overlap(p, e[k])) continue;
+    if (above != nullptr) return nullptr;
+    above = &p;
+  }
+  if (above == nullptr || !Le(above->start, e[k].start) || !Le(e[k].end, above->end)) return nullptr;
+  for (size_t j = 0; j < e.size(); ++j) {
+    if (j != k && overlap(*above, e[j])) return nullptr;
+  }
+  // Left, right or centre aligned with it, as values under a wider heading
+  // are.
+  const float s = e[k].start.Value();
+  const float t = e[k].end.Value();
+  const float ps = above->start.Value();
+  const float pt = above->end.Value();
+  if (std::fabs(s - ps) > kAlignSlack && std::fabs(t - pt) > kAlignSlack &&
+      std::fabs((s + t) - (ps + pt)) > 2.0f * kAlignSlack) {
+    return nullptr;
+  }
+  // The column before must still end before the wider start.
+  if (k > 0 && e[k - 1].line == 0 && !Le(e[k - 1].end, above->start)) return nullptr;
+  return above;
 }
 
 void CGRDXGridComposer::AlignCellEdges() {
@@ -174,6 +221,7 @@ void CGRDXGridComposer::AlignCellEdges() {
     if (row->bandFlag != 0) {
       skip = true;
       FlushGroup(group);
+      group.previous.clear();
       continue;
     }
     CollectEdges(*row, group.newEdges);

@@ -100,6 +100,10 @@ TEST(ComposeGrid, EdgeRelations) {
            Case{text(12, 48), text(10, 50), Relation::kOverlapInside},
            Case{text(10, 20), text(19, 60), Relation::kConflict},
            Case{text(10, 20), text(20, 60), Relation::kBefore},
+           // A bold total's glyph boxes reach a fraction past the column.
+           Case{text(10, 20.3f), text(20, 60), Relation::kBefore},
+           Case{text(19.7f, 60), text(10, 20), Relation::kAfter},
+           Case{text(10, 20.6f), text(20, 60), Relation::kConflict},
            Case{text(60, 80), text(20, 60), Relation::kAfter},
            Case{line(30), text(20, 60), Relation::kConflict},
            Case{line(20), text(20, 60), Relation::kBefore},
@@ -156,6 +160,36 @@ TEST(ComposeGrid, ColumnStartsCreepingWithinTheToleranceShareOneEdge) {
     EXPECT_TRUE(row.cells[1]->HasOwnLeft()) << r;
     EXPECT_FLOAT_EQ(row.cells[1]->GetLeft().Value(), 50.0f) << r;
     EXPECT_FLOAT_EQ(row.cells[0]->GetRight().Value(), 50.0f) << r;
+  }
+}
+
+// A heading row widens its group's column; a long text further right then
+// starts a new group whose rows hold the same values without the heading.
+// A column lying inside the one above it and aligned with it left, right or
+// centre continues it and takes its start, so the values of both groups
+// land in one sheet column; any other column keeps its own start.
+TEST(ComposeGrid, AColumnContinuingTheOneAboveTakesItsStart) {
+  struct Case {
+    float start;
+    float end;
+    float left;
+  };
+  for (const Case& c : {Case{203, 217, 190}, Case{215, 230, 190}, Case{190, 200, 190}, Case{195, 205, 195},
+                        Case{185, 217, 185}}) {
+    CGRDXGridComposer composer;
+    composer.sheet = CGRDXSheetPtr(new CGRDXSheet);
+    composer.sheet->rows = {TextRow({{10, 40}, {190, 230}, {300, 340}, {360, 400}}),
+                            TextRow({{10, 40}, {203, 217}, {300, 330}}),
+                            TextRow({{10, 40}, {c.start, c.end}, {300, 370}}),
+                            TextRow({{10, 40}, {c.start, c.end}, {300, 320}})};
+    composer.AlignCellEdges();
+    for (size_t r = 0; r < composer.sheet->rows.size(); ++r) {
+      const CGRDXSheetRow& row = *composer.sheet->rows[r];
+      const float left = r < 2 ? 190.0f : c.left;
+      EXPECT_FLOAT_EQ(row.cells[1]->GetLeft().Value(), left) << c.start << "-" << c.end << " row " << r;
+      EXPECT_FLOAT_EQ(row.cells[0]->GetRight().Value(), left) << c.start << "-" << c.end << " row " << r;
+      EXPECT_FLOAT_EQ(row.cells[2]->GetLeft().Value(), 300.0f) << c.start << "-" << c.end << " row " << r;
+    }
   }
 }
 
