@@ -120,10 +120,8 @@ Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, Embedde
     const PdfValue* f = spec->Find("F");
     if (name.empty() && f != nullptr) name = NameBytes(*f);
     nameLength = name.copy(data->fileName, kRawNameLimit);
-    if (const PdfValue* ef = spec->FindLast("EF")) {
-      const Status r = ReadEmbeddedFileEntry(ctx, spec.Follow(*ef), data->data.get());
-      if (!Ok(r)) return r;
-    }
+    const Status r = ReadEmbeddedFileEntry(ctx, spec.Get("EF"), data->data.get());
+    if (!Ok(r)) return r;
   }
 
   OwnedByteBuffer converted;

@@ -150,8 +150,7 @@ Status ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
   if (h != nullptr && h->IsNumber()) watermark->fixedH = h->AsInt32();
   const PdfValue* v = dict->FindLast("V");
   if (v != nullptr && v->IsNumber()) watermark->fixedV = v->AsInt32();
-  const PdfValue* matrix = dict->FindLast("Matrix");
-  return matrix != nullptr ? ReadMatrixCallback(dict.Follow(*matrix), watermark->fixedMatrix) : Status::kOk;
+  return ReadMatrixCallback(dict.Get("Matrix"), watermark->fixedMatrix);
 }
 
 Status ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
@@ -174,9 +173,7 @@ Status ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
   if (const PdfValue* fb = dict->FindLast("FB")) {
     fit->fitBounds = fb->kind() == ValueKind::kBool && !fb->AsBool() ? 0 : 1;
   }
-  const PdfValue* position = dict->FindLast("A");
-  if (position == nullptr) return Status::kOk;
-  const ResolvedValue pair = dict.Follow(*position);
+  const ResolvedValue pair = dict.Get("A");
   const Status reached = ReachCode(pair);
   if (!Ok(reached)) return reached;
   for (size_t k = 0; k < 2 && pair->IsArray() && k < pair->size(); ++k) fit->position[k] = FiniteFloat((*pair)[k]);

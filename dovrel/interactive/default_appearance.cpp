@@ -111,8 +111,7 @@ Status ReadDRFontDifferences(const InteractiveReadTD* ctx, const ResolvedValue& 
 }
 
 Status ReadDREncoding(const InteractiveReadTD* ctx, const ResolvedValue& dict) {
-  const PdfValue* encoding = dict->IsDict() ? dict->FindLast("PDFDocEncoding") : nullptr;
-  return encoding != nullptr ? ReadDRFontDifferences(ctx, dict.Follow(*encoding)) : Status::kOk;
+  return ReadDRFontDifferences(ctx, dict.GetDict("PDFDocEncoding"));
 }
 
 // The scratch font that carries a DR encoding: it is freed with the read

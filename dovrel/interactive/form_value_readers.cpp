@@ -237,14 +237,9 @@ int32_t BorderStyleCode(std::string_view name) {
 Status ReadBorderStyleDict(const ResolvedValue& dict, BorderStyleTD* border) {
   if (const Status r = ReachCode(dict); !Ok(r)) return r;
   if (!dict->IsDict()) return Status::kOk;
-  // Of a repeated key the last stands.
-  const auto last = [&dict](const char* key) {
-    const PdfValue* entry = dict->FindLast(key);
-    return entry != nullptr ? dict.Follow(*entry) : ResolvedValue();
-  };
-  const ResolvedValue style = last("S");
-  const ResolvedValue width = last("W");
-  const ResolvedValue dash = last("D");
+  const ResolvedValue style = dict.Get("S");
+  const ResolvedValue width = dict.Get("W");
+  const ResolvedValue dash = dict.Get("D");
   for (const ResolvedValue* entry : {&style, &width, &dash}) {
     if (const Status r = ReachCode(*entry); !Ok(r)) return r;
   }

@@ -140,12 +140,8 @@ Status ReadSignatureField(const InteractiveReadTD* ctx, FormFieldTD* entry, cons
       .OnFollowed("MK",
                   [&](const ResolvedValue& mk) {
                     Status r = mk.reach();
-                    const PdfValue* border = mk->IsDict() ? mk->FindLast("BC") : nullptr;
-                    const PdfValue* background = mk->IsDict() ? mk->FindLast("BG") : nullptr;
-                    if (Ok(r) && border != nullptr) r = ReadColorArray(mk.Follow(*border), sig->widget.borderColor);
-                    if (Ok(r) && background != nullptr) {
-                      r = ReadColorArray(mk.Follow(*background), sig->widget.background);
-                    }
+                    if (Ok(r)) r = ReadColorArray(mk.Get("BC"), sig->widget.borderColor);
+                    if (Ok(r)) r = ReadColorArray(mk.Get("BG"), sig->widget.background);
                     return r;
                   })
       .OnFollowed("V", [&](const ResolvedValue& v) { return ReadSignatureDict(ctx, v, sig); });

@@ -133,14 +133,10 @@ Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue&
   if (!mk->IsDict()) return Status::kOk;
   // Of a repeated key the last stands.
   if (const PdfValue* rotation = mk->FindLast("R")) targets.widget->rotation = IntOf(*rotation, mk);
-  if (const PdfValue* border = mk->FindLast("BC")) {
-    r = ReadColorArray(mk.Follow(*border), targets.widget->borderColor);
-    if (!Ok(r)) return r;
-  }
-  if (const PdfValue* background = mk->FindLast("BG")) {
-    r = ReadColorArray(mk.Follow(*background), targets.widget->background);
-    if (!Ok(r)) return r;
-  }
+  r = ReadColorArray(mk.Get("BC"), targets.widget->borderColor);
+  if (!Ok(r)) return r;
+  r = ReadColorArray(mk.Get("BG"), targets.widget->background);
+  if (!Ok(r)) return r;
   if (kind == MkKind::kPushButton) {
     if (const PdfValue* position = mk->FindLast("TP")) targets.button->textPosition = IntOf(*position, mk);
     const struct {
@@ -156,12 +152,10 @@ Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue&
       if (!Ok(r)) return r;
     }
   } else if (kind == MkKind::kCheckBox) {
-    if (const PdfValue* text = mk->FindLast("CA")) {
-      const ResolvedValue caption = mk.Follow(*text);
-      r = caption.reach();
-      if (!Ok(r)) return r;
-      if (caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
-    }
+    const ResolvedValue caption = mk.Get("CA");
+    r = caption.reach();
+    if (!Ok(r)) return r;
+    if (caption->IsString()) StyleFromCaption(caption->Text(), targets.style);
   }
   return Status::kOk;
 }

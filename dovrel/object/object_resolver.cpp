@@ -107,7 +107,7 @@ ResolvedValue ResolvedValue::Follow(const PdfValue& inner) const {
 }
 
 ResolvedValue ResolvedValue::Get(std::string_view key) const {
-  const PdfValue* entry = value_->IsDict() ? value_->Find(key) : nullptr;
+  const PdfValue* entry = value_->IsDict() ? value_->FindLast(key) : nullptr;
   if (entry == nullptr) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx_);
   return Follow(*entry);
 }

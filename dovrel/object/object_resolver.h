@@ -55,8 +55,9 @@ class ResolvedValue {
   // A value that lies inside this one (an entry, an element), references
   // followed.
   [[nodiscard]] ResolvedValue Follow(const PdfValue& inner) const;
-  // Entry `key` of a dictionary or stream (the first of a repeated key),
-  // resolved; null when absent or when this is no dictionary.
+  // Entry `key` of a dictionary or stream (the last of a repeated key, as
+  // every reader takes it), resolved; null when absent or when this is no
+  // dictionary.
   [[nodiscard]] ResolvedValue Get(std::string_view key) const;
   // Element `index` of an array, resolved; null beyond the end.
   [[nodiscard]] ResolvedValue At(size_t index) const;

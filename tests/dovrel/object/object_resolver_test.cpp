@@ -23,7 +23,7 @@ struct ResolverFile {
     b.Object(6, "5 0 R");
     b.Object(7, "7 0 R");
     b.Object(30, "<< /Dict 1 0 R /Arr 22 0 R /Num 31 0 R /Name /N /Str 32 0 R /Loop 5 0 R /Gone 99 0 R"
-                 " /Direct [4 31 0 R] /Chain 2 0 R >>");
+                 " /Direct [4 31 0 R] /Chain 2 0 R /Rep /Early /Rep 31 0 R >>");
     b.Object(31, "12.5");
     b.Stream("<< /Kind /Data >>", "data", testkit::StreamOpts{.num = 32});
     testkit::Ref stm = b.ObjStm({.num = 20});
@@ -101,6 +101,9 @@ TEST_F(ObjectResolverTest, ValuesFollowTheirOwnReferences) {
   EXPECT_TRUE(v.Get("Gone")->IsNull());
   EXPECT_TRUE(v.Get("Gone").unreached());
   EXPECT_FALSE(v.Get("Num").unreached());
+  // A repeated key yields its last value, of whatever kind.
+  EXPECT_EQ(v.GetNumber("Rep"), 12.5);
+  EXPECT_EQ(v.GetName("Rep"), std::nullopt);
 }
 
 TEST_F(ObjectResolverTest, ObjectStreamMembersResolve) {
