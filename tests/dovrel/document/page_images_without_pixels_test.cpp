@@ -167,6 +167,27 @@ std::string CaseDocument(const RouteCase& c) {
   return b.Build();
 }
 
+// The one item read without pixels has the kind, placement and size of the
+// one read with them, and blank samples of the same dimensions.
+void ExpectSameItemWithBlankSamples(const std::vector<Item>& full, const std::vector<Item>& bare, int kind) {
+  ASSERT_EQ(full.size(), 1u);
+  ASSERT_EQ(bare.size(), 1u);
+  const ImgTD& f = full[0].image;
+  const ImgTD& n = bare[0].image;
+  EXPECT_EQ(f.dataForm, kind);
+  EXPECT_EQ(n.dataForm, f.dataForm);
+  EXPECT_EQ(n.family, f.family);
+  EXPECT_EQ(std::vector<float>({n.x, n.y, n.sampleWidth, n.sampleHeight, n.scaleX, n.scaleY}),
+            std::vector<float>({f.x, f.y, f.sampleWidth, f.sampleHeight, f.scaleX, f.scaleY}));
+  const Picture real = Read(full[0]);
+  const Picture blank = Read(bare[0]);
+  ASSERT_TRUE(real.read);
+  ASSERT_TRUE(blank.read);
+  EXPECT_EQ(std::vector<int>({blank.width, blank.height}), std::vector<int>({real.width, real.height}));
+  EXPECT_FALSE(AllAlike(real));
+  EXPECT_TRUE(AllAlike(blank));
+}
+
 TEST(PageImagesWithoutPixelsTest, EveryRouteGivesTheItemWithBlankSamples) {
   for (const RouteCase& c : Cases()) {
     SCOPED_TRACE(c.name);
@@ -179,22 +200,7 @@ TEST(PageImagesWithoutPixelsTest, EveryRouteGivesTheItemWithBlankSamples) {
     EXPECT_EQ(DecodedJbig2Count(), jbig2Before);
     EXPECT_EQ(qvgs::DecodedJpegCount(), jpegBefore);
     EXPECT_EQ(DecodedCcittCount(), faxBefore);
-    ASSERT_EQ(full.size(), 1u);
-    ASSERT_EQ(bare.size(), 1u);
-    const ImgTD& f = full[0].image;
-    const ImgTD& n = bare[0].image;
-    EXPECT_EQ(f.dataForm, c.kind);
-    EXPECT_EQ(n.dataForm, f.dataForm);
-    EXPECT_EQ(n.family, f.family);
-    EXPECT_EQ(std::vector<float>({n.x, n.y, n.sampleWidth, n.sampleHeight, n.scaleX, n.scaleY}),
-              std::vector<float>({f.x, f.y, f.sampleWidth, f.sampleHeight, f.scaleX, f.scaleY}));
-    const Picture real = Read(full[0]);
-    const Picture blank = Read(bare[0]);
-    ASSERT_TRUE(real.read);
-    ASSERT_TRUE(blank.read);
-    EXPECT_EQ(std::vector<int>({blank.width, blank.height}), std::vector<int>({real.width, real.height}));
-    EXPECT_FALSE(AllAlike(real));
-    EXPECT_TRUE(AllAlike(blank));
+    ExpectSameItemWithBlankSamples(full, bare, c.kind);
   }
 }
 
@@ -219,22 +225,9 @@ TEST(PageImagesWithoutPixelsTest, JoinedJpegStripsAreSizedFromTheirHeaders) {
   const int64_t jpegBefore = qvgs::DecodedJpegCount();
   const std::vector<Item> bare = Items(doc, PAGEOPT_NO_IMAGE_PIXELS);
   EXPECT_EQ(qvgs::DecodedJpegCount(), jpegBefore);
+  ExpectSameItemWithBlankSamples(full, bare, IMAGE_BITMAP);
   ASSERT_EQ(full.size(), 1u);
-  ASSERT_EQ(bare.size(), 1u);
-  const ImgTD& f = full[0].image;
-  const ImgTD& n = bare[0].image;
-  EXPECT_EQ(f.dataForm, IMAGE_BITMAP);
-  EXPECT_EQ(n.dataForm, f.dataForm);
-  EXPECT_EQ(std::vector<float>({n.x, n.y, n.sampleWidth, n.sampleHeight, n.scaleX, n.scaleY}),
-            std::vector<float>({f.x, f.y, f.sampleWidth, f.sampleHeight, f.scaleX, f.scaleY}));
-  EXPECT_EQ(f.sampleHeight, 16.0f);
-  const Picture real = Read(full[0]);
-  const Picture blank = Read(bare[0]);
-  ASSERT_TRUE(real.read);
-  ASSERT_TRUE(blank.read);
-  EXPECT_EQ(std::vector<int>({blank.width, blank.height}), std::vector<int>({real.width, real.height}));
-  EXPECT_FALSE(AllAlike(real));
-  EXPECT_TRUE(AllAlike(blank));
+  EXPECT_EQ(full[0].image.sampleHeight, 16.0f);
 }
 
 // A bitmap waits for its mask without rows; when the mask does not replace
