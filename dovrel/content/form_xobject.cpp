@@ -139,11 +139,11 @@ Status ReadPieceInfo(ContentContextTD* ctx, const PdfValue& value) {
   std::shared_ptr<const PdfValue> heldPrivate;
   const PdfValue* priv = nullptr;
   if (!Ok(FollowOnce(ctx, *privateData, &heldPrivate, &priv)) || !priv->IsDict()) return Status::kOk;
-  // Every entry in file order: each overwrites the fields, so the last one stays.
-  for (const auto& [privateKey, privateValue] : priv->Entries()) {
-    StoreName(ctx, ex.readKey, privateKey);
-    StoreTextString(ctx, ex.readValue, privateValue);
-  }
+  // Of several entries the last one stands.
+  if (priv->size() == 0) return Status::kOk;
+  const size_t last = priv->size() - 1;
+  StoreName(ctx, ex.readKey, priv->KeyAt(last));
+  StoreTextString(ctx, ex.readValue, (*priv)[last]);
   return Status::kOk;
 }
 

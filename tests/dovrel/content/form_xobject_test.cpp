@@ -186,6 +186,8 @@ TEST(FormXObject, PieceInfoExclusion) {
       {"second application", "<< /Other << /Private << /Key (Val) >> >> /App << /Private << /Key (Val) >> >> >>",
        u"Key", false},
       {"referenced", "7 0 R", u"Key", true},
+      {"last private entry", "<< /App << /Private << /Other (X) /Key (Val) >> >> >>", u"Key", true},
+      {"earlier private entry", "<< /App << /Private << /Key (Val) /Other (X) >> >> >>", u"Key", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
