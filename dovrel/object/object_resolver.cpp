@@ -106,8 +106,9 @@ ResolvedValue ResolvedValue::Follow(const PdfValue& inner) const {
   return Resolve(ctx_, inner, *this);
 }
 
-ResolvedValue ResolvedValue::Get(std::string_view key) const {
-  const PdfValue* entry = value_->IsDict() ? value_->FindLast(key) : nullptr;
+ResolvedValue ResolvedValue::Get(std::string_view key, Repeated which) const {
+  const PdfValue* entry = nullptr;
+  if (value_->IsDict()) entry = which == Repeated::kLast ? value_->FindLast(key) : value_->Find(key);
   if (entry == nullptr) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx_);
   return Follow(*entry);
 }
@@ -117,41 +118,45 @@ ResolvedValue ResolvedValue::At(size_t index) const {
   return Follow((*value_)[index]);
 }
 
-namespace {
-
-ResolvedValue OfKind(ResolvedValue value, bool wanted) {
+ResolvedValue ResolvedValue::OfKind(ResolvedValue value, bool wanted) {
   if (wanted) return value;
-  return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, value.context());
+  ResolvedValue none(nullptr, &NullValue(), ObjRefTD{}, value.context());
+  none.reach_ = value.reach_;
+  return none;
 }
 
-}  // namespace
-
-ResolvedValue ResolvedValue::GetDict(std::string_view key) const {
-  ResolvedValue v = Get(key);
+ResolvedValue ResolvedValue::GetDict(std::string_view key, Repeated which) const {
+  ResolvedValue v = Get(key, which);
   const bool wanted = v->IsDict();
   return OfKind(std::move(v), wanted);
 }
 
-ResolvedValue ResolvedValue::GetArray(std::string_view key) const {
-  ResolvedValue v = Get(key);
+ResolvedValue ResolvedValue::GetArray(std::string_view key, Repeated which) const {
+  ResolvedValue v = Get(key, which);
   const bool wanted = v->IsArray();
   return OfKind(std::move(v), wanted);
 }
 
-ResolvedValue ResolvedValue::GetStream(std::string_view key) const {
-  ResolvedValue v = Get(key);
+ResolvedValue ResolvedValue::GetStream(std::string_view key, Repeated which) const {
+  ResolvedValue v = Get(key, which);
   const bool wanted = v->IsStream();
   return OfKind(std::move(v), wanted);
 }
 
-std::optional<double> ResolvedValue::GetNumber(std::string_view key) const {
-  const ResolvedValue v = Get(key);
+std::optional<double> ResolvedValue::GetNumber(std::string_view key, Repeated which) const {
+  const ResolvedValue v = Get(key, which);
   if (!v->IsNumber()) return std::nullopt;
   return v->AsReal();
 }
 
-std::optional<std::string> ResolvedValue::GetName(std::string_view key) const {
-  const ResolvedValue v = Get(key);
+std::optional<std::string> ResolvedValue::GetName(std::string_view key, Repeated which) const {
+  const ResolvedValue v = Get(key, which);
   if (!v->IsName()) return std::nullopt;
   return v->Text();
+}
+
+std::optional<bool> ResolvedValue::GetBool(std::string_view key, Repeated which) const {
+  const ResolvedValue v = Get(key, which);
+  if (v->kind() != ValueKind::kBool) return std::nullopt;
+  return v->AsBool();
 }

@@ -23,6 +23,11 @@ struct FileContextTD;
 // Longest chain of objects whose bodies are references.
 constexpr int32_t kMaxReferenceChain = 32;
 
+// Which entry of a key written more than once a lookup takes: the last, as
+// most readers do, or the first, where the first one written counts (a
+// page's Resources, the catalog's keys).
+enum class Repeated { kLast, kFirst };
+
 // A value with its references followed. Holds the object it lies in, so
 // the value stays valid while the result lives (the cache may drop it), and
 // the document it came from, so that it can follow its own references: the
@@ -55,22 +60,29 @@ class ResolvedValue {
   // A value that lies inside this one (an entry, an element), references
   // followed.
   [[nodiscard]] ResolvedValue Follow(const PdfValue& inner) const;
-  // Entry `key` of a dictionary or stream (the last of a repeated key, as
-  // every reader takes it), resolved; null when absent or when this is no
+  // Entry `key` of a dictionary or stream (the last of a repeated key unless
+  // told otherwise), resolved; null when absent or when this is no
   // dictionary.
-  [[nodiscard]] ResolvedValue Get(std::string_view key) const;
+  [[nodiscard]] ResolvedValue Get(std::string_view key, Repeated which = Repeated::kLast) const;
   // Element `index` of an array, resolved; null beyond the end.
   [[nodiscard]] ResolvedValue At(size_t index) const;
-  // Typed lookups: the resolved entry when it is of the kind, else null (a
-  // reference to something else counts as absent).
-  [[nodiscard]] ResolvedValue GetDict(std::string_view key) const;  // a dictionary or a stream
-  [[nodiscard]] ResolvedValue GetArray(std::string_view key) const;
-  [[nodiscard]] ResolvedValue GetStream(std::string_view key) const;
-  [[nodiscard]] std::optional<double> GetNumber(std::string_view key) const;
-  [[nodiscard]] std::optional<std::string> GetName(std::string_view key) const;
+  // Typed lookups: the resolved entry when it is of the kind, else null. A
+  // null result keeps reach(), so a reader can tell an entry whose
+  // reference led nowhere from one that is absent or of another kind.
+  [[nodiscard]] ResolvedValue GetDict(std::string_view key,
+                                      Repeated which = Repeated::kLast) const;  // a dictionary or a stream
+  [[nodiscard]] ResolvedValue GetArray(std::string_view key, Repeated which = Repeated::kLast) const;
+  [[nodiscard]] ResolvedValue GetStream(std::string_view key, Repeated which = Repeated::kLast) const;
+  [[nodiscard]] std::optional<double> GetNumber(std::string_view key, Repeated which = Repeated::kLast) const;
+  [[nodiscard]] std::optional<std::string> GetName(std::string_view key, Repeated which = Repeated::kLast) const;
+  [[nodiscard]] std::optional<bool> GetBool(std::string_view key, Repeated which = Repeated::kLast) const;
+  // Whether the dictionary holds `key` at all, whatever its value.
+  [[nodiscard]] bool Has(std::string_view key) const { return value_->IsDict() && value_->Has(key); }
 
  private:
   friend ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref);
+  // value when wanted, else null keeping value's reach().
+  static ResolvedValue OfKind(ResolvedValue value, bool wanted);
 
   std::shared_ptr<const PdfValue> holder_;
   const PdfValue* value_ = &NullValue();

@@ -101,9 +101,20 @@ TEST_F(ObjectResolverTest, ValuesFollowTheirOwnReferences) {
   EXPECT_TRUE(v.Get("Gone")->IsNull());
   EXPECT_TRUE(v.Get("Gone").unreached());
   EXPECT_FALSE(v.Get("Num").unreached());
-  // A repeated key yields its last value, of whatever kind.
+  // A typed lookup that finds nothing keeps why: an unreachable reference
+  // is told apart from a value of another kind.
+  EXPECT_TRUE(v.GetDict("Gone").unreached());
+  EXPECT_FALSE(v.GetDict("Num").unreached());
+  EXPECT_TRUE(v.Has("Gone"));
+  EXPECT_FALSE(v.Has("NoSuchKey"));
+  // A repeated key yields its last value, of whatever kind, or its first
+  // when asked.
   EXPECT_EQ(v.GetNumber("Rep"), 12.5);
   EXPECT_EQ(v.GetName("Rep"), std::nullopt);
+  EXPECT_EQ(v.GetName("Rep", Repeated::kFirst), "Early");
+  EXPECT_EQ(v.GetNumber("Rep", Repeated::kFirst), std::nullopt);
+  EXPECT_EQ(dict.GetDict("Next").GetBool("End"), true);
+  EXPECT_EQ(v.GetBool("Num"), std::nullopt);
 }
 
 TEST_F(ObjectResolverTest, ObjectStreamMembersResolve) {
