@@ -26,25 +26,6 @@ namespace {
 // beyond it is not kept (nothing draws it), the rest of the mask is.
 constexpr int64_t kMaxKeptGroupContent = 64LL * 1024 * 1024;
 
-// A value with a reference followed (chains too); a direct value stays
-// where it is, in the object `holder`.
-struct FollowedTD {
-  ResolvedValue value;
-  ObjRefTD object{};  // the object it is or lies in
-};
-
-FollowedTD Follow(ContentContextTD* ctx, const PdfValue& v, const ObjRefTD& holder) {
-  FollowedTD f;
-  if (v.IsRef()) {
-    f.value = ResolveReference(ctx, v.AsRef());
-    f.object = f.value.object();
-  } else {
-    f.value = ResolvedValue(nullptr, &v, holder);
-    f.object = holder;
-  }
-  return f;
-}
-
 // The group form's own entries and the group form list entry, taken off
 // again however the read ends.
 class OpenGroupForm {
@@ -77,68 +58,62 @@ void ReadNumbers(const PdfValue& v, float* out, size_t capacity) {
   }
 }
 
-// Whether an entry is true (the last of a repeated key).
-bool EntryTrue(const PdfValue& dict, std::string_view key) {
-  const PdfValue* v = dict.FindLast(key);
+// Whether an entry is true as written (the last of a repeated key).
+bool EntryTrue(const ResolvedValue& dict, std::string_view key) {
+  const PdfValue* v = dict->FindLast(key);
   return v != nullptr && v->AsBool();
 }
 
-void ReadGroupAttributes(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
-  const FollowedTD group = Follow(ctx, value, holder);
-  const PdfValue& dict = *group.value;
+void ReadGroupAttributes(SoftMaskTD* mask, const ResolvedValue& group) {
   GroupAttributesTD& a = mask->attributes;
-  a.identity = group.object;
-  if (!dict.IsDict()) return;
-  if (const PdfValue* s = dict.FindLast("S")) a.subtype = s->IsName() ? s->Text() : std::string();
-  if (const PdfValue* cs = dict.FindLast("CS")) {
+  a.identity = group.object();
+  if (!group->IsDict()) return;
+  // S, CS, I and K are taken as written: a reference there is no name, and
+  // CS names a space by the reference itself.
+  if (const PdfValue* s = group->FindLast("S")) a.subtype = s->IsName() ? s->Text() : std::string();
+  if (const PdfValue* cs = group->FindLast("CS")) {
     if (cs->IsName()) a.colorSpace = cs->Text();
     else if (cs->IsArray()) a.colorSpace.assign(1, '[');  // not = "[": GCC 12 sees a false overlap
     else if (cs->IsRef()) a.colorSpace = std::to_string(cs->AsRef().objectNumber);
     else a.colorSpace.clear();
   }
-  if (EntryTrue(dict, "I")) a.isolated = 1;
-  if (EntryTrue(dict, "K")) a.knockout = 1;
+  if (EntryTrue(group, "I")) a.isolated = 1;
+  if (EntryTrue(group, "K")) a.knockout = 1;
 }
 
 // G: the form's geometry, resources, group attributes and decoded content.
-Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
-  const FollowedTD form = Follow(ctx, value, holder);
-  mask->info.groupObject = form.object.objectNumber;
+Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const ResolvedValue& form) {
+  mask->info.groupObject = form.object().objectNumber;
   SoftMaskListTD& list = ctx->resources.softMasks;
-  OpenGroupForm open(&list, form.object.objectNumber);
+  OpenGroupForm open(&list, form.object().objectNumber);
   if (!open.entered()) return Status::kOk;  // a group leading back into itself describes nothing more
 
-  const PdfValue& dict = *form.value;
   LengthSlotGuard length(ctx);
   ScopedFilterList filters;
   // A repeated key counts with its last value.
-  if (const PdfValue* v = dict.FindLast("BBox")) {
-    const FollowedTD box = Follow(ctx, *v, form.object);
-    ReadNumbers(*box.value, mask->group.bbox, 4);
-  }
-  if (const PdfValue* v = dict.FindLast("Matrix")) {
-    const FollowedTD m = Follow(ctx, *v, form.object);
+  ReadNumbers(*form.GetArray("BBox"), mask->group.bbox, 4);
+  if (const ResolvedValue m = form.GetArray("Matrix"); m->IsArray()) {
     float values[6] = {mask->group.matrix.a, mask->group.matrix.b, mask->group.matrix.c,
                        mask->group.matrix.d, mask->group.matrix.e, mask->group.matrix.f};
-    ReadNumbers(*m.value, values, 6);
+    ReadNumbers(*m, values, 6);
     mask->group.matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
   }
-  if (const PdfValue* v = dict.FindLast("Resources")) {
-    const Status r = ReadResourcesValueOnce(ctx, *v, form.object, 0);
+  // As written: Resources by reference are read once.
+  if (const PdfValue* v = form->FindLast("Resources")) {
+    const Status r = ReadResourcesValueOnce(ctx, *v, form.object(), 0);
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* v = dict.FindLast("ExtGState")) {
-    const FollowedTD states = Follow(ctx, *v, form.object);
-    const Status r = ReadExtGStateEntries(ctx, *states.value);
+  if (form.Has("ExtGState")) {
+    const Status r = ReadExtGStateEntries(ctx, *form.Get("ExtGState"));
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* v = dict.FindLast("Group")) ReadGroupAttributes(ctx, mask, *v, form.object);
-  if (!dict.IsStream() || dict.StreamPlace().keywordEnd < 0) return Status::kOk;
+  if (form.Has("Group")) ReadGroupAttributes(mask, form.Get("Group"));
+  if (!form->IsStream() || form->StreamPlace().keywordEnd < 0) return Status::kOk;
 
-  const Status entries = ReadStreamDictEntries(ctx, dict, filters.get());
+  const Status entries = ReadStreamDictEntries(ctx, *form, filters.get());
   if (!Ok(entries)) return entries;
   OwnedByteBuffer content;
-  const Status r = ReadStreamValueData(ctx, dict, content.get(), filters.get(), &form.object);
+  const Status r = ReadStreamValueData(ctx, *form, content.get(), filters.get(), &form.object());
   if (!Ok(r)) return r;
   if (list.keptContentBytes + content->length <= kMaxKeptGroupContent) {
     list.keptContentBytes += content->length;
@@ -148,11 +123,11 @@ Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& va
   return Status::kOk;
 }
 
-void ReadBackdrop(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value, const ObjRefTD& holder) {
-  const FollowedTD bc = Follow(ctx, value, holder);
+// BC's numbers; absent, or no array, it gives none.
+void ReadBackdrop(SoftMaskTD* mask, const ResolvedValue& bc) {
   std::vector<float> components;
-  if (bc.value->IsArray()) {
-    for (const PdfValue& element : bc.value->Items()) {
+  if (bc->IsArray()) {
+    for (const PdfValue& element : bc->Items()) {
       if (components.size() >= static_cast<size_t>(kMaxBackdropComponents)) break;
       if (element.IsNumber()) components.push_back(element.AsFloat());
     }
@@ -170,23 +145,23 @@ void ReadBackdrop(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& value
 }
 
 // The mask dictionary's keys (the last of a repeated one); a Type other
-// than Mask leaves it unread.
-Status ReadMaskDictionary(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValue& dict, const ObjRefTD& holder) {
-  const PdfValue* type = dict.Find("Type");
+// than Mask leaves it unread. Type, S and TR are taken as written.
+Status ReadMaskDictionary(ContentContextTD* ctx, SoftMaskTD* mask, const ResolvedValue& dict) {
+  const PdfValue* type = dict->Find("Type");
   if (type != nullptr && !type->IsName("Mask")) return Status::kOk;
-  if (const PdfValue* v = dict.FindLast("S")) {
+  if (const PdfValue* v = dict->FindLast("S")) {
     if (v->IsName("Alpha")) mask->info.subtype = SOFTMASK_ALPHA;
     else if (v->IsName("Luminosity")) mask->info.subtype = SOFTMASK_LUMINOSITY;
   }
-  if (const PdfValue* v = dict.FindLast("BC")) ReadBackdrop(ctx, mask, *v, holder);
-  if (const PdfValue* v = dict.FindLast("TR")) {
+  ReadBackdrop(mask, dict.GetArray("BC"));
+  if (const PdfValue* v = dict->FindLast("TR")) {
     // A function by reference is named by it; one written here (or
     // Identity) by the object that holds it. The function is not read.
-    const ObjRefTD tr = v->IsRef() ? v->AsRef() : holder;
+    const ObjRefTD tr = v->IsRef() ? v->AsRef() : dict.object();
     mask->info.transferObject = tr.objectNumber;
     mask->info.transferGeneration = tr.generation;
   }
-  if (const PdfValue* v = dict.FindLast("G")) return ReadGroupForm(ctx, mask, *v, holder);
+  if (dict.Has("G")) return ReadGroupForm(ctx, mask, dict.Get("G"));
   return Status::kOk;
 }
 
@@ -194,9 +169,10 @@ Status ReadMaskDictionary(ContentContextTD* ctx, SoftMaskTD* mask, const PdfValu
 
 Status ReadSoftMaskValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
   *id = -1;
-  const FollowedTD mask = Follow(ctx, value, containing);
-  if (!mask.value->IsDict()) return Status::kOk;  // None, or nothing a mask is read from
-  const ObjRefTD identity = mask.object;
+  // A mask written in place lies in `containing`.
+  const ResolvedValue mask = Resolve(ctx, value, ResolvedValue(nullptr, &value, containing, ctx));
+  if (!mask->IsDict()) return Status::kOk;  // None, or nothing a mask is read from
+  const ObjRefTD identity = mask.object();
 
   SoftMaskListTD& list = ctx->resources.softMasks;
   const std::pair<int32_t, int32_t> key{identity.objectNumber, identity.generation};
@@ -222,7 +198,7 @@ Status ReadSoftMaskValue(ContentContextTD* ctx, const PdfValue& value, const Obj
 
   Status r = Status::kOk;
   try {
-    r = ReadMaskDictionary(ctx, record, *mask.value, identity);
+    r = ReadMaskDictionary(ctx, record, mask);
   } catch (const std::bad_alloc&) {
     r = Status::kNoMemory;
   }

@@ -164,6 +164,39 @@ TEST(SoftMask, NestedMaskLeavesTheOuterRecord) {
   EXPECT_EQ(inner->info.groupObject, 8);
 }
 
+// Values given by reference are followed; a mask, function or group
+// written in place is named after the object that holds it.
+TEST(SoftMask, ValuesByReferenceAndWrittenInPlace) {
+  OpenPage page(Doc("<< /ExtGState << /G 5 0 R /H << /SMask 11 0 R >> >> >>",
+                    {"<< /SMask << /S /Alpha /G 6 0 R /BC 9 0 R /TR /Identity >> >>",
+                     "stream:<< /Subtype /Form /BBox 7 0 R /Matrix 8 0 R /Group 10 0 R >>|0 0 1 1 re f",
+                     "[0 0 30 40]", "[2 0 0 2 7 9]", "[0.5]", "<< /S /Transparency /I true >>",
+                     "<< /S /Luminosity /G 12 0 R >>",
+                     "stream:<< /Subtype /Form /Group << /S /Transparency /K true >> >>|0 0 1 1 re f"}));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  EXPECT_EQ(Named(page.ctx(), "G")->softMaskId, 5);
+  EXPECT_EQ(Named(page.ctx(), "H")->softMaskId, 11);
+  const SoftMaskTD* held = FindSoftMask(page.ctx()->resources.softMasks, 5);
+  const SoftMaskTD* own = FindSoftMask(page.ctx()->resources.softMasks, 11);
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(held->info.groupObject, 6);
+  EXPECT_FLOAT_EQ(held->group.bbox[3], 40.0f);
+  EXPECT_FLOAT_EQ(held->group.matrix.a, 2.0f);
+  EXPECT_FLOAT_EQ(held->group.matrix.f, 9.0f);
+  EXPECT_EQ(held->info.backdropCount, 1);
+  EXPECT_FLOAT_EQ(held->info.backdrop4[0], 0.5f);
+  EXPECT_EQ(held->info.transferObject, 5);
+  EXPECT_EQ(held->attributes.identity.objectNumber, 10);
+  EXPECT_EQ(held->attributes.subtype, "Transparency");
+  EXPECT_EQ(held->attributes.isolated, 1);
+  EXPECT_EQ(own->info.groupObject, 12);
+  EXPECT_EQ(own->attributes.identity.objectNumber, 12);
+  EXPECT_EQ(own->attributes.knockout, 1);
+  EXPECT_EQ(own->info.backdropCount, 0);
+  EXPECT_EQ(own->info.transferObject, -1);
+}
+
 // Masks that cannot be read, and values that name none: the ExtGState is
 // kept with its other values and records -1.
 TEST(SoftMask, NoMaskOrAnUnreadableOne) {
