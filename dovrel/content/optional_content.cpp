@@ -1,6 +1,8 @@
 #include "content/optional_content.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "content/content_context.h"
@@ -31,14 +33,14 @@ const OptionalContentTD& DefaultConfiguration(ContentContextTD* ctx) {
   if (root.objectNumber <= 0) return state;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, root);
   if (catalog == nullptr || !catalog->IsDict()) return state;
-  const ResolvedValue within(catalog, catalog.get(), root);
-  const ResolvedValue properties = ResolveEntry(ctx, within, "OCProperties");
-  if (!properties->IsDict()) return state;
-  const ResolvedValue config = ResolveEntry(ctx, properties, "D");
+  // The first of a repeated key counts.
+  const ResolvedValue within(catalog, catalog.get(), root, ctx);
+  const ResolvedValue config =
+      within.GetDict("OCProperties", Repeated::kFirst).GetDict("D", Repeated::kFirst);
   if (!config->IsDict()) return state;
-  state.baseOff = ResolveEntry(ctx, config, "BaseState")->IsName("OFF");
-  ReadGroupList(*ResolveEntry(ctx, config, "ON"), &state.on);
-  ReadGroupList(*ResolveEntry(ctx, config, "OFF"), &state.off);
+  state.baseOff = config.GetName("BaseState", Repeated::kFirst) == "OFF";
+  ReadGroupList(*config.GetArray("ON", Repeated::kFirst), &state.on);
+  ReadGroupList(*config.GetArray("OFF", Repeated::kFirst), &state.off);
   return state;
 }
 
@@ -49,16 +51,17 @@ bool GroupShown(const OptionalContentTD& state, int32_t objectNumber) {
 }
 
 // A visibility expression: a group reference, or [/And|/Or|/Not operands].
-bool ExpressionShown(ContentContextTD* ctx, const OptionalContentTD& state, const ResolvedValue& expression,
-                     const PdfValue& written, int32_t depth) {
-  if (written.IsRef() && ResolveReference(ctx, written.AsRef())->IsDict()) return GroupShown(state, written.AsRef().objectNumber);
+// written: the expression as written (a group is named by its reference).
+bool ExpressionShown(const OptionalContentTD& state, const ResolvedValue& expression, const PdfValue& written,
+                     int32_t depth) {
+  if (written.IsRef() && expression->IsDict()) return GroupShown(state, written.AsRef().objectNumber);
   if (depth >= kMaxExpressionDepth || !expression->IsArray() || expression->size() == 0) return true;
   const PdfValue& op = (*expression)[0];
   const bool isAnd = op.IsName("And"), isOr = op.IsName("Or"), isNot = op.IsName("Not");
   if ((!isAnd && !isOr && !isNot) || expression->size() < 2) return true;
   auto operandShown = [&](size_t i) {
     const PdfValue& operand = (*expression)[i];
-    return ExpressionShown(ctx, state, Resolve(ctx, operand, expression), operand, depth + 1);
+    return ExpressionShown(state, expression.Follow(operand), operand, depth + 1);
   };
   if (isNot) return !operandShown(1);
   bool any = false, all = true;
@@ -80,12 +83,11 @@ bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc) {
   const PdfValue* type = target->Find("Type");
   const bool membership = type != nullptr ? type->IsName("OCMD") : (target->Has("OCGs") || target->Has("VE"));
   if (!membership) return GroupShown(state, oc.AsRef().objectNumber);
-  if (const PdfValue* ve = target->Find("VE")) {
-    const ResolvedValue expression = Resolve(ctx, *ve, target);
-    if (expression->IsArray()) return ExpressionShown(ctx, state, expression, *ve, 0);
-  }
+  // An array is no group, whether written or by reference.
+  if (const ResolvedValue expression = target.GetArray("VE", Repeated::kFirst); expression->IsArray())
+    return ExpressionShown(state, expression, *expression, 0);
   // OCGs with a policy: AnyOn when none is given; no groups, no effect.
-  const ResolvedValue groups = ResolveEntry(ctx, target, "OCGs");
+  const ResolvedValue groups = target.Get("OCGs", Repeated::kFirst);
   std::vector<int32_t> members;
   if (const PdfValue* written = target->Find("OCGs"); written != nullptr && written->IsRef() && groups->IsDict()) {
     members.push_back(written->AsRef().objectNumber);
@@ -96,9 +98,9 @@ bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc) {
   if (members.empty()) return true;
   size_t shown = 0;
   for (const int32_t member : members) shown += GroupShown(state, member) ? 1 : 0;
-  const ResolvedValue policy = ResolveEntry(ctx, target, "P");
-  if (policy->IsName("AllOn")) return shown == members.size();
-  if (policy->IsName("AnyOff")) return shown < members.size();
-  if (policy->IsName("AllOff")) return shown == 0;
+  const std::optional<std::string> policy = target.GetName("P", Repeated::kFirst);
+  if (policy == "AllOn") return shown == members.size();
+  if (policy == "AnyOff") return shown < members.size();
+  if (policy == "AllOff") return shown == 0;
   return shown > 0;
 }

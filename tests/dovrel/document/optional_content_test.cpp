@@ -43,6 +43,7 @@ TEST(OptionalContentTest, ImagesOfHiddenContentAreNotDelivered) {
       {"any on, the default policy", "", "<< /Type /OCMD /OCGs [{B} {A}] >>", true},
       {"all on", "", "<< /Type /OCMD /OCGs [{B} {A}] /P /AllOn >>", false},
       {"any off", "", "<< /Type /OCMD /OCGs [{B} {A}] /P /AnyOff >>", true},
+      {"the first of a repeated policy", "", "<< /Type /OCMD /OCGs [{B} {A}] /P /AllOn /P /AnyOn >>", false},
       {"no groups", "", "<< /Type /OCMD /OCGs [] /P /AllOn >>", true},
       {"an expression over groups", "", "<< /Type /OCMD /VE [/And {A} [/Not {B}]] /OCGs [{B}] >>", true},
       {"an expression that hides", "", "<< /Type /OCMD /VE [/Or {B} [/Not {A}]] >>", false},
