@@ -75,18 +75,8 @@ bool ReuseCachedImage(ContentContextTD* ctx, int32_t objectNumber, ImgTD* rec, c
   return true;
 }
 
-// Whether a value given by reference leads to an object.
-bool Reachable(ContentContextTD* ctx, const PdfValue& value) {
-  if (!value.IsRef()) return true;
-  Status reached = Status::kOk;
-  (void)LoadObject(ctx, value.AsRef(), &reached);
-  return Ok(reached);
-}
-
 // A number (through a reference); anything else spoils the dictionary.
-Status ReadIntValue(ContentContextTD* ctx, const PdfValue& value, int32_t* out) {
-  if (!Reachable(ctx, value)) return Status::kRead;
-  const ResolvedValue number = Resolve(ctx, value);
+Status ReadIntValue(const ResolvedValue& number, int32_t* out) {
   if (!number->IsNumber()) return Status::kRead;
   *out = number->AsInt32();
   return Status::kOk;
@@ -154,26 +144,28 @@ void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
   }
 }
 
-// Reads the dictionary of the image object `image`; a repeated key's last
-// value stands. The first entry that fails ends the read (the image is
-// dropped).
-Status ReadImageDictionary(ContentContextTD* ctx, const PdfValue& dict, const ObjRefTD& image, ImageWorkTD* w, ImgTD* rec,
+// Reads the dictionary of an image object; a repeated key's last value
+// stands. The first entry that fails ends the read (the image is dropped).
+// Entries other than the sizes are taken as written: their readers name
+// masks and spaces by reference.
+Status ReadImageDictionary(ContentContextTD* ctx, const ResolvedValue& image, ImageWorkTD* w, ImgTD* rec,
                            const float* m) {
-  if (const PdfValue* width = dict.FindLast("Width")) {
-    const Status r = ReadIntValue(ctx, *width, &w->width);
+  const PdfValue& dict = *image;
+  if (image.Has("Width")) {
+    const Status r = ReadIntValue(image.Get("Width"), &w->width);
     rec->sampleWidth = static_cast<float>(w->width);
     if (std::abs(w->width) > 0) rec->scaleX = std::fabs(m[1]) < std::fabs(m[0]) ? m[0] / w->width : m[1] / w->width;
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* height = dict.FindLast("Height")) {
-    const Status r = ReadIntValue(ctx, *height, &w->height);
+  if (image.Has("Height")) {
+    const Status r = ReadIntValue(image.Get("Height"), &w->height);
     rec->sampleHeight = static_cast<float>(w->height);
     if (std::abs(w->height) > 0)
       rec->scaleY = std::fabs(m[2]) < std::fabs(m[3]) ? m[3] / w->height : -(m[2] / w->height);
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* bits = dict.FindLast("BitsPerComponent")) {
-    const Status r = ReadIntValue(ctx, *bits, &w->bitsPerComponent);
+  if (image.Has("BitsPerComponent")) {
+    const Status r = ReadIntValue(image.Get("BitsPerComponent"), &w->bitsPerComponent);
     if (!Ok(r)) return r;
   }
   // Only true written in place makes a stencil mask.
@@ -186,7 +178,7 @@ Status ReadImageDictionary(ContentContextTD* ctx, const PdfValue& dict, const Ob
   const PdfValue* space = dict.FindLast("ColorSpace");
   if (space == nullptr) space = dict.FindLast("XolorSpace");
   if (space != nullptr) {
-    const Status r = ReadImageColorSpace(ctx, *space, image, w);
+    const Status r = ReadImageColorSpace(ctx, *space, image.object(), w);
     if (!Ok(r)) return r;
   }
   if (const PdfValue* mask = dict.FindLast("Mask")) ReadMaskValue(*mask, w, rec);
@@ -291,7 +283,8 @@ void ReadImageXObject(ContentContextTD* ctx, const float* placement, const char*
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
     // A damaged dictionary or body drops this image only.
-    if (!Ok(ReadImageDictionary(ctx, *object, ref, &work, &rec, placement)) || !object->IsStream()) return;
+    const ResolvedValue image(object, object.get(), ref, ctx);
+    if (!Ok(ReadImageDictionary(ctx, image, &work, &rec, placement)) || !object->IsStream()) return;
     if (!ImageSizesUsable(&work)) return;
     // Read before the chain, the dictionary tells whether the samples' bytes
     // are ever looked at: when not, they need not be kept.
