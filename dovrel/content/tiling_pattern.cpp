@@ -89,25 +89,20 @@ void ZeroExtGState(ExtGStateTD* values) {
 // Only an integer 1 names the first kind; 1.0 does not.
 bool IsOne(const PdfValue& v) { return v.kind() == ValueKind::kInt && v.AsInt64() == 1; }
 
-float NumberOf(ContentContextTD* ctx, const PdfValue& value) {
-  const ResolvedValue v = Resolve(ctx, value);
-  return v->IsNumber() ? v->AsFloat() : 0.0f;
-}
+float NumberOf(const ResolvedValue& v) { return v->IsNumber() ? v->AsFloat() : 0.0f; }
 
 // Up to n numbers of an array (references followed) into out; slots whose
 // element is missing or no number keep their value.
-void ReadNumbers(ContentContextTD* ctx, const PdfValue& value, float* out, size_t n) {
-  const ResolvedValue array = Resolve(ctx, value);
-  if (!array->IsArray()) return;
+void ReadNumbers(const ResolvedValue& array, float* out, size_t n) {
   for (size_t i = 0; i < n && i < array->size(); ++i) {
-    const ResolvedValue element = Resolve(ctx, (*array)[i], array);
+    const ResolvedValue element = array.At(i);
     if (element->IsNumber()) out[i] = element->AsFloat();
   }
 }
 
-void ReadMatrix(ContentContextTD* ctx, const PdfValue& value, MatrixTD* m) {
+void ReadMatrix(const ResolvedValue& array, MatrixTD* m) {
   float v[6] = {m->a, m->b, m->c, m->d, m->e, m->f};
-  ReadNumbers(ctx, value, v, 6);
+  ReadNumbers(array, v, 6);
   *m = MatrixTD{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
@@ -165,14 +160,16 @@ Status TakeReferencedPattern(const TilingPatternTD& from, TilingPatternTD* to) {
 // The dictionary's keys (a repeated key counts with its last value), then
 // the cell's data. Answers the failure that ends the read; *keep says
 // whether the record is still appended.
-Status ReadPatternBody(ContentContextTD* ctx, const PdfValue& body, const ObjRefTD& self, TilingPatternTD* pattern,
-                    bool* keep) {
+Status ReadPatternBody(ContentContextTD* ctx, const ResolvedValue& body, TilingPatternTD* pattern, bool* keep) {
   *keep = true;
+  const ObjRefTD& self = body.object();
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   OwnedFilterList filters;
+  // Values as written: the types count only as integers written here, and
+  // the stream, resource, state and shading readers take references as such.
   auto read = [&body](const char* key, auto&& reader) {
-    if (const PdfValue* v = body.FindLast(key)) reader(*v);
+    if (const PdfValue* v = body->FindLast(key)) reader(*v);
   };
   read("PatternType", [&](const PdfValue& v) { pattern->patternType = IsOne(v) ? 1 : 2; });
   read("PaintType", [&](const PdfValue& v) { pattern->paintType = IsOne(v) ? 1 : 2; });
@@ -180,10 +177,10 @@ Status ReadPatternBody(ContentContextTD* ctx, const PdfValue& body, const ObjRef
     const bool two = v.kind() == ValueKind::kInt && v.AsInt64() == 2;
     pattern->tilingType = IsOne(v) ? 1 : (two ? 2 : 3);
   });
-  read("BBox", [&](const PdfValue& v) { ReadNumbers(ctx, v, pattern->bbox, 4); });
-  read("XStep", [&](const PdfValue& v) { pattern->xStep = NumberOf(ctx, v); });
-  read("YStep", [&](const PdfValue& v) { pattern->yStep = NumberOf(ctx, v); });
-  read("Matrix", [&](const PdfValue& v) { ReadMatrix(ctx, v, &pattern->matrix); });
+  ReadNumbers(body.GetArray("BBox"), pattern->bbox, 4);
+  if (body.Has("XStep")) pattern->xStep = NumberOf(body.Get("XStep"));
+  if (body.Has("YStep")) pattern->yStep = NumberOf(body.Get("YStep"));
+  ReadMatrix(body.GetArray("Matrix"), &pattern->matrix);
   // A Length or DecodeParms that cannot be read drops the pattern.
   Status stream = Status::kOk;
   read("Length", [&](const PdfValue& v) { stream = ReadLengthEntry(ctx, v); });
@@ -202,8 +199,8 @@ Status ReadPatternBody(ContentContextTD* ctx, const PdfValue& body, const ObjRef
     *keep = false;
     return stream;
   }
-  if (!body.IsStream() || body.StreamPlace().keywordEnd < 0) return Status::kOk;
-  const Status r = ReadStreamValueData(ctx, body, pattern->content.get(), &filters.list, &self);
+  if (!body->IsStream() || body->StreamPlace().keywordEnd < 0) return Status::kOk;
+  const Status r = ReadStreamValueData(ctx, *body, pattern->content.get(), &filters.list, &self);
   RewindByteBuffer(pattern->content.get(), 0);
   return r;
 }
@@ -250,7 +247,7 @@ Status ReadTilingPattern(ContentContextTD* ctx, const ObjRefTD* ref) {
   } else {
     bool keep = true;
     ReplayNamingScope naming(ctx, ref->objectNumber);
-    r = ReadPatternBody(ctx, body, *ref, pattern.get(), &keep);
+    r = ReadPatternBody(ctx, ResolvedValue(held, &body, *ref, ctx), pattern.get(), &keep);
     if (!keep) return r;
   }
   const int32_t type = pattern->patternType;
