@@ -177,15 +177,10 @@ bool KnownType(const PdfValue& v, int32_t* type) {
 Status ReadHalftone(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t depth, int32_t* id) {
   *id = -1;
   if (value.IsName()) return Status::kOk;  // Default: the device's own
-  ResolvedValue held;
-  const PdfValue* dict = &value;
-  ObjRefTD identity = containing;
-  if (value.IsRef()) {
-    held = ResolveReference(ctx, value.AsRef());
-    dict = &held.get();
-    identity = held.object();
-  }
+  // A halftone written in place lies in `containing`.
+  const ResolvedValue dict = Resolve(ctx, value, ResolvedValue(nullptr, &value, containing, ctx));
   if (!dict->IsDict()) return Status::kOk;
+  const ObjRefTD identity = dict.object();
 
   HalftoneListTD& list = ctx->resources.halftones;
   const std::pair<int32_t, int32_t> key{identity.objectNumber, identity.generation};
@@ -205,7 +200,7 @@ Status ReadHalftone(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD
     return r;
   };
 
-  const PdfValue* type = dict->Find("HalftoneType");
+  const PdfValue* type = dict->Find("HalftoneType");  // as written: a reference is no type
   if (type == nullptr) {
     *id = identity.objectNumber;  // described as type 0
     return Status::kOk;
