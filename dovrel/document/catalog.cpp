@@ -115,8 +115,8 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
   if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
-  // The /AcroForm dictionary ReadCatalogKeys took.
-  const PdfValue* form = catalog->FindLast("AcroForm");
+  // The /AcroForm dictionary ReadCatalogKeys took: the first of a repeated key.
+  const PdfValue* form = catalog->Find("AcroForm");
   if (form == nullptr || !form->IsDict()) return;
   const InteractiveReadTD reading = InteractiveReadOf(ctx);
   (void)ReadAcroForm(&reading, *form);
