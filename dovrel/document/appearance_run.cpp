@@ -97,12 +97,6 @@ class FormPathEntry {
   bool pushed_ = false;
 };
 
-// A name value, a reference followed.
-bool IsNameValue(DocContextTD* ctx, const PdfValue& value, const char* name) {
-  const ResolvedValue resolved = Resolve(ctx, value);
-  return resolved->IsName(name);
-}
-
 // ---- the page parked aside ----
 
 // Everything the interpreter writes for a page, moved out of the context
@@ -275,18 +269,18 @@ Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kin
   const std::shared_ptr<const PdfValue> held = LoadObject(ctx, ref, &reached);
   if (!Ok(reached)) return reached;
   const PdfValue& dict = held != nullptr ? *held : NullValue();
+  const ResolvedValue stream(held, &dict, ref, ctx);
 
   ScopedFilterList filters;
   bool hasLength = false;
   bool decodable = true;
-  bool form = true;
   // The last of a repeated key stands; the first failure ends the read.
-  Status r = Status::kOk;
+  const bool form = !stream.Has("Subtype") || stream.GetName("Subtype") == "Form";
+  Status r = ReadRectCallback(stream.Get("BBox"), out->bbox);
+  if (Ok(r)) r = ReadMatrixCallback(stream.Get("Matrix"), out->matrix);
+  // The readers below take the value as written and follow a reference themselves.
   const PdfValue* v = nullptr;
   auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
-  if (entry("Subtype")) form = IsNameValue(ctx, *v, "Form");
-  if (entry("BBox")) r = ReadRectCallback(Resolve(ctx, *v), out->bbox);
-  if (Ok(r) && entry("Matrix")) r = ReadMatrixCallback(Resolve(ctx, *v), out->matrix);
   if (Ok(r) && entry("Resources")) {
     if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
     const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;

@@ -47,8 +47,8 @@ void TakeNestedPages(DocContextTD* ctx, const PdfValue& value) {
   }
 }
 
-// The /URI value: its /Base string becomes the base URI (a /Base that is no
-// string empties it).
+// The /URI value (null when absent): its /Base string becomes the base URI
+// (a /Base that is no string empties it).
 void ReadUriBase(DocContextTD* ctx, const ResolvedValue& uri) {
   // The first /Base met in the value, nested dictionaries included.
   const PdfValue* base = FindNestedEntry(*uri, {"Base"});
@@ -68,7 +68,7 @@ Status ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, catalogRef, &reached);
   if (!Ok(reached)) return reached;
   if (catalog == nullptr || !catalog->IsDict()) return Status::kOk;  // a body that is no dictionary has no keys
-  const ResolvedValue within(catalog, catalog.get(), catalogRef);
+  const ResolvedValue within(catalog, catalog.get(), catalogRef, ctx);
   if (const PdfValue* pages = catalog->FindLast("Pages")) {
     if (!pages->IsRef() || pages->AsRef().objectNumber < 1) return Status::kSyntax;
     ctx->doc.catalogEntries["Pages"] = pages->AsRef();
@@ -87,7 +87,7 @@ Status ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
     // The dictionary is read later from the catalog itself.
     ctx->doc.catalogEntries.emplace(key, catalogRef);
   }
-  if (const PdfValue* uri = catalog->FindLast("URI")) ReadUriBase(ctx, Resolve(ctx, *uri, within));
+  ReadUriBase(ctx, within.Get("URI"));
   return Status::kOk;
 }
 
@@ -115,8 +115,8 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
   if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
-  // The /AcroForm dictionary ReadCatalogKeys took.
-  const PdfValue* form = catalog->FindLast("AcroForm");
+  // The /AcroForm dictionary ReadCatalogKeys took: the first of a repeated key.
+  const PdfValue* form = catalog->Find("AcroForm");
   if (form == nullptr || !form->IsDict()) return;
   const InteractiveReadTD reading = InteractiveReadOf(ctx);
   (void)ReadAcroForm(&reading, *form);

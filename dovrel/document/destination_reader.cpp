@@ -78,16 +78,10 @@ void ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* d
 
 // The destination a value holds once resolved: an array, or a dictionary's /D.
 Status ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
-  if (held->IsArray()) {
-    ReadExplicitDest(ctx, *held, dest);
-    return Status::kOk;
-  }
-  if (!held->IsDict()) return Status::kOk;
-  const PdfValue* d = held->Find("D");
-  if (d == nullptr) return Status::kOk;
-  const ResolvedValue array = held.Follow(*d);
+  // Of a repeated /D the first counts.
+  const ResolvedValue array = held->IsArray() ? held : held.GetArray("D", Repeated::kFirst);
   if (array.unreached()) return array.reach();
-  if (array->IsArray()) ReadExplicitDest(ctx, *array, dest);
+  ReadExplicitDest(ctx, *array, dest);
   return Status::kOk;
 }
 

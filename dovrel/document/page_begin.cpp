@@ -120,13 +120,6 @@ Status ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfVa
   return ReadResourcesObjectValue(ctx, value, pageRef, pageRef);
 }
 
-// The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
-ObjRefTD ParentOf(const PdfValue& dict) {
-  const PdfValue* parent = dict.Find("Parent");
-  if (parent == nullptr || !parent->IsRef() || parent->AsRef().objectNumber <= 0) return ObjRefTD{};
-  return parent->AsRef();
-}
-
 // The page dictionary (the page entered), the last of a repeated key.
 // /Contents and /Annots are read once the dictionary is done.
 Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntriesTD* entries) {

@@ -145,17 +145,11 @@ Status IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out) {
   return Status::kOk;
 }
 
-
-namespace {
-
-// The dictionary's first /Parent, when it is a reference; {0, 0} otherwise.
 ObjRefTD ParentOf(const PdfValue& dict) {
   const PdfValue* parent = dict.Find("Parent");
   if (parent == nullptr || !parent->IsRef() || parent->AsRef().objectNumber <= 0) return ObjRefTD{};
   return parent->AsRef();
 }
-
-}  // namespace
 
 Status ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry) {
   const Status boxes = ReadPageBoxes(ctx, dict, geometry);

@@ -54,6 +54,10 @@ Status BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box);
 // reference to object 0 or below stands for its first number.
 Status IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out);
 
+// The dictionary's first /Parent, when it is a reference (the reference
+// itself names the node); {0, 0} otherwise.
+ObjRefTD ParentOf(const PdfValue& dict);
+
 // Reads a page (or page-tree node) dictionary over *geometry: boxes and
 // /Rotate (the upright flag follows the rotation). kOk, or why a reference
 // leads nowhere.

@@ -169,6 +169,8 @@ TEST(PdfGetBaseURI, BaseOfTheCatalogsUriDictionary) {
       {"/URI << /S /URI /Base (http://example.com/docs/) >>", "http://example.com/docs/"},
       {"/URI << /S /URI >>", nullptr},
       {"", nullptr},
+      {"/URI << /Base (http://a/) >> /URI << /Base (http://b/) >>", "http://b/"},  // the last counts
+      {"/URI 99 0 R", nullptr},  // leads nowhere
   };
   for (const Case& c : cases) {
     OpenedDoc doc(DocWithInfo("", false, c.catalogExtra));
