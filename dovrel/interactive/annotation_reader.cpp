@@ -233,7 +233,7 @@ Status ReadPrinterMarkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& d
 Status ReadScreenAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ScreenAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->screen);
   EntryReads keys(dict);
-  keys.On("MK", [&](const PdfValue& value) { return ReadAppearanceChar(ctx, value, &record->appearance); });
+  keys.OnFollowed("MK", [&](const ResolvedValue& v) { return ReadAppearanceChar(ctx, v, &record->appearance); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
