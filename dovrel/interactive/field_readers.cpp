@@ -117,11 +117,9 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
 }
 
 // The F action of a field's AA: its format script.
-Status ReadFieldFormat(const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
-  const ResolvedValue aa = field.Follow(value);
+Status ReadFieldFormat(const ResolvedValue& aa, FormatScriptTD* format) {
   if (aa.unreached()) return aa.reach();
-  const PdfValue* formatAction = aa->IsDict() ? aa->Find("F") : nullptr;
-  return formatAction != nullptr ? ReadFormatScript(*formatAction, aa, format) : Status::kOk;
+  return ReadFormatScript(aa.Get("F", Repeated::kFirst), format);
 }
 
 // Between the values of a list that selects several. A line feed: no
@@ -236,7 +234,7 @@ Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const R
               record->selected = FirstSelection(value, field, record->selected);
               return Status::kOk;
             })
-        .On("AA", [&](const PdfValue& value) { return ReadFieldFormat(value, field, &record->format); });
+        .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
   const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
                              {&record->value, &record->defaultValue, &record->format.dateFormat,
@@ -262,7 +260,7 @@ Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const Res
                       record->maxLength = n->AsInt32();
                       return Status::kOk;
                     })
-        .On("AA", [&](const PdfValue& value) { return ReadFieldFormat(value, field, &record->format); });
+        .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
   const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
                              {&record->value, &record->defaultValue, &record->format.dateFormat,
