@@ -91,13 +91,12 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
     return AddWidget(dict, ref, widgets, read);
   };
   if (hasKids == 0) return readObject(field, entry.ref);
-  const PdfValue* kidsValue = field->Find("Kids");
-  if (kidsValue == nullptr) return Status::kOk;
-  const ResolvedValue kids = field.Follow(*kidsValue);
+  const ResolvedValue kids = field.Get("Kids", Repeated::kFirst);
   Status r = kids.reach();
   if (!Ok(r)) return r;
   if (kids->IsDict()) {
-    if (!kidsValue->IsRef()) return AddWidget(kids, kids.object(), widgets, read);
+    // Written in place it has no object of its own to record: a widget, whatever it holds.
+    if (kids.reference().objectNumber == 0) return AddWidget(kids, kids.object(), widgets, read);
     return IsFieldKid(*kids) ? Status::kOk : readObject(kids, kids.object());
   }
   if (!kids->IsArray()) return Status::kOk;
@@ -129,8 +128,7 @@ constexpr char kValueSeparator = '\n';
 // The selected values of a list: one string, or an array of them joined by
 // kValueSeparator. Values in UTF-16 (after their mark) make the whole text
 // UTF-16 with one mark, the plain ones widened byte by byte.
-Status ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
-  const ResolvedValue selected = field.Follow(value);
+Status ReadChoiceValue(const ResolvedValue& selected, ByteBufferTD* out) {
   Status r = selected.reach();
   if (!Ok(r)) return r;
   if (!selected->IsArray()) return ReadFormString(selected, out, nullptr);
@@ -163,8 +161,7 @@ Status ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBu
 }
 
 // The first number of I (an array, or one number).
-int32_t FirstSelection(const PdfValue& value, const ResolvedValue& field, int32_t current) {
-  const ResolvedValue selection = field.Follow(value);
+int32_t FirstSelection(const ResolvedValue& selection, int32_t current) {
   if (selection.unreached()) return current;
   if (selection->IsNumber()) return selection->AsInt32();
   if (selection->IsArray() && selection->size() > 0 && (*selection)[0].IsNumber()) return (*selection)[0].AsInt32();
@@ -223,17 +220,17 @@ Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const R
   ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
   entry->choice = record;
   auto own = [&](EntryReads& keys) {
-    keys.On("V", [&](const PdfValue& value) { return ReadChoiceValue(value, field, &record->value); })
-        .On("DV", [&](const PdfValue& value) { return ReadChoiceValue(value, field, &record->defaultValue); })
+    keys.OnFollowed("V", [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->value); })
+        .OnFollowed("DV", [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->defaultValue); })
         .OnFollowed("Opt",
                     [&](const ResolvedValue& options) {
                       return ReadChoiceOptions(options, &record->options, &ctx->interactive.acroForm.bytes);
                     })
-        .On("I",
-            [&](const PdfValue& value) {
-              record->selected = FirstSelection(value, field, record->selected);
-              return Status::kOk;
-            })
+        .OnFollowed("I",
+                    [&](const ResolvedValue& v) {
+                      record->selected = FirstSelection(v, record->selected);
+                      return Status::kOk;
+                    })
         .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
   const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,

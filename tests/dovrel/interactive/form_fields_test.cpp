@@ -81,6 +81,17 @@ TEST(FormFieldTree, EntriesFollowTheTreeBreadthFirst) {
       {"Fields up to the first non-reference", {{20, "<< /Fields [21 0 R /X 22 0 R] >>"}, {21, text}, {22, text}},
        "21:8", "21"},
       {"no Fields", {{20, "<< /DA (/Helv 0 Tf 0 g) >>"}}, "", ""},
+      // Kids as one dictionary: in place it is a widget known by the field's
+      // object, named or not; by reference a named one is a field.
+      {"Kids one dictionary in place", {{20, "<< /Fields [21 0 R] >>"},
+                                        {21, "<< /FT /Tx /Kids << /T (k) " + kWidget + " >> >>"}},
+       "21:8", "21"},
+      {"Kids one referenced widget", {{20, "<< /Fields [21 0 R] >>"}, {21, "<< /FT /Tx /Kids 22 0 R >>"},
+                                      {22, "<< " + kWidget + " >>"}},
+       "21:8", "22"},
+      {"Kids one referenced field", {{20, "<< /Fields [21 0 R] >>"}, {21, "<< /FT /Tx /Kids 22 0 R >>"},
+                                     {22, "<< /T (k) " + kWidget + " >>"}},
+       "21:8 22:8", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
