@@ -232,6 +232,39 @@ TEST(FormFieldRecords, QuaddingTakesOnlyZeroOneOrTwo) {
   }
 }
 
+// Widget numbers: followed through references, a value of another kind
+// counting as 0, CA the first of a repeated key and the MK and BS entries
+// the last. An unreachable BS width ends the BS read; an unreachable CA or R
+// is 0.
+TEST(FormFieldRecords, WidgetNumbersThroughReferencesAndRepeats) {
+  struct Case {
+    const char* keys;
+    float opacity, borderWidth;
+    int32_t rotation;
+  };
+  const Case cases[] = {
+      {"", 1.0f, 1.0f, 0},
+      {"/CA 30 0 R /BS << /W 30 0 R >> /MK << /R 31 0 R >>", 0.25f, 0.25f, 90},
+      {"/CA (x) /BS << /W (x) >> /MK << /R 90 /R (x) >>", 0.0f, 0.0f, 0},
+      {"/CA 0.25 /CA 0.75 /BS << /W 2 /W 5 >> /MK << /R 90 /R 180 >>", 0.25f, 5.0f, 180},
+      {"/CA 99 0 R /BS << /W 99 0 R >> /MK << /R 99 0 R >>", 0.0f, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                                {21, std::string("<< /FT /Tx ") + c.keys + " >>"},
+                                {30, "0.25"},
+                                {31, "90"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:8");
+    const WidgetTD& w = formtest::Fields(doc.handle)[0].text->widgets.at(0).widget;
+    EXPECT_FLOAT_EQ(w.opacity, c.opacity);
+    EXPECT_FLOAT_EQ(w.borderWidth, c.borderWidth);
+    EXPECT_EQ(w.rotation, c.rotation);
+  }
+}
+
 TEST(FormFieldRecords, CheckBoxStyleFromItsCaption) {
   const std::pair<const char*, const char*> cases[] = {{"(4)", "check"}, {"(8)", "cross"}, {"(l)", "circle"},
                                                        {"(u)", "diamond"}, {"(n)", "square"}, {"(H)", "star"},
