@@ -60,19 +60,19 @@ std::string NumberText(const PdfValue& value) {
   return text;
 }
 
-// Bytes of a string, or of a stream's data, that a value (following a
-// reference) holds. kOk, or the status of a stream that cannot be read.
-Status ScriptBytes(const PdfValue& value, const ResolvedValue& within, std::string* out) {
+// Bytes of a string, or of a stream's data (a stream a reference led to),
+// that a resolved value holds. kOk, or the status of a stream that cannot
+// be read.
+Status ScriptBytes(const ResolvedValue& script, std::string* out) {
   out->clear();
-  const ResolvedValue script = within.Follow(value);
   if (script->IsString()) {
     *out = script->Text();
     return Status::kOk;
   }
-  if (!script->IsStream() || !value.IsRef()) return Status::kOk;
+  if (!script->IsStream() || script.reference().objectNumber == 0) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const Status r = ReadStreamBody(within.context(), *script, data.get(), &walk);
+  const Status r = ReadStreamBody(script.context(), *script, data.get(), &walk);
   if (Ok(r) && Ok(walk.dataResult) && data->data != nullptr && data->length > 0) {
     out->assign(reinterpret_cast<const char*>(data->data), static_cast<size_t>(data->length));
   }
@@ -225,7 +225,7 @@ class ActionDescriber {
       if (nextKey != "JS") return Status::kSyntax;
       ++*i;
       std::string script;
-      r = ScriptBytes(nextValue, dict, &script);
+      r = ScriptBytes(dict.Follow(nextValue), &script);
       if (!Ok(r)) return r;
       text += Cut(script.substr(0, script.find(';')));
     } else if (type == "Sound") {
@@ -236,7 +236,7 @@ class ActionDescriber {
         if (*i + 1 < d.size() && d[*i + 1].key == "Sound") {
           ++*i;
           std::string data;
-          r = ScriptBytes(d[*i].value, dict, &data);
+          r = ScriptBytes(dict.Follow(d[*i].value), &data);
           if (!Ok(r)) return r;
           text += data;
         }
@@ -388,13 +388,10 @@ Status DescribeAction(const PdfValue& value, const ResolvedValue& within, std::v
   return describer.Describe(within.Follow(value), 0);
 }
 
-Status ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out) {
-  if (within.context() == nullptr || out == nullptr) return Status::kOk;
-  const ResolvedValue action = within.Follow(value);
-  const PdfValue* js = action->IsDict() ? action->Find("JS") : nullptr;
-  if (js == nullptr) return Status::kOk;
+Status ReadFormatScript(const ResolvedValue& action, FormatScriptTD* out) {
+  if (action.context() == nullptr || out == nullptr || !action.Has("JS")) return Status::kOk;
   std::string script;
-  const Status r = ScriptBytes(*js, action, &script);
+  const Status r = ScriptBytes(action.Get("JS", Repeated::kFirst), &script);
   if (!Ok(r)) return r;
   ReadScriptCall(script, out);
   return Status::kOk;

@@ -25,10 +25,10 @@ class ResolvedValue;
 // specification whose Type is not Filespec; or the status of a script
 // stream that cannot be read (the entries made stay).
 Status DescribeAction(const PdfValue& value, const ResolvedValue& within, std::vector<ActionDescriptionTD>* list);
-// The F action of an AA dictionary (following a reference) into *out: the
+// The F action of an AA dictionary, resolved, into *out: the
 // number arguments of AFNumber_Format, AFPercent_Format, AFTime_Format and
 // AFSpecial_Format (a token that is no plain number, "2," for one, leaves
 // its slot), the text between AFDate_FormatEx's parentheses, or the first
 // word of any other script. kOk, or the status of a script stream that
 // cannot be read.
-Status ReadFormatScript(const PdfValue& value, const ResolvedValue& within, FormatScriptTD* out);
+Status ReadFormatScript(const ResolvedValue& action, FormatScriptTD* out);

@@ -21,8 +21,7 @@ namespace {
 // A file reference (a string, or a dictionary whose /UF wins over its
 // first /F) appended in UTF-16 to the action's text, a drive path written
 // as one ("/C/docs/a.pdf" becomes "C:/docs/a.pdf").
-Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                             ActionTD* action);
+Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const ResolvedValue& fileEntry, ActionTD* action);
 
 struct TypeRow {
   const char* name;
@@ -38,13 +37,11 @@ const TypeRow kTypes[] = {
     {"Rendition", ACTION_OTHER}, {"Trans", ACTION_OTHER},        {"GoTo3DView", ACTION_OTHER},
 };
 
-// A string value's bytes, following a reference; empty for anything else.
-Status StringOf(const PdfValue& value, const ResolvedValue& within, std::string* out) {
+// A string value's bytes, resolved; empty for anything else.
+Status StringOf(const ResolvedValue& string, std::string* out) {
   out->clear();
-  const ResolvedValue string = within.Follow(value);
-  const Status r = string.reach();
-  if (Ok(r) && string->IsString()) *out = string->Text();
-  return r;
+  if (string->IsString()) *out = string->Text();
+  return string.reach();
 }
 
 void SetFlag(const PdfValue& value, uint8_t* flag) {
@@ -68,15 +65,15 @@ void RewriteDrivePath(std::string* name) {
   }
 }
 
-Status ReadScript(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  const ResolvedValue script = within.Follow(value);
+Status ReadScript(const InteractiveReadTD* ctx, const ResolvedValue& script, ActionTD* action) {
   if (script.unreached()) return script.reach();
   if (script->IsString()) {
     const std::string& bytes = script->Text();
     if (bytes.empty()) return Status::kOk;
     return AppendByteBuffer(&action->script, bytes.data(), static_cast<int32_t>(bytes.size()));
   }
-  if (script->IsStream() && value.IsRef()) {
+  // A stream counts only when a reference led to it.
+  if (script->IsStream() && script.reference().objectNumber != 0) {
     StreamBodyTD walk;
     const Status r = ReadStreamBody(ctx->file, *script, &action->script, &walk);
     return !Ok(r) ? r : walk.dataResult;
@@ -84,8 +81,7 @@ Status ReadScript(const InteractiveReadTD* ctx, const PdfValue& value, const Res
   return Status::kOk;
 }
 
-Status ReadWinLaunch(const PdfValue& value, const ResolvedValue& within, ActionTD* action) {
-  const ResolvedValue dict = within.Follow(value);
+Status ReadWinLaunch(const ResolvedValue& dict, ActionTD* action) {
   Status r = dict.reach();
   if (!Ok(r) || !dict->IsDict()) return r;
   struct Slot {
@@ -96,10 +92,10 @@ Status ReadWinLaunch(const PdfValue& value, const ResolvedValue& within, ActionT
                                 {"D", &LaunchParamsTD::directory},
                                 {"O", &LaunchParamsTD::operation},
                                 {"P", &LaunchParamsTD::parameters}};
+  // Of a repeated key the last stands; the fields start empty, so an absent
+  // key leaves its field as it was.
   for (const Slot& slot : kSlots) {
-    const PdfValue* entry = dict->FindLast(slot.key);  // of a repeated key the last stands
-    if (entry == nullptr) continue;
-    r = StringOf(*entry, dict, &(action->launch.*slot.field));
+    r = StringOf(dict.Get(slot.key), &(action->launch.*slot.field));
     if (!Ok(r)) return r;
   }
   return Status::kOk;
@@ -134,30 +130,30 @@ Status ReadActionKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, A
       .On("N", fileName)
       .On("Base", fileName)
       // An unreadable file name or script leaves the text.
-      .On("F",
-          [&](const PdfValue& value) {
-            (void)ReadFileSpecForAction(ctx, value, dict, action);
-            return Status::kOk;
-          })
-      .On("JS", [&](const PdfValue& value) {
-        (void)ReadScript(ctx, value, dict, action);
+      .OnFollowed("F",
+                  [&](const ResolvedValue& file) {
+                    (void)ReadFileSpecForAction(ctx, file, action);
+                    return Status::kOk;
+                  })
+      .OnFollowed("JS", [&](const ResolvedValue& script) {
+        (void)ReadScript(ctx, script, action);
         return Status::kOk;
       });
   flag("NewWindow", &action->newWindow);
   flag("IsMap", &action->isMap);
   flag("H", &action->hide);
-  keys.On("Win",
-          [&](const PdfValue& value) {
-            (void)ReadWinLaunch(value, dict, action);
-            return Status::kOk;
-          })
-      .On("URI",
-          [&](const PdfValue& value) {
-            std::string uri;
-            Status r = StringOf(value, dict, &uri);
-            if (Ok(r) && !uri.empty()) r = ctx->services.convertFileName(ctx->file, uri, &action->text);
-            return r;
-          })
+  keys.OnFollowed("Win",
+                  [&](const ResolvedValue& launch) {
+                    (void)ReadWinLaunch(launch, action);
+                    return Status::kOk;
+                  })
+      .OnFollowed("URI",
+                  [&](const ResolvedValue& value) {
+                    std::string uri;
+                    Status r = StringOf(value, &uri);
+                    if (Ok(r) && !uri.empty()) r = ctx->services.convertFileName(ctx->file, uri, &action->text);
+                    return r;
+                  })
       .On("Operation",
           [&](const PdfValue& value) {
             action->operation = NameOrString(value);
@@ -247,18 +243,14 @@ void SetActionType(const char* name, ActionTD* action) {
 
 namespace {
 
-Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                             ActionTD* action) {
-  const ResolvedValue fileEntry = within.Follow(value);
+Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const ResolvedValue& fileEntry, ActionTD* action) {
   Status r = fileEntry.reach();
   if (!Ok(r)) return r;
   std::string name;
   if (fileEntry->IsString()) {
     name = fileEntry->Text();
   } else if (fileEntry->IsDict()) {
-    const PdfValue* unicode = fileEntry->Find("UF");
-    const PdfValue* file = unicode != nullptr ? unicode : fileEntry->Find("F");
-    if (file != nullptr) r = StringOf(*file, fileEntry, &name);
+    r = StringOf(fileEntry.Get(fileEntry.Has("UF") ? "UF" : "F", Repeated::kFirst), &name);
     if (!Ok(r)) return r;
   }
   if (name.empty()) return Status::kOk;

@@ -13,16 +13,14 @@
 namespace {
 
 // Text values of MK are UTF-16, like the annotation's own.
-Status ReadText(const InteractiveReadTD* ctx, const PdfValue& value, ByteBufferTD* out) {
-  const ResolvedValue text = Resolve(ctx->file, value);
+Status ReadText(const InteractiveReadTD* ctx, const ResolvedValue& text, ByteBufferTD* out) {
   if (text.unreached()) return text.reach();
   return ReadStringForObject(ctx, *text, out, 1);
 }
 
 }  // namespace
 
-Status ReadAppearanceChar(const InteractiveReadTD* ctx, const PdfValue& value, AppearanceCharTD* mk) {
-  const ResolvedValue dict = Resolve(ctx->file, value);
+Status ReadAppearanceChar(const InteractiveReadTD* ctx, const ResolvedValue& dict, AppearanceCharTD* mk) {
   Status r = dict.reach();
   if (!Ok(r) || !dict->IsDict()) return r;
   EntryReads keys(dict, EntryReads::NotApplicable::kFails);
@@ -33,9 +31,9 @@ Status ReadAppearanceChar(const InteractiveReadTD* ctx, const PdfValue& value, A
           })
       .OnFollowed("BC", [&](const ResolvedValue& v) { return ReadColorArray(v, &mk->borderColor); })
       .OnFollowed("BG", [&](const ResolvedValue& v) { return ReadColorArray(v, &mk->background); })
-      .On("CA", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->caption); })
-      .On("RC", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->rolloverCaption); })
-      .On("AC", [&](const PdfValue& v) { return ReadText(ctx, v, &mk->downCaption); });
+      .OnFollowed("CA", [&](const ResolvedValue& v) { return ReadText(ctx, v, &mk->caption); })
+      .OnFollowed("RC", [&](const ResolvedValue& v) { return ReadText(ctx, v, &mk->rolloverCaption); })
+      .OnFollowed("AC", [&](const ResolvedValue& v) { return ReadText(ctx, v, &mk->downCaption); });
   const struct {
     const char* key;
     ImgTD* icon;

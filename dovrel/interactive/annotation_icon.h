@@ -8,9 +8,8 @@
 #include <dovrel/pdf_basic_types.h>
 
 struct InteractiveReadTD;
-class PdfValue;
+class ResolvedValue;
 
-// MK (following a reference): R, BC, BG, CA, RC and AC (UTF-16), the I, RI
-// and IX icons, IF and TP (0 to 7).
-Status ReadAppearanceChar(const InteractiveReadTD* ctx, const PdfValue& value, AppearanceCharTD* mk);
-
+// MK, resolved (one whose reference led nowhere answers its code): R, BC,
+// BG, CA, RC and AC (UTF-16), the I, RI and IX icons, IF and TP (0 to 7).
+Status ReadAppearanceChar(const InteractiveReadTD* ctx, const ResolvedValue& dict, AppearanceCharTD* mk);

@@ -44,11 +44,9 @@ const SubtypeRow kSubtypes[] = {
     {"Ink", ANNOT_INK},             {"Trapping", ANNOT_TRAPPING}, {"Widget", ANNOT_WIDGET},
 };
 
-// A string value (following a reference) appended in UTF-16 (mode 1) or as
-// its bytes (mode 0).
-Status ReadString(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within, ByteBufferTD* out,
-                  int mode) {
-  const ResolvedValue string = within.Follow(value);
+// A string value, resolved, appended in UTF-16 (mode 1) or as its bytes
+// (mode 0).
+Status ReadString(const InteractiveReadTD* ctx, const ResolvedValue& string, ByteBufferTD* out, int mode) {
   if (string.unreached()) return string.reach();
   return ReadStringForObject(ctx, *string, out, mode);
 }
@@ -107,10 +105,7 @@ Status ReadFileAttachmentAnnot(const InteractiveReadTD* ctx, const ResolvedValue
   if (!Ok(r)) return r;
   // The key is the Contents text as written; the record holds it in UTF-16.
   std::string contentsKey;
-  if (const PdfValue* contents = dict->Find("Contents")) {
-    const ResolvedValue text = dict.Follow(*contents);
-    if (text->IsString()) contentsKey = text->Text();
-  }
+  if (const ResolvedValue text = dict.Get("Contents", Repeated::kFirst); text->IsString()) contentsKey = text->Text();
   return ctx->services.readAttachedFile(ctx->file, dict->Find("FS"), std::move(contentsKey), record);
 }
 
@@ -233,7 +228,7 @@ Status ReadPrinterMarkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& d
 Status ReadScreenAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   ScreenAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->screen);
   EntryReads keys(dict);
-  keys.On("MK", [&](const PdfValue& value) { return ReadAppearanceChar(ctx, value, &record->appearance); });
+  keys.OnFollowed("MK", [&](const ResolvedValue& v) { return ReadAppearanceChar(ctx, v, &record->appearance); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
@@ -332,16 +327,16 @@ Status ReadCommonKeys(const InteractiveReadTD* ctx, EntryReads& keys, AnnotCommo
   const ResolvedValue& within = keys.dict();
   keys.OnFollowed("Rect", [&](const ResolvedValue& v) { return ReadRectArray(v, common->rect); });
   for (const CommonTextKeyTD& row : kCommonTexts) {
-    keys.On(row.key,
-            [&](const PdfValue& value) { return ReadString(ctx, value, within, &(common->*row.text), 1); });
+    keys.OnFollowed(row.key, [&](const ResolvedValue& v) { return ReadString(ctx, v, &(common->*row.text), 1); });
   }
-  keys.On("NM",
-          [&](const PdfValue& value) {
-            OwnedByteBuffer name;
-            const Status r = ReadString(ctx, value, within, name.get(), 0);
-            if (Ok(r) && name->length > 0) common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
-            return r;
-          })
+  keys.OnFollowed("NM",
+                  [&](const ResolvedValue& v) {
+                    OwnedByteBuffer name;
+                    const Status r = ReadString(ctx, v, name.get(), 0);
+                    if (Ok(r) && name->length > 0)
+                      common->name.assign(reinterpret_cast<const char*>(name->data), name->length);
+                    return r;
+                  })
       .OnFollowed("Border", [&](const ResolvedValue& v) { return ReadBorderArray(v, &common->border); })
       .OnFollowed("BS", [&](const ResolvedValue& v) { return ReadBorderStyleDict(v, &common->border); })
       .OnFollowed("C",
@@ -368,13 +363,13 @@ Status ReadCommonKeys(const InteractiveReadTD* ctx, EntryReads& keys, AnnotCommo
       // A state name beyond the name limit is not kept; the annotation goes on.
       .On("AS", [&](const PdfValue& value) { return ReadNameText(value, within, &common->appearanceState); })
       .OnFollowed("Popup", [&](const ResolvedValue& v) { return ReadPopupDict(v, &common->popup); })
-      .On("DA",
-          [&](const PdfValue& value) {
-            OwnedByteBuffer bytes;
-            const Status r = ReadString(ctx, value, within, bytes.get(), 0);
-            if (!Ok(r)) return r;
-            return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
-          })
+      .OnFollowed("DA",
+                  [&](const ResolvedValue& v) {
+                    OwnedByteBuffer bytes;
+                    const Status r = ReadString(ctx, v, bytes.get(), 0);
+                    if (!Ok(r)) return r;
+                    return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
+                  })
       .On("AP", [&](const PdfValue& value) {
         return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
       });

@@ -61,8 +61,7 @@ Status ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
   if (const PdfValue* open = dict->Find("Open")) {
     popup->open = open->kind() == ValueKind::kBool && !open->AsBool() ? 0 : 1;
   }
-  if (const PdfValue* rect = dict->Find("Rect")) return ReadRectArray(dict.Follow(*rect), popup->rect);
-  return Status::kOk;
+  return ReadRectArray(dict.Get("Rect", Repeated::kFirst), popup->rect);
 }
 
 Status ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads) {

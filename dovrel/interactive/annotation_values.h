@@ -3,7 +3,8 @@
 // popups, quadrilaterals, line endings, number and point lists, border
 // effects, FixedPrint and icon fits. Each takes the value resolved (one
 // whose reference led nowhere answers its code); a value of another kind
-// changes nothing. Results are PDF_RESULT codes.
+// changes nothing. Their flags and names are taken as written, a reference
+// there counting as another kind. Results are PDF_RESULT codes.
 
 #include <cstdint>
 #include <vector>

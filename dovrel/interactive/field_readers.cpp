@@ -91,13 +91,12 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
     return AddWidget(dict, ref, widgets, read);
   };
   if (hasKids == 0) return readObject(field, entry.ref);
-  const PdfValue* kidsValue = field->Find("Kids");
-  if (kidsValue == nullptr) return Status::kOk;
-  const ResolvedValue kids = field.Follow(*kidsValue);
+  const ResolvedValue kids = field.Get("Kids", Repeated::kFirst);
   Status r = kids.reach();
   if (!Ok(r)) return r;
   if (kids->IsDict()) {
-    if (!kidsValue->IsRef()) return AddWidget(kids, kids.object(), widgets, read);
+    // Written in place it has no object of its own to record: a widget, whatever it holds.
+    if (kids.reference().objectNumber == 0) return AddWidget(kids, kids.object(), widgets, read);
     return IsFieldKid(*kids) ? Status::kOk : readObject(kids, kids.object());
   }
   if (!kids->IsArray()) return Status::kOk;
@@ -117,11 +116,9 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
 }
 
 // The F action of a field's AA: its format script.
-Status ReadFieldFormat(const PdfValue& value, const ResolvedValue& field, FormatScriptTD* format) {
-  const ResolvedValue aa = field.Follow(value);
+Status ReadFieldFormat(const ResolvedValue& aa, FormatScriptTD* format) {
   if (aa.unreached()) return aa.reach();
-  const PdfValue* formatAction = aa->IsDict() ? aa->Find("F") : nullptr;
-  return formatAction != nullptr ? ReadFormatScript(*formatAction, aa, format) : Status::kOk;
+  return ReadFormatScript(aa.Get("F", Repeated::kFirst), format);
 }
 
 // Between the values of a list that selects several. A line feed: no
@@ -131,8 +128,7 @@ constexpr char kValueSeparator = '\n';
 // The selected values of a list: one string, or an array of them joined by
 // kValueSeparator. Values in UTF-16 (after their mark) make the whole text
 // UTF-16 with one mark, the plain ones widened byte by byte.
-Status ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBufferTD* out) {
-  const ResolvedValue selected = field.Follow(value);
+Status ReadChoiceValue(const ResolvedValue& selected, ByteBufferTD* out) {
   Status r = selected.reach();
   if (!Ok(r)) return r;
   if (!selected->IsArray()) return ReadFormString(selected, out, nullptr);
@@ -165,8 +161,7 @@ Status ReadChoiceValue(const PdfValue& value, const ResolvedValue& field, ByteBu
 }
 
 // The first number of I (an array, or one number).
-int32_t FirstSelection(const PdfValue& value, const ResolvedValue& field, int32_t current) {
-  const ResolvedValue selection = field.Follow(value);
+int32_t FirstSelection(const ResolvedValue& selection, int32_t current) {
   if (selection.unreached()) return current;
   if (selection->IsNumber()) return selection->AsInt32();
   if (selection->IsArray() && selection->size() > 0 && (*selection)[0].IsNumber()) return (*selection)[0].AsInt32();
@@ -225,18 +220,18 @@ Status ReadChoiceField(const InteractiveReadTD* ctx, FormFieldTD* entry, const R
   ChoiceFieldTD* record = ctx->interactive.acroForm.NewRecord<ChoiceFieldTD>();
   entry->choice = record;
   auto own = [&](EntryReads& keys) {
-    keys.On("V", [&](const PdfValue& value) { return ReadChoiceValue(value, field, &record->value); })
-        .On("DV", [&](const PdfValue& value) { return ReadChoiceValue(value, field, &record->defaultValue); })
+    keys.OnFollowed("V", [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->value); })
+        .OnFollowed("DV", [&](const ResolvedValue& v) { return ReadChoiceValue(v, &record->defaultValue); })
         .OnFollowed("Opt",
                     [&](const ResolvedValue& options) {
                       return ReadChoiceOptions(options, &record->options, &ctx->interactive.acroForm.bytes);
                     })
-        .On("I",
-            [&](const PdfValue& value) {
-              record->selected = FirstSelection(value, field, record->selected);
-              return Status::kOk;
-            })
-        .On("AA", [&](const PdfValue& value) { return ReadFieldFormat(value, field, &record->format); });
+        .OnFollowed("I",
+                    [&](const ResolvedValue& v) {
+                      record->selected = FirstSelection(v, record->selected);
+                      return Status::kOk;
+                    })
+        .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
   const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
                              {&record->value, &record->defaultValue, &record->format.dateFormat,
@@ -262,7 +257,7 @@ Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const Res
                       record->maxLength = n->AsInt32();
                       return Status::kOk;
                     })
-        .On("AA", [&](const PdfValue& value) { return ReadFieldFormat(value, field, &record->format); });
+        .OnFollowed("AA", [&](const ResolvedValue& v) { return ReadFieldFormat(v, &record->format); });
   };
   const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids,
                              {&record->value, &record->defaultValue, &record->format.dateFormat,

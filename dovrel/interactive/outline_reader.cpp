@@ -146,14 +146,16 @@ class OutlineWalk {
     item.children = new std::vector<int32_t>();
     ObjRefTD first{}, last{}, prev{}, next{};
     // Of a repeated key the last stands, as when the entries are read in
-    // turn; the first Title stands (ReadTextStringValue keeps it).
+    // turn; the first Title stands. Values other than Title's are taken as
+    // written: the neighbours are references, and a C, F or Count that is
+    // one counts as another kind.
     const PdfValue& dict = *body;
     const auto lastOf = [&dict](const char* key) -> const PdfValue& {
       const PdfValue* value = dict.IsDict() ? dict.FindLast(key) : nullptr;
       return value != nullptr ? *value : NullValue();
     };
-    if (const PdfValue* title = dict.IsDict() ? dict.Find("Title") : nullptr) {
-      r = ReadTextStringValue(*title, body, "UTF-16", &item.title, &item.titleLength);
+    if (body.Has("Title")) {
+      r = ReadTextStringValue(body.Get("Title", Repeated::kFirst), "UTF-16", &item.title, &item.titleLength);
       if (!Ok(r)) return r;  // the item is dropped
     }
     if (const PdfValue& colour = lastOf("C"); colour.IsArray()) {

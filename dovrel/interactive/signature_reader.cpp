@@ -121,13 +121,12 @@ Status ReadSignatureField(const InteractiveReadTD* ctx, FormFieldTD* entry, cons
   // DA and DR come before V: the signature's Contents is read in their font.
   EntryReads keys(field, EntryReads::NotApplicable::kFails);
   keys.On("FT", [](const PdfValue& value) { return value.IsName("Sig") ? Status::kOk : Status::kSyntax; })
-      .On("DA",
-          [&](const PdfValue& value) {
-            sig->widget.hasDefaultAppearance = 1;
-            const ResolvedValue da = field.Follow(value);
-            const Status r = da.reach();
-            return Ok(r) ? ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance) : r;
-          })
+      .OnFollowed("DA",
+                  [&](const ResolvedValue& da) {
+                    sig->widget.hasDefaultAppearance = 1;
+                    const Status r = da.reach();
+                    return Ok(r) ? ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance) : r;
+                  })
       .On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
       .On("P",
           [&](const PdfValue& value) {

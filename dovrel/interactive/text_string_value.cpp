@@ -14,10 +14,8 @@
 #include "object/string_unescape.h"
 #include "object/text_string_convert.h"
 
-Status ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding,
-                           uint8_t** out, int32_t* length) {
+Status ReadTextStringValue(const ResolvedValue& string, const char* targetEncoding, uint8_t** out, int32_t* length) {
   if (*out != nullptr) return Status::kOk;  // the first text stands
-  const ResolvedValue string = within.Follow(value);
   if (string.unreached()) return string.reach();
   std::string text = string->IsString() ? string->Text() : std::string();
   int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 1));

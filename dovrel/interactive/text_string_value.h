@@ -5,14 +5,12 @@
 
 #include "bytes/status.h"
 
-class PdfValue;
 class ResolvedValue;
 
-// A text string value (direct or by reference; within holds it) converted
-// to targetEncoding by its document's converter. When *out is null it receives a new zero-filled block of
-// the text's length + 1 bytes (std::calloc) holding the text, and *length
-// the length; a block already there is kept as it is. A value that is no
-// string gives an empty text. kOk, kNoMemory, or the status of a reference
-// that cannot be reached.
-Status ReadTextStringValue(const PdfValue& value, const ResolvedValue& within, const char* targetEncoding,
-                           uint8_t** out, int32_t* length);
+// A text string value, resolved, converted to targetEncoding by its
+// document's converter. When *out is null it receives a new zero-filled
+// block of the text's length + 1 bytes (std::calloc) holding the text, and
+// *length the length; a block already there is kept as it is. A value that
+// is no string gives an empty text. kOk, kNoMemory, or the status of a
+// reference that cannot be reached.
+Status ReadTextStringValue(const ResolvedValue& string, const char* targetEncoding, uint8_t** out, int32_t* length);

@@ -24,24 +24,8 @@ namespace {
 void ReadSharedWidgetKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
                           std::vector<ActionDescriptionTD>* actions);
 
-// A number entry (following a reference) as an integer, truncated and
-// saturated; anything else 0.
-int32_t IntOf(const PdfValue& value, const ResolvedValue& within) {
-  const ResolvedValue number = within.Follow(value);
-  if (number.unreached()) return 0;
-  return number->AsInt32();
-}
-
-float FloatOf(const PdfValue& value, const ResolvedValue& within) {
-  const ResolvedValue number = within.Follow(value);
-  if (number.unreached()) return 0.0f;
-  return FiniteFloat(*number);
-}
-
-Status ReadDefaultAppearanceKey(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                                WidgetTD* widget) {
+Status ReadDefaultAppearanceKey(const InteractiveReadTD* ctx, const ResolvedValue& da, WidgetTD* widget) {
   widget->hasDefaultAppearance = 1;
-  const ResolvedValue da = within.Follow(value);
   const Status r = da.reach();
   if (!Ok(r)) return r;
   return ParseDefaultAppearance(ctx, *da, &widget->defaultAppearance);
@@ -65,18 +49,16 @@ Status ReadWidgetBorderStyle(const ResolvedValue& bs, WidgetTD* widget) {
   Status r = bs.reach();
   if (!Ok(r)) return r;
   if (!bs->IsDict()) return Status::kOk;
-  // Of a repeated key the last stands.
-  if (const PdfValue* width = bs->FindLast("W")) {
-    const ResolvedValue entry = bs.Follow(*width);
-    r = entry.reach();
-    if (!Ok(r)) return r;
-    widget->borderWidth = FiniteFloat(*entry);
+  // Of a repeated key the last stands; a value of another kind counts as 0.
+  if (bs.Has("W")) {
+    const ResolvedValue width = bs.Get("W");
+    if (width.unreached()) return width.reach();
+    widget->borderWidth = FiniteFloat(*width);
   }
-  if (const PdfValue* style = bs->FindLast("S")) {
-    const ResolvedValue entry = bs.Follow(*style);
-    r = entry.reach();
-    if (!Ok(r)) return r;
-    widget->borderStyle = BorderStyleCode(entry->Text());
+  if (bs.Has("S")) {
+    const ResolvedValue style = bs.Get("S");
+    if (style.unreached()) return style.reach();
+    widget->borderStyle = BorderStyleCode(style->Text());
   }
   return Status::kOk;
 }
@@ -125,20 +107,18 @@ struct MkTargets {
   std::string* style = nullptr;
 };
 
-Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue& within, MkKind kind,
-                                     MkTargets targets) {
-  const ResolvedValue mk = within.Follow(value);
+Status ReadAppearanceCharacteristics(const ResolvedValue& mk, MkKind kind, MkTargets targets) {
   Status r = mk.reach();
   if (!Ok(r)) return r;
   if (!mk->IsDict()) return Status::kOk;
-  // Of a repeated key the last stands.
-  if (const PdfValue* rotation = mk->FindLast("R")) targets.widget->rotation = IntOf(*rotation, mk);
+  // Of a repeated key the last stands; a value of another kind counts as 0.
+  if (mk.Has("R")) targets.widget->rotation = mk.Get("R")->AsInt32();
   r = ReadColorArray(mk.Get("BC"), targets.widget->borderColor);
   if (!Ok(r)) return r;
   r = ReadColorArray(mk.Get("BG"), targets.widget->background);
   if (!Ok(r)) return r;
   if (kind == MkKind::kPushButton) {
-    if (const PdfValue* position = mk->FindLast("TP")) targets.button->textPosition = IntOf(*position, mk);
+    if (mk.Has("TP")) targets.button->textPosition = mk.Get("TP")->AsInt32();
     const struct {
       const char* key;
       ByteBufferTD* caption;
@@ -146,9 +126,7 @@ Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue&
                     {"AC", &targets.button->downCaption},
                     {"RC", &targets.button->rolloverCaption}};
     for (const auto& c : captions) {
-      const PdfValue* text = mk->FindLast(c.key);
-      if (text == nullptr) continue;
-      r = ReadFormString(mk.Follow(*text), c.caption, nullptr);
+      r = ReadFormString(mk.Get(c.key), c.caption, nullptr);
       if (!Ok(r)) return r;
     }
   } else if (kind == MkKind::kCheckBox) {
@@ -162,9 +140,7 @@ Status ReadAppearanceCharacteristics(const PdfValue& value, const ResolvedValue&
 
 // The states of a check box's or radio button's AP: N and D with their
 // state names; R is not kept for these widgets.
-Status ReadToggleAppearance(const InteractiveReadTD* ctx, const PdfValue& value, const ResolvedValue& within,
-                            ToggleWidgetTD* widget) {
-  const ResolvedValue ap = within.Follow(value);
+Status ReadToggleAppearance(const InteractiveReadTD* ctx, const ResolvedValue& ap, ToggleWidgetTD* widget) {
   Status r = ap.reach();
   if (!Ok(r)) return r;
   if (!ap->IsDict()) return Status::kOk;
@@ -186,8 +162,7 @@ struct WidgetHead {
   ObjRefTD* ref = nullptr;
 };
 
-Status RequireType(const PdfValue& value, const ResolvedValue& within, const char* type) {
-  const ResolvedValue name = within.Follow(value);
+Status RequireType(const ResolvedValue& name, const char* type) {
   const Status r = name.reach();
   if (!Ok(r)) return r;
   return name->IsName(type) ? Status::kOk : Status::kSyntax;
@@ -218,7 +193,7 @@ void ReadPage(const PdfValue& value, WidgetHead head) {
 
 // FT, which must name the type's field type.
 Status ReadFieldType(EntryReads& keys, const char* type) {
-  keys.On("FT", [&](const PdfValue& value) { return RequireType(value, keys.dict(), type); });
+  keys.OnFollowed("FT", [&](const ResolvedValue& name) { return RequireType(name, type); });
   return keys.status();
 }
 
@@ -232,17 +207,15 @@ void ReadPageKey(EntryReads& keys, WidgetHead head) {
 
 // MK, the appearance characteristics.
 void ReadMkKey(EntryReads& keys, MkKind kind, MkTargets targets) {
-  keys.On("MK",
-          [&](const PdfValue& value) { return ReadAppearanceCharacteristics(value, keys.dict(), kind, targets); });
+  keys.OnFollowed("MK", [&](const ResolvedValue& mk) { return ReadAppearanceCharacteristics(mk, kind, targets); });
 }
 
 Status ReadToggle(const InteractiveReadTD* ctx, const ResolvedValue& dict, ToggleWidgetTD* widget, MkKind kind) {
   return ReadWidget(ctx, dict, &widget->widget, &widget->widget.actions, true, {&widget->stateNames},
                     [&](EntryReads& keys) {
                       ReadFieldType(keys, "Btn");
-                      keys.On("AP", [&](const PdfValue& value) {
-                        return ReadToggleAppearance(ctx, value, dict, widget);
-                      });
+                      keys.OnFollowed("AP",
+                                      [&](const ResolvedValue& ap) { return ReadToggleAppearance(ctx, ap, widget); });
                       ReadPageKey(keys, {&widget->hasPage, &widget->ref});
                       keys.On("AS", [&](const PdfValue& value) {
                         widget->on = value.IsName("Off") ? 0 : 1;
@@ -254,23 +227,25 @@ Status ReadToggle(const InteractiveReadTD* ctx, const ResolvedValue& dict, Toggl
 
 void ReadSharedWidgetKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
                           std::vector<ActionDescriptionTD>* actions) {
+  // The first of a repeated key; DR, AP, NM and A are read as written.
   auto read = [&dict](std::string_view key, auto&& reader) {
     if (const PdfValue* value = dict->Find(key)) (void)reader(*value);
   };
-  auto followed = [&dict, &read](std::string_view key, auto&& reader) {
-    read(key, [&](const PdfValue& value) { return reader(dict.Follow(value)); });
+  auto followed = [&dict](std::string_view key, auto&& reader) {
+    if (dict.Has(key)) (void)reader(dict.Get(key, Repeated::kFirst));
   };
   followed("Rect", [&](const ResolvedValue& v) { return ReadRectArray(v, widget->rect); });
-  read("Ff", [&](const PdfValue& value) {
-    widget->fieldFlags = IntOf(value, dict);
+  // A number, truncated and saturated; a value of another kind counts as 0.
+  followed("Ff", [&](const ResolvedValue& v) {
+    widget->fieldFlags = v->AsInt32();
     return Status::kOk;
   });
-  read("F", [&](const PdfValue& value) {
-    widget->flags = IntOf(value, dict);
+  followed("F", [&](const ResolvedValue& v) {
+    widget->flags = v->AsInt32();
     return Status::kOk;
   });
   followed("BS", [&](const ResolvedValue& v) { return ReadWidgetBorderStyle(v, widget); });
-  read("DA", [&](const PdfValue& value) { return ReadDefaultAppearanceKey(ctx, value, dict, widget); });
+  followed("DA", [&](const ResolvedValue& v) { return ReadDefaultAppearanceKey(ctx, v, widget); });
   read("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); });
   if (!ownAppearance) {
     read("AP", [&](const PdfValue& value) {
@@ -284,8 +259,8 @@ void ReadSharedWidgetKeys(const InteractiveReadTD* ctx, const ResolvedValue& dic
     OwnedByteBuffer scratch;  // the widget keeps no value of its own
     return ReadFormString(v, scratch.get(), nullptr);
   });
-  read("CA", [&](const PdfValue& value) {
-    widget->opacity = FloatOf(value, dict);
+  followed("CA", [&](const ResolvedValue& v) {
+    widget->opacity = FiniteFloat(*v);
     return Status::kOk;
   });
   read("NM", [&](const PdfValue& value) {
@@ -333,8 +308,7 @@ Status ReadTextWidget(const InteractiveReadTD* ctx, const ResolvedValue& dict, T
                       std::vector<ActionDescriptionTD>* fieldActions) {
   return ReadWidget(ctx, dict, &widget->widget, fieldActions, false, {}, [&](EntryReads& keys) {
     ReadPageKey(keys, {&widget->hasPage, &widget->ref});
-    keys.On("Q", [&](const PdfValue& value) {
-      const ResolvedValue q = dict.Follow(value);
+    keys.OnFollowed("Q", [&](const ResolvedValue& q) {
       const Status r = q.reach();
       if (!Ok(r)) return r;
       if (q->IsNumber()) {

@@ -51,13 +51,17 @@ std::string ActionsDocument() {
            "/Format6 << /S /JavaScript /JS (AFSpecial_Format\\(2\\);) >> "
            "/Format7 << /S /JavaScript /JS (myFormat\\(\\);) >> "
            "/Format8 << /S /JavaScript /JS <414654696D655F466F726D61742833293B> >> "
-           "/Format9 << /S /JavaScript /JS (AFNumber_Format\\(99999999999 -1 0.5 0\\);) >> >>");
+           "/Format9 << /S /JavaScript /JS (AFNumber_Format\\(99999999999 -1 0.5 0\\);) >> "
+           "/FormatStream << /S /JavaScript /JS 66 0 R >> /FormatByReference 67 0 R "
+           "/FormatWithoutScript << /S /JavaScript >> >>");
   b.Object(60, "<< /Type /Filespec /F (doc.pdf) >>");
   b.Object(61, "<< /Type /Other /F (doc.pdf) >>");
   b.Object(62, "<< /S /JavaScript /JS (self;) /Next 62 0 R >>");
   b.Object(63, "<< /S /Named /N /A /Next 64 0 R >>");
   b.Object(64, "<< /S /Named /N /B /Next [63 0 R 64 0 R] >>");
   b.Stream("<< >>", "streamed(); more", testkit::StreamOpts{.num = 65});
+  b.Stream("<< >>", "AFSpecial_Format(4);", testkit::StreamOpts{.num = 66});
+  b.Object(67, "<< /S /JavaScript /JS (AFSpecial_Format\\(1\\);) >>");
   return b.Build();
 }
 
@@ -102,7 +106,7 @@ class ActionDescriptions : public ::testing::Test {
   }
   FormatScriptTD Format(const char* key) {
     FormatScriptTD format{};
-    EXPECT_EQ(ToPdfResult(ReadFormatScript(*actions->Find(key), actions, &format)), 0) << key;
+    EXPECT_EQ(ToPdfResult(ReadFormatScript(actions.Get(key, Repeated::kFirst), &format)), 0) << key;
     return format;
   }
 
@@ -187,6 +191,9 @@ TEST_F(ActionDescriptions, FormatScripts) {
       {"Format7", {0, 0, 0, 0}, 0, "", "myFormat"},
       {"Format8", {0, 0, 0, 0}, 3, "", ""},  // a hex string is a script as well
       {"Format9", {INT32_MAX, -1, 0, 0}, 0, "", ""},
+      {"FormatStream", {0, 0, 0, 0}, 4, "", ""},  // a script stream through its reference
+      {"FormatByReference", {0, 0, 0, 0}, 1, "", ""},
+      {"FormatWithoutScript", {0, 0, 0, 0}, 0, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

@@ -145,6 +145,42 @@ TEST(ActionNext, LoopsAndSharedActionsReadOnce) {
   }
 }
 
+// The file, script and launch entries of one action: references followed,
+// the entry that counts of a repeated key, values of another kind.
+TEST(ActionKeys, FileScriptAndLaunchEntries) {
+  struct Case {
+    const char* trace;
+    const char* action;  // object 20
+    std::string text, script;
+    LaunchParamsTD launch;
+  };
+  const Case cases[] = {
+      {"UF wins over an F written before it", "<< /S /Launch /F << /F (/C/f.exe) /UF (/D/uf.exe) >> >>", "D:/uf.exe", "", {}},
+      {"UF through a reference", "<< /S /Launch /F << /UF 21 0 R /F (/C/f.exe) >> >>", "E:/r.exe", "", {}},
+      {"a UF of another kind still stands over F", "<< /S /Launch /F << /UF 5 /F (/C/f.exe) >> >>", "", "", {}},
+      {"the file specification through a reference", "<< /S /Launch /F 22 0 R >>", "F:/s.exe", "", {}},
+      {"a script string through a reference", "<< /S /JavaScript /JS 23 0 R >>", "", "run();", {}},
+      {"Win: the last F, P through a reference, a D of another kind",
+       "<< /S /Launch /Win << /F (a.exe) /D 5 /O (open) /P 21 0 R /F (b.exe) >> >>", "", "",
+       {"b.exe", "", "open", "/E/r.exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    ItemAction a({{20, c.action}, {21, "(/E/r.exe)"}, {22, "<< /F (/F/s.exe) >>"}, {23, "(run\\(\\);)"}});
+    ASSERT_EQ(a.begin, 0);
+    EXPECT_EQ(TextOf(a.action().text), c.text);
+    const ByteBufferTD& script = a.action().script;
+    EXPECT_EQ(script.data == nullptr ? std::string()
+                                     : std::string(reinterpret_cast<const char*>(script.data),
+                                                   static_cast<size_t>(script.length)),
+              c.script);
+    EXPECT_EQ(a.action().launch.fileName, c.launch.fileName);
+    EXPECT_EQ(a.action().launch.directory, c.launch.directory);
+    EXPECT_EQ(a.action().launch.operation, c.launch.operation);
+    EXPECT_EQ(a.action().launch.parameters, c.launch.parameters);
+  }
+}
+
 TEST(ActionNext, LongChainsAndDeepNesting) {
   {
     SCOPED_TRACE("40 distinct referenced actions read whole");

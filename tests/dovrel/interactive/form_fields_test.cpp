@@ -81,6 +81,17 @@ TEST(FormFieldTree, EntriesFollowTheTreeBreadthFirst) {
       {"Fields up to the first non-reference", {{20, "<< /Fields [21 0 R /X 22 0 R] >>"}, {21, text}, {22, text}},
        "21:8", "21"},
       {"no Fields", {{20, "<< /DA (/Helv 0 Tf 0 g) >>"}}, "", ""},
+      // Kids as one dictionary: in place it is a widget known by the field's
+      // object, named or not; by reference a named one is a field.
+      {"Kids one dictionary in place", {{20, "<< /Fields [21 0 R] >>"},
+                                        {21, "<< /FT /Tx /Kids << /T (k) " + kWidget + " >> >>"}},
+       "21:8", "21"},
+      {"Kids one referenced widget", {{20, "<< /Fields [21 0 R] >>"}, {21, "<< /FT /Tx /Kids 22 0 R >>"},
+                                      {22, "<< " + kWidget + " >>"}},
+       "21:8", "22"},
+      {"Kids one referenced field", {{20, "<< /Fields [21 0 R] >>"}, {21, "<< /FT /Tx /Kids 22 0 R >>"},
+                                     {22, "<< /T (k) " + kWidget + " >>"}},
+       "21:8 22:8", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,6 +229,39 @@ TEST(FormFieldRecords, QuaddingTakesOnlyZeroOneOrTwo) {
     ASSERT_EQ(doc.Begin(), 0);
     ASSERT_EQ(Shape(doc.handle), "21:8");
     EXPECT_EQ(formtest::Fields(doc.handle)[0].text->widgets.at(0).quadding, want);
+  }
+}
+
+// Widget numbers: followed through references, a value of another kind
+// counting as 0, CA the first of a repeated key and the MK and BS entries
+// the last. An unreachable BS width ends the BS read; an unreachable CA or R
+// is 0.
+TEST(FormFieldRecords, WidgetNumbersThroughReferencesAndRepeats) {
+  struct Case {
+    const char* keys;
+    float opacity, borderWidth;
+    int32_t rotation;
+  };
+  const Case cases[] = {
+      {"", 1.0f, 1.0f, 0},
+      {"/CA 30 0 R /BS << /W 30 0 R >> /MK << /R 31 0 R >>", 0.25f, 0.25f, 90},
+      {"/CA (x) /BS << /W (x) >> /MK << /R 90 /R (x) >>", 0.0f, 0.0f, 0},
+      {"/CA 0.25 /CA 0.75 /BS << /W 2 /W 5 >> /MK << /R 90 /R 180 >>", 0.25f, 5.0f, 180},
+      {"/CA 99 0 R /BS << /W 99 0 R >> /MK << /R 99 0 R >>", 0.0f, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    OpenedDoc doc(FormDocument({{20, "<< /Fields [21 0 R] >>"},
+                                {21, std::string("<< /FT /Tx ") + c.keys + " >>"},
+                                {30, "0.25"},
+                                {31, "90"}}),
+                  OPENOPT_NAVIGATION);
+    ASSERT_EQ(doc.Begin(), 0);
+    ASSERT_EQ(Shape(doc.handle), "21:8");
+    const WidgetTD& w = formtest::Fields(doc.handle)[0].text->widgets.at(0).widget;
+    EXPECT_FLOAT_EQ(w.opacity, c.opacity);
+    EXPECT_FLOAT_EQ(w.borderWidth, c.borderWidth);
+    EXPECT_EQ(w.rotation, c.rotation);
   }
 }
 
