@@ -74,6 +74,9 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
   const PdfValue& dict = *value;
   const ObjRefTD& within = value.object();
   // The last of a repeated key stands; a value that fails the font ends the read.
+  // Entries are taken as written: the names count only in place, a value of
+  // another kind in place of a number reads as 0, and W or W2 of object 0
+  // reads as null (FontValue) where a lookup would call it unreached.
   const PdfValue* v = nullptr;
   auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
   const struct {
