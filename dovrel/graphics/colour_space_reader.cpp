@@ -54,7 +54,7 @@ bool Reachable(FileContextTD* file, const PdfValue& value) {
   return Ok(reached);
 }
 
-// Up to `count` numbers of a (possibly indirect) number or array: the
+// Up to `count` numbers of a number or array, references followed: the
 // numbers in order, a nested container's numbers ending the read (its
 // closing bracket did). Other values leave values as they are.
 int32_t CollectFloats(const PdfValue& array, float* values, int32_t count, int32_t stored, bool* closed, int32_t depth) {
@@ -71,9 +71,8 @@ int32_t CollectFloats(const PdfValue& array, float* values, int32_t count, int32
   return stored;
 }
 
-void ReadFloats(FileContextTD* file, const PdfValue& value, float* values, int32_t count) {
-  if (count <= 0 || !Reachable(file, value)) return;
-  const ResolvedValue v = Resolve(file, value);
+void ReadFloats(const ResolvedValue& v, float* values, int32_t count) {
+  if (count <= 0) return;
   if (v->IsNumber()) {
     values[0] = v->AsFloat();
   } else if (v->IsArray()) {
@@ -109,9 +108,9 @@ void ReadCieDict(const ColorReadTD& run, int32_t family, const PdfValue& value) 
   }
   const ResolvedValue dict = Resolve(run.file, value);
   const auto floats = [&run, &dict](std::string_view key, float* values, int32_t count) {
-    ForEachValueOf(*dict, key, [&](const PdfValue& entry) { ReadFloats(run.file, entry, values, count); });
+    ForEachValueOf(*dict, key, [&](const PdfValue& entry) { ReadFloats(dict.Follow(entry), values, count); });
   };
-  const bool sawWhitePoint = dict->IsDict() && dict->Has("WhitePoint");
+  const bool sawWhitePoint = dict.Has("WhitePoint");
   floats("WhitePoint", whitePoint, 3);
   floats("BlackPoint", blackPoint, 3);
   if (family == CS_CALGRAY) floats("Gamma", &space.calGray->gamma, 1);
@@ -142,15 +141,15 @@ Status ReadIccBasedValue(const ColorReadTD& run, const PdfValue& value) {
   ScopedFilterList filters;
   // The last of a repeated key stands. An N that is no count (in place or
   // by reference) spoils the stream; Range takes as many pairs as N counts.
-  if (const PdfValue* entry = stream->FindLast("N")) {
-    const ResolvedValue n = Resolve(run.file, *entry, stream);
+  if (stream.Has("N")) {
+    const ResolvedValue n = stream.Get("N");
     if (!n->IsNumber()) return Status::kRead;
     info.n = n->AsInt32();
   }
+  // Alternate counts only as a name written in place.
   const PdfValue* alternate = stream->FindLast("Alternate");
   if (alternate != nullptr && alternate->IsName()) GetColorSpaceFamily(&info.alternateFamily, alternate->Text());
-  const PdfValue* range = stream->FindLast("Range");
-  if (range != nullptr && info.n > 0) ReadFloats(run.file, *range, info.range, std::min(2 * info.n, 8));
+  if (info.n > 0) ReadFloats(stream.Get("Range"), info.range, std::min(2 * info.n, 8));
   const Status s = ReadStreamDictEntries(run.file, *stream, filters.get());
   if (!Ok(s)) return s;
   if (!stream->IsStream()) return Status::kOk;
@@ -470,9 +469,8 @@ class ComponentWalk {
         return;
       }
       const ResolvedValue profile = Resolve(file_, operand);
-      const PdfValue* entry = profile->IsDict() ? profile->Find("N") : nullptr;
-      if (entry == nullptr) return;
-      const ResolvedValue n = Resolve(file_, *entry, profile);
+      if (!profile.Has("N")) return;
+      const ResolvedValue n = profile.Get("N", Repeated::kFirst);
       if (!n->IsNumber()) {
         result_ = Status::kRead;
         return;

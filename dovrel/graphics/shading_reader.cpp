@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,52 +28,43 @@ constexpr size_t kMaxBackgroundValues = 32;
 // Decode values of a mesh: two per coordinate and per colour component.
 constexpr size_t kMaxDecodeValues = 2 * (2 + 32);
 
-// The ShadingType of a dictionary: 1 to 7, else 0.
-int32_t ShadingTypeOf(const ColorReadTD& run, const PdfValue& dict) {
-  const PdfValue* entry = dict.Find("ShadingType");
-  if (entry == nullptr) return 0;
-  const ResolvedValue type = Resolve(run.file, *entry);
-  if (!type->IsNumber()) return 0;
-  const double v = type->AsReal();
-  if (v != std::floor(v) || v < 1.0 || v > 7.0) return 0;
-  return static_cast<int32_t>(v);
+// The ShadingType of a dictionary (the first of a repeated key): 1 to 7,
+// else 0.
+int32_t ShadingTypeOf(const ResolvedValue& dict) {
+  const std::optional<double> v = dict.GetNumber("ShadingType", Repeated::kFirst);
+  if (!v || *v != std::floor(*v) || *v < 1.0 || *v > 7.0) return 0;
+  return static_cast<int32_t>(*v);
 }
 
-// The numbers of an array value (through references, the array's and its
-// elements'), at most `limit`; anything that is no number is passed over.
-std::vector<float> ReadNumbers(const ColorReadTD& run, const PdfValue& value, size_t limit) {
+// The numbers of an array value (through its elements' references), at
+// most `limit`; anything that is no number is passed over.
+std::vector<float> ReadNumbers(const ResolvedValue& array, size_t limit) {
   std::vector<float> numbers;
-  const ResolvedValue array = Resolve(run.file, value);
   if (!array->IsArray()) return numbers;
-  for (const PdfValue& element : array->Items()) {
-    if (numbers.size() >= limit) break;
-    const ResolvedValue number = Resolve(run.file, element, array);
+  for (size_t i = 0; i < array->size() && numbers.size() < limit; ++i) {
+    const ResolvedValue number = array.At(i);
     if (number->IsNumber()) numbers.push_back(number->AsFloat());
   }
   return numbers;
 }
 
 // Up to n numbers of an array into out; the rest of out keeps its defaults.
-void ReadFloatArray(const ColorReadTD& run, const PdfValue& value, float* out, size_t n) {
-  const std::vector<float> numbers = ReadNumbers(run, value, n);
+void ReadFloatArray(const ResolvedValue& array, float* out, size_t n) {
+  const std::vector<float> numbers = ReadNumbers(array, n);
   std::copy(numbers.begin(), numbers.end(), out);
 }
 
 // Up to n booleans of an array: true stores 1, anything else leaves the
 // element as it was.
-void ReadBoolArray(const ColorReadTD& run, const PdfValue& value, int32_t* out, size_t n) {
-  const ResolvedValue array = Resolve(run.file, value);
+void ReadBoolArray(const ResolvedValue& array, int32_t* out, size_t n) {
   if (!array->IsArray()) return;
   for (size_t i = 0; i < n && i < array->size(); ++i) {
-    const ResolvedValue element = Resolve(run.file, (*array)[i], array);
+    const ResolvedValue element = array.At(i);
     if (element->kind() == ValueKind::kBool && element->AsBool()) out[i] = 1;
   }
 }
 
-int32_t ReadInt(const ColorReadTD& run, const PdfValue& value) {
-  const ResolvedValue number = Resolve(run.file, value);
-  return number->IsNumber() ? number->AsInt32() : 0;
-}
+int32_t ReadInt(const ResolvedValue& number) { return number->IsNumber() ? number->AsInt32() : 0; }
 
 // What one shading dictionary holds, before it becomes a type record.
 struct ShadingReadTD {
@@ -162,42 +154,44 @@ void ReadShadingFunctions(const ColorReadTD& run, const PdfValue& value, Shading
 }
 
 // Reads the keys of a shading dictionary, a repeated key's last value
-// standing. A colour space that cannot be read ends the read first.
-Status ReadShadingEntries(const ColorReadTD& run, const PdfValue& dict, ShadingReadTD* read) {
+// standing. A colour space that cannot be read ends the read first. The
+// record starts empty, so a key absent reads as its default.
+Status ReadShadingEntries(const ColorReadTD& run, const ResolvedValue& dict, ShadingReadTD* read) {
   const int32_t type = read->type;
   const bool mesh = type >= 4;
-  auto entry = [&dict](const char* key, bool wanted = true) { return wanted ? dict.FindLast(key) : nullptr; };
-  if (const PdfValue* value = entry("ColorSpace")) {
+  // ColorSpace and Function are taken as written: a reference is what keys
+  // a space of the list and a function's id.
+  if (const PdfValue* value = dict->FindLast("ColorSpace")) {
     const Status r = ReadShadingColorSpace(run, *value, read);
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* value = entry("Function")) ReadShadingFunctions(run, *value, read);
-  if (const PdfValue* value = entry("Background")) {
-    read->background = ReadNumbers(run, *value, kMaxBackgroundValues);
+  if (const PdfValue* value = dict->FindLast("Function")) ReadShadingFunctions(run, *value, read);
+  if (dict.Has("Background")) {
+    read->background = ReadNumbers(dict.Get("Background"), kMaxBackgroundValues);
     read->flags |= SHADING_HAS_BACKGROUND;
   }
-  if (const PdfValue* value = entry("BBox")) {
+  if (dict.Has("BBox")) {
     float box[4] = {};
-    ReadFloatArray(run, *value, box, 4);
+    ReadFloatArray(dict.Get("BBox"), box, 4);
     read->bbox = PdfRectTD{box[0], box[1], box[2], box[3]};
     read->flags |= SHADING_HAS_BBOX;
   }
-  if (const PdfValue* value = entry("AntiAlias")) {
-    const ResolvedValue flag = Resolve(run.file, *value);
-    if (flag->kind() == ValueKind::kBool) read->antiAlias = flag->AsBool();
+  if (dict.Has("AntiAlias")) {
+    if (const std::optional<bool> flag = dict.GetBool("AntiAlias")) read->antiAlias = *flag;
     read->flags |= SHADING_HAS_ANTIALIAS;
   }
-  if (const PdfValue* value = entry("Domain", type <= 3)) ReadFloatArray(run, *value, read->domain, type == 1 ? 4 : 2);
-  if (const PdfValue* value = entry("Matrix", type == 1)) ReadFloatArray(run, *value, read->matrix, 6);
-  if (const PdfValue* value = entry("Coords", type == 2 || type == 3)) {
-    ReadFloatArray(run, *value, read->coords, type == 2 ? 4 : 6);
+  if (type <= 3) ReadFloatArray(dict.Get("Domain"), read->domain, type == 1 ? 4 : 2);
+  if (type == 1) ReadFloatArray(dict.Get("Matrix"), read->matrix, 6);
+  if (type == 2 || type == 3) {
+    ReadFloatArray(dict.Get("Coords"), read->coords, type == 2 ? 4 : 6);
+    ReadBoolArray(dict.Get("Extend"), read->extend, 2);
   }
-  if (const PdfValue* value = entry("Extend", type == 2 || type == 3)) ReadBoolArray(run, *value, read->extend, 2);
-  if (const PdfValue* value = entry("BitsPerCoordinate", mesh)) read->bitsPerCoordinate = ReadInt(run, *value);
-  if (const PdfValue* value = entry("BitsPerComponent", mesh)) read->bitsPerComponent = ReadInt(run, *value);
-  if (const PdfValue* value = entry("BitsPerFlag", mesh && type != 5)) read->bitsPerFlag = ReadInt(run, *value);
-  if (const PdfValue* value = entry("VerticesPerRow", type == 5)) read->bitsPerFlag = ReadInt(run, *value);
-  if (const PdfValue* value = entry("Decode", mesh)) read->decode = ReadNumbers(run, *value, kMaxDecodeValues);
+  if (mesh) {
+    read->bitsPerCoordinate = ReadInt(dict.Get("BitsPerCoordinate"));
+    read->bitsPerComponent = ReadInt(dict.Get("BitsPerComponent"));
+    read->bitsPerFlag = ReadInt(dict.Get(type == 5 ? "VerticesPerRow" : "BitsPerFlag"));
+    read->decode = ReadNumbers(dict.Get("Decode"), kMaxDecodeValues);
+  }
   return Status::kOk;
 }
 
@@ -305,21 +299,20 @@ Status ReadShading(const ColorReadTD& run, const PdfValue& shading, int32_t dire
   if (run.file == nullptr) return Status::kHandle;
   const std::string resourceName = name != nullptr ? name : "";
   ShadingReadTD read;
-  const PdfValue* dict = &shading;
-  ResolvedValue held;
   const bool byReference = shading.IsRef() && shading.AsRef().objectNumber > 0;
+  // A reference to object 0 or below is no shading: it is not followed.
+  const ResolvedValue dict = byReference ? ResolveReference(run.file, shading.AsRef())
+                                         : ResolvedValue(nullptr, &shading, parent, run.file);
   if (byReference) {
-    held = ResolveReference(run.file, shading.AsRef());
-    if (held.unreached()) return held.reach();
-    if (held->IsNull()) return Status::kNotApplicable;
-    read.id = held.reference();
-    dict = &held.get();
+    if (dict.unreached()) return dict.reach();
+    if (dict->IsNull()) return Status::kNotApplicable;
+    read.id = dict.reference();
     read.holder = read.id;
   } else {
     read.holder = parent;
   }
   if (!dict->IsDict()) return Status::kNotApplicable;
-  read.type = ShadingTypeOf(run, *dict);
+  read.type = ShadingTypeOf(dict);
   if (read.type == 0) return Status::kNotApplicable;
 
   // A shading written in place without an id of its own is matched by
@@ -337,7 +330,7 @@ Status ReadShading(const ColorReadTD& run, const PdfValue& shading, int32_t dire
     if (next < INT32_MAX) run.firstFreeObjectNumber = next + 1;
   }
 
-  const Status r = ReadShadingEntries(run, *dict, &read);
+  const Status r = ReadShadingEntries(run, dict, &read);
   if (!Ok(r)) return r;
   ShadingTD entry;
   entry.id = read.id;

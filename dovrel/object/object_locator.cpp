@@ -261,10 +261,8 @@ Status ReadObjStmDictionary(FileContextTD* ctx, const ObjRefTD& self, FilterList
   if (type != nullptr && !type->IsName("ObjStm")) return Status::kSyntax;
   // The stream cannot be sized without its length: one that cannot be
   // reached is an error here, not an absent entry.
-  if (const PdfValue* length = body.Find("Length"); length != nullptr && length->IsRef()) {
-    const ResolvedValue reached = Resolve(ctx, *length);
-    if (reached.unreached()) return reached.reach();
-  }
+  const ResolvedValue length = Resolve(ctx, body).Get("Length", Repeated::kFirst);
+  if (length.unreached()) return length.reach();
   r = ReadStreamDictEntries(ctx, body, list);
   if (!Ok(r)) return r;
   r = ReadCountEntry(body, "First", &dict->first);

@@ -43,9 +43,7 @@ int32_t OrderingKind(const std::string& ordering) {
 
 // The numbers of a DW2 value: up to two, the defaults kept for the rest. An
 // array that cannot be reached leaves the defaults.
-void ReadVerticalDefaults(FileContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, float* values) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
-  if (value.unreached()) return;
+void ReadVerticalDefaults(const ResolvedValue& value, float* values) {
   if (value->IsNumber()) {
     values[0] = value->AsFloat();
     return;
@@ -76,6 +74,9 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
   const PdfValue& dict = *value;
   const ObjRefTD& within = value.object();
   // The last of a repeated key stands; a value that fails the font ends the read.
+  // Entries are taken as written: the names count only in place, a value of
+  // another kind in place of a number reads as 0, and W or W2 of object 0
+  // reads as null (FontValue) where a lookup would call it unreached.
   const PdfValue* v = nullptr;
   auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
   const struct {
@@ -109,9 +110,9 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
   // The descendant's descriptor becomes the Type0 font's.
   if (entry("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, *v, within);
   if (!Ok(r)) return r;
-  if (entry("DW2")) {
+  if (value.Has("DW2")) {
     float values[2] = {880.0f, -1000.0f};
-    ReadVerticalDefaults(ctx, *v, within, values);
+    ReadVerticalDefaults(value.Get("DW2"), values);
     font->description->dw2[0] = ClampToInt(values[0]);
     font->description->dw2[1] = ClampToInt(values[1]);
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include <dovrel/pdf_result.h>
 
@@ -338,11 +339,13 @@ Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumb
   const std::shared_ptr<const PdfValue> resources = LoadObject(read.file, ObjRefTD{objectNumber, generation}, &reached);
   if (!Ok(reached)) return reached;
   if (resources == nullptr || !resources->IsDict() || key == nullptr) return Status::kNotApplicable;
-  // The first entry of that key; its value may stand in place or be a reference.
-  const PdfValue* entry = resources->Find(key[0] == '/' ? key + 1 : key);
-  if (entry == nullptr) return Status::kNotApplicable;
-  const ResolvedValue fonts = FontValue(read.file, *entry, ObjRefTD{objectNumber, generation});
-  if (fonts.unreached()) return Status::kOk;  // the value counts as absent
+  const ResolvedValue page(resources, resources.get(), ObjRefTD{objectNumber, generation}, read.file);
+  // The first entry of that key; its value may stand in place or be a
+  // reference. One that leads nowhere (object 0 included) counts as absent.
+  const std::string_view name = key[0] == '/' ? key + 1 : key;
+  if (!page.Has(name)) return Status::kNotApplicable;
+  const ResolvedValue fonts = page.Get(name, Repeated::kFirst);
+  if (fonts.unreached()) return Status::kOk;
   // Every key whose value is a font of the list is registered for the page.
   // In file order: a name registered twice keeps the first font.
   for (const auto& entry : fonts->Entries()) {

@@ -50,10 +50,11 @@ Status ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, i
 
 // The entries of a program's dictionary that are no stream keys: the
 // subtype and the three lengths (the last of a repeated key). 0, or the
-// code of a length behind a reference that leads nowhere.
-Status ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRefTD& within,
-                          FontDescriptorTD& descriptor) {
-  if (const PdfValue* subtype = dict.FindLast("Subtype")) {
+// code of a length behind a reference that leads nowhere. Both are looked
+// up as written: Subtype counts only as a name in place, and a length
+// that refers to object 0 reads as null (FontValue) rather than failing.
+Status ReadProgramEntries(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor) {
+  if (const PdfValue* subtype = program->FindLast("Subtype")) {
     const std::string name = NameOf(*subtype);
     if (name == "Type1C") descriptor.programSubtype = 1;
     if (name == "CIDFontType0C") descriptor.programSubtype = 2;
@@ -65,9 +66,9 @@ Status ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRef
                  {"Length2", &FontDescriptorTD::length2},
                  {"Length3", &FontDescriptorTD::length3}};
   for (const auto& row : lengths) {
-    const PdfValue* entry = dict.FindLast(row.key);
+    const PdfValue* entry = program->FindLast(row.key);
     if (entry == nullptr) continue;
-    const ResolvedValue length = FontValue(ctx, *entry, within);
+    const ResolvedValue length = FontValue(ctx, *entry, program.object());
     if (length.unreached()) return length.reach();
     int32_t value = 0;
     if (LeadingInt(*length, &value)) descriptor.*row.field = value;
@@ -80,7 +81,7 @@ Status ReadProgramEntries(FileContextTD* ctx, const PdfValue& dict, const ObjRef
 Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
                         bool readData) {
   if (!program->IsDict()) return Status::kOk;
-  Status r = ReadProgramEntries(ctx, *program, program.object(), descriptor);
+  Status r = ReadProgramEntries(ctx, program, descriptor);
   if (!Ok(r)) return r;
   // A dictionary written in place (a damaged file) has no data of its own.
   if (program.reference().objectNumber <= 0) return Status::kOk;
@@ -154,7 +155,8 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
   font->description->flags = 0;
 
   // A repeated key's last value stays. A number behind a reference is read;
-  // a reference to anything else leaves the key absent.
+  // a reference to anything else leaves the key absent, while a value of
+  // another kind in place reads as 0: hence the entries as written.
   auto number = [&](const char* key, auto&& take) {
     const PdfValue* v = value->FindLast(key);
     if (v == nullptr) return;
@@ -193,7 +195,9 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
       descriptor.*width.field = static_cast<int32_t>(std::clamp(real(n), -1.0e9f, 1.0e9f));
     });
   }
-  // A box that cannot be read leaves the program unread.
+  // FontBBox and the programs go to readers that take an entry as written,
+  // as the font's ordered walk gives them. A box that cannot be read leaves
+  // the program unread.
   if (const PdfValue* box = value->FindLast("FontBBox")) {
     if (!Ok(ReadFontBBox(ctx, font, *box, value.object()))) return Status::kOk;
   }
@@ -341,7 +345,8 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   int32_t writingMode = 0;
   bool cmapDictionary = false;
   // The last Type, BaseEncoding and WMode stand; a WMode that leads nowhere
-  // fails the font.
+  // fails the font. Found as written: the names count only in place, and a
+  // WMode of object 0 reads as null (FontValue), not as unreached.
   if (const PdfValue* type = encoding.FindLast("Type")) {
     font->encodingType = NameOf(*type);
     if (font->encodingType == "CMap") cmapDictionary = true;

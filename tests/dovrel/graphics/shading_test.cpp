@@ -284,6 +284,23 @@ TEST(ShadingTest, ReadsEntriesAsTheDictionaryGivesThem) {
          EXPECT_EQ(i.patch.head.shadingType, 6);
          EXPECT_EQ(i.patch.bitsPerComponent, 8);
        }},
+      {"the first ShadingType counts; type 5 takes VerticesPerRow",
+       "<< /ShadingType 5 /ShadingType 4 /BitsPerFlag 8 /VerticesPerRow 3 >>", {},
+       [](const ShadingInfoTD& i) {
+         EXPECT_EQ(i.lattice.head.shadingType, 5);
+         EXPECT_EQ(i.lattice.bitsPerFlag, 3);
+       }},
+      {"mesh counts by reference; one that is no number reads 0",
+       "<< /ShadingType 4 /BitsPerCoordinate 20 0 R /BitsPerComponent /Eight /BitsPerFlag 2 /VerticesPerRow 9 "
+       "/Decode 21 0 R >>",
+       {{20, "16"}, {21, "[0 1 22 0 R 3]"}, {22, "2"}},
+       [](const ShadingInfoTD& i) {
+         EXPECT_EQ(i.freeForm.bitsPerCoordinate, 16);
+         EXPECT_EQ(i.freeForm.bitsPerComponent, 0);
+         EXPECT_EQ(i.freeForm.bitsPerFlag, 2);
+         ASSERT_EQ(i.freeForm.decodeCount, 4);
+         EXPECT_EQ(i.freeForm.decode[2], 2.0f);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

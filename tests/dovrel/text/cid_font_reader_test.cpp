@@ -142,6 +142,32 @@ TEST(CidFontReader, DamagedDescendantsStayBounded) {
   }
 }
 
+// A reference to object 0 is no reference: the entry reads as null and the
+// font stays, where one that leads nowhere fails the font (W, W2) or leaves
+// the defaults (DW2).
+TEST(CidFontReader, ReferencesToObjectZeroReadAsNull) {
+  struct Case {
+    const char* entries;
+    bool kept;
+  } cases[] = {
+      {"/W 0 0 R", true},    {"/W2 0 0 R", true},   {"/W 99 0 R", false},
+      {"/DW2 0 0 R", true},  {"/DW2 99 0 R", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    pagetest::OpenPage page(FontPage(Type0("/Identity-H"), {Descendant("Japan1", c.entries)}));
+    const FontTD* font = ReadFont(page);
+    ASSERT_EQ(font != nullptr, c.kept);
+    if (font == nullptr) continue;
+    ASSERT_NE(font->cidFont, nullptr);
+    EXPECT_TRUE(font->cidFont->widths.empty());
+    EXPECT_TRUE(font->cidFont->verticalWidths.empty());
+    if (std::string(c.entries).find("DW2") == std::string::npos) continue;
+    EXPECT_EQ(font->description->dw2[0], 880);
+    EXPECT_EQ(font->description->dw2[1], -1000);
+  }
+}
+
 const char* kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
     "1 begincodespacerange <00> <FF> endcodespacerange\n"
