@@ -92,17 +92,15 @@ int FindPagesNodeInfo(const std::vector<PagesNodeInfoTD>& nodes, int32_t objectN
 
 namespace {
 
-// The object a value names when it is a reference to one, read once; the
-// value itself otherwise. A reference to object 0 or below is none: it
+// The object a value names when it is a reference, by the one chain rule;
+// the value itself otherwise. A reference to object 0 or below is none: it
 // stands for its first number. kOk, or why a reference leads nowhere.
-Status ValueBehind(FileContextTD* ctx, const PdfValue& value, std::shared_ptr<const PdfValue>* held,
-                   const PdfValue** out) {
+Status ValueBehind(FileContextTD* ctx, const PdfValue& value, ResolvedValue* held, const PdfValue** out) {
   *out = &value;
   if (!value.IsRef() || value.AsRef().objectNumber <= 0) return Status::kOk;
-  Status reached = Status::kOk;
-  *held = LoadObject(ctx, value.AsRef(), &reached);
-  if (!Ok(reached)) return reached;
-  *out = *held ? held->get() : &NullValue();
+  *held = ResolveReference(ctx, value.AsRef());
+  if (held->unreached()) return held->reach();
+  *out = &held->get();
   return Status::kOk;
 }
 
@@ -113,7 +111,7 @@ Status ValueBehind(FileContextTD* ctx, const PdfValue& value, std::shared_ptr<co
 // when the lower is larger. kOk, or why a reference leads nowhere.
 Status BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
   *box = PdfRectTD{};
-  std::shared_ptr<const PdfValue> held;
+  ResolvedValue held;
   const PdfValue* v = nullptr;
   const Status r = ValueBehind(ctx, value, &held, &v);
   if (!Ok(r)) return r;
@@ -136,7 +134,7 @@ Status IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out) {
     *out = value.AsRef().objectNumber;
     return Status::kOk;
   }
-  std::shared_ptr<const PdfValue> held;
+  ResolvedValue held;
   const PdfValue* v = nullptr;
   const Status r = ValueBehind(ctx, value, &held, &v);
   if (!Ok(r)) return r;

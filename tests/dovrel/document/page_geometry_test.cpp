@@ -76,6 +76,8 @@ TEST(DocumentPageGeometry, BoxesRotationAndDefaults) {
        {0, 792, 612, 0}, {0, 792, 612, 0}},
       {"rotate through a reference", "", "", "/MediaBox [0 0 612 792] /Rotate 5 0 R", false, 270, 0,
        {0, 0, 792, 612}, {0, 792, 612, 0}, {0, 792, 612, 0}},
+      {"box and rotation through chains of references", "", "", "/MediaBox 6 0 R /Rotate 8 0 R", false, 90, 0,
+       {0, 0, 700, 500}, {0, 700, 500, 0}, {0, 700, 500, 0}},
       {"reversed y", "", "", "/MediaBox [0 792 612 0]", false, 0, 1, {0, 0, 612, 792}, {0, 792, 612, 0},
        {0, 792, 612, 0}},
       {"reversed x kept", "", "", "/MediaBox [612 0 0 792]", false, 0, 1, {0, 0, 612, 792},
@@ -93,13 +95,19 @@ TEST(DocumentPageGeometry, BoxesRotationAndDefaults) {
     for (const uint32_t bits : {0u, static_cast<uint32_t>(OPENOPT_NAVIGATION)}) {
       SCOPED_TRACE(std::string(c.name) + (bits ? " (full walk)" : " (lazy walk)"));
       std::string bytes = OnePage(c.rootKeys, c.nodeKeys, c.pageKeys, c.middleNode);
-      if (c.pageKeys.find("5 0 R") != std::string::npos) {
-        PdfBuilder b;  // the same document with object 5 holding the rotation
+      if (c.pageKeys.find(" 0 R") != std::string::npos) {
+        // The same document with object 5 holding a rotation, and objects
+        // whose bodies are references leading to a box (6) and a rotation (8).
+        PdfBuilder b;
         b.Object("<< /Type /Catalog /Pages 2 0 R >>");
         b.Object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         b.Object("<< /Type /Page /Parent 2 0 R " + c.pageKeys + " >>");
         b.Object("<< >>");
         b.Object("270");
+        b.Object("7 0 R");
+        b.Object("[0 0 500 700]");
+        b.Object("9 0 R");
+        b.Object("90");
         b.Root(Ref{1, 0});
         bytes = b.Build();
       }
