@@ -158,7 +158,7 @@ TEST(ActionKeys, FileScriptAndLaunchEntries) {
       {"UF wins over an F written before it", "<< /S /Launch /F << /F (/C/f.exe) /UF (/D/uf.exe) >> >>", "D:/uf.exe", "", {}},
       {"UF through a reference", "<< /S /Launch /F << /UF 21 0 R /F (/C/f.exe) >> >>", "E:/r.exe", "", {}},
       {"a UF of another kind still stands over F", "<< /S /Launch /F << /UF 5 /F (/C/f.exe) >> >>", "", "", {}},
-      {"the file specification through a reference", "<< /S /Launch /F 22 0 R >>", "F:/s.exe", "", {}},
+      {"the file entry through a reference", "<< /S /Launch /F 22 0 R >>", "F:/s.exe", "", {}},
       {"a script string through a reference", "<< /S /JavaScript /JS 23 0 R >>", "", "run();", {}},
       {"Win: the last F, P through a reference, a D of another kind",
        "<< /S /Launch /Win << /F (a.exe) /D 5 /O (open) /P 21 0 R /F (b.exe) >> >>", "", "",
