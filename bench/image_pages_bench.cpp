@@ -2,7 +2,8 @@
 // every page of icdar2013/eu-011.pdf (nine Indexed images of 1,253 x 195
 // each; the goal is under 50 ms a page), and pages whose JPEGs stay the
 // document's own data, which must decode none of them (the run stops with
-// an error when one is decoded).
+// an error when one is decoded), and scanned fax pages read without pixels,
+// which must decode no fax data either.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <dovrel/pdf_content.h>
 
 #include "bytes/byte_buffer.h"
+#include "decode/ccitt_decoder.h"
 #include "pictorin/raster_decode.h"
 
 namespace {
@@ -37,11 +39,12 @@ class OpenDocument {
 
   bool usable() const { return usable_; }
 
-  // Reads and delivers one page; the number of image items.
-  size_t DeliverPage(int page) {
+  // Reads and delivers one page with the page options given; the number of
+  // image items.
+  size_t DeliverPage(int page, int options = 0) {
     size_t images = 0;
     int number = page;
-    if (Pdf_PageBegin(handle_, &number, 0) == PDF_OK) {
+    if (Pdf_PageBegin(handle_, &number, options) == PDF_OK) {
       ContentItemTD item{};
       int cursor = 0;
       for (int calls = 0; calls < 100000; ++calls) {
@@ -103,5 +106,33 @@ void BM_JpegsStayEncoded(benchmark::State& state) {
   if (decoded != 0) state.SkipWithError("a JPEG that stays encoded was decoded");
 }
 BENCHMARK(BM_JpegsStayEncoded)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+const char* const kFaxPages[] = {
+    "robustness/filter-ccitt/issue13372.pdf",
+    "robustness/filter-ccitt/issue5747.pdf",
+};
+
+// A scanned page read as the converter reads it, without pixels: the fax
+// image is placed and sized from its dictionary, its data never decoded.
+void BM_FaxPagesWithoutPixels(benchmark::State& state) {
+  const char* file = kFaxPages[state.range(0)];
+  state.SetLabel(file);
+  OpenDocument doc(file);
+  if (!doc.usable()) {
+    state.SkipWithError("the document does not open");
+    return;
+  }
+  size_t images = 0;
+  const int64_t before = DecodedCcittCount();
+  for (auto _ : state) {
+    images = doc.DeliverPage(1, PAGEOPT_NO_IMAGE_PIXELS);
+    benchmark::DoNotOptimize(images);
+  }
+  const int64_t decoded = DecodedCcittCount() - before;
+  state.counters["images"] = static_cast<double>(images);
+  state.counters["fax_decodes"] = static_cast<double>(decoded);
+  if (decoded != 0) state.SkipWithError("a fax image was decoded without pixels asked for");
+}
+BENCHMARK(BM_FaxPagesWithoutPixels)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
