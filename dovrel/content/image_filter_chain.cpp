@@ -3,12 +3,16 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
+#include "decode/codec_buffer.h"
+#include "decode/codec_predictor.h"
 #include "decode/filter_list.h"
 #include "content/content_context.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
 #include "graphics/image_types.h"
+#include "object/codec_result.h"
 #include "object/filter_reader.h"
+#include "imagecodec/image_size.h"
 
 namespace {
 
@@ -100,9 +104,25 @@ Status ApplyImageFilterChain(ContentContextTD* ctx, OwnedByteBuffer* data, Owned
     const bool sizedByHeaders =
         (entry.kind == FILTER_JBIG2 || entry.kind == FILTER_JPX || entry.kind == FILTER_CCITTFAX) &&
         IsLastStep(*list, i);
-    if (unheldLength != nullptr && (entry.kind == FILTER_FLATE || sizedByHeaders) && entry.samplesUnwanted != 0) {
-      // Only the samples' count is wanted: the stream is inflated through a
-      // small window instead of into a block as large as the image.
+    if (unheldLength != nullptr && entry.kind == FILTER_FLATE && entry.samplesUnwanted != 0) {
+      // Only the samples' count is wanted: the dictionary gives it, as the
+      // headers of the codecs below do, and nothing is inflated. Damage in
+      // the data goes unseen; parameters the predictor refuses still drop
+      // the image.
+      data->Reset();
+      work->Reset();
+      imagecodec::ImageSizeTD size;
+      if (!imagecodec::CheckedImageSize(width, height, components, bitsPerComponent, GetCodecOutputLimit(), &size))
+        return Status::kNoMemory;
+      int64_t length = 0;
+      const int rc = WellFormedPredictedLength(entry, height, size.bytes, &length);
+      if (rc != CODEC_OK) return StatusFromCodec(rc);
+      if (length > GetCodecOutputLimit()) return Status::kNoMemory;
+      *unheldLength = static_cast<int32_t>(length);
+      return Status::kOk;
+    }
+    if (unheldLength != nullptr && sizedByHeaders && entry.samplesUnwanted != 0) {
+      // Only the samples' count is wanted: the codec's headers give it.
       int64_t length = 0;
       const Status r = CountFilterOutput(data->get(), &entry, &length);
       data->Reset();

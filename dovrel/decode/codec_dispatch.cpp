@@ -17,18 +17,6 @@ int DecodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterPa
   return rc;
 }
 
-int CountFlateOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length) {
-  *length = 0;
-  RewindCodecBuffer(input, 0);
-  PngTagWatchTD tags(*params);
-  int64_t decoded = 0;
-  const int rc = InflateCount(input, &decoded, [&tags](const uint8_t* bytes, size_t n) { tags.See(bytes, n); });
-  if (rc != CODEC_OK) return rc;
-  FilterParamsTD sized = *params;
-  sized.samplesUnwanted = 1;
-  return PredictedLength(decoded, sized, tags, length);
-}
-
 int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
                      int terminator) {
   CodecSpecTD spec;

@@ -52,11 +52,9 @@ struct CodecSpecTD {
 [[nodiscard]] int EncodeFilterData(CodecBufferTD* input, CodecBufferTD* output, const FilterParamsTD* params,
                      int terminator);
 
-// DecodeFilterData of a Flate entry asking for sizes only (samplesUnwanted),
+// DecodeFilterData of a JBIG2 entry asking for sizes only (samplesUnwanted),
 // without keeping the decoded bytes: the same answer, and the length the
-// output would have (0 on failure).
-[[nodiscard]] int CountFlateOutput(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
-// The same for a JBIG2 entry: the first page's row bytes from the segment
+// output would have (0 on failure): the first page's row bytes from the segment
 // headers when they give them, else from a decode.
 [[nodiscard]] int CountJbig2Output(CodecBufferTD* input, const FilterParamsTD* params, int64_t* length);
 // The same for a JPX entry, from the main header (as its layout-only decode

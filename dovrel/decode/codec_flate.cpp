@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 
 #include "bytes/memory_stream.h"
 #include "decode/adler32.h"
@@ -139,65 +138,7 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
   return CODEC_OK;
 }
 
-// Decoded bytes pass through a window this large when only their count is
-// kept: small enough to come from the heap and stay in cache.
-constexpr int64_t kCountWindow = 64 * 1024;
-
-// Frees the counting window on every way out.
-struct Window {
-  uint8_t* bytes = static_cast<uint8_t*>(std::malloc(kCountWindow));
-  ~Window() { std::free(bytes); }
-};
-
 }  // namespace
-
-int InflateCount(CodecBufferTD* input, int64_t* decoded, const InflateSeenFn& seen) {
-  *decoded = 0;
-  int32_t start = input->position < input->length ? input->position : input->length;
-  if (start < 0) start = 0;
-  const int32_t available = input->length - start;
-  input->position = input->length;
-  if (available <= 0 || input->data == nullptr) return CODEC_OK;  // nothing to inflate
-
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return CODEC_ERR_FLATE;
-  InflateEnd ending{&zs};
-  if (inflateValidate(&zs, 0) != Z_OK) return CODEC_ERR_FLATE;
-  Window window;
-  if (window.bytes == nullptr) return CODEC_ERR_MEMORY;
-  uint32_t adler = kAdler32Start;
-  const uint8_t* next = input->data + start;
-  zs.next_in = const_cast<uint8_t*>(next);
-  zs.avail_in = static_cast<uInt>(available);
-
-  // The same bounds as decoding into a block: one byte past the limit tells
-  // a stream that outgrows it, and no block could go past INT32_MAX.
-  const int64_t limit = GetCodecOutputLimit();
-  const int64_t most = std::min<int64_t>(limit + 1, INT32_MAX);
-  int64_t end = 0;
-  for (;;) {
-    const int64_t room = std::min(kCountWindow, most - end);
-    if (room <= 0) return CODEC_ERR_MEMORY;  // no bigger block can be addressed
-    zs.next_out = window.bytes;
-    zs.avail_out = static_cast<uInt>(room);
-    const int z = inflate(&zs, Z_NO_FLUSH);
-    if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) return CODEC_ERR_FLATE;
-    const int64_t got = room - static_cast<int64_t>(zs.avail_out);
-    adler = UpdateAdler32(adler, window.bytes, static_cast<size_t>(got));
-    if (seen) seen(window.bytes, static_cast<size_t>(got));
-    end += got;
-    if (end > limit) return CODEC_ERR_MEMORY;  // the stream would outgrow the output limit
-    if (z == Z_STREAM_END) {
-      if (!TrailerMatches(zs, next, adler)) return CODEC_ERR_FLATE;
-      break;
-    }
-    // As decoding into a block: no progress possible, or the input used up
-    // with room left, ends a truncated stream with what was decoded.
-    if (z == Z_BUF_ERROR || (zs.avail_in == 0 && zs.avail_out != 0)) break;
-  }
-  *decoded = end;
-  return CODEC_OK;
-}
 
 int InflateData(CodecBufferTD* input, CodecBufferTD* output) {
   int32_t start = input->position < input->length ? input->position : input->length;

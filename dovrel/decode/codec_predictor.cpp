@@ -198,38 +198,22 @@ int ApplyPredictor(CodecBufferTD* data, const CodecSpecTD* spec) {
   return CODEC_OK;
 }
 
-PngTagWatchTD::PngTagWatchTD(const FilterParamsTD& p) {
-  // The row length as the plan computes it, for any length: only the PNG
-  // form with usable parameters has tags to watch.
+int WellFormedPredictedLength(const FilterParamsTD& params, int64_t rows, int64_t plain, int64_t* result) {
+  FilterParamsTD p = params;
+  p.samplesUnwanted = 1;
   PredictorLayoutTD layout;
   bool png = false;
-  if (PlanPredictor(1, p, &layout, &png) == Plan::kRows && png) stride_ = static_cast<int64_t>(layout.rowBytes) + 1;
-}
-
-void PngTagWatchTD::See(const uint8_t* bytes, size_t n) {
-  if (stride_ <= 0 || firstBad_ >= 0) return;
-  const int64_t end = seen_ + static_cast<int64_t>(n);
-  for (; next_ < end; next_ += stride_) {
-    if (bytes[next_ - seen_] > 4) {
-      firstBad_ = next_ / stride_;
-      break;
-    }
-  }
-  seen_ = end;
-}
-
-int PredictedLength(int64_t length, const FilterParamsTD& p, const PngTagWatchTD& tags, int64_t* result) {
-  PredictorLayoutTD layout;
-  bool png = false;
-  const Plan plan = PlanPredictor(length, p, &layout, &png);
+  // The row layout, which one byte of data is enough to plan.
+  const Plan plan = PlanPredictor(1, p, &layout, &png);
   if (plan == Plan::kNone) {
-    *result = length;
+    *result = plain;
     return CODEC_OK;
   }
   *result = 0;
-  if (plan == Plan::kFailed) return CODEC_ERR_PREDICTOR;
-  // The tag of a row past the rows taken is not looked at.
-  if (png && tags.FirstBadRow() >= 0 && tags.FirstBadRow() < layout.rows) return CODEC_ERR_PREDICTOR;
+  if (plan == Plan::kFailed || rows <= 0) return CODEC_ERR_PREDICTOR;
+  // Both below 2^31: the product fits.
+  const int64_t decoded = rows * (static_cast<int64_t>(layout.rowBytes) + (png ? 1 : 0));
+  if (PlanPredictor(decoded, p, &layout, &png) != Plan::kRows) return CODEC_ERR_PREDICTOR;
   *result = static_cast<int64_t>(layout.rows) * layout.rowBytes;
   return CODEC_OK;
 }

@@ -24,25 +24,9 @@ struct PredictorLayoutTD {
 int PredictRows(const uint8_t* source, int32_t length, uint8_t* target,
                 const PredictorLayoutTD& layout, const CodecSpecTD* spec);
 
-// The PNG row tags of decoded data seen a run at a time, for a caller that
-// keeps the data's length only: the first row whose tag the predictor
-// refuses.
-class PngTagWatchTD {
- public:
-  explicit PngTagWatchTD(const FilterParamsTD& params);
-  // The next n decoded bytes.
-  void See(const uint8_t* bytes, size_t n);
-  // The first refused row, -1 for none (or nothing to watch).
-  int64_t FirstBadRow() const { return firstBad_; }
-
- private:
-  int64_t stride_ = 0;  // a row with its tag; 0 when there are no tags to watch
-  int64_t seen_ = 0;    // decoded bytes seen so far
-  int64_t next_ = 0;    // where the next tag lies
-  int64_t firstBad_ = -1;
-};
-
-// What ApplyPredictor answers, and the length it leaves, for `length`
-// decoded bytes whose tags `tags` watched, when only the samples' size is
-// wanted (params.samplesUnwanted set). *result is 0 on failure.
-int PredictedLength(int64_t length, const FilterParamsTD& params, const PngTagWatchTD& tags, int64_t* result);
+// The length ApplyPredictor leaves of well-formed data of `rows` rows when
+// only the samples' size is wanted (params.samplesUnwanted need not be set),
+// for a caller that sizes samples without decoding them: the parameters' own
+// refusals count, and `plain` is the answer when they name no predictor.
+// *result is 0 on failure.
+int WellFormedPredictedLength(const FilterParamsTD& params, int64_t rows, int64_t plain, int64_t* result);

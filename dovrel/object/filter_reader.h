@@ -31,10 +31,10 @@ Status AddFilter(FilterListTD* list, int32_t code);
 // Decodes one step from input into output. colorSpace (may be null)
 // receives the raster colour space of a DCT step. The codec's answer.
 Status ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry, int32_t* colorSpace);
-// ApplyFilter for a Flate, JBIG2, JPX or CCITT entry whose samples are
-// unwanted, keeping only the length the step would leave in output (0 on
-// failure): no decoded bytes held (a JBIG2 page sized by its headers and a
-// fax image of known rows are not decoded at all).
+// ApplyFilter for a JBIG2, JPX or CCITT entry whose samples are unwanted,
+// keeping only the length the step would leave in output (0 on failure): no
+// decoded bytes held (a JBIG2 page sized by its headers and a fax image of
+// known rows are not decoded at all).
 Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length);
 // Runs the chain over data, step by step. On failure the failing step's
 // answer, with data emptied.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <random>
 
 #include "codec_test_util.h"
 #include "decode/codec_predictor.h"
@@ -99,6 +101,47 @@ TEST(CodecPredictor, ParametersAndNoOps) {
       {"huge layout", 12, INT32_MAX, INT32_MAX, 16, INT32_MAX, data, CODEC_ERR_PREDICTOR, {}},
       {"huge row", 2, 1 << 30, 1, 8, 0, data, CODEC_ERR_PREDICTOR, {}},
   });
+}
+
+// Sizing without data answers as the predictor does over well-formed rows:
+// the same refusals of the parameters and the same length, whatever /Rows
+// says beside the rows there are.
+TEST(CodecPredictor, WellFormedLengthAgreesWithThePredictor) {
+  std::mt19937 rng(20261217);
+  auto pick = [&rng](std::initializer_list<int32_t> values) { return *(values.begin() + rng() % values.size()); };
+  for (int n = 0; n < 300; ++n) {
+    CodecSpecTD spec;
+    FilterParamsTD& p = spec.params;
+    p.predictor = pick({0, 1, 2, 10, 11, 12, 13, 15, 16});
+    p.colors = pick({1, 3, 4, 0});
+    p.bitsPerComponent = pick({1, 2, 4, 8, 16});
+    p.columns = pick({0, 1, 7, 64, 301});
+    const int32_t rows = 1 + static_cast<int32_t>(rng() % 40);
+    p.rows = pick({0, rows, rows / 2, rows + 5, -1});
+    const bool png = p.predictor >= 10 && p.predictor <= 15;
+    const int64_t rowBytes =
+        (static_cast<int64_t>(std::max(p.columns, 1)) * std::max(p.colors, 1) * p.bitsPerComponent + 7) / 8;
+    Bytes data;
+    for (int32_t r = 0; r < rows; ++r) {
+      if (png) data.push_back(static_cast<uint8_t>(rng() % 5));
+      for (int64_t j = 0; j < rowBytes; ++j) data.push_back(static_cast<uint8_t>(rng()));
+    }
+    const std::string what = "case " + std::to_string(n);
+    p.samplesUnwanted = 1;
+    Buffer decoded(data);
+    const int rc = ApplyPredictor(decoded.get(), &spec);
+    int64_t length = -1;
+    EXPECT_EQ(WellFormedPredictedLength(p, rows, static_cast<int64_t>(data.size()), &length), rc) << what;
+    EXPECT_EQ(length, rc == CODEC_OK ? static_cast<int64_t>(decoded.bytes().size()) : 0) << what;
+  }
+  int64_t length = -1;
+  FilterParamsTD png;
+  png.predictor = 12;
+  png.columns = 3;
+  png.colors = 1;
+  png.bitsPerComponent = 8;
+  EXPECT_EQ(WellFormedPredictedLength(png, 0, 9, &length), CODEC_ERR_PREDICTOR);
+  EXPECT_EQ(length, 0);
 }
 
 TEST(CodecPredictor, FollowsFlateThroughTheDispatcher) {

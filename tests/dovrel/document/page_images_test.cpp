@@ -121,7 +121,8 @@ TEST(PageImagesTest, RgbJpegDrawnTwiceStaysTheDocumentsBytes) {
 }
 
 // An image drawn on several pages is decoded once per document; every page
-// still gets the same item, and a damaged one is dropped on every page.
+// still gets the same item, and a damaged one is dropped on every page where
+// it is decoded (without pixels its data is not looked at).
 TEST(PageImagesTest, ImagesDrawnOnSeveralPagesGiveTheSameItems) {
   for (const int flags : {0, static_cast<int>(PAGEOPT_NO_IMAGE_PIXELS)}) {
     SCOPED_TRACE(flags);
@@ -145,13 +146,25 @@ TEST(PageImagesTest, ImagesDrawnOnSeveralPagesGiveTheSameItems) {
     testkit::AddDocument(b, {page, moved, page});
     OpenPage open(b.Build(), 1, flags);
     ASSERT_EQ(open.beginResult, 0);
-    const auto first = Images(open);
+    // The logo's items, and how many the broken image gave.
+    const auto logoItems = [&](auto items, size_t* others) {
+      const auto kept = std::remove_if(items.begin(), items.end(),
+                                       [&](const auto& item) { return item.image.objectNumber != logo.num; });
+      *others = static_cast<size_t>(items.end() - kept);
+      items.erase(kept, items.end());
+      return items;
+    };
+    const size_t brokenItems = flags == 0 ? 0u : 1u;
+    size_t others = 0;
+    const auto first = logoItems(Images(open), &others);
     ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(others, brokenItems);
     for (int number : {2, 3}) {
       SCOPED_TRACE(number);
       EXPECT_EQ(open.End(), PDF_OK);
       ASSERT_EQ(open.Begin(number, flags), 0);
-      const auto again = Images(open);
+      const auto again = logoItems(Images(open), &others);
+      EXPECT_EQ(others, brokenItems);
       ASSERT_EQ(again.size(), 1u);
       EXPECT_EQ(again[0].bytes, first[0].bytes);
       EXPECT_EQ(again[0].image.dataForm, first[0].image.dataForm);
