@@ -95,6 +95,8 @@ void CGRDXTextRun::MoveGlyphEndsToStart() {
 int CGRDXTextRun::ComputeDirectionAngle(float a, float b) {
   const float len = std::sqrt(a * a + b * b);
   if (!(len > 0.0f) || !std::isfinite(len)) return 0;  // no direction
+  // Level text, most of a page: the arcsine of 0 is 0.
+  if (b == 0.0f) return a >= 0.0f ? 0 : 180;
   float ratio = b / len;
   if (ratio > 1.0f) ratio = 1.0f;
   if (ratio < -1.0f) ratio = -1.0f;
