@@ -32,9 +32,12 @@ bool IsLeadingMark(char16_t c) { return c == u'-' || c == u'(' || c == u'\u25B2'
 // the last one or two digits ("1.393,4", "12.345.678,90"). A text that could
 // be read either way ("1.234", "1,234") is not one.
 bool UsesDecimalComma(const std::u16string& text) {
-  const size_t first = text.find_first_of(u"0123456789");
-  const size_t last = text.find_last_of(u"0123456789");
-  if (first == std::u16string::npos) return false;
+  // Scanned by IsDigit: find_first_of tries each of ten digits per unit.
+  size_t first = 0;
+  while (first < text.size() && !IsDigit(text[first])) ++first;
+  if (first == text.size()) return false;
+  size_t last = text.size() - 1;
+  while (!IsDigit(text[last])) --last;
   const std::u16string_view core(text.data() + first, last - first + 1);
   size_t i = 0;
   if (core[0] == u'0') return false;
