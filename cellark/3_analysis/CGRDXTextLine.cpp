@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "3_analysis/CBlankStyleCache.h"
 #include "3_analysis/CTextRunPool.h"
@@ -117,9 +118,15 @@ bool IsNumberText(const std::u16string& text) {
   if (first == std::u16string::npos) return false;
   const size_t length = text.find_last_not_of(u' ') - first + 1;
   if (length > kLongest) return false;
-  const std::u16string t = text.substr(first, length);
-  if (std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) return true;
-  CGRDXNumberFormat value(t);
+  // A letter first makes none of them: the reader stops at it, and a date
+  // or code holds only digits, separators and brackets.
+  const char16_t lead = text[first];
+  if ((lead >= u'A' && lead <= u'Z') || (lead >= u'a' && lead <= u'z')) return false;
+  std::u16string trimmed = text.substr(first, length);
+  if (std::all_of(trimmed.begin(), trimmed.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) return true;
+  // The reader takes the text over; parsing leaves it as it was.
+  CGRDXNumberFormat value(std::move(trimmed));
+  const std::u16string& t = value.Text();
   const int kind = value.ParseNumberText();
   if (kind == kNumKindNumber || kind == kNumKindCurrency || IsDateText(t)) return true;
   if (t.size() < 3 || t.front() != u'(' || t.back() != u')') return false;
