@@ -150,6 +150,12 @@ struct CGRDXTextRun::ItemText {
     const size_t missing = n - known;
     return from + (advance - from) * static_cast<float>(i - known + 1) / static_cast<float>(missing);
   }
+  // Writes base + End(i) for units first..end in order to out.
+  void PlaceEnds(float base, size_t first, size_t end, float* out) const {
+    size_t i = first;
+    for (const size_t stop = std::min(end, known); i < stop; ++i) *out++ = base + ends[i];
+    for (; i < end; ++i) *out++ = base + End(i);
+  }
   // Units first..end in order.
   std::u16string Slice(size_t first, size_t end) const {
     std::u16string text(end - first, u'\0');
@@ -220,8 +226,7 @@ void CGRDXTextRun::CutHorizontal(const ItemText& item, float ox, float oy, size_
   x = ox;
   y = oy;
   glyphEnds_.clear();
-  glyphEnds_.reserve(end - start);
-  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + item.End(i));
+  item.PlaceEnds(ox, start, end, glyphEnds_.Extend(end - start));
   float d = start > 0 ? item.End(start - 1) : 0.0f;
   if (IsVertical()) y = oy + d;
   else x = ox + d;
@@ -237,8 +242,7 @@ void CGRDXTextRun::CutDownward(const ItemText& item, float ox, float oy, size_t 
   MutableStyle().vertical = 1;
   x = ox;
   glyphEnds_.clear();
-  glyphEnds_.reserve(end - start);
-  for (size_t i = start; i < end; ++i) glyphEnds_.push_back(ox + item.End(i));
+  item.PlaceEnds(ox, start, end, glyphEnds_.Extend(end - start));
   const float d = start > 0 ? item.End(start - 1) : 0.0f;
   y = oy + d;
   width_ = CFuzzyFloat(item.End(end - 1) - d);

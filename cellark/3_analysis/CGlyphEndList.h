@@ -46,6 +46,13 @@ class CGlyphEndList {
     if (size_ == capacity_) MoveTo(std::max(capacity_ * 2, size_ + 1));
     begin()[size_++] = value;
   }
+  // Adds n ends the caller writes at once: the first of them.
+  float* Extend(size_t n) {
+    reserve(size_ + n);
+    float* first = begin() + size_;
+    size_ += n;
+    return first;
+  }
   // Shorter keeps the first n; longer adds zeros.
   void resize(size_t n) {
     if (n > size_) {
