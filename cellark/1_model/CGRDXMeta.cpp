@@ -1,6 +1,5 @@
 #include "1_model/CGRDXMeta.h"
 
-#include <cmath>
 #include <utility>
 
 namespace TABULON_NAMESPACE {
@@ -20,19 +19,4 @@ int CGRDXMeta::GetIndex() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, 
 
 int CGRDXMeta::GetKind() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, "CGRDXMeta"); }
 
-namespace {
-
-// e lies within the tolerance below or at 0: the coordinate matches.
-bool WithinTolerance(float e) { return CFuzzyFloat(e) < 0.0f || CFuzzyFloat(e) == 0.0f; }
-
-}  // namespace
-
-bool CToleranceKey::operator<(const CToleranceKey& b) const {
-  if (mode != kXYZ && mode != kXY) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, "CGRDXMeta");
-  if (CFuzzyFloat(x) < b.x - tx) return true;
-  if (!WithinTolerance(std::fabs(x - b.x) - tx)) return false;
-  if (mode == kXY) return CFuzzyFloat(y) < b.y - ty;
-  if (CFuzzyFloat(y) < b.y - ty) return true;
-  if (!WithinTolerance(std::fabs(y - b.y) - ty)) return false;
-  return CFuzzyFloat(z) < b.z - tz;
-}
+void CToleranceKey::ThrowBadMode() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, "CGRDXMeta"); }
