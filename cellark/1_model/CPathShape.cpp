@@ -81,6 +81,7 @@ void CClipPathTable::AddClipPath(const ClippingPathTD& record, int key) {
   std::shared_ptr<CPathShape> shape = std::make_shared<CPathShape>();
   shape->kind = record.kind;
   const int32_t count = record.segments != nullptr ? std::max(record.segmentCount, 0) : 0;
+  shape->segments.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const PathSegmentTD& s = record.segments[i];
     const float xs[kMaxPoints] = {s.x0, s.x1, s.x2, s.x3};
