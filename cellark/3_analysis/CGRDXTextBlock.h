@@ -23,11 +23,13 @@ using CTextBlockList = std::vector<CTextBlockPtr>;
 
 class CGRDXTextBlock final : public CGRDXMeta {
  public:
-  // One entry of the cell map: a vertical ruling or a run.
+  // One entry of the cell map: a vertical ruling or a run. The map lives
+  // only while lines are built, and the rulings and the block's runs hold
+  // what it points at, so it holds neither.
   struct CellEntry {
-    std::shared_ptr<CGRDXLine> ruling;
-    CTextRunPtr run;
-    bool IsRuling() const { return ruling.get() != nullptr; }
+    const CGRDXLine* ruling = nullptr;
+    CGRDXTextRun* run = nullptr;
+    bool IsRuling() const { return ruling != nullptr; }
   };
   using CellMap = std::pmr::multimap<float, CellEntry, FuzzyKeyLess>;
 

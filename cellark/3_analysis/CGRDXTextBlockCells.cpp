@@ -33,11 +33,11 @@ bool AllAscii(const std::u16string& t) {
 void PutCell(CGRDXTextBlock::CellMap& cells, float key, CGRDXTextBlock::CellEntry entry) {
   auto found = cells.find(key);
   if (found == cells.end()) {
-    cells.emplace(key, std::move(entry));
+    cells.emplace(key, entry);
   } else if (entry.IsRuling()) {
-    found->second = std::move(entry);
+    found->second = entry;
   } else if (!found->second.IsRuling()) {
-    found->second.run = std::move(entry.run);
+    found->second.run = entry.run;
   }
 }
 
@@ -88,7 +88,7 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
     const float start = RulingStart(l);
     const float end = RulingEnd(l);
     if (FLt(start, baseline_) && FGt(end, baseline_ - smallest_ / 2))
-      PutCell(cells, RulingX(l), CellEntry{rulings[i], CTextRunPtr()});
+      PutCell(cells, RulingX(l), CellEntry{rulings[i].get(), nullptr});
     if (!bounded || (FLt(start + leastReach, highBand) && FGt(end, lowBand))) candidates.push_back({i, start, end});
   }
 
@@ -160,11 +160,11 @@ void CGRDXTextBlock::SplitAtRulings(const CRulingList& rulings, CellMap& cells) 
         output.insert(output.end(), runs_.begin(), runs_.begin() + static_cast<long>(k));
       }
       output.push_back(current);
-      PutCell(cells, current->GetStart() + reach, CellEntry{std::shared_ptr<CGRDXLine>(), current});
+      PutCell(cells, current->GetStart() + reach, CellEntry{nullptr, current.get()});
       current = right;
     }
     if (cutAny) output.push_back(current);
-    cells.emplace(current->GetStart() + reach, CellEntry{std::shared_ptr<CGRDXLine>(), current});
+    cells.emplace(current->GetStart() + reach, CellEntry{nullptr, current.get()});
   }
   if (cutAny) runs_.swap(output);
 }

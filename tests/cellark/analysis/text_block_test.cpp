@@ -130,13 +130,13 @@ CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float small
   // A piece whose key meets a ruling's leaves the ruling in place.
   auto put = [&](float key, CGRDXTextBlock::CellEntry entry) {
     auto found = cells.find(key);
-    if (found == cells.end()) cells.emplace(key, std::move(entry));
-    else if (entry.IsRuling()) found->second = std::move(entry);
-    else if (!found->second.IsRuling()) found->second.run = std::move(entry.run);
+    if (found == cells.end()) cells.emplace(key, entry);
+    else if (entry.IsRuling()) found->second = entry;
+    else if (!found->second.IsRuling()) found->second.run = entry.run;
   };
   for (const auto& ruling : rulings) {
     if (FLt(RulingStart(*ruling), baseline) && FGt(RulingEnd(*ruling), baseline - smallest / 2))
-      put(RulingX(*ruling), {ruling, CTextRunPtr()});
+      put(RulingX(*ruling), {ruling.get(), nullptr});
   }
   int number = 0;
   for (const CTextRunPtr& run : runs) run->SetIndex(++number);
@@ -172,7 +172,7 @@ CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float small
           right->SetIndex(++number);
           current->SetRightMark(RulingIndex(*cut));
           output.push_back(current);
-          put(current->GetStart() + reach, {std::shared_ptr<CGRDXLine>(), current});
+          put(current->GetStart() + reach, {nullptr, current.get()});
           break;
         }
       }
@@ -180,7 +180,7 @@ CTextRunList PairwiseSplit(const CTextRunList& runs, float baseline, float small
       current = right;
     }
     output.push_back(current);
-    cells.emplace(current->GetStart() + reach, CGRDXTextBlock::CellEntry{std::shared_ptr<CGRDXLine>(), current});
+    cells.emplace(current->GetStart() + reach, CGRDXTextBlock::CellEntry{nullptr, current.get()});
   }
   return output;
 }
