@@ -1,6 +1,7 @@
 #include "3_analysis/CGRDXTextCollector.h"
 
 #include <cmath>
+#include <utility>
 
 
 namespace {
@@ -31,8 +32,7 @@ void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   if (stacked) {
     for (const CTextRunPtr& r : pending_) r->SetVerticalWriting(1);
   }
-  const CTextRunPtr first = Pending(0);
-  Pending(0).reset();
+  const CTextRunPtr first = std::move(Pending(0));
   pendingFirst_ = (pendingFirst_ + 1) % kQueueLength;
   --pendingCount_;
   queueDirection_ = VerticalField(*first);
