@@ -102,7 +102,10 @@ TEST(TextRunLoad, DirectionAngles) {
     float a, b;
     int angle;
   } cases[] = {{1, 0, 0}, {0, 1, 90}, {-1, 0, 180}, {0, -1, -90}, {1, 1, 45}, {-1, -1, -135},
-               {-1, 1, 135}, {0, 0, 0}, {NAN, 1, 0}};
+               {-1, 1, 135}, {0, 0, 0}, {NAN, 1, 0},
+               // Level: a -0 b reads as 0; a length lost to underflow or
+               // infinity is still no direction.
+               {-1, -0.0f, 180}, {1, -0.0f, 0}, {-1e-30f, 0, 0}, {-INFINITY, 0, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(CGRDXTextRun::ComputeDirectionAngle(c.a, c.b), c.angle) << c.a << "," << c.b;
 }
