@@ -32,7 +32,12 @@ bool IsSpacedRunUnit(char16_t c) {
          (c >= u'a' && c <= u'z') || c == u'.' || c == 0xFF0E;
 }
 
-int PositiveMod360(long r) { return static_cast<int>(((r % 360) + 360) % 360); }
+// Most angles lie within a turn past the range (a run turns by 360 less
+// the page's turn): the two divisions only for the others.
+int PositiveMod360(long r) {
+  if (r >= 0 && r < 720) return static_cast<int>(r < 360 ? r : r - 360);
+  return static_cast<int>(((r % 360) + 360) % 360);
+}
 
 }  // namespace
 
