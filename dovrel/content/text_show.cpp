@@ -371,9 +371,12 @@ TxtTD* ResetTextRun(TxtTD* run) {
 Status SetTextRunBytes(RunBufferPoolTD& buffers, TxtTD* run, std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>((INT32_MAX - 4) / 4)) return Status::kNoMemory;
   const int32_t n = static_cast<int32_t>(bytes.size());
-  if (!Ok(buffers.Reset(&run->text, 4 * n + 4))) return Status::kNoMemory;
-  if (!Ok(AppendByteBuffer(&run->text, bytes.data(), n))) return Status::kNoMemory;
-  if (run->text.data != nullptr && run->text.length < run->text.capacity) run->text.data[run->text.length] = 0;
+  if (!Ok(buffers.TakeRunBytes(&run->text, 4 * n + 4))) return Status::kNoMemory;
+  // The block holds more than 4n bytes: the bytes and their NUL fit.
+  if (n > 0) std::memcpy(run->text.data, bytes.data(), static_cast<size_t>(n));
+  run->text.length = n;
+  run->text.position = n;
+  run->text.data[n] = 0;
   return Status::kOk;
 }
 

@@ -1,7 +1,9 @@
 #include "text/run_buffer_pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include <dovrel/pdf_result.h>
@@ -34,6 +36,71 @@ void RunBufferPoolTD::Clear() {
   for (float* block : keptSingleFloats_) std::free(block);
   keptSingleFloats_.clear();
   bytesKept_ = 0;
+  if (slabBlocksOut_ == 0) {
+    slab_.reset();
+    slabCut_ = 0;
+  }
+}
+
+bool RunBufferPoolTD::InSlab(const void* block) const {
+  // Blocks out lie before the slab's cut end.
+  if (slabBlocksOut_ == 0 || block == nullptr) return false;
+  const auto* p = static_cast<const uint8_t*>(block);
+  return std::less_equal<const uint8_t*>()(slab_.get(), p) && std::less<const uint8_t*>()(p, slab_.get() + slabCut_);
+}
+
+void RunBufferPoolTD::ReturnToSlab(const uint8_t* block, size_t size) {
+  if (--slabBlocksOut_ == 0) {
+    slabCut_ = 0;
+    return;
+  }
+  // The block cut last (a text array read and dropped at once) is cut again.
+  const auto at = static_cast<size_t>(block - slab_.get());
+  if (at + size == slabCut_) slabCut_ = at;
+}
+
+Status RunBufferPoolTD::TakeRunBytes(ByteBufferTD* buffer, int32_t n) {
+  if (buffer->data != nullptr) {
+    // ResetByteBuffer keeps such a block and clears it in place.
+    if (n <= 0 || buffer->capacity > n) return ResetByteBuffer(buffer, n);
+    Release(buffer);
+  }
+  if (n <= 0 || buffer->capacity != 0) return Reset(buffer, n);
+  const int64_t size = (static_cast<int64_t>(n) / kStep + 1) * kStep;
+  if (size > kLargestKept || static_cast<size_t>(size) > kSlabBytes - slabCut_) return Reset(buffer, n);
+  if (slab_ == nullptr) {
+    // Not value-initialised: each block is cleared as it is cut.
+    slab_.reset(new (std::nothrow) uint8_t[kSlabBytes]);
+    if (slab_ == nullptr) return Reset(buffer, n);
+  }
+  uint8_t* block = slab_.get() + slabCut_;
+  slabCut_ += static_cast<size_t>(size);
+  ++slabBlocksOut_;
+  std::memset(block, 0, static_cast<size_t>(size));
+  buffer->data = block;
+  buffer->capacity = static_cast<int32_t>(size);
+  buffer->length = 0;
+  buffer->position = 0;
+  return Status::kOk;
+}
+
+Status RunBufferPoolTD::AppendRunBytes(ByteBufferTD* buffer, const void* source, int32_t n) {
+  // AppendByteBuffer grows the block only when n reaches past its end.
+  if (n <= 0 || static_cast<int64_t>(n) < static_cast<int64_t>(buffer->capacity) - buffer->position ||
+      !InSlab(buffer->data)) {
+    return AppendByteBuffer(buffer, source, n);
+  }
+  // What the slab block held up to the position, then the bytes, in a
+  // malloc block (the source may lie in the old block: that goes last).
+  ByteBufferTD moved{};
+  const int32_t keep = std::clamp(buffer->position, 0, buffer->capacity);
+  if (!Ok(AppendByteBuffer(&moved, buffer->data, keep)) || !Ok(AppendByteBuffer(&moved, source, n))) {
+    FreeByteBuffer(&moved);
+    return Status::kNoMemory;
+  }
+  Release(buffer);
+  *buffer = moved;
+  return Status::kOk;
 }
 
 float* RunBufferPoolTD::TakeFloats(int32_t count) {
@@ -101,6 +168,11 @@ Status RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
 }
 
 void RunBufferPoolTD::Release(ByteBufferTD* buffer) {
+  if (InSlab(buffer->data)) {
+    ReturnToSlab(buffer->data, static_cast<size_t>(buffer->capacity));
+    *buffer = ByteBufferTD{};
+    return;
+  }
   const int64_t size = buffer->capacity;
   const bool keep = buffer->data != nullptr && size >= kStep && size <= kLargestKept && size % kStep == 0 &&
                     bytesKept_ + static_cast<size_t>(size) <= kMostBytesKept;

@@ -328,7 +328,7 @@ Status RewriteGlyphEnds(PageRunTD* run, const std::vector<int32_t>* glyphOfUnit,
 
 // Puts the scratch bytes back as the run's text (the run stays undecoded).
 Status RestoreBytes(RunBufferPoolTD* pool, PageRunTD* run, const std::vector<uint8_t>& bytes) {
-  const Status s = pool->Reset(&run->text, static_cast<int32_t>(bytes.size()) + 1);
+  const Status s = pool->TakeRunBytes(&run->text, static_cast<int32_t>(bytes.size()) + 1);
   if (!Ok(s)) return s;
   if (!bytes.empty()) std::memcpy(run->text.data, bytes.data(), bytes.size());
   run->text.data[bytes.size()] = 0;
@@ -405,7 +405,8 @@ Status DecodeTextRun(const TextDecodeTD& decode, PageRunTD* run) {
     run->other = run->text;
     run->other.position = run->other.length;
     run->text = ByteBufferTD{};
-  } else if (!Ok(AppendByteBuffer(&run->other, bytes.data(), static_cast<int32_t>(bytes.size())))) {
+  } else if (!Ok(decode.text.runBuffers.AppendRunBytes(&run->other, bytes.data(),
+                                                      static_cast<int32_t>(bytes.size())))) {
     return Status::kNoMemory;
   }
   const TextItemTD& look = decode.runStore.LookOf(run->item).shared;
@@ -531,7 +532,7 @@ Status DecodeTextRun(const TextDecodeTD& decode, PageRunTD* run) {
   }
   if (bytes.size() > static_cast<size_t>(INT32_MAX / 4 - 2)) return Status::kNoMemory;
   const int32_t capacity = static_cast<int32_t>(bytes.size()) * 4;
-  const Status s = decode.text.runBuffers.Reset(&run->text, capacity + 2);
+  const Status s = decode.text.runBuffers.TakeRunBytes(&run->text, capacity + 2);
   if (!Ok(s)) return s;
   conv.block.output = run->text.data;
   conv.block.outputLength = 0;
