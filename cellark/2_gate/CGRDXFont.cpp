@@ -94,18 +94,15 @@ void CGRDXFont::LoadDocumentFonts(const FontTblTD& table) {
   }
 }
 
-const CGRDXFontRecord& CGRDXFont::FontRecord(int index) const {
-  if (index < 0 || index >= FontCount()) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, kUnit);
-  return *records_[static_cast<size_t>(index)];
-}
+void CGRDXFont::UnknownFont() { GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, kUnit); }
 
 std::u16string CGRDXFont::OutputName(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= outputNames_.size()) return {};
   return *outputNames_[static_cast<size_t>(index)];
 }
 
-int CGRDXFont::GetFontIndex(int index, const std::string& language) {
-  if (index < 0 || index >= FontCount()) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INTERNAL, kUnit);
+int CGRDXFont::GetFontIndex(int index, std::string_view language) {
+  if (index < 0 || index >= FontCount()) UnknownFont();
   // Asked for every text item: the answer is kept by font index.
   const auto slot = static_cast<size_t>(index);
   if (slot >= indexCache_.size()) indexCache_.resize(records_.size(), kNotMatched);
@@ -113,7 +110,7 @@ int CGRDXFont::GetFontIndex(int index, const std::string& language) {
   return indexCache_[slot];
 }
 
-int CGRDXFont::MatchFont(int index, const std::string& language) {
+int CGRDXFont::MatchFont(int index, std::string_view language) {
   const CGRDXFontRecord& record = *records_[static_cast<size_t>(index)];
   std::u16string w = ToWideString(record.baseFont);
   const auto standard = standardMap_.find(w);
@@ -162,8 +159,8 @@ int CGRDXFont::OutputIndexOf(const std::u16string& name) {
   return position;
 }
 
-int CGRDXFont::StyleFallback(int flags, const std::string& language) {
-  const int base = language.find("Jap") != std::string::npos ? 4 : 0;
+int CGRDXFont::StyleFallback(int flags, std::string_view language) {
+  const int base = language.find("Jap") != std::string_view::npos ? 4 : 0;
   if (flags == -1) return base;
   const bool fixed = (flags & kFixedPitch) != 0;
   const bool serif = (flags & kSerif) != 0;

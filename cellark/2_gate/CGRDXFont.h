@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cellark/GRDXTypes.h>
@@ -46,19 +47,29 @@ class CGRDXFont {
   void LoadDocumentFonts(const FontTblTD& table);
   // The output font index for a document font; the first language name
   // asked with decides for the font. CErrException 5 for an unknown index.
-  int GetFontIndex(int index, const std::string& language);
+  int GetFontIndex(int index, std::string_view language);
+  // The output font index once a document font has been matched, else
+  // negative: asked for every text item, it spares the item's language.
+  int KnownFontIndex(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < indexCache_.size() ? indexCache_[static_cast<size_t>(index)]
+                                                                          : kNotMatched;
+  }
 
   int FontCount() const { return static_cast<int>(records_.size()); }
   // The record of a document font; CErrException 5 for an unknown index.
-  const CGRDXFontRecord& FontRecord(int index) const;
+  const CGRDXFontRecord& FontRecord(int index) const {
+    if (index < 0 || index >= FontCount()) UnknownFont();
+    return *records_[static_cast<size_t>(index)];
+  }
   const std::vector<std::unique_ptr<std::u16string>>& OutputNames() const { return outputNames_; }
   // The output font name at index, or an empty name.
   std::u16string OutputName(int index) const;
 
  private:
-  int MatchFont(int index, const std::string& language);
+  [[noreturn]] static void UnknownFont();
+  int MatchFont(int index, std::string_view language);
   int OutputIndexOf(const std::u16string& name);
-  static int StyleFallback(int flags, const std::string& language);
+  static int StyleFallback(int flags, std::string_view language);
 
   std::vector<std::unique_ptr<CGRDXFontRecord>> records_;
   std::vector<std::unique_ptr<CGRDXFontSubstitution>> substitutions_;

@@ -1,5 +1,6 @@
 // Reading one page through the document library into the page reader.
 #include <cstring>
+#include <string_view>
 
 #include "6_driver/CGRDXConverterImp.h"
 #include "2_gate/CUtility.h"
@@ -80,7 +81,6 @@ void CGRDXConverterImp::ReadPageContent(int page) {
       reader_.AddClipPath(item.clip, item.path.clipCount);
     } else if (item.kind == CONTENT_TEXT && item.text.item.fontIndex >= 0) {
       TextItemTD& text = item.text.item;
-      const std::string language(text.languageName, strnlen(text.languageName, sizeof(text.languageName)));
       const int index = text.fontIndex;
       if (index >= fonts_.FontCount()) LoadNewFonts();
       // A lone unit 2 or 3 is a marker, not text.
@@ -96,7 +96,13 @@ void CGRDXConverterImp::ReadPageContent(int page) {
           if ((font.flags & kForceBold) != 0) text.style |= kStyleBold;
         }
       }
-      text.fontIndex = fonts_.GetFontIndex(index, language);
+      int mapped = fonts_.KnownFontIndex(index);
+      if (mapped < 0) {
+        // The language counts only for a font's first item.
+        const std::string_view language(text.languageName, strnlen(text.languageName, sizeof(text.languageName)));
+        mapped = fonts_.GetFontIndex(index, language);
+      }
+      text.fontIndex = mapped;
     }
     if (item.kind == CONTENT_PATH) afterNonPath = false;
     if (item.kind != CONTENT_CLIP) reader_.DispatchContent(item);
