@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -31,6 +32,22 @@ bool PoolOrdered(const IXWCpp::CWideTextPool& pool) {
   return pool.begin <= pool.end && pool.end <= pool.limit;
 }
 
+// The units before the first 0 unit, at most available. Four units are
+// tested at once for a 0 among them (exact about whether there is one, not
+// about which), the unit itself then found one by one.
+std::size_t UnitsBeforeNul(const char16_t* text, std::size_t available) {
+  constexpr std::uint64_t kOnes = 0x0001000100010001u;
+  constexpr std::uint64_t kTops = 0x8000800080008000u;
+  std::size_t length = 0;
+  for (; available - length >= 4; length += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, text + length, sizeof four);
+    if (((four - kOnes) & ~four & kTops) != 0) break;
+  }
+  while (length < available && text[length] != u'\0') ++length;
+  return length;
+}
+
 // The string a field holds, read only within its pool's used part.
 [[nodiscard]] bool FieldText(const IXWCpp::CXWField& field, std::u16string_view& out) {
   out = {};
@@ -42,9 +59,7 @@ bool PoolOrdered(const IXWCpp::CWideTextPool& pool) {
   if (offset % sizeof(char16_t) != 0) return false;
   const std::size_t available = static_cast<std::size_t>(field.pool.end - value) / sizeof(char16_t);
   const auto* text = reinterpret_cast<const char16_t*>(value);
-  std::size_t length = 0;
-  while (length < available && text[length] != u'\0') ++length;
-  out = std::u16string_view(text, length);
+  out = std::u16string_view(text, UnitsBeforeNul(text, available));
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "sheetwright/text_clean.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace sheetwright {
 namespace {
@@ -32,6 +34,29 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Copies the units from the first up to the first one that is not
+// printable ASCII, at most count, one byte each; answers how many. Four
+// units are tried at once: each is below 0x80 when no bit of 0xFF80 is set,
+// and then at least 0x20 when adding 0x60 reaches 0x80 (no carry leaves a
+// unit below 0x80).
+std::size_t CopyPrintableAscii(const char16_t* text, std::size_t count, char* out) {
+  constexpr std::uint64_t kHigh = 0xFF80FF80FF80FF80u;
+  constexpr std::uint64_t kLift = 0x0060006000600060u;
+  constexpr std::uint64_t kSeven = 0x0080008000800080u;
+  std::size_t done = 0;
+  for (; count - done >= 4; done += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, text + done, sizeof four);
+    if ((four & kHigh) != 0 || ((four + kLift) & kSeven) != kSeven) break;
+    for (std::size_t k = 0; k < 4; ++k) out[done + k] = static_cast<char>(text[done + k]);
+  }
+  while (done < count && text[done] >= 0x20 && text[done] < 0x80) {
+    out[done] = static_cast<char>(text[done]);
+    ++done;
+  }
+  return done;
+}
 
 }  // namespace
 
@@ -68,16 +93,13 @@ std::u32string CleanCodePoints(std::u16string_view text, std::size_t maxUnits) {
 }
 
 std::size_t CleanUtf8Into(std::u16string_view text, std::size_t maxUnits, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
   // Printable ASCII, most of a sheet's text and every usual font name, is
   // kept as it is, one unit and one byte each: copied straight until the
   // first other unit or the limit, the rest cleaned point by point.
-  std::size_t ascii = 0;
   const std::size_t plainLimit = std::min(text.size(), maxUnits);
-  while (ascii < plainLimit && text[ascii] >= 0x20 && text[ascii] < 0x80) ++ascii;
+  out.resize(plainLimit);
+  const std::size_t ascii = CopyPrintableAscii(text.data(), plainLimit, out.data());
   out.resize(ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
   if (ascii == text.size()) return ascii;
   return ascii + ForEachCleanPoint(text.substr(ascii), maxUnits - ascii, [&](char32_t c) { AppendUtf8(out, c); });
 }
