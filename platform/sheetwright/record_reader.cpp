@@ -84,7 +84,9 @@ std::uint32_t ToRgb(const IXWCpp::CXWColor& color) {
   auto channel = [](float v) -> std::uint32_t {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
-    return static_cast<std::uint32_t>(std::lround(v * 255.0f));
+    // Rounded half away from zero, as lround would: a positive float plus
+    // one half is exact in a double, and its whole part is the answer.
+    return static_cast<std::uint32_t>(static_cast<double>(v * 255.0f) + 0.5);
   };
   return (channel(color.red) << 16) | (channel(color.green) << 8) | channel(color.blue);
 }
