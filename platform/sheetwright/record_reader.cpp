@@ -97,28 +97,39 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
 }
 
 // The last font name read and what it became: a sheet names the same few
-// fonts in nearly every cell and run.
+// fonts in nearly every cell and run. Records placed in a store share one
+// copy of a repeated name, so the field seen last is known by its words
+// alone: the records do not change while one is read.
 class FontNames {
  public:
-  const std::string& Clean(std::u16string_view name) {
+  // Nullptr when the field holds no string.
+  const std::string* Clean(const IXWCpp::CXWField& field) {
+    if (known_ && field.value == field_.value && field.pool.begin == field_.pool.begin &&
+        field.pool.end == field_.pool.end && field.pool.limit == field_.pool.limit) {
+      return &clean_;
+    }
+    std::u16string_view name;
+    if (!FieldText(field, name)) return nullptr;
     if (!known_ || !SameUnits(name, wide_)) {
       wide_.assign(name);
       (void)CleanUtf8Into(name, kMaxFontNameUnits, clean_);
-      known_ = true;
     }
-    return clean_;
+    known_ = true;
+    field_ = field;
+    return &clean_;
   }
 
  private:
   bool known_ = false;
+  IXWCpp::CXWField field_;
   std::u16string wide_;
   std::string clean_;
 };
 
 [[nodiscard]] bool ReadFont(const IXWCpp::CXWFont& record, FontNames& names, FontModel& out) {
-  std::u16string_view name;
-  if (!FieldText(record.name, name)) return false;
-  out.name = names.Clean(name);
+  const std::string* name = names.Clean(record.name);
+  if (name == nullptr) return false;
+  out.name = *name;
   const double size = Finite(record.size);
   out.size = size > 0.0 ? std::clamp(size, 1.0, 409.0) : 0.0;
   out.rgb = ToRgb(record.color);
