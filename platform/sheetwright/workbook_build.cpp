@@ -379,16 +379,31 @@ std::vector<TextRun> JoinSameFontRuns(const std::vector<TextRun>& runs) {
   return joined;
 }
 
+// Whether every run of the list is in the font of the first.
+bool OneFont(const std::vector<TextRun>& runs) {
+  return std::all_of(runs.begin(), runs.end(), [&](const TextRun& run) { return SameFont(run.font, runs[0].font); });
+}
+
+// The cell's value; joined holds the text of a cell of several runs in
+// one font, its storage kept from cell to cell.
 [[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellModel& cell,
-                               lxw_format* format, lxw_row_t row, lxw_col_t column) {
+                               lxw_format* format, lxw_row_t row, lxw_col_t column, std::string& joined) {
   switch (cell.value) {
     case CellValue::Number:
       return Check(Lxw().worksheet_write_number(sheet, row, column, cell.number, format));
     case CellValue::Text:
       if (cell.runs.size() == 1) return Check(Lxw().worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
+      // libxlsxwriter stages every rich string in a temporary file: a cell
+      // in one font is written as a plain string in that font.
+      if (!cell.runs.empty() && OneFont(cell.runs)) {
+        const FontModel& font = cell.runs[0].font;
+        joined.clear();
+        for (const TextRun& run : cell.runs) joined += run.text;
+        lxw_format* plain = SameFont(font, CellFont(cell)) ? format : formats.ForCell(cell, font);
+        if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
+        return Check(Lxw().worksheet_write_string(sheet, row, column, joined.c_str(), plain));
+      }
       {
-        // libxlsxwriter stages every rich string in a temporary file: a cell
-        // in one font is written as a plain string in that font.
         const std::vector<TextRun> runs = JoinSameFontRuns(cell.runs);
         if (runs.size() == 1) {
           lxw_format* plain = SameFont(runs[0].font, CellFont(cell)) ? format : formats.ForCell(cell, runs[0].font);
@@ -460,16 +475,16 @@ class CellWriter {
     if (format == nullptr) return IXWCpp::XW_NO_MEMORY;
     const auto row = static_cast<lxw_row_t>(cell.firstRow);
     const auto column = static_cast<lxw_col_t>(cell.firstColumn);
-    if (placement == Placement::Single) return WriteValue(sheet_, formats_, cell, format, row, column);
+    if (placement == Placement::Single) return WriteValue(sheet_, formats_, cell, format, row, column, joined_);
     if (!streamed_ || cell.firstRow == cell.lastRow) {
       XWErr err = Check(Lxw().worksheet_merge_range(sheet_, row, column, static_cast<lxw_row_t>(cell.lastRow),
                                                     static_cast<lxw_col_t>(cell.lastColumn), "", format));
       if (err != IXWCpp::XW_OK || cell.value == CellValue::Empty) return err;
-      return WriteValue(sheet_, formats_, cell, format, row, column);
+      return WriteValue(sheet_, formats_, cell, format, row, column, joined_);
     }
     // An empty string is a formatted blank to libxlsxwriter.
     XWErr err = cell.value == CellValue::Empty ? Check(Lxw().worksheet_write_blank(sheet_, row, column, format))
-                                               : WriteValue(sheet_, formats_, cell, format, row, column);
+                                               : WriteValue(sheet_, formats_, cell, format, row, column, joined_);
     if (err != IXWCpp::XW_OK) return err;
     const OpenMerge merge{Range{cell.firstRow, cell.firstColumn, cell.lastRow, cell.lastColumn}, format};
     if (XWErr blanks = Blanks(merge, cell.firstRow, cell.firstColumn + 1); blanks != IXWCpp::XW_OK) return blanks;
@@ -534,6 +549,7 @@ class CellWriter {
   Occupancy occupancy_;
   std::int64_t next_ = 0;  // the first row not begun yet
   std::vector<OpenMerge> openMerges_;
+  std::string joined_;  // see WriteValue
 };
 
 // Every cell of the sheet, the spooled batches first, in their order.
