@@ -384,49 +384,6 @@ bool OneFont(const std::vector<TextRun>& runs) {
   return std::all_of(runs.begin(), runs.end(), [&](const TextRun& run) { return SameFont(run.font, runs[0].font); });
 }
 
-// The cell's value; joined holds the text of a cell of several runs in
-// one font, its storage kept from cell to cell.
-[[nodiscard]] XWErr WriteValue(lxw_worksheet* sheet, FormatCache& formats, const CellModel& cell,
-                               lxw_format* format, lxw_row_t row, lxw_col_t column, std::string& joined) {
-  switch (cell.value) {
-    case CellValue::Number:
-      return Check(Lxw().worksheet_write_number(sheet, row, column, cell.number, format));
-    case CellValue::Text:
-      if (cell.runs.size() == 1) return Check(Lxw().worksheet_write_string(sheet, row, column, cell.runs[0].text.c_str(), format));
-      // libxlsxwriter stages every rich string in a temporary file: a cell
-      // in one font is written as a plain string in that font.
-      if (!cell.runs.empty() && OneFont(cell.runs)) {
-        const FontModel& font = cell.runs[0].font;
-        joined.clear();
-        for (const TextRun& run : cell.runs) joined += run.text;
-        lxw_format* plain = SameFont(font, CellFont(cell)) ? format : formats.ForCell(cell, font);
-        if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
-        return Check(Lxw().worksheet_write_string(sheet, row, column, joined.c_str(), plain));
-      }
-      {
-        const std::vector<TextRun> runs = JoinSameFontRuns(cell.runs);
-        if (runs.size() == 1) {
-          lxw_format* plain = SameFont(runs[0].font, CellFont(cell)) ? format : formats.ForCell(cell, runs[0].font);
-          if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
-          return Check(Lxw().worksheet_write_string(sheet, row, column, runs[0].text.c_str(), plain));
-        }
-        std::vector<lxw_rich_string_tuple> tuples(runs.size());
-        std::vector<lxw_rich_string_tuple*> pointers;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-          tuples[i].format = formats.ForFont(runs[i].font);
-          tuples[i].string = const_cast<char*>(runs[i].text.c_str());
-          pointers.push_back(&tuples[i]);
-        }
-        pointers.push_back(nullptr);
-        return Check(Lxw().worksheet_write_rich_string(sheet, row, column, pointers.data(), format));
-      }
-    case CellValue::Empty:
-      if (cell.HasLook()) return Check(Lxw().worksheet_write_blank(sheet, row, column, format));
-      return IXWCpp::XW_OK;
-  }
-  return IXWCpp::XW_OK;
-}
-
 enum class Placement : std::uint8_t { Skip, Single, Merge };
 
 // Writes one sheet's cells and row heights. Unstreamed, in the order the
@@ -440,7 +397,7 @@ enum class Placement : std::uint8_t { Skip, Single, Merge };
 class CellWriter {
  public:
   CellWriter(lxw_worksheet* sheet, FormatCache& formats, const SheetModel& model, bool streamed)
-      : sheet_(sheet), formats_(formats), heights_(model.rowHeights), streamed_(streamed) {}
+      : lxw_(Lxw()), sheet_(sheet), formats_(formats), heights_(model.rowHeights), streamed_(streamed) {}
 
   [[nodiscard]] XWErr Start() {
     if (streamed_) return IXWCpp::XW_OK;
@@ -475,16 +432,16 @@ class CellWriter {
     if (format == nullptr) return IXWCpp::XW_NO_MEMORY;
     const auto row = static_cast<lxw_row_t>(cell.firstRow);
     const auto column = static_cast<lxw_col_t>(cell.firstColumn);
-    if (placement == Placement::Single) return WriteValue(sheet_, formats_, cell, format, row, column, joined_);
+    if (placement == Placement::Single) return WriteValue(cell, format, row, column);
     if (!streamed_ || cell.firstRow == cell.lastRow) {
-      XWErr err = Check(Lxw().worksheet_merge_range(sheet_, row, column, static_cast<lxw_row_t>(cell.lastRow),
+      XWErr err = Check(lxw_.worksheet_merge_range(sheet_, row, column, static_cast<lxw_row_t>(cell.lastRow),
                                                     static_cast<lxw_col_t>(cell.lastColumn), "", format));
       if (err != IXWCpp::XW_OK || cell.value == CellValue::Empty) return err;
-      return WriteValue(sheet_, formats_, cell, format, row, column, joined_);
+      return WriteValue(cell, format, row, column);
     }
     // An empty string is a formatted blank to libxlsxwriter.
-    XWErr err = cell.value == CellValue::Empty ? Check(Lxw().worksheet_write_blank(sheet_, row, column, format))
-                                               : WriteValue(sheet_, formats_, cell, format, row, column, joined_);
+    XWErr err = cell.value == CellValue::Empty ? Check(lxw_.worksheet_write_blank(sheet_, row, column, format))
+                                               : WriteValue(cell, format, row, column);
     if (err != IXWCpp::XW_OK) return err;
     const OpenMerge merge{Range{cell.firstRow, cell.firstColumn, cell.lastRow, cell.lastColumn}, format};
     if (XWErr blanks = Blanks(merge, cell.firstRow, cell.firstColumn + 1); blanks != IXWCpp::XW_OK) return blanks;
@@ -506,14 +463,55 @@ class CellWriter {
     lxw_format* format;
   };
 
+  // The cell's value.
+  [[nodiscard]] XWErr WriteValue(const CellModel& cell, lxw_format* format, lxw_row_t row, lxw_col_t column) {
+    switch (cell.value) {
+      case CellValue::Number:
+        return Check(lxw_.worksheet_write_number(sheet_, row, column, cell.number, format));
+      case CellValue::Text:
+        if (cell.runs.size() == 1) return Check(lxw_.worksheet_write_string(sheet_, row, column, cell.runs[0].text.c_str(), format));
+        // libxlsxwriter stages every rich string in a temporary file: a cell
+        // in one font is written as a plain string in that font.
+        if (!cell.runs.empty() && OneFont(cell.runs)) {
+          const FontModel& font = cell.runs[0].font;
+          joined_.clear();
+          for (const TextRun& run : cell.runs) joined_ += run.text;
+          lxw_format* plain = SameFont(font, CellFont(cell)) ? format : formats_.ForCell(cell, font);
+          if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
+          return Check(lxw_.worksheet_write_string(sheet_, row, column, joined_.c_str(), plain));
+        }
+        {
+          const std::vector<TextRun> runs = JoinSameFontRuns(cell.runs);
+          if (runs.size() == 1) {
+            lxw_format* plain = SameFont(runs[0].font, CellFont(cell)) ? format : formats_.ForCell(cell, runs[0].font);
+            if (plain == nullptr) return IXWCpp::XW_NO_MEMORY;
+            return Check(lxw_.worksheet_write_string(sheet_, row, column, runs[0].text.c_str(), plain));
+          }
+          std::vector<lxw_rich_string_tuple> tuples(runs.size());
+          std::vector<lxw_rich_string_tuple*> pointers;
+          for (std::size_t i = 0; i < runs.size(); ++i) {
+            tuples[i].format = formats_.ForFont(runs[i].font);
+            tuples[i].string = const_cast<char*>(runs[i].text.c_str());
+            pointers.push_back(&tuples[i]);
+          }
+          pointers.push_back(nullptr);
+          return Check(lxw_.worksheet_write_rich_string(sheet_, row, column, pointers.data(), format));
+        }
+      case CellValue::Empty:
+        if (cell.HasLook()) return Check(lxw_.worksheet_write_blank(sheet_, row, column, format));
+        return IXWCpp::XW_OK;
+    }
+    return IXWCpp::XW_OK;
+  }
+
   [[nodiscard]] XWErr SetHeight(std::size_t row) {
     if (heights_[row] < 0.0) return IXWCpp::XW_OK;
-    return Check(Lxw().worksheet_set_row(sheet_, static_cast<lxw_row_t>(row), heights_[row], nullptr));
+    return Check(lxw_.worksheet_set_row(sheet_, static_cast<lxw_row_t>(row), heights_[row], nullptr));
   }
 
   [[nodiscard]] XWErr Blanks(const OpenMerge& merge, std::int64_t row, std::int64_t fromColumn) {
     for (std::int64_t column = fromColumn; column <= merge.range.lastColumn; ++column) {
-      XWErr err = Check(Lxw().worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row),
+      XWErr err = Check(lxw_.worksheet_write_blank(sheet_, static_cast<lxw_row_t>(row),
                                                     static_cast<lxw_col_t>(column), merge.format));
       if (err != IXWCpp::XW_OK) return err;
     }
@@ -531,7 +529,7 @@ class CellWriter {
         if (XWErr err = Blanks(merge, next_, merge.range.firstColumn); err != IXWCpp::XW_OK) return err;
         if (merge.range.lastRow != next_) continue;
         const Range& r = merge.range;
-        XWErr err = Check(Lxw().worksheet_merge_range(sheet_, static_cast<lxw_row_t>(r.firstRow),
+        XWErr err = Check(lxw_.worksheet_merge_range(sheet_, static_cast<lxw_row_t>(r.firstRow),
                                                       static_cast<lxw_col_t>(r.firstColumn),
                                                       static_cast<lxw_row_t>(r.lastRow),
                                                       static_cast<lxw_col_t>(r.lastColumn), "", merge.format));
@@ -542,6 +540,7 @@ class CellWriter {
     return IXWCpp::XW_OK;
   }
 
+  const XlsxWriterCalls& lxw_;  // looked up once, not for every cell
   lxw_worksheet* sheet_;
   FormatCache& formats_;
   const std::vector<double>& heights_;
@@ -549,7 +548,7 @@ class CellWriter {
   Occupancy occupancy_;
   std::int64_t next_ = 0;  // the first row not begun yet
   std::vector<OpenMerge> openMerges_;
-  std::string joined_;  // see WriteValue
+  std::string joined_;  // a cell's runs of one font, its storage kept from cell to cell
 };
 
 // Every cell of the sheet, the spooled batches first, in their order.
