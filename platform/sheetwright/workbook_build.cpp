@@ -13,6 +13,8 @@
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <sys/resource.h>
@@ -135,6 +137,77 @@ struct CellLook {
   std::string numberFormat;
 };
 
+// Sets a new format up for the look of the cell in the font.
+void ApplyCellLook(lxw_format* format, const CellModel& cell, const FontModel& font) {
+  ApplyFont(format, font);
+  if (!cell.numberFormat.empty()) Lxw().format_set_num_format(format, cell.numberFormat.c_str());
+  if (cell.filled) {
+    Lxw().format_set_pattern(format, LXW_PATTERN_SOLID);
+    Lxw().format_set_bg_color(format, FillColor(cell.fillRgb));
+  }
+  using SetStyle = void (*)(lxw_format*, std::uint8_t);
+  using SetColor = void (*)(lxw_format*, lxw_color_t);
+  const SetStyle styles[4] = {Lxw().format_set_left, Lxw().format_set_right, Lxw().format_set_top, Lxw().format_set_bottom};
+  const SetColor colors[4] = {Lxw().format_set_left_color, Lxw().format_set_right_color, Lxw().format_set_top_color,
+                              Lxw().format_set_bottom_color};
+  for (int side = 0; side < 4; ++side) {
+    if (cell.sides[side].style == BorderStyle::None) continue;
+    styles[side](format, BorderCode(cell.sides[side].style));
+    if (cell.sides[side].rgb != 0) colors[side](format, cell.sides[side].rgb);
+  }
+  if (cell.diagonalDown || cell.diagonalUp) {
+    const std::uint8_t type = cell.diagonalDown && cell.diagonalUp ? LXW_DIAGONAL_BORDER_UP_DOWN
+                              : cell.diagonalDown                  ? LXW_DIAGONAL_BORDER_DOWN
+                                                                   : LXW_DIAGONAL_BORDER_UP;
+    Lxw().format_set_diag_type(format, type);
+    Lxw().format_set_diag_border(format, BorderCode(cell.diagonal.style));
+    if (cell.diagonal.rgb != 0) Lxw().format_set_diag_color(format, cell.diagonal.rgb);
+  }
+  if (cell.horizontalAlign != 0) Lxw().format_set_align(format, HorizontalCode(cell.horizontalAlign));
+  Lxw().format_set_align(format, VerticalCode(cell.verticalAlign));
+}
+
+// A cell and the font of its format, as the look they would make; looked
+// up without copying their strings into one.
+struct CellLookOf {
+  const CellModel& cell;
+  const FontModel& font;
+};
+
+// Hashes a look and a cell's look alike, from the fields that most often
+// tell looks apart; equality then compares every field.
+struct CellLookHash {
+  using is_transparent = void;
+
+  static std::size_t Of(std::string_view fontName, std::uint32_t fontRgb, std::uint32_t fillRgb, bool filled,
+                        int horizontalAlign, const std::array<int, 4>& sideStyles) {
+    std::size_t hash = std::hash<std::string_view>{}(fontName);
+    const std::uint64_t parts[] = {fontRgb, fillRgb, filled ? 1u : 0u, static_cast<std::uint64_t>(horizontalAlign),
+                                   static_cast<std::uint64_t>(sideStyles[0] | sideStyles[1] << 4 |
+                                                              sideStyles[2] << 8 | sideStyles[3] << 12)};
+    for (const std::uint64_t part : parts) hash = (hash ^ part) * 0x100000001B3u;
+    return hash;
+  }
+  std::size_t operator()(const CellLook& look) const {
+    std::array<int, 4> styles{};
+    for (std::size_t side = 0; side < styles.size(); ++side) styles[side] = look.sides[side].first;
+    return Of(look.font.name, look.font.rgb, look.fillRgb, look.filled, look.horizontalAlign, styles);
+  }
+  std::size_t operator()(const CellLookOf& of) const {
+    std::array<int, 4> styles{};
+    for (std::size_t side = 0; side < styles.size(); ++side) styles[side] = static_cast<int>(of.cell.sides[side].style);
+    return Of(of.font.name, of.font.rgb, of.cell.filled ? of.cell.fillRgb : 0, of.cell.filled,
+              of.cell.horizontalAlign, styles);
+  }
+};
+
+struct CellLookEqual {
+  using is_transparent = void;
+  bool operator()(const CellLook& a, const CellLook& b) const { return a == b; }
+  bool operator()(const CellLookOf& of, const CellLook& look) const { return look.Matches(of.cell, of.font); }
+  bool operator()(const CellLook& look, const CellLookOf& of) const { return look.Matches(of.cell, of.font); }
+};
+
 // One libxlsxwriter format per distinct look, made on first use.
 class FormatCache {
  public:
@@ -148,37 +221,18 @@ class FormatCache {
   lxw_format* ForCell(const CellModel& cell, const FontModel& font) {
     // Neighbouring cells mostly look alike: the last answer is tried first.
     if (lastCell_ != nullptr && lastCell_->first.Matches(cell, font)) return lastCell_->second;
-    const auto* entry = Find(cells_, CellLook(cell, font), [&](lxw_format* format) {
-      ApplyFont(format, font);
-      if (!cell.numberFormat.empty()) Lxw().format_set_num_format(format, cell.numberFormat.c_str());
-      if (cell.filled) {
-        Lxw().format_set_pattern(format, LXW_PATTERN_SOLID);
-        Lxw().format_set_bg_color(format, FillColor(cell.fillRgb));
-      }
-      using SetStyle = void (*)(lxw_format*, std::uint8_t);
-      using SetColor = void (*)(lxw_format*, lxw_color_t);
-      const SetStyle styles[4] = {Lxw().format_set_left, Lxw().format_set_right, Lxw().format_set_top, Lxw().format_set_bottom};
-      const SetColor colors[4] = {Lxw().format_set_left_color, Lxw().format_set_right_color, Lxw().format_set_top_color,
-                                  Lxw().format_set_bottom_color};
-      for (int side = 0; side < 4; ++side) {
-        if (cell.sides[side].style == BorderStyle::None) continue;
-        styles[side](format, BorderCode(cell.sides[side].style));
-        if (cell.sides[side].rgb != 0) colors[side](format, cell.sides[side].rgb);
-      }
-      if (cell.diagonalDown || cell.diagonalUp) {
-        const std::uint8_t type = cell.diagonalDown && cell.diagonalUp ? LXW_DIAGONAL_BORDER_UP_DOWN
-                                  : cell.diagonalDown                  ? LXW_DIAGONAL_BORDER_DOWN
-                                                                       : LXW_DIAGONAL_BORDER_UP;
-        Lxw().format_set_diag_type(format, type);
-        Lxw().format_set_diag_border(format, BorderCode(cell.diagonal.style));
-        if (cell.diagonal.rgb != 0) Lxw().format_set_diag_color(format, cell.diagonal.rgb);
-      }
-      if (cell.horizontalAlign != 0) Lxw().format_set_align(format, HorizontalCode(cell.horizontalAlign));
-      Lxw().format_set_align(format, VerticalCode(cell.verticalAlign));
-    });
-    if (entry == nullptr) return nullptr;
-    lastCell_ = entry;
-    return entry->second;
+    // Searched for by hash: a table has dozens of looks, and an ordered
+    // search compared font names at every step.
+    auto found = cells_.find(CellLookOf{cell, font});
+    if (found != cells_.end()) {
+      lastCell_ = &*found;
+      return found->second;
+    }
+    lxw_format* made = Lxw().workbook_add_format(workbook_);
+    if (made == nullptr) return nullptr;
+    ApplyCellLook(made, cell, font);
+    lastCell_ = &*cells_.emplace(CellLook(cell, font), made).first;
+    return made;
   }
 
  private:
@@ -196,7 +250,7 @@ class FormatCache {
 
   lxw_workbook* workbook_;
   std::map<FontLook, lxw_format*> fonts_;
-  std::map<CellLook, lxw_format*> cells_;
+  std::unordered_map<CellLook, lxw_format*, CellLookHash, CellLookEqual> cells_;
   const std::pair<const CellLook, lxw_format*>* lastCell_ = nullptr;  // an entry of cells_
 };
 
