@@ -441,6 +441,31 @@ TEST(SheetwrightWorkbook, RunsThatCleanToNothingAreDropped) {
   EXPECT_EQ(Part(path, "xl/styles.xml").find("Courier New"), std::string::npos);
 }
 
+// A text ends at its first 0 unit, wherever in the field that falls; what
+// follows it is not read.
+TEST(SheetwrightWorkbook, TextsEndAtTheirFirstZeroUnit) {
+  TestFolder folder;
+  const std::string path = folder.File("zero.xlsx");
+  Writer w;
+  CXWSheet sheet{};
+  SetText(sheet.name, u"Zero");
+  CXWRow* row = AddRow(sheet, 15.0);
+  const std::u16string letters = u"abcdefghij";
+  for (std::size_t cut = 1; cut < letters.size(); ++cut) {
+    std::u16string text = letters;
+    text[cut] = u'\0';
+    Append(row->cells, NewTextCell(0, static_cast<int>(cut), text));
+  }
+  ASSERT_EQ(w.Write(sheet), XW_OK);
+  ASSERT_EQ(w.writer.saveDocument(path.c_str()), XW_OK);
+
+  const std::string strings = Part(path, "xl/sharedStrings.xml");
+  for (std::size_t cut = 1; cut < letters.size(); ++cut) {
+    EXPECT_NE(strings.find("<si><t>" + std::string("abcdefghij", cut) + "</t></si>"), std::string::npos) << cut;
+  }
+  EXPECT_EQ(CountOf(strings, "<si>"), letters.size() - 1) << strings;
+}
+
 TEST(SheetwrightWorkbook, EmptyTextSlotsAreSkipped) {
   // Null slots before and between the runs: the first filled slot carries
   // the number, the "@" mark and the first run.
