@@ -18,6 +18,14 @@ void* RunBufferPoolTD::NextKept(const void* block) {
 
 void RunBufferPoolTD::Link(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
+void RunBufferPoolTD::HandOut(ByteBufferTD* buffer, uint8_t* block, int64_t size) {
+  std::memset(block, 0, static_cast<size_t>(size));
+  buffer->data = block;
+  buffer->capacity = static_cast<int32_t>(size);
+  buffer->length = 0;
+  buffer->position = 0;
+}
+
 void RunBufferPoolTD::Clear() {
   for (void*& head : kept_) {
     while (head != nullptr) {
@@ -76,11 +84,7 @@ Status RunBufferPoolTD::TakeRunBytes(ByteBufferTD* buffer, int32_t n) {
   uint8_t* block = slab_.get() + slabCut_;
   slabCut_ += static_cast<size_t>(size);
   ++slabBlocksOut_;
-  std::memset(block, 0, static_cast<size_t>(size));
-  buffer->data = block;
-  buffer->capacity = static_cast<int32_t>(size);
-  buffer->length = 0;
-  buffer->position = 0;
+  HandOut(buffer, block, size);
   return Status::kOk;
 }
 
@@ -159,11 +163,7 @@ Status RunBufferPoolTD::Reset(ByteBufferTD* buffer, int32_t n) {
     block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
     if (block == nullptr) return Status::kNoMemory;
   }
-  std::memset(block, 0, static_cast<size_t>(size));
-  buffer->data = block;
-  buffer->capacity = static_cast<int32_t>(size);
-  buffer->length = 0;
-  buffer->position = 0;
+  HandOut(buffer, block, size);
   return Status::kOk;
 }
 

@@ -68,6 +68,8 @@ class RunBufferPoolTD {
   // a link and is kept in a list of its own.
   static void* NextKept(const void* block);
   static void Link(void* block, void* next);
+  // The buffer takes block, of size bytes (at most kLargestKept), cleared.
+  static void HandOut(ByteBufferTD* buffer, uint8_t* block, int64_t size);
 
   // The slab is made at its first use and never written but by the blocks
   // cut from it: where the system commits a block this large page by page
