@@ -29,6 +29,22 @@ bool AllZero(const ByteBufferTD& b) {
   return true;
 }
 
+// A buffer just taken for n bytes is the one ResetByteBuffer makes; it is
+// then dirtied as a run would dirty it, so a block handed out again must be
+// cleared again.
+void ExpectAsResetMakesAndDirty(ByteBufferTD& got, int32_t n, int round) {
+  ByteBufferTD expected{};
+  ASSERT_EQ(ResetByteBuffer(&expected, n), Status::kOk);
+  EXPECT_EQ(got.capacity, expected.capacity) << n;
+  EXPECT_EQ(got.length, 0) << n;
+  EXPECT_EQ(got.position, 0) << n;
+  FreeByteBuffer(&expected);
+  ASSERT_NE(got.data, nullptr);
+  EXPECT_TRUE(AllZero(got)) << n << " round " << round;
+  std::memset(got.data, 0xAB, static_cast<size_t>(got.capacity));
+  got.length = got.capacity / 2;
+}
+
 // Sizes around the rounding steps, the largest kept block and beyond it.
 const int32_t kSizes[] = {1, 2, 31, 32, 33, 63, 64, 100, 1000, 4094, 4095, 4096, 4097, 5000, 70000};
 
@@ -43,20 +59,10 @@ TEST(RunBufferPool, ResetMatchesResetByteBufferWithOrWithoutKeptBlocks) {
       ASSERT_NE(dirty, nullptr);
       std::memset(dirty, 0xCD, static_cast<size_t>(n / 32 + 1) * 32);
       std::free(dirty);
-      ByteBufferTD expected{};
-      ASSERT_EQ(ResetByteBuffer(&expected, n), Status::kOk);
       ByteBufferTD got{};
       ASSERT_EQ(pool.Reset(&got, n), Status::kOk);
-      EXPECT_EQ(got.capacity, expected.capacity) << n;
-      EXPECT_EQ(got.length, 0) << n;
-      EXPECT_EQ(got.position, 0) << n;
-      ASSERT_NE(got.data, nullptr);
-      EXPECT_TRUE(AllZero(got)) << n << " round " << round;
-      FreeByteBuffer(&expected);
-      // Dirty the buffer as a run would, so a kept block must be cleared again.
-      std::memset(got.data, 0xAB, static_cast<size_t>(got.capacity));
-      got.length = got.capacity / 2;
       taken.push_back(got);
+      ExpectAsResetMakesAndDirty(taken.back(), n, round);
     }
     for (ByteBufferTD& b : taken) {
       pool.Release(&b);
@@ -194,19 +200,10 @@ TEST(RunBufferPool, RunBytesAreBuffersAsResetMakesThem) {
   for (int round = 0; round < 2; ++round) {  // round 1 from slabs cut again
     std::vector<ByteBufferTD> taken;
     for (const int32_t n : kSizes) {
-      ByteBufferTD expected{};
-      ASSERT_EQ(ResetByteBuffer(&expected, n), Status::kOk);
       ByteBufferTD got{};
       ASSERT_EQ(pool.TakeRunBytes(&got, n), Status::kOk);
-      EXPECT_EQ(got.capacity, expected.capacity) << n;
-      EXPECT_EQ(got.length, 0) << n;
-      EXPECT_EQ(got.position, 0) << n;
-      ASSERT_NE(got.data, nullptr);
-      EXPECT_TRUE(AllZero(got)) << n << " round " << round;
-      FreeByteBuffer(&expected);
-      std::memset(got.data, 0xAB, static_cast<size_t>(got.capacity));
-      got.length = got.capacity / 2;
       taken.push_back(got);
+      ExpectAsResetMakesAndDirty(taken.back(), n, round);
     }
     for (ByteBufferTD& b : taken) {
       pool.Release(&b);
