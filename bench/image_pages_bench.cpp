@@ -86,8 +86,11 @@ const char* const kEncodedJpegPages[] = {
     "robustness/filter-dct/large_jpeg_downscale.pdf",   // one RGB JPEG of 40,000 x 512
 };
 
-void BM_JpegsStayEncoded(benchmark::State& state) {
-  const char* file = kEncodedJpegPages[state.range(0)];
+// Delivers page 1 of file with flags on every iteration and fails the run
+// when decoded() moves: the images it counts must stay undecoded.
+template <typename Count>
+void DeliverWithoutDecodes(benchmark::State& state, const char* file, int flags, Count decoded,
+                           const char* counter, const char* failure) {
   state.SetLabel(file);
   OpenDocument doc(file);
   if (!doc.usable()) {
@@ -95,15 +98,20 @@ void BM_JpegsStayEncoded(benchmark::State& state) {
     return;
   }
   size_t images = 0;
-  const int64_t before = qvgs::DecodedJpegCount();
+  const int64_t before = decoded();
   for (auto _ : state) {
-    images = doc.DeliverPage(1);
+    images = doc.DeliverPage(1, flags);
     benchmark::DoNotOptimize(images);
   }
-  const int64_t decoded = qvgs::DecodedJpegCount() - before;
+  const int64_t count = decoded() - before;
   state.counters["images"] = static_cast<double>(images);
-  state.counters["jpeg_decodes"] = static_cast<double>(decoded);
-  if (decoded != 0) state.SkipWithError("a JPEG that stays encoded was decoded");
+  state.counters[counter] = static_cast<double>(count);
+  if (count != 0) state.SkipWithError(failure);
+}
+
+void BM_JpegsStayEncoded(benchmark::State& state) {
+  DeliverWithoutDecodes(state, kEncodedJpegPages[state.range(0)], 0, [] { return qvgs::DecodedJpegCount(); },
+                        "jpeg_decodes", "a JPEG that stays encoded was decoded");
 }
 BENCHMARK(BM_JpegsStayEncoded)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -115,23 +123,9 @@ const char* const kFaxPages[] = {
 // A scanned page read as the converter reads it, without pixels: the fax
 // image is placed and sized from its dictionary, its data never decoded.
 void BM_FaxPagesWithoutPixels(benchmark::State& state) {
-  const char* file = kFaxPages[state.range(0)];
-  state.SetLabel(file);
-  OpenDocument doc(file);
-  if (!doc.usable()) {
-    state.SkipWithError("the document does not open");
-    return;
-  }
-  size_t images = 0;
-  const int64_t before = DecodedCcittCount();
-  for (auto _ : state) {
-    images = doc.DeliverPage(1, PAGEOPT_NO_IMAGE_PIXELS);
-    benchmark::DoNotOptimize(images);
-  }
-  const int64_t decoded = DecodedCcittCount() - before;
-  state.counters["images"] = static_cast<double>(images);
-  state.counters["fax_decodes"] = static_cast<double>(decoded);
-  if (decoded != 0) state.SkipWithError("a fax image was decoded without pixels asked for");
+  DeliverWithoutDecodes(state, kFaxPages[state.range(0)], PAGEOPT_NO_IMAGE_PIXELS,
+                        [] { return DecodedCcittCount(); }, "fax_decodes",
+                        "a fax image was decoded without pixels asked for");
 }
 BENCHMARK(BM_FaxPagesWithoutPixels)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
