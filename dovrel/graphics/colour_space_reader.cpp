@@ -15,7 +15,6 @@
 #include "graphics/devicen_space.h"
 #include "graphics/function_reader.h"
 #include "graphics/indexed_space.h"
-#include "graphics/repeated_entries.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -108,7 +107,7 @@ void ReadCieDict(const ColorReadTD& run, int32_t family, const PdfValue& value) 
   }
   const ResolvedValue dict = Resolve(run.file, value);
   const auto floats = [&run, &dict](std::string_view key, float* values, int32_t count) {
-    ForEachValueOf(*dict, key, [&](const PdfValue& entry) { ReadFloats(dict.Follow(entry), values, count); });
+    ForEachValue(*dict, key, [&](const PdfValue& entry) { ReadFloats(dict.Follow(entry), values, count); });
   };
   const bool sawWhitePoint = dict.Has("WhitePoint");
   floats("WhitePoint", whitePoint, 3);

@@ -15,7 +15,6 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_space_reader.h"
 #include "graphics/function_reader.h"
-#include "graphics/repeated_entries.h"
 #include "object/object_resolver.h"
 #include "object/tokenizer.h"
 
@@ -131,12 +130,12 @@ class DeviceNReader {
 
   // Subtype and Colorants; Process and MixingHints are not used.
   void ReadAttributes(const PdfValue& dict) {
-    ForEachValueOf(dict, "Subtype", [this](const PdfValue& value) {
+    ForEachValue(dict, "Subtype", [this](const PdfValue& value) {
       const ResolvedValue subtype = Resolve(run_.file, value);
       if (subtype->IsName("NChannel")) Space().family = CS_NCHANNEL;
       else if (subtype->IsName("DeviceN")) Space().family = CS_DEVICEN;
     });
-    ForEachValueOf(dict, "Colorants", [this](const PdfValue& value) {
+    ForEachValue(dict, "Colorants", [this](const PdfValue& value) {
       const ResolvedValue colorants = Resolve(run_.file, value);
       if (colorants->IsDict()) ReadColorants(*colorants);
     });

@@ -113,6 +113,11 @@ ResolvedValue ResolvedValue::Get(std::string_view key, Repeated which) const {
   return Follow(*entry);
 }
 
+const PdfValue& ResolvedValue::Written(std::string_view key) const {
+  const PdfValue* entry = value_->IsDict() ? value_->FindLast(key) : nullptr;
+  return entry != nullptr ? *entry : NullValue();
+}
+
 ResolvedValue ResolvedValue::At(size_t index) const {
   if (!value_->IsArray() || index >= value_->size()) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx_);
   return Follow((*value_)[index]);

@@ -76,6 +76,11 @@ class ResolvedValue {
   [[nodiscard]] std::optional<double> GetNumber(std::string_view key, Repeated which = Repeated::kLast) const;
   [[nodiscard]] std::optional<std::string> GetName(std::string_view key, Repeated which = Repeated::kLast) const;
   [[nodiscard]] std::optional<bool> GetBool(std::string_view key, Repeated which = Repeated::kLast) const;
+  // Entry `key` as written, its reference not followed (the last of a
+  // repeated key); null when absent. For the entries whose reference names
+  // an object rather than leads to a value (a colour space or a mask keyed
+  // by its object).
+  [[nodiscard]] const PdfValue& Written(std::string_view key) const;
   // Whether the dictionary holds `key` at all, whatever its value.
   [[nodiscard]] bool Has(std::string_view key) const { return value_->IsDict() && value_->Has(key); }
 

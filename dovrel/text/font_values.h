@@ -39,12 +39,3 @@ std::string NameOf(const PdfValue& value);
 // A font's name (BaseFont) with its #xx escapes decoded; a reference is
 // read as the name it leads to.
 std::string FontNameText(FileContextTD* ctx, const PdfValue& value, const ObjRefTD& within);
-
-// Hands every value of key in a dictionary to read, in file order: a
-// repeated key is read again over the first, as the walk of the keys did.
-template <typename Read>
-void ForEachValue(const PdfValue& dict, std::string_view key, Read read) {
-  for (const auto& entry : dict.Entries()) {
-    if (entry.key == key) read(entry.value);
-  }
-}
