@@ -25,8 +25,9 @@ Status AddFilterValue(FileContextTD* ctx, const PdfValue& value, FilterListTD* l
   if (value.IsArray()) {
     // Defaults, not zeros: a kept EarlyChange is one that parameters set.
     AppendDefaultEntry(list);
-    for (const PdfValue& element : value.Items()) {
-      const int32_t code = element.IsName() ? FilterCodeFromName(element.Text()) : FILTER_OTHER;
+    for (const PdfValue& written : value.Items()) {
+      const ResolvedValue element = Resolve(ctx, written);  // a name may be given by reference
+      const int32_t code = element->IsName() ? FilterCodeFromName(element->Text()) : FILTER_OTHER;
       if (!IsKnownFilterCode(code)) return Status::kFilter;
       // Parameters read earlier may already have set EarlyChange here.
       const FilterParamsTD* existing = EntryAtCursor(list);

@@ -65,7 +65,8 @@ ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref) {
     const bool loops = std::any_of(seen, seen + count, [&](const ObjRefTD& r) {
       return r.objectNumber == next.objectNumber && r.generation == next.generation;
     });
-    if (loops) break;
+    // Object 0 heads the free list: a reference to it (or below) is null.
+    if (loops || next.objectNumber <= 0) break;
     seen[count++] = next;
     Status reached = Status::kOk;
     std::shared_ptr<const PdfValue> object = LoadObject(ctx, next, &reached);

@@ -106,7 +106,8 @@ class ResolvedValue {
 
 // The object ref names, chains followed: through objects whose body is
 // itself a reference, at most kMaxReferenceChain links, a link met twice
-// ending the chain. The one rule every reader follows references by.
+// ending the chain. A reference to object 0 or below is null, as a freed
+// object is. The one rule every reader follows references by.
 [[nodiscard]] ResolvedValue ResolveReference(FileContextTD* ctx, const ObjRefTD& ref);
 
 // value itself when direct, else what its reference resolves to. `within`
