@@ -19,6 +19,7 @@
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/standing_entries.h"
 
 namespace {
 
@@ -289,8 +290,8 @@ Status ReadDictionary(ContentContextTD* ctx, const ResolvedValue& dict, ExtGStat
   InitExtGStateRecord(values);
   if (!dict->IsDict()) return Status::kOk;
   for (const ExtGStateKeyTD& row : kExtGStateKeys) {
-    const PdfValue* raw = dict->FindLast(row.key);
-    if (raw == nullptr) continue;
+    if (!dict.Has(row.key)) continue;
+    const PdfValue* raw = &dict.Written(row.key);
     const bool follow = row.want != Want::kAsWritten;
     const ResolvedValue value = follow ? dict.Follow(*raw) : ResolvedValue(dict.holder(), raw, dict.object(), ctx);
     if (!Fits(row.want, *value)) continue;
@@ -365,9 +366,13 @@ Status ReadExtGState(ContentContextTD* ctx, ExtGStateTD* values, const ObjRefTD&
 Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
   const int32_t page = ctx->doc.currentPage;
-  // File order: gs takes the first entry of a name, and a repeated name is
-  // kept again when it names another object.
+  // A name written twice in this dictionary stands at its last entry; one
+  // met again in another dictionary is kept again when it names another
+  // object (gs takes the first kept).
+  const std::vector<bool> standing = StandingEntries(dict);
+  size_t index = 0;
   for (const auto& [name, v] : dict.Entries()) {
+    if (!standing[index++]) continue;
     const bool isRef = v.IsRef() && v.AsRef().objectNumber > 0;
     const int32_t objectNumber = isRef ? v.AsRef().objectNumber : 0;
     bool known = false;

@@ -134,8 +134,10 @@ Status ReadPieceInfo(ContentContextTD* ctx, const PdfValue& value) {
   const PdfValue* data = nullptr;
   if (!Ok(FollowOnce(ctx, application.value, &heldData, &data))) return Status::kOk;  // counts as absent
   if (!data->IsDict()) return Status::kOk;
-  const PdfValue* privateData = data->FindLast("Private");  // a repeated key: the last stands
-  if (privateData == nullptr) return Status::kOk;
+  // As written: followed once below, as the other PieceInfo values.
+  const ResolvedValue dataDict(heldData, data, ObjRefTD{}, ctx);
+  if (!dataDict.Has("Private")) return Status::kOk;
+  const PdfValue* privateData = &dataDict.Written("Private");
   std::shared_ptr<const PdfValue> heldPrivate;
   const PdfValue* priv = nullptr;
   if (!Ok(FollowOnce(ctx, *privateData, &heldPrivate, &priv)) || !priv->IsDict()) return Status::kOk;
@@ -423,21 +425,23 @@ std::optional<Status> InterpretFormXObject(ContentContextTD* ctx, const std::str
   const std::shared_ptr<const PdfValue> held = LoadObject(ctx, form, &reached);
   if (!Ok(reached)) return reached;
   const PdfValue& dict = held != nullptr ? *held : NullValue();
-  // The last of a repeated key counts, and a reference where a name belongs
-  // is no name.
-  const PdfValue* subtype = dict.FindLast("Subtype");
-  if (subtype == nullptr || !subtype->IsName("Form")) return std::nullopt;
-  const PdfValue* type = dict.FindLast("Type");
-  if (type != nullptr && !type->IsName("XObject")) return Status::kSyntax;
+  const ResolvedValue within(held, &dict, form, ctx);
+  if (!within.Get("Subtype")->IsName("Form")) return std::nullopt;
+  if (within.Has("Type") && !within.Get("Type")->IsName("XObject")) return Status::kSyntax;
 
+  // As written: resources are read once per object, the stream entries'
+  // reader follows references itself, and PieceInfo, Matrix and BBox are
+  // followed where they are read (a link that leads nowhere has its own
+  // answer there).
+  auto written = [&within](const char* key) { return within.Has(key) ? &within.Written(key) : nullptr; };
   FormKeysTD keys;
-  keys.resources = dict.FindLast("Resources");
-  keys.pieceInfo = dict.FindLast("PieceInfo");
-  keys.length = dict.FindLast("Length");
-  keys.filter = dict.FindLast("Filter");
-  keys.decodeParms = dict.FindLast("DecodeParms");
-  keys.matrix = dict.FindLast("Matrix");
-  keys.bbox = dict.FindLast("BBox");
+  keys.resources = written("Resources");
+  keys.pieceInfo = written("PieceInfo");
+  keys.length = written("Length");
+  keys.filter = written("Filter");
+  keys.decodeParms = written("DecodeParms");
+  keys.matrix = written("Matrix");
+  keys.bbox = written("BBox");
   if (dict.IsStream()) keys.stream = &dict;
   bool excluded = false;
   Status r = IsFormExcluded(ctx, keys.pieceInfo, &excluded);

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "content/content_context.h"
 #include "content/content_records.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/standing_entries.h"
 
 namespace {
 
@@ -70,42 +73,38 @@ bool IsCommonKey(const std::string& key) {
   return std::any_of(std::begin(kCommonKeys), std::end(kCommonKeys), [&](const char* k) { return key == k; });
 }
 
-// The value of a key as written, the last of a repeated one; null when absent.
-const PdfValue& Last(const PdfValue& dict, const char* key) {
-  const PdfValue* v = dict.FindLast(key);
-  return v != nullptr ? *v : NullValue();
-}
+float FloatEntry(const ResolvedValue& dict, const char* key) { return FloatOf(*dict.Get(key)); }
+int32_t IntEntry(const ResolvedValue& dict, const char* key) { return IntOf(*dict.Get(key)); }
 
 // The shared keys, then readOwn for the type's own: kDictType, and nothing
 // read, for a Type other than Halftone.
 template <typename Block, typename OwnFn>
-Status ReadBlock(const PdfValue& dict, Block* block, OwnFn readOwn) {
-  const PdfValue* type = dict.Find("Type");
-  if (type != nullptr && !type->IsName("Halftone")) return Status::kDictType;
-  const PdfValue& name = Last(dict, "HalftoneName");
-  if (name.IsString()) CopyName(block->name, name.Text());
+Status ReadBlock(const ResolvedValue& dict, Block* block, OwnFn readOwn) {
+  if (dict.Has("Type") && !dict.Get("Type")->IsName("Halftone")) return Status::kDictType;
+  const ResolvedValue name = dict.Get("HalftoneName");
+  if (name->IsString()) CopyName(block->name, name->Text());
   readOwn();
   return Status::kOk;
 }
 
 // The type's block from the dictionary's keys. A stream halftone's samples
 // stay unread.
-Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& dict,
+Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const ResolvedValue& dict,
                   std::vector<const PdfValue*>* colorantValues) {
   const ObjRefTD identity = entry->identity;
-  auto transfer = [&](int32_t* field) {
-    if (const PdfValue* v = dict.FindLast("TransferFunction")) ReadTransfer(ctx, *v, identity, field);
-  };
+  // As written: the function is named by its object.
+  auto transfer = [&](int32_t* field) { ReadTransfer(ctx, dict.Written("TransferFunction"), identity, field); };
   switch (entry->type) {
     case 1: {
       HalftoneType1TD& b = entry->block.emplace<HalftoneType1TD>();
       b.type = 1;
       return ReadBlock(dict, &b, [&] {
-        b.frequency = FloatOf(Last(dict, "Frequency"));
-        b.angle = FloatOf(Last(dict, "Angle"));
-        const PdfValue& spot = Last(dict, "SpotFunction");
-        if (spot.IsName()) b.spotFunction = SpotFunctionCode(spot.Text());
-        if (Last(dict, "AccurateScreens").AsBool()) b.accurateScreens = 1;
+        b.frequency = FloatEntry(dict, "Frequency");
+        b.angle = FloatEntry(dict, "Angle");
+        if (const std::optional<std::string> spot = dict.GetName("SpotFunction")) {
+          b.spotFunction = SpotFunctionCode(*spot);
+        }
+        if (dict.GetBool("AccurateScreens").value_or(false)) b.accurateScreens = 1;
         transfer(&b.transferFunction);
       });
     }
@@ -113,8 +112,8 @@ Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& d
       HalftoneType6TD& b = entry->block.emplace<HalftoneType6TD>();
       b.type = 6;
       return ReadBlock(dict, &b, [&] {
-        b.width = IntOf(Last(dict, "Width"));
-        b.height = IntOf(Last(dict, "Height"));
+        b.width = IntEntry(dict, "Width");
+        b.height = IntEntry(dict, "Height");
         transfer(&b.transferFunction);
       });
     }
@@ -122,8 +121,8 @@ Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& d
       HalftoneType10TD& b = entry->block.emplace<HalftoneType10TD>();
       b.type = 10;
       return ReadBlock(dict, &b, [&] {
-        b.xSquare = IntOf(Last(dict, "Xsquare"));
-        b.ySquare = IntOf(Last(dict, "Ysquare"));
+        b.xSquare = IntEntry(dict, "Xsquare");
+        b.ySquare = IntEntry(dict, "Ysquare");
         transfer(&b.transferFunction);
       });
     }
@@ -131,10 +130,10 @@ Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& d
       HalftoneType16TD& b = entry->block.emplace<HalftoneType16TD>();
       b.type = 16;
       return ReadBlock(dict, &b, [&] {
-        b.width = IntOf(Last(dict, "Width"));
-        b.height = IntOf(Last(dict, "Height"));
-        b.width2 = IntOf(Last(dict, "Width2"));
-        b.height2 = IntOf(Last(dict, "Height2"));
+        b.width = IntEntry(dict, "Width");
+        b.height = IntEntry(dict, "Height");
+        b.width2 = IntEntry(dict, "Width2");
+        b.height2 = IntEntry(dict, "Height2");
         transfer(&b.transferFunction);
       });
     }
@@ -142,10 +141,13 @@ Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& d
       HalftoneType5TD& b = entry->block.emplace<HalftoneType5TD>();
       b.type = 5;
       // Every other key is a colorant, listed in file order: a halftone by
-      // reference or written here; other values are no colorant.
+      // reference or written here; other values are no colorant. A colorant
+      // written twice counts once, at its last entry.
       const Status r = ReadBlock(dict, &b, [&] {
-        for (const auto& [key, v] : dict.Entries()) {
-          if (IsCommonKey(key)) continue;
+        const std::vector<bool> standing = StandingEntries(*dict);
+        size_t index = 0;
+        for (const auto& [key, v] : dict->Entries()) {
+          if (!standing[index++] || IsCommonKey(key)) continue;
           const bool byReference = v.IsRef() && v.AsRef().objectNumber > 0;
           if (!byReference && v.kind() != ValueKind::kDict) continue;
           HalftoneColorantTD colorant;
@@ -154,7 +156,7 @@ Status ReadTypeBlock(ContentContextTD* ctx, HalftoneTD* entry, const PdfValue& d
           entry->colorants.push_back(colorant);
           colorantValues->push_back(&v);
         }
-        const PdfValue& fallback = Last(dict, "Default");
+        const PdfValue& fallback = dict.Written("Default");  // as written: the halftone named by its object
         if (fallback.IsRef() && fallback.AsRef().objectNumber > 0) b.defaultObject = fallback.AsRef().objectNumber;
       });
       b.colorantCount = static_cast<int32_t>(entry->colorants.size());
@@ -200,15 +202,14 @@ Status ReadHalftone(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD
     return r;
   };
 
-  const PdfValue* type = dict->Find("HalftoneType");  // as written: a reference is no type
-  if (type == nullptr) {
+  if (!dict.Has("HalftoneType")) {
     *id = identity.objectNumber;  // described as type 0
     return Status::kOk;
   }
-  if (!KnownType(*type, &entry->type)) return fail(Status::kState);
+  if (!KnownType(*dict.Get("HalftoneType"), &entry->type)) return fail(Status::kState);
 
   std::vector<const PdfValue*> colorantValues;
-  Status r = ReadTypeBlock(ctx, entry, *dict, &colorantValues);
+  Status r = ReadTypeBlock(ctx, entry, dict, &colorantValues);
   if (!Ok(r)) return fail(r);
   // Colorants by reference get entries of their own; those written in
   // place share this halftone's identity and are found as read.

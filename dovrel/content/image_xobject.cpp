@@ -120,37 +120,37 @@ Status ReadImageColorSpace(ContentContextTD* ctx, const PdfValue& value, const O
   return Status::kOk;
 }
 
-void ReadMaskValue(const PdfValue& value, ImageWorkTD* w, ImgTD* rec) {
-  if (value.IsRef() && value.AsRef().objectNumber > 0) {
-    w->maskRef = value.AsRef().objectNumber;
-    rec->maskObject = value.AsRef().objectNumber;
+// written: the entry as written (a mask image is named by its object);
+// value: what it resolves to (colour-key ranges may be given by reference).
+void ReadMaskValue(const PdfValue& written, const ResolvedValue& value, ImageWorkTD* w, ImgTD* rec) {
+  if (written.IsRef() && written.AsRef().objectNumber > 0 && !value->IsArray()) {
+    w->maskRef = written.AsRef().objectNumber;
+    rec->maskObject = written.AsRef().objectNumber;
     return;
   }
-  if (!value.IsArray()) return;
+  if (!value->IsArray()) return;
   // Colour-key ranges: what is no number counts 0.
   rec->maskFlag = 1;
   w->pngEligible = true;
-  for (const PdfValue& element : value.Items()) {
-    if (w->maskArray.size() < kMaxColorKeys) w->maskArray.push_back(element.IsNumber() ? element.AsInt32() : 0);
+  for (size_t i = 0; i < value->size() && w->maskArray.size() < kMaxColorKeys; ++i) {
+    const ResolvedValue element = value.At(i);
+    w->maskArray.push_back(element->IsNumber() ? element->AsInt32() : 0);
   }
 }
 
-void ReadDecodeValue(const PdfValue& value, ImageWorkTD* w) {
-  if (!value.IsArray()) return;
+void ReadDecodeValue(const ResolvedValue& value, ImageWorkTD* w) {
+  if (!value->IsArray()) return;
   w->decodeCount = 0;
-  for (const PdfValue& element : value.Items()) {
-    if (w->decodeCount < kMaxDecodeNumbers)
-      w->decode[w->decodeCount++] = element.IsNumber() ? static_cast<float>(element.AsReal()) : 0.0f;
+  for (size_t i = 0; i < value->size() && w->decodeCount < kMaxDecodeNumbers; ++i) {
+    const ResolvedValue element = value.At(i);
+    w->decode[w->decodeCount++] = element->IsNumber() ? static_cast<float>(element->AsReal()) : 0.0f;
   }
 }
 
 // Reads the dictionary of an image object; a repeated key's last value
 // stands. The first entry that fails ends the read (the image is dropped).
-// Entries other than the sizes are taken as written: their readers name
-// masks and spaces by reference.
 Status ReadImageDictionary(ContentContextTD* ctx, const ResolvedValue& image, ImageWorkTD* w, ImgTD* rec,
                            const float* m) {
-  const PdfValue& dict = *image;
   if (image.Has("Width")) {
     const Status r = ReadIntValue(image.Get("Width"), &w->width);
     rec->sampleWidth = static_cast<float>(w->width);
@@ -168,42 +168,43 @@ Status ReadImageDictionary(ContentContextTD* ctx, const ResolvedValue& image, Im
     const Status r = ReadIntValue(image.Get("BitsPerComponent"), &w->bitsPerComponent);
     if (!Ok(r)) return r;
   }
-  // Only true written in place makes a stencil mask.
-  if (const PdfValue* stencil = dict.FindLast("ImageMask"); stencil != nullptr && stencil->kind() == ValueKind::kBool &&
-                                                              stencil->AsBool()) {
+  if (image.GetBool("ImageMask").value_or(false)) {
     rec->maskFlag = 1;
     w->imageMask = true;
   }
-  // The misspelt key is read only where the right one is absent.
-  const PdfValue* space = dict.FindLast("ColorSpace");
-  if (space == nullptr) space = dict.FindLast("XolorSpace");
-  if (space != nullptr) {
-    const Status r = ReadImageColorSpace(ctx, *space, image.object(), w);
+  // The misspelt key is read only where the right one is absent. As
+  // written: a space by reference is keyed by its object.
+  const char* spaceKey = image.Has("ColorSpace") ? "ColorSpace" : "XolorSpace";
+  if (image.Has(spaceKey)) {
+    const Status r = ReadImageColorSpace(ctx, image.Written(spaceKey), image.object(), w);
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* mask = dict.FindLast("Mask")) ReadMaskValue(*mask, w, rec);
-  // Read after Mask: a soft mask takes the mask object over.
-  if (const PdfValue* soft = dict.FindLast("SMask")) {
+  if (image.Has("Mask")) ReadMaskValue(image.Written("Mask"), image.Get("Mask"), w, rec);
+  // Read after Mask: a soft mask takes the mask object over. As written:
+  // the soft mask is named by its object.
+  if (const PdfValue& soft = image.Written("SMask"); image.Has("SMask")) {
     rec->softMaskId = 1;
-    if (soft->IsRef() && soft->AsRef().objectNumber > 0) {
-      w->smaskRef = soft->AsRef().objectNumber;
-      rec->maskObject = soft->AsRef().objectNumber;
+    if (soft.IsRef() && soft.AsRef().objectNumber > 0) {
+      w->smaskRef = soft.AsRef().objectNumber;
+      rec->maskObject = soft.AsRef().objectNumber;
     }
   }
-  if (const PdfValue* decode = dict.FindLast("Decode")) ReadDecodeValue(*decode, w);
-  if (const PdfValue* length = dict.FindLast("Length")) {
-    const Status r = ReadLengthEntry(ctx, *length);
+  if (image.Has("Decode")) ReadDecodeValue(image.Get("Decode"), w);
+  // Length, Filter and DecodeParms as written: the stream entries' reader
+  // follows their references itself.
+  if (image.Has("Length")) {
+    const Status r = ReadLengthEntry(ctx, image.Written("Length"));
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* filter = dict.FindLast("Filter")) {
-    const Status r = AddFilterValue(ctx, *filter, &w->filters);  // an unknown filter drops the image
+  if (image.Has("Filter")) {
+    const Status r = AddFilterValue(ctx, image.Written("Filter"), &w->filters);  // an unknown filter drops the image
     if (!Ok(r)) return r;
   }
   // After Filter: the parameters land on the filters it named.
-  if (const PdfValue* parms = dict.FindLast("DecodeParms")) {
+  if (image.Has("DecodeParms")) {
     const size_t count = w->filters.entries.size();
     const int32_t before = count > 0 ? w->filters.entries.back().blackIs1 : 0;
-    const Status r = AddDecodeParmsValue(ctx, *parms, &w->filters);
+    const Status r = AddDecodeParmsValue(ctx, image.Written("DecodeParms"), &w->filters);
     if (!Ok(r)) return r;
     if (!w->filters.entries.empty() && (w->filters.entries.back().blackIs1 & 1) != 0) {
       w->blackIs1 = true;
@@ -277,13 +278,12 @@ void ReadImageXObject(ContentContextTD* ctx, const float* placement, const char*
     if (!Ok(reached) || object == nullptr) return;
     // An image drawn in optional content that the document hides by default
     // is not shown, so it is not delivered (nor is its mask).
-    if (const PdfValue* oc = object->IsDict() ? object->Find("OC") : nullptr;
-        oc != nullptr && !imageName.empty() && !OptionalContentShown(ctx, *oc))
-      return;
+    const ResolvedValue image(object, object.get(), ref, ctx);
+    // As written: the group or membership is named by its object.
+    if (image.Has("OC") && !imageName.empty() && !OptionalContentShown(ctx, image.Written("OC"))) return;
     LengthSlotGuard lengthSlot(ctx);
     ctx->reading.streamLength = 0;
     // A damaged dictionary or body drops this image only.
-    const ResolvedValue image(object, object.get(), ref, ctx);
     if (!Ok(ReadImageDictionary(ctx, image, &work, &rec, placement)) || !object->IsStream()) return;
     if (!ImageSizesUsable(&work)) return;
     // Read before the chain, the dictionary tells whether the samples' bytes

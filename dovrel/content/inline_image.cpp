@@ -311,15 +311,19 @@ void ReadInlineColorSpace(ContentContextTD* ctx, const PdfValue& value, ImageWor
 }
 
 // The value of a key written in full or abbreviated (the full spelling
-// when both are); null when neither is.
-const PdfValue* InlineEntry(const PdfValue& dict, std::string_view full, std::string_view abbreviation) {
-  const PdfValue* value = dict.FindLast(full);
-  return value != nullptr ? value : dict.FindLast(abbreviation);
+// when both are); null when neither is. An inline image lies in no object
+// of the file: a reference in it reads as null.
+const PdfValue* InlineEntry(const ResolvedValue& dict, std::string_view full, std::string_view abbreviation) {
+  const std::string_view key = dict.Has(full) ? full : abbreviation;
+  if (!dict.Has(key)) return nullptr;
+  // In place, or the shared null: valid as long as the dictionary is.
+  return &dict.Get(key).get();
 }
 
 // The dictionary's entries into the work and the record. 0, kFilter
 // for an unknown filter, or another failure that drops the image.
-Status ReadInlineDictionary(ContentContextTD* ctx, const PdfValue& dict, ImageWorkTD* w, ImgTD* rec, const float* m) {
+Status ReadInlineDictionary(ContentContextTD* ctx, const ResolvedValue& dict, ImageWorkTD* w, ImgTD* rec,
+                            const float* m) {
   // A size that is no number drops the image.
   auto size = [&dict](std::string_view full, std::string_view abbreviation, int32_t* out) {
     const PdfValue* value = InlineEntry(dict, full, abbreviation);
@@ -412,7 +416,8 @@ Status ReadInlineImage(ContentContextTD* ctx, ByteBufferTD* bytes, MatrixTD ctm)
   ImgTD& rec = guard.rec;
   SetupImageRecord(ctx, &rec, m);
   ImageWorkTD work;
-  const Status read = ReadInlineDictionary(ctx, dict, &work, &rec, m);
+  // No file context: the dictionary is read in place.
+  const Status read = ReadInlineDictionary(ctx, ResolvedValue(nullptr, &dict, ObjRefTD{}), &work, &rec, m);
   if (read == Status::kFilter || read == Status::kNoMemory) return read;
   if (!Ok(read) || !ImageSizesUsable(&work)) return Status::kOk;
 

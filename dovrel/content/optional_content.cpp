@@ -33,14 +33,13 @@ const OptionalContentTD& DefaultConfiguration(ContentContextTD* ctx) {
   if (root.objectNumber <= 0) return state;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, root);
   if (catalog == nullptr || !catalog->IsDict()) return state;
-  // The first of a repeated key counts.
   const ResolvedValue within(catalog, catalog.get(), root, ctx);
   const ResolvedValue config =
-      within.GetDict("OCProperties", Repeated::kFirst).GetDict("D", Repeated::kFirst);
+      within.GetDict("OCProperties").GetDict("D");
   if (!config->IsDict()) return state;
-  state.baseOff = config.GetName("BaseState", Repeated::kFirst) == "OFF";
-  ReadGroupList(*config.GetArray("ON", Repeated::kFirst), &state.on);
-  ReadGroupList(*config.GetArray("OFF", Repeated::kFirst), &state.off);
+  state.baseOff = config.GetName("BaseState") == "OFF";
+  ReadGroupList(*config.GetArray("ON"), &state.on);
+  ReadGroupList(*config.GetArray("OFF"), &state.off);
   return state;
 }
 
@@ -56,7 +55,8 @@ bool ExpressionShown(const OptionalContentTD& state, const ResolvedValue& expres
                      int32_t depth) {
   if (written.IsRef() && expression->IsDict()) return GroupShown(state, written.AsRef().objectNumber);
   if (depth >= kMaxExpressionDepth || !expression->IsArray() || expression->size() == 0) return true;
-  const PdfValue& op = (*expression)[0];
+  const ResolvedValue opValue = expression.At(0);
+  const PdfValue& op = *opValue;
   const bool isAnd = op.IsName("And"), isOr = op.IsName("Or"), isNot = op.IsName("Not");
   if ((!isAnd && !isOr && !isNot) || expression->size() < 2) return true;
   auto operandShown = [&](size_t i) {
@@ -80,17 +80,18 @@ bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc) {
   const ResolvedValue target = ResolveReference(ctx, oc.AsRef());
   if (!target->IsDict()) return true;
   const OptionalContentTD& state = DefaultConfiguration(ctx);
-  const PdfValue* type = target->Find("Type");
-  const bool membership = type != nullptr ? type->IsName("OCMD") : (target->Has("OCGs") || target->Has("VE"));
+  const bool membership =
+      target.Has("Type") ? target.Get("Type")->IsName("OCMD") : (target.Has("OCGs") || target.Has("VE"));
   if (!membership) return GroupShown(state, oc.AsRef().objectNumber);
   // An array is no group, whether written or by reference.
-  if (const ResolvedValue expression = target.GetArray("VE", Repeated::kFirst); expression->IsArray())
+  if (const ResolvedValue expression = target.GetArray("VE"); expression->IsArray())
     return ExpressionShown(state, expression, *expression, 0);
   // OCGs with a policy: AnyOn when none is given; no groups, no effect.
-  const ResolvedValue groups = target.Get("OCGs", Repeated::kFirst);
+  const ResolvedValue groups = target.Get("OCGs");
   std::vector<int32_t> members;
-  if (const PdfValue* written = target->Find("OCGs"); written != nullptr && written->IsRef() && groups->IsDict()) {
-    members.push_back(written->AsRef().objectNumber);
+  // As written: a group is named by its reference.
+  if (const PdfValue& written = target.Written("OCGs"); written.IsRef() && groups->IsDict()) {
+    members.push_back(written.AsRef().objectNumber);
   } else if (groups->IsArray()) {
     for (const PdfValue& element : groups->Items())
       if (element.IsRef() && element.AsRef().objectNumber > 0) members.push_back(element.AsRef().objectNumber);
@@ -98,7 +99,7 @@ bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc) {
   if (members.empty()) return true;
   size_t shown = 0;
   for (const int32_t member : members) shown += GroupShown(state, member) ? 1 : 0;
-  const std::optional<std::string> policy = target.GetName("P", Repeated::kFirst);
+  const std::optional<std::string> policy = target.GetName("P");
   if (policy == "AllOn") return shown == members.size();
   if (policy == "AnyOff") return shown < members.size();
   if (policy == "AllOff") return shown == 0;

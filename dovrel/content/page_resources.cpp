@@ -16,6 +16,7 @@
 #include "graphics/colour_space_reader.h"
 #include "content/resource_registry.h"
 #include "object/object_resolver.h"
+#include "object/standing_entries.h"
 #include "object/pdf_value.h"
 #include "content/content_context.h"
 #include "text/font_reader.h"
@@ -113,8 +114,12 @@ void ReadXObjectEntries(ContentContextTD* ctx, const PdfValue& dict, bool pageLe
     page = SaturatingAdd(ctx->doc.pageCount, scopeObject);
     parent = PageRef(ctx, ctx->doc.pageCount);
   }
-  // File order: the first entry that is no reference ends the list.
+  // File order: the first entry that is no reference ends the list. A name
+  // written twice stands at its last entry.
+  const std::vector<bool> standing = StandingEntries(dict);
+  size_t index = 0;
   for (const auto& [key, v] : dict.Entries()) {
+    if (!standing[index++]) continue;
     if (!IsReference(v)) return;
     XObjectEntryTD entry{XObjectResourceName(ctx->interp, key), v.AsRef(), page, parent};
     if (!IsXObjectRegistered(ctx->resources.xobjectMap, entry)) ctx->resources.xobjectMap.emplace(entry.name, entry);
@@ -123,8 +128,12 @@ void ReadXObjectEntries(ContentContextTD* ctx, const PdfValue& dict, bool pageLe
 
 // The Pattern dictionary's entries; those that are no reference are passed over.
 Status ReadPatternEntries(ContentContextTD* ctx, const PdfValue& dict, const ObjRefTD& parent) {
-  // File order: patterns are numbered as they are read.
+  // File order: patterns are numbered as they are read. A name written
+  // twice stands at its last entry.
+  const std::vector<bool> standing = StandingEntries(dict);
+  size_t index = 0;
   for (const auto& [key, v] : dict.Entries()) {
+    if (!standing[index++]) continue;
     if (!IsReference(v)) continue;
     ObjRefTD ref = v.AsRef();
     if (RegisterPatternResource(ctx, key, ref, parent)) continue;
@@ -141,9 +150,12 @@ Status ReadPatternEntries(ContentContextTD* ctx, const PdfValue& dict, const Obj
 Status WalkResources(ContentContextTD* ctx, WalkKind kind, const PdfValue& dict, const ObjRefTD& holder,
                   const ObjRefTD& parent, int32_t scopeObject) {
   const bool skipColor = (ctx->page.pageFlags & kSkipColorSpaces) != 0;
-  // Entries in file order, a repeated key handled again: fonts, patterns and
-  // states are numbered in the order they are read.
+  // Entries in file order: fonts, patterns and states are numbered in the
+  // order they are read. A key written twice stands at its last entry.
+  const std::vector<bool> standing = StandingEntries(dict);
+  size_t index = 0;
   for (const auto& [key, v] : dict.Entries()) {
+    if (!standing[index++]) continue;
     Status r = Status::kOk;
     if (key == "Font") {
       if (kind == WalkKind::kPatternsOnly || RegisteredReference(ctx, v, "Font")) continue;
@@ -225,8 +237,9 @@ Status ReadObjectResources(ContentContextTD* ctx, const ObjRefTD& object) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, object, &reached);
   if (!Ok(reached)) return reached;
-  // The first /Resources counts.
-  const PdfValue* resources = body != nullptr ? body->Find("Resources") : nullptr;
-  if (resources == nullptr) return Status::kOk;
-  return ReadResourcesObjectValue(ctx, *resources, object, object);
+  if (body == nullptr || !body->IsDict()) return Status::kOk;
+  // As written: resources by reference are walked once per object.
+  const ResolvedValue within(body, body.get(), object, ctx);
+  if (!within.Has("Resources")) return Status::kOk;
+  return ReadResourcesObjectValue(ctx, within.Written("Resources"), object, object);
 }

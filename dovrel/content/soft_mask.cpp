@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,29 +50,24 @@ class OpenGroupForm {
   bool entered_ = false;
 };
 
-void ReadNumbers(const PdfValue& v, float* out, size_t capacity) {
-  if (!v.IsArray()) return;
+void ReadNumbers(const ResolvedValue& v, float* out, size_t capacity) {
+  if (!v->IsArray()) return;
   size_t n = 0;
-  for (const PdfValue& element : v.Items()) {
-    if (n >= capacity) break;
-    if (element.IsNumber()) out[n++] = element.AsFloat();
+  for (size_t i = 0; i < v->size() && n < capacity; ++i) {
+    const ResolvedValue element = v.At(i);
+    if (element->IsNumber()) out[n++] = element->AsFloat();
   }
 }
 
-// Whether an entry is true as written (the last of a repeated key).
-bool EntryTrue(const ResolvedValue& dict, std::string_view key) {
-  const PdfValue* v = dict->FindLast(key);
-  return v != nullptr && v->AsBool();
-}
+bool EntryTrue(const ResolvedValue& dict, std::string_view key) { return dict.GetBool(key).value_or(false); }
 
 void ReadGroupAttributes(SoftMaskTD* mask, const ResolvedValue& group) {
   GroupAttributesTD& a = mask->attributes;
   a.identity = group.object();
   if (!group->IsDict()) return;
-  // S, CS, I and K are taken as written: a reference there is no name, and
-  // CS names a space by the reference itself.
-  if (const PdfValue* s = group->FindLast("S")) a.subtype = s->IsName() ? s->Text() : std::string();
-  if (const PdfValue* cs = group->FindLast("CS")) {
+  if (group.Has("S")) a.subtype = group.GetName("S").value_or(std::string());
+  // As written: CS names a space by the reference itself.
+  if (const PdfValue* cs = &group.Written("CS"); group.Has("CS")) {
     if (cs->IsName()) a.colorSpace = cs->Text();
     else if (cs->IsArray()) a.colorSpace.assign(1, '[');  // not = "[": GCC 12 sees a false overlap
     else if (cs->IsRef()) a.colorSpace = std::to_string(cs->AsRef().objectNumber);
@@ -91,16 +87,16 @@ Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const ResolvedValu
   LengthSlotGuard length(ctx);
   ScopedFilterList filters;
   // A repeated key counts with its last value.
-  ReadNumbers(*form.GetArray("BBox"), mask->group.bbox, 4);
+  ReadNumbers(form.GetArray("BBox"), mask->group.bbox, 4);
   if (const ResolvedValue m = form.GetArray("Matrix"); m->IsArray()) {
     float values[6] = {mask->group.matrix.a, mask->group.matrix.b, mask->group.matrix.c,
                        mask->group.matrix.d, mask->group.matrix.e, mask->group.matrix.f};
-    ReadNumbers(*m, values, 6);
+    ReadNumbers(m, values, 6);
     mask->group.matrix = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
   }
-  // As written: Resources by reference are read once.
-  if (const PdfValue* v = form->FindLast("Resources")) {
-    const Status r = ReadResourcesValueOnce(ctx, *v, form.object(), 0);
+  // As written: Resources by reference are read once per object.
+  if (form.Has("Resources")) {
+    const Status r = ReadResourcesValueOnce(ctx, form.Written("Resources"), form.object(), 0);
     if (!Ok(r)) return r;
   }
   if (form.Has("ExtGState")) {
@@ -127,9 +123,10 @@ Status ReadGroupForm(ContentContextTD* ctx, SoftMaskTD* mask, const ResolvedValu
 void ReadBackdrop(SoftMaskTD* mask, const ResolvedValue& bc) {
   std::vector<float> components;
   if (bc->IsArray()) {
-    for (const PdfValue& element : bc->Items()) {
+    for (size_t i = 0; i < bc->size(); ++i) {
       if (components.size() >= static_cast<size_t>(kMaxBackdropComponents)) break;
-      if (element.IsNumber()) components.push_back(element.AsFloat());
+      const ResolvedValue element = bc.At(i);
+      if (element->IsNumber()) components.push_back(element->AsFloat());
     }
   }
   SoftMaskInfoTD& info = mask->info;
@@ -145,16 +142,14 @@ void ReadBackdrop(SoftMaskTD* mask, const ResolvedValue& bc) {
 }
 
 // The mask dictionary's keys (the last of a repeated one); a Type other
-// than Mask leaves it unread. Type, S and TR are taken as written.
+// than Mask leaves it unread. TR is taken as written.
 Status ReadMaskDictionary(ContentContextTD* ctx, SoftMaskTD* mask, const ResolvedValue& dict) {
-  const PdfValue* type = dict->Find("Type");
-  if (type != nullptr && !type->IsName("Mask")) return Status::kOk;
-  if (const PdfValue* v = dict->FindLast("S")) {
-    if (v->IsName("Alpha")) mask->info.subtype = SOFTMASK_ALPHA;
-    else if (v->IsName("Luminosity")) mask->info.subtype = SOFTMASK_LUMINOSITY;
-  }
+  if (dict.Has("Type") && !dict.Get("Type")->IsName("Mask")) return Status::kOk;
+  const std::optional<std::string> subtype = dict.GetName("S");
+  if (subtype == "Alpha") mask->info.subtype = SOFTMASK_ALPHA;
+  else if (subtype == "Luminosity") mask->info.subtype = SOFTMASK_LUMINOSITY;
   ReadBackdrop(mask, dict.GetArray("BC"));
-  if (const PdfValue* v = dict->FindLast("TR")) {
+  if (const PdfValue* v = &dict.Written("TR"); dict.Has("TR")) {
     // A function by reference is named by it; one written here (or
     // Identity) by the object that holds it. The function is not read.
     const ObjRefTD tr = v->IsRef() ? v->AsRef() : dict.object();

@@ -166,14 +166,18 @@ Status ReadPatternBody(ContentContextTD* ctx, const ResolvedValue& body, TilingP
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
   OwnedFilterList filters;
-  // Values as written: the types count only as integers written here, and
-  // the stream, resource, state and shading readers take references as such.
+  // The types follow references; the values after them are taken as
+  // written: the stream entries' reader follows references itself, and the
+  // resource, state and shading readers key what they read by its object.
   auto read = [&body](const char* key, auto&& reader) {
-    if (const PdfValue* v = body->FindLast(key)) reader(*v);
+    if (body.Has(key)) reader(body.Written(key));
   };
-  read("PatternType", [&](const PdfValue& v) { pattern->patternType = IsOne(v) ? 1 : 2; });
-  read("PaintType", [&](const PdfValue& v) { pattern->paintType = IsOne(v) ? 1 : 2; });
-  read("TilingType", [&](const PdfValue& v) {
+  auto type = [&body](const char* key, auto&& reader) {
+    if (body.Has(key)) reader(*body.Get(key));
+  };
+  type("PatternType", [&](const PdfValue& v) { pattern->patternType = IsOne(v) ? 1 : 2; });
+  type("PaintType", [&](const PdfValue& v) { pattern->paintType = IsOne(v) ? 1 : 2; });
+  type("TilingType", [&](const PdfValue& v) {
     const bool two = v.kind() == ValueKind::kInt && v.AsInt64() == 2;
     pattern->tilingType = IsOne(v) ? 1 : (two ? 2 : 3);
   });
