@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
 #include "object/object_resolver.h"
+#include "object/standing_entries.h"
 #include "object/tokenizer.h"
 #include "object/value_parser.h"
 
@@ -107,7 +109,7 @@ void ReadCieDict(const ColorReadTD& run, int32_t family, const PdfValue& value) 
   }
   const ResolvedValue dict = Resolve(run.file, value);
   const auto floats = [&run, &dict](std::string_view key, float* values, int32_t count) {
-    ForEachValue(*dict, key, [&](const PdfValue& entry) { ReadFloats(dict.Follow(entry), values, count); });
+    if (dict.Has(key)) ReadFloats(dict.Get(key), values, count);
   };
   const bool sawWhitePoint = dict.Has("WhitePoint");
   floats("WhitePoint", whitePoint, 3);
@@ -145,9 +147,10 @@ Status ReadIccBasedValue(const ColorReadTD& run, const PdfValue& value) {
     if (!n->IsNumber()) return Status::kRead;
     info.n = n->AsInt32();
   }
-  // Alternate counts only as a name written in place.
-  const PdfValue* alternate = stream->FindLast("Alternate");
-  if (alternate != nullptr && alternate->IsName()) GetColorSpaceFamily(&info.alternateFamily, alternate->Text());
+  // Alternate counts only as a name (a reference followed).
+  if (const std::optional<std::string> alternate = stream.GetName("Alternate")) {
+    GetColorSpaceFamily(&info.alternateFamily, *alternate);
+  }
   if (info.n > 0) ReadFloats(stream.Get("Range"), info.range, std::min(2 * info.n, 8));
   const Status s = ReadStreamDictEntries(run.file, *stream, filters.get());
   if (!Ok(s)) return s;
@@ -418,10 +421,13 @@ Status ReadColorSpaceByRef(const ColorReadTD& run, ObjRefTD ref, bool atCurrentP
 }
 
 Status ReadColorSpaceResourceDict(const ColorReadTD& run, const PdfValue& dict, const ObjRefTD& holder) {
-  // Every entry in file order: the list keeps that order, and a repeated
-  // name is read (or found) again.
+  // Every entry in file order: the list keeps that order. A name written
+  // twice stands at its last entry.
   if (!dict.IsDict()) return Status::kOk;
+  const std::vector<bool> standing = StandingEntries(dict);
+  size_t index = 0;
   for (const auto& entry : dict.Entries()) {
+    if (!standing[index++]) continue;
     const std::string& name = entry.key;
     const PdfValue& value = entry.value;
     if (value.IsRef() && value.AsRef().objectNumber > 0) {
@@ -469,7 +475,7 @@ class ComponentWalk {
       }
       const ResolvedValue profile = Resolve(file_, operand);
       if (!profile.Has("N")) return;
-      const ResolvedValue n = profile.Get("N", Repeated::kFirst);
+      const ResolvedValue n = profile.Get("N");
       if (!n->IsNumber()) {
         result_ = Status::kRead;
         return;

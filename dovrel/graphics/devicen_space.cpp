@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "graphics/colour_space_reader.h"
 #include "graphics/function_reader.h"
 #include "object/object_resolver.h"
+#include "object/standing_entries.h"
 #include "object/tokenizer.h"
 
 namespace {
@@ -130,22 +132,22 @@ class DeviceNReader {
 
   // Subtype and Colorants; Process and MixingHints are not used.
   void ReadAttributes(const PdfValue& dict) {
-    ForEachValue(dict, "Subtype", [this](const PdfValue& value) {
-      const ResolvedValue subtype = Resolve(run_.file, value);
-      if (subtype->IsName("NChannel")) Space().family = CS_NCHANNEL;
-      else if (subtype->IsName("DeviceN")) Space().family = CS_DEVICEN;
-    });
-    ForEachValue(dict, "Colorants", [this](const PdfValue& value) {
-      const ResolvedValue colorants = Resolve(run_.file, value);
-      if (colorants->IsDict()) ReadColorants(*colorants);
-    });
+    const ResolvedValue attributes = Resolve(run_.file, dict);
+    const std::optional<std::string> subtype = attributes.GetName("Subtype");
+    if (subtype == "NChannel") Space().family = CS_NCHANNEL;
+    else if (subtype == "DeviceN") Space().family = CS_DEVICEN;
+    if (const ResolvedValue colorants = attributes.GetDict("Colorants"); colorants->IsDict()) ReadColorants(*colorants);
   }
 
   // A space given by reference for one of the space's colorants is read
   // with the space; one written in place is not.
   void ReadColorants(const PdfValue& dict) {
-    // Every entry, in file order: an object queued twice keeps its first use.
+    // Every entry, in file order: an object queued twice keeps its first
+    // use, and a name written twice stands at its last entry.
+    const std::vector<bool> standing = StandingEntries(dict);
+    size_t index = 0;
     for (const auto& entry : dict.Entries()) {
+      if (!standing[index++]) continue;
       std::string key = entry.key;
       DecodeNameEscapes(key);
       if (key.size() > sizeof(ColorantTD::name) - 1) key.resize(sizeof(ColorantTD::name) - 1);

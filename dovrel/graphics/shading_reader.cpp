@@ -18,6 +18,7 @@
 #include "graphics/shading_colours.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "object/standing_entries.h"
 
 namespace {
 
@@ -28,10 +29,9 @@ constexpr size_t kMaxBackgroundValues = 32;
 // Decode values of a mesh: two per coordinate and per colour component.
 constexpr size_t kMaxDecodeValues = 2 * (2 + 32);
 
-// The ShadingType of a dictionary (the first of a repeated key): 1 to 7,
-// else 0.
+// The ShadingType of a dictionary: 1 to 7, else 0.
 int32_t ShadingTypeOf(const ResolvedValue& dict) {
-  const std::optional<double> v = dict.GetNumber("ShadingType", Repeated::kFirst);
+  const std::optional<double> v = dict.GetNumber("ShadingType");
   if (!v || *v != std::floor(*v) || *v < 1.0 || *v > 7.0) return 0;
   return static_cast<int32_t>(*v);
 }
@@ -161,11 +161,11 @@ Status ReadShadingEntries(const ColorReadTD& run, const ResolvedValue& dict, Sha
   const bool mesh = type >= 4;
   // ColorSpace and Function are taken as written: a reference is what keys
   // a space of the list and a function's id.
-  if (const PdfValue* value = dict->FindLast("ColorSpace")) {
-    const Status r = ReadShadingColorSpace(run, *value, read);
+  if (dict.Has("ColorSpace")) {
+    const Status r = ReadShadingColorSpace(run, dict.Written("ColorSpace"), read);
     if (!Ok(r)) return r;
   }
-  if (const PdfValue* value = dict->FindLast("Function")) ReadShadingFunctions(run, *value, read);
+  if (dict.Has("Function")) ReadShadingFunctions(run, dict.Written("Function"), read);
   if (dict.Has("Background")) {
     read->background = ReadNumbers(dict.Get("Background"), kMaxBackgroundValues);
     read->flags |= SHADING_HAS_BACKGROUND;
@@ -345,8 +345,12 @@ Status ReadShading(const ColorReadTD& run, const PdfValue& shading, int32_t dire
 
 Status ReadShadingResources(const ColorReadTD& run, const PdfValue& shadings, const ObjRefTD& holder) {
   if (run.file == nullptr) return Status::kHandle;
-  // Every entry, in file order (the order of the list).
+  // Every entry, in file order (the order of the list); a name written
+  // twice stands at its last entry.
+  const std::vector<bool> standing = StandingEntries(shadings);
+  size_t index = 0;
   for (const auto& entry : shadings.Entries()) {
+    if (!standing[index++]) continue;
     // One shading that cannot be read leaves the others to be read.
     (void)ReadShading(run, entry.value, 0, holder, entry.key.c_str());
   }
