@@ -16,11 +16,11 @@
 #include "bytes/byte_buffer.h"
 #include "object/file_context.h"
 #include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "object/tokenizer.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
-#include "text/font_values.h"
 #include "text/glyph_widths.h"
 
 namespace {
@@ -50,9 +50,8 @@ void ReadVerticalDefaults(const ResolvedValue& value, float* values) {
   }
   int32_t stored = 0;
   for (size_t i = 0; i < value->size() && value->IsArray() && stored < 2; ++i) {
-    ResolvedValue keep;
-    const PdfValue* number = NumberElement(value, i, &keep);
-    if (number != nullptr) values[stored++] = number->AsFloat();
+    const ResolvedValue number = value.At(i);
+    if (number->IsNumber()) values[stored++] = number->AsFloat();
   }
 }
 
@@ -64,29 +63,25 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
     if (depth > 0) return Status::kOk;
     // Only the first descendant is read; one behind a reference that leads
     // nowhere fails the font.
-    const ResolvedValue first = FontValue(ctx, (*value)[0], value.object());
+    const ResolvedValue first = value.At(0);
     if (first.unreached()) return first.reach();
     return ReadCIDFontValue(ctx, keepPrograms, font, first, depth + 1);
   }
   font->cidFont.reset(new (std::nothrow) CidFontTD());
   if (font->cidFont == nullptr) return Status::kNoMemory;
   CidFontTD& cid = *font->cidFont;
-  const PdfValue& dict = *value;
-  const ObjRefTD& within = value.object();
-  // The last of a repeated key stands; a value that fails the font ends the read.
-  // Entries are taken as written: the names count only in place, a value of
-  // another kind in place of a number reads as 0, and W or W2 of object 0
-  // reads as null (FontValue) where a lookup would call it unreached.
-  const PdfValue* v = nullptr;
-  auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
+  // The last of a repeated key stands; a value that fails the font ends the
+  // read. A value that is no name (no number) leaves a name empty (a number
+  // absent), in place or by reference.
   const struct {
     const char* key;
     std::string CidFontTD::*field;
   } names[] = {{"Type", &CidFontTD::type}, {"Subtype", &CidFontTD::subtype}, {"BaseFont", &CidFontTD::baseFont}};
   for (const auto& row : names) {
-    if (!entry(row.key)) continue;
+    if (!value.Has(row.key)) continue;
     const bool baseFont = row.field == &CidFontTD::baseFont;
-    std::string name = baseFont ? FontNameText(ctx, *v, within) : NameOf(*v);
+    std::string name = value.GetName(row.key).value_or(std::string());
+    if (baseFont) DecodeNameEscapes(name);
     if (baseFont && name.size() > kMaxBaseFont) name.resize(kMaxBaseFont);
     cid.*row.field = name;
   }
@@ -95,20 +90,16 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
     int32_t CidFontTD::*field;
   } numbers[] = {{"WinCharSet", &CidFontTD::winCharSet}, {"DW", &CidFontTD::defaultWidth}};
   for (const auto& row : numbers) {
-    ResolvedValue kept;
-    const PdfValue* n = entry(row.key) ? NumberValue(ctx, *v, &kept) : nullptr;
-    if (n == nullptr) continue;  // a reference to no number: absent
-    float number = 0.0f;
-    (void)LeadingFloat(*n, &number);
-    cid.*row.field = ClampToInt(number);
+    const ResolvedValue n = value.Get(row.key);
+    if (n->IsNumber()) cid.*row.field = ClampToInt(n->AsFloat());
   }
   Status r = Status::kOk;
-  if (entry("CIDSystemInfo")) r = ReadCIDSystemInfo(ctx, font, *v, within);
+  if (value.Has("CIDSystemInfo")) r = ReadCIDSystemInfo(font, value.Get("CIDSystemInfo"));
   if (!Ok(r)) return r;
-  if (entry("CIDToGIDMap")) r = ReadCIDToGIDMap(ctx, font, *v, within);
+  if (value.Has("CIDToGIDMap")) r = ReadCIDToGIDMap(ctx, font, value.Get("CIDToGIDMap"));
   if (!Ok(r)) return r;
   // The descendant's descriptor becomes the Type0 font's.
-  if (entry("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, *v, within);
+  if (value.Has("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, value.Get("FontDescriptor"));
   if (!Ok(r)) return r;
   if (value.Has("DW2")) {
     float values[2] = {880.0f, -1000.0f};
@@ -122,8 +113,8 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
     int32_t valuesPerRange;
   } widths[] = {{"W", &CidFontTD::widths, 1}, {"W2", &CidFontTD::verticalWidths, 3}};
   for (const auto& row : widths) {
-    if (!entry(row.key)) continue;
-    const ResolvedValue list = FontValue(ctx, *v, within);
+    if (!value.Has(row.key)) continue;
+    const ResolvedValue list = value.Get(row.key);  // one to object 0 reads as null
     if (list.unreached()) return list.reach();
     r = ReadCidWidthArray(list, &(cid.*row.list), row.valuesPerRange);
     if (row.valuesPerRange == 1) IndexCidWidths(&cid);
@@ -134,43 +125,33 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
 
 }  // namespace
 
-Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                       const ObjRefTD& within) {
-  // An array in place is opened here; its first element stands for the value.
-  const bool array = entry.IsArray();
-  const ResolvedValue value = FontValue(ctx, array ? entry[0] : entry, within);
+Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& entry) {
+  // An array (in place or by reference) is opened here; its first element
+  // stands for the value.
+  const ResolvedValue value = entry->IsArray() ? entry.At(0) : entry;
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   return ReadCIDFontValue(ctx, keepPrograms, font, value, 0);
 }
 
-Status ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadCIDSystemInfo(FontTD* font, const ResolvedValue& value) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   if (font->cidFont == nullptr) {
     font->cidFont.reset(new (std::nothrow) CidFontTD());
     if (font->cidFont == nullptr) return Status::kNoMemory;
   }
   CidSystemInfoTD& info = font->cidFont->systemInfo;
-  const PdfValue& dict = value->IsDict() ? *value : NullValue();
   // A string that could not be decrypted is kept as read; a value that is
   // no string gives no text. The last of a repeated key stands.
-  auto text = [&dict](std::string_view key, std::string* field) {
-    const PdfValue* v = dict.FindLast(key);
-    if (v == nullptr) return;
+  auto text = [&value](std::string_view key, std::string* field) {
+    if (!value.Has(key)) return;
+    const ResolvedValue v = value.Get(key);
     *field = v->IsString() ? v->Text() : std::string();
     if (field->size() > kMaxSystemInfoText) field->resize(kMaxSystemInfoText);
   };
   text("Registry", &info.registry);
   text("Ordering", &info.ordering);
-  // A reference to no number counts as absent: an earlier Supplement stands.
-  ForEachValue(dict, "Supplement", [ctx, &info](const PdfValue& v) {
-    ResolvedValue kept;
-    const PdfValue* n = NumberValue(ctx, v, &kept);
-    if (n == nullptr) return;
-    float number = 0.0f;
-    (void)LeadingFloat(*n, &number);
-    info.supplement = ClampToInt(number);
-  });
+  // One that is no number counts as absent.
+  if (const ResolvedValue n = value.Get("Supplement"); n->IsNumber()) info.supplement = ClampToInt(n->AsFloat());
   font->orderingKind = OrderingKind(info.ordering);
   return Status::kOk;
 }
@@ -181,10 +162,9 @@ Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD
   size_t at = 0;
   try {
     while (at < size) {
-      ResolvedValue keep;
-      const PdfValue* first = NumberElement(value, at++, &keep);
+      const ResolvedValue first = value.At(at++);
       // Elements before a first code are passed over; an array there ends.
-      if (first == nullptr) {
+      if (!first->IsNumber()) {
         if (value.At(at - 1)->IsArray() || value.At(at - 1)->IsDict()) return Status::kOk;
         continue;
       }
@@ -207,8 +187,8 @@ Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD
         // Range form: last CID and the values for every CID of the range.
         entry.lastCid = second->AsInt32();
         for (int32_t k = 0; k < valuesPerRange; ++k) {
-          const PdfValue* width = at < size ? NumberElement(value, at++, &keep) : nullptr;
-          if (width == nullptr) return Status::kOk;  // a cut entry ends the array
+          const ResolvedValue width = at < size ? value.At(at++) : ResolvedValue();
+          if (!width->IsNumber()) return Status::kOk;  // a cut entry ends the array
           entry.values.push_back(width->AsInt32());
         }
       } else {
@@ -222,8 +202,7 @@ Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD
   return Status::kOk;
 }
 
-Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& value) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   // /Identity, or a dictionary in place: no map.
   if (!value->IsDict() || value.reference().objectNumber <= 0) return Status::kOk;

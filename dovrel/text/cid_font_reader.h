@@ -16,26 +16,26 @@ struct CidWidthEntryTD;
 class PdfValue;
 class ResolvedValue;
 
-// Readers of an entry's value as written (a reference followed one step,
-// one that leads nowhere counting as an absent entry), `within` the object
-// that holds it. They fill `font`.
+// Readers of an entry's value with its references followed (a lookup's
+// answer; one that leads nowhere counts as an absent entry). They fill
+// `font`.
 
 // DescendantFonts: only the first descendant is read. keepPrograms as for
 // ReadFontDescriptor.
-Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                       const ObjRefTD& within);
+Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value);
 // A CIDSystemInfo dictionary (the font's CID font made when it has none
 // yet); sets the font's ordering kind.
-Status ReadCIDSystemInfo(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadCIDSystemInfo(FontTD* font, const ResolvedValue& value);
 // CIDToGIDMap: a stream becomes the font's map; a name (Identity) or a
 // stream that cannot be read leaves none.
-Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& value);
 // A W (valuesPerRange 1) or W2 (3) array.
 Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD>* entries, int32_t valuesPerRange);
-// The ToUnicode stream a reference names, into the font's entries. A value
-// that is no reference, or a stream that cannot be read, leaves the entries
-// as they were. The status of reaching the object or reading its body.
-Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry);
+// The ToUnicode stream a value leads to, into the font's entries. A value
+// that is no stream object, or a stream that cannot be read, leaves the
+// entries as they were. The status of reaching the object or reading its
+// body.
+Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue& value);
 // Parses the bfchar and bfrange mappings of a ToUnicode CMap into the
 // font's entries, sorted by source code. kNoMemory out of memory (what was
 // read stays).

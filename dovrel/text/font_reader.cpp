@@ -14,6 +14,7 @@
 
 #include "object/file_context.h"
 #include "object/object_resolver.h"
+#include "object/standing_entries.h"
 #include "object/tokenizer.h"
 #include "resvault/resvault.h"
 #include "text/cid_font_reader.h"
@@ -21,7 +22,6 @@
 #include "text/encoding_tables.h"
 #include "text/font_fields.h"
 #include "text/font_types.h"
-#include "text/font_values.h"
 #include "text/program_encoding.h"
 #include "text/standard_fonts.h"
 #include "text/text_tables.h"
@@ -134,9 +134,8 @@ Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
 }
 
 // The Encoding entry: the name or dictionary, then the base table it selects.
-Status ReadEncodingEntry(const FontReadTD& read, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
-                         bool* baseTableApplied) {
-  const Status r = ReadEncodingDict(read.file, font, entry, within);
+Status ReadEncodingEntry(const FontReadTD& read, FontTD* font, const ResolvedValue& entry, bool* baseTableApplied) {
+  const Status r = ReadEncodingDict(read.file, font, entry);
   if (!Ok(r)) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
@@ -207,78 +206,61 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
     }
   }
   FontTD* font = read.text.fonts.back();
-  const PdfValue& dict = value->IsDict() ? *value : NullValue();
-  const ObjRefTD& within = value.object();
-
-  // First pass: the kind, which the Encoding entry depends on.
-  ForEachValue(dict, "Subtype", [font](const PdfValue& v) { SetFontKindFromSubtype(font, NameOf(v)); });
+  // Each key is read by name, the last of a repeated key standing. The kind
+  // comes first, as the encoding depends on it; Encoding, FontDescriptor
+  // and ToUnicode then each set the decoding over what the one before set;
+  // Widths come once FirstChar and LastChar are known.
+  if (value.Has("Subtype")) SetFontKindFromSubtype(font, value.GetName("Subtype").value_or(std::string()));
   font->firstChar = 0;
   font->lastChar = 255;
   font->decoding = FONT_DECODING_CODE_TABLE;
 
-  // Second pass, the keys in file order (a repeated key is read again).
-  // Widths are read last, once FirstChar and LastChar are both known: the
-  // last Widths met before the pass ends.
-  bool baseTableApplied = false;
-  const PdfValue* widths = nullptr;
-  // File order is behaviour: Encoding, ToUnicode and FontDescriptor each
-  // set the decoding from what the others set before, and a broken
-  // FontMatrix or FontBBox leaves the keys after it unread.
-  for (const auto& entry : dict.Entries()) {
-    const std::string& key = entry.key;
-    const PdfValue& v = entry.value;
-    Status r = Status::kOk;
-    if (key == "Subtype") {
-      SetFontKindFromSubtype(font, NameOf(v));
-    } else if (key == "Name") {
-      font->resourceName = NameOf(v);
-    } else if (key == "BaseFont") {
-      font->matchName = FontNameText(read.file, v, within);
-    } else if (key == "FirstChar" || key == "LastChar") {
-      // A reference to no number leaves the key absent.
-      ResolvedValue kept;
-      const PdfValue* n = NumberValue(read.file, v, &kept);
-      if (n != nullptr) {
-        int32_t number = 0;
-        (void)LeadingInt(*n, &number);
-        (key == "FirstChar" ? font->firstChar : font->lastChar) = number;
-      }
-    } else if (key == "CIDSystemInfo") {
-      if (font->cidFont == nullptr) {
-        font->cidFont.reset(new (std::nothrow) CidFontTD());
-        if (font->cidFont == nullptr) return Status::kNoMemory;
-      }
-      r = ReadCIDSystemInfo(read.file, font, v, within);
-    } else if (key == "Encoding") {
-      r = ReadEncodingEntry(read, font, v, within, &baseTableApplied);
-    } else if (key == "ToUnicode") {
-      // Only a map that gives mappings takes over decoding; otherwise the
-      // font's own encoding stays in force.
-      (void)ReadToUnicodeStream(read.file, font, v);
-      if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
-    } else if (key == "CharProcs") {
-      r = ReadCharProcsEntry(read, font, v, within);
-    } else if (key == "FontMatrix" || key == "FontBBox") {
-      // A broken array ends the pass; the font is still finished and registered.
-      const Status array =
-          key == "FontMatrix" ? ReadFontMatrix(read.file, font, v, within) : ReadFontBBox(read.file, font, v, within);
-      if (!Ok(array)) break;
-    } else if (key == "Widths") {
-      widths = &v;
-    } else if (key == "FontDescriptor") {
-      r = ReadFontDescriptor(read.file, read.keepPrograms, font, v, within);
-      if (Ok(r) && font->descriptor != nullptr && font->descriptor->embedded == 1 &&
-          font->decoding == FONT_DECODING_CODE_TABLE) {
-        font->decoding = FONT_DECODING_PROGRAM;
-      }
-    } else if (key == "DescendantFonts") {
-      r = ReadCIDFontDict(read.file, read.keepPrograms, font, v, within);
+  if (value.Has("Name")) font->resourceName = value.GetName("Name").value_or(std::string());
+  if (value.Has("BaseFont")) {
+    font->matchName = value.GetName("BaseFont").value_or(std::string());
+    DecodeNameEscapes(font->matchName);
+  }
+  // One that is no number counts as absent.
+  if (const ResolvedValue n = value.Get("FirstChar"); n->IsNumber()) font->firstChar = n->AsInt32();
+  if (const ResolvedValue n = value.Get("LastChar"); n->IsNumber()) font->lastChar = n->AsInt32();
+  // The descendant replaces the CID font: the font's own CIDSystemInfo is
+  // read over it.
+  Status r = Status::kOk;
+  if (value.Has("DescendantFonts")) r = ReadCIDFontDict(read.file, read.keepPrograms, font, value.Get("DescendantFonts"));
+  if (!Ok(r)) return r;
+  if (value.Has("CIDSystemInfo")) {
+    if (font->cidFont == nullptr) {
+      font->cidFont.reset(new (std::nothrow) CidFontTD());
+      if (font->cidFont == nullptr) return Status::kNoMemory;
     }
+    r = ReadCIDSystemInfo(font, value.Get("CIDSystemInfo"));
     if (!Ok(r)) return r;
   }
-
-  if (widths != nullptr) {
-    const Status r = ReadWidthsArray(read.file, font, *widths, within);
+  bool baseTableApplied = false;
+  if (value.Has("Encoding")) r = ReadEncodingEntry(read, font, value.Get("Encoding"), &baseTableApplied);
+  if (!Ok(r)) return r;
+  if (value.Has("FontDescriptor")) {
+    r = ReadFontDescriptor(read.file, read.keepPrograms, font, value.Get("FontDescriptor"));
+    if (!Ok(r)) return r;
+    if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_CODE_TABLE) {
+      font->decoding = FONT_DECODING_PROGRAM;
+    }
+  }
+  if (value.Has("ToUnicode")) {
+    // Only a map that gives mappings takes over decoding; otherwise the
+    // font's own encoding stays in force.
+    (void)ReadToUnicodeStream(read.file, font, value.Get("ToUnicode"));
+    if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
+  }
+  // As written: a dictionary in place is copied to outlive the font's, and
+  // one by reference is read when its glyphs are asked for.
+  if (value.Has("CharProcs")) r = ReadCharProcsEntry(read, font, value.Written("CharProcs"), value.object());
+  if (!Ok(r)) return r;
+  // A broken array leaves its field as it was.
+  if (value.Has("FontMatrix")) (void)ReadFontMatrix(font, value.Get("FontMatrix"));
+  if (value.Has("FontBBox")) (void)ReadFontBBox(font, value.Get("FontBBox"));
+  if (value.Has("Widths")) {
+    r = ReadWidthsArray(font, value.Get("Widths"));
     if (!Ok(r)) return r;
   }
   return FinishFont(read, font, baseTableApplied);
@@ -287,8 +269,13 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
 // The entries of a /Font dictionary: each font is read once per object, and
 // every key is registered for the current page.
 void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRefTD& within) {
-  // In file order: fonts take the list's indexes as they are read.
+  const ResolvedValue dict(nullptr, &fonts, within, read.file);
+  // In file order: fonts take the list's indexes as they are read. A name
+  // written twice stands at its last entry.
+  const std::vector<bool> standing = StandingEntries(fonts);
+  size_t index = 0;
   for (const auto& entry : fonts.Entries()) {
+    if (!standing[index++]) continue;
     const std::string& name = entry.key;
     const PdfValue& v = entry.value;
     read.text.currentResourceName = name;
@@ -299,7 +286,7 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
       read.text.currentResourceName.clear();
       continue;
     }
-    const ResolvedValue font = FontValue(read.file, v, within);
+    const ResolvedValue font = dict.Follow(v);  // one to object 0 reads as null
     if (font.unreached()) continue;  // the value counts as absent
     const size_t before = read.text.fonts.size();
     const Status r = ReadFontValue(read, font);
@@ -340,15 +327,18 @@ Status ReadPageFonts(const FontReadTD& read, const char* key, int32_t objectNumb
   if (!Ok(reached)) return reached;
   if (resources == nullptr || !resources->IsDict() || key == nullptr) return Status::kNotApplicable;
   const ResolvedValue page(resources, resources.get(), ObjRefTD{objectNumber, generation}, read.file);
-  // The first entry of that key; its value may stand in place or be a
-  // reference. One that leads nowhere (object 0 included) counts as absent.
+  // The value may stand in place or be a reference. One that leads nowhere
+  // counts as absent.
   const std::string_view name = key[0] == '/' ? key + 1 : key;
   if (!page.Has(name)) return Status::kNotApplicable;
-  const ResolvedValue fonts = page.Get(name, Repeated::kFirst);
+  const ResolvedValue fonts = page.Get(name);
   if (fonts.unreached()) return Status::kOk;
-  // Every key whose value is a font of the list is registered for the page.
-  // In file order: a name registered twice keeps the first font.
+  // Every key whose value is a font of the list is registered for the page;
+  // a name written twice stands at its last entry.
+  const std::vector<bool> standing = StandingEntries(*fonts);
+  size_t index = 0;
   for (const auto& entry : fonts->Entries()) {
+    if (!standing[index++]) continue;
     const PdfValue& v = entry.value;
     if (!v.IsRef() || v.AsRef().objectNumber <= 0) continue;
     const int32_t index = FindFontByObject(read.text.fonts, v.AsRef().objectNumber, v.AsRef().generation);

@@ -52,22 +52,21 @@ int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t 
 void RegisterFontResource(FontResourceMapTD& resources, const std::string& name, int32_t page, int32_t index);
 
 // ---- sub-readers ----
-// Each takes an entry's value as written and the object it lies in (whose
-// key decrypts its strings), and follows a reference: one that leads
-// nowhere counts as an absent entry. They fill `font`.
+// Each takes an entry's value with its references followed (a lookup's
+// answer): one that leads nowhere counts as an absent entry. They fill
+// `font`.
 // keepPrograms: the decoded program bytes stay in the descriptor (not so
 // when the document was opened without font programs).
-Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                          const ObjRefTD& within);
+Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value);
 // The program stream object ref (its dictionary's lengths and subtype go
 // into descriptor), decoded into *out.
 Status ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);
-Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadWidthsArray(FontTD* font, const ResolvedValue& value);
 // kOk; kNotApplicable when the value is no array of six (four) numbers.
-Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-Status ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadFontMatrix(FontTD* font, const ResolvedValue& value);
+Status ReadFontBBox(FontTD* font, const ResolvedValue& value);
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& value);
+Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value);
 
 // Copies the base entry into every code-table entry that is 0.
 void FillUnsetCodes(uint8_t* codeTable, const uint8_t* baseTable);

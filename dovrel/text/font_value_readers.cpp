@@ -1,11 +1,11 @@
 // The value readers of a font dictionary's entries: descriptor and program,
 // widths, matrix, bounding box, encoding and Differences. Each takes the
-// entry's value as written and the object it lies in, and follows a
-// reference as the font's walk did.
+// entry's value with its references followed.
 
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,13 +16,13 @@
 #include "bytes/byte_buffer.h"
 #include "object/file_context.h"
 #include "object/graphics_stream_reader.h"
+#include "object/object_resolver.h"
 #include "object/tokenizer.h"
 #include "text/cid_font_reader.h"
 #include "text/encoding_lookup.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
 #include "text/font_types.h"
-#include "text/font_values.h"
 
 namespace {
 
@@ -37,9 +37,8 @@ Status ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, i
     if (element->IsDict()) return Status::kNotApplicable;
     if (element->IsArray()) {
       for (size_t k = 0; k < element->size(); ++k) {
-        ResolvedValue keep;
-        const PdfValue* number = NumberElement(element, k, &keep);
-        if (number != nullptr && *count < max) values[(*count)++] = number->AsFloat();
+        const ResolvedValue number = element.At(k);
+        if (number->IsNumber() && *count < max) values[(*count)++] = number->AsFloat();
       }
       return Status::kOk;
     }
@@ -50,15 +49,12 @@ Status ReadNumberArray(const ResolvedValue& value, float* values, int32_t max, i
 
 // The entries of a program's dictionary that are no stream keys: the
 // subtype and the three lengths (the last of a repeated key). 0, or the
-// code of a length behind a reference that leads nowhere. Both are looked
-// up as written: Subtype counts only as a name in place, and a length
-// that refers to object 0 reads as null (FontValue) rather than failing.
-Status ReadProgramEntries(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor) {
-  if (const PdfValue* subtype = program->FindLast("Subtype")) {
-    const std::string name = NameOf(*subtype);
-    if (name == "Type1C") descriptor.programSubtype = 1;
-    if (name == "CIDFontType0C") descriptor.programSubtype = 2;
-  }
+// code of a length behind a reference that leads nowhere (one to object 0
+// reads as null).
+Status ReadProgramEntries(const ResolvedValue& program, FontDescriptorTD& descriptor) {
+  const std::optional<std::string> subtype = program.GetName("Subtype");
+  if (subtype == "Type1C") descriptor.programSubtype = 1;
+  if (subtype == "CIDFontType0C") descriptor.programSubtype = 2;
   const struct {
     const char* key;
     int32_t FontDescriptorTD::*field;
@@ -66,12 +62,9 @@ Status ReadProgramEntries(FileContextTD* ctx, const ResolvedValue& program, Font
                  {"Length2", &FontDescriptorTD::length2},
                  {"Length3", &FontDescriptorTD::length3}};
   for (const auto& row : lengths) {
-    const PdfValue* entry = program->FindLast(row.key);
-    if (entry == nullptr) continue;
-    const ResolvedValue length = FontValue(ctx, *entry, program.object());
+    const ResolvedValue length = program.Get(row.key);
     if (length.unreached()) return length.reach();
-    int32_t value = 0;
-    if (LeadingInt(*length, &value)) descriptor.*row.field = value;
+    if (length->IsNumber()) descriptor.*row.field = length->AsInt32();
   }
   return Status::kOk;
 }
@@ -81,7 +74,7 @@ Status ReadProgramEntries(FileContextTD* ctx, const ResolvedValue& program, Font
 Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDescriptorTD& descriptor, ByteBufferTD* out,
                         bool readData) {
   if (!program->IsDict()) return Status::kOk;
-  Status r = ReadProgramEntries(ctx, program, descriptor);
+  Status r = ReadProgramEntries(program, descriptor);
   if (!Ok(r)) return r;
   // A dictionary written in place (a damaged file) has no data of its own.
   if (program.reference().objectNumber <= 0) return Status::kOk;
@@ -105,9 +98,8 @@ Status ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValu
 // The value of a FontFile key: the program, or with OPENOPT_NO_FONT_PROGRAMS
 // its dictionary alone (no program bytes kept). A program that cannot be
 // read leaves none.
-void ReadFontFileValue(FileContextTD* ctx, bool keepPrograms, const PdfValue& entry, const ObjRefTD& within,
+void ReadFontFileValue(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
                        FontDescriptorTD& descriptor) {
-  const ResolvedValue program = FontValue(ctx, entry, within);
   if (keepPrograms || program.reference().objectNumber <= 0) {
     if (!program.unreached()) (void)ReadFontProgram(ctx, keepPrograms, program, descriptor);
     return;
@@ -145,29 +137,20 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
   CopyFixedField(font->description->subtype, subtype);
 }
 
-Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const PdfValue& entry,
-                          const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
   if (font->descriptor == nullptr) return Status::kNoMemory;
   FontDescriptorTD& descriptor = *font->descriptor;
   font->description->flags = 0;
 
-  // A repeated key's last value stays. A number behind a reference is read;
-  // a reference to anything else leaves the key absent, while a value of
-  // another kind in place reads as 0: hence the entries as written.
+  // A repeated key's last value stays; a value that is no number (in place
+  // or behind a reference) leaves the key absent.
   auto number = [&](const char* key, auto&& take) {
-    const PdfValue* v = value->FindLast(key);
-    if (v == nullptr) return;
-    ResolvedValue kept;
-    if (const PdfValue* n = NumberValue(ctx, *v, &kept)) take(*n);
+    const ResolvedValue n = value.Get(key);
+    if (n->IsNumber()) take(*n);
   };
-  auto real = [](const PdfValue& n) {
-    float f = 0.0f;
-    (void)LeadingFloat(n, &f);
-    return f;
-  };
+  auto real = [](const PdfValue& n) { return n.AsFloat(); };
   number("Ascent", [&](const PdfValue& n) { font->description->ascent = real(n); });
   number("Descent", [&](const PdfValue& n) { font->description->descent = real(n); });
   number("FontWeight", [&](const PdfValue& n) {
@@ -179,8 +162,7 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
     font->description->italicAngle = font->italicAngle;
   });
   number("Flags", [&](const PdfValue& n) {
-    int32_t integer = 0;
-    (void)LeadingInt(n, &integer);
+    const int32_t integer = n.AsInt32();
     descriptor.flags = integer;
     font->description->flags = integer;
   });
@@ -195,11 +177,9 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
       descriptor.*width.field = static_cast<int32_t>(std::clamp(real(n), -1.0e9f, 1.0e9f));
     });
   }
-  // FontBBox and the programs go to readers that take an entry as written,
-  // as the font's ordered walk gives them. A box that cannot be read leaves
-  // the program unread.
-  if (const PdfValue* box = value->FindLast("FontBBox")) {
-    if (!Ok(ReadFontBBox(ctx, font, *box, value.object()))) return Status::kOk;
+  // A box that cannot be read leaves the program unread.
+  if (value.Has("FontBBox")) {
+    if (!Ok(ReadFontBBox(font, value.Get("FontBBox")))) return Status::kOk;
   }
   // The first program read is kept.
   const struct {
@@ -207,25 +187,22 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
     int32_t kind;
   } programs[] = {{"FontFile", 1}, {"FontFile2", 2}, {"FontFile3", 3}};
   for (const auto& program : programs) {
-    const PdfValue* file = value->FindLast(program.key);
-    if (file == nullptr) continue;
+    if (!value.Has(program.key)) continue;
     descriptor.fontFileKind = program.kind;
     if (program.kind != 3) descriptor.embedded = 1;
-    ReadFontFileValue(ctx, keepPrograms, *file, value.object(), descriptor);
+    ReadFontFileValue(ctx, keepPrograms, value.Get(program.key), descriptor);
   }
   return Status::kOk;
 }
 
 Status ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out) {
   if (ref.objectNumber <= 0) return Status::kRead;
-  const PdfValue reference = PdfValue::Ref(ref);
-  const ResolvedValue program = FontValue(ctx, reference, ObjRefTD{});
+  const ResolvedValue program = ResolveReference(ctx, ref);
   if (program.unreached()) return program.reach();
   return ReadProgramValue(ctx, program, descriptor, out, true);
 }
 
-Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadWidthsArray(FontTD* font, const ResolvedValue& value) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   font->widths.clear();
   font->widthByByte.clear();
@@ -242,10 +219,9 @@ Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, 
   // one) gives width 0.
   const size_t stored = std::min(count, value->size());
   for (size_t i = 0; i < stored; ++i) {
-    ResolvedValue keep;
-    const PdfValue* width = NumberElement(value, i, &keep);
+    const ResolvedValue width = value.At(i);
     // The integer part, kept in 16 bits.
-    font->widths[i] = width != nullptr ? static_cast<uint16_t>(static_cast<uint32_t>(width->AsInt32())) : 0;
+    font->widths[i] = width->IsNumber() ? static_cast<uint16_t>(static_cast<uint32_t>(width->AsInt32())) : 0;
   }
   return Status::kOk;
 }
@@ -255,9 +231,7 @@ namespace {
 // The first n (at most 6) numbers of an array entry into out, written only
 // when all n are there: kNotApplicable for fewer. An entry that cannot be
 // reached counts as absent.
-Status ReadWholeNumberArray(FileContextTD* ctx, const PdfValue& entry, const ObjRefTD& within, int32_t n,
-                            float* out) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadWholeNumberArray(const ResolvedValue& value, int32_t n, float* out) {
   if (value.unreached()) return Status::kOk;
   float values[6] = {};
   int32_t count = 0;
@@ -270,20 +244,19 @@ Status ReadWholeNumberArray(FileContextTD* ctx, const PdfValue& entry, const Obj
 
 }  // namespace
 
-Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
+Status ReadFontMatrix(FontTD* font, const ResolvedValue& value) {
   MatrixTD& m = font->matrix;
   float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-  const Status r = ReadWholeNumberArray(ctx, entry, within, 6, values);
+  const Status r = ReadWholeNumberArray(value, 6, values);
   m = MatrixTD{values[0], values[1], values[2], values[3], values[4], values[5]};
   return r;
 }
 
-Status ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  return ReadWholeNumberArray(ctx, entry, within, 4, font->description->fontBBox);
+Status ReadFontBBox(FontTD* font, const ResolvedValue& value) {
+  return ReadWholeNumberArray(value, 4, font->description->fontBBox);
 }
 
-Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   if (!value->IsArray()) return Status::kOk;
   int64_t code = 0;
@@ -325,12 +298,11 @@ Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& en
   return Status::kOk;
 }
 
-Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within) {
-  const ResolvedValue value = FontValue(ctx, entry, within);
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& value) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   const PdfValue& encoding = *value;
   if (!encoding.IsDict()) {
-    font->encodingName = NameOf(encoding);
+    font->encodingName = encoding.IsName() ? encoding.Text() : std::string();
     return Status::kOk;
   }
   // The stream keys of an embedded CMap are read first: a Length that
@@ -345,25 +317,19 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry,
   int32_t writingMode = 0;
   bool cmapDictionary = false;
   // The last Type, BaseEncoding and WMode stand; a WMode that leads nowhere
-  // fails the font. Found as written: the names count only in place, and a
-  // WMode of object 0 reads as null (FontValue), not as unreached.
-  if (const PdfValue* type = encoding.FindLast("Type")) {
-    font->encodingType = NameOf(*type);
+  // fails the font (one to object 0 reads as null).
+  if (value.Has("Type")) {
+    font->encodingType = value.GetName("Type").value_or(std::string());
     if (font->encodingType == "CMap") cmapDictionary = true;
   }
-  if (const PdfValue* base = encoding.FindLast("BaseEncoding")) font->encodingName = NameOf(*base);
-  if (encoding.Has("CMapName")) cmapDictionary = true;
-  if (const PdfValue* mode = encoding.FindLast("WMode")) {
-    const ResolvedValue number = FontValue(ctx, *mode, value.object());
+  if (value.Has("BaseEncoding")) font->encodingName = value.GetName("BaseEncoding").value_or(std::string());
+  if (value.Has("CMapName")) cmapDictionary = true;
+  if (value.Has("WMode")) {
+    const ResolvedValue number = value.Get("WMode");
     if (number.unreached()) return number.reach();
-    int32_t written = 0;
-    if (LeadingInt(*number, &written)) writingMode = written;
+    if (number->IsNumber()) writingMode = number->AsInt32();
   }
-  // Each Differences array adds to the slots named before it.
-  Status differences = Status::kOk;
-  ForEachValue(encoding, "Differences", [&](const PdfValue& v) {
-    if (Ok(differences)) differences = ReadDifferencesArray(ctx, font, v, value.object());
-  });
+  const Status differences = ReadDifferencesArray(font, value.Get("Differences"));
   if (!Ok(differences)) return differences;
   // An embedded CMap (a stream) stands for two-byte codes: identity until
   // its own mappings are parsed.

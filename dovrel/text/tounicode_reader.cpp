@@ -180,16 +180,14 @@ Status ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
   return Status::kOk;
 }
 
-Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const PdfValue& entry) {
+Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue& value) {
   if (font == nullptr) return Status::kOk;
-  if (!entry.IsRef() || entry.AsRef().objectNumber <= 0) return Status::kOk;  // e.g. /Identity-H
-  Status reached = Status::kOk;
-  const std::shared_ptr<const PdfValue> object = LoadObject(ctx, entry.AsRef(), &reached);
-  if (!Ok(reached)) return reached;
-  if (object == nullptr) return Status::kOk;
+  if (value.unreached()) return value.reach();
+  // e.g. /Identity-H, or a dictionary in place: no stream of its own.
+  if (value.reference().objectNumber <= 0) return Status::kOk;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  const Status r = ReadStreamBody(ctx, *object, data.get(), &walk);
+  const Status r = ReadStreamBody(ctx, *value, data.get(), &walk);
   if (!Ok(r)) return r;
   if (!walk.atData || !Ok(walk.dataResult) || data->length <= 0) return Status::kOk;
   return ParseToUnicodeCMap(font, data->length, data->data);

@@ -12,41 +12,12 @@
 #include "font_test_util.h"
 #include "object/pdf_value.h"
 #include "text/cid_font.h"
-#include "text/font_values.h"
 
 namespace {
 
 using fonttest::OneFontPage;
 using fonttest::ReadFonts;
 using pagetest::OpenPage;
-
-// Only a name gives a name's text, and only a number a number: a reference,
-// a dictionary or a string stand for no name.
-TEST(FontValues, NamesAndNumbersOfWrongKinds) {
-  const struct {
-    PdfValue value;
-    std::string text;
-    bool number;
-    int32_t integer;
-  } cases[] = {
-      {PdfValue::Name("Type1"), "Type1", false, 0},
-      {PdfValue::Int(-40), "", true, -40},
-      {PdfValue::Real(12.9), "", true, 12},
-      {PdfValue::Ref(ObjRefTD{8, 0}), "", false, 0},  // a number reader never takes a reference itself
-      {PdfValue::Dict(), "", false, 0},
-      {PdfValue::Array(), "", false, 0},
-      {PdfValue::String("x"), "", false, 0},
-      {PdfValue::Bool(true), "", false, 0},
-      {PdfValue(), "", false, 0},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
-    EXPECT_EQ(NameOf(c.value), c.text) << "case " << i;
-    int32_t integer = 0;
-    EXPECT_EQ(LeadingInt(c.value, &integer), c.number) << "case " << i;
-    EXPECT_EQ(integer, c.integer) << "case " << i;
-  }
-}
 
 // Repeated keys and values of the wrong kind in a font dictionary.
 TEST(FontValues, RepeatedKeysAndWrongKinds) {
