@@ -9,6 +9,7 @@
 
 #include <dovrel/pdf_basic_types.h>
 
+#include "bytes/float_convert.h"  // ConvertDoubleToFloat, for the readers of numbers
 #include "bytes/status.h"
 
 // ---- Stream primitives (any seekable std::istream, CMemoryStream included) ----
@@ -86,5 +87,3 @@ void DecodeNameEscapes(std::string& name);
 double ConvertTextToDouble(const char* text);
 // Out-of-range integers saturate at the int32 limits.
 int32_t ConvertTextToInt(const char* text);
-// Double to float without undefined behaviour: out of range gives +-infinity.
-float ConvertDoubleToFloat(double value);

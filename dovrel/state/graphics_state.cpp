@@ -9,7 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "bytes/byte_buffer.h"
-#include "object/tokenizer.h"
+#include "bytes/float_convert.h"
 
 GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack) {
   if (stack.states.empty()) {
