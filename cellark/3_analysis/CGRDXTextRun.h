@@ -91,7 +91,6 @@ class CGRDXTextRun final : public CGRDXMeta {
   int Rotation() const { return rotation_; }
   int LeftMark() const { return leftMark_; }
   int RightMark() const { return rightMark_; }
-  const MatrixTD& TextMatrix() const { return textMatrix_; }
   float X() const { return Val(x); }
   float Y() const { return Val(y); }
 

@@ -78,7 +78,6 @@ class CGRDXConverterImp {
   // reader (after the font work) and ends it on every way out. Raises
   // CErrException.
   void ReadPageContent(int page);
-  CGRDXExport& Exporter() { return export_; }
 
   // ---- the conversion (CGRDXConvertDriver.cpp) ----
   // Answers false when a page stopped the loop (nothing further written).

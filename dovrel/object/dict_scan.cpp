@@ -32,34 +32,3 @@ Status SkipCommentRest(std::istream* in) {
 }
 
 bool IsRawComment(const std::string& token) { return !token.empty() && token[0] == '%'; }
-
-namespace {
-
-// Passes over nested values until `close` balances the opening already read.
-Status SkipNested(std::istream* in, const char* open, const char* close) {
-  int64_t depth = 1;
-  std::string token;
-  for (;;) {
-    Status r = ReadRawToken(in, token);
-    if (!Ok(r)) return r;
-    if (IsRawComment(token)) {
-      r = SkipCommentRest(in);
-      if (!Ok(r)) return r;
-    } else if (token == open) {
-      ++depth;
-    } else if (token == close) {
-      if (--depth == 0) return Status::kOk;
-    } else if (token == "(") {
-      r = SkipLiteralString(in);
-      if (!Ok(r)) return r;
-    } else if (token == "endobj" || token == "obj") {
-      return Status::kNone;  // the object ends inside the value
-    }
-  }
-}
-
-}  // namespace
-
-Status SkipArray(std::istream* in) { return SkipNested(in, "[", "]"); }
-
-Status SkipDictionary(std::istream* in) { return SkipNested(in, "<<", ">>"); }

@@ -7,12 +7,6 @@
 
 #include "bytes/status.h"
 
-// Passes over the rest of an array whose "[" was read (nested arrays,
-// dictionaries and strings included). kOk, kNone when the object ends
-// first ("endobj" or "obj" met), or a read failure.
-[[nodiscard]] Status SkipArray(std::istream* in);
-// The same for a dictionary whose "<<" was read.
-[[nodiscard]] Status SkipDictionary(std::istream* in);
 // Passes over a literal string whose "(" was read. kOk or a read failure.
 [[nodiscard]] Status SkipLiteralString(std::istream* in);
 

@@ -64,7 +64,6 @@ class CJbig2BitReader {
   void SkipBytes(int64_t n) { bitPosition_ += n * 8; }
   int64_t Size() const { return size_; }
   const uint8_t* Bytes() const { return bytes_; }
-  bool Exhausted() const { return BytePosition() >= size_; }
 
  private:
   const uint8_t* bytes_;
