@@ -40,7 +40,7 @@ inline std::string DictText(const std::vector<Entry>& entries, const std::string
     e.value = mark + " 0 R";
   }
   if (form == Form::kRepeated) written.insert(written.begin(), Entry{tested, decoy});
-  if (form == Form::kReordered) written.assign(written.rbegin(), written.rend());
+  if (form == Form::kReordered) written = std::vector<Entry>(entries.rbegin(), entries.rend());
   std::string text = "<<";
   for (const Entry& e : written) text += " /" + e.key + " " + e.value;
   return text + " >>";

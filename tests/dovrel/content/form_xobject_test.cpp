@@ -312,8 +312,8 @@ namespace {
 TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
   const std::string f2 = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
   OpenPage page(Doc({"<< /ExtGState << /A << /LW 1 /LW 3 /ML 9 0 R /LC 7 0 R /SM 6 0 R /D [[8 0 R 2] 8 0 R]"
-                     " /OP /true /BG " + f2 + " /TR [/Identity " + f2 + "] >> /B 5 0 R /A 5 0 R >> >>"},
-                    {"/A gs"}, {"6 0 R", "<< /CA 0.25 /CA 0.5 /SA true >>", "7 0 R", "4.5", "8 0 R"}));
+                     " /OP /true /BG " + f2 + " /TR [/Identity " + f2 + "] >> /B 5 0 R /C << /LW 2 >> /C 5 0 R >> >>"},
+                    {"/C gs"}, {"6 0 R", "<< /CA 0.25 /CA 0.5 /SA true >>", "7 0 R", "4.5", "8 0 R"}));
   ASSERT_EQ(page.beginResult, PDF_OK);
   const std::vector<NamedExtGStateTD>& list = page.ctx()->resources.extGStates;
   ASSERT_EQ(list.size(), 3u);
@@ -333,14 +333,15 @@ TEST(ExtGState, RepeatedKeysChainsAndFunctionsInPlace) {
   EXPECT_EQ(a.transferFunctions[0].objectNumber, -1);
   EXPECT_EQ(a.transferFunctions[1].objectNumber, 100);
   EXPECT_NE(a.transferFunctions[1].generation, a.blackGeneration.generation);  // a second function
-  // B and the second A are both object 5, whose body leads on to 6.
+  // B and C, whose last entry stands, are both object 5, whose body leads
+  // on to 6.
   EXPECT_EQ(list[1].name, "B");
-  EXPECT_EQ(list[2].name, "A");
+  EXPECT_EQ(list[2].name, "C");
   EXPECT_EQ(list[2].objectNumber, 5);
   EXPECT_FLOAT_EQ(list[1].values.strokeAlpha, 0.5f);
   EXPECT_EQ(list[1].values.strokeAdjust, 1);
-  // gs takes the first entry of the name.
-  EXPECT_FLOAT_EQ(page.ctx()->interp.graphicsStack.states.at(0).strokeAlpha, 1.0f);
+  // gs takes the name's last entry.
+  EXPECT_FLOAT_EQ(page.ctx()->interp.graphicsStack.states.at(0).strokeAlpha, 0.5f);
 }
 
 // A value of another kind than its key's leaves the key absent, as a

@@ -311,9 +311,10 @@ TEST(ColourSpaceWalkTest, LongAlternateChainsEnd) {
 
 namespace {
 
-// A repeated key of a CalRGB dictionary writes over what the value before
-// it wrote only as far as it reaches; WhitePoint, when absent, is D65.
-TEST(CieDictionaryTest, RepeatedKeysWriteOverEachOtherAsFarAsTheyReach) {
+// Of a repeated key of a CalRGB dictionary the last stands, and reads as
+// far as it reaches (one that is no array, none); WhitePoint, when absent,
+// is D65.
+TEST(CieDictionaryTest, RepeatedKeysTakeTheLast) {
   testkit::PdfBuilder b;
   const auto resources = b.Object(
       "<< /C [/CalRGB << /Gamma [1.8 1.8 1.8] /BlackPoint [0.1 0.2 0.3] /Gamma [2.2] /BlackPoint /None >>] >>");
@@ -325,9 +326,9 @@ TEST(CieDictionaryTest, RepeatedKeysWriteOverEachOtherAsFarAsTheyReach) {
   ColorSpaceInfoTD info{};
   CopyColorSpaceInfo(*space, &info);
   EXPECT_FLOAT_EQ(info.calRgb.gamma[0], 2.2f);
-  EXPECT_FLOAT_EQ(info.calRgb.gamma[1], 1.8f);
-  EXPECT_FLOAT_EQ(info.calRgb.gamma[2], 1.8f);
-  EXPECT_FLOAT_EQ(info.calRgb.blackPoint[2], 0.3f);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[1], 1.0f);
+  EXPECT_FLOAT_EQ(info.calRgb.gamma[2], 1.0f);
+  EXPECT_FLOAT_EQ(info.calRgb.blackPoint[2], 0.0f);
   EXPECT_FLOAT_EQ(info.calRgb.whitePoint[0], 0.9505f);
   EXPECT_FLOAT_EQ(info.calRgb.whitePoint[2], 1.089f);
 }

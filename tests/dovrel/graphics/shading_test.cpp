@@ -284,11 +284,17 @@ TEST(ShadingTest, ReadsEntriesAsTheDictionaryGivesThem) {
          EXPECT_EQ(i.patch.head.shadingType, 6);
          EXPECT_EQ(i.patch.bitsPerComponent, 8);
        }},
-      {"the first ShadingType counts; type 5 takes VerticesPerRow",
-       "<< /ShadingType 5 /ShadingType 4 /BitsPerFlag 8 /VerticesPerRow 3 >>", {},
+      {"the last ShadingType counts; type 5 takes VerticesPerRow",
+       "<< /ShadingType 4 /ShadingType 5 /BitsPerFlag 8 /VerticesPerRow 3 >>", {},
        [](const ShadingInfoTD& i) {
          EXPECT_EQ(i.lattice.head.shadingType, 5);
          EXPECT_EQ(i.lattice.bitsPerFlag, 3);
+       }},
+      {"the last ShadingType counts; type 4 takes BitsPerFlag",
+       "<< /ShadingType 5 /ShadingType 4 /BitsPerFlag 8 /VerticesPerRow 3 >>", {},
+       [](const ShadingInfoTD& i) {
+         EXPECT_EQ(i.freeForm.head.shadingType, 4);
+         EXPECT_EQ(i.freeForm.bitsPerFlag, 8);
        }},
       {"mesh counts by reference; one that is no number reads 0",
        "<< /ShadingType 4 /BitsPerCoordinate 20 0 R /BitsPerComponent /Eight /BitsPerFlag 2 /VerticesPerRow 9 "

@@ -53,9 +53,9 @@ TEST(FontValues, RepeatedKeysAndWrongKinds) {
   }
 }
 
-// CIDSystemInfo looked up by key: the last Registry and Ordering stand,
-// and a Supplement whose reference leads to no number leaves the one
-// before it (object @1 holds 7, @2 a name).
+// CIDSystemInfo looked up by key: the last Registry, Ordering and
+// Supplement stand, and a Supplement whose reference leads to no number
+// counts as absent (object @1 holds 7, @2 a name).
 TEST(FontValues, CidSystemInfoRepeatedKeys) {
   const struct {
     std::string info;
@@ -65,7 +65,7 @@ TEST(FontValues, CidSystemInfoRepeatedKeys) {
   } cases[] = {
       {"/Registry (X) /Registry (Adobe) /Ordering (GB1) /Ordering (Japan1) /Supplement 2", "Adobe", "Japan1", 2},
       {"/Registry (Adobe) /Registry /NoString /Ordering (Japan1) /Supplement 1 /Supplement 3", "", "Japan1", 3},
-      {"/Registry (Adobe) /Ordering (Korea1) /Supplement 2 /Supplement @2 0 R", "Adobe", "Korea1", 2},
+      {"/Registry (Adobe) /Ordering (Korea1) /Supplement 2 /Supplement @2 0 R", "Adobe", "Korea1", 0},
       {"/Supplement @2 0 R /Registry (Adobe) /Supplement @1 0 R /Ordering (CNS1)", "Adobe", "CNS1", 7},
   };
   for (const auto& c : cases) {
