@@ -91,7 +91,7 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
     return AddWidget(dict, ref, widgets, read);
   };
   if (hasKids == 0) return readObject(field, entry.ref);
-  const ResolvedValue kids = field.Get("Kids", Repeated::kFirst);
+  const ResolvedValue kids = field.Get("Kids");
   Status r = kids.reach();
   if (!Ok(r)) return r;
   if (kids->IsDict()) {
@@ -118,7 +118,7 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
 // The F action of a field's AA: its format script.
 Status ReadFieldFormat(const ResolvedValue& aa, FormatScriptTD* format) {
   if (aa.unreached()) return aa.reach();
-  return ReadFormatScript(aa.Get("F", Repeated::kFirst), format);
+  return ReadFormatScript(aa.Get("F"), format);
 }
 
 // Between the values of a list that selects several. A line feed: no

@@ -156,9 +156,10 @@ TEST(FormFieldTree, TypeFromFTAndFlags) {
     PdfValue dict = PdfValue::Dict();
     if (*c.ft != '\0') dict.Append("FT", PdfValue::Name(c.ft));
     if (*c.ff != '\0') dict.Append("Ff", PdfValue::Int(std::stoll(c.ff)));
-    EXPECT_EQ(DetectFieldType(dict), c.type);
+    EXPECT_EQ(DetectFieldType(ResolvedValue(nullptr, &dict, ObjRefTD{})), c.type);
   }
-  EXPECT_EQ(DetectFieldType(PdfValue::Array()), FIELD_NONE);
+  const PdfValue array = PdfValue::Array();
+  EXPECT_EQ(DetectFieldType(ResolvedValue(nullptr, &array, ObjRefTD{})), FIELD_NONE);
 }
 
 TEST(FormFieldRecords, RadioGroupKeepsItsNameValueAndStates) {
