@@ -143,12 +143,12 @@ Status ReadToggleAppearance(const InteractiveReadTD* ctx, const ResolvedValue& a
   Status r = ap.reach();
   if (!Ok(r)) return r;
   if (!ap->IsDict()) return Status::kOk;
-  // States are listed in the order written, a repeated N or D adding more.
-  for (const auto& entry : ap->Entries()) {
-    const std::string& key = entry.key;
-    std::vector<APInfoTD>* list = key == "N" ? &widget->widget.normal : key == "D" ? &widget->widget.down : nullptr;
-    if (list == nullptr) continue;
-    r = ReadAppearanceStates(ctx, entry.value, &widget->widget, list, &widget->stateNames);
+  // N, then D; as written: each state's stream is kept by the object that
+  // holds it, the states in the order their dictionary lists them.
+  for (const char* key : {"N", "D"}) {
+    if (!ap.Has(key)) continue;
+    std::vector<APInfoTD>* list = key[0] == 'N' ? &widget->widget.normal : &widget->widget.down;
+    r = ReadAppearanceStates(ctx, ap.Written(key), &widget->widget, list, &widget->stateNames);
     if (!Ok(r)) return r;
   }
   return Status::kOk;
