@@ -196,7 +196,7 @@ Status ReadFieldType(EntryReads& keys, const char* type) {
   return keys.status();
 }
 
-// P, the page the widget lies on.
+// P, the page the widget lies on: as written, the reference names the page object.
 void ReadPageKey(EntryReads& keys, WidgetHead head) {
   keys.On("P", [&](const PdfValue& value) {
     ReadPage(value, head);
@@ -216,8 +216,8 @@ Status ReadToggle(const InteractiveReadTD* ctx, const ResolvedValue& dict, Toggl
                       keys.OnFollowed("AP",
                                       [&](const ResolvedValue& ap) { return ReadToggleAppearance(ctx, ap, widget); });
                       ReadPageKey(keys, {&widget->hasPage, &widget->ref});
-                      keys.On("AS", [&](const PdfValue& value) {
-                        widget->on = value.IsName("Off") ? 0 : 1;
+                      keys.OnFollowed("AS", [&](const ResolvedValue& value) {
+                        widget->on = value->IsName("Off") ? 0 : 1;
                         return Status::kOk;
                       });
                       ReadMkKey(keys, kind, {&widget->widget, nullptr, &widget->style});
