@@ -278,9 +278,14 @@ Status ReadAppearance(DocContextTD* ctx, const PdfValue& value, AppearanceOf kin
   const bool form = !stream.Has("Subtype") || stream.GetName("Subtype") == "Form";
   Status r = ReadRectCallback(stream.Get("BBox"), out->bbox);
   if (Ok(r)) r = ReadMatrixCallback(stream.Get("Matrix"), out->matrix);
-  // The readers below take the value as written and follow a reference themselves.
+  // As written: the readers below follow a reference themselves, the
+  // resources registered once by the object that holds them.
   const PdfValue* v = nullptr;
-  auto entry = [&dict, &v](const char* key) { return (v = dict.FindLast(key)) != nullptr; };
+  auto entry = [&stream, &v](const char* key) {
+    if (!stream.Has(key)) return false;
+    v = &stream.Written(key);
+    return true;
+  };
   if (Ok(r) && entry("Resources")) {
     if (kind == AppearanceOf::kWidget) scope.Open(static_cast<int64_t>(scope.savedPage()) + ref.objectNumber);
     const int32_t force = kind == AppearanceOf::kAnnotation ? 1 : 0;

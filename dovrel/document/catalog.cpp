@@ -69,14 +69,16 @@ Status ReadCatalogKeys(DocContextTD* ctx, const ObjRefTD& catalogRef) {
   if (!Ok(reached)) return reached;
   if (catalog == nullptr || !catalog->IsDict()) return Status::kOk;  // a body that is no dictionary has no keys
   const ResolvedValue within(catalog, catalog.get(), catalogRef, ctx);
-  if (const PdfValue* pages = catalog->FindLast("Pages")) {
+  // As written, here and below: the catalog records the objects its
+  // entries name, which are read later.
+  if (within.Has("Pages")) {
+    const PdfValue* pages = &within.Written("Pages");
     if (!pages->IsRef() || pages->AsRef().objectNumber < 1) return Status::kSyntax;
     ctx->doc.catalogEntries["Pages"] = pages->AsRef();
   }
   for (const char* key : kNavigationKeys) {
-    // The first of a repeated key.
-    const PdfValue* value = catalog->Find(key);
-    if (value == nullptr) continue;
+    if (!within.Has(key)) continue;
+    const PdfValue* value = &within.Written(key);
     if (value->IsRef()) {
       if (value->AsRef().objectNumber > 0) ctx->doc.catalogEntries.emplace(key, value->AsRef());
       continue;
@@ -115,11 +117,11 @@ void ReadCatalogAcroForm(DocContextTD* ctx) {
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> catalog = LoadObject(ctx, *entry, &reached);
   if (!Ok(reached) || catalog == nullptr || !catalog->IsDict()) return;
-  // The /AcroForm dictionary ReadCatalogKeys took: the first of a repeated key.
-  const PdfValue* form = catalog->Find("AcroForm");
-  if (form == nullptr || !form->IsDict()) return;
+  // The /AcroForm dictionary ReadCatalogKeys took, as written (in place).
+  const PdfValue& form = ResolvedValue(catalog, catalog.get(), *entry, ctx).Written("AcroForm");
+  if (!form.IsDict()) return;
   const InteractiveReadTD reading = InteractiveReadOf(ctx);
-  (void)ReadAcroForm(&reading, *form);
+  (void)ReadAcroForm(&reading, form);
 }
 
 }  // namespace
@@ -179,10 +181,12 @@ Status ReadOutlinesRoot(DocContextTD* ctx, int32_t objectNumber, int32_t generat
   const std::shared_ptr<const PdfValue> outlines = LoadObject(ctx, ObjRefTD{objectNumber, generation}, &reached);
   if (!Ok(reached)) return reached;
   if (outlines == nullptr || !outlines->IsDict()) return Status::kOk;  // a "null" body: no outlines
-  // A /First or /Last that is no reference is none.
-  auto child = [&outlines](const char* key) {
-    const PdfValue* value = outlines->FindLast(key);
-    return value != nullptr && value->IsRef() && value->AsRef().objectNumber > 0 ? value->AsRef() : ObjRefTD{};
+  // A /First or /Last that is no reference is none; as written, each names
+  // an item object.
+  const ResolvedValue within(outlines, outlines.get(), ObjRefTD{objectNumber, generation}, ctx);
+  auto child = [&within](const char* key) {
+    const PdfValue& value = within.Written(key);
+    return value.IsRef() && value.AsRef().objectNumber > 0 ? value.AsRef() : ObjRefTD{};
   };
   const ObjRefTD first = child("First");
   const ObjRefTD last = child("Last");

@@ -78,8 +78,7 @@ void ReadExplicitDest(DocContextTD* ctx, const PdfValue& array, DestinationTD* d
 
 // The destination a value holds once resolved: an array, or a dictionary's /D.
 Status ReadHeldDestination(DocContextTD* ctx, const ResolvedValue& held, DestinationTD* dest) {
-  // Of a repeated /D the first counts.
-  const ResolvedValue array = held->IsArray() ? held : held.GetArray("D", Repeated::kFirst);
+  const ResolvedValue array = held->IsArray() ? held : held.GetArray("D");
   if (array.unreached()) return array.reach();
   ReadExplicitDest(ctx, *array, dest);
   return Status::kOk;

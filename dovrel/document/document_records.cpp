@@ -102,6 +102,7 @@ InteractiveReadTD InteractiveReadOf(DocContextTD* ctx) {
   PageTD& page = ctx->page;
   return InteractiveReadTD{
       ctx,
+      ctx->doc.contentBudget,
       ctx->text,
       ctx->interactive,
       InteractivePageTD{page.annotations, page.annotationRefs, page.pageFields, page.runStore, page.sequenceCounter,

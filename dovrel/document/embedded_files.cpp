@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -55,14 +58,17 @@ const PdfValue* LastLiteralString(const PdfValue& value, int32_t depth = 0) {
 // UTF-16 output in big-endian order when the first converter word asks for it.
 bool BigEndianOutput(const DocContextTD* ctx) { return ctx->doc.openOptions.converterWord1 >= 1; }
 
-// The /EF dictionary's first entry in file order, the embedded stream,
-// into data. kOk, or why the /EF reference led nowhere; a stream that
-// cannot be read leaves the data empty ("no data" to the caller).
+// The /EF dictionary's embedded stream (under the first of its keys F, UF,
+// DOS, Mac and Unix it holds) into data. kOk, or why the /EF reference led
+// nowhere; a stream that cannot be read leaves the data empty ("no data" to
+// the caller).
 Status ReadEmbeddedFileEntry(DocContextTD* ctx, const ResolvedValue& ef, ByteBufferTD* data) {
   if (ef.unreached()) return ef.reach();
-  const PdfValue::EntryRange entries = ef->Entries();
-  if (!(entries.begin() != entries.end())) return Status::kOk;
-  const PdfValue& first = (*entries.begin()).value;
+  static constexpr const char* kFileKeys[] = {"F", "UF", "DOS", "Mac", "Unix"};
+  const auto key = std::find_if(std::begin(kFileKeys), std::end(kFileKeys), [&ef](const char* k) { return ef.Has(k); });
+  if (key == std::end(kFileKeys)) return Status::kOk;
+  // As written: the stream is decrypted with the number of the object that holds it.
+  const PdfValue& first = ef.Written(*key);
   if (!first.IsRef() || first.AsRef().objectNumber <= 0) {
     const Status read = ReadEmbeddedFileStream(ctx, first, ef.object(), data);
     return read == Status::kEncryptRevision ? read : Status::kOk;
@@ -112,13 +118,11 @@ Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, Embedde
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, fileSpec, &reached);
   if (!Ok(reached)) return reached;
   const ResolvedValue spec = body != nullptr ? ResolvedValue(body, body.get(), fileSpec, ctx) : ResolvedValue();
-  // The last /UF names the file when it is not empty, else the first /F.
+  // The /UF names the file when it is not empty, else the /F.
   size_t nameLength = 0;
   if (spec->IsDict()) {
-    const PdfValue* uf = spec->FindLast("UF");
-    std::string name = uf != nullptr ? NameBytes(*uf) : std::string();
-    const PdfValue* f = spec->Find("F");
-    if (name.empty() && f != nullptr) name = NameBytes(*f);
+    std::string name = NameBytes(*spec.Get("UF"));
+    if (name.empty()) name = NameBytes(*spec.Get("F"));
     nameLength = name.copy(data->fileName, kRawNameLimit);
     const Status r = ReadEmbeddedFileEntry(ctx, spec.Get("EF"), data->data.get());
     if (!Ok(r)) return r;
@@ -143,17 +147,18 @@ namespace {
 // The crypt filter an embedded file's data are under: the one its own
 // Crypt filter names (Identity when it names none), else the document's
 // filter for embedded files, else its stream filter.
-std::string EmbeddedFileCryptFilter(const EncryptInfoTD& block, const PdfValue& stream) {
-  const PdfValue* filters = stream.Find("Filter");
-  const PdfValue* parms = stream.Find("DecodeParms");
-  if (filters != nullptr) {
+std::string EmbeddedFileCryptFilter(DocContextTD* ctx, const EncryptInfoTD& block, const PdfValue& stream) {
+  const ResolvedValue dict(nullptr, &stream, ObjRefTD{}, ctx);
+  if (dict.Has("Filter")) {
+    const ResolvedValue filters = dict.Get("Filter");
+    const ResolvedValue parms = dict.Get("DecodeParms");
     const bool list = filters->IsArray();
     const size_t count = list ? filters->size() : 1;
     for (size_t i = 0; i < count; ++i) {
-      if (!(list ? (*filters)[i] : *filters).IsName("Crypt")) continue;
-      const PdfValue* own = parms == nullptr ? nullptr : parms->IsArray() ? &(*parms)[i] : parms;
-      const PdfValue* name = own != nullptr && own->IsDict() ? own->Find("Name") : nullptr;
-      return name != nullptr && name->IsName() ? name->Text() : std::string("Identity");
+      if (!(list ? *filters.At(i) : *filters).IsName("Crypt")) continue;
+      const ResolvedValue own = parms->IsArray() ? parms.At(i) : parms;
+      const std::optional<std::string> name = own.GetName("Name");
+      return name.value_or("Identity");
     }
   }
   const char* name = block.EFF[0] != '\0' ? block.EFF : block.StmF;
@@ -165,7 +170,7 @@ Status ReadEmbeddedFileStream(DocContextTD* ctx, const PdfValue& value, const Ob
   // handed out still encrypted.
   const EncryptInfoTD& block = ctx->security.encryptInfo;
   if (value.IsStream() && ctx->security.encryptState != ENCRYPT_NONE &&
-      !CryptFilterReadable(block, EmbeddedFileCryptFilter(block, value).c_str()))
+      !CryptFilterReadable(block, EmbeddedFileCryptFilter(ctx, block, value).c_str()))
     return Status::kEncryptRevision;
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;

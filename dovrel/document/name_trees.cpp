@@ -74,38 +74,53 @@ class NameTreeWalk {
 
   // The /Names dictionary, a node of its /Dests tree, or a /Names
   // dictionary written in place in the catalog (read as part of it).
+  // The node's dictionary, to look its entries up with references followed.
+  ResolvedValue Within(const PdfValue& node, const ObjRefTD& holder) const {
+    return ResolvedValue(nullptr, &node, holder, ctx_);
+  }
+  // The object a resolved value lies in, else the holder of the node.
+  static ObjRefTD HolderOf(const ResolvedValue& value, const ObjRefTD& holder) {
+    return value.object().objectNumber > 0 ? value.object() : holder;
+  }
+
   Status NamesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
+    const ResolvedValue within = Within(node, holder);
     // A /Limits or /Kids that is no array ends the node unread.
-    const PdfValue* limits = node.Find("Limits");
-    const PdfValue* kids = node.Find("Kids");
-    if ((limits != nullptr && !limits->IsArray()) || (kids != nullptr && !kids->IsArray())) return Status::kOk;
-    if (const PdfValue* files = node.Find("EmbeddedFiles")) {
-      const Status r = Node(*files, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
+    const ResolvedValue limits = within.Get("Limits");
+    const ResolvedValue kids = within.Get("Kids");
+    if ((within.Has("Limits") && !limits->IsArray()) || (within.Has("Kids") && !kids->IsArray())) return Status::kOk;
+    // As written: the walk reads each node object once, by its reference.
+    if (within.Has("EmbeddedFiles")) {
+      const Status r = Node(within.Written("EmbeddedFiles"), holder, depth, &NameTreeWalk::EmbeddedFilesNode);
       if (!Ok(r)) return r;
     }
-    if (const PdfValue* dests = node.Find("Dests")) {
-      const Status r = Node(*dests, holder, depth, &NameTreeWalk::NamesNode);
+    if (within.Has("Dests")) {
+      const Status r = Node(within.Written("Dests"), holder, depth, &NameTreeWalk::NamesNode);
       if (!Ok(r)) return r;
     }
     // The node's own names, then its kids (those that are references).
-    if (const PdfValue* names = node.Find("Names")) {
+    if (within.Has("Names")) {
+      const ResolvedValue names = within.Get("Names");
       const bool nested = names->IsDict() && depth < kMaxTreeDepth;
-      const Status r = nested ? NamesNode(*names, holder, depth + 1) : Status::kOk;
+      const Status r = nested ? NamesNode(*names, HolderOf(names, holder), depth + 1) : Status::kOk;
       if (!Ok(r)) return r;
       if (!names->IsDict()) ReadDestinationPairs(*names);
     }
-    if (kids != nullptr && CountReferences(*kids) > 0) return ReadKids(*kids, holder, depth, &NameTreeWalk::NamesNode);
+    if (kids->IsArray() && CountReferences(*kids) > 0)
+      return ReadKids(*kids, HolderOf(kids, holder), depth, &NameTreeWalk::NamesNode);
     return Status::kOk;
   }
 
   // One node of the /EmbeddedFiles tree: its kids, then its own names.
   Status EmbeddedFilesNode(const PdfValue& node, const ObjRefTD& holder, int32_t depth) {
-    if (const PdfValue* kids = node.Find("Kids")) {
+    const ResolvedValue within = Within(node, holder);
+    if (within.Has("Kids")) {
+      const ResolvedValue kids = within.Get("Kids");
       if (!kids->IsArray()) return Status::kOk;
-      const Status r = ReadKids(*kids, holder, depth, &NameTreeWalk::EmbeddedFilesNode);
+      const Status r = ReadKids(*kids, HolderOf(kids, holder), depth, &NameTreeWalk::EmbeddedFilesNode);
       if (!Ok(r)) return r;
     }
-    if (const PdfValue* names = node.Find("Names")) return ReadEmbeddedFilePairs(*names);
+    if (within.Has("Names")) return ReadEmbeddedFilePairs(*within.Get("Names"));
     return Status::kOk;
   }
 
@@ -179,8 +194,9 @@ std::string DestinationText(DocContextTD* ctx, const PdfValue& value, int level)
   }
   if (value.IsArray()) return ValueText(value);
   if (value.IsDict() && level < kMaxDestinationLevel) {
-    const PdfValue* d = value.FindLast("D");
-    if (d != nullptr) return DestinationText(ctx, *d, level + 1);
+    // As written: followed here, its references counted against the level.
+    const ResolvedValue dict(nullptr, &value, ObjRefTD{});
+    if (dict.Has("D")) return DestinationText(ctx, dict.Written("D"), level + 1);
   }
   return "[]";
 }
@@ -199,8 +215,10 @@ Status ReadDestsDictionary(DocContextTD* ctx) {
   const std::shared_ptr<const PdfValue> dests = LoadObject(ctx, CurrentObject(ctx), &reached);
   if (!Ok(reached)) return reached;
   if (dests == nullptr) return Status::kOk;
-  // Every entry is a destination; in file order, so the first of equal names stays.
-  for (const auto& [name, destination] : dests->Entries()) {
+  // Every entry is a destination; from the last, so the last of equal names stays.
+  for (size_t i = dests->IsDict() ? dests->size() : 0; i-- > 0;) {
+    const std::string& name = dests->KeyAt(i);
+    const PdfValue& destination = (*dests)[i];
     if (ctx->doc.documentBuffers.count(name) != 0) continue;
     const std::string text = DestinationText(ctx, destination, 0);
     if (text.size() > static_cast<size_t>(INT32_MAX)) return Status::kNoMemory;

@@ -46,35 +46,26 @@ void FreeActions(std::vector<PageActionTD>* actions) {
   actions->clear();
 }
 
-// Reads the actions of a catalog or page dictionary: the first of its /A
-// and /AA values, whose keys among `keys` each name an action (any other
-// key ends the reading). kNotApplicable when neither key is there; kOk; or
+// Reads the actions of a catalog or page dictionary: its /AA value (or /A
+// without one), whose keys among `keys` each name an action, read in the
+// order of `keys`. kNotApplicable when neither key is there; kOk; or
 // the status of a failing read (the actions read before it stay in *out).
 Status ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* const* keys,
                         std::vector<PageActionTD>* out) {
   const ResolvedValue dict = ResolveReference(ctx, ref);
   Status r = dict.reach();
   if (!Ok(r)) return r;
-  const PdfValue* holder = nullptr;
-  // Whichever of /A and /AA comes first in the file is read.
-  for (const auto& [key, value] : dict->Entries()) {
-    if (key == "A" || key == "AA") {
-      holder = &value;
-      break;
-    }
-  }
+  const char* holder = dict.Has("AA") ? "AA" : dict.Has("A") ? "A" : nullptr;
   if (holder == nullptr) return Status::kNotApplicable;
-  const ResolvedValue actions = dict.Follow(*holder);
+  const ResolvedValue actions = dict.Get(holder);
   r = actions.reach();
   if (!Ok(r)) return r;
-  // The trigger actions in file order, up to the first key that names none.
-  for (const auto& [key, value] : actions->Entries()) {
-    bool known = false;
-    for (const char* const* k = keys; *k != nullptr; ++k) known = known || key == *k;
-    if (!known) break;
-    out->push_back(PageActionTD{key, ActionTD()});
+  for (const char* const* key = keys; *key != nullptr; ++key) {
+    if (!actions.Has(*key)) continue;
+    out->push_back(PageActionTD{*key, ActionTD()});
     const InteractiveReadTD reading = InteractiveReadOf(ctx);
-    r = ReadAction(&reading, value, actions, &out->back().action);
+    // As written: the action chain is bounded by the objects it enters.
+    r = ReadAction(&reading, actions.Written(*key), actions, &out->back().action);
     if (!Ok(r)) return r;
   }
   return Status::kOk;

@@ -132,24 +132,29 @@ Status ReadPageDictionary(DocContextTD* ctx, const ObjRefTD& pageRef, PageEntrie
 
   const Status boxes = ReadPageBoxes(ctx, dict, &ctx->doc.paperInfo);
   if (!Ok(boxes)) return boxes;
-  if (const PdfValue* value = dict.FindLast("Rotate")) {
+  const ResolvedValue within(entries->page, &dict, pageRef, ctx);
+  // Rotate as written: IntegerOfValue follows the reference.
+  if (within.Has("Rotate")) {
     // One that is no integer is passed over.
     int32_t rotation = 0;
-    const Status r = IntegerOfValue(ctx, *value, &rotation);
+    const Status r = IntegerOfValue(ctx, within.Written("Rotate"), &rotation);
     if (!Ok(r) && r != Status::kNotApplicable) return r;
     if (Ok(r)) {
       ctx->doc.paperInfo.rotation = rotation;
       ctx->doc.paperInfo.upright = IsUprightRotation(rotation);
     }
   }
-  if (const PdfValue* value = dict.FindLast("Resources")) {
-    const Status r = ReadPageResources(ctx, pageRef, *value);
+  // As written: resources are registered once, by the object that holds them.
+  if (within.Has("Resources")) {
+    const Status r = ReadPageResources(ctx, pageRef, within.Written("Resources"));
     if (!Ok(r)) return r;
   }
-  // A /Contents of another kind leaves the page without content.
-  const PdfValue* contents = dict.FindLast("Contents");
+  // As written: the contents object is entered, and an array's streams are
+  // read by place. A /Contents of another kind leaves the page without content.
+  const PdfValue* contents = within.Has("Contents") ? &within.Written("Contents") : nullptr;
   entries->contents = contents != nullptr && (contents->IsRef() || contents->IsArray()) ? contents : nullptr;
-  if ((ctx->page.pageFlags & kAnnotationFlags) != 0) entries->annots = dict.FindLast("Annots");
+  // As written: each annotation is known by its object.
+  if ((ctx->page.pageFlags & kAnnotationFlags) != 0 && within.Has("Annots")) entries->annots = &within.Written("Annots");
   // File order of the two decides which is read first.
   size_t index = 0;
   for (const auto& entry : dict.Entries()) {

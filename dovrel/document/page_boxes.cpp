@@ -1,6 +1,7 @@
 #include "document/page_boxes.h"
 
 #include "document/page_geometry.h"
+#include "object/object_resolver.h"
 #include "object/pdf_value.h"
 
 namespace {
@@ -18,11 +19,12 @@ constexpr PageBoxKeyTD kPageBoxKeys[] = {
 }  // namespace
 
 Status ReadPageBoxes(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry, bool* found) {
+  const ResolvedValue within(nullptr, &dict, ObjRefTD{});
   for (const PageBoxKeyTD& row : kPageBoxKeys) {
-    const PdfValue* value = dict.FindLast(row.key);
-    if (value == nullptr) continue;
+    if (!within.Has(row.key)) continue;
     PdfRectTD box{};
-    const Status r = BoxOfValue(ctx, *value, &box);
+    // BoxOfValue follows the reference and answers why one leads nowhere.
+    const Status r = BoxOfValue(ctx, within.Written(row.key), &box);
     if (!Ok(r)) return r;
     geometry->*row.box = box;
     if (found != nullptr) *found = true;

@@ -106,9 +106,10 @@ Status ValueBehind(FileContextTD* ctx, const PdfValue& value, ResolvedValue* hel
 
 }  // namespace
 
-// A box value: the first four of an array's leading numbers (fewer than
-// four, or not an array: the empty box), the lower and upper y exchanged
-// when the lower is larger. kOk, or why a reference leads nowhere.
+// A box value: the first four of an array's leading numbers, each followed
+// when a reference (fewer than four, or not an array: the empty box), the
+// lower and upper y exchanged when the lower is larger. kOk, or why a
+// reference leads nowhere.
 Status BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
   *box = PdfRectTD{};
   ResolvedValue held;
@@ -117,9 +118,13 @@ Status BoxOfValue(FileContextTD* ctx, const PdfValue& value, PdfRectTD* box) {
   if (!Ok(r)) return r;
   float values[4] = {};
   int count = 0;
-  for (const PdfValue& item : v->IsArray() ? v->Items() : NullValue().Items()) {
-    if (!item.IsNumber()) break;
-    if (count < 4) values[count] = item.AsFloat();
+  for (const PdfValue& written : v->IsArray() ? v->Items() : NullValue().Items()) {
+    ResolvedValue heldItem;
+    const PdfValue* item = nullptr;
+    const Status reached = ValueBehind(ctx, written, &heldItem, &item);
+    if (!Ok(reached)) return reached;
+    if (!item->IsNumber()) break;
+    if (count < 4) values[count] = item->AsFloat();
     ++count;
   }
   if (count >= 4) *box = PdfRectTD{values[0], values[1], values[2], values[3]};
@@ -144,17 +149,19 @@ Status IntegerOfValue(FileContextTD* ctx, const PdfValue& value, int32_t* out) {
 }
 
 ObjRefTD ParentOf(const PdfValue& dict) {
-  const PdfValue* parent = dict.Find("Parent");
-  if (parent == nullptr || !parent->IsRef() || parent->AsRef().objectNumber <= 0) return ObjRefTD{};
-  return parent->AsRef();
+  // As written: the reference names the parent node.
+  const PdfValue& parent = ResolvedValue(nullptr, &dict, ObjRefTD{}).Written("Parent");
+  if (!parent.IsRef() || parent.AsRef().objectNumber <= 0) return ObjRefTD{};
+  return parent.AsRef();
 }
 
 Status ReadPaperInfo(FileContextTD* ctx, const PdfValue& dict, PaperInfoTD* geometry) {
   const Status boxes = ReadPageBoxes(ctx, dict, geometry);
   if (!Ok(boxes)) return boxes;
-  if (const PdfValue* value = dict.FindLast("Rotate")) {
+  // IntegerOfValue follows the reference.
+  if (const ResolvedValue within(nullptr, &dict, ObjRefTD{}); within.Has("Rotate")) {
     int32_t rotation = 0;
-    const Status r = IntegerOfValue(ctx, *value, &rotation);
+    const Status r = IntegerOfValue(ctx, within.Written("Rotate"), &rotation);
     if (r == Status::kNotApplicable) return Status::kOk;
     if (!Ok(r)) return r;
     geometry->rotation = rotation;

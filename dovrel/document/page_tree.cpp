@@ -37,6 +37,7 @@ struct PageNodeTD {
   bool singleKid = false;              // /Kids was one reference
   // Kid lists are read in place (see KidAt): the dictionary holds them.
   std::shared_ptr<const PdfValue> dict;
+  ResolvedValue kidsArray;             // holds /Kids when a reference led to the array
   std::span<const PdfValue> kids;      // /Kids
   std::span<const PdfValue> bareKids;  // an array under a key the walk does not read
 };
@@ -81,28 +82,37 @@ bool IsNodeKey(const std::string& key) {
 // /Kids. The node's kid lists point into dict. kOk, or why a /Count,
 // /Rotate or box reference leads nowhere.
 Status ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, bool keepBareArrays) {
-  if (const PdfValue* value = dict.FindLast("Count")) {
+  const ResolvedValue within(nullptr, &dict, ObjRefTD{}, ctx);
+  // Count and Rotate as written: IntegerOfValue follows the reference.
+  if (within.Has("Count")) {
     // A negative or non-integer /Count is passed over.
     int32_t count = 0;
-    const Status r = IntegerOfValue(ctx, *value, &count);
+    const Status r = IntegerOfValue(ctx, within.Written("Count"), &count);
     if (!Ok(r) && r != Status::kNotApplicable) return r;
     if (Ok(r) && count >= 0) {
       node->countRead = true;
       node->count = count;
     }
   }
-  if (const PdfValue* value = dict.FindLast("Kids")) {
-    if (value->IsRef() && value->AsRef().objectNumber > 0) {
-      node->kids = std::span<const PdfValue>(value, 1);
-      node->singleKid = true;
-    } else if (value->IsArray()) {
-      node->kids = value->Items();
+  // As written: a reference names the one kid, unless it leads to the
+  // array of kids.
+  if (const PdfValue& value = within.Written("Kids"); value.IsRef() && value.AsRef().objectNumber > 0) {
+    const ResolvedValue target = within.Get("Kids");
+    if (target->IsArray()) {
+      node->kidsArray = target;
+      node->kids = target->Items();
       node->singleKid = false;
+    } else {
+      node->kids = std::span<const PdfValue>(&value, 1);
+      node->singleKid = true;
     }
+  } else if (value.IsArray()) {
+    node->kids = value.Items();
+    node->singleKid = false;
   }
-  if (const PdfValue* value = dict.FindLast("Rotate")) {
+  if (within.Has("Rotate")) {
     int32_t rotation = 0;
-    const Status r = IntegerOfValue(ctx, *value, &rotation);
+    const Status r = IntegerOfValue(ctx, within.Written("Rotate"), &rotation);
     if (!Ok(r) && r != Status::kNotApplicable) return r;
     if (Ok(r)) {
       node->geometry.rotation = rotation;
@@ -112,9 +122,8 @@ Status ScanPageNode(DocContextTD* ctx, const PdfValue& dict, PageNodeTD* node, b
   }
   const Status boxes = ReadPageBoxes(ctx, dict, &node->geometry, &node->boxRead);
   if (!Ok(boxes)) return boxes;
-  const PdfValue* type = dict.Find("Type");
-  if (type != nullptr && type->IsName("Page")) node->isPage = true;
-  if (dict.Has("Resources")) node->hasResources = true;
+  if (within.GetName("Type") == "Page") node->isPage = true;
+  if (within.Has("Resources")) node->hasResources = true;
   if (!keepBareArrays) return Status::kOk;
   // File order: the first such array stands for the kids.
   for (const auto& [key, value] : dict.Entries()) {
@@ -141,9 +150,11 @@ Status ReadNodeResources(DocContextTD* ctx, const ObjRefTD& ref, const PageNodeT
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> dict = LoadObject(ctx, ref, &reached);
   if (!Ok(reached)) return reached;
-  const PdfValue* resources = dict != nullptr ? dict->FindLast("Resources") : nullptr;
-  if (resources == nullptr) return Status::kOk;
-  return ReadResourcesValueOnce(ctx, *resources, ref, 0);
+  if (dict == nullptr) return Status::kOk;
+  // As written: resources are registered once, by the object that holds them.
+  const PdfValue& resources = ResolvedValue(dict, dict.get(), ref, ctx).Written("Resources");
+  if (resources.IsNull()) return Status::kOk;
+  return ReadResourcesValueOnce(ctx, resources, ref, 0);
 }
 
 // The geometry a node passes down, recorded once per node.

@@ -56,8 +56,9 @@ class GlyphResourceScope {
     const ObjRefTD fontRef{font.objectNumber, font.generation};
     const ResolvedValue dict = ResolveReference(ctx_, fontRef);
     if (!dict->IsDict()) return Status::kOk;
-    const PdfValue* resources = dict->FindLast("Resources");
-    if (resources == nullptr || resources->IsNull()) return Status::kOk;
+    // As written: resources are registered once, by the object that holds them.
+    const PdfValue* resources = &dict.Written("Resources");
+    if (resources->IsNull()) return Status::kOk;
     const int64_t scope = static_cast<int64_t>(ctx_->doc.pageCount) + font.objectNumber;
     ctx_->doc.currentPage = static_cast<int32_t>(std::min<int64_t>(scope, INT32_MAX));
     parkedMap_ = std::move(ctx_->resources.xobjectMap);

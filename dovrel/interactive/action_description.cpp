@@ -38,10 +38,9 @@ constexpr Prefix kPrefixes[] = {
     {"URI", "http://"},          {"ImportData", "import data:"},
 };
 
-const char* PrefixOf(const PdfValue& type) {
-  if (!type.IsName()) return nullptr;
+const char* PrefixOf(const std::string& type) {
   for (const Prefix& p : kPrefixes) {
-    if (type.Text() == p.type) return p.text;
+    if (type == p.type) return p.text;
   }
   return nullptr;
 }
@@ -79,14 +78,6 @@ Status ScriptBytes(const ResolvedValue& script, std::string* out) {
   return r;
 }
 
-// A dictionary's entries in file order, to be read by place.
-std::vector<PdfValue::Entry> EntriesOf(const PdfValue& dict) {
-  std::vector<PdfValue::Entry> entries;
-  entries.reserve(dict.size());
-  for (const auto& entry : dict.Entries()) entries.push_back(entry);
-  return entries;
-}
-
 // The description of one action dictionary and the chain its Next values
 // name. Each action object is described once per chain, so a Next naming
 // an action of its own chain ends it.
@@ -101,32 +92,27 @@ class ActionDescriber {
       scratch.trigger = list_->back().trigger;
     }
     const int64_t before = written_;
-    const PdfValue* next = nullptr;
-    // The description follows the entries as written: a typed action reads
-    // the entries right after its S.
-    const std::vector<PdfValue::Entry> d = EntriesOf(*dict);
-    for (size_t i = 0; i < d.size(); ++i) {
-      const std::string& key = d[i].key;
-      const PdfValue& v = d[i].value;
-      Status r = Status::kOk;
-      if (key == "S") {
-        const char* prefix = PrefixOf(v);
-        if (prefix == nullptr) continue;
-        const std::optional<Status> typed = Typed(dict, d, &i, &scratch, &next);
-        if (!typed.has_value()) return Status::kOk;
-        r = *typed;
-      } else if (key == "Flags") {
-        if (v.IsNumber()) scratch.flags = v.AsInt32();
-      } else if (key == "Fields") {
-        // The fields a ResetForm names, as an entry of their own.
-        std::string names;
-        r = ReadStringArrayText(dict.Follow(v), &names);
-        if (Ok(r)) r = Append(scratch, Cut(std::move(names)));
-      } else if (key == "Next") {
-        if (next == nullptr) next = &v;
-      }
-      if (!Ok(r)) return r;
+    const std::string type = dict.GetName("S").value_or(std::string());
+    const bool submission = type == "SubmitForm" || type == "Hide";  // these read Fields or T themselves
+    // A submission's flags are its own, not the entry's.
+    if (type != "SubmitForm") {
+      if (const ResolvedValue flags = dict.Get("Flags"); flags->IsNumber()) scratch.flags = flags->AsInt32();
     }
+    if (const char* prefix = PrefixOf(type)) {
+      const std::optional<Status> typed = Typed(dict, type, prefix, &scratch);
+      if (!typed.has_value()) return Status::kOk;
+      if (!Ok(*typed)) return *typed;
+    }
+    if (!submission && dict.Has("Fields")) {
+      // The fields a ResetForm names, as an entry of their own.
+      std::string names;
+      const Status r = ReadStringArrayText(dict.Get("Fields"), &names);
+      if (!Ok(r)) return r;
+      const Status appended = Append(scratch, Cut(std::move(names)));
+      if (!Ok(appended)) return appended;
+    }
+    // As written: each action object of the chain is entered once.
+    const PdfValue* next = dict.Has("Next") ? &dict.Written("Next") : nullptr;
     if (next == nullptr) return Status::kOk;
     // The entries of the Next actions take this action's trigger; the mark
     // stays only when a Next action was described.
@@ -174,106 +160,61 @@ class ActionDescriber {
     return Status::kOk;
   }
 
-  // The entries of one typed action; *i is the S entry and moves past the
-  // entries the type reads. Nothing when the action ends without an entry.
-  std::optional<Status> Typed(const ResolvedValue& dict, const std::vector<PdfValue::Entry>& d, size_t* i,
-                              ActionDescriptionTD* scratch, const PdfValue** next) {
-    const std::string type = d[*i].value.Text();
-    std::string text = PrefixOf(d[*i].value);
-    const bool hasNextKey = *i + 1 < d.size();
-    const std::string nextKey = hasNextKey ? d[*i + 1].key : std::string();
-    const PdfValue& nextValue = hasNextKey ? d[*i + 1].value : NullValue();
+  // The entry of one typed action. Nothing when the action ends without
+  // an entry.
+  std::optional<Status> Typed(const ResolvedValue& dict, const std::string& type, const char* prefix,
+                              ActionDescriptionTD* scratch) {
+    std::string text = prefix;
     Status r = Status::kOk;
     if (type == "Launch") {
-      if (!hasNextKey) return std::nullopt;
-      if (nextKey != "F") return Status::kSyntax;
-      ++*i;
-      if (!nextValue.IsString()) {
-        const ResolvedValue spec = dict.Follow(nextValue);
-        if (spec->IsDict()) {
-          // Every F entry adds its text, in the order written.
-          for (const auto& entry : spec->Entries()) {
-            if (entry.key == "Type" && !entry.value.IsName("Filespec")) return Status::kSyntax;
-            if (entry.key == "F") r = AppendString(spec, entry.value, &text);
-            if (!Ok(r)) return r;
-          }
-        }
+      if (!dict.Has("F")) return std::nullopt;
+      const ResolvedValue spec = dict.Get("F");
+      if (spec->IsDict()) {
+        if (spec.Has("Type") && !spec.Get("Type")->IsName("Filespec")) return Status::kSyntax;
+        r = AppendString(spec.Get("F"), &text);
       }
     } else if (type == "SubmitForm") {
-      if (nextKey == "F") {
-        ++*i;
-        const ResolvedValue url = dict.Follow(nextValue);
-        // FS and F add their text in the order written.
-        for (const auto& entry : url->Entries()) {
-          const PdfValue& v = entry.value;
-          if (entry.key == "FS" && (v.IsName() || v.IsNumber())) text += v.IsName() ? v.Text() : NumberText(v);
-          if (entry.key == "F") r = AppendString(url, v, &text);
-          if (!Ok(r)) return r;
+      if (dict.Has("F")) {
+        const ResolvedValue url = dict.Get("F");
+        if (const ResolvedValue fs = url.Get("FS"); fs->IsName() || fs->IsNumber()) {
+          text += fs->IsName() ? fs->Text() : NumberText(*fs);
         }
+        r = AppendString(url.Get("F"), &text);
       }
-      // The rest of the action belongs to the submission.
-      for (++*i; *i < d.size(); ++*i) {
-        if (d[*i].key == "Fields") {
-          const ResolvedValue fields = dict.Follow(d[*i].value);
-          if (fields->IsArray()) r = AppendDelimited(*fields, &text);
-        } else if (d[*i].key == "Next" && *next == nullptr) {
-          *next = &d[*i].value;
-        }
-        if (!Ok(r)) return r;
-      }
+      if (const ResolvedValue fields = dict.Get("Fields"); Ok(r) && fields->IsArray()) r = AppendDelimited(*fields, &text);
     } else if (type == "JavaScript") {
-      if (nextKey != "JS") return Status::kSyntax;
-      ++*i;
+      if (!dict.Has("JS")) return Status::kSyntax;
       std::string script;
-      r = ScriptBytes(dict.Follow(nextValue), &script);
+      r = ScriptBytes(dict.Get("JS"), &script);
       if (!Ok(r)) return r;
       text += Cut(script.substr(0, script.find(';')));
     } else if (type == "Sound") {
-      if (nextKey == "Volume") {
-        ++*i;
+      if (dict.Has("Volume")) {
         text += "Volume ";
-        if (nextValue.IsNumber()) text += Cut(NumberText(nextValue));
-        if (*i + 1 < d.size() && d[*i + 1].key == "Sound") {
-          ++*i;
+        if (const ResolvedValue volume = dict.Get("Volume"); volume->IsNumber()) text += Cut(NumberText(*volume));
+        if (dict.Has("Sound")) {
           std::string data;
-          r = ScriptBytes(dict.Follow(d[*i].value), &data);
+          r = ScriptBytes(dict.Get("Sound"), &data);
           if (!Ok(r)) return r;
           text += data;
         }
       }
     } else if (type == "Named") {
-      if (nextKey == "N") {
-        ++*i;
-        if (nextValue.IsName() || nextValue.IsString()) text += Cut(nextValue.Text());
-      }
+      if (const ResolvedValue name = dict.Get("N"); name->IsName() || name->IsString()) text += Cut(name->Text());
     } else if (type == "Hide") {
-      bool hidden = true;
-      for (++*i; *i < d.size(); ++*i) {
-        const std::string& key = d[*i].key;
-        const PdfValue& v = d[*i].value;
-        if (key == "T") {
-          r = AppendDelimited(*dict.Follow(v), &text);
-        } else if (key == "H") {
-          hidden = !(v.kind() == ValueKind::kBool && !v.AsBool());
-        } else if (key == "Next" && *next == nullptr) {
-          *next = &v;
-        }
-        if (!Ok(r)) return r;
-      }
+      if (dict.Has("T")) r = AppendDelimited(*dict.Get("T"), &text);
+      const ResolvedValue hide = dict.Get("H");
+      const bool hidden = !(hide->kind() == ValueKind::kBool && !hide->AsBool());
       text += hidden ? " hide" : " show";
     } else if (type == "URI") {
-      if (nextKey == "URI") {
-        ++*i;
-        r = AppendString(dict, nextValue, &text);
-        if (!Ok(r)) return r;
-      }
+      r = AppendString(dict.Get("URI"), &text);
     }
+    if (!Ok(r)) return r;
     return Append(*scratch, text);
   }
 
-  // A string value (following a reference) appended, cut to a piece.
-  Status AppendString(const ResolvedValue& within, const PdfValue& value, std::string* text) {
-    const ResolvedValue s = within.Follow(value);
+  // A string value appended, cut to a piece.
+  static Status AppendString(const ResolvedValue& s, std::string* text) {
     if (s->IsString()) *text += Cut(s->Text());
     return Status::kOk;
   }
@@ -391,7 +332,7 @@ Status DescribeAction(const PdfValue& value, const ResolvedValue& within, std::v
 Status ReadFormatScript(const ResolvedValue& action, FormatScriptTD* out) {
   if (action.context() == nullptr || out == nullptr || !action.Has("JS")) return Status::kOk;
   std::string script;
-  const Status r = ScriptBytes(action.Get("JS", Repeated::kFirst), &script);
+  const Status r = ScriptBytes(action.Get("JS"), &script);
   if (!Ok(r)) return r;
   ReadScriptCall(script, out);
   return Status::kOk;

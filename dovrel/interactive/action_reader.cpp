@@ -106,29 +106,30 @@ std::string NameOrString(const PdfValue& value) {
   return value.IsName() || value.IsString() ? value.Text() : std::string();
 }
 
-// The keys of one action dictionary except /Next; *next receives the first
-// /Next value (null when there is none).
+// The keys of one action dictionary except /Next; *next receives the /Next
+// value as written, each action object of the chain entered once (null
+// when there is none).
 Status ReadActionKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, ActionTD* action,
                       const PdfValue** next) {
-  *next = dict->IsDict() ? dict->Find("Next") : nullptr;
+  *next = dict.Has("Next") ? &dict.Written("Next") : nullptr;
   EntryReads keys(dict, EntryReads::NotApplicable::kFails);
   auto flag = [&keys](const char* key, uint8_t* field) {
-    keys.On(key, [field](const PdfValue& value) {
-      SetFlag(value, field);
+    keys.OnFollowed(key, [field](const ResolvedValue& value) {
+      SetFlag(*value, field);
       return Status::kOk;
     });
   };
-  auto fileName = [&](const PdfValue& value) {
-    const std::string text = NameOrString(value);
+  auto fileName = [&](const ResolvedValue& value) {
+    const std::string text = NameOrString(*value);
     return text.empty() ? Status::kOk : ctx->services.convertFileName(ctx->file, text, &action->text);
   };
-  keys.On("S",
-          [&](const PdfValue& value) {
-            if (value.IsName()) SetActionType(value.Text().c_str(), action);
+  keys.OnFollowed("S",
+          [&](const ResolvedValue& value) {
+            if (value->IsName()) SetActionType(value->Text().c_str(), action);
             return Status::kOk;
           })
-      .On("N", fileName)
-      .On("Base", fileName)
+      .OnFollowed("N", fileName)
+      .OnFollowed("Base", fileName)
       // An unreadable file name or script leaves the text.
       .OnFollowed("F",
                   [&](const ResolvedValue& file) {
@@ -154,11 +155,13 @@ Status ReadActionKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, A
                     if (Ok(r) && !uri.empty()) r = ctx->services.convertFileName(ctx->file, uri, &action->text);
                     return r;
                   })
-      .On("Operation",
-          [&](const PdfValue& value) {
-            action->operation = NameOrString(value);
+      .OnFollowed("Operation",
+          [&](const ResolvedValue& value) {
+            action->operation = NameOrString(*value);
             return Status::kOk;
           })
+      // As written: a named destination is looked up by its name, and the
+      // destination reader follows a reference itself.
       .On("D", [&](const PdfValue& value) {
         return ctx->services.readDestination(ctx->file, value, dict, &action->destination);
       });
@@ -250,7 +253,7 @@ Status ReadFileSpecForAction(const InteractiveReadTD* ctx, const ResolvedValue& 
   if (fileEntry->IsString()) {
     name = fileEntry->Text();
   } else if (fileEntry->IsDict()) {
-    r = StringOf(fileEntry.Get(fileEntry.Has("UF") ? "UF" : "F", Repeated::kFirst), &name);
+    r = StringOf(fileEntry.Get(fileEntry.Has("UF") ? "UF" : "F"), &name);
     if (!Ok(r)) return r;
   }
   if (name.empty()) return Status::kOk;

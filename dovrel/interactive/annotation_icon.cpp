@@ -24,9 +24,9 @@ Status ReadAppearanceChar(const InteractiveReadTD* ctx, const ResolvedValue& dic
   Status r = dict.reach();
   if (!Ok(r) || !dict->IsDict()) return r;
   EntryReads keys(dict, EntryReads::NotApplicable::kFails);
-  keys.On("R",
-          [&](const PdfValue& v) {
-            if (v.IsNumber()) mk->rotation = v.AsInt32();
+  keys.OnFollowed("R",
+          [&](const ResolvedValue& r) {
+            if (r->IsNumber()) mk->rotation = r->AsInt32();
             return Status::kOk;
           })
       .OnFollowed("BC", [&](const ResolvedValue& v) { return ReadColorArray(v, &mk->borderColor); })
@@ -38,14 +38,15 @@ Status ReadAppearanceChar(const InteractiveReadTD* ctx, const ResolvedValue& dic
     const char* key;
     ImgTD* icon;
   } icons[] = {{"I", &mk->normalIcon}, {"RI", &mk->rolloverIcon}, {"IX", &mk->downIcon}};
+  // As written: an icon is read by the object that holds it.
   for (const auto& icon : icons) {
     keys.On(icon.key, [&](const PdfValue& v) {
       return v.IsRef() ? ctx->services.readIcon(ctx->file, v.AsRef(), icon.icon) : Status::kOk;
     });
   }
   keys.OnFollowed("IF", [&](const ResolvedValue& v) { return ReadIconFit(v, &mk->iconFit); })
-      .On("TP", [&](const PdfValue& v) {
-        if (v.IsNumber() && v.AsInt64() >= 0 && v.AsInt64() <= 7) mk->textPosition = v.AsInt32();
+      .OnFollowed("TP", [&](const ResolvedValue& v) {
+        if (v->IsNumber() && v->AsInt64() >= 0 && v->AsInt64() <= 7) mk->textPosition = v->AsInt32();
         return Status::kOk;
       });
   return keys.status();

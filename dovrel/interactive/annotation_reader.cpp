@@ -63,11 +63,13 @@ Status ReadInteriorColor(const ResolvedValue& value, ColorValueTD* colour, int32
 Status ReadTextAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   TextAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->text);
   EntryReads keys(dict);
-  keys.On("Open", [&](const PdfValue& value) {
+  keys.OnFollowed("Open", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
         record->open = value.AsBool() ? 1 : 0;
         return Status::kOk;
       })
-      .On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
+      .OnFollowed("Name", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed; return ReadNameString(value, &record->iconName); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
@@ -83,7 +85,8 @@ Status ReadFreeTextAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict
   keys.OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, &record->lineEnding, 1); })
       .OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); })
       .OnFollowed("CL", [&](const ResolvedValue& v) { return ReadNumberList(v, &record->calloutLine); })
-      .On("IT", [&](const PdfValue& value) {
+      .OnFollowed("IT", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
         record->intent = NameText(value);
         return Status::kOk;
       });
@@ -93,20 +96,24 @@ Status ReadFreeTextAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict
 Status ReadStampAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   StampAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->stamp);
   EntryReads keys(dict);
-  keys.On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
+  keys.OnFollowed("Name", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed; return ReadNameString(value, &record->iconName); });
   return ReadCommonKeys(ctx, keys, &record->common);
 }
 
 Status ReadFileAttachmentAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   FileAttachmentAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->fileAttachment);
   EntryReads keys(dict);
-  keys.On("Name", [&](const PdfValue& value) { return ReadNameString(value, &record->iconName); });
+  keys.OnFollowed("Name", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed; return ReadNameString(value, &record->iconName); });
   const Status r = ReadCommonKeys(ctx, keys, &record->common);
   if (!Ok(r)) return r;
   // The key is the Contents text as written; the record holds it in UTF-16.
   std::string contentsKey;
-  if (const ResolvedValue text = dict.Get("Contents", Repeated::kFirst); text->IsString()) contentsKey = text->Text();
-  return ctx->services.readAttachedFile(ctx->file, dict->Find("FS"), std::move(contentsKey), record);
+  if (const ResolvedValue text = dict.Get("Contents"); text->IsString()) contentsKey = text->Text();
+  // As written: the embedded file is known by the object that holds it.
+  const PdfValue* fileSpec = dict.Has("FS") ? &dict.Written("FS") : nullptr;
+  return ctx->services.readAttachedFile(ctx->file, fileSpec, std::move(contentsKey), record);
 }
 
 Status ReadLineAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
@@ -155,8 +162,9 @@ Status ReadMovieAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, A
 Status ReadLinkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   LinkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->link);
   EntryReads keys(dict);
-  keys.On("H",
-          [&](const PdfValue& value) {
+  keys.OnFollowed("H",
+          [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
             const std::string mode = NameText(value);
             if (mode == "I")
               record->highlight = "Invert";
@@ -168,13 +176,15 @@ Status ReadLinkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, An
               record->highlight = "Push";
             return Status::kOk;
           })
+      // As written: the action chain is bounded by the objects it enters.
       .On("A", [&](const PdfValue& value) { return ReadAction(ctx, value, dict, &record->common.action); })
       .On("Dest",
           [&](const PdfValue& value) {
             return ctx->services.readDestination(ctx->file, value, dict, &record->common.action.destination);
           })
-      .On("InvisibleRect",
-          [&](const PdfValue& value) {
+      .OnFollowed("InvisibleRect",
+          [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
             if (value.IsName("N")) record->invisibleRect = 1;
             return Status::kOk;
           })
@@ -218,7 +228,8 @@ Status ReadThreeDAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, 
 Status ReadPrinterMarkAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, AnnotEntryTD* entry) {
   PrinterMarkAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->printerMark);
   EntryReads keys(dict);
-  keys.On("MN", [&](const PdfValue& value) {
+  keys.OnFollowed("MN", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
     record->markName = NameText(value);
     return Status::kOk;
   });
@@ -236,7 +247,8 @@ Status ReadCaretAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict, A
   CaretAnnotTD* record = ctx->page.annotations.MakeRecord(&entry->caret);
   EntryReads keys(dict);
   keys.OnFollowed("RD", [&](const ResolvedValue& v) { return ReadRectArray(v, record->rectDifferences); })
-      .On("Sy", [&](const PdfValue& value) {
+      .OnFollowed("Sy", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
         record->symbol = NameText(value);
         return Status::kOk;
       });
@@ -253,7 +265,8 @@ Status ReadPolygonAnnot(const InteractiveReadTD* ctx, const ResolvedValue& dict,
                   })
       .OnFollowed("Vertices", [&](const ResolvedValue& v) { return ReadPointList(v, &record->vertices); })
       .OnFollowed("LE", [&](const ResolvedValue& v) { return ReadLineEndings(v, record->lineEndings, 2); })
-      .On("IT", [&](const PdfValue& value) {
+      .OnFollowed("IT", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
         if (value.IsName("PolygonCloud")) record->intent = 1;
         else if (value.IsName("PolyLineDimension")) record->intent = 2;
         else if (value.IsName("PolygonDimension")) record->intent = 3;
@@ -345,23 +358,27 @@ Status ReadCommonKeys(const InteractiveReadTD* ctx, EntryReads& keys, AnnotCommo
                     if (Ok(r)) common->colorSet = 1;
                     return r;
                   })
-      .On("CA",
-          [&](const PdfValue& value) {
+      .OnFollowed("CA",
+          [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
             if (value.IsNumber()) common->opacity = FiniteFloat(value);
             return Status::kOk;
           })
-      .On("F",
-          [&](const PdfValue& value) {
+      .OnFollowed("F",
+          [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
             if (value.IsNumber()) common->flags = value.AsInt32();
             return Status::kOk;
           })
-      .On("Rotate",
-          [&](const PdfValue& value) {
+      .OnFollowed("Rotate",
+          [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed;
             if (value.IsNumber()) common->rotation = value.AsInt32();
             return Status::kOk;
           })
       // A state name beyond the name limit is not kept; the annotation goes on.
-      .On("AS", [&](const PdfValue& value) { return ReadNameText(value, within, &common->appearanceState); })
+      .OnFollowed("AS", [&](const ResolvedValue& followed) {
+        const PdfValue& value = *followed; return ReadNameText(value, within, &common->appearanceState); })
       .OnFollowed("Popup", [&](const ResolvedValue& v) { return ReadPopupDict(v, &common->popup); })
       .OnFollowed("DA",
                   [&](const ResolvedValue& v) {
@@ -370,6 +387,7 @@ Status ReadCommonKeys(const InteractiveReadTD* ctx, EntryReads& keys, AnnotCommo
                     if (!Ok(r)) return r;
                     return ParseAnnotDA(ctx, bytes->data, bytes->length, &common->defaultAppearance);
                   })
+      // As written: appearance streams are kept by the objects that hold them.
       .On("AP", [&](const PdfValue& value) {
         return ReadAnnotAppearanceDict(ctx, value, AppearanceListsTD{&common->normal, &common->rollover, &common->down});
       });
@@ -382,8 +400,7 @@ Status ReadAnnotation(const InteractiveReadTD* ctx, int32_t objectNumber, int32_
   const ResolvedValue dict = ResolveReference(ctx->file, ObjRefTD{objectNumber, generation});
   Status r = dict.reach();
   if (!Ok(r)) return r;
-  const PdfValue* subtype = dict->IsDict() ? dict->Find("Subtype") : nullptr;
-  const int32_t code = subtype != nullptr ? AnnotSubtypeCode(*subtype) : ANNOT_NONE;
+  const int32_t code = dict.Has("Subtype") ? AnnotSubtypeCode(*dict.Get("Subtype")) : ANNOT_NONE;
 
   PageAnnotationsTD& annotations = ctx->page.annotations;
   std::vector<AnnotEntryTD>& list = annotations.list;

@@ -53,15 +53,11 @@ Status ReadPopupDict(const ResolvedValue& value, AnnotPopupTD* popup) {
   Status r = ReachCode(dict);
   if (!Ok(r) || !dict->IsDict()) return r;
   // A Type or Subtype of another kind fails before anything is read.
-  const PdfValue* type = dict->Find("Type");
-  if (type != nullptr && !type->IsName("Annot")) return Status::kSyntax;
-  const PdfValue* subtype = dict->Find("Subtype");
-  if (subtype != nullptr && !subtype->IsName("Popup")) return Status::kSyntax;
-  if (const PdfValue* flags = dict->Find("F"); flags != nullptr && flags->IsNumber()) popup->flags = flags->AsInt32();
-  if (const PdfValue* open = dict->Find("Open")) {
-    popup->open = open->kind() == ValueKind::kBool && !open->AsBool() ? 0 : 1;
-  }
-  return ReadRectArray(dict.Get("Rect", Repeated::kFirst), popup->rect);
+  if (dict.Has("Type") && !dict.Get("Type")->IsName("Annot")) return Status::kSyntax;
+  if (dict.Has("Subtype") && !dict.Get("Subtype")->IsName("Popup")) return Status::kSyntax;
+  if (const std::optional<double> flags = dict.GetNumber("F")) popup->flags = dict.Get("F")->AsInt32();
+  if (dict.Has("Open")) popup->open = dict.GetBool("Open") == false ? 0 : 1;
+  return ReadRectArray(dict.Get("Rect"), popup->rect);
 }
 
 Status ReadQuadPoints(const ResolvedValue& value, std::vector<QuadrilateralTD>* quads) {
@@ -135,8 +131,7 @@ Status ReadBorderEffect(const ResolvedValue& value, int32_t* cloudy) {
   const ResolvedValue& dict = value;
   const Status r = ReachCode(dict);
   if (!Ok(r) || !dict->IsDict()) return r;
-  const PdfValue* style = dict->Find("S");
-  if (style != nullptr && style->IsName("C")) *cloudy = 1;
+  if (dict.GetName("S") == "C") *cloudy = 1;
   return Status::kOk;
 }
 
@@ -144,11 +139,8 @@ Status ReadFixedPrint(const ResolvedValue& value, WatermarkAnnotTD* watermark) {
   const ResolvedValue& dict = value;
   Status r = ReachCode(dict);
   if (!Ok(r) || !dict->IsDict()) return r;
-  // A repeated key: the last one stands, as when the entries are read in turn.
-  const PdfValue* h = dict->FindLast("H");
-  if (h != nullptr && h->IsNumber()) watermark->fixedH = h->AsInt32();
-  const PdfValue* v = dict->FindLast("V");
-  if (v != nullptr && v->IsNumber()) watermark->fixedV = v->AsInt32();
+  if (const ResolvedValue h = dict.Get("H"); h->IsNumber()) watermark->fixedH = h->AsInt32();
+  if (const ResolvedValue v = dict.Get("V"); v->IsNumber()) watermark->fixedV = v->AsInt32();
   return ReadMatrixCallback(dict.Get("Matrix"), watermark->fixedMatrix);
 }
 
@@ -156,22 +148,18 @@ Status ReadIconFit(const ResolvedValue& value, IconFitTD* fit) {
   const ResolvedValue& dict = value;
   const Status r = ReachCode(dict);
   if (!Ok(r) || !dict->IsDict()) return r;
-  // A repeated key: the last one stands, as when the entries are read in turn.
-  const PdfValue* sw = dict->FindLast("SW");
-  if (sw != nullptr && sw->IsName() && !sw->Text().empty()) {
-    const char letter = sw->Text()[0];
+  if (const std::optional<std::string> sw = dict.GetName("SW"); sw && !sw->empty()) {
+    const char letter = (*sw)[0];
     const char* const letters = "ABSN";
     if (const char* at = std::strchr(letters, letter); at != nullptr && letter != '\0') {
       fit->scaleWhen = static_cast<int32_t>(at - letters);
     }
   }
-  if (const PdfValue* s = dict->FindLast("S")) {
-    if (s->IsName("A")) fit->anamorphic = 1;
-    if (s->IsName("P")) fit->anamorphic = 0;
+  if (const std::optional<std::string> s = dict.GetName("S")) {
+    if (*s == "A") fit->anamorphic = 1;
+    if (*s == "P") fit->anamorphic = 0;
   }
-  if (const PdfValue* fb = dict->FindLast("FB")) {
-    fit->fitBounds = fb->kind() == ValueKind::kBool && !fb->AsBool() ? 0 : 1;
-  }
+  if (dict.Has("FB")) fit->fitBounds = dict.GetBool("FB") == false ? 0 : 1;
   const ResolvedValue pair = dict.Get("A");
   const Status reached = ReachCode(pair);
   if (!Ok(reached)) return reached;

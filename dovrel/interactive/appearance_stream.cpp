@@ -87,9 +87,10 @@ Status ReadAppearanceDict(const InteractiveReadTD* ctx, const PdfValue& value, A
     std::vector<APInfoTD>* list;
   } kinds[] = {{"N", lists.normal}, {"R", lists.rollover}, {"D", lists.down}};
   for (const auto& kind : kinds) {
-    const PdfValue* entry = dict->Find(kind.key);
-    if (entry == nullptr || kind.list == nullptr) continue;
-    r = AppendAppearance(kind.list, 0, [&](APInfoTD* out) { return read(*entry, out); });
+    // As written: a state's stream is kept by the object that holds it.
+    if (!dict.Has(kind.key) || kind.list == nullptr) continue;
+    const PdfValue& entry = dict.Written(kind.key);
+    r = AppendAppearance(kind.list, 0, [&](APInfoTD* out) { return read(entry, out); });
     if (!Ok(r)) return r;
   }
   return Status::kOk;

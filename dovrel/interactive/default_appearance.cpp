@@ -102,7 +102,7 @@ Status ReadDRFontDifferences(const InteractiveReadTD* ctx, const ResolvedValue& 
   FontTD* first = ctx->text.fonts.At(form.firstDrFont);
   if (first == nullptr) return Status::kOk;
   // A Type other than Encoding makes the dictionary no encoding.
-  if (const PdfValue* type = dict->FindLast("Type"); type != nullptr && !type->IsName("Encoding")) {
+  if (dict.Has("Type") && !dict.Get("Type")->IsName("Encoding")) {
     return Status::kSyntax;
   }
   const ResolvedValue differences = dict.GetArray("Differences");
@@ -256,30 +256,26 @@ Status ReadDRResources(const InteractiveReadTD* ctx, const PdfValue& value) {
   form.endDrFonts = 0;
 
   Status r = Status::kOk;
-  // In file order: Font and Encoding entries build on those before them.
-  for (const auto& entry : dr->Entries()) {
-    if (!Ok(r)) break;
-    const std::string& key = entry.key;
-    const PdfValue& v = entry.value;
-    if (key == "Type" && v.IsName("Font")) {
-      // The DR is itself one font dictionary.
+  if (dr.GetName("Type") == "Font") {
+    // The DR is itself one font dictionary.
+    scratch.Remove(ctx);
+    form.firstDrFont = FontCount(ctx);
+    PdfValue single = PdfValue::Dict();
+    single.Append(std::string(), value);
+    ctx->services.readFonts(ctx->file, single, dr.object());
+    form.endDrFonts = FontCount(ctx);
+  } else {
+    // The fonts first: the Encoding's differences go to the first of them.
+    if (dr.Has("Font")) {
       scratch.Remove(ctx);
       form.firstDrFont = FontCount(ctx);
-      PdfValue single = PdfValue::Dict();
-      single.Append(std::string(), value);
-      ctx->services.readFonts(ctx->file, single, dr.object());
-      form.endDrFonts = FontCount(ctx);
-      break;
-    }
-    if (key == "Font") {
-      scratch.Remove(ctx);
-      form.firstDrFont = FontCount(ctx);
-      const ResolvedValue fonts = Resolve(ctx->file, v, dr);
+      const ResolvedValue fonts = dr.Get("Font");
       if (fonts->IsDict()) ctx->services.readFonts(ctx->file, *fonts, fonts.object());
       form.endDrFonts = FontCount(ctx);
-    } else if (key == "Encoding") {
+    }
+    if (dr.Has("Encoding")) {
       if (form.endDrFonts < b) r = scratch.Append(ctx);
-      if (Ok(r)) r = ReadDREncoding(ctx, Resolve(ctx->file, v, dr));
+      if (Ok(r)) r = ReadDREncoding(ctx, dr.Get("Encoding"));
       if (Ok(r) && b < form.endDrFonts) {
         if (const FontTD* first = ctx->text.fonts.At(b)) {
           std::memcpy(scratch.get()->codeTable, first->codeTable, sizeof first->codeTable);

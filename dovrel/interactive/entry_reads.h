@@ -1,6 +1,6 @@
 #pragma once
 // Reading a dictionary's entries by key: each reader runs on its entry when
-// the dictionary has one (the first of a repeated key), in the order asked,
+// the dictionary has one (the last of a repeated key), in the order asked,
 // until a reader fails. A reader's kNotApplicable either passes its entry
 // over (annotations: the value is not kept, the annotation goes on) or
 // fails like any other answer.
@@ -22,9 +22,8 @@ class EntryReads {
   template <typename Fn>
   EntryReads& On(std::string_view key, Fn&& read) {
     if (!Ok(status_) || !dict_->IsDict()) return *this;
-    const PdfValue* value = dict_->Find(key);
-    if (value == nullptr) return *this;
-    const Status r = read(*value);
+    if (!dict_.Has(key)) return *this;
+    const Status r = read(dict_.Written(key));
     if (r != Status::kNotApplicable || notApplicable_ == NotApplicable::kFails) status_ = r;
     return *this;
   }

@@ -33,6 +33,7 @@ struct RefLess {
 // whose font it may name). T and TU go to the field defaults too, so a field
 // with kids keeps its name.
 void ReadSharedFieldKeys(const InteractiveReadTD* ctx, EntryReads& keys, WidgetTD* defaults, int32_t* hasKids) {
+  // DR as written: its fonts are registered by their objects.
   keys.On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
       .OnFollowed("DA",
                   [&](const ResolvedValue& da) {
@@ -91,7 +92,7 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
     return AddWidget(dict, ref, widgets, read);
   };
   if (hasKids == 0) return readObject(field, entry.ref);
-  const ResolvedValue kids = field.Get("Kids", Repeated::kFirst);
+  const ResolvedValue kids = field.Get("Kids");
   Status r = kids.reach();
   if (!Ok(r)) return r;
   if (kids->IsDict()) {
@@ -118,7 +119,7 @@ Status ReadWidgets(const InteractiveReadTD* ctx, const FormFieldTD& entry, const
 // The F action of a field's AA: its format script.
 Status ReadFieldFormat(const ResolvedValue& aa, FormatScriptTD* format) {
   if (aa.unreached()) return aa.reach();
-  return ReadFormatScript(aa.Get("F", Repeated::kFirst), format);
+  return ReadFormatScript(aa.Get("F"), format);
 }
 
 // Between the values of a list that selects several. A line feed: no
@@ -204,8 +205,8 @@ Status ReadRadioField(const InteractiveReadTD* ctx, FormFieldTD* entry, const Re
   RadioFieldTD* record = ctx->interactive.acroForm.NewRecord<RadioFieldTD>();
   entry->radio = record;
   const Status r = ReadField(ctx, field, &record->defaults, &record->hasKids, {}, [&](EntryReads& keys) {
-    keys.On("V", [&](const PdfValue& value) {
-      if (value.IsName()) record->value = value.Text();
+    keys.OnFollowed("V", [&](const ResolvedValue& value) {
+      if (value->IsName()) record->value = value->Text();
       return Status::kOk;
     });
   });
@@ -248,7 +249,7 @@ Status ReadTextField(const InteractiveReadTD* ctx, FormFieldTD* entry, const Res
   TextFieldTD* record = ctx->interactive.acroForm.NewRecord<TextFieldTD>();
   entry->text = record;
   auto own = [&](EntryReads& keys) {
-    keys.On("FT", [](const PdfValue& value) { return value.IsName("Tx") ? Status::kOk : Status::kSyntax; })
+    keys.OnFollowed("FT", [](const ResolvedValue& value) { return value->IsName("Tx") ? Status::kOk : Status::kSyntax; })
         .OnFollowed("V", [&](const ResolvedValue& v) { return ReadFormString(v, &record->value, nullptr); })
         .OnFollowed("DV", [&](const ResolvedValue& v) { return ReadFormString(v, &record->defaultValue, nullptr); })
         .OnFollowed("MaxLen",

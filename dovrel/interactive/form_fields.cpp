@@ -1,6 +1,8 @@
 #include "interactive/form_fields.h"
 
 #include <deque>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -16,6 +18,7 @@
 #include "interactive/signature_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "state/content_budget.h"
 #include "bytes/status.h"
 
 namespace {
@@ -33,35 +36,54 @@ struct RefLess {
 // fields): a node listed twice, or a Kids loop, is read once.
 using VisitedSet = std::set<ObjRefTD, RefLess>;
 
-// A reference waiting in the walk, with what its parents pass down.
+// A reference waiting in the walk, with what its parents pass down (shared
+// by every kid of one node: a list may name thousands).
 struct PendingNodeTD {
   ObjRefTD ref;
-  InheritedFieldTD from;
+  std::shared_ptr<const InheritedFieldTD> from;
 };
 
-// Appends the references of a Fields or Kids value: one reference, or
-// those of an array up to its first element that is none.
-void AppendReferences(const PdfValue& value, const VisitedSet& visited, const InheritedFieldTD& from,
-                      std::deque<PendingNodeTD>* work) {
+// The walk's queue: each object is queued once, by the first list that
+// names it (the one the walk would read it from).
+struct FieldQueueTD {
+  std::deque<PendingNodeTD> work;
+  VisitedSet queued;
+};
+
+// Appends the references of a Fields or Kids value as written: one
+// reference, or those of an array up to its first element that is none.
+// Each element is counted against the document's work; false once that is
+// spent.
+bool AppendReferences(ContentBudgetTD& budget, const PdfValue& value, const VisitedSet& visited,
+                      const std::shared_ptr<const InheritedFieldTD>& from, FieldQueueTD* queue) {
+  auto add = [&](const ObjRefTD& ref) {
+    if (visited.count(ref) == 0 && queue->queued.insert(ref).second) queue->work.push_back(PendingNodeTD{ref, from});
+  };
   if (value.IsRef()) {
-    if (visited.count(value.AsRef()) == 0) work->push_back(PendingNodeTD{value.AsRef(), from});
-    return;
+    add(value.AsRef());
+    return true;
   }
-  if (!value.IsArray()) return;
+  if (!value.IsArray()) return true;
   for (const PdfValue& element : value.Items()) {
     if (!element.IsRef()) break;
-    if (visited.count(element.AsRef()) == 0) work->push_back(PendingNodeTD{element.AsRef(), from});
+    if (!ChargeContentItem(budget)) return false;
+    add(element.AsRef());
   }
+  return true;
 }
 
 // What a node passes to its kids: its own FT and Ff, else what it got.
-InheritedFieldTD PassedDown(const PdfValue& node, const InheritedFieldTD& from) {
-  InheritedFieldTD down = from;
-  if (!node.IsDict()) return down;
-  if (const PdfValue* type = node.Find("FT"); type != nullptr && type->IsName()) down.type = type->Text();
-  if (const PdfValue* flags = node.Find("Ff"); flags != nullptr && flags->IsNumber()) {
-    down.hasFlags = true;
-    down.flags = flags->AsInt32();
+std::shared_ptr<const InheritedFieldTD> PassedDown(const ResolvedValue& node,
+                                                   const std::shared_ptr<const InheritedFieldTD>& from) {
+  if (!node->IsDict()) return from;
+  const std::optional<std::string> type = node.GetName("FT");
+  const ResolvedValue flags = node.Get("Ff");
+  if (!type && !flags->IsNumber()) return from;
+  auto down = std::make_shared<InheritedFieldTD>(*from);
+  if (type) down->type = *type;
+  if (flags->IsNumber()) {
+    down->hasFlags = true;
+    down->flags = flags->AsInt32();
   }
   return down;
 }
@@ -87,8 +109,8 @@ Status ReadFormKeys(const InteractiveReadTD* ctx, const ResolvedValue& form) {
 
 }  // namespace
 
-FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
-  if (!field.IsDict()) return FIELD_NONE;
+FIELDTYPE DetectFieldType(const ResolvedValue& field, const InheritedFieldTD& from) {
+  if (!field->IsDict()) return FIELD_NONE;
   FIELDTYPE type = FIELD_NONE;
   bool button = false;
   bool typed = false;
@@ -103,15 +125,15 @@ FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from) {
     if (ft == "Tx") type = FIELD_TEXT;
     if (button) type = FIELD_NONE;
   };
-  // Of a repeated key the last stands.
-  if (const PdfValue* ft = field.FindLast("FT")) {
+  if (field.Has("FT")) {
+    const ResolvedValue ft = field.Get("FT");
     takeType(ft->IsName() ? std::string_view(ft->Text()) : std::string_view());
   }
-  if (const PdfValue* ff = field.FindLast("Ff")) {
+  if (field.Has("Ff")) {
     flagged = true;
-    flags = ff->AsInt32();
+    flags = field.Get("Ff")->AsInt32();
   }
-  if (IsFieldKid(field)) {
+  if (IsFieldKid(*field)) {
     if (!typed && !from.type.empty()) takeType(from.type);
     if (!flagged && from.hasFlags) flags = from.flags;
   }
@@ -128,7 +150,7 @@ namespace {
 // objects read as the field's widgets. kOk or the reader's status.
 Status ReadFieldByType(const InteractiveReadTD* ctx, FormFieldTD* entry, const ResolvedValue& field,
                        const InheritedFieldTD& from, std::vector<ObjRefTD>* widgetRefs) {
-  switch (DetectFieldType(*field, from)) {
+  switch (DetectFieldType(field, from)) {
     case FIELD_PUSHBUTTON: return ReadPushButtonField(ctx, entry, field, widgetRefs);
     case FIELD_CHECKBOX: return ReadCheckBoxField(ctx, entry, field, widgetRefs);
     case FIELD_RADIOBUTTON: return ReadRadioField(ctx, entry, field, widgetRefs);
@@ -150,34 +172,35 @@ Status ReadAcroForm(const InteractiveReadTD* ctx, const PdfValue& value) {
   if (!form->IsDict()) return Status::kOk;
   r = ReadFormKeys(ctx, form);
   if (!Ok(r)) return r;
-  const PdfValue* fields = form->Find("Fields");
-  if (fields == nullptr) return Status::kOk;
+  // As written: the walk queues field objects by reference.
+  const PdfValue& fields = form.Written("Fields");
+  if (fields.IsNull()) return Status::kOk;
 
   std::vector<FormFieldTD>& list = ctx->interactive.acroForm.fields;
   VisitedSet visited;
-  std::deque<PendingNodeTD> work;
-  AppendReferences(*fields, visited, InheritedFieldTD(), &work);
+  FieldQueueTD queue;
+  bool within = AppendReferences(ctx->budget, fields, visited, std::make_shared<const InheritedFieldTD>(), &queue);
   Status first = Status::kOk;
   std::vector<ObjRefTD> widgetRefs;
-  for (; !work.empty(); work.pop_front()) {
-    const ObjRefTD ref = work.front().ref;
-    const InheritedFieldTD from = work.front().from;
+  for (; within && !queue.work.empty(); queue.work.pop_front()) {
+    const ObjRefTD ref = queue.work.front().ref;
+    const std::shared_ptr<const InheritedFieldTD> from = queue.work.front().from;
     if (!visited.insert(ref).second) continue;
     const ResolvedValue node = ResolveReference(ctx->file, ref);
     r = node.reach();
     if (Ok(r)) {
       if (node->IsArray()) {
-        AppendReferences(*node, visited, from, &work);
-      } else if (const PdfValue* kids = node->IsDict() ? node->Find("Kids") : nullptr) {
-        // A reference to an array of kids is itself a node of the tree.
-        AppendReferences(*kids, visited, PassedDown(*node, from), &work);
+        within = AppendReferences(ctx->budget, *node, visited, from, &queue);
+      } else if (node->IsDict() && node.Has("Kids")) {
+        // As written: a reference to an array of kids is itself a node of the tree.
+        within = AppendReferences(ctx->budget, node.Written("Kids"), visited, PassedDown(node, from), &queue);
       }
     }
     if (Ok(r)) {
       list.emplace_back();
       list.back().ref = ref;
       widgetRefs.clear();
-      r = ReadFieldByType(ctx, &list.back(), node, from, &widgetRefs);
+      r = ReadFieldByType(ctx, &list.back(), node, *from, &widgetRefs);
       // Widgets read with their field are not read again as fields. Each is
       // known by its own object, also one that names its page.
       visited.insert(widgetRefs.begin(), widgetRefs.end());

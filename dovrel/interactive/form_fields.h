@@ -29,4 +29,4 @@ struct InheritedFieldTD {
 // or an object without FT. A kid with a partial name of its own (a field
 // below another) takes what it does not say from `from`; other objects
 // only their own.
-FIELDTYPE DetectFieldType(const PdfValue& field, const InheritedFieldTD& from = InheritedFieldTD());
+FIELDTYPE DetectFieldType(const ResolvedValue& field, const InheritedFieldTD& from = InheritedFieldTD());

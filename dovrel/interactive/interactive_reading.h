@@ -20,6 +20,7 @@
 #include "bytes/status.h"
 #include "text/text_strings.h"
 
+struct ContentBudgetTD;
 struct FileContextTD;
 struct FontTD;
 struct InteractiveTablesTD;
@@ -81,6 +82,7 @@ struct InteractivePageTD {
 
 struct InteractiveReadTD {
   FileContextTD* file;
+  ContentBudgetTD& budget;  // the document's work: walks whose length the file sets count into it
   TextTablesTD& text;
   InteractiveTablesTD& interactive;
   InteractivePageTD page;

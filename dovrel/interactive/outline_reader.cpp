@@ -145,36 +145,32 @@ class OutlineWalk {
     item.id = ref.objectNumber;
     item.children = new std::vector<int32_t>();
     ObjRefTD first{}, last{}, prev{}, next{};
-    // Of a repeated key the last stands, as when the entries are read in
-    // turn; the first Title stands. Values other than Title's are taken as
-    // written: the neighbours are references, and a C, F or Count that is
-    // one counts as another kind.
-    const PdfValue& dict = *body;
-    const auto lastOf = [&dict](const char* key) -> const PdfValue& {
-      const PdfValue* value = dict.IsDict() ? dict.FindLast(key) : nullptr;
-      return value != nullptr ? *value : NullValue();
-    };
+    // Of a repeated key the last stands. The neighbours and Parent are
+    // taken as written: each names the item object it leads to. A and Dest
+    // as written too: their readers follow them and keep the objects they
+    // enter.
+    const auto written = [&body](const char* key) -> const PdfValue& { return body.Written(key); };
     if (body.Has("Title")) {
-      r = ReadTextStringValue(body.Get("Title", Repeated::kFirst), "UTF-16", &item.title, &item.titleLength);
+      r = ReadTextStringValue(body.Get("Title"), "UTF-16", &item.title, &item.titleLength);
       if (!Ok(r)) return r;  // the item is dropped
     }
-    if (const PdfValue& colour = lastOf("C"); colour.IsArray()) {
-      item.colour.red = FiniteFloat(colour[0]);
-      item.colour.green = FiniteFloat(colour[1]);
-      item.colour.blue = FiniteFloat(colour[2]);
+    if (const ResolvedValue colour = body.GetArray("C"); colour->IsArray()) {
+      item.colour.red = FiniteFloat(*colour.At(0));
+      item.colour.green = FiniteFloat(*colour.At(1));
+      item.colour.blue = FiniteFloat(*colour.At(2));
     }
-    if (const PdfValue& flags = lastOf("F"); flags.IsNumber()) item.styleFlags = flags.AsInt32();
-    first = RefOf(lastOf("First"));
-    last = RefOf(lastOf("Last"));
-    prev = RefOf(lastOf("Prev"));
-    next = RefOf(lastOf("Next"));
-    if (const ObjRefTD parent = RefOf(lastOf("Parent")); parent.objectNumber > 0) item.parent = parent.objectNumber;
-    if (const PdfValue& count = lastOf("Count"); count.IsNumber() && count.AsInt32() > 0) item.open = 1;
-    if (const PdfValue& action = lastOf("A"); !action.IsNull()) {
+    if (const ResolvedValue flags = body.Get("F"); flags->IsNumber()) item.styleFlags = flags->AsInt32();
+    first = RefOf(written("First"));
+    last = RefOf(written("Last"));
+    prev = RefOf(written("Prev"));
+    next = RefOf(written("Next"));
+    if (const ObjRefTD parent = RefOf(written("Parent")); parent.objectNumber > 0) item.parent = parent.objectNumber;
+    if (const ResolvedValue count = body.Get("Count"); count->IsNumber() && count->AsInt32() > 0) item.open = 1;
+    if (const PdfValue& action = written("A"); !action.IsNull()) {
       r = ReadAction(ctx_, action, body, &item.action);
       if (!Ok(r)) return r;
     }
-    if (const PdfValue& dest = lastOf("Dest"); !dest.IsNull()) {
+    if (const PdfValue& dest = written("Dest"); !dest.IsNull()) {
       r = ctx_->services.readDestination(ctx_->file, dest, body, &item.destination);
       if (!Ok(r)) return r;
     }

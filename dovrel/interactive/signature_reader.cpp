@@ -120,7 +120,7 @@ Status ReadSignatureField(const InteractiveReadTD* ctx, FormFieldTD* entry, cons
   entry->signature = sig;
   // DA and DR come before V: the signature's Contents is read in their font.
   EntryReads keys(field, EntryReads::NotApplicable::kFails);
-  keys.On("FT", [](const PdfValue& value) { return value.IsName("Sig") ? Status::kOk : Status::kSyntax; })
+  keys.OnFollowed("FT", [](const ResolvedValue& value) { return value->IsName("Sig") ? Status::kOk : Status::kSyntax; })
       .OnFollowed("DA",
                   [&](const ResolvedValue& da) {
                     sig->widget.hasDefaultAppearance = 1;
@@ -128,6 +128,7 @@ Status ReadSignatureField(const InteractiveReadTD* ctx, FormFieldTD* entry, cons
                     return Ok(r) ? ParseDefaultAppearance(ctx, *da, &sig->widget.defaultAppearance) : r;
                   })
       .On("DR", [&](const PdfValue& value) { return ReadDRResources(ctx, value); })
+      // As written: P names the page object.
       .On("P",
           [&](const PdfValue& value) {
             sig->hasPage = 1;

@@ -73,13 +73,12 @@ Status ReadWidgetAdditionalActions(const ResolvedValue& aa, std::vector<ActionDe
     const char* key;
     int32_t trigger;
   } kTriggers[] = {{"D", 2}, {"E", 3}, {"X", 4}, {"Fo", 5}, {"Bl", 6}, {"F", 7}};
-  // The actions are listed in the order their triggers are written.
-  for (const auto& entry : aa->Entries()) {
-    for (const auto& t : kTriggers) {
-      if (entry.key != t.key) continue;
-      r = DescribeTriggered(entry.value, aa, t.trigger, actions, store);
-      if (!Ok(r)) return r;
-    }
+  // In the order of the triggers; as written: each action chain is bounded
+  // by the objects it enters.
+  for (const auto& t : kTriggers) {
+    if (!aa.Has(t.key)) continue;
+    r = DescribeTriggered(aa.Written(t.key), aa, t.trigger, actions, store);
+    if (!Ok(r)) return r;
   }
   return Status::kOk;
 }
@@ -144,12 +143,12 @@ Status ReadToggleAppearance(const InteractiveReadTD* ctx, const ResolvedValue& a
   Status r = ap.reach();
   if (!Ok(r)) return r;
   if (!ap->IsDict()) return Status::kOk;
-  // States are listed in the order written, a repeated N or D adding more.
-  for (const auto& entry : ap->Entries()) {
-    const std::string& key = entry.key;
-    std::vector<APInfoTD>* list = key == "N" ? &widget->widget.normal : key == "D" ? &widget->widget.down : nullptr;
-    if (list == nullptr) continue;
-    r = ReadAppearanceStates(ctx, entry.value, &widget->widget, list, &widget->stateNames);
+  // N, then D; as written: each state's stream is kept by the object that
+  // holds it, the states in the order their dictionary lists them.
+  for (const char* key : {"N", "D"}) {
+    if (!ap.Has(key)) continue;
+    std::vector<APInfoTD>* list = key[0] == 'N' ? &widget->widget.normal : &widget->widget.down;
+    r = ReadAppearanceStates(ctx, ap.Written(key), &widget->widget, list, &widget->stateNames);
     if (!Ok(r)) return r;
   }
   return Status::kOk;
@@ -197,7 +196,7 @@ Status ReadFieldType(EntryReads& keys, const char* type) {
   return keys.status();
 }
 
-// P, the page the widget lies on.
+// P, the page the widget lies on: as written, the reference names the page object.
 void ReadPageKey(EntryReads& keys, WidgetHead head) {
   keys.On("P", [&](const PdfValue& value) {
     ReadPage(value, head);
@@ -217,8 +216,8 @@ Status ReadToggle(const InteractiveReadTD* ctx, const ResolvedValue& dict, Toggl
                       keys.OnFollowed("AP",
                                       [&](const ResolvedValue& ap) { return ReadToggleAppearance(ctx, ap, widget); });
                       ReadPageKey(keys, {&widget->hasPage, &widget->ref});
-                      keys.On("AS", [&](const PdfValue& value) {
-                        widget->on = value.IsName("Off") ? 0 : 1;
+                      keys.OnFollowed("AS", [&](const ResolvedValue& value) {
+                        widget->on = value->IsName("Off") ? 0 : 1;
                         return Status::kOk;
                       });
                       ReadMkKey(keys, kind, {&widget->widget, nullptr, &widget->style});
@@ -227,12 +226,14 @@ Status ReadToggle(const InteractiveReadTD* ctx, const ResolvedValue& dict, Toggl
 
 void ReadSharedWidgetKeys(const InteractiveReadTD* ctx, const ResolvedValue& dict, WidgetTD* widget, bool ownAppearance,
                           std::vector<ActionDescriptionTD>* actions) {
-  // The first of a repeated key; DR, AP, NM and A are read as written.
+  // The last of a repeated key. As written: DR (its fonts are registered
+  // by their objects), AP and A (their readers follow references and keep
+  // the objects they name), NM (decrypted with the object that holds it).
   auto read = [&dict](std::string_view key, auto&& reader) {
-    if (const PdfValue* value = dict->Find(key)) (void)reader(*value);
+    if (dict.Has(key)) (void)reader(dict.Written(key));
   };
   auto followed = [&dict](std::string_view key, auto&& reader) {
-    if (dict.Has(key)) (void)reader(dict.Get(key, Repeated::kFirst));
+    if (dict.Has(key)) (void)reader(dict.Get(key));
   };
   followed("Rect", [&](const ResolvedValue& v) { return ReadRectArray(v, widget->rect); });
   // A number, truncated and saturated; a value of another kind counts as 0.

@@ -1,4 +1,4 @@
-// The catalog's keys: of a repeated /AcroForm the first counts, whether it
+// The catalog's keys: of a repeated /AcroForm the last counts, whether it
 // is written in place or named by reference.
 
 #include <string>
@@ -11,15 +11,15 @@ namespace {
 
 using doctest::OpenedDoc;
 
-TEST(CatalogAcroForm, FirstOfARepeatedKeyIsTheForm) {
+TEST(CatalogAcroForm, LastOfARepeatedKeyIsTheForm) {
   struct Case {
     const char* catalog;
     int32_t sigFlags;
   };
   const Case cases[] = {
-      {"/AcroForm << /SigFlags 1 >> /AcroForm 20 0 R", 1},
-      {"/AcroForm << /SigFlags 1 >> /AcroForm << /SigFlags 2 >>", 1},
-      {"/AcroForm 20 0 R /AcroForm << /SigFlags 1 >>", 3},
+      {"/AcroForm << /SigFlags 1 >> /AcroForm 20 0 R", 3},
+      {"/AcroForm << /SigFlags 1 >> /AcroForm << /SigFlags 2 >>", 2},
+      {"/AcroForm 20 0 R /AcroForm << /SigFlags 1 >>", 1},
   };
   for (const Case& c : cases) {
     OpenedDoc doc(formtest::FormDocument({{20, "<< /SigFlags 3 >>"}}, c.catalog), OPENOPT_NAVIGATION);

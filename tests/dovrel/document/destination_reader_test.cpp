@@ -13,15 +13,15 @@ namespace {
 using doctest::OpenedDoc;
 using navtest::OwnedItem;
 
-TEST(DestinationDictionary, FirstArrayDOrTheReachFailure) {
+TEST(DestinationDictionary, LastDOrTheReachFailure) {
   struct Case {
     const char* dest;  // object 31, the item's /Dest
     bool listed;       // the item survives its destination's read
     int32_t page;
   };
   const Case cases[] = {
-      {"<< /D [4 0 R /Fit] /D [5 0 R /Fit] >>", true, 2},  // the first of a repeated /D
-      {"<< /D (x) /D [5 0 R /Fit] >>", true, 0},           // the first, though no array
+      {"<< /D [4 0 R /Fit] /D [5 0 R /Fit] >>", true, 3},  // the last of a repeated /D
+      {"<< /D [4 0 R /Fit] /D (x) >>", true, 0},           // the last, though no array
       {"<< /D 32 0 R >>", true, 3},                        // an array by reference
       {"<< /S /GoTo >>", true, 0},
       {"[4 0 R /Fit]", true, 2},

@@ -165,7 +165,7 @@ TEST_F(EmbeddedFiles, StreamExportAnswersTheBytesOrTheReason) {
       {"empty", 0, PDF_ERR_NODATA, ""},
       {"noef", 0, PDF_ERR_NODATA, ""},
       {"eftwice", 0, PDF_OK, "by reference"},  // the last /EF
-      {"eforder", 0, PDF_OK, "second file"},  // the /EF dictionary's first key in file order
+      {"eforder", 0, PDF_OK, "first file"},  // the /EF dictionary's /F, wherever it stands
   };
   for (const Case& c : cases) {
     int result = -99;
@@ -201,7 +201,7 @@ TEST_F(EmbeddedFiles, FileNameTakesUfOverF) {
       {"fuf", 0, "uf-second"},   // /F first
       {"ufempty", 0, "f-only"},  // an empty /UF before /F
       {"uftwice", 0, "uf-b"},    // the last non-empty /UF
-      {"ftwice", 0, "f-a"},      // the first /F
+      {"ftwice", 0, "f-b"},      // the last /F
   };
   for (const Case& c : cases) {
     EmbeddedFileDataTD data{};

@@ -2,6 +2,10 @@
 // range, and pages whose forms multiply their work. Each opens, and each page
 // ends in bounded work with what it made, the next page unharmed.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -18,6 +22,13 @@
 #include "support/pdf_builder.h"
 #include "support/prerequisite.h"
 #include "support/test_paths.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 namespace {
 
@@ -211,6 +222,58 @@ TEST(HostileInput, CorpusFormTreeEnds) { WalkCorpusFormTree("robustness/hostile/
 // by the file's size, so a few pages spend it and the rest end at once.
 TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
   WalkCorpusFormTree("robustness/hostile/form-tree-1000-pages.pdf", 1000, 3);
+}
+
+// How a child that opened a file ended.
+enum ChildEnd { kChildOk = 0, kChildOtherCode = 1, kChildOutOfMemory = 3 };
+
+// CPU seconds and bytes a child may spend opening one small file: far
+// above what a bounded open needs, far below what an unbounded one asks.
+constexpr rlim_t kChildCpuSeconds = 60;
+constexpr size_t kChildMemoryBytes = size_t{2} << 30;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator ignores address-space limits: a hook keeps the bound.
+void BoundAllocations(const volatile void*, size_t) {
+  if (__sanitizer_get_current_allocated_bytes() > kChildMemoryBytes) _exit(kChildOutOfMemory);
+}
+void NoteFree(const volatile void*) {}
+#endif
+
+// Opens a corpus file with navigation in a child held to kChildCpuSeconds
+// and kChildMemoryBytes; its wait status.
+int OpenInBoundedChild(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit cpu{kChildCpuSeconds, kChildCpuSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_install_malloc_and_free_hooks(BoundAllocations, NoteFree);
+#else
+    const rlimit memory{kChildMemoryBytes, kChildMemoryBytes};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+    FileOpenOptionTD options = doctest::Options(OPENOPT_NAVIGATION);
+    DocContextTD* handle = nullptr;
+    int state = 0;
+    int r = Pdf_FileOpenFilename(path.c_str(), &handle, &options, &state);
+    if (r == PDF_OK) r = Pdf_FileBegin(handle, "");
+    _exit(r == PDF_OK ? kChildOk : kChildOtherCode);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// One field whose Kids name one widget a million times, under a 64 KB FT:
+// each kid is queued once and shares what its parent passes down, so the
+// open ends in bounded work and memory with a clean code.
+TEST(HostileInput, CorpusFieldWithAMillionSameKidsOpens) {
+  const std::string path = testkit::CorpusFile("robustness/hostile/acroform-samekid-1e6.pdf");
+  TESTKIT_REQUIRE(testkit::ExistingPath(path));
+  const int status = OpenInBoundedChild(path);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), kChildOk);
 }
 
 }  // namespace

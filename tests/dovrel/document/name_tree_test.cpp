@@ -130,7 +130,7 @@ TEST(CatalogDests, DestinationTextsAreKept) {
   ASSERT_EQ(doc.Begin(), PDF_OK);
   const auto& kept = doc.handle->doc.documentBuffers;
   const std::pair<const char*, const char*> expected[] = {
-      {"Ch1", "[3 0 R /XYZ 0 792 0]"}, {"Ch2", "[3 0 R /Fit]"}, {"Ch3", "[3 0 R /FitH 100]"}, {"Ch4", "[]"}};
+      {"Ch1", "[3 0 R /Fit]"}, {"Ch2", "[3 0 R /Fit]"}, {"Ch3", "[3 0 R /FitH 100]"}, {"Ch4", "[]"}};
   ASSERT_EQ(kept.size(), 4u);
   for (const auto& [name, text] : expected) {
     const auto it = kept.find(name);

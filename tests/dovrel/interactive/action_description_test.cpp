@@ -81,7 +81,7 @@ class ActionDescriptions : public ::testing::Test {
     ASSERT_EQ(doc.Begin(""), 0);
     const ResolvedValue catalog = ResolveReference(doc.handle, doc.handle->file.rootRef);
     ASSERT_TRUE(catalog->IsDict());
-    actions = ResolveReference(doc.handle, catalog->Find("Actions")->AsRef());
+    actions = ResolveReference(doc.handle, catalog.Written("Actions").AsRef());
     ASSERT_TRUE(actions->IsDict());
   }
   void TearDown() override { Clear(); }
@@ -95,9 +95,8 @@ class ActionDescriptions : public ::testing::Test {
     Clear();
     list.push_back(ActionDescriptionTD{});
     list.back().trigger = trigger;
-    const PdfValue* v = actions->Find(key);
-    EXPECT_NE(v, nullptr) << key;
-    return ToPdfResult(DescribeAction(v != nullptr ? *v : NullValue(), actions, &list));
+    EXPECT_TRUE(actions.Has(key)) << key;
+    return ToPdfResult(DescribeAction(actions.Written(key), actions, &list));
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> out;
@@ -106,7 +105,7 @@ class ActionDescriptions : public ::testing::Test {
   }
   FormatScriptTD Format(const char* key) {
     FormatScriptTD format{};
-    EXPECT_EQ(ToPdfResult(ReadFormatScript(actions.Get(key, Repeated::kFirst), &format)), 0) << key;
+    EXPECT_EQ(ToPdfResult(ReadFormatScript(actions.Get(key), &format)), 0) << key;
     return format;
   }
 
@@ -128,6 +127,10 @@ TEST_F(ActionDescriptions, TextsByType) {
       {"URI", {{1, 0, 0, "http://abc"}}},
       {"Reset", {{1, 0, 0, "reset form:"}, {1, 0, 0, "(a)(b)"}}},
       {"Launch", {{1, 0, 0, "open file:doc.pdf"}}},
+      // Read by key: JS before S is the script all the same.
+      {"JSFirst", {{1, 0, 0, "javascript:x"}}},
+      // A Launch without F has no description.
+      {"LaunchOther", {{1, 0, 0, ""}}},
       {"Submit", {{1, 0, 0, "submit form:URLhttp://x(f)"}}},
       {"Flagged", {{1, 0, 4, "reset form:"}}},
       {"ScriptStream", {{1, 0, 0, "javascript:streamed()"}}},
@@ -152,10 +155,9 @@ TEST_F(ActionDescriptions, MalformedActions) {
     size_t entries;  // the reader's entry included
   };
   const Case cases[] = {
-      {"JSFirst", 1000, 1},        // the key after S /JavaScript is not JS
-      {"LaunchBadSpec", 1000, 1},  // the file specification's Type is not Filespec
-      {"LaunchOther", 1000, 1},    // the key after S /Launch is not F
-      {"LaunchBare", 0, 1},        // nothing after S: no description
+      {"LaunchBadSpec", 1000, 1},        // the file specification's Type is not Filespec
+      {"LaunchBare", 0, 1},              // no F: no description
+      {"FormatWithoutScript", 1000, 1},  // a JavaScript action without JS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

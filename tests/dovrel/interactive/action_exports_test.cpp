@@ -25,21 +25,25 @@ std::string ActionDocument() {
   return b.Build();
 }
 
-TEST(ActionExports, DocumentActionsUpToTheFirstUnknownKey) {
+// Every trigger key is read, in the order DP DS WC WP WS, whatever stands
+// between them.
+TEST(ActionExports, DocumentActionsByTheirKeys) {
   OpenedDoc doc(ActionDocument(), OPENOPT_NAVIGATION);
   ASSERT_EQ(doc.Begin(""), 0);
   const std::vector<PageActionTD>* list = Pdf_GetPDFFileOpenAction(doc.handle);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[0].key, "WC");
-  EXPECT_EQ((*list)[0].action.type, ACTION_JAVASCRIPT);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>((*list)[0].action.script.data),
-                        static_cast<size_t>((*list)[0].action.script.length)),
-            "var x = 1;");
-  EXPECT_EQ((*list)[1].key, "DS");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>((*list)[1].action.script.data),
-                        static_cast<size_t>((*list)[1].action.script.length)),
-            "app.alert(1)");
+  ASSERT_EQ(list->size(), 3u);
+  auto script = [&](size_t i) {
+    return std::string(reinterpret_cast<const char*>((*list)[i].action.script.data),
+                       static_cast<size_t>((*list)[i].action.script.length));
+  };
+  EXPECT_EQ((*list)[0].key, "DS");
+  EXPECT_EQ(script(0), "app.alert(1)");
+  EXPECT_EQ((*list)[1].key, "WC");
+  EXPECT_EQ((*list)[1].action.type, ACTION_JAVASCRIPT);
+  EXPECT_EQ(script(1), "var x = 1;");
+  EXPECT_EQ((*list)[2].key, "WP");
+  EXPECT_EQ(script(2), "var x = 1;");
   EXPECT_EQ(Pdf_GetPDFFileOpenAction(doc.handle), list);  // read once
 }
 

@@ -304,13 +304,13 @@ TEST(AnnotationReader, DefaultAppearanceStrings) {
 
 // A failing annotation keeps what it read and the next one is read all the
 // same: a sixth DA operand, a Popup of another Type. A repeated Subtype is
-// no fault: the first names the kind.
+// no fault: the last names the kind.
 TEST(AnnotationReader, OneOddAnnotationCostsOnlyItself) {
   const std::string odd[] = {
       "<< /Subtype /FreeText /Rect [1 2 3 4] /DA (1 2 3 4 5 6 Tc) /Contents (after) >>",
       "<< /Subtype /Text /Rect [1 2 3 4] /Popup << /Type /Page >> /Contents (after) >>",
-      "<< /Subtype /Underline /Rect [1 2 3 4] /Subtype /Form /Contents (after) >>",
-      "<< /Subtype /Square /Rect [1 2 3 4] /Subtype /Ink /Contents (after) >>",
+      "<< /Subtype /Form /Rect [1 2 3 4] /Subtype /Underline /Contents (after) >>",
+      "<< /Subtype /Ink /Rect [1 2 3 4] /Subtype /Square /Contents (after) >>",
   };
   for (const std::string& body : odd) {
     SCOPED_TRACE(body);

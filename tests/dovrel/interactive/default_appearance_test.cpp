@@ -85,7 +85,7 @@ class Resources : public ::testing::Test {
     ctx = doc->handle;
     const ResolvedValue catalog = ResolveReference(ctx, ctx->file.rootRef);
     EXPECT_TRUE(catalog->IsDict());
-    return ToPdfResult(ReadDRResources(reading(), *catalog->Find("TestDR")));
+    return ToPdfResult(ReadDRResources(reading(), catalog.Written("TestDR")));
   }
   const FontTD& Font(int32_t i) const { return *ctx->text.fonts[static_cast<size_t>(i)]; }
   uint8_t Glyph(const char* name) const {
@@ -102,10 +102,13 @@ class Resources : public ::testing::Test {
   std::optional<InteractiveReadTD> reading_;
 };
 
-TEST_F(Resources, FontsThenEncodingApplyDifferencesToEveryDRFont) {
-  ASSERT_EQ(Read("<< /Font << /Helv 51 0 R /Arl 52 0 R >> "
-                 "/Encoding << /PDFDocEncoding << /Type /Encoding /Differences [65 /B /C 200 /ntilde] >> >> >>"),
-            0);
+// The fonts are read before the Encoding whatever order the DR writes them in.
+TEST_F(Resources, EncodingDifferencesGoToEveryDRFont) {
+  const std::string fonts = "/Font << /Helv 51 0 R /Arl 52 0 R >>";
+  const std::string encoding = "/Encoding << /PDFDocEncoding << /Type /Encoding /Differences [65 /B /C 200 /ntilde] >> >>";
+  for (const std::string& dr : {"<< " + fonts + " " + encoding + " >>", "<< " + encoding + " " + fonts + " >>"}) {
+  SCOPED_TRACE(dr);
+  ASSERT_EQ(Read(dr), 0);
   const AcroFormTD& form = ctx->interactive.acroForm;
   ASSERT_EQ(form.endDrFonts - form.firstDrFont, 2);
   EXPECT_EQ(form.firstDrFont, 14);  // after the standard fonts
@@ -118,16 +121,16 @@ TEST_F(Resources, FontsThenEncodingApplyDifferencesToEveryDRFont) {
   expected[200] = Glyph("ntilde");
   EXPECT_EQ(Table(14), expected);
   EXPECT_EQ(Table(15), expected);
+  }
 }
 
-TEST_F(Resources, EncodingBeforeAnyFontLeavesZeroTables) {
+TEST_F(Resources, FontsWithoutEncodingOrEncodingWithoutFontsLeaveZeroTables) {
   const std::string zero(256, '\0');
   struct Case {
     std::string dr;
     size_t fontsAdded;  // the DR fonts, and a scratch font an Encoding alone leaves
   };
   const Case cases[] = {
-      {"<< /Encoding << /PDFDocEncoding << /Differences [65 /B] >> >> /Font << /Helv 51 0 R /Arl 52 0 R >> >>", 2},
       {"<< /Font << /Helv 51 0 R /Arl 52 0 R >> >>", 2},
       {"<< /Encoding << /PDFDocEncoding << /Differences [65 /B] >> >> >>", 1},
   };

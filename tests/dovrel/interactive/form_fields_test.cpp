@@ -156,9 +156,10 @@ TEST(FormFieldTree, TypeFromFTAndFlags) {
     PdfValue dict = PdfValue::Dict();
     if (*c.ft != '\0') dict.Append("FT", PdfValue::Name(c.ft));
     if (*c.ff != '\0') dict.Append("Ff", PdfValue::Int(std::stoll(c.ff)));
-    EXPECT_EQ(DetectFieldType(dict), c.type);
+    EXPECT_EQ(DetectFieldType(ResolvedValue(nullptr, &dict, ObjRefTD{})), c.type);
   }
-  EXPECT_EQ(DetectFieldType(PdfValue::Array()), FIELD_NONE);
+  const PdfValue array = PdfValue::Array();
+  EXPECT_EQ(DetectFieldType(ResolvedValue(nullptr, &array, ObjRefTD{})), FIELD_NONE);
 }
 
 TEST(FormFieldRecords, RadioGroupKeepsItsNameValueAndStates) {
@@ -233,8 +234,7 @@ TEST(FormFieldRecords, QuaddingTakesOnlyZeroOneOrTwo) {
 }
 
 // Widget numbers: followed through references, a value of another kind
-// counting as 0, CA the first of a repeated key and the MK and BS entries
-// the last. An unreachable BS width ends the BS read; an unreachable CA or R
+// counting as 0, the last of a repeated key. An unreachable BS width ends the BS read; an unreachable CA or R
 // is 0.
 TEST(FormFieldRecords, WidgetNumbersThroughReferencesAndRepeats) {
   struct Case {
@@ -246,7 +246,7 @@ TEST(FormFieldRecords, WidgetNumbersThroughReferencesAndRepeats) {
       {"", 1.0f, 1.0f, 0},
       {"/CA 30 0 R /BS << /W 30 0 R >> /MK << /R 31 0 R >>", 0.25f, 0.25f, 90},
       {"/CA (x) /BS << /W (x) >> /MK << /R 90 /R (x) >>", 0.0f, 0.0f, 0},
-      {"/CA 0.25 /CA 0.75 /BS << /W 2 /W 5 >> /MK << /R 90 /R 180 >>", 0.25f, 5.0f, 180},
+      {"/CA 0.25 /CA 0.75 /BS << /W 2 /W 5 >> /MK << /R 90 /R 180 >>", 0.75f, 5.0f, 180},
       {"/CA 99 0 R /BS << /W 99 0 R >> /MK << /R 99 0 R >>", 0.0f, 1.0f, 0},
   };
   for (const Case& c : cases) {

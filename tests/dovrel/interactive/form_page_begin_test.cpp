@@ -163,7 +163,7 @@ TEST(FormActions, DescriptionsAndFormatScript) {
   EXPECT_FALSE(formtest::Fields(doc.handle)[2].pushButton->widgets.at(0).widget.actions.empty());
 }
 
-// Texts read (the first of a repeated key), then converted as their page
+// Texts read (the last of a repeated key), then converted as their page
 // begins, stay whole while later pages begin and end: the form hands them
 // out until the file ends.
 TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
@@ -185,8 +185,8 @@ TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
   }
   ASSERT_EQ(formtest::Shape(doc.handle), "21:8 22:9");
   const TextFieldTD* text = formtest::Fields(doc.handle)[0].text;
-  EXPECT_EQ(Utf8(text->defaults.name), "na");
-  EXPECT_EQ(Utf8(text->value), "Hel");
+  EXPECT_EQ(Utf8(text->defaults.name), "me");
+  EXPECT_EQ(Utf8(text->value), "lo");
   ASSERT_EQ(text->widgets.size(), 1u);
   ASSERT_EQ(text->defaults.actions.size(), 1u);
   // The field-level list holds the widget's actions; they come in UTF-16
@@ -195,7 +195,7 @@ TEST(FormFieldValues, TextsStayWholeUntilTheFileEnds) {
   const SignatureFieldTD* sig = formtest::Fields(doc.handle)[1].signature;
   // Contents is decoded through the form's font as it is read, and not
   // converted a second time with the field's other texts.
-  EXPECT_EQ(Utf8(sig->contents), "old");
+  EXPECT_EQ(Utf8(sig->contents), "new");
   EXPECT_EQ(Utf8(sig->reason), "r");
 }
 

@@ -27,7 +27,7 @@ std::string OutlineDocument() {
                "/Dest [5 0 R /FitR 10 20 300 400] /C [1 0 0] /F 2 >>");
   b.Object(12, "<< /Title <FEFF00540077006F> /Parent 10 0 R /Prev 11 0 R /Next 13 0 R /Count -3 "
                "/Dest [5 0 R /XYZ null 700 0] >>");
-  b.Object(13, "<< /Title (Three) /Title (Second title) /Parent 10 0 R /Prev 12 0 R /Next 11 0 R /A 20 0 R >>");
+  b.Object(13, "<< /Title (Second title) /Title (Three) /Parent 10 0 R /Prev 12 0 R /Next 11 0 R /A 20 0 R >>");
   b.Object(14, "<< /Title (Child A) /Parent 11 0 R /Next 15 0 R /Dest (chap\\(1\\)) >>");
   b.Object(15, "<< /Title (Child B) /Parent 11 0 R /Prev 14 0 R /Dest [2 /Fit] >>");
   b.Object(20, "<< /S /GoToR /F (/D/docs/x.pdf) /D [0 /Fit] /NewWindow true /Next 21 0 R >>");
@@ -91,7 +91,7 @@ TEST_F(OutlineExports, ItemsInReadingOrderWithParentsAndChildren) {
   }
 }
 
-TEST_F(OutlineExports, TitleOfUtf16TextAndFirstOfTwoTitles) {
+TEST_F(OutlineExports, TitleOfUtf16TextAndLastOfTwoTitles) {
   OwnedItem two, three;
   ASSERT_EQ(Pdf_GetOutlineContent(doc.handle, &two.item, 12), 0);
   // A title with a byte-order mark comes out as the same text.
