@@ -1,4 +1,5 @@
 #include "content/state_operators.h"
+#include "document/export_guard.h"
 #include "document/page_begin.h"
 #include "document/page_state.h"
 
@@ -296,7 +297,7 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
 
 }  // namespace
 
-int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
+int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) try {
   if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   const int32_t number = *page;
@@ -340,13 +341,17 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   }
   ctx->doc.paperInfo.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_PageEnd(DocContextTD* handle) {
+int Pdf_PageEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   ReleasePage(handle);
   if (handle->doc.ocrLoaded != 0) OcrImagePageAnalyzeEnd();
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
 Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content) {
@@ -393,7 +398,7 @@ Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* cont
   return Status::kOk;
 }
 
-int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
+int Pdf_PatternBegin(DocContextTD* handle, int patternId) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   const auto recorded = ctx->page.patternReplayIndex.find(patternId);
@@ -406,14 +411,18 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
   ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId);
   if (content == nullptr) return PDF_ERR_READ;
   return ToPdfResult(BeginPatternCell(ctx, patternId, content));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_PatternEnd(DocContextTD* handle) {
+int Pdf_PatternEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   handle->interp.replayMarker = 0;
   handle->page.replayCursor = 0;
   handle->page.replayLimit = 0;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
 Status StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
@@ -441,7 +450,7 @@ Status StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const
 }
 
 int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unused*/, int* cursor, int* width,
-                        int* lowerLeft, int* upperRight) {
+                        int* lowerLeft, int* upperRight) try {
   if (handle == nullptr || cursor == nullptr || width == nullptr || lowerLeft == nullptr || upperRight == nullptr)
     return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
@@ -461,10 +470,14 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   }
   if (name.empty() || font->type3Glyphs.empty()) return PDF_ERR_STATE;
   return ToPdfResult(StartType3Glyph(ctx, fontIndex, code, name, cursor, width, lowerLeft, upperRight));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_Type3GlyphEnd(DocContextTD* handle) {
+int Pdf_Type3GlyphEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   for (int32_t& word : handle->page.type3Delivery) word = -1;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
