@@ -69,7 +69,15 @@ void AcroFormTD::Clear() {
 }
 
 void AcroFormTD::Keep(std::initializer_list<ByteBufferTD*> buffers) {
-  for (ByteBufferTD* buffer : buffers) bytes.Adopt(buffer);
+  for (auto it = buffers.begin(); it != buffers.end(); ++it) {
+    try {
+      bytes.Adopt(*it);
+    } catch (const std::bad_alloc&) {
+      // The store took no more: the rest go now rather than without an owner.
+      for (auto rest = it + 1; rest != buffers.end(); ++rest) FreeByteBuffer(*rest);
+      throw;
+    }
+  }
 }
 
 void FreeFormFields(AcroFormTD* form) {
