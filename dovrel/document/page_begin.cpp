@@ -229,11 +229,7 @@ Status ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth
     Status r = Status::kOk;
     if (item.IsRef() && item.AsRef().objectNumber > 0) {
       const ObjRefTD annotation = item.AsRef();
-      try {
-        if (!seen->emplace(annotation.objectNumber, annotation.generation).second) continue;
-      } catch (const std::bad_alloc&) {
-        return Status::kNoMemory;
-      }
+      if (!seen->emplace(annotation.objectNumber, annotation.generation).second) continue;
       ObjectVisit visit(ctx);
       r = visit.Enter(annotation);
       const InteractiveReadTD reading = InteractiveReadOf(ctx);
@@ -259,12 +255,7 @@ Status ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots) {
 
 Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
                           ObjectVisit* pageVisit) {
-  try {
-    ctx->page.textRuns.reserve(16);
-  } catch (const std::bad_alloc&) {
-    pageVisit->Leave();
-    return Status::kNoMemory;
-  }
+  ctx->page.textRuns.reserve(16);
   ctx->interp.nestingDepth = 0;
   // Once the document's work is spent its pages keep their boxes only:
   // neither their resources nor their annotations are read.
