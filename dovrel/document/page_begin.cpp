@@ -345,15 +345,49 @@ int Pdf_PageEnd(DocContextTD* handle) try {
   return CaughtExportResult();
 }
 
+namespace {
+
+// The page's own stack comes back however a pattern cell's reading ends,
+// and the replay members too unless the cell was recorded.
+class PatternCellScope {
+ public:
+  PatternCellScope(DocContextTD* ctx, GraphicsStateStackTD* pageStack)
+      : ctx_(ctx),
+        pageStack_(pageStack),
+        marker_(ctx->interp.replayMarker),
+        cursor_(ctx->page.replayCursor),
+        limit_(ctx->page.replayLimit),
+        depth_(ctx->interp.nestingDepth) {}
+  ~PatternCellScope() {
+    EndNestedGraphicsStack(ctx_->interp.graphicsStack, pageStack_);
+    if (recorded_) return;
+    ctx_->interp.replayMarker = marker_;
+    ctx_->page.replayCursor = cursor_;
+    ctx_->page.replayLimit = limit_;
+    ctx_->interp.nestingDepth = depth_;
+  }
+  PatternCellScope(const PatternCellScope&) = delete;
+  PatternCellScope& operator=(const PatternCellScope&) = delete;
+  void Recorded() { recorded_ = true; }
+
+ private:
+  DocContextTD* ctx_;
+  GraphicsStateStackTD* pageStack_;
+  int32_t marker_;
+  int32_t cursor_;
+  int32_t limit_;
+  int32_t depth_;
+  bool recorded_ = false;
+};
+
+}  // namespace
+
 Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content) {
   const size_t runsBefore = ctx->page.textRuns.size();
-  const int32_t savedMarker = ctx->interp.replayMarker;
-  const int32_t savedCursor = ctx->page.replayCursor;
-  const int32_t savedLimit = ctx->page.replayLimit;
-  const int32_t savedDepth = ctx->interp.nestingDepth;
   GraphicsStateStackTD pageStack;
   Status r = BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   if (!Ok(r)) return r;
+  PatternCellScope scope(ctx, &pageStack);
   GraphicsStateTD* cell = CurrentGraphicsState(ctx);
   const MatrixTD ctm = cell->ctm;
   cell->Reset();
@@ -363,29 +397,15 @@ Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* cont
   ctx->interp.replayMarker = kPatternReplayMarker;
   ctx->page.replayCursor = ctx->page.sequenceCounter;
   r = InterpretContentStream(ctx, content);
-  if (Ok(r)) {
-    ctx->page.replayLimit = ctx->page.sequenceCounter;
-    try {
-      ctx->page.patternReplayIndex[patternId] = {ctx->page.replayCursor, ctx->page.replayLimit};
-    } catch (const std::bad_alloc&) {
-      r = Status::kNoMemory;
-    }
-  }
-  if (!Ok(r)) {
-    // The page goes on as before the call.
-    EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
-    ctx->interp.replayMarker = savedMarker;
-    ctx->page.replayCursor = savedCursor;
-    ctx->page.replayLimit = savedLimit;
-    ctx->interp.nestingDepth = savedDepth;
-    return r;
-  }
+  if (!Ok(r)) return r;  // the page goes on as before the call
+  ctx->page.replayLimit = ctx->page.sequenceCounter;
+  ctx->page.patternReplayIndex[patternId] = {ctx->page.replayCursor, ctx->page.replayLimit};
+  scope.Recorded();
   ctx->interp.nestingDepth = 0;
   for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
     PageRunTD* run = ctx->page.textRuns[i];
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(TextDecodeOf(ctx), run);
   }
-  EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   return Status::kOk;
 }
 

@@ -173,6 +173,10 @@ struct ExportCase {
   // Every allocation the call makes here has a way round it that keeps the
   // clean answer, so the memory code never comes.
   bool allAbsorbed = false;
+  // The call may be repeated on the document once memory is there again.
+  // Not yet for a Type3 glyph: a glyph table whose reading failed is kept
+  // half made and the glyph is not found again.
+  bool repeatable = true;
 };
 
 std::string Named(const testing::TestParamInfo<ExportCase>& info) { return info.param.name; }
@@ -238,7 +242,8 @@ const std::vector<ExportCase>& Cases() {
          int cursor = 0, width = 0, lowerLeft[2] = {}, upperRight[2] = {};
          return Pdf_Type3GlyphBegin(s.handle, Type3Index(s.handle), 'a', 0, &cursor, &width, lowerLeft,
                                     upperRight);
-       }},
+       },
+       false, false},
       {"FontTable", Stage::kPageBegun,
        [](Session& s) {
          FontTblTD table{};
@@ -305,6 +310,11 @@ TEST_P(AllocationFailure, AnswersTheMemoryCodeAndLeavesADocumentToClose) {
     if (r != -1) answers.insert(r);
     if (r != -1 && r != clean) {
       EXPECT_EQ(r, PDF_ERR_NOMEMORY) << "allocation " << at << " failed";
+    }
+    // Nothing half made is kept: once memory is there again, the same call
+    // answers as on a fresh document.
+    if (r == PDF_ERR_NOMEMORY && c.stage != Stage::kNothing && c.repeatable) {
+      EXPECT_EQ(c.call(s), clean) << "again after allocation " << at << " failed";
     }
     s.Close();
   }
