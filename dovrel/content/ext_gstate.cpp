@@ -97,12 +97,7 @@ Status ReadBlendModes(const PdfValue& v, ExtGStateTD* values) {
     take(v);
   }
   values->blendModeCount = 0;
-  try {
-    values->blendModes.assign(names.size() + 1, 0);
-  } catch (const std::bad_alloc&) {
-    values->blendModes.clear();
-    return Status::kNoMemory;
-  }
+  values->blendModes.assign(names.size() + 1, 0);
   for (const std::string& name : names) BlendModeCode(values, name);
   return Status::kOk;
 }
@@ -136,19 +131,15 @@ void ReadFunctionValue(ContentContextTD* ctx, const PdfValue& v, ObjRefTD* id, c
 // TR and TR2: one function value or an array of them, into a zero-filled
 // list that grows by four entries.
 Status ReadTransferFunctions(ContentContextTD* ctx, const PdfValue& v, const DictWhereTD& where, std::vector<ObjRefTD>* list) {
-  try {
-    list->assign(4, ObjRefTD{});
-    if (!v.IsArray()) {
-      ReadFunctionValue(ctx, v, &(*list)[0], where);
-      return Status::kOk;
-    }
-    const size_t count = std::min(v.size(), kMaxTransferFunctions);
-    for (size_t i = 0; i < count; ++i) {
-      if (i > 0 && i % 4 == 0) list->resize(i + 4, ObjRefTD{});
-      ReadFunctionValue(ctx, v[i], &(*list)[i], where);
-    }
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
+  list->assign(4, ObjRefTD{});
+  if (!v.IsArray()) {
+    ReadFunctionValue(ctx, v, &(*list)[0], where);
+    return Status::kOk;
+  }
+  const size_t count = std::min(v.size(), kMaxTransferFunctions);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && i % 4 == 0) list->resize(i + 4, ObjRefTD{});
+    ReadFunctionValue(ctx, v[i], &(*list)[i], where);
   }
   return Status::kOk;
 }
@@ -391,11 +382,7 @@ Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
       r = ReadDictionary(ctx, ResolvedValue(nullptr, &v, ObjRefTD{}, ctx), &entry.values, DictWhereTD{});
     }
     if (Ok(r)) {
-      try {
-        list.push_back(std::move(entry));
-      } catch (const std::bad_alloc&) {
-        return Status::kNoMemory;
-      }
+      list.push_back(std::move(entry));
     }
     if (r == Status::kNoMemory) return r;
   }

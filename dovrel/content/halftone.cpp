@@ -225,12 +225,7 @@ Status ReadHalftone(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD
 }  // namespace
 
 Status ReadHalftoneValue(ContentContextTD* ctx, const PdfValue& value, const ObjRefTD& containing, int32_t* id) {
-  try {
-    return ReadHalftone(ctx, value, containing, 0, id);
-  } catch (const std::bad_alloc&) {
-    *id = -1;
-    return Status::kNoMemory;
-  }
+  return ReadHalftone(ctx, value, containing, 0, id);
 }
 
 const HalftoneTD* FindHalftone(const HalftoneListTD& list, int32_t id) {

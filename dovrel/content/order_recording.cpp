@@ -13,16 +13,12 @@ Status RecordOrder(ContentRunTD& run, int32_t kind, int32_t index) {
   const int32_t sequence = page.sequenceCounter;
   // The item is made already; past the budget the content stops at its next operator.
   (void)ChargeContentItem(run.budget);
-  try {
-    if (run.interp.replayMarker == kPatternReplayMarker) {
-      page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
-      return Status::kOk;
-    }
-    page.orderMap.emplace(sequence, OrderEntryTD{kind, index});
-    if (run.interp.nestingDepth >= 2) page.nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
+  if (run.interp.replayMarker == kPatternReplayMarker) {
+    page.patternOrderMap.emplace(sequence, OrderEntryTD{kind, index});
+    return Status::kOk;
   }
+  page.orderMap.emplace(sequence, OrderEntryTD{kind, index});
+  if (run.interp.nestingDepth >= 2) page.nestedOrderMap.emplace(sequence, OrderEntryTD{kind, index});
   return Status::kOk;
 }
 

@@ -55,6 +55,19 @@ void FreePath(GraphicGroupTD* path) {
 
 namespace {
 
+// Frees a path under construction however its walk ends, a failed
+// allocation included.
+class PathRelease {
+ public:
+  explicit PathRelease(GraphicGroupTD* path) : path_(path) {}
+  ~PathRelease() { FreePath(path_); }
+  PathRelease(const PathRelease&) = delete;
+  PathRelease& operator=(const PathRelease&) = delete;
+
+ private:
+  GraphicGroupTD* path_;
+};
+
 // Room for one more segment, within the page's bound.
 Status ReserveSegment(ContentRunTD& run, GraphicGroupTD* path) {
   if (run.page.pageSegmentCount >= kMaxPageSegments) return Status::kNoMemory;
@@ -133,11 +146,7 @@ Status AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
   if (list.size() >= static_cast<size_t>(kMaxPagePaths)) return Status::kNoMemory;
   // The list grows as paths come: most pages hold a few hundred, and a
   // large fixed reserve cost more than all their paths together.
-  try {
-    list.push_back(*path);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  list.push_back(*path);
   *path = GraphicGroupTD();  // the list owns the arrays now
   const int32_t index = static_cast<int32_t>(list.size()) - 1;
   const GraphicGroupTD& added = list.back();
@@ -148,11 +157,7 @@ Status AppendPath(ContentRunTD& run, GraphicGroupTD* path) {
     state->currentClip.segmentCapacity = added.segmentCapacity;
     state->currentClip.segments = added.segments;
     if (state->clipIndices.size() < static_cast<size_t>(kMaxClipsPerState)) {
-      try {
-        state->clipIndices.push_back(index);
-      } catch (const std::bad_alloc&) {
-        return Status::kNoMemory;
-      }
+      state->clipIndices.push_back(index);
     }
   }
   return Status::kOk;
@@ -264,6 +269,7 @@ void CopyPaintStateToPath(const GraphicsStateTD& st, GraphicGroupTD* path) {
 Status InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::string& op, ContentOp kind,
                         int32_t* position, OperandAreaTD* operands) {
   GraphicGroupTD path;
+  const PathRelease release(&path);  // nothing left when the path went to the list
   OperandAreaTD& ops = *operands;
   std::string token = op;
   int32_t tokenStart = *position;
@@ -342,7 +348,6 @@ Status InterpretPathObject(ContentRunTD& run, ByteBufferTD* buffer, const std::s
     ops.name[n] = '\0';
     ops.ClearNumbers();
   }
-  FreePath(&path);  // nothing left when the path went to the list
   return result;
 }
 

@@ -178,13 +178,9 @@ Status ReadSoftMaskValue(ContentContextTD* ctx, const PdfValue& value, const Obj
   }
 
   SoftMaskTD* record = nullptr;
-  try {
-    list.records.push_back(std::make_unique<SoftMaskTD>());
-    record = list.records.back().get();
-    list.byIdentity.emplace(key, record);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  list.records.push_back(std::make_unique<SoftMaskTD>());
+  record = list.records.back().get();
+  list.byIdentity.emplace(key, record);
   record->info = SoftMaskInfoTD{};
   record->info.subtype = SOFTMASK_NONE;
   record->info.transferObject = -1;

@@ -20,11 +20,7 @@ Status RecordMatrixItem(ContentRunTD& run, int32_t kind, const MatrixTD& m) {
   if (run.page.matrixItems.size() >= static_cast<size_t>(kMaxPageMatrixItems)) return Status::kNoMemory;
   const Status r = RecordContentOrder(run, kind);
   if (!Ok(r)) return r;
-  try {
-    run.page.matrixItems.push_back(MatrixItemTD{21, m});
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  run.page.matrixItems.push_back(MatrixItemTD{21, m});
   run.page.sequenceCounter += 1;
   return Status::kOk;
 }

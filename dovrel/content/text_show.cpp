@@ -172,12 +172,8 @@ void ContinueWithinTextArray(const std::vector<PageRunTD*>& runs, TxtTD* run) {
 Status FinishTextRun(ContentContextTD* ctx, TxtTD* run, int32_t* made) {
   auto& runs = ctx->page.textRuns;
   if (runs.size() >= kMaxPageTextRuns) return Status::kNoMemory;
-  try {
-    // Grown by doubling: a page of many runs is not copied run by run.
-    if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  // Grown by doubling: a page of many runs is not copied run by run.
+  if (runs.size() == runs.capacity()) runs.reserve(std::max<size_t>(16, runs.capacity() * 2));
   if (IsRecordingMode(ctx) != 0) {
     run->item.textMatrix.e = run->item.originX;
     run->item.textMatrix.f = run->item.originY;

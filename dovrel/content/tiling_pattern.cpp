@@ -255,11 +255,7 @@ Status ReadTilingPattern(ContentContextTD* ctx, const ObjRefTD* ref) {
     if (!keep) return r;
   }
   const int32_t type = pattern->patternType;
-  try {
-    list.records.push_back(std::move(pattern));
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  list.records.push_back(std::move(pattern));
   list.lastType = type;
   return r;
 }

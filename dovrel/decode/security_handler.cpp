@@ -678,11 +678,7 @@ Status DecryptStringBytes(const EncryptInfoTD& block, const ObjRefTD& ref, char*
   // Never look past the token, whatever limit the caller gives.
   const int32_t examined = std::min(limit, *length);
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(*length) + 2);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  bytes.resize(static_cast<size_t>(*length) + 2);
   int32_t count =
       DecodeSecurityString(token, examined, bytes.data(), static_cast<int32_t>(bytes.size()));
   if (count <= 0) return Status::kSyntax;

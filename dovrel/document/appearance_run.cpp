@@ -238,11 +238,7 @@ Status InterpretAppearance(DocContextTD* ctx, APInfoTD* out, const ByteBufferTD&
   if (decoded.data == nullptr || decoded.length <= 0) return Status::kOk;
 
   ParkedPage parked(ctx);
-  try {
-    ctx->interp.graphicsStack.states.emplace_back();
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  ctx->interp.graphicsStack.states.emplace_back();
   ctx->interp.graphicsStack.index = 0;
   // The interpreter reads from the start and never gives a nested
   // buffer's bytes back: a view of the caller's bytes serves.

@@ -7,6 +7,7 @@
 
 #include "content/tiling_pattern.h"
 #include "document/doc_context.h"
+#include "document/export_guard.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/function_reader.h"
 #include "graphics/icc_colour.h"
@@ -46,7 +47,7 @@ bool IsShadingId(const DocContextTD* ctx, int32_t id) {
 
 }  // namespace
 
-DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, ColorSpaceInfoTD* info) {
+DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, ColorSpaceInfoTD* info) try {
   if (family != nullptr) *family = CS_NONE;
   if (handle == nullptr) return PDF_ERR_HANDLE;
   if (id <= 0 || family == nullptr || info == nullptr) return PDF_OK;
@@ -73,40 +74,56 @@ DOVREL_API int Pdf_GetColorSpace(DocContextTD* handle, int id, int* family, Colo
     info->patternMatrix = MatrixTD{};
   }
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
 DOVREL_API int Pdf_GetFunction(DocContextTD* handle, int objectNumber, int keyWord, int* type,
-                               FunctionInfoTD* info) {
+                               FunctionInfoTD* info) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(GetFunctionInfo(handle->colour, objectNumber, keyWord, type, info));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_GetShading(DocContextTD* handle, int id, int* type, ShadingInfoTD* info) {
+DOVREL_API int Pdf_GetShading(DocContextTD* handle, int id, int* type, ShadingInfoTD* info) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(GetShadingInfo(handle->colour, id, type, info));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_GetShadingColor(DocContextTD* handle, int id, int n, ColorValueTD* out) {
+DOVREL_API int Pdf_GetShadingColor(DocContextTD* handle, int id, int n, ColorValueTD* out) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(ComputeShadingColors(handle->colour, handle->doc.currentPage, id, n, out));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_SetUserInputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {
+DOVREL_API int Pdf_SetUserInputColorSpaceRGB(DocContextTD* handle, std::istream* profile) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_INPUT_RGB, profile));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_SetUserInputColorSpaceGray(DocContextTD* handle, std::istream* profile) {
+DOVREL_API int Pdf_SetUserInputColorSpaceGray(DocContextTD* handle, std::istream* profile) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_INPUT_GRAY, profile));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_SetUserInputColorSpaceCMYK(DocContextTD* handle, std::istream* profile) {
+DOVREL_API int Pdf_SetUserInputColorSpaceCMYK(DocContextTD* handle, std::istream* profile) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_INPUT_CMYK, profile));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_SetUserOutputColorSpaceRGB(DocContextTD* handle, std::istream* profile) {
+DOVREL_API int Pdf_SetUserOutputColorSpaceRGB(DocContextTD* handle, std::istream* profile) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   return ToPdfResult(SetUserColorSpace(handle->colour, USERCS_OUTPUT_RGB, profile));
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -15,6 +15,7 @@
 #include "state/graphics_state.h"
 #include "document/doc_context.h"
 #include "document/document_records.h"
+#include "document/export_guard.h"
 #include "document/image_strips.h"
 #include "document/page_geometry.h"
 #include "document/type3_context.h"
@@ -600,7 +601,7 @@ bool GetNextGlyphItem(DocContextTD* sub, ContentItemTD* item, int32_t* cursor, i
   return true;
 }
 
-int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
+int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) try {
   if (handle == nullptr || item == nullptr || cursor == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   // Image bytes of the normal walk belong to the item; the glyph end below
@@ -642,4 +643,6 @@ int Pdf_GetContent(DocContextTD* handle, ContentItemTD* item, int* cursor) {
     *cursor = delivery[3];
   }
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -15,6 +15,7 @@
 #include "document/catalog.h"
 #include "document/doc_context.h"
 #include "document/doc_release.h"
+#include "document/export_guard.h"
 #include "document/ocr_extension.h"
 #include "bytes/status.h"
 #include "object/object_decryption.h"
@@ -106,10 +107,8 @@ Status OpenDocumentCaught(std::istream* source, DocContextTD** made, const FileO
                           int* encryptState) {
   try {
     return OpenDocument(source, made, options, encryptState);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
   } catch (...) {
-    return Status::kRead;
+    return CaughtExportStatus();
   }
 }
 
@@ -203,7 +202,7 @@ Status FindPdfHeader(FileContextTD* ctx, std::istream* stream, int64_t start) {
 }  // namespace
 
 int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOptionTD* options,
-                 int* encryptState) {
+                 int* encryptState) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   if (source == nullptr || options == nullptr) {
     *handle = nullptr;
@@ -213,10 +212,12 @@ int Pdf_FileOpen(std::istream* source, DocContextTD** handle, const FileOpenOpti
   const Status r = OpenDocumentCaught(source, &made, options, encryptState);
   if (made != nullptr) *handle = made;  // stored also when a later step failed
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }
 
 int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpenOptionTD* options,
-                         int* encryptState) {
+                         int* encryptState) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   if (path == nullptr || options == nullptr) {
     *handle = nullptr;
@@ -235,9 +236,11 @@ int Pdf_FileOpenFilename(const char* path, DocContextTD** handle, const FileOpen
   made->doc.ownedStream = file;
   *handle = made;
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_FileBegin(DocContextTD* handle, const char* password) {
+int Pdf_FileBegin(DocContextTD* handle, const char* password) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   if (ctx->reading.input == nullptr) return PDF_ERR_READ;
@@ -257,9 +260,11 @@ int Pdf_FileBegin(DocContextTD* handle, const char* password) {
   ctx->doc.currentPage = 0;
   ctx->page.orderMap.clear();
   return ToPdfResult(result);
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_FileEnd(DocContextTD* handle) {
+int Pdf_FileEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   if (ctx->doc.dataReleased) return PDF_OK;  // ended before: nothing is released twice
@@ -271,9 +276,11 @@ int Pdf_FileEnd(DocContextTD* handle) {
     UnloadOcrExtension();
   }
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_FileClose(DocContextTD* handle) {
+int Pdf_FileClose(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   // A document closed without being ended (a failed open, say) is ended
@@ -284,4 +291,6 @@ int Pdf_FileClose(DocContextTD* handle) {
   delete ctx;
   delete owned;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -19,6 +19,7 @@
 #include "decode/filter_list.h"
 #include "decode/security_handler.h"
 #include "document/doc_context.h"
+#include "document/export_guard.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
@@ -252,13 +253,15 @@ Status ReadFileSpecCallback(FileContextTD* ctx, void* fileName) {
   return Ok(appended) ? parsed : appended;
 }
 
-int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) {
+int Pdf_GetEmbedFilesList(DocContextTD* handle, EmbeddedFileListTD* out) try {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   *out = handle->doc.embeddedFiles;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, char* path) {
+int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, char* path) try {
   if (handle == nullptr || path == nullptr) return PDF_ERR_HANDLE;
   EmbeddedFileDataTD data{};
   Status r = ReadEmbeddedFile(handle, key, &data);
@@ -280,13 +283,17 @@ int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, cha
     std::memcpy(path, made.c_str(), made.size() + 1);
   }
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetEmbedFileStream(DocContextTD* handle, const EmbeddedFileKeyTD* key, std::ostream& out) {
+int Pdf_GetEmbedFileStream(DocContextTD* handle, const EmbeddedFileKeyTD* key, std::ostream& out) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   EmbeddedFileDataTD data{};
   Status r = ReadEmbeddedFile(handle, key, &data);
   if (Ok(r) && data.data->length <= 0) r = Status::kNoData;
   if (Ok(r)) out.write(reinterpret_cast<const char*>(data.data->data), data.data->length);
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -5,6 +5,7 @@
 #include "content/halftone.h"
 #include "content/soft_mask.h"
 #include "document/doc_context.h"
+#include "document/export_guard.h"
 
 namespace {
 
@@ -20,18 +21,22 @@ struct RegionWriter {
 
 }  // namespace
 
-DOVREL_API int Pdf_GetHalftone(DocContextTD* handle, int id, int* type, HalftoneInfoTD* info) {
+DOVREL_API int Pdf_GetHalftone(DocContextTD* handle, int id, int* type, HalftoneInfoTD* info) try {
   if (handle == nullptr || type == nullptr || info == nullptr) return PDF_ERR_HANDLE;
   const HalftoneTD* halftone = FindHalftone(handle->resources.halftones, id);
   if (halftone == nullptr) return PDF_OK;
   std::visit(RegionWriter{info}, halftone->block);
   *type = halftone->type;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-DOVREL_API int Pdf_GetSoftMask(DocContextTD* handle, int id, SoftMaskInfoTD* info) {
+DOVREL_API int Pdf_GetSoftMask(DocContextTD* handle, int id, SoftMaskInfoTD* info) try {
   if (handle == nullptr || info == nullptr) return PDF_ERR_HANDLE;
   const SoftMaskTD* mask = FindSoftMask(handle->resources.softMasks, id);
   if (mask != nullptr) *info = mask->info;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }

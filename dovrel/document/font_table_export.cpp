@@ -9,6 +9,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "document/doc_context.h"
+#include "document/export_guard.h"
 #include "bytes/status.h"
 #include "text/font_types.h"
 
@@ -37,7 +38,7 @@ Status ReserveRows(FontTblTD& table, int32_t needed) {
 
 }  // namespace
 
-int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
+int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) try {
   if (handle == nullptr || io == nullptr) return PDF_ERR_HANDLE;
   FontTblTD& table = handle->doc.fontTable;
   const size_t fonts = handle->text.fonts.size();
@@ -65,4 +66,6 @@ int Pdf_MakeFontTblData(DocContextTD* handle, FontTblTD* io) {
   table.count = n;
   *io = table;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }

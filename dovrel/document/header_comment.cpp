@@ -1,3 +1,4 @@
+#include "document/export_guard.h"
 #include "document/header_comment.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ Status WalkHeaderComment(std::istream* in, Sink sink) {
 
 }  // namespace
 
-int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
+int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) try {
   if (length != nullptr) *length = 0;
   if (handle == nullptr || length == nullptr) return PDF_ERR_HANDLE;
   std::istream* in = handle->reading.input;
@@ -54,9 +55,11 @@ int Pdf_CheckHeaderComment(DocContextTD* handle, int* length) {
   *length = count;
   if (!Ok(r)) back.Dismiss();  // the position stays where the reading stopped
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
+int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) try {
   if (handle == nullptr || buffer == nullptr || length <= 0) return PDF_ERR_HANDLE;
   std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
@@ -73,9 +76,11 @@ int Pdf_GetHeaderComment(DocContextTD* handle, uint8_t* buffer, int length) {
   UnreadStreamChar(in);
   in->read(reinterpret_cast<char*>(buffer), length);  // a short read is not reported
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) {
+int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) try {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   std::istream* in = handle->reading.input;
   if (in == nullptr) return PDF_ERR_READ;
@@ -90,4 +95,6 @@ int Pdf_GetHeaderCommentStream(DocContextTD* handle, std::ostream* out) {
   if (comment.empty()) return PDF_ERR_HANDLE;
   out->write(comment.data(), static_cast<std::streamsize>(comment.size()));
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -1,3 +1,4 @@
+#include "document/export_guard.h"
 #include "document/info_dict.h"
 
 #include <charconv>
@@ -63,16 +64,20 @@ bool FormatPageSizeText(const PaperInfoTD& paper, char* text) {
   return true;
 }
 
-int Pdf_GetInfoDic(DocContextTD* handle, InfoDicTD* out) {
+int Pdf_GetInfoDic(DocContextTD* handle, InfoDicTD* out) try {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   (void)ReadInfoDictionary(handle);  // what could not be read keeps its earlier value
   *out = handle->file.infoDic;
   FormatPageSizeText(handle->doc.paperInfo, out->pageSize);
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-const char* Pdf_GetBaseURI(DocContextTD* handle, int* length) {
+const char* Pdf_GetBaseURI(DocContextTD* handle, int* length) try {
   if (handle == nullptr || handle->doc.baseUri.empty()) return nullptr;
   if (length != nullptr) *length = static_cast<int>(handle->doc.baseUri.size());
   return handle->doc.baseUri.c_str();
+} catch (...) {
+  return nullptr;
 }

@@ -244,19 +244,22 @@ Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumbe
   if (!Ok(grown)) return grown;
 
   EmbeddedFileKeyTD element{};
+  // Freed here until the list holds it, a failed allocation below included.
+  std::unique_ptr<uint8_t, void (*)(void*)> bytes(nullptr, std::free);
   if (!key.empty()) {
     // One or two zero bytes after the key, so a UTF-16 key ends in a zero unit.
     const size_t block = key.size() + (key.size() % 2 == 0 ? 2 : 1);
-    auto* bytes = static_cast<uint8_t*>(std::calloc(block, 1));
+    bytes.reset(static_cast<uint8_t*>(std::calloc(block, 1)));
     if (bytes == nullptr) return Status::kNoMemory;
-    std::memcpy(bytes, key.data(), key.size());
-    element.key = bytes;
+    std::memcpy(bytes.get(), key.data(), key.size());
+    element.key = bytes.get();
     element.length = static_cast<int32_t>(key.size());
   }
   const size_t equal = ctx->doc.embeddedFileNames.count(key);
   element.index = key.empty() ? 0 : static_cast<int32_t>(equal < static_cast<size_t>(INT32_MAX) ? equal : INT32_MAX);
   ctx->doc.embeddedFileNames.emplace(key, ObjRefTD{objectNumber, generation});  // after its equal keys
   list.keys[list.count++] = element;
+  (void)bytes.release();
   return Status::kOk;
 }
 

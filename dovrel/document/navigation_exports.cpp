@@ -13,6 +13,7 @@
 
 #include "document/doc_context.h"
 #include "document/document_records.h"
+#include "document/export_guard.h"
 #include "interactive/action_reader.h"
 #include "interactive/interactive_types.h"
 #include "object/object_resolver.h"
@@ -71,17 +72,31 @@ Status ReadKeyedActions(DocContextTD* ctx, const ObjRefTD& ref, const char* cons
   return Status::kOk;
 }
 
+// Frees what a list of actions read so far owns, however the reading ends.
+class ActionsRelease {
+ public:
+  explicit ActionsRelease(std::vector<PageActionTD>* actions) : actions_(actions) {}
+  ~ActionsRelease() { FreeActions(actions_); }
+  ActionsRelease(const ActionsRelease&) = delete;
+  ActionsRelease& operator=(const ActionsRelease&) = delete;
+
+ private:
+  std::vector<PageActionTD>* actions_;
+};
+
 }  // namespace
 
-int Pdf_GetOutlineCount(DocContextTD* handle, int* count) {
+int Pdf_GetOutlineCount(DocContextTD* handle, int* count) try {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
   *count = 0;
   std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   // Only the root placeholder is dropped, so asking again changes nothing.
   if (!list.empty() && list.front().parent == -1) {
+    // The chain first: freeing it allocates, and a failure must leave a
+    // record that the document's release can still free.
+    FreeActionChain(&list.front().action);
     std::free(list.front().title);
     delete list.front().children;
-    FreeActionChain(&list.front().action);
     list.pop_front();
   }
   if (list.size() >= static_cast<size_t>(kCountLimit)) {
@@ -90,39 +105,49 @@ int Pdf_GetOutlineCount(DocContextTD* handle, int* count) {
   }
   *count = static_cast<int>(list.size());
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetOutline(DocContextTD* handle, OutlineItemTD* out, int index) {
+int Pdf_GetOutline(DocContextTD* handle, OutlineItemTD* out, int index) try {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   const std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   if (list.empty()) return PDF_OK;
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return kCountLimit;
   return ToPdfResult(CopyOutlineItem(list[static_cast<size_t>(index)], out));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetOutlines(DocContextTD* handle, OutlineItemTD* out) {
+int Pdf_GetOutlines(DocContextTD* handle, OutlineItemTD* out) try {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   const std::deque<OutlineItemTD>& list = handle->interactive.outlines;
   return list.empty() ? PDF_OK : ToPdfResult(CopyOutlineItem(list.front(), out));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_GetOutlineContent(DocContextTD* handle, OutlineItemTD* out, int id) {
+int Pdf_GetOutlineContent(DocContextTD* handle, OutlineItemTD* out, int id) try {
   if (handle == nullptr || out == nullptr) return PDF_ERR_HANDLE;
   for (const OutlineItemTD& item : handle->interactive.outlines)
     if (item.id == id) return ToPdfResult(CopyOutlineItem(item, out));
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-const std::vector<PageActionTD>* Pdf_GetPDFFileOpenAction(DocContextTD* handle) {
+const std::vector<PageActionTD>* Pdf_GetPDFFileOpenAction(DocContextTD* handle) try {
   if (handle == nullptr) return nullptr;
   std::vector<PageActionTD>& list = handle->interactive.openActions;
   if (!list.empty()) return &list;
   static const char* const kKeys[] = {"DP", "DS", "WC", "WP", "WS", nullptr};
   if (!Ok(ReadKeyedActions(handle, handle->file.rootRef, kKeys, &list))) return nullptr;
   return list.empty() ? nullptr : &list;
+} catch (...) {
+  return nullptr;
 }
 
-const std::vector<PageActionTD>* Pdf_GetSpecifyPageActions(DocContextTD* handle, int page) {
+const std::vector<PageActionTD>* Pdf_GetSpecifyPageActions(DocContextTD* handle, int page) try {
   if (handle == nullptr) return nullptr;
   auto& map = handle->interactive.pageActions;
   if (const auto known = map.find(page); known != map.end()) return known->second.empty() ? nullptr : &known->second;
@@ -130,11 +155,11 @@ const std::vector<PageActionTD>* Pdf_GetSpecifyPageActions(DocContextTD* handle,
   if (pageRef == handle->doc.pageMap.end()) return nullptr;
   static const char* const kKeys[] = {"O", "C", "K", "F", "V", nullptr};
   std::vector<PageActionTD> actions;
-  if (!Ok(ReadKeyedActions(handle, pageRef->second, kKeys, &actions))) {
-    FreeActions(&actions);
-    return nullptr;
-  }
+  const ActionsRelease release(&actions);  // empty once handed to the document
+  if (!Ok(ReadKeyedActions(handle, pageRef->second, kKeys, &actions))) return nullptr;
   std::vector<PageActionTD>& entered = map[page];
   entered = std::move(actions);
   return &entered;
+} catch (...) {
+  return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "content/state_operators.h"
+#include "document/export_guard.h"
 #include "document/page_begin.h"
 #include "document/page_state.h"
 
@@ -233,11 +234,7 @@ Status ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth
     Status r = Status::kOk;
     if (item.IsRef() && item.AsRef().objectNumber > 0) {
       const ObjRefTD annotation = item.AsRef();
-      try {
-        if (!seen->emplace(annotation.objectNumber, annotation.generation).second) continue;
-      } catch (const std::bad_alloc&) {
-        return Status::kNoMemory;
-      }
+      if (!seen->emplace(annotation.objectNumber, annotation.generation).second) continue;
       ObjectVisit visit(ctx);
       r = visit.Enter(annotation);
       const InteractiveReadTD reading = InteractiveReadOf(ctx);
@@ -263,12 +260,7 @@ Status ReadPageAnnotations(DocContextTD* ctx, const PdfValue& annots) {
 
 Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const ObjRefTD& pageRef,
                           ObjectVisit* pageVisit) {
-  try {
-    ctx->page.textRuns.reserve(16);
-  } catch (const std::bad_alloc&) {
-    pageVisit->Leave();
-    return Status::kNoMemory;
-  }
+  ctx->page.textRuns.reserve(16);
   ctx->interp.nestingDepth = 0;
   // Once the document's work is spent its pages keep their boxes only:
   // neither their resources nor their annotations are read.
@@ -301,7 +293,7 @@ Status PreparePageContent(DocContextTD* ctx, const PageEntriesTD& entries, const
 
 }  // namespace
 
-int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
+int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) try {
   if (handle == nullptr || page == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   const int32_t number = *page;
@@ -345,24 +337,62 @@ int Pdf_PageBegin(DocContextTD* handle, int* page, int flags) {
   }
   ctx->doc.paperInfo.rotation = NormalizeRotation(ctx->doc.paperInfo.rotation);
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_PageEnd(DocContextTD* handle) {
+int Pdf_PageEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   ReleasePage(handle);
   if (handle->doc.ocrLoaded != 0) OcrImagePageAnalyzeEnd();
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
+
+namespace {
+
+// The page's own stack comes back however a pattern cell's reading ends,
+// and the replay members too unless the cell was recorded.
+class PatternCellScope {
+ public:
+  PatternCellScope(DocContextTD* ctx, GraphicsStateStackTD* pageStack)
+      : ctx_(ctx),
+        pageStack_(pageStack),
+        marker_(ctx->interp.replayMarker),
+        cursor_(ctx->page.replayCursor),
+        limit_(ctx->page.replayLimit),
+        depth_(ctx->interp.nestingDepth) {}
+  ~PatternCellScope() {
+    EndNestedGraphicsStack(ctx_->interp.graphicsStack, pageStack_);
+    if (recorded_) return;
+    ctx_->interp.replayMarker = marker_;
+    ctx_->page.replayCursor = cursor_;
+    ctx_->page.replayLimit = limit_;
+    ctx_->interp.nestingDepth = depth_;
+  }
+  PatternCellScope(const PatternCellScope&) = delete;
+  PatternCellScope& operator=(const PatternCellScope&) = delete;
+  void Recorded() { recorded_ = true; }
+
+ private:
+  DocContextTD* ctx_;
+  GraphicsStateStackTD* pageStack_;
+  int32_t marker_;
+  int32_t cursor_;
+  int32_t limit_;
+  int32_t depth_;
+  bool recorded_ = false;
+};
+
+}  // namespace
 
 Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* content) {
   const size_t runsBefore = ctx->page.textRuns.size();
-  const int32_t savedMarker = ctx->interp.replayMarker;
-  const int32_t savedCursor = ctx->page.replayCursor;
-  const int32_t savedLimit = ctx->page.replayLimit;
-  const int32_t savedDepth = ctx->interp.nestingDepth;
   GraphicsStateStackTD pageStack;
   Status r = BeginNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   if (!Ok(r)) return r;
+  PatternCellScope scope(ctx, &pageStack);
   GraphicsStateTD* cell = CurrentGraphicsState(ctx);
   const MatrixTD ctm = cell->ctm;
   cell->Reset();
@@ -372,33 +402,19 @@ Status BeginPatternCell(DocContextTD* ctx, int32_t patternId, ByteBufferTD* cont
   ctx->interp.replayMarker = kPatternReplayMarker;
   ctx->page.replayCursor = ctx->page.sequenceCounter;
   r = InterpretContentStream(ctx, content);
-  if (Ok(r)) {
-    ctx->page.replayLimit = ctx->page.sequenceCounter;
-    try {
-      ctx->page.patternReplayIndex[patternId] = {ctx->page.replayCursor, ctx->page.replayLimit};
-    } catch (const std::bad_alloc&) {
-      r = Status::kNoMemory;
-    }
-  }
-  if (!Ok(r)) {
-    // The page goes on as before the call.
-    EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
-    ctx->interp.replayMarker = savedMarker;
-    ctx->page.replayCursor = savedCursor;
-    ctx->page.replayLimit = savedLimit;
-    ctx->interp.nestingDepth = savedDepth;
-    return r;
-  }
+  if (!Ok(r)) return r;  // the page goes on as before the call
+  ctx->page.replayLimit = ctx->page.sequenceCounter;
+  ctx->page.patternReplayIndex[patternId] = {ctx->page.replayCursor, ctx->page.replayLimit};
+  scope.Recorded();
   ctx->interp.nestingDepth = 0;
   for (size_t i = runsBefore; i < ctx->page.textRuns.size(); ++i) {
     PageRunTD* run = ctx->page.textRuns[i];
     if (run != nullptr && run->text.length > 0) (void)DecodeTextRun(TextDecodeOf(ctx), run);
   }
-  EndNestedGraphicsStack(ctx->interp.graphicsStack, &pageStack);
   return Status::kOk;
 }
 
-int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
+int Pdf_PatternBegin(DocContextTD* handle, int patternId) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   const auto recorded = ctx->page.patternReplayIndex.find(patternId);
@@ -411,14 +427,18 @@ int Pdf_PatternBegin(DocContextTD* handle, int patternId) {
   ByteBufferTD* content = FindTilingPatternContent(ctx->resources.tilingPatterns, patternId);
   if (content == nullptr) return PDF_ERR_READ;
   return ToPdfResult(BeginPatternCell(ctx, patternId, content));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_PatternEnd(DocContextTD* handle) {
+int Pdf_PatternEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   handle->interp.replayMarker = 0;
   handle->page.replayCursor = 0;
   handle->page.replayLimit = 0;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
 Status StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const std::string& glyphName,
@@ -446,7 +466,7 @@ Status StartType3Glyph(DocContextTD* ctx, int32_t fontIndex, int32_t code, const
 }
 
 int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unused*/, int* cursor, int* width,
-                        int* lowerLeft, int* upperRight) {
+                        int* lowerLeft, int* upperRight) try {
   if (handle == nullptr || cursor == nullptr || width == nullptr || lowerLeft == nullptr || upperRight == nullptr)
     return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
@@ -466,10 +486,14 @@ int Pdf_Type3GlyphBegin(DocContextTD* handle, int fontIndex, int code, int /*unu
   }
   if (name.empty() || font->type3Glyphs.empty()) return PDF_ERR_STATE;
   return ToPdfResult(StartType3Glyph(ctx, fontIndex, code, name, cursor, width, lowerLeft, upperRight));
+} catch (...) {
+  return CaughtExportResult();
 }
 
-int Pdf_Type3GlyphEnd(DocContextTD* handle) {
+int Pdf_Type3GlyphEnd(DocContextTD* handle) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   for (int32_t& word : handle->page.type3Delivery) word = -1;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }

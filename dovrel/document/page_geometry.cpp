@@ -1,3 +1,4 @@
+#include "document/export_guard.h"
 #include "document/page_geometry.h"
 
 #include <cmath>
@@ -183,7 +184,7 @@ void ApplyPageBoxDefaults(PaperInfoTD* info) {
   info->pageBox = OrderedBox(info->cropBox);
 }
 
-int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
+int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) try {
   if (handle == nullptr) return PDF_ERR_HANDLE;
   DocContextTD* ctx = handle;
   if (pageNumber < 1 || pageNumber > ctx->doc.pageCount) return PDF_NONE;
@@ -257,4 +258,6 @@ int Pdf_GetPaperInfo(DocContextTD* handle, int pageNumber, PaperInfoTD* out) {
   BoxesTopDown(&geometry);
   *out = geometry;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -1,3 +1,4 @@
+#include "document/export_guard.h"
 #include "document/page_tree.h"
 
 #include <algorithm>
@@ -348,10 +349,12 @@ Status BuildPageMap(DocContextTD* ctx) {
   return Status::kOk;
 }
 
-int Pdf_GetPageCount(DocContextTD* handle, int* count) {
+int Pdf_GetPageCount(DocContextTD* handle, int* count) try {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
   *count = handle->doc.pageCount;
   return PDF_OK;
+} catch (...) {
+  return CaughtExportResult();
 }
 
 namespace {
@@ -430,9 +433,11 @@ Status ReadPagesNumber(DocContextTD* ctx, int32_t* count) {
 
 }  // namespace
 
-int Pdf_GetPagesNumber(DocContextTD* handle, int* count) {
+int Pdf_GetPagesNumber(DocContextTD* handle, int* count) try {
   if (handle == nullptr || count == nullptr) return PDF_ERR_HANDLE;
   const Status r = ReadPagesNumber(handle, count);
   if (r == Status::kNotApplicable) return PDF_OK;  // "Count" without a number: nothing is written
   return ToPdfResult(r);
+} catch (...) {
+  return CaughtExportResult();
 }

@@ -141,11 +141,7 @@ class ActionDescriber {
     if (!list_->empty() && Unfilled(list_->back())) {
       entry = &list_->back();
     } else {
-      try {
-        list_->push_back(ActionDescriptionTD{});
-      } catch (const std::bad_alloc&) {
-        return Status::kNoMemory;
-      }
+      list_->push_back(ActionDescriptionTD{});
       entry = &list_->back();
       entry->trigger = scratch.trigger;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "bytes/byte_store.h"
 #include "interactive/interactive_reading.h"
 #include "interactive/entry_reads.h"
+#include "interactive/interactive_types.h"
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
@@ -298,13 +300,20 @@ Status ReadAction(const InteractiveReadTD* ctx, const PdfValue& value, const Res
 }
 
 void KeepActionChainBytes(ActionTD* action, ByteStore* store) {
-  // A work list rather than recursion: trees come from the file.
-  std::vector<ActionTD*> pending{action};
-  while (!pending.empty()) {
-    ActionTD* a = pending.back();
-    pending.pop_back();
+  // A list rather than recursion: trees come from the file. Every action
+  // is listed before any is adopted: when the list cannot be made the
+  // tree's bytes go at once, so none is left without an owner.
+  std::vector<ActionTD*> all;
+  try {
+    all.push_back(action);
+    for (size_t i = 0; i < all.size(); ++i)
+      for (ActionTD& next : all[i]->next) all.push_back(&next);
+  } catch (const std::bad_alloc&) {
+    FreeActionChain(action);
+    throw;
+  }
+  for (ActionTD* a : all) {
     store->Adopt(&a->text);
     store->Adopt(&a->script);
-    for (ActionTD& next : a->next) pending.push_back(&next);
   }
 }

@@ -404,13 +404,9 @@ Status ReadAnnotation(const InteractiveReadTD* ctx, int32_t objectNumber, int32_
 
   PageAnnotationsTD& annotations = ctx->page.annotations;
   std::vector<AnnotEntryTD>& list = annotations.list;
-  try {
-    AnnotEntryTD entry{};
-    entry.subtype = code;
-    list.push_back(entry);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  AnnotEntryTD entry{};
+  entry.subtype = code;
+  list.push_back(entry);
   const size_t index = list.size() - 1;
   if ((ctx->page.pageFlags & PAGEOPT_LINKS_ONLY) != 0 && code != ANNOT_LINK) return Status::kOk;
   list[index].objectNumber = objectNumber;

@@ -124,11 +124,7 @@ class ScratchFont {
 
   FontTD* get() const { return font_; }
   Status Append(const InteractiveReadTD* ctx) {
-    try {
-      ctx->text.fonts.push_back(std::move(owned_));
-    } catch (const std::bad_alloc&) {
-      return Status::kNoMemory;
-    }
+    ctx->text.fonts.push_back(std::move(owned_));
     return Status::kOk;
   }
   // Takes it back out of the list.

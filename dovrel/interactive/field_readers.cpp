@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,11 +61,26 @@ Status ReadField(const InteractiveReadTD* ctx, const ResolvedValue& field, Widge
                  std::initializer_list<ByteBufferTD*> filled, OwnKeys own) {
   if (!field->IsDict()) return Status::kOk;
   EntryReads keys(field, EntryReads::NotApplicable::kFails);
-  ReadSharedFieldKeys(ctx, keys, defaults, hasKids);
-  own(keys);
   AcroFormTD& form = ctx->interactive.acroForm;
-  form.Keep({&defaults->name, &defaults->alternateName});
-  form.Keep(filled);
+  // Also when an allocation fails: the texts read so far have no other
+  // owner, and those the store cannot take go at once.
+  const auto keep = [&] {
+    try {
+      form.Keep({&defaults->name, &defaults->alternateName});
+    } catch (const std::bad_alloc&) {
+      for (ByteBufferTD* buffer : filled) FreeByteBuffer(buffer);
+      throw;
+    }
+    form.Keep(filled);
+  };
+  try {
+    ReadSharedFieldKeys(ctx, keys, defaults, hasKids);
+    own(keys);
+  } catch (...) {
+    keep();
+    throw;
+  }
+  keep();
   return keys.status();
 }
 

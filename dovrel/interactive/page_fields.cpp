@@ -56,11 +56,7 @@ void WithWidgets(FormFieldTD* field, Fn fn) {
 // The page's field list grows by one entry, ordered as a widget item.
 Status AddPageField(const InteractiveReadTD* ctx, int32_t field) {
   std::vector<int32_t>& list = ctx->page.pageFields;
-  try {
-    list.push_back(field);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  list.push_back(field);
   const Status r = ctx->services.recordOrder(ctx->file, ORDER_WIDGET, static_cast<int32_t>(list.size()) - 1);
   if (!Ok(r)) return r;
   ctx->page.sequenceCounter += 1;
@@ -288,12 +284,8 @@ void PageAnnotationRefsTD::Fill(const std::vector<AnnotEntryTD>& annotations) {
 Status CollectPageFields(const InteractiveReadTD* ctx, const ObjRefTD& pageRef) {
   PageAnnotationRefsTD& annotations = ctx->page.annotationRefs;
   std::unordered_set<int32_t> listed;
-  try {
-    annotations.Fill(ctx->page.annotations.list);
-    listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  annotations.Fill(ctx->page.annotations.list);
+  listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
   std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
   for (size_t i = 0; i < fields.size(); ++i) {
     const int32_t c = static_cast<int32_t>(i);
@@ -311,11 +303,7 @@ Status CollectPageFields(const InteractiveReadTD* ctx, const ObjRefTD& pageRef) 
           if (!OnPage(w, pageRef, annotations)) continue;
           if (once && listed.count(c) != 0) return;
           r = AddPageField(ctx, c);
-          try {
-            listed.insert(c);
-          } catch (const std::bad_alloc&) {
-            r = Status::kNoMemory;
-          }
+          listed.insert(c);
           if (w.hasPage == 1) return;
         }
       });
@@ -391,11 +379,7 @@ Status ResolveFieldFonts(const InteractiveReadTD* ctx) {
   }
   for (const int32_t c : ctx->page.pageFields) {
     if (c < 0 || static_cast<size_t>(c) >= converted.size() || converted[static_cast<size_t>(c)]) continue;
-    try {
-      form.convertedFields.push_back(c);
-    } catch (const std::bad_alloc&) {
-      return Status::kNoMemory;
-    }
+    form.convertedFields.push_back(c);
     converted[static_cast<size_t>(c)] = true;
     ConvertFieldTexts(ctx, &form.fields[static_cast<size_t>(c)]);
   }

@@ -25,16 +25,12 @@ GraphicsStateTD* CurrentGraphicsState(GraphicsStateStackTD& stack) {
 Status PushGraphicsState(GraphicsStateStackTD* stack) {
   if (stack->states.empty()) stack->states.emplace_back();
   if (stack->index < 0 || stack->index >= static_cast<int32_t>(stack->states.size())) return Status::kState;
-  try {
-    const size_t below = static_cast<size_t>(stack->index);
-    if (stack->states.size() > below + 1) {
-      stack->states[below + 1] = stack->states[below];
-    } else {
-      GraphicsStateTD copy = stack->states[below];
-      stack->states.push_back(std::move(copy));
-    }
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
+  const size_t below = static_cast<size_t>(stack->index);
+  if (stack->states.size() > below + 1) {
+    stack->states[below + 1] = stack->states[below];
+  } else {
+    GraphicsStateTD copy = stack->states[below];
+    stack->states.push_back(std::move(copy));
   }
   stack->index += 1;
   return Status::kOk;
@@ -58,24 +54,20 @@ constexpr size_t kMaxSpareStates = 64;
 }  // namespace
 
 Status BeginNestedGraphicsStack(GraphicsStateStackTD& stack, GraphicsStateStackTD* saved, SpareStateListsTD* spare) {
-  try {
-    GraphicsStateTD state = *CurrentGraphicsState(stack);
-    state.clipIndices = ClipPathsInForce(stack);
-    if (static_cast<int32_t>(state.clipIndices.size()) > kMaxClipsPerState) {
-      state.clipIndices.resize(static_cast<size_t>(kMaxClipsPerState));
-    }
-    GraphicsStateStackTD fresh;
-    if (spare != nullptr && !spare->lists.empty()) {
-      fresh.states = std::move(spare->lists.back());
-      spare->lists.pop_back();
-      fresh.states.clear();
-    }
-    fresh.states.push_back(std::move(state));
-    *saved = std::move(stack);
-    stack = std::move(fresh);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
+  GraphicsStateTD state = *CurrentGraphicsState(stack);
+  state.clipIndices = ClipPathsInForce(stack);
+  if (static_cast<int32_t>(state.clipIndices.size()) > kMaxClipsPerState) {
+    state.clipIndices.resize(static_cast<size_t>(kMaxClipsPerState));
   }
+  GraphicsStateStackTD fresh;
+  if (spare != nullptr && !spare->lists.empty()) {
+    fresh.states = std::move(spare->lists.back());
+    spare->lists.pop_back();
+    fresh.states.clear();
+  }
+  fresh.states.push_back(std::move(state));
+  *saved = std::move(stack);
+  stack = std::move(fresh);
   return Status::kOk;
 }
 
@@ -138,11 +130,7 @@ std::vector<int32_t> ClipPathsInForce(const GraphicsStateStackTD& stack) {
 
 Status CollectClipPathIndices(const GraphicsStateStackTD& stack, int64_t* pageClipRefs, int32_t** out, int32_t* count) {
   std::vector<int32_t> indices;
-  try {
-    indices = ClipPathsInForce(stack);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  indices = ClipPathsInForce(stack);
   if (indices.empty()) return Status::kOk;
   const int64_t n = static_cast<int64_t>(indices.size());
   if (*pageClipRefs + n > kMaxPageClipRefs) return Status::kNoMemory;

@@ -177,13 +177,9 @@ Status ReadCharProcsEntry(const FontReadTD& read, FontTD* font, const PdfValue& 
       return read.page == font->page ? font->charProcs.reach() : Status::kOk;
     }
   } else {
-    try {
-      auto copy = std::make_shared<const PdfValue>(entry);
-      const PdfValue* value = copy.get();
-      font->charProcs = ResolvedValue(std::move(copy), value, within, read.file);
-    } catch (const std::bad_alloc&) {
-      return Status::kNoMemory;
-    }
+    auto copy = std::make_shared<const PdfValue>(entry);
+    const PdfValue* value = copy.get();
+    font->charProcs = ResolvedValue(std::move(copy), value, within, read.file);
   }
   if (read.page == font->page && reference) return read.readType3Glyphs ? read.readType3Glyphs(font) : Status::kOk;
   return Status::kOk;
@@ -199,11 +195,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
     fresh->generation = value.object().generation;
     fresh->description.reset(new (std::nothrow) FontTblDataTD());
     if (fresh->description == nullptr) return Status::kNoMemory;
-    try {
-      read.text.fonts.push_back(std::move(fresh));
-    } catch (const std::bad_alloc&) {
-      return Status::kNoMemory;
-    }
+    read.text.fonts.push_back(std::move(fresh));
   }
   FontTD* font = read.text.fonts.back();
   // Each key is read by name, the last of a repeated key standing. The kind

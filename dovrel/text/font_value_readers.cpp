@@ -209,11 +209,7 @@ Status ReadWidthsArray(FontTD* font, const ResolvedValue& value) {
   // Only a code range of a simple font sizes the array.
   if (font->firstChar < 0 || font->lastChar > 255 || font->lastChar < font->firstChar) return Status::kOk;
   const auto count = static_cast<size_t>(font->lastChar - font->firstChar + 1);
-  try {
-    font->widths.assign(count, 0);
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
-  }
+  font->widths.assign(count, 0);
   if (!value->IsArray()) return Status::kOk;
   // Every element takes a slot: one that is no number (nor a reference to
   // one) gives width 0.

@@ -12,22 +12,18 @@ constexpr size_t kFontListReserve = 16;
 }
 
 Status CreateStandardFonts(FontListTD& fonts) {
-  try {
-    fonts.reserve(std::max(fonts.capacity(), kFontListReserve));
-    for (const StandardFontTD& row : kStandardFonts) {
-      std::unique_ptr<FontTD> font(new FontTD);
-      font->matchName = row.name;
-      font->firstChar = 0;
-      font->lastChar = 255;
-      font->page = -1;
-      font->widths.assign(row.widths, row.widths + 256);
-      font->encodingType = row.builtinEncoding;
-      font->decoding = FONT_DECODING_STANDARD;
-      font->kind = FONT_KIND_TYPE1;
-      fonts.push_back(std::move(font));
-    }
-  } catch (const std::bad_alloc&) {
-    return Status::kNoMemory;
+  fonts.reserve(std::max(fonts.capacity(), kFontListReserve));
+  for (const StandardFontTD& row : kStandardFonts) {
+    std::unique_ptr<FontTD> font(new FontTD);
+    font->matchName = row.name;
+    font->firstChar = 0;
+    font->lastChar = 255;
+    font->page = -1;
+    font->widths.assign(row.widths, row.widths + 256);
+    font->encodingType = row.builtinEncoding;
+    font->decoding = FONT_DECODING_STANDARD;
+    font->kind = FONT_KIND_TYPE1;
+    fonts.push_back(std::move(font));
   }
   return Status::kOk;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The exported function interface of the document library. The handle is the
 // document context that Pdf_FileOpen makes; the caller only passes it on.
-// Every function answers a PDF_RESULT (pdf_result.h).
+// Every function answers a PDF_RESULT (pdf_result.h). No exception leaves
+// a function: running out of memory answers 5000, any other exception 1002,
+// and a function that hands out a pointer answers null.
 //
 // A host includes this header only (it brings the others) and links
 // libdovrel.so: Tabulon::dovrel of find_package(Tabulon), or
