@@ -5,13 +5,13 @@ Usage: samples_test.py TABULON SAMPLES_DIR. Without openpyxl the script is
 skipped, or fails under CI.
 """
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 import prerequisite  # noqa: E402
 
 openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
@@ -22,8 +22,8 @@ TOOL, SAMPLES = sys.argv[1:3]
 def convert(name, *options):
     folder = tempfile.mkdtemp()
     out = os.path.join(folder, name + ".xlsx")
-    subprocess.run([TOOL, "--quiet"] + list(options) + [os.path.join(SAMPLES, name + ".pdf"), "-o", out], check=True,
-                   timeout=300)
+    child_limits.run([TOOL, "--quiet"] + list(options) + [os.path.join(SAMPLES, name + ".pdf"), "-o", out],
+                     check=True)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         wb = openpyxl.load_workbook(out)

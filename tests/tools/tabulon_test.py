@@ -9,10 +9,8 @@ file is left.
 import os
 import pty
 import re
-import resource
 import select
 import signal
-import subprocess
 import stat
 import sys
 import tempfile
@@ -22,6 +20,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 import prerequisite  # noqa: E402
 
 TOOL, CORPUS, SAMPLES = sys.argv[1:4]
@@ -32,7 +31,7 @@ SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
 
 
 def run(args, stdin=None):
-    return subprocess.run([TOOL] + args, input=stdin, capture_output=True, text=True, timeout=300)
+    return child_limits.run([TOOL] + args, input=stdin, capture_output=True, text=True)
 
 
 class Terminal:
@@ -47,7 +46,7 @@ class Terminal:
             try:
                 # SIGQUIT and the like would leave a core file; Python
                 # ignores SIGPIPE, which a program started by it inherits.
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                child_limits.limit_self(child_limits.CPU_SECONDS)
                 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
                 os.execve(TOOL, [TOOL] + args, os.environ if env is None else env)
             finally:
@@ -64,7 +63,7 @@ class Terminal:
         self.output += data
         return bool(data)
 
-    def wait_for(self, pattern, timeout=120):
+    def wait_for(self, pattern, timeout=child_limits.HANG_GUARD_SECONDS):
         """Reads until the output matches pattern (bytes, a regex)."""
         deadline = time.monotonic() + timeout
         while not re.search(pattern, self.output):
@@ -80,7 +79,7 @@ class Terminal:
         those of the pseudo-terminal's other side)."""
         return bool(termios.tcgetattr(self.master)[3] & termios.ECHO)
 
-    def finish(self, timeout=300):
+    def finish(self, timeout=child_limits.HANG_GUARD_SECONDS):
         """Reads to the end and answers the wait status."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self._read(deadline - time.monotonic()):
@@ -95,7 +94,7 @@ class Terminal:
         os.close(self.master)
         return self.status
 
-    def reap(self, timeout=60):
+    def reap(self, timeout=child_limits.HANG_GUARD_SECONDS):
         """Waits for the process to end, keeping the terminal open."""
         deadline = time.monotonic() + timeout
         while self.status is None and time.monotonic() < deadline:
@@ -377,7 +376,7 @@ class Tabulon(unittest.TestCase):
                  (fifo, None, "not a regular file"), ("/dev/null", None, "not a regular file"))
         for name, piped, reason in cases:
             with self.subTest(input=name):
-                result = subprocess.run([TOOL, name, "-o", self.out], input=piped, capture_output=True, timeout=60)
+                result = child_limits.run([TOOL, name, "-o", self.out], input=piped, capture_output=True)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stderr.decode(), "tabulon: %s: %s\n" % (name, reason))
                 self.assertEqual(os.listdir(self.folder.name), ["fifo.pdf"])
@@ -409,8 +408,8 @@ class Tabulon(unittest.TestCase):
         for tmpdir, reason in ((os.path.join(self.folder.name, "missing"), "No such file or directory"),
                                (blocker, "Not a directory")):
             with self.subTest(tmpdir=tmpdir):
-                result = subprocess.run([TOOL, UNREADABLE, "-o", self.out], env=dict(os.environ, TMPDIR=tmpdir),
-                                        capture_output=True, text=True, timeout=300)
+                result = child_limits.run([TOOL, UNREADABLE, "-o", self.out], env=dict(os.environ, TMPDIR=tmpdir),
+                                          capture_output=True, text=True)
                 self.assertEqual(result.returncode, 6, result.stderr)
                 self.assertEqual(result.stderr, "tabulon: %s: cannot write temporary files here: %s\n" % (tmpdir, reason))
                 self.assertEqual(os.listdir(self.folder.name), ["file"])
@@ -466,8 +465,8 @@ class Tabulon(unittest.TestCase):
         with open(settings, "wb") as f:
             f.write(bytes(272) + (3).to_bytes(4, "little") + (24).to_bytes(4, "little") +
                     (1).to_bytes(4, "little") + bytes(20))
-        result = subprocess.run([TOOL, "--pages=1-1", "--settings=" + settings, "--output=out.xlsx", "--", "-x.pdf"],
-                                cwd=self.folder.name, capture_output=True, text=True, timeout=300)
+        result = child_limits.run([TOOL, "--pages=1-1", "--settings=" + settings, "--output=out.xlsx", "--", "-x.pdf"],
+                                  cwd=self.folder.name, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "wrote out.xlsx\n")
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["-x.pdf", "out.xlsx", "regions.bin"])
