@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (line.version) {
-    std::puts("tabulon 0.1");
+    std::puts("tabulon " TABULON_VERSION);
     return kOk;
   }
   InstallCleanupHandlers();
