@@ -83,9 +83,9 @@ def run(args, cpu_seconds=CPU_SECONDS, input=None, stdin=None, capture_output=Fa
                 data = input.encode("utf-8") if isinstance(input, str) else input
                 try:
                     proc.stdin.write(data)
+                    proc.stdin.close()
                 except BrokenPipeError:  # it ended without reading
                     pass
-                proc.stdin.close()
             status, usage = _wait(proc.pid, cpu_seconds * WALL_FACTOR, args)
         finally:
             # Popen must not wait for a pid this module reaped.
