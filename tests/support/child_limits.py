@@ -11,7 +11,7 @@ import os
 import resource
 import signal
 import subprocess
-import tempfile
+import threading
 import time
 
 # A sanitized conversion of the largest file a test hands the tool spends
@@ -67,37 +67,53 @@ def _wait(pid, guard, args):
         pause = min(pause * 2, 0.05)
 
 
+def _drain(stream, into):
+    into.append(stream.read())
+    stream.close()
+
+
 def run(args, cpu_seconds=CPU_SECONDS, input=None, stdin=None, capture_output=False, text=False, env=None,
         cwd=None, check=False, stdout=None, stderr=None, preexec_fn=None):
-    """subprocess.run with the child's CPU limited and measured."""
+    """subprocess.run with the child's CPU limited and measured. Output is
+    captured through pipes, as subprocess.run does (a program may treat a
+    pipe apart from a file)."""
     if input is not None:
         stdin = subprocess.PIPE
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        if capture_output:
-            stdout, stderr = out, err
-        proc = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=stderr, env=env, cwd=cwd,
-                                preexec_fn=preexec_fn)
-        limit(proc.pid, cpu_seconds)
+    if capture_output:
+        stdout = stderr = subprocess.PIPE
+    proc = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=stderr, env=env, cwd=cwd,
+                            preexec_fn=preexec_fn)
+    limit(proc.pid, cpu_seconds)
+    readers = []
+    captured = [[], []]
+    if capture_output:
+        for stream, into in ((proc.stdout, captured[0]), (proc.stderr, captured[1])):
+            reader = threading.Thread(target=_drain, args=(stream, into), daemon=True)
+            reader.start()
+            readers.append(reader)
+    if input is not None:
+        data = input.encode("utf-8") if isinstance(input, str) else input
         try:
-            if input is not None:
-                data = input.encode("utf-8") if isinstance(input, str) else input
-                try:
-                    proc.stdin.write(data)
-                    proc.stdin.close()
-                except BrokenPipeError:  # it ended without reading
-                    pass
-            status, usage = _wait(proc.pid, cpu_seconds * WALL_FACTOR, args)
-        finally:
-            # Popen must not wait for a pid this module reaped.
-            proc.returncode = proc.returncode if proc.returncode is not None else -signal.SIGKILL
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        captured = [None, None]
-        if capture_output:
-            for i, f in enumerate((out, err)):
-                f.seek(0)
-                data = f.read()
-                captured[i] = data.decode("utf-8", "replace") if text else data
-    result = subprocess.CompletedProcess(args, proc.returncode, captured[0], captured[1])
+            proc.stdin.write(data)
+            proc.stdin.close()
+        except BrokenPipeError:  # it ended without reading
+            pass
+    guard = cpu_seconds * WALL_FACTOR
+    try:
+        status, usage = _wait(proc.pid, guard, args)
+    finally:
+        # Reaped here: Popen must not wait for the pid again.
+        proc.returncode = -signal.SIGKILL
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    for reader in readers:
+        # A program it started may still hold the pipe open.
+        reader.join(guard)
+    out, err = (None, None)
+    if capture_output:
+        out, err = (b"".join(c) for c in captured)
+        if text:
+            out, err = out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+    result = subprocess.CompletedProcess(args, proc.returncode, out, err)
     result.cpu_seconds = usage.ru_utime + usage.ru_stime
     result.max_rss_mb = usage.ru_maxrss / 1024.0
     result.cpu_limit = cpu_seconds

@@ -45,7 +45,6 @@ WAITING_FOR_READER_BOUNDS = {
     "robustness/hostile/tf-miss-many-fonts.pdf": "every missing font is searched for from the list's start",
     "robustness/hostile/cid-w-linear-200k-2m.pdf": "every glyph walks the whole width array",
     "robustness/hostile/cidtogid-bomb-shared-16.pdf": "each font decodes its own copy of one shared stream",
-    "robustness/hostile/acroform-samekid-1e6.pdf": "the field walk copies the inherited type per kid",
 }
 # Peak memory of one run: bounded in a release build; a sanitizer build's
 # shadow memory and quarantine make its figure only a measurement.
@@ -119,7 +118,7 @@ def main():
     parser.add_argument("corpus")
     parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     parser.add_argument("--cpu-seconds", type=int, default=30,
-                        help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 3)")
+                        help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 10)")
     parser.add_argument("--max-rss-mb", type=float, default=DEFAULT_MAX_RSS_MB,
                         help="peak memory a run may reach; 0: measured only")
     parser.add_argument("--with-waiting", action="store_true",
@@ -172,11 +171,10 @@ def main():
     for folder in sorted(counts):
         print("%-34s %s" % (folder, " ".join("%8d" % counts[folder][c] for c in codes)))
     print("%d runs of %d files" % (len(runs), len({r[0] for r in runs})))
-    print("costliest runs: CPU seconds, peak memory")
-    for cpu, rss, key in sorted(costs, reverse=True)[:5]:
-        print("  %7.2f s %7.0f MB  %s" % (cpu, rss, key))
-    for cpu, rss, key in sorted(costs, key=lambda c: c[1], reverse=True)[:3]:
-        print("  %7.2f s %7.0f MB  %s" % (cpu, rss, key))
+    for title, order in (("most CPU", lambda c: c[0]), ("most memory", lambda c: c[1])):
+        print("%s: CPU seconds, peak memory" % title)
+        for cpu, rss, key in sorted(costs, key=order, reverse=True)[:3]:
+            print("  %7.2f s %7.0f MB  %s" % (cpu, rss, key))
     for key in waiting:
         print("NOT RUN, waiting for reader bounds (--with-waiting runs it): %s: %s" %
               (key, WAITING_FOR_READER_BOUNDS[key]))
