@@ -105,16 +105,17 @@ class Terminal:
                 self._read(0.1)
 
 
-def many_pages_pdf(path, pages, upright_words=False):
+def many_pages_pdf(path, pages, upright_words=False, without_text=()):
     """A PDF showing the same ruled 5 x 4 table of numbers on every page,
     and words set upright beside it (which --text-boxes makes a text box)
-    when asked."""
+    when asked; the pages listed in without_text show the rulings only."""
     content = ["0.5 w 0 G"]
     for r in range(6):
         content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
     for c in range(5):
         content.append("%d 700 m %d 600 l" % (100 + 100 * c, 100 + 100 * c))
     content.append("S")
+    rulings = "\n".join(content).encode()
     for r in range(5):
         for c in range(4):
             content.append("BT /F1 10 Tf %d %d Td (%d.%d) Tj ET" % (110 + 100 * c, 686 - 20 * r, 10 * r + c, c))
@@ -123,12 +124,13 @@ def many_pages_pdf(path, pages, upright_words=False):
     stream = "\n".join(content).encode()
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
+               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+               b"<< /Length %d >>\nstream\n" % len(rulings) + rulings + b"\nendstream"]
     kids = []
-    for _ in range(pages):
+    for page in range(1, pages + 1):
         kids.append("%d 0 R" % (len(objects) + 1))
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>")
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 if page in without_text else 4))
     objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
@@ -243,6 +245,46 @@ class Tabulon(unittest.TestCase):
         self.assertFails(result, 8, settings,
                          "cannot read the settings file: not a settings file: the table region at byte 272 has "
                          "28 bytes, not 24")
+
+    def test_a_header_definition_without_its_area_1_is_refused(self):
+        # Its pages would make no row at all: an empty workbook and "wrote".
+        settings = os.path.join(self.folder.name, "header.bin")
+        name = "Sales".encode("utf-16-le").ljust(64, b"\0")
+        fields = [0, 0] + [0] * 5 + [0] * 4 + [0] * 10 + [0] + [1, 1, 1, 0] + [0]
+        definition = (0).to_bytes(4, "little") + name + b"".join(v.to_bytes(4, "little") for v in fields)
+        with open(settings, "wb") as f:
+            f.write(bytes(272) + (4).to_bytes(4, "little") + (0).to_bytes(4, "little") + definition)
+        result = run(["--settings", settings, SAMPLE, "-o", self.out])
+        os.remove(settings)
+        self.assertFails(result, 8, settings,
+                         'cannot read the settings file: the header definition at byte 272 ("Sales") has no area 1, '
+                         "the band its table is read from: every page it covers would come out empty")
+
+    def test_pages_without_text_are_named_unless_quiet(self):
+        # A scanned page holds its text in an image: its sheet is empty, and
+        # "wrote" alone would not say why. The exit code stays 0.
+        scanned = os.path.join(CORPUS, "robustness", "filter-ccitt", "issue4379.pdf")
+        prerequisite.require_path(self, scanned)
+        mixed = os.path.join(self.folder.name, "mixed.pdf")
+        many_pages_pdf(mixed, 6, without_text=(2, 3, 4, 6))
+        cases = ((scanned, "page 1"), (mixed, "pages 2-4, 6"), (SAMPLE, None))
+        for pdf, pages in cases:
+            with self.subTest(pdf=pdf):
+                result = run([pdf, "-o", self.out])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+                hint = "" if pages is None else \
+                    "tabulon: %s: no text on %s (a scanned page's text is an image, which is not read)\n" % (pdf, pages)
+                self.assertEqual(result.stderr, hint)
+                quiet = run(["--quiet", pdf, "-o", self.out])
+                self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
+
+    def test_version_is_the_projects(self):
+        # The one the libraries, the package and the pkg-config files carry.
+        with open(os.path.join(SAMPLES, "..", "..", "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(tabulon VERSION (\S+)", f.read()).group(1)
+        result = run(["--version"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "tabulon %s\n" % version, ""))
 
     def test_a_user_table_region_loses_nothing(self):
         # A conversion shows no region's picture, so the page keeps what a
