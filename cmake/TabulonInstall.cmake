@@ -19,6 +19,8 @@ set_target_properties(dovrel cellark PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${TABULON_LIBRARY_DIR} BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS dovrel cellark EXPORT TabulonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The licence goes with the libraries and the tool it covers.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tabulon)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/dovrel/include/dovrel ${PROJECT_SOURCE_DIR}/cellark/include/cellark
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET tabulon)

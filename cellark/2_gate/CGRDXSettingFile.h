@@ -19,7 +19,8 @@ class CGRDXSettingFile {
   // path reads nothing. A file that cannot be opened, or a path that is not
   // a regular file (a folder, a device), raises the plain text "Open setting
   // file error!" (std::runtime_error); a damaged file raises CErrException
-  // 1, keeping what was read before the damage.
+  // 1, keeping what was read before the damage; so does a header definition
+  // without area 1.
   void Read(const std::string& path);
   // The same from an open stream, read from its start.
   void Read(std::istream& in);
@@ -27,7 +28,7 @@ class CGRDXSettingFile {
   void Clear();
 
   // Appends one definition read from in (nothing when the record is cut
-  // short).
+  // short); one without area 1 raises CErrException 1.
   void ReadHeaderDefs(std::istream& in);
 
   const std::map<int, std::shared_ptr<CTableRegionList>>& Regions() const { return regions_; }

@@ -53,6 +53,14 @@ int CGRDXConverterImp::ConvertToExcel(int options, const char* outputPath, const
   pendingSheetName_.clear();
   sheetCounter_ = 1;
   headerMatch_ = CGRDXHeaderMatcher{};
+  pagesWithoutText_.clear();
+  struct ConvertingScope {
+    bool& flag;
+    explicit ConvertingScope(bool& f) : flag(f) { flag = true; }
+    ConvertingScope(const ConvertingScope&) = delete;
+    ConvertingScope& operator=(const ConvertingScope&) = delete;
+    ~ConvertingScope() { flag = false; }
+  } convertingScope(converting_);
 
   options_ = options;
   pageBreakFlag_ = (options & GRDX_OPT_PAGE_BREAKS) != 0 ? 1 : 0;
@@ -176,6 +184,10 @@ CGRDXSheetPtr CGRDXConverterImp::ReadAndCompose(int page) {
   reader_.SetImageFileList(imageFileList_);
   reader_.PreparePage(page);
   ReadPageContent(page);
+  // A page read twice (matched against several header definitions) counts once.
+  const bool hasText = !reader_.TextCollector().Groups().empty() || !reader_.TextCollector().PendingRuns().empty();
+  if (converting_ && !hasText && (pagesWithoutText_.empty() || pagesWithoutText_.back() < page))
+    pagesWithoutText_.push_back(page);
   reader_.GetImageFileMap(imageFileMap_);
   reader_.GetImageFileList(imageFileList_);
   composer_->pageWidth = CFuzzyFloat(static_cast<float>(reader_.PageWidth()));

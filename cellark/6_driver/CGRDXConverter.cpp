@@ -95,6 +95,15 @@ GRDXErr CGRDXConverter::GRDX_ConvertToExcel(int options, const char* outputPath,
   return Guarded(imp_, [&] { return imp_->ConvertToExcel(options, outputPath, settingsPath); });
 }
 
+GRDXErr CGRDXConverter::GRDX_GetPagesWithoutText(std::vector<int>& pages) {
+  try {
+    pages = imp_->PagesWithoutText();
+    return GRDX_OK;
+  } catch (...) {
+    return GRDX_ERR_UNEXPECTED;
+  }
+}
+
 int CGRDXConverter::GRDX_GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out) {
   CTempFileLog::Scope scope(imp_->TempFiles());
   return imp_->GetTableHeaderString(page, range, out);

@@ -50,6 +50,8 @@ class CGRDXConverterImp {
   void SetConvertPage(const std::vector<int>& pages, TABULON_NAMESPACE::OPTMODE mode);
   void GetPDFPageCount(int& count);
   int ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
+  // The pages of the last conversion that gave no text, ascending.
+  const std::vector<int>& PagesWithoutText() const { return pagesWithoutText_; }
   int GetTableHeaderString(int page, QORPDF_RANGE range, unsigned short** out);
   void ReleaseTableHeaderString();
   int GetCellxs(int page, long** out, int rotation);
@@ -146,6 +148,10 @@ class CGRDXConverterImp {
   int options_ = 0;
   uint8_t pageBreakFlag_ = 0;
   int conversionPageCount_ = 0;
+  // Pages read by the conversion running now that gave no text (a scanned
+  // page); the page queries read pages outside it and add none.
+  std::vector<int> pagesWithoutText_;
+  bool converting_ = false;
   CGRDXDocProperties docProperties_;
   std::u16string pendingSheetName_;
   int sheetCounter_ = 1;

@@ -6,6 +6,9 @@
 # their own folder.
 # Usage: install_check.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX "HOST_FLAGS"
 set -eu
+# Each program run here (cmake, the compiler, the hosts) has its CPU seconds
+# limited; ctest's time limit is only a hang guard.
+ulimit -t 120
 build=$1 source=$2 work=$3 cxx=$4 flags=$5
 prefix=$work/prefix
 pdf=$source/tools/samples/ruled-table.pdf
@@ -15,7 +18,7 @@ mkdir -p "$work"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 for f in bin/tabulon include/dovrel/pdf_api.h include/cellark/CGRDXConverter.h \
     lib/cmake/Tabulon/TabulonConfig.cmake lib/cmake/Tabulon/TabulonConfigVersion.cmake \
-    lib/pkgconfig/dovrel.pc lib/pkgconfig/cellark.pc; do
+    lib/pkgconfig/dovrel.pc lib/pkgconfig/cellark.pc share/doc/tabulon/LICENSE; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 for lib in dovrel cellark; do

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/child_limits.h"
+
 namespace testkit {
 namespace {
 
@@ -17,6 +19,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 int RunPython(const char* code) {
   const pid_t child = fork();
   if (child == 0) {
+    LimitChildCpu();
     execl(kPython, kPython, "-c", code, static_cast<char*>(nullptr));
     _exit(127);
   }

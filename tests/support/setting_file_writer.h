@@ -54,7 +54,8 @@ class Writer {
     int32_t code = 0;
     std::u16string name;
     int32_t firstPage = 0, lastPage = 0;
-    Area area1;
+    // Used unless a test says otherwise: a definition without it is refused.
+    Area area1{1, 0, 20000, 0, 20000};
     int32_t flagA = 0, valueA = 0, flagB = 0, valueB = 0;
     Area area2, area3;
     std::vector<int32_t> columns;  // twips

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_limits.h"
 #include "support/prerequisite.h"
 
 namespace workbook {
@@ -24,6 +25,7 @@ inline std::string RunAndRead(const std::vector<std::string>& arguments, int& st
   if (pipe(fds) != 0) return "";
   const pid_t child = fork();
   if (child == 0) {
+    testkit::LimitChildCpu();
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);

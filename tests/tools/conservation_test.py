@@ -43,14 +43,12 @@ import unicodedata
 import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 import prerequisite  # noqa: E402
 
 openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
 
 MODES = ([], ["--no-continue"])
-# A sanitizer build on a shared machine; the largest corpus file takes a
-# few seconds.
-TIME_LIMIT = 300
 
 
 def counted(c):
@@ -80,7 +78,11 @@ def manifest_pdfs(corpus):
 
 def run(args, password):
     stdin = (password + "\n").encode("utf-8") if password is not None else b""
-    return subprocess.run(args, input=stdin, capture_output=True, timeout=TIME_LIMIT)
+    result = child_limits.run(args, input=stdin, capture_output=True)
+    if child_limits.out_of_cpu(result):
+        # Told apart from a failure: the same as a hang.
+        raise subprocess.TimeoutExpired(args, result.cpu_limit)
+    return result
 
 
 # --- the library's side ----------------------------------------------------
@@ -357,7 +359,7 @@ def check(tool, digest_tool, sheet_tool, corpus, rel, password, settings=None):
             try:
                 result = run(args, password)
             except subprocess.TimeoutExpired:
-                problems.append("%s: conversion timed out" % label)
+                problems.append("%s: no end within its CPU seconds" % label)
                 continue
             if result.returncode != 0:
                 problems.append("%s: conversion failed with exit %d: %s" %

@@ -11,13 +11,13 @@ unprivileged process cannot replace.
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 import prerequisite  # noqa: E402
 
 TOOL, SAMPLES, BENCH = sys.argv[1:4]
@@ -28,8 +28,7 @@ SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
 
 
 def run(args, env=None):
-    return subprocess.run([TOOL] + args, capture_output=True, text=True, timeout=600,
-                          env=dict(os.environ, **(env or {})))
+    return child_limits.run([TOOL] + args, capture_output=True, text=True, env=dict(os.environ, **(env or {})))
 
 
 def can_mount_tmpfs():
@@ -37,8 +36,8 @@ def can_mount_tmpfs():
     of its own, so that no privilege is needed)."""
     if shutil.which("unshare") is None:
         return False
-    probe = subprocess.run(["unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=16k none /mnt"],
-                           capture_output=True)
+    probe = child_limits.run(["unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=16k none /mnt"],
+                             capture_output=True)
     return probe.returncode == 0
 
 
@@ -93,7 +92,7 @@ class OutputTargets(unittest.TestCase):
         # would replace this one, never the machine's.
         stdout = self.path("stdout")
         os.symlink("/proc/self/fd/1", stdout)
-        result = subprocess.run([TOOL, "--quiet", SAMPLE, "-o", stdout], capture_output=True, timeout=600)
+        result = child_limits.run([TOOL, "--quiet", SAMPLE, "-o", stdout], capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(result.stdout.startswith(b"PK"))
         self.assertEqual(result.stderr, b"")
@@ -151,9 +150,8 @@ class OutputTargets(unittest.TestCase):
         for output, tmpdir, named, reason in cases:
             with self.subTest(full=named):
                 script = 'mount -t tmpfs -o size=64k none "$1" && shift && exec "$@"'
-                result = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", small, TOOL, pdf, "-o", output],
-                                        env=dict(os.environ, TMPDIR=tmpdir), capture_output=True, text=True,
-                                        timeout=600)
+                result = child_limits.run(["unshare", "-rm", "sh", "-c", script, "sh", small, TOOL, pdf, "-o", output],
+                                          env=dict(os.environ, TMPDIR=tmpdir), capture_output=True, text=True)
                 self.assertEqual(result.returncode, 6, result.stderr)
                 self.assertEqual(result.stderr, "tabulon: %s: %s\n" % (named, reason))
                 self.assertEqual(result.stdout, "")
@@ -171,8 +169,7 @@ class OutputTargets(unittest.TestCase):
             f.write("no PDF\n")
         script = 'mount --bind -o ro "$1" "$1" && exec "$2" "$3" -o "$4"'
         command = ["unshare", "-rm", "sh", "-c", script, "sh", scratch, TOOL, notes, self.path("out.xlsx")]
-        result = subprocess.run(command, env=dict(os.environ, TMPDIR=scratch), capture_output=True, text=True,
-                                timeout=600)
+        result = child_limits.run(command, env=dict(os.environ, TMPDIR=scratch), capture_output=True, text=True)
         self.assertEqual(result.returncode, 6, result.stderr)
         self.assertEqual(result.stderr,
                          "tabulon: %s: cannot write temporary files here: Read-only file system\n" % scratch)

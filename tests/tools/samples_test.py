@@ -5,13 +5,13 @@ Usage: samples_test.py TABULON SAMPLES_DIR. Without openpyxl the script is
 skipped, or fails under CI.
 """
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 import prerequisite  # noqa: E402
 
 openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
@@ -22,8 +22,8 @@ TOOL, SAMPLES = sys.argv[1:3]
 def convert(name, *options):
     folder = tempfile.mkdtemp()
     out = os.path.join(folder, name + ".xlsx")
-    subprocess.run([TOOL, "--quiet"] + list(options) + [os.path.join(SAMPLES, name + ".pdf"), "-o", out], check=True,
-                   timeout=300)
+    child_limits.run([TOOL, "--quiet"] + list(options) + [os.path.join(SAMPLES, name + ".pdf"), "-o", out],
+                     check=True)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         wb = openpyxl.load_workbook(out)
@@ -106,6 +106,58 @@ class Samples(unittest.TestCase):
                 ws = convert(name, *options).worksheets[0]
                 texts = [[str(v) for v in row if v is not None] for row in values(ws)]
                 self.assertEqual([t for t in texts if t], caption + table, (name, options))
+
+
+# A stand-in for soffice with Calc only: it prints the spreadsheets and,
+# as LibreOffice does, answers 0 for the Writer documents it cannot open.
+CALC_ONLY = """#!/usr/bin/python3
+import os, sys
+out = sys.argv[sys.argv.index("--outdir") + 1]
+for source in sys.argv[1:]:
+    if source.endswith(".xlsx"):
+        with open(os.path.join(out, os.path.basename(source)[:-5] + ".pdf"), "wb") as f:
+            f.write(b"%PDF-1.4\\n")
+"""
+
+
+class MakeSamples(unittest.TestCase):
+    def make(self, *names):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        bin_dir = os.path.join(self.folder.name, "bin")
+        os.mkdir(bin_dir)
+        soffice = os.path.join(bin_dir, "soffice")
+        with open(soffice, "w") as f:
+            f.write(CALC_ONLY)
+        os.chmod(soffice, 0o755)
+        out = os.path.join(self.folder.name, "out")
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        result = child_limits.run(["/usr/bin/python3", os.path.join(SAMPLES, "make-samples"), out] + list(names),
+                                  env=env, capture_output=True, text=True)
+        return out, result
+
+    def test_a_pdf_libreoffice_did_not_print_is_named_not_listed(self):
+        out, result = self.make("ruled-table", "spanning-header-writer")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, os.path.join(out, "ruled-table.pdf") + "\n")
+        self.assertEqual(result.stderr, "make-samples: LibreOffice printed no PDF of %s (is LibreOffice Writer "
+                         "installed?)\n" % os.path.join(out, "spanning-header-writer.fodt"))
+
+    def test_every_bundled_spreadsheet_has_its_generator(self):
+        # Each committed sample spreadsheet comes out of make-samples again
+        # with the same cells, merges and column widths.
+        bundled = sorted(n[:-5] for n in os.listdir(SAMPLES) if n.endswith(".xlsx"))
+        out, result = self.make(*bundled)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for name in bundled:
+            with self.subTest(sample=name), warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                made = openpyxl.load_workbook(os.path.join(out, name + ".xlsx")).active
+                kept = openpyxl.load_workbook(os.path.join(SAMPLES, name + ".xlsx")).active
+                self.assertEqual(values(made), values(kept))
+                self.assertEqual({str(r) for r in made.merged_cells.ranges}, {str(r) for r in kept.merged_cells.ranges})
+                self.assertEqual({k: d.width for k, d in made.column_dimensions.items()},
+                                 {k: d.width for k, d in kept.column_dimensions.items()})
 
 
 if __name__ == "__main__":

@@ -6,15 +6,17 @@ Usage: sanitizer_setting_test.py CTEST BUILD_DIR TOOL SETTING
 """
 import json
 import os
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 
 CTEST, BUILD, TOOL, SETTING = sys.argv[1:5]
 
 
 def main():
-    listed = subprocess.run([CTEST, "--show-only=json-v1", "--test-dir", BUILD], capture_output=True, text=True,
-                            check=True)
+    listed = child_limits.run([CTEST, "--show-only=json-v1", "--test-dir", BUILD], capture_output=True, text=True,
+                              check=True)
     tests = json.loads(listed.stdout)["tests"]
     # The tool itself, or a script handed the tool to run (a check that only
     # reads the file, as the runpath check does with sh, does not run it).

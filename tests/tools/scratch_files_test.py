@@ -6,7 +6,6 @@ Usage: scratch_files_test.py TABULON SAMPLES_DIR BENCH_DIR.
 """
 import os
 import resource
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -14,6 +13,9 @@ import unittest
 TOOL, SAMPLES, BENCH = sys.argv[1:4]
 sys.path.insert(0, BENCH)
 import ruled_grid_pdf  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 
 SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
 
@@ -23,8 +25,7 @@ def convert(args, tmpdir, file_limit=None):
         if file_limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
     env = dict(os.environ, TMPDIR=tmpdir)
-    return subprocess.run([TOOL, "--quiet"] + args, env=env, capture_output=True, text=True, timeout=600,
-                          preexec_fn=limit)
+    return child_limits.run([TOOL, "--quiet"] + args, env=env, capture_output=True, text=True, preexec_fn=limit)
 
 
 class ScratchFiles(unittest.TestCase):

@@ -21,9 +21,18 @@ std::string Record(std::int32_t type, std::int32_t length, std::size_t payload) 
 }
 
 // A header definition with n columns and m header strings (their counts
-// as given, their bytes only for counts up to 1000).
-std::string HeaderDefinition(std::int32_t n, std::int32_t m) {
-  std::string payload(152, '\0');
+// as given, their bytes only for counts up to 1000), named name, its area 1
+// used when asked.
+std::string HeaderDefinition(std::int32_t n, std::int32_t m, bool area1 = true, const std::string& name = "") {
+  std::string payload(4, '\0');
+  for (std::size_t i = 0; i < 32; ++i) {
+    payload.push_back(i < name.size() ? name[i] : '\0');
+    payload.push_back('\0');
+  }
+  PutInt(payload, 0);  // first page
+  PutInt(payload, 0);  // last page
+  PutInt(payload, area1 ? 1 : 0);
+  payload.resize(152, '\0');
   PutInt(payload, n);
   payload.append(4 * static_cast<std::size_t>(n > 0 && n <= 1000 ? n : 0), '\0');
   payload.append(16, '\0');
@@ -69,6 +78,15 @@ TEST(SettingsCheck, FilesThatAreNoSettingsSayWhy) {
     EXPECT_FALSE(CheckSettingsBytes(c.bytes, reason)) << c.reason;
     EXPECT_EQ(reason, std::string("not a settings file: ") + c.reason);
   }
+}
+
+TEST(SettingsCheck, AHeaderDefinitionWithoutItsArea1IsRefusedByPlaceAndName) {
+  // Its pages would make no row at all: an empty workbook told as a success.
+  std::string reason;
+  EXPECT_FALSE(CheckSettingsBytes(kHead + Record(3, 24, 24) + HeaderDefinition(2, 1, false, "Sales"), reason));
+  EXPECT_EQ(reason,
+            "the header definition at byte 304 (\"Sales\") has no area 1, the band its table is read from: every page "
+            "it covers would come out empty");
 }
 
 // A region record of the given page.

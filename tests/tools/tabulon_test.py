@@ -9,10 +9,8 @@ file is left.
 import os
 import pty
 import re
-import resource
 import select
 import signal
-import subprocess
 import stat
 import sys
 import tempfile
@@ -22,6 +20,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import child_limits  # noqa: E402
 import prerequisite  # noqa: E402
 
 TOOL, CORPUS, SAMPLES = sys.argv[1:4]
@@ -32,7 +31,7 @@ SAMPLE = os.path.join(SAMPLES, "ruled-table.pdf")
 
 
 def run(args, stdin=None):
-    return subprocess.run([TOOL] + args, input=stdin, capture_output=True, text=True, timeout=300)
+    return child_limits.run([TOOL] + args, input=stdin, capture_output=True, text=True)
 
 
 class Terminal:
@@ -47,7 +46,7 @@ class Terminal:
             try:
                 # SIGQUIT and the like would leave a core file; Python
                 # ignores SIGPIPE, which a program started by it inherits.
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                child_limits.limit_self(child_limits.CPU_SECONDS)
                 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
                 os.execve(TOOL, [TOOL] + args, os.environ if env is None else env)
             finally:
@@ -64,7 +63,7 @@ class Terminal:
         self.output += data
         return bool(data)
 
-    def wait_for(self, pattern, timeout=120):
+    def wait_for(self, pattern, timeout=child_limits.HANG_GUARD_SECONDS):
         """Reads until the output matches pattern (bytes, a regex)."""
         deadline = time.monotonic() + timeout
         while not re.search(pattern, self.output):
@@ -80,7 +79,7 @@ class Terminal:
         those of the pseudo-terminal's other side)."""
         return bool(termios.tcgetattr(self.master)[3] & termios.ECHO)
 
-    def finish(self, timeout=300):
+    def finish(self, timeout=child_limits.HANG_GUARD_SECONDS):
         """Reads to the end and answers the wait status."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and self._read(deadline - time.monotonic()):
@@ -95,7 +94,7 @@ class Terminal:
         os.close(self.master)
         return self.status
 
-    def reap(self, timeout=60):
+    def reap(self, timeout=child_limits.HANG_GUARD_SECONDS):
         """Waits for the process to end, keeping the terminal open."""
         deadline = time.monotonic() + timeout
         while self.status is None and time.monotonic() < deadline:
@@ -106,16 +105,17 @@ class Terminal:
                 self._read(0.1)
 
 
-def many_pages_pdf(path, pages, upright_words=False):
+def many_pages_pdf(path, pages, upright_words=False, without_text=()):
     """A PDF showing the same ruled 5 x 4 table of numbers on every page,
     and words set upright beside it (which --text-boxes makes a text box)
-    when asked."""
+    when asked; the pages listed in without_text show the rulings only."""
     content = ["0.5 w 0 G"]
     for r in range(6):
         content.append("100 %d m 500 %d l" % (700 - 20 * r, 700 - 20 * r))
     for c in range(5):
         content.append("%d 700 m %d 600 l" % (100 + 100 * c, 100 + 100 * c))
     content.append("S")
+    rulings = "\n".join(content).encode()
     for r in range(5):
         for c in range(4):
             content.append("BT /F1 10 Tf %d %d Td (%d.%d) Tj ET" % (110 + 100 * c, 686 - 20 * r, 10 * r + c, c))
@@ -124,12 +124,13 @@ def many_pages_pdf(path, pages, upright_words=False):
     stream = "\n".join(content).encode()
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
+               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream",
+               b"<< /Length %d >>\nstream\n" % len(rulings) + rulings + b"\nendstream"]
     kids = []
-    for _ in range(pages):
+    for page in range(1, pages + 1):
         kids.append("%d 0 R" % (len(objects) + 1))
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>")
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 if page in without_text else 4))
     objects[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
@@ -244,6 +245,46 @@ class Tabulon(unittest.TestCase):
         self.assertFails(result, 8, settings,
                          "cannot read the settings file: not a settings file: the table region at byte 272 has "
                          "28 bytes, not 24")
+
+    def test_a_header_definition_without_its_area_1_is_refused(self):
+        # Its pages would make no row at all: an empty workbook and "wrote".
+        settings = os.path.join(self.folder.name, "header.bin")
+        name = "Sales".encode("utf-16-le").ljust(64, b"\0")
+        fields = [0, 0] + [0] * 5 + [0] * 4 + [0] * 10 + [0] + [1, 1, 1, 0] + [0]
+        definition = (0).to_bytes(4, "little") + name + b"".join(v.to_bytes(4, "little") for v in fields)
+        with open(settings, "wb") as f:
+            f.write(bytes(272) + (4).to_bytes(4, "little") + (0).to_bytes(4, "little") + definition)
+        result = run(["--settings", settings, SAMPLE, "-o", self.out])
+        os.remove(settings)
+        self.assertFails(result, 8, settings,
+                         'cannot read the settings file: the header definition at byte 272 ("Sales") has no area 1, '
+                         "the band its table is read from: every page it covers would come out empty")
+
+    def test_pages_without_text_are_named_unless_quiet(self):
+        # A scanned page holds its text in an image: its sheet is empty, and
+        # "wrote" alone would not say why. The exit code stays 0.
+        scanned = os.path.join(CORPUS, "robustness", "filter-ccitt", "issue4379.pdf")
+        prerequisite.require_path(self, scanned)
+        mixed = os.path.join(self.folder.name, "mixed.pdf")
+        many_pages_pdf(mixed, 6, without_text=(2, 3, 4, 6))
+        cases = ((scanned, "page 1"), (mixed, "pages 2-4, 6"), (SAMPLE, None))
+        for pdf, pages in cases:
+            with self.subTest(pdf=pdf):
+                result = run([pdf, "-o", self.out])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "wrote %s\n" % self.out)
+                hint = "" if pages is None else \
+                    "tabulon: %s: no text on %s (a scanned page's text is an image, which is not read)\n" % (pdf, pages)
+                self.assertEqual(result.stderr, hint)
+                quiet = run(["--quiet", pdf, "-o", self.out])
+                self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, "", ""))
+
+    def test_version_is_the_projects(self):
+        # The one the libraries, the package and the pkg-config files carry.
+        with open(os.path.join(SAMPLES, "..", "..", "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(tabulon VERSION (\S+)", f.read()).group(1)
+        result = run(["--version"])
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "tabulon %s\n" % version, ""))
 
     def test_a_user_table_region_loses_nothing(self):
         # A conversion shows no region's picture, so the page keeps what a
@@ -377,7 +418,7 @@ class Tabulon(unittest.TestCase):
                  (fifo, None, "not a regular file"), ("/dev/null", None, "not a regular file"))
         for name, piped, reason in cases:
             with self.subTest(input=name):
-                result = subprocess.run([TOOL, name, "-o", self.out], input=piped, capture_output=True, timeout=60)
+                result = child_limits.run([TOOL, name, "-o", self.out], input=piped, capture_output=True)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stderr.decode(), "tabulon: %s: %s\n" % (name, reason))
                 self.assertEqual(os.listdir(self.folder.name), ["fifo.pdf"])
@@ -409,8 +450,8 @@ class Tabulon(unittest.TestCase):
         for tmpdir, reason in ((os.path.join(self.folder.name, "missing"), "No such file or directory"),
                                (blocker, "Not a directory")):
             with self.subTest(tmpdir=tmpdir):
-                result = subprocess.run([TOOL, UNREADABLE, "-o", self.out], env=dict(os.environ, TMPDIR=tmpdir),
-                                        capture_output=True, text=True, timeout=300)
+                result = child_limits.run([TOOL, UNREADABLE, "-o", self.out], env=dict(os.environ, TMPDIR=tmpdir),
+                                          capture_output=True, text=True)
                 self.assertEqual(result.returncode, 6, result.stderr)
                 self.assertEqual(result.stderr, "tabulon: %s: cannot write temporary files here: %s\n" % (tmpdir, reason))
                 self.assertEqual(os.listdir(self.folder.name), ["file"])
@@ -466,8 +507,8 @@ class Tabulon(unittest.TestCase):
         with open(settings, "wb") as f:
             f.write(bytes(272) + (3).to_bytes(4, "little") + (24).to_bytes(4, "little") +
                     (1).to_bytes(4, "little") + bytes(20))
-        result = subprocess.run([TOOL, "--pages=1-1", "--settings=" + settings, "--output=out.xlsx", "--", "-x.pdf"],
-                                cwd=self.folder.name, capture_output=True, text=True, timeout=300)
+        result = child_limits.run([TOOL, "--pages=1-1", "--settings=" + settings, "--output=out.xlsx", "--", "-x.pdf"],
+                                  cwd=self.folder.name, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "wrote out.xlsx\n")
         self.assertEqual(sorted(os.listdir(self.folder.name)), ["-x.pdf", "out.xlsx", "regions.bin"])

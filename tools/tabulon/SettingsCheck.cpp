@@ -19,6 +19,11 @@ constexpr std::size_t kRegionPayload = 24;
 // then 20 bytes of fields with the strings' count last, a string is 64.
 constexpr std::size_t kColumnCountAt = 152;
 constexpr std::size_t kFixedHeaderBytes = 176;
+// Where a header definition keeps its name (32 UTF-16 units) and whether
+// its area 1 is used.
+constexpr std::size_t kNameAt = 4;
+constexpr std::size_t kNameUnits = 32;
+constexpr std::size_t kArea1UsedAt = 76;
 
 std::int32_t Int32At(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -44,6 +49,29 @@ std::size_t HeaderDefinitionBytes(const std::string& bytes, std::size_t at) {
   return stringsAt + 64 * static_cast<std::size_t>(strings);
 }
 
+// The header definition's name at at, as UTF-8 (a lone surrogate as '?').
+std::string DefinitionName(const std::string& bytes, std::size_t at) {
+  std::string name;
+  for (std::size_t i = 0; i < kNameUnits; ++i) {
+    const std::size_t unitAt = at + kNameAt + 2 * i;
+    const unsigned unit = static_cast<unsigned char>(bytes[unitAt]) | (static_cast<unsigned char>(bytes[unitAt + 1]) << 8);
+    if (unit == 0) break;
+    if (unit < 0x80) {
+      name += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      name += static_cast<char>(0xC0 | (unit >> 6));
+      name += static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      name += '?';
+    } else {
+      name += static_cast<char>(0xE0 | (unit >> 12));
+      name += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      name += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return name;
+}
+
 }  // namespace
 
 bool CheckSettingsBytes(const std::string& bytes, std::string& reason) {
@@ -63,6 +91,12 @@ bool CheckSettingsBytes(const std::string& bytes, std::string& reason) {
       // Its length field is not what the reader goes by.
       payload = HeaderDefinitionBytes(bytes, at);
       if (payload == 0) return NotSettings(reason, "the header definition" + where + " runs past the end of the file");
+      // Its pages make no row outside area 1: they would come out empty.
+      if (Int32At(bytes, at + kArea1UsedAt) == 0) {
+        reason = "the header definition" + where + " (\"" + DefinitionName(bytes, at) +
+                 "\") has no area 1, the band its table is read from: every page it covers would come out empty";
+        return false;
+      }
     } else {
       if (length < 0 || static_cast<std::size_t>(length) > bytes.size() - at)
         return NotSettings(reason, "the record" + where + " runs past the end of the file");

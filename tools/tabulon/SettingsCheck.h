@@ -14,9 +14,9 @@ inline constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 inline constexpr std::size_t kMaxRegionsOfPage = 256;
 
 // Checks that path is a regular file of at most kMaxSettingsBytes whose
-// records fill it exactly, include a table region or a header definition
-// and give no page more than kMaxRegionsOfPage regions; false with a
-// one-line reason when not.
+// records fill it exactly, include a table region or a header definition,
+// give no page more than kMaxRegionsOfPage regions and no header definition
+// without its area 1; false with a one-line reason when not.
 [[nodiscard]] bool CheckSettingsFile(const std::string& path, std::string& reason);
 
 // The same check for the file's bytes.

@@ -22,6 +22,7 @@
 
 #include "CommandLine.h"
 #include "PasswordInput.h"
+#include "PageList.h"
 #include "ProgressBar.h"
 #include "Messages.h"
 #include "OutputTarget.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (line.version) {
-    std::puts("tabulon 0.1");
+    std::puts("tabulon " TABULON_VERSION);
     return kOk;
   }
   InstallCleanupHandlers();
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
       converter.GRDX_ConvertToExcel(line.options, out.temp.Path().c_str(), line.settings.c_str());
   const int cause = errno;
   progress.Finish();
+  std::vector<int> withoutText;
+  if (answer == tabulon::GRDX_OK) converter.GRDX_GetPagesWithoutText(withoutText);
   converter.GRDX_ClosePDFFile();
   if (answer == tabulon::GRDX_ERR_INPUT)
     return Fail(line.settings, "cannot read the settings file (code " + std::to_string(static_cast<int>(answer)) + ")",
@@ -262,6 +265,11 @@ int main(int argc, char** argv) {
     return Fail(line.input, std::string(reason) + " (code " + std::to_string(static_cast<int>(answer)) + ")", kConversion);
   }
   if (int code = Deliver(line, out); code != kOk) return code;
+  // A scanned page holds its text in an image, which is not read: its sheet
+  // is empty, and the user would not know why.
+  if (!line.quiet && !withoutText.empty())
+    std::fprintf(HostErrors(), "tabulon: %s: no text on %s (a scanned page's text is an image, which is not read)\n",
+                 line.input.c_str(), PageList(withoutText).c_str());
   if (!line.quiet) std::printf("wrote %s\n", line.output.c_str());
   return kOk;
 }

@@ -69,6 +69,9 @@ class CELLARK_API CGRDXConverter {
   // reason the system gave for the failed write (EFBIG past a file size
   // limit, ENOSPC on a full disk, EACCES).
   GRDXErr GRDX_ConvertToExcel(int options, const char* outputPath, const char* settingsPath);
+  // The pages the last GRDX_ConvertToExcel read that gave no text at all
+  // (a scanned page without a text layer, a blank page), ascending.
+  GRDXErr GRDX_GetPagesWithoutText(std::vector<int>& pages);
 
   // Page queries: they throw CErrException on failure. Both answers stay
   // valid until their release (a release with nothing kept does nothing).

@@ -157,6 +157,10 @@ TEST_F(SettingFile, DefaultsOfADefinitionNotRead) {
 TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
   Writer::HeaderDef negativeColumns;
   negativeColumns.columnCount = -2;
+  // Its pages make no row outside area 1: refused, not read as empty pages.
+  Writer::HeaderDef withoutArea1;
+  withoutArea1.area1 = {};
+  withoutArea1.strings = {u"A"};
   struct Case {
     const char* name;
     Writer tail;
@@ -165,10 +169,12 @@ TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
       {"a region of length 28", Writer()},
       {"a negative length", Writer()},
       {"a negative column count", Writer()},
+      {"a header definition without area 1", Writer()},
   };
   cases[0].tail.Region(1, 0, 0, 20, 20, 1, 28);
   cases[1].tail.Other(9, -8, 0);
   cases[2].tail.Header(negativeColumns);
+  cases[3].tail.Header(withoutArea1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Writer w;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_limits.h"
+
 namespace sheetwright_test {
 
 // A fresh folder for one test, removed at the end unless
@@ -76,6 +78,7 @@ inline int RunProgram(const std::vector<std::string>& arguments) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
+    testkit::LimitChildCpu();
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
