@@ -14,10 +14,39 @@ bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
          FLt(std::fabs(std::fabs(a.Y() - b.Y()) - a.GetWidth()) - 1.0f, 0.0f);
 }
 
+bool IsOrdinalSuffix(const std::u16string& t) {
+  if (t.size() != 2) return false;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const std::u16string s{lower(t[0]), lower(t[1])};
+  return s == u"st" || s == u"nd" || s == u"rd" || s == u"th";
+}
+
+// The suffix of an ordinal set raised after its digit ("3" then "rd" above
+// the baseline): it belongs to the digit, not to a line of its own. It
+// starts where the digit ends and stands inside the digit's height.
+bool IsRaisedSuffixOf(const CGRDXTextRun& digit, const CGRDXTextRun& suffix) {
+  // The suffix starts within this many of the digit's sizes of its end.
+  constexpr float kSuffixGapSizes = 0.3f;
+  const std::u16string& d = digit.Text();
+  if (d.empty() || d.back() < u'0' || d.back() > u'9' || !IsOrdinalSuffix(suffix.Text())) return false;
+  if (digit.IsVertical() || suffix.IsVertical() || digit.Rotation() != suffix.Rotation()) return false;
+  const float size = digit.GetFontSize();
+  if (!(size > 0.0f) || FGt(suffix.GetFontSize(), size)) return false;
+  const bool raised = FLt(suffix.Y(), digit.Y()) && FGt(suffix.Y(), digit.Y() - size);
+  return raised && FLe(std::fabs(suffix.GetStart() - digit.GetEnd()), size * kSuffixGapSizes);
+}
+
 }  // namespace
 
 void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   if (run.get() == nullptr || run->Text().empty()) return;
+  if (pendingCount_ > 0) {
+    CGRDXTextRun& last = *Pending(pendingCount_ - 1);
+    if (IsRaisedSuffixOf(last, *run)) {
+      last.Append(*run);
+      return;
+    }
+  }
   Pending(pendingCount_++) = run;
   if (pendingCount_ == 1) {
     queueDirection_ = VerticalField(*run);
