@@ -443,6 +443,18 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   for (size_t k = 0; k + 1 < words.size() && !table; ++k)
     table = wide(k) && IsValueText(word(k)) && IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1));
   if (!table) return pieces;
+  // A piece starts one character before its first character's end: the end
+  // of the space before it may lie far left of it, where the page moved the
+  // pen between the columns. The width is the mean step between the
+  // characters of a word.
+  float steps = 0.0f;
+  size_t count = 0;
+  for (const TextWord& w : words) {
+    if (w.end - w.first < 2) continue;
+    steps += EndOf(w.end - 1) - EndOf(w.first);
+    count += w.end - w.first - 1;
+  }
+  const float character = count > 0 ? steps / static_cast<float>(count) : 0.0f;
   size_t from = 0;
   for (size_t k = 0; k < words.size(); ++k) {
     const bool last = k + 1 == words.size();
@@ -451,7 +463,7 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
     if (!cut) continue;
     const size_t i = words[from].first;
     const size_t j = words[k].end;
-    const float p = StartOf(i);
+    const float p = i > 0 && character > 0.0f ? std::max(StartOf(i), EndOf(i) - character) : StartOf(i);
     CGlyphEndList ends;
     for (size_t g = i; g < j && g < glyphEnds_.size(); ++g) ends.push_back(glyphEnds_[g]);
     pieces.push_back(MakePiece(i, j, p, EndOf(j - 1) - p, std::move(ends)));

@@ -132,12 +132,13 @@ bool IsValueText(const std::u16string& text) {
 }
 
 bool IsNoteMark(const std::u16string& text) {
-  const std::u16string t = Trimmed(text);
-  if (t.size() < 3 || t.size() > kLongestNoteMark + 2) return false;
-  const bool round = t.front() == u'(' && t.back() == u')';
-  const bool square = t.front() == u'[' && t.back() == u']';
-  if (!round && !square) return false;
-  return std::all_of(t.begin() + 1, t.end() - 1, [](char16_t c) { return IsDigit(c) || IsLatinLetter(c); });
+  std::u16string t = Trimmed(text);
+  if (t.size() < 2 || (t.front() != u'(' && t.front() != u'[')) return false;
+  // The closing bracket may come as a run of its own: "(1" then ")".
+  const char16_t close = t.front() == u'(' ? u')' : u']';
+  if (t.back() == close) t.pop_back();
+  if (t.size() < 2 || t.size() > kLongestNoteMark + 1) return false;
+  return std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return IsDigit(c) || IsLatinLetter(c); });
 }
 
 bool IsOpeningBracket(const std::u16string& text) {

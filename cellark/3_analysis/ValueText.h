@@ -14,7 +14,8 @@
 bool IsValueText(const std::u16string& text);
 
 // A mark that refers a value to its note: a digit or letter or two in
-// brackets, "(1)", "(a)". Beside a value it belongs to it.
+// brackets, "(1)", "(a)", or its opening part when the page drew the
+// closing bracket apart ("(1"). Beside a value it belongs to it.
 bool IsNoteMark(const std::u16string& text);
 
 // An opening or a closing bracket alone (spaces at the edges aside): it

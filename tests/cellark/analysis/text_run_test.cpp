@@ -175,6 +175,7 @@ TEST(TextRun, RunOfValuesSetInSpacesSplitsIntoColumns) {
       {u"1 107  2 300", {"1 107", "2 300"}},
       {u"63 (18.5%)  12", {"63 (18.5%)", "12"}},
       {u"10,000  (1)", {}},
+      {u"10,000  10,000  (1", {"10,000", "10,000  (1"}},  // the page drew ")" apart
       {u"Total  10,000  (1)", {}},
       {u"The year  2004 was dry", {}},
       {u"2  Quantifying the costs", {}},
