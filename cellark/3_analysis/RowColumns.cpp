@@ -13,6 +13,8 @@ namespace {
 constexpr float kNeighbourRowSizes = 2.5f;
 // Baselines this near, in points, are one row.
 constexpr float kSameRow = 1.0f;
+// Texts of a column align within this, in points.
+constexpr float kEdgeReach = 2.0f;
 
 bool IsHorizontalBlock(const CGRDXTextBlock& block) {
   const CTextLineList& lines = block.Lines();
@@ -33,29 +35,30 @@ float NearestRow(const CTextBlockList& blocks, const CGRDXTextBlock& row, bool u
   return best;
 }
 
-// Whether the row at the baseline has text ending at or before x and text
-// starting at or after x with nothing of it across x.
-bool ShowsColumnAt(const CTextBlockList& blocks, float baseline, float x) {
-  bool before = false;
-  bool after = false;
+// Whether the row at the baseline has a column edge inside the gap: text
+// ending or starting between the gap's ends (a column's values aligned with
+// the texts of the gap's row), with nothing of it across the gap's middle.
+bool ShowsColumnAt(const CTextBlockList& blocks, float baseline, float gapStart, float gapEnd) {
+  const float middle = (gapStart + gapEnd) / 2.0f;
+  bool edge = false;
   for (const CTextBlockPtr& block : blocks) {
     if (!IsHorizontalBlock(*block) || std::fabs(block->GetY() - baseline) > kSameRow) continue;
     for (const CTextLinePtr& line : block->Lines()) {
       if (line->Runs().empty()) continue;
-      if (line->GetEnd() <= x) before = true;
-      else if (line->GetStart() >= x) after = true;
-      else return false;
+      const float start = line->GetStart();
+      const float end = line->GetEnd();
+      if (start < middle && end > middle) return false;
+      edge = edge || (end <= middle && end >= gapStart - kEdgeReach) || (start >= middle && start <= gapEnd + kEdgeReach);
     }
   }
-  return before && after;
+  return edge;
 }
 
 bool ColumnAround(const CTextBlockList& blocks, const CGRDXTextBlock& row, float gapStart, float gapEnd) {
   const float reach = row.LargestSize() * kNeighbourRowSizes;
-  const float middle = (gapStart + gapEnd) / 2.0f;
   for (const bool up : {true, false}) {
     const float neighbour = NearestRow(blocks, row, up, reach);
-    if (neighbour != row.GetY() && ShowsColumnAt(blocks, neighbour, middle)) return true;
+    if (neighbour != row.GetY() && ShowsColumnAt(blocks, neighbour, gapStart, gapEnd)) return true;
   }
   return false;
 }

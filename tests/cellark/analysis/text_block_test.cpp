@@ -364,12 +364,14 @@ TEST(TextBlockLines, ValueAndWordsJoinWhereNoColumnStands) {
     std::vector<std::string> firstRow;
   };
   const Case cases[] = {
-      {"heading", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"Behavior Changes", 20}}},
+      {"heading", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"Behavior Changes", 0}}},
        {"2 Quantifying costs"}},
       {"footer", {{{u"P\u00E1gina", 0}, {u"1", 45}, {u"de", 62}, {u"9", 84}}}, {"P?gina 1 de 9"}},
       {"prose", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"and the words of a paragraph", 0}}},
        {"2 Quantifying costs"}},
       {"table", {{{u"12", 0}, {u"Alabama", 20}}, {{u"11", 0}, {u"Alaska", 20}}}, {"12", "Alabama"}},
+      // A total's value over a column's value that ends where it does.
+      {"total", {{{u"872,675", 0}, {u"Total", 50}}, {{u"828,866", 0}}}, {"872,675", "Total"}},
   };
   for (const Case& c : cases) {
     CTextBlockList blocks;
