@@ -406,8 +406,16 @@ struct TextWord {
 // right value could be a group of three digits of a number grouped by
 // spaces ("1 107"), nor at a bracket, which may hold the left value's share
 // ("63 (18.5%)").
+// Leader dots: three points or more and nothing else, leading the eye from
+// a row's label to its values.
+bool IsLeader(const std::u16string& t) {
+  constexpr size_t kFewestLeaderDots = 3;
+  return t.size() >= kFewestLeaderDots && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'.'; });
+}
+
 bool SpaceParts(const std::u16string& left, const std::u16string& right) {
   constexpr size_t kGroupDigits = 3;
+  if (IsLeader(left)) return IsValueText(right);
   if (!IsValueText(left) || !IsValueText(right) || IsNoteMark(right)) return false;
   const auto digits = [](const std::u16string& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
@@ -441,7 +449,8 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   // spaces; prose keeps its spaces, and a value keeps its note mark.
   bool table = false;
   for (size_t k = 0; k + 1 < words.size() && !table; ++k)
-    table = wide(k) && IsValueText(word(k)) && IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1));
+    table = (wide(k) || IsLeader(word(k))) && (IsValueText(word(k)) || IsLeader(word(k))) &&
+            IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1));
   if (!table) return pieces;
   // A piece starts one character before its first character's end: the end
   // of the space before it may lie far left of it, where the page moved the
