@@ -28,12 +28,26 @@ bool IsRaisedSuffixOf(const CGRDXTextRun& digit, const CGRDXTextRun& suffix) {
   // The suffix starts within this many of the digit's sizes of its end.
   constexpr float kSuffixGapSizes = 0.3f;
   const std::u16string& d = digit.Text();
-  if (d.empty() || d.back() < u'0' || d.back() > u'9' || !IsOrdinalSuffix(suffix.Text())) return false;
+  const std::u16string& t = suffix.Text();
+  // The run may keep a space after the digit. A page that draws a run a
+  // character gives the suffix in two: "3", "r" raised, "d" raised.
+  const size_t last = d.find_last_not_of(u' ');
+  if (last == std::u16string::npos) return false;
+  const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  bool ordinal = false;
+  if (isDigit(d[last])) {
+    ordinal = IsOrdinalSuffix(t) || (t.size() == 1 && (IsOrdinalSuffix(t + u"t") || IsOrdinalSuffix(t + u"d") ||
+                                                        IsOrdinalSuffix(t + u"h")));
+  } else if (last > 0 && isDigit(d[last - 1]) && last + 1 == d.size() && t.size() == 1) {
+    ordinal = IsOrdinalSuffix(std::u16string{d[last], t[0]});
+  }
+  if (!ordinal) return false;
   if (digit.IsVertical() || suffix.IsVertical() || digit.Rotation() != suffix.Rotation()) return false;
   const float size = digit.GetFontSize();
   if (!(size > 0.0f) || FGt(suffix.GetFontSize(), size)) return false;
   const bool raised = FLt(suffix.Y(), digit.Y()) && FGt(suffix.Y(), digit.Y() - size);
-  return raised && FLe(std::fabs(suffix.GetStart() - digit.GetEnd()), size * kSuffixGapSizes);
+  const float end = last < digit.GlyphEnds().size() ? digit.GlyphEnds()[last] : digit.GetEnd();
+  return raised && FLe(std::fabs(suffix.GetStart() - end), size * kSuffixGapSizes);
 }
 
 }  // namespace
@@ -43,6 +57,7 @@ void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   if (pendingCount_ > 0) {
     CGRDXTextRun& last = *Pending(pendingCount_ - 1);
     if (IsRaisedSuffixOf(last, *run)) {
+      last.DropEdgeSpaces(false, true);
       last.Append(*run);
       return;
     }

@@ -68,6 +68,8 @@ TEST(TextCollector, RaisedOrdinalSuffixJoinsItsDigit) {
   const Case cases[] = {
       {{u"end of 3", u"rd", u" grade"}, {0, 48, 56}, {100, 96, 100}, {"end of 3rd", " grade"}},
       {{u"3", u"rd", u"\u20135", u"th"}, {0, 6, 14, 26}, {100, 96, 100, 96}, {"3rd", "?5th"}},
+      {{u"3 ", u"rd"}, {0, 6}, {100, 96}, {"3rd"}},      // a space kept after the digit
+      {{u"3", u"r", u"d"}, {0, 6, 10}, {100, 96, 96}, {"3rd"}},  // a run a character
       {{u"3", u"rd"}, {0, 6}, {100, 100}, {"3", "rd"}},   // on the baseline
       {{u"3", u"rd"}, {0, 12}, {100, 96}, {"3", "rd"}},   // apart
       {{u"and", u"rd"}, {0, 18}, {100, 96}, {"and", "rd"}},  // no digit
