@@ -35,12 +35,16 @@ float NearestRow(const CTextBlockList& blocks, const CGRDXTextBlock& row, bool u
   return best;
 }
 
-// Whether the row at the baseline has a column edge inside the gap: text
-// ending or starting between the gap's ends (a column's values aligned with
-// the texts of the gap's row), with nothing of it across the gap's middle.
+// Whether the row at the baseline shows a column at the gap: nothing of it
+// across the gap's middle, and either text on both sides of the middle or
+// text ending where the gap starts (a column's values aligned with the
+// value before the gap). Text that only starts where the gap ends is a
+// heading's title wrapped under itself.
 bool ShowsColumnAt(const CTextBlockList& blocks, float baseline, float gapStart, float gapEnd) {
   const float middle = (gapStart + gapEnd) / 2.0f;
-  bool edge = false;
+  bool before = false;
+  bool after = false;
+  bool aligned = false;
   for (const CTextBlockPtr& block : blocks) {
     if (!IsHorizontalBlock(*block) || std::fabs(block->GetY() - baseline) > kSameRow) continue;
     for (const CTextLinePtr& line : block->Lines()) {
@@ -48,10 +52,12 @@ bool ShowsColumnAt(const CTextBlockList& blocks, float baseline, float gapStart,
       const float start = line->GetStart();
       const float end = line->GetEnd();
       if (start < middle && end > middle) return false;
-      edge = edge || (end <= middle && end >= gapStart - kEdgeReach) || (start >= middle && start <= gapEnd + kEdgeReach);
+      before = before || end <= middle;
+      after = after || start >= middle;
+      aligned = aligned || (end <= middle && end >= gapStart - kEdgeReach);
     }
   }
-  return edge;
+  return (before && after) || aligned;
 }
 
 bool ColumnAround(const CTextBlockList& blocks, const CGRDXTextBlock& row, float gapStart, float gapEnd) {

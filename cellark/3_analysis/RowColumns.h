@@ -9,6 +9,6 @@ class CBlankStyleCache;
 
 // Joins each value and word of one row that stand apart only by the
 // value-beside-word rule where the nearest rows above and below, within a
-// few line heights, show no column at their gap: no text that ends or
-// starts inside the gap.
+// few line heights, show no column at their gap: no texts on both sides of
+// it, and no text ending where the gap starts.
 void JoinValuesOutsideColumns(const CTextBlockList& blocks, CBlankStyleCache* blankStyles);

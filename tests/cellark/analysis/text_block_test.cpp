@@ -366,6 +366,8 @@ TEST(TextBlockLines, ValueAndWordsJoinWhereNoColumnStands) {
   const Case cases[] = {
       {"heading", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"Behavior Changes", 0}}},
        {"2 Quantifying costs"}},
+      {"wrapped title", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"Behavior Changes", 20}}},
+       {"2 Quantifying costs"}},
       {"footer", {{{u"P\u00E1gina", 0}, {u"1", 45}, {u"de", 62}, {u"9", 84}}}, {"P?gina 1 de 9"}},
       {"prose", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"and the words of a paragraph", 0}}},
        {"2 Quantifying costs"}},
