@@ -432,7 +432,8 @@ CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
   constexpr size_t kGapSpaces = 2;
   CTextRunList pieces;
   const std::u16string& t = Text();
-  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos) return pieces;
+  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos && t.find(u"... ") == std::u16string::npos)
+    return pieces;
   std::vector<TextWord> words;
   for (size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == kSpace) ++i;
