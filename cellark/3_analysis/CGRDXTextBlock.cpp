@@ -134,8 +134,9 @@ void CGRDXTextBlock::BuildLines(const CRulingList& rulings, bool headerMode) {
 
     // A date or a bracketed number spread over runs joins whatever the gaps
     // inside it, but two whole numbers are two columns' values.
-    const bool forced = (inDate || inParen) && (headerMode || !line->StandsApartFrom(*next, true));
-    if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode) || forced)) {
+    const CGRDXTextRun* follower = r + 1 < runs_.size() ? runs_[r + 1].get() : nullptr;
+    const bool forced = (inDate || inParen) && (headerMode || !line->StandsApartFrom(*next, true, follower));
+    if (line->MayContinue(*next) && (line->CanAppend(*next, headerMode, follower) || forced)) {
       line->AddRun(next, headerMode, rulings);
       if (inParen) line->SetJoinedNumber();
       if (dateCursor < dates.size() && dates[dateCursor].last == i) ++dateCursor;
@@ -197,6 +198,12 @@ void CGRDXTextBlock::MergeAdjacentLines(CBlankStyleCache* blankStyles) {
       ++i;
     }
   }
+}
+
+void CGRDXTextBlock::JoinLines(size_t i, CBlankStyleCache* blankStyles) {
+  if (i + 1 >= lines_.size()) return;
+  lines_[i]->Merge(*lines_[i + 1], blankStyles);
+  lines_.erase(lines_.begin() + static_cast<long>(i) + 1);
 }
 
 bool CGRDXTextBlock::OneFilledCell(const CGRDXTextLine& a, const CGRDXTextLine& b,

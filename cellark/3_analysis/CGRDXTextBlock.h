@@ -90,6 +90,8 @@ class CGRDXTextBlock final : public CGRDXMeta {
   [[nodiscard]] bool HasRuleInside(const CGRDXGraphic& graphic) const;
   // With a cache, the blanks put between merged lines share their styles.
   void MergeAdjacentLines(CBlankStyleCache* blankStyles = nullptr);
+  // Merges line i and the line after it (nothing when there is none).
+  void JoinLines(size_t i, CBlankStyleCache* blankStyles = nullptr);
   // cellFills: the page's filled rectangles, when known; lines of a ruled
   // row that one of them holds together stay one text (see below).
   void JoinMarkedLines(CBlankStyleCache* blankStyles = nullptr,

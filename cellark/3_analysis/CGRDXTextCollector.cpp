@@ -14,10 +14,54 @@ bool Stacked(const CGRDXTextRun& a, const CGRDXTextRun& b) {
          FLt(std::fabs(std::fabs(a.Y() - b.Y()) - a.GetWidth()) - 1.0f, 0.0f);
 }
 
+bool IsOrdinalSuffix(const std::u16string& t) {
+  if (t.size() != 2) return false;
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+  const std::u16string s{lower(t[0]), lower(t[1])};
+  return s == u"st" || s == u"nd" || s == u"rd" || s == u"th";
+}
+
+// The suffix of an ordinal set raised after its digit ("3" then "rd" above
+// the baseline): it belongs to the digit, not to a line of its own. It
+// starts where the digit ends and stands inside the digit's height.
+bool IsRaisedSuffixOf(const CGRDXTextRun& digit, const CGRDXTextRun& suffix) {
+  // The suffix starts within this many of the digit's sizes of its end.
+  constexpr float kSuffixGapSizes = 0.3f;
+  const std::u16string& d = digit.Text();
+  const std::u16string& t = suffix.Text();
+  // The run may keep a space after the digit. A page that draws a run a
+  // character gives the suffix in two: "3", "r" raised, "d" raised.
+  const size_t last = d.find_last_not_of(u' ');
+  if (last == std::u16string::npos) return false;
+  const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  bool ordinal = false;
+  if (isDigit(d[last])) {
+    ordinal = IsOrdinalSuffix(t) || (t.size() == 1 && (IsOrdinalSuffix(t + u"t") || IsOrdinalSuffix(t + u"d") ||
+                                                        IsOrdinalSuffix(t + u"h")));
+  } else if (last > 0 && isDigit(d[last - 1]) && last + 1 == d.size() && t.size() == 1) {
+    ordinal = IsOrdinalSuffix(std::u16string{d[last], t[0]});
+  }
+  if (!ordinal) return false;
+  if (digit.IsVertical() || suffix.IsVertical() || digit.Rotation() != suffix.Rotation()) return false;
+  const float size = digit.GetFontSize();
+  if (!(size > 0.0f) || FGt(suffix.GetFontSize(), size)) return false;
+  const bool raised = FLt(suffix.Y(), digit.Y()) && FGt(suffix.Y(), digit.Y() - size);
+  const float end = last < digit.GlyphEnds().size() ? digit.GlyphEnds()[last] : digit.GetEnd();
+  return raised && FLe(std::fabs(suffix.GetStart() - end), size * kSuffixGapSizes);
+}
+
 }  // namespace
 
 void CGRDXTextCollector::AddRun(const CTextRunPtr& run) {
   if (run.get() == nullptr || run->Text().empty()) return;
+  if (pendingCount_ > 0) {
+    CGRDXTextRun& last = *Pending(pendingCount_ - 1);
+    if (IsRaisedSuffixOf(last, *run)) {
+      last.DropEdgeSpaces(false, true);
+      last.Append(*run);
+      return;
+    }
+  }
   Pending(pendingCount_++) = run;
   if (pendingCount_ == 1) {
     queueDirection_ = VerticalField(*run);

@@ -6,9 +6,47 @@
 
 #include "3_analysis/CBlankStyleCache.h"
 #include "3_analysis/CTextRunPool.h"
+#include "3_analysis/ValueText.h"
 
 
 namespace {
+
+// Runs starting this near one another continue a line whatever their marks:
+// the same text drawn again, or a run split at its own start.
+constexpr float kSameStart = 0.2f;
+// The gap, in sizes of the left run, within which runs join: narrow letters
+// set a fifth of a size apart at most, wide characters closer than their own
+// width.
+constexpr float kNarrowJoinSizes = 0.18f;
+constexpr float kWideJoinSizes = 0.6f;
+// Words of one ruled cell split into runs stand closer than this, in points.
+constexpr float kCellWordGap = 10.0f;
+// A lone character at a line's start and a run far right of the page start
+// (a page number and its title) join within this gap, in points.
+constexpr float kFarRightStart = 300.0f;
+constexpr float kFarRightGap = 15.0f;
+// A run starting within a fifth of a size of the last character's start is
+// drawn over it; one that starts this near the last run's end only touches.
+constexpr float kOverprintParts = 5.0f;
+constexpr float kTouchingGap = 0.5f;
+// In header mode a space stands for each size and a half of the gap.
+constexpr float kHeaderSpaceSizes = 1.5f;
+// Lines merged further apart than this, in points, get a blank run between.
+constexpr float kMergeBlankGap = 3.0f;
+// Loose lines merge within two sizes for narrow letters, 0.8 for wide ones.
+constexpr float kNarrowMergeSizes = 2.0f;
+constexpr float kWideMergeSizes = 0.8f;
+// A line that starts a ruled cell joins one that ends it within this, in
+// points.
+constexpr float kRuledJoinGap = 22.0f;
+// Two values part beyond a word space (the widest of the usual faces is
+// about a third of the size); a value and a word beyond the gap between the
+// words of one text (a code column beside a name column).
+constexpr float kValueGapSizes = 0.5f;
+constexpr float kMixedGapSizes = 0.8f;
+// Columns of a row ruled only above and below stand a size and more apart;
+// the words of one ruled cell about a third of a size.
+constexpr float kRowJoinSizes = 0.8f;
 
 bool IsDigitUnit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= 0xFF10 && c <= 0xFF19); }
 
@@ -84,57 +122,6 @@ bool LostWordSpace(const CGRDXTextRun& left, const CGRDXTextRun& right, float ga
   return space > 0.0f && FGt(gap, space);
 }
 
-// Digit groups of one to four parted by one separator used throughout:
-// "31/12/2020", "2020-01-31", "31.12.2020".
-bool IsDateText(const std::u16string& t) {
-  const size_t at = t.find_first_of(u"/-.");
-  if (at == std::u16string::npos) return false;
-  const char16_t separator = t[at];
-  int groups = 0;
-  size_t length = 0;
-  for (char16_t c : t) {
-    if (c == separator) {
-      if (length == 0) return false;
-      ++groups;
-      length = 0;
-    } else if (c >= u'0' && c <= u'9' && ++length <= 4) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return length > 0 && groups == 2;
-}
-
-// A number as the number reader takes it, a date, a number in brackets or
-// a code of digits: the reader keeps "(21.9)" and "0129" as text, taking
-// them for codes, yet beside another value each is a value of its own
-// (a code column beside a name column). The spaces joins put at the
-// edges do not count; a text longer than any number is not read at all,
-// as a line of many runs asks after its growing last run at every step.
-bool IsNumberText(const std::u16string& text) {
-  constexpr size_t kLongest = 40;
-  const size_t first = text.find_first_not_of(u' ');
-  if (first == std::u16string::npos) return false;
-  const size_t length = text.find_last_not_of(u' ') - first + 1;
-  if (length > kLongest) return false;
-  // A letter first makes none of them: the reader stops at it, and a date
-  // or code holds only digits, separators and brackets.
-  const char16_t lead = text[first];
-  if ((lead >= u'A' && lead <= u'Z') || (lead >= u'a' && lead <= u'z')) return false;
-  std::u16string trimmed = text.substr(first, length);
-  if (std::all_of(trimmed.begin(), trimmed.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) return true;
-  // The reader takes the text over; parsing leaves it as it was.
-  CGRDXNumberFormat value(std::move(trimmed));
-  const std::u16string& t = value.Text();
-  const int kind = value.ParseNumberText();
-  if (kind == kNumKindNumber || kind == kNumKindCurrency || IsDateText(t)) return true;
-  if (t.size() < 3 || t.front() != u'(' || t.back() != u')') return false;
-  CGRDXNumberFormat inner(t.substr(1, t.size() - 2));
-  const int innerKind = inner.ParseNumberText();
-  return innerKind == kNumKindNumber || innerKind == kNumKindCurrency;
-}
-
 // Whether a text holds a letter or digit, not only signs and brackets.
 bool HasWordCharacter(const std::u16string& t) {
   return std::any_of(t.begin(), t.end(), [](char16_t c) {
@@ -176,26 +163,44 @@ bool StartsWithCapital(const std::u16string& text) {
 }
 
 // Two texts side by side on one baseline that are two values of a table
-// row rather than one text: two numbers more than a word space apart (the
-// widest word space of the usual faces is about a third of the size), or,
-// unless only numbers count, a number beside a word further apart than
-// the words of one text stand.
-bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly) {
-  constexpr float kNumbers = 0.5f;
-  constexpr float kMixed = 0.8f;
+// row rather than one text: two values more than a word space apart, or,
+// unless only values count, a value beside a word further apart than the
+// words of one text stand. The texts are read as given: a bracket alone
+// is read with the value it touches.
+bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly, const std::u16string& lt,
+                const std::u16string& rt) {
   if (left.IsVertical() != right.IsVertical()) return false;
   const float size = FMax(left.GetFontSize(), right.GetFontSize());
   const float gap = right.GetStart() - left.GetEnd();
   // Nearer than a word space nothing parts; the texts are read only beyond.
-  if (!FGt(gap, size * kNumbers)) return false;
-  const bool ln = IsNumberText(left.Text());
-  const bool rn = IsNumberText(right.Text());
+  if (!FGt(gap, size * kValueGapSizes)) return false;
+  const bool ln = IsValueText(lt);
+  const bool rn = IsValueText(rt);
   if (ln && rn) return true;
-  if (numbersOnly || ln == rn || !FGt(gap, size * kMixed)) return false;
+  if (numbersOnly || ln == rn || !FGt(gap, size * kMixedGapSizes)) return false;
   // A heading's number before its title, set a tab apart, is one text:
   // "3.2   Social and Emotional Health".
-  if (ln && IsSectionNumber(left.Text()) && StartsWithCapital(right.Text())) return false;
-  return HasWordCharacter(ln ? right.Text() : left.Text());
+  if (ln && IsSectionNumber(lt) && StartsWithCapital(rt)) return false;
+  return HasWordCharacter(ln ? rt : lt);
+}
+
+bool StandApart(const CGRDXTextRun& left, const CGRDXTextRun& right, bool numbersOnly) {
+  return StandApart(left, right, numbersOnly, left.Text(), right.Text());
+}
+
+// Whether the right run starts within a word space of the left's end.
+bool Touches(const CGRDXTextRun& left, const CGRDXTextRun& right) {
+  const float size = FMax(left.GetFontSize(), right.GetFontSize());
+  return left.IsVertical() == right.IsVertical() && !FGt(right.GetStart() - left.GetEnd(), size * kValueGapSizes);
+}
+
+// The first run of a list that shows more than blanks, from position k.
+const CGRDXTextRun* FirstShown(const CTextRunList& runs, size_t k) {
+  for (; k < runs.size(); ++k) {
+    const std::u16string& t = runs[k]->Text();
+    if (t.find_first_not_of(u' ') != std::u16string::npos) return runs[k].get();
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -220,15 +225,15 @@ const CGRDXTextRun& CGRDXTextLine::LastRun() const {
 bool CGRDXTextLine::MayContinue(const CGRDXTextRun& next) const {
   if (runs_.empty()) return false;
   const CGRDXTextRun& last = LastRun();
-  if (std::fabs(Snap(last.X()) - Snap(next.X())) < 0.2f && !last.IsVertical() && !next.IsVertical()) return true;
+  if (std::fabs(Snap(last.X()) - Snap(next.X())) < kSameStart && !last.IsVertical() && !next.IsVertical()) return true;
   return last.RightMark() == 0 && next.LeftMark() == 0;
 }
 
-bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode) {
+bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode, const CGRDXTextRun* follower) {
   if (runs_.empty()) return false;
   const CGRDXTextRun& last = LastRun();
   const bool horizontal = !last.IsVertical() && !next.IsVertical();
-  if (std::fabs(Snap(last.X()) - Snap(next.X())) < 0.2f && horizontal) return true;
+  if (std::fabs(Snap(last.X()) - Snap(next.X())) < kSameStart && horizontal) return true;
   if (last.RightMark() != 0) return false;
   if (next.LeftMark() != 0) return false;
   const std::u16string& lt = last.Text();
@@ -237,11 +242,13 @@ bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode) {
   // The parts of one number or date split over the cell: "12" ".5".
   const bool numberParts = cell && IsNumericLike(lt) && IsNumericLike(nt) &&
                            CountSeparators(lt) + CountSeparators(nt) == 1;
-  if (!headerMode && !numberParts && StandsApartFrom(next)) return false;
+  if (!headerMode && !numberParts && StandsApartFrom(next, false, follower)) return false;
+  // A bracket alone belongs to the value it touches: "(" "12.0".
+  if (!headerMode && (IsOpeningBracket(lt) || IsClosingBracket(nt)) && Touches(last, next)) return true;
   if (last.LeftMark() >= 1 && next.RightMark() > 0 && horizontal) return true;
   if (headerMode) return true;
 
-  const float w = (!lt.empty() && !nt.empty() && lt.back() <= 0x00FE && nt.front() <= 0x00FE) ? 0.18f : 0.6f;
+  const float w = (!lt.empty() && !nt.empty() && lt.back() <= 0x00FE && nt.front() <= 0x00FE) ? kNarrowJoinSizes : kWideJoinSizes;
 
   if (cell) {
     const bool ln = IsNumericLike(lt);
@@ -251,7 +258,7 @@ bool CGRDXTextLine::CanAppend(const CGRDXTextRun& next, bool headerMode) {
         joinedNumber_ = 1;
         return true;
       }
-    } else if (!ln && !nn && FLt(next.GetStart() - last.GetEnd(), 10.0f)) {
+    } else if (!ln && !nn && FLt(next.GetStart() - last.GetEnd(), kCellWordGap)) {
       return true;
     }
   }
@@ -262,7 +269,7 @@ bool CGRDXTextLine::StartsFarRight(const CGRDXTextRun& next) const {
   if (runs_.empty()) return false;
   const CGRDXTextRun& first = *runs_.front();
   return first.Text().size() == 1 && first.RightMark() == 0 && next.LeftMark() == 0 &&
-         FGt(next.GetStart(), 300.0f) && FLe(next.GetStart() - first.GetEnd(), 15.0f);
+         FGt(next.GetStart(), kFarRightStart) && FLe(next.GetStart() - first.GetEnd(), kFarRightGap);
 }
 
 bool CGRDXTextLine::SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& next,
@@ -323,7 +330,8 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   headerMode_ = headerMode ? 1 : 0;
 
   // A run drawn over the last character: keep single characters from now on.
-  if (characterMode_ || (FLe(ns, lc + ls / 5) && FLe(ne, le + ls / 5) && FGe(std::fabs(ns - le), 0.5f))) {
+  if (characterMode_ || (FLe(ns, lc + ls / kOverprintParts) && FLe(ne, le + ls / kOverprintParts) &&
+                         FGe(std::fabs(ns - le), kTouchingGap))) {
     if (!characterMode_) {
       for (const CTextRunPtr& run : runs_)
         for (const CTextRunPtr& c : run->SplitIntoCharacters()) EnterCharacter(c);
@@ -350,7 +358,7 @@ void CGRDXTextLine::AddRun(const CTextRunPtr& next, bool headerMode, const CRuli
   const float size = next->GetFontSize();
   if (headerMode) {
     if (!FEq(tail.GetStart(), 0.0f) && FLe(std::fabs(lc), 0.0f)) lc = tail.GetStart() + tail.GetWidth();
-    if (size != 0.0f) spaces = SpaceCount((static_cast<double>(ns) - lc) / (static_cast<double>(size) * 1.5));
+    if (size != 0.0f) spaces = SpaceCount((static_cast<double>(ns) - lc) / (static_cast<double>(size) * kHeaderSpaceSizes));
   } else if (tail.RightMark() == 0 && tail.LeftMark() > 0 && next->LeftMark() == 0 && next->RightMark() > 0) {
     const std::u16string& nt = next->Text();
     const int k = (!nt.empty() && Narrow(nt.back()) && Narrow(nt.front())) ? 1 : 2;
@@ -437,7 +445,7 @@ bool CGRDXTextLine::InsertBlankRun(float width, size_t position) {
 
 void CGRDXTextLine::Merge(const CGRDXTextLine& other, CBlankStyleCache* blankStyles) {
   const float gap = Snap(other.GetStart() - GetEnd());
-  bool blankGap = FGt(gap, 3.0f);
+  bool blankGap = FGt(gap, kMergeBlankGap);
   if (!blankGap && !runs_.empty() && !other.runs_.empty()) {
     const CGRDXTextRun& last = *runs_.back();
     const CGRDXTextRun& first = *other.runs_.front();
@@ -466,26 +474,47 @@ bool CGRDXTextLine::CanMergeLines(const CGRDXTextLine& next) const {
   const std::u16string& lt = runs_.back()->Text();
   const std::u16string& nt = next.runs_.front()->Text();
   const bool narrow = !lt.empty() && Narrow(lt.back()) && !nt.empty() && Narrow(nt.front());
-  return StartsWithin(next, narrow ? 2.0f : 0.8f) && next.leftRule_ == 0 && rightRule_ == 0 &&
+  return StartsWithin(next, narrow ? kNarrowMergeSizes : kWideMergeSizes) && next.leftRule_ == 0 && rightRule_ == 0 &&
          !KeepsValuesApart(next);
 }
 
-bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly) const {
-  return !runs_.empty() && StandApart(LastRun(), next, numbersOnly);
+std::u16string CGRDXTextLine::ClosedValueText() const {
+  const std::u16string& t = runs_.back()->Text();
+  if (characterMode_ != 0 || runs_.size() < 2 || !IsClosingBracket(t)) return t;
+  return runs_[runs_.size() - 2]->Text() + t;
+}
+
+bool CGRDXTextLine::StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly, const CGRDXTextRun* follower) const {
+  if (runs_.empty()) return false;
+  const CGRDXTextRun& last = LastRun();
+  const std::u16string lt = characterMode_ != 0 ? last.Text() : ClosedValueText();
+  if (follower != nullptr && IsOpeningBracket(next.Text()) && Touches(next, *follower))
+    return StandApart(last, next, numbersOnly, lt, next.Text() + follower->Text());
+  return StandApart(last, next, numbersOnly, lt, next.Text());
 }
 
 bool CGRDXTextLine::KeepsValuesApart(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
-  return StandApart(*runs_.back(), *next.runs_.front(), false);
+  const CGRDXTextRun& first = *next.runs_.front();
+  std::u16string rt = first.Text();
+  if (IsOpeningBracket(rt)) {
+    if (const CGRDXTextRun* value = FirstShown(next.runs_, 1)) rt += value->Text();
+  }
+  return StandApart(*runs_.back(), first, false, ClosedValueText(), rt);
+}
+
+bool CGRDXTextLine::PartsValueFromWord(const CGRDXTextLine& next) const {
+  if (runs_.empty() || next.runs_.empty() || headerMode_ != 0) return false;
+  if (!StartsWithin(next, kNarrowMergeSizes) || next.leftRule_ != 0 || rightRule_ != 0) return false;
+  const CGRDXTextRun& last = *runs_.back();
+  const CGRDXTextRun& first = *next.runs_.front();
+  return StandApart(last, first, false) && !StandApart(last, first, true);
 }
 
 bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
-  // Word gaps inside a ruled cell measure about a third of the font size;
-  // the columns of a row ruled only above and below stand a size and more
-  // apart, inside the two sizes over which loose lines merge. So lines of
-  // one ruled row band join only within 0.8 of the size, the merge distance
-  // for wide characters.
-  constexpr float kRowJoinSizes = 0.8f;
+  // The columns of a row ruled only above and below stand inside the two
+  // sizes over which loose lines merge, so lines of one ruled row band join
+  // only within the merge distance for wide characters.
   return ruleAbove_ != 0 && ruleBelow_ != 0 && next.ruleAbove_ == ruleAbove_ && next.ruleBelow_ == ruleBelow_ &&
          !StartsWithin(next, kRowJoinSizes);
 }
@@ -493,7 +522,7 @@ bool CGRDXTextLine::KeptApartInRow(const CGRDXTextLine& next) const {
 bool CGRDXTextLine::CanJoinRuled(const CGRDXTextLine& next) const {
   if (runs_.empty() || next.runs_.empty()) return false;
   return next.rightRule_ != 0 && leftRule_ != 0 && next.leftRule_ == 0 && rightRule_ == 0 &&
-         FLt(next.GetStart() - GetEnd(), 22.0f) && !KeepsValuesApart(next);
+         FLt(next.GetStart() - GetEnd(), kRuledJoinGap) && !KeepsValuesApart(next);
 }
 
 void CGRDXTextLine::TurnUpwardText() {

@@ -49,8 +49,10 @@ class CGRDXTextLine final : public CGRDXMeta {
 
   // Whether the next run may go on this line at all (cell marks).
   [[nodiscard]] bool MayContinue(const CGRDXTextRun& next) const;
-  // Whether the next run is near enough to join; may set the joined-number flag.
-  [[nodiscard]] bool CanAppend(const CGRDXTextRun& next, bool headerMode);
+  // Whether the next run is near enough to join; may set the joined-number
+  // flag. The follower, the run after the next, is read with a lone
+  // opening bracket it touches.
+  [[nodiscard]] bool CanAppend(const CGRDXTextRun& next, bool headerMode, const CGRDXTextRun* follower = nullptr);
   [[nodiscard]] bool StartsFarRight(const CGRDXTextRun& next) const;
   [[nodiscard]] bool SameColumns(const CGRDXTextRun& last, const CGRDXTextRun& next,
                                  const CRulingList& rulings) const;
@@ -80,10 +82,17 @@ class CGRDXTextLine final : public CGRDXMeta {
   // Whether the next run and the line's last are two values of a table row:
   // numbers side by side, or (unless only numbers count) a number beside a
   // word, too far apart for one text.
-  [[nodiscard]] bool StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly = false) const;
+  // A lone opening bracket as the next run is read with the follower it
+  // touches.
+  [[nodiscard]] bool StandsApartFrom(const CGRDXTextRun& next, bool numbersOnly = false,
+                                     const CGRDXTextRun* follower = nullptr) const;
   // Whether the meeting runs of this line and the next are two values of a
   // table row, which no join may put into one line.
   [[nodiscard]] bool KeepsValuesApart(const CGRDXTextLine& next) const;
+  // Whether the next line would merge with this one but for a value beside
+  // a word set further apart than the words of one text ("2" "Quantifying",
+  // "Página" "1"): whether they are one text is for the rows around to say.
+  [[nodiscard]] bool PartsValueFromWord(const CGRDXTextLine& next) const;
   // A line of text turned a quarter anticlockwise holds its runs top down
   // and their characters in reverse: the runs keep their places and take
   // the text of the line read from the bottom up. Once per line, before
@@ -99,6 +108,9 @@ class CGRDXTextLine final : public CGRDXMeta {
 
  private:
   const CGRDXTextRun& LastRun() const;
+  // The last run's text, with the run before it when it is a lone closing
+  // bracket: the bracket is read with the value it closes.
+  [[nodiscard]] std::u16string ClosedValueText() const;
   void EnterCharacter(const CTextRunPtr& character);
 
   CTextRunList runs_;

@@ -9,6 +9,7 @@
 
 #include "3_analysis/CTextRunPool.h"
 #include "3_analysis/CTextStyleCache.h"
+#include "3_analysis/ValueText.h"
 
 
 namespace {
@@ -148,7 +149,8 @@ struct CGRDXTextRun::ItemText {
   char16_t Unit(size_t i) const {
     char16_t c;
     std::memcpy(&c, bytes + 2 * i, sizeof c);
-    return c;
+    // A tab is a gap between words, never a character of a cell.
+    return c == u'\t' ? kSpace : c;
   }
   float End(size_t i) const {
     if (i < known) return ends[i];
@@ -165,6 +167,7 @@ struct CGRDXTextRun::ItemText {
   std::u16string Slice(size_t first, size_t end) const {
     std::u16string text(end - first, u'\0');
     if (end > first) std::memcpy(text.data(), bytes + 2 * first, 2 * (end - first));
+    std::replace(text.begin(), text.end(), u'\t', kSpace);
     return text;
   }
 };
@@ -387,6 +390,94 @@ CTextRunList CGRDXTextRun::SplitSpacedRun() const {
     for (size_t k = i; k < j && k < glyphEnds_.size(); ++k) ends.push_back(glyphEnds_[k]);
     pieces.push_back(MakePiece(i, j, p, EndOf(j - 1) - p, std::move(ends)));
     i = j;
+  }
+  return pieces;
+}
+
+namespace {
+
+// A word of a run's text: [first, end) of its units.
+struct TextWord {
+  size_t first;
+  size_t end;
+};
+
+// Whether the single space between two values parts them: not where the
+// right value could be a group of three digits of a number grouped by
+// spaces ("1 107"), nor at a bracket, which may hold the left value's share
+// ("63 (18.5%)").
+// Leader dots: three points or more and nothing else, leading the eye from
+// a row's label to its values.
+bool IsLeader(const std::u16string& t) {
+  constexpr size_t kFewestLeaderDots = 3;
+  return t.size() >= kFewestLeaderDots && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'.'; });
+}
+
+bool SpaceParts(const std::u16string& left, const std::u16string& right) {
+  constexpr size_t kGroupDigits = 3;
+  if (IsLeader(left)) return IsValueText(right);
+  if (!IsValueText(left) || !IsValueText(right) || IsNoteMark(right)) return false;
+  const auto digits = [](const std::u16string& t) {
+    return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (digits(left) && left.size() <= kGroupDigits && digits(right) && right.size() == kGroupDigits) return false;
+  return left.back() != u')' && right.front() != u'(';
+}
+
+}  // namespace
+
+CTextRunList CGRDXTextRun::SplitAtValueGaps() const {
+  // Two spaces or more are a gap the page set as spaces, as a typewriter
+  // table does; one space parts the words of a text.
+  constexpr size_t kGapSpaces = 2;
+  CTextRunList pieces;
+  const std::u16string& t = Text();
+  if (t.find(std::u16string(kGapSpaces, kSpace)) == std::u16string::npos && t.find(u"... ") == std::u16string::npos)
+    return pieces;
+  std::vector<TextWord> words;
+  for (size_t i = 0; i < t.size();) {
+    while (i < t.size() && t[i] == kSpace) ++i;
+    if (i == t.size()) break;
+    size_t j = i;
+    while (j < t.size() && t[j] != kSpace) ++j;
+    words.push_back(TextWord{i, j});
+    i = j;
+  }
+  if (words.size() < 2) return pieces;
+  const auto word = [&](size_t k) { return t.substr(words[k].first, words[k].end - words[k].first); };
+  const auto wide = [&](size_t k) { return words[k + 1].first - words[k].end >= kGapSpaces; };
+  // Only a run with a wide gap between two values is a row of a table set in
+  // spaces; prose keeps its spaces, and a value keeps its note mark.
+  bool table = false;
+  for (size_t k = 0; k + 1 < words.size() && !table; ++k)
+    table = (wide(k) || IsLeader(word(k))) && (IsValueText(word(k)) || IsLeader(word(k))) &&
+            IsValueText(word(k + 1)) && !IsNoteMark(word(k + 1));
+  if (!table) return pieces;
+  // A piece starts one character before its first character's end: the end
+  // of the space before it may lie far left of it, where the page moved the
+  // pen between the columns. The width is the mean step between the
+  // characters of a word.
+  float steps = 0.0f;
+  size_t count = 0;
+  for (const TextWord& w : words) {
+    if (w.end - w.first < 2) continue;
+    steps += EndOf(w.end - 1) - EndOf(w.first);
+    count += w.end - w.first - 1;
+  }
+  const float character = count > 0 ? steps / static_cast<float>(count) : 0.0f;
+  size_t from = 0;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const bool last = k + 1 == words.size();
+    const bool cut = last || (wide(k) ? !(IsValueText(word(k)) && IsNoteMark(word(k + 1)))
+                                      : SpaceParts(word(k), word(k + 1)));
+    if (!cut) continue;
+    const size_t i = words[from].first;
+    const size_t j = words[k].end;
+    const float p = i > 0 && character > 0.0f ? std::max(StartOf(i), EndOf(i) - character) : StartOf(i);
+    CGlyphEndList ends;
+    for (size_t g = i; g < j && g < glyphEnds_.size(); ++g) ends.push_back(glyphEnds_[g]);
+    pieces.push_back(MakePiece(i, j, p, EndOf(j - 1) - p, std::move(ends)));
+    from = k + 1;
   }
   return pieces;
 }

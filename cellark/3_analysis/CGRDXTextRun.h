@@ -136,6 +136,10 @@ class CGRDXTextRun final : public CGRDXMeta {
   [[nodiscard]] bool HasIdeographicSpaces() const;
   [[nodiscard]] CTextRunList SplitSpacedRun() const;
   [[nodiscard]] CTextRunList SplitAtIdeographicSpaces() const;
+  // A run that sets two values two spaces or more apart is a table row set
+  // in spaces: the pieces of its columns, parted at such gaps and at single
+  // spaces between two values; empty for any other run.
+  [[nodiscard]] CTextRunList SplitAtValueGaps() const;
   // Writes the run into a copy of its text item; the copy then owns a new
   // text buffer (n + 1 units) and glyph-end array (n floats), both from
   // malloc, which ReleaseTextRecord frees.

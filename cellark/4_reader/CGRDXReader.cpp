@@ -187,6 +187,9 @@ void CGRDXReader::AddTextItem(ContentItemTD& item) {
     int region = -1;
     if (FindRegionOfText(run, region)) {
       pageRegions_[static_cast<size_t>(region)]->texts.push_back(CopyTextForRegion(text, *run));
+    } else if (!run->SplitAtValueGaps().empty()) {
+      run->OwnStyle();
+      for (const CTextRunPtr& part : run->SplitAtValueGaps()) textCollector_.AddRun(part);
     } else if (!run->Text().empty() && run->HasWideSpacing()) {
       run->OwnStyle();
       for (const CTextRunPtr& part : run->SplitSpacedRun()) textCollector_.AddRun(part);

@@ -4,6 +4,7 @@
 #include "5_compose/CGRDXCompose.h"
 
 #include "3_analysis/CBlankStyleCache.h"
+#include "3_analysis/RowColumns.h"
 
 void CGRDXCompose::ComposeTextBlocks(CGRDXTextCollector& collector,
                                      const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
@@ -64,4 +65,7 @@ void CGRDXCompose::JoinBlockLines(const std::map<CGRDXGroupKey, CGRDXPathGroupPt
       block->JoinMarkedLines(&blankStyles, &fills);
     }
   }
+  // A number and the words reading on with it, parted where a table's value
+  // stands beside a word, are one text where the rows around show no column.
+  if (headerMode == 0) JoinValuesOutsideColumns(blocks, &blankStyles);
 }

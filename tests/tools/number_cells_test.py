@@ -1,11 +1,13 @@
-"""Lists the workbook cells that hold nothing but two or more numbers, the
+"""Lists the workbook cells that hold two or more numbers side by side, the
 mark of table columns read as one cell, over the corpus's table PDFs and the
 bundled samples; and counts the samples' cells typed as numbers.
 
-A number is a token of digits with grouping commas, a decimal point, a
-leading sign or currency sign, parentheses or a percent sign, or a date of
-digits parted by '/', '-' or '.'. A number grouped by single spaces
-("100 000") is one number, not two.
+A number is every text the converter types as one and the values a table
+prints beside them: digits with grouping commas or points, a decimal point
+or comma, a leading sign (also U+2212 and the triangle marks), a currency
+sign, parentheses, a percent sign, or a date of digits parted by '/', '-'
+or '.'. A number grouped by single spaces ("100 000") is one number, not
+two; a note mark ("(1)") is no number of its own.
 
 Usage: number_cells_test.py TABULON CORPUS_DIR SAMPLES_DIR [--jobs N]
 Prints every listed cell and the counts; exits 1 when the corpus holds
@@ -29,33 +31,38 @@ from conservation_test import manifest_pdfs, run  # noqa: E402
 
 openpyxl = prerequisite.import_or_end("openpyxl", prerequisite.OPENPYXL)
 
-CORPUS_LIMIT = 40
+# Three cells hold two values typed as one text: eu-007's "St Hubert 41
+# (18.7%)", us-028's "19 40" and anticlockwise_table_2's row of bracketed
+# values.
+CORPUS_LIMIT = 3
 # The spanning-header samples type "63 (18.5%)" and its like into one cell:
 # eight cells in each of the two samples.
 SAMPLES_LIMIT = 16
 # The samples' number cells, counted when the check was written.
 SAMPLES_NUMBERS = 212
 
+# Brackets go in pairs: "(46" in a sentence is no value.
 NUMBER = re.compile(r"[(]?[-\u2212+\u25B2\u25B3]?[$\u20AC\u00A3\u00A5\\]?[-\u2212+]?"
-                    r"(?:\d{1,3}(?:,\d{3})+|\d+)?(?:\.\d+)?%?[)]?")
+                    r"(?:\d{1,3}(?:,\d{3})+|\d{1,3}(?:\.\d{3})+(?=,)|\d+)?(?:[.,]\d+)?\s?%?[)]?")
 DATE = re.compile(r"\d{1,4}([/.-])\d{1,2}\1\d{1,4}")
-SPACE_GROUPED = re.compile(r"\d{1,3}(?: \d{3})+(?:[.,]\d+)?")
+NOTE_MARK = re.compile(r"[(\[][0-9A-Za-z]{1,2}[)\]]")
+SPACE_GROUPED = re.compile(r"(?<![\d,.])\d{1,3}(?: \d{3})+(?:[.,]\d+)?(?![\d,.])")
 
 
 def is_number(token):
+    if NOTE_MARK.fullmatch(token) or token.startswith("(") != token.endswith(")"):
+        return False
     return any(c.isdigit() for c in token) and bool(NUMBER.fullmatch(token) or DATE.fullmatch(token))
 
 
-def numbers_only(text):
-    """Whether a cell's text is two or more numbers and nothing else."""
-    tokens = text.split()
-    if len(tokens) < 2 or SPACE_GROUPED.fullmatch(text.strip()):
-        return False
-    return all(is_number(t) for t in tokens)
+def numbers_side_by_side(text):
+    """Whether a cell's text holds two numbers next to each other."""
+    tokens = SPACE_GROUPED.sub(lambda m: m.group(0).replace(" ", ""), text).split()
+    return any(is_number(a) and is_number(b) for a, b in zip(tokens, tokens[1:]))
 
 
 def scan(path):
-    """([(sheet!cell, text)] of the number-only cells, count of number cells)."""
+    """([(sheet!cell, text)] of the cells of numbers side by side, count of number cells)."""
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         wb = openpyxl.load_workbook(path)
@@ -65,7 +72,7 @@ def scan(path):
             for c in row:
                 if isinstance(c.value, (int, float)) and not isinstance(c.value, bool):
                     numbers += 1
-                elif isinstance(c.value, str) and numbers_only(c.value):
+                elif isinstance(c.value, str) and numbers_side_by_side(c.value):
                     found.append(("%s!%s" % (ws.title, c.coordinate), c.value))
     return found, numbers
 
@@ -116,7 +123,7 @@ def main():
             print("%s %s: %r" % (label, where, text))
         for line in failures:
             print(line)
-        print("%s: %d cells of numbers only (at most %d), %d number cells" % (title, len(listed), limit, numbers))
+        print("%s: %d cells of numbers side by side (at most %d), %d number cells" % (title, len(listed), limit, numbers))
         failed = failed or bool(failures) or len(listed) > limit
         if title == "samples" and numbers < SAMPLES_NUMBERS:
             print("samples: %d number cells, fewer than %d" % (numbers, SAMPLES_NUMBERS))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "3_analysis/CGRDXTextBlock.h"
+#include "3_analysis/RowColumns.h"
 #include "rulings_test_util.h"
 #include "text_test_util.h"
 
@@ -323,6 +324,85 @@ TEST(TextBlockRanges, NumbersColumnsApartAreNoDate) {
                               MakeRun(u"15", 100, 100, 10, 6)});
   date->BuildLines({}, false);
   EXPECT_EQ(date->Lines().size(), 1u);
+}
+
+// A bracket drawn as a run of its own belongs to the value it touches, not
+// to the value a column before it: "63.2", "(" and "12.0–14.5)" are two
+// values, however the lines join.
+TEST(TextBlockRanges, LoneBracketGoesWithTheValueItTouches) {
+  struct Case {
+    std::vector<std::u16string> texts;
+    std::vector<float> starts;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{u"63.2", u"(", u"12.0\u201314.5)"}, {0, 26, 31.5f}, {"63.2", "(12.0?14.5)"}},
+      {{u"(12.0\u201314.5", u")", u"7"}, {0, 50.5f, 62}, {"(12.0?14.5)", "7"}},
+      // Nearer than a word space the three are one text.
+      {{u"63.2", u"(", u"12.0)"}, {0, 24, 29.5f}, {"63.2 (12.0)"}},
+  };
+  for (const Case& c : cases) {
+    CTextRunList runs;
+    for (size_t k = 0; k < c.texts.size(); ++k) runs.push_back(MakeRun(c.texts[k], c.starts[k], 100, 10, 5));
+    CTextBlockPtr block = Block(runs);
+    block->BuildLines({}, false);
+    block->MergeAdjacentLines();
+    std::vector<std::string> texts;
+    for (const auto& l : block->Lines()) texts.push_back(Narrow(l->GetText()));
+    EXPECT_EQ(texts, c.lines) << Narrow(c.texts[0]);
+  }
+}
+
+// A number set a tab before its words (a heading's number, a page footer)
+// is one text where the rows around show no column at the gap; in a table,
+// where they do, a rank and a name stay two values.
+TEST(TextBlockLines, ValueAndWordsJoinWhereNoColumnStands) {
+  using Row = std::vector<std::pair<std::u16string, float>>;  // texts and starts
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;             // baselines 100, 112, 124, ...
+    std::vector<std::string> firstRow;
+  };
+  const Case cases[] = {
+      {"heading", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"Behavior Changes", 0}}},
+       {"2 Quantifying costs"}},
+      {"wrapped title", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"Behavior Changes", 20}}},
+       {"2 Quantifying costs"}},
+      {"footer", {{{u"P\u00E1gina", 0}, {u"1", 45}, {u"de", 62}, {u"9", 84}}}, {"P?gina 1 de 9"}},
+      {"prose", {{{u"2", 0}, {u"Quantifying costs", 20}}, {{u"and the words of a paragraph", 0}}},
+       {"2 Quantifying costs"}},
+      {"table", {{{u"12", 0}, {u"Alabama", 20}}, {{u"11", 0}, {u"Alaska", 20}}}, {"12", "Alabama"}},
+      // A total's value over a column's value that ends where it does.
+      {"total", {{{u"872,675", 0}, {u"Total", 50}}, {{u"828,866", 0}}}, {"872,675", "Total"}},
+  };
+  for (const Case& c : cases) {
+    CTextBlockList blocks;
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+      CTextRunList runs;
+      for (const auto& [text, start] : c.rows[r])
+        runs.push_back(MakeRun(text, start, 100 + 12.0f * static_cast<float>(r), 10, 5));
+      blocks.push_back(Block(runs));
+      blocks.back()->BuildLines({}, false);
+      blocks.back()->MergeAdjacentLines();
+    }
+    JoinValuesOutsideColumns(blocks, nullptr);
+    std::vector<std::string> texts;
+    for (const auto& l : blocks[0]->Lines()) {
+      std::string t = Narrow(l->GetText());
+      t.erase(std::unique(t.begin(), t.end(), [](char a, char b) { return a == ' ' && b == ' '; }), t.end());
+      texts.push_back(t);
+    }
+    EXPECT_EQ(texts, c.firstRow) << c.what;
+  }
+  // The rank and name of the second row of a table stay apart too.
+  CTextBlockList table;
+  for (int r = 0; r < 3; ++r) {
+    table.push_back(Block({MakeRun(u"12", 0, 100 + 12.0f * r, 10, 5), MakeRun(u"Alabama", 20, 100 + 12.0f * r, 10, 5)}));
+    table.back()->BuildLines({}, false);
+    table.back()->MergeAdjacentLines();
+  }
+  JoinValuesOutsideColumns(table, nullptr);
+  EXPECT_EQ(LineTexts(*table[1]), (std::vector<std::string>{"12", "Alabama"}));
 }
 
 // Dates and parenthesised numbers in full-width forms join over their runs

@@ -55,6 +55,40 @@ TEST(TextCollector, FlushGivesSingleCharactersTheQueueDirection) {
   EXPECT_TRUE(ignoring.PendingRuns().empty());
 }
 
+// An ordinal's suffix set raised and smaller after its digit stays with the
+// digit ("3rd", "3rd–5th"); a suffix on the baseline, one apart from the
+// digit, one after a word, or a word raised as a note keeps its own run.
+TEST(TextCollector, RaisedOrdinalSuffixJoinsItsDigit) {
+  struct Case {
+    std::vector<std::u16string> texts;
+    std::vector<float> starts;
+    std::vector<float> baselines;
+    std::vector<std::string> runs;
+  };
+  const Case cases[] = {
+      {{u"end of 3", u"rd", u" grade"}, {0, 48, 56}, {100, 96, 100}, {"end of 3rd", " grade"}},
+      {{u"3", u"rd", u"\u20135", u"th"}, {0, 6, 14, 26}, {100, 96, 100, 96}, {"3rd", "?5th"}},
+      {{u"3 ", u"rd"}, {0, 6}, {100, 96}, {"3rd"}},      // a space kept after the digit
+      {{u"3", u"r", u"d"}, {0, 6, 10}, {100, 96, 96}, {"3rd"}},  // a run a character
+      {{u"3", u"rd"}, {0, 6}, {100, 100}, {"3", "rd"}},   // on the baseline
+      {{u"3", u"rd"}, {0, 12}, {100, 96}, {"3", "rd"}},   // apart
+      {{u"and", u"rd"}, {0, 18}, {100, 96}, {"and", "rd"}},  // no digit
+      {{u"12", u"ab"}, {0, 12}, {100, 96}, {"12", "ab"}},    // no ordinal suffix
+  };
+  for (const Case& c : cases) {
+    CGRDXTextCollector collector;
+    for (size_t k = 0; k < c.texts.size(); ++k) {
+      const bool suffix = c.baselines[k] < 100;
+      collector.AddRun(MakeRun(c.texts[k], c.starts[k], c.baselines[k], suffix ? 7 : 10, suffix ? 4 : 6));
+    }
+    collector.FlushRuns();
+    std::vector<std::string> texts;
+    for (const auto& group : collector.Groups())
+      for (const auto& run : group->Runs()) texts.push_back(Narrow(run->Text()));
+    EXPECT_EQ(texts, c.runs) << Narrow(c.texts[0]);
+  }
+}
+
 // The queue as first written, a vector whose front is erased: the groups
 // (kind and runs) and every run's direction it gives.
 struct QueueResult {

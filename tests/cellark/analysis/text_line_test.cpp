@@ -360,6 +360,16 @@ TEST(TextLine, ValuesSideBySideStayApart) {
       {u"(", u"1,234", 19, false},       // a bracket is no word
       {u"ab", u"cd", 19, false},         // words: the two-size merge
       {u"1.2.3a", u"4b", 19, false},     // neither a number nor a date
+      {u"12.4", u"56.7%", 6, true},      // percentages, which the reader leaves as text
+      {u"56.7%", u"-1.2%", 6, true},
+      {u"+3.4", u"\u22120.5", 6, true},   // signs the reader does not take
+      {u"-0.5", u"12", 6, true},         // a negative zero
+      {u"63.2", u"(12.0\u201314.5)", 6, true},  // a bracketed range
+      {u"12.0\u201314.5", u"7", 6, true},
+      {u"(12.0", u"14.5)", 6, true},     // one bracket of a pair each
+      {u"56.7%", u"-1.2%", 4, false},    // a word space: one text
+      {u"(405) 680-3701", u"2014/09/14", 5.7f, true},  // a telephone number and a date
+      {u"-", u"2014/08/20", 6, true},    // a dash for no value
   };
   for (const Case& c : cases) {
     const std::u16string left(c.left);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "3_analysis/CGRDXTextLine.h"
 #include "text_test_util.h"
 
 namespace {
@@ -157,6 +158,56 @@ TEST(TextRun, WideCharacterSpacingSplitsPerCharacter) {
 
   item.record.item.charSpacing = 2.9f;
   EXPECT_FALSE(item.Load()->HasWideSpacing());
+}
+
+// A table set in spaces, a row to a run: the run parts at gaps of two
+// spaces or more between values and at single spaces between two values;
+// prose, a value with its note mark and numbers grouped by spaces stay.
+TEST(TextRun, RunOfValuesSetInSpacesSplitsIntoColumns) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::string> pieces;  // none: the run stays whole
+  };
+  const Case cases[] = {
+      {u"0.99 ....  800   880   960 1,040", {"0.99 ....", "800", "880", "960", "1,040"}},
+      {u"Proportion   1.0   1.1", {"Proportion", "1.0", "1.1"}},
+      {u"0.99 ....... 1,360", {"0.99 .......", "1,360"}},  // a leader before the value
+      {u"12.4  56.7%  -1.2%", {"12.4", "56.7%", "-1.2%"}},
+      {u"1 107  2 300", {"1 107", "2 300"}},
+      {u"63 (18.5%)  12", {"63 (18.5%)", "12"}},
+      {u"10,000  (1)", {}},
+      {u"10,000  10,000  (1", {"10,000", "10,000  (1"}},  // the page drew ")" apart
+      {u"Total  10,000  (1)", {}},
+      {u"The year  2004 was dry", {}},
+      {u"2  Quantifying the costs", {}},
+      {u"800 880 960", {}},
+  };
+  for (const Case& c : cases) {
+    TextItem item(c.text, 0, 50, 10, 5);
+    CTextRunPtr run = item.Load();
+    std::vector<std::string> texts;
+    for (const CTextRunPtr& piece : run->SplitAtValueGaps()) texts.push_back(Narrow(piece->Text()));
+    EXPECT_EQ(texts, c.pieces) << Narrow(c.text);
+  }
+  // Each piece keeps its characters' places.
+  TextItem row(u"ab  12   345", 0, 50, 10, 5);
+  CTextRunList pieces = row.Load()->SplitAtValueGaps();
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_FLOAT_EQ(pieces[2]->GetStart(), 45.0f);
+  EXPECT_FLOAT_EQ(pieces[2]->GetWidth(), 15.0f);
+  EXPECT_EQ(EndsOf(*pieces[2]), (std::vector<float>{50.0f, 55.0f, 60.0f}));
+}
+
+// A tab the page drew is a gap between words, never a character of a cell:
+// a value with a trailing tab is a number.
+TEST(TextRun, TabReadsAsASpace) {
+  TextItem value(u"902,418.00\t", 0, 50, 10, 5);
+  CGRDXTextLine line(value.Load());
+  line.Finish();
+  EXPECT_EQ(Narrow(line.GetText()), "902,418.00");
+  EXPECT_EQ(line.DetectKind(), 2);
+  TextItem words(u"deaths\tper\t100,000", 0, 50, 10, 5);
+  EXPECT_EQ(Narrow(words.Load()->Text()), "deaths per 100,000");
 }
 
 TEST(TextRun, WideWordSpacingSplitsPerWord) {

@@ -1,0 +1,152 @@
+#include "3_analysis/ValueText.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "3_analysis/CGRDXNumberFormat.h"
+
+namespace {
+
+// A text longer than any value is not read at all: a line of many runs asks
+// after its growing last run at every step.
+constexpr size_t kLongestValue = 40;
+// A note mark holds a digit or letter or two between its brackets.
+constexpr size_t kLongestNoteMark = 2;
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsLatinLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsEdgeBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x00A0; }
+bool IsMinus(char16_t c) { return c == u'-' || c == 0x2212; }
+bool IsRangeDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
+
+std::u16string Trimmed(const std::u16string& text) {
+  size_t first = 0;
+  while (first < text.size() && IsEdgeBlank(text[first])) ++first;
+  size_t end = text.size();
+  while (end > first && IsEdgeBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+// Digit groups of one to four parted by one separator used throughout:
+// "31/12/2020", "2020-01-31", "31.12.2020".
+bool IsDateText(const std::u16string& t) {
+  const size_t at = t.find_first_of(u"/-.");
+  if (at == std::u16string::npos) return false;
+  const char16_t separator = t[at];
+  int groups = 0;
+  size_t length = 0;
+  for (char16_t c : t) {
+    if (c == separator) {
+      if (length == 0) return false;
+      ++groups;
+      length = 0;
+    } else if (IsDigit(c) && ++length <= 4) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return length > 0 && groups == 2;
+}
+
+bool ReadsAsNumber(std::u16string t) {
+  CGRDXNumberFormat value(std::move(t));
+  const int kind = value.ParseNumberText();
+  return kind == kNumKindNumber || kind == kNumKindCurrency;
+}
+
+// A number as the reader takes it, a date, a code of digits, or a number in
+// brackets (the reader keeps "(21.9)" as text, taking it for a code).
+bool IsPlainValue(const std::u16string& t) {
+  if (t.empty()) return false;
+  if (std::all_of(t.begin(), t.end(), IsDigit)) return true;
+  if (IsLatinLetter(t.front())) return false;
+  if (ReadsAsNumber(t) || IsDateText(t)) return true;
+  if (t.size() < 3 || t.front() != u'(' || t.back() != u')') return false;
+  return ReadsAsNumber(t.substr(1, t.size() - 2));
+}
+
+// A plain value behind a sign or before a percent sign: "+3.4", "−0.5",
+// "-1.2%", "56.7 %". The reader types none of them (a negative zero and a
+// percentage stay text) but each is one value of a column.
+bool IsSignedValue(std::u16string t) {
+  bool marked = false;
+  if (!t.empty() && t.back() == u'%') {
+    t.pop_back();
+    while (!t.empty() && IsEdgeBlank(t.back())) t.pop_back();
+    marked = true;
+  }
+  if (!t.empty() && (t.front() == u'+' || IsMinus(t.front()) || t.front() == 0x00B1)) {
+    t.erase(0, 1);
+    marked = true;
+  }
+  return marked && IsPlainValue(t);
+}
+
+bool IsSingleValue(const std::u16string& t) { return IsPlainValue(t) || IsSignedValue(t); }
+
+// A dash alone: the value of a column that has none.
+bool IsNoneMark(const std::u16string& t) { return t.size() == 1 && IsRangeDash(t[0]); }
+
+// A number of digits grouped by brackets, dashes, points and single spaces,
+// as telephone numbers and reference codes are written: "(405) 680-3701".
+bool IsCodeText(const std::u16string& t) {
+  constexpr int kFewestDigits = 3;
+  int digits = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (IsDigit(c)) {
+      ++digits;
+    } else if (c == u' ') {
+      if (i == 0 || t[i - 1] == u' ') return false;
+    } else if (c != u'(' && c != u')' && c != u'-' && c != u'.' && c != u'/') {
+      return false;
+    }
+  }
+  return digits >= kFewestDigits && (IsDigit(t.front()) || t.front() == u'(') && IsDigit(t.back());
+}
+
+}  // namespace
+
+bool IsValueText(const std::u16string& text) {
+  std::u16string t = Trimmed(text);
+  if (t.empty() || t.size() > kLongestValue) return false;
+  // A letter first makes none: the reader stops at it, and a date or a code
+  // holds only digits, separators and brackets.
+  if (IsLatinLetter(t.front())) return false;
+  if (IsSingleValue(t) || IsNoneMark(t) || IsCodeText(t)) return true;
+  // Brackets, whole or one of a pair, belong to the value inside: "(12.0",
+  // "14.5)", "(12.0–14.5)".
+  const bool opens = t.front() == u'(';
+  const bool closes = t.back() == u')';
+  if (closes) t.pop_back();
+  if (opens && !t.empty()) t.erase(0, 1);
+  if (t.empty()) return false;
+  if ((opens || closes) && IsSingleValue(t)) return true;
+  // A range of two values: "12.0–14.5", "25-34". A leading minus is a sign.
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    if (!IsRangeDash(t[i])) continue;
+    if (IsSingleValue(t.substr(0, i)) && IsSingleValue(t.substr(i + 1))) return true;
+  }
+  return false;
+}
+
+bool IsNoteMark(const std::u16string& text) {
+  std::u16string t = Trimmed(text);
+  if (t.size() < 2 || (t.front() != u'(' && t.front() != u'[')) return false;
+  // The closing bracket may come as a run of its own: "(1" then ")".
+  const char16_t close = t.front() == u'(' ? u')' : u']';
+  if (t.back() == close) t.pop_back();
+  if (t.size() < 2 || t.size() > kLongestNoteMark + 1) return false;
+  return std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return IsDigit(c) || IsLatinLetter(c); });
+}
+
+bool IsOpeningBracket(const std::u16string& text) {
+  const std::u16string t = Trimmed(text);
+  return t.size() == 1 && (t[0] == u'(' || t[0] == u'[');
+}
+
+bool IsClosingBracket(const std::u16string& text) {
+  const std::u16string t = Trimmed(text);
+  return t.size() == 1 && (t[0] == u')' || t[0] == u']');
+}

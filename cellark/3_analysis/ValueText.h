@@ -1,0 +1,24 @@
+#pragma once
+// What a text reads as when table columns are told apart: a value (a number
+// in any of the shapes a table prints one), a note mark, a bracket alone.
+
+#include <string>
+
+// A number as the number reader takes it, a date, a code of digits, and the
+// shapes the reader leaves as text yet a table prints as values: a
+// percentage, a signed value, a bracketed value, a range of two values
+// ("12.0–14.5"), a code of digits grouped by brackets and dashes ("(405)
+// 680-3701"), a dash standing for no value. A bracket that opens or closes
+// counts with the value it holds ("(12.0", "14.5)"). Spaces at the edges do
+// not count.
+bool IsValueText(const std::u16string& text);
+
+// A mark that refers a value to its note: a digit or letter or two in
+// brackets, "(1)", "(a)", or its opening part when the page drew the
+// closing bracket apart ("(1"). Beside a value it belongs to it.
+bool IsNoteMark(const std::u16string& text);
+
+// An opening or a closing bracket alone (spaces at the edges aside): it
+// belongs to the value it touches.
+bool IsOpeningBracket(const std::u16string& text);
+bool IsClosingBracket(const std::u16string& text);
