@@ -122,6 +122,28 @@ TEST(GraphicsStreamReader, ChainsAndLengthsOfStreamDictionaries) {
   }
 }
 
+// A filter name of an array may be given by reference (through a chain
+// too): the chain is the one the names written in place build.
+TEST(GraphicsStreamReader, FilterNamesByReference) {
+  testkit::PdfBuilder b;
+  b.Object(40, "/FlateDecode");
+  b.Object(41, "40 0 R");
+  b.Object(42, "[/AHx 41 0 R]");
+  const int control = b.Stream("<< /Filter [/AHx /FlateDecode] >>", "xyz", {.writeLength = false}).num;
+  std::vector<int> nums;
+  for (const char* filter : {"[/AHx 40 0 R]", "[/AHx 41 0 R]", "42 0 R", "[40 0 R]"}) {
+    nums.push_back(b.Stream("<< /Filter " + std::string(filter) + " >>", "xyz", {.writeLength = false}).num);
+  }
+  const int single = b.Stream("<< /Filter [/FlateDecode] >>", "xyz", {.writeLength = false}).num;
+  TestDoc doc(b.BuildFile());
+  int32_t length = 0;
+  Status status = Status::kSyntax;
+  const std::string expected = ValueChain(doc, control, &length, &status);
+  EXPECT_NE(expected.find("kind=3"), std::string::npos) << expected;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ValueChain(doc, nums[i], &length, &status), expected) << i;
+  EXPECT_EQ(ValueChain(doc, nums[3], &length, &status), ValueChain(doc, single, &length, &status));
+}
+
 TEST(GraphicsStreamReader, FailuresOfSingleEntries) {
   testkit::PdfBuilder b;
   b.Object(30, "[/FlateDecode]");

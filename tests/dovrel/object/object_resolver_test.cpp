@@ -58,6 +58,11 @@ TEST_F(ObjectResolverTest, LoopsAndMissingObjectsResolveToNull) {
     SCOPED_TRACE(num);
     EXPECT_TRUE(ResolveReference(&doc.ctx, {num, 0})->IsNull());
   }
+  // Object 0 heads the free list: a reference to it (or below) is null
+  // without a failure, as a freed object is; a missing object is unreached.
+  EXPECT_FALSE(ResolveReference(&doc.ctx, {0, 0}).unreached());
+  EXPECT_FALSE(ResolveReference(&doc.ctx, {-3, 0}).unreached());
+  EXPECT_TRUE(ResolveReference(&doc.ctx, {99, 0}).unreached());
   const ResolvedValue top = ResolveReference(&doc.ctx, {1, 0});
   EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "Gone")->IsNull());
   EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "NoSuchKey")->IsNull());
