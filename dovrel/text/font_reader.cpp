@@ -83,7 +83,10 @@ int32_t TextDecodability(const FontReadTD& read, FontTD* font) {
 // Steps after the second pass: name, predefined CMap, flags, code table,
 // decoding, decodability, map entry and description->
 Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
-  if (!read.text.currentResourceName.empty()) font->resourceName = read.text.currentResourceName;
+  if (!read.text.currentResourceName.empty()) {
+    font->resourceName = read.text.currentResourceName;
+    read.text.fonts.Renamed(font);
+  }
   read.text.currentResourceName.clear();
 
   if (font->kind == FONT_KIND_TYPE0 && !font->encodingName.empty()) {
@@ -232,8 +235,10 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
       SetFontKindFromSubtype(font, NameOf(v));
     } else if (key == "Name") {
       font->resourceName = NameOf(v);
+      read.text.fonts.Renamed(font);
     } else if (key == "BaseFont") {
       font->matchName = FontNameText(read.file, v, within);
+      read.text.fonts.Renamed(font);
     } else if (key == "FirstChar" || key == "LastChar") {
       // A reference to no number leaves the key absent.
       ResolvedValue kept;
@@ -304,8 +309,7 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
     const size_t before = read.text.fonts.size();
     const Status r = ReadFontValue(read, font);
     if (Ok(r) && read.text.fonts.size() > before) {
-      read.text.fonts.back()->objectNumber = ref.objectNumber;
-      read.text.fonts.back()->generation = ref.generation;
+      read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
     } else if (!Ok(r)) {
       // A font that cannot be read is dropped.
       if (read.text.fonts.size() > before) read.text.fonts.pop_back();
@@ -317,13 +321,7 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
 }  // namespace
 
 int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t generation) {
-  for (size_t i = 0; i < fonts.size(); ++i) {
-    const FontTD* font = fonts[i];
-    if (font != nullptr && font->objectNumber == objectNumber && font->generation == generation) {
-      return static_cast<int32_t>(i);
-    }
-  }
-  return 0;
+  return fonts.FindByObject(objectNumber, generation);
 }
 
 void RegisterFontResource(FontResourceMapTD& resources, const std::string& name, int32_t page, int32_t index) {
