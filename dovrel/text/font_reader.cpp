@@ -139,7 +139,7 @@ Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
 // The Encoding entry: the name or dictionary, then the base table it selects.
 Status ReadEncodingEntry(const FontReadTD& read, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
                          bool* baseTableApplied) {
-  const Status r = ReadEncodingDict(read.file, font, entry, within);
+  const Status r = ReadEncodingDict(read.file, font, entry, within, &read.text.fontStreams);
   if (!Ok(r)) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
@@ -259,7 +259,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
     } else if (key == "ToUnicode") {
       // Only a map that gives mappings takes over decoding; otherwise the
       // font's own encoding stays in force.
-      (void)ReadToUnicodeStream(read.file, font, v);
+      (void)ReadToUnicodeStream(read.file, font, v, &read.text.fontStreams);
       if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
     } else if (key == "CharProcs") {
       r = ReadCharProcsEntry(read, font, v, within);
@@ -277,7 +277,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
         font->decoding = FONT_DECODING_PROGRAM;
       }
     } else if (key == "DescendantFonts") {
-      r = ReadCIDFontDict(read.file, read.keepPrograms, font, v, within);
+      r = ReadCIDFontDict(read.file, read.keepPrograms, font, v, within, &read.text.fontStreams);
     }
     if (!Ok(r)) return r;
   }

@@ -17,6 +17,7 @@ struct FontTD;
 struct FontDescriptorTD;
 struct ByteBufferTD;
 struct TextTablesTD;
+struct FontStreamCacheTD;
 class PdfValue;
 
 // What reading fonts needs of a document: the file to follow references
@@ -66,7 +67,8 @@ Status ReadWidthsArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, 
 // kOk; kNotApplicable when the value is no array of six (four) numbers.
 Status ReadFontMatrix(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 Status ReadFontBBox(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
-Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within,
+                        FontStreamCacheTD* streams = nullptr);
 Status ReadDifferencesArray(FileContextTD* ctx, FontTD* font, const PdfValue& entry, const ObjRefTD& within);
 
 // Copies the base entry into every code-table entry that is 0.
