@@ -31,7 +31,10 @@ void FontListTD::push_back(std::unique_ptr<FontTD>&& font) {
 
 void FontListTD::pop_back() {
   UnindexFont(fonts_.size() - 1);
-  if (indexedNames_.size() == fonts_.size()) UnindexNames(fonts_.size() - 1);
+  if (indexedNames_.size() == fonts_.size()) {
+    UnindexNames(fonts_.size() - 1);
+    indexedNames_.pop_back();
+  }
   fonts_.pop_back();
 }
 

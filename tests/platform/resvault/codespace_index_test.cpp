@@ -47,7 +47,9 @@ TEST(CodespaceIndex, AnswersAsWalkingTheRanges) {
       const bool inWalked = resvault::MatchCodespace(walked, bytes, available, &walkedLength);
       const bool inIndexed = resvault::MatchCodespace(indexed, bytes, available, &indexedLength);
       ASSERT_EQ(inIndexed, inWalked) << count << " ranges, lookup " << n;
-      if (inWalked) ASSERT_EQ(indexedLength, walkedLength) << count << " ranges, lookup " << n;
+      if (inWalked) {
+        ASSERT_EQ(indexedLength, walkedLength) << count << " ranges, lookup " << n;
+      }
     }
   }
 }
