@@ -51,6 +51,13 @@ struct ContentModelTD : TextOutputTD {
   ContentBudgetTD contentBudget;   // the open page's content work, Type3 glyph procedures included
 };
 
+// A form's XObjects as its Resources named them, kept for the page once it
+// was drawn: a form drawn many times walks its Resources once.
+struct FormXObjectsTD {
+  XObjectMapTD map;
+  bool ready = false;  // map holds them (not while the form runs, nor after a failed walk)
+};
+
 // Resources read so far: from open to file end.
 struct ResourcesTD {
   ResourceRegistryTD registry;                  // resource objects read so far
@@ -62,6 +69,7 @@ struct ResourcesTD {
   HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
   TilingPatternListTD tilingPatterns;           // every pattern object read
+  std::map<std::pair<int32_t, int32_t>, FormXObjectsTD> formXObjects;  // the open page's forms, by object
 };
 
 // The content interpreter's state that outlives one page: the graphics-state

@@ -210,6 +210,12 @@ class FormScope {
   ~FormScope() {
     if (stackParked_) EndNestedGraphicsStack(ctx_->interp.graphicsStack, &parkedStack_, &ctx_->interp.spareStateLists);
     if (depthRaised_) ctx_->interp.nestingDepth -= 2;
+    // The form's XObjects go back for its next draw, unless its content
+    // added to them (a pattern's Resources): the next draw walks again.
+    if (kept_ != nullptr) {
+      kept_->ready = ctx_->resources.xobjectMap.size() == keptSize_;
+      kept_->map = kept_->ready ? std::move(ctx_->resources.xobjectMap) : XObjectMapTD();
+    }
     if (mapSwapped_) ctx_->resources.xobjectMap = std::move(parkedMap_);
     ctx_->doc.currentPage = savedPage_;
     ctx_->reading.streamLength = savedLength_;
@@ -222,6 +228,11 @@ class FormScope {
     parkedMap_ = std::move(ctx_->resources.xobjectMap);
     ctx_->resources.xobjectMap = XObjectMapTD();
     mapSwapped_ = true;
+  }
+  // Hands the form's XObjects, as they stand now, back to kept on leaving.
+  void KeepXObjectMap(FormXObjectsTD* kept) {
+    kept_ = kept;
+    keptSize_ = ctx_->resources.xobjectMap.size();
   }
   void RaiseDepth() {
     ctx_->interp.nestingDepth += 2;
@@ -249,6 +260,8 @@ class FormScope {
   int32_t savedLength_ = 0;
   bool mapSwapped_ = false;
   XObjectMapTD parkedMap_;
+  FormXObjectsTD* kept_ = nullptr;
+  size_t keptSize_ = 0;
   bool depthRaised_ = false;
   bool stackParked_ = false;
   GraphicsStateStackTD parkedStack_;
@@ -307,10 +320,28 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
 
   if (keys.resources != nullptr) {
     scope.SwapXObjectMap();
-    Status r = ReadResourcesValueOnce(ctx, *keys.resources, form, 1);
-    if (!Ok(r)) return r;
-    r = ReadResourcesObjectValue(ctx, *keys.resources, form, form);
-    if (!Ok(r)) return r;
+    // Drawn before on the page: what the walk made besides the XObjects is
+    // the document's and stands. Names read in a pattern's replay carry its
+    // depth, and a walk inside another walk may be cut short: those forms
+    // walk each time.
+    FormXObjectsTD* kept = nullptr;
+    if (ctx->interp.replayMarker != kPatternReplayMarker && ctx->resources.walk.empty()) {
+      try {
+        kept = &ctx->resources.formXObjects[{form.objectNumber, form.generation}];
+      } catch (const std::bad_alloc&) {
+        kept = nullptr;  // walked every time
+      }
+    }
+    if (kept != nullptr && kept->ready) {
+      ctx->resources.xobjectMap = std::move(kept->map);
+      kept->ready = false;
+    } else {
+      Status r = ReadResourcesValueOnce(ctx, *keys.resources, form, 1);
+      if (!Ok(r)) return r;
+      r = ReadResourcesObjectValue(ctx, *keys.resources, form, form);
+      if (!Ok(r)) return r;
+    }
+    if (kept != nullptr) scope.KeepXObjectMap(kept);
   }
 
   MatrixValuesTD matrix;

@@ -1,5 +1,7 @@
 #include "content/resource_registry.h"
 
+#include <new>
+
 #include <dovrel/pdf_result.h>
 
 #include "content/content_context.h"
@@ -59,18 +61,30 @@ int32_t FindFontByName(const ContentContextTD* ctx, const std::string& name, int
   int32_t best = -1;
   int32_t bestPage = 0;
   int32_t last = -1;
-  for (size_t i = 0; i < ctx->text.fonts.size(); ++i) {
-    const FontTD* font = ctx->text.fonts[i];
-    if (font == nullptr) continue;
-    // An empty resource name (the standard fonts') names nothing.
-    const bool named = !font->resourceName.empty() && font->resourceName == name;
-    if (!named && font->matchName != name) continue;
-    const auto index = static_cast<int32_t>(i);
+  const auto consider = [&](int32_t index) {
+    const FontTD* font = ctx->text.fonts[static_cast<size_t>(index)];
     last = index;
-    if (font->page == page) return index;
+    if (font->page == page) return true;
     if (font->page < page && (best < 0 || font->page >= bestPage)) {
       best = index;
       bestPage = font->page;
+    }
+    return false;
+  };
+  try {
+    for (const int32_t index : ctx->text.fonts.FontsNamed(name)) {
+      if (consider(index)) return index;
+    }
+  } catch (const std::bad_alloc&) {
+    // Without room for the index every font is compared.
+    best = last = -1;
+    for (size_t i = 0; i < ctx->text.fonts.size(); ++i) {
+      const FontTD* font = ctx->text.fonts[i];
+      if (font == nullptr) continue;
+      // An empty resource name (the standard fonts') names nothing.
+      const bool named = !font->resourceName.empty() && font->resourceName == name;
+      if (!named && font->matchName != name) continue;
+      if (consider(static_cast<int32_t>(i))) return static_cast<int32_t>(i);
     }
   }
   return best >= 0 ? best : last;

@@ -76,6 +76,7 @@ void ReleaseDocumentData(DocContextTD* ctx) {
   ctx->text.fonts.clear();
   ctx->interactive.outlines.clear();
   ctx->text.fontResources.clear();
+  ctx->text.fontStreams = FontStreamCacheTD{};
   ctx->text.currentResourceName.clear();
   ClearTilingPatterns(ctx->resources.tilingPatterns);
   ctx->resources = ResourcesTD{};

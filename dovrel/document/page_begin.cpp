@@ -219,6 +219,8 @@ void BeginPageContent(DocContextTD* ctx) {
   // on the page.
   ctx->interp.replayMarker = 0;
   ResetContentBudget(ctx->doc.contentBudget);
+  // Forms' XObjects are kept for one page: the page's flags decide what a walk reads.
+  ctx->resources.formXObjects.clear();
 }
 
 // Annotation objects already read for the page: one listed twice is read

@@ -14,13 +14,17 @@ struct CidSystemInfoTD {
 
 // One W or W2 entry: {first, 0, [w1..wn]} for the list form, {first, last, [w]}
 // (three values per range for W2) for the range form.
-constexpr int64_t kNoCidWidth = INT64_MIN;
-constexpr int64_t kMaxIndexedCids = 65536;
-
 struct CidWidthEntryTD {
   int32_t firstCid = 0;
   int32_t lastCid = 0;
   std::vector<int32_t> values;
+};
+
+// CIDs [first, end) whose width the W entry at index entry gives.
+struct CidWidthSpanTD {
+  int64_t first = 0;
+  int64_t end = 0;
+  size_t entry = 0;
 };
 
 struct CidFontTD {
@@ -28,10 +32,11 @@ struct CidFontTD {
   CidSystemInfoTD systemInfo;
   int32_t defaultWidth = 1000;  // DW
   std::vector<CidWidthEntryTD> widths;          // W
-  // W laid out by CID from 0 up to the highest CID it covers (at most
-  // kMaxIndexedCids of them): the width the first entry holding that CID
-  // gives, kNoCidWidth where none does. Empty when W is not indexed.
-  std::vector<int64_t> widthByCid;
+  // W as disjoint spans ordered by CID, each naming the first entry that
+  // holds its CIDs: at most two spans per entry, whatever CIDs they cover.
+  // Lookups walk W itself while widthsIndexed is false.
+  std::vector<CidWidthSpanTD> widthSpans;
+  bool widthsIndexed = false;
   std::vector<CidWidthEntryTD> verticalWidths;  // W2
   int32_t winCharSet = 0;
 };

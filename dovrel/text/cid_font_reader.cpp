@@ -20,6 +20,7 @@
 #include "object/tokenizer.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
+#include "text/font_stream_cache.h"
 #include "text/font_types.h"
 #include "text/glyph_widths.h"
 
@@ -58,14 +59,14 @@ void ReadVerticalDefaults(const ResolvedValue& value, float* values) {
 // The dictionary of one descendant font. depth counts the arrays passed: a
 // DescendantFonts array is opened once, nested arrays are not followed.
 Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
-                        int32_t depth) {
+                        int32_t depth, FontStreamCacheTD* streams) {
   if (value->IsArray()) {
     if (depth > 0) return Status::kOk;
     // Only the first descendant is read; one behind a reference that leads
     // nowhere fails the font.
     const ResolvedValue first = value.At(0);
     if (first.unreached()) return first.reach();
-    return ReadCIDFontValue(ctx, keepPrograms, font, first, depth + 1);
+    return ReadCIDFontValue(ctx, keepPrograms, font, first, depth + 1, streams);
   }
   font->cidFont.reset(new (std::nothrow) CidFontTD());
   if (font->cidFont == nullptr) return Status::kNoMemory;
@@ -96,7 +97,7 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
   Status r = Status::kOk;
   if (value.Has("CIDSystemInfo")) r = ReadCIDSystemInfo(font, value.Get("CIDSystemInfo"));
   if (!Ok(r)) return r;
-  if (value.Has("CIDToGIDMap")) r = ReadCIDToGIDMap(ctx, font, value.Get("CIDToGIDMap"));
+  if (value.Has("CIDToGIDMap")) r = ReadCIDToGIDMap(ctx, font, value.Get("CIDToGIDMap"), streams);
   if (!Ok(r)) return r;
   // The descendant's descriptor becomes the Type0 font's.
   if (value.Has("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, value.Get("FontDescriptor"));
@@ -125,12 +126,13 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
 
 }  // namespace
 
-Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& entry) {
+Status ReadCIDFontDict(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& entry,
+                       FontStreamCacheTD* streams) {
   // An array (in place or by reference) is opened here; its first element
   // stands for the value.
   const ResolvedValue value = entry->IsArray() ? entry.At(0) : entry;
   if (value.unreached()) return Status::kOk;  // the value counts as absent
-  return ReadCIDFontValue(ctx, keepPrograms, font, value, 0);
+  return ReadCIDFontValue(ctx, keepPrograms, font, value, 0, streams);
 }
 
 Status ReadCIDSystemInfo(FontTD* font, const ResolvedValue& value) {
@@ -202,20 +204,38 @@ Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD
   return Status::kOk;
 }
 
-Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& value) {
+Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& value, FontStreamCacheTD* streams) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   // /Identity, or a dictionary in place: no map.
   if (!value->IsDict() || value.reference().objectNumber <= 0) return Status::kOk;
-  OwnedByteBuffer data;
-  StreamBodyTD walk;
-  const Status r = ReadStreamBody(ctx, *value, data.get(), &walk);
-  if (!Ok(r)) return r;
-  // A map that cannot be read is no map; the font reads on.
-  if (!walk.streamKey || !walk.atData || !Ok(walk.dataResult)) return Status::kOk;
-  font->cidToGid = std::move(data);
-  font->description->cidToGidLength = font->cidToGid->length;
-  font->description->cidToGidCapacity = font->cidToGid->capacity;
-  font->description->cidToGidPosition = font->cidToGid->position;
-  font->description->cidToGid = font->cidToGid->data;
+  const FontStreamCacheTD::Key key{value.reference().objectNumber, value.reference().generation};
+  std::shared_ptr<const OwnedByteBuffer> map;
+  try {
+    const bool cached = streams != nullptr && streams->cidToGidMaps.count(key) != 0;
+    if (cached) {
+      map = streams->cidToGidMaps.at(key);
+    } else {
+      auto data = std::make_shared<OwnedByteBuffer>();
+      StreamBodyTD walk;
+      const Status r = ReadStreamBody(ctx, *value, data->get(), &walk);
+      if (!Ok(r)) return r;
+      // A map that cannot be read is no map; the font reads on.
+      if (walk.streamKey && walk.atData && Ok(walk.dataResult)) map = std::move(data);
+      if (streams != nullptr) {
+        ++streams->decoded;
+        streams->cidToGidMaps.emplace(key, map);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::kNoMemory;
+  }
+  if (map == nullptr) return Status::kOk;
+  font->cidToGid = std::move(map);
+  const ByteBufferTD& bytes = *font->cidToGid->get();
+  font->description->cidToGidLength = bytes.length;
+  font->description->cidToGidCapacity = bytes.capacity;
+  font->description->cidToGidPosition = bytes.position;
+  // The exported table hands the shared bytes out as they are.
+  font->description->cidToGid = bytes.data;
   return Status::kOk;
 }

@@ -4,8 +4,12 @@
 // stays in the list.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct FontTD;
@@ -68,6 +72,33 @@ class FontListTD {
   // the list does not hold it.
   std::unique_ptr<FontTD> Take(const FontTD* font);
 
+  // Names the last font by the object that holds its dictionary.
+  void SetLastObject(int32_t objectNumber, int32_t generation);
+  // The first index whose font has that object number (above 0) and
+  // generation; 0 when none has.
+  int32_t FindByObject(int32_t objectNumber, int32_t generation) const;
+
+  // The indexes of the fonts that name selects (its resource name, when it
+  // has one, or its match name), ascending. A font read after the last
+  // call is indexed on this one. May throw std::bad_alloc.
+  const std::vector<int32_t>& FontsNamed(const std::string& name) const;
+  // To be called when a listed font's resource or match name changes.
+  void Renamed(const FontTD* font);
+
  private:
+  // Indexes of the fonts with an object number above 0, ascending per
+  // object: a document with many fonts looks each entry up by its object.
+  using ObjectIndex = std::unordered_map<uint64_t, std::vector<int32_t>>;
+  void IndexFont(size_t index);
+  void UnindexFont(size_t index);
+
+  void IndexNames(size_t index) const;
+  void UnindexNames(size_t index) const;
+
   Store fonts_;
+  ObjectIndex byObject_;
+  // By name, built as lookups come: a page that selects fonts it lacks
+  // costs one look each, not a walk of every font.
+  mutable std::unordered_map<std::string, std::vector<int32_t>> byName_;
+  mutable std::vector<std::pair<std::string, std::string>> indexedNames_;  // the names fonts [0, size) are listed under
 };

@@ -83,7 +83,10 @@ int32_t TextDecodability(const FontReadTD& read, FontTD* font) {
 // Steps after the second pass: name, predefined CMap, flags, code table,
 // decoding, decodability, map entry and description->
 Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
-  if (!read.text.currentResourceName.empty()) font->resourceName = read.text.currentResourceName;
+  if (!read.text.currentResourceName.empty()) {
+    font->resourceName = read.text.currentResourceName;
+    read.text.fonts.Renamed(font);
+  }
   read.text.currentResourceName.clear();
 
   if (font->kind == FONT_KIND_TYPE0 && !font->encodingName.empty()) {
@@ -135,7 +138,7 @@ Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
 
 // The Encoding entry: the name or dictionary, then the base table it selects.
 Status ReadEncodingEntry(const FontReadTD& read, FontTD* font, const ResolvedValue& entry, bool* baseTableApplied) {
-  const Status r = ReadEncodingDict(read.file, font, entry);
+  const Status r = ReadEncodingDict(read.file, font, entry, &read.text.fontStreams);
   if (!Ok(r)) return r;
   if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_STANDARD) {
     font->decoding = FONT_DECODING_PROGRAM;
@@ -207,10 +210,14 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
   font->lastChar = 255;
   font->decoding = FONT_DECODING_CODE_TABLE;
 
-  if (value.Has("Name")) font->resourceName = value.GetName("Name").value_or(std::string());
+  if (value.Has("Name")) {
+    font->resourceName = value.GetName("Name").value_or(std::string());
+    read.text.fonts.Renamed(font);
+  }
   if (value.Has("BaseFont")) {
     font->matchName = value.GetName("BaseFont").value_or(std::string());
     DecodeNameEscapes(font->matchName);
+    read.text.fonts.Renamed(font);
   }
   // One that is no number counts as absent.
   if (const ResolvedValue n = value.Get("FirstChar"); n->IsNumber()) font->firstChar = n->AsInt32();
@@ -218,7 +225,9 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
   // The descendant replaces the CID font: the font's own CIDSystemInfo is
   // read over it.
   Status r = Status::kOk;
-  if (value.Has("DescendantFonts")) r = ReadCIDFontDict(read.file, read.keepPrograms, font, value.Get("DescendantFonts"));
+  if (value.Has("DescendantFonts")) {
+    r = ReadCIDFontDict(read.file, read.keepPrograms, font, value.Get("DescendantFonts"), &read.text.fontStreams);
+  }
   if (!Ok(r)) return r;
   if (value.Has("CIDSystemInfo")) {
     if (font->cidFont == nullptr) {
@@ -241,7 +250,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
   if (value.Has("ToUnicode")) {
     // Only a map that gives mappings takes over decoding; otherwise the
     // font's own encoding stays in force.
-    (void)ReadToUnicodeStream(read.file, font, value.Get("ToUnicode"));
+    (void)ReadToUnicodeStream(read.file, font, value.Get("ToUnicode"), &read.text.fontStreams);
     if (!font->toUnicode.empty()) font->decoding = FONT_DECODING_TOUNICODE;
   }
   // As written: a dictionary in place is copied to outlive the font's, and
@@ -283,8 +292,7 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
     const size_t before = read.text.fonts.size();
     const Status r = ReadFontValue(read, font);
     if (Ok(r) && read.text.fonts.size() > before) {
-      read.text.fonts.back()->objectNumber = ref.objectNumber;
-      read.text.fonts.back()->generation = ref.generation;
+      read.text.fonts.SetLastObject(ref.objectNumber, ref.generation);
     } else if (!Ok(r)) {
       // A font that cannot be read is dropped.
       if (read.text.fonts.size() > before) read.text.fonts.pop_back();
@@ -296,13 +304,7 @@ void ReadFontEntries(const FontReadTD& read, const PdfValue& fonts, const ObjRef
 }  // namespace
 
 int32_t FindFontByObject(const FontListTD& fonts, int32_t objectNumber, int32_t generation) {
-  for (size_t i = 0; i < fonts.size(); ++i) {
-    const FontTD* font = fonts[i];
-    if (font != nullptr && font->objectNumber == objectNumber && font->generation == generation) {
-      return static_cast<int32_t>(i);
-    }
-  }
-  return 0;
+  return fonts.FindByObject(objectNumber, generation);
 }
 
 void RegisterFontResource(FontResourceMapTD& resources, const std::string& name, int32_t page, int32_t index) {

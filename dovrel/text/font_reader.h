@@ -17,6 +17,7 @@ struct FontTD;
 struct FontDescriptorTD;
 struct ByteBufferTD;
 struct TextTablesTD;
+struct FontStreamCacheTD;
 class PdfValue;
 
 // What reading fonts needs of a document: the file to follow references
@@ -65,7 +66,9 @@ Status ReadWidthsArray(FontTD* font, const ResolvedValue& value);
 // kOk; kNotApplicable when the value is no array of six (four) numbers.
 Status ReadFontMatrix(FontTD* font, const ResolvedValue& value);
 Status ReadFontBBox(FontTD* font, const ResolvedValue& value);
-Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& value);
+// streams, when given, shares an embedded CMap another font parsed.
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& value,
+                        FontStreamCacheTD* streams = nullptr);
 Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value);
 
 // Copies the base entry into every code-table entry that is 0.

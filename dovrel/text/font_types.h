@@ -123,7 +123,7 @@ struct FontTD {
   // 256 when glyph names give codes text beyond the code table: names the
   // glyph list lacks, or the program's own encoding (text/program_encoding.h).
   std::vector<GlyphTextTD> codeText;  // 256 slots once a run is decoded through toUnicode
-  OwnedByteBuffer cidToGid;      // decoded CIDToGIDMap (the description points at it)
+  std::shared_ptr<const OwnedByteBuffer> cidToGid;  // decoded CIDToGIDMap (the description points at it)
 
   FontTD() = default;
   FontTD(const FontTD&) = delete;

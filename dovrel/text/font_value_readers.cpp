@@ -22,6 +22,7 @@
 #include "text/encoding_lookup.h"
 #include "text/font_fields.h"
 #include "text/font_reader.h"
+#include "text/font_stream_cache.h"
 #include "text/font_types.h"
 
 namespace {
@@ -294,7 +295,7 @@ Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value) {
   return Status::kOk;
 }
 
-Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& value) {
+Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& value, FontStreamCacheTD* streams) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   const PdfValue& encoding = *value;
   if (!encoding.IsDict()) {
@@ -304,9 +305,12 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& v
   // The stream keys of an embedded CMap are read first: a Length that
   // cannot be read fails the font, as it did wherever it stood.
   const bool isStream = encoding.IsStream() && value.reference().objectNumber > 0;
+  // A CMap stream several fonts name is decoded and parsed for the first.
+  const FontStreamCacheTD::Key key{value.reference().objectNumber, value.reference().generation};
+  const bool parsedBefore = isStream && streams != nullptr && streams->cmaps.count(key) != 0;
   OwnedByteBuffer data;
   StreamBodyTD walk;
-  if (isStream) {
+  if (isStream && !parsedBefore) {
     const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk);
     if (!Ok(r)) return r;
   }
@@ -333,6 +337,23 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& v
   if (font->kind != FONT_KIND_TYPE0 && !cmapDictionary) return Status::kOk;
   font->encodingType = "CMap";
   font->encodingName = writingMode == 1 ? "Identity-V" : "Identity-H";
+  if (parsedBefore) {
+    if (const std::shared_ptr<const resvault::CMapTD>& cmap = streams->cmaps.at(key)) font->embeddedCMap = cmap;
+    return Status::kOk;
+  }
+  if (isStream && streams != nullptr) {
+    // What the stream gives is noted whichever way it ends.
+    ++streams->decoded;
+    std::shared_ptr<const resvault::CMapTD> parsed;
+    if (walk.atData && Ok(walk.dataResult)) parsed = ParseEmbeddedCMap(*data.get());
+    if (parsed != nullptr) font->embeddedCMap = parsed;
+    try {
+      streams->cmaps.emplace(key, std::move(parsed));
+    } catch (const std::bad_alloc&) {
+      // Not kept: the next font decodes the stream itself.
+    }
+    return Status::kOk;
+  }
   if (!isStream || !walk.atData || !Ok(walk.dataResult)) return Status::kOk;
   ParseEmbeddedCMap(font, *data.get());
   return Status::kOk;

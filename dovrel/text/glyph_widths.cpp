@@ -5,7 +5,9 @@
 #include <new>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <strings.h>
 #include <vector>
 
@@ -43,22 +45,38 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
 }
 
+// The width entry e gives for CID c, which it holds.
+int32_t EntryWidth(const CidWidthEntryTD& e, int64_t c) {
+  return e.lastCid == 0 ? e.values[static_cast<size_t>(c - e.firstCid)] : e.values[0];
+}
+
+// The CIDs [first, end) an entry holds; empty (first == end) when none.
+void EntrySpan(const CidWidthEntryTD& e, int64_t* first, int64_t* end) {
+  *first = e.firstCid;
+  if (e.lastCid == 0) {
+    *end = static_cast<int64_t>(e.firstCid) + static_cast<int64_t>(e.values.size());
+  } else {
+    *end = e.values.empty() ? *first : std::max<int64_t>(*first, static_cast<int64_t>(e.lastCid) + 1);
+  }
+}
+
 // The first W entry that holds the CID.
 bool FindCidWidth(const CidFontTD& cid, int64_t c, int32_t* width) {
-  if (c >= 0 && c < static_cast<int64_t>(cid.widthByCid.size())) {
-    const int64_t indexed = cid.widthByCid[static_cast<size_t>(c)];
-    if (indexed == kNoCidWidth) return false;
-    *width = static_cast<int32_t>(indexed);
+  if (cid.widthsIndexed) {
+    const auto after = std::upper_bound(cid.widthSpans.begin(), cid.widthSpans.end(), c,
+                                        [](int64_t cid, const CidWidthSpanTD& s) { return cid < s.first; });
+    if (after == cid.widthSpans.begin()) return false;
+    const CidWidthSpanTD& s = *(after - 1);
+    if (c >= s.end) return false;
+    *width = EntryWidth(cid.widths[s.entry], c);
     return true;
   }
   for (const CidWidthEntryTD& e : cid.widths) {
-    if (e.lastCid == 0) {
-      if (c >= e.firstCid && c < static_cast<int64_t>(e.firstCid) + static_cast<int64_t>(e.values.size())) {
-        *width = e.values[static_cast<size_t>(c - e.firstCid)];
-        return true;
-      }
-    } else if (c >= e.firstCid && c <= e.lastCid && !e.values.empty()) {
-      *width = e.values[0];
+    int64_t first = 0;
+    int64_t end = 0;
+    EntrySpan(e, &first, &end);
+    if (c >= first && c < end) {
+      *width = EntryWidth(e, c);
       return true;
     }
   }
@@ -174,50 +192,37 @@ struct MallocedFloats {
 }  // namespace
 
 void IndexCidWidths(CidFontTD* cid) {
-  cid->widthByCid.clear();
-  // The CIDs each entry holds, within the indexed span [0, kMaxIndexedCids).
-  struct Span {
-    int64_t first = 0;
-    int64_t end = 0;  // one past the last
-  };
-  auto spanOf = [](const CidWidthEntryTD& e) {
-    Span s;
-    if (e.lastCid == 0) {
-      s.first = e.firstCid;
-      s.end = static_cast<int64_t>(e.firstCid) + static_cast<int64_t>(e.values.size());
-    } else if (!e.values.empty()) {
-      s.first = e.firstCid;
-      s.end = static_cast<int64_t>(e.lastCid) + 1;
-    }
-    s.first = std::clamp<int64_t>(s.first, 0, kMaxIndexedCids);
-    s.end = std::clamp<int64_t>(s.end, s.first, kMaxIndexedCids);
-    return s;
-  };
-  // Many entries over wide ranges would cost more to lay out than to walk:
-  // the work is bounded by a few times the index's size.
-  int64_t size = 0;
-  int64_t work = 0;
-  for (const CidWidthEntryTD& e : cid->widths) {
-    const Span s = spanOf(e);
-    work += s.end - s.first;
-    if (work > 4 * kMaxIndexedCids) return;
-    size = std::max(size, s.end);
-  }
-  if (size == 0) return;
+  cid->widthSpans.clear();
+  cid->widthsIndexed = false;
+  // The CIDs no earlier entry holds, as [start, end) by start: each entry
+  // takes the gaps it meets, so the work is bounded by the entries' count.
+  std::map<int64_t, int64_t> gaps;
+  std::vector<CidWidthSpanTD> spans;
   try {
-    cid->widthByCid.assign(static_cast<size_t>(size), kNoCidWidth);
-  } catch (const std::bad_alloc&) {
-    cid->widthByCid.clear();
-    return;
-  }
-  for (const CidWidthEntryTD& e : cid->widths) {
-    const Span s = spanOf(e);
-    for (int64_t c = s.first; c < s.end; ++c) {
-      int64_t& slot = cid->widthByCid[static_cast<size_t>(c)];
-      if (slot != kNoCidWidth) continue;  // an earlier entry holds it
-      slot = e.lastCid == 0 ? e.values[static_cast<size_t>(c - e.firstCid)] : e.values[0];
+    gaps.emplace(INT64_MIN / 2, INT64_MAX / 2);
+    for (size_t i = 0; i < cid->widths.size(); ++i) {
+      int64_t first = 0;
+      int64_t end = 0;
+      EntrySpan(cid->widths[i], &first, &end);
+      if (first >= end) continue;
+      auto gap = gaps.upper_bound(first);
+      if (gap != gaps.begin() && std::prev(gap)->second > first) --gap;
+      while (gap != gaps.end() && gap->first < end) {
+        const int64_t gapStart = gap->first;
+        const int64_t gapEnd = gap->second;
+        spans.push_back(CidWidthSpanTD{std::max(gapStart, first), std::min(gapEnd, end), i});
+        gap = gaps.erase(gap);
+        if (gapStart < first) gaps.emplace(gapStart, first);
+        if (gapEnd > end) gap = gaps.emplace(end, gapEnd).first;
+      }
     }
+    std::sort(spans.begin(), spans.end(),
+              [](const CidWidthSpanTD& a, const CidWidthSpanTD& b) { return a.first < b.first; });
+  } catch (const std::bad_alloc&) {
+    return;  // lookups walk W
   }
+  cid->widthSpans = std::move(spans);
+  cid->widthsIndexed = true;
 }
 
 bool IsTwoByteCodeLead(const FontTD* font, int32_t byte) {

@@ -35,9 +35,9 @@ void FindStandardWidths(const FontListTD& fonts, int32_t fontIndex, int32_t* sta
 // which give 0). codeLength: the code's byte count (1 or 2).
 void GetCidWidth(const FontTD* font, uint16_t code, int32_t codeLength, int32_t* width);
 
-// Lays the CID font's W entries out by CID (widthByCid) so that looking a
-// width up no longer walks the entries. Left empty when W covers more than
-// kMaxIndexedCids CIDs' worth of entries; lookups then walk W as before.
+// Lays the CID font's W entries out as spans ordered by CID so that looking
+// a width up costs a binary search, however many entries W holds and
+// however wide they are. Without room lookups walk W as before.
 void IndexCidWidths(CidFontTD* cid);
 
 // Whether a byte starts a two-byte code of the font.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "text/font_list.h"
+#include "text/font_stream_cache.h"
 #include "text/font_types.h"
 #include "text/run_buffer_pool.h"
 #include "text/text_converter.h"
@@ -26,6 +27,7 @@ struct TextTablesTD {
   FontListTD fonts;                // font index -> font; the standard fonts first
   FontResourceMapTD fontResources; // (resource name, page) -> font index
   std::string currentResourceName; // key under which the font being read was named
+  FontStreamCacheTD fontStreams;   // streams fonts share, decoded once
   PageTextConverterTD textConverter;
   // Font names already converted into UTF-16 fields, by field size and name.
   std::map<std::pair<size_t, std::string>, std::u16string> utf16Names;

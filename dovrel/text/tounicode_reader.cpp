@@ -2,6 +2,7 @@
 // mappings it holds.
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "resvault/cmap_tokens.h"
 #include "text/cid_font_reader.h"
 #include "text/font_types.h"
+#include "text/font_stream_cache.h"
 
 namespace {
 
@@ -180,15 +182,40 @@ Status ParseToUnicodeCMap(FontTD* font, int32_t length, const uint8_t* data) {
   return Status::kOk;
 }
 
-Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue& value) {
+Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue& value, FontStreamCacheTD* streams) {
   if (font == nullptr) return Status::kOk;
   if (value.unreached()) return value.reach();
   // e.g. /Identity-H, or a dictionary in place: no stream of its own.
   if (value.reference().objectNumber <= 0) return Status::kOk;
+  const FontStreamCacheTD::Key key{value.reference().objectNumber, value.reference().generation};
+  // A font whose entries are still empty takes a stream's mappings as
+  // another font parsed them (parsing sorts what the font already held).
+  const bool shared = streams != nullptr && font->toUnicode.empty();
+  try {
+    if (shared && streams->toUnicode.count(key) != 0) {
+      const std::shared_ptr<const std::vector<ToUnicodeEntryTD>>& parsed = streams->toUnicode.at(key);
+      if (parsed != nullptr) font->toUnicode = *parsed;
+      return Status::kOk;
+    }
+  } catch (const std::bad_alloc&) {
+    font->toUnicode.clear();
+    return Status::kNoMemory;
+  }
   OwnedByteBuffer data;
   StreamBodyTD walk;
   const Status r = ReadStreamBody(ctx, *value, data.get(), &walk);
   if (!Ok(r)) return r;
-  if (!walk.atData || !Ok(walk.dataResult) || data->length <= 0) return Status::kOk;
-  return ParseToUnicodeCMap(font, data->length, data->data);
+  Status parsed = Status::kOk;
+  if (walk.atData && Ok(walk.dataResult) && data->length > 0) parsed = ParseToUnicodeCMap(font, data->length, data->data);
+  // Only a complete parse is kept for other fonts.
+  if (shared && Ok(parsed)) {
+    try {
+      ++streams->decoded;
+      auto kept = font->toUnicode.empty() ? nullptr : std::make_shared<const std::vector<ToUnicodeEntryTD>>(font->toUnicode);
+      streams->toUnicode.emplace(key, std::move(kept));
+    } catch (const std::bad_alloc&) {
+      // Not kept: the next font parses the stream itself.
+    }
+  }
+  return parsed;
 }

@@ -133,6 +133,7 @@ bool ParseCMapText(const uint8_t* data, size_t length, CMapTD& cmap) {
   }
   SortRanges(cmap.cids);
   SortRanges(cmap.notdefs);
+  IndexCodespace(cmap);
   return !cmap.cids.empty() || !cmap.notdefs.empty() || !cmap.codespace.empty() || !cmap.useCMapName.empty();
 }
 

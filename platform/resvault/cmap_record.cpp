@@ -1,6 +1,8 @@
 #include "resvault/cmap_record.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
 
 namespace resvault {
 namespace {
@@ -20,6 +22,83 @@ const CidRangeTD* FindRange(const std::vector<CidRangeTD>& ranges, uint32_t code
 
 // usecmap chains are bounded when they are built; this is a second stop.
 constexpr int kMaxChain = 16;
+
+// Up to this many ranges of one length are walked: laying them out would
+// cost more than walking them does.
+constexpr size_t kWalkedRanges = 8;
+
+bool BitAt(const std::vector<uint64_t>& bits, uint32_t at) { return ((bits[at >> 6] >> (at & 63)) & 1) != 0; }
+
+// The codes (or prefixes) of `dims` bytes (1 to 3) that some range's first
+// dims bytes hold, one bit each: a sweep over the first byte carrying a 2D
+// difference table of the other two, so the work is 2^(8 * dims) plus a
+// few steps per range, whatever the ranges cover.
+std::vector<uint64_t> CoverBits(const std::vector<const CodespaceRangeTD*>& ranges, int dims) {
+  constexpr int kSide = 257;  // one past the last byte value, for the closing edges
+  const size_t cells = size_t{1} << (8 * dims);
+  std::vector<uint64_t> bits((cells + 63) / 64, 0);
+  // Bytes past dims count as the full span, so one sweep serves every length.
+  const auto lo = [dims](const CodespaceRangeTD* r, int k) { return k < dims ? r->low[k] : 0; };
+  const auto hi = [dims](const CodespaceRangeTD* r, int k) { return k < dims ? r->high[k] : 0; };
+  std::vector<std::vector<std::pair<const CodespaceRangeTD*, int>>> events(kSide);
+  for (const CodespaceRangeTD* r : ranges) {
+    bool empty = false;
+    for (int k = 0; k < dims; ++k) empty = empty || r->low[k] > r->high[k];
+    if (empty) continue;
+    events[r->low[0]].emplace_back(r, 1);
+    events[r->high[0] + 1].emplace_back(r, -1);
+  }
+  std::vector<int32_t> difference(size_t{kSide} * kSide, 0);
+  std::vector<int32_t> row(kSide, 0);
+  for (int first = 0; first < 256; ++first) {
+    for (const auto& [r, sign] : events[first]) {
+      const int a = lo(r, 1), b = hi(r, 1) + 1, c = lo(r, 2), d = hi(r, 2) + 1;
+      difference[static_cast<size_t>(a) * kSide + c] += sign;
+      difference[static_cast<size_t>(a) * kSide + d] -= sign;
+      difference[static_cast<size_t>(b) * kSide + c] -= sign;
+      difference[static_cast<size_t>(b) * kSide + d] += sign;
+    }
+    // Prefix sums over the two other bytes give how many ranges hold each code.
+    std::fill(row.begin(), row.end(), 0);
+    const int second = dims >= 2 ? 256 : 1;
+    const int third = dims >= 3 ? 256 : 1;
+    for (int x = 0; x < second; ++x) {
+      int32_t across = 0;
+      for (int y = 0; y < third; ++y) {
+        across += difference[static_cast<size_t>(x) * kSide + y];
+        row[static_cast<size_t>(y)] += across;
+        if (row[static_cast<size_t>(y)] <= 0) continue;
+        const uint32_t code = (static_cast<uint32_t>(first) << (8 * (dims - 1))) |
+                              (dims >= 2 ? static_cast<uint32_t>(x) << (8 * (dims - 2)) : 0) |
+                              (dims >= 3 ? static_cast<uint32_t>(y) : 0);
+        bits[code >> 6] |= uint64_t{1} << (code & 63);
+      }
+    }
+  }
+  return bits;
+}
+
+bool Inside(const CodespaceRangeTD& r, const uint8_t* data, int32_t n) {
+  for (int32_t k = 0; k < n; ++k) {
+    if (data[k] < r.low[k] || data[k] > r.high[k]) return false;
+  }
+  return true;
+}
+
+// Whether the first n bytes at data are a code of the indexed code space.
+bool IndexedCode(const CodespaceIndexTD& index, const uint8_t* data, int32_t n) {
+  const auto at = static_cast<size_t>(n - 1);
+  if (!index.bits[at].empty()) {
+    uint32_t code = 0;
+    for (int32_t k = 0; k < n && k < 3; ++k) code = (code << 8) | data[k];
+    if (!BitAt(index.bits[at], code)) return false;
+    if (n <= 3) return true;
+  }
+  for (const CodespaceRangeTD& r : index.walked[at]) {
+    if (Inside(r, data, n)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -44,6 +123,15 @@ bool MatchCodespace(const CMapTD& cmap, const uint8_t* data, size_t available, i
       return true;
     }
     if (!current->codespace.empty()) {
+      if (const CodespaceIndexTD* index = current->codespaceIndex.get()) {
+        for (int32_t n = 1; n <= 4 && static_cast<size_t>(n) <= available; ++n) {
+          if (IndexedCode(*index, data, n)) {
+            *length = n;
+            return true;
+          }
+        }
+        return false;
+      }
       for (int32_t n = 1; n <= 4 && static_cast<size_t>(n) <= available; ++n) {
         for (const CodespaceRangeTD& r : current->codespace) {
           if (r.length != n) continue;
@@ -60,6 +148,28 @@ bool MatchCodespace(const CMapTD& cmap, const uint8_t* data, size_t available, i
     current = current->parent.get();
   }
   return false;
+}
+
+void IndexCodespace(CMapTD& cmap) {
+  cmap.codespaceIndex.reset();
+  try {
+    auto index = std::make_shared<CodespaceIndexTD>();
+    std::array<std::vector<const CodespaceRangeTD*>, 4> byLength;
+    for (const CodespaceRangeTD& r : cmap.codespace) {
+      if (r.length >= 1 && r.length <= 4) byLength[static_cast<size_t>(r.length - 1)].push_back(&r);
+    }
+    for (size_t at = 0; at < 4; ++at) {
+      const std::vector<const CodespaceRangeTD*>& ranges = byLength[at];
+      if (ranges.size() > kWalkedRanges) index->bits[at] = CoverBits(ranges, std::min<int>(static_cast<int>(at) + 1, 3));
+      // 4-byte ranges are walked past their prefix bits: few codes are that long.
+      if (ranges.size() <= kWalkedRanges || at == 3) {
+        for (const CodespaceRangeTD* r : ranges) index->walked[at].push_back(*r);
+      }
+    }
+    cmap.codespaceIndex = std::move(index);
+  } catch (const std::bad_alloc&) {
+    // The ranges stay walked.
+  }
 }
 
 }  // namespace resvault

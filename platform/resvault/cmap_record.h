@@ -26,6 +26,16 @@ struct CidRangeTD {
   int32_t length = 0;
 };
 
+// The code space laid out for lookups, by length: a few ranges are walked;
+// more are laid out as one bit per code (per 3-byte prefix for 4-byte
+// codes, whose ranges are then walked past a prefix that some holds).
+// Built once the code space is read: a lookup then costs little whatever
+// the count of ranges.
+struct CodespaceIndexTD {
+  std::vector<CodespaceRangeTD> walked[4];  // by length - 1
+  std::vector<uint64_t> bits[4];            // by length - 1; 2^24 bits for 4
+};
+
 struct CMapTD {
   std::string name;
   std::string registry;
@@ -38,7 +48,13 @@ struct CMapTD {
   std::vector<CidRangeTD> notdefs;  // sorted by (length, low)
   std::string useCMapName;          // as the text named it
   std::shared_ptr<const CMapTD> parent;
+  // Of codespace; null (the ranges are then walked) until IndexCodespace.
+  std::shared_ptr<const CodespaceIndexTD> codespaceIndex;
 };
+
+// Lays the code space out for MatchCodespace; without room the ranges stay
+// walked, with the same answers.
+void IndexCodespace(CMapTD& cmap);
 
 // The CID of a code of `length` bytes (1 to 4); 0 when nothing maps it.
 // A code this CMap does not map is looked up in the CMap it builds on.

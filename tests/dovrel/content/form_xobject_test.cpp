@@ -14,6 +14,7 @@
 #include "state/content_order.h"
 #include "content/ext_gstate.h"
 #include "document/doc_context.h"
+#include "support/cpu_limit.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -94,6 +95,30 @@ TEST(FormXObject, MatrixPlacesTheFormAndLeavesTheCallerAlone) {
 }
 
 // A reference where a matrix number belongs gives the number it leads to.
+// A form drawn 20,000 times whose Resources hold 2,000 ExtGStates and a
+// form of its own: its Resources are walked on its first draw only, and
+// every draw still finds its state and its inner form.
+TEST(FormXObject, AFormDrawnManyTimesWalksItsResourcesOnce) {
+  std::string states;
+  for (int i = 0; i < 2000; ++i) states += " /G" + std::to_string(i) + " << /CA 0.5 >>";
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "/Fm1 Do ";
+  const std::string doc =
+      Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {content + "0 0 5 5 re S"},
+          {Form("/Resources << /ExtGState <<" + states + " >> /XObject << /Fm2 6 0 R >> >>", "/G1999 gs /Fm2 Do"),
+           Form("", "0 0 10 10 re S")});
+  EXPECT_TRUE(testkit::EndsWithinCpuSeconds(20, [&doc] {
+    OpenPage page(doc);
+    ASSERT_EQ(page.beginResult, PDF_OK);
+    EXPECT_EQ(CountOrderItems(page.ctx(), ORDER_FORM_BEGIN), 40000);
+    const std::vector<GraphicGroupTD>& paths = page.ctx()->page.pathList;
+    ASSERT_EQ(paths.size(), 20001u);
+    EXPECT_FLOAT_EQ(paths[0].paint.strokeAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(paths[19999].paint.strokeAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(paths[20000].paint.strokeAlpha, 1.0f);
+  }));
+}
+
 TEST(FormXObject, MatrixNumbersBehindReferences) {
   OpenPage page(Doc({"<< /XObject << /Fm1 5 0 R >> >>"}, {"/Fm1 Do"},
                     {Form("/BBox [0 0 50 50] /Matrix [2 0 0 2 6 0 R 100]", "0 0 10 10 re f"), "100"}));

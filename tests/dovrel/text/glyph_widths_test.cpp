@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/doc_context.h"
+#include "support/cpu_limit.h"
 #include "bytes/byte_buffer.h"
 #include "resvault/resvault.h"
 #include "text/font_types.h"
@@ -166,19 +167,16 @@ TEST_F(Widths, PredefinedCMapDecidesCodeLengthAndCid) {
 }
 
 // Laying W out by CID answers what walking the entries answers: the first
-// entry that holds a CID wins, list and range forms, spans cut at 0 and at
-// the index's end, and W too wide to lay out.
+// entry that holds a CID wins, list and range forms, negative CIDs, empty
+// ranges and entries far wider than any font.
 TEST(CidWidthIndex, AnswersAsTheEntriesDo) {
-  struct Case {
-    std::vector<CidWidthEntryTD> widths;
-    bool indexed;
-  };
-  const std::vector<Case> cases = {
-      {{{1, 0, {500, 600}}, {15, 0, {1000}}}, true},
-      {{{10, 20, {300}}, {15, 0, {700, 800}}, {5, 12, {900}}}, true},   // overlaps: first wins
-      {{{-3, 2, {400}}, {60000, 70000, {222}}, {100, 90, {1}}}, true},  // cut at 0 and the end; an empty range
-      {{{7, 7, {}}, {0, 0, {5}}}, true},                                  // a range without its value
-      {std::vector<CidWidthEntryTD>(5, CidWidthEntryTD{0, 65535, {250}}), false},  // too much to lay out
+  const std::vector<std::vector<CidWidthEntryTD>> cases = {
+      {{1, 0, {500, 600}}, {15, 0, {1000}}},
+      {{10, 20, {300}}, {15, 0, {700, 800}}, {5, 12, {900}}},   // overlaps: first wins
+      {{-3, 2, {400}}, {60000, 70000, {222}}, {100, 90, {1}}},  // below 0, past 65,535; an empty range
+      {{7, 7, {}}, {0, 0, {5}}},                                  // a range without its value
+      std::vector<CidWidthEntryTD>(5, CidWidthEntryTD{0, 65535, {250}}),
+      {{40, 2000000000, {11}}, {30, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {0, 2147483647, {99}}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     FontTD font;
@@ -186,8 +184,9 @@ TEST(CidWidthIndex, AnswersAsTheEntriesDo) {
     font.encodingName = "Identity-H";
     font.cidFont = std::make_unique<CidFontTD>();
     font.cidFont->defaultWidth = 1234;
-    font.cidFont->widths = cases[i].widths;
-    const std::vector<uint16_t> codes = {0, 1, 2, 3, 5, 7, 10, 12, 15, 16, 18, 20, 21, 95, 100, 59999, 60000, 65535};
+    font.cidFont->widths = cases[i];
+    const std::vector<uint16_t> codes = {0, 1, 2, 3, 5, 7, 10, 12, 15, 16, 18, 20, 21, 30, 39, 40, 41, 42,
+                                         95, 100, 59999, 60000, 65535};
     std::vector<int32_t> walked;
     for (const uint16_t code : codes) {
       int32_t width = -1;
@@ -195,13 +194,37 @@ TEST(CidWidthIndex, AnswersAsTheEntriesDo) {
       walked.push_back(width);
     }
     IndexCidWidths(font.cidFont.get());
-    EXPECT_EQ(!font.cidFont->widthByCid.empty(), cases[i].indexed) << "case " << i;
     for (size_t k = 0; k < codes.size(); ++k) {
       int32_t width = -1;
       GetCidWidth(&font, codes[k], 2, &width);
       EXPECT_EQ(width, walked[k]) << "case " << i << " code " << codes[k];
     }
   }
+}
+
+// 199,000 entries two million CIDs wide that hold no code of two bytes,
+// then 1,000 that do: every glyph once walked past the wide ones; now a
+// lookup costs the same whatever the count.
+TEST(CidWidthIndex, ManyWideEntriesCostLittlePerGlyph) {
+  EXPECT_TRUE(testkit::EndsWithinCpuSeconds(20, [] {
+    constexpr int32_t kWideEntries = 199000;
+    FontTD font;
+    font.kind = FONT_KIND_TYPE0;
+    font.encodingName = "Identity-H";
+    font.cidFont = std::make_unique<CidFontTD>();
+    std::vector<CidWidthEntryTD>& widths = font.cidFont->widths;
+    for (int32_t i = 0; i < kWideEntries; ++i) widths.push_back(CidWidthEntryTD{100000 + i, 2100000 + i, {1}});
+    for (int32_t j = 0; j < 1000; ++j) widths.push_back(CidWidthEntryTD{60 * j, 60 * j + 59, {j}});
+    IndexCidWidths(font.cidFont.get());
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < 200000; ++k) {
+      const auto code = static_cast<uint16_t>(k % 60000);
+      int32_t width = -1;
+      GetCidWidth(&font, code, 2, &width);
+      if (width != code / 60) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }));
 }
 
 TEST_F(Widths, Type0WithoutCidFontMeasuresZero) {

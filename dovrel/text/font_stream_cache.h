@@ -1,0 +1,25 @@
+#pragma once
+// Streams that several fonts of a document may name (a CIDToGIDMap, an
+// embedded CMap, a ToUnicode CMap), decoded and parsed once per object and
+// shared by every font that names it: sixteen fonts naming one map that
+// inflates to 255 MiB hold one copy, not sixteen.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "bytes/byte_buffer.h"
+#include "resvault/cmap_record.h"
+#include "text/cid_font.h"
+
+struct FontStreamCacheTD {
+  using Key = std::pair<int32_t, int32_t>;  // object number, generation
+  // Null where the stream gave no map (one that cannot be read, or parses
+  // to nothing): it is not decoded again either.
+  std::map<Key, std::shared_ptr<const OwnedByteBuffer>> cidToGidMaps;
+  std::map<Key, std::shared_ptr<const resvault::CMapTD>> cmaps;
+  std::map<Key, std::shared_ptr<const std::vector<ToUnicodeEntryTD>>> toUnicode;
+  int64_t decoded = 0;  // streams decoded on behalf of the cache
+};
