@@ -737,6 +737,7 @@ Status RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t ca
   ctx->file.xrefRebuildRan = true;
   // Objects may lie elsewhere once the table is rebuilt.
   ctx->file.objectCache.Clear();
+  ctx->file.objectStreams.Clear();
   ctx->file.xrefRebuildMode = XREF_VERIFY_NOT_RUN;
   ctx->file.xrefRebuildResult = PDF_ERR_READ;
 
