@@ -216,11 +216,13 @@ TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
 
 // A hundred pages whose objects lie in one object stream inflating to 255
 // MiB: the stream is decoded and counted once, not once per object (which
-// ran for many minutes), and every page reads its content.
+// ran for many minutes), and every page reads its content. The last
+// member runs through the padding to the data's end, so the sanitized build
+// still spends some 25 CPU seconds reading it (release: 3).
 TEST(HostileInput, CorpusObjectStreamBombEnds) {
   const std::string path = testkit::CorpusFile("robustness/hostile/objstm-bomb-pages-100.pdf");
   TESTKIT_REQUIRE(testkit::ExistingPath(path));
-  const testkit::ChildOutcome o = testkit::RunCpuLimited(30, [&] {
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(60, [&] {
     FileOpenOptionTD options = doctest::Options();
     DocContextTD* handle = nullptr;
     int state = 0;
