@@ -16,12 +16,18 @@ Status ReadType3Glyphs(ContentContextTD* ctx, FontTD* font) {
   return ReadType3CharProcs(static_cast<DocContextTD*>(ctx), font);
 }
 
+// Object streams decoded for the document count against its work.
+bool ChargeFileDecodedBytes(FileContextTD* file, int64_t bytes) {
+  return ChargeDocumentBytes(static_cast<DocContextTD*>(file)->doc.contentBudget, bytes);
+}
+
 }  // namespace
 
 DocContextTD::DocContextTD()
     : ContentContextTD(groups_->doc, groups_->text, groups_->resources, groups_->colour, pageStore_),
       doc(groups_->doc), interactive(groups_->interactive), page(pageStore_) {
   services.convertTextString = &ConvertFileTextString;
+  services.chargeDecodedBytes = &ChargeFileDecodedBytes;
   readType3Glyphs = &ReadType3Glyphs;
 }
 

@@ -130,6 +130,7 @@ void InitDocumentDefaults(DocContextTD* ctx) {
   ResetXrefTable(&ctx->file.xrefTable);
   ctx->file.freedObjects.clear();
   ctx->file.objectCache.Clear();
+  ctx->file.objectStreams.Clear();
   ctx->interp.graphicsStack.states.clear();
   ctx->interp.graphicsStack.states.emplace_back();
   ctx->interp.graphicsStack.index = 0;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "bytes/memory_stream.h"
 #include "content/page_resources.h"
 #include "content/resource_registry.h"
 #include "content/tiling_pattern.h"
@@ -13,6 +12,7 @@
 #include "graphics/colour_types.h"
 #include "graphics/image_types.h"
 #include "interactive/interactive_types.h"
+#include "object/object_body_stream.h"
 #include "text/font_types.h"
 
 namespace {
@@ -27,12 +27,11 @@ void FreeActionList(std::vector<PageActionTD>* actions) {
 void ReleaseStreamStack(DocContextTD* ctx) {
   std::istream* file = nullptr;
   for (auto& [depth, entry] : ctx->file.streamStack) {
-    if (entry.memoryStream == nullptr) {
+    if (entry.objectBody == nullptr) {
       if (file == nullptr) file = entry.stream;
       continue;
     }
-    delete entry.stream;  // reads the memory stream's buffer: goes first
-    MemStreamClose(entry.memoryStream);
+    delete entry.objectBody;
     entry = StreamEntryTD{};
   }
   ctx->file.streamStack.clear();

@@ -279,8 +279,15 @@ int Pdf_GetEmbedFilePath(DocContextTD* handle, const EmbeddedFileKeyTD* key, cha
       p += n;
       left -= static_cast<size_t>(n);
     }
-    close(fd);
-    std::memcpy(path, made.c_str(), made.size() + 1);
+    // A full disk or the file-size limit cuts the file short: a cut copy is
+    // no copy, so it goes and the caller learns why.
+    const bool closed = close(fd) == 0;
+    if (left > 0 || !closed) {
+      unlink(made.c_str());
+      r = Status::kTempFile;
+    } else {
+      std::memcpy(path, made.c_str(), made.size() + 1);
+    }
   }
   return ToPdfResult(r);
 } catch (...) {

@@ -18,16 +18,18 @@
 #include "decode/security_handler.h"
 #include "object/decoded_stream_cache.h"
 #include "object/object_cache.h"
+#include "object/object_stream_cache.h"
 #include "object/xref_table.h"
 
-class CMemoryStream;
+class CObjectBodyStream;
 struct FileContextTD;
 
-// One entry of the input-stream stack: the stream read at that depth, and the
-// memory stream that backs it when it was pushed for an object stream.
+// One entry of the input-stream stack: the stream read at that depth, and,
+// when it was pushed for a compressed object, that object's stream (the
+// same stream, owned by the entry).
 struct StreamEntryTD {
   std::istream* stream = nullptr;
-  CMemoryStream* memoryStream = nullptr;
+  CObjectBodyStream* objectBody = nullptr;
 };
 
 // Depth -> entry; the file stream lives at depth 0.
@@ -68,9 +70,9 @@ struct FileStructureTD {
   bool xrefRebuildRan = false;
   int32_t xrefRebuildResult = 0;   // what the run answered
   int32_t xrefRebuildMode = -1;    // its verdict (XREF_VERIFY_MODE), -1 when it could not run
-  // Object streams decoded so far: each object stored in one would
-  // otherwise decode the whole object stream again.
-  CDecodedStreamCache objectStreams;
+  // Object streams decoded so far, with their tables: each object stored in
+  // one would otherwise decode the whole object stream again.
+  CObjectStreamCache objectStreams;
   // Form contents decoded so far: a form drawn again (a tree of forms each
   // drawing the next twice draws its deepest ones tens of thousands of
   // times) is not inflated again.
@@ -90,6 +92,9 @@ struct SecurityTD {
 struct FileServicesTD {
   // Converts a PDF text string in place to the target encoding.
   Status (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
+  // Counts bytes decoded for the document as a whole (object streams)
+  // against its work bound; false once that is spent. Null: no bound.
+  bool (*chargeDecodedBytes)(FileContextTD* ctx, int64_t bytes) = nullptr;
 };
 
 // A context either owns these groups or reads through another context's

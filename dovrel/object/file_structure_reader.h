@@ -197,7 +197,17 @@ class CPdfInputStream : public std::istream {
   uint8_t xrefStreamFlag = 0;
   // Sections of the chain read whole before it ended or broke off.
   int32_t sectionsRead = 0;
+
+ private:
+  // Bytes the scan may still read past parentheses that no ")" closes;
+  // -1 until the first such one tells the file's size.
+  int64_t unclosedScanLeft_ = -1;
 };
+
+// How many times over the file the scan reads past unclosed parentheses
+// before it takes every later one as a parenthesis alone: a file of them
+// would otherwise cost its size squared.
+constexpr int64_t kUnclosedStringScans = 8;
 
 // ---------------------------------------------------------------------------
 // Tokens and small readers (any standard input stream).

@@ -21,9 +21,26 @@ int ApplySourcePassword(FileContextTD* ctx, const char* password) {
   return ApplySourcePasswordToBlock(ctx->security.encryptInfo, ctx->security.encryptState, password);
 }
 
+uint64_t DecryptionStamp(const FileContextTD* ctx) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&h](const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  const EncryptInfoTD& block = ctx->security.encryptInfo;
+  mix(&ctx->security.encryptState, sizeof ctx->security.encryptState);
+  if (ctx->security.encryptState == 0) return h;
+  mix(&block.cryptKind, sizeof block.cryptKind);
+  mix(&block.Length, sizeof block.Length);
+  mix(block.fileKey, sizeof block.fileKey);
+  mix(block.StrF, sizeof block.StrF);
+  mix(block.StmF, sizeof block.StmF);
+  return h;
+}
+
 bool IsInObjectStream(const FileContextTD* ctx) {
   return ctx != nullptr && !ctx->file.streamStack.empty() &&
-         ctx->file.streamStack.rbegin()->second.memoryStream != nullptr;
+         ctx->file.streamStack.rbegin()->second.objectBody != nullptr;
 }
 
 bool StringsAreEncrypted(const FileContextTD* ctx) {

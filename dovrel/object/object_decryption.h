@@ -24,8 +24,12 @@ void ResetEncryptInfo(FileContextTD* ctx);
 // ApplySourcePasswordToBlock).
 int ApplySourcePassword(FileContextTD* ctx, const char* password);
 
-// True when the top of the context's input-stream stack is a memory stream
-// (an object stream, whose data were decrypted as a whole). Null ctx: false.
+// What decrypted strings and streams depend on, hashed: values read under
+// one stamp are stale under another.
+[[nodiscard]] uint64_t DecryptionStamp(const FileContextTD* ctx);
+
+// True when the top of the context's input-stream stack is a compressed
+// object (its object stream's data were decrypted as a whole). Null ctx: false.
 [[nodiscard]] bool IsInObjectStream(const FileContextTD* ctx);
 
 // Whether strings read now go through the security handler: the document is

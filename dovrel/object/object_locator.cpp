@@ -2,16 +2,18 @@
 
 #include <dovrel/pdf_result.h>
 
+#include <memory>
 #include <new>
 #include <string>
 
 #include "bytes/byte_buffer.h"
-#include "bytes/memory_stream.h"
 #include "decode/filter_list.h"
 #include "object/file_context.h"
 #include "object/filter_reader.h"
 #include "object/graphics_stream_reader.h"
 #include "object/length_slot_guard.h"
+#include "object/object_body_stream.h"
+#include "object/object_decryption.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
 #include "object/stream_data.h"
@@ -22,11 +24,6 @@
 #include "object/xref_table.h"
 
 namespace {
-
-// What a compressed object's copy ends with, so that "endobj" reads as a
-// token exactly as in a file.
-constexpr char kObjectTrailer[] = "\r\nendobj ";
-constexpr int32_t kObjectTrailerLength = 9;
 
 int32_t NextStackKey(const StreamStackTD& stack) {
   return stack.empty() ? 0 : stack.rbegin()->first + 1;
@@ -46,10 +43,7 @@ bool Rebuild(FileContextTD* ctx) {
 void PopStackEntry(FileContextTD* ctx) {
   if (ctx->file.streamStack.size() < 2) return;
   auto top = std::prev(ctx->file.streamStack.end());
-  if (top->second.memoryStream != nullptr) {
-    delete top->second.stream;  // reads the memory stream's buffer: goes first
-    MemStreamClose(top->second.memoryStream);
-  }
+  delete top->second.objectBody;
   ctx->file.streamStack.erase(top);
 }
 
@@ -162,6 +156,20 @@ bool ObjectStreamHeaderMatches(FileContextTD* ctx, int32_t objectStreamNumber, i
   return ok;
 }
 
+// Pushes a stack entry reading object `wanted` in place from its decoded
+// object stream, and makes it current.
+Status PushObjectBody(FileContextTD* ctx, std::shared_ptr<const CDecodedObjectStream> decoded, int32_t wanted) {
+  const uint8_t* body = nullptr;
+  int32_t size = 0;
+  const Status located = decoded->Locate(wanted, &body, &size);
+  if (!Ok(located)) return located;
+  auto* stream = new (std::nothrow) CObjectBodyStream(std::move(decoded), body, size);
+  if (stream == nullptr) return Status::kNoMemory;
+  ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{stream, stream};
+  ctx->reading.input = stream;
+  return Status::kOk;
+}
+
 // Type 2: the object lies in the object stream named by the entry's offset.
 Status SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation, int32_t objectStreamNumber,
                          bool mayRebuild) {
@@ -171,6 +179,11 @@ Status SeekCompressedObject(FileContextTD* ctx, int32_t objectNumber, int32_t ge
   const XrefEntryTD* stm = FindXrefEntry(&ctx->file.xrefTable, objectStreamNumber, 0);
   bool found = stm != nullptr && stm->type < 2;
   if (found) {
+    // Decoded before: the object is served from the kept bytes.
+    ctx->file.objectStreams.Validate(DecryptionStamp(ctx));
+    if (auto kept = ctx->file.objectStreams.Find(objectStreamNumber, stm->offset)) {
+      return PushObjectBody(ctx, std::move(kept), objectNumber);
+    }
     SelectFileStream(ctx, 0);
     found = ObjectStreamHeaderMatches(ctx, objectStreamNumber, stm->offset);
     if (!found) ctx->reading.input = savedInput;
@@ -270,36 +283,6 @@ Status ReadObjStmDictionary(FileContextTD* ctx, const ObjRefTD& self, FilterList
   return ReadCountEntry(body, "N", &dict->count);
 }
 
-// Finds the wanted object in the decoded offset table: [start, end) relative
-// to /First. kSyntax for a malformed table, kRead when the object is not listed.
-Status LocateInObjectStream(const ByteBufferTD& data, const ObjStmDictTD& dict, int32_t wanted,
-                         int64_t* start, int64_t* end) {
-  if (dict.count <= 0 || dict.first < 0 || dict.first > data.length) return Status::kSyntax;
-  const int64_t span = static_cast<int64_t>(data.length) - dict.first;
-  int32_t position = 0;
-  std::string number;
-  std::string offset;
-  bool found = false;
-  for (int32_t i = 0; i < dict.count; ++i) {
-    ReadBufferTokenEscaped(data.data, &position, data.length, number);
-    ReadBufferTokenEscaped(data.data, &position, data.length, offset);
-    if (!IsNumberToken(number) || !IsNumberToken(offset)) return Status::kSyntax;
-    const int64_t value = ConvertTextToInt(offset.c_str());
-    if (found) {
-      *end = value;
-      break;
-    }
-    if (ConvertTextToInt(number.c_str()) == wanted) {
-      found = true;
-      *start = value;
-      *end = span;  // the last object runs to the end of the data
-    }
-  }
-  if (!found) return Status::kRead;
-  if (*start < 0 || *start > *end || *end > span) return Status::kSyntax;
-  return Status::kOk;
-}
-
 }  // namespace
 
 Status SeekObject(FileContextTD* ctx, int32_t objectNumber, int32_t generation) {
@@ -326,7 +309,7 @@ void LeaveObject(FileContextTD* ctx, std::streampos saved) {
 void SelectFileStream(FileContextTD* ctx, int32_t push) {
   if (ctx == nullptr) return;
   for (const auto& [depth, entry] : ctx->file.streamStack) {
-    if (entry.memoryStream == nullptr && entry.stream != ctx->reading.input) {
+    if (entry.objectBody == nullptr && entry.stream != ctx->reading.input) {
       ctx->reading.input = entry.stream;
       break;
     }
@@ -336,6 +319,7 @@ void SelectFileStream(FileContextTD* ctx, int32_t push) {
 
 Status ReadObjectStreamObject(FileContextTD* ctx) {
   if (ctx == nullptr || ctx->reading.input == nullptr) return Status::kRead;
+  const int64_t streamOffset = TellStream(ctx->reading.input);
   ObjRefTD header{0, 0};
   ReadObjectRef(ctx->reading.input, &header);
   if (header.objectNumber <= 0) return Status::kSyntax;
@@ -350,6 +334,7 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
   ScopedFilterList list;
   OwnedByteBuffer data;
   ObjStmDictTD dict;
+  int32_t objectStreamNumber = 0;
   Status r = Status::kOk;
   {
     // Reading the object stream is a nested read: the caller's /Length stays.
@@ -360,40 +345,32 @@ Status ReadObjectStreamObject(FileContextTD* ctx) {
       if (entry == nullptr) {
         r = Status::kRead;
       } else {
-        ctx->reading.objectNumber = entry->offset;
+        objectStreamNumber = entry->offset;
+        ctx->reading.objectNumber = objectStreamNumber;
         ctx->reading.objectGeneration = 0;
-        r = ReadStreamData(ctx, data.get(), list.get(), dict.atData ? 0 : 1, nullptr, &ctx->file.objectStreams);
+        ctx->file.objectStreams.MakeRoomForDecoding();
+        r = ReadStreamData(ctx, data.get(), list.get(), dict.atData ? 0 : 1, nullptr);
         ctx->reading.objectNumber = wanted;
         ctx->reading.objectGeneration = wantedGeneration;
       }
     }
   }
 
-  int64_t start = 0;
-  int64_t end = 0;
-  if (Ok(r)) r = LocateInObjectStream(*data.get(), dict, wanted, &start, &end);
-
   // Drop the file entry pushed above.
   while (ctx->file.streamStack.size() > depthAtEntry && ctx->file.streamStack.size() >= 2) LeaveObject(ctx, 0);
+  if (!Ok(r)) return r;
 
-  if (Ok(r)) {
-    const int64_t from = dict.first + start;
-    const int32_t size = static_cast<int32_t>(end - start);
-    CMemoryStream* memory = MemStreamOpen(static_cast<uint32_t>(size) + kObjectTrailerLength);
-    std::istream* stream = nullptr;
-    if (memory != nullptr) {
-      if (size > 0) MemStreamWrite(data->data + from, 1, size, memory);
-      MemStreamWrite(kObjectTrailer, 1, kObjectTrailerLength, memory);
-      if (MemStreamError(memory) == 0) stream = new (std::nothrow) std::istream(memory->Buf());
-    }
-    if (stream == nullptr) {
-      MemStreamClose(memory);
-      r = Status::kNoMemory;
-    } else {
-      ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{stream, memory};
-      ctx->reading.input = stream;
-      stream->clear();
-    }
+  // Decoded once per document: the bytes count against its work, and are
+  // kept so that no other object of the stream decodes them again.
+  if (ctx->services.chargeDecodedBytes != nullptr && !ctx->services.chargeDecodedBytes(ctx, data->length)) {
+    return Status::kNoMemory;
   }
-  return r;
+  std::shared_ptr<const CDecodedObjectStream> decoded;
+  try {
+    decoded = std::make_shared<const CDecodedObjectStream>(std::move(data), dict.first, dict.count);
+  } catch (const std::bad_alloc&) {
+    return Status::kNoMemory;
+  }
+  if (streamOffset >= 0) ctx->file.objectStreams.Store(objectStreamNumber, streamOffset, decoded);
+  return PushObjectBody(ctx, std::move(decoded), wanted);
 }

@@ -36,6 +36,7 @@ void LeaveObject(FileContextTD* ctx, std::streampos saved);
 void SelectFileStream(FileContextTD* ctx, int32_t push);
 
 // Entered with the file stream at the object stream's "N G obj"; the current
-// object number is the wanted object. Pushes a memory-stream entry holding
-// that object. kOk, kSyntax, kRead or a callee's answer.
+// object number is the wanted object. Decodes the object stream once (kept
+// in the document's object streams and counted against its work; kNoMemory
+// once that is spent) and pushes an entry reading the object in place. kOk, kSyntax, kRead or a callee's answer.
 Status ReadObjectStreamObject(FileContextTD* ctx);

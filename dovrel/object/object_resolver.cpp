@@ -6,30 +6,10 @@
 #include <utility>
 
 #include "object/file_context.h"
+#include "object/object_decryption.h"
 #include "object/object_locator.h"
 #include "object/object_visit.h"
 #include "object/value_parser.h"
-
-namespace {
-
-// What the decryption of strings depends on, hashed (FNV-1a).
-uint64_t SecurityStamp(const FileContextTD* ctx) {
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  };
-  const EncryptInfoTD& block = ctx->security.encryptInfo;
-  mix(&ctx->security.encryptState, sizeof ctx->security.encryptState);
-  if (ctx->security.encryptState == 0) return h;
-  mix(&block.cryptKind, sizeof block.cryptKind);
-  mix(&block.Length, sizeof block.Length);
-  mix(block.fileKey, sizeof block.fileKey);
-  mix(block.StrF, sizeof block.StrF);
-  return h;
-}
-
-}  // namespace
 
 std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& ref, Status* reached) {
   if (reached != nullptr) *reached = Status::kOk;
@@ -39,7 +19,7 @@ std::shared_ptr<const PdfValue> LoadObject(FileContextTD* ctx, const ObjRefTD& r
   }
   if (IsFreedObject(ctx, ref.objectNumber)) return nullptr;  // deleted: null, and no error
   CObjectCache& cache = ctx->file.objectCache;
-  cache.Validate(SecurityStamp(ctx));
+  cache.Validate(DecryptionStamp(ctx));
   if (auto kept = cache.Find(ref)) return kept->IsNull() ? nullptr : kept;
 
   auto value = std::make_shared<PdfValue>();

@@ -58,13 +58,19 @@ bool ReadCount(const ByteBufferTD& data, int32_t* position, int32_t end, int32_t
 
 // The members of object stream `self`: the pairs of its offset table, up to
 // the first one that is no pair of numbers.
-std::vector<MemberTD> ReadMembers(FileContextTD* ctx, int32_t self, const ResolvedValue& stream) {
+std::vector<MemberTD> ReadMembers(FileContextTD* ctx, int32_t self, const ResolvedValue& stream, bool* spent) {
   std::vector<MemberTD> members;
-  const int64_t count = ResolveEntry(ctx, stream, "N")->AsInt64();
-  const int64_t first = ResolveEntry(ctx, stream, "First")->AsInt64();
+  const int64_t count = stream.Get("N")->AsInt64();
+  const int64_t first = stream.Get("First")->AsInt64();
   if (count <= 0 || first <= 0) return members;
   OwnedByteBuffer data;
-  if (!Ok(LoadStreamValue(ctx, PdfValue::Ref(stream.object()), data.get())) || first >= data->length) return members;
+  if (!Ok(LoadStreamValue(ctx, PdfValue::Ref(stream.object()), data.get()))) return members;
+  // Every stream read here is decoded work of the document.
+  if (ctx->services.chargeDecodedBytes != nullptr && !ctx->services.chargeDecodedBytes(ctx, data->length)) {
+    *spent = true;
+    return members;
+  }
+  if (first >= data->length) return members;
   const auto tableEnd = static_cast<int32_t>(first);
   const int64_t wanted = std::min<int64_t>(count, kMaxObjectsPerIndexedStream);
   int32_t position = 0;
@@ -106,10 +112,13 @@ int32_t IndexObjectStreams(FileContextTD* ctx, bool laterStreamWins) {
     // The object itself, not what a body that is a reference leads to.
     std::shared_ptr<const PdfValue> body = LoadObject(ctx, ref);
     if (body == nullptr) continue;
-    const ResolvedValue object(body, body.get(), ref);
-    if (!object->IsStream() || !ResolveEntry(ctx, object, "Type")->IsName("ObjStm")) continue;
+    const ResolvedValue object(body, body.get(), ref, ctx);
+    if (!object->IsStream() || !object.Get("Type")->IsName("ObjStm")) continue;
     ++streams;
-    for (const MemberTD& member : ReadMembers(ctx, candidate.number, object)) {
+    bool spent = false;
+    const std::vector<MemberTD> members = ReadMembers(ctx, candidate.number, object, &spent);
+    if (spent) break;  // the document's work is spent: the table keeps what it has
+    for (const MemberTD& member : members) {
       int32_t plainOffset = 0;
       if (HeldPlain(&table, member.number, &plainOffset) &&
           !(laterStreamWins && plainOffset < candidate.offset)) {

@@ -618,6 +618,11 @@ Status ReadXrefStream(FileContextTD* ctx, XrefSectionListTD* sections) {
   if (!Ok(rc)) return rc;
   rc = ApplyFilterChain(&buffers.data, buffers.filters.get());
   if (!Ok(rc)) return rc;
+  // A chain of sections each inflating far beyond its bytes is the
+  // document's work like any other decoding of the file.
+  if (ctx->services.chargeDecodedBytes != nullptr && !ctx->services.chargeDecodedBytes(ctx, buffers.data->length)) {
+    return Status::kNoMemory;
+  }
   if (buffers.data->length <= 0 || buffers.data->data == nullptr) return Status::kSyntax;
   buffers.data->position = 0;
 

@@ -1,5 +1,6 @@
 #include "object/xref_rebuild.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <set>
@@ -50,10 +51,11 @@ void PassReference(std::istream& stream) {
 // Passes over a literal string whose "(" was just read: nested parentheses
 // belong to it, and a backslash takes the byte after it along. Answers the
 // bytes passed, or -1 when the file ends first.
-int64_t PassLiteralString(std::istream& stream) {
+int64_t PassLiteralString(std::istream& stream, int64_t* scanned) {
   std::streambuf* sb = stream.rdbuf();
   if (sb == nullptr) return -1;
-  int64_t passed = 0;
+  int64_t& passed = *scanned;
+  passed = 0;
   int64_t depth = 0;
   for (;;) {
     const int c = sb->sbumpc();
@@ -411,12 +413,19 @@ bool CPdfInputStream::FindObject(FoundObjectTD* found) {
       inStreamData = true;
     } else if (token == "endstream") {
       inStreamData = false;
-    } else if (token == "(" && !inStreamData) {
+    } else if (token == "(" && !inStreamData && unclosedScanLeft_ != 0) {
       // An "obj" inside a string is text; a string the file does not close
-      // is only a parenthesis.
-      const int64_t passed = PassLiteralString(*this);
-      if (passed >= 0) position += passed;
-      else SeekTo(*this, position);
+      // is only a parenthesis. Each such one reads the rest of the file, so
+      // after a few files' worth they are all taken as parentheses at once.
+      int64_t scanned = 0;
+      const int64_t passed = PassLiteralString(*this, &scanned);
+      if (passed >= 0) {
+        position += passed;
+      } else {
+        if (unclosedScanLeft_ < 0) unclosedScanLeft_ = kUnclosedStringScans * (position + scanned);
+        unclosedScanLeft_ = std::max<int64_t>(unclosedScanLeft_ - scanned, 0);
+        SeekTo(*this, position);
+      }
     }
     starts[1] = starts[0];
     starts[0] = start;
@@ -737,6 +746,7 @@ Status RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t ca
   ctx->file.xrefRebuildRan = true;
   // Objects may lie elsewhere once the table is rebuilt.
   ctx->file.objectCache.Clear();
+  ctx->file.objectStreams.Clear();
   ctx->file.xrefRebuildMode = XREF_VERIFY_NOT_RUN;
   ctx->file.xrefRebuildResult = PDF_ERR_READ;
 

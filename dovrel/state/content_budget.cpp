@@ -77,6 +77,14 @@ bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes) {
   return Charge(budget, &ContentBudgetTD::contentBytes, bytes, &ContentBudgetBoundsTD::contentBytes);
 }
 
+bool ChargeDocumentBytes(ContentBudgetTD& budget, int64_t bytes) {
+  // The page's own bounds do not decide: the bytes serve every page.
+  bytes = bytes < 0 ? 0 : (bytes < kUnboundedWork ? bytes : kUnboundedWork);
+  if (Add(budget.documentUsed.contentBytes, bytes, budget.documentBounds.contentBytes)) return true;
+  budget.spent = true;
+  return false;
+}
+
 bool ChargeContentItem(ContentBudgetTD& budget) {
   return Charge(budget, &ContentBudgetTD::items, 1, &ContentBudgetBoundsTD::items);
 }

@@ -63,3 +63,8 @@ bool ChargeContentOperator(ContentBudgetTD& budget);
 bool ChargeContentForm(ContentBudgetTD& budget);
 bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes);
 bool ChargeContentItem(ContentBudgetTD& budget);
+// Bytes decoded for the document as a whole (an object stream, decoded once
+// for all its objects): counted against the document's content bytes only,
+// not the open page's. Whether the work may go on; past the document's
+// bound the budget is spent.
+bool ChargeDocumentBytes(ContentBudgetTD& budget, int64_t bytes);

@@ -29,6 +29,9 @@ COMBINATION_OPERATOR CombinationOperatorFromCode(unsigned code) {
 
 CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, int fillPixel) {
   const int64_t size = CheckedSize(width, height);
+  // A region of any size within the output limit is not cleared for a
+  // decoding that cannot afford it.
+  CheckWork(size);
   try {
     bytes_.assign(static_cast<size_t>(size), fillPixel != 0 ? 0xFF : 0x00);
   } catch (const std::bad_alloc&) {
@@ -41,6 +44,7 @@ CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, int fillPixel) {
 
 CJbig2Bitmap::CJbig2Bitmap(int64_t width, int64_t height, std::vector<uint8_t>&& rows) {
   const int64_t size = CheckedSize(width, height);
+  CheckWork(size - static_cast<int64_t>(rows.size()));  // the white rows added
   bytes_ = std::move(rows);
   try {
     bytes_.resize(static_cast<size_t>(size), 0x00);
@@ -62,6 +66,7 @@ void CJbig2Bitmap::SetPixel(int64_t x, int64_t y, int value) {
 void CJbig2Bitmap::GrowTo(int64_t newHeight) {
   if (newHeight <= height_) return;
   const int64_t size = CheckedSize(width_, newHeight);
+  CheckWork(size - static_cast<int64_t>(bytes_.size()));
   try {
     bytes_.resize(static_cast<size_t>(size), 0x00);
   } catch (const std::bad_alloc&) {

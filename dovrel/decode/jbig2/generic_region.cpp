@@ -70,10 +70,10 @@ CJbig2Bitmap DecodeGenericBitmap(const Jbig2GenericParamsTD& params, CJbig2Arith
       contexts.size() < (size_t{1} << GenericContextBits(params.GBTEMPLATE))) {
     Fail(JBIG2_ERR_DATA);
   }
-  CJbig2Bitmap bitmap(params.GBW, params.GBH, 0);
   // A row costs one unit beyond its pixels: a region of width 0 still walks
-  // every row and decodes its TPGD bit.
-  SpendWork((static_cast<int64_t>(bitmap.Width()) + 1) * bitmap.Height());
+  // every row and decodes its TPGD bit. Counted before the bitmap is made.
+  SpendWork(RegionWork(params.GBW, params.GBH));
+  CJbig2Bitmap bitmap(params.GBW, params.GBH, 0);
   const TemplateShapeTD& shape = kShapes[params.GBTEMPLATE];
   const unsigned mask1 = (1u << shape.count1) - 1;
   const unsigned mask2 = (1u << shape.count2) - 1;

@@ -48,8 +48,8 @@ CJbig2Bitmap DecodeRefinementBitmap(const Jbig2RefinementParamsTD& params, CJbig
   const int templ = params.GRTEMPLATE & 1;
   if (params.GRREFERENCE == nullptr || contexts.size() < (size_t{1} << kContextBits[templ])) Fail(JBIG2_ERR_DATA);
   const CJbig2Bitmap& reference = *params.GRREFERENCE;
+  SpendWork(RegionWork(params.GRW, params.GRH));  // before the bitmap is made
   CJbig2Bitmap bitmap(params.GRW, params.GRH, 0);
-  SpendWork((static_cast<int64_t>(bitmap.Width()) + 1) * bitmap.Height());  // rows of width 0 still cost
   int ltp = 0;
   for (int32_t y = 0; y < bitmap.Height(); ++y) {
     if (params.TPGRON) ltp ^= decoder.DecodeBit(contexts[kTypicalContext[templ]]);

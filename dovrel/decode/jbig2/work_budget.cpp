@@ -1,5 +1,7 @@
 #include "decode/jbig2/work_budget.h"
 
+#include <algorithm>
+
 #include "decode/codec_buffer.h"
 #include "decode/jbig2/jbig2_result.h"
 
@@ -26,6 +28,16 @@ void SpendWork(int64_t units) {
     Fail(JBIG2_ERR_MEMORY);
   }
   t_workLeft -= units;
+}
+
+void CheckWork(int64_t units) {
+  if (t_workLeft >= 0 && units > t_workLeft) Fail(JBIG2_ERR_MEMORY);
+}
+
+int64_t RegionWork(int64_t width, int64_t height) {
+  const int64_t w = std::clamp<int64_t>(width, 0, INT32_MAX);
+  const int64_t h = std::clamp<int64_t>(height, 0, INT32_MAX);
+  return (w + 1) * h;
 }
 
 }  // namespace jbig2

@@ -34,5 +34,13 @@ class CJbig2WorkScope {
 
 // Counts units of work; fails with JBIG2_ERR_MEMORY past the budget.
 void SpendWork(int64_t units);
+// Fails with JBIG2_ERR_MEMORY when units pass the work left, spending
+// nothing: a bitmap is made only when the work left covers clearing it
+// (its pixels are counted as they are decoded or composed).
+void CheckWork(int64_t units);
+// The work of decoding a region of width x height pixels, one unit a pixel
+// and one a row (a region of width 0 still walks every row), counted before
+// its bitmap is made; sizes past 32 bits count as the largest.
+int64_t RegionWork(int64_t width, int64_t height);
 
 }  // namespace jbig2

@@ -506,7 +506,7 @@ TEST(SecurityHandlerStrings, StringTokens) {
   // Inside an object stream only the delimiters go.
   DocContextTD ctx;
   ctx.file.streamStack[0] = StreamEntryTD{};
-  ctx.file.streamStack[1] = StreamEntryTD{nullptr, reinterpret_cast<CMemoryStream*>(&ctx)};
+  ctx.file.streamStack[1] = StreamEntryTD{nullptr, reinterpret_cast<CObjectBodyStream*>(&ctx)};
   EXPECT_TRUE(IsInObjectStream(&ctx));
   std::string inStream = "(abc)";
   EXPECT_EQ(DecryptStringToken(&ctx, rc4, ObjRefTD{9, 1}, inStream), Status::kOk);

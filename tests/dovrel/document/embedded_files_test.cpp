@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -259,6 +261,29 @@ TEST_F(EmbeddedFiles, FailedExtractionLeavesNoFile) {
   const EmbeddedFileKeyTD one = Key("a.txt");
   EXPECT_EQ(Pdf_GetEmbedFilePath(doc_->handle, &one, path), PDF_ERR_TEMPFILE);
   EXPECT_STREQ(path, "untouched");
+}
+
+// A copy the file-size limit cuts short (as a full disk would) is an error,
+// and the cut file is gone.
+TEST_F(EmbeddedFiles, CutCopyIsRefusedAndRemoved) {
+  char path[kEmbedFilePathSize] = "untouched";
+  const EmbeddedFileKeyTD one = Key("a.txt");  // "first file", 10 bytes
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  for (const rlim_t room : {rlim_t{0}, rlim_t{4}}) {
+    struct rlimit limited = saved;
+    limited.rlim_cur = room;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int answer = Pdf_GetEmbedFilePath(doc_->handle, &one, path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(answer, PDF_ERR_TEMPFILE) << room;
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_TRUE(Files().empty()) << room;
+  }
+  signal(SIGXFSZ, previous);
+  ASSERT_EQ(Pdf_GetEmbedFilePath(doc_->handle, &one, path), PDF_OK);  // with room it is written
+  unlink(path);
 }
 
 TEST_F(EmbeddedFiles, RelativeTmpdirIsNotUsed) {

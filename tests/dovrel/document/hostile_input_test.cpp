@@ -19,6 +19,7 @@
 
 #include "document/doc_context.h"
 #include "doc_test_util.h"
+#include "support/cpu_limited_child.h"
 #include "support/pdf_builder.h"
 #include "support/prerequisite.h"
 #include "support/test_paths.h"
@@ -274,6 +275,34 @@ TEST(HostileInput, CorpusFieldWithAMillionSameKidsOpens) {
   const int status = OpenInBoundedChild(path);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), kChildOk);
+}
+
+// A hundred pages whose objects lie in one object stream inflating to 255
+// MiB: the stream is decoded and counted once, not once per object (which
+// ran for many minutes), and every page reads its content. The last
+// member runs through the padding to the data's end, so the sanitized build
+// still spends some 25 CPU seconds reading it (release: 3).
+TEST(HostileInput, CorpusObjectStreamBombEnds) {
+  const std::string path = testkit::CorpusFile("robustness/hostile/objstm-bomb-pages-100.pdf");
+  TESTKIT_REQUIRE(testkit::ExistingPath(path));
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(60, [&] {
+    FileOpenOptionTD options = doctest::Options();
+    DocContextTD* handle = nullptr;
+    int state = 0;
+    if (Pdf_FileOpenFilename(path.c_str(), &handle, &options, &state) != PDF_OK) return 1;
+    if (Pdf_FileBegin(handle, "") != PDF_OK) return 2;
+    int count = 0;
+    if (Pdf_GetPageCount(handle, &count) != PDF_OK || count != 100) return 3;
+    for (int page = 1; page <= count; ++page) {
+      const PageWalk walk = WalkPage(handle, page);
+      if (walk.begun != PDF_OK || walk.paths == 0) return 4;
+    }
+    Pdf_FileEnd(handle);
+    Pdf_FileClose(handle);
+    return 0;
+  });
+  EXPECT_TRUE(o.exited) << o.Describe();
+  EXPECT_EQ(o.code, 0) << o.Describe();
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(ObjectLocatorTest, PlainObjectIsEnteredAfterObjAndLeftToTheSavedPosition)
 TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
   ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), Status::kOk);
   ASSERT_EQ(doc.ctx.file.streamStack.size(), 2u);
-  EXPECT_NE(doc.ctx.file.streamStack.rbegin()->second.memoryStream, nullptr);
+  EXPECT_NE(doc.ctx.file.streamStack.rbegin()->second.objectBody, nullptr);
   EXPECT_EQ(Rest(&doc.ctx), "<< /Member 11 0 R >>\n\r\nendobj ");
   LeaveObject(&doc.ctx, 0);
 

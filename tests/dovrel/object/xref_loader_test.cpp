@@ -193,6 +193,22 @@ TEST(XrefLoaderStream, WidthsOneTwoOneWithIndex) {
   EXPECT_EQ(doc.Entry(10)->endOffset, f.Obj(11).offset);
 }
 
+// The rows a stream inflates to are the document's work: counted, and past
+// the document's bound the section is not read.
+TEST(XrefLoaderStream, DecodedRowsCountAgainstTheDocumentsWork) {
+  PdfBuilder b;
+  b.Root(b.Object(10, "<< /Type /Catalog >>"));
+  PdfFile f = b.BuildFile(testkit::XrefStream);
+  {
+    XrefDoc doc(f);
+    ASSERT_EQ(doc.Load(), Status::kOk);
+    EXPECT_GT(DocumentContentWork(&doc.ctx()).contentBytes, 0);
+  }
+  XrefDoc doc(f);
+  SetDocumentContentBudgetBounds(&doc.ctx(), {.contentBytes = 1});
+  EXPECT_NE(doc.Load(), Status::kOk);
+}
+
 TEST(XrefLoaderStream, NullFilterAndParametersReadAsUnfiltered) {
   PdfBuilder b;
   b.Root(b.Object(10, "<< /Type /Catalog >>"));

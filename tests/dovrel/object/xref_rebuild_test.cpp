@@ -17,6 +17,7 @@
 #include "support/pdf_builder.h"
 #include "support/pdf_damage.h"
 #include "support/prerequisite.h"
+#include "support/cpu_limited_child.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -240,6 +241,21 @@ TEST(XrefRebuild, ScanPassesOverStringsButNotStreamData) {
     EXPECT_EQ(d.Entry(num)->offset, f.Obj(num).offset);
   }
   EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);  // the trailer after the open string
+}
+
+// A file of parentheses that nothing closes: the scan reads past each one
+// to the end only a few files' worth, not once per parenthesis (its size
+// squared: minutes for these 400 KB).
+TEST(XrefRebuild, UnclosedParenthesesCostTheScanLinearly) {
+  const std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n" + std::string(400000, '(') +
+                            "\n2 0 obj\n(two)\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(10, [&] {
+    Doc doc(bytes);
+    doc.Rebuild();
+    return doc.Entry(1) != nullptr && doc.Entry(2) != nullptr ? 0 : 1;
+  });
+  EXPECT_TRUE(o.exited) << o.Describe();
+  EXPECT_EQ(o.code, 0) << o.Describe();
 }
 
 TEST(XrefRebuild, FailuresAnswer1002AndChangeNothing) {

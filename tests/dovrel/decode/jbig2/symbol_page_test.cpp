@@ -8,6 +8,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/jbig2/jbig2_decoder.h"
+#include "support/cpu_limited_child.h"
 #include "support/jbig2_writer.h"
 
 namespace {
@@ -197,6 +198,23 @@ TEST(Jbig2SymbolPage, HalftoneWorkIsBounded) {
                          testkit::Jbig2HalftoneRegion(gray, 2, 200, 200, 200, 200, o));
     EXPECT_EQ(DecodeStream(data).rc, cells == 4 ? 0 : 1) << cells << " cells";
   }
+}
+
+// A refinement region as wide as the output limit allows, with no region
+// to refine: the page's rectangle it would refine is refused as work before
+// any bitmap is made, so decoding it again and again costs nothing.
+TEST(Jbig2SymbolPage, RegionBitmapsCountAgainstTheWork) {
+  const std::string data = Jbig2Segment(0, 48, {}, 1, testkit::Jbig2PageInfo(1, 1)) +
+                           Jbig2Segment(1, 42, {}, 1,
+                                        testkit::Jbig2RegionInfo(0x7FFFFFFF, 1, 0, 0, 0) + std::string("\x01\xFF\xAC"));
+  constexpr int kDecodes = 40;  // each one cleared 256 MiB before
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(3, [&] {
+    for (int i = 0; i < kDecodes; ++i)
+      if (DecodeStream(data).rc != 1) return 2;
+    return 0;
+  });
+  EXPECT_TRUE(o.exited) << o.Describe();
+  EXPECT_EQ(o.code, 0) << o.Describe();
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "object/object_stream_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "object/object_locator.h"
+#include "object_test_doc.h"
+#include "support/cpu_limited_child.h"
+
+namespace {
+
+using objtest::TestDoc;
+
+std::shared_ptr<const CDecodedObjectStream> Decoded(const std::string& bytes, int32_t first, int32_t count) {
+  OwnedByteBuffer data;
+  EXPECT_EQ(AppendByteBuffer(data.get(), bytes.data(), static_cast<int32_t>(bytes.size())), Status::kOk);
+  return std::make_shared<const CDecodedObjectStream>(std::move(data), first, count);
+}
+
+// The object's bytes as Locate finds them, or the failure's code.
+std::string Body(const CDecodedObjectStream& stream, int32_t number) {
+  const uint8_t* body = nullptr;
+  int32_t size = 0;
+  const Status r = stream.Locate(number, &body, &size);
+  if (!Ok(r)) return "#" + std::to_string(static_cast<int>(r));
+  return std::string(reinterpret_cast<const char*>(body), static_cast<size_t>(size));
+}
+
+// The table read once answers every object as the walk from its start did:
+// the first pair naming an object wins, the next pair ends it, the last
+// runs to the data's end, and a broken pair spoils only what depends on it.
+TEST(DecodedObjectStream, LocatesAsTheTableSays) {
+  struct Case {
+    const char* data;
+    int32_t first, count, number;
+    const char* expected;
+  } cases[] = {
+      {"5 0 6 3 (a)(b)", 8, 2, 5, "(a)"},
+      {"5 0 6 3 (a)(b)", 8, 2, 6, "(b)"},              // the last runs to the end
+      {"5 0 5 3 (a)(b)", 8, 2, 5, "(a)"},              // the first pair of a number wins
+      {"5 0 6 3 (a)(b)", 8, 2, 7, "#1002"},            // not listed
+      {"5 0 6 x (a)(b)", 8, 2, 5, "#1000"},            // its end lies in a broken pair
+      {"5 0 6 x 7 0 (a)(b)", 12, 3, 7, "#1000"},       // listed only after a broken pair
+      {"5 0 6 3 7 1 (a)(b)", 12, 3, 5, "(a)"},         // before a pair that is fine
+      {"5 0 6 3 (a)(b)", 8, 3, 5, "(a)"},              // /N past the table: what precedes stands
+      {"5 0 6 3 (a)(b)", 8, 3, 6, "#1000"},            // but the pair the count expects is missing
+      {"5 0 6 9 (a)(b)", 8, 2, 5, "#1000"},            // an end past the data
+      {"5 4 6 3 (a)(b)", 8, 2, 5, "#1000"},            // a start past its end
+      {"5 0 (a)", 4, 0, 5, "#1000"},                   // no count
+      {"5 0 (a)", 40, 1, 5, "#1000"},                  // /First past the data
+      {"5 000000000000000000000000000000000000 (a)", 39, 1, 5, "#1000"},  // a token too long to be a number
+  };
+  for (const Case& c : cases) {
+    const auto stream = Decoded(c.data, c.first, c.count);
+    EXPECT_EQ(Body(*stream, c.number), c.expected) << c.data << " / " << c.number;
+  }
+}
+
+// Kept by bytes: the least recently used goes first, one larger than the
+// whole bound is not kept, and a new decryption forgets everything.
+TEST(ObjectStreamCache, KeepsWithinItsBytes) {
+  const auto small = Decoded(std::string(1000, ' '), 0, 0);
+  const size_t each = small->HeldBytes();
+  CObjectStreamCache cache(2 * each + each / 2);
+  cache.Store(1, 10, small);
+  cache.Store(2, 20, Decoded(std::string(1000, ' '), 0, 0));
+  EXPECT_NE(cache.Find(1, 10), nullptr);  // now 2 is the least recently used
+  cache.Store(3, 30, Decoded(std::string(1000, ' '), 0, 0));
+  EXPECT_NE(cache.Find(1, 10), nullptr);
+  EXPECT_EQ(cache.Find(2, 20), nullptr);
+  EXPECT_NE(cache.Find(3, 30), nullptr);
+  EXPECT_EQ(cache.Find(3, 31), nullptr);  // the same number elsewhere in the file is another stream
+  cache.Store(4, 40, Decoded(std::string(4000, ' '), 0, 0));
+  EXPECT_EQ(cache.Find(4, 40), nullptr);
+  EXPECT_LE(cache.heldBytes(), 2 * each + each / 2);
+  cache.Validate(1);
+  EXPECT_EQ(cache.Find(1, 10), nullptr);
+}
+
+// One object stream of many members, each object read through the locator.
+std::string ManyMembers(int count, testkit::PdfFile* file) {
+  testkit::PdfBuilder b;
+  const testkit::Ref stm = b.ObjStm({.num = 1});
+  for (int i = 0; i < count; ++i) {
+    b.Compressed(stm, "<< /Index " + std::to_string(i) + " /Pad (" + std::string(40, 'p') + ") >>", 2 + i);
+  }
+  *file = b.BuildFile(testkit::NoXref);
+  return file->bytes;
+}
+
+int g_charges = 0;
+int64_t g_charged = 0;
+bool CountCharge(FileContextTD*, int64_t bytes) {
+  ++g_charges;
+  g_charged += bytes;
+  return true;
+}
+bool RefuseCharge(FileContextTD*, int64_t) { return false; }
+
+// Reads every member; 0 when each reads as written.
+int ReadAll(TestDoc& doc, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!Ok(SeekObject(&doc.ctx, 2 + i, 0))) return 1;
+    doc.NextToken();
+    doc.NextToken();
+    if (doc.NextToken() != std::to_string(i)) return 2;
+    LeaveObject(&doc.ctx, 0);
+  }
+  return 0;
+}
+
+// Objects of one stream cost it once: twenty thousand members read one by
+// one decode it and read its table once, where each read decoded, copied
+// and walked it again (quadratic: minutes under the sanitizers).
+TEST(ObjectStreamCache, ManyObjectsOfOneStreamCostItOnce) {
+  constexpr int kMembers = 20000;
+  testkit::PdfFile file;
+  ManyMembers(kMembers, &file);
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(10, [&] {
+    TestDoc doc(file);
+    return ReadAll(doc, kMembers);
+  });
+  EXPECT_TRUE(o.exited) << o.Describe();
+  EXPECT_EQ(o.code, 0) << o.Describe();
+}
+
+// The decoded bytes are counted once against the document's work; when
+// that is spent the object is not read (and nothing is kept).
+TEST(ObjectStreamCache, DecodingIsCountedOnceAndRefusedPastTheBound) {
+  testkit::PdfFile file;
+  ManyMembers(50, &file);
+  {
+    TestDoc doc(file);
+    g_charges = 0;
+    g_charged = 0;
+    doc.ctx.services.chargeDecodedBytes = &CountCharge;
+    EXPECT_EQ(ReadAll(doc, 50), 0);
+    EXPECT_EQ(g_charges, 1);
+    EXPECT_GT(g_charged, 50 * 40);
+  }
+  TestDoc doc(file);
+  doc.ctx.services.chargeDecodedBytes = &RefuseCharge;
+  EXPECT_EQ(SeekObject(&doc.ctx, 2, 0), Status::kNoMemory);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
+  EXPECT_EQ(doc.ctx.file.objectStreams.heldBytes(), 0u);
+  doc.ctx.services.chargeDecodedBytes = &CountCharge;
+  g_charges = 0;
+  EXPECT_EQ(ReadAll(doc, 50), 0);
+  EXPECT_EQ(g_charges, 1);
+}
+
+}  // namespace
