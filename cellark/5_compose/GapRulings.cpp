@@ -43,16 +43,17 @@ bool TextInGap(const std::vector<Extent>& runs, float left, float right, float t
 }
 
 // Whether some ruling of the cluster and some ruling at p run beside each
-// other, and no text stands between them where they do.
+// other, and no text stands between them along either: one of them moves
+// onto the other's x over its whole length.
 bool JoinsCluster(const std::vector<Position>& positions, size_t first, size_t last, const Position& p,
                   const std::vector<Extent>& runs) {
   bool beside = false;
   for (size_t i = first; i <= last; ++i) {
     for (const CGRDXLinePtr& a : positions[i].rulings) {
       for (const CGRDXLinePtr& b : p.rulings) {
-        const CFuzzyFloat top = FuzzyMax(a->GetStart(), b->GetStart());
-        const CFuzzyFloat bottom = FuzzyMin(a->GetEnd(), b->GetEnd());
-        if (!(bottom > top)) continue;
+        if (!(FuzzyMin(a->GetEnd(), b->GetEnd()) > FuzzyMax(a->GetStart(), b->GetStart()))) continue;
+        const CFuzzyFloat top = FuzzyMin(a->GetStart(), b->GetStart());
+        const CFuzzyFloat bottom = FuzzyMax(a->GetEnd(), b->GetEnd());
         if (TextInGap(runs, Val(positions[first].x), Val(p.x), Val(top), Val(bottom))) return false;
         beside = true;
       }
