@@ -1,6 +1,7 @@
 #include "5_compose/GapRulings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "5_compose/grid_tolerance.h"
 
@@ -31,6 +32,15 @@ Extent RunExtent(const CGRDXTextRun& run) {
   return Extent{run.GetStart(), run.GetEnd(), run.Y() - size, run.Y()};
 }
 
+// Counts the comparisons of the join against kGapJoinWork.
+struct Work {
+  int64_t done = 0;
+  [[nodiscard]] bool Spend(size_t n) {
+    done += static_cast<int64_t>(n);
+    return done <= kGapJoinWork;
+  }
+};
+
 // Whether a run stands between left and right over the rows from top to
 // bottom.
 bool TextInGap(const std::vector<Extent>& runs, float left, float right, float top, float bottom) {
@@ -46,11 +56,12 @@ bool TextInGap(const std::vector<Extent>& runs, float left, float right, float t
 // other, and no text stands between them along either: one of them moves
 // onto the other's x over its whole length.
 bool JoinsCluster(const std::vector<Position>& positions, size_t first, size_t last, const Position& p,
-                  const std::vector<Extent>& runs) {
+                  const std::vector<Extent>& runs, Work& work) {
   bool beside = false;
   for (size_t i = first; i <= last; ++i) {
     for (const CGRDXLinePtr& a : positions[i].rulings) {
       for (const CGRDXLinePtr& b : p.rulings) {
+        if (!work.Spend(1 + runs.size())) return false;
         if (!(FuzzyMin(a->GetEnd(), b->GetEnd()) > FuzzyMax(a->GetStart(), b->GetStart()))) continue;
         const CFuzzyFloat top = FuzzyMin(a->GetStart(), b->GetStart());
         const CFuzzyFloat bottom = FuzzyMax(a->GetEnd(), b->GetEnd());
@@ -100,11 +111,22 @@ int JoinGapRulings(CRulingList& vertical, const std::vector<const CTextBlockList
   }
 
   int joined = 0;
+  Work work;
+  std::vector<Extent> near;  // the runs that reach into the current reach
   for (size_t first = 0; first < positions.size();) {
     size_t last = first;
+    const float left = Val(positions[first].x);
+    const float right = left + kGapRulingReach;
+    near.clear();
+    if (first + 1 < positions.size() && !(positions[first + 1].x > CFuzzyFloat(right))) {
+      if (!work.Spend(runs.size())) break;
+      for (const Extent& r : runs) {
+        if (r.right > left && r.left < right) near.push_back(r);
+      }
+    }
     while (last + 1 < positions.size() &&
            !(positions[last + 1].x - positions[first].x > CFuzzyFloat(kGapRulingReach)) &&
-           JoinsCluster(positions, first, last, positions[last + 1], runs)) {
+           JoinsCluster(positions, first, last, positions[last + 1], near, work)) {
       ++last;
     }
     if (last > first) {

@@ -3,6 +3,8 @@
 // boundaries by, in page points unless said otherwise. Table accuracy is
 // tuned here: each value says why it is what it is.
 
+#include <cstdint>
+
 // ---- row bands ----
 
 // A row is at least its largest text plus this: room above and below the
@@ -28,6 +30,10 @@ constexpr float kGapRulingReach = 14.0f;
 // A run reaching less than this into a gap only touches its side: glyph
 // boxes stand a fraction of a point past the ink.
 constexpr float kGapTouch = 0.5f;
+// Comparisons the join of gap sides may make on one page, a fraction of a
+// second's work: a page past it (thousands of ruling pieces over thousands
+// of runs) stops joining and keeps the rest of its rulings as drawn.
+constexpr int64_t kGapJoinWork = int64_t{1} << 26;
 
 // ---- a row's cells ----
 
