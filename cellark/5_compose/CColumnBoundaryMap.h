@@ -1,14 +1,17 @@
 #pragma once
-// The column boundaries of a table: x values, two within 1.51 of each other
-// being one boundary, of which the smaller is kept.
+// The column boundaries of a table: x values, two within kBoundaryMerge
+// (and the tolerance) of each other being one boundary, of which the smaller
+// is kept.
 
 #include <map>
 
 #include "1_model/CGRDXMeta.h"
+#include "5_compose/grid_tolerance.h"
 
 struct BoundaryKeyLess {
   bool operator()(CFuzzyFloat a, CFuzzyFloat b) const {
-    return static_cast<double>(a.Value()) < static_cast<double>(b.Value()) - 1.5 - 0.01;
+    return static_cast<double>(a.Value()) < static_cast<double>(b.Value()) - static_cast<double>(kBoundaryMerge) -
+                                                static_cast<double>(CFuzzyFloat::kTolerance);
   }
 };
 

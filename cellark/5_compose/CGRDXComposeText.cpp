@@ -5,12 +5,21 @@
 
 #include "3_analysis/CBlankStyleCache.h"
 #include "3_analysis/RowColumns.h"
+#include "5_compose/GapRulings.h"
 
 void CGRDXCompose::ComposeTextBlocks(CGRDXTextCollector& collector,
                                      const std::map<CGRDXGroupKey, CGRDXPathGroupPtr>& pathGroups) {
   textBoxList.clear();
   blocks = collector.BuildTextBlocks(textBoxes != 0, textBoxList);
-  if (headerMode != 0) ApplyHeaderDefinition();
+  if (headerMode != 0) {
+    ApplyHeaderDefinition();
+  } else {
+    // Before any line takes a ruling's number: the sides of one gap
+    // between cells become one boundary.
+    std::vector<const CTextBlockList*> texts{&blocks};
+    for (const CTextBlockList& list : textBoxList) texts.push_back(&list);
+    (void)JoinGapRulings(verticalRulings, texts);
+  }
   MarkWideBands(pathGroups);
   MarkBlockRules(blocks);
   JoinBlockLines(pathGroups);

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "5_compose/grid_tolerance.h"
 
-constexpr float kRowSlack = 4.0f;
-constexpr float kVerticalAdvance = 3.0f;
-constexpr float kOpenLeftStart = 9999.0f;
+namespace {
 
 bool BlockIsHorizontal(const CGRDXTextBlock& block) {
   return block.Runs().empty() || !block.Runs().front()->IsVertical();
@@ -336,7 +334,8 @@ bool CGRDXGridComposer::MarkHeaderSpans(CGRDXSheetRow& row, bool firstRow, bool 
     return area.used && !skip && static_cast<float>(area.first) <= top && bottom <= static_cast<float>(area.second);
   };
   if (skipped(definition.area2, definition.skipArea2) || skipped(definition.area3, definition.skipArea3)) return true;
-  const bool onFirstRuling = std::fabs(FuzzyDifference(verticalRulings.front()->GetPosition(), cell.GetLeft())) <= 0.01;
+  const bool onFirstRuling = std::fabs(FuzzyDifference(verticalRulings.front()->GetPosition(), cell.GetLeft())) <=
+                             static_cast<double>(CFuzzyFloat::kTolerance);
   const bool hasTop = cell.LinePresent(kCellTop);
   const bool hasBottom = cell.LinePresent(kCellBottom);
   if (onFirstRuling && (hasTop || firstRow)) {

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "5_compose/grid_tolerance.h"
+
 namespace {
 
 using Edge = CGRDXGridComposer::Edge;
 using EdgeList = CGRDXGridComposer::EdgeList;
 using Relation = CGRDXGridComposer::Relation;
-
-constexpr float kConflictShare = 0.1f;
-constexpr float kLeftSlack = 0.1f;
-constexpr float kTouchSlack = 0.5f;
-constexpr float kAlignSlack = 2.0f;
 
 Edge LineEdge(CFuzzyFloat x) { return Edge{0.0f, 0.0f, x, 1}; }
 Edge TextEdge(CFuzzyFloat start, CFuzzyFloat end) { return Edge{start, end, 0.0f, 0}; }
@@ -44,8 +41,7 @@ CGRDXGridComposer::Relation CGRDXGridComposer::Relate(const Edge& a, const Edge&
     if (b.x > a.start && b.x < a.end) return Relation::kConflict;
     return Le(b.x, a.start) ? Relation::kAfter : Relation::kBefore;
   }
-  // Texts that overlap by less than kTouchSlack stand side by side: a bold
-  // total's glyph boxes reach a fraction of a point past its column.
+  // Texts that overlap by less than kTouchSlack stand side by side.
   if (Le(a.end - CFuzzyFloat(kTouchSlack), b.start)) return Relation::kBefore;
   if (Ge(a.start + CFuzzyFloat(kTouchSlack), b.end)) return Relation::kAfter;
   const CFuzzyFloat overlap = FuzzyMin(a.end, b.end) - FuzzyMax(a.start, b.start);

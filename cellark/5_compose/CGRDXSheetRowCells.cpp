@@ -3,13 +3,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "5_compose/grid_tolerance.h"
 
-constexpr float kBandShare = 0.8f;
-constexpr float kFitSlack = 2.0f;
-constexpr float kRuleInText = 0.75f;
-constexpr float kNoTextMargin = 4.0f;
-constexpr float kClosingReach = 20.0f;
+namespace {
 
 const CGRDXLine* RulingAt(const CRulingList& vertical, int number) {
   if (number <= 0 || static_cast<size_t>(number) > vertical.size()) return nullptr;
@@ -37,7 +33,7 @@ void Enter(CGRDXSheetRow::ElementMap& map, CFuzzyFloat key, const CGRDXSheetRow:
   const auto taken = [&](CGRDXSheetRow::ElementMap::iterator at) { return at != map.end() && !(key < at->first); };
   auto at = place();
   for (size_t tries = 0; taken(at) && tries <= map.size(); ++tries) {
-    key = key - CFuzzyFloat(0.0101f);
+    key = key - CFuzzyFloat(kKeyStep);
     at = place();
   }
   if (!taken(at)) map.emplace(at, key, element);
@@ -99,7 +95,8 @@ void CGRDXSheetRow::CollectElements(const CRulingList& vertical, const CTextBloc
     }
     const float s = FirstRunSize(line);
     const float width = line.GetEnd() - line.GetStart();
-    const float key = width < 2.0f * s ? line.GetStart() + s / 3.3f : line.GetStart() + s / 2.0f;
+    const float key =
+        width < kShortTextSizes * s ? line.GetStart() + s / kShortKeyDivisor : line.GetStart() + s / kKeyDivisor;
     Enter(out, key, Element{static_cast<int>(n) + 1, false});
   }
 }
@@ -223,7 +220,7 @@ void CGRDXSheetRow::BuildCells(const CRulingList& vertical, const CTextBlockList
     const CGRDXLine& rule = *group->lines.back();
     const bool atTop = rule.GetPosition() == top && rule.GetStart() < l && rule.GetEnd() > l;
     const bool atBottom =
-        rule.GetPosition() == bottom && rule.GetStart() < l + CFuzzyFloat(1.0f) && rule.GetEnd() > l;
+        rule.GetPosition() == bottom && rule.GetStart() < l + CFuzzyFloat(kClosingStartSlack) && rule.GetEnd() > l;
     if (!atTop && !atBottom) continue;
     if (rule.GetEnd() > l + CFuzzyFloat(kClosingReach) && !cells.empty()) {
       Span closing{l, rule.GetEnd(), 0, 0, 0};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +464,53 @@ TEST(ComposePdf, CollinearRulePiecesOverlappingOneRowKeepItsTexts) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A table as office suites print it: black border bars 1.44 wide, and in
+// the heading row each cell's box shaded on its own, its padding strip
+// 5.4 pt wide in another shade; the value rows draw only the borders.
+std::string PaddedHeadingPdf() {
+  testkit::PdfBuilder b;
+  const testkit::Ref font = testkit::AddStandardFont(b, "Helvetica");
+  const auto y = [](float top) { return Num(792 - top); };
+  std::string s = "0 g\n";
+  for (float x : {50.0f, 200.0f, 300.0f}) s += Num(x) + " " + y(160) + " 1.44 60 re f\n";
+  for (float top : {100.0f, 120.0f, 140.0f, 160.0f}) s += "50 " + y(top + 1.44f) + " 251.44 1.44 re f\n";
+  for (const auto& [left, right] : {std::pair{51.44f, 200.0f}, std::pair{201.44f, 300.0f}}) {
+    s += "0.7 g " + Num(left) + " " + y(120) + " " + Num(right - left) + " 18.56 re f\n";
+    s += "0.8 g " + Num(left + 5.4f) + " " + y(120) + " " + Num(right - left - 10.8f) + " 18.56 re f\n";
+  }
+  s += "0 g\n";
+  const auto text = [&](float x, float baseline, const char* t) {
+    s += "BT /F1 9 Tf " + Num(x) + " " + y(baseline) + " Td (" + t + ") Tj ET\n";
+  };
+  text(58, 114, "How often");
+  text(208, 114, "Never");
+  text(58, 134, "Helpless");
+  text(208, 134, "25.5%");
+  text(58, 154, "Hopeless");
+  text(208, 154, "32.4%");
+  testkit::AddDocument(b, {testkit::PageSpec{.content = s, .resources = "<< /Font << /F1 " + font.R() + " >> >>"}});
+  return b.Build();
+}
+
+TEST(ComposePdf, APaddedHeadingSitsOverItsValues) {
+  CGRDXSheetPtr sheet = ComposeFirstPage(PaddedHeadingPdf());
+  std::vector<std::pair<std::string, int>> placed;
+  for (const CGRDXSheetRowPtr& row : sheet->rows) {
+    for (const CGRDXSheetCellPtr& cell : row->cells) {
+      const std::string text = Narrow(cell->GetText());
+      if (!text.empty()) placed.emplace_back(text, cell->format.firstColumn);
+    }
+  }
+  const std::vector<std::pair<std::string, int>> expected = {{"How often", 0}, {"Never", 1},   {"Helpless", 0},
+                                                             {"25.5%", 1},     {"Hopeless", 0}, {"32.4%", 1}};
+  EXPECT_EQ(placed, expected);
+  EXPECT_EQ(sheet->columns.size(), 2u);
 }
 
 }  // namespace
