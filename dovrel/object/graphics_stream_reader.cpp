@@ -165,14 +165,14 @@ class ParmsWalk {
   // The parameters of one dictionary, for the entry at the cursor. A
   // repeated key: the last stands.
   Status ReadParams(const PdfValue& dict) {
+    // As written: Param and Globals follow a reference by their own rules.
+    const ResolvedValue params(nullptr, &dict, ObjRefTD{}, ctx_);
     for (const ParamKey& p : kParamKeys) {
-      const PdfValue* value = dict.FindLast(p.key);
-      if (value == nullptr) continue;
-      const Status s = Param(p, *value);
+      if (!params.Has(p.key)) continue;
+      const Status s = Param(p, params.Written(p.key));
       if (!Ok(s)) return s;
     }
-    const PdfValue* globals = dict.FindLast(kGlobalsKey);
-    return globals != nullptr ? Globals(*globals) : Status::kOk;
+    return params.Has(kGlobalsKey) ? Globals(params.Written(kGlobalsKey)) : Status::kOk;
   }
 
   Status Param(const ParamKey& p, const PdfValue& value) {

@@ -254,9 +254,9 @@ struct ObjStmDictTD {
 };
 
 // A count entry of the dictionary; kSyntax when it is there and no number.
-Status ReadCountEntry(const PdfValue& dict, const char* key, int32_t* value) {
-  const PdfValue* entry = dict.Find(key);
-  if (entry == nullptr) return Status::kOk;
+Status ReadCountEntry(const ResolvedValue& dict, const char* key, int32_t* value) {
+  if (!dict.Has(key)) return Status::kOk;
+  const ResolvedValue entry = dict.Get(key);
   if (!entry->IsNumber()) return Status::kSyntax;
   *value = entry->AsInt32();
   return Status::kOk;
@@ -270,17 +270,17 @@ Status ReadObjStmDictionary(FileContextTD* ctx, const ObjRefTD& self, FilterList
   if (!Ok(r)) return r;
   dict->atData = body.IsStream();
   if (!body.IsDict()) return Status::kOk;
-  const PdfValue* type = body.Find("Type");
-  if (type != nullptr && !type->IsName("ObjStm")) return Status::kSyntax;
+  const ResolvedValue entries = Resolve(ctx, body);
+  if (entries.Has("Type") && !entries.Get("Type")->IsName("ObjStm")) return Status::kSyntax;
   // The stream cannot be sized without its length: one that cannot be
   // reached is an error here, not an absent entry.
-  const ResolvedValue length = Resolve(ctx, body).Get("Length", Repeated::kFirst);
+  const ResolvedValue length = entries.Get("Length");
   if (length.unreached()) return length.reach();
   r = ReadStreamDictEntries(ctx, body, list);
   if (!Ok(r)) return r;
-  r = ReadCountEntry(body, "First", &dict->first);
+  r = ReadCountEntry(entries, "First", &dict->first);
   if (!Ok(r)) return r;
-  return ReadCountEntry(body, "N", &dict->count);
+  return ReadCountEntry(entries, "N", &dict->count);
 }
 
 }  // namespace

@@ -72,12 +72,6 @@ ResolvedValue Resolve(FileContextTD* ctx, const PdfValue& value, const ResolvedV
   return ResolvedValue(within.holder(), &value, within.object(), ctx);
 }
 
-ResolvedValue ResolveEntry(FileContextTD* ctx, const ResolvedValue& dict, const char* key) {
-  const PdfValue* entry = dict->Find(key);
-  if (entry == nullptr) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx);
-  return Resolve(ctx, *entry, dict);
-}
-
 ResolvedValue ResolvedValue::Follow(const PdfValue& inner) const {
   if (inner.IsRef() && ctx_ == nullptr) {
     ResolvedValue none;
@@ -87,9 +81,9 @@ ResolvedValue ResolvedValue::Follow(const PdfValue& inner) const {
   return Resolve(ctx_, inner, *this);
 }
 
-ResolvedValue ResolvedValue::Get(std::string_view key, Repeated which) const {
+ResolvedValue ResolvedValue::Get(std::string_view key) const {
   const PdfValue* entry = nullptr;
-  if (value_->IsDict()) entry = which == Repeated::kLast ? value_->FindLast(key) : value_->Find(key);
+  if (value_->IsDict()) entry = value_->FindLast(key);
   if (entry == nullptr) return ResolvedValue(nullptr, &NullValue(), ObjRefTD{}, ctx_);
   return Follow(*entry);
 }
@@ -111,38 +105,38 @@ ResolvedValue ResolvedValue::OfKind(ResolvedValue value, bool wanted) {
   return none;
 }
 
-ResolvedValue ResolvedValue::GetDict(std::string_view key, Repeated which) const {
-  ResolvedValue v = Get(key, which);
+ResolvedValue ResolvedValue::GetDict(std::string_view key) const {
+  ResolvedValue v = Get(key);
   const bool wanted = v->IsDict();
   return OfKind(std::move(v), wanted);
 }
 
-ResolvedValue ResolvedValue::GetArray(std::string_view key, Repeated which) const {
-  ResolvedValue v = Get(key, which);
+ResolvedValue ResolvedValue::GetArray(std::string_view key) const {
+  ResolvedValue v = Get(key);
   const bool wanted = v->IsArray();
   return OfKind(std::move(v), wanted);
 }
 
-ResolvedValue ResolvedValue::GetStream(std::string_view key, Repeated which) const {
-  ResolvedValue v = Get(key, which);
+ResolvedValue ResolvedValue::GetStream(std::string_view key) const {
+  ResolvedValue v = Get(key);
   const bool wanted = v->IsStream();
   return OfKind(std::move(v), wanted);
 }
 
-std::optional<double> ResolvedValue::GetNumber(std::string_view key, Repeated which) const {
-  const ResolvedValue v = Get(key, which);
+std::optional<double> ResolvedValue::GetNumber(std::string_view key) const {
+  const ResolvedValue v = Get(key);
   if (!v->IsNumber()) return std::nullopt;
   return v->AsReal();
 }
 
-std::optional<std::string> ResolvedValue::GetName(std::string_view key, Repeated which) const {
-  const ResolvedValue v = Get(key, which);
+std::optional<std::string> ResolvedValue::GetName(std::string_view key) const {
+  const ResolvedValue v = Get(key);
   if (!v->IsName()) return std::nullopt;
   return v->Text();
 }
 
-std::optional<bool> ResolvedValue::GetBool(std::string_view key, Repeated which) const {
-  const ResolvedValue v = Get(key, which);
+std::optional<bool> ResolvedValue::GetBool(std::string_view key) const {
+  const ResolvedValue v = Get(key);
   if (v->kind() != ValueKind::kBool) return std::nullopt;
   return v->AsBool();
 }

@@ -23,11 +23,6 @@ struct FileContextTD;
 // Longest chain of objects whose bodies are references.
 constexpr int32_t kMaxReferenceChain = 32;
 
-// Which entry of a key written more than once a lookup takes: the last, as
-// most readers do, or the first, where the first one written counts (a
-// page's Resources, the catalog's keys).
-enum class Repeated { kLast, kFirst };
-
 // A value with its references followed. Holds the object it lies in, so
 // the value stays valid while the result lives (the cache may drop it), and
 // the document it came from, so that it can follow its own references: the
@@ -60,22 +55,21 @@ class ResolvedValue {
   // A value that lies inside this one (an entry, an element), references
   // followed.
   [[nodiscard]] ResolvedValue Follow(const PdfValue& inner) const;
-  // Entry `key` of a dictionary or stream (the last of a repeated key unless
-  // told otherwise), resolved; null when absent or when this is no
-  // dictionary.
-  [[nodiscard]] ResolvedValue Get(std::string_view key, Repeated which = Repeated::kLast) const;
+  // Entry `key` of a dictionary or stream, resolved; null when absent or
+  // when this is no dictionary. Of a key written more than once (invalid,
+  // but files have it) every lookup takes the last.
+  [[nodiscard]] ResolvedValue Get(std::string_view key) const;
   // Element `index` of an array, resolved; null beyond the end.
   [[nodiscard]] ResolvedValue At(size_t index) const;
   // Typed lookups: the resolved entry when it is of the kind, else null. A
   // null result keeps reach(), so a reader can tell an entry whose
   // reference led nowhere from one that is absent or of another kind.
-  [[nodiscard]] ResolvedValue GetDict(std::string_view key,
-                                      Repeated which = Repeated::kLast) const;  // a dictionary or a stream
-  [[nodiscard]] ResolvedValue GetArray(std::string_view key, Repeated which = Repeated::kLast) const;
-  [[nodiscard]] ResolvedValue GetStream(std::string_view key, Repeated which = Repeated::kLast) const;
-  [[nodiscard]] std::optional<double> GetNumber(std::string_view key, Repeated which = Repeated::kLast) const;
-  [[nodiscard]] std::optional<std::string> GetName(std::string_view key, Repeated which = Repeated::kLast) const;
-  [[nodiscard]] std::optional<bool> GetBool(std::string_view key, Repeated which = Repeated::kLast) const;
+  [[nodiscard]] ResolvedValue GetDict(std::string_view key) const;  // a dictionary or a stream
+  [[nodiscard]] ResolvedValue GetArray(std::string_view key) const;
+  [[nodiscard]] ResolvedValue GetStream(std::string_view key) const;
+  [[nodiscard]] std::optional<double> GetNumber(std::string_view key) const;
+  [[nodiscard]] std::optional<std::string> GetName(std::string_view key) const;
+  [[nodiscard]] std::optional<bool> GetBool(std::string_view key) const;
   // Entry `key` as written, its reference not followed (the last of a
   // repeated key); null when absent. For the entries whose reference names
   // an object rather than leads to a value (a colour space or a mask keyed
@@ -114,6 +108,3 @@ class ResolvedValue {
 // is the object that holds value (kept by the result).
 [[nodiscard]] ResolvedValue Resolve(FileContextTD* ctx, const PdfValue& value,
                                     const ResolvedValue& within = ResolvedValue());
-
-// The entry `key` of a dictionary (first of a repeated key), resolved.
-[[nodiscard]] ResolvedValue ResolveEntry(FileContextTD* ctx, const ResolvedValue& dict, const char* key);

@@ -2,8 +2,8 @@
 // One PDF object, read once into a small tree: null, boolean, integer, real,
 // string, name, array, dictionary, indirect reference, or stream (its
 // dictionary and where its data lie). Dictionaries keep their keys in file
-// order, repeated keys included, so a reader can answer as the walk it
-// replaces did (first or last of a repeated key).
+// order, repeated keys included, for the few walks whose answer is a list
+// in that order; lookups by key go through ResolvedValue.
 
 #include <cstddef>
 #include <cstdint>
@@ -108,9 +108,6 @@ class PdfValue {
   // Dictionaries: every entry in file order, repeated keys included. For the
   // readers whose answer depends on that order; the others look keys up.
   EntryRange Entries() const;
-  // First and last value of a key; null when the key is absent.
-  const PdfValue* Find(std::string_view key) const;
-  const PdfValue* FindLast(std::string_view key) const;
   bool Has(std::string_view key) const { return Find(key) != nullptr; }
 
   // Building (the parser's side).
@@ -126,6 +123,13 @@ class PdfValue {
   size_t ByteSize() const;
 
  private:
+  // Readers look keys up through ResolvedValue (object_resolver.h), which
+  // follows references and takes the last of a repeated key.
+  friend class ResolvedValue;
+  // First and last value of a key; null when the key is absent.
+  const PdfValue* Find(std::string_view key) const;
+  const PdfValue* FindLast(std::string_view key) const;
+
   struct Container {
     std::vector<PdfValue> values;
     std::vector<std::string> keys;  // dictionaries: one per value

@@ -26,6 +26,7 @@
 #include "object/stream_data.h"
 #include "object/tokenizer.h"
 #include "object/value_reader.h"
+#include "support/value_entries.h"
 
 namespace sectest {
 
@@ -71,7 +72,7 @@ inline int PageContents(DocContextTD* ctx, int32_t page, std::string* out) {
   if (it == ctx->doc.pageMap.end()) return PDF_ERR_STATE;
   const ResolvedValue object = ResolveReference(ctx, it->second);
   if (object.unreached()) return ToPdfResult(object.reach());
-  const PdfValue* contents = object->Find("Contents");
+  const PdfValue* contents = testkit::FirstEntry(*object, "Contents");
   if (contents == nullptr) return PDF_ERR_STATE;
   OwnedByteBuffer buffer;
   const Status s = LoadStreamValue(ctx, *contents, buffer.get());
@@ -93,7 +94,7 @@ inline int ReadObjectStream(DocContextTD* ctx, const ObjRefTD& ref, bool* isStre
   *isStream = false;
   const ResolvedValue object = ResolveReference(ctx, ref);
   if (object.unreached()) return ToPdfResult(object.reach());
-  const PdfValue* type = object->Find("Type");
+  const PdfValue* type = testkit::FirstEntry(*object, "Type");
   if (!object->IsStream() || (type != nullptr && type->IsName("XRef"))) return PDF_OK;
   LengthSlotGuard lengthSlot(ctx);
   ScopedFilterList list;

@@ -16,6 +16,7 @@
 #include "support/pdf_builder.h"
 #include "support/prerequisite.h"
 #include "support/test_paths.h"
+#include "support/value_entries.h"
 
 namespace {
 
@@ -217,9 +218,9 @@ TEST(FunctionTest, InPlaceAndValueFunctionsTakeTheirKeys) {
 
   // The same dictionary again as a value: a fresh key within the object.
   const ResolvedValue dict = ResolveReference(&doc.ctx, containing);
-  ASSERT_NE(dict->Find("TR"), nullptr);
+  ASSERT_NE(testkit::FirstEntry(*dict, "TR"), nullptr);
   ObjRefTD second{};
-  ASSERT_EQ(ReadFunctionFromValue(ColorReadOf(&doc.ctx), *dict->Find("TR"), &containing, &second), Status::kOk);
+  ASSERT_EQ(ReadFunctionFromValue(ColorReadOf(&doc.ctx), *testkit::FirstEntry(*dict, "TR"), &containing, &second), Status::kOk);
   EXPECT_EQ(second.objectNumber, holder);
   EXPECT_EQ(second.generation, 2);
 

@@ -16,6 +16,7 @@
 #include "graphics/shading_reader.h"
 #include "object/object_resolver.h"
 #include "support/pdf_builder.h"
+#include "support/value_entries.h"
 
 namespace {
 
@@ -407,7 +408,7 @@ TEST(ShadingTest, AShadingOfAPatternTakesTheIdItIsGiven) {
   ShadingDoc doc({{kResources, "<< /Shading << /ShadingType 2 /ColorSpace /DeviceRGB >> >>"}});
   const std::shared_ptr<const PdfValue> pattern = LoadObject(&doc.doc.ctx, ObjRefTD{kResources, 0});
   ASSERT_NE(pattern, nullptr);
-  const PdfValue* shading = pattern->Find("Shading");
+  const PdfValue* shading = testkit::FirstEntry(*pattern, "Shading");
   ASSERT_NE(shading, nullptr);
   EXPECT_EQ(ReadShading(ColorReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), Status::kOk);
   EXPECT_EQ(ReadShading(ColorReadOf(&doc.doc.ctx), *shading, kResources, ObjRefTD{kResources, 0}, ""), Status::kOk);

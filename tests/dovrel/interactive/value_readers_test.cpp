@@ -17,6 +17,7 @@
 #include "navigation_test_util.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "support/value_entries.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class ValueReaders : public ::testing::Test {
   }
   void TearDown() override { FreeByteBuffer(&out); }
   const PdfValue& Value(const char* key) {
-    const PdfValue* v = values->Find(key);
+    const PdfValue* v = testkit::FirstEntry(*values, key);
     return v != nullptr ? *v : NullValue();
   }
   // The entry resolved, as the readers of resolved values take it.
@@ -233,7 +234,7 @@ TEST(ValueReadersEncrypted, CopiesReadAsThePlainFile) {
       FreeByteBuffer(&out);
     }
     ByteBufferTD yes{};
-    ASSERT_EQ(ToPdfResult(ReadNameBytes(*values->Find("Name"), &yes)), 0);
+    ASSERT_EQ(ToPdfResult(ReadNameBytes(*testkit::FirstEntry(*values, "Name"), &yes)), 0);
     EXPECT_EQ(Bytes(yes), "Yes");
     FreeByteBuffer(&yes);
     std::vector<ChoiceOptionTD> options;

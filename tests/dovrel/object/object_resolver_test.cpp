@@ -6,6 +6,7 @@
 #include "object/object_resolver.h"
 #include "object/object_walk_guard.h"
 #include "object_test_doc.h"
+#include "support/value_entries.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ class ObjectResolverTest : public ::testing::Test {
 TEST_F(ObjectResolverTest, ChainsAreFollowedAndEachObjectParsedOnce) {
   const ResolvedValue top = ResolveReference(&doc.ctx, {1, 0});
   ASSERT_TRUE(top->IsDict());
-  const ResolvedValue next = ResolveEntry(&doc.ctx, top, "Next");
-  EXPECT_TRUE(next->Find("End")->AsBool());
+  const ResolvedValue next = top.Get("Next");
+  EXPECT_TRUE(testkit::FirstEntry(*next, "End")->AsBool());
   EXPECT_EQ(next.object().objectNumber, 3);  // the object at the end of the chain
   // Parsed once: a second resolution hands out the kept value.
   EXPECT_EQ(&ResolveReference(&doc.ctx, {3, 0}).get(), &next.get());
   EXPECT_EQ(LoadObject(&doc.ctx, {3, 0}).get(), &next.get());
   // A direct entry keeps its object's identity.
-  EXPECT_EQ(Resolve(&doc.ctx, *top->Find("Self"), top).object().objectNumber, 1);
+  EXPECT_EQ(Resolve(&doc.ctx, *testkit::FirstEntry(*top, "Self"), top).object().objectNumber, 1);
 }
 
 TEST_F(ObjectResolverTest, LoopsAndMissingObjectsResolveToNull) {
@@ -64,8 +65,8 @@ TEST_F(ObjectResolverTest, LoopsAndMissingObjectsResolveToNull) {
   EXPECT_FALSE(ResolveReference(&doc.ctx, {-3, 0}).unreached());
   EXPECT_TRUE(ResolveReference(&doc.ctx, {99, 0}).unreached());
   const ResolvedValue top = ResolveReference(&doc.ctx, {1, 0});
-  EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "Gone")->IsNull());
-  EXPECT_TRUE(ResolveEntry(&doc.ctx, top, "NoSuchKey")->IsNull());
+  EXPECT_TRUE(top.Get("Gone")->IsNull());
+  EXPECT_TRUE(top.Get("NoSuchKey")->IsNull());
 }
 
 // A resolved value follows its own references: typed lookups by key and
@@ -78,7 +79,7 @@ TEST_F(ObjectResolverTest, ValuesFollowTheirOwnReferences) {
   const ResolvedValue dict = v.GetDict("Dict");
   ASSERT_TRUE(dict->IsDict());
   EXPECT_EQ(dict.GetDict("Next").GetName("End"), std::nullopt);  // a boolean is no name
-  EXPECT_TRUE(dict.GetDict("Next")->Find("End")->AsBool());       // 1 -> 2 -> 3
+  EXPECT_TRUE(testkit::FirstEntry(*dict.GetDict("Next"), "End")->AsBool());       // 1 -> 2 -> 3
   EXPECT_EQ(v.GetDict("Chain").reference().objectNumber, 3);
   EXPECT_EQ(v.GetArray("Arr")->size(), 3u);  // a member of an object stream
   EXPECT_EQ(v.GetNumber("Num"), 12.5);
@@ -112,12 +113,12 @@ TEST_F(ObjectResolverTest, ValuesFollowTheirOwnReferences) {
   EXPECT_FALSE(v.GetDict("Num").unreached());
   EXPECT_TRUE(v.Has("Gone"));
   EXPECT_FALSE(v.Has("NoSuchKey"));
-  // A repeated key yields its last value, of whatever kind, or its first
-  // when asked.
+  // A repeated key yields its last value, of whatever kind; Written gives
+  // it as written, its reference not followed.
   EXPECT_EQ(v.GetNumber("Rep"), 12.5);
   EXPECT_EQ(v.GetName("Rep"), std::nullopt);
-  EXPECT_EQ(v.GetName("Rep", Repeated::kFirst), "Early");
-  EXPECT_EQ(v.GetNumber("Rep", Repeated::kFirst), std::nullopt);
+  EXPECT_TRUE(v.Written("Gone").IsRef());
+  EXPECT_TRUE(v.Written("NoSuchKey").IsNull());
   EXPECT_EQ(dict.GetDict("Next").GetBool("End"), true);
   EXPECT_EQ(v.GetBool("Num"), std::nullopt);
 }
@@ -125,8 +126,8 @@ TEST_F(ObjectResolverTest, ValuesFollowTheirOwnReferences) {
 TEST_F(ObjectResolverTest, ObjectStreamMembersResolve) {
   const ResolvedValue member = ResolveReference(&doc.ctx, {21, 0});
   ASSERT_TRUE(member->IsDict());
-  EXPECT_EQ(member->Find("Member")->Text(), "twenty-one");
-  const ResolvedValue peer = ResolveEntry(&doc.ctx, member, "Peer");
+  EXPECT_EQ(testkit::FirstEntry(*member, "Member")->Text(), "twenty-one");
+  const ResolvedValue peer = member.Get("Peer");
   ASSERT_TRUE(peer->IsArray());
   EXPECT_EQ(peer->size(), 3u);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
@@ -147,7 +148,7 @@ TEST_F(ObjectResolverTest, ReaderStateIsKeptAcrossAResolution) {
 TEST_F(ObjectResolverTest, AValueOutlivesItsEvictionFromTheCache) {
   const ResolvedValue kept = ResolveReference(&doc.ctx, {21, 0});
   doc.ctx.file.objectCache.Clear();
-  EXPECT_EQ(kept->Find("Member")->Text(), "twenty-one");
+  EXPECT_EQ(testkit::FirstEntry(*kept, "Member")->Text(), "twenty-one");
 }
 
 TEST_F(ObjectResolverTest, AForgottenObjectIsParsedAgainAndOthersStay) {
@@ -162,10 +163,10 @@ TEST_F(ObjectResolverTest, AForgottenObjectIsParsedAgainAndOthersStay) {
   EXPECT_EQ(cache.Find({21, 0}), nullptr);
   EXPECT_EQ(LoadObject(&doc.ctx, {3, 0}), other);
   // The value handed out lives on; a new load parses a fresh equal one.
-  EXPECT_EQ(forgotten->Find("Member")->Text(), "twenty-one");
+  EXPECT_EQ(testkit::FirstEntry(*forgotten, "Member")->Text(), "twenty-one");
   const ResolvedValue again = ResolveReference(&doc.ctx, {21, 0});
   EXPECT_NE(&again.get(), &forgotten.get());
-  EXPECT_EQ(again->Find("Member")->Text(), "twenty-one");
+  EXPECT_EQ(testkit::FirstEntry(*again, "Member")->Text(), "twenty-one");
   // Forgetting what is not kept changes nothing.
   const size_t held = cache.heldBytes();
   cache.Forget({99, 0});
@@ -186,7 +187,7 @@ TEST(ObjectCacheBound, ManyObjectsStayWithinTheByteBound) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 1; i <= kObjects; ++i) {
       const ResolvedValue v = ResolveReference(&doc.ctx, {i, 0});
-      ASSERT_EQ(v->Find("I")->AsInt32(), i);
+      ASSERT_EQ(testkit::FirstEntry(*v, "I")->AsInt32(), i);
       ASSERT_LE(doc.ctx.file.objectCache.heldBytes(), kBound);
     }
   }
@@ -206,10 +207,10 @@ TEST(ObjectResolverEncryption, StringsAreDecryptedWithTheObjectsKey) {
   TestDoc doc(b.BuildFile(testkit::NoXref));
   objtest::SetUpRc4Block(&doc.ctx.security.encryptInfo);
   doc.ctx.security.encryptState = ENCRYPT_OPEN;
-  EXPECT_EQ(ResolveReference(&doc.ctx, {12, 0})->Find("T")->Text(), "Hello");
+  EXPECT_EQ(testkit::FirstEntry(*ResolveReference(&doc.ctx, {12, 0}), "T")->Text(), "Hello");
 
   doc.ctx.security.encryptState = ENCRYPT_NONE;
-  EXPECT_EQ(ResolveReference(&doc.ctx, {12, 0})->Find("T")->Text(), objtest::SealForObject("Hello", 12));
+  EXPECT_EQ(testkit::FirstEntry(*ResolveReference(&doc.ctx, {12, 0}), "T")->Text(), objtest::SealForObject("Hello", 12));
 }
 
 TEST(ObjectWalkGuard, NamesTheDamageItStops) {

@@ -7,6 +7,7 @@
 
 #include "object/value_parser.h"
 #include "object_test_doc.h"
+#include "support/value_entries.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST(ValueParser, DictionaryBeforeStreamKeywordIsAStream) {
     const Parsed p = ParseBody(doc);
     ASSERT_TRUE(p.value.IsStream());
     EXPECT_TRUE(p.value.IsDict());
-    EXPECT_EQ(p.value.Find("Length")->AsInt32(), 5);
+    EXPECT_EQ(testkit::FirstEntry(p.value, "Length")->AsInt32(), 5);
     // Where the token reader leaves the keyword (its line end's first byte
     // read), as the stream-data reader takes it.
     const int64_t keywordEnd = static_cast<int64_t>(doc.bytes().find("stream") + 7);
@@ -135,23 +136,23 @@ TEST(ValueParser, DictionaryBeforeStreamKeywordIsAStream) {
 TEST(ValueParser, LookupAndConversions) {
   const Parsed p = Parse("<< /A 1 /B 3.7 /A 2 /C -3.7 /D 99999999999 /E 123456789012345678901234 >> endobj");
   const PdfValue& d = p.value;
-  EXPECT_EQ(d.Find("A")->AsInt32(), 1);
-  EXPECT_EQ(d.FindLast("A")->AsInt32(), 2);
-  EXPECT_EQ(d.Find("Z"), nullptr);
+  EXPECT_EQ(testkit::FirstEntry(d, "A")->AsInt32(), 1);
+  EXPECT_EQ(testkit::LastEntry(d, "A")->AsInt32(), 2);
+  EXPECT_EQ(testkit::FirstEntry(d, "Z"), nullptr);
   EXPECT_TRUE(d["no such index"[0]].IsNull());
-  EXPECT_EQ(d.Find("B")->AsInt32(), 3);  // as atoi read the token
-  EXPECT_FLOAT_EQ(d.Find("B")->AsFloat(), 3.7f);
-  EXPECT_EQ(d.Find("C")->AsInt32(), -3);
-  EXPECT_EQ(d.Find("D")->AsInt32(), INT32_MAX);  // saturated
-  EXPECT_EQ(d.Find("D")->AsInt64(), 99999999999);
-  EXPECT_EQ(d.Find("E")->kind(), ValueKind::kReal);  // beyond 64 bits
-  EXPECT_EQ(d.Find("E")->AsInt32(), INT32_MAX);
+  EXPECT_EQ(testkit::FirstEntry(d, "B")->AsInt32(), 3);  // as atoi read the token
+  EXPECT_FLOAT_EQ(testkit::FirstEntry(d, "B")->AsFloat(), 3.7f);
+  EXPECT_EQ(testkit::FirstEntry(d, "C")->AsInt32(), -3);
+  EXPECT_EQ(testkit::FirstEntry(d, "D")->AsInt32(), INT32_MAX);  // saturated
+  EXPECT_EQ(testkit::FirstEntry(d, "D")->AsInt64(), 99999999999);
+  EXPECT_EQ(testkit::FirstEntry(d, "E")->kind(), ValueKind::kReal);  // beyond 64 bits
+  EXPECT_EQ(testkit::FirstEntry(d, "E")->AsInt32(), INT32_MAX);
 
   // The entry walk meets every entry in file order, repeats included.
   std::string walked;
   for (const auto& entry : d.Entries()) walked += entry.key + "=" + std::to_string(entry.value.AsInt32()) + " ";
   EXPECT_EQ(walked, "A=1 B=3 A=2 C=-3 D=2147483647 E=2147483647 ");
-  EXPECT_EQ(d.Find("A")->Entries().begin() != d.Find("A")->Entries().end(), false);  // no entries in a number
+  EXPECT_EQ(testkit::FirstEntry(d, "A")->Entries().begin() != testkit::FirstEntry(d, "A")->Entries().end(), false);  // no entries in a number
 }
 
 TEST(ValueParser, NestedEntryIsTheFirstMetDepthFirst) {
@@ -184,9 +185,9 @@ TEST(ValueParser, NestingBeyondTheLimitIsPassedOver) {
   for (int i = 0; i < 5000; ++i) deep += "]";
   const Parsed p = Parse("<< /Deep " + deep + " /After 1 >> endobj");
   EXPECT_TRUE(p.notes.depthCut);
-  EXPECT_EQ(p.value.Find("After")->AsInt32(), 1);
+  EXPECT_EQ(testkit::FirstEntry(p.value, "After")->AsInt32(), 1);
   // The levels within the limit are kept: the dictionary, then arrays.
-  const PdfValue* v = p.value.Find("Deep");
+  const PdfValue* v = testkit::FirstEntry(p.value, "Deep");
   int32_t levels = 1;
   while (v != nullptr && v->IsArray()) {
     ++levels;
@@ -221,8 +222,8 @@ TEST(ValueParser, LongNamesAreReadWhole) {
   const std::string name(300, 'E');
   const Parsed p = Parse("<< /Encoding /" + name + " /Next 1 >> endobj");
   ASSERT_TRUE(p.value.IsDict());
-  EXPECT_EQ(p.value.Find("Encoding")->Text(), name);
-  EXPECT_EQ(p.value.Find("Next")->AsInt64(), 1);
+  EXPECT_EQ(testkit::FirstEntry(p.value, "Encoding")->Text(), name);
+  EXPECT_EQ(testkit::FirstEntry(p.value, "Next")->AsInt64(), 1);
   const Parsed huge = Parse("/" + std::string(70000, 'n') + " endobj");
   ASSERT_TRUE(huge.value.IsName());
   EXPECT_EQ(huge.value.Text().size(), 65535u);
@@ -243,7 +244,7 @@ TEST(ValueParser, EncryptedStringsUseTheObjectsKey) {
   // The Identity string filter leaves strings as written.
   std::snprintf(doc.ctx.security.encryptInfo.StrF, sizeof doc.ctx.security.encryptInfo.StrF, "Identity");
   doc.After("12 0 obj");
-  EXPECT_EQ(ParseBody(doc, ObjRefTD{12, 0}).value.Find("H")->Text(), objtest::SealForObject("Hello", 12));
+  EXPECT_EQ(testkit::FirstEntry(ParseBody(doc, ObjRefTD{12, 0}).value, "H")->Text(), objtest::SealForObject("Hello", 12));
 }
 
 }  // namespace
