@@ -153,13 +153,3 @@ const PdfValue& NullValue();
 // searched before the entries after it); null when there is none. Depth is
 // bounded by the parser's nesting limit.
 const PdfValue* FindNestedEntry(const PdfValue& value, std::initializer_list<std::string_view> keys);
-
-// Hands every value of `key` in a dictionary to read, in file order, a
-// repeated key's every value: for the few readers whose values add up, each
-// writing over what the ones before it wrote only as far as it reaches.
-template <typename Read>
-void ForEachValue(const PdfValue& dict, std::string_view key, Read read) {
-  for (const auto& entry : dict.Entries()) {
-    if (entry.key == key) read(entry.value);
-  }
-}
