@@ -13,7 +13,7 @@ password, except those of a kind tabulon says it does not read (revision 6
 encryption, exit 9).
 
 Usage: robustness_sweep.py TABULON CORPUS_DIR [--jobs N] [--cpu-seconds S]
-                           [--max-rss-mb M] [--with-waiting]
+                           [--max-rss-mb M]
 Prints the count of runs per exit code per folder and the costliest runs
 (CPU seconds, peak memory); exits 1 on any fault.
 """
@@ -37,15 +37,6 @@ UNSUPPORTED_ENCRYPTION = 9
 # Files the MANIFEST expects to open that this reader still refuses, with
 # why; each must still end cleanly. A file that opens is taken off.
 KNOWN_REFUSALS = {}
-# Hostile files whose cost the reader does not bound yet: run only with
-# --with-waiting (and listed in every summary) until the reader ends them
-# within the limits; then take them off.
-WAITING_FOR_READER_BOUNDS = {
-    "robustness/hostile/objstm-bomb-pages-100.pdf": "every object read inflates the object stream again",
-    "robustness/hostile/tf-miss-many-fonts.pdf": "every missing font is searched for from the list's start",
-    "robustness/hostile/cid-w-linear-200k-2m.pdf": "every glyph walks the whole width array",
-    "robustness/hostile/cidtogid-bomb-shared-16.pdf": "each font decodes its own copy of one shared stream",
-}
 # Peak memory of one run: bounded in a release build; a sanitizer build's
 # shadow memory and quarantine make its figure only a measurement.
 DEFAULT_MAX_RSS_MB = 512
@@ -121,8 +112,6 @@ def main():
                         help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 10)")
     parser.add_argument("--max-rss-mb", type=float, default=DEFAULT_MAX_RSS_MB,
                         help="peak memory a run may reach; 0: measured only")
-    parser.add_argument("--with-waiting", action="store_true",
-                        help="also run the files of WAITING_FOR_READER_BOUNDS")
     options = parser.parse_args()
     root = os.path.join(options.corpus, "robustness")
     if not os.path.isdir(root):
@@ -130,16 +119,12 @@ def main():
         return 0 if not os.environ.get("CI") else 1
     rows = manifest_rows(options.corpus)
     runs = []
-    waiting = []
     for folder, _, files in sorted(os.walk(root)):
         for name in sorted(files):
             if not name.endswith(".pdf"):
                 continue
             path = os.path.join(folder, name)
             key = os.path.relpath(path, options.corpus)
-            if key in WAITING_FOR_READER_BOUNDS and not options.with_waiting:
-                waiting.append(key)
-                continue
             passwords, must_open = rows.get(key, ([], False))
             runs.append((key, path, None, must_open and not passwords))
             for password in passwords:
@@ -175,9 +160,6 @@ def main():
         print("%s: CPU seconds, peak memory" % title)
         for cpu, rss, key in sorted(costs, key=order, reverse=True)[:3]:
             print("  %7.2f s %7.0f MB  %s" % (cpu, rss, key))
-    for key in waiting:
-        print("NOT RUN, waiting for reader bounds (--with-waiting runs it): %s: %s" %
-              (key, WAITING_FOR_READER_BOUNDS[key]))
     for fault in sorted(faults):
         print("FAULT " + fault)
     return 1 if faults else 0
