@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 namespace testkit {
 
 namespace {
@@ -61,6 +63,14 @@ ChildOutcome RunCpuLimited(int cpuSeconds, const std::function<int()>& work) {
     outcome.signal = WTERMSIG(status);
   }
   return outcome;
+}
+
+bool EndsWithinCpuSeconds(int cpuSeconds, const std::function<void()>& work) {
+  const ChildOutcome o = RunCpuLimited(cpuSeconds, [&work] {
+    work();
+    return ::testing::Test::HasFailure() ? 1 : 0;
+  });
+  return o.exited && o.code == 0;
 }
 
 }  // namespace testkit

@@ -26,4 +26,8 @@ struct ChildOutcome {
 // of wall time, then kills the child.
 ChildOutcome RunCpuLimited(int cpuSeconds, const std::function<int()>& work);
 
+// True when work, run as RunCpuLimited runs it, ends within cpuSeconds with
+// no failed expectation inside it.
+bool EndsWithinCpuSeconds(int cpuSeconds, const std::function<void()>& work);
+
 }  // namespace testkit

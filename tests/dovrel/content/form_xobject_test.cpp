@@ -14,7 +14,7 @@
 #include "state/content_order.h"
 #include "content/ext_gstate.h"
 #include "document/doc_context.h"
-#include "support/cpu_limit.h"
+#include "support/cpu_limited_child.h"
 #include "support/pdf_builder.h"
 
 namespace {

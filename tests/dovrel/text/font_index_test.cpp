@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "font_test_util.h"
-#include "support/cpu_limit.h"
+#include "support/cpu_limited_child.h"
 #include "text/font_list.h"
 #include "text/font_reader.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/doc_context.h"
-#include "support/cpu_limit.h"
+#include "support/cpu_limited_child.h"
 #include "bytes/byte_buffer.h"
 #include "resvault/resvault.h"
 #include "text/font_types.h"

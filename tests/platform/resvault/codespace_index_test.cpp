@@ -10,7 +10,7 @@
 
 #include "resvault/cmap_record.h"
 #include "resvault/resvault.h"
-#include "support/cpu_limit.h"
+#include "support/cpu_limited_child.h"
 
 namespace {
 
