@@ -228,9 +228,8 @@ TEST(HostileInput, CorpusThousandPagesOfTheFormTreeEnd) {
 // How a child that opened a file ended.
 enum ChildEnd { kChildOk = 0, kChildOtherCode = 1, kChildOutOfMemory = 3 };
 
-// CPU seconds and bytes a child may spend opening one small file: far
-// above what a bounded open needs, far below what an unbounded one asks.
-constexpr rlim_t kChildCpuSeconds = 60;
+// Bytes a child may spend opening one small file: far above what a bounded
+// open needs, far below what an unbounded one asks.
 constexpr size_t kChildMemoryBytes = size_t{2} << 30;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -241,13 +240,10 @@ void BoundAllocations(const volatile void*, size_t) {
 void NoteFree(const volatile void*) {}
 #endif
 
-// Opens a corpus file with navigation in a child held to kChildCpuSeconds
-// and kChildMemoryBytes; its wait status.
-int OpenInBoundedChild(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit cpu{kChildCpuSeconds, kChildCpuSeconds};
-    setrlimit(RLIMIT_CPU, &cpu);
+// Opens a corpus file with navigation in a child held to 60 CPU seconds and
+// kChildMemoryBytes.
+testkit::ChildOutcome OpenInBoundedChild(const std::string& path) {
+  return testkit::RunCpuLimited(60, [&path] {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_install_malloc_and_free_hooks(BoundAllocations, NoteFree);
 #else
@@ -259,11 +255,8 @@ int OpenInBoundedChild(const std::string& path) {
     int state = 0;
     int r = Pdf_FileOpenFilename(path.c_str(), &handle, &options, &state);
     if (r == PDF_OK) r = Pdf_FileBegin(handle, "");
-    _exit(r == PDF_OK ? kChildOk : kChildOtherCode);
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
-  return status;
+    return r == PDF_OK ? kChildOk : kChildOtherCode;
+  });
 }
 
 // One field whose Kids name one widget a million times, under a 64 KB FT:
@@ -272,9 +265,9 @@ int OpenInBoundedChild(const std::string& path) {
 TEST(HostileInput, CorpusFieldWithAMillionSameKidsOpens) {
   const std::string path = testkit::CorpusFile("robustness/hostile/acroform-samekid-1e6.pdf");
   TESTKIT_REQUIRE(testkit::ExistingPath(path));
-  const int status = OpenInBoundedChild(path);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), kChildOk);
+  const testkit::ChildOutcome o = OpenInBoundedChild(path);
+  ASSERT_TRUE(o.exited) << o.Describe();
+  EXPECT_EQ(o.code, kChildOk) << o.Describe();
 }
 
 // A hundred pages whose objects lie in one object stream inflating to 255
