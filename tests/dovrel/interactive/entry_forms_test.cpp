@@ -21,6 +21,7 @@
 #include "interactive/action_description.h"
 #include "navigation_test_util.h"
 #include "object/object_resolver.h"
+#include "support/entry_forms.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -31,17 +32,7 @@ using Objects = std::map<int, std::string>;
 // Where the forms put a value written through a reference.
 constexpr int kValueObject = 90;
 
-enum class Form { kInPlace, kByReference, kRepeated, kReordered };
-
-const char* NameOf(Form form) {
-  switch (form) {
-    case Form::kInPlace: return "in place";
-    case Form::kByReference: return "by reference";
-    case Form::kRepeated: return "repeated";
-    case Form::kReordered: return "reordered";
-  }
-  return "";
-}
+using entryforms::Form;
 
 struct Construct {
   const char* name;
@@ -85,7 +76,7 @@ void ExpectEveryFormAnswersAlike(const std::vector<Construct>& constructs) {
     const std::string control = c.probe(Build(c, Form::kInPlace));
     EXPECT_FALSE(control.empty());
     for (const Form form : {Form::kByReference, Form::kRepeated, Form::kReordered}) {
-      EXPECT_EQ(c.probe(Build(c, form)), control) << NameOf(form);
+      EXPECT_EQ(c.probe(Build(c, form)), control) << entryforms::FormName(form);
     }
   }
 }
