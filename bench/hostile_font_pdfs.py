@@ -7,6 +7,8 @@ proportion to a count the file gives, to check that it does not:
   shared-cmap-tounicode-16.pdf  16 fonts naming one embedded CMap and one
                               ToUnicode CMap of 200,000 mappings each
   form-redraw-50k.pdf         a form with 2,000 ExtGStates drawn 50,000 times
+  fontfile-bomb-shared-16.pdf  16 TrueType fonts whose descriptors name one
+                              FontFile2 stream that inflates to 64 MiB
 
 Usage: hostile_font_pdfs.py OUT_DIR
 """
@@ -94,12 +96,25 @@ def form_redraw():
     return page_doc(b"<< /XObject << /Fm1 5 0 R >> >>", b"/Fm1 Do\n" * 50000, [form])
 
 
+def shared_program():
+    program = stream(b"\0" * (64 << 20), b" /Length1 %d" % (64 << 20))
+    fonts = b" ".join(b"/F%d %d 0 R" % (i, 7 + i) for i in range(16))
+    content = b"".join(b"BT /F%d 10 Tf 72 %d Td (AB) Tj ET\n" % (i, 700 - 20 * i) for i in range(16))
+    rest = [b"<< /Type /FontDescriptor /FontName /Shared /Flags 32 /FontBBox [0 0 1000 1000]"
+            b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
+            program]
+    rest += [b"<< /Type /Font /Subtype /TrueType /BaseFont /Shared%d /FirstChar 65 /LastChar 66"
+             b" /Widths [500 500] /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>" % i for i in range(16)]
+    return page_doc(b"<< /Font << " + fonts + b" >> >>", content, rest)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, make in (("codespace-100k-ranges.pdf", codespace),
                        ("shared-cmap-tounicode-16.pdf", shared_cmaps),
-                       ("form-redraw-50k.pdf", form_redraw)):
+                       ("form-redraw-50k.pdf", form_redraw),
+                       ("fontfile-bomb-shared-16.pdf", shared_program)):
         with open(os.path.join(out, name), "wb") as f:
             f.write(make())
 

@@ -100,7 +100,7 @@ Status ReadCIDFontValue(FileContextTD* ctx, bool keepPrograms, FontTD* font, con
   if (value.Has("CIDToGIDMap")) r = ReadCIDToGIDMap(ctx, font, value.Get("CIDToGIDMap"), streams);
   if (!Ok(r)) return r;
   // The descendant's descriptor becomes the Type0 font's.
-  if (value.Has("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, value.Get("FontDescriptor"));
+  if (value.Has("FontDescriptor")) r = ReadFontDescriptor(ctx, keepPrograms, font, value.Get("FontDescriptor"), streams);
   if (!Ok(r)) return r;
   if (value.Has("DW2")) {
     float values[2] = {880.0f, -1000.0f};

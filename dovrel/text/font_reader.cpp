@@ -126,10 +126,14 @@ Status FinishFont(const FontReadTD& read, FontTD* font, bool baseTableApplied) {
     const FontDescriptorTD& descriptor = *font->descriptor;
     font->description->fontFileKind = descriptor.fontFileKind;
     font->description->programSubtype = descriptor.programSubtype;
-    font->description->programLength = descriptor.program->length;
-    font->description->programCapacity = descriptor.program->capacity;
-    font->description->programPosition = descriptor.program->position;
-    font->description->program = descriptor.program->data;
+    if (descriptor.program != nullptr) {
+      // The exported description hands the shared bytes out as they are.
+      const ByteBufferTD& bytes = *descriptor.program->get();
+      font->description->programLength = bytes.length;
+      font->description->programCapacity = bytes.capacity;
+      font->description->programPosition = bytes.position;
+      font->description->program = bytes.data;
+    }
   }
   font->description->fontMatrix = font->matrix;
   if (read.page > kLastInPagePage) font->flags = kFontOutOfPage;
@@ -241,7 +245,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
   if (value.Has("Encoding")) r = ReadEncodingEntry(read, font, value.Get("Encoding"), &baseTableApplied);
   if (!Ok(r)) return r;
   if (value.Has("FontDescriptor")) {
-    r = ReadFontDescriptor(read.file, read.keepPrograms, font, value.Get("FontDescriptor"));
+    r = ReadFontDescriptor(read.file, read.keepPrograms, font, value.Get("FontDescriptor"), &read.text.fontStreams);
     if (!Ok(r)) return r;
     if (font->descriptor != nullptr && font->descriptor->embedded == 1 && font->decoding == FONT_DECODING_CODE_TABLE) {
       font->decoding = FONT_DECODING_PROGRAM;

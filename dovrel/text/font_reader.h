@@ -57,8 +57,10 @@ void RegisterFontResource(FontResourceMapTD& resources, const std::string& name,
 // answer): one that leads nowhere counts as an absent entry. They fill
 // `font`.
 // keepPrograms: the decoded program bytes stay in the descriptor (not so
-// when the document was opened without font programs).
-Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value);
+// when the document was opened without font programs). streams, when given,
+// shares a program stream another font decoded.
+Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
+                          FontStreamCacheTD* streams = nullptr);
 // The program stream object ref (its dictionary's lengths and subtype go
 // into descriptor), decoded into *out.
 Status ReadFontProgramObject(FileContextTD* ctx, const ObjRefTD& ref, FontDescriptorTD& descriptor, ByteBufferTD* out);

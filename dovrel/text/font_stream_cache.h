@@ -1,6 +1,6 @@
 #pragma once
 // Streams that several fonts of a document may name (a CIDToGIDMap, an
-// embedded CMap, a ToUnicode CMap), decoded and parsed once per object and
+// embedded CMap, a ToUnicode CMap, a font program), decoded and parsed once per object and
 // shared by every font that names it: sixteen fonts naming one map that
 // inflates to 255 MiB hold one copy, not sixteen.
 
@@ -21,5 +21,6 @@ struct FontStreamCacheTD {
   std::map<Key, std::shared_ptr<const OwnedByteBuffer>> cidToGidMaps;
   std::map<Key, std::shared_ptr<const resvault::CMapTD>> cmaps;
   std::map<Key, std::shared_ptr<const std::vector<ToUnicodeEntryTD>>> toUnicode;
+  std::map<Key, std::shared_ptr<const OwnedByteBuffer>> programs;  // FontFile streams
   int64_t decoded = 0;  // streams decoded on behalf of the cache
 };

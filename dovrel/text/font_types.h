@@ -65,7 +65,9 @@ struct FontDescriptorTD {
   int32_t length = 0, length1 = 0, length2 = 0, length3 = 0;
   int32_t fontFileKind = 1;      // 1 FontFile (also none named), 2 FontFile2, 3 FontFile3
   int32_t programSubtype = 1;    // 2 CIDFontType0C, else 1
-  OwnedByteBuffer program;       // decoded bytes of the first program read
+  // Decoded bytes of the first program read; shared with every font naming
+  // the same stream. Null when none was kept.
+  std::shared_ptr<const OwnedByteBuffer> program;
   ObjRefTD programRef{};         // the program's stream when its bytes were not kept
 };
 

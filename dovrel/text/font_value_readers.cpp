@@ -87,12 +87,35 @@ Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDe
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
+// A stream object is decoded once for every font naming it; its
+// dictionary's entries are still read for each.
 Status ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
-                       FontDescriptorTD& descriptor) {
-  OwnedByteBuffer data;
-  const Status r = ReadProgramValue(ctx, program, descriptor, data.get(), true);
-  if (!Ok(r)) return r;
-  if (descriptor.program->data == nullptr && keepPrograms) descriptor.program = std::move(data);
+                       FontDescriptorTD& descriptor, FontStreamCacheTD* streams) {
+  const bool shared = streams != nullptr && program->IsDict() && program.reference().objectNumber > 0;
+  if (!shared) {
+    auto data = std::make_shared<OwnedByteBuffer>();
+    const Status r = ReadProgramValue(ctx, program, descriptor, data->get(), true);
+    if (!Ok(r)) return r;
+    if (descriptor.program == nullptr && keepPrograms && (*data)->data != nullptr) descriptor.program = std::move(data);
+    return Status::kOk;
+  }
+  const FontStreamCacheTD::Key key{program.reference().objectNumber, program.reference().generation};
+  const auto found = streams->programs.find(key);
+  std::shared_ptr<const OwnedByteBuffer> bytes;
+  if (found != streams->programs.end()) {
+    const Status r = ReadProgramValue(ctx, program, descriptor, nullptr, false);
+    if (!Ok(r)) return r;
+    bytes = found->second;
+  } else {
+    auto data = std::make_shared<OwnedByteBuffer>();
+    const Status r = ReadProgramValue(ctx, program, descriptor, data->get(), true);
+    // A program that cannot be read is none for every font naming it.
+    if (Ok(r) && (*data)->data != nullptr) bytes = std::move(data);
+    ++streams->decoded;
+    streams->programs.emplace(key, bytes);
+    if (!Ok(r)) return r;
+  }
+  if (bytes != nullptr && descriptor.program == nullptr && keepPrograms) descriptor.program = std::move(bytes);
   return Status::kOk;
 }
 
@@ -100,9 +123,9 @@ Status ReadFontProgram(FileContextTD* ctx, bool keepPrograms, const ResolvedValu
 // its dictionary alone (no program bytes kept). A program that cannot be
 // read leaves none.
 void ReadFontFileValue(FileContextTD* ctx, bool keepPrograms, const ResolvedValue& program,
-                       FontDescriptorTD& descriptor) {
+                       FontDescriptorTD& descriptor, FontStreamCacheTD* streams) {
   if (keepPrograms || program.reference().objectNumber <= 0) {
-    if (!program.unreached()) (void)ReadFontProgram(ctx, keepPrograms, program, descriptor);
+    if (!program.unreached()) (void)ReadFontProgram(ctx, keepPrograms, program, descriptor, streams);
     return;
   }
   // Kept so that the program can still be read when its encoding is needed.
@@ -138,7 +161,8 @@ void SetFontKindFromSubtype(FontTD* font, const std::string& subtype) {
   CopyFixedField(font->description->subtype, subtype);
 }
 
-Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value) {
+Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, const ResolvedValue& value,
+                          FontStreamCacheTD* streams) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   font->descriptor.reset(new (std::nothrow) FontDescriptorTD());
   if (font->descriptor == nullptr) return Status::kNoMemory;
@@ -191,7 +215,7 @@ Status ReadFontDescriptor(FileContextTD* ctx, bool keepPrograms, FontTD* font, c
     if (!value.Has(program.key)) continue;
     descriptor.fontFileKind = program.kind;
     if (program.kind != 3) descriptor.embedded = 1;
-    ReadFontFileValue(ctx, keepPrograms, value.Get(program.key), descriptor);
+    ReadFontFileValue(ctx, keepPrograms, value.Get(program.key), descriptor, streams);
   }
   return Status::kOk;
 }

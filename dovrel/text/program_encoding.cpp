@@ -53,9 +53,11 @@ bool ReadProgramNames(FileContextTD* ctx, const FontTD& font, GlyphNamesTD* name
     }
     return true;
   }
-  if (descriptor.program->data != nullptr && descriptor.program->length > 0) {
-    return NamesFromProgram(descriptor, descriptor.program->data, static_cast<size_t>(descriptor.program->length),
-                            names);
+  if (descriptor.program != nullptr) {
+    const ByteBufferTD& kept = *descriptor.program->get();
+    if (kept.data != nullptr && kept.length > 0) {
+      return NamesFromProgram(descriptor, kept.data, static_cast<size_t>(kept.length), names);
+    }
   }
   if (descriptor.programRef.objectNumber <= 0) return false;
   FontDescriptorTD scratch;

@@ -29,7 +29,7 @@ struct FontTblDataTD {
   int32_t italicAngle = 0;            // integer part
   int32_t dw2[2] = {880, -1000};
   int32_t fontFileKind = 0;           // 0 no descriptor, else 1, 2 or 3 (FontFile, FontFile2, FontFile3)
-  // Decoded font program (owned by the descriptor). Opened with
+  // Decoded font program (held once for every font naming its stream). Opened with
   // OPENOPT_NO_FONT_PROGRAMS: length, capacity and position 0 and no bytes;
   // fontFileKind and programSubtype stay as the file says.
   int32_t programLength = 0;
