@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <dovrel/pdf_content.h>
 #include <dovrel/pdf_result.h>
@@ -373,9 +374,23 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
   // A dictionary without data is no form to run (the data of whatever
   // stream follows in the file are not its own).
   if (keys.stream == nullptr || keys.stream->StreamPlace().keywordEnd < 0) return Status::kSyntax;
-  Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form, &ctx->file.formContents);
+  // A form drawn again reads its kept decoded content in place: held here,
+  // it outlives the cache entry should nested forms push it out.
+  std::shared_ptr<const std::vector<uint8_t>> kept;
+  Status r = ReadStreamValueData(ctx, *keys.stream, owned.data.get(), &owned.filters, &form, &ctx->file.formContents,
+                                 &kept);
   if (!Ok(r)) return r;
-  RewindByteBuffer(owned.data.get(), 0);
+  ByteBufferTD keptView{};
+  ByteBufferTD* content = owned.data.get();
+  if (kept != nullptr && !kept->empty()) {
+    // The interpreter only reads a form's buffer (refills are the page's own).
+    keptView.length = static_cast<int32_t>(kept->size() - 1);
+    keptView.capacity = static_cast<int32_t>(kept->size());
+    keptView.data = const_cast<uint8_t*>(kept->data());
+    content = &keptView;
+  } else {
+    RewindByteBuffer(owned.data.get(), 0);
+  }
 
   // The form's matrix goes onto the caller's stack, inside a q ... Q pair
   // that brackets the whole form.
@@ -395,7 +410,7 @@ Status RunForm(ContentContextTD* ctx, const ObjRefTD& form, const FormKeysTD& ke
     r = RecordContentOrder(caller, ORDER_FORM_BEGIN);
     ctx->page.sequenceCounter += 1;
     if (Ok(r)) r = scope.ParkStack();
-    if (Ok(r)) r = InterpretContentStream(ctx, owned.data.get());
+    if (Ok(r)) r = InterpretContentStream(ctx, content);
     // Unbalanced q and Q of the form stay on its own stack.
     scope.UnparkStack();
     const Status end = RecordContentOrder(caller, ORDER_FORM_END);

@@ -35,21 +35,33 @@ bool CDecodedStreamCache::CanKeep(const FilterListTD& list) {
   });
 }
 
-bool CDecodedStreamCache::Find(const ByteBufferTD& encoded, const FilterListTD& list, ByteBufferTD* out) {
-  if (encoded.length <= 0 || encoded.data == nullptr || !CanKeep(list)) return false;
+CDecodedStreamCache::Entry* CDecodedStreamCache::Match(const ByteBufferTD& encoded, const FilterListTD& list) {
+  if (encoded.length <= 0 || encoded.data == nullptr || !CanKeep(list)) return nullptr;
   const size_t length = static_cast<size_t>(encoded.length);
   for (Entry& entry : entries_) {
     if (entry.encoded.size() != length || !SameChain(entry.filters, list)) continue;
     if (std::memcmp(entry.encoded.data(), encoded.data, length) != 0) continue;
-    const int32_t size = static_cast<int32_t>(entry.decoded.size());
-    if (!Ok(ResetByteBuffer(out, size + 1))) return false;
-    if (size > 0) std::memcpy(out->data, entry.decoded.data(), entry.decoded.size());
-    out->length = size;
-    out->position = std::clamp(entry.position, 0, size);
     entry.lastUse = ++useClock_;
-    return true;
+    return &entry;
   }
-  return false;
+  return nullptr;
+}
+
+bool CDecodedStreamCache::Find(const ByteBufferTD& encoded, const FilterListTD& list, ByteBufferTD* out) {
+  const Entry* entry = Match(encoded, list);
+  if (entry == nullptr) return false;
+  const int32_t size = static_cast<int32_t>(entry->decoded->size() - 1);
+  if (!Ok(ResetByteBuffer(out, size + 1))) return false;
+  if (size > 0) std::memcpy(out->data, entry->decoded->data(), static_cast<size_t>(size));
+  out->length = size;
+  out->position = std::clamp(entry->position, 0, size);
+  return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> CDecodedStreamCache::Share(const ByteBufferTD& encoded,
+                                                                     const FilterListTD& list) {
+  const Entry* entry = Match(encoded, list);
+  return entry == nullptr ? nullptr : entry->decoded;
 }
 
 void CDecodedStreamCache::Store(const std::vector<uint8_t>& encoded, const FilterListTD& list,
@@ -61,14 +73,16 @@ void CDecodedStreamCache::Store(const std::vector<uint8_t>& encoded, const Filte
   while (!entries_.empty() && (entries_.size() >= maxEntries_ || heldBytes_ + bytes > maxBytes_)) {
     const auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                          [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-    heldBytes_ -= oldest->encoded.size() + oldest->decoded.size();
+    heldBytes_ -= oldest->encoded.size() + oldest->decoded->size() - 1;
     entries_.erase(oldest);
   }
   Entry entry;
   entry.filters = list.entries;
   for (FilterParamsTD& params : entry.filters) params.jbig2Globals = nullptr;
   entry.encoded = encoded;
-  entry.decoded.assign(decoded.data, decoded.data + decoded.length);
+  auto kept = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(decoded.length) + 1, uint8_t{0});
+  if (decoded.length > 0) std::memcpy(kept->data(), decoded.data, static_cast<size_t>(decoded.length));
+  entry.decoded = std::move(kept);
   entry.position = decoded.position;
   entry.lastUse = ++useClock_;
   heldBytes_ += bytes;

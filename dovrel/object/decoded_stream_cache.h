@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "decode/filter_list.h"
@@ -32,13 +33,19 @@ class CDecodedStreamCache {
   // Keeps decoded as the result of the chain over encoded; list is the
   // chain as it stood before decoding (a codec may fill in defaults).
   void Store(const std::vector<uint8_t>& encoded, const FilterListTD& list, const ByteBufferTD& decoded);
+  // The kept decoded bytes themselves, followed by one zero byte, or null
+  // when none are kept. Nothing is copied: a stream read again and again
+  // (a form drawn many times) shares one block, which stays valid while the
+  // caller holds it, even after the entry is dropped.
+  [[nodiscard]] std::shared_ptr<const std::vector<uint8_t>> Share(const ByteBufferTD& encoded,
+                                                                  const FilterListTD& list);
   void Clear();
 
  private:
   struct Entry {
     std::vector<FilterParamsTD> filters;
     std::vector<uint8_t> encoded;
-    std::vector<uint8_t> decoded;
+    std::shared_ptr<const std::vector<uint8_t>> decoded;  // the bytes and one zero after them
     int32_t position = 0;  // of the decoded buffer
     uint64_t lastUse = 0;
   };
@@ -48,4 +55,6 @@ class CDecodedStreamCache {
   size_t heldBytes_ = 0;
   uint64_t useClock_ = 0;
   std::vector<Entry> entries_;
+
+  Entry* Match(const ByteBufferTD& encoded, const FilterListTD& list);
 };

@@ -305,7 +305,8 @@ Status ReadStreamDictEntries(FileContextTD* ctx, const PdfValue& dict, FilterLis
 }
 
 Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out, FilterListTD* list,
-                           const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
+                           const ObjRefTD* repairRef, CDecodedStreamCache* cache,
+                           std::shared_ptr<const std::vector<uint8_t>>* shared) {
   if (!stream.IsStream()) return Status::kState;
   const StreamPlaceTD& place = stream.StreamPlace();
   if (place.keywordEnd < 0) return Status::kRead;
@@ -315,7 +316,7 @@ Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBuffe
   // The body begins where the parse left the keyword.
   if (ctx->reading.input == nullptr) return Status::kRead;
   SeekStream(ctx->reading.input, place.keywordEnd, 0);
-  return ReadStreamData(ctx, out, list, 0, repairRef, cache);
+  return ReadStreamData(ctx, out, list, 0, repairRef, cache, shared);
 }
 
 Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,

@@ -7,6 +7,8 @@
 // names still reach the entries of those filters.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <dovrel/pdf_basic_types.h>
 
@@ -42,11 +44,12 @@ struct FilterListTD;
 // Reads, decrypts and decodes (through list, which may be empty) the body
 // of a stream value: ctx->reading.streamLength bytes, repaired for
 // repairRef when given. The reader's input and object are left as they
-// were. cache (may be null): as ReadStreamData takes it. ReadStreamData's
-// answers; kState when the value is no stream.
+// were. cache and shared (may be null): as ReadStreamData takes them.
+// ReadStreamData's answers; kState when the value is no stream.
 [[nodiscard]] Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBufferTD* out,
                                          FilterListTD* list, const ObjRefTD* repairRef,
-                                         CDecodedStreamCache* cache = nullptr);
+                                         CDecodedStreamCache* cache = nullptr,
+                                         std::shared_ptr<const std::vector<uint8_t>>* shared = nullptr);
 
 // What reading a stream object's body met.
 struct StreamBodyTD {

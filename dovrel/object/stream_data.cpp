@@ -177,7 +177,9 @@ Status RepairStreamLength(FileContextTD* ctx, int32_t objectNumber, int32_t gene
 }
 
 Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
-                      const ObjRefTD* repairRef, CDecodedStreamCache* cache) {
+                      const ObjRefTD* repairRef, CDecodedStreamCache* cache,
+                      std::shared_ptr<const std::vector<uint8_t>>* shared) {
+  if (shared != nullptr) shared->reset();
   std::istream* in = ctx->reading.input;
   if (expectKeyword != 0) {
     const Status skipped = SkipToKeyword(in, "stream");
@@ -221,6 +223,10 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
 
   // Bytes without filters are their own decoding: nothing to keep.
   if (cache != nullptr && body->length > 0 && !list->entries.empty() && CDecodedStreamCache::CanKeep(*list)) {
+    if (shared != nullptr) {
+      *shared = cache->Share(*body.get(), *list);
+      if (*shared != nullptr) return Status::kOk;  // body frees the encoded bytes, out ends empty
+    }
     if (cache->Find(*body.get(), *list, body.get())) {
       *out = body.Release();
       return Status::kOk;

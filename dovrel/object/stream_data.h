@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
+#include <vector>
 
 #include <dovrel/pdf_basic_types.h>
 
@@ -24,9 +26,12 @@ class CDecodedStreamCache;
 // expectKeyword: skip to "stream" first. out holds the decoded bytes.
 // cache (may be null): where the same bytes decoded before are looked up
 // and the result is kept. kRead, kSyntax, kNoMemory or a codec's answer on
-// failure, with out emptied once its filling began.
+// failure, with out emptied once its filling began. shared (may be null,
+// used with cache): bytes found kept are handed out there, out left empty,
+// in place of a copy into out.
 [[nodiscard]] Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list, int32_t expectKeyword,
-                                    const ObjRefTD* repairRef, CDecodedStreamCache* cache = nullptr);
+                                    const ObjRefTD* repairRef, CDecodedStreamCache* cache = nullptr,
+                                    std::shared_ptr<const std::vector<uint8_t>>* shared = nullptr);
 
 // Corrects ctx->reading.streamLength when the stored /Length does not end at
 // "endstream". The input stands at the first data byte. kSyntax when the

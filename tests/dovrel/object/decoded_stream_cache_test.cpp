@@ -111,4 +111,28 @@ TEST(DecodedStreamCache, DropsTheLeastRecentlyUsed) {
   EXPECT_TRUE(cache.Find(*f.owned.get(), Chain(1), out.owned.get()));
 }
 
+// Kept bytes are handed out in place: two fetches see one block, which
+// outlives its entry while held.
+TEST(DecodedStreamCache, SharesKeptBytesWithoutCopying) {
+  CDecodedStreamCache cache(1, 1000);
+  Buffer decoded("q 1 0 0 1 0 0 cm Q");
+  cache.Store(Bytes("encoded"), Chain(1), *decoded.owned.get());
+  Buffer encoded("encoded");
+  const auto first = cache.Share(*encoded.owned.get(), Chain(1));
+  const auto second = cache.Share(*encoded.owned.get(), Chain(1));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->data(), second->data());
+  ASSERT_EQ(first->size(), decoded.Text().size() + 1);
+  EXPECT_EQ(std::string(first->begin(), first->end() - 1), decoded.Text());
+  EXPECT_EQ(first->back(), 0);  // a zero after the bytes, as a decoded buffer has
+
+  Buffer other("other");
+  EXPECT_EQ(cache.Share(*other.owned.get(), Chain(1)), nullptr);
+  EXPECT_EQ(cache.Share(*encoded.owned.get(), Chain(12)), nullptr);
+
+  cache.Store(Bytes("next"), Chain(1), *decoded.owned.get());  // drops the first entry
+  EXPECT_EQ(cache.Share(*encoded.owned.get(), Chain(1)), nullptr);
+  EXPECT_EQ(std::string(first->begin(), first->end() - 1), decoded.Text());
+}
+
 }  // namespace
