@@ -109,7 +109,7 @@ def main():
     parser.add_argument("corpus")
     parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     parser.add_argument("--cpu-seconds", type=int, default=30,
-                        help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 10)")
+                        help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 30)")
     parser.add_argument("--max-rss-mb", type=float, default=DEFAULT_MAX_RSS_MB,
                         help="peak memory a run may reach; 0: measured only")
     options = parser.parse_args()
