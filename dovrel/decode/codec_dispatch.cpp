@@ -36,7 +36,8 @@ int DispatchDecoder(CodecBufferTD* input, CodecBufferTD* output, CodecSpecTD* sp
 
   int rc = CODEC_OK;
   switch (spec->params.kind) {
-    case FILTER_FLATE: rc = InflateData(input, output); break;
+    // Rows under a predictor are cut by it, not here.
+    case FILTER_FLATE: rc = InflateData(input, output, spec->params.predictor > 1 ? 0 : spec->params.outputMost); break;
     case FILTER_LZW: rc = DecodeLzwData(input, output, spec); break;
     case FILTER_ASCIIHEX: rc = DecodeAsciiHexData(input, output); break;
     case FILTER_ASCII85: rc = DecodeAscii85Data(input, output); break;

@@ -71,8 +71,9 @@ bool TrailerMatches(const z_stream& zs, const uint8_t* first, uint32_t adler) {
 }
 
 // Inflates into output's block from its position, which must be its length.
-// On failure the position and length are back where they were.
-int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output) {
+// On failure the position and length are back where they were. stopAt > 0:
+// ends once that many bytes are out (no checksum is then seen).
+int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output, int32_t stopAt) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return CODEC_ERR_FLATE;
   InflateEnd ending{&zs};
@@ -86,7 +87,8 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
   const int64_t base = output->position;
   const int64_t limit = GetCodecOutputLimit();
   // Room for one byte past the limit tells a stream that outgrows it.
-  const int64_t most = std::min<int64_t>(base + limit + 1, INT32_MAX);
+  const bool stops = stopAt > 0 && stopAt <= limit;
+  const int64_t most = std::min<int64_t>(base + (stops ? stopAt : limit + 1), INT32_MAX);
   const int64_t first =
       std::min(most, base + std::clamp<int64_t>(4 * static_cast<int64_t>(available), kFirstBlockMin,
                                                 kFirstBlockMax));
@@ -114,6 +116,7 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
     const int64_t got = room - static_cast<int64_t>(zs.avail_out);
     adler = UpdateAdler32(adler, output->data + end, static_cast<size_t>(got));
     end += got;
+    if (stops && end == most) break;  // the bytes wanted are out
     if (end - base > limit) {
       rc = CODEC_ERR_MEMORY;  // the stream would outgrow the output limit
       break;
@@ -140,7 +143,7 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
 
 }  // namespace
 
-int InflateData(CodecBufferTD* input, CodecBufferTD* output) {
+int InflateData(CodecBufferTD* input, CodecBufferTD* output, int32_t most) {
   int32_t start = input->position < input->length ? input->position : input->length;
   if (start < 0) start = 0;
   const int32_t available = input->length - start;
@@ -148,11 +151,11 @@ int InflateData(CodecBufferTD* input, CodecBufferTD* output) {
   if (available <= 0 || input->data == nullptr) return CODEC_OK;  // nothing to inflate
 
   if (output->position == output->length) {
-    return InflateInPlace(input->data + start, available, output);
+    return InflateInPlace(input->data + start, available, output, most);
   }
   // Bytes after the position must survive a failure, so decode aside first.
   ScratchBuffer scratch;
-  const int rc = InflateInPlace(input->data + start, available, &scratch.buffer);
+  const int rc = InflateInPlace(input->data + start, available, &scratch.buffer, most);
   if (rc != CODEC_OK) return rc;
   return AppendToCodecBuffer(output, scratch.buffer.data, scratch.buffer.length);
 }

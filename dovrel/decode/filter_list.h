@@ -50,11 +50,15 @@ struct FilterParamsTD {
   int32_t jpxIndexed = 0;        // JPX decoder: samples are palette indices, kept unscaled
   int32_t flags = 0;             // FILTER_ENDOFLINE_BIT: /EndOfLine true; FILTER_ENDOFBLOCK_FALSE_BIT
   int32_t samplesUnwanted = 0;   // non-zero: the caller keeps sizes only (JPEG, JPX: blank samples)
+  int32_t outputMost = 0;        // non-zero: the caller reads this many bytes at most; decoding may stop there
 };
 
 // The chain of one stream, in the order the filters are applied.
 struct FilterListTD {
   int32_t cursor = 0;  // entry that the next filter name or parameter dictionary fills
+  // Non-zero: only the first mostOutput decoded bytes are wanted; the last
+  // step stops once they are out and the rest is never made.
+  int32_t mostOutput = 0;
   std::vector<FilterParamsTD> entries;
 };
 

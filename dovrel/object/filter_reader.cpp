@@ -1,5 +1,6 @@
 #include "object/filter_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -154,15 +155,23 @@ Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* le
 
 Status ApplyFilterChain(OwnedByteBuffer* data, FilterListTD* list) {
   OwnedByteBuffer work;
+  // Only the last step's output is the caller's: earlier ones are decoded whole.
+  size_t last = list->entries.size();
+  while (last > 0 && list->entries[last - 1].kind == FILTER_NONE) --last;
   for (size_t i = 0; (*data)->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
     if (entry.kind == FILTER_NONE) continue;
+    entry.outputMost = i + 1 == last ? list->mostOutput : 0;
     const Status r = ApplyFilter(data->get(), work.get(), &entry, nullptr);
     if (!Ok(r)) {
       data->Reset();
       return r;
     }
     SwapByteBuffers(data->get(), work.get());
+  }
+  if (list->mostOutput > 0 && (*data)->length > list->mostOutput) {
+    (*data)->length = list->mostOutput;
+    (*data)->position = std::min((*data)->position, list->mostOutput);
   }
   return Status::kOk;
 }

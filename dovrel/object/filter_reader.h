@@ -37,7 +37,8 @@ Status ApplyFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* en
 // known rows are not decoded at all).
 Status CountFilterOutput(ByteBufferTD* input, FilterParamsTD* entry, int64_t* length);
 // Runs the chain over data, step by step. On failure the failing step's
-// answer, with data emptied.
+// answer, with data emptied. With list->mostOutput set, data ends after at
+// most that many bytes.
 Status ApplyFilterChain(OwnedByteBuffer* data, FilterListTD* list);
 // Encodes input with the entry's filter into output. The encoder's answer.
 Status ApplySingleFilter(ByteBufferTD* input, ByteBufferTD* output, FilterParamsTD* entry);

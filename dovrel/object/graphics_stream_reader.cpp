@@ -1,5 +1,6 @@
 #include "object/graphics_stream_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -320,7 +321,7 @@ Status ReadStreamValueData(FileContextTD* ctx, const PdfValue& stream, ByteBuffe
 }
 
 Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
-                      bool readData) {
+                      bool readData, int32_t mostBytes) {
   *info = StreamBodyTD{};
   LengthSlotGuard lengthSlot(ctx);
   ctx->reading.streamLength = 0;
@@ -330,6 +331,7 @@ Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* 
   if (!Ok(s)) return s;
   info->atData = object.IsStream();
   if (!info->atData || !readData || out == nullptr) return Status::kOk;
+  filters->mostOutput = std::max(mostBytes, 0);
   info->dataResult = ReadStreamValueData(ctx, object, out, filters.get(), nullptr);
   return Status::kOk;
 }

@@ -65,8 +65,10 @@ struct StreamBodyTD {
 // its body decoded into out (info->dataResult holds the answer; the Length
 // is not repaired). kOk, or the failure of an entry (what was met stays in
 // *info). The reader's input, object and stream length stay as they were.
+// mostBytes > 0: a caller that reads no further than that many decoded bytes;
+// out then ends there and the rest is not decoded.
 [[nodiscard]] Status ReadStreamBody(FileContextTD* ctx, const PdfValue& object, ByteBufferTD* out, StreamBodyTD* info,
-                                    bool readData = true);
+                                    bool readData = true, int32_t mostBytes = 0);
 
 // A whole stream given as a reference (content streams, JBIG2Globals): its
 // own entries, the length repaired, and a body that cannot be read or

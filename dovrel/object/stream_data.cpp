@@ -222,7 +222,9 @@ Status ReadStreamData(FileContextTD* ctx, ByteBufferTD* out, FilterListTD* list,
   }
 
   // Bytes without filters are their own decoding: nothing to keep.
-  if (cache != nullptr && body->length > 0 && !list->entries.empty() && CDecodedStreamCache::CanKeep(*list)) {
+  // A prefix alone is never kept as the stream's decoding.
+  if (cache != nullptr && body->length > 0 && !list->entries.empty() && list->mostOutput == 0 &&
+      CDecodedStreamCache::CanKeep(*list)) {
     if (shared != nullptr) {
       *shared = cache->Share(*body.get(), *list);
       if (*shared != nullptr) return Status::kOk;  // body frees the encoded bytes, out ends empty

@@ -204,6 +204,13 @@ Status ReadCidWidthArray(const ResolvedValue& value, std::vector<CidWidthEntryTD
   return Status::kOk;
 }
 
+namespace {
+
+// Two bytes for each of the 65,536 CIDs: a map's bytes past these are never read.
+constexpr int32_t kCidToGidMapMostBytes = 65536 * 2;
+
+}  // namespace
+
 Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& value, FontStreamCacheTD* streams) {
   if (value.unreached()) return Status::kOk;  // the value counts as absent
   // /Identity, or a dictionary in place: no map.
@@ -217,7 +224,7 @@ Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& va
     } else {
       auto data = std::make_shared<OwnedByteBuffer>();
       StreamBodyTD walk;
-      const Status r = ReadStreamBody(ctx, *value, data->get(), &walk);
+      const Status r = ReadStreamBody(ctx, *value, data->get(), &walk, true, kCidToGidMapMostBytes);
       if (!Ok(r)) return r;
       // A map that cannot be read is no map; the font reads on.
       if (walk.streamKey && walk.atData && Ok(walk.dataResult)) map = std::move(data);

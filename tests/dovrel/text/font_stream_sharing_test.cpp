@@ -15,6 +15,25 @@ using fonttest::OneFontPage;
 using fonttest::ReadFonts;
 using pagetest::OpenPage;
 
+// Sixteen Type0 fonts naming one embedded CMap (@1), ToUnicode CMap (@2),
+// descendant (@3) with its CIDToGIDMap (@4) and program (@6).
+std::string SharedStreamsPage(const std::string& map, const std::string& program) {
+  const std::vector<std::string> fonts(
+      16, "<< /Type /Font /Subtype /Type0 /BaseFont /Shared /Encoding @1 0 R /ToUnicode @2 0 R"
+          " /DescendantFonts [@3 0 R] >>");
+  return OneFontPage(
+      fonts,
+      {"stream:<< /Type /CMap /CMapName /Shared-H >>|begincmap 1 begincodespacerange <0000> <FFFF>"
+       " endcodespacerange 1 begincidrange <0000> <00FF> 7 endcidrange endcmap",
+       "stream:<< >>|begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange"
+       " 2 beginbfchar <0041> <0061> <0042> <0062> endbfchar endcmap",
+       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Shared /CIDSystemInfo << /Registry (Adobe)"
+       " /Ordering (Identity) /Supplement 0 >> /CIDToGIDMap @4 0 R /FontDescriptor @5 0 R >>",
+       "stream:<< >>|" + map,
+       "<< /Type /FontDescriptor /FontName /Shared /Flags 4 /FontFile2 @6 0 R >>",
+       "stream:<< /Length1 " + std::to_string(program.size()) + " >>|" + program});
+}
+
 TEST(FontStreams, SharedStreamsAreDecodedOnceAndHeldOnce) {
   const std::vector<std::string> fonts(
       16, "<< /Type /Font /Subtype /Type0 /BaseFont /Shared /Encoding @1 0 R /ToUnicode @2 0 R"
@@ -58,6 +77,24 @@ TEST(FontStreams, SharedStreamsAreDecodedOnceAndHeldOnce) {
     EXPECT_EQ(font->decoding, FONT_DECODING_TOUNICODE);
   }
   EXPECT_EQ(ctx->text.fontStreams.decoded, 4);
+}
+
+// A CIDToGIDMap maps CIDs 0 to 65535, two bytes each: a map that inflates
+// to 4 MiB is decoded no further than its first 131,072 bytes.
+TEST(FontStreams, CidToGidMapIsDecodedNoFurtherThanItsCids) {
+  std::string map(4 << 20, '\0');
+  for (size_t i = 0; i < map.size(); i += 2) map[i + 1] = static_cast<char>(i / 2 % 251);
+  OpenPage page(SharedStreamsPage(map, "P"));
+  ASSERT_EQ(page.beginResult, PDF_OK);
+  const std::vector<const FontTD*> read = ReadFonts(page.ctx());
+  ASSERT_EQ(read.size(), 16u);
+  FontTblDataTD row;
+  WriteFontRow(*read[0], &row);
+  ASSERT_NE(row.cidToGid, nullptr);
+  EXPECT_EQ(row.cidToGidLength, 131072);
+  // Never more held than the CIDs use: the rest was not decoded.
+  EXPECT_LE(row.cidToGidCapacity, 2 * 131072);
+  EXPECT_EQ(row.cidToGid[2 * 65535 + 1], static_cast<uint8_t>(65535 % 251));
 }
 
 }  // namespace
