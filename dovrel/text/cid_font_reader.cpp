@@ -226,8 +226,11 @@ Status ReadCIDToGIDMap(FileContextTD* ctx, FontTD* font, const ResolvedValue& va
       StreamBodyTD walk;
       const Status r = ReadStreamBody(ctx, *value, data->get(), &walk, true, kCidToGidMapMostBytes);
       if (!Ok(r)) return r;
-      // A map that cannot be read is no map; the font reads on.
-      if (walk.streamKey && walk.atData && Ok(walk.dataResult)) map = std::move(data);
+      // A map that cannot be read, or past the document's work, is no map;
+      // the font reads on.
+      if (walk.streamKey && walk.atData && Ok(walk.dataResult) && ChargeFontStreamBytes(ctx, (*data)->length)) {
+        map = std::move(data);
+      }
       if (streams != nullptr) {
         ++streams->decoded;
         streams->cidToGidMaps.emplace(key, map);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bytes/byte_buffer.h"
+#include "object/file_context.h"
 #include "resvault/cmap_record.h"
 #include "text/cid_font.h"
 
@@ -24,3 +25,10 @@ struct FontStreamCacheTD {
   std::map<Key, std::shared_ptr<const OwnedByteBuffer>> programs;  // FontFile streams
   int64_t decoded = 0;  // streams decoded on behalf of the cache
 };
+
+// Counts the decoded bytes of a font stream (a program, a map, a CMap)
+// against the document's work once per decode; false once that is spent:
+// the font then goes without the stream, as without one that cannot be read.
+inline bool ChargeFontStreamBytes(FileContextTD* ctx, int64_t bytes) {
+  return ctx == nullptr || ctx->services.chargeDecodedBytes == nullptr || ctx->services.chargeDecodedBytes(ctx, bytes);
+}

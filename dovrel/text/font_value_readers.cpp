@@ -83,7 +83,13 @@ Status ReadProgramValue(FileContextTD* ctx, const ResolvedValue& program, FontDe
   r = ReadStreamBody(ctx, *program, out, &walk, readData);
   if (walk.lengthSeen) descriptor.length = walk.length;
   if (!Ok(r)) return r;
-  return walk.atData && readData ? walk.dataResult : Status::kOk;
+  if (!walk.atData || !readData) return Status::kOk;
+  // Past the document's work the program reads as one that cannot be read.
+  if (Ok(walk.dataResult) && out != nullptr && !ChargeFontStreamBytes(ctx, out->length)) {
+    FreeByteBuffer(out);
+    return Status::kRead;
+  }
+  return walk.dataResult;
 }
 
 // The program a FontFile value names, kept in the descriptor when wanted.
@@ -337,6 +343,8 @@ Status ReadEncodingDict(FileContextTD* ctx, FontTD* font, const ResolvedValue& v
   if (isStream && !parsedBefore) {
     const Status r = ReadStreamBody(ctx, encoding, data.get(), &walk);
     if (!Ok(r)) return r;
+    // Past the document's work the CMap reads as one that cannot be read.
+    if (walk.atData && Ok(walk.dataResult) && !ChargeFontStreamBytes(ctx, data->length)) walk.dataResult = Status::kRead;
   }
   int32_t writingMode = 0;
   bool cmapDictionary = false;

@@ -205,6 +205,8 @@ Status ReadToUnicodeStream(FileContextTD* ctx, FontTD* font, const ResolvedValue
   StreamBodyTD walk;
   const Status r = ReadStreamBody(ctx, *value, data.get(), &walk);
   if (!Ok(r)) return r;
+  // Past the document's work the map reads as one that cannot be read.
+  if (walk.atData && Ok(walk.dataResult) && !ChargeFontStreamBytes(ctx, data->length)) walk.dataResult = Status::kRead;
   Status parsed = Status::kOk;
   if (walk.atData && Ok(walk.dataResult) && data->length > 0) parsed = ParseToUnicodeCMap(font, data->length, data->data);
   // Only a complete parse is kept for other fonts.

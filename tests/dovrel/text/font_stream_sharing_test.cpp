@@ -1,11 +1,14 @@
 // Streams that many fonts name, decoded once: a CIDToGIDMap, an embedded
-// CMap, a ToUnicode CMap and a font program shared by sixteen fonts.
+// CMap, a ToUnicode CMap and a font program shared by sixteen fonts; their
+// decoded bytes counted once against the document's work.
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../document/doc_test_util.h"
+#include "document/doc_context.h"
 #include "font_test_util.h"
 #include "text/cid_font.h"
 
@@ -77,6 +80,53 @@ TEST(FontStreams, SharedStreamsAreDecodedOnceAndHeldOnce) {
     EXPECT_EQ(font->decoding, FONT_DECODING_TOUNICODE);
   }
   EXPECT_EQ(ctx->text.fontStreams.decoded, 4);
+}
+
+// Sixteen fonts cost the document what one does: each stream's decoded
+// bytes count once (20,000 + 20,000 and the CMaps), well within a bound
+// that sixteen copies would pass. Under a bound the streams pass, the
+// fonts go without them and the page still begins.
+TEST(FontStreams, DecodedBytesCountOnceAgainstTheDocumentsWork) {
+  const std::string map(20000, '\x01');
+  const std::string program(20000, 'P');
+  const std::string bytes = SharedStreamsPage(map, program);
+  constexpr int64_t kOneSet = 40000;
+  for (const int64_t bound : {3 * kOneSet, int64_t{100}}) {
+    doctest::OpenedDoc doc(bytes);
+    ASSERT_TRUE(doc.Opened()) << doc.openResult;
+    ASSERT_EQ(doc.Begin(), PDF_OK);
+    const int64_t before = DocumentContentWork(doc.handle).contentBytes;
+    SetDocumentContentBudgetBounds(doc.handle, {.contentBytes = bound});
+    int number = 1;
+    ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, 0), PDF_OK) << bound;
+    const std::vector<const FontTD*> read = ReadFonts(doc.handle);
+    ASSERT_EQ(read.size(), 16u);
+    const int64_t used = DocumentContentWork(doc.handle).contentBytes - before;
+    if (bound > kOneSet) {
+      EXPECT_GE(used, kOneSet);
+      EXPECT_LT(used, 2 * kOneSet);
+      EXPECT_FALSE(ContentBudgetSpent(doc.handle));
+      for (const FontTD* font : read) {
+        EXPECT_EQ(font->cidToGid, read[0]->cidToGid);
+        ASSERT_NE(font->descriptor, nullptr);
+        EXPECT_NE(font->descriptor->program, nullptr);
+        EXPECT_NE(font->embeddedCMap, nullptr);
+        EXPECT_EQ(font->toUnicode.size(), 2u);
+      }
+    } else {
+      EXPECT_TRUE(ContentBudgetSpent(doc.handle));
+      // The first stream decoded passes the bound: none is kept after it.
+      size_t without = 0;
+      for (const FontTD* font : read) {
+        without += font->cidToGid == nullptr ? 1 : 0;
+        without += font->descriptor == nullptr || font->descriptor->program == nullptr ? 1 : 0;
+        without += font->embeddedCMap == nullptr ? 1 : 0;
+        without += font->toUnicode.empty() ? 1 : 0;
+      }
+      EXPECT_EQ(without, 4u * 16u);
+    }
+    EXPECT_EQ(Pdf_PageEnd(doc.handle), PDF_OK);
+  }
 }
 
 // A CIDToGIDMap maps CIDs 0 to 65535, two bytes each: a map that inflates
