@@ -68,7 +68,7 @@ int32_t TextDecodability(const FontReadTD& read, FontTD* font) {
   int32_t decodability = 1;
   if (font->kind == FONT_KIND_TYPE1 || font->kind == FONT_KIND_TYPE3 || font->kind == FONT_KIND_TRUETYPE || cidType2) {
     const bool namedSlots = font->kind == FONT_KIND_TYPE1 && font->encodingType == "Encoding" &&
-                            font->description->glyphs[0].glyphName[0] != '\0';
+                            font->description->SlotName(0)[0] != '\0';
     if (!hasToUnicode && !LookupPredefinedCMap(encoding, font) && !counted && !namedSlots) decodability = 2;
   }
   if (!hasToUnicode && encoding == "Identity-H" && !counted && font->cidFont != nullptr) {
@@ -200,7 +200,7 @@ Status ReadFontValue(const FontReadTD& read, const ResolvedValue& value) {
     if (fresh == nullptr) return Status::kNoMemory;
     fresh->objectNumber = value.object().objectNumber;
     fresh->generation = value.object().generation;
-    fresh->description.reset(new (std::nothrow) FontTblDataTD());
+    fresh->description.reset(new (std::nothrow) FontDescriptionTD());
     if (fresh->description == nullptr) return Status::kNoMemory;
     read.text.fonts.push_back(std::move(fresh));
   }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "text/font_fields.h"
@@ -42,12 +43,41 @@ std::string GlyphNameForCode(const FontTD* font, int32_t code) {
   return std::string();
 }
 
+GlyphSlotTD& FontDescriptionTD::Slot(size_t k) {
+  if (k >= glyphs.size()) glyphs.resize(k + 1);
+  return glyphs[k];
+}
+
 void WriteFontRow(const FontTD& font, FontTblDataTD* row) {
-  if (font.description != nullptr) {
-    std::memcpy(row, font.description.get(), sizeof(FontTblDataTD));
+  // Value-initialised, so the padding is zero.
+  new (row) FontTblDataTD();
+  if (font.description == nullptr) {
+    CopyFixedField(row->baseFont, font.matchName);
     return;
   }
-  // Value-initialised, so the padding is zero as in a copied description.
-  new (row) FontTblDataTD();
-  CopyFixedField(row->baseFont, font.matchName);
+  const FontDescriptionTD& d = *font.description;
+  row->flags = d.flags;
+  std::memcpy(row->baseFont, d.baseFont, sizeof(row->baseFont));
+  std::memcpy(row->subtype, d.subtype, sizeof(row->subtype));
+  row->ascent = d.ascent;
+  row->descent = d.descent;
+  row->fontWeight = d.fontWeight;
+  row->italicAngle = d.italicAngle;
+  row->dw2[0] = d.dw2[0];
+  row->dw2[1] = d.dw2[1];
+  row->fontFileKind = d.fontFileKind;
+  row->programLength = d.programLength;
+  row->programCapacity = d.programCapacity;
+  row->programPosition = d.programPosition;
+  row->program = d.program;
+  row->programSubtype = d.programSubtype;
+  row->decodability = d.decodability;
+  std::memcpy(row->encodingName, d.encodingName, sizeof(row->encodingName));
+  for (size_t k = 0; k < d.glyphs.size() && k < std::size(row->glyphs); ++k) row->glyphs[k] = d.glyphs[k];
+  std::memcpy(row->fontBBox, d.fontBBox, sizeof(row->fontBBox));
+  row->fontMatrix = d.fontMatrix;
+  row->cidToGidLength = d.cidToGidLength;
+  row->cidToGidCapacity = d.cidToGidCapacity;
+  row->cidToGidPosition = d.cidToGidPosition;
+  row->cidToGid = d.cidToGid;
 }

@@ -71,6 +71,41 @@ struct FontDescriptorTD {
   ObjRefTD programRef{};         // the program's stream when its bytes were not kept
 };
 
+// A font's row of the exported table while the font is read: the row's
+// fields, with only the glyph slots its Differences fill (a row holds 256,
+// ten kilobytes that most fonts never use). WriteFontRow makes the row.
+struct FontDescriptionTD {
+  int32_t flags = -1;
+  char baseFont[32] = {};
+  char subtype[16] = {};
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  int16_t fontWeight = 0;
+  int32_t italicAngle = 0;
+  int32_t dw2[2] = {880, -1000};
+  int32_t fontFileKind = 0;
+  int32_t programLength = 0;
+  int32_t programCapacity = 0;
+  int32_t programPosition = 0;
+  uint8_t* program = nullptr;
+  int32_t programSubtype = 0;
+  int32_t decodability = 0;
+  char encodingName[256] = {};
+  std::vector<GlyphSlotTD> glyphs;  // slot k holds the k-th name; at most 256
+  float fontBBox[4] = {};
+  MatrixTD fontMatrix{};
+  int32_t cidToGidLength = 0;
+  int32_t cidToGidCapacity = 0;
+  int32_t cidToGidPosition = 0;
+  uint8_t* cidToGid = nullptr;
+
+  // Slot k, made (with those before it) when the font has fewer. May throw
+  // std::bad_alloc.
+  GlyphSlotTD& Slot(size_t k);
+  // The name of slot k, empty for a slot not made.
+  [[nodiscard]] const char* SlotName(size_t k) const { return k < glyphs.size() ? glyphs[k].glyphName : ""; }
+};
+
 // One glyph procedure of a Type3 font, as its sub-context recorded it.
 struct Type3GlyphTD {
   char glyphName[32] = {};
@@ -113,7 +148,7 @@ struct FontTD {
   // and handed over to the table when the row is written there (a Type3 font
   // keeps it for its glyph names). A standard font has none: its row is the
   // default one under its name.
-  std::unique_ptr<FontTblDataTD> description;
+  std::unique_ptr<FontDescriptionTD> description;
   MatrixTD matrix{};             // FontMatrix as read
   Type3ContextPtr type3Context;  // made when its glyphs are first needed; reset at page end
   std::vector<Type3GlyphTD> type3Glyphs;  // name the sub-context's items: cleared with it

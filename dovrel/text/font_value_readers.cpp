@@ -288,7 +288,7 @@ Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value) {
   if (!value->IsArray()) return Status::kOk;
   int64_t code = 0;
   size_t slots = 0;
-  while (slots < 256 && font->description->glyphs[slots].glyphName[0] != '\0') ++slots;
+  while (slots < 256 && font->description->SlotName(slots)[0] != '\0') ++slots;
   // A number sets the code of the names after it; each name takes the next
   // code. Other elements are passed over; a nested array's elements are the
   // last read.
@@ -301,7 +301,7 @@ Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value) {
     std::string name = element.Text();
     DecodeNameEscapes(name);
     if (slots < 256) {
-      GlyphSlotTD& slot = font->description->glyphs[slots++];
+      GlyphSlotTD& slot = font->description->Slot(slots++);
       CopyFixedField(slot.glyphName, name);
       slot.code = static_cast<int32_t>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX));
     }
@@ -313,14 +313,18 @@ Status ReadDifferencesArray(FontTD* font, const ResolvedValue& value) {
     }
     ++code;
   };
-  for (size_t i = 0; i < value->size(); ++i) {
-    const ResolvedValue element = value.At(i);
-    if (element->IsDict()) return Status::kOk;
-    if (element->IsArray()) {
-      for (size_t k = 0; k < element->size(); ++k) take(*element.At(k));
-      return Status::kOk;
+  try {
+    for (size_t i = 0; i < value->size(); ++i) {
+      const ResolvedValue element = value.At(i);
+      if (element->IsDict()) return Status::kOk;
+      if (element->IsArray()) {
+        for (size_t k = 0; k < element->size(); ++k) take(*element.At(k));
+        return Status::kOk;
+      }
+      take(*element);
     }
-    take(*element);
+  } catch (const std::bad_alloc&) {
+    return Status::kNoMemory;  // a slot could not be made
   }
   return Status::kOk;
 }

@@ -1,6 +1,7 @@
 // The font dictionary reader through page begin: the font records a page's
 // fonts become, their lookups, and damaged font dictionaries.
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,6 +19,13 @@
 #include "text/font_fields.h"
 #include "text/standard_fonts.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps the count (its runtime exports it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 using fonttest::Lookup;
@@ -26,6 +34,13 @@ using fonttest::ReadFonts;
 using pagetest::OpenPage;
 
 std::string Text(const char* field) { return std::string(field); }
+
+// The font's row of the exported table.
+FontTblDataTD RowOf(const FontTD& font) {
+  FontTblDataTD row;
+  WriteFontRow(font, &row);
+  return row;
+}
 
 TEST(FontTable, StandardFontsRightAfterOpen) {
   doctest::OpenedDoc doc(testkit::MinimalPdf(1));
@@ -239,11 +254,12 @@ TEST(FontReader, PageWithTrueTypeType1AndType0Fonts) {
   EXPECT_EQ(type1.encodingName, "encodeobj");
   EXPECT_EQ(type1.encodingType, "Encoding");
   EXPECT_EQ(type1.decoding, FONT_DECODING_CODE_TABLE);
-  EXPECT_EQ(Text(type1.description->glyphs[0].glyphName), "space");
-  EXPECT_EQ(type1.description->glyphs[0].code, 32);
-  EXPECT_EQ(Text(type1.description->glyphs[1].glyphName), "A");
-  EXPECT_EQ(type1.description->glyphs[1].code, 33);
-  EXPECT_EQ(type1.description->glyphs[2].code, -1);
+  const FontTblDataTD type1Row = RowOf(type1);
+  EXPECT_EQ(Text(type1Row.glyphs[0].glyphName), "space");
+  EXPECT_EQ(type1Row.glyphs[0].code, 32);
+  EXPECT_EQ(Text(type1Row.glyphs[1].glyphName), "A");
+  EXPECT_EQ(type1Row.glyphs[1].code, 33);
+  EXPECT_EQ(type1Row.glyphs[2].code, -1);
   EXPECT_EQ(type1.codeTable[32], 0x20);
   EXPECT_EQ(type1.codeTable[33], 0x41);
   EXPECT_EQ(type1.codeTable[39], kDefaultCodes[39]);  // the rest from the default table
@@ -380,7 +396,8 @@ TEST(FontReaderSafety, DifferencesStayInsideTheTables) {
     ASSERT_EQ(fonts.size(), 1u);
     const FontTD& font = *fonts[0];
     int named = 0;
-    for (const GlyphSlotTD& slot : font.description->glyphs) {
+    const FontTblDataTD row = RowOf(font);
+    for (const GlyphSlotTD& slot : row.glyphs) {
       ASSERT_NE(std::memchr(slot.glyphName, '\0', sizeof slot.glyphName), nullptr);
       if (slot.glyphName[0] != '\0') ++named;
     }
@@ -389,6 +406,37 @@ TEST(FontReaderSafety, DifferencesStayInsideTheTables) {
       EXPECT_EQ(font.codeTable[code], internal) << code;
     }
   }
+}
+
+// Bytes the process holds on its heap now.
+size_t HeldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A font record holds what its font uses: 2,000 plain fonts without
+// Differences hold no glyph slots (a row of the table has 256, 10 KB), so
+// each font read, its dictionary and its names included, holds less than
+// one row.
+TEST(FontReader, ARecordHoldsWhatItsFontUses) {
+  constexpr size_t kFonts = 2000;
+  std::vector<std::string> fonts;
+  for (size_t i = 0; i < kFonts; ++i) {
+    fonts.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica" + std::to_string(i) + " >>");
+  }
+  doctest::OpenedDoc doc(OneFontPage(fonts));
+  ASSERT_TRUE(doc.Opened()) << doc.openResult;
+  ASSERT_EQ(doc.Begin(), PDF_OK);
+  const size_t before = HeldBytes();
+  int number = 1;
+  ASSERT_EQ(Pdf_PageBegin(doc.handle, &number, 0), PDF_OK);
+  ASSERT_EQ(ReadFonts(doc.handle).size(), kFonts);
+  const size_t held = HeldBytes() - before;
+  EXPECT_LT(held / kFonts, sizeof(FontTblDataTD)) << held / kFonts << " bytes per font";
+  EXPECT_EQ(Pdf_PageEnd(doc.handle), PDF_OK);
 }
 
 TEST(FontReaderSafety, FixedFieldsAreCutToTheirSize) {
@@ -400,7 +448,7 @@ TEST(FontReaderSafety, FixedFieldsAreCutToTheirSize) {
   ASSERT_EQ(page.beginResult, PDF_OK);
   const std::vector<const FontTD*> fonts = ReadFonts(page.ctx());
   ASSERT_EQ(fonts.size(), 1u);
-  const FontTblDataTD& d = *fonts[0]->description;
+  const FontTblDataTD d = RowOf(*fonts[0]);
   EXPECT_EQ(Text(d.baseFont), longBase.substr(0, 31));
   EXPECT_EQ(Text(d.subtype), longSubtype.substr(0, 15));
   EXPECT_EQ(std::strlen(d.encodingName), 255u);
