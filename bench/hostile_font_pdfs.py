@@ -4,6 +4,9 @@ proportion to a count the file gives, to check that it does not:
 
   codespace-100k-ranges.pdf   a Type0 font whose embedded CMap holds 100,000
                               three-byte code-space ranges, showing 60,000 codes
+  codespace-4byte-prefix-100k.pdf  the same with 100,000 four-byte ranges of
+                              one three-byte prefix, showing 60,000 codes of that
+                              prefix that no range holds
   shared-cmap-tounicode-16.pdf  16 fonts naming one embedded CMap and one
                               ToUnicode CMap of 200,000 mappings each
   form-redraw-50k.pdf         a form with 2,000 ExtGStates drawn 50,000 times
@@ -65,6 +68,22 @@ def codespace():
         b" /Ordering (Identity) /Supplement 0 >> /DW 500 >>"])
 
 
+def codespace_prefix():
+    ranges = [b"<010203%02X> <010203%02X>" % (2 * (n % 128), 2 * (n % 128)) for n in range(100000)]
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"/CMapName /Prefix-H def\n")
+    for at in range(0, len(ranges), 100):
+        cmap += b"100 begincodespacerange\n" + b"\n".join(ranges[at:at + 100]) + b"\nendcodespacerange\n"
+    cmap += b"1 begincidrange <01020300> <010203FF> 1 endcidrange\nendcmap\nend end\n"
+    shown = bytes(b for n in range(60000) for b in (0x01, 0x02, 0x03, (2 * n + 1) & 0xFF))
+    content = b"BT /F1 10 Tf 72 700 Td <" + shown.hex().encode() + b"> Tj ET"
+    return page_doc(b"<< /Font << /F1 5 0 R >> >>", content, [
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /Prefix /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
+        stream(cmap, b" /Type /CMap /CMapName /Prefix-H"),
+        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Prefix /CIDSystemInfo << /Registry (Adobe)"
+        b" /Ordering (Identity) /Supplement 0 >> /DW 500 >>"])
+
+
 def shared_cmaps():
     chars = b"".join(b"<%04X> <%04X>\n" % (n, 0x4E00 + n % 20000) for n in range(65536))
     lines = chars.splitlines()
@@ -112,6 +131,7 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, make in (("codespace-100k-ranges.pdf", codespace),
+                       ("codespace-4byte-prefix-100k.pdf", codespace_prefix),
                        ("shared-cmap-tounicode-16.pdf", shared_cmaps),
                        ("form-redraw-50k.pdf", form_redraw),
                        ("fontfile-bomb-shared-16.pdf", shared_program)):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <new>
 
 namespace resvault {
@@ -85,6 +86,48 @@ bool Inside(const CodespaceRangeTD& r, const uint8_t* data, int32_t n) {
   return true;
 }
 
+bool FourthAllowed(const FourthBytesTD& fourth, uint8_t byte) { return ((fourth[byte >> 6] >> (byte & 63)) & 1) != 0; }
+
+bool InsideSpan(const PrefixSpanTD& span, const uint8_t* data) {
+  for (int k = 0; k < 3; ++k) {
+    if (data[k] < span.low[k] || data[k] > span.high[k]) return false;
+  }
+  return true;
+}
+
+void AllowFourth(FourthBytesTD& fourth, uint8_t low, uint8_t high) {
+  for (uint32_t b = low; b <= high; ++b) fourth[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
+// The 4-byte ranges laid out past their prefix bits: merged per prefix when
+// their first three bytes are one prefix, else per span of those bytes. A
+// code space whose ranges share a prefix then costs one look per code,
+// however many they are.
+void IndexFourthBytes(const std::vector<const CodespaceRangeTD*>& ranges, CodespaceIndexTD& index) {
+  std::map<std::array<uint8_t, 6>, size_t> spans;
+  for (const CodespaceRangeTD* r : ranges) {
+    if (r->low[0] > r->high[0] || r->low[1] > r->high[1] || r->low[2] > r->high[2] || r->low[3] > r->high[3]) {
+      continue;  // holds no code
+    }
+    if (r->low[0] == r->high[0] && r->low[1] == r->high[1] && r->low[2] == r->high[2]) {
+      const uint32_t prefix = static_cast<uint32_t>(r->low[0]) << 16 | static_cast<uint32_t>(r->low[1]) << 8 | r->low[2];
+      AllowFourth(index.fourthByPrefix[prefix], r->low[3], r->high[3]);
+      continue;
+    }
+    const std::array<uint8_t, 6> key{r->low[0], r->low[1], r->low[2], r->high[0], r->high[1], r->high[2]};
+    const auto [at, added] = spans.emplace(key, index.fourthBySpan.size());
+    if (added) {
+      PrefixSpanTD span;
+      for (int k = 0; k < 3; ++k) {
+        span.low[k] = r->low[k];
+        span.high[k] = r->high[k];
+      }
+      index.fourthBySpan.push_back(span);
+    }
+    AllowFourth(index.fourthBySpan[at->second].fourth, r->low[3], r->high[3]);
+  }
+}
+
 // Whether the first n bytes at data are a code of the indexed code space.
 bool IndexedCode(const CodespaceIndexTD& index, const uint8_t* data, int32_t n) {
   const auto at = static_cast<size_t>(n - 1);
@@ -93,6 +136,14 @@ bool IndexedCode(const CodespaceIndexTD& index, const uint8_t* data, int32_t n) 
     for (int32_t k = 0; k < n && k < 3; ++k) code = (code << 8) | data[k];
     if (!BitAt(index.bits[at], code)) return false;
     if (n <= 3) return true;
+    // Laid out 4-byte ranges: the fourth byte among those the prefix allows.
+    const uint8_t fourth = data[3];
+    const auto found = index.fourthByPrefix.find(code);
+    if (found != index.fourthByPrefix.end() && FourthAllowed(found->second, fourth)) return true;
+    for (const PrefixSpanTD& span : index.fourthBySpan) {
+      if (FourthAllowed(span.fourth, fourth) && InsideSpan(span, data)) return true;
+    }
+    return false;
   }
   for (const CodespaceRangeTD& r : index.walked[at]) {
     if (Inside(r, data, n)) return true;
@@ -160,9 +211,10 @@ void IndexCodespace(CMapTD& cmap) {
     }
     for (size_t at = 0; at < 4; ++at) {
       const std::vector<const CodespaceRangeTD*>& ranges = byLength[at];
-      if (ranges.size() > kWalkedRanges) index->bits[at] = CoverBits(ranges, std::min<int>(static_cast<int>(at) + 1, 3));
-      // 4-byte ranges are walked past their prefix bits: few codes are that long.
-      if (ranges.size() <= kWalkedRanges || at == 3) {
+      if (ranges.size() > kWalkedRanges) {
+        index->bits[at] = CoverBits(ranges, std::min<int>(static_cast<int>(at) + 1, 3));
+        if (at == 3) IndexFourthBytes(ranges, *index);
+      } else {
         for (const CodespaceRangeTD* r : ranges) index->walked[at].push_back(*r);
       }
     }

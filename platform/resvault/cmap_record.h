@@ -2,9 +2,11 @@
 // A parsed CMap: code space, code-to-CID ranges, notdef ranges, writing mode
 // and the CMap it builds on (usecmap). Immutable once built.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace resvault {
@@ -26,14 +28,28 @@ struct CidRangeTD {
   int32_t length = 0;
 };
 
+// The fourth bytes that 4-byte ranges allow past the prefixes they share,
+// one bit per byte value.
+using FourthBytesTD = std::array<uint64_t, 4>;
+
+// 4-byte ranges that share the span of their first three bytes, merged.
+struct PrefixSpanTD {
+  uint8_t low[3] = {};
+  uint8_t high[3] = {};
+  FourthBytesTD fourth{};
+};
+
 // The code space laid out for lookups, by length: a few ranges are walked;
 // more are laid out as one bit per code (per 3-byte prefix for 4-byte
-// codes, whose ranges are then walked past a prefix that some holds).
-// Built once the code space is read: a lookup then costs little whatever
-// the count of ranges.
+// codes). Past a prefix that some holds, the fourth byte is looked up by
+// the prefix among ranges of one prefix, and among the spans the others
+// share. Built once the code space is read: a lookup then costs little
+// whatever the count of ranges.
 struct CodespaceIndexTD {
   std::vector<CodespaceRangeTD> walked[4];  // by length - 1
   std::vector<uint64_t> bits[4];            // by length - 1; 2^24 bits for 4
+  std::unordered_map<uint32_t, FourthBytesTD> fourthByPrefix;  // ranges of one 3-byte prefix
+  std::vector<PrefixSpanTD> fourthBySpan;                      // the other 4-byte ranges
 };
 
 struct CMapTD {
