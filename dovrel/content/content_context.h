@@ -65,6 +65,7 @@ struct ResourcesTD {
   XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
   std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
+  ExtGStateIndexTD extGStateIndex;              // extGStates by scope and name
   SoftMaskListTD softMasks;                     // soft masks named by ExtGStates
   HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again
