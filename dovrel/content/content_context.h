@@ -62,6 +62,7 @@ struct FormXObjectsTD {
 struct ResourcesTD {
   ResourceRegistryTD registry;                  // resource objects read so far
   std::vector<NamedResourceTD> namedResources;  // patterns named by Resources
+  NamedResourceIndexTD namedResourceIndex;      // namedResources by what finds them
   XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
   std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
