@@ -10,6 +10,7 @@
 #include "content/content_run.h"
 #include "graphics/device_color.h"
 #include "content/content_context.h"
+#include "content/resource_registry.h"
 #include "graphics/colour_conversion.h"
 #include "graphics/colour_space_list.h"
 #include "graphics/icc_colour.h"
@@ -130,11 +131,10 @@ void ResolveColorSpaceName(ContentContextTD* ctx, ColorValueTD* color, const cha
     color->colorSpaceId = space->id.objectNumber;
     return;
   }
-  for (const NamedResourceTD& pattern : ctx->resources.namedResources) {
-    if (pattern.page != page || pattern.name != name) continue;
-    if (pattern.ref.objectNumber > 0) {
+  if (const NamedResourceTD* pattern = FindPatternResource(ctx, name, page)) {
+    if (pattern->ref.objectNumber > 0) {
       color->family = CS_PATTERN;
-      color->colorSpaceId = pattern.ref.objectNumber;
+      color->colorSpaceId = pattern->ref.objectNumber;
     }
     return;
   }

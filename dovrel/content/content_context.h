@@ -62,9 +62,11 @@ struct FormXObjectsTD {
 struct ResourcesTD {
   ResourceRegistryTD registry;                  // resource objects read so far
   std::vector<NamedResourceTD> namedResources;  // patterns named by Resources
+  NamedResourceIndexTD namedResourceIndex;      // namedResources by what finds them
   XObjectMapTD xobjectMap;                      // XObjects named on pages and in nested content
   std::vector<int32_t> walk;                    // objects whose Resources are being walked, outermost first
   std::vector<NamedExtGStateTD> extGStates;     // every ExtGState resource read, with its scope
+  ExtGStateIndexTD extGStateIndex;              // extGStates by scope and name
   SoftMaskListTD softMasks;                     // soft masks named by ExtGStates
   HalftoneListTD halftones;                     // halftones named by ExtGStates
   ImageChainCacheTD imageChains;                // decoded data of images, for those drawn again

@@ -303,8 +303,10 @@ Status ReadExtGStateObject(ContentContextTD* ctx, const ObjRefTD& ref, ExtGState
   return ReadDictionary(ctx, body, values, where);
 }
 
-bool SameEntry(const NamedExtGStateTD& e, const std::string& name, int32_t page, int32_t objectNumber) {
-  return e.objectNumber == objectNumber && e.page == page && e.name == name;
+// Enters the entry at position at of the list.
+void IndexEntry(ExtGStateIndexTD& index, const NamedExtGStateTD& e, size_t at) {
+  index.first.emplace(std::make_pair(e.page, e.name), at);
+  index.kept.emplace(e.page, e.objectNumber, e.name);
 }
 
 // The first element of a list a graphics state points at; none when empty.
@@ -356,6 +358,7 @@ Status ReadExtGState(ContentContextTD* ctx, ExtGStateTD* values, const ObjRefTD&
 
 Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
   std::vector<NamedExtGStateTD>& list = ctx->resources.extGStates;
+  ExtGStateIndexTD& kept = ctx->resources.extGStateIndex;
   const int32_t page = ctx->doc.currentPage;
   // A name written twice in this dictionary stands at its last entry; one
   // met again in another dictionary is kept again when it names another
@@ -364,11 +367,13 @@ Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
   size_t index = 0;
   for (const auto& [name, v] : dict.Entries()) {
     if (!standing[index++]) continue;
+    // Each entry is work the file asks for, again under every scope that
+    // names the dictionary.
+    if (!ChargeContentItem(ctx->doc.contentBudget)) return Status::kOk;
     const bool isRef = v.IsRef() && v.AsRef().objectNumber > 0;
     const int32_t objectNumber = isRef ? v.AsRef().objectNumber : 0;
-    bool known = false;
-    for (const NamedExtGStateTD& e : list) known = known || SameEntry(e, name, page, objectNumber);
-    if (known || list.size() >= kMaxExtGStateEntries) continue;
+    if (list.size() >= kMaxExtGStateEntries || kept.kept.count(std::make_tuple(page, objectNumber, name)) != 0)
+      continue;
     NamedExtGStateTD entry;
     entry.name = name;
     entry.page = page;
@@ -383,6 +388,7 @@ Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
     }
     if (Ok(r)) {
       list.push_back(std::move(entry));
+      IndexEntry(kept, list.back(), list.size() - 1);
     }
     if (r == Status::kNoMemory) return r;
   }
@@ -392,42 +398,45 @@ Status ReadExtGStateEntries(ContentContextTD* ctx, const PdfValue& dict) {
 void ApplyExtGState(ContentRunTD& run, const char* name) {
   if (name == nullptr) return;
   const int32_t page = run.doc->doc.currentPage;
+  ResourcesTD& resources = run.doc->resources;
+  const auto found = resources.extGStateIndex.first.find(std::make_pair(page, std::string(name)));
+  if (found == resources.extGStateIndex.first.end() || found->second >= resources.extGStates.size()) return;
   // The state points into the entry's lists (the exported records take
-  // them as they are), so the entries are not const here.
-  for (NamedExtGStateTD& e : run.doc->resources.extGStates) {
-    if (e.page != page || e.name != name) continue;
-    ExtGStateTD& v = e.values;
-    GraphicsStateTD* s = &run.State();
-    s->extFlags = v.flags;
-    s->strokeOverprint = v.strokeOverprint;
-    s->fillOverprint = v.fillOverprint;
-    s->overprintMode = v.overprintMode;
-    s->blackGeneration = v.blackGeneration;
-    s->blackGeneration2 = v.blackGeneration2;
-    s->undercolorRemoval = v.undercolorRemoval;
-    s->undercolorRemoval2 = v.undercolorRemoval2;
-    s->transferFunctions = ListData(v.transferFunctions);
-    s->transferFunctions2 = ListData(v.transferFunctions2);
-    s->halftoneId = v.halftoneId;
-    s->smoothness = v.smoothness;
-    s->strokeAdjust = v.strokeAdjust;
-    s->blendModeCount = v.blendModeCount;
-    s->blendModes = ListData(v.blendModes);
-    s->softMaskId = v.softMaskId;
-    s->alphaIsShape = v.alphaIsShape;
-    s->textKnockout = v.textKnockout;
-    // Inside a form the form's alpha scales what the caller set.
-    if (run.interp.nestingDepth >= 2 && run.interp.replayMarker != kPatternReplayMarker) {
-      s->strokeAlpha *= v.strokeAlpha;
-      s->fillAlpha *= v.fillAlpha;
-    } else {
-      s->strokeAlpha = v.strokeAlpha;
-      s->fillAlpha = v.fillAlpha;
-    }
-    return;
+  // them as they are), so the entry is not const here.
+  ExtGStateTD& v = resources.extGStates[found->second].values;
+  GraphicsStateTD* s = &run.State();
+  s->extFlags = v.flags;
+  s->strokeOverprint = v.strokeOverprint;
+  s->fillOverprint = v.fillOverprint;
+  s->overprintMode = v.overprintMode;
+  s->blackGeneration = v.blackGeneration;
+  s->blackGeneration2 = v.blackGeneration2;
+  s->undercolorRemoval = v.undercolorRemoval;
+  s->undercolorRemoval2 = v.undercolorRemoval2;
+  s->transferFunctions = ListData(v.transferFunctions);
+  s->transferFunctions2 = ListData(v.transferFunctions2);
+  s->halftoneId = v.halftoneId;
+  s->smoothness = v.smoothness;
+  s->strokeAdjust = v.strokeAdjust;
+  s->blendModeCount = v.blendModeCount;
+  s->blendModes = ListData(v.blendModes);
+  s->softMaskId = v.softMaskId;
+  s->alphaIsShape = v.alphaIsShape;
+  s->textKnockout = v.textKnockout;
+  // Inside a form the form's alpha scales what the caller set.
+  if (run.interp.nestingDepth >= 2 && run.interp.replayMarker != kPatternReplayMarker) {
+    s->strokeAlpha *= v.strokeAlpha;
+    s->fillAlpha *= v.fillAlpha;
+  } else {
+    s->strokeAlpha = v.strokeAlpha;
+    s->fillAlpha = v.fillAlpha;
   }
 }
 
-void SetExtGStatePage(std::vector<NamedExtGStateTD>& entries, int32_t page) {
-  for (NamedExtGStateTD& e : entries) e.page = page;
+void SetExtGStatePage(ResourcesTD& resources, int32_t page) {
+  resources.extGStateIndex = ExtGStateIndexTD{};
+  for (size_t i = 0; i < resources.extGStates.size(); ++i) {
+    resources.extGStates[i].page = page;
+    IndexEntry(resources.extGStateIndex, resources.extGStates[i], i);
+  }
 }

@@ -5,7 +5,11 @@
 // the gs operator that copies an entry into the current graphics state.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
@@ -14,6 +18,7 @@
 
 struct ContentContextTD;
 struct ContentRunTD;
+struct ResourcesTD;
 class PdfValue;
 
 enum EXTGSTATE_FLAG : uint32_t {
@@ -125,6 +130,13 @@ struct NamedExtGStateTD {
 // Most entries the document keeps; later resources are read over.
 constexpr size_t kMaxExtGStateEntries = 65536;
 
+// The entries by what finds them: a dictionary read again under a scope
+// (each form is one) and every gs look one entry up, not the whole list.
+struct ExtGStateIndexTD {
+  std::map<std::pair<int32_t, std::string>, size_t> first;  // (page, name) -> the entry gs takes
+  std::set<std::tuple<int32_t, int32_t, std::string>> kept;  // (page, object, name) of every entry
+};
+
 // Reads the dictionary of object ref into values, references followed by
 // the one chain rule (ResolveReference). kOk (also for no object), or why
 // the object cannot be reached.
@@ -144,4 +156,4 @@ void BlendModeCode(ExtGStateTD* values, const std::string& name);
 
 // A page whose resource object was read before reuses the entries: every
 // entry's page becomes this page.
-void SetExtGStatePage(std::vector<NamedExtGStateTD>& entries, int32_t page);
+void SetExtGStatePage(ResourcesTD& resources, int32_t page);

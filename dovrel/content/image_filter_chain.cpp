@@ -6,6 +6,7 @@
 #include "decode/codec_buffer.h"
 #include "decode/codec_predictor.h"
 #include "decode/filter_list.h"
+#include "decode/jbig2/work_budget.h"
 #include "content/content_context.h"
 #include "graphics/colour_types.h"
 #include "graphics/icc_colour.h"
@@ -51,6 +52,29 @@ bool IsLastStep(const FilterListTD& list, size_t i) {
 
 bool PixelsUnwanted(const ContentContextTD* ctx) { return (ctx->page.pageFlags & PAGEOPT_NO_IMAGE_PIXELS) != 0; }
 
+// The JBIG2 decodings of one chain work on the page's content budget: an
+// image drawn again is decoded again (a failed or unheld one is kept
+// nowhere), and each drawing would otherwise bring a fresh decoding budget.
+// A unit of their work counts as many content bytes as it stands for of the
+// output limit, so that a page's content bytes cover one decoding's whole
+// budget. A decoding cut short by what was left spends the budget: the page
+// ends.
+class Jbig2WorkCharge {
+ public:
+  explicit Jbig2WorkCharge(ContentBudgetTD& budget)
+      : budget_(budget), account_(ContentBytesLeft(budget) / jbig2::kLimitBytesPerWork) {}
+  ~Jbig2WorkCharge() {
+    const int64_t bytes = account_.Spent() * jbig2::kLimitBytesPerWork;
+    (void)ChargeContentBytes(budget_, account_.Short() ? ContentBytesLeft(budget_) + 1 : bytes);
+  }
+  Jbig2WorkCharge(const Jbig2WorkCharge&) = delete;
+  Jbig2WorkCharge& operator=(const Jbig2WorkCharge&) = delete;
+
+ private:
+  ContentBudgetTD& budget_;
+  jbig2::CJbig2WorkAccount account_;
+};
+
 }  // namespace
 
 Status ApplyImageFilterChain(ContentContextTD* ctx, OwnedByteBuffer* data, OwnedByteBuffer* work, FilterListTD* list,
@@ -58,6 +82,7 @@ Status ApplyImageFilterChain(ContentContextTD* ctx, OwnedByteBuffer* data, Owned
                              int32_t decodeCount, int32_t family, int32_t width, int32_t height,
                              int32_t bitsPerComponent, int32_t* unheldLength) {
   if (unheldLength != nullptr) *unheldLength = 0;
+  const Jbig2WorkCharge jbig2Work(ctx->doc.contentBudget);
   for (size_t i = 0; (*data)->length > 0 && i < list->entries.size(); ++i) {
     FilterParamsTD& entry = list->entries[i];
     if (entry.kind == FILTER_NONE) continue;

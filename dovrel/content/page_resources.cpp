@@ -134,6 +134,9 @@ Status ReadPatternEntries(ContentContextTD* ctx, const PdfValue& dict, const Obj
   size_t index = 0;
   for (const auto& [key, v] : dict.Entries()) {
     if (!standing[index++]) continue;
+    // Each entry is work the file asks for, again under every scope that
+    // names the dictionary.
+    if (!ChargeContentItem(ctx->doc.contentBudget)) return Status::kOk;
     if (!IsReference(v)) continue;
     ObjRefTD ref = v.AsRef();
     if (RegisterPatternResource(ctx, key, ref, parent)) continue;

@@ -1,6 +1,8 @@
 #include "content/resource_registry.h"
 
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <dovrel/pdf_result.h>
 
@@ -23,18 +25,23 @@ void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int
 }
 
 bool RegisterPatternResource(ContentContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent) {
-  bool seen = false;
-  for (const NamedResourceTD& entry : ctx->resources.namedResources) {
-    const bool sameRef = entry.ref.objectNumber == ref.objectNumber && entry.ref.generation == ref.generation;
-    if (!sameRef) continue;
-    seen = true;
-    if (entry.parent.objectNumber == parent.objectNumber && entry.parent.generation == parent.generation &&
-        entry.page == ctx->doc.currentPage && entry.name == name) {
-      return true;
-    }
-  }
-  ctx->resources.namedResources.push_back(NamedResourceTD{name, ref, ctx->doc.currentPage, parent, 0});
+  std::vector<NamedResourceTD>& list = ctx->resources.namedResources;
+  NamedResourceIndexTD& index = ctx->resources.namedResourceIndex;
+  const int32_t page = ctx->doc.currentPage;
+  const bool seen = !index.refs.emplace(ref.objectNumber, ref.generation).second;
+  if (!index.entries.emplace(ref.objectNumber, ref.generation, parent.objectNumber, parent.generation, page, name)
+           .second)
+    return true;
+  list.push_back(NamedResourceTD{name, ref, page, parent, 0});
+  index.first.emplace(std::make_pair(page, name), list.size() - 1);
   return seen;
+}
+
+const NamedResourceTD* FindPatternResource(const ContentContextTD* ctx, const std::string& name, int32_t page) {
+  const NamedResourceIndexTD& index = ctx->resources.namedResourceIndex;
+  const auto found = index.first.find(std::make_pair(page, name));
+  if (found == index.first.end() || found->second >= ctx->resources.namedResources.size()) return nullptr;
+  return &ctx->resources.namedResources[found->second];
 }
 
 bool IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry) {

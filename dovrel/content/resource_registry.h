@@ -28,6 +28,9 @@ void RegisterResourceName(ResourceNameMapTD* names, const std::string& name, int
 // was there already or the reference was named before.
 bool RegisterPatternResource(ContentContextTD* ctx, const std::string& name, const ObjRefTD& ref, const ObjRefTD& parent);
 
+// The first pattern entry registered under the name and page; null when none.
+const NamedResourceTD* FindPatternResource(const ContentContextTD* ctx, const std::string& name, int32_t page);
+
 // True when the map holds an entry with the same key, reference and page.
 bool IsXObjectRegistered(const XObjectMapTD& map, const XObjectEntryTD& entry);
 

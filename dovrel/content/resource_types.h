@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
@@ -25,6 +27,16 @@ struct NamedResourceTD {
   int32_t page = 0;
   ObjRefTD parent{};    // the page or object whose Resources named it
   int32_t reserved = 0;
+};
+
+// The named patterns by what finds them: registering an entry (once for
+// every entry of every Pattern dictionary under every scope) and a colour
+// operator naming a pattern look one entry up, not the whole list.
+struct NamedResourceIndexTD {
+  std::set<std::pair<int32_t, int32_t>> refs;  // patterns named so far
+  // (reference, parent, page, name) of every entry
+  std::set<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, std::string>> entries;
+  std::map<std::pair<int32_t, std::string>, size_t> first;  // (page, name) -> the first entry
 };
 
 // One XObject named by a Resources dictionary.

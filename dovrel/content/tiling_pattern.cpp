@@ -130,11 +130,15 @@ void ReadPatternShading(ContentContextTD* ctx, const PdfValue& value, const ObjR
 }
 
 const TilingPatternTD* LastRecordOf(const ContentContextTD* ctx, int32_t objectNumber) {
-  const auto& records = ctx->resources.tilingPatterns.records;
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if ((*it)->objectNumber == objectNumber) return it->get();
-  }
-  return nullptr;
+  const TilingPatternListTD& list = ctx->resources.tilingPatterns;
+  const auto found = list.byObject.find(objectNumber);
+  return found != list.byObject.end() ? list.records[found->second.second].get() : nullptr;
+}
+
+// The first record of the object; null when none.
+TilingPatternTD* FirstRecordOf(const TilingPatternListTD& list, int32_t objectNumber) {
+  const auto found = list.byObject.find(objectNumber);
+  return found != list.byObject.end() ? list.records[found->second.first].get() : nullptr;
 }
 
 // A body that only refers to another pattern stands for that pattern: its
@@ -255,7 +259,11 @@ Status ReadTilingPattern(ContentContextTD* ctx, const ObjRefTD* ref) {
     if (!keep) return r;
   }
   const int32_t type = pattern->patternType;
+  const int32_t objectNumber = pattern->objectNumber;
   list.records.push_back(std::move(pattern));
+  const size_t at = list.records.size() - 1;
+  const auto [where, added] = list.byObject.try_emplace(objectNumber, at, at);
+  if (!added) where->second.second = at;
   list.lastType = type;
   return r;
 }
@@ -263,17 +271,12 @@ Status ReadTilingPattern(ContentContextTD* ctx, const ObjRefTD* ref) {
 int32_t LastTilingPatternType(const TilingPatternListTD& list) { return list.lastType; }
 
 const TilingPatternTD* FindTilingPattern(const TilingPatternListTD& list, int32_t patternId) {
-  for (const auto& record : list.records) {
-    if (record->objectNumber == patternId) return record.get();
-  }
-  return nullptr;
+  return FirstRecordOf(list, patternId);
 }
 
 ByteBufferTD* FindTilingPatternContent(TilingPatternListTD& list, int32_t patternId) {
-  for (const auto& record : list.records) {
-    if (record->objectNumber == patternId) return record->content.get();
-  }
-  return nullptr;
+  TilingPatternTD* record = FirstRecordOf(list, patternId);
+  return record != nullptr ? record->content.get() : nullptr;
 }
 
 PatternHeadTD PatternHead(const TilingPatternTD& pattern) {
@@ -292,6 +295,7 @@ PatternHeadTD PatternHead(const TilingPatternTD& pattern) {
 
 void ClearTilingPatterns(TilingPatternListTD& list) {
   list.records.clear();
+  list.byObject.clear();
   list.reading.clear();
   list.lastType = 0;
 }

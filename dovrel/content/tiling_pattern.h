@@ -5,7 +5,9 @@
 // when the caller asks for it (Pdf_PatternBegin).
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_basic_types.h>
@@ -49,6 +51,9 @@ struct TilingPatternListTD {
   std::vector<std::unique_ptr<TilingPatternTD>> records;
   std::vector<int32_t> reading;  // pattern objects being read, outermost first
   int32_t lastType = 0;          // pattern type of the last read call (0: nothing appended)
+  // Pattern object -> its first and last record: a look-up per pattern
+  // asked for, not a walk of every pattern read.
+  std::map<int32_t, std::pair<size_t, size_t>> byObject;
 };
 
 // Patterns nested in each other's Resources, or bodies that are references

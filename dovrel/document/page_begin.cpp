@@ -112,7 +112,7 @@ void InheritPageGeometry(DocContextTD* ctx, const ObjRefTD& parent) {
 Status ReadPageResources(DocContextTD* ctx, const ObjRefTD& pageRef, const PdfValue& value) {
   if (value.IsRef() && value.AsRef().objectNumber > 0 &&
       RegisterResourceObject(ctx->resources.registry, "Resources", value.AsRef().objectNumber)) {
-    SetExtGStatePage(ctx->resources.extGStates, ctx->doc.currentPage);
+    SetExtGStatePage(ctx->resources, ctx->doc.currentPage);
     (void)ReadPageFonts(FontReadOf(ctx), "/Font", value.AsRef().objectNumber, value.AsRef().generation);  // 1: no /Font
     return Status::kOk;
   }

@@ -1,5 +1,7 @@
 #include "state/content_budget.h"
 
+#include <algorithm>
+
 namespace {
 
 // The document's bounds: one page's budget, and as much again for each
@@ -83,6 +85,13 @@ bool ChargeDocumentBytes(ContentBudgetTD& budget, int64_t bytes) {
   if (Add(budget.documentUsed.contentBytes, bytes, budget.documentBounds.contentBytes)) return true;
   budget.spent = true;
   return false;
+}
+
+int64_t ContentBytesLeft(const ContentBudgetTD& budget) {
+  if (budget.spent) return 0;
+  const int64_t page = budget.bounds.contentBytes - budget.contentBytes;
+  const int64_t document = budget.documentBounds.contentBytes - budget.documentUsed.contentBytes;
+  return std::max<int64_t>(std::min(page, document), 0);
 }
 
 bool ChargeContentItem(ContentBudgetTD& budget) {

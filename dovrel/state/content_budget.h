@@ -63,6 +63,9 @@ bool ChargeContentOperator(ContentBudgetTD& budget);
 bool ChargeContentForm(ContentBudgetTD& budget);
 bool ChargeContentBytes(ContentBudgetTD& budget, int64_t bytes);
 bool ChargeContentItem(ContentBudgetTD& budget);
+// Content bytes that may still be charged before a bound (the page's or the
+// document's) is passed; 0 once the budget is spent.
+[[nodiscard]] int64_t ContentBytesLeft(const ContentBudgetTD& budget);
 // Bytes decoded for the document as a whole (an object stream, decoded once
 // for all its objects): counted against the document's content bytes only,
 // not the open page's. Whether the work may go on; past the document's

@@ -21,6 +21,8 @@ constexpr int64_t kFieldWork = 64;
 
 // Opens a budget for the decoding on this thread; the previous one (if any)
 // comes back when the scope ends. Without a scope nothing is counted.
+// Inside an account (below) the budget is no more than the account has
+// left, and what the decoding spent is entered in the account.
 class CJbig2WorkScope {
  public:
   CJbig2WorkScope();
@@ -29,7 +31,40 @@ class CJbig2WorkScope {
   CJbig2WorkScope& operator=(const CJbig2WorkScope&) = delete;
 
  private:
-  int64_t saved_;
+  struct Saved {
+    int64_t left;
+    int64_t spent;
+    int64_t refused;
+  };
+  Saved saved_;
+  int64_t own_;  // the decoding's own budget
+};
+
+// The work of every decoding on this thread while it is open, within an
+// allowance its opener sets: a caller whose own bound covers many decodings
+// (one image drawn many times, each drawing decoding it again) lends them
+// what is left of it instead of each decoding its full budget. The previous
+// account (if any) comes back when it closes.
+class CJbig2WorkAccount {
+ public:
+  explicit CJbig2WorkAccount(int64_t allowance);
+  ~CJbig2WorkAccount();
+  CJbig2WorkAccount(const CJbig2WorkAccount&) = delete;
+  CJbig2WorkAccount& operator=(const CJbig2WorkAccount&) = delete;
+
+  // Units the decodings spent so far (work a decoding was refused is not
+  // counted: it was never done).
+  [[nodiscard]] int64_t Spent() const { return spent_; }
+  // Whether a decoding failed for want of what the account had left (it
+  // would have had more on its own).
+  [[nodiscard]] bool Short() const { return short_; }
+
+ private:
+  friend class CJbig2WorkScope;
+  int64_t allowance_;
+  int64_t spent_ = 0;
+  bool short_ = false;
+  CJbig2WorkAccount* saved_;
 };
 
 // Counts units of work; fails with JBIG2_ERR_MEMORY past the budget.

@@ -7,6 +7,7 @@
 
 #include "decode/codec_buffer.h"
 #include "decode/codec_dispatch.h"
+#include "decode/jbig2/work_budget.h"
 #include "support/jbig2_writer.h"
 
 namespace {
@@ -293,6 +294,40 @@ TEST(Jbig2Decoder, CodecStepPutsTheGlobalsFirst) {
   EXPECT_EQ(DecodeFilterData(&input, &output, &params), CODEC_ERR_JBIG2);
   FreeCodecBuffer(&input);
   FreeCodecBuffer(&output);
+}
+
+// Decodings inside an account share its allowance: what each spends is
+// entered, a decoding that finds too little left fails, and an account with
+// nothing left refuses the next at once.
+TEST(Jbig2Decoder, DecodingsInsideAnAccountShareItsAllowance) {
+  const std::string data = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(200, 100)) +
+                           Region(1, Jbig2Image::Random(200, 100, 7), 0, 0);
+  int64_t once = 0;
+  {
+    const jbig2::CJbig2WorkAccount account(int64_t{1} << 40);
+    EXPECT_EQ(Decode(data).rc, 0);
+    once = account.Spent();
+  }
+  EXPECT_GE(once, 200 * 100);
+  const jbig2::CJbig2WorkAccount account(once + once / 2);
+  EXPECT_EQ(Decode(data).rc, 0);
+  EXPECT_EQ(account.Spent(), once);
+  EXPECT_NE(Decode(data).rc, 0);
+  EXPECT_LE(account.Spent(), once + once / 2);
+  EXPECT_NE(Decode(data).rc, 0);
+}
+
+// An empty account refuses a decoding; once it closes, a decoding has its
+// own budget again.
+TEST(Jbig2Decoder, DecodingOutsideAnAccountHasItsOwnBudget) {
+  const std::string data = Jbig2Segment(0, kPageInfo, {}, 1, Jbig2PageInfo(200, 100)) +
+                           Region(1, Jbig2Image::Random(200, 100, 7), 0, 0);
+  {
+    const jbig2::CJbig2WorkAccount spent(0);
+    EXPECT_NE(Decode(data).rc, 0);
+    EXPECT_EQ(spent.Spent(), 0);
+  }
+  EXPECT_EQ(Decode(data).rc, 0);
 }
 
 }  // namespace
