@@ -1,7 +1,6 @@
 #include "document/annotation_attachment.h"
 
 #include <cstring>
-#include <iterator>
 
 #include <dovrel/pdf_result.h>
 
@@ -12,6 +11,7 @@
 #include "object/length_slot_guard.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "state/content_budget.h"
 #include "bytes/status.h"
 
 namespace {
@@ -19,16 +19,12 @@ namespace {
 // The key under which the file specification was entered, with its place
 // among equal keys; false when it was not entered yet.
 bool FindEnteredKey(const DocContextTD* ctx, const ObjRefTD& fileSpec, std::string* key, int32_t* index) {
-  const auto& names = ctx->doc.embeddedFileNames;
-  for (auto it = names.begin(); it != names.end(); ++it) {
-    if (it->second.objectNumber != fileSpec.objectNumber || it->second.generation != fileSpec.generation) continue;
-    *key = it->first;
-    const auto first = names.lower_bound(it->first);
-    const auto before = std::distance(first, it);
-    *index = before < INT32_MAX ? static_cast<int32_t>(before) : INT32_MAX;
-    return true;
-  }
-  return false;
+  const auto& first = ctx->doc.embeddedFileNames.firstEntry;
+  const auto found = first.find({fileSpec.objectNumber, fileSpec.generation});
+  if (found == first.end()) return false;
+  *key = found->second.first;
+  *index = found->second.second;
+  return true;
 }
 
 }  // namespace
@@ -63,6 +59,10 @@ Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string
   lookup.key = reinterpret_cast<uint8_t*>(key.data());
   lookup.length = static_cast<int32_t>(key.size() < static_cast<size_t>(INT32_MAX) ? key.size() : INT32_MAX);
   lookup.index = index;
+  // The file's bytes stay with the page's annotation: they count into the
+  // page's content bytes, so many annotations naming one large file stop
+  // once those are spent (each kept its own decoded copy).
+  if (ContentBudgetSpent(ctx->doc.contentBudget)) return Status::kOk;
   EmbeddedFileDataTD file{};
   Status r = Status::kOk;
   int32_t nameLength = 0;
@@ -78,6 +78,7 @@ Status ReadAttachedFile(DocContextTD* ctx, const PdfValue* fileSpec, std::string
   OwnedByteBuffer data(std::move(file.data));
   if (Ok(r) && data->length <= 0) r = Status::kNoData;
   if (!Ok(r)) return r;
+  if (!ChargeContentBytes(ctx->doc.contentBudget, data->length)) return Status::kOk;
   SwapByteBuffers(&record->fileData, data.get());  // what it held before goes with the guard
   return Status::kOk;
 }

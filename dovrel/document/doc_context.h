@@ -49,6 +49,19 @@
 #include "text/text_tables.h"
 #include "text/text_scratch.h"
 
+// Embedded-file name-tree keys and the file specifications they name: a
+// key's place among equal keys, and a specification's first key, are found
+// without walking the others (a tree may hold one key a million times).
+struct EmbeddedFileNamesTD {
+  std::map<std::string, std::vector<ObjRefTD>> byKey;  // equal keys in the order they were entered
+  // Each specification's first entry in key order: its key and place.
+  std::map<std::pair<int32_t, int32_t>, std::pair<std::string, int32_t>> firstEntry;
+  void clear() {
+    byKey.clear();
+    firstEntry.clear();
+  }
+};
+
 // Document model and page API.
 // What content reads of it (the text output among it) is the base.
 struct DocumentModelTD : ContentModelTD {
@@ -61,7 +74,7 @@ struct DocumentModelTD : ContentModelTD {
   std::vector<PagesNodeInfoTD> pagesNodes;           // inheritable geometry of Pages nodes
   std::map<int32_t, PagesNodeInfoTD> pageGeometryCache;  // geometry of pages read by Pdf_GetPaperInfo
   PaperInfoTD paperInfo{};         // geometry of the page begun last
-  std::multimap<std::string, ObjRefTD> embeddedFileNames;  // name-tree keys -> file specifications
+  EmbeddedFileNamesTD embeddedFileNames;
   std::map<std::string, ObjRefTD> namedDestinations;
   std::map<std::string, PdfValue> namedDestinationArrays;  // destinations the name tree holds in place
   EmbeddedFileListTD embeddedFiles{};

@@ -109,11 +109,12 @@ void AppendUnit(std::string& out, char16_t unit, bool bigEndian) {
 Status ReadEmbeddedFile(DocContextTD* ctx, const EmbeddedFileKeyTD* key, EmbeddedFileDataTD* data) {
   if (key == nullptr || key->key == nullptr || key->length <= 0) return Status::kNoKey;
   const std::string name(reinterpret_cast<const char*>(key->key), static_cast<size_t>(key->length));
-  const auto range = ctx->doc.embeddedFileNames.equal_range(name);
-  if (range.first == range.second) return Status::kNoKey;
-  auto chosen = range.first;
-  for (int32_t i = 0; i < key->index && std::next(chosen) != range.second; ++i) ++chosen;
-  const ObjRefTD fileSpec = chosen->second;
+  const auto& byKey = ctx->doc.embeddedFileNames.byKey;
+  const auto equal = byKey.find(name);
+  if (equal == byKey.end() || equal->second.empty()) return Status::kNoKey;
+  // An index past the equal keys takes the last.
+  const size_t last = equal->second.size() - 1;
+  const ObjRefTD fileSpec = equal->second[key->index > 0 ? std::min(static_cast<size_t>(key->index), last) : 0];
 
   Status reached = Status::kOk;
   const std::shared_ptr<const PdfValue> body = LoadObject(ctx, fileSpec, &reached);

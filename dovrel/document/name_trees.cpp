@@ -22,11 +22,12 @@
 #include "object/value_text.h"
 #include "object/string_unescape.h"
 #include "object/value_reader.h"
+#include "state/content_budget.h"
 #include "text/text_strings.h"
 
 namespace {
 
-// Growth of the key list, in elements.
+// Least growth of the key list, in elements.
 constexpr int32_t kKeyListGrowth = 10;
 // Name-tree nodes read inside one another.
 constexpr int32_t kMaxTreeDepth = 64;
@@ -62,7 +63,7 @@ class NameTreeWalk {
   // node object is followed unless the object was read on this walk (a
   // reference that leads nowhere reads as nothing).
   Status Node(const PdfValue& value, const ObjRefTD& holder, int32_t depth, NodeReader reader) {
-    if (depth >= kMaxTreeDepth) return Status::kOk;
+    if (depth >= kMaxTreeDepth || !Charge()) return Status::kOk;
     if (!value.IsRef() || value.AsRef().objectNumber <= 0) return (this->*reader)(value, holder, depth + 1);
     const ObjRefTD ref = value.AsRef();
     if (guard_.Admit(ref, depth) != WalkDamage::kNone) return Status::kOk;
@@ -144,7 +145,7 @@ class NameTreeWalk {
   // a value that is no reference, ends them; a key met again keeps its
   // first reference.
   void ReadDestinationPairs(const PdfValue& names) {
-    for (size_t i = 0; names.IsArray() && i + 1 < names.size(); i += 2) {
+    for (size_t i = 0; names.IsArray() && i + 1 < names.size() && Charge(); i += 2) {
       std::string key = names[i].IsString() ? names[i].Text() : std::string();
       int32_t n = static_cast<int32_t>(std::min<size_t>(key.size(), INT32_MAX));
       UnescapeUtf16String(&key, &n);
@@ -165,7 +166,7 @@ class NameTreeWalk {
   // string, or a value that is no reference, ends them. The key is taken as
   // its string value holds it (no UTF-16 backslash step).
   Status ReadEmbeddedFilePairs(const PdfValue& names) {
-    for (size_t i = 0; names.IsArray() && i + 1 < names.size(); i += 2) {
+    for (size_t i = 0; names.IsArray() && i + 1 < names.size() && Charge(); i += 2) {
       if (!names[i].IsString()) return Status::kOk;
       std::string key = names[i].Text();
       const PdfValue& value = names[i + 1];
@@ -175,6 +176,10 @@ class NameTreeWalk {
     }
     return Status::kOk;
   }
+
+  // Each node and pair counts as an item of the document's work; once that
+  // is spent the walk keeps what it has read.
+  bool Charge() { return ChargeContentItem(ctx_->doc.contentBudget); }
 
   DocContextTD* ctx_;
   ObjectWalkGuard guard_;
@@ -239,7 +244,10 @@ Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumbe
   if (key.size() >= static_cast<size_t>(INT32_MAX - 2)) return Status::kNoMemory;
   EmbeddedFileListTD& list = ctx->doc.embeddedFiles;
   void* keys = list.keys;
-  const Status grown = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), kKeyListGrowth);
+  // Grown by half its size at least: a tree of a million keys is not
+  // copied a hundred thousand times.
+  const int32_t growth = std::max(kKeyListGrowth, list.capacity / 2);
+  const Status grown = GrowArray(&keys, list.count, &list.capacity, sizeof(EmbeddedFileKeyTD), growth);
   list.keys = static_cast<EmbeddedFileKeyTD*>(keys);
   if (!Ok(grown)) return grown;
 
@@ -255,9 +263,13 @@ Status AddNameTreeEntry(DocContextTD* ctx, std::string& key, int32_t objectNumbe
     element.key = bytes.get();
     element.length = static_cast<int32_t>(key.size());
   }
-  const size_t equal = ctx->doc.embeddedFileNames.count(key);
-  element.index = key.empty() ? 0 : static_cast<int32_t>(equal < static_cast<size_t>(INT32_MAX) ? equal : INT32_MAX);
-  ctx->doc.embeddedFileNames.emplace(key, ObjRefTD{objectNumber, generation});  // after its equal keys
+  EmbeddedFileNamesTD& names = ctx->doc.embeddedFileNames;
+  std::vector<ObjRefTD>& equal = names.byKey[key];
+  const int32_t place = static_cast<int32_t>(equal.size() < static_cast<size_t>(INT32_MAX) ? equal.size() : INT32_MAX);
+  element.index = key.empty() ? 0 : place;
+  equal.push_back(ObjRefTD{objectNumber, generation});  // after its equal keys
+  const auto [first, added] = names.firstEntry.try_emplace({objectNumber, generation}, key, place);
+  if (!added && key < first->second.first) first->second = {key, place};
   list.keys[list.count++] = element;
   (void)bytes.release();
   return Status::kOk;

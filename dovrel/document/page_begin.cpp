@@ -17,6 +17,7 @@
 #include <dovrel/pdf_result.h>
 
 #include "content/content_interpreter.h"
+#include "state/content_budget.h"
 #include "state/content_order.h"
 #include "content/ext_gstate.h"
 #include "state/graphics_state.h"
@@ -229,10 +230,13 @@ using ReadAnnotationSetTD = std::set<std::pair<int32_t, int32_t>>;
 
 // Each annotation an /Annots array refers to, in order (arrays inside it
 // read as part of it); a dictionary written in place yields no record. An
-// annotation that cannot be reached or read costs only itself. kOk, or
-// kNoMemory when memory runs out.
+// annotation that cannot be reached or read costs only itself. Each element
+// counts as an item of the document's work (pages may share one array of a
+// million references): once that is spent the rest are passed over. kOk,
+// or kNoMemory when memory runs out.
 Status ReadAnnotationList(DocContextTD* ctx, const PdfValue& list, int32_t depth, ReadAnnotationSetTD* seen) {
   for (const PdfValue& item : list.Items()) {
+    if (!ChargeContentItem(ctx->doc.contentBudget)) return Status::kOk;
     Status r = Status::kOk;
     if (item.IsRef() && item.AsRef().objectNumber > 0) {
       const ObjRefTD annotation = item.AsRef();

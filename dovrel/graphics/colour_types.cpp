@@ -15,8 +15,13 @@ void ReleaseUserColorSpaces(ColorTablesTD& colour) {
 
 void FreeShadings(ColorTablesTD& colour) {
   colour.shadings.clear();
+  colour.index.shadingsOnPage.clear();
+  colour.index.shadingsRead.clear();
 }
 
 void FreeFunctions(ColorTablesTD& colour) {
   colour.functions.clear();
+  colour.index.functions.clear();
+  colour.index.firstFunctionOf.clear();
+  colour.index.nextInPlaceCount.clear();
 }

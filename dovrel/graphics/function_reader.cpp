@@ -30,6 +30,9 @@ constexpr size_t kMaxSubFunctions = 256;
 // read now (a function that names itself ends there) and the nesting depth.
 struct FunctionReadTD {
   std::set<int32_t> visiting;
+  // Objects whose read failed: a stitching tree that names one many times
+  // over (256 times at each of eight levels) reads it once.
+  std::set<std::pair<int32_t, int32_t>> failed;
   int32_t depth = 0;
   std::map<int32_t, int32_t> lastCount;  // in-place keys handed out, per object
 };
@@ -87,29 +90,36 @@ Status ReadNumber(FileContextTD* file, const PdfValue& value, float* out) {
   return Status::kOk;
 }
 
-bool SameKey(const FunctionTD& f, int32_t number, int32_t word) {
-  return f.objectNumber == number && f.keyWord == word;
-}
-
 // The next running count of in-place functions inside an object: one above
 // every key word used with that object number, so keys never collide.
 int32_t NextInPlaceCount(const ColorReadTD& run, int32_t objectNumber) {
-  int32_t next = 1;
-  for (const FunctionTD& f : run.colour.functions) {
-    if (f.objectNumber == objectNumber && f.keyWord >= next && f.keyWord < INT32_MAX) next = f.keyWord + 1;
-  }
-  return next;
+  const auto& next = run.colour.index.nextInPlaceCount;
+  const auto found = next.find(objectNumber);
+  return found != next.end() ? found->second : 1;
+}
+
+// Appends entry to the list and its index.
+void AddFunction(ColorTablesTD& colour, FunctionTD entry) {
+  const size_t at = colour.functions.size();
+  ColourIndexTD& index = colour.index;
+  index.functions.try_emplace({entry.objectNumber, entry.keyWord}, at);
+  index.firstFunctionOf.try_emplace(entry.objectNumber, at);
+  int32_t& next = index.nextInPlaceCount.try_emplace(entry.objectNumber, 1).first->second;
+  if (entry.keyWord >= next && entry.keyWord < INT32_MAX) next = entry.keyWord + 1;
+  colour.functions.push_back(std::move(entry));
 }
 
 Status ReadFunctionAt(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,
                       const ObjRefTD* containing, ObjRefTD* key);
 
 // The elements of a Functions array: references and dictionaries in place.
-// Anything else, or an in-place function that cannot be read, ends the list.
+// Anything else, or an in-place function that cannot be read, ends the list;
+// so does the end of the first kMaxSubFunctions elements, read or not.
 void ReadFunctionElements(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD& containing,
                           const PdfValue& array, std::vector<ObjRefTD>* ids) {
+  size_t examined = 0;
   for (const PdfValue& element : array.Items()) {
-    if (ids->size() >= kMaxSubFunctions) return;
+    if (ids->size() >= kMaxSubFunctions || examined++ >= kMaxSubFunctions) return;
     if (element.IsRef()) {
       const ObjRefTD ref = element.AsRef();
       if (ref.objectNumber <= 0) continue;
@@ -325,9 +335,13 @@ Status ReadFunctionAt(const ColorReadTD& run, FunctionReadTD* state, const ObjRe
     if (FindFunction(run.colour, id.objectNumber, id.generation) != nullptr) return Status::kOk;
     // A function that names itself (directly or through others) ends here.
     if (state->visiting.count(id.objectNumber) != 0) return Status::kNotApplicable;
+    if (state->failed.count({id.objectNumber, id.generation}) != 0) return Status::kNotApplicable;
     Status reached = Status::kOk;
     object = LoadObject(run.file, id, &reached);
-    if (!Ok(reached)) return reached;
+    if (!Ok(reached)) {
+      state->failed.insert({id.objectNumber, id.generation});
+      return reached;
+    }
     inPlace = object != nullptr ? object.get() : &NullValue();
     state->visiting.insert(id.objectNumber);
   } else {
@@ -350,13 +364,14 @@ Status ReadFunctionAt(const ColorReadTD& run, FunctionReadTD* state, const ObjRe
   if (byReference) state->visiting.erase(id.objectNumber);
   Status result = r;
   if (Ok(r) && dict.type < 0) result = Status::kNotApplicable;
+  if (byReference && !Ok(result)) state->failed.insert({id.objectNumber, id.generation});
   if (Ok(result) && FindFunction(run.colour, id.objectNumber, id.generation) == nullptr) {
     FunctionTD entry;
     entry.objectNumber = id.objectNumber;
     entry.keyWord = id.generation;
     entry.type = dict.type;
     entry.body = BuildBody(dict, &data);
-    run.colour.functions.push_back(std::move(entry));
+    AddFunction(run.colour, std::move(entry));
   }
   return result;
 }
@@ -387,17 +402,13 @@ Status ReadFunctionFromValue(const ColorReadTD& run, const PdfValue& value, cons
 }
 
 FunctionTD* FindFunction(ColorTablesTD& colour, int32_t objectNumber, int32_t keyWord) {
-  for (FunctionTD& f : colour.functions) {
-    if (SameKey(f, objectNumber, keyWord)) return &f;
-  }
-  return nullptr;
+  const auto found = colour.index.functions.find({objectNumber, keyWord});
+  return found != colour.index.functions.end() ? &colour.functions[found->second] : nullptr;
 }
 
 FunctionTD* FindFunctionByNumber(ColorTablesTD& colour, int32_t objectNumber) {
-  for (FunctionTD& f : colour.functions) {
-    if (f.objectNumber == objectNumber) return &f;
-  }
-  return nullptr;
+  const auto found = colour.index.firstFunctionOf.find(objectNumber);
+  return found != colour.index.firstFunctionOf.end() ? &colour.functions[found->second] : nullptr;
 }
 
 Status GetFunctionInfo(ColorTablesTD& colour, int32_t objectNumber, int32_t keyWord, int* type, FunctionInfoTD* out) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <dovrel/pdf_result.h>
@@ -275,21 +277,42 @@ std::shared_ptr<ShadingBodyTD> BuildBody(const ColorReadTD& run, const ShadingRe
   return body;
 }
 
+// The key a shading read under a name is found again by: in place, the
+// object it lies in; otherwise its id.
+std::tuple<std::string, int32_t, bool, int32_t, int32_t> ReadKey(const std::string& name, int32_t type,
+                                                                  const ObjRefTD& id, const ObjRefTD* origin) {
+  const ObjRefTD& by = origin != nullptr ? *origin : id;
+  return {name, type, origin != nullptr, by.objectNumber, by.generation};
+}
+
 // The entry of the shading read before under this name: its page becomes
 // the current one. In-place shadings are matched by the object they lie in.
 ShadingTD* FindReadShading(const ColorReadTD& run, const ObjRefTD& id, const ObjRefTD* origin, int32_t type,
                            const std::string& name) {
-  for (ShadingTD& s : run.colour.shadings) {
-    if (s.type != type || s.name != name) continue;
-    const bool same = origin != nullptr
-                          ? s.origin.objectNumber == origin->objectNumber && s.origin.generation == origin->generation
-                          : s.id.objectNumber == id.objectNumber && s.id.generation == id.generation &&
-                                s.origin.objectNumber == 0;
-    if (!same) continue;
+  ColourIndexTD& index = run.colour.index;
+  const auto found = index.shadingsRead.find(ReadKey(name, type, id, origin));
+  if (found == index.shadingsRead.end()) return nullptr;
+  const size_t at = found->second;
+  ShadingTD& s = run.colour.shadings[at];
+  if (s.page != run.page) {
+    const auto on = index.shadingsOnPage.find({s.name, s.page});
+    if (on != index.shadingsOnPage.end()) {
+      on->second.erase(at);
+      if (on->second.empty()) index.shadingsOnPage.erase(on);
+    }
+    index.shadingsOnPage[{s.name, run.page}].insert(at);
     s.page = run.page;
-    return &s;
   }
-  return nullptr;
+  return &s;
+}
+
+// Appends entry (read under the key) to the list and its index.
+void AddShading(const ColorReadTD& run, ShadingTD entry, const ObjRefTD* origin) {
+  const size_t at = run.colour.shadings.size();
+  ColourIndexTD& index = run.colour.index;
+  index.shadingsRead.try_emplace(ReadKey(entry.name, entry.type, entry.id, origin), at);
+  index.shadingsOnPage[{entry.name, entry.page}].insert(at);
+  run.colour.shadings.push_back(std::move(entry));
 }
 
 }  // namespace
@@ -339,7 +362,7 @@ Status ReadShading(const ColorReadTD& run, const PdfValue& shading, int32_t dire
   if (origin != nullptr) entry.origin = *origin;
   entry.type = read.type;
   entry.body = BuildBody(run, read);
-  run.colour.shadings.push_back(std::move(entry));
+  AddShading(run, std::move(entry), origin);
   return Status::kOk;
 }
 
@@ -359,8 +382,7 @@ Status ReadShadingResources(const ColorReadTD& run, const PdfValue& shadings, co
 
 int32_t FindShadingForName(ColorTablesTD& colour, const char* name, int32_t page) {
   if (name == nullptr) return -1;
-  for (const ShadingTD& s : colour.shadings) {
-    if (s.page == page && s.name == name) return s.id.objectNumber;
-  }
-  return -1;
+  const auto on = colour.index.shadingsOnPage.find({name, page});
+  if (on == colour.index.shadingsOnPage.end() || on->second.empty()) return -1;
+  return colour.shadings[*on->second.begin()].id.objectNumber;
 }

@@ -16,6 +16,7 @@
 #include "object/graphics_stream_reader.h"
 #include "object/object_resolver.h"
 #include "object/pdf_value.h"
+#include "state/content_budget.h"
 #include "bytes/status.h"
 
 namespace {
@@ -191,17 +192,20 @@ class NextCollector {
 
   void Enter(const ObjRefTD& ref) { entered_.insert(ref.objectNumber); }
 
-  // The actions a /Next value names, in order.
-  Status Collect(const PdfValue& next, const ResolvedValue& within, int32_t depth, std::vector<NextEntry>* out) {
+  // The actions a /Next value names, in order, no more than room: the
+  // objects of a longer list are not entered.
+  Status Collect(const PdfValue& next, const ResolvedValue& within, int32_t depth, size_t room,
+                 std::vector<NextEntry>* out) {
+    if (room == 0) return Status::kOk;
     if (next.IsRef()) {
       ResolvedValue held;
       const Status r = Admit(next.AsRef(), &held);
       if (!Ok(r) || held.holder() == nullptr) return r;
       if (held->IsDict()) out->push_back({held, 0});
-      else if (held->IsArray()) return Elements(held, depth, out);
+      else if (held->IsArray()) return Elements(held, depth, room, out);
       return Status::kOk;  // neither: no next action
     }
-    if (next.IsArray()) return Elements(within.Follow(next), depth, out);
+    if (next.IsArray()) return Elements(within.Follow(next), depth, room, out);
     if (next.IsDict() && depth + 1 <= kMaxDirectNextDepth)
       out->push_back({within.Follow(next), depth + 1});
     return Status::kOk;
@@ -217,8 +221,9 @@ class NextCollector {
     return held->reach();
   }
 
-  Status Elements(const ResolvedValue& array, int32_t depth, std::vector<NextEntry>* out) {
+  Status Elements(const ResolvedValue& array, int32_t depth, size_t room, std::vector<NextEntry>* out) {
     for (const PdfValue& element : array->Items()) {
+      if (out->size() >= room) return Status::kOk;
       if (element.IsRef()) {
         ResolvedValue held;
         const Status r = Admit(element.AsRef(), &held);
@@ -274,22 +279,24 @@ Status ReadAction(const InteractiveReadTD* ctx, const PdfValue& value, const Res
   if (value.IsRef()) collector.Enter(value.AsRef());
 
   // A work list rather than recursion: a chain of referenced actions may be
-  // as long as the file makes it, within the tree's bound.
+  // as long as the file makes it, within the tree's bound. Each action read
+  // counts as an item of the document's work: many holders may name one
+  // large tree. Once that is spent the actions still queued stay empty.
   std::deque<PendingAction> pending{{action, top, 0}};
   int32_t total = 1;
   std::vector<NextEntry> entries;
   while (!pending.empty()) {
     PendingAction current = std::move(pending.front());
     pending.pop_front();
+    if (!ChargeContentItem(ctx->budget)) return Status::kOk;
     const PdfValue* next = nullptr;
     r = ReadActionKeys(ctx, current.dict, current.action, &next);
     if (!Ok(r)) return r;
     if (next == nullptr) continue;
     entries.clear();
-    r = collector.Collect(*next, current.dict, current.directDepth, &entries);
-    if (!Ok(r)) return r;
     const size_t room = static_cast<size_t>(kMaxActionsPerTree - total);
-    if (entries.size() > room) entries.resize(room);
+    r = collector.Collect(*next, current.dict, current.directDepth, room, &entries);
+    if (!Ok(r)) return r;
     total += static_cast<int32_t>(entries.size());
     // Sized once, so the records queued below stay where they are.
     current.action->next.resize(entries.size());

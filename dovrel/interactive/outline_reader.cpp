@@ -14,6 +14,7 @@
 #include "object/object_resolver.h"
 #include "object/file_context.h"
 #include "object/pdf_value.h"
+#include "state/content_budget.h"
 #include "bytes/status.h"
 
 namespace {
@@ -111,6 +112,9 @@ class OutlineWalk {
       const ObjRefTD ref = pending.back();
       pending.pop_back();
       if (ref.objectNumber <= 0 || Entered(ref.objectNumber)) continue;
+      // Each item counts as an item of the document's work: past it the
+      // outline keeps what was read.
+      if (!ChargeContentItem(ctx_->budget)) return;
       neighbours.clear();
       (void)ReadItem(ref, &neighbours);  // a dropped item's neighbours are not reached through it
       // Each item is read once: kept, a long outline's bodies would fill the

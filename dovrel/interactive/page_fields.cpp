@@ -9,6 +9,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include "state/content_budget.h"
 #include "state/content_order.h"
 #include "interactive/interactive_reading.h"
 #include "interactive/default_appearance.h"
@@ -287,7 +288,11 @@ Status CollectPageFields(const InteractiveReadTD* ctx, const ObjRefTD& pageRef) 
   annotations.Fill(ctx->page.annotations.list);
   listed.insert(ctx->page.pageFields.begin(), ctx->page.pageFields.end());
   std::vector<FormFieldTD>& fields = ctx->interactive.acroForm.fields;
-  for (size_t i = 0; i < fields.size(); ++i) {
+  // Every page looks at every field and widget: each counts as an item of
+  // the document's work, so many pages over a large form stay bounded.
+  bool within = true;
+  for (size_t i = 0; within && i < fields.size(); ++i) {
+    if (!ChargeContentItem(ctx->budget)) break;
     const int32_t c = static_cast<int32_t>(i);
     FormFieldTD& field = fields[i];
     Status r = Status::kOk;
@@ -300,6 +305,8 @@ Status CollectPageFields(const InteractiveReadTD* ctx, const ObjRefTD& pageRef) 
       WithWidgets(&field, [&](auto& widgets) {
         for (const auto& w : widgets) {
           if (!Ok(r)) return;
+          within = ChargeContentItem(ctx->budget);
+          if (!within) return;
           if (!OnPage(w, pageRef, annotations)) continue;
           if (once && listed.count(c) != 0) return;
           r = AddPageField(ctx, c);

@@ -157,9 +157,9 @@ TEST(AddNameTreeEntry, KeysAreConvertedAndCountedAmongEqualOnes) {
   EXPECT_EQ(list.keys[3].key, nullptr);
   EXPECT_EQ(list.keys[3].length, 0);
   // Equal keys keep the order they were added in.
-  const auto range = ctx.doc.embeddedFileNames.equal_range(std::string("a\0b\0", 4));
   std::vector<int32_t> order;
-  for (auto it = range.first; it != range.second; ++it) order.push_back(it->second.objectNumber);
+  for (const ObjRefTD& ref : ctx.doc.embeddedFileNames.byKey.at(std::string("a\0b\0", 4)))
+    order.push_back(ref.objectNumber);
   EXPECT_EQ(order, (std::vector<int32_t>{10, 12, 14}));
   ReleaseNameTrees(ctx.doc);
   EXPECT_EQ(ctx.doc.embeddedFiles.keys, nullptr);
