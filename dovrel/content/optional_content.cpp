@@ -1,6 +1,8 @@
 #include "content/optional_content.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,28 +52,48 @@ bool GroupShown(const OptionalContentTD& state, int32_t objectNumber) {
 }
 
 // A visibility expression: a group reference, or [/And|/Or|/Not operands].
-// written: the expression as written (a group is named by its reference).
-bool ExpressionShown(const OptionalContentTD& state, const ResolvedValue& expression, const PdfValue& written,
-                     int32_t depth) {
-  if (written.IsRef() && expression->IsDict()) return GroupShown(state, written.AsRef().objectNumber);
-  if (depth >= kMaxExpressionDepth || !expression->IsArray() || expression->size() == 0) return true;
-  const ResolvedValue opValue = expression.At(0);
-  const PdfValue& op = *opValue;
-  const bool isAnd = op.IsName("And"), isOr = op.IsName("Or"), isNot = op.IsName("Not");
-  if ((!isAnd && !isOr && !isNot) || expression->size() < 2) return true;
-  auto operandShown = [&](size_t i) {
-    const PdfValue& operand = (*expression)[i];
-    return ExpressionShown(state, expression.Follow(operand), operand, depth + 1);
-  };
-  if (isNot) return !operandShown(1);
-  bool any = false, all = true;
-  for (size_t i = 1; i < expression->size(); ++i) {
-    const bool shown = operandShown(i);
-    any = any || shown;
-    all = all && shown;
+// Expressions named by reference may be shared or hold themselves; each
+// (object, depth) is evaluated once, so a file cannot make the walk grow
+// with the number of paths through it (2^32 for [/And 7 0 R 7 0 R] in 7).
+class ExpressionWalk {
+ public:
+  explicit ExpressionWalk(const OptionalContentTD& state) : state_(state) {}
+
+  // written: the expression as written (a group is named by its reference).
+  bool Shown(const ResolvedValue& expression, const PdfValue& written, int32_t depth) {
+    if (!written.IsRef()) return Evaluate(expression, written, depth);
+    const auto key = std::make_pair(written.AsRef().objectNumber, depth);
+    if (const auto known = known_.find(key); known != known_.end()) return known->second;
+    const bool shown = Evaluate(expression, written, depth);
+    known_.emplace(key, shown);
+    return shown;
   }
-  return isAnd ? all : any;
-}
+
+ private:
+  bool Evaluate(const ResolvedValue& expression, const PdfValue& written, int32_t depth) {
+    if (written.IsRef() && expression->IsDict()) return GroupShown(state_, written.AsRef().objectNumber);
+    if (depth >= kMaxExpressionDepth || !expression->IsArray() || expression->size() == 0) return true;
+    const ResolvedValue opValue = expression.At(0);
+    const PdfValue& op = *opValue;
+    const bool isAnd = op.IsName("And"), isOr = op.IsName("Or"), isNot = op.IsName("Not");
+    if ((!isAnd && !isOr && !isNot) || expression->size() < 2) return true;
+    auto operandShown = [&](size_t i) {
+      const PdfValue& operand = (*expression)[i];
+      return Shown(expression.Follow(operand), operand, depth + 1);
+    };
+    if (isNot) return !operandShown(1);
+    bool any = false, all = true;
+    for (size_t i = 1; i < expression->size(); ++i) {
+      const bool shown = operandShown(i);
+      any = any || shown;
+      all = all && shown;
+    }
+    return isAnd ? all : any;
+  }
+
+  const OptionalContentTD& state_;
+  std::map<std::pair<int32_t, int32_t>, bool> known_;
+};
 
 }  // namespace
 
@@ -84,8 +106,15 @@ bool OptionalContentShown(ContentContextTD* ctx, const PdfValue& oc) {
       target.Has("Type") ? target.Get("Type")->IsName("OCMD") : (target.Has("OCGs") || target.Has("VE"));
   if (!membership) return GroupShown(state, oc.AsRef().objectNumber);
   // An array is no group, whether written or by reference.
-  if (const ResolvedValue expression = target.GetArray("VE"); expression->IsArray())
-    return ExpressionShown(state, expression, *expression, 0);
+  if (const ResolvedValue expression = target.GetArray("VE"); expression->IsArray()) {
+    // The configuration is fixed for the document: one walk per dictionary.
+    const int32_t number = oc.AsRef().objectNumber;
+    if (const auto known = state.expressionShown.find(number); known != state.expressionShown.end())
+      return known->second;
+    const bool shown = ExpressionWalk(state).Shown(expression, *expression, 0);
+    ctx->doc.optionalContent.expressionShown.emplace(number, shown);
+    return shown;
+  }
   // OCGs with a policy: AnyOn when none is given; no groups, no effect.
   const ResolvedValue groups = target.Get("OCGs");
   std::vector<int32_t> members;

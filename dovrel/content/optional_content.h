@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 
 struct ContentContextTD;
 class PdfValue;
@@ -15,6 +16,8 @@ struct OptionalContentTD {
   bool baseOff = false;        // BaseState /OFF: groups listed nowhere are hidden
   std::set<int32_t> on;        // object numbers of the groups listed ON
   std::set<int32_t> off;       // and OFF (OFF wins over ON)
+  // /VE results of membership dictionaries, by object number.
+  std::unordered_map<int32_t, bool> expressionShown;
 };
 
 // Whether content whose /OC entry is `oc` is shown. Anything that is no

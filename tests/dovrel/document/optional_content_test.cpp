@@ -8,6 +8,7 @@
 
 #include "document/doc_context.h"
 #include "page_test_util.h"
+#include "support/cpu_limited_child.h"
 #include "support/pdf_builder.h"
 #include "support/test_paths.h"
 
@@ -76,6 +77,31 @@ TEST(OptionalContentTest, ImagesOfHiddenContentAreNotDelivered) {
     EXPECT_EQ(p.ctx()->page.images.size(), c.shown ? 1u : 0u);
     EXPECT_EQ(p.ctx()->page.pathList.size(), 1u);
   }
+}
+
+// An expression naming itself twice has 2^32 paths to the depth bound, and
+// a page may draw its image many times: the answer (shown, as at the bound)
+// comes with work by the expressions written, not by their paths or draws.
+TEST(OptionalContentTest, SharedExpressionsCostTheirSizeNotTheirPaths) {
+  testkit::PdfBuilder b;
+  const auto self = b.Reserve();
+  b.Object(self.num, "[/And " + self.R() + " " + self.R() + " [/Or " + self.R() + " " + self.R() + "]]");
+  const auto oc = b.Object("<< /Type /OCMD /VE " + self.R() + " >>");
+  const auto image = b.Stream("<< /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                              "/OC " + oc.R() + " >>",
+                              std::string(12, '\x80'));
+  testkit::PageSpec page;
+  page.resources = "<< /XObject << /Im0 " + image.R() + " >> >>";
+  for (int i = 0; i < 200; ++i) page.content += "q 2 0 0 2 0 0 cm /Im0 Do Q ";
+  testkit::DocOpts opts;
+  opts.catalogExtra = "/OCProperties << /OCGs [] /D << >> >>";
+  testkit::AddDocument(b, {page}, opts);
+  const std::string file = b.Build();
+  EXPECT_TRUE(testkit::EndsWithinCpuSeconds(20, [&file] {
+    pagetest::OpenPage p(file);
+    ASSERT_EQ(p.beginResult, PDF_OK);
+    EXPECT_EQ(p.ctx()->page.images.size(), 200u);
+  }));
 }
 
 // Without a configuration every group is on.
