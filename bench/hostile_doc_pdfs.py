@@ -17,9 +17,6 @@ check that the work stays bounded:
   function-fanout-invalid.pdf  a shading whose function is a chain of eight
                                objects of an unknown type, each listing the
                                next 256 times under /Functions
-
-and, not in the corpus while its reader is open:
-
   ve-self-and.pdf              an image whose /OC membership dictionary's
                                /VE expression is [/And 7 0 R 7 0 R] in
                                object 7 itself (2^32 evaluations)
@@ -228,9 +225,6 @@ FILES = {
     "attachments-shared-64.pdf": attachments_shared,
     "shadings-50k-drawn.pdf": shadings_drawn,
     "function-fanout-invalid.pdf": function_fanout_invalid,
-}
-# Written only when named.
-OPEN_FILES = {
     "ve-self-and.pdf": ve_self_and,
 }
 
@@ -242,7 +236,7 @@ def main():
     out_dir = sys.argv[1]
     os.makedirs(out_dir, exist_ok=True)
     for name in sys.argv[2:] or FILES:
-        data = {**FILES, **OPEN_FILES}[name]()
+        data = FILES[name]()
         with open(os.path.join(out_dir, name), "wb") as f:
             f.write(data)
         print("%s %d bytes" % (name, len(data)))
