@@ -307,14 +307,18 @@ bool CXrefReader::ParseXrefStream(std::istream& stream, int32_t number, int32_t*
       }
     } else if (token == "stream") {
       body.Load(stream);  // throws VELLUM::CFileError when the body cannot be read
-      int32_t dataLength = static_cast<int32_t>(body.data.size());
-      if (!Ok(body.DecodeData(&body.data, &dataLength))) return false;
       // A chain of streams each inflating far beyond its bytes is the
-      // document's work, here as when the chain was loaded.
-      if (s.chargeDecoded && !s.chargeDecoded(static_cast<int64_t>(body.data.size()))) {
+      // document's work, here as when the chain was loaded; once that is
+      // spent (as the load may have left it) nothing more is decoded.
+      auto charge = [&s](int64_t bytes) {
+        if (!s.chargeDecoded || s.chargeDecoded(bytes)) return;
         s.workSpent = true;
         throw VELLUM::CFileError();
-      }
+      };
+      charge(0);
+      int32_t dataLength = static_cast<int32_t>(body.data.size());
+      if (!Ok(body.DecodeData(&body.data, &dataLength))) return false;
+      charge(static_cast<int64_t>(body.data.size()));
       if (!haveIndex) index.assign(1, {0, size});
       const auto* bytes = reinterpret_cast<const uint8_t*>(body.data.data());
       const size_t total = body.data.size();

@@ -616,26 +616,30 @@ bool ChargeWithin(FileContextTD*, int64_t bytes) {
 
 // The second reader decodes the chain's cross-reference streams again: it
 // counts them against the document's work as the load does, and a refusal
-// ends the rebuild at once, with no scan of the file.
+// ends the rebuild at once, with no scan of the file; work spent before
+// (by the load) leaves nothing decoded.
 TEST(XrefRebuild, ChainStreamsCountAgainstTheDocumentsWork) {
-  constexpr size_t kDecoded = size_t{1} << 20;
+  constexpr int64_t kDecoded = int64_t{1} << 20;
   const std::string bytes = XrefStreamBombChain(4, kDecoded);
-  {
+  struct Case {
+    int64_t allowed;
+    Status rebuilt;
+    int decoded;  // streams decoded and counted
+  } cases[] = {
+      {INT64_MAX, Status::kOk, 4},
+      {kDecoded + kDecoded / 2, Status::kRead, 2},
+      {-1, Status::kRead, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowed);
     Doc d(bytes);
     g_charges.clear();
-    g_allowed = INT64_MAX;
+    g_allowed = c.allowed;
     d.ctx->services.chargeDecodedBytes = &ChargeWithin;
-    EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), Status::kOk);
-    EXPECT_EQ(std::count(g_charges.begin(), g_charges.end(), static_cast<int64_t>(kDecoded)), 4);
-    EXPECT_NE(d.Entry(2), nullptr);
+    EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), c.rebuilt);
+    EXPECT_EQ(std::count(g_charges.begin(), g_charges.end(), kDecoded), c.decoded);
+    EXPECT_EQ(d.Entry(2) != nullptr, Ok(c.rebuilt));
   }
-  Doc d(bytes);
-  g_charges.clear();
-  g_allowed = kDecoded + kDecoded / 2;
-  d.ctx->services.chargeDecodedBytes = &ChargeWithin;
-  EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), Status::kRead);
-  EXPECT_EQ(g_charges.size(), 2u);
-  EXPECT_EQ(d.EntryCount(), 0u);
 }
 
 }  // namespace
