@@ -46,6 +46,11 @@ constexpr int64_t kFirstBlockMin = 16 * 1024;
 constexpr int64_t kFirstBlockMax = 16 * 1024 * 1024;
 // Slack past the decoded bytes that is handed back to the allocator.
 constexpr int64_t kKeptSlack = 64 * 1024;
+// An output past this size no longer doubles its block: the block goes at
+// once to the most the output may reach. Only address space is taken (pages
+// count once written), and a large output is never copied while it grows,
+// which would hold the old block beside the new one.
+constexpr int64_t kReserveWholeFrom = 4 * 1024 * 1024;
 
 // Ends the zlib stream on every way out.
 struct InflateEnd {
@@ -94,6 +99,7 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
                                                 kFirstBlockMax));
   int64_t end = base;
   int rc = CODEC_OK;
+  bool reservedWhole = false;
   if (output->capacity < first) rc = ResizeCodecBlock(output, static_cast<int32_t>(first));
   while (rc == CODEC_OK) {
     if (end == output->capacity) {
@@ -102,7 +108,10 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
         rc = CODEC_ERR_MEMORY;  // no bigger block can be addressed
         break;
       }
-      rc = ResizeCodecBlock(output, static_cast<int32_t>(grown));
+      // Where the whole reach cannot be had, doubling goes on.
+      reservedWhole = end - base >= kReserveWholeFrom && grown < most &&
+                      ResizeCodecBlock(output, static_cast<int32_t>(most)) == CODEC_OK;
+      if (!reservedWhole) rc = ResizeCodecBlock(output, static_cast<int32_t>(grown));
       if (rc != CODEC_OK) break;
     }
     const int64_t room = std::min<int64_t>(output->capacity, most) - end;
@@ -134,7 +143,10 @@ int InflateInPlace(const uint8_t* next, int32_t available, CodecBufferTD* output
     return rc;
   }
   output->position = output->length = static_cast<int32_t>(end);
-  if (output->capacity - end > kKeptSlack) {
+  // A block taken whole keeps slack up to its data's size: its pages past
+  // the data were never written, and a shrink may copy the data.
+  const int64_t slack = output->capacity - end;
+  if (slack > kKeptSlack && (!reservedWhole || slack > end)) {
     // A failed shrink keeps the larger block, which is still sound.
     (void)ResizeCodecBlock(output, std::max<int32_t>(output->length, 1));
   }

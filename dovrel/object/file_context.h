@@ -92,7 +92,8 @@ struct SecurityTD {
 struct FileServicesTD {
   // Converts a PDF text string in place to the target encoding.
   Status (*convertTextString)(FileContextTD* ctx, std::string* text, int32_t* n, const char* targetEncoding) = nullptr;
-  // Counts bytes decoded for the document as a whole (object streams)
+  // Counts bytes decoded for the document as a whole (object streams and
+  // cross-reference streams, and each object read from an object stream)
   // against its work bound; false once that is spent. Null: no bound.
   bool (*chargeDecodedBytes)(FileContextTD* ctx, int64_t bytes) = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <istream>
 #include <map>
 #include <set>
@@ -197,6 +198,11 @@ class CPdfInputStream : public std::istream {
   uint8_t xrefStreamFlag = 0;
   // Sections of the chain read whole before it ended or broke off.
   int32_t sectionsRead = 0;
+  // Counts the bytes a cross-reference stream of the chain decodes to
+  // against the document's work; false ends the read (workSpent set). Null:
+  // no bound.
+  std::function<bool(int64_t)> chargeDecoded;
+  bool workSpent = false;
 
  private:
   // Bytes the scan may still read past parentheses that no ")" closes;

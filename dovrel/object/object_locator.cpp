@@ -163,6 +163,11 @@ Status PushObjectBody(FileContextTD* ctx, std::shared_ptr<const CDecodedObjectSt
   int32_t size = 0;
   const Status located = decoded->Locate(wanted, &body, &size);
   if (!Ok(located)) return located;
+  // Each read may walk the object's bytes (a comment or white space before
+  // its value can fill them): the document's work counts them every time.
+  if (ctx->services.chargeDecodedBytes != nullptr && !ctx->services.chargeDecodedBytes(ctx, size)) {
+    return Status::kNoMemory;
+  }
   auto* stream = new (std::nothrow) CObjectBodyStream(std::move(decoded), body, size);
   if (stream == nullptr) return Status::kNoMemory;
   ctx->file.streamStack[NextStackKey(ctx->file.streamStack)] = StreamEntryTD{stream, stream};

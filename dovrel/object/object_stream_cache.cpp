@@ -1,8 +1,11 @@
 #include "object/object_stream_cache.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
+#include "bytes/char_class.h"
 #include "object/tokenizer.h"
 
 namespace {
@@ -32,6 +35,7 @@ CDecodedObjectStream::CDecodedObjectStream(OwnedByteBuffer bytes, int32_t first,
   const ByteBufferTD& data = *bytes_.get();
   tableUsable_ = count > 0 && first >= 0 && first <= data.length && data.data != nullptr;
   if (!tableUsable_) return;
+  span_ = static_cast<int64_t>(data.length) - first;
   const int32_t wanted = std::min(count, kMaxObjectStreamMembers);
   tableCut_ = count > wanted;
   std::string token;
@@ -49,6 +53,60 @@ CDecodedObjectStream::CDecodedObjectStream(OwnedByteBuffer bytes, int32_t first,
   byNumber_.reserve(numbers_.size());
   for (size_t i = 0; i < numbers_.size(); ++i) byNumber_.emplace_back(numbers_[i], static_cast<int32_t>(i));
   std::sort(byNumber_.begin(), byNumber_.end());
+  FindValueEnds();
+  DropUnserved();
+}
+
+int64_t CDecodedObjectStream::TableEnd(size_t index) const {
+  if (index + 1 < offsets_.size()) return offsets_[index + 1];
+  if (tableCut_) return -1;  // its end was to come from a pair that is not there
+  return span_;  // the last object runs to the end of the data
+}
+
+// Every object read would otherwise walk the white space up to its end (a
+// stream padded with hundreds of megabytes of it after its last object, or
+// between objects). Ends are taken from the highest down, so that each run
+// of white space is walked once, however many entries end inside it.
+void CDecodedObjectStream::FindValueEnds() {
+  valueEnds_.assign(offsets_.size(), -1);
+  const int64_t span = span_;
+  std::vector<std::pair<int64_t, size_t>> byEnd;  // (end, table index)
+  byEnd.reserve(offsets_.size());
+  for (size_t i = 0; i < offsets_.size(); ++i) {
+    const int64_t end = TableEnd(i);
+    if (end >= 0 && end <= span) byEnd.emplace_back(end, i);
+  }
+  std::sort(byEnd.begin(), byEnd.end(), std::greater<>());
+  const uint8_t* data = bytes_->data + first_;
+  // The tokenizer's white space, looked up in place: a run may be hundreds
+  // of megabytes long.
+  const uint8_t* classes = char_class::kTable.data();
+  int64_t runFrom = 0;  // [runFrom, runTo) is white, and so no longer than that
+  int64_t runTo = -1;
+  for (const auto& [end, index] : byEnd) {
+    if (end > runTo || end <= runFrom) {
+      runTo = end;
+      runFrom = end;
+      while (runFrom > 0 && (classes[data[runFrom - 1]] & char_class::kWhite) != 0) --runFrom;
+    }
+    valueEnds_[index] = std::max(offsets_[index], runFrom);
+  }
+}
+
+// No object is served from the bytes past the last value's end: a stream
+// padded after its objects need not keep the padding while it is kept.
+void CDecodedObjectStream::DropUnserved() {
+  constexpr int64_t kWorthDropping = 64 * 1024;
+  int64_t served = 0;
+  for (const int64_t end : valueEnds_) served = std::max(served, end);
+  const int64_t keep = std::max<int64_t>(int64_t{first_} + served, 1);
+  if (bytes_->length - keep < kWorthDropping) return;
+  // A failed shrink keeps the larger block, which is still sound.
+  auto* block = static_cast<uint8_t*>(std::realloc(bytes_->data, static_cast<size_t>(keep)));
+  if (block == nullptr) return;
+  bytes_->data = block;
+  bytes_->capacity = bytes_->length = static_cast<int32_t>(keep);
+  bytes_->position = std::min(bytes_->position, bytes_->length);
 }
 
 bool CDecodedObjectStream::Lists(int32_t number) const {
@@ -61,23 +119,18 @@ Status CDecodedObjectStream::Locate(int32_t number, const uint8_t** body, int32_
   const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), std::make_pair(number, INT32_MIN));
   if (it == byNumber_.end() || it->first != number) return tableCut_ ? Status::kSyntax : Status::kRead;
   const size_t index = static_cast<size_t>(it->second);
-  const int64_t span = static_cast<int64_t>(bytes_->length) - first_;
   const int64_t start = offsets_[index];
-  int64_t end = span;  // the last object runs to the end of the data
-  if (index + 1 < offsets_.size()) {
-    end = offsets_[index + 1];
-  } else if (tableCut_) {
-    return Status::kSyntax;  // its end was to come from a pair that is not there
-  }
-  if (start < 0 || start > end || end > span) return Status::kSyntax;
+  const int64_t end = TableEnd(index);
+  if (start < 0 || end < 0 || start > end || end > span_) return Status::kSyntax;
   *body = bytes_->data + first_ + start;
-  *size = static_cast<int32_t>(end - start);
+  *size = static_cast<int32_t>(valueEnds_[index] - start);
   return Status::kOk;
 }
 
 size_t CDecodedObjectStream::HeldBytes() const {
   return static_cast<size_t>(std::max(bytes_->capacity, bytes_->length)) + numbers_.capacity() * sizeof(int32_t) +
-         offsets_.capacity() * sizeof(int64_t) + byNumber_.capacity() * sizeof(byNumber_[0]) + sizeof(*this);
+         (offsets_.capacity() + valueEnds_.capacity()) * sizeof(int64_t) + byNumber_.capacity() * sizeof(byNumber_[0]) +
+         sizeof(*this);
 }
 
 CObjectStreamCache::CObjectStreamCache(size_t maxBytes, size_t maxEntries)

@@ -31,8 +31,9 @@ class CDecodedObjectStream {
   CDecodedObjectStream& operator=(const CDecodedObjectStream&) = delete;
 
   // The bytes of object `number`: the first pair naming it starts it, the
-  // next pair (or the end of the data) ends it. kSyntax for a table that is
-  // malformed where the object is looked for, kRead when it is not listed.
+  // next pair (or the end of the data) ends it; white space before that end
+  // holds no part of the object and is left out. kSyntax for a table that
+  // is malformed where the object is looked for, kRead when it is not listed.
   [[nodiscard]] Status Locate(int32_t number, const uint8_t** body, int32_t* size) const;
   // Whether the table lists the object, as Locate finds it.
   [[nodiscard]] bool Lists(int32_t number) const;
@@ -40,17 +41,22 @@ class CDecodedObjectStream {
   [[nodiscard]] const std::vector<int32_t>& Numbers() const { return numbers_; }
   // Bytes held: the data and the index.
   [[nodiscard]] size_t HeldBytes() const;
-  [[nodiscard]] int32_t First() const { return first_; }
-  [[nodiscard]] int32_t Length() const { return bytes_->length; }
 
  private:
   OwnedByteBuffer bytes_;
   int32_t first_ = 0;
+  int64_t span_ = 0;  // bytes of the data from first on, those not kept included
   bool tableUsable_ = false;  // /First and /N allow a table at all
   bool tableCut_ = false;     // a pair that is no pair of numbers came before the count was read
   std::vector<int32_t> numbers_;  // in table order
   std::vector<int64_t> offsets_;  // relative to first, in table order
+  std::vector<int64_t> valueEnds_;  // per table entry: its end less the white space before it
   std::vector<std::pair<int32_t, int32_t>> byNumber_;  // (number, table index), sorted
+
+  // The end of entry index as the table gives it, or -1 when it cannot be told.
+  [[nodiscard]] int64_t TableEnd(size_t index) const;
+  void FindValueEnds();
+  void DropUnserved();
 };
 
 class CObjectStreamCache {

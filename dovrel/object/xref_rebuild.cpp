@@ -307,8 +307,18 @@ bool CXrefReader::ParseXrefStream(std::istream& stream, int32_t number, int32_t*
       }
     } else if (token == "stream") {
       body.Load(stream);  // throws VELLUM::CFileError when the body cannot be read
+      // A chain of streams each inflating far beyond its bytes is the
+      // document's work, here as when the chain was loaded; once that is
+      // spent (as the load may have left it) nothing more is decoded.
+      auto charge = [&s](int64_t bytes) {
+        if (!s.chargeDecoded || s.chargeDecoded(bytes)) return;
+        s.workSpent = true;
+        throw VELLUM::CFileError();
+      };
+      charge(0);
       int32_t dataLength = static_cast<int32_t>(body.data.size());
       if (!Ok(body.DecodeData(&body.data, &dataLength))) return false;
+      charge(static_cast<int64_t>(body.data.size()));
       if (!haveIndex) index.assign(1, {0, size});
       const auto* bytes = reinterpret_cast<const uint8_t*>(body.data.data());
       const size_t total = body.data.size();
@@ -548,7 +558,10 @@ Status CPdfFile::Open(int32_t* mode, bool scanSound) {
     stream_ = new (std::nothrow) CPdfInputStream(*source_);
     if (stream_ == nullptr || !stream_->good()) return Status::kRead;
     stream_->headerOptional = headerOptional_;
-    if (stream_->CheckHeader()) {
+    stream_->chargeDecoded = chargeDecoded_;
+    const bool chainRead = stream_->CheckHeader();
+    if (stream_->workSpent) return Status::kNoMemory;  // no scan either: the document's work is spent
+    if (chainRead) {
       mode_ = stream_->VerifyXref() ? XREF_VERIFY_SOUND : XREF_VERIFY_BAD_OFFSET;
     } else {
       // A file that lost its header lost the ground of its offsets too: it
@@ -753,6 +766,9 @@ Status RebuildCrossReference(FileContextTD* ctx, std::istream* input, int32_t ca
   // The header check writes the version it finds; none means the open went
   // on without a header (the file ends as a PDF does), and so does this.
   CPdfFile file(input, ctx->file.infoDic.version[0] == '\0');
+  if (ctx->services.chargeDecodedBytes != nullptr) {
+    file.ChargeDecodedWith([ctx](int64_t bytes) { return ctx->services.chargeDecodedBytes(ctx, bytes); });
+  }
   int32_t mode = XREF_VERIFY_NOT_RUN;
   // Even when the chain verifies, the table has failed someone (the loader
   // at open, or a lookup): the file is scanned for what the chain lacks.

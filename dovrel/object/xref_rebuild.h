@@ -5,8 +5,10 @@
 // object headers; what it finds is merged into the document's table.
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
+#include <utility>
 
 #include "object/file_structure_reader.h"
 #include "bytes/status.h"
@@ -57,10 +59,15 @@ class CPdfFile {
   CPdfFile(const CPdfFile&) = delete;
   CPdfFile& operator=(const CPdfFile&) = delete;
 
+  // Counts the bytes the chain's cross-reference streams decode to (see
+  // CPdfInputStream::chargeDecoded); set before Open.
+  void ChargeDecodedWith(std::function<bool(int64_t)> charge) { chargeDecoded_ = std::move(charge); }
+
   // kOk with *mode set (XREF_VERIFY_MODE) and the object map filled; kRead
   // when the header, the scan or (with a cross-reference stream) the chain
-  // cannot be read; kSyntax on any other exception. scanSound: scan the file
-  // for objects the chain lacks also when the chain verifies (see ScanObjects).
+  // cannot be read; kNoMemory when the charge refuses a stream of the chain;
+  // kSyntax on any other exception. scanSound: scan the file for objects the
+  // chain lacks also when the chain verifies (see ScanObjects).
   Status Open(int32_t* mode, bool scanSound = false);
 
   const ObjectMapTD& ObjectMap() const { return objects_; }
@@ -75,4 +82,5 @@ class CPdfFile {
   ObjectMapTD objects_;
   int32_t trailerPosition_ = 0;
   int32_t mode_ = XREF_VERIFY_SOUND;
+  std::function<bool(int64_t)> chargeDecoded_;
 };

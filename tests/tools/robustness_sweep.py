@@ -37,8 +37,8 @@ UNSUPPORTED_ENCRYPTION = 9
 # Files the MANIFEST expects to open that this reader still refuses, with
 # why; each must still end cleanly. A file that opens is taken off.
 KNOWN_REFUSALS = {}
-# Peak memory of one run: bounded in a release build; a sanitizer build's
-# shadow memory and quarantine make its figure only a measurement.
+# Peak memory of one run, also in an address-sanitizer build (its shadow
+# memory and quarantine included); 0 only measures it.
 DEFAULT_MAX_RSS_MB = 512
 
 
@@ -109,7 +109,7 @@ def main():
     parser.add_argument("corpus")
     parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     parser.add_argument("--cpu-seconds", type=int, default=30,
-                        help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 30)")
+                        help="CPU seconds a run may spend (a sanitized run of the costliest file spends about 14)")
     parser.add_argument("--max-rss-mb", type=float, default=DEFAULT_MAX_RSS_MB,
                         help="peak memory a run may reach; 0: measured only")
     options = parser.parse_args()

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "codec_test_util.h"
@@ -86,9 +88,10 @@ TEST(CodecFlate, OutputLimitStopsABomb) {
 
 TEST(CodecFlate, DecodesEverySizeWhateverTheRatio) {
   // Sizes around the first block, its doublings and the old chunk size, in
-  // text (about 3:1) and in zeros (over 500:1, so the block grows many times).
-  const size_t sizes[] = {1,     2,     5119,  5120,  5121,  16383, 16384, 16385,
-                          65535, 65536, 65537, 99999, 1 << 20, (1 << 20) + 1, 5 << 20};
+  // text (about 3:1) and in zeros (over 500:1, so the block grows many times,
+  // the largest until it is taken whole).
+  const size_t sizes[] = {1,     2,     5119,  5120,  5121,    16383,         16384,   16385,
+                          65535, 65536, 65537, 99999, 1 << 20, (1 << 20) + 1, 5 << 20, 9 << 20};
   for (size_t n : sizes) {
     const Bytes text = Text(n);
     const Bytes zeros(n, 0);
@@ -96,6 +99,51 @@ TEST(CodecFlate, DecodesEverySizeWhateverTheRatio) {
       Result r = Decode(Params(FILTER_FLATE), ZlibCompress(*plain));
       EXPECT_EQ(r.rc, CODEC_OK) << n;
       EXPECT_TRUE(r.out == *plain) << n;
+    }
+  }
+}
+
+// n zero bytes packed as zlib data, without holding them.
+Bytes PackedZeros(size_t n) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit(&zs, 6), Z_OK);
+  const Bytes zeros(1 << 20, 0);
+  Bytes out;
+  uint8_t chunk[1 << 14];
+  size_t left = n;
+  int z = Z_OK;
+  do {
+    const size_t take = std::min(left, zeros.size());
+    zs.next_in = const_cast<uint8_t*>(zeros.data());
+    zs.avail_in = static_cast<uInt>(take);
+    left -= take;
+    do {
+      zs.next_out = chunk;
+      zs.avail_out = sizeof(chunk);
+      z = deflate(&zs, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      out.insert(out.end(), chunk, chunk + (sizeof(chunk) - zs.avail_out));
+    } while (zs.avail_out == 0);
+  } while (left > 0);
+  EXPECT_EQ(z, Z_STREAM_END);
+  deflateEnd(&zs);
+  return out;
+}
+
+// A large output is not copied while it grows: its block is taken whole
+// once it is past a few megabytes. Whatever it grew by, the block kept
+// holds at most the data twice over.
+TEST(CodecFlate, ALargeOutputKeepsAtMostTwiceItsBytes) {
+  const FilterParamsTD flate = Params(FILTER_FLATE);
+  for (size_t n : {size_t{20} << 20, size_t{160} << 20}) {
+    Buffer input(PackedZeros(n));
+    Buffer output;
+    ASSERT_EQ(DecodeFilterData(input.get(), output.get(), &flate), CODEC_OK) << n;
+    const CodecBufferTD& out = *output.get();
+    ASSERT_EQ(static_cast<size_t>(out.length), n);
+    EXPECT_LE(static_cast<size_t>(out.capacity), 2 * n) << n;
+    const Bytes zeros(1 << 20, 0);
+    for (size_t at = 0; at < n; at += zeros.size()) {
+      ASSERT_EQ(std::memcmp(out.data + at, zeros.data(), std::min(zeros.size(), n - at)), 0) << n << " at " << at;
     }
   }
 }

@@ -273,12 +273,12 @@ TEST(HostileInput, CorpusFieldWithAMillionSameKidsOpens) {
 // A hundred pages whose objects lie in one object stream inflating to 255
 // MiB: the stream is decoded and counted once, not once per object (which
 // ran for many minutes), and every page reads its content. The last
-// member runs through the padding to the data's end, so the sanitized build
-// still spends some 25 CPU seconds reading it (release: 3).
+// member is read without the padding after it, which each read walked
+// (some 25 CPU seconds in the sanitized build); now about 4 (release: 2).
 TEST(HostileInput, CorpusObjectStreamBombEnds) {
   const std::string path = testkit::CorpusFile("robustness/hostile/objstm-bomb-pages-100.pdf");
   TESTKIT_REQUIRE(testkit::ExistingPath(path));
-  const testkit::ChildOutcome o = testkit::RunCpuLimited(60, [&] {
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(15, [&] {
     FileOpenOptionTD options = doctest::Options();
     DocContextTD* handle = nullptr;
     int state = 0;

@@ -85,7 +85,8 @@ TEST_F(ObjectLocatorTest, CompressedObjectHoldsItsBytesThenEndobj) {
   ASSERT_EQ(SeekObject(&doc.ctx, 5, 0), Status::kOk);
   ASSERT_EQ(doc.ctx.file.streamStack.size(), 2u);
   EXPECT_NE(doc.ctx.file.streamStack.rbegin()->second.objectBody, nullptr);
-  EXPECT_EQ(Rest(&doc.ctx), "<< /Member 11 0 R >>\n\r\nendobj ");
+  // The line end after it in the data is white space, none of the object.
+  EXPECT_EQ(Rest(&doc.ctx), "<< /Member 11 0 R >>\r\nendobj ");
   LeaveObject(&doc.ctx, 0);
 
   // The last member runs to the end of the decoded data, and "endobj" ends
@@ -117,7 +118,7 @@ TEST_F(ObjectLocatorTest, NestedVisitsReturnToTheirOwnStreams) {
 
   ASSERT_EQ(SeekObject(&doc.ctx, 11, 0), Status::kOk);
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 3u);
-  EXPECT_EQ(Rest(&doc.ctx), "(in nine)\n\r\nendobj ");
+  EXPECT_EQ(Rest(&doc.ctx), "(in nine)\r\nendobj ");
   ASSERT_EQ(SeekObject(&doc.ctx, 2, 0), Status::kOk);  // a plain one on top
   EXPECT_EQ(doc.NextToken(), "(");
   LeaveObject(&doc.ctx, 0);
@@ -333,9 +334,9 @@ TEST(ObjectLocatorEncryptedTest, NestedObjectStreamIsDecrypted) {
 
   ASSERT_EQ(SeekObject(&d.ctx, 5, 0), Status::kOk);
   ASSERT_EQ(SeekObject(&d.ctx, 6, 0), Status::kOk);
-  EXPECT_EQ(Rest(&d.ctx), "(six)\n\r\nendobj ");
+  EXPECT_EQ(Rest(&d.ctx), "(six)\r\nendobj ");
   LeaveObject(&d.ctx, 0);
-  EXPECT_EQ(Rest(&d.ctx), "(five)\n\r\nendobj ");
+  EXPECT_EQ(Rest(&d.ctx), "(five)\r\nendobj ");
   LeaveObject(&d.ctx, 0);
 }
 

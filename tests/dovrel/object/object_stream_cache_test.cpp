@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "object/object_locator.h"
+#include "object/value_parser.h"
 #include "object_test_doc.h"
 #include "support/cpu_limited_child.h"
 
@@ -52,6 +54,17 @@ TEST(DecodedObjectStream, LocatesAsTheTableSays) {
       {"5 0 (a)", 4, 0, 5, "#1000"},                   // no count
       {"5 0 (a)", 40, 1, 5, "#1000"},                  // /First past the data
       {"5 000000000000000000000000000000000000 (a)", 39, 1, 5, "#1000"},  // a token too long to be a number
+      // White space before an object's end holds none of it.
+      {"5 0 6 6 (a) \r\n(b)\t \n  ", 8, 2, 5, "(a)"},
+      {"5 0 6 6 (a) \r\n(b)\t \n  ", 8, 2, 6, "(b)"},
+      {"5 0 6 3 (a)   \n", 8, 2, 6, ""},            // an object of white space only
+      {"5 0 6 3 (a)\f  ", 8, 2, 6, "\f"},            // form feed is no token white space
+      // Entries ending inside one run of white space (a table may list its
+      // offsets in any order).
+      {"5 0 6 4 7 0 8 5 (a)    (b)", 16, 4, 5, "(a)"},
+      {"5 0 6 4 7 0 8 5 (a)    (b)", 16, 4, 7, "(a)"},
+      {"5 0 6 4 7 0 8 5 (a)    (b)", 16, 4, 8, "  (b)"},
+      {"5 0 6 4 7 0 8 5 (a)    (b)", 16, 4, 6, "#1000"},
   };
   for (const Case& c : cases) {
     const auto stream = Decoded(c.data, c.first, c.count);
@@ -91,14 +104,24 @@ std::string ManyMembers(int count, testkit::PdfFile* file) {
   return file->bytes;
 }
 
-int g_charges = 0;
-int64_t g_charged = 0;
+std::vector<int64_t> g_charges;
 bool CountCharge(FileContextTD*, int64_t bytes) {
-  ++g_charges;
-  g_charged += bytes;
+  g_charges.push_back(bytes);
   return true;
 }
 bool RefuseCharge(FileContextTD*, int64_t) { return false; }
+// Counts like CountCharge and refuses once more than g_allowed were asked for.
+int64_t g_allowed = 0;
+bool ChargeWithin(FileContextTD* ctx, int64_t bytes) {
+  CountCharge(ctx, bytes);
+  int64_t total = 0;
+  for (int64_t b : g_charges) total += b;
+  return total <= g_allowed;
+}
+// Charges of at least `bytes` (decodings) and of fewer (objects read).
+int ChargesOfAtLeast(int64_t bytes) {
+  return static_cast<int>(std::count_if(g_charges.begin(), g_charges.end(), [&](int64_t b) { return b >= bytes; }));
+}
 
 // Reads every member; 0 when each reads as written.
 int ReadAll(TestDoc& doc, int count) {
@@ -127,19 +150,21 @@ TEST(ObjectStreamCache, ManyObjectsOfOneStreamCostItOnce) {
   EXPECT_EQ(o.code, 0) << o.Describe();
 }
 
-// The decoded bytes are counted once against the document's work; when
-// that is spent the object is not read (and nothing is kept).
+// The decoded bytes are counted once against the document's work, and
+// each object read counts its own bytes; when that is spent the object is
+// not read (and nothing is kept).
 TEST(ObjectStreamCache, DecodingIsCountedOnceAndRefusedPastTheBound) {
+  constexpr int64_t kMemberBytes = 60;  // "<< /Index N /Pad (...) >>"
   testkit::PdfFile file;
   ManyMembers(50, &file);
   {
     TestDoc doc(file);
-    g_charges = 0;
-    g_charged = 0;
+    g_charges.clear();
     doc.ctx.services.chargeDecodedBytes = &CountCharge;
     EXPECT_EQ(ReadAll(doc, 50), 0);
-    EXPECT_EQ(g_charges, 1);
-    EXPECT_GT(g_charged, 50 * 40);
+    EXPECT_EQ(ChargesOfAtLeast(50 * 40), 1);
+    EXPECT_EQ(g_charges.size(), 51u);
+    EXPECT_EQ(ChargesOfAtLeast(kMemberBytes + 10), 1);
   }
   TestDoc doc(file);
   doc.ctx.services.chargeDecodedBytes = &RefuseCharge;
@@ -147,9 +172,61 @@ TEST(ObjectStreamCache, DecodingIsCountedOnceAndRefusedPastTheBound) {
   EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
   EXPECT_EQ(doc.ctx.file.objectStreams.heldBytes(), 0u);
   doc.ctx.services.chargeDecodedBytes = &CountCharge;
-  g_charges = 0;
+  g_charges.clear();
   EXPECT_EQ(ReadAll(doc, 50), 0);
-  EXPECT_EQ(g_charges, 1);
+  EXPECT_EQ(ChargesOfAtLeast(50 * 40), 1);
+}
+
+// Parses object num as every reader does; 0 when it is a dictionary.
+int ParseMember(TestDoc& doc, int num) {
+  if (!Ok(SeekObject(&doc.ctx, num, 0))) return 1;
+  PdfValue value;
+  const Status parsed = ParseObjectBody(&doc.ctx, ObjRefTD{num, 0}, &value);
+  LeaveObject(&doc.ctx, 0);
+  return Ok(parsed) && value.IsDict() ? 0 : 2;
+}
+
+// A stream padded with 16 MiB of white space after its last object: each
+// read of that object stops at its value, where it walked the padding to
+// the "endobj" after it (a second per read under the sanitizers).
+TEST(ObjectStreamCache, PaddingAfterTheLastObjectIsNotWalked) {
+  std::string padding(size_t{16} << 20, ' ');
+  for (size_t i = 0; i < padding.size(); i += 4096) padding.replace(i, 3, "\r\n\t");
+  testkit::PdfBuilder b;
+  const testkit::Ref stm = b.ObjStm({.num = 1});
+  b.Compressed(stm, "<< /Index 0 >>", 2);
+  b.Compressed(stm, "<< /Index 1 >>" + padding, 3);
+  padding = std::string();
+  const testkit::PdfFile file = b.BuildFile(testkit::NoXref);
+  const testkit::ChildOutcome o = testkit::RunCpuLimited(10, [&] {
+    TestDoc doc(file);
+    for (int i = 0; i < 400; ++i) {
+      if (const int r = ParseMember(doc, 2 + i % 2); r != 0) return r;
+    }
+    // Only the objects' bytes are kept.
+    return doc.ctx.file.objectStreams.heldBytes() < (size_t{1} << 20) ? 0 : 3;
+  });
+  EXPECT_TRUE(o.exited) << o.Describe();
+  EXPECT_EQ(o.code, 0) << o.Describe();
+}
+
+// An object whose bytes are mostly a comment before its value is walked
+// whole on each read: the reads count those bytes and stop once the
+// document's work is spent.
+TEST(ObjectStreamCache, EachReadCountsTheObjectsBytes) {
+  testkit::PdfBuilder b;
+  const testkit::Ref stm = b.ObjStm({.num = 1});
+  b.Compressed(stm, "% " + std::string(1 << 20, 'c') + "\n<< /Index 0 >>", 2);
+  const testkit::PdfFile file = b.BuildFile(testkit::NoXref);
+  TestDoc doc(file);
+  g_charges.clear();
+  g_allowed = int64_t{16} << 20;
+  doc.ctx.services.chargeDecodedBytes = &ChargeWithin;
+  int read = 0;
+  while (read < 100 && ParseMember(doc, 2) == 0) ++read;
+  EXPECT_GT(read, 10);
+  EXPECT_LT(read, 16);
+  EXPECT_EQ(doc.ctx.file.streamStack.size(), 1u);
 }
 
 }  // namespace

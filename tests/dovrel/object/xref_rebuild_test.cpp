@@ -4,6 +4,7 @@
 
 #include <dovrel/pdf_result.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -572,3 +573,73 @@ TEST(XrefRebuild, ObjectStreamMembersJoinTheTable) {
     EXPECT_EQ(d.ctx->file.rootRef.objectNumber, 1);
   }
 }
+
+namespace {
+
+// A chain of cross-reference streams, each inflating through two Flate
+// filters to `bytes`: rows for objects 0-2, then zeros.
+std::string XrefStreamBombChain(int streams, size_t bytes) {
+  std::string f = "%PDF-1.7\n";
+  const size_t catalog = f.size();
+  f += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  const size_t pages = f.size();
+  f += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+  auto row = [](int type, size_t field, int gen) {
+    const char r[7] = {static_cast<char>(type), static_cast<char>(field >> 24), static_cast<char>(field >> 16),
+                       static_cast<char>(field >> 8), static_cast<char>(field), static_cast<char>(gen >> 8),
+                       static_cast<char>(gen)};
+    return std::string(r, sizeof(r));
+  };
+  std::string rows = row(0, 0, 65535) + row(1, catalog, 0) + row(1, pages, 0);
+  rows.resize(bytes, '\0');
+  const std::string data = testkit::Deflate(testkit::Deflate(rows));
+  size_t previous = 0;
+  for (int i = 0; i < streams; ++i) {
+    const size_t at = f.size();
+    f += std::to_string(3 + i) + " 0 obj\n<< /Type /XRef /Size 3 /W [1 4 2] /Root 1 0 R" +
+         (i > 0 ? " /Prev " + std::to_string(previous) : std::string()) +
+         " /Filter [/FlateDecode /FlateDecode] /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream\nendobj\n";
+    previous = at;
+  }
+  return f + "startxref\n" + std::to_string(previous) + "\n%%EOF\n";
+}
+
+std::vector<int64_t> g_charges;
+int64_t g_allowed = INT64_MAX;
+bool ChargeWithin(FileContextTD*, int64_t bytes) {
+  g_charges.push_back(bytes);
+  int64_t total = 0;
+  for (int64_t b : g_charges) total += b;
+  return total <= g_allowed;
+}
+
+// The second reader decodes the chain's cross-reference streams again: it
+// counts them against the document's work as the load does, and a refusal
+// ends the rebuild at once, with no scan of the file; work spent before
+// (by the load) leaves nothing decoded.
+TEST(XrefRebuild, ChainStreamsCountAgainstTheDocumentsWork) {
+  constexpr int64_t kDecoded = int64_t{1} << 20;
+  const std::string bytes = XrefStreamBombChain(4, kDecoded);
+  struct Case {
+    int64_t allowed;
+    Status rebuilt;
+    int decoded;  // streams decoded and counted
+  } cases[] = {
+      {INT64_MAX, Status::kOk, 4},
+      {kDecoded + kDecoded / 2, Status::kRead, 2},
+      {-1, Status::kRead, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowed);
+    Doc d(bytes);
+    g_charges.clear();
+    g_allowed = c.allowed;
+    d.ctx->services.chargeDecodedBytes = &ChargeWithin;
+    EXPECT_EQ(d.Rebuild(REBUILD_AT_OPEN), c.rebuilt);
+    EXPECT_EQ(std::count(g_charges.begin(), g_charges.end(), kDecoded), c.decoded);
+    EXPECT_EQ(d.Entry(2) != nullptr, Ok(c.rebuilt));
+  }
+}
+
+}  // namespace
