@@ -98,15 +98,22 @@ int32_t NextInPlaceCount(const ColorReadTD& run, int32_t objectNumber) {
   return found != next.end() ? found->second : 1;
 }
 
-// Appends entry to the list and its index.
+// Appends entry to the list and its index, or, when memory fails, leaves
+// both as they were: an index entry past the list's end would be read later.
 void AddFunction(ColorTablesTD& colour, FunctionTD entry) {
   const size_t at = colour.functions.size();
+  if (at == colour.functions.capacity()) colour.functions.reserve(at < 8 ? 8 : 2 * at);  // growth stays geometric
   ColourIndexTD& index = colour.index;
-  index.functions.try_emplace({entry.objectNumber, entry.keyWord}, at);
-  index.firstFunctionOf.try_emplace(entry.objectNumber, at);
   int32_t& next = index.nextInPlaceCount.try_emplace(entry.objectNumber, 1).first->second;
   if (entry.keyWord >= next && entry.keyWord < INT32_MAX) next = entry.keyWord + 1;
-  colour.functions.push_back(std::move(entry));
+  const auto [byKey, added] = index.functions.try_emplace({entry.objectNumber, entry.keyWord}, at);
+  try {
+    index.firstFunctionOf.try_emplace(entry.objectNumber, at);
+  } catch (...) {
+    if (added) index.functions.erase(byKey);
+    throw;
+  }
+  colour.functions.push_back(std::move(entry));  // room reserved: no reallocation
 }
 
 Status ReadFunctionAt(const ColorReadTD& run, FunctionReadTD* state, const ObjRefTD* reference, const PdfValue* inPlace,

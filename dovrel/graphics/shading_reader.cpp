@@ -306,13 +306,20 @@ ShadingTD* FindReadShading(const ColorReadTD& run, const ObjRefTD& id, const Obj
   return &s;
 }
 
-// Appends entry (read under the key) to the list and its index.
+// Appends entry (read under the key) to the list and its index, or, when
+// memory fails, leaves both as they were (no index entry past the list).
 void AddShading(const ColorReadTD& run, ShadingTD entry, const ObjRefTD* origin) {
   const size_t at = run.colour.shadings.size();
+  if (at == run.colour.shadings.capacity()) run.colour.shadings.reserve(at < 8 ? 8 : 2 * at);  // growth stays geometric
   ColourIndexTD& index = run.colour.index;
-  index.shadingsRead.try_emplace(ReadKey(entry.name, entry.type, entry.id, origin), at);
-  index.shadingsOnPage[{entry.name, entry.page}].insert(at);
-  run.colour.shadings.push_back(std::move(entry));
+  const auto [byKey, added] = index.shadingsRead.try_emplace(ReadKey(entry.name, entry.type, entry.id, origin), at);
+  try {
+    index.shadingsOnPage[{entry.name, entry.page}].insert(at);
+  } catch (...) {
+    if (added) index.shadingsRead.erase(byKey);
+    throw;
+  }
+  run.colour.shadings.push_back(std::move(entry));  // room reserved: no reallocation
 }
 
 }  // namespace
