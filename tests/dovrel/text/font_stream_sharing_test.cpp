@@ -38,22 +38,9 @@ std::string SharedStreamsPage(const std::string& map, const std::string& program
 }
 
 TEST(FontStreams, SharedStreamsAreDecodedOnceAndHeldOnce) {
-  const std::vector<std::string> fonts(
-      16, "<< /Type /Font /Subtype /Type0 /BaseFont /Shared /Encoding @1 0 R /ToUnicode @2 0 R"
-          " /DescendantFonts [@3 0 R] >>");
   const std::string map(512, '\x01');
   const std::string program(300, 'P');
-  const std::string bytes = OneFontPage(
-      fonts,
-      {"stream:<< /Type /CMap /CMapName /Shared-H >>|begincmap 1 begincodespacerange <0000> <FFFF>"
-       " endcodespacerange 1 begincidrange <0000> <00FF> 7 endcidrange endcmap",
-       "stream:<< >>|begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange"
-       " 2 beginbfchar <0041> <0061> <0042> <0062> endbfchar endcmap",
-       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Shared /CIDSystemInfo << /Registry (Adobe)"
-       " /Ordering (Identity) /Supplement 0 >> /CIDToGIDMap @4 0 R /FontDescriptor @5 0 R >>",
-       "stream:<< >>|" + map,
-       "<< /Type /FontDescriptor /FontName /Shared /Flags 4 /FontFile2 @6 0 R >>",
-       "stream:<< /Length1 300 >>|" + program});
+  const std::string bytes = SharedStreamsPage(map, program);
   OpenPage page(bytes);
   ASSERT_EQ(page.beginResult, PDF_OK);
   DocContextTD* ctx = page.ctx();
