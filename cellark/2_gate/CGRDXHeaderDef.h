@@ -13,6 +13,11 @@ struct CGRDXHeaderArea {
   int second = 0;
   int third = 0;
   int fourth = 0;
+
+  // Whether the area is used and spans some height, its top (first) above
+  // its bottom (second): rows are kept by their middle between the two, so
+  // an area of no height or upside down keeps none.
+  [[nodiscard]] bool HoldsBand() const { return used && first < second; }
 };
 
 class CGRDXHeaderDef {

@@ -33,9 +33,9 @@ void CGRDXSettingFile::ReadHeaderDefs(std::istream& in) {
   std::shared_ptr<CGRDXHeaderDef> def(new CGRDXHeaderDef);
   def->Read(in);
   if (!in) return;
-  // Its pages make no row outside area 1: without it they would come out
-  // empty, as if the conversion had succeeded.
-  if (!def->area1.used) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INPUT, kUnit);
+  // Its pages make no row outside area 1: without it, or with one of no
+  // height, they would come out empty, as if the conversion had succeeded.
+  if (!def->area1.HoldsBand()) GRDX_THROW_IN(TABULON_NAMESPACE::GRDX_ERR_INPUT, kUnit);
   headerDefs_.push_back(def);
   headerMode_ = true;
 }

@@ -20,10 +20,17 @@ std::string Record(std::int32_t type, std::int32_t length, std::size_t payload) 
   return out;
 }
 
+// Area 1 of a header definition: whether it is used, its top and bottom
+// in twips.
+struct Area1 {
+  std::int32_t used = 1;
+  std::int32_t top = 0;
+  std::int32_t bottom = 16000;
+};
+
 // A header definition with n columns and m header strings (their counts
-// as given, their bytes only for counts up to 1000), named name, its area 1
-// used when asked.
-std::string HeaderDefinition(std::int32_t n, std::int32_t m, bool area1 = true, const std::string& name = "") {
+// as given, their bytes only for counts up to 1000), named name.
+std::string HeaderDefinition(std::int32_t n, std::int32_t m, Area1 area1 = {}, const std::string& name = "") {
   std::string payload(4, '\0');
   for (std::size_t i = 0; i < 32; ++i) {
     payload.push_back(i < name.size() ? name[i] : '\0');
@@ -31,7 +38,9 @@ std::string HeaderDefinition(std::int32_t n, std::int32_t m, bool area1 = true, 
   }
   PutInt(payload, 0);  // first page
   PutInt(payload, 0);  // last page
-  PutInt(payload, area1 ? 1 : 0);
+  PutInt(payload, area1.used);
+  PutInt(payload, area1.top);
+  PutInt(payload, area1.bottom);
   payload.resize(152, '\0');
   PutInt(payload, n);
   payload.append(4 * static_cast<std::size_t>(n > 0 && n <= 1000 ? n : 0), '\0');
@@ -80,13 +89,29 @@ TEST(SettingsCheck, FilesThatAreNoSettingsSayWhy) {
   }
 }
 
-TEST(SettingsCheck, AHeaderDefinitionWithoutItsArea1IsRefusedByPlaceAndName) {
-  // Its pages would make no row at all: an empty workbook told as a success.
+// Its pages would make no row at all: an empty workbook told as a success.
+TEST(SettingsCheck, AHeaderDefinitionWhoseArea1HoldsNoBandIsRefusedByPlaceAndName) {
+  const struct {
+    Area1 area1;
+    const char* reason;  // after the definition's place and name
+  } cases[] = {
+      {{0, 0, 16000}, "has no area 1, the band its table is read from: every page it covers would come out empty"},
+      {{1, 0, 0}, "has an area 1 from 0 to 0 points, a band of no height: every page it covers would come out empty"},
+      {{1, 16000, 0},
+       "has an area 1 from 800 to 0 points, a band of no height: every page it covers would come out empty"},
+      // Whole points decide: 419 and 401 twips are both 20 points.
+      {{1, 419, 401}, "has an area 1 from 20 to 20 points, a band of no height: every page it covers would come out "
+                      "empty"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(CheckSettingsBytes(kHead + Record(3, 24, 24) + HeaderDefinition(2, 1, c.area1, "Sales"), reason));
+    EXPECT_EQ(reason, std::string("the header definition at byte 304 (\"Sales\") ") + c.reason);
+  }
+  // One point of height, or a band above the page's origin, is a band.
   std::string reason;
-  EXPECT_FALSE(CheckSettingsBytes(kHead + Record(3, 24, 24) + HeaderDefinition(2, 1, false, "Sales"), reason));
-  EXPECT_EQ(reason,
-            "the header definition at byte 304 (\"Sales\") has no area 1, the band its table is read from: every page "
-            "it covers would come out empty");
+  EXPECT_TRUE(CheckSettingsBytes(kHead + HeaderDefinition(0, 0, {1, 400, 420}), reason)) << reason;
+  EXPECT_TRUE(CheckSettingsBytes(kHead + HeaderDefinition(0, 0, {1, -400, -20}), reason)) << reason;
 }
 
 // A region record of the given page.

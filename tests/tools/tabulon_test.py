@@ -246,19 +246,24 @@ class Tabulon(unittest.TestCase):
                          "cannot read the settings file: not a settings file: the table region at byte 272 has "
                          "28 bytes, not 24")
 
-    def test_a_header_definition_without_its_area_1_is_refused(self):
+    def test_a_header_definition_whose_area_1_keeps_no_row_is_refused(self):
         # Its pages would make no row at all: an empty workbook and "wrote".
         settings = os.path.join(self.folder.name, "header.bin")
         name = "Sales".encode("utf-16-le").ljust(64, b"\0")
-        fields = [0, 0] + [0] * 5 + [0] * 4 + [0] * 10 + [0] + [1, 1, 1, 0] + [0]
-        definition = (0).to_bytes(4, "little") + name + b"".join(v.to_bytes(4, "little") for v in fields)
-        with open(settings, "wb") as f:
-            f.write(bytes(272) + (4).to_bytes(4, "little") + (0).to_bytes(4, "little") + definition)
-        result = run(["--settings", settings, SAMPLE, "-o", self.out])
-        os.remove(settings)
-        self.assertFails(result, 8, settings,
-                         'cannot read the settings file: the header definition at byte 272 ("Sales") has no area 1, '
-                         "the band its table is read from: every page it covers would come out empty")
+        empty = "every page it covers would come out empty"
+        cases = (((0, 0, 16000), "has no area 1, the band its table is read from: " + empty),
+                 ((1, 0, 0), "has an area 1 from 0 to 0 points, a band of no height: " + empty),
+                 ((1, 16000, 0), "has an area 1 from 800 to 0 points, a band of no height: " + empty))
+        for area1, reason in cases:
+            with self.subTest(area1=area1):
+                fields = [0, 0] + list(area1) + [0, 0] + [0] * 4 + [0] * 10 + [0] + [1, 1, 1, 0] + [0]
+                definition = (0).to_bytes(4, "little") + name + b"".join(v.to_bytes(4, "little") for v in fields)
+                with open(settings, "wb") as f:
+                    f.write(bytes(272) + (4).to_bytes(4, "little") + (0).to_bytes(4, "little") + definition)
+                result = run(["--settings", settings, SAMPLE, "-o", self.out])
+                os.remove(settings)
+                self.assertFails(result, 8, settings,
+                                 'cannot read the settings file: the header definition at byte 272 ("Sales") ' + reason)
 
     def test_pages_without_text_are_named_unless_quiet(self):
         # A scanned page holds its text in an image: its sheet is empty, and

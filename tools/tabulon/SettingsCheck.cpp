@@ -19,11 +19,14 @@ constexpr std::size_t kRegionPayload = 24;
 // then 20 bytes of fields with the strings' count last, a string is 64.
 constexpr std::size_t kColumnCountAt = 152;
 constexpr std::size_t kFixedHeaderBytes = 176;
-// Where a header definition keeps its name (32 UTF-16 units) and whether
-// its area 1 is used.
+// Where a header definition keeps its name (32 UTF-16 units), whether its
+// area 1 is used, and that area's top and bottom (twips).
 constexpr std::size_t kNameAt = 4;
 constexpr std::size_t kNameUnits = 32;
 constexpr std::size_t kArea1UsedAt = 76;
+constexpr std::size_t kArea1TopAt = 80;
+constexpr std::size_t kArea1BottomAt = 84;
+constexpr std::int32_t kTwipsPerPoint = 20;
 
 std::int32_t Int32At(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -95,6 +98,16 @@ bool CheckSettingsBytes(const std::string& bytes, std::string& reason) {
       if (Int32At(bytes, at + kArea1UsedAt) == 0) {
         reason = "the header definition" + where + " (\"" + DefinitionName(bytes, at) +
                  "\") has no area 1, the band its table is read from: every page it covers would come out empty";
+        return false;
+      }
+      // Rows are kept by their middle between its top and bottom, which
+      // the converter takes in whole points.
+      const std::int32_t top = Int32At(bytes, at + kArea1TopAt) / kTwipsPerPoint;
+      const std::int32_t bottom = Int32At(bytes, at + kArea1BottomAt) / kTwipsPerPoint;
+      if (bottom <= top) {
+        reason = "the header definition" + where + " (\"" + DefinitionName(bytes, at) + "\") has an area 1 from " +
+                 std::to_string(top) + " to " + std::to_string(bottom) +
+                 " points, a band of no height: every page it covers would come out empty";
         return false;
       }
     } else {

@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxRegionsOfPage = 256;
 // Checks that path is a regular file of at most kMaxSettingsBytes whose
 // records fill it exactly, include a table region or a header definition,
 // give no page more than kMaxRegionsOfPage regions and no header definition
-// without its area 1; false with a one-line reason when not.
+// without an area 1 of some height; false with a one-line reason when not.
 [[nodiscard]] bool CheckSettingsFile(const std::string& path, std::string& reason);
 
 // The same check for the file's bytes.

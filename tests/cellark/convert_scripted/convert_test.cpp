@@ -286,6 +286,26 @@ TEST_F(Conversion, HeaderDefinitionNamesSheetsAndMakesPageTexts) {
   EXPECT_EQ(cells[1].find("Foot"), std::string::npos) << cells[1];
 }
 
+// A definition whose area 1 keeps no row would empty its pages: the
+// conversion is refused before anything is written, whichever way the area
+// fails.
+TEST_F(Conversion, HeaderDefinitionWhoseArea1KeepsNoRowIsRefused) {
+  Open(HeaderPages());
+  const settings::Writer::Area areas[] = {{0, 95 * 20, 225 * 20, 45 * 20, 355 * 20}, {1, 0, 0, 0, 0},
+                                          {1, 16000, 0, 45 * 20, 355 * 20}};
+  for (const auto& area : areas) {
+    SCOPED_TRACE(testing::Message() << area.used << " " << area.first << ".." << area.second);
+    settings::Writer::HeaderDef d = SalesDefinition();
+    d.area1 = area;
+    settings::Writer w;
+    w.Header(d);
+    const std::string settingsPath = Out("settings.bin");
+    w.Save(settingsPath);
+    EXPECT_EQ(converter_.GRDX_ConvertToExcel(0, Out().c_str(), settingsPath.c_str()), GRDX_ERR_INPUT);
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+  }
+}
+
 TEST_F(Conversion, HeaderDefinitionContinuingItsTables) {
   Open(HeaderPages());
   settings::Writer::HeaderDef d = SalesDefinition();

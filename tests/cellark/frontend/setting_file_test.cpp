@@ -90,7 +90,7 @@ TEST_F(SettingFile, HeaderDefinitionFieldByField) {
   d.name = u"Sales";
   d.firstPage = 0;
   d.lastPage = 3;
-  d.area1 = {1, 200, -39, 59, 400};
+  d.area1 = {1, -39, 200, 59, 400};
   d.flagA = 5;
   d.valueA = 9;
   d.valueB = 4;
@@ -113,8 +113,8 @@ TEST_F(SettingFile, HeaderDefinitionFieldByField) {
   EXPECT_EQ(h.firstPage, 0);
   EXPECT_EQ(h.lastPage, 3);
   EXPECT_TRUE(h.area1.used);
-  EXPECT_EQ(h.area1.first, 10);
-  EXPECT_EQ(h.area1.second, -1);
+  EXPECT_EQ(h.area1.first, -1);  // toward zero
+  EXPECT_EQ(h.area1.second, 10);
   EXPECT_EQ(h.area1.third, 2);
   EXPECT_EQ(h.area1.fourth, 20);
   EXPECT_TRUE(h.flagA);
@@ -157,10 +157,17 @@ TEST_F(SettingFile, DefaultsOfADefinitionNotRead) {
 TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
   Writer::HeaderDef negativeColumns;
   negativeColumns.columnCount = -2;
-  // Its pages make no row outside area 1: refused, not read as empty pages.
+  // Its pages make no row outside area 1: refused, not read as empty pages,
+  // as is an area 1 of no height (in whole points) or upside down.
   Writer::HeaderDef withoutArea1;
   withoutArea1.area1 = {};
   withoutArea1.strings = {u"A"};
+  Writer::HeaderDef flatArea1 = withoutArea1;
+  flatArea1.area1 = {1, 0, 0, 0, 0};
+  Writer::HeaderDef pointHighArea1 = withoutArea1;
+  pointHighArea1.area1 = {1, 401, 419, 0, 20000};
+  Writer::HeaderDef upsideDownArea1 = withoutArea1;
+  upsideDownArea1.area1 = {1, 16000, 0, 0, 20000};
   struct Case {
     const char* name;
     Writer tail;
@@ -170,11 +177,17 @@ TEST_F(SettingFile, DamagedFilesRaiseOneAndKeepWhatCameBefore) {
       {"a negative length", Writer()},
       {"a negative column count", Writer()},
       {"a header definition without area 1", Writer()},
+      {"an area 1 of no height", Writer()},
+      {"an area 1 within one point", Writer()},
+      {"an area 1 upside down", Writer()},
   };
   cases[0].tail.Region(1, 0, 0, 20, 20, 1, 28);
   cases[1].tail.Other(9, -8, 0);
   cases[2].tail.Header(negativeColumns);
   cases[3].tail.Header(withoutArea1);
+  cases[4].tail.Header(flatArea1);
+  cases[5].tail.Header(pointHighArea1);
+  cases[6].tail.Header(upsideDownArea1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Writer w;
