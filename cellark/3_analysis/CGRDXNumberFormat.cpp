@@ -14,15 +14,9 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // point, and a point alone is no number.
 bool HoldsDigit(const std::string& digits) { return digits.find_first_not_of('.') != std::string::npos; }
 
-// Whether the whole-number part of a digit string (up to its first
-// non-digit) is zero; read without converting, so long strings cannot overflow.
-bool WholePartIsZero(const std::string& digits) {
-  for (char c : digits) {
-    if (c < '0' || c > '9') break;
-    if (c != '0') return false;
-  }
-  return true;
-}
+// Whether a digit string (digits and a point) reads as zero; read without
+// converting, so long strings cannot overflow.
+bool IsZero(const std::string& digits) { return digits.find_first_not_of("0.") == std::string::npos; }
 
 // The marks that may stand before a currency sign: a sign or "(".
 bool IsLeadingMark(char16_t c) { return c == u'-' || c == u'(' || c == u'\u25B2' || c == u'\u25B3'; }
@@ -71,6 +65,24 @@ std::u16string Cat(std::initializer_list<std::u16string_view> parts) {
   std::u16string out;
   for (std::u16string_view part : parts) out.append(part);
   return out;
+}
+
+// The format of a flag word the table does not name, put together from its
+// marks so that the value shows as printed: "(4,952.71)" by
+// "#,##0.00_);(#,##0.00)", "+1.8" by "+0.0;-0.0", "1,234%" by "#,##0%", and
+// a U+2212 minus by a negative part that shows that very sign. The "_)"
+// keeps a positive value in line with the bracketed ones, as the table's
+// "#,##0_);(#,##0)" does.
+std::u16string ComposedNumberFormat(int flags, const std::u16string& z) {
+  if ((flags & (kNumRed | kNumBlackTri | kNumWhiteTri)) != 0) return u"General";
+  const bool parens = (flags & kNumParens) != 0;
+  if (parens && (flags & (kNumMinus | kNumPlus)) != 0) return u"General";
+  const std::u16string body = Cat({(flags & kNumThousands) != 0 ? u"#,##0" : u"0", z.empty() ? u"" : u".", z,
+                                   (flags & kNumPercent) != 0 ? u"%" : u""});
+  if (parens) return Cat({body, u"_);(", body, u")"});
+  if ((flags & kNumPlus) != 0) return Cat({u"+", body, u";-", body});
+  if ((flags & kNumMinusSign) != 0) return Cat({body, u";\\\u2212", body});
+  return body;
 }
 
 }  // namespace
@@ -172,6 +184,10 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
     } else if (c == u'-') {
       if (signPosition) flags_ |= kNumMinus;
       else stopped = true;
+    } else if (c == u'+' || c == u'\u2212') {
+      // Only first: behind a currency sign the format could not show it.
+      if (i == 0) flags_ |= c == u'+' ? kNumPlus : kNumMinus | kNumMinusSign;
+      else stopped = true;
     } else if (c == u'\u25B2') {
       if (signPosition) flags_ |= kNumMinus | kNumBlackTri;
       else stopped = true;
@@ -179,6 +195,11 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
       if (signPosition) flags_ |= kNumMinus | kNumWhiteTri;
       else stopped = true;
     } else if (c == u'%') {
+      // Last, or before the closing bracket: "1%2" is no percentage.
+      if ((flags_ & kNumPercent) != 0 || !(i + 1 == n || (i + 2 == n && text[n - 1] == u')'))) {
+        stopped = true;
+        continue;
+      }
       flags_ |= kNumPercent;
       if (decimals_ != 0) --decimals_;
     } else if (IsDigit(c)) {
@@ -192,6 +213,11 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
 
   if (currencySeen && n != 1) {
     kind_ = kNumKindCurrency;
+    // The currency formats show no "+" or U+2212.
+    if ((flags_ & (kNumPlus | kNumMinusSign)) != 0) {
+      kind_ = kNumKindText;
+      return kind_;
+    }
     currency_->digits = digits_;
     currency_->wideDigits = wideDigits_;
     currency_->decimals = decimals_;
@@ -206,8 +232,9 @@ int CGRDXNumberFormat::ParseText(const std::u16string& text) {
   }
   kind_ = kNumKindNumber;
   if (digits_.size() > kMaxDigits) kind_ = kNumKindText;
-  // A negative zero ("-0.5" and the like) stays as written.
-  if (text[0] == u'-' && WholePartIsZero(digits_)) kind_ = kNumKindText;
+  // A negative zero ("-0", "-0.00") stays as written: its value shows no
+  // sign. A fraction below one ("-0.5") is a value like any other.
+  if ((flags_ & kNumMinus) != 0 && IsZero(digits_)) kind_ = kNumKindText;
   if (!FormatShowsAll()) kind_ = kNumKindText;
   return kind_;
 }
@@ -226,7 +253,17 @@ bool CGRDXNumberFormat::FormatShowsAll() const {
   return true;
 }
 
-bool CGRDXNumberFormat::FailsNumberShape(const std::u16string& text) {
+bool CGRDXNumberFormat::FailsNumberShape(const std::u16string& printed) {
+  // A closing percent sign is no digit of the number's shape: "12.5%" is
+  // judged as "12.5", "(1,23%)" as "(1,23)".
+  std::u16string_view text(printed);
+  std::u16string withoutPercent;
+  const size_t percentAt = printed.size() >= 2 && printed.back() == u')' ? printed.size() - 2 : printed.size() - 1;
+  if (printed.size() > 1 && printed[percentAt] == u'%') {
+    withoutPercent = printed;
+    withoutPercent.erase(percentAt, 1);
+    text = withoutPercent;
+  }
   const size_t n = text.size();
   if (n <= 1) return false;
 
@@ -258,7 +295,8 @@ bool CGRDXNumberFormat::FailsNumberShape(const std::u16string& text) {
     return text.find(u'.') == std::u16string::npos && text.find(u'\\') == std::u16string::npos;
   }
   if (first == u'(' && text[n - 1] == u')') return false;
-  if ((first >= u'1' && first <= u'9') || first == u'-') return !IsDigit(text[n - 1]);
+  const bool sign = first == u'-' || first == u'+' || first == u'\u2212';
+  if ((first >= u'1' && first <= u'9') || sign) return !IsDigit(text[n - 1]);
   return true;
 }
 
@@ -274,7 +312,9 @@ bool CGRDXNumberFormat::NeedsRealValue() const {
   return digits_[n - 2] != '0';
 }
 
-bool CGRDXNumberFormat::HasTriangleSign() const { return kind_ == kNumKindNumber && flags_ >= 64; }
+bool CGRDXNumberFormat::HasTriangleSign() const {
+  return kind_ == kNumKindNumber && (flags_ & (kNumBlackTri | kNumWhiteTri)) != 0;
+}
 
 std::u16string CGRDXNumberFormat::BuildFormat() const {
   return kind_ == kNumKindCurrency
@@ -310,7 +350,7 @@ std::u16string CGRDXNumberFormat::BuildNumberFormat(int flags, int decimals) {
     case 82: return u"#,##0;\u25B2#,##0";
     case 130: return u"###0;\u25B3###0";
     case 146: return u"#,##0;\u25B3#,##0";
-    default: return u"General";
+    default: return ComposedNumberFormat(flags, z);
   }
 }
 

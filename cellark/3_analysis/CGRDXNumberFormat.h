@@ -16,6 +16,8 @@ enum : int {
   kNumPercent = 32,     // percent sign
   kNumBlackTri = 64,    // U+25B2
   kNumWhiteTri = 128,   // U+25B3
+  kNumPlus = 256,       // leading "+"
+  kNumMinusSign = 512,  // leading U+2212 (together with 2)
 };
 
 // Number kinds answered by the parser.
@@ -72,6 +74,9 @@ class CGRDXNumberFormat {
   // True when the text does not have the shape of a number.
   [[nodiscard]] static bool FailsNumberShape(const std::u16string& text);
   // The format strings by the exact flag word; z decimals after the point.
+  // A flag word the table does not name gets a format put together from its
+  // marks, so that the value shows as printed; with a red or triangle mark,
+  // or a sign within brackets, "General".
   [[nodiscard]] static std::u16string BuildNumberFormat(int flags, int decimals);
   [[nodiscard]] static std::u16string BuildCurrencyFormat(int flags, int decimals,
                                                           const std::u16string& prefix);

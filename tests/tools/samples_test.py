@@ -108,6 +108,85 @@ class Samples(unittest.TestCase):
                 self.assertEqual([t for t in texts if t], caption + table, (name, options))
 
 
+def ruled_table_pdf(path, rows, column_width=110, row_height=20):
+    """A one-page PDF of a table with a ruling around every cell, each text
+    one run in Helvetica; byte 0x80 shows the glyph "minus" (U+2212)."""
+    left, top = 60, 740
+    content = ["0.5 w"]
+    for r in range(len(rows) + 1):
+        y = top - r * row_height
+        content.append("%d %d m %d %d l S" % (left, y, left + column_width * len(rows[0]), y))
+    for c in range(len(rows[0]) + 1):
+        x = left + c * column_width
+        content.append("%d %d m %d %d l S" % (x, top, x, top - row_height * len(rows)))
+    for r, row in enumerate(rows):
+        for c, text in enumerate(row):
+            shown = text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)").replace("\u2212", "\\200")
+            content.append("BT /F1 10 Tf %d %d Td (%s) Tj ET" % (left + c * column_width + 4,
+                                                                 top - (r + 1) * row_height + 6, shown))
+    stream = "\n".join(content).encode("latin-1")
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+               b"/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [128 /minus] >> >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               b"/Contents 5 0 R >>",
+               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for n, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+class GeneratedTables(unittest.TestCase):
+    def convert(self, rows):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        pdf, out = os.path.join(folder.name, "table.pdf"), os.path.join(folder.name, "table.xlsx")
+        ruled_table_pdf(pdf, rows)
+        child_limits.run([TOOL, "--quiet", pdf, "-o", out], check=True)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return openpyxl.load_workbook(out).worksheets[0]
+
+    def test_percentages_signed_and_bracketed_values_are_typed_as_printed(self):
+        # Each column holds one kind of value: every cell of it is a number
+        # (a column of them sums), with a format that shows it as printed.
+        # Note marks, codes, ranges and bracketed numbers without grouping
+        # (a standard error as often as a negative) stay texts.
+        expected = [
+            [("Share", None), ("Change", None), ("Amount", None), ("Note", None)],
+            [(0.125, "#,##0.0%"), (1.8, "+0.0;-0.0"), (-4952.71, "#,##0.00_);(#,##0.00)"), ("(1)", None)],
+            [(0.007, "#,##0.0%"), (-1.1, "###0.0"), (1204.5, "#,##0.00"), ("(56)", None)],
+            [(0.12, "0%"), (-1.3, "0.0;\\\u22120.0"), (-1204, "#,##0_);(#,##0)"), ("007", None)],
+            [(-0.0325, "#,##0.00%"), (-0.5, "###0.0"), (-12345.6, "#,##0.0_);(#,##0.0)"), ("(7.5)", None)],
+        ]
+        rows = [["Share", "Change", "Amount", "Note"],
+                ["12.5%", "+1.8", "(4,952.71)", "(1)"],
+                ["0.7%", "-1.1", "1,204.50", "(56)"],
+                ["12%", "\u22121.3", "(1,204)", "007"],
+                ["-3.25%", "-0.5", "(12,345.6)", "(7.5)"]]
+        ws = self.convert(rows)
+        cells = [[(c.value, c.number_format if isinstance(c.value, (int, float)) else None) for c in row]
+                 for row in ws.iter_rows()]
+        self.assertEqual(len(cells), len(expected), cells)
+        for got_row, want_row in zip(cells, expected):
+            for (got, got_format), (want, want_format) in zip(got_row, want_row):
+                if isinstance(want, float):
+                    self.assertIsInstance(got, float, got_row)
+                    self.assertAlmostEqual(got, want, places=9, msg=got_row)
+                else:
+                    self.assertEqual(got, want, got_row)
+                self.assertEqual(got_format, want_format, got_row)
+
+
 # A stand-in for soffice with Calc only: it prints the spreadsheets and,
 # as LibreOffice does, answers 0 for the Writer documents it cannot open.
 CALC_ONLY = """#!/usr/bin/python3

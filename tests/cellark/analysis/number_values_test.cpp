@@ -254,7 +254,7 @@ TEST_F(NumberValues, TextsWithADecimalCommaKeepTheirValue) {
       {u"1.393,4", 1393.4, "#,##0.0"},
       {u"12.345.678,90", 12345678.9, "#,##0.00"},
       {u"-1.393,40", -1393.4, "#,##0.00"},
-      {u"(2.500,5)", -2500.5, "General"},
+      {u"(2.500,5)", -2500.5, "#,##0.0_);(#,##0.0)"},
       // Either reading fits: the writer's convention holds.
       {u"1.234", 1.234, "###0.000"},
       {u"1,234", 1234, "##,##0"},

@@ -53,13 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{u"1,234.50", 2, 20, 2, "1234.50", "#,##0.00", 1},
         ParseCase{u"-42", 2, 2, 0, "42", "0", 0},
-        ParseCase{u"-0.5", 1, 6, 1, "0.5", nullptr, -1},
+        ParseCase{u"-0.5", 2, 6, 1, "0.5", "###0.0", 1},
         ParseCase{u"(1,234)", 2, 24, 0, "1234", "#,##0_);(#,##0)", 0},
         ParseCase{u"0.5", 2, 4, 1, "0.5", "###0.0", 1},
         ParseCase{u"007", 1, 0, 0, "007", nullptr, -1},
         ParseCase{u"1,23", 1, 16, 0, "123", nullptr, -1},
-        ParseCase{u"12%", 1, 32, 0, "12", nullptr, -1},
-        ParseCase{u"(12%)", 2, 40, 0, "12", "General", -1},
+        ParseCase{u"12%", 2, 32, 0, "12", "0%", 1},
+        ParseCase{u"(12%)", 2, 40, 0, "12", "0%_);(0%)", -1},
         ParseCase{u"1.2.3", 1, 4, 3, "1.2", nullptr, -1},
         ParseCase{u"123456789012345", 2, 0, 0, "123456789012345", "0", 1},
         ParseCase{u"1234567890123456", 1, 0, 0, "1234567890123456", nullptr, -1},
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{u"536870913", 2, 0, 0, "536870913", "0", 1},
         ParseCase{u"12,345,678", 2, 16, 0, "12345678", "##,##0", 0},
         ParseCase{u"12,34,567", 1, 16, 0, "1234567", nullptr, -1},
-        ParseCase{u"(1,234.50)", 2, 28, 2, "1234.50", "General", 1},
+        ParseCase{u"(1,234.50)", 2, 28, 2, "1234.50", "#,##0.00_);(#,##0.00)", 1},
         ParseCase{u"(1)x", 1, 0, 0, "", nullptr, -1},  // "(" opens nothing that ")" closes at the end
         ParseCase{u"1-2", 1, 0, 0, "1", nullptr, -1},
         ParseCase{u"\u25B2100", 1, 66, 0, "100", nullptr, -1},
@@ -78,6 +78,63 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{u".%", 1, 36, 0, ".", nullptr, -1},
         ParseCase{u"\uFF11\uFF12", 1, 0, 0, "", nullptr, -1}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return "case" + std::to_string(info.index); });
+
+// Each text of one numeric meaning is typed, with a format that shows it
+// as printed; a column of them is typed alike.
+INSTANTIATE_TEST_SUITE_P(
+    SignsPercentsAndBrackets, ParseNumberCases,
+    ::testing::Values(
+        ParseCase{u"0.7%", 2, 36, 1, "0.7", "#,##0.0%", 1},
+        ParseCase{u"12.5%", 2, 36, 1, "12.5", "#,##0.0%", 1},
+        ParseCase{u"0%", 2, 32, 0, "0", "0%", 1},
+        ParseCase{u"100%", 2, 32, 0, "100", "0%", 0},
+        ParseCase{u"1,234%", 2, 48, 0, "1234", "#,##0%", 1},
+        ParseCase{u"-3.25%", 2, 38, 2, "3.25", "#,##0.00%", 1},
+        ParseCase{u"(12.5%)", 2, 44, 1, "12.5", "0.0%_);(0.0%)", 1},
+        ParseCase{u"+1.8", 2, 260, 1, "1.8", "+0.0;-0.0", 1},
+        ParseCase{u"+42", 2, 256, 0, "42", "+0;-0", 0},
+        ParseCase{u"+12.5%", 2, 292, 1, "12.5", "+0.0%;-0.0%", 1},
+        ParseCase{u"+0.5", 2, 260, 1, "0.5", "+0.0;-0.0", 1},
+        ParseCase{u"\u22121.3", 2, 518, 1, "1.3", "0.0;\\<U+2212>0.0", 1},
+        ParseCase{u"\u22121,204", 2, 530, 0, "1204", "#,##0;\\<U+2212>#,##0", 0},
+        ParseCase{u"(4,952.71)", 2, 28, 2, "4952.71", "#,##0.00_);(#,##0.00)", 1},
+        // A zero behind a minus would lose its sign.
+        ParseCase{u"-0", 1, 2, 0, "0", nullptr, -1},
+        ParseCase{u"\u22120.00", 1, 518, 2, "0.00", nullptr, -1},
+        // A percent sign within the text, twice, or behind a comma that
+        // groups nothing: no percentage.
+        ParseCase{u"1%2", 1, 0, 0, "1", nullptr, -1},
+        ParseCase{u"12%%", 1, 0, 0, "12", nullptr, -1},
+        ParseCase{u"1,23%", 1, 48, 0, "123", nullptr, -1},
+        ParseCase{u"12,5%", 1, 48, 0, "125", nullptr, -1},
+        // Two signs, a sign within, a sign behind a currency sign, and the
+        // plus-minus sign: no value of one meaning.
+        ParseCase{u"+-5", 1, 256, 0, "", nullptr, -1},
+        ParseCase{u"5+", 1, 0, 0, "5", nullptr, -1},
+        ParseCase{u"$+5", 1, 0, 0, "", nullptr, -1},
+        ParseCase{u"\u00B15", 1, 0, 0, "", nullptr, -1},
+        ParseCase{u"0012", 1, 0, 0, "0012", nullptr, -1},
+        // Left as they were: a plain point, and a decimal comma read
+        // after its thousands points.
+        ParseCase{u"8.919", 2, 4, 3, "8.919", "###0.000", 1},
+        ParseCase{u"1.047,29", 2, 20, 2, "1047.29", "#,##0.00", 1}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(ParseNumberText, SignsBehindACurrencySignStayText) {
+  // The currency formats have no place for "+" or U+2212.
+  for (const char16_t* t : {u"+$5", u"\u2212$5", u"$\u22125", u"$+5"}) {
+    CGRDXNumberFormat f(t);
+    EXPECT_EQ(f.ParseNumberText(), 1) << Narrow(t);
+  }
+}
+
+TEST(ParseNumberText, NoteMarksStayText) {
+  for (const char16_t* t : {u"(1)", u"(56)"}) {
+    CGRDXNumberFormat f(t);
+    EXPECT_EQ(f.ParseNumberText(), 1) << Narrow(t);
+    EXPECT_EQ(Narrow(f.GetSecondText()), "@") << Narrow(t);
+  }
+}
 
 TEST(ParseNumberText, EmptyTextAnswersZero) {
   CGRDXNumberFormat f;
@@ -162,6 +219,10 @@ TEST(ParseNumberText, TriangleSigns) {
   // Only kind 2 answers a triangle sign.
   EXPECT_FALSE(white.HasTriangleSign());
   EXPECT_FALSE(black.HasTriangleSign());
+  // A plus sign's flag is no triangle mark.
+  CGRDXNumberFormat plus(u"+100");
+  ASSERT_EQ(plus.ParseNumberText(), 2);
+  EXPECT_FALSE(plus.HasTriangleSign());
   // Not allowed after the first position.
   CGRDXNumberFormat inner(u"1\u25B2");
   EXPECT_EQ(inner.ParseNumberText(), 1);
@@ -191,6 +252,10 @@ TEST(FailsNumberShape, Rules) {
       {u"0.5", false},       {u"0\\", false},        {u"\uFF10.", false}, {u"(1,234)", false},
       {u"-5", false},        {u"5x", true},          {u"x5", true},       {u"1,234.5", false},
       {u"12,345.67", false}, {u"1,23.45", true},
+      // A closing percent sign is no digit: the number before it decides.
+      {u"12.5%", false},     {u"0%", false},         {u"05%", true},      {u"1,234%", false},
+      {u"1,23%", true},      {u"(1,23%)", true},     {u"+1.8", false},    {u"\u22121.3", false},
+      {u"+", false},         {u"%", false},          {u"+x", true},
   };
   for (const auto& c : cases) EXPECT_EQ(CGRDXNumberFormat::FailsNumberShape(c.text), c.fails) << Narrow(c.text);
 }
@@ -226,7 +291,7 @@ TEST(BuildFormat, NumberTable) {
       {130, "###0;<U+25B3>###0"},
       {146, "#,##0;<U+25B3>#,##0"},
       {1, "General"},
-      {40, "General"},
+      {40, "0.00%_);(0.00%)"},
   };
   for (const auto& row : table)
     EXPECT_EQ(Narrow(CGRDXNumberFormat::BuildNumberFormat(row.flags, 2)), row.format) << row.flags;
