@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "3_analysis/CBlankStyleCache.h"
@@ -21,7 +22,11 @@ constexpr float kEdgeReach = 2.0f;
 
 // Rows looked at each way from a row; rows of one table follow one another
 // within the neighbour reach.
-constexpr size_t kColumnReachRows = 40;
+constexpr size_t kColumnReachRows = 12;
+// Runs further apart than this many sizes are never joined into one line
+// when no ruling holds them (loose lines merge within two sizes): such a
+// gap needs no column to part it.
+constexpr float kLooseJoinSizes = 2.0f;
 // A column needs this many other rows with an edge at its gap, and at
 // least this many times as many of them as rows with text across it.
 constexpr int kFewestColumnRows = 3;
@@ -29,8 +34,10 @@ constexpr int kColumnMajority = 2;
 // An edge of another row counts where its gap is at most this many times
 // as wide (and the edge reach): columns are set apart alike on each row.
 constexpr float kWiderColumnGap = 3.0f;
-// Spaces inside one run that may part two columns.
-constexpr size_t kSpacedColumnGap = 2;
+// Spaces inside one run that may part two columns: justified prose
+// widens its word spaces to two, a table set in spaces parts its columns
+// by more.
+constexpr size_t kSpacedColumnGap = 3;
 
 // A gap between the runs of a row: from the furthest end before it to the
 // start of the run after it (`next`, in the block's runs).
@@ -42,6 +49,7 @@ struct RowGap {
   bool wide;
   size_t next;
   size_t unit;
+  std::u16string_view before;  // the word before the gap
 };
 
 struct RowSpans {
@@ -70,6 +78,26 @@ bool WordAt(const std::u16string& t, size_t first) {
   return false;
 }
 
+// The last word of the text before `end`.
+std::u16string_view LastWord(const std::u16string& t, size_t end) {
+  while (end > 0 && t[end - 1] == u' ') --end;
+  size_t first = end;
+  while (first > 0 && t[first - 1] != u' ') --first;
+  return std::u16string_view(t).substr(first, end - first);
+}
+
+// A heading's number before its title ("3.2", "1.", then a capital) is one
+// text, however its title is set.
+bool NumbersItsTitle(std::u16string_view number, const std::u16string& t, size_t first) {
+  if (number.empty() || number.front() < u'1' || number.front() > u'9') return false;
+  bool point = false;
+  for (const char16_t c : number) {
+    if (c == u'.') point = true;
+    else if (c < u'0' || c > u'9') return false;
+  }
+  return point && first < t.size() && ((t[first] >= u'A' && t[first] <= u'Z') || (t[first] >= 0x00C0 && t[first] <= 0x00DE));
+}
+
 RowSpans SpansOf(const CGRDXTextBlock& block) {
   RowSpans row;
   row.block = &block;
@@ -77,6 +105,7 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
   row.size = block.LargestSize();
   const CTextRunList& runs = block.Runs();
   float beforeSize = 0.0f;
+  std::u16string_view lastWord;
   for (size_t k = 0; k < runs.size(); ++k) {
     const CGRDXTextRun& run = *runs[k];
     const float s = run.GetStart();
@@ -89,13 +118,14 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       row.last = e;
     } else if (s > row.last) {
       const bool wide = FGt(s - row.last, FMax(size, beforeSize) * kWordGapSizes);
-      row.gaps.push_back(RowGap{row.last, s, wide, k, 0});
+      row.gaps.push_back(RowGap{row.last, s, wide, k, 0, lastWord});
     }
     if (e > row.last) row.last = e;
     beforeSize = size;
+    lastWord = LastWord(run.Text(), run.Text().size());
     // The spaces inside the run, where their glyphs have places. One space
-    // is the word space of the run's own text, set as one item: only two
-    // or more, as a table set in spaces has them, may part columns.
+    // is the word space of the run's own text, set as one item: only a
+    // longer stretch, as a table set in spaces has, may part columns.
     const std::u16string& t = run.Text();
     if (t.size() != run.GlyphEnds().size()) continue;
     for (size_t i = 1; i < t.size(); ++i) {
@@ -110,7 +140,7 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
       const float from = run.GetGlyphPosition(i);
       const float to = run.GetGlyphPosition(j);
       if (std::isfinite(from) && std::isfinite(to) && FGt(to - from, size * kWordGapSizes))
-        row.gaps.push_back(RowGap{from, to, true, k, j});
+        row.gaps.push_back(RowGap{from, to, true, k, j, LastWord(t, i)});
       i = j;
     }
   }
@@ -120,8 +150,8 @@ RowSpans SpansOf(const CGRDXTextBlock& block) {
 
 // How a row meets the gap [start, end] of another: +1 an edge there (a wide
 // gap of its own overlapping it that starts or ends where it does), -1 text
-// across it, 0 neither.
-int MeetGap(const RowSpans& row, float start, float end) {
+// across it or a gap out of line with it, 0 neither.
+int MeetGap(const RowSpans& row, float start, float end, std::u16string_view before) {
   if (!row.any) return 0;
   const auto at = std::lower_bound(row.gaps.begin(), row.gaps.end(), start,
                                    [](const RowGap& g, float x) { return g.end <= x; });
@@ -131,11 +161,15 @@ int MeetGap(const RowSpans& row, float start, float end) {
   const float widest = (end - start) * kWiderColumnGap + kEdgeReach;
   for (auto g = at; g != row.gaps.end() && g->start < end; ++g) {
     open = true;
-    if (g->wide && g->end - g->start <= widest &&
+    // The same word before the gap on both rows shows a repeated start
+    // ("Domaine de" ...), not where one column's texts end.
+    if (g->wide && g->end - g->start <= widest && g->before != before &&
         (std::fabs(g->start - start) <= kEdgeReach || std::fabs(g->end - end) <= kEdgeReach))
       return 1;
   }
-  if (open) return 0;
+  // A gap there but no edge in line with this one's (justified prose)
+  // speaks against a column as text across it does.
+  if (open) return -1;
   return row.first < start && row.last > end ? -1 : 0;
 }
 
@@ -257,7 +291,7 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
   for (size_t r = 0; r < rows.size(); ++r) {
     const RowSpans& row = rows[r];
     for (const RowGap& gap : row.gaps) {
-      if (!gap.wide) continue;
+      if (!gap.wide || (gap.unit == 0 && gap.end - gap.start > row.size * kLooseJoinSizes)) continue;
       int edges = 0;
       int across = 0;
       // The rows of one table follow one another: the walk stops at a
@@ -271,7 +305,7 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
           if (std::fabs(rows[n].y - rows[k].y) > reach) break;
           k = n;
           if (std::fabs(rows[k].y - row.y) <= kSameRow) continue;
-          const int meet = MeetGap(rows[k], gap.start, gap.end);
+          const int meet = MeetGap(rows[k], gap.start, gap.end, gap.before);
           edges += meet > 0 ? 1 : 0;
           across += meet < 0 ? 1 : 0;
         }
@@ -279,7 +313,7 @@ void MarkColumnStarts(const CTextBlockList& blocks, const CRulingList& rulings) 
       if (edges < kFewestColumnRows || edges < kColumnMajority * across) continue;
       const CTextRunList& runs = row.block->Runs();
       const CGRDXTextRun& next = *runs[gap.next];
-      if (!WordAt(next.Text(), gap.unit)) continue;
+      if (!WordAt(next.Text(), gap.unit) || NumbersItsTitle(gap.before, next.Text(), gap.unit)) continue;
       if (InOneDrawnCell(rulings, next, row.first, gap, row.last)) continue;
       cuts.push_back(ColumnCut{row.block, gap.next, gap.unit, gap.end});
     }
