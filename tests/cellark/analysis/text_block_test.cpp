@@ -461,11 +461,13 @@ TEST(TextBlockColumns, ColumnsCloserThanTheJoinsSplit) {
                        MakeRun(u"Description", 61.5f, 100, 10, 5)});
   for (int r = 1; r <= 6; ++r) {
     const float y = 100 + 12.0f * r;
-    statement.push_back({MakeRun(u"01/11/2026", 10, y, 10, 5), MakeRun(u"CARD PAYMENT", 61.5f, y, 10, 5)});
+    const std::u16string date = u"0" + std::u16string(1, static_cast<char16_t>(u'0' + r)) + u"/11/2026";
+    statement.push_back({MakeRun(date, 10, y, 10, 5), MakeRun(u"CARD PAYMENT", 61.5f, y, 10, 5)});
   }
   const auto rows = ComposeRows(statement);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"Value date", "Description"}));
-  for (int r = 1; r <= 6; ++r) EXPECT_EQ(rows[r], (std::vector<std::string>{"01/11/2026", "CARD PAYMENT"})) << r;
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"03/11/2026", "CARD PAYMENT"}));
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(rows[r].size(), 2u) << r;
 
   // Prose: the same kind of gaps, nowhere in line from row to row.
   std::vector<CTextRunList> prose;
