@@ -13,6 +13,7 @@
 #include "graphics/colour_space_list.h"
 #include "graphics/colour_types.h"
 #include "graphics/function_reader.h"
+#include "support/entry_forms.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -33,18 +34,10 @@ struct Construct {
 };
 
 std::string Build(const Construct& c, bool byReference) {
+  std::map<int, std::string> elements;
+  const std::string array = entryforms::ArrayText(c.elements, c.keptAsWritten, byReference, kFirstElementObject, &elements);
   testkit::PdfBuilder b;
-  std::string array = "[";
-  for (size_t i = 0; i < c.elements.size(); ++i) {
-    if (!byReference || i < c.keptAsWritten) {
-      array += " " + c.elements[i];
-      continue;
-    }
-    const int num = kFirstElementObject + static_cast<int>(i);
-    b.Object(num, c.elements[i]);
-    array += " " + std::to_string(num) + " 0 R";
-  }
-  array += " ]";
+  for (const auto& [num, body] : elements) b.Object(num, body);
   std::string body = c.body;
   body.replace(body.find('@'), 1, array);
   if (c.data.empty()) b.Object(kTestedObject, body);

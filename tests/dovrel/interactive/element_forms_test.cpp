@@ -16,6 +16,7 @@
 #include "document/doc_context.h"
 #include "document/name_trees.h"
 #include "navigation_test_util.h"
+#include "support/entry_forms.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -37,17 +38,7 @@ struct Construct {
 
 std::string Build(const Construct& c, bool byReference) {
   Objects objects = c.objects;
-  std::string array = "[";
-  for (size_t i = 0; i < c.elements.size(); ++i) {
-    if (!byReference || i < c.keptAsWritten) {
-      array += " " + c.elements[i];
-      continue;
-    }
-    const int num = kFirstElementObject + static_cast<int>(i);
-    objects[num] = c.elements[i];
-    array += " " + std::to_string(num) + " 0 R";
-  }
-  array += " ]";
+  const std::string array = entryforms::ArrayText(c.elements, c.keptAsWritten, byReference, kFirstElementObject, &objects);
   for (auto& [num, body] : objects) {
     const size_t at = body.find('@');
     if (at != std::string::npos) body.replace(at, 1, array);
